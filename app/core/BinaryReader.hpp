@@ -1,0 +1,46 @@
+// Bounded little-endian cursor over a byte span; every data-file and packet decoder reads through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zq
+{
+
+/// A non-owning reader over bytes. Reads past the end return zero, do not move, and set `failed`, which
+/// stays set for the reader's life; a decoder reads a whole record and checks `failed` once at the end.
+/// Multi-byte values are little-endian; signed values are read as unsigned of the same width.
+class BinaryReader
+{
+public:
+    BinaryReader() = default;
+    explicit BinaryReader(std::span<const std::uint8_t> bytes) : data(bytes.data()), size(bytes.size()) {}
+    BinaryReader(const std::uint8_t* bytes, std::size_t count) : data(bytes), size(count) {}
+
+    std::uint8_t readU8();
+    std::uint16_t readU16();
+    std::uint32_t readU32();
+    float readF32();
+    /// The next n bytes (empty on failure).
+    std::span<const std::uint8_t> take(std::size_t n);
+    /// An n-byte field cut at its first zero byte; bytes are copied as stored (no code-page conversion).
+    std::string readString(std::size_t n);
+    void skip(std::size_t n);
+    /// Moves to p; p == size is allowed, p > size fails and keeps the position.
+    void seek(std::size_t p);
+
+    std::size_t remaining() const { return failed ? 0 : size - pos; }
+
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t pos = 0;
+    bool failed = false;
+
+private:
+    // True when n more bytes can be read; otherwise marks the reader failed.
+    bool need(std::size_t n);
+};
+
+} // namespace zq

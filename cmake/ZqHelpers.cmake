@@ -1,0 +1,107 @@
+# Helpers that give every library, test, benchmark and fuzz target the same flags and layout.
+
+set(ZQ_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
+
+if(ZQ_SANITIZE)
+    add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=${ZQ_SANITIZE})
+    if(ZQ_SANITIZE MATCHES "undefined")
+        add_compile_options(-fno-sanitize-recover=undefined)
+    endif()
+endif()
+if(ZQ_BUILD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(zq_target_flags target)
+    target_compile_options(${target} PRIVATE ${ZQ_WARNINGS})
+    if(ZQ_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# zq_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Builds the static library zq_<name> with the alias zq::<name>; headers are included from the repository root
+# ("app/core/BinaryReader.hpp").
+function(zq_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(zq_${name} STATIC ${ARG_SOURCES})
+    add_library(zq::${name} ALIAS zq_${name})
+    target_include_directories(zq_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(zq_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    zq_target_flags(zq_${name})
+endfunction()
+
+# zq_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
+# One GoogleTest executable per folder under test; every test case becomes a ctest test with a time-out.
+# Tests labelled "threaded" are also run under ThreadSanitizer.
+function(zq_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE ZQ_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
+                                               ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    zq_target_flags(${name})
+    set(labels ${ARG_LABELS})
+    if(NOT labels)
+        set(labels unit)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+    set_property(GLOBAL APPEND PROPERTY ZQ_ALL_TESTS ${name})
+    if("threaded" IN_LIST labels)
+        set_property(GLOBAL APPEND PROPERTY ZQ_THREADED_TESTS ${name})
+    endif()
+endfunction()
+
+function(zq_finish_test_groups)
+    get_property(all GLOBAL PROPERTY ZQ_ALL_TESTS)
+    get_property(threaded GLOBAL PROPERTY ZQ_THREADED_TESTS)
+    add_custom_target(all_tests)
+    add_custom_target(threaded_tests)
+    if(all)
+        add_dependencies(all_tests ${all})
+    endif()
+    if(threaded)
+        add_dependencies(threaded_tests ${threaded})
+    endif()
+endfunction()
+
+# zq_add_fuzz(<name> SOURCES ... LIBS ...): a libFuzzer target, built only with ZQ_BUILD_FUZZ (clang).
+function(zq_add_fuzz name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    zq_target_flags(${name})
+    set_property(GLOBAL APPEND PROPERTY ZQ_FUZZ_TARGETS ${name})
+endfunction()
+
+function(zq_finish_fuzz_group)
+    get_property(targets GLOBAL PROPERTY ZQ_FUZZ_TARGETS)
+    add_custom_target(fuzz_all)
+    if(targets)
+        add_dependencies(fuzz_all ${targets})
+    endif()
+    string(REPLACE ";" "\n" lines "${targets}")
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${lines}\n")
+endfunction()
+
+# zq_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program; CI runs each once as a smoke test.
+function(zq_add_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    find_package(benchmark REQUIRED)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    zq_target_flags(${name})
+    set_property(GLOBAL APPEND PROPERTY ZQ_BENCH_TARGETS ${name})
+endfunction()

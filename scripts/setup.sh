@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run; skips what is already there.
+set -euo pipefail
+
+packages=(
+    # build tools
+    g++ cmake ninja-build clang pkg-config ccache clang-format git ca-certificates
+    # test and benchmark libraries, sanitizer and fuzzer runtimes
+    libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+    # libraries the program links
+    libsdl2-dev libsdl2-mixer-dev libepoxy-dev libcurl4-openssl-dev libsodium-dev libfontconfig-dev
+    libstb-dev nlohmann-json3-dev libzstd-dev
+    # software OpenGL for headless runs, a virtual X server, the fallback font
+    libegl-mesa0 libegl1 libgl1-mesa-dri libgl-dev libegl-dev xvfb xauth fonts-dejavu-core
+    # tools the tests and benchmarks compare against
+    openssl zstd libjpeg-turbo-progs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
