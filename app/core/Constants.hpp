@@ -9,13 +9,44 @@ namespace zq::constants
 {
 
 // >>data-unscrambling
-// (added with the data-file unscramblers)
+/// Running unscrambler: table XORed into byte i at position i mod 16.
+inline constexpr std::array<std::uint8_t, 16> kRunningTable{0x5A, 0x17, 0xC3, 0x8E, 0x21, 0xF4, 0x6B, 0x90,
+                                                            0x3D, 0xE2, 0x47, 0xB9, 0x0C, 0x75, 0xD8, 0xA6};
+/// Running unscrambler: value of the running byte before the first byte.
+inline constexpr std::uint8_t kRunningStart = 0x5E;
+/// Running unscrambler: added to each stored byte to give the next running byte.
+inline constexpr std::uint8_t kRunningAdd = 0x3D;
+/// Three-byte XOR pattern of the fixed-record tables, restarted at every record.
+inline constexpr std::array<std::uint8_t, 3> kXor3Table{0xB2, 0x4F, 0x9C};
 
 // >>checksums
-// (added with the table readers)
+/// Seed, key and mode of the seeded checksum of one table file.
+struct ChecksumValues
+{
+    std::uint32_t seed;
+    std::uint32_t key;
+    bool mode;
+};
+/// "Local/item.bmd": checksum over its 512 stored records.
+inline constexpr ChecksumValues kItemChecksum{0x3E1A27C5u, 0x0000E2F1u, false};
+/// "Local/skill.bmd": checksum over its 64 stored records.
+inline constexpr ChecksumValues kSkillChecksum{0x5B7D0A93u, 0x00001F6Du, true};
+/// "Local/Filter.bmd": checksum over its 1000 stored word records.
+inline constexpr ChecksumValues kFilterChecksum{0x1C4E9B27u, 0x00003AD5u, false};
+/// "Local/FilterName.bmd": checksum over its 1000 stored name-word records.
+inline constexpr ChecksumValues kFilterNameChecksum{0x7A2F61D8u, 0x0000C48Bu, true};
+/// The kill-quest file: checksum over its stored body.
+inline constexpr ChecksumValues kKillQuestChecksum{0x2D95C34Eu, 0x000071A9u, false};
 
 // >>client-information
-// (added with the client-information reader)
+/// "Local/ClientInfo.bmd": plain[i] = stored[i] ^ (i mod 256) ^ kClientInfoTable[i mod 20].
+inline constexpr std::array<std::uint8_t, 20> kClientInfoTable{0x3C, 0xA1, 0x58, 0xE7, 0x12, 0x9F, 0x64,
+                                                               0xD3, 0x2B, 0x86, 0x4E, 0xF0, 0x71, 0x0D,
+                                                               0xC9, 0x35, 0xBA, 0x6F, 0x93, 0x27};
+
+// >>key-files
+/// "Enc1.dat"/"Dec2.dat": word j of every stored key array is XORed with word j of this table.
+inline constexpr std::array<std::uint32_t, 4> kKeyFileXor{0x3F08A79Bu, 0xE25675A9u, 0x5A1F3C6Du, 0xB4C7D21Eu};
 
 // >>packet-cipher
 // (added with the packet transforms)
