@@ -1,0 +1,128 @@
+// Temporary file, fsync, rename, fsync of the folder; and the in-place fallback.
+#include "platform/SaveFile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace zq::platform
+{
+namespace
+{
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+    {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Opens a fresh temporary file beside `path`. The name carries the process id and a counter so that two
+// savers never share one; a name left behind by a crash only costs one more try.
+int createTemporary(const std::string& path, std::string& tempPath)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        tempPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+        {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+SaveResult saveFile(const std::string& path, std::string_view bytes)
+{
+    std::string tempPath;
+    const int fd = createTemporary(path, tempPath);
+    if (fd < 0)
+    {
+        return SaveResult::NoTemporary;
+    }
+    struct stat old
+    {
+    };
+    bool ok = true;
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    {
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!ok)
+    {
+        ::unlink(tempPath.c_str());
+        return SaveResult::Failed;
+    }
+    // The rename itself lives in the folder: flush it too so the new name survives a power cut.
+    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0)
+    {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return SaveResult::Saved;
+}
+
+bool overwriteFile(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return false;
+    }
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ok = ok && writeAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+bool saveFileOrOverwrite(const std::string& path, std::string_view bytes)
+{
+    switch (saveFile(path, bytes))
+    {
+    case SaveResult::Saved:
+        return true;
+    case SaveResult::NoTemporary:
+        return overwriteFile(path, bytes);
+    case SaveResult::Failed:
+        break;
+    }
+    return false;
+}
+
+} // namespace zq::platform

@@ -1,0 +1,93 @@
+// Safe saving: replacement by rename, kept permissions, links not followed, clean failures; in-place writes.
+#include "platform/SaveFile.hpp"
+
+#include "tests/support/TestFolders.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using zq::platform::SaveResult;
+using zq::test::readText;
+using zq::test::scratchFolder;
+using zq::test::writeText;
+
+std::size_t entriesIn(const fs::path& dir)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
+}
+
+TEST(SaveFileTest, savesNewAndReplacesOldFilesLeavingNoTemporary)
+{
+    const auto dir = scratchFolder();
+    const auto path = dir / "Config.ini";
+    EXPECT_EQ(zq::platform::saveFile(path.string(), "first version, long\n"), SaveResult::Saved);
+    EXPECT_EQ(readText(path), "first version, long\n");
+
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(zq::platform::saveFile(path.string(), std::string("a\0b", 3)), SaveResult::Saved);
+    EXPECT_EQ(readText(path), std::string("a\0b", 3));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the replaced file keeps its permissions";
+
+    EXPECT_EQ(zq::platform::saveFile(path.string(), ""), SaveResult::Saved);
+    EXPECT_EQ(readText(path), "");
+    EXPECT_EQ(entriesIn(dir), 1u);
+}
+
+TEST(SaveFileTest, linksAreReplacedNotFollowed)
+{
+    const auto dir = scratchFolder();
+    writeText(dir / "elsewhere", "precious");
+    fs::create_symlink(dir / "elsewhere", dir / "Config.ini");
+    EXPECT_EQ(zq::platform::saveFile((dir / "Config.ini").string(), "new"), SaveResult::Saved);
+    EXPECT_FALSE(fs::is_symlink(dir / "Config.ini"));
+    EXPECT_EQ(readText(dir / "Config.ini"), "new");
+    EXPECT_EQ(readText(dir / "elsewhere"), "precious");
+
+    fs::create_symlink(dir / "elsewhere", dir / "link");
+    EXPECT_FALSE(zq::platform::overwriteFile((dir / "link").string(), "new"));
+    EXPECT_EQ(readText(dir / "elsewhere"), "precious");
+}
+
+TEST(SaveFileTest, failuresLeaveTheTargetAsItWas)
+{
+    const auto dir = scratchFolder();
+    EXPECT_EQ(zq::platform::saveFile((dir / "missing" / "Config.ini").string(), "x"), SaveResult::NoTemporary);
+    EXPECT_FALSE(zq::platform::saveFileOrOverwrite((dir / "missing" / "Config.ini").string(), "x"));
+
+    fs::create_directories(dir / "Config.ini" / "inside");
+    EXPECT_EQ(zq::platform::saveFile((dir / "Config.ini").string(), "x"), SaveResult::Failed);
+    EXPECT_TRUE(fs::is_directory(dir / "Config.ini" / "inside"));
+    EXPECT_EQ(entriesIn(dir), 1u) << "the temporary file is removed after a failed rename";
+    EXPECT_FALSE(zq::platform::overwriteFile((dir / "Config.ini").string(), "x")) << "a folder is no file";
+}
+
+TEST(SaveFileTest, overwriteWritesExistingFilesInPlaceOnly)
+{
+    const auto dir = scratchFolder();
+    const auto path = dir / "Config.ini";
+    EXPECT_FALSE(zq::platform::overwriteFile(path.string(), "x"));
+    EXPECT_FALSE(fs::exists(path)) << "nothing is created";
+
+    writeText(path, "a much longer old content\n");
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(zq::platform::overwriteFile(path.string(), "short\n"));
+    EXPECT_EQ(readText(path), "short\n") << "the old tail is cut";
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+}
+
+} // namespace
