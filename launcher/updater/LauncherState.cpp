@@ -1,0 +1,144 @@
+// State file text, its parser, and whole-file reads and atomic writes.
+#include "launcher/updater/LauncherState.hpp"
+
+#include "platform/SaveFile.hpp"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace zq
+{
+namespace
+{
+
+// JSON string escaping that leaves every byte of 0x20 and above as it is, so names keep their UTF-8.
+void appendJsonString(std::string& out, std::string_view text)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                out += "\\u00";
+                out.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
+                out.push_back(kDigits[static_cast<unsigned char>(c) & 0x0F]);
+            }
+            else
+            {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+} // namespace
+
+std::string formatLauncherState(const LauncherState& state)
+{
+    std::string text = "{\n  \"format\": 1,\n  \"version\": ";
+    appendJsonString(text, state.version);
+    text += ",\n  \"files\": ";
+    if (state.files.empty())
+    {
+        text += "[]";
+    }
+    else
+    {
+        text += "[";
+        for (std::size_t i = 0; i < state.files.size(); ++i)
+        {
+            text += i == 0 ? "\n    " : ",\n    ";
+            appendJsonString(text, state.files[i]);
+        }
+        text += "\n  ]";
+    }
+    text += "\n}\n";
+    return text;
+}
+
+std::optional<LauncherState> parseLauncherState(std::string_view text)
+{
+    const nlohmann::json root = nlohmann::json::parse(text.begin(), text.end(), nullptr, false, false);
+    if (root.is_discarded() || !root.is_object())
+    {
+        return std::nullopt;
+    }
+    const auto format = root.find("format");
+    const auto version = root.find("version");
+    const auto files = root.find("files");
+    if (format == root.end() || !format->is_number_unsigned() || format->get<std::uint64_t>() != 1 ||
+        version == root.end() || !version->is_string() || files == root.end() || !files->is_array())
+    {
+        return std::nullopt;
+    }
+    LauncherState state;
+    state.version = version->get<std::string>();
+    for (const auto& element : *files)
+    {
+        if (!element.is_string())
+        {
+            return std::nullopt;
+        }
+        state.files.push_back(element.get<std::string>());
+    }
+    return state;
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path)
+{
+    // A folder opens as a stream on Linux and reads as empty; it is not a file.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+    {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    {
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    }
+    if (in.bad())
+    {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
+    return platform::saveFileAtomically(path, bytes, ".tmp");
+}
+
+} // namespace zq

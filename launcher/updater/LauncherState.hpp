@@ -1,0 +1,46 @@
+// The launcher's state files in the game folder: what was installed last, read and written whole.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zq
+{
+
+/// File names of the state kept in the game folder.
+inline constexpr std::string_view kStateFileName = "launcher-state.json";
+inline constexpr std::string_view kManifestCopyName = "launcher-manifest.json";
+inline constexpr std::string_view kSignatureCopyName = "launcher-manifest.sig";
+inline constexpr std::string_view kLauncherReleaseFileName = "launcher-release.txt";
+
+/// The release installed last and the files of this platform it put in place.
+struct LauncherState
+{
+    std::string version;            ///< "version" of the installed manifest
+    std::vector<std::string> files; ///< manifest paths of this platform, in manifest order
+
+    bool operator==(const LauncherState&) const = default;
+};
+
+/// The state as "launcher-state.json" holds it: members "format" (1), "version" and "files" in that order,
+/// two spaces of indentation per level, one member or element per line, UTF-8 kept as it is (only quotation
+/// marks, backslashes and control characters escaped), "[]" for an empty list, and a final line feed.
+std::string formatLauncherState(const LauncherState& state);
+
+/// Reads a state text: an object whose "format" is the whole number 1, whose "version" is a string and
+/// whose "files" is a list of strings; other members are ignored. Anything else gives nothing.
+std::optional<LauncherState> parseLauncherState(std::string_view text);
+
+/// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path);
+
+/// Replaces the file with exactly `bytes` through `path` + ".tmp", flushed to disk before and after the
+/// rename. True when the file now holds the bytes; on false no ".tmp" is left behind.
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+} // namespace zq

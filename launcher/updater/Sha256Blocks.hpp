@@ -1,0 +1,26 @@
+// Block functions behind zq::Sha256: the portable one and, where the processor has them, SHA instructions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zq::sha256detail
+{
+
+/// Hashes `blocks` whole 64-byte blocks from `data` into the eight state words.
+using BlockFunction = void (*)(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks);
+
+/// The round constants of SHA-256.
+extern const std::uint32_t kRoundConstants[64];
+
+/// Plain C++ block function; runs everywhere.
+void portableBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks);
+
+/// A block function built on the processor's SHA instructions, or null when this processor or this build
+/// has none.
+BlockFunction acceleratedBlocks();
+
+/// The block function zq::Sha256 uses: the accelerated one when present, else the portable one.
+BlockFunction selectedBlocks();
+
+} // namespace zq::sha256detail

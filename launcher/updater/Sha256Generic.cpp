@@ -1,0 +1,12 @@
+// Builds for processors without a SHA instruction path use the portable block function only.
+#include "launcher/updater/Sha256Blocks.hpp"
+
+namespace zq::sha256detail
+{
+
+BlockFunction acceleratedBlocks()
+{
+    return nullptr;
+}
+
+} // namespace zq::sha256detail

@@ -1,0 +1,105 @@
+// SHA-256 against the standard vectors, under every split of the input, on both block functions.
+#include "launcher/updater/Sha256.hpp"
+
+#include "launcher/updater/DigestHex.hpp"
+#include "launcher/updater/Sha256Blocks.hpp"
+#include "tests/launcher/updater/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace
+{
+
+using zq::test::bytesOf;
+
+struct Vector
+{
+    std::string message;
+    const char* digest;
+};
+
+std::vector<Vector> standardVectors()
+{
+    return {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopq"
+         "rstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+}
+
+TEST(Sha256Test, matchesTheStandardVectorsInOneCall)
+{
+    for (const Vector& v : standardVectors())
+    {
+        EXPECT_EQ(zq::digestHex(zq::sha256(bytesOf(v.message))), v.digest) << "length " << v.message.size();
+    }
+}
+
+TEST(Sha256Test, anySplitOfTheInputGivesTheSameDigest)
+{
+    // Piece sizes around the 64-byte block and the 56-byte padding limit, including empty updates.
+    const std::vector<std::size_t> pieceSizes = {0, 1, 3, 55, 56, 57, 63, 64, 65, 127, 128, 129, 1000};
+    for (const Vector& v : standardVectors())
+    {
+        const auto bytes = bytesOf(v.message);
+        for (const std::size_t piece : pieceSizes)
+        {
+            zq::Sha256 hash;
+            std::size_t at = 0;
+            std::size_t round = 0;
+            while (at < bytes.size())
+            {
+                // Alternate the fixed piece with a one-byte piece so buffered and direct paths interleave.
+                const std::size_t n = std::min(bytes.size() - at, (round++ % 2 == 0) ? piece : 1);
+                hash.update(std::span(bytes).subspan(at, n));
+                at += n;
+            }
+            EXPECT_EQ(zq::digestHex(hash.finish()), v.digest) << "length " << bytes.size() << ", piece " << piece;
+        }
+    }
+}
+
+TEST(Sha256Test, startResetsForReuseAfterFinish)
+{
+    zq::Sha256 hash;
+    hash.update(bytesOf("something else"));
+    hash.finish();
+    hash.start();
+    hash.update(bytesOf("abc"));
+    EXPECT_EQ(zq::digestHex(hash.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// The accelerated block function, where this processor has one, must agree with the portable one on every
+// block count and on data that exercises all bit patterns.
+TEST(Sha256Test, acceleratedBlocksAgreeWithPortableBlocks)
+{
+    const auto fast = zq::sha256detail::acceleratedBlocks();
+    if (fast == nullptr)
+    {
+        GTEST_SKIP() << "no SHA instructions on this processor";
+    }
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> data(64 * 40);
+    for (auto& byte : data)
+    {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    for (std::size_t blocks = 1; blocks <= 40; ++blocks)
+    {
+        std::uint32_t a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        std::uint32_t b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        zq::sha256detail::portableBlocks(a, data.data(), blocks);
+        fast(b, data.data(), blocks);
+        EXPECT_TRUE(std::equal(a, a + 8, b)) << blocks << " blocks";
+    }
+}
+
+} // namespace
