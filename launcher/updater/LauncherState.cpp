@@ -138,7 +138,8 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::pa
 
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
 {
-    return platform::saveFileAtomically(path, bytes, ".tmp");
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return platform::saveFile(path.string(), text) == platform::SaveResult::Saved;
 }
 
 } // namespace zq

@@ -39,8 +39,10 @@ std::optional<LauncherState> parseLauncherState(std::string_view text);
 /// The whole file, or nothing when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path);
 
-/// Replaces the file with exactly `bytes` through `path` + ".tmp", flushed to disk before and after the
-/// rename. True when the file now holds the bytes; on false no ".tmp" is left behind.
+/// Replaces the file with exactly `bytes` through a new temporary file beside it (its name followed by
+/// ".tmp" and a unique tail, created exclusively and never through a link), flushed to disk before the
+/// rename and the folder after it. True when the file now holds the bytes; on false the old file is
+/// unchanged and no temporary is left behind.
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 } // namespace zq

@@ -1,9 +1,12 @@
-// The state file: its exact text, what its parser refuses, and whole-file reads.
+// The state file: its exact text, what its parser refuses, whole-file reads and atomic writes.
 #include "launcher/updater/LauncherState.hpp"
 
 #include "tests/launcher/updater/TestSupport.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -74,7 +77,7 @@ TEST(LauncherStateTest, parserAcceptsOnlyTheWholeForm)
 
 TEST(LauncherStateTest, readWholeFileGivesTheBytesOrNothing)
 {
-    const auto folder = freshFolder("read-whole-file");
+    const auto folder = scratchFolder();
     std::vector<std::uint8_t> bytes(200000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
     {
@@ -86,6 +89,49 @@ TEST(LauncherStateTest, readWholeFileGivesTheBytesOrNothing)
     EXPECT_EQ(zq::readWholeFile(folder / "empty"), std::vector<std::uint8_t>{});
     EXPECT_FALSE(zq::readWholeFile(folder / "missing").has_value());
     EXPECT_FALSE(zq::readWholeFile(folder).has_value());
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(LauncherStateTest, writeFileAtomicallyReplacesWholeAndLeavesNoTemporary)
+{
+    const auto folder = scratchFolder();
+    const auto target = folder / "launcher-state.json";
+    for (const char* text : {"first, and rather long", "", "second"})
+    {
+        ASSERT_TRUE(zq::writeFileAtomically(target, bytesOf(text)));
+        EXPECT_EQ(textOf(readFile(target)), text);
+    }
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"launcher-state.json"});
+
+    // A link at the target's name is replaced by the file, and what it pointed to stays as it was.
+    writeFile(folder / "elsewhere", "keep me");
+    std::filesystem::create_symlink(folder / "elsewhere", folder / "launcher-manifest.sig");
+    ASSERT_TRUE(zq::writeFileAtomically(folder / "launcher-manifest.sig", bytesOf("sig")));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "launcher-manifest.sig"));
+    EXPECT_EQ(textOf(readFile(folder / "elsewhere")), "keep me");
+}
+
+TEST(LauncherStateTest, aFailedWriteReportsFalseAndLeavesNoTemporary)
+{
+    const auto folder = scratchFolder();
+    // The target is a folder with content: the rename fails after the temporary was written.
+    std::filesystem::create_directories(folder / "launcher-state.json" / "inside");
+    EXPECT_FALSE(zq::writeFileAtomically(folder / "launcher-state.json", bytesOf("x")));
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"launcher-state.json"});
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "launcher-state.json" / "inside"));
+    // The folder does not exist: nothing is created.
+    EXPECT_FALSE(zq::writeFileAtomically(folder / "missing" / "file", bytesOf("x")));
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
 } // namespace

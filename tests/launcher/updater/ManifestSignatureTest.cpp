@@ -4,6 +4,7 @@
 #include "launcher/updater/DeploymentSettings.hpp"
 #include "launcher/updater/DigestHex.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST(ManifestSignatureTest, signatureTextFormsAreAcceptedOrRefused)
 // they stand, so normalising the line ends or re-indenting breaks the signature.
 TEST(ManifestSignatureTest, acceptsASignatureMadeByOpensslOverCrLfText)
 {
-    const auto folder = freshFolder("openssl-signature");
+    const auto folder = scratchFolder();
     const auto keyFile = (folder / "key.pem").string();
     const auto publicFile = (folder / "public.der").string();
     const auto manifestFile = (folder / "manifest.json").string();

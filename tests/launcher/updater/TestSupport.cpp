@@ -13,14 +13,6 @@ extern char** environ;
 namespace zq::test
 {
 
-std::filesystem::path freshFolder(std::string_view name)
-{
-    const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "updater" / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 int runProgram(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;

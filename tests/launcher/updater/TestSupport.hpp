@@ -1,4 +1,4 @@
-// Scratch folders, file helpers and an argument-vector program runner for the updater tests.
+// File and byte helpers and an argument-vector program runner for the updater tests.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,6 @@
 
 namespace zq::test
 {
-
-/// An empty folder for one test under the build's test output folder (cleared first, kept afterwards).
-std::filesystem::path freshFolder(std::string_view name);
 
 /// Runs a program found on PATH with exactly these arguments (no shell); gives its exit code, or -1.
 int runProgram(const std::vector<std::string>& arguments);
