@@ -1,0 +1,179 @@
+// The game's static tables: load order, required and optional files, lookups.
+#include "data/GameData.hpp"
+
+#include "app/core/DataFolder.hpp"
+
+#include <stdexcept>
+
+namespace zq
+{
+
+namespace
+{
+
+std::string damagedMessage(std::string_view path)
+{
+    return "Data/" + std::string(path) + " is missing or damaged";
+}
+
+// Reads and parses an optional table; a missing or refused file leaves `member` as it is (empty).
+template <typename Member, typename Parse>
+void loadOptional(const DataFolder& folder, std::string_view path, Member& member, Parse parse)
+{
+    const auto bytes = folder.read(path);
+    if (!bytes)
+    {
+        return;
+    }
+    auto parsed = parse(std::span<const std::uint8_t>(*bytes));
+    if (parsed)
+    {
+        member = std::move(*parsed);
+    }
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const std::string& emptyText()
+{
+    static const std::string empty;
+    return empty;
+}
+
+GameData::GameData(const DataFolder& folder, std::string_view language)
+{
+    const auto clientInfoBytes = folder.read("Local/ClientInfo.bmd");
+    auto info = clientInfoBytes ? parseClientInfo(*clientInfoBytes) : std::nullopt;
+    if (!info)
+    {
+        throw std::runtime_error(damagedMessage("Local/ClientInfo.bmd"));
+    }
+    clientInfo = std::move(*info);
+
+    const auto encryptionBytes = folder.read("Enc1.dat");
+    const auto decryptionBytes = folder.read("Dec2.dat");
+    const auto encryption = encryptionBytes ? parseEncryptionKeyFile(*encryptionBytes) : std::nullopt;
+    const auto decryption = decryptionBytes ? parseDecryptionKeyFile(*decryptionBytes) : std::nullopt;
+    if (!encryption || !decryption)
+    {
+        throw std::runtime_error("Data/Enc1.dat or Data/Dec2.dat is missing or damaged");
+    }
+    encryptionKeys = *encryption;
+    decryptionKeys = *decryption;
+
+    if (!loadTexts(folder, language))
+    {
+        throw std::runtime_error("Data/Local/Text_" + std::string(language) +
+                                 ".bmd is missing or damaged (check Language in Config.ini)");
+    }
+
+    loadOptional(folder, "Local/Filter.bmd", filterWords, parseFilter);
+    loadOptional(folder, "Local/FilterName.bmd", filterNames, parseFilterName);
+    loadOptional(folder, "Gate.bmd", gates, parseGates);
+    loadOptional(folder, "Local/item.bmd", items, parseItems);
+    loadOptional(folder, "Local/skill.bmd", skills, parseSkills);
+    if (const auto npcBytes = folder.read("Local/NPCName(kor).txt"))
+    {
+        const std::string_view text(reinterpret_cast<const char*>(npcBytes->data()), npcBytes->size());
+        for (auto& entry : parseNpcNames(text))
+        {
+            npcNames[entry.type] = std::move(entry.name);
+        }
+    }
+    loaded = true;
+}
+
+const std::string& GameData::text(int id) const
+{
+    if (id < 0 || static_cast<std::size_t>(id) >= texts.size())
+    {
+        return emptyText();
+    }
+    return texts[static_cast<std::size_t>(id)];
+}
+
+std::string GameData::formatText(int id, std::string_view argument) const
+{
+    std::string result = text(id);
+    if (result.size() >= 2)
+    {
+        const std::size_t at = result.find("%s");
+        if (at != std::string::npos)
+        {
+            result.replace(at, 2, argument);
+        }
+    }
+    return result;
+}
+
+const ItemDefinition* GameData::item(int type) const
+{
+    if (type < 0 || static_cast<std::size_t>(type) >= items.size())
+    {
+        return nullptr;
+    }
+    return &items[static_cast<std::size_t>(type)];
+}
+
+const SkillDefinition* GameData::skill(int number) const
+{
+    if (number < 0 || static_cast<std::size_t>(number) >= skills.size())
+    {
+        return nullptr;
+    }
+    return &skills[static_cast<std::size_t>(number)];
+}
+
+const std::string& GameData::npcName(int type) const
+{
+    const auto found = npcNames.find(type);
+    return found == npcNames.end() ? emptyText() : found->second;
+}
+
+bool GameData::loadTexts(const DataFolder& folder, std::string_view language)
+{
+    const auto bytes = folder.read("Local/Text_" + std::string(language) + ".bmd");
+    if (!bytes)
+    {
+        return false;
+    }
+    auto parsed = parseTextTable(*bytes);
+    if (!parsed)
+    {
+        return false;
+    }
+    texts = std::move(*parsed);
+    return true;
+}
+
+int languageIndex(std::string_view code)
+{
+    if (equalsIgnoringAsciiCase(code, "Spn"))
+    {
+        return 1;
+    }
+    if (equalsIgnoringAsciiCase(code, "Por"))
+    {
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace zq

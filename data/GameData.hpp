@@ -1,0 +1,65 @@
+// The game's static tables, loaded once from the Data folder; lookups never throw.
+#pragma once
+
+#include "data/ClientInfo.hpp"
+#include "data/DataTables.hpp"
+#include "data/SimpleModulusKeys.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zq
+{
+
+class DataFolder;
+
+/// The client information, both cipher key sets, the language's texts, the word filters, gates, items,
+/// skills and NPC names. Read-only after loading except `texts`, which a language change replaces.
+class GameData
+{
+public:
+    /// The empty game data: everything empty or zero, `loaded` false; lookups answer empty or null.
+    GameData() = default;
+
+    /// Loads everything. Throws std::runtime_error with the "Data/... is missing or damaged" message of the
+    /// first required file (client information, key files, text table, checked in that order) that is
+    /// missing or damaged. The other tables are optional: missing or damaged, they stay empty silently.
+    GameData(const DataFolder& folder, std::string_view language);
+
+    /// Text `id`, or the shared empty string (callers may keep the reference).
+    const std::string& text(int id) const;
+    /// A copy of text `id` whose first "%s" is replaced by `argument`.
+    std::string formatText(int id, std::string_view argument) const;
+    /// Item definition of an item type (group x 32 + index), or null.
+    const ItemDefinition* item(int type) const;
+    /// Skill definition of a skill number, or null.
+    const SkillDefinition* skill(int number) const;
+    /// The NPC name of a character type, or the shared empty string.
+    const std::string& npcName(int type) const;
+    /// Reads "Local/Text_" + language + ".bmd"; on success replaces `texts` and returns true, otherwise
+    /// leaves them and returns false.
+    bool loadTexts(const DataFolder& folder, std::string_view language);
+
+    ClientInfo clientInfo;
+    SimpleModulusKeys encryptionKeys;
+    SimpleModulusKeys decryptionKeys;
+    std::vector<std::string> texts;
+    std::vector<std::string> filterWords;
+    std::vector<std::string> filterNames;
+    std::vector<GateDefinition> gates;
+    std::vector<ItemDefinition> items;
+    std::vector<SkillDefinition> skills;
+    std::unordered_map<int, std::string> npcNames;
+    bool loaded = false;
+};
+
+/// The index the session sends for a language code: "Eng" 0, "Spn" 1, "Por" 2 (ASCII case ignored, whole
+/// code compared); anything else 0.
+int languageIndex(std::string_view code);
+
+/// The one empty string that absent lookups refer to; it lives as long as the program.
+const std::string& emptyText();
+
+} // namespace zq

@@ -1,0 +1,268 @@
+// GameData over a generated Data folder: everything read back, required-file messages, optional tables,
+// lookups that never throw, and the language change.
+#include "data/GameData.hpp"
+
+#include "app/core/DataFolder.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/GameDataWriters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class GameDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mRoot = fs::path(ZQ_TEST_OUTPUT_DIR) / "GameDataTest" /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(mRoot);
+        zq::demodata::writeDemoGameData(mRoot);
+    }
+
+    Bytes readFile(const std::string& relative) const
+    {
+        std::ifstream file(mRoot / relative, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(file), {});
+    }
+
+    void writeFile(const std::string& relative, const Bytes& bytes) const
+    {
+        zq::testkit::writeFile((mRoot / relative).string(), bytes);
+    }
+
+    fs::path mRoot;
+};
+
+TEST_F(GameDataTest, generatedFolderLoadsWithEveryFieldAsWritten)
+{
+    const zq::DataFolder folder(mRoot);
+    const zq::GameData data(folder, "Eng");
+    EXPECT_TRUE(data.loaded);
+    EXPECT_EQ(data.clientInfo, zq::demodata::demoClientInfo());
+
+    const auto toServer = zq::demodata::demoClientToServerKeys();
+    EXPECT_EQ(data.encryptionKeys.modulus, toServer.modulus);
+    EXPECT_EQ(data.encryptionKeys.encryptionKey, toServer.encryptionKey);
+    EXPECT_EQ(data.encryptionKeys.xorKey, toServer.xorKey);
+    EXPECT_EQ(data.encryptionKeys.decryptionKey, (std::array<std::uint32_t, 4>{}));
+    const auto toClient = zq::demodata::demoServerToClientKeys();
+    EXPECT_EQ(data.decryptionKeys.modulus, toClient.modulus);
+    EXPECT_EQ(data.decryptionKeys.decryptionKey, toClient.decryptionKey);
+    EXPECT_EQ(data.decryptionKeys.xorKey, toClient.xorKey);
+
+    ASSERT_EQ(data.texts.size(), 1000u);
+    EXPECT_EQ(data.text(457), "[GM]");
+    EXPECT_EQ(data.text(999), "Text 999");
+    EXPECT_EQ(data.filterWords, (std::vector<std::string>{"rude", "crude"}));
+    EXPECT_EQ(data.filterNames, (std::vector<std::string>{"Admin", "Moderator"}));
+    ASSERT_EQ(data.gates.size(), 100u);
+    EXPECT_EQ(data.gates[1].target, 2);
+    ASSERT_EQ(data.items.size(), 512u);
+    EXPECT_EQ(data.item(14 * 32 + 15)->name, "Zen");
+    ASSERT_EQ(data.skills.size(), 64u);
+    EXPECT_EQ(data.skill(19)->name, "Heavy Strike");
+    EXPECT_EQ(data.npcName(229), "Merchant Brin");
+    EXPECT_EQ(data.npcNames.size(), 3u);
+}
+
+TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
+{
+    const std::string clientInfoMessage = "Data/Local/ClientInfo.bmd is missing or damaged";
+    const std::string keysMessage = "Data/Enc1.dat or Data/Dec2.dat is missing or damaged";
+    const std::string textMessage = "Data/Local/Text_Eng.bmd is missing or damaged (check Language in Config.ini)";
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::function<void(Bytes&)> damage; // empty: delete the file
+        const std::string& message;
+    };
+    const Case cases[] = {
+        {"client information one byte longer", "Local/ClientInfo.bmd", [](Bytes& b) { b.push_back(0); },
+         clientInfoMessage},
+        {"client information one byte shorter", "Local/ClientInfo.bmd", [](Bytes& b) { b.pop_back(); },
+         clientInfoMessage},
+        {"client information missing", "Local/ClientInfo.bmd", nullptr, clientInfoMessage},
+        {"encryption keys with a wrong magic", "Enc1.dat", [](Bytes& b) { b[0] ^= 0xFF; }, keysMessage},
+        {"decryption keys with a wrong size field", "Dec2.dat", [](Bytes& b) { b[2] = 70; }, keysMessage},
+        {"encryption keys cut after the second array", "Enc1.dat", [](Bytes& b) { b.resize(38); }, keysMessage},
+        {"decryption keys with a zero modulus word", "Dec2.dat",
+         [](Bytes& b)
+         {
+             // Modulus word 1 at offset 10: store the table word itself, so it reads as zero.
+             const std::uint32_t word = zq::constants::kKeyFileXor[1];
+             for (std::size_t i = 0; i < 4; ++i)
+             {
+                 b[10 + i] = static_cast<std::uint8_t>(word >> (8 * i));
+             }
+         },
+         keysMessage},
+        {"encryption keys missing", "Enc1.dat", nullptr, keysMessage},
+        {"decryption keys missing", "Dec2.dat", nullptr, keysMessage},
+        {"text table of 299,999 bytes", "Local/Text_Eng.bmd", [](Bytes& b) { b.pop_back(); }, textMessage},
+        {"text table missing", "Local/Text_Eng.bmd", nullptr, textMessage},
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        if (c.damage)
+        {
+            Bytes bytes = readFile(c.file);
+            c.damage(bytes);
+            writeFile(c.file, bytes);
+        }
+        else
+        {
+            fs::remove(mRoot / c.file);
+        }
+        const zq::DataFolder folder(mRoot);
+        try
+        {
+            zq::GameData data(folder, "Eng");
+            ADD_FAILURE() << c.name << ": loaded";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_EQ(error.what(), c.message) << c.name;
+        }
+    }
+
+    // The first failure in load order wins: client information before keys before texts.
+    fs::remove(mRoot / "Enc1.dat");
+    fs::remove(mRoot / "Local/Text_Eng.bmd");
+    const zq::DataFolder folder(mRoot);
+    EXPECT_THROW(
+        {
+            try
+            {
+                zq::GameData data(folder, "Eng");
+            }
+            catch (const std::runtime_error& error)
+            {
+                EXPECT_EQ(error.what(), keysMessage);
+                throw;
+            }
+        },
+        std::runtime_error);
+    // A language without a text file names itself in the message.
+    SetUp();
+    const zq::DataFolder complete(mRoot);
+    try
+    {
+        zq::GameData data(complete, "Xyz");
+        ADD_FAILURE() << "loaded without a text table";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_EQ(std::string(error.what()),
+                  "Data/Local/Text_Xyz.bmd is missing or damaged (check Language in Config.ini)");
+    }
+}
+
+TEST_F(GameDataTest, damagedOrMissingOptionalTablesStayEmptySilently)
+{
+    const char* const checked[] = {"Local/item.bmd", "Local/skill.bmd", "Local/Filter.bmd", "Local/FilterName.bmd"};
+    for (const char* file : checked)
+    {
+        Bytes bytes = readFile(file);
+        bytes[10] ^= 0x01; // under the checksum
+        writeFile(file, bytes);
+    }
+    fs::remove(mRoot / "Gate.bmd");
+    fs::remove(mRoot / "Local/NPCName(kor).txt");
+    const zq::DataFolder folder(mRoot);
+    const zq::GameData data(folder, "Eng");
+    EXPECT_TRUE(data.loaded);
+    EXPECT_TRUE(data.items.empty());
+    EXPECT_TRUE(data.skills.empty());
+    EXPECT_TRUE(data.filterWords.empty());
+    EXPECT_TRUE(data.filterNames.empty());
+    EXPECT_TRUE(data.gates.empty());
+    EXPECT_TRUE(data.npcNames.empty());
+    EXPECT_EQ(data.item(0), nullptr);
+    EXPECT_EQ(data.skill(0), nullptr);
+    EXPECT_EQ(data.texts.size(), 1000u);
+}
+
+TEST_F(GameDataTest, lookupsNeverThrow)
+{
+    writeFile("Local/NPCName(kor).txt",
+              Bytes{'5', ' ', 'a', ' ', 'O', 'l', 'd', '\n', '5', ' ', 'a', ' ', 'N', 'e', 'w', '\n'});
+    std::vector<std::string> texts(1000);
+    texts[1] = "%s";
+    texts[2] = "%s and %s";
+    texts[3] = "x";
+    texts[4] = "no placeholder";
+    texts[457] = "[GM]";
+    texts[458] = "[CM]";
+    writeFile("Local/Text_Eng.bmd", zq::testkit::textTableFile(texts));
+    const zq::DataFolder folder(mRoot);
+    const zq::GameData data(folder, "Eng");
+
+    EXPECT_EQ(&data.text(-1), &zq::emptyText());
+    EXPECT_EQ(&data.text(1000), &zq::emptyText());
+    EXPECT_EQ(data.text(999), "");
+    EXPECT_EQ(data.formatText(1, "Arg"), "Arg");
+    EXPECT_EQ(data.formatText(2, "A"), "A and %s");
+    EXPECT_EQ(data.formatText(3, "A"), "x");
+    EXPECT_EQ(data.formatText(4, "A"), "no placeholder");
+    EXPECT_EQ(data.formatText(-7, "A"), "");
+    EXPECT_EQ(data.item(512), nullptr);
+    EXPECT_EQ(data.item(-5), nullptr);
+    ASSERT_NE(data.item(2), nullptr);
+    EXPECT_EQ(data.item(2)->name, "") << "an empty record is still a definition";
+    EXPECT_EQ(data.skill(64), nullptr);
+    EXPECT_EQ(data.npcName(5), "New") << "the later line wins";
+    EXPECT_EQ(&data.npcName(6), &zq::emptyText());
+
+    const zq::GameData empty;
+    EXPECT_FALSE(empty.loaded);
+    EXPECT_EQ(&empty.text(0), &zq::emptyText());
+    EXPECT_EQ(empty.item(0), nullptr);
+    EXPECT_EQ(empty.skill(0), nullptr);
+    EXPECT_EQ(empty.encryptionKeys, zq::SimpleModulusKeys{});
+}
+
+TEST_F(GameDataTest, languageChangeReplacesTextsOnlyOnSuccess)
+{
+    std::vector<std::string> spanish(1000, "es");
+    writeFile("Local/Text_Spn.bmd", zq::testkit::textTableFile(spanish));
+    Bytes shortTable = zq::testkit::textTableFile(spanish);
+    shortTable.pop_back();
+    writeFile("Local/Text_Por.bmd", shortTable);
+    const zq::DataFolder folder(mRoot);
+    zq::GameData data(folder, "Eng");
+
+    EXPECT_FALSE(data.loadTexts(folder, "Por"));
+    EXPECT_FALSE(data.loadTexts(folder, "Xyz"));
+    EXPECT_EQ(data.text(0), "Text 0");
+    EXPECT_TRUE(data.loadTexts(folder, "Spn"));
+    EXPECT_EQ(data.text(0), "es");
+    EXPECT_TRUE(data.loadTexts(folder, "eng")) << "file names are looked up without regard to case";
+    EXPECT_EQ(data.text(0), "Text 0");
+
+    struct Case
+    {
+        const char* code;
+        int index;
+    };
+    const Case cases[] = {{"Eng", 0},     {"spn", 1},  {"SPN", 1}, {"POR", 2}, {"Por", 2},
+                          {"English", 0}, {"Spnx", 0}, {"", 0},    {"Kor", 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(zq::languageIndex(c.code), c.index) << c.code;
+    }
+}
+
+} // namespace

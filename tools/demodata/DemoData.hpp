@@ -1,0 +1,30 @@
+// A small complete demo Data folder, written by the test kit's writers with our constants.
+#pragma once
+
+#include "data/ClientInfo.hpp"
+#include "data/SimpleModulusKeys.hpp"
+
+#include <filesystem>
+
+namespace zq::demodata
+{
+
+/// The connect server the demo client information names (the loopback test server listens there).
+inline constexpr const char* kDemoConnectHost = "127.0.0.1";
+inline constexpr std::uint16_t kDemoConnectPort = 44405;
+
+/// The full key set behind the demo "Enc1.dat": the client enciphers with it, a server deciphers with it.
+SimpleModulusKeys demoClientToServerKeys();
+/// The full key set behind the demo "Dec2.dat": a server enciphers with it, the client deciphers with it.
+SimpleModulusKeys demoServerToClientKeys();
+/// The demo client information.
+ClientInfo demoClientInfo();
+
+/// Writes the game-data files (client information, key files, English text table, filters, gates, items,
+/// skills, NPC names) under `folder`, creating it. Throws std::runtime_error when a file cannot be written.
+void writeDemoGameData(const std::filesystem::path& folder);
+
+/// Writes the whole demo Data folder under `folder`.
+void writeDemoData(const std::filesystem::path& folder);
+
+} // namespace zq::demodata

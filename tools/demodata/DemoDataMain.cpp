@@ -1,0 +1,24 @@
+// zq-demo-data <folder>: writes the demo Data folder.
+#include "tools/demodata/DemoData.hpp"
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: zq-demo-data <Data folder>\n";
+        return 2;
+    }
+    try
+    {
+        zq::demodata::writeDemoData(argv[1]);
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "zq-demo-data: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
