@@ -1,0 +1,144 @@
+// Sequential fallbacks, real parallel runs, error hand-back and shut-down of the worker pool.
+#include "app/core/WorkerPool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using zq::WorkerPool;
+
+struct SequentialCase
+{
+    const char* name;
+    int threads;
+    std::size_t count;
+    std::size_t minimum;
+};
+
+class WorkerPoolSequentialTest : public testing::TestWithParam<SequentialCase>
+{
+};
+
+TEST_P(WorkerPoolSequentialTest, runsOnTheCallerInOrder)
+{
+    const SequentialCase c = GetParam();
+    WorkerPool pool(c.threads);
+    std::vector<std::size_t> order;
+    std::vector<std::thread::id> threads;
+    pool.parallelFor(
+        c.count,
+        [&](std::size_t i)
+        {
+            // Unsynchronised on purpose: ThreadSanitizer flags it if any call left the caller.
+            order.push_back(i);
+            threads.push_back(std::this_thread::get_id());
+        },
+        c.minimum);
+    std::vector<std::size_t> expected(c.count);
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    EXPECT_EQ(order, expected);
+    for (const std::thread::id id : threads)
+    {
+        EXPECT_EQ(id, std::this_thread::get_id());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkerPoolSequentialTest,
+                         testing::Values(SequentialCase{"noItems", 4, 0, 0}, SequentialCase{"oneItem", 4, 1, 0},
+                                         SequentialCase{"belowMinimum", 4, 7, 8},
+                                         SequentialCase{"poolWithoutThreads", 0, 100, 0},
+                                         SequentialCase{"negativeThreadCount", -3, 5, 0}),
+                         [](const testing::TestParamInfo<SequentialCase>& param) { return param.param.name; });
+
+TEST(WorkerPoolTest, workersTakePartInALoop)
+{
+    WorkerPool pool(1);
+    // Each call waits for the other: only finishes when two threads run the body at the same time.
+    std::latch both(2);
+    std::atomic<int> calls{0};
+    pool.parallelFor(
+        2,
+        [&](std::size_t)
+        {
+            both.arrive_and_wait();
+            ++calls;
+        },
+        0);
+    EXPECT_EQ(calls.load(), 2);
+}
+
+TEST(WorkerPoolTest, manyLoopsVisitEveryIndexOnce)
+{
+    WorkerPool pool(4);
+    constexpr std::size_t count = 5000;
+    std::vector<std::atomic<int>> visits(count);
+    std::vector<std::uint64_t> values(count);
+    for (int loop = 0; loop < 200; ++loop)
+    {
+        pool.parallelFor(
+            count,
+            [&](std::size_t i)
+            {
+                visits[i].fetch_add(1, std::memory_order_relaxed);
+                values[i] = static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(loop);
+            },
+            8);
+        // The loop has returned: every write of this generation is visible here without more locking.
+        const std::uint64_t sum = std::accumulate(values.begin(), values.end(), std::uint64_t{0});
+        ASSERT_EQ(sum, static_cast<std::uint64_t>(loop) * count * (count - 1) / 2) << "loop " << loop;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(visits[i].load(), 200) << "index " << i;
+    }
+}
+
+TEST(WorkerPoolTest, firstErrorIsRethrownAfterTheWholeLoop)
+{
+    WorkerPool pool(3);
+    std::atomic<int> calls{0};
+    EXPECT_THROW(pool.parallelFor(
+                     64,
+                     [&](std::size_t i)
+                     {
+                         ++calls;
+                         if (i % 16 == 5)
+                         {
+                             throw std::runtime_error("bad item");
+                         }
+                     },
+                     0),
+                 std::runtime_error);
+    EXPECT_EQ(calls.load(), 64);
+    // The pool is still usable afterwards.
+    std::atomic<int> again{0};
+    pool.parallelFor(
+        10, [&](std::size_t) { ++again; }, 0);
+    EXPECT_EQ(again.load(), 10);
+}
+
+TEST(WorkerPoolTest, destructorJoinsIdleAndUsedWorkers)
+{
+    // Workers still waiting for their first loop must wake, see the stop and end.
+    {
+        WorkerPool idle(7);
+        EXPECT_EQ(idle.threadCount(), 7u);
+    }
+    std::atomic<int> calls{0};
+    {
+        WorkerPool used(3);
+        used.parallelFor(
+            100, [&](std::size_t) { ++calls; }, 0);
+    }
+    EXPECT_EQ(calls.load(), 100);
+}
+
+} // namespace
