@@ -6,6 +6,7 @@
 #include <atomic>
 #include <latch>
 #include <numeric>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -22,6 +23,11 @@ struct SequentialCase
     std::size_t count;
     std::size_t minimum;
 };
+
+void PrintTo(const SequentialCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WorkerPoolSequentialTest : public testing::TestWithParam<SequentialCase>
 {

@@ -1,0 +1,422 @@
+// Baseline sequential JPEG encoding: colour conversion, 2x2 chroma averaging, float DCT, standard Huffman
+// coding with byte stuffing.
+#include "app/core/JpegEncoder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace zq
+{
+
+const std::array<std::uint8_t, 64> kJpegZigZag = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+namespace
+{
+
+// The example tables of the JPEG standard (ITU-T T.81 Annex K), natural order.
+constexpr std::array<std::uint8_t, 64> kLuminanceQuant = {
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
+
+constexpr std::array<std::uint8_t, 64> kChrominanceQuant = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+constexpr std::array<std::uint8_t, 16> kDcLuminanceBits = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 12> kDcLuminanceValues = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr std::array<std::uint8_t, 16> kDcChrominanceBits = {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 12> kDcChrominanceValues = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
+constexpr std::array<std::uint8_t, 16> kAcLuminanceBits = {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d};
+constexpr std::array<std::uint8_t, 162> kAcLuminanceValues = {
+    0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71,
+    0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72,
+    0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x34, 0x35, 0x36, 0x37,
+    0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
+    0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83,
+    0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3,
+    0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
+    0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
+    0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
+
+constexpr std::array<std::uint8_t, 16> kAcChrominanceBits = {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77};
+constexpr std::array<std::uint8_t, 162> kAcChrominanceValues = {
+    0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13, 0x22,
+    0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1,
+    0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19, 0x1a, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x35, 0x36,
+    0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
+    0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a,
+    0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a,
+    0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba,
+    0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda,
+    0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
+
+// Basis C[u][x] = c(u) cos((2x + 1) u pi / 16), computed once in double and kept as float.
+struct DctBasis
+{
+    std::array<float, 64> c{};
+    DctBasis()
+    {
+        for (int u = 0; u < 8; ++u)
+        {
+            const double scale = u == 0 ? std::sqrt(1.0 / 8.0) : 0.5;
+            for (int x = 0; x < 8; ++x)
+            {
+                c[static_cast<std::size_t>(u * 8 + x)] =
+                    static_cast<float>(scale * std::cos((2.0 * x + 1.0) * u * std::numbers::pi / 16.0));
+            }
+        }
+    }
+};
+
+const DctBasis& dctBasis()
+{
+    static const DctBasis basis;
+    return basis;
+}
+
+// Number of bits needed for |value| (the JPEG size category).
+int sizeCategory(std::int32_t value)
+{
+    std::uint32_t magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
+    int bits = 0;
+    while (magnitude != 0)
+    {
+        ++bits;
+        magnitude >>= 1;
+    }
+    return bits;
+}
+
+// The extra bits of a value of the given category: negative values as value - 1 in that many bits.
+std::uint32_t extraBits(std::int32_t value, int size)
+{
+    const std::int32_t adjusted = value < 0 ? value - 1 : value;
+    return static_cast<std::uint32_t>(adjusted) & ((1u << size) - 1u);
+}
+
+std::uint8_t clampByte(int value)
+{
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+void writeQuantTable(JpegWriter& writer, std::uint8_t id, const QuantTable& table)
+{
+    writer.writeByte(id);
+    for (const std::uint8_t natural : kJpegZigZag)
+    {
+        writer.writeByte(static_cast<std::uint8_t>(table[natural]));
+    }
+}
+
+template <std::size_t N>
+void writeHuffmanTable(JpegWriter& writer, std::uint8_t classAndId, const std::array<std::uint8_t, 16>& bits,
+                       const std::array<std::uint8_t, N>& values)
+{
+    writer.writeByte(classAndId);
+    for (const std::uint8_t count : bits)
+    {
+        writer.writeByte(count);
+    }
+    for (const std::uint8_t value : values)
+    {
+        writer.writeByte(value);
+    }
+}
+
+} // namespace
+
+QuantTable scaledQuantTable(std::span<const std::uint8_t, 64> base, int quality)
+{
+    const int q = std::clamp(quality, 1, 100);
+    const int s = q < 50 ? 5000 / q : 200 - 2 * q;
+    QuantTable table{};
+    for (std::size_t i = 0; i < 64; ++i)
+    {
+        table[i] = std::clamp((base[i] * s + 50) / 100, 1, 255);
+    }
+    return table;
+}
+
+HuffmanCodes buildHuffmanCodes(std::span<const std::uint8_t, 16> bitCounts, std::span<const std::uint8_t> values)
+{
+    HuffmanCodes codes{};
+    std::uint32_t code = 0;
+    std::size_t k = 0;
+    for (int length = 1; length <= 16; ++length)
+    {
+        for (int i = 0; i < bitCounts[static_cast<std::size_t>(length - 1)] && k < values.size(); ++i, ++k)
+        {
+            codes[values[k]] = {static_cast<std::uint16_t>(code), static_cast<std::uint8_t>(length)};
+            ++code;
+        }
+        code <<= 1;
+    }
+    return codes;
+}
+
+std::array<std::int32_t, 64> dctQuantize(const std::array<float, 64>& block, const QuantTable& table)
+{
+    const std::array<float, 64>& c = dctBasis().c;
+    // Along the rows: rows[y][u] = sum over x of C[u][x] * block[y][x].
+    std::array<float, 64> rows{};
+    for (int y = 0; y < 8; ++y)
+    {
+        for (int u = 0; u < 8; ++u)
+        {
+            float sum = 0.0f;
+            for (int x = 0; x < 8; ++x)
+            {
+                sum += c[static_cast<std::size_t>(u * 8 + x)] * block[static_cast<std::size_t>(y * 8 + x)];
+            }
+            rows[static_cast<std::size_t>(y * 8 + u)] = sum;
+        }
+    }
+    // Along the columns: out[v][u] = sum over y of C[v][y] * rows[y][u].
+    std::array<std::int32_t, 64> natural{};
+    for (int v = 0; v < 8; ++v)
+    {
+        for (int u = 0; u < 8; ++u)
+        {
+            float sum = 0.0f;
+            for (int y = 0; y < 8; ++y)
+            {
+                sum += c[static_cast<std::size_t>(v * 8 + y)] * rows[static_cast<std::size_t>(y * 8 + u)];
+            }
+            const std::size_t index = static_cast<std::size_t>(v * 8 + u);
+            natural[index] = static_cast<std::int32_t>(std::round(sum / static_cast<float>(table[index])));
+        }
+    }
+    std::array<std::int32_t, 64> zigzag{};
+    for (std::size_t k = 0; k < 64; ++k)
+    {
+        zigzag[k] = natural[kJpegZigZag[k]];
+    }
+    return zigzag;
+}
+
+void JpegWriter::writeBits(std::uint32_t value, int count)
+{
+    if (count <= 0)
+    {
+        return;
+    }
+    mBitBuffer = (mBitBuffer << count) | (value & ((1u << count) - 1u));
+    mBitCount += count;
+    while (mBitCount >= 8)
+    {
+        const auto byte = static_cast<std::uint8_t>(mBitBuffer >> (mBitCount - 8));
+        mOut.push_back(byte);
+        if (byte == 0xFF)
+        {
+            mOut.push_back(0x00);
+        }
+        mBitCount -= 8;
+    }
+    mBitBuffer &= (1u << mBitCount) - 1u;
+}
+
+void JpegWriter::writeMarker(std::uint8_t marker, std::uint16_t length)
+{
+    mOut.push_back(0xFF);
+    mOut.push_back(marker);
+    if (length != 0)
+    {
+        writeWord(length);
+    }
+}
+
+void JpegWriter::writeWord(std::uint16_t value)
+{
+    mOut.push_back(static_cast<std::uint8_t>(value >> 8));
+    mOut.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+void JpegWriter::encodeBlock(const std::array<float, 64>& block, const QuantTable& table, const HuffmanCodes& dc,
+                             const HuffmanCodes& ac, std::int32_t& predictor)
+{
+    const std::array<std::int32_t, 64> coefficients = dctQuantize(block, table);
+
+    const std::int32_t difference = coefficients[0] - predictor;
+    predictor = coefficients[0];
+    const int dcSize = sizeCategory(difference);
+    writeBits(dc[static_cast<std::size_t>(dcSize)].code, dc[static_cast<std::size_t>(dcSize)].length);
+    writeBits(extraBits(difference, dcSize), dcSize);
+
+    int run = 0;
+    for (std::size_t k = 1; k < 64; ++k)
+    {
+        const std::int32_t value = coefficients[k];
+        if (value == 0)
+        {
+            ++run;
+            continue;
+        }
+        while (run >= 16)
+        {
+            writeBits(ac[0xF0].code, ac[0xF0].length);
+            run -= 16;
+        }
+        const int size = sizeCategory(value);
+        const HuffmanCode& code = ac[static_cast<std::size_t>((run << 4) | size)];
+        writeBits(code.code, code.length);
+        writeBits(extraBits(value, size), size);
+        run = 0;
+    }
+    if (run > 0)
+    {
+        writeBits(ac[0x00].code, ac[0x00].length);
+    }
+}
+
+void JpegWriter::flushBits()
+{
+    if (mBitCount > 0)
+    {
+        const int fill = 8 - mBitCount;
+        writeBits((1u << fill) - 1u, fill);
+    }
+}
+
+std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality)
+{
+    if (width < 1 || width > 65535 || height < 1 || height > 65535)
+    {
+        return {};
+    }
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(height);
+    if (rgb.size() / 3 / w < h)
+    {
+        return {};
+    }
+
+    // Padded planes: the last column and row repeat into the padding.
+    const std::size_t paddedW = (w + 15) / 16 * 16;
+    const std::size_t paddedH = (h + 15) / 16 * 16;
+    std::vector<std::uint8_t> planeY(paddedW * paddedH);
+    std::vector<std::uint8_t> planeCb(paddedW * paddedH);
+    std::vector<std::uint8_t> planeCr(paddedW * paddedH);
+    for (std::size_t y = 0; y < paddedH; ++y)
+    {
+        const std::size_t sourceRow = std::min(y, h - 1) * w;
+        for (std::size_t x = 0; x < paddedW; ++x)
+        {
+            const std::uint8_t* pixel = &rgb[(sourceRow + std::min(x, w - 1)) * 3];
+            const int r = pixel[0];
+            const int g = pixel[1];
+            const int b = pixel[2];
+            const std::size_t at = y * paddedW + x;
+            planeY[at] = clampByte((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+            planeCb[at] = clampByte((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
+            planeCr[at] = clampByte((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+        }
+    }
+
+    const QuantTable luminance = scaledQuantTable(kLuminanceQuant, quality);
+    const QuantTable chrominance = scaledQuantTable(kChrominanceQuant, quality);
+    const HuffmanCodes dcLuminance = buildHuffmanCodes(kDcLuminanceBits, kDcLuminanceValues);
+    const HuffmanCodes acLuminance = buildHuffmanCodes(kAcLuminanceBits, kAcLuminanceValues);
+    const HuffmanCodes dcChrominance = buildHuffmanCodes(kDcChrominanceBits, kDcChrominanceValues);
+    const HuffmanCodes acChrominance = buildHuffmanCodes(kAcChrominanceBits, kAcChrominanceValues);
+
+    JpegWriter writer;
+    writer.bytes().reserve(w * h / 2 + 1024);
+    writer.writeMarker(0xD8, 0); // SOI
+
+    writer.writeMarker(0xE0, 16); // APP0
+    for (const char c : {'J', 'F', 'I', 'F', '\0'})
+    {
+        writer.writeByte(static_cast<std::uint8_t>(c));
+    }
+    writer.writeByte(1); // version 1.01
+    writer.writeByte(1);
+    writer.writeByte(0); // no density units
+    writer.writeWord(1);
+    writer.writeWord(1);
+    writer.writeByte(0); // no thumbnail
+    writer.writeByte(0);
+
+    writer.writeMarker(0xDB, 132); // DQT
+    writeQuantTable(writer, 0, luminance);
+    writeQuantTable(writer, 1, chrominance);
+
+    writer.writeMarker(0xC0, 17); // SOF0
+    writer.writeByte(8);
+    writer.writeWord(static_cast<std::uint16_t>(height));
+    writer.writeWord(static_cast<std::uint16_t>(width));
+    writer.writeByte(3);
+    for (const std::uint8_t byte : {1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1})
+    {
+        writer.writeByte(byte);
+    }
+
+    writer.writeMarker(0xC4, 418); // DHT
+    writeHuffmanTable(writer, 0x00, kDcLuminanceBits, kDcLuminanceValues);
+    writeHuffmanTable(writer, 0x10, kAcLuminanceBits, kAcLuminanceValues);
+    writeHuffmanTable(writer, 0x01, kDcChrominanceBits, kDcChrominanceValues);
+    writeHuffmanTable(writer, 0x11, kAcChrominanceBits, kAcChrominanceValues);
+
+    writer.writeMarker(0xDA, 12); // SOS
+    for (const std::uint8_t byte : {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0})
+    {
+        writer.writeByte(byte);
+    }
+
+    std::int32_t predictorY = 0;
+    std::int32_t predictorCb = 0;
+    std::int32_t predictorCr = 0;
+    std::array<float, 64> block{};
+    const auto lumaBlock = [&](std::size_t left, std::size_t top)
+    {
+        for (std::size_t y = 0; y < 8; ++y)
+        {
+            for (std::size_t x = 0; x < 8; ++x)
+            {
+                block[y * 8 + x] = static_cast<float>(planeY[(top + y) * paddedW + left + x]) - 128.0f;
+            }
+        }
+        writer.encodeBlock(block, luminance, dcLuminance, acLuminance, predictorY);
+    };
+    const auto chromaBlock =
+        [&](const std::vector<std::uint8_t>& plane, std::size_t left, std::size_t top, std::int32_t& predictor)
+    {
+        for (std::size_t y = 0; y < 8; ++y)
+        {
+            const std::uint8_t* upper = &plane[(top + 2 * y) * paddedW + left];
+            const std::uint8_t* lower = upper + paddedW;
+            for (std::size_t x = 0; x < 8; ++x)
+            {
+                const int bias = (x & 1) == 0 ? 1 : 2;
+                const int sum = upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + bias;
+                block[y * 8 + x] = static_cast<float>(sum >> 2) - 128.0f;
+            }
+        }
+        writer.encodeBlock(block, chrominance, dcChrominance, acChrominance, predictor);
+    };
+
+    for (std::size_t top = 0; top < paddedH; top += 16)
+    {
+        for (std::size_t left = 0; left < paddedW; left += 16)
+        {
+            lumaBlock(left, top);
+            lumaBlock(left + 8, top);
+            lumaBlock(left, top + 8);
+            lumaBlock(left + 8, top + 8);
+            chromaBlock(planeCb, left, top, predictorCb);
+            chromaBlock(planeCr, left, top, predictorCr);
+        }
+    }
+    writer.flushBits();
+    writer.writeMarker(0xD9, 0); // EOI
+    return std::move(writer.bytes());
+}
+
+} // namespace zq
