@@ -2,60 +2,17 @@
 #include "app/core/Screenshot.hpp"
 
 #include "app/core/JpegEncoder.hpp"
+#include "platform/SaveFile.hpp"
 
 #include <SDL_log.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
 namespace zq
 {
-
-namespace
-{
-
-// Writes all bytes to a new file at path and flushes them to the disk; an errno value on failure.
-int writeWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-    {
-        return errno;
-    }
-    int error = 0;
-    std::size_t written = 0;
-    while (written < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-    {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0)
-    {
-        error = errno;
-    }
-    return error;
-}
-
-} // namespace
 
 std::tm localTimeNow()
 {
@@ -106,20 +63,20 @@ bool saveScreenshot(const std::filesystem::path& folder, int width, int height, 
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
 
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-    int error = writeWholeFile(temporary, data);
-    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0)
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    switch (platform::saveFile(target.string(), bytes))
     {
-        error = errno;
-    }
-    if (error != 0)
-    {
-        std::filesystem::remove(temporary, ignored);
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: %s", target.c_str(), std::strerror(error));
+    case platform::SaveResult::Saved:
+        return true;
+    case platform::SaveResult::NoTemporary:
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: the folder cannot be written",
+                     target.c_str());
         return false;
+    case platform::SaveResult::Failed:
+        break;
     }
-    return true;
+    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: writing the file failed", target.c_str());
+    return false;
 }
 
 } // namespace zq
