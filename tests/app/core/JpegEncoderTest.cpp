@@ -302,7 +302,8 @@ TEST(JpegEncoderTest, entropyDataStuffsEveryFF)
         byte = static_cast<std::uint8_t>(random());
     }
     const Bytes file = zq::encodeJpeg(width, height, rgb, 100);
-    const Segment* sos = findSegment(headerSegments(file), 0xDA);
+    const std::vector<Segment> segments = headerSegments(file);
+    const Segment* sos = findSegment(segments, 0xDA);
     ASSERT_NE(sos, nullptr);
     int stuffed = 0;
     for (std::size_t i = sos->offset + sos->length; i + 2 < file.size(); ++i)
