@@ -5,6 +5,7 @@
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
+#include "tools/testkit/SoundWriters.hpp"
 
 #include <string>
 #include <vector>
@@ -141,9 +142,21 @@ void writeDemoGameData(const std::filesystem::path& folder)
           std::span(reinterpret_cast<const std::uint8_t*>(npcNames.data()), npcNames.size()));
 }
 
+void writeDemoSounds(const std::filesystem::path& folder)
+{
+    write(folder, "Sound/iButtonClick.wav", testkit::toneWav(1200.0, 0.05, 9000, 3.0));
+    write(folder, "Sound/iButtonMove.wav", testkit::toneWav(1800.0, 0.03, 4000, 2.0));
+    write(folder, "Sound/iButtonError.wav", testkit::toneWav(220.0, 0.2, 8000, 1.0));
+    write(folder, "Sound/iCreateWindow.wav", testkit::toneWav(660.0, 0.12, 7000, 2.0));
+    write(folder, "Sound/pGetItem.wav", testkit::toneWav(990.0, 0.15, 8000, 2.0));
+    write(folder, "Music/Pub.mp3", testkit::silentMp3(200));
+    write(folder, "Music/RaVarad.mp3", testkit::silentMp3(200));
+}
+
 void writeDemoData(const std::filesystem::path& folder)
 {
     writeDemoGameData(folder);
+    writeDemoSounds(folder);
 }
 
 } // namespace zq::demodata

@@ -24,6 +24,10 @@ ClientInfo demoClientInfo();
 /// skills, NPC names) under `folder`, creating it. Throws std::runtime_error when a file cannot be written.
 void writeDemoGameData(const std::filesystem::path& folder);
 
+/// Writes the interface sounds (short tones) and the first town's two music tracks (MP3 streams of silence,
+/// since the test kit has no MP3 encoder) under `folder`.
+void writeDemoSounds(const std::filesystem::path& folder);
+
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);
 

@@ -2,6 +2,10 @@
 // on the disk driver, where the written samples show the exact gain reaching the output.
 #include "app/core/Audio.hpp"
 
+#include "app/core/DataFolder.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/SoundWriters.hpp"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -25,73 +29,9 @@ namespace
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-void put32(Bytes& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-void putTag(Bytes& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
-
-// A mono 16-bit PCM WAV file at 44100 Hz.
-Bytes makeWav(const std::vector<std::int16_t>& samples)
-{
-    const std::uint32_t rate = 44100;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    Bytes out;
-    putTag(out, "RIFF");
-    put32(out, 36 + dataBytes);
-    putTag(out, "WAVE");
-    putTag(out, "fmt ");
-    put32(out, 16);
-    put16(out, 1); // PCM
-    put16(out, 1); // mono
-    put32(out, rate);
-    put32(out, rate * 2);
-    put16(out, 2);
-    put16(out, 16);
-    putTag(out, "data");
-    put32(out, dataBytes);
-    for (const std::int16_t s : samples)
-    {
-        put16(out, static_cast<std::uint16_t>(s));
-    }
-    return out;
-}
-
-// A 441 Hz sine (100 samples a period, so its peak is hit exactly) of the given length and peak.
 Bytes sineWav(double seconds, std::int16_t peak)
 {
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 44100));
-    for (std::size_t i = 0; i < samples.size(); ++i)
-    {
-        samples[i] =
-            static_cast<std::int16_t>(std::lround(peak * std::sin(2.0 * M_PI * static_cast<double>(i) / 100.0)));
-    }
-    return makeWav(samples);
-}
-
-// MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono) whose side information is all zero: they decode to
-// silence, which is all a music test needs from a real MP3 stream.
-Bytes silentMp3(int frames)
-{
-    Bytes out;
-    for (int f = 0; f < frames; ++f)
-    {
-        const Bytes header = {0xFF, 0xFB, 0x90, 0xC0};
-        out.insert(out.end(), header.begin(), header.end());
-        out.resize(out.size() + 417 - header.size(), 0);
-    }
-    return out;
+    return zq::testkit::toneWav(441.0, seconds, peak);
 }
 
 // Waits for a condition of the mixer's own thread; the bound only turns a hang into a failure.
@@ -142,7 +82,7 @@ protected:
         data.files["sound/ecrossbow.wav"] = sineWav(2.0, 1000);
         data.files["sound/broken.wav"] = Bytes{'R', 'I', 'F', 'F', 1, 2, 3};
         data.files["Music/Pub.mp3"] = sineWav(2.0, 1000); // the mixer tells music formats by content
-        data.files["Music/Church.mp3"] = silentMp3(60);
+        data.files["Music/Church.mp3"] = zq::testkit::silentMp3(60);
         data.files["Music/Broken.mp3"] = Bytes(300, 0x55);
     }
 
@@ -390,6 +330,23 @@ TEST_F(AudioTest, withoutADeviceNothingRunsAndNothingIsRead)
     EXPECT_TRUE(data.reads.empty());
     audio.setMusicEnabled(false);
     EXPECT_FALSE(audio.musicEnabled()) << "the flag is still kept";
+}
+
+TEST_F(AudioTest, readsSoundsFromTheDataFolderByAnySpelling)
+{
+    const std::filesystem::path root = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "audio-data" / "Data";
+    std::filesystem::remove_all(root);
+    zq::testkit::writeFile((root / "Sound/iButtonClick.wav").string(), sineWav(1.0, 1000));
+    zq::testkit::writeFile((root / "Music/Pub.mp3").string(), zq::testkit::silentMp3(10));
+    const zq::DataFolder folder(root);
+    zq::Audio audio(folder);
+    ASSERT_TRUE(audio.running());
+    audio.play("SOUND\\ibuttonclick.WAV");
+    ASSERT_EQ(audio.activeVoices().size(), 1u);
+    EXPECT_EQ(audio.activeVoices()[0].name, "sound/ibuttonclick.wav");
+    audio.playMusic("music/pub.mp3");
+    ASSERT_TRUE(audio.music().has_value());
+    EXPECT_EQ(audio.music()->name, "music/pub.mp3") << "the track keeps the name it was asked by";
 }
 
 TEST(AudioVolumeTest, settingsMapToGroupGains)
