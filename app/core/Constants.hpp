@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zq::constants
@@ -50,6 +51,25 @@ inline constexpr std::array<std::uint32_t, 4> kKeyFileXor{0x3F08A79Bu, 0xE25675A
 
 // >>packet-cipher
 // (added with the packet transforms)
+/// XOR step: the 32-byte table, indexed by a byte's position in the frame modulo 32.
+inline constexpr std::array<std::uint8_t, 32> kPacketXorTable = {
+    0x49, 0x12, 0x27, 0x69, 0x98, 0xB5, 0x5F, 0xEB, 0xA7, 0xF6, 0x4F, 0xF9, 0x6C, 0x07, 0xF9, 0xFF,
+    0x9D, 0x45, 0xC9, 0x24, 0xB7, 0x98, 0xC0, 0xFC, 0x58, 0x04, 0x9B, 0x6D, 0x9E, 0xAC, 0xF0, 0x38};
+/// Enciphered block: byte 9 holds the plain count XOR the check byte XOR this size constant.
+inline constexpr std::uint8_t kBlockSizeConstant = 0x8F;
+/// Enciphered block: byte 10 holds the XOR of the 8 plain bytes XOR this check constant.
+inline constexpr std::uint8_t kBlockCheckConstant = 0x5F;
+/// Stream key: the serial text is read cyclically with this period (shorter than the 32 key-text bytes).
+inline constexpr std::size_t kStreamKeySerialPeriod = 13;
+/// Stream key: subtracted from the accumulator's low byte to give k0.
+inline constexpr std::uint8_t kStreamKeyLowOffset = 0x1C;
+/// Stream key: subtracted from the accumulator's high byte to give k1.
+inline constexpr std::uint8_t kStreamKeyHighOffset = 0x6B;
+/// Stream key: one mixing step of the 16-bit accumulator with a key-text byte and a serial byte.
+constexpr std::uint16_t streamKeyMix(std::uint16_t acc, std::uint8_t keyByte, std::uint8_t serialByte)
+{
+    return static_cast<std::uint16_t>(((acc << 5) | (acc >> 11)) + (keyByte ^ serialByte) * 0x9D + serialByte);
+}
 
 // >>machine-identifier
 // (added with the machine identifier)

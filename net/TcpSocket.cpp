@@ -1,0 +1,192 @@
+// POSIX implementation of the client socket.
+#include "net/TcpSocket.hpp"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zq
+{
+
+namespace
+{
+constexpr int kSliceMs = 50;
+
+bool wouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+} // namespace
+
+TcpSocket::~TcpSocket()
+{
+    close();
+}
+
+void TcpSocket::close()
+{
+    if (mFd >= 0)
+    {
+        ::close(mFd);
+        mFd = -1;
+    }
+}
+
+bool TcpSocket::connect(const std::string& host, std::uint16_t port, int timeoutMs, const std::atomic<bool>& stop,
+                        std::string& error)
+{
+    close();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    const std::string service = std::to_string(port);
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr)
+    {
+        if (list != nullptr)
+        {
+            ::freeaddrinfo(list);
+        }
+        error = "cannot resolve " + host;
+        return false;
+    }
+    error = "cannot connect to " + host + ":" + service;
+    for (const addrinfo* address = list; address != nullptr && !stop.load(); address = address->ai_next)
+    {
+        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+        if (fd < 0)
+        {
+            continue;
+        }
+        const int flags = ::fcntl(fd, F_GETFL, 0);
+        bool connected = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+        if (connected)
+        {
+            // A non-blocking connect that fails at once (a refused loopback port) has already consumed its
+            // error, so the socket would later look writable with no pending error; only an attempt still
+            // in progress is worth waiting for.
+            const int started = ::connect(fd, address->ai_addr, address->ai_addrlen);
+            connected = started == 0 || errno == EINPROGRESS || errno == EINTR;
+        }
+        if (connected && waitWritable(fd, timeoutMs, stop))
+        {
+            int pending = 0;
+            socklen_t size = sizeof(pending);
+            connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending == 0;
+        }
+        else
+        {
+            connected = false;
+        }
+        if (connected)
+        {
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+            mFd = fd;
+            error.clear();
+            break;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(list);
+    return error.empty();
+}
+
+bool TcpSocket::waitWritable(int fd, int timeoutMs, const std::atomic<bool>& stop)
+{
+    int elapsed = 0;
+    while (!stop.load())
+    {
+        int slice = kSliceMs;
+        if (timeoutMs >= 0)
+        {
+            if (elapsed >= timeoutMs)
+            {
+                return false;
+            }
+            slice = std::min(kSliceMs, timeoutMs - elapsed);
+        }
+        pollfd entry{fd, POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, slice);
+        if (ready > 0)
+        {
+            return true;
+        }
+        if (ready < 0 && !wouldBlock(errno))
+        {
+            return false;
+        }
+        if (timeoutMs >= 0)
+        {
+            elapsed += slice;
+        }
+    }
+    return false;
+}
+
+ReceiveStatus TcpSocket::receive(std::span<std::uint8_t> buffer, int timeoutMs, std::size_t& count)
+{
+    count = 0;
+    if (mFd < 0)
+    {
+        return ReceiveStatus::Error;
+    }
+    pollfd entry{mFd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, timeoutMs);
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+    {
+        return ReceiveStatus::NothingYet;
+    }
+    if (ready < 0)
+    {
+        return ReceiveStatus::Error;
+    }
+    const ssize_t n = ::recv(mFd, buffer.data(), buffer.size(), 0);
+    if (n == 0)
+    {
+        return ReceiveStatus::Closed;
+    }
+    if (n > 0)
+    {
+        count = static_cast<std::size_t>(n);
+        return ReceiveStatus::Data;
+    }
+    return wouldBlock(errno) ? ReceiveStatus::NothingYet : ReceiveStatus::Error;
+}
+
+bool TcpSocket::sendAll(std::span<const std::uint8_t> bytes, const std::atomic<bool>& stop)
+{
+    if (mFd < 0)
+    {
+        return bytes.empty();
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size())
+    {
+        const ssize_t n = ::send(mFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0)
+        {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0)
+        {
+            return false;
+        }
+        if (!wouldBlock(errno) || !waitWritable(mFd, -1, stop))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace zq

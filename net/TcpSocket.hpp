@@ -1,0 +1,58 @@
+// One TCP client socket over POSIX: resolve, non-blocking connect with a time-out, receive, send.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zq
+{
+
+/// What `TcpSocket::receive` saw.
+enum class ReceiveStatus
+{
+    Data = 0,       ///< count > 0 bytes were read
+    NothingYet = 1, ///< nothing arrived within the time-out
+    Closed = 2,     ///< the peer closed the connection in order
+    Error = 3,      ///< no socket, or the wait or the read failed
+};
+
+/// Owned by a connection's I/O thread alone. Waits use poll (never select, which breaks above descriptor
+/// 1024) in slices so that a stop flag is noticed; sends use MSG_NOSIGNAL so a closed peer cannot raise
+/// SIGPIPE. Destroying the object closes the socket.
+class TcpSocket
+{
+public:
+    TcpSocket() = default;
+    ~TcpSocket();
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+
+    /// Resolves host and port (any family, TCP) and tries each address in the resolver's order, waiting up
+    /// to `timeoutMs` for each, until one connects or `stop` is set. On success sets TCP_NODELAY, clears
+    /// `error` and returns true. Otherwise `error` is "cannot resolve <host>" or
+    /// "cannot connect to <host>:<port>" and the result is false.
+    bool connect(const std::string& host, std::uint16_t port, int timeoutMs, const std::atomic<bool>& stop,
+                 std::string& error);
+
+    /// Waits up to `timeoutMs` for data and reads at most buffer.size() bytes.
+    ReceiveStatus receive(std::span<std::uint8_t> buffer, int timeoutMs, std::size_t& count);
+
+    /// Sends every byte, waiting whenever the socket's send buffer is full. False when the peer is gone,
+    /// on any other error, or when `stop` cuts a wait short. With no socket only an empty span succeeds.
+    bool sendAll(std::span<const std::uint8_t> bytes, const std::atomic<bool>& stop);
+
+    /// Waits until `fd` is writable (or has a pending error) in slices of 50 ms; timeoutMs < 0 waits
+    /// without limit. The time-out is the sum of the slices waited, not a clock reading.
+    static bool waitWritable(int fd, int timeoutMs, const std::atomic<bool>& stop);
+
+    void close();
+    bool isOpen() const { return mFd >= 0; }
+
+private:
+    int mFd = -1;
+};
+
+} // namespace zq

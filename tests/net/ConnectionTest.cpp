@@ -1,0 +1,355 @@
+// The connection against the loopback test server: framing over real reads, failures and their texts,
+// back-pressure, and the order and offsets of what is sent.
+#include "net/Connection.hpp"
+
+#include "net/TcpSocket.hpp"
+#include "tests/net/NetTestWait.hpp"
+#include "tools/testserver/TestServer.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace zq
+{
+namespace
+{
+
+using Bytes = std::vector<std::uint8_t>;
+using nettest::takeAtLeast;
+using nettest::waitUntil;
+using testserver::Role;
+using testserver::TestServer;
+
+Bytes c1Frame(std::uint8_t opcode, std::size_t size)
+{
+    Bytes frame(size, opcode);
+    frame[0] = 0xC1;
+    frame[1] = static_cast<std::uint8_t>(size);
+    return frame;
+}
+
+Bytes c2Frame(std::size_t size, std::uint16_t tag = 0)
+{
+    Bytes frame(size, 0);
+    frame[0] = 0xC2;
+    frame[1] = static_cast<std::uint8_t>(size >> 8);
+    frame[2] = static_cast<std::uint8_t>(size);
+    for (std::size_t i = 3; i < size; ++i)
+    {
+        frame[i] = static_cast<std::uint8_t>(i + tag);
+    }
+    if (size >= 5)
+    {
+        frame[3] = static_cast<std::uint8_t>(tag >> 8);
+        frame[4] = static_cast<std::uint8_t>(tag);
+    }
+    return frame;
+}
+
+Bytes join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+    {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// A connection to a fresh test server, accepted and past its Connected event. The receive tap counts the
+// bytes the I/O thread has read, so a test can wait until a chunk has been consumed before sending the next.
+struct Linked
+{
+    explicit Linked(StreamTap sendTap = {})
+        : connection("127.0.0.1", server.port(), std::move(sendTap),
+                     [this](std::span<std::uint8_t> bytes, std::uint64_t) { received += bytes.size(); })
+    {
+        accepted = server.acceptClient();
+        const std::vector<ConnectionEvent> events = takeAtLeast(connection, 1);
+        connected = events.size() == 1 && events[0].kind == ConnectionEventKind::Connected;
+    }
+
+    // Sends raw bytes and waits until the client has read all of them.
+    bool sendAndWaitRead(const Bytes& bytes)
+    {
+        const std::uint64_t target = sent += bytes.size();
+        return server.sendRaw(bytes) && waitUntil([&] { return received.load() >= target; });
+    }
+
+    TestServer server{Role::ConnectServer};
+    std::atomic<std::uint64_t> received{0};
+    std::uint64_t sent = 0;
+    Connection connection;
+    bool accepted = false;
+    bool connected = false;
+};
+
+std::vector<Bytes> framesOf(const std::vector<ConnectionEvent>& events)
+{
+    std::vector<Bytes> frames;
+    for (const ConnectionEvent& event : events)
+    {
+        EXPECT_EQ(event.kind, ConnectionEventKind::Frame) << event.message;
+        frames.push_back(event.frame);
+    }
+    return frames;
+}
+
+TEST(ConnectionTest, framesComeOutWholeWhateverTheReadsCarry)
+{
+    Linked link;
+    ASSERT_TRUE(link.accepted && link.connected);
+
+    // Three frames and the head byte of a fourth in one read; the fourth comes out once its rest arrives.
+    const Bytes a = c1Frame(0x01, 3);
+    const Bytes b = c2Frame(40, 1);
+    const Bytes c = c1Frame(0x02, 255);
+    const Bytes d = c1Frame(0x03, 9);
+    ASSERT_TRUE(link.sendAndWaitRead(join({a, b, c, Bytes{d[0]}})));
+    EXPECT_EQ(framesOf(takeAtLeast(link.connection, 3)), (std::vector<Bytes>{a, b, c}));
+    ASSERT_TRUE(link.sendAndWaitRead(Bytes(d.begin() + 1, d.end())));
+    EXPECT_EQ(framesOf(takeAtLeast(link.connection, 1)), std::vector<Bytes>{d});
+
+    // A C2 frame whose two length bytes arrive in different reads; the head alone gives nothing.
+    const Bytes e = c2Frame(600, 2);
+    ASSERT_TRUE(link.sendAndWaitRead(Bytes{e[0]}));
+    ASSERT_TRUE(link.sendAndWaitRead(Bytes{e[1]}));
+    EXPECT_TRUE(link.connection.takeEvents().empty());
+    ASSERT_TRUE(link.sendAndWaitRead(Bytes(e.begin() + 2, e.end())));
+    EXPECT_EQ(framesOf(takeAtLeast(link.connection, 1)), std::vector<Bytes>{e});
+
+    // A frame of exactly 16,384 bytes (one whole read), then one that has to span two reads.
+    const Bytes f = c2Frame(16384, 3);
+    ASSERT_TRUE(link.sendAndWaitRead(f));
+    EXPECT_EQ(framesOf(takeAtLeast(link.connection, 1)), std::vector<Bytes>{f});
+    const Bytes g = c1Frame(0x04, 5);
+    const Bytes h = c2Frame(16384, 4);
+    ASSERT_TRUE(link.sendAndWaitRead(join({g, h})));
+    EXPECT_EQ(framesOf(takeAtLeast(link.connection, 2)), (std::vector<Bytes>{g, h}));
+}
+
+TEST(ConnectionTest, malformedFrameEndsTheConnectionAfterTheFramesBeforeIt)
+{
+    const struct
+    {
+        const char* name;
+        Bytes bad;
+    } cases[] = {
+        {"C1 length 1", {0xC1, 0x01}},
+        {"C2 length 2", {0xC2, 0x00, 0x02}},
+        {"head byte 0x7F", {0x7F, 0x05, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& c : cases)
+    {
+        Linked link;
+        ASSERT_TRUE(link.accepted && link.connected) << c.name;
+        const Bytes good = c1Frame(0x10, 4);
+        ASSERT_TRUE(link.server.sendRaw(join({good, c.bad, c1Frame(0x11, 4)})));
+        const std::vector<ConnectionEvent> events = takeAtLeast(link.connection, 2);
+        ASSERT_EQ(events.size(), 2u) << c.name;
+        EXPECT_EQ(events[0].frame, good) << c.name;
+        EXPECT_EQ(events[1].kind, ConnectionEventKind::Closed) << c.name;
+        EXPECT_EQ(events[1].message, "broken packet stream") << c.name;
+        // The thread has ended: the client's side of the socket is closed, and queued frames go nowhere.
+        EXPECT_TRUE(link.server.waitForClientClose()) << c.name;
+        link.connection.queueSend(c1Frame(0x12, 3));
+        EXPECT_TRUE(link.connection.takeEvents().empty()) << c.name;
+    }
+    {
+        Linked link;
+        ASSERT_TRUE(link.accepted && link.connected);
+        ASSERT_TRUE(link.server.sendRaw(Bytes{0xC3, 0x02, 0x00}));
+        const std::vector<ConnectionEvent> events = takeAtLeast(link.connection, 2);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].frame, (Bytes{0xC3, 0x02}));
+        EXPECT_EQ(events[1].message, "broken packet stream") << "a stream may not begin with 0x00";
+    }
+}
+
+TEST(ConnectionTest, failuresToConnectNameTheHost)
+{
+    std::uint16_t unusedPort = 0;
+    {
+        TestServer closed(Role::ConnectServer);
+        unusedPort = closed.port();
+    }
+    const struct
+    {
+        std::string host;
+        std::uint16_t port;
+        std::string message;
+    } cases[] = {
+        {"127.0.0.1", unusedPort, "cannot connect to 127.0.0.1:" + std::to_string(unusedPort)},
+        // Spaces make the name invalid before any resolver query leaves the machine.
+        {"no such host", 4000, "cannot resolve no such host"},
+    };
+    for (const auto& c : cases)
+    {
+        Connection connection(c.host, c.port);
+        const std::vector<ConnectionEvent> events = takeAtLeast(connection, 1);
+        ASSERT_EQ(events.size(), 1u) << c.host;
+        EXPECT_EQ(events[0].kind, ConnectionEventKind::ConnectFailed);
+        EXPECT_EQ(events[0].message, c.message);
+        connection.queueSend(c1Frame(0x01, 3));
+    }
+}
+
+TEST(ConnectionTest, connectGivesUpAfterItsTimeOutOrWhenStopped)
+{
+    // A listener whose accept queue is full drops further handshakes, so a connect to it hangs.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::uint16_t port = ntohs(address.sin_port);
+    std::atomic<bool> stop{false};
+    std::string error;
+    TcpSocket first;
+    ASSERT_TRUE(first.connect("127.0.0.1", port, 5000, stop, error)) << error;
+
+    TcpSocket second;
+    EXPECT_FALSE(second.connect("127.0.0.1", port, 200, stop, error));
+    EXPECT_EQ(error, "cannot connect to 127.0.0.1:" + std::to_string(port));
+    EXPECT_FALSE(second.isOpen());
+
+    stop = true;
+    error.clear();
+    EXPECT_FALSE(second.connect("127.0.0.1", port, 5000, stop, error));
+    EXPECT_EQ(error, "cannot connect to 127.0.0.1:" + std::to_string(port));
+
+    // Destroying a connection that is still waiting for the handshake stops its thread.
+    {
+        Connection hanging("127.0.0.1", port);
+    }
+    ::close(listener);
+}
+
+TEST(ConnectionTest, serverClosingEndsTheConnectionWithItsReason)
+{
+    const struct
+    {
+        const char* name;
+        bool reset;
+        const char* message;
+    } cases[] = {
+        {"orderly close", false, "closed by the server"},
+        {"reset", true, "receive failed"},
+    };
+    for (const auto& c : cases)
+    {
+        Linked link;
+        ASSERT_TRUE(link.accepted && link.connected) << c.name;
+        const Bytes last = c1Frame(0x20, 6);
+        ASSERT_TRUE(link.sendAndWaitRead(last));
+        if (c.reset)
+        {
+            link.server.resetClient();
+        }
+        else
+        {
+            link.server.closeClient();
+        }
+        const std::vector<ConnectionEvent> events = takeAtLeast(link.connection, 2);
+        ASSERT_EQ(events.size(), 2u) << c.name;
+        EXPECT_EQ(events[0].frame, last) << c.name;
+        EXPECT_EQ(events[1].kind, ConnectionEventKind::Closed) << c.name;
+        EXPECT_EQ(events[1].message, c.message) << c.name;
+    }
+}
+
+TEST(ConnectionTest, peerClosingWhileWeSendEndsWithoutASignal)
+{
+    Linked link;
+    ASSERT_TRUE(link.accepted && link.connected);
+    link.server.closeClient();
+    // Far more than the socket buffers hold, so the sends are under way when the reset comes back; without
+    // MSG_NOSIGNAL the process would die of SIGPIPE here.
+    for (int i = 0; i < 512; ++i)
+    {
+        link.connection.queueSend(c2Frame(32768, static_cast<std::uint16_t>(i)));
+    }
+    const std::vector<ConnectionEvent> events = takeAtLeast(link.connection, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, ConnectionEventKind::Closed);
+    EXPECT_TRUE(events[0].message == "send failed" || events[0].message == "closed by the server") << events[0].message;
+}
+
+TEST(ConnectionTest, readingStopsWhileSixteenMebibytesWaitAndResumesOnceTaken)
+{
+    Linked link;
+    ASSERT_TRUE(link.accepted && link.connected);
+    constexpr std::size_t kFrames = 2000; // about 33 MB: more than the limit plus every socket buffer
+    constexpr std::size_t kWeight = 16384 + 64;
+    Bytes stream;
+    stream.reserve(kFrames * 16384);
+    for (std::size_t i = 0; i < kFrames; ++i)
+    {
+        const Bytes frame = c2Frame(16384, static_cast<std::uint16_t>(i));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    bool sentAll = false;
+    std::thread sender([&] { sentAll = link.server.sendRaw(stream, std::chrono::seconds(120)); });
+
+    // The thread must come to a halt on its own while nobody takes events.
+    EXPECT_TRUE(waitUntil([&] { return link.connection.backPressurePasses() >= 3; }));
+    std::vector<ConnectionEvent> events = link.connection.takeEvents();
+    // It reads only while less than the limit waits, and one read of 16 KiB completes at most two frames.
+    EXPECT_GE(events.size() * kWeight, Connection::kInboundLimit);
+    EXPECT_LT(events.size() * kWeight, Connection::kInboundLimit + 2 * kWeight);
+
+    events = takeAtLeast(link.connection, kFrames, std::move(events));
+    sender.join();
+    EXPECT_TRUE(sentAll);
+    ASSERT_EQ(events.size(), kFrames);
+    for (std::size_t i = 0; i < kFrames; ++i)
+    {
+        ASSERT_EQ(events[i].frame, c2Frame(16384, static_cast<std::uint16_t>(i))) << "frame " << i;
+    }
+}
+
+TEST(ConnectionTest, framesQueuedBeforeConnectGoOutInOrderAndTheTapSeesRunningOffsets)
+{
+    std::mutex mutex;
+    std::vector<std::uint64_t> offsets;
+    TestServer server(Role::ConnectServer);
+    Connection connection("127.0.0.1", server.port(),
+                          [&](std::span<std::uint8_t>, std::uint64_t offset)
+                          {
+                              std::lock_guard lock(mutex);
+                              offsets.push_back(offset);
+                          });
+    std::vector<Bytes> frames;
+    std::vector<std::uint64_t> expectedOffsets;
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < 60; ++i)
+    {
+        frames.push_back(c1Frame(static_cast<std::uint8_t>(i), 3 + (i * 37) % 200));
+        expectedOffsets.push_back(total);
+        total += frames.back().size();
+        connection.queueSend(frames.back());
+    }
+    ASSERT_TRUE(server.acceptClient());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+    {
+        const auto received = server.receiveFrame();
+        ASSERT_TRUE(received.has_value()) << "frame " << i;
+        EXPECT_EQ(received->frame, frames[i]) << "frame " << i;
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(offsets, expectedOffsets);
+}
+
+} // namespace
+} // namespace zq

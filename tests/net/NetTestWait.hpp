@@ -1,0 +1,47 @@
+// Bounded waits on conditions for the socket and thread tests: poll a predicate until it holds or a generous
+// deadline passes, so a slow machine only makes a test slower and a broken one fails instead of hanging.
+#pragma once
+
+#include "net/Connection.hpp"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace zq::nettest
+{
+
+inline constexpr std::chrono::seconds kPatience{20};
+
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds patience = kPatience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/// Takes events from the connection until `count` have arrived in total (or the patience runs out).
+inline std::vector<ConnectionEvent> takeAtLeast(Connection& connection, std::size_t count,
+                                                std::vector<ConnectionEvent> events = {})
+{
+    waitUntil(
+        [&]
+        {
+            for (ConnectionEvent& event : connection.takeEvents())
+            {
+                events.push_back(std::move(event));
+            }
+            return events.size() >= count;
+        });
+    return events;
+}
+
+} // namespace zq::nettest
