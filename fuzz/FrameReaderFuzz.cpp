@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             const bool wide = frame[0] == 0xC2 || frame[0] == 0xC4;
             const std::size_t length = wide ? (std::size_t{frame[1]} << 8 | frame[2]) : frame[1];
-            if (length != frame.size() || frame.size() < (wide ? 3u : 2u) || (frame[0] & 0xFC) != 0xC0)
+            if (length != frame.size() || frame.size() < (wide ? 3u : 2u) || frame[0] < 0xC1 || frame[0] > 0xC4)
             {
                 __builtin_trap();
             }
