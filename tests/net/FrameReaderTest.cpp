@@ -18,8 +18,7 @@ Bytes c1Frame(std::uint8_t opcode, std::size_t size)
     Bytes frame(size, 0);
     frame[0] = 0xC1;
     frame[1] = static_cast<std::uint8_t>(size);
-    frame[2] = opcode;
-    for (std::size_t i = 3; i < size; ++i)
+    for (std::size_t i = 2; i < size; ++i)
     {
         frame[i] = static_cast<std::uint8_t>(i * 7 + opcode);
     }
