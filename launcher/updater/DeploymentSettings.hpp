@@ -20,4 +20,8 @@ std::string_view builtInPublisherKeyText();
 /// The built-in key decoded, or nothing when the build carries no usable key.
 std::optional<PublisherKey> builtInPublisherKey();
 
+/// The publisher's web address (the ZQ_SITE_ADDRESS build setting), an http or https URL ending in "/";
+/// the base of the web feeds and of the update site.
+std::string_view siteAddress();
+
 } // namespace zq

@@ -12,7 +12,8 @@ namespace zq::test
 {
 
 /// Runs a program found on PATH with exactly these arguments (no shell); gives its exit code, or -1.
-int runProgram(const std::vector<std::string>& arguments);
+/// With `output`, the program's standard output goes to that file.
+int runProgram(const std::vector<std::string>& arguments, const std::filesystem::path* output = nullptr);
 
 std::vector<std::uint8_t> bytesOf(std::string_view text);
 std::string textOf(std::span<const std::uint8_t> bytes);

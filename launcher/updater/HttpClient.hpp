@@ -1,0 +1,67 @@
+// Blocking HTTP(S) GET into memory with a size limit, and a cancel that breaks off every request at once.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zq
+{
+
+struct HttpTransfer;
+
+/// Settings of a client. The defaults are the launcher's; tests shorten the time-outs and hand in their
+/// own certificate authority.
+struct HttpClientOptions
+{
+    /// Name resolution and connection together must finish within this time.
+    std::chrono::milliseconds connectTimeout{10000};
+    /// A transfer that moves no byte for this long fails; there is no cap on a transfer that keeps moving.
+    std::chrono::seconds stallTimeout{20};
+    /// A PEM file of certificate authorities to trust in place of the system's; empty: the system's.
+    /// Peer and host verification stay on either way.
+    std::string certificateAuthorities;
+};
+
+/// The launcher's only way to the web. Any number of threads may call `get` at once; `cancel` may come
+/// from any thread and is permanent. Always held through std::shared_ptr by its users.
+class HttpClient
+{
+public:
+    explicit HttpClient(std::string userAgent, HttpClientOptions options = {});
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    /// One GET of an absolute http or https URL. Gives the body only for status 200 and only when it is
+    /// at most `maxBytes` long (checked before each piece is stored, so a large body is abandoned early).
+    /// `answered`, when given, is set to false at once and to true as soon as a response status was read,
+    /// whatever it was; so no result with answered true means the server answered without a usable body.
+    /// Redirects are followed up to 10 times, to http or https only, and never from https to http.
+    /// Content is not decompressed: the limit applies to the bytes on the wire. Never throws.
+    std::optional<std::vector<std::uint8_t>> get(const std::string& url, std::uint64_t maxBytes,
+                                                 bool* answered = nullptr);
+
+    /// Breaks off every request in flight (each returns nothing promptly) and refuses all later ones
+    /// without touching the network.
+    void cancel();
+
+private:
+    // One request to one URL; false when cancelled or when the handles could not be made.
+    bool runHop(HttpTransfer& transfer);
+
+    std::string mUserAgent;
+    HttpClientOptions mOptions;
+    bool mSessionOk = false;
+    std::atomic<bool> mCancelled{false};
+    std::mutex mMutex;
+    std::set<void*> mOpen; // the multi handles of requests in flight, woken by cancel
+};
+
+} // namespace zq

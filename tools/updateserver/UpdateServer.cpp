@@ -1,0 +1,431 @@
+// Sockets, the request reader, the answers and their faults; OpenSSL when the server speaks HTTPS.
+#include "tools/updateserver/UpdateServer.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+namespace zq::tools
+{
+
+struct UpdateServer::Tls
+{
+    SSL_CTX* context = nullptr;
+    ~Tls() { SSL_CTX_free(context); }
+};
+
+namespace
+{
+
+// One accepted connection, plain or TLS.
+class Channel
+{
+public:
+    Channel(int fd, SSL* ssl) : mFd(fd), mSsl(ssl) {}
+    ~Channel()
+    {
+        if (mSsl != nullptr)
+        {
+            SSL_shutdown(mSsl);
+            SSL_free(mSsl);
+        }
+        ::close(mFd);
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    int fd() const { return mFd; }
+
+    bool sendAll(std::string_view bytes)
+    {
+        while (!bytes.empty())
+        {
+            long n = 0;
+            if (mSsl != nullptr)
+            {
+                n = SSL_write(mSsl, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+            }
+            else
+            {
+                n = ::send(mFd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            }
+            if (n <= 0)
+            {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // Waits up to `ms` for bytes; gives the count read, 0 when the peer closed, -1 on error or time-out.
+    long receive(char* buffer, std::size_t size, int ms)
+    {
+        if (mSsl == nullptr || SSL_pending(mSsl) == 0)
+        {
+            pollfd p{mFd, POLLIN, 0};
+            if (::poll(&p, 1, ms) <= 0)
+            {
+                return -1;
+            }
+        }
+        if (mSsl != nullptr)
+        {
+            const int n = SSL_read(mSsl, buffer, static_cast<int>(size));
+            return n > 0 ? n : (SSL_get_error(mSsl, n) == SSL_ERROR_ZERO_RETURN ? 0 : -1);
+        }
+        const ssize_t n = ::recv(mFd, buffer, size, 0);
+        return n >= 0 ? n : -1;
+    }
+
+private:
+    int mFd;
+    SSL* mSsl;
+};
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string reason(int status)
+{
+    switch (status)
+    {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 404:
+        return "Not Found";
+    default:
+        return "Internal Server Error";
+    }
+}
+
+std::string head(int status, std::size_t length, const std::string& extra = "")
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\nContent-Type: application/octet-stream\r\n" + extra +
+           "Connection: close\r\n\r\n";
+}
+
+// The file under `root` for a request path, refusing anything that could leave the folder.
+std::optional<std::string> readServedFile(const std::filesystem::path& root, const std::string& path)
+{
+    if (path.empty() || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+    {
+        return std::nullopt;
+    }
+    std::size_t start = 0;
+    while (start <= path.size())
+    {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        const std::string component = path.substr(start, slash - start);
+        if (component.empty() || component == "." || component == "..")
+        {
+            return std::nullopt;
+        }
+        start = slash + 1;
+    }
+    const auto file = root / path;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+    {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+    {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+UpdateServer::UpdateServer(UpdateServerOptions options) : mOptions(std::move(options))
+{
+    // A client that hangs up mid-answer must not end the process; TLS writes cannot pass MSG_NOSIGNAL.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!mOptions.certificateFile.empty() || !mOptions.keyFile.empty())
+    {
+        mTls = std::make_unique<Tls>();
+        mTls->context = SSL_CTX_new(TLS_server_method());
+        if (mTls->context == nullptr ||
+            SSL_CTX_use_certificate_chain_file(mTls->context, mOptions.certificateFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(mTls->context, mOptions.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        {
+            throw std::runtime_error("update server: cannot load the certificate " + mOptions.certificateFile +
+                                     " and key " + mOptions.keyFile);
+        }
+    }
+    mListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (mListen < 0 || ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(mListen, 64) != 0 || ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        if (mListen >= 0)
+        {
+            ::close(mListen);
+        }
+        throw std::runtime_error("update server: cannot listen on 127.0.0.1");
+    }
+    mPort = ntohs(address.sin_port);
+    mAcceptor = std::thread([this] { acceptLoop(); });
+}
+
+UpdateServer::~UpdateServer()
+{
+    mStopping = true;
+    mAcceptor.join();
+    ::close(mListen);
+    std::vector<std::thread> connections;
+    {
+        const std::lock_guard lock(mMutex);
+        connections.swap(mConnections);
+    }
+    for (auto& thread : connections)
+    {
+        thread.join();
+    }
+}
+
+std::string UpdateServer::baseUrl() const
+{
+    return std::string(mTls ? "https" : "http") + "://127.0.0.1:" + std::to_string(mPort) + "/";
+}
+
+void UpdateServer::setFault(const std::string& path, FaultRule rule)
+{
+    const std::lock_guard lock(mMutex);
+    mFaults[path] = std::move(rule);
+}
+
+void UpdateServer::clearFaults()
+{
+    const std::lock_guard lock(mMutex);
+    mFaults.clear();
+}
+
+std::vector<RequestRecord> UpdateServer::requests() const
+{
+    const std::lock_guard lock(mMutex);
+    return mRequests;
+}
+
+bool UpdateServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mMutex);
+    return mLogged.wait_for(lock, timeout, [&] { return mRequests.size() >= count; });
+}
+
+void UpdateServer::acceptLoop()
+{
+    while (!mStopping)
+    {
+        pollfd p{mListen, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+        {
+            continue;
+        }
+        const int fd = ::accept4(mListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+        {
+            continue;
+        }
+        const std::lock_guard lock(mMutex);
+        mConnections.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void UpdateServer::serve(int fd)
+{
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    SSL* ssl = nullptr;
+    if (mTls)
+    {
+        ssl = SSL_new(mTls->context);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) != 1)
+        {
+            SSL_free(ssl);
+            ::close(fd);
+            return;
+        }
+    }
+    Channel channel(fd, ssl);
+
+    std::string request;
+    char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (request.find("\r\n\r\n") == std::string::npos)
+    {
+        if (mStopping || request.size() > 65536 || std::chrono::steady_clock::now() > deadline)
+        {
+            return;
+        }
+        const long n = channel.receive(buffer, sizeof buffer, 50);
+        if (n == 0)
+        {
+            return;
+        }
+        if (n > 0)
+        {
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    RequestRecord record;
+    const std::size_t lineEnd = request.find("\r\n");
+    const std::string line = request.substr(0, lineEnd);
+    const std::size_t space1 = line.find(' ');
+    const std::size_t space2 = line.find(' ', space1 == std::string::npos ? 0 : space1 + 1);
+    if (space1 == std::string::npos || space2 == std::string::npos)
+    {
+        channel.sendAll(head(404, 0));
+        return;
+    }
+    record.method = line.substr(0, space1);
+    record.target = line.substr(space1 + 1, space2 - space1 - 1);
+    std::size_t at = lineEnd + 2;
+    while (at < request.size())
+    {
+        const std::size_t end = request.find("\r\n", at);
+        const std::string header = request.substr(at, end - at);
+        if (header.empty())
+        {
+            break;
+        }
+        const std::size_t colon = header.find(':');
+        if (colon != std::string::npos && lower(header.substr(0, colon)) == "user-agent")
+        {
+            record.userAgent = header.substr(header.find_first_not_of(' ', colon + 1));
+        }
+        at = end + 2;
+    }
+
+    std::string path = record.target.substr(0, record.target.find('?'));
+    if (!path.empty() && path.front() == '/')
+    {
+        path.erase(0, 1);
+    }
+    std::optional<FaultRule> fault;
+    {
+        const std::lock_guard lock(mMutex);
+        mRequests.push_back(record);
+        if (const auto it = mFaults.find(path); it != mFaults.end() && it->second.times != 0)
+        {
+            fault = it->second;
+            if (it->second.times > 0)
+            {
+                --it->second.times;
+            }
+        }
+    }
+    mLogged.notify_all();
+    if (mOptions.log)
+    {
+        mOptions.log(record);
+    }
+
+    const auto file = readServedFile(mOptions.root, path);
+    if (record.method != "GET" || (!file && (!fault || fault->fault != Fault::Redirect)))
+    {
+        const std::string body = "not found\n";
+        channel.sendAll(head(404, body.size()) + body);
+        return;
+    }
+    if (!fault)
+    {
+        channel.sendAll(head(200, file->size()) + *file);
+        return;
+    }
+    switch (fault->fault)
+    {
+    case Fault::NotFound:
+    case Fault::ServerError:
+    {
+        const int status = fault->fault == Fault::NotFound ? 404 : 500;
+        const std::string body = status == 404 ? "not found\n" : "server error\n";
+        channel.sendAll(head(status, body.size()) + body);
+        return;
+    }
+    case Fault::Redirect:
+    {
+        // Real servers send a short page with a redirect; the client must follow without reading it.
+        const std::string body = "moved to " + fault->location + "\n";
+        channel.sendAll(head(fault->status, body.size(), "Location: " + fault->location + "\r\n") + body);
+        return;
+    }
+    case Fault::WrongBytes:
+    {
+        std::string body = *file;
+        if (!body.empty())
+        {
+            body[0] = static_cast<char>(body[0] ^ 0x5A);
+        }
+        channel.sendAll(head(200, body.size()) + body);
+        return;
+    }
+    case Fault::Truncated:
+        channel.sendAll(head(200, file->size()) + file->substr(0, file->size() / 2));
+        return;
+    case Fault::Stall:
+        if (!channel.sendAll(head(200, file->size())))
+        {
+            return;
+        }
+        while (!mStopping && channel.receive(buffer, sizeof buffer, 50) != 0)
+        {
+        }
+        return;
+    case Fault::Slow:
+        if (!channel.sendAll(head(200, file->size())))
+        {
+            return;
+        }
+        for (const char byte : *file)
+        {
+            if (mStopping || !channel.sendAll(std::string_view(&byte, 1)))
+            {
+                return;
+            }
+            const auto next = std::chrono::steady_clock::now() + mOptions.slowStep;
+            while (!mStopping && std::chrono::steady_clock::now() < next)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        return;
+    }
+}
+
+} // namespace zq::tools

@@ -1,0 +1,120 @@
+// Loopback update server for tests and the demo: serves a release folder over HTTP or HTTPS on 127.0.0.1,
+// logs every request, and fails on request in the ways a real server or network can.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zq::tools
+{
+
+/// One request as the server saw it.
+struct RequestRecord
+{
+    std::string method;
+    std::string target;    ///< as sent: path and query
+    std::string userAgent; ///< empty when the header was missing
+};
+
+/// A way to answer a path other than with its file.
+enum class Fault
+{
+    NotFound,    ///< 404 with a short body
+    ServerError, ///< 500 with a short body
+    Slow,        ///< the file, one byte per slow step, for as long as the client keeps reading
+    Stall,       ///< the status line and headers of the file, then silence until the server stops
+    Truncated,   ///< headers announce the whole file, half of it is sent, then the connection closes
+    WrongBytes,  ///< the file with its first byte changed
+    Redirect,    ///< `status` with a Location header of `location`
+};
+
+struct FaultRule
+{
+    Fault fault = Fault::NotFound;
+    int times = -1;       ///< how many requests it answers before the file is served again; -1: all
+    std::string location; ///< for Redirect
+    int status = 302;     ///< for Redirect
+};
+
+/// A fault answering `times` requests (-1: all).
+inline FaultRule failWith(Fault fault, int times = -1)
+{
+    FaultRule rule;
+    rule.fault = fault;
+    rule.times = times;
+    return rule;
+}
+
+/// A redirect to `location` with the given status, for every request.
+inline FaultRule redirectTo(std::string location, int status = 302)
+{
+    FaultRule rule;
+    rule.fault = Fault::Redirect;
+    rule.location = std::move(location);
+    rule.status = status;
+    return rule;
+}
+
+struct UpdateServerOptions
+{
+    explicit UpdateServerOptions(std::filesystem::path folder = {}) : root(std::move(folder)) {}
+
+    std::filesystem::path root;                    ///< the folder served; targets map to files below it
+    std::chrono::milliseconds slowStep{50};        ///< pause between the bytes of a Slow answer
+    std::string certificateFile;                   ///< PEM chain; with `keyFile` the server speaks HTTPS
+    std::string keyFile;                           ///< PEM private key
+    std::function<void(const RequestRecord&)> log; ///< called for every request, on the connection's thread
+};
+
+/// Listens on 127.0.0.1 at a port the system picks, answering each connection on its own thread with
+/// "Connection: close". The destructor stops listening, ends slow and stalled answers and joins every
+/// thread. Construction throws std::runtime_error when the socket or the TLS setup fails.
+class UpdateServer
+{
+public:
+    explicit UpdateServer(UpdateServerOptions options);
+    ~UpdateServer();
+    UpdateServer(const UpdateServer&) = delete;
+    UpdateServer& operator=(const UpdateServer&) = delete;
+
+    std::uint16_t port() const { return mPort; }
+    /// "http://127.0.0.1:PORT/" or "https://127.0.0.1:PORT/".
+    std::string baseUrl() const;
+
+    /// Answers requests for `path` (relative, without query) with `rule` from now on.
+    void setFault(const std::string& path, FaultRule rule);
+    void clearFaults();
+
+    std::vector<RequestRecord> requests() const;
+    /// Waits until at least `count` requests were logged; false when `timeout` passed first.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    struct Tls;
+    void acceptLoop();
+    void serve(int fd);
+
+    UpdateServerOptions mOptions;
+    std::unique_ptr<Tls> mTls;
+    int mListen = -1;
+    std::uint16_t mPort = 0;
+    std::atomic<bool> mStopping{false};
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mLogged;
+    std::vector<RequestRecord> mRequests;
+    std::map<std::string, FaultRule> mFaults;
+    std::vector<std::thread> mConnections;
+    std::thread mAcceptor;
+};
+
+} // namespace zq::tools
