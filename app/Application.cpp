@@ -1,0 +1,338 @@
+// Application object and main loop.
+#include "app/Application.hpp"
+
+#include "app/core/FrameRate.hpp"
+#include "app/core/WindowTitle.hpp"
+#include "launcher/LauncherScene.hpp"
+#include "platform/SdlShim.hpp"
+#include "scenes/LogoScene.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+namespace zq
+{
+
+namespace
+{
+
+// SDL scancodes of the global hotkeys.
+constexpr int kReturn = 40;
+constexpr int kKeypadEnter = 88;
+constexpr int kPrintScreen = 70;
+constexpr int kF12 = 69;
+
+constexpr const char* kFallenNotice = "Your character has fallen. Click here to return to the game.";
+
+// A window that cannot be drawn waits this long instead of spinning.
+constexpr std::uint32_t kIdleDelayMs = 16;
+
+// The launcher's window: borderless 1280 x 720, whatever the settings say.
+WindowMode launcherWindowMode()
+{
+    WindowMode mode;
+    mode.borderless = true;
+    return mode;
+}
+
+// The program's folders; a test names the program folder, which then also holds the settings.
+AppPaths pathsFor(const std::optional<std::string>& base)
+{
+    if (!base)
+    {
+        return appPaths();
+    }
+    AppPaths paths;
+    paths.base = *base;
+    paths.settingsFolder = *base;
+    paths.configPath = *base + "Config.ini";
+    return paths;
+}
+
+// The game cannot run without its Data folder; the launcher starts without one.
+std::string dataFolderFor(platform::Role role, const AppPaths& paths)
+{
+    return role == platform::Role::Game ? findDataFolder(paths) : paths.base + "Data";
+}
+
+} // namespace
+
+Application::SdlGuard::SdlGuard()
+{
+    if (!platform::initSdl(platform::kInitVideo))
+    {
+        const std::string reason = platform::sdlError();
+        platform::quitSdl();
+        throw std::runtime_error("Cannot start SDL: " + reason);
+    }
+}
+
+Application::SdlGuard::~SdlGuard()
+{
+    platform::quitSdl();
+}
+
+Application::Application(platform::Role role, ApplicationOptions options)
+    : mOptions(std::move(options)), mRole(role), mPaths(pathsFor(mOptions.basePath)),
+      mSettings(loadSettings(mPaths.configPath)), mDataFolder(dataFolderFor(role, mPaths)),
+      mWindow(std::string(platform::kProgramTitle),
+              role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
+      mTray(mWindow.handle()),
+      mRenderDevice(mWindow.handle(), mSettings.vsync), mServices{mDataFolder, mSettings, mWindow},
+      mFixedStep(kStepSeconds, kMaxStepsPerFrame)
+{
+    if (mOptions.firstScene)
+    {
+        mScene = mOptions.firstScene(mServices);
+    }
+    else if (role == platform::Role::Launcher)
+    {
+        mScene = std::make_unique<LauncherScene>(mServices);
+    }
+    else
+    {
+        mScene = std::make_unique<LogoScene>(mServices);
+    }
+    if (!mScene)
+    {
+        throw std::runtime_error("No first scene was built");
+    }
+
+    if (role == platform::Role::Launcher)
+    {
+        // In memory only: the launcher never saves, so the player's own window settings stay in the file.
+        mSettings.window = launcherWindowMode();
+    }
+    if (const auto area = mScene->dragArea())
+    {
+        mWindow.setDragArea(area->first, area->second);
+    }
+    applyFrameCap();
+    mApplied = mSettings;
+    mLastWindowState = mWindow.state();
+    updateTitle();
+    if (role == platform::Role::Game)
+    {
+        // The game draws its own cursor.
+        platform::showCursor(false);
+    }
+}
+
+Application::~Application()
+{
+    if (mRole == platform::Role::Game)
+    {
+        mSettings.window = mWindow.state();
+        saveSettings(mSettings, mPaths.configPath);
+    }
+}
+
+std::uint64_t Application::now() const
+{
+    return mOptions.clock ? mOptions.clock() : platform::ticksNs();
+}
+
+int Application::run()
+{
+    if (!start())
+    {
+        return 0;
+    }
+    while (frame())
+    {
+    }
+    return 0;
+}
+
+bool Application::start()
+{
+    mLast = now();
+    mFpsStart = mLast;
+    return mWindow.pumpEvents(mInput);
+}
+
+bool Application::frame()
+{
+    if (mScene->quitRequested())
+    {
+        return false;
+    }
+
+    if (mInput.altHeld() && (mInput.pressed[kReturn] || mInput.pressed[kKeypadEnter]))
+    {
+        mWindow.setFullscreen(!mWindow.isFullscreen());
+    }
+    if (mInput.pressed[kPrintScreen])
+    {
+        // A second press before a frame was drawn cancels the first.
+        mScreenshotRequested = !mScreenshotRequested;
+    }
+    if (mInput.released[kF12])
+    {
+        mTray.toggle(mWindow.title());
+    }
+
+    const std::uint64_t frameStart = now();
+    const std::int32_t steps = mFixedStep.advance(static_cast<double>(frameStart - mLast) / 1e9);
+    for (std::int32_t i = 0; i < steps; ++i)
+    {
+        mScene->simulate(static_cast<float>(mFixedStep.step));
+    }
+
+    mTray.poll();
+    if (mScene->takeMinimizeRequest())
+    {
+        mWindow.minimize();
+    }
+    if (const std::optional<std::string> notice = mScene->takeTrayNotice())
+    {
+        mTray.balloon(*notice, kFallenNotice);
+    }
+    mLast = frameStart;
+
+    mScene->handleInput(mInput, frameInfo(mWindow.sizeInPixels()));
+    applySettings();
+    mWindow.setTextInput(mScene->wantsTextInput());
+    render();
+
+    if (std::unique_ptr<Scene> next = mScene->nextScene())
+    {
+        // The successor is current before its predecessor's destructor runs.
+        std::unique_ptr<Scene> old = std::exchange(mScene, std::move(next));
+        old.reset();
+        // Building and tearing down scenes is not simulated; the accumulator keeps its fraction.
+        mLast = now();
+    }
+
+    const double sinceFpsStart = static_cast<double>(frameStart - mFpsStart) / 1e9;
+    if (sinceFpsStart >= 1.0)
+    {
+        mFps = static_cast<float>(mFrameCount / sinceFpsStart);
+        mFpsStart = frameStart;
+        mFrameCount = 0;
+    }
+    updateTitle();
+
+    mLimiter.wait();
+    mRenderDevice.waitForFrameLatency();
+    if (mOptions.frameEnd)
+    {
+        mOptions.frameEnd(*this);
+    }
+    return mWindow.pumpEvents(mInput);
+}
+
+void Application::render()
+{
+    if (!mScene->shouldRender())
+    {
+        return;
+    }
+    if (mTray.hidden())
+    {
+        platform::delayMs(kIdleDelayMs);
+        return;
+    }
+    const PixelSize size = mWindow.sizeInPixels();
+    if (!mRenderDevice.resize(static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height)))
+    {
+        platform::delayMs(kIdleDelayMs);
+        return;
+    }
+    const FrameInfo info = frameInfo(size);
+    // The request is used up by a drawn frame; the picture itself is written by the screenshot service.
+    mScreenshotRequested = false;
+    mScene->prepare(info);
+    const ClearColor colour = mScene->clearColor();
+    mRenderDevice.clear(colour);
+    mScene->render(info);
+    mRenderDevice.present();
+    ++mFrameCount;
+}
+
+FrameInfo Application::frameInfo(PixelSize size) const
+{
+    FrameInfo info;
+    info.width = size.width;
+    info.height = size.height;
+    info.alpha = static_cast<float>(mFixedStep.accumulator / mFixedStep.step);
+    info.step = static_cast<float>(mFixedStep.step);
+    const float density = mWindow.pixelDensity();
+    info.mouseX = mInput.mouseX * density;
+    info.mouseY = mInput.mouseY * density;
+    info.leftHeld = mInput.buttonHeld[0] ? 1 : 0;
+    info.doubleClick = mInput.doubleClick ? 1 : 0;
+    info.leftPressed = mInput.buttonPressed[0] ? 1 : 0;
+    info.time = static_cast<double>(now()) / 1e9;
+    return info;
+}
+
+void Application::applyFrameCap()
+{
+    if (mSettings.vsync != mAppliedVsync)
+    {
+        mRenderDevice.setVsync(mSettings.vsync);
+        mAppliedVsync = mSettings.vsync;
+    }
+    const float refresh = mWindow.displayRefreshRate();
+    std::int32_t rate = 0;
+    if (mSettings.vsync)
+    {
+        mRenderDevice.setSyncInterval(syncIntervalFor(mSettings.frameRate, refresh));
+    }
+    else
+    {
+        mRenderDevice.setSyncInterval(1);
+        rate = mSettings.frameRate;
+    }
+    if (rate != mAppliedFrameRate)
+    {
+        mLimiter.setRate(rate);
+        mAppliedFrameRate = rate;
+    }
+}
+
+void Application::applySettings()
+{
+    applyFrameCap();
+
+    const WindowMode state = mWindow.state();
+    if (mSettings.window == mApplied.window)
+    {
+        // Nobody changed the settings: they follow what the player did to the window.
+        if (state != mLastWindowState)
+        {
+            mSettings.window = state;
+        }
+    }
+    else
+    {
+        const WindowMode& wanted = mSettings.window;
+        if (wanted.width != mApplied.window.width || wanted.height != mApplied.window.height)
+        {
+            mWindow.setSize(wanted.width, wanted.height);
+        }
+        if (wanted.borderless != mApplied.window.borderless)
+        {
+            mWindow.setBorderless(wanted.borderless);
+        }
+        if (wanted.fullscreen != mApplied.window.fullscreen)
+        {
+            mWindow.setFullscreen(wanted.fullscreen);
+        }
+    }
+    mLastWindowState = state;
+    mApplied = mSettings;
+}
+
+void Application::updateTitle()
+{
+    std::string title = windowTitleFor(mScene->windowTitle(mFps), {}, mSettings.showFps, mFps);
+    if (title != mLastTitle)
+    {
+        mWindow.setTitle(title);
+        mLastTitle = std::move(title);
+    }
+}
+
+} // namespace zq

@@ -1,0 +1,123 @@
+// The application object: owns every service and the current scene, and runs the main loop.
+#pragma once
+
+#include "app/core/AppPaths.hpp"
+#include "app/core/DataFolder.hpp"
+#include "app/core/FixedStep.hpp"
+#include "app/core/FrameInfo.hpp"
+#include "app/core/FrameLimiter.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/Scene.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Settings.hpp"
+#include "app/core/TrayIcon.hpp"
+#include "app/core/Window.hpp"
+#include "app/core/WindowMode.hpp"
+#include "graphics/RenderDevice.hpp"
+#include "platform/ProgramNames.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zq
+{
+
+class Application;
+
+/// Seams for tests and benchmarks; the program uses the defaults.
+struct ApplicationOptions
+{
+    /// Clock in nanoseconds for the step clock, the frame rate and FrameInfo::time; empty = the monotonic clock.
+    std::function<std::uint64_t()> clock;
+    /// Program folder with a trailing separator, also used as the settings folder; empty = the executable's
+    /// folder with the usual settings-folder choice.
+    std::optional<std::string> basePath;
+    /// Builds the first scene; empty = the role's own first scene.
+    std::function<std::unique_ptr<Scene>(SceneServices&)> firstScene;
+    /// Called at the end of every frame, before the closing event pump.
+    std::function<void(Application&)> frameEnd;
+};
+
+/// Exactly one exists, on the entry point's stack; its members are handed out by address, so it never moves.
+/// The constructor builds the services in a fixed order and throws on any failure (members already built are
+/// torn down in reverse); the destructor tears them down in reverse with the scene first.
+class Application
+{
+public:
+    static constexpr double kStepSeconds = 1.0 / 75.0;
+    static constexpr std::int32_t kMaxStepsPerFrame = 10;
+
+    explicit Application(platform::Role role, ApplicationOptions options = {});
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    /// The main loop until the window closes or the scene asks to quit; returns 0. Exceptions pass through.
+    int run();
+    /// run() in two parts, for callers that drive frames themselves: start() is the loop's set-up (false when a
+    /// quit is already pending), frame() one iteration (false when the loop ends).
+    bool start();
+    bool frame();
+
+    /// One frame's drawing.
+    void render();
+    FrameInfo frameInfo(PixelSize size) const;
+    /// Applies what changed in the settings since the last call.
+    void applySettings();
+    /// Vsync, present interval and frame limiter from the settings.
+    void applyFrameCap();
+    /// Sets the window title when it changed.
+    void updateTitle();
+
+    platform::Role role() const { return mRole; }
+    Settings& settings() { return mSettings; }
+    Window& window() { return mWindow; }
+    RenderDevice& renderDevice() { return mRenderDevice; }
+    const AppPaths& paths() const { return mPaths; }
+    const DataFolder& dataFolder() const { return mDataFolder; }
+    TrayIcon& tray() { return mTray; }
+    Scene& scene() { return *mScene; }
+    float fps() const { return mFps; }
+
+private:
+    // Starts SDL's video in its constructor and shuts SDL down in its destructor, after every other member.
+    struct SdlGuard
+    {
+        SdlGuard();
+        ~SdlGuard();
+        SdlGuard(const SdlGuard&) = delete;
+        SdlGuard& operator=(const SdlGuard&) = delete;
+    };
+
+    std::uint64_t now() const;
+
+    ApplicationOptions mOptions;
+    platform::Role mRole;
+    SdlGuard mSdl;
+    AppPaths mPaths;
+    Settings mSettings;
+    DataFolder mDataFolder;
+    Window mWindow;
+    TrayIcon mTray;
+    RenderDevice mRenderDevice;
+    SceneServices mServices;
+    Input mInput;
+    FrameLimiter mLimiter;
+    FixedStep mFixedStep;
+    std::unique_ptr<Scene> mScene;
+    Settings mApplied;
+    std::int32_t mAppliedFrameRate = -1;
+    bool mAppliedVsync = true;
+    WindowMode mLastWindowState;
+    std::uint64_t mFpsStart = 0;
+    std::int32_t mFrameCount = 0;
+    float mFps = 0.0f;
+    std::string mLastTitle;
+    bool mScreenshotRequested = false;
+    std::uint64_t mLast = 0; ///< clock reading the simulation has caught up to
+};
+
+} // namespace zq

@@ -1,0 +1,34 @@
+// Shared entry code.
+#include "app/ProgramEntry.hpp"
+
+#include "launcher/CommandLine.hpp"
+#include "platform/SdlShim.hpp"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace zq
+{
+
+int runApplication(platform::Role role, ApplicationOptions options)
+{
+    try
+    {
+        Application application(role, std::move(options));
+        return application.run();
+    }
+    catch (const std::exception& error)
+    {
+        platform::showErrorBox(std::string(platform::kProgramTitle), error.what());
+        return 1;
+    }
+}
+
+int programMain(platform::Role role, int argc, char** argv)
+{
+    parseCommandLine(argc, argv);
+    return runApplication(role);
+}
+
+} // namespace zq

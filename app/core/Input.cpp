@@ -1,0 +1,138 @@
+// Input state from SDL events.
+#include "app/core/Input.hpp"
+
+#include <SDL.h>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr int kLeftAlt = 226;
+constexpr int kRightAlt = 230;
+
+// SDL button number to our index, -1 for buttons we do not track.
+int buttonIndex(Uint8 button)
+{
+    switch (button)
+    {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_MIDDLE:
+        return 1;
+    case SDL_BUTTON_RIGHT:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+void Input::beginFrame()
+{
+    pressed.fill(false);
+    released.fill(false);
+    repeated.fill(false);
+    buttonPressed.fill(false);
+    buttonReleased.fill(false);
+    text.clear();
+    doubleClick = false;
+    motionX = 0.0f;
+    motionY = 0.0f;
+    wheel = 0.0f;
+}
+
+void Input::handleEvent(const SDL_Event& event)
+{
+    switch (event.type)
+    {
+    case SDL_KEYDOWN:
+    {
+        const int code = event.key.keysym.scancode;
+        if (code >= 0 && code < kKeyCount)
+        {
+            if (event.key.repeat == 0)
+            {
+                pressed[code] = true;
+            }
+            repeated[code] = true;
+            held[code] = true;
+        }
+        break;
+    }
+    case SDL_KEYUP:
+    {
+        const int code = event.key.keysym.scancode;
+        if (code >= 0 && code < kKeyCount)
+        {
+            if (held[code])
+            {
+                released[code] = true;
+            }
+            held[code] = false;
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        text += event.text.text;
+        break;
+    case SDL_MOUSEMOTION:
+        mouseX = static_cast<float>(event.motion.x);
+        mouseY = static_cast<float>(event.motion.y);
+        motionX += static_cast<float>(event.motion.xrel);
+        motionY += static_cast<float>(event.motion.yrel);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    {
+        const int i = buttonIndex(event.button.button);
+        if (i < 0 || (i == 0 && buttonHeld[2]) || (i == 2 && buttonHeld[0]))
+        {
+            break;
+        }
+        buttonHeld[i] = true;
+        buttonPressed[i] = true;
+        if (i == 0 && event.button.clicks >= 2)
+        {
+            doubleClick = true;
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONUP:
+    {
+        const int i = buttonIndex(event.button.button);
+        if (i < 0)
+        {
+            break;
+        }
+        if (buttonHeld[i])
+        {
+            buttonReleased[i] = true;
+        }
+        buttonHeld[i] = false;
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+    {
+        const float amount = event.wheel.preciseY;
+        wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -amount : amount;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Input::focusLost()
+{
+    held.fill(false);
+    buttonHeld.fill(false);
+}
+
+bool Input::altHeld() const
+{
+    return held[kLeftAlt] || held[kRightAlt];
+}
+
+} // namespace zq

@@ -1,0 +1,45 @@
+// Keyboard and mouse state of one frame, filled by the window's event pump.
+#pragma once
+
+#include <array>
+#include <string>
+
+union SDL_Event;
+
+namespace zq
+{
+
+/// Keys are indexed by SDL scancode; buttons 0 left, 1 middle, 2 right. Per-frame fields are cleared by
+/// beginFrame(); held keys and buttons stay until their up event or a focus loss.
+class Input
+{
+public:
+    static constexpr int kKeyCount = 512;
+    static constexpr int kButtonCount = 3;
+
+    /// Clears the per-frame fields.
+    void beginFrame();
+    /// Folds one SDL event into the state; events that are not keyboard, text or mouse are ignored.
+    void handleEvent(const SDL_Event& event);
+    /// Forgets held keys and buttons without reporting them released.
+    void focusLost();
+    /// Left or right Alt is held.
+    bool altHeld() const;
+
+    std::array<bool, kKeyCount> held{};
+    std::array<bool, kKeyCount> pressed{};  ///< went down this frame (auto-repeat not counted)
+    std::array<bool, kKeyCount> released{}; ///< went up this frame after being held
+    std::array<bool, kKeyCount> repeated{}; ///< a key-down arrived this frame, first press or auto-repeat
+    std::array<bool, kButtonCount> buttonPressed{};
+    std::array<bool, kButtonCount> buttonReleased{};
+    std::string text; ///< UTF-8 typed this frame
+    bool doubleClick = false;
+    std::array<bool, kButtonCount> buttonHeld{};
+    float mouseX = 0.0f; ///< window coordinates
+    float mouseY = 0.0f;
+    float motionX = 0.0f; ///< relative motion summed over the frame
+    float motionY = 0.0f;
+    float wheel = 0.0f; ///< vertical wheel steps this frame, positive away from the user
+};
+
+} // namespace zq

@@ -1,0 +1,20 @@
+// The shared services a scene is built with: non-owning references into the application object.
+#pragma once
+
+namespace zq
+{
+
+class DataFolder;
+struct Settings;
+class Window;
+
+/// Filled by the application in member order and valid for the application's whole life; every scene
+/// constructor takes it by reference and hands the same reference to its successor.
+struct SceneServices
+{
+    DataFolder& dataFolder; ///< index of the Data folder
+    Settings& settings;     ///< live settings; the main loop applies changes once per frame
+    Window& window;
+};
+
+} // namespace zq

@@ -1,0 +1,208 @@
+// SDL window.
+#include "app/core/Window.hpp"
+
+#include "app/core/Input.hpp"
+#include "platform/SdlShim.hpp"
+
+#include <SDL.h>
+
+#include <stdexcept>
+
+namespace zq
+{
+
+namespace
+{
+
+// Points in the top band, left of the excluded right end, move the window.
+SDL_HitTestResult dragHitTest(SDL_Window* window, const SDL_Point* point, void* data)
+{
+    const auto* area = static_cast<const Window::DragArea*>(data);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const bool inBand = static_cast<float>(point->y) < static_cast<float>(h) * area->top &&
+                        static_cast<float>(point->x) < (1.0f - area->right) * static_cast<float>(w);
+    return inBand ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
+} // namespace
+
+Window::Window(const std::string& title, const WindowMode& mode, std::uint32_t extraFlags)
+    : mWidth(mode.width), mHeight(mode.height)
+{
+    platform::requestOpenGlContext();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL | extraFlags;
+    if (mode.fullscreen)
+    {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    if (mode.borderless)
+    {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    mHandle = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, mode.width, mode.height,
+                               flags);
+    if (mHandle == nullptr)
+    {
+        throw std::runtime_error("Cannot create the window: " + platform::sdlError());
+    }
+}
+
+Window::~Window()
+{
+    SDL_DestroyWindow(mHandle);
+}
+
+bool Window::pumpEvents(Input& input)
+{
+    input.beginFrame();
+    bool running = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            running = false;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event)
+            {
+            case SDL_WINDOWEVENT_CLOSE:
+                running = false;
+                break;
+            case SDL_WINDOWEVENT_RESIZED:
+                if (!isFullscreen())
+                {
+                    mWidth = event.window.data1;
+                    mHeight = event.window.data2;
+                }
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                input.focusLost();
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            input.handleEvent(event);
+            break;
+        }
+    }
+    return running;
+}
+
+bool Window::isFullscreen() const
+{
+    return (SDL_GetWindowFlags(mHandle) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Window::setFullscreen(bool fullscreen)
+{
+    SDL_SetWindowFullscreen(mHandle, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Window::setBorderless(bool borderless)
+{
+    SDL_SetWindowBordered(mHandle, borderless ? SDL_FALSE : SDL_TRUE);
+}
+
+void Window::setSize(std::int32_t width, std::int32_t height)
+{
+    SDL_SetWindowSize(mHandle, width, height);
+    mWidth = width;
+    mHeight = height;
+}
+
+WindowMode Window::state() const
+{
+    const Uint32 flags = SDL_GetWindowFlags(mHandle);
+    WindowMode mode;
+    mode.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    mode.borderless = (flags & SDL_WINDOW_BORDERLESS) != 0;
+    mode.width = mWidth;
+    mode.height = mHeight;
+    return mode;
+}
+
+void Window::setTitle(const std::string& title)
+{
+    SDL_SetWindowTitle(mHandle, title.c_str());
+}
+
+std::string Window::title() const
+{
+    const char* text = SDL_GetWindowTitle(mHandle);
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+void Window::setTextInput(bool wanted)
+{
+    if ((SDL_IsTextInputActive() == SDL_TRUE) != wanted)
+    {
+        if (wanted)
+        {
+            SDL_StartTextInput();
+        }
+        else
+        {
+            SDL_StopTextInput();
+        }
+    }
+}
+
+void Window::minimize()
+{
+    SDL_MinimizeWindow(mHandle);
+}
+
+PixelSize Window::sizeInPixels() const
+{
+    if ((SDL_GetWindowFlags(mHandle) & SDL_WINDOW_MINIMIZED) != 0)
+    {
+        return {};
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSizeInPixels(mHandle, &w, &h);
+    return {static_cast<std::uint32_t>(w > 0 ? w : 0), static_cast<std::uint32_t>(h > 0 ? h : 0)};
+}
+
+float Window::pixelDensity() const
+{
+    int w = 0;
+    int h = 0;
+    int pw = 0;
+    int ph = 0;
+    SDL_GetWindowSize(mHandle, &w, &h);
+    SDL_GetWindowSizeInPixels(mHandle, &pw, &ph);
+    if (w <= 0 || pw <= 0)
+    {
+        return 1.0f;
+    }
+    return static_cast<float>(pw) / static_cast<float>(w);
+}
+
+float Window::displayRefreshRate() const
+{
+    const int display = SDL_GetWindowDisplayIndex(mHandle);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+    {
+        return 0.0f;
+    }
+    return mode.refresh_rate > 0 ? static_cast<float>(mode.refresh_rate) : 0.0f;
+}
+
+void Window::setDragArea(float top, float right)
+{
+    mDrag.top = top;
+    mDrag.right = right;
+    SDL_SetWindowResizable(mHandle, SDL_FALSE);
+    SDL_SetWindowBordered(mHandle, SDL_FALSE);
+    SDL_SetWindowHitTest(mHandle, &dragHitTest, &mDrag);
+}
+
+} // namespace zq

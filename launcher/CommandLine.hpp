@@ -1,0 +1,21 @@
+// The command-line flags the program reads at start.
+#pragma once
+
+namespace zq
+{
+
+/// Process-wide flags set by parseCommandLine.
+struct CommandLineFlags
+{
+    bool selfUpdated = false; ///< "--self-updated": this launcher was just replaced by an update
+    bool play = false;        ///< "--play"
+};
+
+/// Sets a flag for every argument after the program name that equals "--self-updated" or "--play" exactly;
+/// everything else is ignored. Never fails.
+void parseCommandLine(int argc, char** argv);
+
+/// The flags read so far.
+const CommandLineFlags& commandLineFlags();
+
+} // namespace zq

@@ -1,0 +1,123 @@
+// SDL2 implementation of the SDL calls the program uses.
+#include "platform/SdlShim.hpp"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace zq::platform
+{
+
+namespace
+{
+
+constexpr std::uint64_t kNsPerSecond = 1'000'000'000ull;
+// The part of a precise delay left to the spin; OS sleeps overshoot by well under this.
+constexpr std::uint64_t kSpinNs = 1'000'000ull;
+
+std::uint64_t monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+// Takes an SDL-allocated string, copies it and frees it.
+std::string adoptSdlString(char* text)
+{
+    if (text == nullptr)
+    {
+        return {};
+    }
+    std::string result(text);
+    SDL_free(text);
+    return result;
+}
+
+} // namespace
+
+bool initSdl(std::uint32_t flags)
+{
+    return SDL_Init(flags) == 0;
+}
+
+void quitSdl()
+{
+    SDL_Quit();
+}
+
+std::string sdlError()
+{
+    const char* text = SDL_GetError();
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+std::uint64_t ticksNs()
+{
+    // The monotonic clock counts from boot, so it is far from 0; the frame limiter uses 0 as "not anchored".
+    return monotonicNs() + 1;
+}
+
+std::uint64_t ticksMs()
+{
+    return ticksNs() / 1'000'000ull;
+}
+
+void delayPrecise(std::uint64_t ns)
+{
+    const std::uint64_t deadline = monotonicNs() + ns;
+    if (ns > kSpinNs)
+    {
+        const std::uint64_t wake = deadline - kSpinNs;
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(wake / kNsPerSecond);
+        ts.tv_nsec = static_cast<long>(wake % kNsPerSecond);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
+        {
+        }
+    }
+    while (monotonicNs() < deadline)
+    {
+    }
+}
+
+void delayMs(std::uint32_t ms)
+{
+    SDL_Delay(ms);
+}
+
+std::string basePath()
+{
+    return adoptSdlString(SDL_GetBasePath());
+}
+
+std::string prefPath(const std::string& organisation, const std::string& application)
+{
+    return adoptSdlString(SDL_GetPrefPath(organisation.c_str(), application.c_str()));
+}
+
+bool showErrorBox(const std::string& title, const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) == 0;
+}
+
+void showCursor(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void requestOpenGlContext()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+} // namespace zq::platform

@@ -1,0 +1,49 @@
+// SDL calls with the meaning the program expects of them (success as true, nanosecond ticks, precise delay,
+// owned path strings, error box mirrored on stderr), implemented over SDL2.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zq::platform
+{
+
+/// SDL_INIT_VIDEO, for initSdl().
+inline constexpr std::uint32_t kInitVideo = 0x00000020u;
+
+/// Starts the given SDL subsystems; true on success (SDL2 itself returns 0 on success).
+bool initSdl(std::uint32_t flags);
+/// Shuts SDL down; safe to call when SDL never started.
+void quitSdl();
+/// SDL's last error text (empty when there is none).
+std::string sdlError();
+
+/// Monotonic clock in nanoseconds; never 0, never goes back.
+std::uint64_t ticksNs();
+/// The same clock in milliseconds.
+std::uint64_t ticksMs();
+/// Sleeps until ns nanoseconds have passed: the OS sleep to about 1 ms before the deadline, then a spin on the
+/// monotonic clock, so the wake-up is precise to a few microseconds.
+void delayPrecise(std::uint64_t ns);
+/// Plain sleep in milliseconds.
+void delayMs(std::uint32_t ms);
+
+/// The folder of the running executable with a trailing '/', or empty when it cannot be had.
+std::string basePath();
+/// SDL's per-user preference folder for the application name (created when missing), with a trailing '/', or
+/// empty on failure (sdlError() says why). An empty organisation leaves that level out.
+std::string prefPath(const std::string& organisation, const std::string& application);
+
+/// Writes the message to stderr (always, so it is never lost headless), then shows it in an error message box
+/// with no parent window. Returns whether the box could be shown.
+bool showErrorBox(const std::string& title, const std::string& message);
+
+/// Shows or hides the mouse cursor over the program's windows.
+void showCursor(bool visible);
+
+/// Asks for an OpenGL 3.3 core context with 24-bit depth and 8-bit stencil for the windows created after
+/// this call. SDL must be started.
+void requestOpenGlContext();
+
+} // namespace zq::platform

@@ -1,0 +1,387 @@
+// The application and its main loop under the offscreen driver: call order of a frame, scene switching, the
+// step clock around a switch, the fatal-error path, and both roles running frames and drawing.
+#include "app/Application.hpp"
+
+#include "app/ProgramEntry.hpp"
+#include "app/core/FrameInfo.hpp"
+#include "tests/support/TestFolders.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::platform::Role;
+
+constexpr std::uint64_t kSecond = 1'000'000'000;
+constexpr double kStepNs = 1e9 / 75.0;
+
+std::uint64_t steps(double count)
+{
+    return static_cast<std::uint64_t>(count * kStepNs);
+}
+
+// The shared record of a scripted run: the calls made, and the clock the application reads.
+struct Script
+{
+    std::vector<std::string> log;
+    std::uint64_t clock = 1000 * kSecond;
+};
+
+// A scene that logs every call under its name and follows a small plan.
+class ScriptedScene : public zq::Scene
+{
+public:
+    struct Plan
+    {
+        std::string name;
+        int quitAtFrame = -1;      ///< quitRequested is true from this frame on (frames counted from 0)
+        int switchAtFrame = -1;    ///< nextScene hands over the successor in this frame
+        int hideFromFrame = -1;    ///< shouldRender is false from this frame on
+        std::uint64_t buildNs = 0; ///< the constructor takes this long on the script's clock
+        std::string title;         ///< windowTitle's answer
+        std::function<std::unique_ptr<zq::Scene>()> successor;
+    };
+
+    ScriptedScene(Script& script, Plan plan) : mScript(script), mPlan(std::move(plan))
+    {
+        log("ctor");
+        mScript.clock += mPlan.buildNs;
+    }
+    ~ScriptedScene() override { log("dtor"); }
+
+    void simulate(float step) override
+    {
+        EXPECT_FLOAT_EQ(step, 1.0f / 75.0f);
+        log("simulate");
+    }
+    void handleInput(const zq::Input& /*input*/, const zq::FrameInfo& frame) override
+    {
+        EXPECT_GE(frame.alpha, 0.0f);
+        EXPECT_LT(frame.alpha, 1.0f);
+        log("handleInput");
+    }
+    void prepare(const zq::FrameInfo& /*frame*/) override { log("prepare"); }
+    void render(const zq::FrameInfo& /*frame*/) override { log("render"); }
+    zq::ClearColor clearColor() const override
+    {
+        log("clearColor");
+        return {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    bool wantsTextInput() const override
+    {
+        log("wantsTextInput");
+        return false;
+    }
+    bool shouldRender() const override
+    {
+        log("shouldRender");
+        return mPlan.hideFromFrame < 0 || mFrame < mPlan.hideFromFrame;
+    }
+    std::string windowTitle(float /*fps*/) const override
+    {
+        log("windowTitle");
+        return mPlan.title;
+    }
+    bool quitRequested() const override
+    {
+        ++mFrame;
+        log("quitRequested");
+        return mPlan.quitAtFrame >= 0 && mFrame >= mPlan.quitAtFrame;
+    }
+    std::optional<std::string> takeTrayNotice() override
+    {
+        log("takeTrayNotice");
+        return std::nullopt;
+    }
+    std::unique_ptr<zq::Scene> nextScene() override
+    {
+        log("nextScene");
+        if (mFrame == mPlan.switchAtFrame && mPlan.successor)
+        {
+            return mPlan.successor();
+        }
+        return nullptr;
+    }
+    std::optional<std::pair<float, float>> dragArea() const override
+    {
+        log("dragArea");
+        return std::nullopt;
+    }
+    bool takeMinimizeRequest() override
+    {
+        log("takeMinimizeRequest");
+        return false;
+    }
+
+private:
+    void log(const std::string& call) const { mScript.log.push_back(mPlan.name + "." + call); }
+
+    Script& mScript;
+    Plan mPlan;
+    mutable int mFrame = -1; ///< counted by quitRequested, the first call of every frame
+};
+
+class ApplicationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+
+    // A program folder of the test's own, holding the settings file and an empty Data folder.
+    static std::string programFolder(const std::string& name)
+    {
+        const std::filesystem::path folder = zq::test::scratchFolder() / name;
+        std::filesystem::create_directories(folder / "Data");
+        return folder.string() + "/";
+    }
+
+    zq::ApplicationOptions scriptedOptions(ScriptedScene::Plan first)
+    {
+        zq::ApplicationOptions options;
+        options.basePath = programFolder("program");
+        options.clock = [this] { return mScript.clock; };
+        options.firstScene = [this, first](zq::SceneServices&)
+        { return std::make_unique<ScriptedScene>(mScript, first); };
+        return options;
+    }
+
+    Script mScript;
+};
+
+// The calls of one frame after the quit test, with `simulates` steps.
+std::vector<std::string> frameCalls(const std::string& scene, int simulates, bool rendered)
+{
+    std::vector<std::string> calls = {scene + ".quitRequested"};
+    for (int i = 0; i < simulates; ++i)
+    {
+        calls.push_back(scene + ".simulate");
+    }
+    for (const char* call : {"takeMinimizeRequest", "takeTrayNotice", "handleInput", "wantsTextInput", "shouldRender"})
+    {
+        calls.push_back(scene + "." + call);
+    }
+    if (rendered)
+    {
+        for (const char* call : {"prepare", "clearColor", "render"})
+        {
+            calls.push_back(scene + "." + call);
+        }
+    }
+    calls.push_back(scene + ".nextScene");
+    return calls;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+TEST_F(ApplicationTest, quitInTheFirstFrameRunsNoSimulationStep)
+{
+    ScriptedScene::Plan plan;
+    plan.name = "A";
+    plan.quitAtFrame = 0;
+    {
+        zq::Application app(Role::Launcher, scriptedOptions(plan));
+        ASSERT_TRUE(app.start());
+        // A whole second passes before the first frame: ten steps would run if the quit test came later.
+        mScript.clock += kSecond;
+        EXPECT_FALSE(app.frame());
+    }
+    const std::vector<std::string> expected = {"A.ctor", "A.dragArea", "A.windowTitle", "A.quitRequested", "A.dtor"};
+    EXPECT_EQ(mScript.log, expected);
+}
+
+TEST_F(ApplicationTest, framesRunInOrderAndASwitchExcludesTheSuccessorsConstruction)
+{
+    ScriptedScene::Plan second;
+    second.name = "B";
+    second.quitAtFrame = 1;
+    second.title = "Second scene";
+    second.buildNs = 5 * kSecond; // far beyond the ten-step cap if it were simulated
+
+    ScriptedScene::Plan first;
+    first.name = "A";
+    first.switchAtFrame = 1;
+    first.hideFromFrame = 1; // the switch happens even in a frame that is not drawn
+    first.successor = [this, second] { return std::make_unique<ScriptedScene>(mScript, second); };
+
+    zq::ApplicationOptions options = scriptedOptions(first);
+    int frame = 0;
+    std::vector<std::string> titles;
+    options.frameEnd = [&](zq::Application& app)
+    {
+        titles.push_back(app.window().title());
+        // Frame 0 -> 1: two and a half steps. Frame 1 -> 2 (after the switch): 0.6 of a step, which with the
+        // half step left over makes one step, and none if the leftover had been lost.
+        mScript.clock += frame == 0 ? steps(2.5) : steps(0.6);
+        ++frame;
+    };
+    {
+        zq::Application app(Role::Launcher, options);
+        EXPECT_EQ(app.run(), 0);
+    }
+
+    std::vector<std::string> expected = {"A.ctor", "A.dragArea", "A.windowTitle"};
+    append(expected, frameCalls("A", 0, true));
+    expected.push_back("A.windowTitle");
+    append(expected, frameCalls("A", 2, false));
+    // The successor is built while the old scene still exists and is current when the old one goes.
+    append(expected, {"B.ctor", "A.dtor", "B.windowTitle"});
+    append(expected, frameCalls("B", 1, true));
+    append(expected, {"B.windowTitle", "B.quitRequested", "B.dtor"});
+    EXPECT_EQ(mScript.log, expected);
+
+    // The default title until the switch, the successor's own title from the switch frame on.
+    EXPECT_EQ(titles, (std::vector<std::string>{"VO Vovivi", "Second scene", "Second scene"}));
+}
+
+TEST_F(ApplicationTest, bothRolesRunFramesDrawTheClearColourAndQuitOnTheQuitEvent)
+{
+    const struct
+    {
+        Role role;
+        std::array<std::uint8_t, 3> colour;
+        const char* title;
+    } cases[] = {
+        {Role::Launcher, {13, 15, 22}, "VO Vovivi"},
+        {Role::Game, {0, 0, 0}, "VO Vovivi"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.role == Role::Launcher ? "launcher" : "game");
+        zq::ApplicationOptions options;
+        options.basePath = programFolder(c.role == Role::Launcher ? "launcher" : "game");
+        int frames = 0;
+        std::optional<zq::Image> capture;
+        std::string title;
+        options.frameEnd = [&](zq::Application& app)
+        {
+            ++frames;
+            if (frames == 1)
+            {
+                app.renderDevice().requestCapture();
+            }
+            else if (frames == 2)
+            {
+                capture = app.renderDevice().takeCapture();
+                title = app.window().title();
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+        };
+        EXPECT_EQ(zq::runApplication(c.role, options), 0);
+        EXPECT_EQ(frames, 2);
+        EXPECT_EQ(title, c.title);
+        ASSERT_TRUE(capture.has_value());
+        ASSERT_GT(capture->width, 0);
+        ASSERT_GT(capture->height, 0);
+        ASSERT_EQ(capture->pixels.size(), static_cast<std::size_t>(capture->width) * capture->height * 3);
+        // Corners and centre, so a partial clear or a wrong row order would show.
+        const std::pair<int, int> points[] = {{0, 0},
+                                              {capture->width - 1, 0},
+                                              {0, capture->height - 1},
+                                              {capture->width - 1, capture->height - 1},
+                                              {capture->width / 2, capture->height / 2}};
+        for (const auto& [x, y] : points)
+        {
+            const std::size_t at = (static_cast<std::size_t>(y) * capture->width + x) * 3;
+            EXPECT_EQ(capture->pixels[at], c.colour[0]) << x << "," << y;
+            EXPECT_EQ(capture->pixels[at + 1], c.colour[1]) << x << "," << y;
+            EXPECT_EQ(capture->pixels[at + 2], c.colour[2]) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ApplicationTest, theGameRoleRefusesToStartWithoutItsDataFolder)
+{
+    zq::ApplicationOptions options;
+    options.basePath = zq::test::scratchFolder().string() + "/";
+    try
+    {
+        zq::Application app(Role::Game, options);
+        ADD_FAILURE() << "started without a Data folder";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_EQ(std::string(error.what()), "The game's Data folder was not found:\n" + *options.basePath +
+                                                 "Data\n\nPut the program next to the Data folder.");
+    }
+}
+
+// A scene that throws from the named operation and says on stderr when it is destroyed.
+class ThrowingScene : public zq::Scene
+{
+public:
+    explicit ThrowingScene(std::string where) : mWhere(std::move(where)) { throwIf("constructor"); }
+    ~ThrowingScene() override { std::fprintf(stderr, "scene destroyed\n"); }
+
+    void simulate(float /*step*/) override { throwIf("simulate"); }
+    void prepare(const zq::FrameInfo& /*frame*/) override {}
+    void render(const zq::FrameInfo& /*frame*/) override { throwIf("render"); }
+    std::unique_ptr<zq::Scene> nextScene() override
+    {
+        if (mWhere == "successor")
+        {
+            return std::make_unique<ThrowingScene>("constructor");
+        }
+        return nullptr;
+    }
+
+private:
+    void throwIf(const char* where) const
+    {
+        if (mWhere == where)
+        {
+            throw std::runtime_error(std::string("scene failed in ") + where);
+        }
+    }
+
+    std::string mWhere;
+};
+
+TEST_F(ApplicationTest, anExceptionAnywhereEndsTheProgramWithExitCodeOneAndTheMessageOnStderr)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char* where;
+        const char* stderrPattern;
+    } cases[] = {
+        {"constructor", "scene failed in constructor\n$"},
+        // The application (with its scene) is gone before the message is shown.
+        {"render", "scene destroyed\nscene failed in render\n$"},
+        {"successor", "scene destroyed\nscene failed in constructor\n$"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        zq::ApplicationOptions options;
+        options.basePath = programFolder(c.where);
+        const std::string where = c.where;
+        options.firstScene = [where](zq::SceneServices&) { return std::make_unique<ThrowingScene>(where); };
+        EXPECT_EXIT(
+            {
+                // No display for the error box: it fails at once and the text goes to stderr only.
+                unsetenv("DISPLAY");
+                unsetenv("WAYLAND_DISPLAY");
+                std::exit(zq::runApplication(Role::Launcher, options));
+            },
+            testing::ExitedWithCode(1), c.stderrPattern);
+    }
+}
+
+} // namespace
