@@ -76,6 +76,10 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// g++ 12 pairs the replaced operator new with these frees after inlining and reports a mismatch that is not
+// one (-Wmismatched-new-delete false positive): both halves of the pair are replaced here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
 {
     std::free(p);
@@ -85,5 +89,7 @@ void operator delete(void* p, std::size_t /*size*/) noexcept
 {
     std::free(p);
 }
+
+#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();
