@@ -1,7 +1,7 @@
 // Frame scanning and block cipher throughput, in bytes per second.
 #include "net/FrameReader.hpp"
 #include "net/SimpleModulus.hpp"
-#include "tools/testserver/CipherKeys.hpp"
+#include "tools/testkit/CipherKeyGenerator.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +13,7 @@ namespace
 
 zq::SimpleModulus benchKeys()
 {
-    const zq::testserver::CipherKeySet set = zq::testserver::generateCipherKeySet(2024);
-    return {set.modulus, set.encryptionKey, set.decryptionKey, set.xorKey};
+    return zq::SimpleModulus(zq::testkit::generateKeySet(2024));
 }
 
 // A stream of mixed frames as a game server sends them: many small C1 frames and some large C2 ones.

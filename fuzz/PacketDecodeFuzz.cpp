@@ -2,30 +2,21 @@
 // with a working key set or with key words taken from the input (zero and oversized words included).
 #include "net/FrameReader.hpp"
 #include "net/PacketTransforms.hpp"
-#include "tools/testserver/CipherKeys.hpp"
+#include "tools/testkit/CipherKeyGenerator.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-namespace
-{
-zq::SimpleModulus workingKeys()
-{
-    const zq::testserver::CipherKeySet set = zq::testserver::generateCipherKeySet(1);
-    return {set.modulus, set.encryptionKey, set.decryptionKey, set.xorKey};
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const zq::SimpleModulus kWorking = workingKeys();
+    static const zq::SimpleModulusKeys kWorking = zq::testkit::generateKeySet(1);
     if (size < 3)
     {
         return 0;
     }
-    zq::SimpleModulus keys = kWorking;
+    zq::SimpleModulusKeys set = kWorking;
     bool working = true;
     std::size_t at = 3;
     if ((data[0] & 1) != 0 && size >= at + 64)
@@ -35,13 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(words, data + at, sizeof(words));
         for (std::size_t j = 0; j < 4; ++j)
         {
-            keys.modulus[j] = words[j];
-            keys.encryptionKey[j] = words[4 + j];
-            keys.decryptionKey[j] = words[8 + j];
-            keys.xorKey[j] = words[12 + j];
+            set.modulus[j] = words[j];
+            set.encryptionKey[j] = words[4 + j];
+            set.decryptionKey[j] = words[8 + j];
+            set.xorKey[j] = words[12 + j];
         }
         at += 64;
     }
+    const zq::SimpleModulus keys(set);
     std::vector<std::uint8_t> bytes(data + at, data + size);
     zq::streamDecode({data[1], data[2]}, bytes, 0);
 

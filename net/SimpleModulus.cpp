@@ -46,9 +46,9 @@ void SimpleModulus::encryptBlock(std::span<const std::uint8_t, kPlainBlockSize> 
     {
         w[i] = padded[2 * i] | (std::uint32_t{padded[2 * i + 1]} << 8);
     }
-    const auto& m = modulus;
-    const auto& e = encryptionKey;
-    const auto& x = xorKey;
+    const auto& m = mKeys.modulus;
+    const auto& e = mKeys.encryptionKey;
+    const auto& x = mKeys.xorKey;
     const std::uint32_t e0 = reduce((w[0] ^ x[0]) * e[0], m[0]);
     const std::uint32_t e1 = reduce((w[1] ^ low16(e0) ^ x[1]) * e[1], m[1]);
     const std::uint32_t e2 = reduce((w[2] ^ x[2] ^ low16(e1)) * e[2], m[2]);
@@ -76,9 +76,9 @@ void SimpleModulus::encryptBlock(std::span<const std::uint8_t, kPlainBlockSize> 
 std::optional<std::size_t> SimpleModulus::decryptBlock(std::span<const std::uint8_t, kBlockSize> block,
                                                        std::span<std::uint8_t, kPlainBlockSize> out) const
 {
-    const auto& m = modulus;
-    const auto& d = decryptionKey;
-    const auto& x = xorKey;
+    const auto& m = mKeys.modulus;
+    const auto& d = mKeys.decryptionKey;
+    const auto& x = mKeys.xorKey;
     if (std::find(m.begin(), m.end(), 0u) != m.end())
     {
         return std::nullopt;

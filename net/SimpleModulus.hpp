@@ -1,7 +1,10 @@
 // The protocol's block cipher: 8 plain bytes become an 11-byte block of four 18-bit values, a size and a check.
 #pragma once
 
+#include "data/SimpleModulusKeys.hpp"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,22 +13,24 @@
 namespace zq
 {
 
-/// One key set: four groups of four 32-bit words. Enciphering uses `modulus`, `encryptionKey` and `xorKey`;
-/// deciphering uses `modulus`, `decryptionKey` and `xorKey`. Each decryption word undoes the peer's
-/// encryption word modulo the same modulus. The cipher keeps only the low 32 bits of its products and packs
-/// every value in 18 bits, so a set works only when, per word, modulus < 262,144, modulus > (xor | 0xFFFF),
-/// encryption x (xor | 0xFFFF) < 2^32 and (modulus - 1) x decryption < 2^32.
-/// Any other set gives garbage on the wire but never undefined behaviour: a zero modulus word is treated as
-/// "no reduction" when enciphering and makes every block fail when deciphering.
-struct SimpleModulus
+/// The cipher over one key set (four groups of four 32-bit words, as the key files carry them). Enciphering
+/// uses `modulus`, `encryptionKey` and `xorKey`; deciphering uses `modulus`, `decryptionKey` and `xorKey`.
+/// Each decryption word undoes the peer's encryption word modulo the same modulus. The cipher keeps only the
+/// low 32 bits of its products and packs every value in 18 bits, so a set works only when, per word,
+/// modulus < 262,144, modulus > (xor | 0xFFFF), encryption x (xor | 0xFFFF) < 2^32 and
+/// (modulus - 1) x decryption < 2^32 (the key-file reader refuses other sets). Any other set gives garbage
+/// on the wire but never undefined behaviour: a zero modulus word is treated as "no reduction" when
+/// enciphering and makes every block fail when deciphering, so an empty key set is harmless.
+class SimpleModulus
 {
+public:
     static constexpr std::size_t kPlainBlockSize = 8;
     static constexpr std::size_t kBlockSize = 11;
 
-    std::array<std::uint32_t, 4> modulus{};
-    std::array<std::uint32_t, 4> encryptionKey{};
-    std::array<std::uint32_t, 4> decryptionKey{};
-    std::array<std::uint32_t, 4> xorKey{};
+    SimpleModulus() = default;
+    explicit SimpleModulus(const SimpleModulusKeys& keys) : mKeys(keys) {}
+
+    const SimpleModulusKeys& keys() const { return mKeys; }
 
     /// Enciphers the first `count` (1-8) bytes of `plain`; the rest of the 8 bytes count as zero padding.
     void encryptBlock(std::span<const std::uint8_t, kPlainBlockSize> plain, std::size_t count,
@@ -40,7 +45,8 @@ struct SimpleModulus
     /// Empty when the size is not a multiple of 11, a block fails or a block's count is above 8.
     std::optional<std::vector<std::uint8_t>> decrypt(std::span<const std::uint8_t> bytes) const;
 
-    friend bool operator==(const SimpleModulus&, const SimpleModulus&) = default;
+private:
+    SimpleModulusKeys mKeys;
 };
 
 } // namespace zq

@@ -1,20 +1,15 @@
-// Key sets for the net tests: the test kit's seeded generator in both the client's and the server's form.
+// Key sets for the net tests, from the test kit's seeded generator.
 #pragma once
 
 #include "net/SimpleModulus.hpp"
-#include "tools/testserver/CipherKeys.hpp"
+#include "tools/testkit/CipherKeyGenerator.hpp"
 
 namespace zq::nettest
 {
 
-inline SimpleModulus toCipher(const testserver::CipherKeySet& keys)
+inline SimpleModulus cipherFromSeed(std::uint32_t seed)
 {
-    return {keys.modulus, keys.encryptionKey, keys.decryptionKey, keys.xorKey};
-}
-
-inline SimpleModulus cipherFromSeed(std::uint64_t seed)
-{
-    return toCipher(testserver::generateCipherKeySet(seed));
+    return SimpleModulus(testkit::generateKeySet(seed));
 }
 
 } // namespace zq::nettest

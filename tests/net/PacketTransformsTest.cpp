@@ -77,7 +77,7 @@ TEST(PacketTransformsTest, xorStepKeepsHeadLengthAndOpcodeAndTheServerUndoesIt)
 TEST(PacketTransformsTest, encodeFrameChoosesC3OrC4AndRoundTrips)
 {
     const SimpleModulus clientKeys = nettest::cipherFromSeed(21);
-    const testserver::CipherKeySet serverKeys = testserver::generateCipherKeySet(21);
+    const SimpleModulusKeys serverKeys = testkit::generateKeySet(21);
     struct Case
     {
         const char* name;
@@ -126,7 +126,7 @@ TEST(PacketTransformsTest, encodeFrameChoosesC3OrC4AndRoundTrips)
 TEST(PacketTransformsTest, decodeFrameRefusesDamagedFramesAndPassesPlainOnes)
 {
     const SimpleModulus keys = nettest::cipherFromSeed(4);
-    const testserver::CipherKeySet serverKeys = testserver::generateCipherKeySet(4);
+    const SimpleModulusKeys serverKeys = testkit::generateKeySet(4);
     const Bytes good = testserver::encipherFrame(c1Frame(20), 9, serverKeys);
     ASSERT_EQ(good.size(), 2u + 3 * 11);
 

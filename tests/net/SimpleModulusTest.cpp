@@ -33,11 +33,12 @@ Bytes randomBytes(std::mt19937& engine, std::size_t size)
 // packing mistake shared by both directions of the cipher still shows.
 TEST(SimpleModulusTest, blockMatchesTheLayoutBuiltByHand)
 {
-    SimpleModulus keys;
-    keys.modulus = {0x3FFFF, 0x3FFFF, 0x3FFFF, 0x3FFFF};
-    keys.encryptionKey = {1, 1, 1, 1};
-    keys.decryptionKey = {1, 1, 1, 1};
-    keys.xorKey = {0x20000, 0x20000, 0x20000, 0x20000};
+    SimpleModulusKeys set;
+    set.modulus = {0x3FFFF, 0x3FFFF, 0x3FFFF, 0x3FFFF};
+    set.encryptionKey = {1, 1, 1, 1};
+    set.decryptionKey = {1, 1, 1, 1};
+    set.xorKey = {0x20000, 0x20000, 0x20000, 0x20000};
+    const SimpleModulus keys(set);
     const std::array<std::uint8_t, 8> plain = {1, 2, 3, 4, 5, 6, 7, 8};
     const std::uint8_t check = 0x08 ^ constants::kBlockCheckConstant;
     const std::array<std::uint8_t, 11> expected = {
@@ -53,9 +54,8 @@ TEST(SimpleModulusTest, blockMatchesTheLayoutBuiltByHand)
     EXPECT_EQ(keys.decryptBlock(expected, back), 8u);
     EXPECT_EQ(back, plain);
 
-    testserver::CipherKeySet serverKeys{keys.modulus, keys.encryptionKey, keys.decryptionKey, keys.xorKey};
     const Bytes c1 = {0xC1, 0x09, 1, 2, 3, 4, 5, 6, 7};
-    const Bytes c3 = testserver::encipherFrame(c1, 0x00, serverKeys);
+    const Bytes c3 = testserver::encipherFrame(c1, 0x00, set);
     // Serial 0 then the seven bytes from the opcode on: the plain block is 00 01 .. 07 with count 8.
     ASSERT_EQ(c3.size(), 13u);
     std::array<std::uint8_t, 8> plainWithSerial = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -68,7 +68,7 @@ TEST(SimpleModulusTest, roundTripsWithGeneratedKeySets)
     std::mt19937 engine(11);
     const std::pair<std::size_t, std::size_t> sizes[] = {{0, 0},  {1, 11},  {7, 11},  {8, 11},
                                                          {9, 22}, {16, 22}, {17, 33}, {184, 253}};
-    for (std::uint64_t seed = 0; seed < 24; ++seed)
+    for (std::uint32_t seed = 0; seed < 24; ++seed)
     {
         const SimpleModulus keys = nettest::cipherFromSeed(seed);
         for (const auto& [plainSize, cipherSize] : sizes)
@@ -142,18 +142,18 @@ TEST(SimpleModulusTest, keySetWithAZeroModulusNeitherCrashesNorDeciphers)
     EXPECT_EQ(enciphered.size(), 11u);
     EXPECT_FALSE(empty.decrypt(enciphered).has_value());
 
-    SimpleModulus oneZeroWord = nettest::cipherFromSeed(5);
+    SimpleModulusKeys oneZeroWord = testkit::generateKeySet(5);
     oneZeroWord.modulus[2] = 0;
-    EXPECT_FALSE(oneZeroWord.decrypt(nettest::cipherFromSeed(5).encrypt(Bytes{1, 2, 3})).has_value());
+    EXPECT_FALSE(SimpleModulus(oneZeroWord).decrypt(nettest::cipherFromSeed(5).encrypt(Bytes{1, 2, 3})).has_value());
 }
 
 TEST(SimpleModulusTest, agreesWithTheServersCipherInBothDirections)
 {
     std::mt19937 engine(99);
-    for (std::uint64_t seed = 100; seed < 110; ++seed)
+    for (std::uint32_t seed = 100; seed < 110; ++seed)
     {
-        const testserver::CipherKeySet serverKeys = testserver::generateCipherKeySet(seed);
-        const SimpleModulus keys = nettest::toCipher(serverKeys);
+        const SimpleModulusKeys serverKeys = testkit::generateKeySet(seed);
+        const SimpleModulus keys = SimpleModulus(serverKeys);
         for (const std::size_t size : {std::size_t{3}, std::size_t{40}, std::size_t{185}})
         {
             Bytes frame = randomBytes(engine, size);
@@ -178,33 +178,24 @@ TEST(SimpleModulusTest, agreesWithTheServersCipherInBothDirections)
     }
 }
 
-TEST(SimpleModulusTest, generatedKeySetsRespectTheCipherBoundsAndBreakingOneFails)
+// Sets inside the 18-bit limit that break one of the 32-bit product bounds: the cipher loses data with them,
+// which is why the key-file reader refuses them.
+TEST(SimpleModulusTest, keySetsBreakingAProductBoundLoseData)
 {
-    for (std::uint64_t seed = 0; seed < 500; ++seed)
-    {
-        ASSERT_TRUE(testserver::cipherKeySetWorks(testserver::generateCipherKeySet(seed))) << "seed " << seed;
-    }
-    EXPECT_EQ(testserver::generateCipherKeySet(7), testserver::generateCipherKeySet(7));
-    EXPECT_NE(testserver::generateCipherKeySet(7), testserver::generateCipherKeySet(8));
-
-    // Sets inside the 18-bit limit that break one product bound: the checker refuses each, and the cipher
-    // indeed loses data with it.
-    testserver::CipherKeySet base;
-    base.modulus = {0x3FFFB, 0x3FFFB, 0x3FFFB, 0x3FFFB}; // prime
-    base.xorKey = {0x20000, 0x20000, 0x20000, 0x20000};
-    base.encryptionKey = {3, 3, 3, 3};
-    base.decryptionKey = {0x15554, 0x15554, 0x15554, 0x15554}; // 3 * 0x15554 = 0x3FFFC = 1 mod 0x3FFFB
-    EXPECT_FALSE(testserver::cipherKeySetWorks(base)) << "(modulus - 1) x decryption overflows";
-
-    testserver::CipherKeySet wideEnc = base;
-    wideEnc.encryptionKey = {0x5558, 0x5558, 0x5558, 0x5558}; // 0x5558 x 0x2FFFF >= 2^32
-    wideEnc.decryptionKey = {0x375A, 0x375A, 0x375A, 0x375A}; // its inverse, small enough
-    EXPECT_FALSE(testserver::cipherKeySetWorks(wideEnc)) << "encryption x (xor | 0xFFFF) overflows";
+    SimpleModulusKeys wideDecryption;
+    wideDecryption.modulus = {0x3FFFB, 0x3FFFB, 0x3FFFB, 0x3FFFB}; // prime
+    wideDecryption.xorKey = {0x20000, 0x20000, 0x20000, 0x20000};
+    wideDecryption.encryptionKey = {3, 3, 3, 3};
+    wideDecryption.decryptionKey = {0x15554, 0x15554, 0x15554, 0x15554}; // 3 x 0x15554 = 1 mod 0x3FFFB
+    SimpleModulusKeys wideEncryption = wideDecryption;
+    wideEncryption.encryptionKey = {0x5558, 0x5558, 0x5558, 0x5558}; // 0x5558 x 0x2FFFF >= 2^32
+    wideEncryption.decryptionKey = {0x375A, 0x375A, 0x375A, 0x375A}; // its inverse, small enough
 
     std::mt19937 engine(1);
-    for (const testserver::CipherKeySet* broken : {&base, &wideEnc})
+    for (const SimpleModulusKeys* broken : {&wideDecryption, &wideEncryption})
     {
-        const SimpleModulus keys = nettest::toCipher(*broken);
+        EXPECT_FALSE(keyWordsUsable(*broken, kKeyModulus | kKeyEncryption | kKeyDecryption | kKeyXor));
+        const SimpleModulus keys(*broken);
         bool lost = false;
         for (int i = 0; i < 50 && !lost; ++i)
         {

@@ -25,7 +25,7 @@ bool getBit(const std::uint8_t* block, std::size_t p)
 // Value i occupies bits 18i..18i+17: bits 7..0, then 15..8, then bit 17, then bit 16.
 constexpr std::array<int, 18> kValueBitAt = {7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 17, 16};
 
-void encipherBlock(const CipherKeySet& k, const std::uint8_t* plain, std::size_t count, std::uint8_t* out)
+void encipherBlock(const SimpleModulusKeys& k, const std::uint8_t* plain, std::size_t count, std::uint8_t* out)
 {
     std::uint8_t bytes[8] = {};
     for (std::size_t i = 0; i < count; ++i)
@@ -67,7 +67,7 @@ void encipherBlock(const CipherKeySet& k, const std::uint8_t* plain, std::size_t
 }
 
 // The plain count, or -1 when the check fails.
-int decipherBlock(const CipherKeySet& k, const std::uint8_t* block, std::uint8_t* out)
+int decipherBlock(const SimpleModulusKeys& k, const std::uint8_t* block, std::uint8_t* out)
 {
     std::uint32_t v[4] = {};
     for (std::size_t i = 0; i < 4; ++i)
@@ -107,7 +107,7 @@ int decipherBlock(const CipherKeySet& k, const std::uint8_t* block, std::uint8_t
 } // namespace
 
 std::vector<std::uint8_t> encipherFrame(std::span<const std::uint8_t> frame, std::uint8_t serial,
-                                        const CipherKeySet& keys)
+                                        const SimpleModulusKeys& keys)
 {
     const bool c2 = frame[0] == 0xC2;
     std::vector<std::uint8_t> plain{serial};
@@ -134,7 +134,7 @@ std::vector<std::uint8_t> encipherFrame(std::span<const std::uint8_t> frame, std
     return out;
 }
 
-std::optional<DecipheredFrame> decipherFrame(std::span<const std::uint8_t> frame, const CipherKeySet& keys)
+std::optional<DecipheredFrame> decipherFrame(std::span<const std::uint8_t> frame, const SimpleModulusKeys& keys)
 {
     if (frame.size() < 3 || (frame[0] != 0xC3 && frame[0] != 0xC4))
     {

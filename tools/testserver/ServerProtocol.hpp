@@ -2,7 +2,7 @@
 // misreading in the client cannot hide behind shared code.
 #pragma once
 
-#include "tools/testserver/CipherKeys.hpp"
+#include "data/SimpleModulusKeys.hpp"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace zq::testserver
 /// Enciphers [serial][opcode][payload] of a C1/C2 frame with the set's encryption side: C3 for a C1 frame
 /// whose body fits a 1-byte length, else C4.
 std::vector<std::uint8_t> encipherFrame(std::span<const std::uint8_t> frame, std::uint8_t serial,
-                                        const CipherKeySet& keys);
+                                        const SimpleModulusKeys& keys);
 
 /// A C3/C4 frame deciphered with the set's decryption side.
 struct DecipheredFrame
@@ -25,7 +25,7 @@ struct DecipheredFrame
     std::vector<std::uint8_t> frame; ///< the C1/C2 frame without the serial byte
     std::uint8_t serial = 0;
 };
-std::optional<DecipheredFrame> decipherFrame(std::span<const std::uint8_t> frame, const CipherKeySet& keys);
+std::optional<DecipheredFrame> decipherFrame(std::span<const std::uint8_t> frame, const SimpleModulusKeys& keys);
 
 /// Undoes the XOR step the client applies to every frame it sends to a game server.
 void undoXorStep(std::span<std::uint8_t> frame);

@@ -144,7 +144,7 @@ bool TestServer::sendFrame(std::span<const std::uint8_t> frame, std::optional<st
     {
         if (serial)
         {
-            wire = encipherFrame(wire, *serial, mCrypto.keys.serverToClient);
+            wire = encipherFrame(wire, *serial, mCrypto.serverToClient);
         }
         streamToClient(mCrypto.streamKey, wire);
     }
@@ -195,13 +195,21 @@ std::optional<ReceivedFrame> TestServer::receiveFrame(std::chrono::milliseconds 
     {
         if (received.frame[0] == 0xC3 || received.frame[0] == 0xC4)
         {
-            std::optional<DecipheredFrame> plain = decipherFrame(received.frame, mCrypto.keys.clientToServer);
+            std::optional<DecipheredFrame> plain = decipherFrame(received.frame, mCrypto.clientToServer);
             if (!plain)
             {
                 return std::nullopt;
             }
             received.frame = std::move(plain->frame);
             received.serial = plain->serial;
+            // The client builds only C1 requests and applies the XOR step to them in that form; one too long
+            // for C3 travels as C4, so its C2 form is turned back into the C1 frame it was.
+            if (received.frame[0] == 0xC2 && received.frame.size() - 1 <= 255)
+            {
+                received.frame.erase(received.frame.begin() + 1);
+                received.frame[0] = 0xC1;
+                received.frame[1] = static_cast<std::uint8_t>(received.frame.size());
+            }
         }
         undoXorStep(received.frame);
     }

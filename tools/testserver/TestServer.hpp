@@ -2,7 +2,7 @@
 // (and, as a game server, its cipher and stream transform) from the server's side.
 #pragma once
 
-#include "tools/testserver/CipherKeys.hpp"
+#include "data/SimpleModulusKeys.hpp"
 
 #include <array>
 #include <chrono>
@@ -20,14 +20,17 @@ enum class Role
     GameServer,    ///< stream transform both ways, XOR step and cipher on what the client sends
 };
 
-/// What a game server needs to understand its client: the two key sets and the stream key.
+/// What a game server needs to understand its client: the full key sets of both directions (the client's
+/// "Enc1.dat" carries part of the first, its "Dec2.dat" part of the second) and the stream key.
 struct GameCrypto
 {
-    CipherKeyPair keys;
+    SimpleModulusKeys clientToServer;
+    SimpleModulusKeys serverToClient;
     std::array<std::uint8_t, 2> streamKey{};
 };
 
-/// A frame as the client built it: C3/C4 frames deciphered, the XOR step undone (game role).
+/// A frame as the client built it: C3/C4 frames deciphered, the XOR step undone (game role). Client requests
+/// are C1 frames, so a deciphered C4 frame whose size allows it comes back in C1 form.
 struct ReceivedFrame
 {
     std::vector<std::uint8_t> frame;
