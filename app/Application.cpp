@@ -2,11 +2,13 @@
 #include "app/Application.hpp"
 
 #include "app/core/FrameRate.hpp"
+#include "app/core/Screenshot.hpp"
 #include "app/core/WindowTitle.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/LogoScene.hpp"
 
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -21,6 +23,8 @@ constexpr int kReturn = 40;
 constexpr int kKeypadEnter = 88;
 constexpr int kPrintScreen = 70;
 constexpr int kF12 = 69;
+constexpr int kLeftShift = 225;
+constexpr int kRightShift = 229;
 
 constexpr const char* kFallenNotice = "Your character has fallen. Click here to return to the game.";
 
@@ -55,6 +59,23 @@ std::string dataFolderFor(platform::Role role, const AppPaths& paths)
     return role == platform::Role::Game ? findDataFolder(paths) : paths.base + "Data";
 }
 
+// The game cannot run without its tables; the launcher goes on with empty ones.
+GameData loadGameData(platform::Role role, const DataFolder& folder, const std::string& language)
+{
+    if (role == platform::Role::Game)
+    {
+        return GameData(folder, language);
+    }
+    try
+    {
+        return GameData(folder, language);
+    }
+    catch (const std::exception&)
+    {
+        return GameData();
+    }
+}
+
 } // namespace
 
 Application::SdlGuard::SdlGuard()
@@ -75,10 +96,11 @@ Application::SdlGuard::~SdlGuard()
 Application::Application(platform::Role role, ApplicationOptions options)
     : mOptions(std::move(options)), mRole(role), mPaths(pathsFor(mOptions.basePath)),
       mSettings(loadSettings(mPaths.configPath)), mDataFolder(dataFolderFor(role, mPaths)),
+      mGameData(loadGameData(role, mDataFolder, mSettings.language)),
       mWindow(std::string(platform::kProgramTitle),
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
-      mTray(mWindow.handle()),
-      mRenderDevice(mWindow.handle(), mSettings.vsync), mServices{mDataFolder, mSettings, mWindow},
+      mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync), mAudio(mDataFolder),
+      mWorkerPool(defaultWorkerCount()), mServices{mDataFolder, mGameData, mAudio, mSettings, mWindow, mWorkerPool},
       mFixedStep(kStepSeconds, kMaxStepsPerFrame)
 {
     if (mOptions.firstScene)
@@ -108,6 +130,8 @@ Application::Application(platform::Role role, ApplicationOptions options)
         mWindow.setDragArea(area->first, area->second);
     }
     applyFrameCap();
+    mAudio.setSoundVolume(volumeGain(mSettings.soundVolume));
+    mAudio.setMusicVolume(volumeGain(mSettings.musicVolume));
     mApplied = mSettings;
     mLastWindowState = mWindow.state();
     updateTitle();
@@ -193,6 +217,7 @@ bool Application::frame()
     mScene->handleInput(mInput, frameInfo(mWindow.sizeInPixels()));
     applySettings();
     mWindow.setTextInput(mScene->wantsTextInput());
+    mAudio.releaseFinished();
     render();
 
     if (std::unique_ptr<Scene> next = mScene->nextScene())
@@ -240,14 +265,44 @@ void Application::render()
         return;
     }
     const FrameInfo info = frameInfo(size);
-    // The request is used up by a drawn frame; the picture itself is written by the screenshot service.
-    mScreenshotRequested = false;
+    const bool shot = std::exchange(mScreenshotRequested, false);
+    const bool shift = mInput.held[kLeftShift] || mInput.held[kRightShift];
+    std::string name;
+    if (shot)
+    {
+        name = screenshotNoticeName(localTimeNow());
+        // Without Shift the scene hears of it first, so that its reaction is in the picture.
+        if (!shift)
+        {
+            mScene->screenshotTaken(name);
+        }
+        mRenderDevice.requestCapture();
+    }
     mScene->prepare(info);
     const ClearColor colour = mScene->clearColor();
     mRenderDevice.clear(colour);
     mScene->render(info);
     mRenderDevice.present();
     ++mFrameCount;
+    if (shot)
+    {
+        saveScreenshot();
+        if (shift)
+        {
+            mScene->screenshotTaken(name);
+        }
+    }
+}
+
+void Application::saveScreenshot()
+{
+    const std::optional<Image> image = mRenderDevice.takeCapture();
+    if (!image)
+    {
+        return;
+    }
+    const std::filesystem::path folder = screenshotFolder(mPaths.settingsFolder, mGameData.clientInfo.screenshotFolder);
+    zq::saveScreenshot(folder, image->width, image->height, image->pixels, localTimeNow());
 }
 
 FrameInfo Application::frameInfo(PixelSize size) const
@@ -296,6 +351,20 @@ void Application::applySettings()
 {
     applyFrameCap();
 
+    if (mSettings.soundVolume != mApplied.soundVolume)
+    {
+        mAudio.setSoundVolume(volumeGain(mSettings.soundVolume));
+    }
+    if (mSettings.musicVolume != mApplied.musicVolume)
+    {
+        mAudio.setMusicVolume(volumeGain(mSettings.musicVolume));
+    }
+    if (mSettings.language != mApplied.language && !mGameData.loadTexts(mDataFolder, mSettings.language))
+    {
+        // The text table stays; so does the language it belongs to.
+        mSettings.language = mApplied.language;
+    }
+
     const WindowMode state = mWindow.state();
     if (mSettings.window == mApplied.window)
     {
@@ -327,7 +396,8 @@ void Application::applySettings()
 
 void Application::updateTitle()
 {
-    std::string title = windowTitleFor(mScene->windowTitle(mFps), {}, mSettings.showFps, mFps);
+    std::string title =
+        windowTitleFor(mScene->windowTitle(mFps), mGameData.clientInfo.windowTitle, mSettings.showFps, mFps);
     if (title != mLastTitle)
     {
         mWindow.setTitle(title);

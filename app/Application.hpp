@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/core/AppPaths.hpp"
+#include "app/core/Audio.hpp"
 #include "app/core/DataFolder.hpp"
 #include "app/core/FixedStep.hpp"
 #include "app/core/FrameInfo.hpp"
@@ -13,6 +14,8 @@
 #include "app/core/TrayIcon.hpp"
 #include "app/core/Window.hpp"
 #include "app/core/WindowMode.hpp"
+#include "app/core/WorkerPool.hpp"
+#include "data/GameData.hpp"
 #include "graphics/RenderDevice.hpp"
 #include "platform/ProgramNames.hpp"
 
@@ -71,6 +74,8 @@ public:
     void applyFrameCap();
     /// Sets the window title when it changed.
     void updateTitle();
+    /// Writes the captured frame as a JPEG file into the screenshot folder; nothing when there is no capture.
+    void saveScreenshot();
 
     platform::Role role() const { return mRole; }
     Settings& settings() { return mSettings; }
@@ -78,6 +83,8 @@ public:
     RenderDevice& renderDevice() { return mRenderDevice; }
     const AppPaths& paths() const { return mPaths; }
     const DataFolder& dataFolder() const { return mDataFolder; }
+    const GameData& gameData() const { return mGameData; }
+    Audio& audio() { return mAudio; }
     TrayIcon& tray() { return mTray; }
     Scene& scene() { return *mScene; }
     float fps() const { return mFps; }
@@ -100,9 +107,12 @@ private:
     AppPaths mPaths;
     Settings mSettings;
     DataFolder mDataFolder;
+    GameData mGameData;
     Window mWindow;
     TrayIcon mTray;
     RenderDevice mRenderDevice;
+    Audio mAudio;
+    WorkerPool mWorkerPool;
     SceneServices mServices;
     Input mInput;
     FrameLimiter mLimiter;

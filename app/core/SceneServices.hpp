@@ -4,17 +4,23 @@
 namespace zq
 {
 
+class Audio;
 class DataFolder;
+class GameData;
 struct Settings;
 class Window;
+class WorkerPool;
 
 /// Filled by the application in member order and valid for the application's whole life; every scene
 /// constructor takes it by reference and hands the same reference to its successor.
 struct SceneServices
 {
     DataFolder& dataFolder; ///< index of the Data folder
-    Settings& settings;     ///< live settings; the main loop applies changes once per frame
+    GameData& gameData;     ///< static game tables (empty in the launcher when they failed to load)
+    Audio& audio;
+    Settings& settings; ///< live settings; the main loop applies changes once per frame
     Window& window;
+    WorkerPool& workerPool;
 };
 
 } // namespace zq

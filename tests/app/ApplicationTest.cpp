@@ -5,10 +5,12 @@
 #include "app/ProgramEntry.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,7 @@ struct Script
 {
     std::vector<std::string> log;
     std::uint64_t clock = 1000 * kSecond;
+    std::vector<std::string> screenshotNames;
 };
 
 // A scene that logs every call under its name and follows a small plan.
@@ -111,6 +114,11 @@ public:
         }
         return nullptr;
     }
+    void screenshotTaken(const std::string& name) override
+    {
+        log("screenshotTaken");
+        mScript.screenshotNames.push_back(name);
+    }
     std::optional<std::pair<float, float>> dragArea() const override
     {
         log("dragArea");
@@ -137,13 +145,19 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        mScratch = zq::test::scratchFolder();
     }
 
-    // A program folder of the test's own, holding the settings file and an empty Data folder.
-    static std::string programFolder(const std::string& name)
+    // A program folder of the test's own, holding the settings file and a Data folder: the demo data, or
+    // an empty folder (the launcher starts without game data).
+    std::string programFolder(const std::string& name, bool demoData = false) const
     {
-        const std::filesystem::path folder = zq::test::scratchFolder() / name;
+        const std::filesystem::path folder = mScratch / name;
         std::filesystem::create_directories(folder / "Data");
+        if (demoData)
+        {
+            zq::demodata::writeDemoGameData(folder / "Data");
+        }
         return folder.string() + "/";
     }
 
@@ -158,6 +172,7 @@ protected:
     }
 
     Script mScript;
+    std::filesystem::path mScratch;
 };
 
 // The calls of one frame after the quit test, with `simulates` steps.
@@ -250,20 +265,28 @@ TEST_F(ApplicationTest, framesRunInOrderAndASwitchExcludesTheSuccessorsConstruct
 
 TEST_F(ApplicationTest, bothRolesRunFramesDrawTheClearColourAndQuitOnTheQuitEvent)
 {
+    const std::string demoTitle = zq::demodata::demoClientInfo().windowTitle;
+    ASSERT_FALSE(demoTitle.empty());
     const struct
     {
         Role role;
+        bool demoData;
         std::array<std::uint8_t, 3> colour;
-        const char* title;
+        std::string title;
     } cases[] = {
-        {Role::Launcher, {13, 15, 22}, "VO Vovivi"},
-        {Role::Game, {0, 0, 0}, "VO Vovivi"},
+        // The launcher's scene names the window itself and needs no game data.
+        {Role::Launcher, false, {13, 15, 22}, "VO Vovivi"},
+        {Role::Launcher, true, {13, 15, 22}, "VO Vovivi"},
+        // The logo scene leaves the title to the game data's client information.
+        {Role::Game, true, {0, 0, 0}, demoTitle},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.role == Role::Launcher ? "launcher" : "game");
+        const std::string name = std::string(c.role == Role::Launcher ? "launcher" : "game") +
+                                 (c.demoData ? " with demo data" : " with an empty Data folder");
+        SCOPED_TRACE(name);
         zq::ApplicationOptions options;
-        options.basePath = programFolder(c.role == Role::Launcher ? "launcher" : "game");
+        options.basePath = programFolder(name, c.demoData);
         int frames = 0;
         std::optional<zq::Image> capture;
         std::string title;
@@ -306,19 +329,175 @@ TEST_F(ApplicationTest, bothRolesRunFramesDrawTheClearColourAndQuitOnTheQuitEven
     }
 }
 
-TEST_F(ApplicationTest, theGameRoleRefusesToStartWithoutItsDataFolder)
+TEST_F(ApplicationTest, theGameRoleRefusesToStartWithoutItsDataFolderOrItsGameData)
 {
-    zq::ApplicationOptions options;
-    options.basePath = zq::test::scratchFolder().string() + "/";
-    try
+    const std::string noData = mScratch.string() + "/";
+    const std::string emptyData = programFolder("empty Data");
+    const struct
     {
-        zq::Application app(Role::Game, options);
-        ADD_FAILURE() << "started without a Data folder";
+        std::string base;
+        std::string message;
+    } cases[] = {
+        {noData,
+         "The game's Data folder was not found:\n" + noData + "Data\n\nPut the program next to the Data folder."},
+        {emptyData, "Data/Local/ClientInfo.bmd is missing or damaged"},
+    };
+    for (const auto& c : cases)
+    {
+        zq::ApplicationOptions options;
+        options.basePath = c.base;
+        try
+        {
+            zq::Application app(Role::Game, options);
+            ADD_FAILURE() << "started in " << c.base;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
     }
-    catch (const std::runtime_error& error)
+}
+
+void pushKey(SDL_Scancode key, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = key;
+    SDL_PushEvent(&event);
+}
+
+void pushQuit()
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+TEST_F(ApplicationTest, printScreenSavesTheNextFrameAndTellsTheSceneBeforeOrAfterDrawingIt)
+{
+    const struct
     {
-        EXPECT_EQ(std::string(error.what()), "The game's Data folder was not found:\n" + *options.basePath +
-                                                 "Data\n\nPut the program next to the Data folder.");
+        bool shift;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        // The scene hears first, so that its reaction is in the picture.
+        {false, "A.shouldRender", "A.prepare"},
+        // With Shift the picture shows the frame as it was, and the scene hears after the file is written.
+        {true, "A.render", "A.nextScene"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shift ? "with Shift" : "without Shift");
+        mScript = Script();
+        ScriptedScene::Plan plan;
+        plan.name = "A";
+        zq::ApplicationOptions options = scriptedOptions(plan);
+        const std::string folder = programFolder(c.shift ? "shift" : "plain");
+        options.basePath = folder;
+        int frame = 0;
+        options.frameEnd = [&](zq::Application&)
+        {
+            ++frame;
+            if (frame == 1)
+            {
+                if (c.shift)
+                {
+                    pushKey(SDL_SCANCODE_LSHIFT, true);
+                }
+                pushKey(SDL_SCANCODE_PRINTSCREEN, true);
+            }
+            else if (frame == 3)
+            {
+                pushQuit();
+            }
+        };
+        {
+            zq::Application app(Role::Launcher, options);
+            EXPECT_EQ(app.run(), 0);
+        }
+
+        ASSERT_EQ(mScript.screenshotNames.size(), 1u);
+        EXPECT_TRUE(testing::internal::RE::FullMatch(
+            mScript.screenshotNames[0], "Screen\\([0-9][0-9]_[0-9][0-9]-[0-9][0-9]_[0-9][0-9]\\)-0000\\.jpg"))
+            << mScript.screenshotNames[0];
+        const auto told = std::find(mScript.log.begin(), mScript.log.end(), "A.screenshotTaken");
+        ASSERT_NE(told, mScript.log.end());
+        EXPECT_EQ(*(told - 1), c.before);
+        EXPECT_EQ(*(told + 1), c.after);
+
+        std::vector<std::filesystem::path> pictures;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        {
+            if (entry.path().extension() == ".jpg")
+            {
+                pictures.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].filename().string().front(), '[');
+        const std::string bytes = zq::test::readText(pictures[0]);
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9");
+    }
+}
+
+TEST_F(ApplicationTest, settingsChangesAreAppliedOncePerFrameAndSavedOnlyByTheGame)
+{
+    // The game follows a changed size and saves it at exit; a language without a text table snaps back.
+    {
+        const std::string folder = programFolder("game", true);
+        zq::ApplicationOptions options;
+        options.basePath = folder;
+        int frame = 0;
+        std::string languageAfterChange;
+        zq::WindowMode stateAfterChange;
+        options.frameEnd = [&](zq::Application& app)
+        {
+            ++frame;
+            if (frame == 1)
+            {
+                app.settings().window.width = 1024;
+                app.settings().window.height = 600;
+                app.settings().language = "Xyz";
+            }
+            else if (frame == 2)
+            {
+                languageAfterChange = app.settings().language;
+                stateAfterChange = app.window().state();
+                pushQuit();
+            }
+        };
+        EXPECT_EQ(zq::runApplication(Role::Game, options), 0);
+        EXPECT_EQ(languageAfterChange, "Eng");
+        EXPECT_EQ(stateAfterChange.width, 1024);
+        EXPECT_EQ(stateAfterChange.height, 600);
+        const std::string saved = zq::test::readText(folder + "Config.ini");
+        EXPECT_NE(saved.find("Width=1024\nHeight=600\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("Language=Eng\n"), std::string::npos) << saved;
+    }
+    // The launcher keeps its own window whatever the file asks, and never writes the player's values back.
+    {
+        const std::string folder = programFolder("launcher");
+        zq::test::writeText(folder + "Config.ini", "[Window]\nFullscreen=1\nWidth=1920\nHeight=1080\n");
+        zq::ApplicationOptions options;
+        options.basePath = folder;
+        zq::WindowMode state;
+        options.frameEnd = [&](zq::Application& app)
+        {
+            state = app.window().state();
+            app.settings().window.width = 800;
+            pushQuit();
+        };
+        EXPECT_EQ(zq::runApplication(Role::Launcher, options), 0);
+        EXPECT_FALSE(state.fullscreen);
+        EXPECT_TRUE(state.borderless);
+        EXPECT_EQ(state.width, 1280);
+        EXPECT_EQ(state.height, 720);
+        const std::string saved = zq::test::readText(folder + "Config.ini");
+        // Normalised at start (a missing key is added), but with the player's values.
+        EXPECT_EQ(saved.rfind("[Window]\nFullscreen=1\nWidth=1920\nHeight=1080\nBorderless=0\n", 0), 0u) << saved;
     }
 }
 

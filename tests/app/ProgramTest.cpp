@@ -1,6 +1,7 @@
 // The two executables as separate processes: they start headless, quit cleanly on SIGTERM (which SDL turns
 // into its quit event), and a fatal start-up error gives exit code 1 with the message on stderr.
 #include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST_F(ProgramTest, bothExecutablesStartHeadlessAndQuitCleanlyOnSigterm)
     {
         SCOPED_TRACE(p.name);
         const std::string folder = (zq::test::scratchFolder() / p.name).string() + "/";
-        fs::create_directories(folder + "Data");
+        zq::demodata::writeDemoGameData(folder + "Data");
         const Child child = spawnProgram(placeProgram(p.path, folder), folder);
         ASSERT_GT(child.pid, 0);
 
