@@ -175,11 +175,8 @@ TEST(ConnectionTest, malformedFrameEndsTheConnectionAfterTheFramesBeforeIt)
 
 TEST(ConnectionTest, failuresToConnectNameTheHost)
 {
-    std::uint16_t unusedPort = 0;
-    {
-        TestServer closed(Role::ConnectServer);
-        unusedPort = closed.port();
-    }
+    const testserver::RefusingPort refusing;
+    const std::uint16_t unusedPort = refusing.port();
     const struct
     {
         std::string host;

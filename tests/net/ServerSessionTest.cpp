@@ -47,12 +47,6 @@ ClientInfo clientInfo()
     return info;
 }
 
-std::uint16_t unusedPort()
-{
-    TestServer closed(Role::ConnectServer);
-    return closed.port();
-}
-
 // A session wired to a connect server and a game server on loopback, sharing the client information, key sets
 // and stream key the way a real installation's data would.
 struct Harness
@@ -223,7 +217,8 @@ TEST(ServerSessionTest, addressRequestIsResentEveryThreeSecondsAndTimesOutAtFift
 
 TEST(ServerSessionTest, lostConnectionsBecomeEventsWithTheConnectionsText)
 {
-    const std::uint16_t nowhere = unusedPort();
+    const testserver::RefusingPort refusing;
+    const std::uint16_t nowhere = refusing.port();
     const std::string refused = "cannot connect to 127.0.0.1:" + std::to_string(nowhere);
     enum class Setup
     {

@@ -66,12 +66,12 @@ long frameLength(const std::vector<std::uint8_t>& bytes)
     }
     return -1;
 }
-} // namespace
 
-TestServer::TestServer(Role role, GameCrypto crypto) : mRole(role), mCrypto(crypto)
+// A socket bound to 127.0.0.1 on an ephemeral port, listening when asked; its port goes to `port`.
+int bindLoopback(bool listening, std::uint16_t& port)
 {
-    mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (mListener < 0)
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
     {
         throw std::runtime_error("test server: cannot create a socket");
     }
@@ -80,13 +80,20 @@ TestServer::TestServer(Role role, GameCrypto crypto) : mRole(role), mCrypto(cryp
     address.sin_port = 0;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof(address);
-    if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(mListener, 16) != 0 || ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        (listening && ::listen(fd, 16) != 0) || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
     {
-        ::close(mListener);
-        throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+        ::close(fd);
+        throw std::runtime_error("test server: cannot bind a port on 127.0.0.1");
     }
-    mPort = ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+} // namespace
+
+TestServer::TestServer(Role role, GameCrypto crypto) : mRole(role), mCrypto(crypto)
+{
+    mListener = bindLoopback(true, mPort);
 }
 
 TestServer::~TestServer()
@@ -266,6 +273,16 @@ void TestServer::stopListening()
         ::close(mListener);
         mListener = -1;
     }
+}
+
+RefusingPort::RefusingPort()
+{
+    mSocket = bindLoopback(false, mPort);
+}
+
+RefusingPort::~RefusingPort()
+{
+    ::close(mSocket);
 }
 
 } // namespace zq::testserver

@@ -86,4 +86,21 @@ private:
     std::vector<std::uint8_t> mInbound;
 };
 
+/// A port on 127.0.0.1 that refuses every connection: bound, so nothing else can take it meanwhile, but not
+/// listening. Throws std::runtime_error when no port can be bound.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::uint16_t port() const { return mPort; }
+
+private:
+    int mSocket = -1;
+    std::uint16_t mPort = 0;
+};
+
 } // namespace zq::testserver
