@@ -3,16 +3,17 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace zq
 {
-
 namespace
 {
 
-constexpr int kLeftAlt = 226;
-constexpr int kRightAlt = 230;
+constexpr int kLeftAlt = SDL_SCANCODE_LALT;
+constexpr int kRightAlt = SDL_SCANCODE_RALT;
 
-// SDL button number to our index, -1 for buttons we do not track.
+// SDL button number to our index; -1 for buttons not tracked.
 int buttonIndex(Uint8 button)
 {
     switch (button)
@@ -53,12 +54,13 @@ void Input::handleEvent(const SDL_Event& event)
         const int code = event.key.keysym.scancode;
         if (code >= 0 && code < kKeyCount)
         {
+            const auto i = static_cast<std::size_t>(code);
             if (event.key.repeat == 0)
             {
-                pressed[code] = true;
+                pressed[i] = true;
             }
-            repeated[code] = true;
-            held[code] = true;
+            repeated[i] = true;
+            held[i] = true;
         }
         break;
     }
@@ -67,16 +69,18 @@ void Input::handleEvent(const SDL_Event& event)
         const int code = event.key.keysym.scancode;
         if (code >= 0 && code < kKeyCount)
         {
-            if (held[code])
+            const auto i = static_cast<std::size_t>(code);
+            if (held[i])
             {
-                released[code] = true;
+                released[i] = true;
             }
-            held[code] = false;
+            held[i] = false;
         }
         break;
     }
     case SDL_TEXTINPUT:
-        text += event.text.text;
+        // The field is fixed-size and zero-terminated by SDL; never read past it.
+        text.append(event.text.text, ::strnlen(event.text.text, sizeof(event.text.text)));
         break;
     case SDL_MOUSEMOTION:
         mouseX = static_cast<float>(event.motion.x);
@@ -87,12 +91,13 @@ void Input::handleEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     {
         const int i = buttonIndex(event.button.button);
+        // Left and right together form no gesture: the second one is ignored entirely.
         if (i < 0 || (i == 0 && buttonHeld[2]) || (i == 2 && buttonHeld[0]))
         {
             break;
         }
-        buttonHeld[i] = true;
-        buttonPressed[i] = true;
+        buttonHeld[static_cast<std::size_t>(i)] = true;
+        buttonPressed[static_cast<std::size_t>(i)] = true;
         if (i == 0 && event.button.clicks >= 2)
         {
             doubleClick = true;
@@ -106,11 +111,11 @@ void Input::handleEvent(const SDL_Event& event)
         {
             break;
         }
-        if (buttonHeld[i])
+        if (buttonHeld[static_cast<std::size_t>(i)])
         {
-            buttonReleased[i] = true;
+            buttonReleased[static_cast<std::size_t>(i)] = true;
         }
-        buttonHeld[i] = false;
+        buttonHeld[static_cast<std::size_t>(i)] = false;
         break;
     }
     case SDL_MOUSEWHEEL:

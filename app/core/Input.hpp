@@ -10,7 +10,7 @@ namespace zq
 {
 
 /// Keys are indexed by SDL scancode; buttons 0 left, 1 middle, 2 right. Per-frame fields are cleared by
-/// beginFrame(); held keys and buttons stay until their up event or a focus loss.
+/// beginFrame(); held keys and buttons stay until their up event or a focus loss. Main thread only.
 class Input
 {
 public:
@@ -19,7 +19,8 @@ public:
 
     /// Clears the per-frame fields.
     void beginFrame();
-    /// Folds one SDL event into the state; events that are not keyboard, text or mouse are ignored.
+    /// Folds one keyboard, text, mouse button, motion or wheel event into the state; other events are ignored.
+    /// A left press while the right button is held, and a right press while the left is held, are ignored.
     void handleEvent(const SDL_Event& event);
     /// Forgets held keys and buttons without reporting them released.
     void focusLost();
@@ -32,10 +33,10 @@ public:
     std::array<bool, kKeyCount> repeated{}; ///< a key-down arrived this frame, first press or auto-repeat
     std::array<bool, kButtonCount> buttonPressed{};
     std::array<bool, kButtonCount> buttonReleased{};
-    std::string text; ///< UTF-8 typed this frame
+    std::string text; ///< UTF-8 typed this frame, in order
     bool doubleClick = false;
     std::array<bool, kButtonCount> buttonHeld{};
-    float mouseX = 0.0f; ///< window coordinates
+    float mouseX = 0.0f; ///< last position, window coordinates
     float mouseY = 0.0f;
     float motionX = 0.0f; ///< relative motion summed over the frame
     float motionY = 0.0f;

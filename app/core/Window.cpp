@@ -1,4 +1,4 @@
-// SDL window.
+// SDL window over SDL2: modes, the event pump, the drag band's hit test.
 #include "app/core/Window.hpp"
 
 #include "app/core/Input.hpp"
@@ -10,20 +10,16 @@
 
 namespace zq
 {
-
 namespace
 {
 
-// Points in the top band, left of the excluded right end, move the window.
 SDL_HitTestResult dragHitTest(SDL_Window* window, const SDL_Point* point, void* data)
 {
-    const auto* area = static_cast<const Window::DragArea*>(data);
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    const bool inBand = static_cast<float>(point->y) < static_cast<float>(h) * area->top &&
-                        static_cast<float>(point->x) < (1.0f - area->right) * static_cast<float>(w);
-    return inBand ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+    const auto* area = static_cast<const Window::DragArea*>(data);
+    return Window::isInDragBand(point->x, point->y, w, h, *area) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
 }
 
 } // namespace
@@ -54,6 +50,39 @@ Window::~Window()
     SDL_DestroyWindow(mHandle);
 }
 
+bool Window::pointerInside() const
+{
+    if (SDL_GetMouseFocus() != mHandle)
+    {
+        return false;
+    }
+    int gx = 0;
+    int gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(mHandle, &wx, &wy);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(mHandle, &w, &h);
+    const int x = gx - wx;
+    const int y = gy - wy;
+    return x >= 0 && y >= 0 && x < w && y < h;
+}
+
+void Window::refreshMousePosition(Input& input) const
+{
+    if (!pointerInside())
+    {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    input.mouseX = static_cast<float>(x);
+    input.mouseY = static_cast<float>(y);
+}
+
 bool Window::pumpEvents(Input& input)
 {
     input.beginFrame();
@@ -73,17 +102,29 @@ bool Window::pumpEvents(Input& input)
                 running = false;
                 break;
             case SDL_WINDOWEVENT_RESIZED:
+                // While full screen the size is the display's; the windowed size to return to stays.
                 if (!isFullscreen())
                 {
                     mWidth = event.window.data1;
                     mHeight = event.window.data2;
                 }
                 break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_ENTER:
+                refreshMousePosition(input);
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 input.focusLost();
                 break;
             default:
                 break;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            // Motion reported while dragging outside the window would move the cursor off the window.
+            if (pointerInside())
+            {
+                input.handleEvent(event);
             }
             break;
         default:
@@ -101,7 +142,13 @@ bool Window::isFullscreen() const
 
 void Window::setFullscreen(bool fullscreen)
 {
+    const bool was = isFullscreen();
     SDL_SetWindowFullscreen(mHandle, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (was && !fullscreen)
+    {
+        // X11 without a window manager leaves the window at the display's size: ask for the windowed size.
+        SDL_SetWindowSize(mHandle, mWidth, mHeight);
+    }
 }
 
 void Window::setBorderless(bool borderless)
@@ -203,6 +250,12 @@ void Window::setDragArea(float top, float right)
     SDL_SetWindowResizable(mHandle, SDL_FALSE);
     SDL_SetWindowBordered(mHandle, SDL_FALSE);
     SDL_SetWindowHitTest(mHandle, &dragHitTest, &mDrag);
+}
+
+bool Window::isInDragBand(int x, int y, int width, int height, DragArea area)
+{
+    return static_cast<float>(y) < static_cast<float>(height) * area.top &&
+           static_cast<float>(x) < (1.0f - area.right) * static_cast<float>(width);
 }
 
 } // namespace zq

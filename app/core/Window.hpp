@@ -1,5 +1,5 @@
-// The program's one SDL window: creation from a mode, the per-frame event pump and the few window calls the
-// main loop makes.
+// The program's one SDL window: creation from a mode, the per-frame event pump, modes, size, title, text input,
+// pixel density, refresh rate and the drag band of a borderless window.
 #pragma once
 
 #include "app/core/WindowMode.hpp"
@@ -21,7 +21,8 @@ struct PixelSize
     std::uint32_t height = 0;
 };
 
-/// Created resizable, high-density and with an OpenGL surface; shown at once. Main thread only.
+/// Created resizable, high-density and with an OpenGL surface, and shown at once. Remembers the last windowed
+/// size (also while full screen). Main thread only.
 class Window
 {
 public:
@@ -32,40 +33,50 @@ public:
         float right = 0.0f;
     };
 
-    /// Throws "Cannot create the window: " + SDL's text on failure. SDL video must be started.
+    /// Throws std::runtime_error "Cannot create the window: " + SDL's text on failure. SDL video must run.
     Window(const std::string& title, const WindowMode& mode, std::uint32_t extraFlags = 0);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     /// Clears the frame's input and folds every pending event into it; false when the program should end
-    /// (quit event or close request; the queue is drained either way).
+    /// (quit event or close request; the queue is drained either way). Mouse motion counts only while the
+    /// pointer is over this window.
     bool pumpEvents(Input& input);
 
     bool isFullscreen() const;
+    /// Desktop full screen on, or back to the remembered windowed size.
     void setFullscreen(bool fullscreen);
     void setBorderless(bool borderless);
     /// Sets the windowed size and remembers it.
     void setSize(std::int32_t width, std::int32_t height);
-    /// Full screen and border from the window; width and height are the last windowed size.
+    /// Full screen and border from the window's flags; width and height are the last windowed size.
     WindowMode state() const;
     void setTitle(const std::string& title);
+    /// The current title; empty when SDL gives none.
     std::string title() const;
-    /// Starts or stops text input when it differs from wanted.
+    /// Starts or stops text input when its state differs from wanted.
     void setTextInput(bool wanted);
     void minimize();
-    /// 0 x 0 while minimised.
+    /// The drawable size; 0 x 0 while minimised.
     PixelSize sizeInPixels() const;
     /// Pixels per window unit; 1 when unknown.
     float pixelDensity() const;
-    /// Refresh rate of the window's display in Hz; 0 when unknown.
+    /// Refresh rate of the display that holds the window, in Hz; 0 when unknown.
     float displayRefreshRate() const;
-    /// Makes the window borderless and fixed-size with a drag band of the given fractions.
+    /// Makes the window borderless and fixed-size; points in the top `top` fraction of its height, left of the
+    /// rightmost `right` fraction of its width, drag the window. Stays for the window's life.
     void setDragArea(float top, float right);
+    /// The drag band's rule for a point of a window of the given size (window coordinates).
+    static bool isInDragBand(int x, int y, int width, int height, DragArea area);
 
     SDL_Window* handle() const { return mHandle; }
 
 private:
+    // The pointer is over this window: it has the mouse focus and the global position lies inside it.
+    bool pointerInside() const;
+    void refreshMousePosition(Input& input) const;
+
     SDL_Window* mHandle = nullptr;
     DragArea mDrag;
     std::int32_t mWidth = 0;

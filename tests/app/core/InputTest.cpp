@@ -1,0 +1,171 @@
+// Input from synthetic SDL events: key and button edges across frames, text, wheel, focus loss.
+#include "app/core/Input.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using zq::Input;
+
+SDL_Event key(Uint32 type, SDL_Scancode code, bool repeat = false)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = code;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Event button(Uint32 type, Uint8 which, Uint8 clicks = 1)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = which;
+    e.button.clicks = clicks;
+    return e;
+}
+
+SDL_Event wheel(float y, bool flipped)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<Sint32>(y);
+    e.wheel.preciseY = y;
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    return e;
+}
+
+// One frame of events: beginFrame, then each event.
+void frame(Input& input, std::initializer_list<SDL_Event> events)
+{
+    input.beginFrame();
+    for (const SDL_Event& e : events)
+    {
+        input.handleEvent(e);
+    }
+}
+
+TEST(InputTest, keyEdgesAcrossFrames)
+{
+    constexpr auto k = SDL_SCANCODE_A;
+    struct Step
+    {
+        std::initializer_list<SDL_Event> events;
+        bool held, pressed, repeated, released;
+    };
+    const Step steps[] = {
+        {{key(SDL_KEYDOWN, k)}, true, true, true, false},                                   // first press
+        {{key(SDL_KEYDOWN, k, true), key(SDL_KEYDOWN, k, true)}, true, false, true, false}, // auto-repeat
+        {{}, true, false, false, false},                                                    // held, quiet
+        {{key(SDL_KEYUP, k)}, false, false, false, true},                                   // released
+        {{key(SDL_KEYUP, k)}, false, false, false, false},                   // up without down: no release
+        {{key(SDL_KEYDOWN, k), key(SDL_KEYUP, k)}, false, true, true, true}, // tap within one frame
+    };
+    Input input;
+    int n = 0;
+    for (const Step& s : steps)
+    {
+        frame(input, s.events);
+        EXPECT_EQ(input.held[k], s.held) << "frame " << n;
+        EXPECT_EQ(input.pressed[k], s.pressed) << "frame " << n;
+        EXPECT_EQ(input.repeated[k], s.repeated) << "frame " << n;
+        EXPECT_EQ(input.released[k], s.released) << "frame " << n;
+        ++n;
+    }
+
+    // Scancodes outside the table are ignored rather than written past it.
+    SDL_Event outside = key(SDL_KEYDOWN, SDL_SCANCODE_A);
+    outside.key.keysym.scancode = static_cast<SDL_Scancode>(Input::kKeyCount + 5);
+    frame(input, {outside});
+    EXPECT_EQ(std::count(input.held.begin(), input.held.end(), true), 0);
+
+    frame(input, {key(SDL_KEYDOWN, SDL_SCANCODE_RALT)});
+    EXPECT_TRUE(input.altHeld());
+    frame(input, {key(SDL_KEYUP, SDL_SCANCODE_RALT), key(SDL_KEYDOWN, SDL_SCANCODE_LALT)});
+    EXPECT_TRUE(input.altHeld());
+    frame(input, {key(SDL_KEYUP, SDL_SCANCODE_LALT)});
+    EXPECT_FALSE(input.altHeld());
+}
+
+TEST(InputTest, buttonsDoubleClickAndTheLeftRightRule)
+{
+    Input input;
+    frame(input, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT)});
+    EXPECT_TRUE(input.buttonPressed[0] && input.buttonHeld[0]);
+    EXPECT_FALSE(input.doubleClick);
+
+    // Right pressed while left is held: no flags at all, and its release later reports nothing either.
+    frame(input, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT)});
+    EXPECT_FALSE(input.buttonPressed[2] || input.buttonHeld[2]);
+    EXPECT_FALSE(input.buttonPressed[0]) << "pressed lasts one frame";
+    frame(input, {button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT)});
+    EXPECT_FALSE(input.buttonReleased[2]);
+    EXPECT_TRUE(input.buttonReleased[0]);
+    EXPECT_FALSE(input.buttonHeld[0]);
+
+    // The second press of a double click sets both flags in its frame.
+    frame(input, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2)});
+    EXPECT_TRUE(input.doubleClick && input.buttonPressed[0]);
+    frame(input, {button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 2)});
+    EXPECT_FALSE(input.doubleClick) << "only the left button double-clicks";
+    EXPECT_TRUE(input.buttonPressed[2]);
+    frame(input, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT)});
+    EXPECT_FALSE(input.buttonPressed[0]) << "left while right is held is ignored too";
+
+    frame(input, {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1)});
+    EXPECT_TRUE(input.buttonPressed[1] && input.buttonHeld[1]);
+}
+
+TEST(InputTest, wheelTextAndMotionSumOverTheFrame)
+{
+    Input input;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 10;
+    move.motion.y = 20;
+    move.motion.xrel = 3;
+    move.motion.yrel = -4;
+    SDL_Event move2 = move;
+    move2.motion.x = 12;
+    move2.motion.y = 15;
+    move2.motion.xrel = 2;
+    move2.motion.yrel = -5;
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed.text.text, "h\xC3\xA9", sizeof(typed.text.text));
+    SDL_Event typed2{};
+    typed2.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed2.text.text, "llo", sizeof(typed2.text.text));
+
+    frame(input, {wheel(1.0f, false), wheel(0.5f, false), wheel(2.0f, true), move, move2, typed, typed2});
+    EXPECT_FLOAT_EQ(input.wheel, -0.5f) << "a flipped wheel counts the other way";
+    EXPECT_EQ(input.text, "h\xC3\xA9llo");
+    EXPECT_FLOAT_EQ(input.mouseX, 12.0f);
+    EXPECT_FLOAT_EQ(input.mouseY, 15.0f);
+    EXPECT_FLOAT_EQ(input.motionX, 5.0f);
+    EXPECT_FLOAT_EQ(input.motionY, -9.0f);
+
+    frame(input, {});
+    EXPECT_EQ(input.wheel, 0.0f);
+    EXPECT_TRUE(input.text.empty());
+    EXPECT_EQ(input.motionX, 0.0f);
+    EXPECT_FLOAT_EQ(input.mouseX, 12.0f) << "the position stays";
+}
+
+TEST(InputTest, focusLossForgetsHeldStateWithoutReleases)
+{
+    Input input;
+    frame(input, {key(SDL_KEYDOWN, SDL_SCANCODE_W), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT)});
+    input.beginFrame();
+    input.focusLost();
+    EXPECT_FALSE(input.held[SDL_SCANCODE_W] || input.buttonHeld[0]);
+    EXPECT_FALSE(input.released[SDL_SCANCODE_W] || input.buttonReleased[0]);
+    // The key comes up after the player is back: nothing fires.
+    frame(input, {key(SDL_KEYUP, SDL_SCANCODE_W), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT)});
+    EXPECT_FALSE(input.released[SDL_SCANCODE_W] || input.buttonReleased[0]);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+// The window under the offscreen driver: the event pump, remembered size, drag band; full screen under Xvfb.
+#include "app/core/Window.hpp"
+
+#include "app/core/Input.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+namespace
+{
+
+using zq::Input;
+using zq::Window;
+using zq::WindowMode;
+
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    static void push(Uint32 type, Uint8 windowEvent = 0, Sint32 a = 0, Sint32 b = 0)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.window.event = windowEvent;
+        e.window.data1 = a;
+        e.window.data2 = b;
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(WindowTest, pumpFeedsInputAndReportsQuitAfterDrainingTheQueue)
+{
+    Window window("pump", WindowMode{});
+    Input input;
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.scancode = SDL_SCANCODE_W;
+    SDL_PushEvent(&down);
+    EXPECT_TRUE(window.pumpEvents(input));
+    EXPECT_TRUE(input.pressed[SDL_SCANCODE_W]);
+
+    // Focus loss clears held keys through the pump; a quit still lets the rest of the queue through.
+    push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
+    push(SDL_QUIT);
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed.text.text, "x", sizeof(typed.text.text));
+    SDL_PushEvent(&typed);
+    EXPECT_FALSE(window.pumpEvents(input));
+    EXPECT_FALSE(input.held[SDL_SCANCODE_W]);
+    EXPECT_FALSE(input.released[SDL_SCANCODE_W]);
+    EXPECT_FALSE(input.pressed[SDL_SCANCODE_W]) << "the pump begins a new frame";
+    EXPECT_EQ(input.text, "x");
+    EXPECT_TRUE(window.pumpEvents(input));
+
+    push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_FALSE(window.pumpEvents(input));
+}
+
+TEST_F(WindowTest, remembersTheWindowedSizeFromResizesAndSetSize)
+{
+    Window window("size", WindowMode{false, false, 800, 600});
+    EXPECT_EQ(window.state(), (WindowMode{false, false, 800, 600}));
+    Input input;
+    push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED, 1024, 700);
+    window.pumpEvents(input);
+    EXPECT_EQ(window.state(), (WindowMode{false, false, 1024, 700}));
+    window.setSize(640, 480);
+    EXPECT_EQ(window.state(), (WindowMode{false, false, 640, 480}));
+    const zq::PixelSize pixels = window.sizeInPixels();
+    EXPECT_EQ(pixels.width, 640u);
+    EXPECT_EQ(pixels.height, 480u);
+    EXPECT_FLOAT_EQ(window.pixelDensity(), 1.0f);
+    EXPECT_GE(window.displayRefreshRate(), 0.0f);
+
+    window.setTitle("A title");
+    EXPECT_EQ(window.title(), "A title");
+    window.setTextInput(false);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    window.setTextInput(true);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+}
+
+TEST(WindowDragBandTest, launcherBandIsTheTop45UnitsWithoutTheRightmost96)
+{
+    const Window::DragArea launcher{0.0625f, 0.075f};
+    struct Case
+    {
+        int x, y;
+        bool drag;
+    };
+    const Case cases[] = {
+        {0, 0, true},      {1183, 0, true}, {0, 44, true},     {1183, 44, true},  {640, 20, true}, {1184, 0, false},
+        {1279, 10, false}, {0, 45, false},  {600, 400, false}, {1200, 44, false}, {-1, 45, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Window::isInDragBand(c.x, c.y, 1280, 720, launcher), c.drag) << c.x << "," << c.y;
+    }
+    // The band scales with the window, and no area set means no band.
+    EXPECT_TRUE(Window::isInDragBand(1849, 89, 2000, 1440, launcher));
+    EXPECT_FALSE(Window::isInDragBand(1849, 90, 2000, 1440, launcher));
+    EXPECT_FALSE(Window::isInDragBand(0, 0, 1280, 720, Window::DragArea{}));
+}
+
+// Pumps until `done` holds or about five seconds passed; the X server answers asynchronously.
+template <typename F> bool pumpUntil(Window& window, Input& input, F done)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        window.pumpEvents(input);
+        if (done())
+        {
+            return true;
+        }
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+// Real window-manager behaviour needs an X server: the test runs itself again under xvfb-run.
+TEST(WindowX11Test, fullScreenAndBackToTheRememberedWindowedSize)
+{
+    if (std::getenv("ZQ_UNDER_XVFB") == nullptr)
+    {
+        if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        {
+            GTEST_SKIP() << "xvfb-run is missing: install xvfb to run the X11 window test";
+        }
+        const std::string self = "/proc/self/exe";
+        char exe[4096] = {};
+        const ssize_t n = ::readlink(self.c_str(), exe, sizeof(exe) - 1);
+        ASSERT_GT(n, 0);
+        std::string filter = "--gtest_filter=WindowX11Test.fullScreenAndBackToTheRememberedWindowedSize";
+        std::string screen = "-screen 0 1920x1080x24";
+        std::vector<std::string> args{"/usr/bin/xvfb-run",   "-a", "-s",  screen, "/usr/bin/env", "ZQ_UNDER_XVFB=1",
+                                      "SDL_VIDEODRIVER=x11", exe,  filter};
+        std::vector<char*> argv;
+        for (auto& a : args)
+        {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed under Xvfb (its output is above)";
+        return;
+    }
+
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        Window window("x11", WindowMode{false, false, 800, 600});
+        Input input;
+        ASSERT_TRUE(pumpUntil(window, input,
+                              [&]
+                              {
+                                  int w = 0;
+                                  int h = 0;
+                                  SDL_GetWindowSize(window.handle(), &w, &h);
+                                  return w == 800 && h == 600;
+                              }));
+        window.setFullscreen(true);
+        EXPECT_TRUE(pumpUntil(window, input,
+                              [&]
+                              {
+                                  int w = 0;
+                                  int h = 0;
+                                  SDL_GetWindowSize(window.handle(), &w, &h);
+                                  return window.isFullscreen() && w == 1920 && h == 1080;
+                              }))
+            << "full screen covers the 1920x1080 screen";
+        EXPECT_EQ(window.state(), (WindowMode{true, false, 800, 600})) << "the windowed size is remembered";
+
+        window.setFullscreen(false);
+        EXPECT_TRUE(pumpUntil(window, input,
+                              [&]
+                              {
+                                  int w = 0;
+                                  int h = 0;
+                                  SDL_GetWindowSize(window.handle(), &w, &h);
+                                  return !window.isFullscreen() && w == 800 && h == 600;
+                              }))
+            << "back to the windowed size";
+        EXPECT_EQ(window.state(), (WindowMode{false, false, 800, 600}));
+
+        // Motion counts only while the pointer is over the window.
+        int wx = 0;
+        int wy = 0;
+        SDL_GetWindowPosition(window.handle(), &wx, &wy);
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.x = 7;
+        move.motion.y = 9;
+        move.motion.xrel = 1;
+        SDL_WarpMouseGlobal(wx + 400, wy + 300);
+        ASSERT_TRUE(pumpUntil(window, input, [&] { return SDL_GetMouseFocus() == window.handle(); }));
+        SDL_PushEvent(&move);
+        window.pumpEvents(input);
+        EXPECT_EQ(input.mouseX, 7.0f);
+        EXPECT_EQ(input.motionX, 1.0f);
+        SDL_WarpMouseGlobal(wx + 1000, wy + 300);
+        pumpUntil(window, input, [&] { return SDL_GetMouseFocus() == nullptr; });
+        move.motion.x = 100;
+        SDL_PushEvent(&move);
+        window.pumpEvents(input);
+        EXPECT_EQ(input.mouseX, 7.0f) << "motion outside the window is ignored";
+        EXPECT_EQ(input.motionX, 0.0f);
+
+        window.setBorderless(true);
+        EXPECT_TRUE(window.state().borderless);
+        window.setBorderless(false);
+        EXPECT_FALSE(window.state().borderless);
+
+        // The launcher's drag area: borderless and no longer resizable.
+        window.setDragArea(0.0625f, 0.075f);
+        EXPECT_TRUE(window.state().borderless);
+        EXPECT_EQ(SDL_GetWindowFlags(window.handle()) & SDL_WINDOW_RESIZABLE, 0u);
+    }
+    SDL_Quit();
+}
+
+} // namespace
