@@ -1,0 +1,149 @@
+// The application with its settings, window and tray: Config.ini rewritten at start and saved at exit in the
+// game role only, settings and window following each other, and F12 without a tray.
+#include "app/Application.hpp"
+#include "app/ProgramEntry.hpp"
+#include "app/core/IniFile.hpp"
+#include "tests/support/TestFolders.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace
+{
+
+using zq::IniFile;
+using zq::WindowMode;
+using zq::platform::Role;
+
+class ApplicationSettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        mFolder = zq::test::scratchFolder();
+        std::filesystem::create_directories(mFolder / "Data");
+    }
+
+    // Runs the role with `config` as Config.ini; `steps[n]` runs at the end of frame n + 1, and the program
+    // quits after the last one.
+    void run(Role role, const std::string& config, std::vector<std::function<void(zq::Application&)>> steps)
+    {
+        zq::test::writeText(mFolder / "Config.ini", config);
+        zq::ApplicationOptions options;
+        options.basePath = mFolder.string() + "/";
+        std::size_t frame = 0;
+        options.frameEnd = [&](zq::Application& app)
+        {
+            if (frame < steps.size())
+            {
+                steps[frame](app);
+            }
+            if (++frame >= steps.size())
+            {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+        };
+        EXPECT_EQ(zq::runApplication(role, options), 0);
+        EXPECT_EQ(frame, steps.size());
+    }
+
+    IniFile config() const { return IniFile::parse(zq::test::readText(mFolder / "Config.ini")); }
+
+    static void pushKey(Uint32 type, SDL_Scancode code)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+
+    std::filesystem::path mFolder;
+};
+
+TEST_F(ApplicationSettingsTest, gameRoleFollowsTheWindowAndSavesItAtExitKeepingUnknownKeys)
+{
+    run(Role::Game, "[Window]\nWidth=800\nHeight=600\nlegacy=1\n[Graphics]\nMaxFPS=50\n[Extra]\nkeep=1\n",
+        {
+            [&](zq::Application& app)
+            {
+                // Start-up read the file and wrote it straight back in normal form.
+                EXPECT_EQ(app.window().state(), (WindowMode{false, false, 800, 600}));
+                EXPECT_EQ(app.settings().frameRate, 50);
+                const IniFile startup = config();
+                EXPECT_EQ(startup.find("Graphics", "FrameRate"), "50");
+                EXPECT_FALSE(startup.find("Graphics", "MaxFPS"));
+                EXPECT_EQ(startup.sections().size(), 9u);
+                // The options window asks for another size: the next settings pass resizes the window.
+                app.settings().window.width = 1024;
+            },
+            [&](zq::Application& app)
+            {
+                EXPECT_EQ(app.window().state(), (WindowMode{false, false, 1024, 600}));
+                // The player resizes the window: the settings follow it.
+                app.window().setSize(900, 700);
+            },
+            [&](zq::Application& app) {
+                EXPECT_EQ(app.settings().window, (WindowMode{false, false, 900, 700}));
+            },
+        });
+    const IniFile saved = config();
+    EXPECT_EQ(saved.find("Window", "Width"), "900");
+    EXPECT_EQ(saved.find("Window", "Height"), "700");
+    EXPECT_EQ(saved.find("Window", "legacy"), "1");
+    EXPECT_EQ(saved.find("Extra", "keep"), "1");
+}
+
+TEST_F(ApplicationSettingsTest, launcherRoleUsesItsOwnWindowAndNeverSaves)
+{
+    const std::string player = "[Window]\nFullscreen=1\nWidth=1920\nHeight=1080\n";
+    std::string afterStart;
+    run(Role::Launcher, player,
+        {
+            [&](zq::Application& app)
+            {
+                EXPECT_EQ(app.window().state(), (WindowMode{false, true, 1280, 720}));
+                EXPECT_EQ(app.settings().window, (WindowMode{false, true, 1280, 720}));
+                afterStart = zq::test::readText(mFolder / "Config.ini");
+            },
+        });
+    EXPECT_EQ(zq::test::readText(mFolder / "Config.ini"), afterStart) << "nothing written at exit";
+    const IniFile file = config();
+    EXPECT_EQ(file.find("Window", "Fullscreen"), "1");
+    EXPECT_EQ(file.find("Window", "Width"), "1920");
+    EXPECT_EQ(file.find("Window", "Borderless"), "0");
+}
+
+TEST_F(ApplicationSettingsTest, f12WithoutATrayLeavesTheWindowVisible)
+{
+    const auto visible = [](zq::Application& app)
+    { return (SDL_GetWindowFlags(app.window().handle()) & SDL_WINDOW_HIDDEN) == 0; };
+    run(Role::Game, "",
+        {
+            [&](zq::Application&) { pushKey(SDL_KEYDOWN, SDL_SCANCODE_F12); },
+            [&](zq::Application&) { pushKey(SDL_KEYUP, SDL_SCANCODE_F12); },
+            [&](zq::Application& app)
+            {
+                // The release was handled by this frame's hotkeys.
+                EXPECT_FALSE(app.tray().hidden());
+                EXPECT_TRUE(visible(app));
+                pushKey(SDL_KEYDOWN, SDL_SCANCODE_F12);
+                pushKey(SDL_KEYUP, SDL_SCANCODE_F12);
+            },
+            [&](zq::Application& app)
+            {
+                EXPECT_FALSE(app.tray().hidden());
+                EXPECT_TRUE(visible(app));
+            },
+        });
+}
+
+} // namespace
