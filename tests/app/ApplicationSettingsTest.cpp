@@ -4,6 +4,7 @@
 #include "app/ProgramEntry.hpp"
 #include "app/core/IniFile.hpp"
 #include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         mFolder = zq::test::scratchFolder();
         std::filesystem::create_directories(mFolder / "Data");
+        // The game role needs its game data; the launcher would start without.
+        zq::demodata::writeDemoGameData(mFolder / "Data");
     }
 
     // Runs the role with `config` as Config.ini; `steps[n]` runs at the end of frame n + 1, and the program
