@@ -1,7 +1,8 @@
 // Settings folder choice with the write probe, the preference-folder fallback and the Data folder search.
 #include "app/core/AppPaths.hpp"
 
-#include <SDL.h>
+#include "app/core/BasePath.hpp"
+#include "platform/SdlShim.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -14,18 +15,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-std::string sdlBasePath()
-{
-    char* raw = SDL_GetBasePath();
-    if (raw == nullptr)
-    {
-        return {};
-    }
-    std::string base(raw);
-    SDL_free(raw);
-    return base;
-}
 
 bool isDirectory(const std::string& path)
 {
@@ -56,20 +45,18 @@ AppPaths appPaths()
 AppPaths appPaths(const SettingsWritableCheck& canWrite)
 {
     AppPaths paths;
-    paths.base = sdlBasePath();
+    paths.base = basePath();
     if (!paths.base.empty() && canWrite(paths.base))
     {
         paths.settingsFolder = paths.base;
     }
     else
     {
-        char* pref = SDL_GetPrefPath("", "stellwick");
-        if (pref == nullptr)
+        paths.settingsFolder = platform::prefPath("", "stellwick");
+        if (paths.settingsFolder.empty())
         {
-            throw std::runtime_error(std::string("Cannot create the settings folder: ") + SDL_GetError());
+            throw std::runtime_error("Cannot create the settings folder: " + platform::sdlError());
         }
-        paths.settingsFolder = pref;
-        SDL_free(pref);
     }
     paths.configPath = paths.settingsFolder + "Config.ini";
     return paths;
@@ -113,7 +100,7 @@ std::string findDataFolder(const AppPaths& paths)
 
 std::string launcherDataFolder()
 {
-    return sdlBasePath() + "Data";
+    return basePath() + "Data";
 }
 
 std::string bundleParentFolder(const std::string& base)
