@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -58,6 +59,16 @@ int mixerVolume(float gain)
     }
     const long volume = std::lround(static_cast<double>(gain) * MIX_MAX_VOLUME);
     return static_cast<int>(std::clamp<long>(volume, 1, MIX_MAX_VOLUME));
+}
+
+// A read-only stream over bytes in memory; none for files too large for SDL's int sizes.
+SDL_RWops* memoryStream(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    {
+        return nullptr;
+    }
+    return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 struct ChunkDeleter
@@ -123,9 +134,9 @@ struct Audio::State
             return found->second.get();
         }
         ChunkPtr chunk;
-        if (const std::optional<std::vector<std::uint8_t>> bytes = reader(key); bytes && !bytes->empty())
+        if (const std::optional<std::vector<std::uint8_t>> bytes = reader(key))
         {
-            if (SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())))
+            if (SDL_RWops* rw = memoryStream(*bytes))
             {
                 chunk.reset(Mix_LoadWAV_RW(rw, 1));
             }
@@ -349,7 +360,7 @@ void Audio::playMusic(std::string_view path)
         return;
     }
     std::optional<std::vector<std::uint8_t>> bytes = s.reader(path);
-    if (!bytes || bytes->empty())
+    if (!bytes)
     {
         s.failedMusic = path;
         return;
@@ -357,7 +368,7 @@ void Audio::playMusic(std::string_view path)
     auto music = std::make_unique<State::Music>();
     music->name = path;
     music->bytes = std::move(*bytes);
-    if (SDL_RWops* rw = SDL_RWFromConstMem(music->bytes.data(), static_cast<int>(music->bytes.size())))
+    if (SDL_RWops* rw = memoryStream(music->bytes))
     {
         music->music = Mix_LoadMUS_RW(rw, 1);
     }
