@@ -59,6 +59,12 @@ std::string dataFolderFor(platform::Role role, const AppPaths& paths)
     return role == platform::Role::Game ? findDataFolder(paths) : paths.base + "Data";
 }
 
+// The identifier the session sends at login; not computed yet, so the session sends an empty one.
+std::string machineIdentifier()
+{
+    return {};
+}
+
 // The game cannot run without its tables; the launcher goes on with empty ones.
 GameData loadGameData(platform::Role role, const DataFolder& folder, const std::string& language)
 {
@@ -100,7 +106,12 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mWindow(std::string(platform::kProgramTitle),
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
       mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync), mAudio(mDataFolder),
-      mWorkerPool(defaultWorkerCount()), mServices{mDataFolder, mGameData, mAudio, mSettings, mWindow, mWorkerPool},
+      mSession(mGameData.clientInfo, mGameData.encryptionKeys, mGameData.decryptionKeys,
+               languageIndex(mSettings.language), machineIdentifier()),
+      mWorkerPool(defaultWorkerCount()),
+      mServices{
+          mDataFolder, mGameData, mAudio, mSession, mSettings, mWindow, mWorkerPool,
+      },
       mFixedStep(kStepSeconds, kMaxStepsPerFrame)
 {
     if (mOptions.firstScene)
@@ -203,6 +214,7 @@ bool Application::frame()
         mScene->simulate(static_cast<float>(mFixedStep.step));
     }
 
+    mSession.update(frameStart / 1'000'000);
     mTray.poll();
     if (mScene->takeMinimizeRequest())
     {
@@ -359,10 +371,17 @@ void Application::applySettings()
     {
         mAudio.setMusicVolume(volumeGain(mSettings.musicVolume));
     }
-    if (mSettings.language != mApplied.language && !mGameData.loadTexts(mDataFolder, mSettings.language))
+    if (mSettings.language != mApplied.language)
     {
-        // The text table stays; so does the language it belongs to.
-        mSettings.language = mApplied.language;
+        if (mGameData.loadTexts(mDataFolder, mSettings.language))
+        {
+            mSession.setLanguage(languageIndex(mSettings.language));
+        }
+        else
+        {
+            // The text table stays; so does the language it belongs to.
+            mSettings.language = mApplied.language;
+        }
     }
 
     const WindowMode state = mWindow.state();

@@ -17,6 +17,7 @@
 #include "app/core/WorkerPool.hpp"
 #include "data/GameData.hpp"
 #include "graphics/RenderDevice.hpp"
+#include "net/ServerSession.hpp"
 #include "platform/ProgramNames.hpp"
 
 #include <cstdint>
@@ -85,6 +86,7 @@ public:
     const DataFolder& dataFolder() const { return mDataFolder; }
     const GameData& gameData() const { return mGameData; }
     Audio& audio() { return mAudio; }
+    ServerSession& session() { return mSession; }
     TrayIcon& tray() { return mTray; }
     Scene& scene() { return *mScene; }
     float fps() const { return mFps; }
@@ -112,6 +114,7 @@ private:
     TrayIcon mTray;
     RenderDevice mRenderDevice;
     Audio mAudio;
+    ServerSession mSession;
     WorkerPool mWorkerPool;
     SceneServices mServices;
     Input mInput;

@@ -7,6 +7,7 @@ namespace zq
 class Audio;
 class DataFolder;
 class GameData;
+class ServerSession;
 struct Settings;
 class Window;
 class WorkerPool;
@@ -18,6 +19,7 @@ struct SceneServices
     DataFolder& dataFolder; ///< index of the Data folder
     GameData& gameData;     ///< static game tables (empty in the launcher when they failed to load)
     Audio& audio;
+    ServerSession& session;
     Settings& settings; ///< live settings; the main loop applies changes once per frame
     Window& window;
     WorkerPool& workerPool;
