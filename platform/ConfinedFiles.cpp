@@ -1,0 +1,222 @@
+// Confined path resolution, link-free download files, folder flushes and free space, over POSIX calls.
+#include "platform/ConfinedFiles.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace zq::platform
+{
+
+bool isWithin(const std::filesystem::path& folder, const std::filesystem::path& path)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f)
+    {
+        // A trailing separator shows up as an empty last component and matches anything.
+        if (f->empty() && std::next(f) == folder.end())
+        {
+            break;
+        }
+        if (p == path.end() || *p != *f)
+        {
+            return false;
+        }
+        ++p;
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& root, const std::filesystem::path& path,
+                                                  bool createFolders)
+{
+    namespace fs = std::filesystem;
+    const fs::path relative = path.lexically_normal().lexically_relative(root.lexically_normal());
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || *relative.begin() == ".")
+    {
+        return std::nullopt;
+    }
+    const fs::path name = relative.filename();
+    if (name.empty() || name == "." || name == "..")
+    {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const fs::path realRoot = fs::canonical(root, error);
+    if (error)
+    {
+        return std::nullopt;
+    }
+    fs::path current = realRoot;
+    for (const fs::path& component : relative.parent_path())
+    {
+        if (component == ".." || component == "." || component.empty())
+        {
+            return std::nullopt;
+        }
+        const fs::path next = current / component;
+        if (createFolders && ::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST)
+        {
+            return std::nullopt;
+        }
+        // Resolving after each step means a folder is only ever created inside a folder already checked.
+        fs::path real = fs::canonical(next, error);
+        if (error || !isWithin(realRoot, real) || !fs::is_directory(real, error))
+        {
+            return std::nullopt;
+        }
+        current = std::move(real);
+    }
+    return current / name;
+}
+
+bool canCreateFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        return false;
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+}
+
+bool syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::optional<std::uint64_t> availableBytes(const std::filesystem::path& path)
+{
+    struct statvfs info
+    {
+    };
+    if (::statvfs(path.c_str(), &info) != 0)
+    {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+DownloadFile::DownloadFile(DownloadFile&& other) noexcept : mFd(std::exchange(other.mFd, -1)) {}
+
+DownloadFile& DownloadFile::operator=(DownloadFile&& other) noexcept
+{
+    if (this != &other)
+    {
+        close();
+        mFd = std::exchange(other.mFd, -1);
+    }
+    return *this;
+}
+
+DownloadFile::~DownloadFile()
+{
+    close();
+}
+
+std::optional<DownloadFile> DownloadFile::open(const std::filesystem::path& path)
+{
+    constexpr int kFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kFlags, 0666);
+    if (fd < 0 && errno == ELOOP)
+    {
+        // A link where the download belongs: drop the link itself, never write where it points.
+        if (::unlink(path.c_str()) != 0)
+        {
+            return std::nullopt;
+        }
+        fd = ::open(path.c_str(), kFlags | O_EXCL, 0666);
+    }
+    if (fd < 0)
+    {
+        return std::nullopt;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    return DownloadFile(fd);
+}
+
+std::optional<std::size_t> DownloadFile::read(std::span<std::uint8_t> out)
+{
+    std::size_t done = 0;
+    while (done < out.size())
+    {
+        const ssize_t n = ::read(mFd, out.data() + done, out.size() - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (n == 0)
+        {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool DownloadFile::truncate(std::uint64_t length)
+{
+    const auto offset = static_cast<off_t>(length);
+    return ::ftruncate(mFd, offset) == 0 && ::lseek(mFd, offset, SEEK_SET) == offset;
+}
+
+bool DownloadFile::write(std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = ::write(mFd, bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool DownloadFile::sync()
+{
+    return ::fsync(mFd) == 0;
+}
+
+bool DownloadFile::close()
+{
+    if (mFd < 0)
+    {
+        return true;
+    }
+    const bool ok = ::close(std::exchange(mFd, -1)) == 0;
+    return ok;
+}
+
+} // namespace zq::platform

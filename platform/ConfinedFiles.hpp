@@ -1,0 +1,67 @@
+// File operations for writing inside one folder: paths resolved and kept inside it, download files opened
+// without following links, folder flushes and the space left on a volume.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+namespace zq::platform
+{
+
+/// True when `path` is `folder` itself or lies below it, comparing whole components of both paths as given.
+bool isWithin(const std::filesystem::path& folder, const std::filesystem::path& path);
+
+/// Resolves `path`, which must lie lexically below `root`, so that every folder on the way is a real folder
+/// whose resolved location lies inside the resolved `root`: a folder that is (or leads through) a link out of
+/// `root` stops the walk. Missing folders are created on the way when `createFolders` is set, one at a time
+/// and only below a folder already found inside. Gives the resolved folder joined with the last component
+/// of `path` (which itself is not resolved), or nothing.
+std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& root, const std::filesystem::path& path,
+                                                  bool createFolders);
+
+/// Creates (or truncates) `path` without following a link and deletes it again: can its folder take a new
+/// file? Meant for a probe name of one's own.
+bool canCreateFile(const std::filesystem::path& path);
+
+/// Flushes a folder's entries (a rename or a removal in it) to the disk; false when it cannot.
+bool syncFolder(const std::filesystem::path& folder);
+
+/// Bytes available to an unprivileged user on the volume that holds `path`; nothing when it cannot be asked.
+std::optional<std::uint64_t> availableBytes(const std::filesystem::path& path);
+
+/// A download file kept across runs: opened for reading and writing, created when missing, never through a
+/// link (a link in its place is removed and a fresh file made instead), and only when it is a regular file.
+class DownloadFile
+{
+public:
+    DownloadFile() = default;
+    DownloadFile(DownloadFile&& other) noexcept;
+    DownloadFile& operator=(DownloadFile&& other) noexcept;
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+    ~DownloadFile();
+
+    /// Opens or creates the file at the start; nothing when it cannot be (errno tells why).
+    static std::optional<DownloadFile> open(const std::filesystem::path& path);
+
+    /// Reads up to out.size() bytes from the current position; fewer only at the end of the file. Nothing on
+    /// a read error.
+    std::optional<std::size_t> read(std::span<std::uint8_t> out);
+    /// Cuts (or extends) the file to `length` and moves the position there.
+    bool truncate(std::uint64_t length);
+    /// Writes every byte at the current position.
+    bool write(std::span<const std::uint8_t> bytes);
+    /// Flushes the file's data to the disk.
+    bool sync();
+    /// Closes the file; false when the close reported an error (written data may be lost).
+    bool close();
+
+private:
+    explicit DownloadFile(int fd) : mFd(fd) {}
+    int mFd = -1;
+};
+
+} // namespace zq::platform
