@@ -118,8 +118,8 @@ void destroyView(ViewSlot& slot)
 bool createSampler(SamplerSlot& slot, std::string&)
 {
     const SamplerDesc& d = slot.desc;
-    record("makeSampler " + name(slot.header) + " " + filterText(d.minFilter) + "/" + filterText(d.magFilter) +
-           "/" + filterText(d.mipmapFilter) + " " + wrapText(d.wrapU) + "/" + wrapText(d.wrapV) + " aniso " +
+    record("makeSampler " + name(slot.header) + " " + filterText(d.minFilter) + "/" + filterText(d.magFilter) + "/" +
+           filterText(d.mipmapFilter) + " " + wrapText(d.wrapU) + "/" + wrapText(d.wrapV) + " aniso " +
            std::to_string(d.maxAnisotropy));
     return true;
 }
@@ -168,8 +168,8 @@ void updateImage(ImageSlot& slot, const ImageData& data)
 void beginPass(const Pass& pass)
 {
     const PassAction& a = pass.action;
-    std::string line = "beginPass " + std::to_string(pass.swapchain.width) + "x" +
-                       std::to_string(pass.swapchain.height);
+    std::string line =
+        "beginPass " + std::to_string(pass.swapchain.width) + "x" + std::to_string(pass.swapchain.height);
     if (a.color.loadAction == LoadAction::Clear)
     {
         const Color& c = a.color.clearValue;
@@ -184,8 +184,8 @@ void beginPass(const Pass& pass)
 
 std::string rect(const char* what, int x, int y, int width, int height)
 {
-    return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
-           " " + std::to_string(height);
+    return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+           std::to_string(height);
 }
 
 void applyViewport(int x, int y, int width, int height, int)
@@ -256,11 +256,11 @@ void commit()
     record("commit");
 }
 
-const BackendOps kOps{setup,          shutdown,         createBuffer,  destroyBuffer,   createImage,
-                                destroyImage,   createView,       destroyView,   createSampler,   destroySampler,
-                                createShader,   destroyShader,    createPipeline, destroyPipeline, updateBuffer,
-                                updateImage,    beginPass,        applyViewport, applyScissorRect, applyPipeline,
-                                applyBindings,  applyUniforms,    draw,          endPass,         commit};
+const BackendOps kOps{setup,         shutdown,      createBuffer,   destroyBuffer,    createImage,
+                      destroyImage,  createView,    destroyView,    createSampler,    destroySampler,
+                      createShader,  destroyShader, createPipeline, destroyPipeline,  updateBuffer,
+                      updateImage,   beginPass,     applyViewport,  applyScissorRect, applyPipeline,
+                      applyBindings, applyUniforms, draw,           endPass,          commit};
 
 } // namespace
 } // namespace zq::gpu::dummy

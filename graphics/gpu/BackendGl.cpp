@@ -696,9 +696,8 @@ void applyBindings(const PipelineSlot& p, const ResolvedBindings& b)
         {
             glVertexAttribPointer(index, f.components, f.type, f.normalized, p.strides[buffer], pointer);
         }
-        glVertexAttribDivisor(index, p.stepFuncs[buffer] == VertexStep::PerInstance
-                                         ? static_cast<GLuint>(p.stepRates[buffer])
-                                         : 0u);
+        glVertexAttribDivisor(
+            index, p.stepFuncs[buffer] == VertexStep::PerInstance ? static_cast<GLuint>(p.stepRates[buffer]) : 0u);
         enabled |= 1u << i;
     }
     for (int i = 0; i < kMaxVertexAttributes; ++i)
@@ -763,8 +762,8 @@ void draw(const PipelineSlot& p, int indexBufferOffset, int baseElement, int num
         return;
     }
     const bool wide = p.indexType == IndexType::Uint32;
-    const auto offset = static_cast<std::uintptr_t>(indexBufferOffset) +
-                        static_cast<std::uintptr_t>(baseElement) * (wide ? 4u : 2u);
+    const auto offset =
+        static_cast<std::uintptr_t>(indexBufferOffset) + static_cast<std::uintptr_t>(baseElement) * (wide ? 4u : 2u);
     glDrawElementsInstanced(mode, numElements, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, byteOffset(offset),
                             numInstances);
 }
@@ -782,11 +781,11 @@ void commit()
     }
 }
 
-const BackendOps kOps{setup,          shutdown,         createBuffer,  destroyBuffer,   createImage,
-                                destroyImage,   createView,       destroyView,   createSampler,   destroySampler,
-                                createShader,   destroyShader,    createPipeline, destroyPipeline, updateBuffer,
-                                updateImage,    beginPass,        applyViewport, applyScissorRect, applyPipeline,
-                                applyBindings,  applyUniforms,    draw,          endPass,         commit};
+const BackendOps kOps{setup,         shutdown,      createBuffer,   destroyBuffer,    createImage,
+                      destroyImage,  createView,    destroyView,    createSampler,    destroySampler,
+                      createShader,  destroyShader, createPipeline, destroyPipeline,  updateBuffer,
+                      updateImage,   beginPass,     applyViewport,  applyScissorRect, applyPipeline,
+                      applyBindings, applyUniforms, draw,           endPass,          commit};
 
 } // namespace
 } // namespace zq::gpu::opengl

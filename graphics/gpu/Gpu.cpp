@@ -154,8 +154,7 @@ const char* itemText(LogItem item)
     return "unknown error";
 }
 
-void logError(LogItem item, std::string_view detail = {},
-              std::source_location where = std::source_location::current())
+void logError(LogItem item, std::string_view detail = {}, std::source_location where = std::source_location::current())
 {
     if (g.desc.logger.func == nullptr)
     {
@@ -252,8 +251,7 @@ bool imageDescValid(const ImageSlot& slot, const ImageDesc& desc)
             }
             continue;
         }
-        if (level >= slot.numMipmaps ||
-            data.size != mipLevelSize(slot.width, slot.height, level, slot.pixelFormat))
+        if (level >= slot.numMipmaps || data.size != mipLevelSize(slot.width, slot.height, level, slot.pixelFormat))
         {
             logError(LogItem::ImageDataSizeMismatch, label + " level " + std::to_string(level));
             return false;
@@ -656,9 +654,9 @@ Shader makeShader(const ShaderDesc& desc)
         if (!ok)
         {
             // The backend starts its message with the failing step's item text.
-            const LogItem item = error.rfind("link", 0) == 0 ? LogItem::ShaderLinkFailed
+            const LogItem item = error.rfind("link", 0) == 0      ? LogItem::ShaderLinkFailed
                                  : error.rfind("uniform", 0) == 0 ? LogItem::ShaderUniformBlockTooSmall
-                                                                   : LogItem::ShaderCompileFailed;
+                                                                  : LogItem::ShaderCompileFailed;
             logBackendFailure(item, slot->header.label, error);
         }
     }
@@ -685,8 +683,8 @@ Pipeline makePipeline(const PipelineDesc& desc)
     {
         logError(LogItem::PipelineShaderInvalid, slot->header.label);
     }
-    bool ok = shader != nullptr && shader->header.state == ResourceState::Valid &&
-              resolvePipeline(*slot, desc, *shader);
+    bool ok =
+        shader != nullptr && shader->header.state == ResourceState::Valid && resolvePipeline(*slot, desc, *shader);
     if (ok)
     {
         g.ops->createPipeline(*slot, *shader);
@@ -850,9 +848,8 @@ void updateImage(Image image, const ImageData& data)
     for (int level = 0; level < kMaxMipmaps; ++level)
     {
         const Range& range = data.mipLevels[level];
-        if (range.ptr != nullptr &&
-            (level >= slot->numMipmaps ||
-             range.size != mipLevelSize(slot->width, slot->height, level, slot->pixelFormat)))
+        if (range.ptr != nullptr && (level >= slot->numMipmaps ||
+                                     range.size != mipLevelSize(slot->width, slot->height, level, slot->pixelFormat)))
         {
             logError(LogItem::UpdateDataTooLarge, slot->header.label + " level " + std::to_string(level));
             return;
@@ -946,8 +943,7 @@ void applyPipeline(Pipeline pipeline)
     }
     const ShaderSlot* shader = g.shaders.lookup(slot->shader.id);
     // A failed pipeline or shader was reported when it was made; its draws are skipped quietly.
-    if (slot->header.state != ResourceState::Valid || shader == nullptr ||
-        shader->header.state != ResourceState::Valid)
+    if (slot->header.state != ResourceState::Valid || shader == nullptr || shader->header.state != ResourceState::Valid)
     {
         return;
     }

@@ -86,7 +86,7 @@ enum class BufferType
 
 enum class Usage
 {
-    Default, ///< Immutable
+    Default,   ///< Immutable
     Immutable, ///< data given at creation, never updated
     Dynamic,   ///< updated now and then, at most once per frame
     Stream,    ///< rewritten every frame, at most once per frame
@@ -301,7 +301,7 @@ struct SamplerDesc
     Wrap wrapV = Wrap::Default;
     Wrap wrapW = Wrap::Default;
     float minLod = 0.0f;
-    float maxLod = 0.0f;              ///< 0 = no limit
+    float maxLod = 0.0f;             ///< 0 = no limit
     std::uint32_t maxAnisotropy = 0; ///< 0 = 1; above the device's limit is lowered to it
     const char* label = nullptr;
 };
@@ -454,7 +454,7 @@ struct Environment
 {
     PixelFormat colorFormat = PixelFormat::Default; ///< Default = Rgba8
     PixelFormat depthFormat = PixelFormat::Default; ///< Default = DepthStencil
-    int sampleCount = 0;                              ///< 0 = 1
+    int sampleCount = 0;                            ///< 0 = 1
 };
 
 /// The window's buffers that a pass draws into.
@@ -489,19 +489,19 @@ struct Bindings
 /// message (may be null), the source line that raised it, the source file, user data.
 struct Logger
 {
-    void (*func)(const char* tag, std::uint32_t level, std::uint32_t itemId, const char* message,
-                 std::uint32_t line, const char* file, void* userData) = nullptr;
+    void (*func)(const char* tag, std::uint32_t level, std::uint32_t itemId, const char* message, std::uint32_t line,
+                 const char* file, void* userData) = nullptr;
     void* userData = nullptr;
 };
 
 struct Desc
 {
-    int bufferPoolSize = 0;   ///< 0 = 128
-    int imagePoolSize = 0;    ///< 0 = 128
-    int samplerPoolSize = 0;  ///< 0 = 64
-    int shaderPoolSize = 0;   ///< 0 = 32
-    int pipelinePoolSize = 0; ///< 0 = 64
-    int viewPoolSize = 0;     ///< 0 = 128
+    int bufferPoolSize = 0;    ///< 0 = 128
+    int imagePoolSize = 0;     ///< 0 = 128
+    int samplerPoolSize = 0;   ///< 0 = 64
+    int shaderPoolSize = 0;    ///< 0 = 32
+    int pipelinePoolSize = 0;  ///< 0 = 64
+    int viewPoolSize = 0;      ///< 0 = 128
     int uniformBufferSize = 0; ///< bytes of uniform data per frame; 0 = 4 MiB
     Backend backend = Backend::Default;
     bool disableClipControl = false; ///< remap depth in the vertex shaders even where glClipControl exists

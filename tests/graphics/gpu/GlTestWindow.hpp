@@ -51,10 +51,7 @@ public:
     GlTestWindow(const GlTestWindow&) = delete;
     GlTestWindow& operator=(const GlTestWindow&) = delete;
 
-    bool ready() const
-    {
-        return mContext != nullptr;
-    }
+    bool ready() const { return mContext != nullptr; }
 
 private:
     SDL_Window* mWindow = nullptr;

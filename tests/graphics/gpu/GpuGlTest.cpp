@@ -1,7 +1,6 @@
 // The graphics layer on OpenGL under the offscreen video driver, checked by the pixels it draws.
 #include "graphics/gpu/Gpu.hpp"
 #include "graphics/gpu/WindowSurface.hpp"
-
 #include "tests/graphics/gpu/GlTestWindow.hpp"
 #include "tests/graphics/gpu/LogCapture.hpp"
 #include "tests/graphics/gpu/ScriptedFrame.hpp"
@@ -192,7 +191,7 @@ TEST_P(GpuClipDepthTest, clipDepthRunsFromZeroToOne)
         float z;
         bool drawn;
     };
-    const Case cases[] = {{1.0f, -0.25f, false}, {1.0f, 0.0f, true}, {1.0f, 0.999f, true},
+    const Case cases[] = {{1.0f, -0.25f, false}, {1.0f, 0.0f, true},  {1.0f, 0.999f, true},
                           {0.6f, 0.5f, true},    {0.4f, 0.5f, false}, {1.0f, 1.25f, false}};
     for (const Case& c : cases)
     {
@@ -300,8 +299,8 @@ TEST_F(GpuGlTest, floatImageUpdatedEachFrameIsReadByTexelFetch)
     vd.image = image;
     const View view = makeView(vd);
     const TexturedQuad quad(kFetchFragment, false);
-    const std::array<std::array<float, 8>, 2> frames{{{0, 0, 0, 0, 2.0f, 0.0f, 0.0f, 2.0f},
-                                                      {0, 0, 0, 0, 0.0f, 0.8f, 2.0f, 2.0f}}};
+    const std::array<std::array<float, 8>, 2> frames{
+        {{0, 0, 0, 0, 2.0f, 0.0f, 0.0f, 2.0f}, {0, 0, 0, 0, 0.0f, 0.8f, 2.0f, 2.0f}}};
     const std::array<Rgb, 2> expected{{{255, 0, 0}, {0, 102, 255}}};
     for (std::size_t f = 0; f < frames.size(); ++f)
     {
@@ -344,8 +343,8 @@ TEST_F(GpuGlTest, mipLevelsAreUploadedAndSelectedByTheSampler)
     coarse.magFilter = Filter::Linear;
     coarse.maxAnisotropy = 64; // lowered to what the device offers
     const TexturedQuad quad(kSampleFragment, true);
-    const std::array<std::pair<Sampler, Rgb>, 2> cases{{{makeSampler(base), {255, 0, 0}},
-                                                       {makeSampler(coarse), {0, 255, 0}}}};
+    const std::array<std::pair<Sampler, Rgb>, 2> cases{
+        {{makeSampler(base), {255, 0, 0}}, {makeSampler(coarse), {0, 255, 0}}}};
     for (const auto& [sampler, colour] : cases)
     {
         beginPass(clearPass(0.0f, 0.0f, 0.0f));

@@ -16,8 +16,8 @@ namespace
 {
 
 using namespace zq::gpu;
-using zq::gpu::testing::LogCapture;
 using ::testing::ElementsAre;
+using zq::gpu::testing::LogCapture;
 
 class GpuDummyTest : public ::testing::Test
 {
@@ -45,12 +45,11 @@ TEST_F(GpuDummyTest, scriptedFrameRecordsExactlyTheCallsAsked)
     clearDummyCalls();
     zq::gpu::testing::runScriptedFrame(resources);
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_THAT(dummyCalls(),
-                ElementsAre("beginPass 64x32 clear 0,0,1,1 depth 1", "applyPipeline quad",
-                            "applyBindings vb0=quad vertices+0 vb1=instance offsets+8 ib=quad indices+0 "
-                            "view0=white view smp0=nearest",
-                            "applyUniforms 0 32", "draw 0 6 3", "scissor 0 0 16 16", "applyUniforms 0 32",
-                            "draw 0 6 1", "endPass", "commit"));
+    EXPECT_THAT(dummyCalls(), ElementsAre("beginPass 64x32 clear 0,0,1,1 depth 1", "applyPipeline quad",
+                                          "applyBindings vb0=quad vertices+0 vb1=instance offsets+8 ib=quad indices+0 "
+                                          "view0=white view smp0=nearest",
+                                          "applyUniforms 0 32", "draw 0 6 3", "scissor 0 0 16 16", "applyUniforms 0 32",
+                                          "draw 0 6 1", "endPass", "commit"));
 }
 
 TEST_F(GpuDummyTest, handlesOfDestroyedResourcesGoStaleAndSlotsAreReused)
@@ -64,7 +63,7 @@ TEST_F(GpuDummyTest, handlesOfDestroyedResourcesGoStaleAndSlotsAreReused)
     const Buffer second = makeBuffer(desc);
     EXPECT_EQ(queryBufferState(second), ResourceState::Valid);
     EXPECT_NE(second.id, first.id); // same slot, new generation
-    destroyBuffer(first);          // stale: must not touch the new buffer
+    destroyBuffer(first);           // stale: must not touch the new buffer
     EXPECT_EQ(queryBufferState(second), ResourceState::Valid);
     EXPECT_EQ(queryBufferState(Buffer{}), ResourceState::Invalid);
     EXPECT_TRUE(log.errors.empty());
@@ -112,14 +111,16 @@ TEST_F(GpuDummyTest, invalidDescriptionsGiveFailedResourcesAndTheirError)
     const std::vector<BadDesc> cases{
         {"buffer of size zero", [] { return queryBufferState(makeBuffer({})); }, LogItem::BufferSizeZero},
         {"immutable buffer without data",
-         [] {
+         []
+         {
              BufferDesc d;
              d.size = 16;
              return queryBufferState(makeBuffer(d));
          },
          LogItem::BufferImmutableNeedsData},
         {"data larger than a stream buffer",
-         [] {
+         []
+         {
              BufferDesc d;
              d.size = 8;
              d.usage = Usage::Stream;
@@ -130,21 +131,24 @@ TEST_F(GpuDummyTest, invalidDescriptionsGiveFailedResourcesAndTheirError)
         {"image of width 0", [] { return queryImageState(makeImage(image(0, 4))); }, LogItem::ImageSizeInvalid},
         {"image above 16384", [] { return queryImageState(makeImage(image(16385, 1))); }, LogItem::ImageSizeInvalid},
         {"depth image",
-         [] {
+         []
+         {
              ImageDesc d = image(4, 4);
              d.pixelFormat = PixelFormat::Depth;
              return queryImageState(makeImage(d));
          },
          LogItem::ImageFormatUnsupported},
         {"more mipmaps than the chain",
-         [] {
+         []
+         {
              ImageDesc d = image(4, 4);
              d.numMipmaps = 4;
              return queryImageState(makeImage(d));
          },
          LogItem::ImageMipmapCountInvalid},
         {"immutable image missing a level",
-         [] {
+         []
+         {
              ImageDesc d = image(2, 2);
              d.usage = Usage::Immutable;
              d.numMipmaps = 2;
@@ -153,7 +157,8 @@ TEST_F(GpuDummyTest, invalidDescriptionsGiveFailedResourcesAndTheirError)
          },
          LogItem::ImageImmutableNeedsData},
         {"level of the wrong size",
-         [] {
+         []
+         {
              ImageDesc d = image(2, 2);
              d.data.mipLevels[0] = {kBytes.data(), 12};
              return queryImageState(makeImage(d));
@@ -161,21 +166,24 @@ TEST_F(GpuDummyTest, invalidDescriptionsGiveFailedResourcesAndTheirError)
          LogItem::ImageDataSizeMismatch},
         {"view of no image", [] { return queryViewState(makeView({})); }, LogItem::ViewImageInvalid},
         {"shader without fragment source",
-         [] {
+         []
+         {
              ShaderDesc d;
              d.vertexFunc.source = "v";
              return queryShaderState(makeShader(d));
          },
          LogItem::ShaderSourceMissing},
         {"uniform block of 20 bytes",
-         [] {
+         []
+         {
              ShaderDesc d = shaderWithSource();
              d.uniformBlocks[0] = {ShaderStage::Vertex, 20, "P"};
              return queryShaderState(makeShader(d));
          },
          LogItem::ShaderUniformBlockSizeInvalid},
         {"pair naming an unused sampler",
-         [] {
+         []
+         {
              ShaderDesc d = shaderWithSource();
              d.views[0].stage = ShaderStage::Fragment;
              d.textureSamplerPairs[0] = {ShaderStage::Fragment, 0, 3};
@@ -184,7 +192,8 @@ TEST_F(GpuDummyTest, invalidDescriptionsGiveFailedResourcesAndTheirError)
          LogItem::ShaderSlotInvalid},
         {"pipeline of no shader", [] { return queryPipelineState(makePipeline({})); }, LogItem::PipelineShaderInvalid},
         {"attribute past its stride",
-         [] {
+         []
+         {
              PipelineDesc d;
              d.shader = makeShader(shaderWithSource());
              d.layout.buffers[0].stride = 8;
@@ -261,21 +270,24 @@ TEST_F(GpuDummyTest, misuseInAFrameLogsItsErrorAndDrawsNothing)
     const std::vector<Misuse> cases{
         {"draw without pipeline", [](const auto&) { draw(0, 3, 1); }, {LogItem::DrawWithoutPipeline}},
         {"draw without bindings",
-         [](const auto& res) {
+         [](const auto& res)
+         {
              applyPipeline(res.pipeline);
              uniforms();
              draw(0, 6, 1);
          },
          {LogItem::DrawWithoutBindings}},
         {"draw without uniforms",
-         [](const auto& res) {
+         [](const auto& res)
+         {
              applyPipeline(res.pipeline);
              applyBindings(fullBindings(res));
              draw(0, 6, 1);
          },
          {LogItem::DrawWithoutUniforms}},
         {"uniforms of the wrong size",
-         [](const auto& res) {
+         [](const auto& res)
+         {
              applyPipeline(res.pipeline);
              applyBindings(fullBindings(res));
              const std::array<float, 4> small{};
@@ -284,14 +296,16 @@ TEST_F(GpuDummyTest, misuseInAFrameLogsItsErrorAndDrawsNothing)
          },
          {LogItem::UniformsSizeMismatch, LogItem::DrawWithoutUniforms}},
         {"uniforms for an undeclared slot",
-         [](const auto& res) {
+         [](const auto& res)
+         {
              applyPipeline(res.pipeline);
              const std::array<float, 8> values{};
              applyUniforms(3, {values.data(), sizeof values});
          },
          {LogItem::UniformsSlotUnused}},
         {"index buffer in a vertex slot",
-         [](const auto& res) {
+         [](const auto& res)
+         {
              applyPipeline(res.pipeline);
              Bindings b = fullBindings(res);
              b.vertexBuffers[0] = res.indices;
@@ -301,7 +315,8 @@ TEST_F(GpuDummyTest, misuseInAFrameLogsItsErrorAndDrawsNothing)
          },
          {LogItem::BindingsVertexBufferInvalid}},
         {"missing texture view",
-         [](const auto& res) {
+         [](const auto& res)
+         {
              applyPipeline(res.pipeline);
              Bindings b = fullBindings(res);
              b.views[0] = {};
@@ -309,16 +324,19 @@ TEST_F(GpuDummyTest, misuseInAFrameLogsItsErrorAndDrawsNothing)
          },
          {LogItem::BindingsViewMissing}},
         {"offset beyond the buffer",
-         [](const auto& res) {
+         [](const auto& res)
+         {
              applyPipeline(res.pipeline);
              Bindings b = fullBindings(res);
              b.vertexBufferOffsets[1] = 4096;
              applyBindings(b);
          },
          {LogItem::BindingsOffsetInvalid}},
-        {"stale pipeline handle", [](const auto&) { applyPipeline(Pipeline{0x00050001u}); },
+        {"stale pipeline handle",
+         [](const auto&) { applyPipeline(Pipeline{0x00050001u}); },
          {LogItem::PipelineInvalid}},
-        {"bindings before any pipeline", [](const auto& res) { applyBindings(fullBindings(res)); },
+        {"bindings before any pipeline",
+         [](const auto& res) { applyBindings(fullBindings(res)); },
          {LogItem::BindingsWithoutPipeline}},
         {"second begin", [](const auto&) { beginPass(smallPass()); }, {LogItem::PassAlreadyBegun}},
     };

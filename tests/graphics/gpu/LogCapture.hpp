@@ -19,10 +19,7 @@ struct LoggedError
 class LogCapture
 {
 public:
-    Logger logger()
-    {
-        return {&LogCapture::receive, this};
-    }
+    Logger logger() { return {&LogCapture::receive, this}; }
 
     std::vector<LogItem> items() const
     {
