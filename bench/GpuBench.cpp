@@ -69,11 +69,11 @@ struct Scene
         }
         setup({});
         static const std::array<float, 8> corners{-1, -1, 1, -1, 1, 1, -1, 1};
-        static const std::array<std::uint16_t, 6> indices{0, 1, 2, 0, 2, 3};
+        static const std::array<std::uint16_t, 6> quadIndices{0, 1, 2, 0, 2, 3};
         std::mt19937 random(7);
         std::uniform_real_distribution<float> position(-1.0f, 1.0f);
-        std::vector<Instance> instances(kQuads);
-        for (Instance& i : instances)
+        data.resize(kQuads);
+        for (Instance& i : data)
         {
             i = {position(random), position(random), 0.01f, 0.01f, {200, 100, 50, 255}};
         }
@@ -82,13 +82,12 @@ struct Scene
         vertices = makeBuffer(vb);
         BufferDesc ib;
         ib.type = BufferType::IndexBuffer;
-        ib.data = {indices.data(), sizeof indices};
-        this->indices = makeBuffer(ib);
+        ib.data = {quadIndices.data(), sizeof quadIndices};
+        indices = makeBuffer(ib);
         BufferDesc inst;
-        inst.size = instances.size() * sizeof(Instance);
+        inst.size = data.size() * sizeof(Instance);
         inst.usage = Usage::Stream;
-        this->instances = makeBuffer(inst);
-        data = std::move(instances);
+        instances = makeBuffer(inst);
         ShaderDesc sd;
         sd.vertexFunc.source = kVertex;
         sd.fragmentFunc.source = kFragment;
