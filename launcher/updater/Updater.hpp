@@ -92,8 +92,13 @@ public:
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
 
+    /// Starts the run on its own thread; once per object. A thread that cannot be started is a failure.
+    void start();
     /// A copy of the status fields.
     UpdaterStatus status() const;
+
+    /// The whole run, from the manifest to the state files; `start` runs it on the updater's thread.
+    void run();
 
     /// Sets the code unless the run has failed already.
     void setStatus(UpdaterStatusCode code);

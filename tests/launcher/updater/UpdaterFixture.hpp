@@ -21,30 +21,9 @@ namespace zq::test
 /// Deterministic bytes of a given length, different for each seed.
 std::vector<std::uint8_t> patternBytes(std::size_t size, std::uint32_t seed);
 
-/// Collects what an updater reports: every status code it changes to, in order.
-struct CodeLog
-{
-    mutable std::mutex mutex;
-    std::vector<int> codes{0};
-
-    std::function<void(UpdaterStatusCode)> recorder()
-    {
-        return [this](UpdaterStatusCode code)
-        {
-            std::lock_guard lock(mutex);
-            codes.push_back(static_cast<int>(code));
-        };
-    }
-    std::vector<int> get() const
-    {
-        std::lock_guard lock(mutex);
-        return codes;
-    }
-};
-
 class UpdaterFixture : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 

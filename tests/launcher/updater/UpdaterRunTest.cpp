@@ -1,0 +1,483 @@
+// Whole updater runs on their own thread against the loopback update server: each scenario records the
+// status codes in order and the exact message.
+#include "launcher/updater/LauncherState.hpp"
+#include "launcher/updater/Updater.hpp"
+#include "tests/launcher/updater/TestSupport.hpp"
+#include "tests/launcher/updater/UpdaterFixture.hpp"
+#include "tests/support/TestFolders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+namespace
+{
+
+using namespace zq::test;
+using zq::Updater;
+using zq::UpdaterConfig;
+using zq::UpdaterStatusCode;
+using zq::tools::failWith;
+using zq::tools::Fault;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kMiB = 1048576;
+
+// The codes an updater reports, and a wait for the run's final one.
+class RunLog
+{
+public:
+    std::function<void(UpdaterStatusCode)> recorder()
+    {
+        return [this](UpdaterStatusCode code)
+        {
+            std::lock_guard lock(mMutex);
+            mCodes.push_back(static_cast<int>(code));
+            mChanged.notify_all();
+        };
+    }
+    bool waitForCode(int code)
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(60),
+                                 [&] { return std::find(mCodes.begin(), mCodes.end(), code) != mCodes.end(); });
+    }
+    bool waitForFinal()
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(60),
+                                 [&]
+                                 {
+                                     const int last = mCodes.back();
+                                     return last == 2 || last == 7 || last == 8 || last == 9;
+                                 });
+    }
+    std::vector<int> codes() const
+    {
+        std::lock_guard lock(mMutex);
+        return mCodes;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<int> mCodes{0};
+};
+
+class UpdaterRunTest : public UpdaterFixture
+{
+public: // the scenarios below prepare the fixture from outside
+    struct Result
+    {
+        std::vector<int> codes;
+        zq::UpdaterStatus status;
+    };
+
+    // Starts an updater, waits for its final code and destroys it.
+    Result runUpdater(UpdaterConfig config)
+    {
+        RunLog log;
+        config.codeChanged = log.recorder();
+        auto updater = std::make_unique<Updater>(std::move(config));
+        updater->start();
+        EXPECT_TRUE(log.waitForFinal());
+        updater.reset();
+        Result result{log.codes(), {}};
+        return result;
+    }
+
+    Result runWithStatus(UpdaterConfig config)
+    {
+        RunLog log;
+        config.codeChanged = log.recorder();
+        Updater updater(std::move(config));
+        updater.run(); // on this thread: the status can be read after the run, before destruction
+        return {log.codes(), updater.status()};
+    }
+
+    // A first release installed completely, as the starting point of later scenarios.
+    void installFirstRelease(std::uint64_t sequence = 5)
+    {
+        addFile("Data/a.bin", patternBytes(2500, 1));
+        addFile("b.bin", patternBytes(1200, 2));
+        addFile("c.bin", patternBytes(10, 3));
+        addFile("bin/tool", patternBytes(300, 4), true);
+        publish("v" + std::to_string(sequence), sequence);
+        const auto result = runWithStatus(config());
+        ASSERT_EQ(result.status.code, UpdaterStatusCode::UpToDate) << result.status.error;
+        mServer->clearFaults();
+    }
+
+    void stopServer() { mServer.reset(); }
+
+    std::string stateText() const { return readText(mGame / "launcher-state.json"); }
+};
+
+TEST_F(UpdaterRunTest, freshInstallWritesFilesExecuteBitsAndStateFilesInOrder)
+{
+    addFile("Data/a.bin", patternBytes(2500, 1));
+    addFile("b.bin", patternBytes(0, 2));
+    addFile("bin/tool", patternBytes(300, 4), true);
+    publish("v1", 1);
+    const auto result = runUpdater(config());
+    EXPECT_EQ(result.codes, (std::vector<int>{0, 3, 5, 6, 7}));
+    EXPECT_EQ(readFile(mGame / "Data/a.bin"), patternBytes(2500, 1));
+    EXPECT_TRUE(fs::exists(mGame / "b.bin"));
+    EXPECT_NE(fs::status(mGame / "bin/tool").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::status(mGame / "Data/a.bin").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(readFile(mGame / "launcher-manifest.json"), readFile(mSite / "manifest.json"));
+    EXPECT_EQ(readFile(mGame / "launcher-manifest.sig"), readFile(mSite / "manifest.sig"));
+    const auto state = zq::parseLauncherState(stateText());
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->version, "v1");
+    EXPECT_EQ(state->files.size(), 3u);
+}
+
+TEST_F(UpdaterRunTest, statusCountersFollowThePhases)
+{
+    addFile("a.bin", patternBytes(2500, 1));
+    addFile("b.bin", patternBytes(1500, 2));
+    publish("v1", 1);
+    const auto result = runWithStatus(config());
+    EXPECT_EQ(result.status.code, UpdaterStatusCode::UpToDate);
+    EXPECT_EQ(result.status.releaseVersion, "v1");
+    EXPECT_EQ(result.status.filesDone, 2u);
+    EXPECT_EQ(result.status.filesTotal, 2u);
+    EXPECT_GT(result.status.bytesTotal, 0u);
+    EXPECT_EQ(result.status.bytesDone, result.status.bytesTotal);
+    EXPECT_EQ(result.status.currentFile, "");
+    EXPECT_EQ(result.status.error, "");
+}
+
+// One scenario: what to prepare after a first release is installed, how to configure the run, and what
+// must come out.
+struct Scenario
+{
+    std::string name;
+    std::function<void(UpdaterRunTest&, UpdaterConfig&)> prepare;
+    std::vector<int> codes;
+    std::string error;
+    std::function<void(UpdaterRunTest&)> check;
+};
+
+const Scenario kScenarios[] = {
+    {"upToDate",
+     [](auto& t, auto&) { t.installFirstRelease(); },
+     {0, 3, 6, 7},
+     "",
+     [](auto& t) { EXPECT_EQ(zq::parseLauncherState(t.stateText())->version, "v5"); }},
+    {"executeBitsRestoredOnCurrentFiles",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         fs::permissions(t.mGame / "bin/tool", fs::perms::all & ~fs::perms(0111), fs::perm_options::remove);
+         fs::permissions(t.mGame / "bin/tool", fs::perms(0644), fs::perm_options::replace);
+     },
+     {0, 3, 6, 7},
+     "",
+     [](auto& t) { EXPECT_EQ(fs::status(t.mGame / "bin/tool").permissions(), fs::perms(0755)); }},
+    {"upgradeDeletesWhatTheReleaseDropped",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         fs::remove(t.mInput / "c.bin");
+         writeText(t.mGame / "stray.txt", "listed for removal");
+         writeText(t.mGame / "Config.ini", "settings");
+         t.addFile("b.bin", patternBytes(1200, 22));
+         t.publish("v6", 6, {"stray.txt"});
+     },
+     {0, 3, 5, 6, 7},
+     "",
+     [](auto& t)
+     {
+         EXPECT_FALSE(fs::exists(t.mGame / "c.bin"));
+         EXPECT_FALSE(fs::exists(t.mGame / "stray.txt"));
+         EXPECT_EQ(readText(t.mGame / "Config.ini"), "settings");
+         EXPECT_EQ(readFile(t.mGame / "b.bin"), patternBytes(1200, 22));
+         EXPECT_EQ(zq::parseLauncherState(t.stateText())->version, "v6");
+     }},
+    {"removalsNeverLeaveTheGameFolder",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         fs::create_directories(t.mRoot / "outside");
+         writeText(t.mRoot / "outside" / "victim.txt", "not the game's");
+         fs::create_directory_symlink(t.mRoot / "outside", t.mGame / "linked");
+         writeText(t.mGame / "inside.txt", "the game's");
+         t.publish("v6", 6, {"linked/victim.txt", "inside.txt"});
+     },
+     {0, 3, 6, 7},
+     "",
+     [](auto& t)
+     {
+         EXPECT_EQ(readText(t.mRoot / "outside" / "victim.txt"), "not the game's");
+         EXPECT_FALSE(fs::exists(t.mGame / "inside.txt"));
+     }},
+    {"selfUpdate",
+     [](auto& t, auto& config)
+     {
+         t.addFile("game.bin", patternBytes(100, 1));
+         writeText(t.mGame / "launcher", "old launcher");
+         fs::permissions(t.mGame / "launcher", fs::perms(0755), fs::perm_options::replace);
+         const auto build = bytesOf("new launcher");
+         t.publish("v1", 1, {}, &build);
+         config.launcherPath = t.mGame / "launcher";
+     },
+     {0, 1, 2},
+     "",
+     [](auto& t)
+     {
+         EXPECT_EQ(readText(t.mGame / "launcher"), "new launcher");
+         EXPECT_EQ(fs::status(t.mGame / "launcher").permissions(), fs::perms(0755));
+         EXPECT_EQ(readText(t.mGame / "launcher.old"), "old launcher");
+         EXPECT_FALSE(fs::exists(t.mGame / "game.bin"));
+         EXPECT_FALSE(fs::exists(t.mGame / "launcher-state.json"));
+     }},
+    {"selfUpdatedLauncherIgnoresItsEntryAndDropsTheOldCopy",
+     [](auto& t, auto& config)
+     {
+         t.addFile("game.bin", patternBytes(100, 1));
+         writeText(t.mGame / "launcher", "running launcher");
+         writeText(t.mGame / "launcher.old", "replaced launcher");
+         const auto build = bytesOf("another launcher");
+         t.publish("v1", 1, {}, &build);
+         config.launcherPath = t.mGame / "launcher";
+         config.selfUpdated = true;
+     },
+     {0, 3, 5, 6, 7},
+     "",
+     [](auto& t)
+     {
+         EXPECT_EQ(readText(t.mGame / "launcher"), "running launcher");
+         EXPECT_FALSE(fs::exists(t.mGame / "launcher.old"));
+         EXPECT_TRUE(fs::exists(t.mGame / "game.bin"));
+     }},
+    {"offlineWithValidLocalCopies",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         t.stopServer();
+     },
+     {0, 3, 8},
+     "",
+     [](auto& t) { EXPECT_EQ(zq::parseLauncherState(t.stateText())->version, "v5"); }},
+    {"offlineWithFilesMissing",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         fs::remove(t.mGame / "Data/a.bin");
+         fs::remove(t.mGame / "b.bin");
+         writeText(t.mGame / "c.bin", "changed");
+         t.stopServer();
+     },
+     {0, 3, 9},
+     "Cannot reach the update server, and 3 files need it.",
+     [](auto& t) { EXPECT_FALSE(fs::exists(t.mGame / "b.bin")); }},
+    {"badSignatureEvenWithLocalCopies",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         auto manifest = readFile(t.mSite / "manifest.json");
+         manifest.push_back('\n');
+         writeFile(t.mSite / "manifest.json", manifest);
+     },
+     {0, 9},
+     "The update server's release is not signed by the publisher.",
+     nullptr},
+    {"olderSequence",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease(5);
+         t.publish("v4", 4);
+     },
+     {0, 9},
+     "The update server's release v4 is older than the installed v5.",
+     nullptr},
+    {"sameSequenceIsInstalled",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease(5);
+         t.addFile("new.bin", patternBytes(50, 9));
+         t.publish("v5b", 5);
+     },
+     {0, 3, 5, 6, 7},
+     "",
+     [](auto& t) { EXPECT_TRUE(fs::exists(t.mGame / "new.bin")); }},
+    {"noServer", [](auto& t, auto&) { t.stopServer(); }, {0, 9}, "Cannot reach the update server.", nullptr},
+    {"manifestWithoutSignature",
+     [](auto& t, auto&)
+     {
+         t.addFile("a.bin", patternBytes(10, 1));
+         t.publish("v1", 1);
+         fs::remove(t.mSite / "manifest.sig");
+     },
+     {0, 9},
+     "The update server has no release yet (no manifest.json).",
+     nullptr},
+    {"noManifest", [](auto&, auto&) {}, {0, 9}, "The update server has no release yet (no manifest.json).", nullptr},
+    {"unreadableRelease",
+     [](auto& t, auto&)
+     {
+         t.addFile("a.bin", patternBytes(10, 1));
+         t.publish("v1", 1);
+         const std::string text = R"({"format": 2, "version": "x", "files": []})";
+         writeText(t.mSite / "manifest.json", text);
+         writeText(t.mSite / "manifest.sig", zq::signManifest(t.mSeed, bytesOf(text)));
+     },
+     {0, 9},
+     "The release cannot be read: format 2 is not known",
+     nullptr},
+    {"notEnoughDiskSpace",
+     [](auto& t, auto& config)
+     {
+         t.addFile("a.bin", patternBytes(3000, 1));
+         t.publish("v1", 1);
+         config.availableBytes = [](const fs::path&) { return std::optional<std::uint64_t>(64 * kMiB + 2999); };
+     },
+     {0, 3, 9},
+     "Not enough disk space: 65 MB are needed.",
+     [](auto& t) { EXPECT_FALSE(fs::exists(t.mGame / "a.bin")); }},
+    {"justEnoughDiskSpace",
+     [](auto& t, auto& config)
+     {
+         t.addFile("a.bin", patternBytes(3000, 1));
+         t.publish("v1", 1);
+         config.availableBytes = [](const fs::path&) { return std::optional<std::uint64_t>(64 * kMiB + 3000); };
+     },
+     {0, 3, 5, 6, 7},
+     "",
+     nullptr},
+    {"unknownFreeSpaceDoesNotStopTheRun",
+     [](auto& t, auto& config)
+     {
+         t.addFile("a.bin", patternBytes(3000, 1));
+         t.publish("v1", 1);
+         config.availableBytes = [](const fs::path&) { return std::optional<std::uint64_t>(); };
+     },
+     {0, 3, 5, 6, 7},
+     "",
+     nullptr},
+    {"waitsWhileTheGameRuns",
+     [](auto& t, auto& config)
+     {
+         t.addFile("a.bin", patternBytes(3000, 1));
+         t.publish("v1", 1);
+         auto calls = std::make_shared<int>(0);
+         const fs::path file = t.mGame / "a.bin";
+         config.isGameRunning = [calls, file]
+         {
+             EXPECT_FALSE(fs::exists(file)); // nothing is touched while the game runs
+             return ++*calls <= 3;
+         };
+     },
+     {0, 3, 4, 5, 6, 7},
+     "",
+     nullptr},
+    {"noWaitWithNothingToDo",
+     [](auto& t, auto& config)
+     {
+         t.installFirstRelease();
+         config.isGameRunning = [] { return true; };
+     },
+     {0, 3, 6, 7},
+     "",
+     nullptr},
+    {"stateWrittenFirst",
+     [](auto& t, auto&)
+     {
+         t.addFile("a.bin", patternBytes(30, 1));
+         t.publish("v1", 1);
+         fs::create_directories(t.mGame / "launcher-manifest.json" / "blocked");
+     },
+     {0, 3, 5, 6, 9},
+     "Cannot write the launcher's state in the client's folder.",
+     [](auto& t)
+     {
+         EXPECT_EQ(zq::parseLauncherState(t.stateText())->version, "v1");
+         EXPECT_FALSE(fs::exists(t.mGame / "launcher-manifest.sig"));
+         EXPECT_TRUE(fs::exists(t.mGame / "a.bin"));
+     }},
+    {"stateFailureStopsTheOtherWrites",
+     [](auto& t, auto&)
+     {
+         t.addFile("a.bin", patternBytes(30, 1));
+         t.publish("v1", 1);
+         fs::create_directories(t.mGame / "launcher-state.json" / "blocked");
+     },
+     {0, 3, 5, 6, 9},
+     "Cannot write the launcher's state in the client's folder.",
+     [](auto& t)
+     {
+         EXPECT_FALSE(fs::exists(t.mGame / "launcher-manifest.json"));
+         EXPECT_FALSE(fs::exists(t.mGame / "launcher-manifest.sig"));
+     }},
+};
+
+// Test names and failure lines show the scenario by name.
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
+class UpdaterScenarios : public UpdaterRunTest, public ::testing::WithParamInterface<Scenario>
+{
+};
+
+TEST_P(UpdaterScenarios, endsWithTheExpectedCodesAndMessage)
+{
+    const Scenario& scenario = GetParam();
+    auto config = this->config();
+    scenario.prepare(*this, config);
+    if (!mServer)
+    {
+        // An address nothing listens on stands for a server that cannot be reached.
+        zq::HttpClientOptions options;
+        options.connectTimeout = std::chrono::milliseconds(2000);
+        config.source = zq::httpUpdateSource(std::make_shared<zq::HttpClient>("test", options), "http://127.0.0.1:1/");
+    }
+    const auto result = runWithStatus(config);
+    EXPECT_EQ(result.codes, scenario.codes);
+    EXPECT_EQ(result.status.error, scenario.error);
+    if (scenario.check)
+    {
+        scenario.check(*this);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UpdaterScenarios, ::testing::ValuesIn(kScenarios),
+                         [](const auto& param) { return param.param.name; });
+
+TEST_F(UpdaterRunTest, cancelDuringADownloadEndsSilentlyAndWritesNoState)
+{
+    addFile("a.bin", patternBytes(3500, 1));
+    publish("v1", 1);
+    const auto& file = mManifest.files[0];
+    mServer->setFault("chunks/" + file.chunks[2].sha256, failWith(Fault::Stall));
+    RunLog log;
+    auto config = this->config();
+    config.codeChanged = log.recorder();
+    // A stall far longer than the test may take: only the cancel can end the request in time.
+    zq::HttpClientOptions options;
+    options.stallTimeout = std::chrono::seconds(600);
+    config.source = zq::httpUpdateSource(std::make_shared<zq::HttpClient>("test", options), mServer->baseUrl());
+    auto updater = std::make_unique<Updater>(config);
+    updater->start();
+    ASSERT_TRUE(log.waitForCode(5));
+    // The stalled chunk is the fifth request: manifest, signature, then three chunks.
+    ASSERT_TRUE(mServer->waitForRequests(5, std::chrono::seconds(30)));
+    updater.reset(); // cancels and joins; the stalled request is broken off, not waited out
+    EXPECT_EQ(log.codes(), (std::vector<int>{0, 3, 5}));
+    EXPECT_FALSE(fs::exists(mGame / "launcher-state.json"));
+    EXPECT_FALSE(fs::exists(mGame / "launcher-manifest.json"));
+    EXPECT_FALSE(fs::exists(mGame / "a.bin"));
+    // The whole chunks that arrived stay for the next run.
+    EXPECT_EQ(fs::file_size(mGame / "a.bin.part"), file.chunks[0].size + file.chunks[1].size);
+}
+
+TEST_F(UpdaterRunTest, destroyingAnUpdaterThatNeverStartedIsQuiet)
+{
+    Updater updater(config());
+    EXPECT_EQ(updater.status().code, UpdaterStatusCode::Connecting);
+}
+
+} // namespace
