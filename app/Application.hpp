@@ -88,6 +88,7 @@ public:
     Audio& audio() { return mAudio; }
     ServerSession& session() { return mSession; }
     TrayIcon& tray() { return mTray; }
+    const FrameLimiter& limiter() const { return mLimiter; }
     Scene& scene() { return *mScene; }
     float fps() const { return mFps; }
 

@@ -163,4 +163,14 @@ std::int32_t RenderDevice::height() const
     return mState->height;
 }
 
+bool RenderDevice::vsync() const
+{
+    return mState->vsync;
+}
+
+std::int32_t RenderDevice::syncInterval() const
+{
+    return mState->syncInterval;
+}
+
 } // namespace zq

@@ -42,6 +42,8 @@ public:
 
     std::int32_t width() const;
     std::int32_t height() const;
+    bool vsync() const;
+    std::int32_t syncInterval() const;
 
 private:
     struct State;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -499,6 +500,88 @@ TEST_F(ApplicationTest, settingsChangesAreAppliedOncePerFrameAndSavedOnlyByTheGa
         // Normalised at start (a missing key is added), but with the player's values.
         EXPECT_EQ(saved.rfind("[Window]\nFullscreen=1\nWidth=1920\nHeight=1080\nBorderless=0\n", 0), 0u) << saved;
     }
+}
+
+// A scene that leaves everything to the defaults, the window title included.
+class BlankScene : public zq::Scene
+{
+public:
+    void prepare(const zq::FrameInfo& /*frame*/) override {}
+    void render(const zq::FrameInfo& /*frame*/) override {}
+    std::unique_ptr<zq::Scene> nextScene() override { return nullptr; }
+};
+
+TEST_F(ApplicationTest, theFrameLimiterRunsOnlyWithVsyncOffAndACap)
+{
+    const struct
+    {
+        bool vsync;
+        int frameRate;
+        std::uint64_t limiterInterval;
+    } cases[] = {
+        {false, 0, 0},           // unlimited
+        {false, 120, 8'333'333}, // the limiter paces the frames
+        {true, 120, 0},          // vsync paces them; the cap becomes a present interval
+        {true, 0, 0},
+    };
+    zq::ApplicationOptions options;
+    options.basePath = programFolder("program");
+    options.firstScene = [](zq::SceneServices&) { return std::make_unique<BlankScene>(); };
+    std::size_t frame = 0;
+    options.frameEnd = [&](zq::Application& app)
+    {
+        // The settings changed at the end of frame n are applied in frame n + 1.
+        if (frame > 0)
+        {
+            const auto& expected = cases[frame - 1];
+            SCOPED_TRACE(testing::Message() << "vsync " << expected.vsync << ", frame rate " << expected.frameRate);
+            EXPECT_EQ(app.renderDevice().vsync(), expected.vsync);
+            EXPECT_EQ(app.limiter().interval(), expected.limiterInterval);
+            if (!expected.vsync)
+            {
+                EXPECT_EQ(app.renderDevice().syncInterval(), 1);
+            }
+        }
+        if (frame < std::size(cases))
+        {
+            app.settings().vsync = cases[frame].vsync;
+            app.settings().frameRate = cases[frame].frameRate;
+        }
+        else
+        {
+            pushQuit();
+        }
+        ++frame;
+    };
+    EXPECT_EQ(zq::runApplication(Role::Launcher, options), 0);
+    EXPECT_EQ(frame, std::size(cases) + 1);
+}
+
+TEST_F(ApplicationTest, theDefaultTitleShowsTheFramesPerSecondMeasuredOverEachSecond)
+{
+    // Frames 1/60 s apart on the injected clock: the first second also counts the frame that closes it.
+    zq::ApplicationOptions options;
+    options.basePath = programFolder("program");
+    options.clock = [this] { return mScript.clock; };
+    options.firstScene = [](zq::SceneServices&) { return std::make_unique<BlankScene>(); };
+    int frame = 0;
+    std::map<int, std::string> titles;
+    options.frameEnd = [&](zq::Application& app)
+    {
+        app.settings().showFps = true;
+        titles[frame] = app.window().title();
+        mScript.clock += 16'666'667; // a hair over 1/60 s, so that 60 intervals reach a whole second
+        if (++frame == 125)
+        {
+            pushQuit();
+        }
+    };
+    EXPECT_EQ(zq::runApplication(Role::Launcher, options), 0);
+    EXPECT_EQ(titles[0], "VO Vovivi");           // ShowFPS was still off when frame 0 set the title
+    EXPECT_EQ(titles[1], "VO Vovivi - 0 FPS");   // nothing measured yet
+    EXPECT_EQ(titles[60], "VO Vovivi - 61 FPS"); // frames 0 to 60 inside the first second
+    EXPECT_EQ(titles[120], "VO Vovivi - 60 FPS");
+    EXPECT_EQ(titles[124], "VO Vovivi - 60 FPS");
 }
 
 // A scene that throws from the named operation and says on stderr when it is destroyed.
