@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -31,10 +33,31 @@ struct Child
     std::string stderrPath;
 };
 
-Child spawnProgram(const std::string& program, const std::string& folder)
+// Starts the program with this process's environment, minus the variables named in `unset` and plus `set`.
+Child spawnProgram(const std::string& program, const std::string& folder, const std::vector<std::string>& unset = {},
+                   const std::vector<std::string>& set = {})
 {
     Child child;
     child.stderrPath = folder + "stderr.txt";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string variable(*entry);
+        const std::string name = variable.substr(0, variable.find('='));
+        const auto named = [&](const std::string& other) { return other.substr(0, other.find('=')) == name; };
+        if (std::none_of(unset.begin(), unset.end(), named) && std::none_of(set.begin(), set.end(), named))
+        {
+            environment.push_back(variable);
+        }
+    }
+    environment.insert(environment.end(), set.begin(), set.end());
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+    {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "stdout.txt").c_str(),
@@ -43,7 +66,7 @@ Child spawnProgram(const std::string& program, const std::string& folder)
                                      0644);
     std::string arg0 = program;
     char* argv[] = {arg0.data(), nullptr};
-    const int result = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int result = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(result, 0) << program;
     return child;
@@ -150,29 +173,62 @@ TEST_F(ProgramTest, bothExecutablesStartHeadlessAndQuitCleanlyOnSigterm)
     }
 }
 
-TEST_F(ProgramTest, theGameWithoutADataFolderExitsWithOneAndSaysWhereItLooked)
+TEST_F(ProgramTest, aFatalStartUpErrorExitsWithOneAndPutsTheMessageOnStderr)
 {
-    const std::string folder = zq::test::scratchFolder().string() + "/";
-    const std::string program = placeProgram(ZQ_GAME_PATH, folder);
-    // No display for the error box: it fails at once and the text goes to stderr only.
-    const char* display = std::getenv("DISPLAY");
-    const std::string savedDisplay = display != nullptr ? display : "";
-    unsetenv("DISPLAY");
-    const Child child = spawnProgram(program, folder);
-    if (display != nullptr)
+    const struct
     {
-        setenv("DISPLAY", savedDisplay.c_str(), 1);
+        const char* name;
+        const char* program;
+        const char* dataFolder; ///< "none", "empty"
+        std::vector<std::string> environment;
+        std::string message; ///< after the program folder's path is put in for %s
+        bool writesSettings;
+    } cases[] = {
+        {"game without a Data folder",
+         ZQ_GAME_PATH,
+         "none",
+         {},
+         "The game's Data folder was not found:\n%sData\n\nPut the program next to the Data folder.\n",
+         true},
+        {"game without its game data",
+         ZQ_GAME_PATH,
+         "empty",
+         {},
+         "Data/Local/ClientInfo.bmd is missing or damaged\n",
+         true},
+        // SDL fails before any folder is looked at: the settings file is not touched.
+        {"SDL cannot start",
+         ZQ_LAUNCHER_PATH,
+         "empty",
+         {"SDL_VIDEODRIVER=no-such-driver"},
+         "Cannot start SDL: ",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = (zq::test::scratchFolder() / c.name).string() + "/";
+        fs::create_directories(folder);
+        if (std::string(c.dataFolder) == "empty")
+        {
+            fs::create_directories(folder + "Data");
+        }
+        std::string message = c.message;
+        if (const auto at = message.find("%s"); at != std::string::npos)
+        {
+            message.replace(at, 2, folder);
+        }
+        // No display for the error box: it fails at once and the text goes to stderr only.
+        const Child child =
+            spawnProgram(placeProgram(c.program, folder), folder, {"DISPLAY", "WAYLAND_DISPLAY"}, c.environment);
+        const int status = waitFor(child.pid, std::chrono::seconds(60));
+        ASSERT_NE(status, -1) << "did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string errors = readFile(child.stderrPath);
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+        EXPECT_EQ(fs::exists(folder + "Config.ini"), c.writesSettings);
     }
-    const int status = waitFor(child.pid, std::chrono::seconds(60));
-    ASSERT_NE(status, -1) << "did not end";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(readFile(child.stderrPath)
-                  .find("The game's Data folder was not found:\n" + folder +
-                        "Data\n\nPut the program next to the "
-                        "Data folder.\n"),
-              std::string::npos)
-        << readFile(child.stderrPath);
 }
 
 } // namespace
