@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 namespace zq::platform
 {
@@ -93,6 +96,35 @@ SaveResult saveFile(const std::string& path, std::string_view bytes)
         ::close(dir);
     }
     return SaveResult::Saved;
+}
+
+void removeStaleTemporaries(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".tmp-";
+    std::error_code error;
+    for (fs::directory_iterator it(folderOf(path), error), end; !error && it != end; it.increment(error))
+    {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+        {
+            continue;
+        }
+        // The name goes on with the saver's process id and a counter: "<pid>-<n>".
+        const std::string tail = name.substr(prefix.size());
+        const auto dash = tail.find('-');
+        if (dash == 0 || dash == std::string::npos || tail.find_first_not_of("0123456789-") != std::string::npos)
+        {
+            continue;
+        }
+        const long pid = std::strtol(tail.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+        {
+            continue;
+        }
+        ::unlink(it->path().c_str());
+    }
 }
 
 bool overwriteFile(const std::string& path, std::string_view bytes)

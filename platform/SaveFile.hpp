@@ -21,6 +21,10 @@ enum class SaveResult
 /// target's permission bits are kept. A link at `path` is replaced by a regular file, not followed.
 SaveResult saveFile(const std::string& path, std::string_view bytes);
 
+/// Deletes the temporary files that savers of `path` killed before their rename left beside it: those whose
+/// process no longer runs. A saver that still runs keeps its temporary file.
+void removeStaleTemporaries(const std::string& path);
+
 /// Writes `bytes` into the existing regular file at `path` in place (no link followed, nothing created),
 /// cuts it to that length and flushes it. Not crash-safe: only for when the folder refuses a temporary
 /// file but the file itself is writable. False when the file cannot be opened or written.

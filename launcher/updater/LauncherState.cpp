@@ -139,6 +139,8 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::pa
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
 {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // A write killed before its rename leaves its temporary file; the next write of the file clears it.
+    platform::removeStaleTemporaries(path.string());
     return platform::saveFile(path.string(), text) == platform::SaveResult::Saved;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -88,6 +90,45 @@ TEST(SaveFileTest, overwriteWritesExistingFilesInPlaceOnly)
     };
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(SaveFileTest, staleTemporariesOfEndedSaversAreRemoved)
+{
+    const auto dir = scratchFolder();
+    const pid_t ended = ::fork();
+    if (ended == 0)
+    {
+        ::_exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(::getppid());
+    const std::string self = std::to_string(::getpid());
+    const std::pair<std::string, bool> entries[] = {
+        {"state.json.tmp-" + dead + "-0", false}, // its saver was killed: removed
+        {"state.json.tmp-" + dead + "-7", false}, //
+        {"state.json.tmp-" + alive + "-0", true}, // its saver may still write it
+        {"state.json.tmp-" + self + "-0", true},  // this process's own
+        {"state.json.tmp-x" + dead + "-0", true}, // not a saver's name
+        {"other.json.tmp-" + dead + "-0", true},  // another file's
+        {"state.json", true},
+    };
+    for (const auto& [name, kept] : entries)
+    {
+        writeText(dir / name, "x");
+    }
+    zq::platform::removeStaleTemporaries((dir / "state.json").string());
+    for (const auto& [name, kept] : entries)
+    {
+        EXPECT_EQ(fs::exists(dir / name), kept) << name;
+    }
 }
 
 } // namespace
