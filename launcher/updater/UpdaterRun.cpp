@@ -31,6 +31,10 @@ std::string_view textOf(const Bytes& bytes)
 
 void Updater::start()
 {
+    if (mThread.joinable())
+    {
+        return; // one run per object
+    }
     try
     {
         mThread = std::thread([this] { run(); });
