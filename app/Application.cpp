@@ -30,6 +30,8 @@ constexpr const char* kFallenNotice = "Your character has fallen. Click here to 
 
 // A window that cannot be drawn waits this long instead of spinning.
 constexpr std::uint32_t kIdleDelayMs = 16;
+// Anisotropy of the shared world samplers.
+constexpr int kMaxAnisotropy = 8;
 
 // The launcher's window: borderless 1280 x 720, whatever the settings say.
 WindowMode launcherWindowMode()
@@ -105,7 +107,8 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mGameData(loadGameData(role, mDataFolder, mSettings.language)),
       mWindow(std::string(platform::kProgramTitle),
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
-      mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync), mAudio(mDataFolder),
+      mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync),
+      mGraphicsContext(mRenderDevice.environment()), mSamplers(kMaxAnisotropy), mAudio(mDataFolder),
       mSession(mGameData.clientInfo, mGameData.encryptionKeys, mGameData.decryptionKeys,
                languageIndex(mSettings.language), machineIdentifier()),
       mWorkerPool(defaultWorkerCount()),
@@ -292,8 +295,9 @@ void Application::render()
     }
     mScene->prepare(info);
     const ClearColor colour = mScene->clearColor();
-    mRenderDevice.clear(colour);
+    mGraphicsContext.beginPass(mRenderDevice.swapchain(), colour);
     mScene->render(info);
+    mGraphicsContext.endPass();
     mRenderDevice.present();
     ++mFrameCount;
     if (shot)

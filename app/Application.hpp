@@ -16,7 +16,9 @@
 #include "app/core/WindowMode.hpp"
 #include "app/core/WorkerPool.hpp"
 #include "data/GameData.hpp"
+#include "graphics/GraphicsContext.hpp"
 #include "graphics/RenderDevice.hpp"
+#include "graphics/Samplers.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/ProgramNames.hpp"
 
@@ -114,6 +116,8 @@ private:
     Window mWindow;
     TrayIcon mTray;
     RenderDevice mRenderDevice;
+    GraphicsContext mGraphicsContext;
+    Samplers mSamplers;
     Audio mAudio;
     ServerSession mSession;
     WorkerPool mWorkerPool;

@@ -2,12 +2,12 @@
 #include "graphics/RenderDevice.hpp"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace zq
 {
@@ -16,6 +16,7 @@ struct RenderDevice::State
 {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    bool presentPending = true;
     bool captureRequested = false;
     std::optional<Image> capture;
     bool vsync = true;
@@ -23,6 +24,8 @@ struct RenderDevice::State
     std::int32_t appliedInterval = -2; ///< swap interval last given to SDL; -2 = none yet
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::deque<gpu::Fence> fences; ///< one per present not yet waited for, oldest first
+    FenceWait fenceWait = gpu::waitFence;
 };
 
 namespace
@@ -31,27 +34,6 @@ namespace
 [[noreturn]] void fail(const std::string& call, const std::string& reason)
 {
     throw std::runtime_error("OpenGL: " + call + " failed (" + reason + ")");
-}
-
-// Reads the back buffer as top-down RGB.
-Image readBackBuffer(std::int32_t width, std::int32_t height)
-{
-    Image image;
-    image.width = width;
-    image.height = height;
-    const auto rowBytes = static_cast<std::size_t>(width) * 3;
-    std::vector<std::uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    image.pixels.resize(bottomUp.size());
-    for (std::int32_t y = 0; y < height; ++y)
-    {
-        const auto src = bottomUp.begin() + static_cast<std::ptrdiff_t>(rowBytes) * (height - 1 - y);
-        std::copy(src, src + static_cast<std::ptrdiff_t>(rowBytes),
-                  image.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes) * y);
-    }
-    return image;
 }
 
 } // namespace
@@ -65,21 +47,25 @@ RenderDevice::RenderDevice(SDL_Window* window, bool vsync) : mState(std::make_un
     {
         fail("SDL_GL_CreateContext", SDL_GetError());
     }
-    const int version = epoxy_gl_version();
-    if (!epoxy_is_desktop_gl() || version < 33)
+    const int version = gpu::glVersion();
+    if (version < 33)
     {
         SDL_GL_DeleteContext(mState->context);
         fail("OpenGL 3.3 core", "version " + std::to_string(version / 10) + "." + std::to_string(version % 10));
     }
     int w = 0;
     int h = 0;
-    SDL_GetWindowSizeInPixels(window, &w, &h);
-    mState->width = w < 1 ? 1 : w;
-    mState->height = h < 1 ? 1 : h;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    mState->width = std::max(w, 1);
+    mState->height = std::max(h, 1);
 }
 
 RenderDevice::~RenderDevice()
 {
+    for (gpu::Fence& fence : mState->fences)
+    {
+        gpu::deleteFence(fence);
+    }
     SDL_GL_DeleteContext(mState->context);
 }
 
@@ -89,40 +75,34 @@ bool RenderDevice::resize(std::int32_t width, std::int32_t height)
     {
         return false;
     }
+    // The window's framebuffer follows the window by itself; only the pass size changes.
     mState->width = width;
     mState->height = height;
     return true;
 }
 
-void RenderDevice::clear(const std::array<float, 4>& rgba)
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, mState->width, mState->height);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
-
 void RenderDevice::present()
 {
-    if (mState->captureRequested)
+    State& s = *mState;
+    if (s.captureRequested)
     {
-        mState->captureRequested = false;
-        mState->capture = readBackBuffer(mState->width, mState->height);
+        s.captureRequested = false;
+        std::vector<std::uint8_t> pixels = gpu::readWindowPixelsRgb(s.width, s.height);
+        if (!pixels.empty())
+        {
+            s.capture = Image{s.width, s.height, std::move(pixels)};
+        }
     }
-    const std::int32_t interval = mState->vsync ? mState->syncInterval : 0;
-    if (interval != mState->appliedInterval)
+    const std::int32_t interval = s.vsync ? s.syncInterval : 0;
+    if (interval != s.appliedInterval)
     {
         // Software GL may refuse a swap interval; the frame limiter still paces such frames.
         SDL_GL_SetSwapInterval(interval);
-        mState->appliedInterval = interval;
+        s.appliedInterval = interval;
     }
-    SDL_GL_SwapWindow(mState->window);
+    SDL_GL_SwapWindow(s.window);
+    s.fences.push_back(gpu::insertFence());
+    s.presentPending = true;
 }
 
 void RenderDevice::requestCapture()
@@ -132,9 +112,7 @@ void RenderDevice::requestCapture()
 
 std::optional<Image> RenderDevice::takeCapture()
 {
-    std::optional<Image> image = std::move(mState->capture);
-    mState->capture.reset();
-    return image;
+    return std::exchange(mState->capture, std::nullopt);
 }
 
 void RenderDevice::setVsync(bool vsync)
@@ -144,13 +122,47 @@ void RenderDevice::setVsync(bool vsync)
 
 bool RenderDevice::setSyncInterval(std::int32_t interval)
 {
-    mState->syncInterval = interval < 1 ? 1 : (interval > 4 ? 4 : interval);
+    mState->syncInterval = std::clamp(interval, 1, 4);
     return true;
 }
 
 void RenderDevice::waitForFrameLatency()
 {
-    // The swap itself blocks on the driver's queue here; a fence-based bound comes with the full device.
+    State& s = *mState;
+    if (!s.presentPending)
+    {
+        return;
+    }
+    s.presentPending = false;
+    // Up to two frames may be queued: wait for the older one, never longer than the bound.
+    while (s.fences.size() >= 2)
+    {
+        gpu::Fence oldest = s.fences.front();
+        s.fences.pop_front();
+        s.fenceWait(oldest, kLatencyWaitLimitNs);
+        gpu::deleteFence(oldest);
+    }
+}
+
+gpu::Environment RenderDevice::environment() const
+{
+    gpu::Environment env;
+    env.colorFormat = gpu::PixelFormat::Rgba8;
+    env.depthFormat = gpu::PixelFormat::DepthStencil;
+    env.sampleCount = 1;
+    return env;
+}
+
+gpu::Swapchain RenderDevice::swapchain() const
+{
+    gpu::Swapchain chain;
+    chain.width = mState->width;
+    chain.height = mState->height;
+    chain.sampleCount = 1;
+    chain.colorFormat = gpu::PixelFormat::Rgba8;
+    chain.depthFormat = gpu::PixelFormat::DepthStencil;
+    chain.glFramebuffer = 0;
+    return chain;
 }
 
 std::int32_t RenderDevice::width() const
@@ -171,6 +183,11 @@ bool RenderDevice::vsync() const
 std::int32_t RenderDevice::syncInterval() const
 {
     return mState->syncInterval;
+}
+
+void RenderDevice::setFenceWaitForTesting(FenceWait wait)
+{
+    mState->fenceWait = std::move(wait);
 }
 
 } // namespace zq

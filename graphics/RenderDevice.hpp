@@ -1,10 +1,12 @@
-// The OpenGL context on the window: resize, clear, present with vsync, and back-buffer capture.
+// The window's OpenGL context: resize, present with vsync, frame-latency wait and back-buffer capture.
 #pragma once
 
 #include "app/core/Image.hpp"
+#include "graphics/gpu/Gpu.hpp"
+#include "graphics/gpu/WindowSurface.hpp"
 
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,10 +15,14 @@ struct SDL_Window;
 namespace zq
 {
 
-/// Owns an OpenGL 3.3 core context made current on the window. Main thread only.
+/// Owns an OpenGL 3.3 core context made current on the window (created with SDL_WINDOW_OPENGL). Everything
+/// else draws through the graphics layer on this context. Main thread only.
 class RenderDevice
 {
 public:
+    /// How long waitForFrameLatency waits at most for the frame two presents back.
+    static constexpr std::uint64_t kLatencyWaitLimitNs = 100'000'000;
+
     /// Throws "OpenGL: <call> failed (<reason>)" when no suitable context can be made.
     RenderDevice(SDL_Window* window, bool vsync);
     ~RenderDevice();
@@ -25,25 +31,33 @@ public:
 
     /// False, changing nothing, when a dimension is below 1; else true with the frame size set.
     bool resize(std::int32_t width, std::int32_t height);
-    /// Starts the frame on the window's framebuffer: colour cleared to rgba, depth to 1, stencil to 0.
-    void clear(const std::array<float, 4>& rgba);
-    /// Captures the back buffer when asked, then swaps.
+    /// Captures the frame if asked, then swaps with the current swap interval and marks a fence.
     void present();
-    /// The next present copies the back buffer first.
+    /// The next present reads the frame back first.
     void requestCapture();
-    /// The last capture not yet taken (RGB, rows top-down), moved out.
+    /// The last capture not yet taken (RGB, rows from the top), moved out; empty when there is none.
     std::optional<Image> takeCapture();
     /// Takes effect at the next present.
     void setVsync(bool vsync);
     /// Stores the present interval clamped to 1..4; used while vsync is on. Always true.
     bool setSyncInterval(std::int32_t interval);
-    /// Bounds how far the CPU runs ahead of the GPU.
+    /// After a present, waits at most kLatencyWaitLimitNs until the GPU has finished the frame before it,
+    /// so no more than two frames are queued. Does nothing before the second present.
     void waitForFrameLatency();
+
+    /// Formats of the window's buffers for the graphics layer.
+    gpu::Environment environment() const;
+    /// The window's buffers at the current size, fetched anew each frame.
+    gpu::Swapchain swapchain() const;
 
     std::int32_t width() const;
     std::int32_t height() const;
     bool vsync() const;
     std::int32_t syncInterval() const;
+
+    /// Replaces the fence wait (for tests that check the bound it is given).
+    using FenceWait = std::function<bool(gpu::Fence, std::uint64_t timeoutNs)>;
+    void setFenceWaitForTesting(FenceWait wait);
 
 private:
     struct State;

@@ -1,0 +1,66 @@
+// Set-up of the graphics layer with the program's pool sizes and its error log.
+#include "graphics/GraphicsContext.hpp"
+
+#include <SDL.h>
+
+#include <stdexcept>
+
+namespace zq
+{
+namespace
+{
+
+void logToSdl(const char*, std::uint32_t level, std::uint32_t itemId, const char* message, std::uint32_t line,
+              const char*, void*)
+{
+    // Panics (0) and errors (1) only; warnings and information are dropped.
+    if (level <= 1)
+    {
+        SDL_LogError(SDL_LOG_CATEGORY_RENDER, "sokol_gfx error %u (line %u): %s", itemId, line,
+                     message != nullptr ? message : "");
+    }
+}
+
+} // namespace
+
+GraphicsContext::GraphicsContext(const gpu::Environment& environment, gpu::Backend backend)
+{
+    gpu::Desc desc;
+    desc.bufferPoolSize = 8192;
+    desc.imagePoolSize = 8192;
+    desc.pipelinePoolSize = 512;
+    desc.viewPoolSize = 8192;
+    desc.uniformBufferSize = 0x2000000;
+    desc.logger.func = logToSdl;
+    desc.environment = environment;
+    desc.backend = backend;
+    gpu::setup(desc);
+    if (!gpu::isValid())
+    {
+        throw std::runtime_error("The graphics library could not be started");
+    }
+}
+
+GraphicsContext::~GraphicsContext()
+{
+    gpu::shutdown();
+}
+
+void GraphicsContext::beginPass(const gpu::Swapchain& swapchain, const std::array<float, 4>& rgba)
+{
+    mWidth = swapchain.width;
+    mHeight = swapchain.height;
+    gpu::Pass pass;
+    pass.action.color = {gpu::LoadAction::Clear, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+    pass.action.depth = {gpu::LoadAction::Clear, 1.0f};
+    pass.swapchain = swapchain;
+    gpu::beginPass(pass);
+}
+
+void GraphicsContext::endPass()
+{
+    gpu::endPass();
+    gpu::commit();
+}
+
+} // namespace zq

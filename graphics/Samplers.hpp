@@ -1,0 +1,38 @@
+// The four texture samplers that all drawing shares.
+#pragma once
+
+#include "graphics/gpu/Gpu.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace zq
+{
+
+enum class SamplerKind : std::int32_t
+{
+    World = 0,      ///< linear with mipmaps, repeating, anisotropic
+    WorldClamp = 1, ///< as World, clamped to the edge
+    Interface = 2,  ///< linear with mipmaps, clamped to the edge
+    Pixel = 3,      ///< nearest, clamped to the edge
+};
+
+/// Owns the four samplers; lives between the graphics context's start and its end.
+class Samplers
+{
+public:
+    /// Makes the samplers in kind order; maxAnisotropy is clamped to 1..16 and used by World and WorldClamp.
+    explicit Samplers(int maxAnisotropy);
+    ~Samplers();
+    Samplers(const Samplers&) = delete;
+    Samplers& operator=(const Samplers&) = delete;
+
+    /// The sampler of a kind; any value outside 1..3 gives the World sampler.
+    gpu::Sampler get(SamplerKind kind) const;
+    gpu::Sampler get(std::int32_t kind) const { return get(static_cast<SamplerKind>(kind)); }
+
+private:
+    std::array<gpu::Sampler, 4> mSamplers;
+};
+
+} // namespace zq
