@@ -11,14 +11,14 @@ namespace zq
 /// Blend types by number, as data files and renderers carry them. Colour and alpha use the same factors.
 enum class BlendType : std::int32_t
 {
-    Opaque = 0,     ///< no blending
-    Alpha = 1,      ///< source alpha / one minus source alpha
-    Additive = 2,   ///< one / one
-    Darken = 3,     ///< zero / one minus source colour
-    InverseAdd = 4, ///< one minus source colour / one
-    Multiply = 5,   ///< zero / source colour
+    Opaque = 0,      ///< no blending
+    Alpha = 1,       ///< source alpha / one minus source alpha
+    Additive = 2,    ///< one / one
+    Darken = 3,      ///< zero / one minus source colour
+    InverseAdd = 4,  ///< one minus source colour / one
+    Multiply = 5,    ///< zero / source colour
     AlphaSecond = 6, ///< source alpha / one minus source alpha, like 1
-    AlphaAdd = 7,   ///< source alpha / one
+    AlphaAdd = 7,    ///< source alpha / one
 };
 
 /// The colour-target blend state of a blend type number; numbers outside 0..7 blend like 0 (not at all).

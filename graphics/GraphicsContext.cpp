@@ -25,6 +25,11 @@ void logToSdl(const char*, std::uint32_t level, std::uint32_t itemId, const char
 
 GraphicsContext::GraphicsContext(const gpu::Environment& environment, gpu::Backend backend)
 {
+    // SDL2 keeps only critical messages of this category by default; errors must reach the log.
+    if (SDL_LogGetPriority(SDL_LOG_CATEGORY_RENDER) > SDL_LOG_PRIORITY_ERROR)
+    {
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_RENDER, SDL_LOG_PRIORITY_ERROR);
+    }
     gpu::Desc desc;
     desc.bufferPoolSize = 8192;
     desc.imagePoolSize = 8192;

@@ -15,11 +15,12 @@ Image halveImage(const Image& source)
     out.width = std::max(w / 2, 1);
     out.height = std::max(h / 2, 1);
     out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4);
-    const auto at = [&](int x, int y, int c) {
+    const auto at = [&](int x, int y, int c)
+    {
         return static_cast<unsigned>(
-            source.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) *
-                              4 +
-                          static_cast<std::size_t>(c)]);
+            source
+                .pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
+                        static_cast<std::size_t>(c)]);
     };
     std::size_t o = 0;
     for (int y = 0; y < out.height; ++y)

@@ -9,7 +9,8 @@ namespace zq
 Samplers::Samplers(int maxAnisotropy)
 {
     const auto anisotropy = static_cast<std::uint32_t>(std::clamp(maxAnisotropy, 1, 16));
-    const auto make = [](gpu::Filter filter, gpu::Wrap wrap, std::uint32_t aniso, const char* label) {
+    const auto make = [](gpu::Filter filter, gpu::Wrap wrap, std::uint32_t aniso, const char* label)
+    {
         gpu::SamplerDesc desc;
         desc.minFilter = filter;
         desc.magFilter = filter;

@@ -1,0 +1,254 @@
+// The render device and graphics context on the offscreen driver: read-back, capture rules, resize, sync
+// interval, latency bound, fatal texts and the error log.
+#include "graphics/RenderDevice.hpp"
+
+#include "graphics/GraphicsContext.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/Texture.hpp"
+#include "tests/graphics/GlWindow.hpp"
+#include "tests/graphics/QuadPainter.hpp"
+
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::Image;
+using zq::testing::GlWindow;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 32;
+
+std::array<std::uint8_t, 3> pixelAt(const Image& image, int x, int y)
+{
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
+    return {image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2)};
+}
+
+class RenderDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(gl.window, nullptr);
+        gl.start();
+    }
+
+    /// One frame cleared to rgba, presented.
+    void clearedFrame(const std::array<float, 4>& rgba)
+    {
+        gl.context->beginPass(gl.device->swapchain(), rgba);
+        gl.context->endPass();
+        gl.device->present();
+    }
+
+    GlWindow gl{kWidth, kHeight};
+};
+
+TEST_F(RenderDeviceTest, clearedFrameIsCapturedInItsColour)
+{
+    gl.device->requestCapture();
+    clearedFrame({0.4f, 0.2f, 1.0f, 1.0f});
+    const std::optional<Image> capture = gl.device->takeCapture();
+    ASSERT_TRUE(capture.has_value());
+    EXPECT_EQ(capture->width, kWidth);
+    EXPECT_EQ(capture->height, kHeight);
+    ASSERT_EQ(capture->pixels.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+    for (int y = 0; y < kHeight; y += 7)
+    {
+        for (int x = 0; x < kWidth; x += 9)
+        {
+            EXPECT_EQ(pixelAt(*capture, x, y), (std::array<std::uint8_t, 3>{102, 51, 255}));
+        }
+    }
+}
+
+TEST_F(RenderDeviceTest, frameOfTwoColoursIsCapturedTopDownInRgb)
+{
+    const zq::Samplers samplers(8);
+    const zq::Texture white = zq::solidTexture(255, 255, 255, 255);
+    zq::testing::QuadPainter painter;
+    gl.device->requestCapture();
+    gl.context->beginPass(gl.device->swapchain(), {0.0f, 0.0f, 1.0f, 1.0f});
+    painter.draw({{-1.0f,
+                   0.0f,
+                   1.0f,
+                   1.0f,
+                   0.5f,
+                   &white,
+                   {1.0f, 0.0f, 0.0f, 1.0f},
+                   zq::BlendType::Opaque,
+                   zq::gpu::CompareFunc::Always}},
+                 samplers);
+    gl.context->endPass();
+    gl.device->present();
+    const std::optional<Image> capture = gl.device->takeCapture();
+    ASSERT_TRUE(capture.has_value());
+    const std::array<std::uint8_t, 3> red{255, 0, 0};
+    const std::array<std::uint8_t, 3> blue{0, 0, 255};
+    EXPECT_EQ(pixelAt(*capture, 0, 0), red);
+    EXPECT_EQ(pixelAt(*capture, kWidth - 1, kHeight / 2 - 1), red);
+    EXPECT_EQ(pixelAt(*capture, 0, kHeight / 2), blue);
+    EXPECT_EQ(pixelAt(*capture, kWidth - 1, kHeight - 1), blue);
+}
+
+TEST_F(RenderDeviceTest, captureRequestsCoalesceAndAnUntakenCaptureIsReplaced)
+{
+    EXPECT_FALSE(gl.device->takeCapture().has_value());
+    gl.device->requestCapture();
+    gl.device->requestCapture();
+    clearedFrame({1.0f, 0.0f, 0.0f, 1.0f});
+    clearedFrame({0.0f, 1.0f, 0.0f, 1.0f}); // no request: no new capture
+    const std::optional<Image> first = gl.device->takeCapture();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(pixelAt(*first, 3, 3), (std::array<std::uint8_t, 3>{255, 0, 0}));
+    EXPECT_FALSE(gl.device->takeCapture().has_value());
+
+    gl.device->requestCapture();
+    clearedFrame({1.0f, 0.0f, 0.0f, 1.0f});
+    gl.device->requestCapture();
+    clearedFrame({0.0f, 0.0f, 1.0f, 1.0f});
+    const std::optional<Image> latest = gl.device->takeCapture();
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(pixelAt(*latest, 3, 3), (std::array<std::uint8_t, 3>{0, 0, 255}));
+}
+
+TEST_F(RenderDeviceTest, resizeRefusesAnEmptySizeAndKeepsTheOldOne)
+{
+    EXPECT_FALSE(gl.device->resize(0, 600));
+    EXPECT_FALSE(gl.device->resize(800, -1));
+    EXPECT_EQ(gl.device->swapchain().width, kWidth);
+    EXPECT_EQ(gl.device->swapchain().height, kHeight);
+    EXPECT_TRUE(gl.device->resize(kWidth, kHeight));
+    EXPECT_TRUE(gl.device->resize(40, 20));
+    EXPECT_EQ(gl.device->swapchain().width, 40);
+    EXPECT_EQ(gl.device->swapchain().height, 20);
+}
+
+TEST_F(RenderDeviceTest, syncIntervalIsClampedToOneThroughFour)
+{
+    const std::array<std::pair<int, int>, 6> cases{{{0, 1}, {-3, 1}, {1, 1}, {3, 3}, {4, 4}, {9, 4}}};
+    for (const auto& [given, stored] : cases)
+    {
+        EXPECT_TRUE(gl.device->setSyncInterval(given));
+        EXPECT_EQ(gl.device->syncInterval(), stored) << given;
+    }
+}
+
+TEST_F(RenderDeviceTest, latencyWaitWaitsForTheFrameTwoPresentsBackWithinItsBound)
+{
+    std::vector<std::uint64_t> waits;
+    gl.device->setFenceWaitForTesting(
+        [&](zq::gpu::Fence fence, std::uint64_t timeoutNs)
+        {
+            EXPECT_NE(fence.sync, nullptr);
+            waits.push_back(timeoutNs);
+            return zq::gpu::waitFence(fence, timeoutNs);
+        });
+    gl.device->waitForFrameLatency(); // nothing presented yet
+    clearedFrame({0.0f, 0.0f, 0.0f, 1.0f});
+    gl.device->waitForFrameLatency(); // one frame queued: within the limit
+    EXPECT_TRUE(waits.empty());
+    clearedFrame({0.0f, 0.0f, 0.0f, 1.0f});
+    gl.device->waitForFrameLatency();
+    EXPECT_THAT(waits, ::testing::ElementsAre(100'000'000u));
+    gl.device->waitForFrameLatency(); // no present since: no wait
+    clearedFrame({0.0f, 0.0f, 0.0f, 1.0f});
+    gl.device->waitForFrameLatency();
+    EXPECT_THAT(waits, ::testing::ElementsAre(100'000'000u, 100'000'000u));
+}
+
+/// Collects SDL's log lines for the time it lives.
+class SdlLogCapture
+{
+public:
+    SdlLogCapture()
+    {
+        SDL_LogGetOutputFunction(&mPrevious, &mPreviousData);
+        SDL_LogSetOutputFunction(&SdlLogCapture::receive, this);
+    }
+    ~SdlLogCapture() { SDL_LogSetOutputFunction(mPrevious, mPreviousData); }
+    SdlLogCapture(const SdlLogCapture&) = delete;
+    SdlLogCapture& operator=(const SdlLogCapture&) = delete;
+
+    struct Line
+    {
+        int category;
+        SDL_LogPriority priority;
+        std::string text;
+    };
+    std::vector<Line> lines;
+
+private:
+    static void receive(void* user, int category, SDL_LogPriority priority, const char* message)
+    {
+        static_cast<SdlLogCapture*>(user)->lines.push_back({category, priority, message});
+    }
+
+    SDL_LogOutputFunction mPrevious = nullptr;
+    void* mPreviousData = nullptr;
+};
+
+TEST_F(RenderDeviceTest, drawWithoutPipelineLogsTheErrorAndDrawsNothing)
+{
+    SdlLogCapture log;
+    gl.device->requestCapture();
+    gl.context->beginPass(gl.device->swapchain(), {0.0f, 1.0f, 0.0f, 1.0f});
+    zq::gpu::draw(0, 3, 1);
+    gl.context->endPass();
+    gl.device->present();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].category, SDL_LOG_CATEGORY_RENDER);
+    EXPECT_EQ(log.lines[0].priority, SDL_LOG_PRIORITY_ERROR);
+    EXPECT_THAT(log.lines[0].text,
+                ::testing::MatchesRegex("sokol_gfx error [0-9]+ \\(line [0-9]+\\): draw without a pipeline"));
+    const std::optional<Image> capture = gl.device->takeCapture();
+    ASSERT_TRUE(capture.has_value());
+    EXPECT_EQ(pixelAt(*capture, 5, 5), (std::array<std::uint8_t, 3>{0, 255, 0}));
+}
+
+TEST(RenderDeviceFatalTest, windowWithoutOpenGlGivesTheContextCallText)
+{
+    GlWindow gl(16, 16, 0);
+    ASSERT_NE(gl.window, nullptr);
+    try
+    {
+        zq::RenderDevice device(gl.window, true);
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_THAT(e.what(), ::testing::MatchesRegex("OpenGL: SDL_GL_CreateContext failed \\(.+\\)"));
+    }
+}
+
+TEST(RenderDeviceFatalTest, graphicsLibraryWithoutAContextGivesItsText)
+{
+    GlWindow gl(16, 16);
+    ASSERT_NE(gl.window, nullptr);
+    gl.device = std::make_unique<zq::RenderDevice>(gl.window, true);
+    SDL_GL_MakeCurrent(gl.window, nullptr);
+    SdlLogCapture log;
+    try
+    {
+        zq::GraphicsContext context(gl.device->environment());
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ(e.what(), "The graphics library could not be started");
+    }
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_THAT(log.lines[0].text, ::testing::HasSubstr("no current OpenGL context"));
+}
+
+} // namespace
