@@ -26,6 +26,8 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes);
 /// the new one: writes a fresh temporary file (the path followed by `tempSuffix`, created as by
 /// createFreshFile with `mode`), flushes it to the disk, renames it over `path` and flushes the folder.
 /// On failure the temporary file is removed and `path` is untouched; false.
+/// Unlike saveFile (SaveFile.hpp), the temporary name is fixed (for files whose format names it) and the
+/// mode is the one given, never an older file's (for files that must stay private).
 bool saveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                         std::string_view tempSuffix, mode_t mode);
 

@@ -1,26 +1,22 @@
 // The launch ticket file and starting the game with it.
 #include "launcher/GameLaunch.hpp"
 
-#include <gtest/gtest.h>
+#include "tests/support/StubProcess.hpp"
+#include "tests/support/TestFolders.hpp"
 
-#include "tests/platform/StubReport.hpp"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
-
-#include <sys/stat.h>
 
 namespace
 {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zq::test::readText;
 
 std::int64_t nowSeconds()
 {
@@ -41,7 +37,7 @@ std::string folderText(const fs::path& folder)
 
 TEST(GameLaunchTest, ticketFileIsExactPrivateAndReplacedByTheNextTicket)
 {
-    const fs::path folder = zq::test::freshTestFolder("launcher/ticket");
+    const fs::path folder = zq::test::scratchFolder();
     // A temporary file left by a crash, as a link to a file that must not be touched.
     std::ofstream(folder / "victim") << "keep me";
     fs::create_symlink(folder / "victim", folder / "launch-ticket.part");
@@ -82,7 +78,7 @@ TEST(GameLaunchTest, ticketFileIsExactPrivateAndReplacedByTheNextTicket)
 
 TEST(GameLaunchTest, ticketThatCannotBeWrittenLeavesNothing)
 {
-    const fs::path folder = zq::test::freshTestFolder("launcher/ticketFails");
+    const fs::path folder = zq::test::scratchFolder();
     EXPECT_EQ(zq::writeLaunchTicket(folderText(folder / "missing")), "");
     // A folder in the temporary file's place cannot be cleared away or opened as a file.
     fs::create_directories(folder / "launch-ticket.part");
@@ -92,7 +88,7 @@ TEST(GameLaunchTest, ticketThatCannotBeWrittenLeavesNothing)
 
 TEST(GameLaunchTest, gameGetsExactlyItsPathAndTicketAndStartsInTheProgramFolder)
 {
-    const fs::path folder = zq::test::freshTestFolder("launcher/launch");
+    const fs::path folder = zq::test::scratchFolder();
     zq::test::copyStub(folder / "main");
 
     ASSERT_TRUE(zq::launchGameFrom(folderText(folder)));
@@ -111,7 +107,7 @@ TEST(GameLaunchTest, gameGetsExactlyItsPathAndTicketAndStartsInTheProgramFolder)
 
 TEST(GameLaunchTest, launchFailuresLeaveNoTicketBehind)
 {
-    const fs::path root = zq::test::freshTestFolder("launcher/launchFails");
+    const fs::path root = zq::test::scratchFolder();
     struct Case
     {
         const char* what;
@@ -143,7 +139,7 @@ TEST(GameLaunchTest, launchFailuresLeaveNoTicketBehind)
 
 TEST(GameLaunchTest, waitedSpawnSucceedsOnlyForExitCodeZero)
 {
-    const fs::path folder = zq::test::freshTestFolder("launcher/spawnWait");
+    const fs::path folder = zq::test::scratchFolder();
     const std::string program = (folder / "stub").native();
     zq::test::copyStub(program);
     EXPECT_TRUE(zq::spawnProcess({program, "--exit=0"}, folder.native(), true));

@@ -2,19 +2,18 @@
 #include "launcher/StartUp.hpp"
 
 #include "platform/Process.hpp"
+#include "tests/support/StubProcess.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
-
-#include "tests/platform/StubReport.hpp"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -23,11 +22,7 @@ namespace fs = std::filesystem;
 using zq::test::readStubReport;
 using zq::test::StubReport;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zq::test::readText;
 
 TEST(StartUpTest, relaunchArgumentsFollowTheFlagsInOrder)
 {
@@ -51,7 +46,7 @@ TEST(StartUpTest, relaunchArgumentsFollowTheFlagsInOrder)
 
 TEST(StartUpTest, writeProbeLeavesNothingAndNeverWritesThroughAPlantedLink)
 {
-    const fs::path folder = zq::test::freshTestFolder("launcher/probe");
+    const fs::path folder = zq::test::scratchFolder();
     EXPECT_TRUE(zq::probeFolderWritable(folder));
     EXPECT_TRUE(fs::is_empty(folder));
 
@@ -73,8 +68,7 @@ protected:
     {
         const char* previous = std::getenv("LOCALAPPDATA");
         mPreviousLocalAppData = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        mRoot = zq::test::freshTestFolder("launcher/relocation/" + name);
+        mRoot = zq::test::scratchFolder();
         mProgramFolder = mRoot / "read-only install";
         mProgram = mProgramFolder / "launcher";
         mLocalAppData = mRoot / "local";
@@ -239,7 +233,7 @@ TEST_F(RelocationTest, failedCopyStartsNothingAndLeavesNoPartialFile)
 
 TEST(StartUpGameTest, gameCountsOnlyWhenStartedFromTheProgramFolder)
 {
-    const fs::path root = zq::test::freshTestFolder("launcher/gameRunning");
+    const fs::path root = zq::test::scratchFolder();
     const fs::path launcher = root / "install" / "launcher";
     const fs::path other = root / "elsewhere" / "main";
     fs::create_directories(launcher.parent_path());

@@ -1,7 +1,7 @@
 // Fresh files and atomic saves: planted links, stale leftovers, exact modes, failures that leave nothing.
 #include "platform/FreshFile.hpp"
 
-#include "tests/platform/StubReport.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,16 +15,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using zq::test::readText;
+using zq::test::writeText;
 
 mode_t modeOf(const fs::path& path)
 {
@@ -53,7 +45,7 @@ enum class Stale
 
 TEST(FreshFileTest, createsItsOwnFileWhateverHeldTheNameAndIgnoresTheUmask)
 {
-    const fs::path folder = zq::test::freshTestFolder("platform/freshFile");
+    const fs::path folder = zq::test::scratchFolder();
     const fs::path victim = folder / "victim";
     const UmaskScope mask(077);
     for (const Stale stale : {Stale::Nothing, Stale::RegularFile, Stale::LinkToVictim, Stale::DanglingLink})
@@ -91,7 +83,7 @@ TEST(FreshFileTest, createsItsOwnFileWhateverHeldTheNameAndIgnoresTheUmask)
 
 TEST(FreshFileTest, saveReplacesTheFileWholeAndLeavesNoTemporary)
 {
-    const fs::path folder = zq::test::freshTestFolder("platform/saveAtomically");
+    const fs::path folder = zq::test::scratchFolder();
     const fs::path path = folder / "state.json";
     const fs::path victim = folder / "victim";
     writeText(path, "an older and longer content");
@@ -111,7 +103,7 @@ TEST(FreshFileTest, saveReplacesTheFileWholeAndLeavesNoTemporary)
 
 TEST(FreshFileTest, failedSaveKeepsTheTargetAndRemovesTheTemporary)
 {
-    const fs::path folder = zq::test::freshTestFolder("platform/saveFails");
+    const fs::path folder = zq::test::scratchFolder();
     // A folder in the target's place cannot be replaced by a file: the rename fails after the write.
     const fs::path blocked = folder / "blocked";
     fs::create_directories(blocked / "inside");

@@ -1,7 +1,7 @@
 // Splitting paths into folder and name, reading whole link targets, and the program's own path.
 #include "platform/ModulePath.hpp"
 
-#include "tests/platform/StubReport.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(ModulePathTest, splitsPathsIntoParentFolderAndFileName)
 
 TEST(ModulePathTest, readsLinkTargetsLongerThanTheFirstBuffer)
 {
-    const std::filesystem::path folder = zq::test::freshTestFolder("platform/readLinkWhole");
+    const std::filesystem::path folder = zq::test::scratchFolder();
     for (const std::size_t length : {std::size_t{1}, std::size_t{259}, std::size_t{260}, std::size_t{3000}})
     {
         SCOPED_TRACE(length);

@@ -1,7 +1,8 @@
 // Child processes get exactly their arguments and folder, nothing else of ours, and report their exit code.
 #include "platform/Process.hpp"
 
-#include "tests/platform/StubReport.hpp"
+#include "tests/support/StubProcess.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(ProcessTest, childGetsExactlyItsArgumentsAndFolderAndNoInheritedDescriptors)
 {
-    const fs::path folder = zq::test::freshTestFolder("platform/processArguments");
+    const fs::path folder = zq::test::scratchFolder();
     const fs::path program = folder / "program with space";
     zq::test::copyStub(program);
     const fs::path work = folder / "work dir";
@@ -44,7 +45,7 @@ TEST(ProcessTest, childGetsExactlyItsArgumentsAndFolderAndNoInheritedDescriptors
 
 TEST(ProcessTest, programsThatCannotStartGiveNothing)
 {
-    const fs::path folder = zq::test::freshTestFolder("platform/processFailures");
+    const fs::path folder = zq::test::scratchFolder();
     const fs::path program = folder / "stub";
     zq::test::copyStub(program);
     const fs::path notExecutable = folder / "plain";
@@ -72,7 +73,7 @@ TEST(ProcessTest, programsThatCannotStartGiveNothing)
 
 TEST(ProcessTest, exitCodesComeBackAndSignalsGiveNothing)
 {
-    const fs::path folder = zq::test::freshTestFolder("platform/processExit");
+    const fs::path folder = zq::test::scratchFolder();
     const fs::path program = folder / "stub";
     zq::test::copyStub(program);
     for (const int code : {0, 1, 42})

@@ -1,4 +1,4 @@
-// Helpers for tests that start the stand-in program: fresh folders, copies of the stub and its report.
+// Helpers for tests that start the stand-in program (tests/platform/ProcessStub.cpp): copies of it and its report.
 #pragma once
 
 #include <sys/wait.h>
@@ -21,15 +21,6 @@ struct StubReport
     std::vector<std::string> arguments;    ///< its own path first
     std::vector<int> inheritedDescriptors; ///< descriptors above 2 it found open
 };
-
-/// An empty scratch folder for one test.
-inline std::filesystem::path freshTestFolder(const std::string& name)
-{
-    const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 /// Copies the stand-in program to `target` (made executable).
 inline void copyStub(const std::filesystem::path& target)
