@@ -7,6 +7,7 @@
 #include "platform/Process.hpp"
 #include "platform/ProcessTable.hpp"
 #include "platform/ProgramNames.hpp"
+#include "platform/SystemIds.hpp"
 #include "platform/UserFolders.hpp"
 
 #include <fcntl.h>
@@ -186,6 +187,16 @@ bool relocate(const RelocationRequest& request)
         return false;
     }
     return startProcess(target, targetFolder, request.arguments);
+}
+
+std::string platformId()
+{
+    return platform::platformId();
+}
+
+std::string_view launcherSystem()
+{
+    return platform::kLauncherSystem;
 }
 
 bool isGameRunningBeside(const fs::path& programFile)

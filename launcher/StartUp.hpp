@@ -54,6 +54,11 @@ struct RelocationRequest
 /// to writes by others.
 bool relocate(const RelocationRequest& request);
 
+/// The release platform of this machine ("linux-x64" or "linux-arm64") for the updater's configuration.
+std::string platformId();
+/// The key under which the update manifest lists the launcher for this system ("linux").
+std::string_view launcherSystem();
+
 /// True while the game executable beside the program (in its folder) runs; false when the own path is
 /// unknown. Safe to call from the updater's thread.
 bool isGameRunning();
