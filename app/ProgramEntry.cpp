@@ -2,6 +2,7 @@
 #include "app/ProgramEntry.hpp"
 
 #include "launcher/CommandLine.hpp"
+#include "launcher/StartUp.hpp"
 #include "platform/SdlShim.hpp"
 
 #include <exception>
@@ -28,6 +29,11 @@ int runApplication(platform::Role role, ApplicationOptions options)
 int programMain(platform::Role role, int argc, char** argv)
 {
     parseCommandLine(argc, argv);
+    // Only the launcher moves to a per-user copy; the game runs where the launcher started it.
+    if (role == platform::Role::Launcher && relocateIfReadOnly())
+    {
+        return 0;
+    }
     return runApplication(role);
 }
 

@@ -12,7 +12,8 @@ namespace zq
 /// name, and on stderr, and gives 1.
 int runApplication(platform::Role role, ApplicationOptions options = {});
 
-/// What main() does: reads the command line's flags, then runApplication.
+/// What main() does: reads the command line's flags; in the launcher role, ends with 0 at once when the program
+/// folder is read-only and a per-user copy was started instead; otherwise runApplication.
 int programMain(platform::Role role, int argc, char** argv);
 
 } // namespace zq

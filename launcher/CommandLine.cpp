@@ -13,8 +13,9 @@ CommandLineFlags gFlags;
 
 } // namespace
 
-void parseCommandLine(int argc, char** argv)
+CommandLineFlags readCommandLine(int argc, char** argv)
 {
+    CommandLineFlags flags;
     for (int i = 1; i < argc; ++i)
     {
         if (argv[i] == nullptr)
@@ -24,18 +25,36 @@ void parseCommandLine(int argc, char** argv)
         const std::string_view argument(argv[i]);
         if (argument == "--self-updated")
         {
-            gFlags.selfUpdated = true;
+            flags.selfUpdated = true;
         }
         else if (argument == "--play")
         {
-            gFlags.play = true;
+            flags.play = true;
         }
     }
+    return flags;
+}
+
+void parseCommandLine(int argc, char** argv)
+{
+    const CommandLineFlags flags = readCommandLine(argc, argv);
+    gFlags.selfUpdated = gFlags.selfUpdated || flags.selfUpdated;
+    gFlags.play = gFlags.play || flags.play;
 }
 
 const CommandLineFlags& commandLineFlags()
 {
     return gFlags;
+}
+
+bool startedSelfUpdated()
+{
+    return gFlags.selfUpdated;
+}
+
+bool playRequested()
+{
+    return gFlags.play;
 }
 
 } // namespace zq

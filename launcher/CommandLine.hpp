@@ -12,10 +12,19 @@ struct CommandLineFlags
 };
 
 /// Sets a flag for every argument after the program name that equals "--self-updated" or "--play" exactly;
-/// everything else is ignored. Never fails.
+/// everything else is ignored. Never fails. Flags once set stay set.
 void parseCommandLine(int argc, char** argv);
+
+/// The flags the arguments after the program name carry (the reading parseCommandLine does).
+CommandLineFlags readCommandLine(int argc, char** argv);
 
 /// The flags read so far.
 const CommandLineFlags& commandLineFlags();
+
+/// The program was started with "--self-updated".
+bool startedSelfUpdated();
+
+/// The program was started with "--play".
+bool playRequested();
 
 } // namespace zq

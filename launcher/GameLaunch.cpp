@@ -1,6 +1,7 @@
 // Launch ticket file and game start.
 #include "launcher/GameLaunch.hpp"
 
+#include "app/core/BasePath.hpp"
 #include "app/core/Text.hpp"
 #include "platform/FreshFile.hpp"
 #include "platform/Process.hpp"
@@ -72,6 +73,11 @@ bool launchGameFrom(const std::string& folder)
         return false;
     }
     return true;
+}
+
+bool launchGame()
+{
+    return launchGameFrom(basePath());
 }
 
 } // namespace zq

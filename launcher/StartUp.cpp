@@ -1,6 +1,7 @@
 // Relocation to the per-user folder, process starts, relaunch and the game-running test.
 #include "launcher/StartUp.hpp"
 
+#include "launcher/CommandLine.hpp"
 #include "platform/ConfinedFiles.hpp"
 #include "platform/FreshFile.hpp"
 #include "platform/ModulePath.hpp"
@@ -126,6 +127,11 @@ std::vector<std::string> relaunchArgumentsFor(bool selfUpdated, bool play)
     return arguments;
 }
 
+std::vector<std::string> relaunchArguments(bool selfUpdated)
+{
+    return relaunchArgumentsFor(selfUpdated, playRequested());
+}
+
 bool startProcess(const fs::path& program, const fs::path& workingFolder, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> vector;
@@ -134,6 +140,16 @@ bool startProcess(const fs::path& program, const fs::path& workingFolder, const 
     vector.insert(vector.end(), arguments.begin(), arguments.end());
     // The child is not waited for: the callers end this process right after a successful start.
     return platform::startChild(vector, workingFolder).has_value();
+}
+
+bool relaunch(bool selfUpdated)
+{
+    const fs::path path = modulePath();
+    if (path.empty())
+    {
+        return false;
+    }
+    return startProcess(path, parentFolder(path), relaunchArguments(selfUpdated));
 }
 
 bool probeFolderWritable(const fs::path& folder)
@@ -187,6 +203,12 @@ bool relocate(const RelocationRequest& request)
         return false;
     }
     return startProcess(target, targetFolder, request.arguments);
+}
+
+bool relocateIfReadOnly()
+{
+    // A per-user copy never gets "--self-updated": it was not just replaced, it was just made.
+    return relocate({modulePath(), relaunchArguments(false), probeFolderWritable});
 }
 
 std::string platformId()
