@@ -2,6 +2,7 @@
 #include "tools/demodata/DemoData.hpp"
 
 #include "app/core/Constants.hpp"
+#include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
@@ -86,6 +87,97 @@ std::vector<GateDefinition> demoGates()
     return gates;
 }
 
+// A 40-unit box on its base bone; the lid's four top corners ride on the lid bone, which sits on the top
+// edge at y = 20 and turns about x.
+testkit::BmdSpec demoBox()
+{
+    testkit::BmdSpec spec;
+    spec.name = "Box";
+    testkit::BmdSpecMesh mesh;
+    mesh.textureName = "Box.jpg";
+    for (int i = 0; i < 8; ++i)
+    {
+        const float x = (i & 1) != 0 ? 20.0f : -20.0f;
+        const float y = (i & 2) != 0 ? 20.0f : -20.0f;
+        const bool top = (i & 4) != 0;
+        // Top corners are stored in the lid bone's space (its origin is the hinge at y = 20, z = 40).
+        mesh.vertices.push_back(
+            {static_cast<std::int16_t>(top ? 1 : 0), top ? Vec3{x, y - 20.0f, 0.0f} : Vec3{x, y, 0.0f}});
+    }
+    const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    for (int n = 0; n < 6; ++n)
+    {
+        mesh.normals.push_back({static_cast<std::int16_t>(n == 1 ? 1 : 0), normals[n], 0});
+    }
+    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // Quads: bottom, top, front, back, left, right.
+    const std::int16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (int f = 0; f < 6; ++f)
+    {
+        testkit::BmdSpecTriangle quad;
+        quad.corners = 4;
+        for (int c = 0; c < 4; ++c)
+        {
+            quad.vertex[static_cast<std::size_t>(c)] = faces[f][c];
+            quad.normal[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(f);
+            quad.texCoord[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(c);
+        }
+        mesh.triangles.push_back(quad);
+    }
+    spec.meshes = {mesh};
+
+    spec.actions = {{1, false, {}}, {9, false, {}}};
+    testkit::BmdSpecBone base;
+    base.name = "Base";
+    base.parent = -1;
+    base.actions = {{{Vec3{}}, {Vec3{}}}, {std::vector<Vec3>(9), std::vector<Vec3>(9)}};
+    testkit::BmdSpecBone lid;
+    lid.name = "Lid";
+    lid.parent = 0;
+    lid.actions = {{{Vec3{0, 20, 40}}, {Vec3{}}}, {std::vector<Vec3>(9, Vec3{0, 20, 40}), {}}};
+    // Opens to 90 degrees over four keys and closes again.
+    for (int k = 0; k < 9; ++k)
+    {
+        const float open = static_cast<float>(k <= 4 ? k : 8 - k) / 4.0f;
+        lid.actions[1].rotations.push_back(Vec3{-1.5707964f * open, 0, 0});
+    }
+    spec.bones = {base, lid};
+    return spec;
+}
+
+// A 32x32 board of two wood tones in 8-pixel squares.
+std::vector<std::uint8_t> boxPicture()
+{
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 32; ++y)
+    {
+        for (int x = 0; x < 32; ++x)
+        {
+            const bool light = ((x / 8) + (y / 8)) % 2 == 0;
+            rgb.insert(rgb.end(),
+                       {static_cast<std::uint8_t>(light ? 190 : 120), static_cast<std::uint8_t>(light ? 140 : 80),
+                        static_cast<std::uint8_t>(light ? 80 : 40)});
+        }
+    }
+    return testkit::ozjFromRgb(32, 32, rgb, 90);
+}
+
+// A 64x32 gold bar that fades out towards its ends.
+std::vector<std::uint8_t> logoPicture()
+{
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 32; ++y)
+    {
+        for (int x = 0; x < 64; ++x)
+        {
+            const int fromEdge = x < 32 ? x : 63 - x;
+            rgba.insert(rgba.end(), {230, 190, 60, static_cast<std::uint8_t>(fromEdge * 8)});
+        }
+    }
+    return testkit::oztFromRgba(64, 32, 32, rgba);
+}
+
 } // namespace
 
 SimpleModulusKeys demoClientToServerKeys()
@@ -153,10 +245,21 @@ void writeDemoSounds(const std::filesystem::path& folder)
     write(folder, "Music/RaVarad.mp3", testkit::silentMp3(200));
 }
 
+void writeDemoAssets(const std::filesystem::path& folder)
+{
+    write(folder, kDemoBoxModel, testkit::bmdFile(testkit::bmdBody(demoBox()), 12));
+    write(folder, kDemoBoxPicture, boxPicture());
+    write(folder, kDemoLogoPicture, logoPicture());
+    const std::string scales = "Logo.ozt 2\r\n";
+    write(folder, "Interface/TextureScale.txt",
+          std::span(reinterpret_cast<const std::uint8_t*>(scales.data()), scales.size()));
+}
+
 void writeDemoData(const std::filesystem::path& folder)
 {
     writeDemoGameData(folder);
     writeDemoSounds(folder);
+    writeDemoAssets(folder);
 }
 
 } // namespace zq::demodata

@@ -28,6 +28,17 @@ void writeDemoGameData(const std::filesystem::path& folder);
 /// since the test kit has no MP3 encoder) under `folder`.
 void writeDemoSounds(const std::filesystem::path& folder);
 
+/// The demo's animated model: a box of two bones (base and lid) with two actions (0 rest, 1 the lid opening
+/// and closing), its texture named "Box.jpg", stored with a scrambled body.
+inline constexpr const char* kDemoBoxModel = "Object1/Object01.bmd";
+/// The box's picture (an OZJ) and an interface picture with alpha (an OZT) that "Interface/TextureScale.txt"
+/// declares as stored at twice its drawn size.
+inline constexpr const char* kDemoBoxPicture = "Object1/Box.OZJ";
+inline constexpr const char* kDemoLogoPicture = "Interface/Logo.OZT";
+
+/// Writes the demo pictures, the texture scale list and the box model under `folder`.
+void writeDemoAssets(const std::filesystem::path& folder);
+
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);
 

@@ -1,0 +1,204 @@
+// Picture name rule and the OZJ/OZT decoders against files written by the test kit from the byte layouts.
+#include "graphics/GameImage.hpp"
+
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(GameImagePath, NameRule)
+{
+    const struct
+    {
+        const char* name;
+        const char* stored;
+    } cases[] = {
+        {"skin01.tga", "skin01.OZT"},
+        {"skin01.TGA", "skin01.OZT"},
+        {"Monster/x.Tga", "Monster/x.OZT"},
+        {"hair.jpg", "hair.OZJ"},
+        {"Object1\\Tree.JPG", "Object1\\Tree.OZJ"},
+        {"noPoint", "noPoint.OZJ"},
+        {"a.b.tga", "a.OZJ"}, // the extension is everything after the first point
+        {"x.tgaa", "x.OZJ"},
+        {"x.tg", "x.OZJ"},
+        {"Dir.v2/x.tga", "Dir.OZJ"}, // the first point may sit in a folder name
+        {"", ".OZJ"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(zq::gameImagePath(c.name), c.stored) << c.name;
+    }
+}
+
+TEST(DecodeOzt, FlipsRowsAndSwapsRedAndBlueAt32Bits)
+{
+    // Stored bottom row first: P0 P1 (bottom), P2 P3 (top); each pixel B, G, R, A.
+    const Bytes stored = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const auto image = zq::decodeOzt(zq::testkit::oztFile(2, 2, 32, stored));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->pixels, (Bytes{11, 10, 9, 12, 15, 14, 13, 16, 3, 2, 1, 4, 7, 6, 5, 8}));
+}
+
+TEST(DecodeOzt, TwentyFourBitsGetOpaqueAlphaAndKeepColumnsApartFromRows)
+{
+    // 3 wide, 2 high, so that a swap of width and height or of row and column order shows.
+    Bytes rgba;
+    for (std::uint8_t i = 0; i < 6; ++i)
+    {
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(10 * i), static_cast<std::uint8_t>(10 * i + 1),
+                                 static_cast<std::uint8_t>(10 * i + 2), 77});
+    }
+    auto file = zq::testkit::oztFromRgba(3, 2, 24, rgba);
+    file.insert(file.end(), {0xDE, 0xAD}); // bytes after the pixels are ignored
+    const auto image = zq::decodeOzt(file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    Bytes expected = rgba;
+    for (std::size_t i = 3; i < expected.size(); i += 4)
+    {
+        expected[i] = 255;
+    }
+    EXPECT_EQ(image->pixels, expected);
+}
+
+TEST(DecodeOzt, PixelsFollowTheHeaderWhateverTheIdentificationLength)
+{
+    const Bytes stored = {30, 20, 10};
+    const auto image = zq::decodeOzt(zq::testkit::oztFile(1, 1, 24, stored, 5));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixels, (Bytes{10, 20, 30, 255}));
+}
+
+TEST(DecodeOzt, Refusals)
+{
+    const Bytes four(4 * 4, 0x55);
+    Bytes shortFile = zq::testkit::oztFile(2, 2, 32, four);
+    shortFile.resize(21);
+    Bytes oneByteShort = zq::testkit::oztFile(2, 2, 32, four);
+    oneByteShort.pop_back();
+    const struct
+    {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"21 bytes", shortFile},
+        {"empty", {}},
+        {"depth 16", zq::testkit::oztFile(2, 2, 16, four)},
+        {"depth 8", zq::testkit::oztFile(2, 2, 8, four)},
+        {"width 0x8000", zq::testkit::oztFile(static_cast<std::int16_t>(0x8000), 1, 32, four)},
+        {"height 0", zq::testkit::oztFile(2, 0, 32, four)},
+        {"negative height", zq::testkit::oztFile(2, -2, 32, four)},
+        {"pixels one byte short", oneByteShort},
+        // A header that claims about 4 GiB of pixels over 16 stored bytes must not allocate them.
+        {"largest size, few bytes", zq::testkit::oztFile(32767, 32767, 32, four)},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(zq::decodeOzt(c.file)) << c.what;
+    }
+}
+
+// A picture whose top half is one colour and bottom half another, in whole 16x16 blocks so that the
+// encoder's colour subsampling does not mix them.
+Bytes twoBandRgb(int width, int height)
+{
+    Bytes rgb;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            if (y < height / 2)
+            {
+                rgb.insert(rgb.end(), {200, 40, 40});
+            }
+            else
+            {
+                rgb.insert(rgb.end(), {30, 60, 220});
+            }
+        }
+    }
+    return rgb;
+}
+
+void expectNear(const zq::Image& image, int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    const auto* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+    EXPECT_LE(std::abs(p[0] - r), 6) << x << "," << y;
+    EXPECT_LE(std::abs(p[1] - g), 6) << x << "," << y;
+    EXPECT_LE(std::abs(p[2] - b), 6) << x << "," << y;
+    EXPECT_EQ(p[3], 255) << x << "," << y;
+}
+
+TEST(DecodeOzj, JpegBehindTheHeadDecodesToRgbaFromTheTop)
+{
+    const auto image = zq::decodeOzj(zq::testkit::ozjFromRgb(48, 32, twoBandRgb(48, 32)));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 48);
+    EXPECT_EQ(image->height, 32);
+    ASSERT_EQ(image->pixels.size(), 48u * 32u * 4u);
+    expectNear(*image, 4, 4, 200, 40, 40);
+    expectNear(*image, 40, 10, 200, 40, 40);
+    expectNear(*image, 4, 28, 30, 60, 220);
+    expectNear(*image, 44, 20, 30, 60, 220);
+}
+
+// The JPEG with its frame header's height and width replaced.
+Bytes withDeclaredSize(Bytes jpeg, std::uint16_t width, std::uint16_t height)
+{
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+    {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2))
+        {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+TEST(DecodeOzj, Refusals)
+{
+    const Bytes jpeg = zq::testkit::ozjFromRgb(16, 16, twoBandRgb(16, 16));
+    const Bytes plainJpeg(jpeg.begin() + 24, jpeg.end());
+    ASSERT_TRUE(zq::decodeJpeg(plainJpeg));
+    // A one-pixel picture in a format the decoder library also knows, but the game never stores.
+    const std::string pnm = "P6 1 1 255\n\xC8\x28\x28";
+    const Bytes pnmBytes(pnm.begin(), pnm.end());
+    const struct
+    {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"head only", Bytes(24, 0)},
+        {"head and one byte", zq::testkit::ozjFile(Bytes{0xFF})},
+        {"head and the start marker", zq::testkit::ozjFile(Bytes{0xFF, 0xD8})},
+        {"not a JPEG", zq::testkit::ozjFile(pnmBytes)},
+        {"JPEG without head", plainJpeg},
+        {"declared 60000x60000", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 60000, 60000))},
+        {"declared 9000x9000", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 9000, 9000))},
+        {"declared 20000x16", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 20000, 16))},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(zq::decodeOzj(c.file)) << c.what;
+    }
+}
+
+} // namespace
