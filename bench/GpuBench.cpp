@@ -67,7 +67,9 @@ struct Scene
             std::fprintf(stderr, "no GL context: %s\n", SDL_GetError());
             return;
         }
-        setup({});
+        Desc desc;
+        desc.uniformBufferSize = 0x2000000; // as the application sets it up
+        setup(desc);
         static const std::array<float, 8> corners{-1, -1, 1, -1, 1, 1, -1, 1};
         static const std::array<std::uint16_t, 6> quadIndices{0, 1, 2, 0, 2, 3};
         std::mt19937 random(7);
@@ -121,8 +123,9 @@ struct Scene
         SDL_Quit();
     }
 
-    /// One frame of draws, each of quadsPerDraw instances, then a wait until the GPU has finished it.
-    void frame(int quadsPerDraw)
+    /// One frame of draws, each of quadsPerDraw instances, then a wait until the GPU has finished it. With
+    /// uniformsPerDraw, every draw gets its own uniform block as renderers that change state between draws do.
+    void frame(int quadsPerDraw, bool uniformsPerDraw)
     {
         updateBuffer(instances, {data.data(), data.size() * sizeof(Instance)});
         Pass pass;
@@ -140,6 +143,10 @@ struct Scene
             b.vertexBufferOffsets[1] = first * static_cast<int>(sizeof(Instance));
             b.indexBuffer = indices;
             applyBindings(b);
+            if (uniformsPerDraw)
+            {
+                applyUniforms(0, {params.data(), sizeof params});
+            }
             draw(0, 6, quadsPerDraw);
         }
         endPass();
@@ -164,7 +171,7 @@ Scene& scene()
     return s;
 }
 
-void runFrames(benchmark::State& state, int quadsPerDraw)
+void runFrames(benchmark::State& state, int quadsPerDraw, bool uniformsPerDraw = false)
 {
     Scene& s = scene();
     if (s.context == nullptr)
@@ -174,7 +181,7 @@ void runFrames(benchmark::State& state, int quadsPerDraw)
     }
     for (auto _ : state)
     {
-        s.frame(quadsPerDraw);
+        s.frame(quadsPerDraw, uniformsPerDraw);
     }
     state.counters["quads/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kQuads, benchmark::Counter::kIsRate);
@@ -193,6 +200,12 @@ void tenThousandQuadsInDrawsOfTen(benchmark::State& state)
     runFrames(state, 10);
 }
 BENCHMARK(tenThousandQuadsInDrawsOfTen)->Unit(benchmark::kMillisecond);
+
+void tenThousandQuadsInDrawsOfTenWithUniformsEach(benchmark::State& state)
+{
+    runFrames(state, 10, true);
+}
+BENCHMARK(tenThousandQuadsInDrawsOfTenWithUniformsEach)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,9 +20,7 @@ constexpr GLenum kMaxAnisotropyLimit = 0x84FF; // GL_MAX_TEXTURE_MAX_ANISOTROPY
 struct GlState
 {
     GLuint vertexArray = 0;
-    GLuint uniformBuffer = 0;
-    GLsizeiptr uniformSize = 0;
-    bool uniformsWritten = false;
+    GLuint uniformBuffers[kMaxUniformBlocks] = {};
     bool clipControl = false;
     GLuint program = 0;
     std::uint32_t enabledAttribs = 0;
@@ -88,10 +86,7 @@ LogItem setup(const Desc& desc, BackendInfo& info)
 
     glGenVertexArrays(1, &gl.vertexArray);
     glBindVertexArray(gl.vertexArray);
-    gl.uniformSize = desc.uniformBufferSize;
-    glGenBuffers(1, &gl.uniformBuffer);
-    glBindBuffer(GL_UNIFORM_BUFFER, gl.uniformBuffer);
-    glBufferData(GL_UNIFORM_BUFFER, gl.uniformSize, nullptr, GL_STREAM_DRAW);
+    glGenBuffers(kMaxUniformBlocks, gl.uniformBuffers);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glDisable(GL_STENCIL_TEST);
@@ -107,7 +102,7 @@ void shutdown()
 {
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &gl.vertexArray);
-    glDeleteBuffers(1, &gl.uniformBuffer);
+    glDeleteBuffers(kMaxUniformBlocks, gl.uniformBuffers);
     glUseProgram(0);
     gl = GlState{};
 }
@@ -727,13 +722,14 @@ void applyBindings(const PipelineSlot& p, const ResolvedBindings& b)
     }
 }
 
-void applyUniforms(int slot, Range data, int offset)
+// Each apply gives the slot's buffer fresh storage with the bytes: draws already issued keep the storage they
+// read, so nothing waits for the GPU. The front half keeps the per-frame total within the configured size.
+void applyUniforms(int slot, Range data, int)
 {
-    glBindBuffer(GL_UNIFORM_BUFFER, gl.uniformBuffer);
-    glBufferSubData(GL_UNIFORM_BUFFER, offset, static_cast<GLsizeiptr>(data.size), data.ptr);
-    glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), gl.uniformBuffer, offset,
-                      static_cast<GLsizeiptr>(data.size));
-    gl.uniformsWritten = true;
+    const GLuint buffer = gl.uniformBuffers[slot];
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(data.size), data.ptr, GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), buffer);
 }
 
 GLenum primitiveMode(PrimitiveType type)
@@ -770,16 +766,7 @@ void draw(const PipelineSlot& p, int indexBufferOffset, int baseElement, int num
 
 void endPass() {}
 
-void commit()
-{
-    if (gl.uniformsWritten)
-    {
-        // Fresh storage for the next frame's uniforms; the old one lives until the GPU is done with it.
-        glBindBuffer(GL_UNIFORM_BUFFER, gl.uniformBuffer);
-        glBufferData(GL_UNIFORM_BUFFER, gl.uniformSize, nullptr, GL_STREAM_DRAW);
-        gl.uniformsWritten = false;
-    }
-}
+void commit() {}
 
 const BackendOps kOps{setup,         shutdown,      createBuffer,   destroyBuffer,    createImage,
                       destroyImage,  createView,    destroyView,    createSampler,    destroySampler,
