@@ -43,6 +43,9 @@ struct State
     bool bindingsApplied = false;
     bool bindingsValid = false;
     int indexBufferOffset = 0;
+    std::size_t indexBufferSize = 0;
+    std::size_t vertexBufferSizes[kMaxVertexBuffers] = {};
+    int vertexBufferOffsets[kMaxVertexBuffers] = {};
     std::uint32_t uniformsMask = 0;
 };
 
@@ -148,6 +151,8 @@ const char* itemText(LogItem item)
         return "update data does not fit the resource";
     case LogItem::UpdateResourceInvalid:
         return "update of a resource that does not exist";
+    case LogItem::DrawOutOfRange:
+        return "draw reads past the end of a bound buffer";
     case LogItem::DeviceRefused:
         return "the device refused to create the resource";
     }
@@ -365,6 +370,7 @@ bool resolvePipeline(PipelineSlot& slot, const PipelineDesc& desc, const ShaderS
             return false;
         }
         slot.strides[b] = stride;
+        slot.attributeEnds[b] = packed;
         slot.stepFuncs[b] = resolve(layout.buffers[b].stepFunc, VertexStep::PerVertex);
         slot.stepRates[b] = resolve(layout.buffers[b].stepRate, 1);
     }
@@ -1099,6 +1105,12 @@ void applyBindings(const Bindings& bindings)
     if (g.bindingsValid)
     {
         g.indexBufferOffset = resolved.indexBufferOffset;
+        g.indexBufferSize = resolved.indexBuffer != nullptr ? resolved.indexBuffer->size : 0;
+        for (int i = 0; i < kMaxVertexBuffers; ++i)
+        {
+            g.vertexBufferSizes[i] = resolved.vertexBuffers[i] != nullptr ? resolved.vertexBuffers[i]->size : 0;
+            g.vertexBufferOffsets[i] = resolved.vertexBufferOffsets[i];
+        }
         g.ops->applyBindings(*pipeline, resolved);
     }
 }
@@ -1145,6 +1157,57 @@ void applyUniforms(int slot, Range data)
     g.uniformsMask |= 1u << slot;
 }
 
+namespace
+{
+
+/// Whether a buffer holds `count` elements from `offset` on (the last one only as far as the attributes read).
+bool holds(std::size_t size, int offset, int stride, int attributeEnd, std::int64_t count)
+{
+    const std::int64_t need = offset + (count - 1) * static_cast<std::int64_t>(stride) + attributeEnd;
+    return need <= static_cast<std::int64_t>(size);
+}
+
+// The GPU would read past the end of a buffer: indices, per-instance data, or the vertices of a draw
+// without indices (the vertices an index buffer names cannot be checked without reading it).
+bool drawFits(const PipelineSlot& p, int baseElement, int numElements, int numInstances)
+{
+    if (p.indexType != IndexType::None)
+    {
+        const std::int64_t indexSize = p.indexType == IndexType::Uint32 ? 4 : 2;
+        if (g.indexBufferOffset + (static_cast<std::int64_t>(baseElement) + numElements) * indexSize >
+            static_cast<std::int64_t>(g.indexBufferSize))
+        {
+            logError(LogItem::DrawOutOfRange, "indices of " + p.header.label);
+            return false;
+        }
+    }
+    for (int b = 0; b < kMaxVertexBuffers; ++b)
+    {
+        if (!p.bufferUsed[b])
+        {
+            continue;
+        }
+        std::int64_t count = 0;
+        if (p.stepFuncs[b] == VertexStep::PerInstance)
+        {
+            count = (numInstances + p.stepRates[b] - 1) / p.stepRates[b];
+        }
+        else if (p.indexType == IndexType::None)
+        {
+            count = static_cast<std::int64_t>(baseElement) + numElements;
+        }
+        if (count > 0 &&
+            !holds(g.vertexBufferSizes[b], g.vertexBufferOffsets[b], p.strides[b], p.attributeEnds[b], count))
+        {
+            logError(LogItem::DrawOutOfRange, "vertex buffer " + std::to_string(b) + " of " + p.header.label);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void draw(int baseElement, int numElements, int numInstances)
 {
     if (!passOpen())
@@ -1176,6 +1239,10 @@ void draw(int baseElement, int numElements, int numInstances)
         return;
     }
     if (baseElement < 0 || numElements <= 0 || numInstances <= 0)
+    {
+        return;
+    }
+    if (!drawFits(*pipeline, baseElement, numElements, numInstances))
     {
         return;
     }

@@ -556,6 +556,7 @@ enum class LogItem : std::uint32_t
     DrawWithoutPipeline,
     DrawWithoutBindings,
     DrawWithoutUniforms,
+    DrawOutOfRange,
     UpdateNotUpdatable,
     UpdateTwiceInFrame,
     UpdateDataTooLarge,
@@ -608,7 +609,8 @@ void applyBindings(const Bindings& bindings);
 /// Copies one uniform block's bytes for the next draws; the size must equal the block's declared size.
 void applyUniforms(int slot, Range data);
 /// Draws count elements from base (indices when the pipeline has an index type), numInstances times.
-/// Skipped, with an error, when no valid pipeline and bindings were applied in this pass.
+/// Skipped, with an error, when no valid pipeline and bindings were applied in this pass, or when the draw
+/// would read past the end of the index buffer, a per-instance buffer or (without indices) a vertex buffer.
 void draw(int baseElement, int numElements, int numInstances);
 void endPass();
 /// Ends the frame: uniform space and the once-per-frame update marks start over.

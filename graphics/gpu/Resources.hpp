@@ -69,6 +69,8 @@ struct PipelineSlot
     Shader shader;
     ResolvedAttribute attrs[kMaxVertexAttributes];
     int strides[kMaxVertexBuffers] = {};
+    int attributeEnds[kMaxVertexBuffers] = {}; ///< bytes of one element the attributes read
+
     bool bufferUsed[kMaxVertexBuffers] = {};
     VertexStep stepFuncs[kMaxVertexBuffers] = {};
     int stepRates[kMaxVertexBuffers] = {};

@@ -339,6 +339,26 @@ TEST_F(GpuDummyTest, misuseInAFrameLogsItsErrorAndDrawsNothing)
          [](const auto& res) { applyBindings(fullBindings(res)); },
          {LogItem::BindingsWithoutPipeline}},
         {"second begin", [](const auto&) { beginPass(smallPass()); }, {LogItem::PassAlreadyBegun}},
+        {"more indices than the buffer holds",
+         [](const auto& res)
+         {
+             applyPipeline(res.pipeline);
+             applyBindings(fullBindings(res));
+             uniforms();
+             draw(2, 6, 1);
+         },
+         {LogItem::DrawOutOfRange}},
+        {"more instances than the buffer holds from its offset",
+         [](const auto& res)
+         {
+             applyPipeline(res.pipeline);
+             Bindings b = fullBindings(res);
+             b.vertexBufferOffsets[1] = 8;
+             applyBindings(b);
+             uniforms();
+             draw(0, 6, 4);
+         },
+         {LogItem::DrawOutOfRange}},
     };
     for (const Misuse& c : cases)
     {
