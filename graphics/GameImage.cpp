@@ -24,6 +24,155 @@ struct StbFree
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
+// The system's JPEG decoder does not check that the tables a scan refers to were ever defined, and then
+// decodes with uninitialised tables (a crash on a file with one wrong byte). This walks the marker segments
+// and accepts a file only when every scan's Huffman tables and its components' quantisation tables were
+// defined before it. Structural damage it does not look at is left to the decoder.
+bool jpegTablesDefined(std::span<const std::uint8_t> b)
+{
+    bool huffman[2][4] = {};
+    bool quant[4] = {};
+    bool frame = false;
+    bool progressive = false;
+    std::uint8_t componentIds[4] = {};
+    std::uint8_t componentQuant[4] = {};
+    std::size_t componentCount = 0;
+    std::size_t p = 2;
+    while (p < b.size())
+    {
+        if (b[p] != 0xFF)
+        {
+            return false; // the decoder expects a marker here as well
+        }
+        while (p < b.size() && b[p] == 0xFF)
+        {
+            ++p;
+        }
+        if (p >= b.size())
+        {
+            return true;
+        }
+        const std::uint8_t marker = b[p++];
+        if (marker == 0xD9)
+        {
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+        {
+            continue; // no length
+        }
+        if (p + 2 > b.size())
+        {
+            return true;
+        }
+        const std::size_t length = (std::size_t{b[p]} << 8) | b[p + 1];
+        if (length < 2 || p + length > b.size())
+        {
+            return true; // cut short: the decoder fails on it
+        }
+        const std::span<const std::uint8_t> segment = b.subspan(p + 2, length - 2);
+        p += length;
+        if (marker == 0xC4)
+        {
+            for (std::size_t q = 0; q < segment.size();)
+            {
+                const int tableClass = segment[q] >> 4;
+                const int id = segment[q] & 15;
+                if (tableClass > 1 || id > 3 || q + 17 > segment.size())
+                {
+                    return false;
+                }
+                std::size_t symbols = 0;
+                for (std::size_t i = 1; i <= 16; ++i)
+                {
+                    symbols += segment[q + i];
+                }
+                q += 17 + symbols;
+                if (q > segment.size())
+                {
+                    return false;
+                }
+                huffman[tableClass][id] = true;
+            }
+        }
+        else if (marker == 0xDB)
+        {
+            for (std::size_t q = 0; q < segment.size();)
+            {
+                const int id = segment[q] & 15;
+                q += 1 + ((segment[q] >> 4) != 0 ? 128 : 64);
+                if (id > 3 || q > segment.size())
+                {
+                    return false;
+                }
+                quant[id] = true;
+            }
+        }
+        else if (marker >= 0xC0 && marker <= 0xC2)
+        {
+            if (segment.size() < 6)
+            {
+                return false;
+            }
+            componentCount = segment[5];
+            if (componentCount < 1 || componentCount > 4 || segment.size() < 6 + 3 * componentCount)
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < componentCount; ++i)
+            {
+                componentIds[i] = segment[6 + 3 * i];
+                componentQuant[i] = segment[8 + 3 * i];
+            }
+            frame = true;
+            progressive = marker == 0xC2;
+        }
+        else if (marker == 0xDA)
+        {
+            if (!frame || segment.empty())
+            {
+                return false;
+            }
+            const std::size_t count = segment[0];
+            if (segment.size() < 1 + 2 * count + 3)
+            {
+                return false;
+            }
+            const std::uint8_t spectralStart = segment[1 + 2 * count];
+            const int approximationHigh = segment[3 + 2 * count] >> 4;
+            // Progressive scans use only the tables of their kind; a DC refinement uses none.
+            const bool needDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+            const bool needAc = !progressive || spectralStart > 0;
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const std::uint8_t id = segment[1 + 2 * i];
+                const int dc = segment[2 + 2 * i] >> 4;
+                const int ac = segment[2 + 2 * i] & 15;
+                std::size_t c = 0;
+                while (c < componentCount && componentIds[c] != id)
+                {
+                    ++c;
+                }
+                if (c == componentCount || dc > 3 || ac > 3 || componentQuant[c] > 3 || !quant[componentQuant[c]] ||
+                    (needDc && !huffman[0][dc]) || (needAc && !huffman[1][ac]))
+                {
+                    return false;
+                }
+            }
+            // Skip the entropy-coded data up to the next marker that is neither a stuffed byte nor a restart.
+            while (p + 1 < b.size() && !(b[p] == 0xFF && b[p + 1] != 0 && (b[p + 1] < 0xD0 || b[p + 1] > 0xD7)))
+            {
+                ++p;
+            }
+            if (p + 1 >= b.size())
+            {
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -55,6 +204,10 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes)
         return std::nullopt;
     }
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    {
+        return std::nullopt;
+    }
+    if (!jpegTablesDefined(bytes))
     {
         return std::nullopt;
     }

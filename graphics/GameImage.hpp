@@ -15,9 +15,10 @@ namespace zq
 
 /// Largest side of a decoded JPEG picture in pixels; larger cannot become a texture anyway.
 inline constexpr std::int64_t kMaxJpegSide = 16384;
-/// Largest number of pixels of a decoded JPEG picture (256 MiB of RGBA). A few bytes of JPEG may declare a
-/// huge picture, so the declared size is checked against this before anything is decoded.
-inline constexpr std::int64_t kMaxJpegPixels = std::int64_t{8192} * 8192;
+/// Largest number of pixels of a decoded JPEG picture (64 MiB of RGBA, far above any picture of the game). A
+/// few hundred bytes of JPEG may declare a huge picture that the decoder fills in, so the declared size is
+/// checked against this before anything is decoded.
+inline constexpr std::int64_t kMaxJpegPixels = std::int64_t{4096} * 4096;
 
 /// The stored name of a picture: the stem before the first '.', then ".OZT" when the text after that point
 /// is "tga" in any letter case, else ".OZJ". Folder parts stay as they are.

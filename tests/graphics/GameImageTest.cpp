@@ -173,11 +173,47 @@ Bytes withDeclaredSize(Bytes jpeg, std::uint16_t width, std::uint16_t height)
     return jpeg;
 }
 
+// The JPEG with its luminance AC Huffman table relabelled as a second DC table, so that the scan refers to
+// a table that was never defined (the decoder library would then read uninitialised tables).
+Bytes withUndefinedAcTable(Bytes jpeg)
+{
+    for (std::size_t i = 2; i + 4 < jpeg.size(); ++i)
+    {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC4)
+        {
+            const std::size_t end = i + 2 + ((std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3]);
+            for (std::size_t q = i + 4; q + 17 <= end;)
+            {
+                if (jpeg[q] == 0x10)
+                {
+                    jpeg[q] = 0x01;
+                    return jpeg;
+                }
+                std::size_t symbols = 0;
+                for (std::size_t k = 1; k <= 16; ++k)
+                {
+                    symbols += jpeg[q + k];
+                }
+                q += 17 + symbols;
+            }
+        }
+    }
+    ADD_FAILURE() << "no AC table 0";
+    return jpeg;
+}
+
 TEST(DecodeOzj, Refusals)
 {
     const Bytes jpeg = zq::testkit::ozjFromRgb(16, 16, twoBandRgb(16, 16));
     const Bytes plainJpeg(jpeg.begin() + 24, jpeg.end());
     ASSERT_TRUE(zq::decodeJpeg(plainJpeg));
+    Bytes busy(24 * 16 * 3);
+    for (std::size_t i = 0; i < busy.size(); ++i)
+    {
+        busy[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    const Bytes busyOzj = zq::testkit::ozjFromRgb(24, 16, busy, 75);
+    const Bytes busyJpeg(busyOzj.begin() + 24, busyOzj.end());
     // A one-pixel picture in a format the decoder library also knows, but the game never stores.
     const std::string pnm = "P6 1 1 255\n\xC8\x28\x28";
     const Bytes pnmBytes(pnm.begin(), pnm.end());
@@ -192,8 +228,9 @@ TEST(DecodeOzj, Refusals)
         {"not a JPEG", zq::testkit::ozjFile(pnmBytes)},
         {"JPEG without head", plainJpeg},
         {"declared 60000x60000", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 60000, 60000))},
-        {"declared 9000x9000", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 9000, 9000))},
+        {"declared 4097x4096", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 4097, 4096))},
         {"declared 20000x16", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 20000, 16))},
+        {"scan with an undefined table", zq::testkit::ozjFile(withUndefinedAcTable(busyJpeg))},
     };
     for (const auto& c : cases)
     {
