@@ -62,7 +62,7 @@ float catmullRom(float p0, float p1, float p2, float p3, float t);
 /// Cubic interpolation of four rotations along the shorter arcs, normalised.
 Quaternion catmullRomQuaternion(Quaternion q0, Quaternion q1, Quaternion q2, Quaternion q3, float t);
 
-/// Immutable after construction. Parents must precede their children; a parent index that does not lies
+/// Immutable after construction. Parents must precede their children; a parent index that does not lie
 /// below the bone's own index counts as no parent.
 class Skeleton
 {
