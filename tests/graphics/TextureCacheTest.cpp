@@ -6,6 +6,7 @@
 #include "app/core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 
@@ -186,6 +187,19 @@ TEST_F(TextureCacheTest, ScaleListsGiveMipsAndTheFactor)
     EXPECT_EQ(cache.textureScale("Interface/Icon.OZT"), 1);
     EXPECT_EQ(cache.textureScale("interface\\Other.OZT"), 1);
     EXPECT_EQ(cache.textureScale("OBJECT1/tree.OZJ"), 4);
+}
+
+TEST_F(TextureCacheTest, DemoPicturesLoadWithTheirScales)
+{
+    zq::demodata::writeDemoAssets(mRoot);
+    zq::TextureCache& cache = open();
+    const zq::Texture* logo = cache.get("Interface/Logo.tga", false);
+    EXPECT_NE(logo, &cache.white());
+    EXPECT_EQ(logo->scale, 2);
+    EXPECT_TRUE(logo->hasAlpha);
+    const zq::Texture* box = cache.get("Object1/Box.jpg", true);
+    EXPECT_NE(box, &cache.white());
+    EXPECT_EQ(box->scale, 1);
 }
 
 TEST(TextureScaleGrammar, Lines)
