@@ -260,6 +260,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoGameData(folder);
     writeDemoSounds(folder);
     writeDemoAssets(folder);
+    writeDemoQuests(folder);
 }
 
 } // namespace zq::demodata

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "data/ClientInfo.hpp"
+#include "data/QuestFiles.hpp"
+#include "data/QuestKillTable.hpp"
 #include "data/SimpleModulusKeys.hpp"
 
 #include <filesystem>
+#include <vector>
 
 namespace zq::demodata
 {
@@ -38,6 +41,15 @@ inline constexpr const char* kDemoLogoPicture = "Interface/Logo.OZT";
 
 /// Writes the demo pictures, the texture scale list and the box model under `folder`.
 void writeDemoAssets(const std::filesystem::path& folder);
+
+/// The demo quests: quest 0 asks for a Short Sword (level 2 and 100 coins), quest 1 is a kill quest.
+std::vector<QuestDefinition> demoQuests();
+/// The English dialogs of the demo quests.
+std::vector<QuestDialogEntry> demoDialogs();
+/// The English kill-quest table (quest 1).
+QuestKillTable demoQuestKills();
+/// Writes "Local/Quest.bmd", "Local/Dialog_Eng.bmd" and "Local/QuestKill_Eng.bmd" under `folder`.
+void writeDemoQuests(const std::filesystem::path& folder);
 
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);

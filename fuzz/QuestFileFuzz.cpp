@@ -1,0 +1,57 @@
+// Random quest records through the quest-file reader, then through the dialog walk and the answers, which
+// follow dialog numbers and step back through earlier quests.
+#include "data/QuestFiles.hpp"
+#include "data/QuestLog.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+    {
+        return 0;
+    }
+    const std::span<const std::uint8_t> input(data + 4, size - 4);
+    // Raw input through the size check, then the input repeated over a whole file.
+    zq::parseQuestFile(input);
+    std::vector<std::uint8_t> file(zq::kQuestCount * zq::kQuestRecordSize);
+    for (std::size_t i = 0; i < file.size() && !input.empty(); ++i)
+    {
+        file[i] = input[i % input.size()];
+    }
+    auto quests = zq::parseQuestFile(file);
+    if (!quests)
+    {
+        return 0;
+    }
+    std::vector<zq::QuestDialogEntry> dialogs(8);
+    for (std::size_t i = 0; i < dialogs.size(); ++i)
+    {
+        dialogs[i].answerCount = static_cast<int>(i);
+        dialogs[i].actions.fill(static_cast<int>(i % 4));
+        dialogs[i].next.fill(static_cast<int>(i * 37) - 50);
+    }
+    zq::QuestLog log;
+    log.setTables(std::move(*quests), std::move(dialogs));
+    log.setStates(input.first(std::min<std::size_t>(input.size(), 50)), data[0]);
+    zq::QuestHero hero;
+    hero.level = data[1];
+    hero.money = static_cast<std::int64_t>(data[2]) * 1000 - 50000;
+    hero.itemsAtLevel = [&](int type, int level) { return (type + level + data[3]) % 3; };
+    log.setQuestState(data[3], data[1]);
+    log.openDialog(hero, "Close");
+    for (int answer = -1; answer <= 10; ++answer)
+    {
+        log.answerState(answer, hero, "Close");
+    }
+    for (const int state : {0, 1, 2, 3, 5})
+    {
+        log.walkDialog(state, hero, 0);
+    }
+    log.requiredItems(hero);
+    return 0;
+}

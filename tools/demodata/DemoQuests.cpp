@@ -1,0 +1,100 @@
+// The demo quests: one dialog quest that asks for an item, and one kill quest with its texts.
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/QuestWriters.hpp"
+
+#include <string>
+#include <vector>
+
+namespace zq::demodata
+{
+
+namespace
+{
+
+QuestDialogEntry dialog(std::string text, std::vector<std::pair<std::string, int>> answers)
+{
+    QuestDialogEntry d;
+    d.text = std::move(text);
+    d.answerCount = static_cast<int>(answers.size());
+    for (std::size_t i = 0; i < answers.size(); ++i)
+    {
+        d.answers[i] = std::move(answers[i].first);
+        d.actions[i] = answers[i].second;
+    }
+    return d;
+}
+
+} // namespace
+
+std::vector<QuestDefinition> demoQuests()
+{
+    // Quest 0 asks every class for a Short Sword (item type 0) from level 2 on.
+    QuestDefinition sword;
+    sword.number = 1;
+    sword.name = "The Lost Sword";
+    QuestRequirement bring;
+    bring.kind = 1;
+    bring.group = 0;
+    bring.index = 0;
+    bring.level = 0;
+    bring.conditionKey = 0;
+    bring.classBytes = {1, 1, 1, 1};
+    bring.dialogs = {1, 3, 2, 4}; // offer, brought, still missing, done
+    sword.requirements = {bring};
+    QuestLevelCondition level;
+    level.classKey = -1;
+    level.minLevel = 2;
+    level.money = 100;
+    level.failDialog = 5;
+    sword.conditions = {level};
+
+    QuestDefinition hunt;
+    hunt.number = 2;
+    hunt.name = "Field Pests";
+    return {sword, hunt};
+}
+
+std::vector<QuestDialogEntry> demoDialogs()
+{
+    return {
+        dialog("Safe travels, friend.", {}),
+        dialog("My old sword was lost in the field. Will you bring me a Short Sword? I pay for the trouble.",
+               {{"I will find it.", 1}, {"Not now.", 2}}),
+        dialog("You have no Short Sword yet. Look around the field.", {{"I will keep looking.", 2}}),
+        dialog("That is the sword! Here is your reward.", {{"Glad to help.", 3}}),
+        dialog("Thank you again for the sword.", {}),
+        dialog("Come back when you are stronger and have 100 coins for the blade's sheath.", {{"Goodbye.", 2}}),
+    };
+}
+
+QuestKillTable demoQuestKills()
+{
+    QuestKillTable table;
+    table.names.assign(kQuestKillNameCount, std::string());
+    table.names[0] = "Hunt";
+    table.names[1] = "%s has been dealt with.";
+    table.names[6] = "Accept";
+    table.names[7] = "Decline";
+    table.names[8] = "Complete";
+    table.names[9] = "Close";
+    table.names[20] = "Every target is down.";
+    QuestKillEntry pests;
+    pests.questNumber = 1;
+    pests.shownNumber = 2;
+    pests.name = "Field Pests";
+    pests.texts = {"Spiders overrun the field. Will you clear them?", "The spiders are still there.",
+                   "The field is clear. Well done!", "You cleared the field already.", "No work for you now."};
+    table.entries = {pests};
+    table.valid = true;
+    return table;
+}
+
+void writeDemoQuests(const std::filesystem::path& folder)
+{
+    testkit::writeFile((folder / "Local/Quest.bmd").string(), testkit::questFile(demoQuests()));
+    testkit::writeFile((folder / "Local/Dialog_Eng.bmd").string(), testkit::dialogFile(demoDialogs()));
+    testkit::writeFile((folder / "Local/QuestKill_Eng.bmd").string(), testkit::questKillFile(demoQuestKills()));
+}
+
+} // namespace zq::demodata
