@@ -1,0 +1,107 @@
+// Flattening of a parsed model into shared vertex and index buffers.
+#include "graphics/ModelMesh.hpp"
+
+#include "graphics/BmdModel.hpp"
+
+#include <unordered_map>
+
+namespace zq
+{
+
+namespace
+{
+
+template <typename T> bool inRange(std::int16_t index, const std::vector<T>& items)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < items.size();
+}
+
+} // namespace
+
+ModelGeometry buildModelGeometry(const BmdModel& model)
+{
+    ModelGeometry geometry;
+    geometry.ranges.reserve(model.meshes.size());
+    std::unordered_map<std::uint64_t, std::uint32_t> corners;
+    for (const BmdMesh& mesh : model.meshes)
+    {
+        corners.clear();
+        MeshRange range;
+        range.firstIndex = static_cast<std::uint32_t>(geometry.indices.size());
+        for (const BmdTriangle& triangle : mesh.triangles)
+        {
+            bool valid = true;
+            for (int c = 0; c < 3; ++c)
+            {
+                valid = valid && inRange(triangle.vertex[c], mesh.vertices) &&
+                        inRange(triangle.normal[c], mesh.normals) && inRange(triangle.texCoord[c], mesh.texCoords);
+            }
+            if (!valid)
+            {
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+            {
+                const auto v = static_cast<std::uint16_t>(triangle.vertex[c]);
+                const auto n = static_cast<std::uint16_t>(triangle.normal[c]);
+                const auto t = static_cast<std::uint16_t>(triangle.texCoord[c]);
+                const std::uint64_t key = (std::uint64_t{v} << 32) | (std::uint64_t{n} << 16) | t;
+                const auto [it, added] = corners.try_emplace(key, static_cast<std::uint32_t>(geometry.vertices.size()));
+                if (added)
+                {
+                    const BmdVertex& vertex = mesh.vertices[v];
+                    const BmdNormal& normal = mesh.normals[n];
+                    const BmdTexCoord& uv = mesh.texCoords[t];
+                    ModelVertex out;
+                    out.position[0] = vertex.position.x;
+                    out.position[1] = vertex.position.y;
+                    out.position[2] = vertex.position.z;
+                    out.normal[0] = normal.normal.x;
+                    out.normal[1] = normal.normal.y;
+                    out.normal[2] = normal.normal.z;
+                    out.texCoord[0] = uv.u;
+                    out.texCoord[1] = uv.v;
+                    out.vertexBone = static_cast<float>(vertex.bone);
+                    out.normalBone = static_cast<float>(normal.bone);
+                    out.sourceVertex = static_cast<float>(v);
+                    geometry.vertices.push_back(out);
+                }
+                geometry.indices.push_back(it->second);
+            }
+        }
+        range.indexCount = static_cast<std::uint32_t>(geometry.indices.size()) - range.firstIndex;
+        geometry.ranges.push_back(range);
+    }
+    return geometry;
+}
+
+ModelMesh::ModelMesh(const BmdModel& model)
+{
+    ModelGeometry geometry = buildModelGeometry(model);
+    ranges = std::move(geometry.ranges);
+    vertexCount = static_cast<std::uint32_t>(geometry.vertices.size());
+    if (geometry.vertices.empty())
+    {
+        return;
+    }
+    gpu::BufferDesc vertices;
+    vertices.type = gpu::BufferType::VertexBuffer;
+    vertices.usage = gpu::Usage::Immutable;
+    vertices.data = {geometry.vertices.data(), geometry.vertices.size() * sizeof(ModelVertex)};
+    vertices.label = "model vertices";
+    vertexBuffer = gpu::makeBuffer(vertices);
+    gpu::BufferDesc indices;
+    indices.type = gpu::BufferType::IndexBuffer;
+    indices.usage = gpu::Usage::Immutable;
+    indices.data = {geometry.indices.data(), geometry.indices.size() * sizeof(std::uint32_t)};
+    indices.label = "model indices";
+    indexBuffer = gpu::makeBuffer(indices);
+}
+
+ModelMesh::~ModelMesh()
+{
+    gpu::destroyBuffer(indexBuffer);
+    gpu::destroyBuffer(vertexBuffer);
+}
+
+} // namespace zq

@@ -1,0 +1,62 @@
+// A model's GPU geometry: one vertex and one index buffer shared by all meshes, a range per mesh.
+#pragma once
+
+#include "graphics/gpu/Gpu.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace zq
+{
+
+struct BmdModel;
+
+/// One vertex of the "model vertices" buffer, 44 bytes.
+struct ModelVertex
+{
+    float position[3] = {};
+    float normal[3] = {};
+    float texCoord[2] = {};
+    float vertexBone = 0.0f;
+    float normalBone = 0.0f;
+    float sourceVertex = 0.0f; ///< index of the vertex within its mesh; the wave's phase offset
+};
+static_assert(sizeof(ModelVertex) == 44);
+
+/// Where one mesh lies in the shared index buffer.
+struct MeshRange
+{
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
+};
+
+/// The CPU form of a model's geometry.
+struct ModelGeometry
+{
+    std::vector<ModelVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<MeshRange> ranges; ///< one per mesh, in mesh order
+};
+
+/// Flattens the meshes: triangles with any index out of its array's range are skipped whole; within a mesh,
+/// corners with the same vertex, normal and texture-coordinate indices share one vertex (numbered in order of
+/// first use); meshes never share vertices.
+ModelGeometry buildModelGeometry(const BmdModel& model);
+
+/// Owns the two buffers; made and destroyed while the graphics context is set up.
+class ModelMesh
+{
+public:
+    /// Without any vertex no buffer is made (both ids stay 0) and every range is empty.
+    explicit ModelMesh(const BmdModel& model);
+    ~ModelMesh();
+    ModelMesh(const ModelMesh&) = delete;
+    ModelMesh& operator=(const ModelMesh&) = delete;
+
+    gpu::Buffer vertexBuffer;
+    gpu::Buffer indexBuffer;
+    std::vector<MeshRange> ranges;
+    std::uint32_t vertexCount = 0;
+};
+
+} // namespace zq

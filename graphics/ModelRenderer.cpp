@@ -1,0 +1,586 @@
+// The model renderer: bone palette texture, per-layer ordering, instance buffer and instanced draws.
+#include "graphics/ModelRenderer.hpp"
+
+#include "graphics/BlendType.hpp"
+#include "graphics/ModelMesh.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/Texture.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr int kInstanceBytes = static_cast<int>(sizeof(ModelInstance));
+
+constexpr const char* kVertexSource = R"(#version 330
+layout(location = 0) in vec3 Position;
+layout(location = 1) in vec3 Normal;
+layout(location = 2) in vec2 TexCoord;
+layout(location = 3) in vec3 Skin;
+layout(location = 4) in vec4 Origin;
+layout(location = 5) in vec4 DrawSkin;
+layout(location = 6) in vec4 LightVector;
+layout(location = 7) in vec4 Color;
+layout(location = 8) in vec4 Shading;
+layout(location = 9) in vec4 Chrome;
+layout(location = 10) in vec4 Wave;
+layout(location = 11) in vec4 Flags;
+
+layout(std140) uniform VertexParams
+{
+    mat4 ViewProjection;
+    mat4 View;
+    vec4 Palette;
+};
+uniform sampler2D PaletteTexels;
+
+out vec4 vColor;
+out vec2 vTexCoord;
+out float vDepth;
+flat out vec4 vFlags;
+
+vec4 paletteTexel(int t)
+{
+    int width = int(Palette.x);
+    int clamped = clamp(t, 0, width * 128 - 1);
+    return texelFetch(PaletteTexels, ivec2(clamped % width, clamped / width), 0);
+}
+
+void main()
+{
+    int base = int(DrawSkin.x + 0.5);
+    int vertexBone = base + 3 * int(floor(Skin.x + 0.5));
+    int normalBone = base + 3 * int(floor(Skin.y + 0.5));
+    vec4 v0 = paletteTexel(vertexBone);
+    vec4 v1 = paletteTexel(vertexBone + 1);
+    vec4 v2 = paletteTexel(vertexBone + 2);
+    vec4 n0 = paletteTexel(normalBone);
+    vec4 n1 = paletteTexel(normalBone + 1);
+    vec4 n2 = paletteTexel(normalBone + 2);
+
+    vec3 rotated = vec3(dot(v0.xyz, Position), dot(v1.xyz, Position), dot(v2.xyz, Position));
+    vec3 position = rotated * DrawSkin.y + vec3(v0.w, v1.w, v2.w);
+    position = position * Origin.w + Origin.xyz;
+    vec3 normal = vec3(dot(n0.xyz, Normal), dot(n1.xyz, Normal), dot(n2.xyz, Normal));
+
+    if (Wave.y != 0.0)
+    {
+        position += sin((Skin.z * 931.0 + Wave.x) * 0.007) * normal * Wave.y;
+    }
+    int kind = int(Shading.x + 0.5);
+    if (kind == 5)
+    {
+        vec3 local = position - Origin.xyz;
+        position = vec3(local.x + ((local.x + 2000.0) * local.z) / (local.z - 4000.0), local.y, 5.0) + Origin.xyz;
+    }
+
+    vec4 colour = Color;
+    if (LightVector.w > 0.5)
+    {
+        float intensity = max(dot(LightVector.xyz, normal) * 0.8 + 0.4, 0.2);
+        colour.rgb = intensity * Color.rgb;
+    }
+    vColor = clamp(colour, 0.0, 1.0);
+
+    if (kind == 2)
+    {
+        vTexCoord = vec2(normal.z * Chrome.x + Chrome.y, normal.y * Chrome.x + Chrome.z);
+    }
+    else if (kind == 3)
+    {
+        vTexCoord = vec2((normal.z + normal.x) * Chrome.x + Chrome.y, (normal.y + normal.x) + Chrome.z);
+    }
+    else if (kind == 4)
+    {
+        vTexCoord = vec2(normal.z * Chrome.x + Chrome.y, (normal.y + 1.0) * Chrome.x);
+    }
+    else
+    {
+        vTexCoord = TexCoord + Shading.yz;
+    }
+
+    vDepth = -(View * vec4(position, 1.0)).z;
+    vFlags = Flags;
+    gl_Position = ViewProjection * vec4(position, 1.0);
+}
+)";
+
+constexpr const char* kFragmentSource = R"(#version 330
+layout(std140) uniform FragmentParams
+{
+    vec4 Fog;
+    vec4 FogRange;
+};
+uniform sampler2D Image;
+
+in vec4 vColor;
+in vec2 vTexCoord;
+in float vDepth;
+flat in vec4 vFlags;
+out vec4 FragColor;
+
+void main()
+{
+    vec4 colour = vColor;
+    if (vFlags.y > 0.5)
+    {
+        colour *= texture(Image, vTexCoord);
+    }
+    if (vFlags.x > 0.0 && colour.a <= vFlags.x)
+    {
+        discard;
+    }
+    if (vFlags.z > 0.5)
+    {
+        if (FogRange.y > 0.0)
+        {
+            // A range of zero length fogs everything from its end on.
+            float span = max(FogRange.y - FogRange.x, 1e-6);
+            colour.rgb = mix(Fog.rgb, colour.rgb, clamp((FogRange.y - vDepth) / span, 0.0, 1.0));
+        }
+        else if (Fog.a > 0.0)
+        {
+            colour.rgb = mix(Fog.rgb, colour.rgb, clamp(exp(-Fog.a * vDepth), 0.0, 1.0));
+        }
+    }
+    FragColor = colour;
+}
+)";
+
+struct VertexParams
+{
+    std::array<float, 16> viewProjection;
+    std::array<float, 16> view;
+    std::array<float, 4> palette;
+};
+static_assert(sizeof(VertexParams) == 144);
+
+struct FragmentParams
+{
+    std::array<float, 4> fog;
+    std::array<float, 4> fogRange;
+};
+static_assert(sizeof(FragmentParams) == 32);
+
+/// Items of one instance: same palette base, position and scale (compared as floats; -0 equals 0).
+struct InstanceKey
+{
+    std::int32_t paletteBase;
+    float x;
+    float y;
+    float z;
+    float scale;
+
+    bool operator==(const InstanceKey& o) const
+    {
+        return paletteBase == o.paletteBase && x == o.x && y == o.y && z == o.z && scale == o.scale;
+    }
+};
+
+struct InstanceKeyHash
+{
+    std::size_t operator()(const InstanceKey& k) const noexcept
+    {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        const auto mix = [&h](std::uint32_t v)
+        {
+            h ^= v;
+            h *= 0x100000001b3ull;
+        };
+        mix(static_cast<std::uint32_t>(k.paletteBase));
+        for (const float f : {k.x, k.y, k.z, k.scale})
+        {
+            mix(std::bit_cast<std::uint32_t>(f + 0.0f)); // -0 and 0 hash alike
+        }
+        return h;
+    }
+};
+
+struct InstanceState
+{
+    bool blendedSeen = false;
+    std::uint64_t meshBits = 0;
+};
+
+bool sameBindings(const gpu::Bindings& a, const gpu::Bindings& b)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        if (a.vertexBuffers[i].id != b.vertexBuffers[i].id || a.vertexBufferOffsets[i] != b.vertexBufferOffsets[i] ||
+            a.views[i].id != b.views[i].id)
+        {
+            return false;
+        }
+    }
+    return a.indexBuffer.id == b.indexBuffer.id && a.samplers[0].id == b.samplers[0].id;
+}
+
+bool sameRun(const MeshDraw& a, const MeshDraw& b)
+{
+    return a.mesh == b.mesh && a.meshIndex == b.meshIndex && a.texture == b.texture && a.samplerKind == b.samplerKind &&
+           a.blend == b.blend &&
+           ModelRenderer::effectiveDepthWrite(a.blend, a.depthWrite) ==
+               ModelRenderer::effectiveDepthWrite(b.blend, b.depthWrite);
+}
+
+} // namespace
+
+ModelRenderer::ModelRenderer()
+{
+    gpu::ShaderDesc shader;
+    shader.vertexFunc.source = kVertexSource;
+    shader.fragmentFunc.source = kFragmentSource;
+    shader.uniformBlocks[0] = {gpu::ShaderStage::Vertex, sizeof(VertexParams), "VertexParams"};
+    shader.uniformBlocks[1] = {gpu::ShaderStage::Fragment, sizeof(FragmentParams), "FragmentParams"};
+    shader.views[0] = {gpu::ShaderStage::Fragment, gpu::ImageSampleType::Float, "Image"};
+    shader.views[1] = {gpu::ShaderStage::Vertex, gpu::ImageSampleType::UnfilterableFloat, "PaletteTexels"};
+    shader.samplers[0] = {gpu::ShaderStage::Fragment, gpu::SamplerType::Filtering};
+    shader.textureSamplerPairs[0] = {gpu::ShaderStage::Fragment, 0, 0};
+    shader.label = "model";
+    mShader = gpu::makeShader(shader);
+
+    mPalette.reserve(std::size_t{16384} * 4);
+
+    gpu::ImageDesc palette;
+    palette.width = kPaletteWidth;
+    palette.height = kPaletteRows;
+    palette.pixelFormat = gpu::PixelFormat::Rgba32F;
+    palette.usage = gpu::Usage::Stream;
+    palette.label = "bone palette";
+    mPaletteImage = gpu::makeImage(palette);
+    gpu::ViewDesc view;
+    view.image = mPaletteImage;
+    view.label = "bone palette";
+    mPaletteView = gpu::makeView(view);
+}
+
+ModelRenderer::~ModelRenderer()
+{
+    for (const auto& [key, pipe] : mPipelines)
+    {
+        gpu::destroyPipeline(pipe);
+    }
+    gpu::destroyBuffer(mInstanceBuffer);
+    gpu::destroyView(mPaletteView);
+    gpu::destroyImage(mPaletteImage);
+    gpu::destroyShader(mShader);
+}
+
+void ModelRenderer::beginFrame()
+{
+    mItems.clear();
+    mInstances.clear();
+    mDrawInstances.clear();
+    mOrder.clear();
+    mLayerRanges.clear();
+    mPalette.clear();
+    layer = 0;
+    mPaletteCount = 0;
+}
+
+std::int32_t ModelRenderer::addBonePalette(std::span<const Matrix3x4> bones)
+{
+    const std::int64_t needed = static_cast<std::int64_t>(bones.size()) * 3;
+    if (mPaletteCount + needed > kMaxPaletteTexels)
+    {
+        return 0;
+    }
+    const std::int32_t base = mPaletteCount;
+    for (const Matrix3x4& bone : bones)
+    {
+        mPalette.insert(mPalette.end(), bone.m.begin(), bone.m.end());
+    }
+    mPaletteCount += static_cast<std::int32_t>(needed);
+    return base;
+}
+
+bool ModelRenderer::effectiveDepthWrite(std::int32_t blend, bool depthWrite)
+{
+    if (blend == 0 || blend == 1)
+    {
+        return depthWrite;
+    }
+    return blend == 5;
+}
+
+std::int32_t ModelRenderer::pipelineKey(const MeshDraw& draw)
+{
+    return (effectiveDepthWrite(draw.blend, draw.depthWrite) ? 1 : 0) + 2 * draw.blend;
+}
+
+ModelInstance ModelRenderer::makeInstance(const MeshDraw& d)
+{
+    ModelInstance i{};
+    i.origin = {d.position.x, d.position.y, d.position.z, d.scale};
+    i.drawSkin = {static_cast<float>(d.paletteBase), d.skinScale, 0.0f, 0.0f};
+    i.lightVector = {d.lightVector.x, d.lightVector.y, d.lightVector.z, d.lit && d.shading == 0 ? 1.0f : 0.0f};
+    i.color = d.colour;
+    const float shading = d.shading >= 1 && d.shading <= 5 ? static_cast<float>(d.shading) : 0.0f;
+    i.shading = {shading, d.uvOffset[0], d.uvOffset[1], 0.0f};
+    i.chrome = {d.chrome[0], d.chrome[1], d.chrome[2], 0.0f};
+    i.wave = {d.wavePhase, d.waveAmplitude, 0.0f, 0.0f};
+    i.flags = {d.alphaTest ? 0.25f : 0.0f, d.texture != nullptr && d.shading != 1 ? 1.0f : 0.0f,
+               d.blend == 2 || d.blend == 4 ? 0.0f : 1.0f, 0.0f};
+    return i;
+}
+
+void ModelRenderer::submit(const MeshDraw& draw)
+{
+    if (draw.mesh == nullptr || draw.mesh->vertexBuffer.id == 0 || draw.meshIndex < 0 ||
+        static_cast<std::size_t>(draw.meshIndex) >= draw.mesh->ranges.size() ||
+        draw.mesh->ranges[static_cast<std::size_t>(draw.meshIndex)].indexCount == 0)
+    {
+        return;
+    }
+    mItems.push_back({layer, draw});
+    mInstances.push_back(makeInstance(draw));
+}
+
+void ModelRenderer::order()
+{
+    const std::size_t count = mItems.size();
+    mSortable.assign(count, false);
+    mOrder.clear();
+    mLayerRanges.clear();
+
+    std::vector<std::int32_t> layers;
+    for (const Item& item : mItems)
+    {
+        if (std::find(layers.begin(), layers.end(), item.layer) == layers.end())
+        {
+            layers.push_back(item.layer);
+        }
+    }
+
+    std::unordered_map<InstanceKey, InstanceState, InstanceKeyHash> instances;
+    for (const std::int32_t current : layers)
+    {
+        mScratch.clear();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (mItems[i].layer == current)
+            {
+                mScratch.push_back(static_cast<std::int32_t>(i));
+            }
+        }
+        instances.clear();
+        for (const std::int32_t index : mScratch)
+        {
+            const MeshDraw& d = mItems[static_cast<std::size_t>(index)].draw;
+            if (d.shading == static_cast<std::int32_t>(ShadingKind::Shadow))
+            {
+                mSortable[static_cast<std::size_t>(index)] = d.blend == 0;
+                continue;
+            }
+            InstanceState& state = instances[{d.paletteBase, d.position.x, d.position.y, d.position.z, d.scale}];
+            const std::uint64_t bit = std::uint64_t{1} << std::min(d.meshIndex, 63);
+            mSortable[static_cast<std::size_t>(index)] =
+                d.blend == 0 && !state.blendedSeen && (state.meshBits & bit) == 0;
+            if (d.blend == 0)
+            {
+                state.meshBits |= bit;
+            }
+            else
+            {
+                state.blendedSeen = true;
+            }
+        }
+        const auto firstUnsorted =
+            std::stable_partition(mScratch.begin(), mScratch.end(),
+                                  [this](std::int32_t i) { return mSortable[static_cast<std::size_t>(i)]; });
+        std::stable_sort(mScratch.begin(), firstUnsorted,
+                         [this](std::int32_t ia, std::int32_t ib)
+                         {
+                             const MeshDraw& a = mItems[static_cast<std::size_t>(ia)].draw;
+                             const MeshDraw& b = mItems[static_cast<std::size_t>(ib)].draw;
+                             const bool da = effectiveDepthWrite(a.blend, a.depthWrite);
+                             const bool db = effectiveDepthWrite(b.blend, b.depthWrite);
+                             if (da != db)
+                             {
+                                 return !da;
+                             }
+                             if (a.mesh != b.mesh)
+                             {
+                                 return std::less<const ModelMesh*>()(a.mesh, b.mesh);
+                             }
+                             if (a.meshIndex != b.meshIndex)
+                             {
+                                 return a.meshIndex < b.meshIndex;
+                             }
+                             if (a.texture != b.texture)
+                             {
+                                 return std::less<const Texture*>()(a.texture, b.texture);
+                             }
+                             return a.samplerKind < b.samplerKind;
+                         });
+        LayerRange range;
+        range.layer = current;
+        range.first = static_cast<std::int32_t>(mOrder.size());
+        mOrder.insert(mOrder.end(), mScratch.begin(), mScratch.end());
+        range.end = static_cast<std::int32_t>(mOrder.size());
+        mLayerRanges.push_back(range);
+    }
+
+    mDrawInstances.clear();
+    for (const std::int32_t index : mOrder)
+    {
+        mDrawInstances.push_back(mInstances[static_cast<std::size_t>(index)]);
+    }
+}
+
+void ModelRenderer::upload()
+{
+    const std::int32_t rows = std::max((mPaletteCount + kPaletteWidth - 1) / kPaletteWidth, 1);
+    const std::size_t rowFloats = std::size_t{kPaletteWidth} * 4;
+    mPalette.resize(static_cast<std::size_t>(rows) * rowFloats, 0.0f);
+    // The layer replaces the image whole: keep a full staging copy and clear only what older frames wrote.
+    if (mPaletteStaging.empty())
+    {
+        mPaletteStaging.assign(static_cast<std::size_t>(kPaletteRows) * rowFloats, 0.0f);
+    }
+    std::copy(mPalette.begin(), mPalette.end(), mPaletteStaging.begin());
+    if (mDirtyRows > rows)
+    {
+        std::fill(mPaletteStaging.begin() + static_cast<std::ptrdiff_t>(rows * rowFloats),
+                  mPaletteStaging.begin() + static_cast<std::ptrdiff_t>(mDirtyRows * rowFloats), 0.0f);
+    }
+    mDirtyRows = rows;
+    mUploadedRows = rows;
+    gpu::ImageData data;
+    data.mipLevels[0] = {mPaletteStaging.data(), mPaletteStaging.size() * sizeof(float)};
+    gpu::updateImage(mPaletteImage, data);
+
+    if (mItems.empty())
+    {
+        return;
+    }
+    order();
+
+    const auto count = static_cast<std::int32_t>(mDrawInstances.size());
+    if (count > mInstanceCapacity)
+    {
+        gpu::destroyBuffer(mInstanceBuffer);
+        std::int32_t capacity = std::max(kMinInstanceCapacity, mInstanceCapacity * 2);
+        while (capacity < count)
+        {
+            capacity *= 2;
+        }
+        mInstanceCapacity = capacity;
+        gpu::BufferDesc desc;
+        desc.size = static_cast<std::size_t>(capacity) * sizeof(ModelInstance);
+        desc.type = gpu::BufferType::VertexBuffer;
+        desc.usage = gpu::Usage::Stream;
+        desc.label = "model instances";
+        mInstanceBuffer = gpu::makeBuffer(desc);
+    }
+    gpu::updateBuffer(mInstanceBuffer, {mDrawInstances.data(), mDrawInstances.size() * sizeof(ModelInstance)});
+}
+
+gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
+{
+    const auto found = mPipelines.find(key);
+    if (found != mPipelines.end())
+    {
+        return found->second;
+    }
+    const std::int32_t blend = key / 2;
+    gpu::PipelineDesc desc;
+    desc.shader = mShader;
+    desc.layout.buffers[0] = {static_cast<int>(sizeof(ModelVertex)), gpu::VertexStep::PerVertex, 0};
+    desc.layout.buffers[1] = {kInstanceBytes, gpu::VertexStep::PerInstance, 0};
+    desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float3};
+    desc.layout.attrs[1] = {0, 12, gpu::VertexFormat::Float3};
+    desc.layout.attrs[2] = {0, 24, gpu::VertexFormat::Float2};
+    desc.layout.attrs[3] = {0, 32, gpu::VertexFormat::Float3};
+    for (int i = 0; i < 8; ++i)
+    {
+        desc.layout.attrs[4 + i] = {1, 16 * i, gpu::VertexFormat::Float4};
+    }
+    desc.depth.compare = gpu::CompareFunc::LessEqual;
+    desc.depth.writeEnabled = (key & 1) != 0;
+    desc.color.blend = blendState(blend);
+    desc.indexType = gpu::IndexType::Uint32;
+    desc.cullMode = blend == 0 || blend == 5 ? gpu::CullMode::Back : gpu::CullMode::None;
+    desc.faceWinding = gpu::FaceWinding::Ccw;
+    desc.label = "model";
+    const gpu::Pipeline made = gpu::makePipeline(desc);
+    mPipelines.emplace(key, made);
+    return made;
+}
+
+void ModelRenderer::render(const RenderView& view, const Samplers& samplers, const Texture& fallback,
+                           std::int32_t whichLayer)
+{
+    const auto range = std::find_if(mLayerRanges.begin(), mLayerRanges.end(),
+                                    [whichLayer](const LayerRange& r) { return r.layer == whichLayer; });
+    if (range == mLayerRanges.end() || range->first == range->end || mInstanceBuffer.id == 0)
+    {
+        return;
+    }
+    gpu::applyViewport(view.viewportX, view.viewportY, view.viewportWidth, view.viewportHeight);
+
+    VertexParams vertexParams{};
+    vertexParams.viewProjection = multiply(view.projection, view.view).m;
+    vertexParams.view = view.view.m;
+    vertexParams.palette = {static_cast<float>(kPaletteWidth), 0.0f, 0.0f, 0.0f};
+    FragmentParams fragmentParams{};
+    fragmentParams.fog = view.fogColour;
+    fragmentParams.fogRange = {view.fogStart, view.fogEnd, 0.0f, 0.0f};
+
+    bool anyPipeline = false;
+    std::int32_t appliedKey = 0;
+    gpu::Bindings applied;
+    std::int32_t position = range->first;
+    while (position < range->end)
+    {
+        const MeshDraw& first = mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(position)])].draw;
+        std::int32_t runEnd = position + 1;
+        while (runEnd < range->end &&
+               sameRun(mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(runEnd)])].draw,
+                       mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(runEnd - 1)])].draw))
+        {
+            ++runEnd;
+        }
+
+        const std::int32_t key = pipelineKey(first);
+        bool freshPipeline = false;
+        if (!anyPipeline || key != appliedKey)
+        {
+            gpu::applyPipeline(pipeline(key));
+            anyPipeline = true;
+            appliedKey = key;
+            freshPipeline = true;
+        }
+
+        gpu::Bindings bindings;
+        bindings.vertexBuffers[0] = first.mesh->vertexBuffer;
+        bindings.vertexBuffers[1] = mInstanceBuffer;
+        bindings.vertexBufferOffsets[1] = position * kInstanceBytes;
+        bindings.indexBuffer = first.mesh->indexBuffer;
+        bindings.views[0] = first.texture != nullptr ? first.texture->view : fallback.view;
+        bindings.views[1] = mPaletteView;
+        bindings.samplers[0] = samplers.get(first.samplerKind);
+        if (freshPipeline || !sameBindings(bindings, applied))
+        {
+            gpu::applyBindings(bindings);
+            applied = bindings;
+        }
+        if (freshPipeline)
+        {
+            gpu::applyUniforms(0, {&vertexParams, sizeof vertexParams});
+            gpu::applyUniforms(1, {&fragmentParams, sizeof fragmentParams});
+        }
+        const MeshRange& mesh = first.mesh->ranges[static_cast<std::size_t>(first.meshIndex)];
+        gpu::draw(static_cast<int>(mesh.firstIndex), static_cast<int>(mesh.indexCount), runEnd - position);
+        position = runEnd;
+    }
+}
+
+} // namespace zq

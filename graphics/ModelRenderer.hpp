@@ -1,0 +1,154 @@
+// Collects the frame's skinned mesh draws with their bone poses and draws them per layer as instanced draws.
+#pragma once
+
+#include "app/core/Math.hpp"
+#include "graphics/RenderView.hpp"
+#include "graphics/gpu/Gpu.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace zq
+{
+
+class ModelMesh;
+class Samplers;
+class Texture;
+
+/// How a mesh is shaded; only Plain can be lit. Other values draw like Plain, unlit.
+enum class ShadingKind : std::int32_t
+{
+    Plain = 0,
+    Flat = 1,    ///< colour only, the texture is not sampled
+    Chrome = 2,  ///< texture coordinates from the normal
+    Chrome2 = 3, ///< texture coordinates from the normal, second form
+    Shiny = 4,   ///< texture coordinates from the normal, third form
+    Shadow = 5,  ///< flattened onto the ground as a planar shadow
+};
+
+/// One mesh of one posed model instance.
+struct MeshDraw
+{
+    const ModelMesh* mesh = nullptr;
+    std::int32_t meshIndex = 0;
+    const Texture* texture = nullptr; ///< null: the fallback texture is bound and not sampled
+    std::int32_t samplerKind = 0;     ///< a SamplerKind
+    std::int32_t blend = 0;           ///< a BlendType
+    bool depthWrite = true;
+    bool alphaTest = false;
+    std::int32_t shading = 0; ///< a ShadingKind
+    std::int32_t paletteBase = 0;
+    float skinScale = 1.0f; ///< applied to the bone-rotated vertex before the bone's translation
+    float scale = 1.0f;
+    Vec3 position;
+    bool lit = false;
+    Vec3 lightVector;
+    std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<float, 2> uvOffset{};
+    std::array<float, 3> chrome{};
+    float wavePhase = 0.0f;
+    float waveAmplitude = 0.0f;
+};
+
+/// The per-instance record the shader reads, 128 bytes.
+struct ModelInstance
+{
+    std::array<float, 4> origin;      ///< position, scale
+    std::array<float, 4> drawSkin;    ///< palette base, skin scale
+    std::array<float, 4> lightVector; ///< light vector, 1 when lit
+    std::array<float, 4> color;
+    std::array<float, 4> shading; ///< kind, uv offset
+    std::array<float, 4> chrome;
+    std::array<float, 4> wave;  ///< phase, amplitude
+    std::array<float, 4> flags; ///< alpha-test threshold, textured, fogged
+};
+static_assert(sizeof(ModelInstance) == 128);
+
+/// One per application, built after the model library; main thread only. Per frame: beginFrame, any
+/// addBonePalette and submit calls, upload once, then render once per wanted layer inside the pass.
+class ModelRenderer
+{
+public:
+    static constexpr std::int32_t kPaletteWidth = 1024;
+    static constexpr std::int32_t kPaletteRows = 128;
+    static constexpr std::int32_t kMaxPaletteTexels = kPaletteWidth * kPaletteRows;
+    static constexpr std::int32_t kMinInstanceCapacity = 4096;
+
+    struct Item
+    {
+        std::int32_t layer = 0;
+        MeshDraw draw;
+    };
+
+    struct LayerRange
+    {
+        std::int32_t layer = 0;
+        std::int32_t first = 0; ///< position in the drawing order
+        std::int32_t end = 0;
+    };
+
+    ModelRenderer();
+    ~ModelRenderer();
+    ModelRenderer(const ModelRenderer&) = delete;
+    ModelRenderer& operator=(const ModelRenderer&) = delete;
+
+    void beginFrame();
+    /// Appends a pose (one matrix per bone) and returns its first texel; 0 and nothing appended when the
+    /// palette would overflow.
+    std::int32_t addBonePalette(std::span<const Matrix3x4> bones);
+    /// Takes the current layer; draws without geometry or with an empty mesh range are dropped.
+    void submit(const MeshDraw& draw);
+    /// Writes the palette texture, orders the items and writes the instance buffer.
+    void upload();
+    /// Inside the pass: draws the items of one layer. The fallback is bound where an item has no texture.
+    void render(const RenderView& view, const Samplers& samplers, const Texture& fallback, std::int32_t whichLayer);
+
+    /// The layer the next submissions take; callers set it around what they submit.
+    std::int32_t layer = 0;
+
+    /// Depth writes as drawn: the flag for blend 0 and 1, always for 5, never for the others.
+    static bool effectiveDepthWrite(std::int32_t blend, bool depthWrite);
+    /// The pipeline cache's key: effective depth write + 2 x blend.
+    static std::int32_t pipelineKey(const MeshDraw& draw);
+    static ModelInstance makeInstance(const MeshDraw& draw);
+
+    // Read-only views of the frame, for tests and tools.
+    const std::vector<Item>& items() const { return mItems; }
+    const std::vector<std::int32_t>& drawingOrder() const { return mOrder; }
+    const std::vector<bool>& sortable() const { return mSortable; }
+    const std::vector<LayerRange>& layerRanges() const { return mLayerRanges; }
+    const std::vector<ModelInstance>& drawingInstances() const { return mDrawInstances; }
+    std::int32_t instanceCapacity() const { return mInstanceCapacity; }
+    std::int32_t paletteTexelCount() const { return mPaletteCount; }
+    /// Palette rows written by the last upload.
+    std::int32_t uploadedPaletteRows() const { return mUploadedRows; }
+    std::size_t pipelineCount() const { return mPipelines.size(); }
+
+private:
+    void order();
+    gpu::Pipeline pipeline(std::int32_t key);
+
+    gpu::Shader mShader;
+    gpu::Image mPaletteImage;
+    gpu::View mPaletteView;
+    std::unordered_map<std::int32_t, gpu::Pipeline> mPipelines;
+    std::vector<float> mPalette; ///< 4 floats a texel
+    std::vector<Item> mItems;
+    std::vector<ModelInstance> mInstances;
+    std::vector<ModelInstance> mDrawInstances;
+    gpu::Buffer mInstanceBuffer;
+    std::int32_t mInstanceCapacity = 0;
+    std::vector<std::int32_t> mOrder;
+    std::vector<bool> mSortable;
+    std::vector<LayerRange> mLayerRanges;
+    std::int32_t mPaletteCount = 0;
+    std::int32_t mUploadedRows = 0;
+    std::int32_t mDirtyRows = 0;        ///< rows of the staging picture that may hold old texels
+    std::vector<float> mPaletteStaging; ///< the whole texture as uploaded, since the layer replaces levels whole
+    std::vector<std::int32_t> mScratch;
+};
+
+} // namespace zq
