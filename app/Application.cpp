@@ -108,12 +108,14 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mWindow(std::string(platform::kProgramTitle),
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
       mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync),
-      mGraphicsContext(mRenderDevice.environment()), mSamplers(kMaxAnisotropy), mAudio(mDataFolder),
+      mGraphicsContext(mRenderDevice.environment()), mSamplers(kMaxAnisotropy), mTextureCache(mDataFolder),
+      mModelLibrary(mDataFolder, mTextureCache), mBodyRenderer(mModelRenderer, mTextureCache), mAudio(mDataFolder),
       mSession(mGameData.clientInfo, mGameData.encryptionKeys, mGameData.decryptionKeys,
                languageIndex(mSettings.language), machineIdentifier()),
       mWorkerPool(defaultWorkerCount()),
       mServices{
-          mDataFolder, mGameData, mAudio, mSession, mSettings, mWindow, mWorkerPool,
+          mDataFolder, mGameData, mTextureCache, mModelLibrary, mModelRenderer, mBodyRenderer,
+          mAudio,      mSession,  mSamplers,     mSettings,     mWindow,        mWorkerPool,
       },
       mFixedStep(kStepSeconds, kMaxStepsPerFrame)
 {

@@ -16,9 +16,13 @@
 #include "app/core/WindowMode.hpp"
 #include "app/core/WorkerPool.hpp"
 #include "data/GameData.hpp"
+#include "graphics/BodyRenderer.hpp"
 #include "graphics/GraphicsContext.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
 #include "graphics/RenderDevice.hpp"
 #include "graphics/Samplers.hpp"
+#include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/ProgramNames.hpp"
 
@@ -118,6 +122,10 @@ private:
     RenderDevice mRenderDevice;
     GraphicsContext mGraphicsContext;
     Samplers mSamplers;
+    TextureCache mTextureCache;
+    ModelLibrary mModelLibrary;
+    ModelRenderer mModelRenderer;
+    BodyRenderer mBodyRenderer;
     Audio mAudio;
     ServerSession mSession;
     WorkerPool mWorkerPool;

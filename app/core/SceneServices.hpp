@@ -5,10 +5,15 @@ namespace zq
 {
 
 class Audio;
+class BodyRenderer;
 class DataFolder;
 class GameData;
+class ModelLibrary;
+class ModelRenderer;
+class Samplers;
 class ServerSession;
 struct Settings;
+class TextureCache;
 class Window;
 class WorkerPool;
 
@@ -18,8 +23,13 @@ struct SceneServices
 {
     DataFolder& dataFolder; ///< index of the Data folder
     GameData& gameData;     ///< static game tables (empty in the launcher when they failed to load)
+    TextureCache& textureCache;
+    ModelLibrary& modelLibrary;
+    ModelRenderer& modelRenderer;
+    BodyRenderer& bodyRenderer;
     Audio& audio;
     ServerSession& session;
+    Samplers& samplers;
     Settings& settings; ///< live settings; the main loop applies changes once per frame
     Window& window;
     WorkerPool& workerPool;

@@ -8,7 +8,11 @@
 #include "tools/testkit/GameDataWriters.hpp"
 #include "tools/testkit/SoundWriters.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq::demodata
@@ -163,6 +167,51 @@ std::vector<std::uint8_t> boxPicture()
     return testkit::ozjFromRgb(32, 32, rgb, 90);
 }
 
+// A 16x16 round spark, white in the middle fading to black, for additive drawing.
+std::vector<std::uint8_t> sparkPicture()
+{
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 16; ++y)
+    {
+        for (int x = 0; x < 16; ++x)
+        {
+            const float dx = static_cast<float>(x) - 7.5f;
+            const float dy = static_cast<float>(y) - 7.5f;
+            const float glow = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / 8.0f);
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(255.0f * glow), static_cast<std::uint8_t>(220.0f * glow),
+                                   static_cast<std::uint8_t>(120.0f * glow)});
+        }
+    }
+    return testkit::ozjFromRgb(16, 16, rgb, 90);
+}
+
+// Sparks rising from the open lid: yellow to red, fading out, growing.
+constexpr const char* kBoxEffects = R"({
+  "version": 1,
+  "emitters": [
+    {
+      "texture": "Spark.jpg",
+      "position": [0, 0, 10],
+      "bone": 1,
+      "blending": 2,
+      "rate": 12,
+      "lifespan": 1.2,
+      "lifespanVariation": 0.3,
+      "speed": 60,
+      "speedVariation": 0.4,
+      "horizontalRange": 0.6,
+      "verticalRange": 0.4,
+      "gravity": -40,
+      "areaLength": 20,
+      "areaWidth": 20,
+      "color": [{"time": 0, "value": [1, 0.9, 0.4]}, {"time": 1, "value": [1, 0.3, 0.1]}],
+      "alpha": [{"time": 0, "value": 1}, {"time": 1, "value": 0}],
+      "scale": [{"time": 0, "value": [6, 6]}, {"time": 1, "value": [12, 12]}]
+    }
+  ]
+}
+)";
+
 // A 64x32 gold bar that fades out towards its ends.
 std::vector<std::uint8_t> logoPicture()
 {
@@ -250,6 +299,9 @@ void writeDemoAssets(const std::filesystem::path& folder)
     write(folder, kDemoBoxModel, testkit::bmdFile(testkit::bmdBody(demoBox()), 12));
     write(folder, kDemoBoxPicture, boxPicture());
     write(folder, kDemoLogoPicture, logoPicture());
+    write(folder, kDemoSparkPicture, sparkPicture());
+    const std::string_view effects = kBoxEffects;
+    write(folder, kDemoBoxEffects, std::span(reinterpret_cast<const std::uint8_t*>(effects.data()), effects.size()));
     const std::string scales = "Logo.ozt 2\r\n";
     write(folder, "Interface/TextureScale.txt",
           std::span(reinterpret_cast<const std::uint8_t*>(scales.data()), scales.size()));

@@ -39,7 +39,11 @@ inline constexpr const char* kDemoBoxModel = "Object1/Object01.bmd";
 inline constexpr const char* kDemoBoxPicture = "Object1/Box.OZJ";
 inline constexpr const char* kDemoLogoPicture = "Interface/Logo.OZT";
 
-/// Writes the demo pictures, the texture scale list and the box model under `folder`.
+/// The box's particle effects: one spark emitter over the lid, drawing "Spark.jpg" from the box's folder.
+inline constexpr const char* kDemoBoxEffects = "Object1/Object01.zqeffects.json";
+inline constexpr const char* kDemoSparkPicture = "Object1/Spark.OZJ";
+
+/// Writes the demo pictures, the texture scale list, the box model and its effects file under `folder`.
 void writeDemoAssets(const std::filesystem::path& folder);
 
 /// The demo quests: quest 0 asks for a Short Sword (level 2 and 100 coins), quest 1 is a kill quest.

@@ -1,0 +1,176 @@
+// A rendered frame under the offscreen driver: the demo box, textured, lit, posed with its lid open, fogged,
+// with its planar shadow; checked at a few pixels and saved as a PNG for a look.
+#include "app/core/DataFolder.hpp"
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/GameImage.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/TextureCache.hpp"
+#include "tests/graphics/GlWindow.hpp"
+#include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr std::array<float, 4> kClear{0.3f, 0.45f, 0.3f, 1.0f};
+constexpr std::array<float, 4> kFog{0.6f, 0.6f, 0.75f, 0.0f};
+constexpr float kFogStart = 100.0f;
+constexpr float kFogEnd = 400.0f;
+
+using Rgb = std::array<float, 3>; // 0..255
+
+struct Pixel
+{
+    int x = 0;
+    int y = 0;
+    float depth = 0.0f; ///< view-space distance, as the fog sees it
+};
+
+std::array<float, 4> transform(const zq::Matrix4x4& m, zq::Vec3 p)
+{
+    std::array<float, 4> out{};
+    for (int r = 0; r < 4; ++r)
+    {
+        out[static_cast<std::size_t>(r)] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 2) * p.z + m.at(r, 3);
+    }
+    return out;
+}
+
+Pixel project(const zq::RenderView& view, zq::Vec3 p)
+{
+    const std::array<float, 4> clip = transform(zq::multiply(view.projection, view.view), p);
+    Pixel pixel;
+    pixel.x = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth);
+    pixel.y = static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight);
+    pixel.depth = -transform(view.view, p)[2];
+    return pixel;
+}
+
+Rgb fogged(Rgb colour, float depth)
+{
+    const float f = std::clamp((kFogEnd - depth) / (kFogEnd - kFogStart), 0.0f, 1.0f);
+    Rgb out{};
+    for (std::size_t c = 0; c < 3; ++c)
+    {
+        out[c] = kFog[c] * 255.0f * (1.0f - f) + colour[c] * f;
+    }
+    return out;
+}
+
+class ModelFrameTest : public ::testing::Test
+{
+protected:
+    zq::testing::GlWindow gl{kWidth, kHeight};
+};
+
+TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
+{
+    ASSERT_NE(gl.window, nullptr);
+    gl.start();
+    const std::filesystem::path folder = zq::test::scratchFolder();
+    zq::demodata::writeDemoAssets(folder / "Data");
+    const zq::DataFolder data(folder / "Data");
+    const zq::Samplers samplers(8);
+    zq::TextureCache textures(data);
+    zq::ModelLibrary library(data, textures);
+    zq::ModelRenderer renderer;
+    zq::BodyRenderer body(renderer, textures);
+
+    const zq::Model* box = library.load(zq::demodata::kDemoBoxModel, "Object1/");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->emitters.empty()); // the demo box carries a spark emitter
+
+    // Action 1 at key 4: the lid stands fully open, so the front face runs from the bottom front edge up to
+    // (y 20, z 80).
+    std::vector<zq::Matrix3x4> pose(box->skeleton.boneCount());
+    box->skeleton.evaluate(zq::ActionFrame{1, 4.0f, false}, zq::PoseOptions{}, pose);
+
+    zq::RenderView view;
+    view.view = zq::lookAt({-110, -160, 130}, {0, 0, 30}, {0, 0, 1});
+    view.projection = zq::perspective(1.0f, static_cast<float>(kWidth) / kHeight, 10.0f, 1000.0f);
+    view.viewportWidth = kWidth;
+    view.viewportHeight = kHeight;
+    view.fogColour = kFog;
+    view.fogStart = kFogStart;
+    view.fogEnd = kFogEnd;
+
+    renderer.beginFrame();
+    zq::ModelDraw instance;
+    instance.model = box;
+    instance.paletteBase = renderer.addBonePalette(pose);
+    instance.lit = true;
+    instance.lightVector = zq::normalize(zq::Vec3{0, -1, 1});
+    body.draw(instance, zq::ModelDrawOptions{}, 0.0f);
+    body.drawShadow(instance, -1, -1, 1.0f);
+    renderer.upload();
+
+    gl.device->requestCapture();
+    gl.context->beginPass(gl.device->swapchain(), kClear);
+    renderer.render(view, samplers, textures.white(), 0);
+    gl.context->endPass();
+    gl.device->present();
+    const std::optional<zq::Image> capture = gl.device->takeCapture();
+    ASSERT_TRUE(capture.has_value());
+    ASSERT_EQ(capture->width, kWidth);
+    const std::filesystem::path png = folder / "model-frame.png";
+    stbi_write_png(png.string().c_str(), kWidth, kHeight, 3, capture->pixels.data(), kWidth * 3);
+
+    const auto at = [&](int x, int y)
+    {
+        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
+        return Rgb{static_cast<float>(capture->pixels[i]), static_cast<float>(capture->pixels[i + 1]),
+                   static_cast<float>(capture->pixels[i + 2])};
+    };
+    const auto expectNear = [&](const char* what, Pixel p, Rgb expected, float tolerance)
+    {
+        ASSERT_TRUE(p.x >= 0 && p.x < kWidth && p.y >= 0 && p.y < kHeight) << what;
+        const Rgb got = at(p.x, p.y);
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(got[c], expected[c], tolerance)
+                << what << " at " << p.x << "," << p.y << " channel " << c << " (see " << png << ")";
+        }
+    };
+    const Rgb background{kClear[0] * 255.0f, kClear[1] * 255.0f, kClear[2] * 255.0f};
+
+    expectNear("background", {2, 2, 0}, background, 2.0f);
+
+    // Front face at u 0.375, v 0.375: the middle of a light square of the board, lit by the front normal.
+    const zq::Vec3 onFront{-5, -5, 30};
+    const float intensity = std::max(zq::dot(instance.lightVector, zq::Vec3{0, -1, 0}) * 0.8f + 0.4f, 0.2f);
+    const Rgb light{190 * intensity, 140 * intensity, 80 * intensity};
+    const Pixel front = project(view, onFront);
+    expectNear("lit, fogged front face", front, fogged(light, front.depth), 16.0f);
+
+    // The open lid lifts the front face above where the closed box ends (its top back edge at y 20, z 40
+    // lies lower on the screen): a light square at u 0.625, v 0.69 of the lifted face.
+    const Pixel lifted = project(view, {5, 7.6f, 55.2f});
+    expectNear("posed lid", lifted, fogged(light, lifted.depth), 16.0f);
+
+    // The shadow is sheared towards -x beside the box: black under fog.
+    const Pixel shadow = project(view, {-32, 0, 5});
+    expectNear("planar shadow", shadow, fogged({0, 0, 0}, shadow.depth), 6.0f);
+}
+
+} // namespace
