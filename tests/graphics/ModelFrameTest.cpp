@@ -173,4 +173,85 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
     expectNear("planar shadow", shadow, fogged({0, 0, 0}, shadow.depth), 6.0f);
 }
 
+// A wall facing the camera at view depth 200 in flat red, under each fog rule: the centre pixel's colour.
+TEST_F(ModelFrameTest, fogIsLinearExponentialOrNoneAndSkipsAdditiveBlends)
+{
+    ASSERT_NE(gl.window, nullptr);
+    gl.start();
+    const zq::Samplers samplers(1);
+    const zq::Texture white = zq::solidTexture(255, 255, 255, 255);
+    zq::BmdModel wall;
+    zq::BmdMesh mesh;
+    mesh.vertices = {{0, {-500, 200, -500}}, {0, {500, 200, -500}}, {0, {500, 200, 500}}, {0, {-500, 200, 500}}};
+    mesh.normals = {{0, {0, -1, 0}, 0}};
+    mesh.texCoords = {{0, 0}};
+    // Both windings, so that face culling keeps one of them.
+    const std::int16_t corners[4][3] = {{0, 1, 2}, {0, 2, 3}, {2, 1, 0}, {3, 2, 0}};
+    for (const auto& c : corners)
+    {
+        zq::BmdTriangle triangle;
+        for (int i = 0; i < 3; ++i)
+        {
+            triangle.vertex[i] = c[i];
+        }
+        mesh.triangles.push_back(triangle);
+    }
+    wall.meshes.push_back(mesh);
+    const zq::ModelMesh gpuMesh(wall);
+    zq::ModelRenderer renderer;
+
+    struct Case
+    {
+        const char* name;
+        float density;
+        float start;
+        float end;
+        std::int32_t blend;
+        Rgb expected;
+    };
+    const float e = std::exp(-1.0f);
+    const Case cases[] = {
+        {"linear, halfway", 0.0f, 100.0f, 300.0f, 0, {127.5f, 0, 127.5f}},
+        {"linear wins over a density", 0.5f, 100.0f, 300.0f, 0, {127.5f, 0, 127.5f}},
+        {"exponential", 0.005f, 0.0f, 0.0f, 0, {255.0f * e, 0, 255.0f * (1.0f - e)}},
+        {"none", 0.0f, 0.0f, 0.0f, 0, {255, 0, 0}},
+        {"additive is never fogged", 0.0f, 100.0f, 300.0f, 2, {255, 0, 0}},
+        {"inverse add is never fogged", 0.0f, 100.0f, 300.0f, 4, {0, 0, 0}}, // red x (1 - red); fogged gives 64, 0, 64
+    };
+    for (const Case& c : cases)
+    {
+        renderer.beginFrame();
+        const zq::Matrix3x4 identity;
+        zq::MeshDraw draw;
+        draw.mesh = &gpuMesh;
+        draw.paletteBase = renderer.addBonePalette(std::span(&identity, 1));
+        draw.shading = static_cast<std::int32_t>(zq::ShadingKind::Flat);
+        draw.blend = c.blend;
+        draw.colour = {1, 0, 0, 1};
+        renderer.submit(draw);
+        renderer.upload();
+
+        zq::RenderView view;
+        view.view = zq::lookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+        view.projection = zq::perspective(1.0f, static_cast<float>(kWidth) / kHeight, 10.0f, 1000.0f);
+        view.viewportWidth = kWidth;
+        view.viewportHeight = kHeight;
+        view.fogColour = {0, 0, 1, c.density};
+        view.fogStart = c.start;
+        view.fogEnd = c.end;
+        gl.device->requestCapture();
+        gl.context->beginPass(gl.device->swapchain(), {0, 0, 0, 1});
+        renderer.render(view, samplers, white, 0);
+        gl.context->endPass();
+        gl.device->present();
+        const std::optional<zq::Image> capture = gl.device->takeCapture();
+        ASSERT_TRUE(capture.has_value()) << c.name;
+        const std::size_t at = (static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2) * 3;
+        for (std::size_t channel = 0; channel < 3; ++channel)
+        {
+            EXPECT_NEAR(capture->pixels[at + channel], c.expected[channel], 2.0f) << c.name << " channel " << channel;
+        }
+    }
+}
+
 } // namespace
