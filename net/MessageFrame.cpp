@@ -1,6 +1,8 @@
 // Frame shape checks and bounded field readers for the server-message parsers.
 #include "net/MessageFrame.hpp"
 
+#include "app/core/BinaryReader.hpp"
+
 #include <algorithm>
 
 namespace zq
@@ -57,6 +59,27 @@ std::uint16_t objectId(std::span<const std::uint8_t> frame, std::size_t offset)
 std::uint8_t topBit(std::span<const std::uint8_t> frame, std::size_t offset)
 {
     return offset < frame.size() ? static_cast<std::uint8_t>(frame[offset] >> 7) : 0;
+}
+
+std::uint16_t readU16At(std::span<const std::uint8_t> frame, std::size_t offset)
+{
+    BinaryReader reader(frame);
+    reader.seek(offset);
+    return reader.readU16();
+}
+
+std::uint32_t readU32At(std::span<const std::uint8_t> frame, std::size_t offset)
+{
+    BinaryReader reader(frame);
+    reader.seek(offset);
+    return reader.readU32();
+}
+
+std::size_t wholeRecords(std::span<const std::uint8_t> frame, std::size_t first, std::size_t recordSize,
+                         std::size_t count)
+{
+    const std::size_t room = frame.size() > first ? (frame.size() - first) / recordSize : 0;
+    return std::min(count, room);
 }
 
 std::string textFromSpan(std::span<const std::uint8_t> frame, std::size_t offset, std::size_t width)

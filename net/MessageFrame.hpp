@@ -30,6 +30,15 @@ std::uint16_t objectId(std::span<const std::uint8_t> frame, std::size_t offset);
 /// The top bit of the byte at `offset` as 0 or 1 (the flag that object ids carry); 0 past the frame.
 std::uint8_t topBit(std::span<const std::uint8_t> frame, std::size_t offset);
 
+/// A little-endian 16-bit or 32-bit number at `offset`; 0 when it does not lie wholly inside the frame.
+std::uint16_t readU16At(std::span<const std::uint8_t> frame, std::size_t offset);
+std::uint32_t readU32At(std::span<const std::uint8_t> frame, std::size_t offset);
+
+/// How many of `count` records of `recordSize` bytes, packed from `first`, lie wholly inside the frame:
+/// record i needs first + (i + 1) x recordSize bytes, and a list stops at the first that does not fit.
+std::size_t wholeRecords(std::span<const std::uint8_t> frame, std::size_t first, std::size_t recordSize,
+                         std::size_t count);
+
 /// At most `width` bytes from `offset`, stopping at a zero byte and at the frame's end; bytes as they came.
 std::string textFromSpan(std::span<const std::uint8_t> frame, std::size_t offset, std::size_t width);
 /// The bytes from `offset` to the first zero byte or the frame's end; empty when `offset` is at or past it.
