@@ -1,17 +1,14 @@
 // Cost of one frame of the main loop with a scene that does nothing, and the heap allocations it makes.
 #include "app/Application.hpp"
+#include "tests/support/AllocationCounter.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 namespace
 {
-
-std::atomic<long long> gAllocations{0};
 
 // A scene with nothing to do; `draw` chooses whether frames reach the render device.
 class EmptyScene : public zq::Scene
@@ -39,7 +36,7 @@ void emptyFrame(benchmark::State& state, bool draw)
     {
         app.frame();
     }
-    const long long before = gAllocations.load();
+    const std::size_t before = zq::test::allocationsInProcess();
     long long frames = 0;
     for (auto _ : state)
     {
@@ -47,7 +44,7 @@ void emptyFrame(benchmark::State& state, bool draw)
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        frames > 0 ? static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames) : 0.0;
+        frames > 0 ? static_cast<double>(zq::test::allocationsInProcess() - before) / static_cast<double>(frames) : 0.0;
 }
 
 void BM_EmptyFrameDrawn(benchmark::State& state)
@@ -64,32 +61,5 @@ BENCHMARK(BM_EmptyFrameDrawn);
 BENCHMARK(BM_EmptyFrameNotDrawn);
 
 } // namespace
-
-// Counts every allocation of the process; the benchmark reads the difference over its frames.
-void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-// g++ 12 pairs the replaced operator new with these frees after inlining and reports a mismatch that is not
-// one (-Wmismatched-new-delete false positive): both halves of the pair are replaced here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t /*size*/) noexcept
-{
-    std::free(p);
-}
-
-#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();

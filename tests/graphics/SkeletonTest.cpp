@@ -3,48 +3,14 @@
 #include "graphics/Skeleton.hpp"
 
 #include "graphics/BmdModel.hpp"
+#include "tests/support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <numbers>
 #include <vector>
-
-namespace
-{
-
-thread_local std::size_t gAllocations = 0;
-
-} // namespace
-
-// Counts the allocations of the test's own thread, so that evaluation can be shown to make none.
-void* operator new(std::size_t size)
-{
-    ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-// g++ 12 pairs the replaced operator new with these frees after inlining and reports a mismatch that is not
-// one (-Wmismatched-new-delete false positive): both halves of the pair are replaced here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t /*size*/) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -346,11 +312,11 @@ TEST(Skeleton, EvaluateAllocatesNothing)
     options.adjustAngleX = 10;
     options.useTransform = true;
     options.scale = 1.5f;
-    const std::size_t before = gAllocations;
+    const std::size_t before = zq::test::allocationsOnThisThread();
     skeleton.evaluate(ActionFrame{0, 3.3f, false}, options, pose);
     options.smooth = false;
     skeleton.evaluate(ActionFrame{0, 7.9f, true}, options, pose);
-    EXPECT_EQ(gAllocations, before);
+    EXPECT_EQ(zq::test::allocationsOnThisThread(), before);
 }
 
 } // namespace
