@@ -1,6 +1,8 @@
 // Confined path resolution, link-free download files, folder flushes and free space, over POSIX calls.
 #include "platform/ConfinedFiles.hpp"
 
+#include "platform/FreshFile.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -187,21 +189,7 @@ bool DownloadFile::truncate(std::uint64_t length)
 
 bool DownloadFile::write(std::span<const std::uint8_t> bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size())
-    {
-        const ssize_t n = ::write(mFd, bytes.data() + done, bytes.size() - done);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeAll(mFd, bytes);
 }
 
 bool DownloadFile::sync()

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace zq::platform
 {
@@ -57,16 +58,9 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-bool saveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                        std::string_view tempSuffix, mode_t mode)
+bool replaceWithTemporary(UniqueFd fd, const std::filesystem::path& temp, const std::filesystem::path& path,
+                          std::span<const std::uint8_t> bytes)
 {
-    std::filesystem::path temp = path;
-    temp += tempSuffix;
-    UniqueFd fd = createFreshFile(temp, mode);
-    if (!fd)
-    {
-        return false;
-    }
     bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
@@ -81,6 +75,19 @@ bool saveFileAtomically(const std::filesystem::path& path, std::span<const std::
     const std::filesystem::path folder = path.parent_path();
     syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
     return true;
+}
+
+bool saveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                        std::string_view tempSuffix, mode_t mode)
+{
+    std::filesystem::path temp = path;
+    temp += tempSuffix;
+    UniqueFd fd = createFreshFile(temp, mode);
+    if (!fd)
+    {
+        return false;
+    }
+    return replaceWithTemporary(std::move(fd), temp, path, bytes);
 }
 
 } // namespace zq::platform

@@ -22,6 +22,18 @@ UniqueFd createFreshFile(const std::filesystem::path& path, mode_t mode);
 /// Writes every byte, going on after short writes and interruptions; false on the first error.
 bool writeAll(int fd, std::span<const std::uint8_t> bytes);
 
+/// The bytes of `text`, for the byte-based functions here.
+inline std::span<const std::uint8_t> asBytes(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+/// Ends a whole-file save through the new temporary file `temp`, open for writing as `fd`: writes `bytes`,
+/// flushes them to the disk, closes the file, renames it over `path` and flushes the folder. On failure the
+/// temporary file is removed, `path` is untouched and errno tells why; false.
+bool replaceWithTemporary(UniqueFd fd, const std::filesystem::path& temp, const std::filesystem::path& path,
+                          std::span<const std::uint8_t> bytes);
+
 /// Saves `bytes` as the whole content of `path` so that a crash or a full disk leaves either the old file or
 /// the new one: writes a fresh temporary file (the path followed by `tempSuffix`, created as by
 /// createFreshFile with `mode`), flushes it to the disk, renames it over `path` and flushes the folder.
@@ -35,8 +47,7 @@ bool saveFileAtomically(const std::filesystem::path& path, std::span<const std::
 inline bool saveFileAtomically(const std::filesystem::path& path, std::string_view text, std::string_view tempSuffix,
                                mode_t mode)
 {
-    const auto* first = reinterpret_cast<const std::uint8_t*>(text.data());
-    return saveFileAtomically(path, std::span<const std::uint8_t>(first, text.size()), tempSuffix, mode);
+    return saveFileAtomically(path, asBytes(text), tempSuffix, mode);
 }
 
 } // namespace zq::platform

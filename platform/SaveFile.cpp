@@ -1,6 +1,8 @@
 // Temporary file, fsync, rename, fsync of the folder; and the in-place fallback.
 #include "platform/SaveFile.hpp"
 
+#include "platform/FreshFile.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,30 +12,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace zq::platform
 {
 namespace
 {
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 std::string folderOf(const std::string& path)
 {
@@ -67,35 +51,21 @@ int createTemporary(const std::string& path, std::string& tempPath)
 SaveResult saveFile(const std::string& path, std::string_view bytes)
 {
     std::string tempPath;
-    const int fd = createTemporary(path, tempPath);
-    if (fd < 0)
+    UniqueFd fd(createTemporary(path, tempPath));
+    if (!fd)
     {
         return SaveResult::NoTemporary;
     }
     struct stat old
     {
     };
-    bool ok = true;
-    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
     {
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    }
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
-    if (!ok)
-    {
+        fd.reset();
         ::unlink(tempPath.c_str());
         return SaveResult::Failed;
     }
-    // The rename itself lives in the folder: flush it too so the new name survives a power cut.
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0)
-    {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return SaveResult::Saved;
+    return replaceWithTemporary(std::move(fd), tempPath, path, asBytes(bytes)) ? SaveResult::Saved : SaveResult::Failed;
 }
 
 void removeStaleTemporaries(const std::string& path)
@@ -138,7 +108,8 @@ bool overwriteFile(const std::string& path, std::string_view bytes)
     {
     };
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ok = ok && writeAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+    ok = ok && writeAll(fd, asBytes(bytes)) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+         ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     return ok;
 }
