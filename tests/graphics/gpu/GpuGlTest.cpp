@@ -134,15 +134,21 @@ void main()
 }
 )";
 
+/// The six corners (two triangles, 2D positions) covering the whole clip space, for Float2 attribute 0.
+Buffer fullScreenCorners()
+{
+    static const std::array<float, 12> corners{-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    BufferDesc vb;
+    vb.data = {corners.data(), sizeof corners};
+    return makeBuffer(vb);
+}
+
 /// A full-screen triangle pair at a chosen clip depth and colour.
 struct FlatQuad
 {
     FlatQuad(CompareFunc compare)
     {
-        static const std::array<float, 12> corners{-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-        BufferDesc vb;
-        vb.data = {corners.data(), sizeof corners};
-        vertices = makeBuffer(vb);
+        vertices = fullScreenCorners();
         ShaderDesc sd;
         sd.vertexFunc.source = kFlatVertex;
         sd.fragmentFunc.source = kFlatFragment;
@@ -252,10 +258,7 @@ struct TexturedQuad
 {
     TexturedQuad(const char* fragment, bool withSampler)
     {
-        static const std::array<float, 12> corners{-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-        BufferDesc vb;
-        vb.data = {corners.data(), sizeof corners};
-        vertices = makeBuffer(vb);
+        vertices = fullScreenCorners();
         ShaderDesc sd;
         sd.vertexFunc.source = kTexelVertex;
         sd.fragmentFunc.source = fragment;
