@@ -513,19 +513,33 @@ std::uint64_t frameIndex()
 
 // >>creation
 
-Buffer makeBuffer(const BufferDesc& desc)
+// The first steps of every make function: a free slot of `pool`, carrying the label. Null when there is no
+// device, or when the pool is full (logged at the caller's line).
+template <class T>
+T* newSlot(Pool<T>& pool, const char* kind, const char* label,
+           std::source_location where = std::source_location::current())
 {
     if (!g.valid)
     {
-        return {};
+        return nullptr;
     }
-    BufferSlot* slot = g.buffers.alloc();
+    T* slot = pool.alloc();
     if (slot == nullptr)
     {
-        logError(LogItem::PoolExhausted, "buffer " + labelOf(desc.label));
+        logError(LogItem::PoolExhausted, kind + (" " + labelOf(label)), where);
+        return nullptr;
+    }
+    slot->header.label = labelOf(label);
+    return slot;
+}
+
+Buffer makeBuffer(const BufferDesc& desc)
+{
+    BufferSlot* slot = newSlot(g.buffers, "buffer", desc.label);
+    if (slot == nullptr)
+    {
         return {};
     }
-    slot->header.label = labelOf(desc.label);
     slot->size = desc.size != 0 ? desc.size : desc.data.size;
     slot->type = resolve(desc.type, BufferType::VertexBuffer);
     slot->usage = resolveUsage(desc.usage);
@@ -545,17 +559,11 @@ Buffer makeBuffer(const BufferDesc& desc)
 
 Image makeImage(const ImageDesc& desc)
 {
-    if (!g.valid)
-    {
-        return {};
-    }
-    ImageSlot* slot = g.images.alloc();
+    ImageSlot* slot = newSlot(g.images, "image", desc.label);
     if (slot == nullptr)
     {
-        logError(LogItem::PoolExhausted, "image " + labelOf(desc.label));
         return {};
     }
-    slot->header.label = labelOf(desc.label);
     slot->width = desc.width;
     slot->height = desc.height;
     slot->numMipmaps = resolve(desc.numMipmaps, 1);
@@ -577,17 +585,11 @@ Image makeImage(const ImageDesc& desc)
 
 View makeView(const ViewDesc& desc)
 {
-    if (!g.valid)
-    {
-        return {};
-    }
-    ViewSlot* slot = g.views.alloc();
+    ViewSlot* slot = newSlot(g.views, "view", desc.label);
     if (slot == nullptr)
     {
-        logError(LogItem::PoolExhausted, "view " + labelOf(desc.label));
         return {};
     }
-    slot->header.label = labelOf(desc.label);
     slot->image = desc.image;
     const ImageSlot* image = g.images.lookup(desc.image.id);
     bool ok = image != nullptr && image->header.state == ResourceState::Valid;
@@ -605,17 +607,11 @@ View makeView(const ViewDesc& desc)
 
 Sampler makeSampler(const SamplerDesc& desc)
 {
-    if (!g.valid)
-    {
-        return {};
-    }
-    SamplerSlot* slot = g.samplers.alloc();
+    SamplerSlot* slot = newSlot(g.samplers, "sampler", desc.label);
     if (slot == nullptr)
     {
-        logError(LogItem::PoolExhausted, "sampler " + labelOf(desc.label));
         return {};
     }
-    slot->header.label = labelOf(desc.label);
     SamplerDesc& d = slot->desc;
     d.minFilter = resolve(desc.minFilter, Filter::Nearest);
     d.magFilter = resolve(desc.magFilter, Filter::Nearest);
@@ -640,17 +636,11 @@ Sampler makeSampler(const SamplerDesc& desc)
 
 Shader makeShader(const ShaderDesc& desc)
 {
-    if (!g.valid)
-    {
-        return {};
-    }
-    ShaderSlot* slot = g.shaders.alloc();
+    ShaderSlot* slot = newSlot(g.shaders, "shader", desc.label);
     if (slot == nullptr)
     {
-        logError(LogItem::PoolExhausted, "shader " + labelOf(desc.label));
         return {};
     }
-    slot->header.label = labelOf(desc.label);
     bool ok = shaderDescValid(desc, slot->header.label);
     if (ok)
     {
@@ -672,17 +662,11 @@ Shader makeShader(const ShaderDesc& desc)
 
 Pipeline makePipeline(const PipelineDesc& desc)
 {
-    if (!g.valid)
-    {
-        return {};
-    }
-    PipelineSlot* slot = g.pipelines.alloc();
+    PipelineSlot* slot = newSlot(g.pipelines, "pipeline", desc.label);
     if (slot == nullptr)
     {
-        logError(LogItem::PoolExhausted, "pipeline " + labelOf(desc.label));
         return {};
     }
-    slot->header.label = labelOf(desc.label);
     slot->shader = desc.shader;
     const ShaderSlot* shader = g.shaders.lookup(desc.shader.id);
     if (shader == nullptr)
