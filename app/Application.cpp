@@ -4,6 +4,7 @@
 #include "app/core/FrameRate.hpp"
 #include "app/core/Screenshot.hpp"
 #include "app/core/WindowTitle.hpp"
+#include "graphics/FontFiles.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/LogoScene.hpp"
@@ -109,13 +110,15 @@ Application::Application(platform::Role role, ApplicationOptions options)
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
       mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync),
       mGraphicsContext(mRenderDevice.environment()), mSamplers(kMaxAnisotropy), mTextureCache(mDataFolder),
-      mModelLibrary(mDataFolder, mTextureCache), mBodyRenderer(mModelRenderer, mTextureCache), mAudio(mDataFolder),
-      mSession(mGameData.clientInfo, mGameData.encryptionKeys, mGameData.decryptionKeys,
-               languageIndex(mSettings.language), machineIdentifier()),
+      mModelLibrary(mDataFolder, mTextureCache), mBodyRenderer(mModelRenderer, mTextureCache),
+      mEffects(16384, true, "effects"),
+      mUiCanvas(loadFontFile(mSettings.fontName).value_or(FontBytes{}), static_cast<float>(mSettings.fontHeight)),
+      mAudio(mDataFolder), mSession(mGameData.clientInfo, mGameData.encryptionKeys, mGameData.decryptionKeys,
+                                    languageIndex(mSettings.language), machineIdentifier()),
       mWorkerPool(defaultWorkerCount()),
       mServices{
-          mDataFolder, mGameData, mTextureCache, mModelLibrary, mModelRenderer, mBodyRenderer,
-          mAudio,      mSession,  mSamplers,     mSettings,     mWindow,        mWorkerPool,
+          mDataFolder, mGameData, mTextureCache, mModelLibrary, mModelRenderer, mBodyRenderer, mEffects,
+          mUiCanvas,   mAudio,    mSession,      mSamplers,     mSettings,      mWindow,       mWorkerPool,
       },
       mFixedStep(kStepSeconds, kMaxStepsPerFrame)
 {
@@ -148,6 +151,12 @@ Application::Application(platform::Role role, ApplicationOptions options)
     applyFrameCap();
     mAudio.setSoundVolume(volumeGain(mSettings.soundVolume));
     mAudio.setMusicVolume(volumeGain(mSettings.musicVolume));
+    if (mSettings.fontBold || mSettings.fontItalic)
+    {
+        mUiCanvas.setFont(loadFontFile(mSettings.fontName).value_or(FontBytes{}),
+                          static_cast<float>(mSettings.fontHeight), mSettings.fontBold, mSettings.fontItalic);
+    }
+    mUiCanvas.setBoldFont(loadBoldFontFile(mSettings.fontName).value_or(FontBytes{}));
     mApplied = mSettings;
     mLastWindowState = mWindow.state();
     updateTitle();
@@ -388,6 +397,13 @@ void Application::applySettings()
             // The text table stays; so does the language it belongs to.
             mSettings.language = mApplied.language;
         }
+    }
+    if (mSettings.fontName != mApplied.fontName || mSettings.fontHeight != mApplied.fontHeight ||
+        mSettings.fontBold != mApplied.fontBold || mSettings.fontItalic != mApplied.fontItalic)
+    {
+        mUiCanvas.setFont(loadFontFile(mSettings.fontName).value_or(FontBytes{}),
+                          static_cast<float>(mSettings.fontHeight), mSettings.fontBold, mSettings.fontItalic);
+        mUiCanvas.setBoldFont(loadBoldFontFile(mSettings.fontName).value_or(FontBytes{}));
     }
 
     const WindowMode state = mWindow.state();

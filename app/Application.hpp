@@ -22,7 +22,9 @@
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/RenderDevice.hpp"
 #include "graphics/Samplers.hpp"
+#include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/ProgramNames.hpp"
 
@@ -92,6 +94,8 @@ public:
     const DataFolder& dataFolder() const { return mDataFolder; }
     const GameData& gameData() const { return mGameData; }
     Audio& audio() { return mAudio; }
+    SpriteBatch& effects() { return mEffects; }
+    UiCanvas& uiCanvas() { return mUiCanvas; }
     ServerSession& session() { return mSession; }
     TrayIcon& tray() { return mTray; }
     const FrameLimiter& limiter() const { return mLimiter; }
@@ -126,6 +130,8 @@ private:
     ModelLibrary mModelLibrary;
     ModelRenderer mModelRenderer;
     BodyRenderer mBodyRenderer;
+    SpriteBatch mEffects;
+    UiCanvas mUiCanvas;
     Audio mAudio;
     ServerSession mSession;
     WorkerPool mWorkerPool;

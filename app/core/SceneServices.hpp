@@ -14,6 +14,8 @@ class Samplers;
 class ServerSession;
 struct Settings;
 class TextureCache;
+class SpriteBatch;
+class UiCanvas;
 class Window;
 class WorkerPool;
 
@@ -27,6 +29,8 @@ struct SceneServices
     ModelLibrary& modelLibrary;
     ModelRenderer& modelRenderer;
     BodyRenderer& bodyRenderer;
+    SpriteBatch& effects; ///< the depth-tested effects sprite batch: billboards, ribbons and glows of the world
+    UiCanvas& uiCanvas;   ///< the interface canvas
     Audio& audio;
     ServerSession& session;
     Samplers& samplers;

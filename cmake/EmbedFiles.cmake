@@ -1,0 +1,25 @@
+# Writes a C++ source that holds files as byte arrays: cmake -DOUTPUT=<file.cpp> -DNAMESPACE=<ns>
+# -DFILES="<symbol>=<path>|..." -P EmbedFiles.cmake. Each symbol becomes a std::span<const unsigned char>.
+cmake_minimum_required(VERSION 3.25)
+
+set(body "// Generated at build time from the files named below; do not edit.\n#include <span>\n\nnamespace ${NAMESPACE}\n{\n")
+string(REPLACE "|" ";" entries "${FILES}")
+foreach(entry IN LISTS entries)
+    string(FIND "${entry}" "=" eq)
+    string(SUBSTRING "${entry}" 0 ${eq} symbol)
+    math(EXPR start "${eq} + 1")
+    string(SUBSTRING "${entry}" ${start} -1 path)
+    file(READ "${path}" hex HEX)
+    string(LENGTH "${hex}" hexLength)
+    math(EXPR size "${hexLength} / 2")
+    # 32 bytes a line keeps the generated source readable and the compiler's line buffer small.
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+    get_filename_component(fileName "${path}" NAME)
+    string(APPEND body "\n// ${fileName}, ${size} bytes\nstatic const unsigned char ${symbol}Bytes[${size}] = {\n${bytes}};\n")
+    string(APPEND body "extern const std::span<const unsigned char> ${symbol}(${symbol}Bytes, ${size});\n")
+endforeach()
+string(APPEND body "\n} // namespace ${NAMESPACE}\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

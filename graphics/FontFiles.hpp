@@ -1,0 +1,43 @@
+// Font files: the system's fonts by family through fontconfig, the installed family list, and the fonts carried
+// in the program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zq
+{
+
+using FontBytes = std::vector<std::uint8_t>;
+
+/// Families tried, in order, when the wanted one is not installed.
+inline constexpr std::string_view kFallbackFontFamilies[] = {"Verdana", "Tahoma", "Arial", "DejaVu Sans"};
+
+/// The installed regular (or bold) file of exactly this family (letter case aside), read whole; absent when the
+/// family is not installed, has no such face or its file cannot be read. The name is only ever a family name:
+/// text such as ":" or "=" in it adds no match property.
+std::optional<FontBytes> findFontFile(std::string_view family);
+std::optional<FontBytes> findBoldFontFile(std::string_view family);
+
+/// The regular file of the family, else of the first fallback family that has one.
+std::optional<FontBytes> loadFontFile(std::string_view family);
+/// The bold file of the family loadFontFile settles on (no further fallback): absent when it has none.
+std::optional<FontBytes> loadBoldFontFile(std::string_view family);
+
+/// Family names of the installed TrueType fonts, sorted by bytes, without duplicates.
+std::vector<std::string> installedFontFamilies();
+
+/// The file's bytes (an empty file gives an empty array); absent when it cannot be opened or read.
+std::optional<FontBytes> readWholeFile(const std::filesystem::path& path);
+
+/// A copy of a font carried in the program: 0 Cinzel SemiBold, 1 Raleway Medium, 2 Raleway Bold; empty otherwise.
+FontBytes embeddedFont(int index);
+
+/// The font text falls back to when a face cannot be built from its own bytes (Raleway Medium).
+FontBytes defaultFont();
+
+} // namespace zq
