@@ -188,6 +188,12 @@ std::vector<std::string> installedFontFamilies()
 
 std::optional<FontBytes> readWholeFile(const std::filesystem::path& path)
 {
+    // A folder or a device opens as a stream too, with a size that means nothing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+    {
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
     {
