@@ -1,6 +1,7 @@
-// One face of a TrueType file rasterised at one pixel height into a square atlas, laying out UTF-8 as quads.
+// One face of a TrueType file as an atlas texture with its metrics, laying out UTF-8 text as quads.
 #pragma once
 
+#include "graphics/FontRaster.hpp"
 #include "graphics/Texture.hpp"
 
 #include <cstdint>
@@ -13,44 +14,6 @@ namespace zq
 {
 
 class SpriteBatch;
-
-/// Reads the code point starting at position and moves position past the bytes it used. A stray or missing
-/// continuation byte gives U+FFFD; the offending byte is not used (it starts the next code point). Overlong forms
-/// and surrogates are not checked. At or past the end it gives U+FFFD and moves one byte.
-std::int32_t decodeUtf8(std::string_view text, std::size_t& position);
-
-/// Glyph box and placement, in pixels of the atlas.
-struct FontGlyph
-{
-    float x0 = 0.0f; ///< atlas box, texels; right and bottom exclusive
-    float y0 = 0.0f;
-    float x1 = 0.0f;
-    float y1 = 0.0f;
-    float xoff = 0.0f; ///< box's top-left corner from the pen on the baseline
-    float yoff = 0.0f;
-    float xadvance = 0.0f;
-};
-
-/// What the rasteriser makes: metrics, glyphs and the single-channel coverage of the atlas.
-struct FontRaster
-{
-    float pixelHeight = 0.0f;
-    float lineHeight = 0.0f;
-    float ascent = 0.0f; ///< baseline's distance below the top of a line
-    std::vector<FontGlyph> glyphs;
-    std::vector<std::int32_t> codePoints; ///< ascending, parallel to glyphs
-    std::int32_t side = 0;                ///< 256, 512, 1024, 2048 or 4096
-    std::vector<std::uint8_t> coverage;   ///< side x side bytes, rows from the top
-};
-
-/// The code points every atlas holds (440), ascending.
-std::span<const std::int32_t> fontCodePoints();
-
-/// Rasterises the code points into the smallest square atlas (from 256, doubling up to 4096) that holds all of
-/// them with one texel between glyphs. Throws std::runtime_error "The font file cannot be read" for bytes that are
-/// not a readable TrueType font, and "The font is too large for its texture" when 4096 is not enough. Bytes are
-/// checked before the rasteriser sees them, since it trusts every offset in the file.
-FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight);
 
 /// A face with its atlas texture (label "font", no mips, white with coverage as alpha). The bytes are not kept.
 class Font

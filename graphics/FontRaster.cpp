@@ -1,0 +1,179 @@
+// Font atlases packed and rasterised by stb_truetype after a bounds check of the file; UTF-8 decoding.
+#include "graphics/FontRaster.hpp"
+
+#include "graphics/FontCheck.hpp"
+
+#include <stb_truetype.h>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace zq
+{
+namespace
+{
+
+struct CodeRange
+{
+    std::int32_t first;
+    std::int32_t count;
+};
+
+constexpr std::array<CodeRange, 6> kRanges{{
+    {0x0020, 95},
+    {0x00A0, 224},
+    {0x0400, 96},
+    {0x2010, 23},
+    {0x20AC, 1},
+    {0xFFFD, 1},
+}};
+
+const std::vector<std::int32_t>& codePointList()
+{
+    static const std::vector<std::int32_t> list = []
+    {
+        std::vector<std::int32_t> all;
+        for (const CodeRange& range : kRanges)
+        {
+            for (std::int32_t i = 0; i < range.count; ++i)
+            {
+                all.push_back(range.first + i);
+            }
+        }
+        return all;
+    }();
+    return list;
+}
+
+constexpr std::int32_t kReplacement = 0xFFFD;
+constexpr int kFirstSide = 256;
+constexpr int kLastSide = 4096;
+
+} // namespace
+
+std::int32_t decodeUtf8(std::string_view text, std::size_t& position)
+{
+    if (position >= text.size())
+    {
+        ++position;
+        return kReplacement;
+    }
+    const auto lead = static_cast<std::uint8_t>(text[position++]);
+    if (lead < 0x80)
+    {
+        return lead;
+    }
+    int following = 0;
+    std::int32_t value = 0;
+    if ((lead & 0xE0) == 0xC0)
+    {
+        following = 1;
+        value = lead & 0x1F;
+    }
+    else if ((lead & 0xF0) == 0xE0)
+    {
+        following = 2;
+        value = lead & 0x0F;
+    }
+    else if ((lead & 0xF8) == 0xF0)
+    {
+        following = 3;
+        value = lead & 0x07;
+    }
+    else
+    {
+        return kReplacement;
+    }
+    for (int i = 0; i < following; ++i)
+    {
+        if (position >= text.size())
+        {
+            return kReplacement;
+        }
+        const auto next = static_cast<std::uint8_t>(text[position]);
+        if ((next & 0xC0) != 0x80)
+        {
+            return kReplacement;
+        }
+        value = (value << 6) | (next & 0x3F);
+        ++position;
+    }
+    return value;
+}
+
+std::span<const std::int32_t> fontCodePoints()
+{
+    return codePointList();
+}
+
+FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight)
+{
+    if (!(pixelHeight > 0.0f) || !std::isfinite(pixelHeight) || !isReadableFont(bytes, codePointList()))
+    {
+        throw std::runtime_error("The font file cannot be read");
+    }
+    // The rasteriser takes a mutable pointer but only reads.
+    auto* data = const_cast<unsigned char*>(bytes.data());
+    stbtt_fontinfo info;
+    const int offset = stbtt_GetFontOffsetForIndex(data, 0);
+    if (offset < 0 || stbtt_InitFont(&info, data, offset) == 0)
+    {
+        throw std::runtime_error("The font file cannot be read");
+    }
+    FontRaster raster;
+    raster.pixelHeight = pixelHeight;
+    const float scale = stbtt_ScaleForPixelHeight(&info, pixelHeight);
+    int ascent = 0;
+    int descent = 0;
+    int lineGap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
+    raster.ascent = std::round(static_cast<float>(ascent) * scale);
+    raster.lineHeight = std::round(static_cast<float>(ascent - descent + lineGap) * scale);
+
+    std::vector<stbtt_packedchar> packed(codePointList().size());
+    for (int side = kFirstSide; side <= kLastSide; side *= 2)
+    {
+        const auto sideSize = static_cast<std::size_t>(side);
+        raster.coverage.assign(sideSize * sideSize, 0);
+        stbtt_pack_context context;
+        if (stbtt_PackBegin(&context, raster.coverage.data(), side, side, side, 1, nullptr) == 0)
+        {
+            throw std::runtime_error("The font is too large for its texture");
+        }
+        stbtt_PackSetOversampling(&context, 1, 1);
+        bool fitted = true;
+        std::size_t at = 0;
+        for (const CodeRange& range : kRanges)
+        {
+            stbtt_pack_range pack{};
+            pack.font_size = pixelHeight;
+            pack.first_unicode_codepoint_in_range = range.first;
+            pack.num_chars = range.count;
+            pack.chardata_for_range = packed.data() + at;
+            if (stbtt_PackFontRanges(&context, data, 0, &pack, 1) == 0)
+            {
+                fitted = false;
+                break;
+            }
+            at += static_cast<std::size_t>(range.count);
+        }
+        stbtt_PackEnd(&context);
+        if (!fitted)
+        {
+            continue;
+        }
+        raster.side = side;
+        raster.codePoints = codePointList();
+        raster.glyphs.reserve(packed.size());
+        for (const stbtt_packedchar& c : packed)
+        {
+            raster.glyphs.push_back({static_cast<float>(c.x0), static_cast<float>(c.y0), static_cast<float>(c.x1),
+                                     static_cast<float>(c.y1), c.xoff, c.yoff, c.xadvance});
+        }
+        return raster;
+    }
+    throw std::runtime_error("The font is too large for its texture");
+}
+
+} // namespace zq
