@@ -12,6 +12,9 @@ jobs="$(nproc)"
 export XDG_DATA_HOME="$root/build/xdg-data"
 mkdir -p "$XDG_DATA_HOME"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# The leak checker's record of dynamic TLS blocks goes wrong with this glibc once enough libraries are loaded
+# (its tracer then crashes on a bogus block at exit); without the interception those blocks are simply not scanned.
+export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
