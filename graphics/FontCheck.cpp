@@ -353,6 +353,11 @@ private:
         {
             return false;
         }
+        // The packer sizes a glyph's cell from this box; an inverted one gives it a negative size.
+        if (s16(g + 2, end) > s16(g + 6, end) || s16(g + 4, end) > s16(g + 8, end))
+        {
+            return false;
+        }
         const std::int32_t contours = s16(g, end);
         if (contours > 0)
         {

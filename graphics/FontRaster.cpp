@@ -113,6 +113,11 @@ FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight)
     {
         throw std::runtime_error("The font file cannot be read");
     }
+    // Far past anything the largest atlas could hold, and large enough to overflow the glyph box arithmetic.
+    if (pixelHeight > static_cast<float>(kLastSide))
+    {
+        throw std::runtime_error("The font is too large for its texture");
+    }
     // The rasteriser takes a mutable pointer but only reads.
     auto* data = const_cast<unsigned char*>(bytes.data());
     stbtt_fontinfo info;
@@ -130,6 +135,24 @@ FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight)
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
     raster.ascent = std::round(static_cast<float>(ascent) * scale);
     raster.lineHeight = std::round(static_cast<float>(ascent - descent + lineGap) * scale);
+
+    // Every glyph cell must fit the largest atlas before the packer sees it: its cell sizes are narrow integers.
+    for (const std::int32_t codePoint : codePointList())
+    {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        stbtt_GetGlyphBitmapBox(&info, stbtt_FindGlyphIndex(&info, codePoint), scale, scale, &x0, &y0, &x1, &y1);
+        if (x1 < x0 || y1 < y0)
+        {
+            throw std::runtime_error("The font file cannot be read");
+        }
+        if (x1 - x0 >= kLastSide || y1 - y0 >= kLastSide)
+        {
+            throw std::runtime_error("The font is too large for its texture");
+        }
+    }
 
     std::vector<stbtt_packedchar> packed(codePointList().size());
     for (int side = kFirstSide; side <= kLastSide; side *= 2)

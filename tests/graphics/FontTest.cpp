@@ -131,6 +131,50 @@ TEST_F(FontTest, bytesThatAreNotAReadableFontAreRefused)
     EXPECT_EQ(buildError(dejaVu, std::nanf("")), "The font file cannot be read");
 }
 
+std::uint32_t be(const zq::FontBytes& b, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+    {
+        value = (value << 8) | b[at + static_cast<std::size_t>(i)];
+    }
+    return value;
+}
+
+/// Where a glyph's bytes start: through the table directory, the location table and the glyph table.
+std::size_t glyphOffset(const zq::FontBytes& font, std::uint32_t glyph)
+{
+    std::size_t head = 0;
+    std::size_t loca = 0;
+    std::size_t glyf = 0;
+    for (std::uint32_t i = 0; i < be(font, 4, 2); ++i)
+    {
+        const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
+        const std::uint32_t tag = be(font, entry, 4);
+        const std::size_t offset = be(font, entry + 8, 4);
+        head = tag == 0x68656164u ? offset : head; // 'head'
+        loca = tag == 0x6C6F6361u ? offset : loca; // 'loca'
+        glyf = tag == 0x676C7966u ? offset : glyf; // 'glyf'
+    }
+    const bool longOffsets = be(font, head + 50, 2) != 0;
+    return glyf + (longOffsets ? be(font, loca + 4 * glyph, 4) : 2 * be(font, loca + 2 * glyph, 2));
+}
+
+// A glyph box whose right edge lies left of its left edge once gave the packer a negative cell and crashed it.
+TEST_F(FontTest, aGlyphWithAnInvertedBoxIsRefused)
+{
+    zq::FontBytes font = zq::embeddedFont(2);
+    for (const std::uint32_t glyph : {1u, 36u, 282u})
+    {
+        zq::FontBytes damaged = font;
+        const std::size_t header = glyphOffset(damaged, glyph);
+        damaged[header + 6] = 0xF9; // xMax = -1700-odd, below every xMin of a visible glyph
+        damaged[header + 7] = 0x02;
+        EXPECT_EQ(buildError(damaged, 12.0f), "The font file cannot be read") << glyph;
+    }
+    EXPECT_EQ(buildError(font, 12.0f), "");
+}
+
 // Damaged copies of a real font must be refused or built, never read out of bounds (the sanitizer builds watch).
 TEST_F(FontTest, damagedFontsAreRefusedOrBuiltWithoutStrayReads)
 {
