@@ -5,6 +5,7 @@
 #include "app/core/Screenshot.hpp"
 #include "app/core/WindowTitle.hpp"
 #include "launcher/LauncherScene.hpp"
+#include "net/MachineId.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/LogoScene.hpp"
 
@@ -61,12 +62,6 @@ std::string dataFolderFor(platform::Role role, const AppPaths& paths)
     return role == platform::Role::Game ? findDataFolder(paths) : paths.base + "Data";
 }
 
-// The identifier the session sends at login; not computed yet, so the session sends an empty one.
-std::string machineIdentifier()
-{
-    return {};
-}
-
 // The game cannot run without its tables; the launcher goes on with empty ones.
 GameData loadGameData(platform::Role role, const DataFolder& folder, const std::string& language)
 {
@@ -111,7 +106,7 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mGraphicsContext(mRenderDevice.environment()), mSamplers(kMaxAnisotropy), mTextureCache(mDataFolder),
       mModelLibrary(mDataFolder, mTextureCache), mBodyRenderer(mModelRenderer, mTextureCache), mAudio(mDataFolder),
       mSession(mGameData.clientInfo, mGameData.encryptionKeys, mGameData.decryptionKeys,
-               languageIndex(mSettings.language), machineIdentifier()),
+               languageIndex(mSettings.language), machineId()),
       mWorkerPool(defaultWorkerCount()),
       mServices{
           mDataFolder, mGameData, mTextureCache, mModelLibrary, mModelRenderer, mBodyRenderer,
