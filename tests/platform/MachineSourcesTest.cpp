@@ -2,6 +2,8 @@
 // fallback, and the processor fields of both kinds of processor description.
 #include "platform/MachineSources.hpp"
 
+#include "tests/support/TestFolders.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +24,7 @@ void write(const fs::path& path, const std::string& text)
 
 TEST(MachineSourcesTest, nodeAndProcessorComeFromTheGivenPlaces)
 {
-    const fs::path root = fs::path(ZQ_TEST_OUTPUT_DIR) / "MachineSourcesTest";
-    fs::remove_all(root);
+    const fs::path root = test::scratchFolder();
     const fs::path net = root / "net";
     // Sorted by name: "lo" and an all-zero address are skipped, "eth1" comes before "wlan0".
     write(net / "lo" / "address", "00:00:00:00:00:00\n");
