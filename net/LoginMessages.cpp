@@ -1,8 +1,9 @@
 // Login road: request builders and answer parsers.
 #include "net/LoginMessages.hpp"
 
+#include "app/core/BinaryReader.hpp"
 #include "app/core/DataScrambling.hpp"
-#include "net/MessagePayload.hpp"
+#include "net/MessageFrame.hpp"
 
 namespace zq
 {
@@ -22,6 +23,20 @@ constexpr std::size_t kCharacterEntrySize = 26;
 // Offsets of the login request's two scrambled fields: after [C1][length][F1][01].
 constexpr std::size_t kAccountOffset = 4;
 constexpr std::size_t kPasswordOffset = kAccountOffset + kNameWidth;
+
+// A reader over the payload of a C1 message (or of its C2 form, one byte further on) with this opcode and
+// sub-code; the parsers read their fields through it and check its failure flag once.
+std::optional<BinaryReader> messagePayload(std::span<const std::uint8_t> frame, std::uint8_t opcode,
+                                           std::optional<std::uint8_t> subCode = std::nullopt)
+{
+    const std::size_t header = subCode ? 4 : 3;
+    const std::optional<std::size_t> shift = messageShift(frame, opcode, subCode, header);
+    if (!shift)
+    {
+        return std::nullopt;
+    }
+    return BinaryReader(frame.subspan(header + *shift));
+}
 } // namespace
 
 OutgoingPacket buildServerListRequest()
