@@ -6,6 +6,7 @@
 #include "app/core/WindowTitle.hpp"
 #include "graphics/FontFiles.hpp"
 #include "launcher/LauncherScene.hpp"
+#include "net/MachineId.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/LogoScene.hpp"
 
@@ -62,12 +63,6 @@ std::string dataFolderFor(platform::Role role, const AppPaths& paths)
     return role == platform::Role::Game ? findDataFolder(paths) : paths.base + "Data";
 }
 
-// The identifier the session sends at login; not computed yet, so the session sends an empty one.
-std::string machineIdentifier()
-{
-    return {};
-}
-
 // The game cannot run without its tables; the launcher goes on with empty ones.
 GameData loadGameData(platform::Role role, const DataFolder& folder, const std::string& language)
 {
@@ -114,7 +109,7 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mEffects(16384, true, "effects"),
       mUiCanvas(loadFontFile(mSettings.fontName).value_or(FontBytes{}), static_cast<float>(mSettings.fontHeight)),
       mAudio(mDataFolder), mSession(mGameData.clientInfo, mGameData.encryptionKeys, mGameData.decryptionKeys,
-                                    languageIndex(mSettings.language), machineIdentifier()),
+                                    languageIndex(mSettings.language), machineId()),
       mWorkerPool(defaultWorkerCount()),
       mServices{
           mDataFolder, mGameData, mTextureCache, mModelLibrary, mModelRenderer, mBodyRenderer, mEffects,

@@ -2,6 +2,7 @@
 #include "net/PacketTransforms.hpp"
 
 #include "app/core/Constants.hpp"
+#include "platform/SecureWipe.hpp"
 
 namespace zq
 {
@@ -43,6 +44,7 @@ std::vector<std::uint8_t> encodeFrame(std::span<const std::uint8_t> frame, std::
         plain.insert(plain.end(), frame.begin() + static_cast<std::ptrdiff_t>(headerSize), frame.end());
     }
     const std::vector<std::uint8_t> body = keys.encrypt(plain);
+    platform::secureWipe(plain); // requests such as the login carry secrets
     std::vector<std::uint8_t> out;
     if (!wide && body.size() + 2 <= kMaxC3Length)
     {

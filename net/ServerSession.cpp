@@ -1,26 +1,46 @@
-// Session core: connections, the per-frame update, the send path and the connection events.
+// Session core: connections, the per-frame update, the send path, the connection events and the login road.
 #include "net/ServerSession.hpp"
 
 #include "data/ClientInfo.hpp"
 #include "net/Connection.hpp"
+#include "net/LoginMessages.hpp"
+#include "platform/IcmpEcho.hpp"
+#include "platform/SecureWipe.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace zq
 {
 
+namespace
+{
+PingWorker::Prober proberOrEcho(PingWorker::Prober prober)
+{
+    if (prober)
+    {
+        return prober;
+    }
+    return [](const std::string& host) { return platform::icmpPing(host, ServerSession::kPingTimeoutMs); };
+}
+} // namespace
+
 ServerSession::ServerSession(const ClientInfo& clientInfo, const SimpleModulusKeys& encryptionKeys,
-                             const SimpleModulusKeys& decryptionKeys, std::int32_t language, std::string machineId)
+                             const SimpleModulusKeys& decryptionKeys, std::int32_t language, std::string machineId,
+                             PingWorker::Prober prober)
     : mClientInfo(clientInfo), mEncryption(encryptionKeys), mDecryption(decryptionKeys),
       mStreamKey(deriveStreamKey(clientInfo.keyText, clientInfo.serial)), mLanguage(language),
-      mMachineId(std::move(machineId))
+      mMachineId(std::move(machineId)), mReconnect(clientInfo.reconnectTimeLimitMs),
+      mPing(proberOrEcho(std::move(prober)))
 {
 }
 
 ServerSession::~ServerSession()
 {
+    mPing.stop();
     mEvents.clear();
     mGameAddress.reset();
+    wipePassword();
     mGameServer.reset();
     mConnectServer.reset();
 }
@@ -65,6 +85,13 @@ void ServerSession::update(std::uint64_t nowMs)
             queueAddressRequest();
         }
     }
+    runReconnectStep(mReconnect.step(mNow));
+    mPing.setHost(mGameServer && mGameAddress ? std::string_view(mGameAddress->host) : std::string_view());
+    if (mLoggedIn && mNow - mLastHeartbeat >= kKeepAliveIntervalMs)
+    {
+        mLastHeartbeat = mNow;
+        sendKeepAlive();
+    }
 }
 
 std::vector<SessionEvent> ServerSession::takeEvents()
@@ -83,19 +110,32 @@ void ServerSession::sendPacket(std::vector<std::uint8_t> frame, bool encrypt)
 {
     if (!mGameServer)
     {
+        platform::secureWipe(frame);
         return;
     }
     xorFrame(frame);
     if (encrypt)
     {
         const std::uint8_t serial = mSendSerial++;
-        frame = encodeFrame(frame, serial, mEncryption);
-        if (frame.empty())
+        std::vector<std::uint8_t> enciphered = encodeFrame(frame, serial, mEncryption);
+        platform::secureWipe(frame);
+        if (enciphered.empty())
         {
             return; // too long for any frame: nothing sensible can go out
         }
+        frame = std::move(enciphered);
     }
     mGameServer->queueSend(std::move(frame));
+}
+
+void ServerSession::send(const OutgoingPacket& packet)
+{
+    sendPacket(packet.bytes, packet.encrypt);
+}
+
+void ServerSession::sendRequest(OutgoingPacket packet)
+{
+    sendPacket(std::move(packet.bytes), packet.encrypt);
 }
 
 void ServerSession::connectToConnectServer()
@@ -125,9 +165,26 @@ void ServerSession::disconnect()
     mConnectServer.reset();
     mGameServer.reset();
     mJoined = false;
+    mHeroStats.attackSpeed = 0;
+    mHeroStats.magicSpeed = 0;
     mAddressPending = false;
     mEnteredWorld = false;
+    mSlowUntil = 0;
     mLoggedIn = false;
+    wipePassword();
+}
+
+void ServerSession::wipePassword()
+{
+    platform::secureWipe(mPassword);
+}
+
+void ServerSession::requestServerList()
+{
+    if (mConnectServer)
+    {
+        mConnectServer->queueSend(buildServerListRequest().bytes);
+    }
 }
 
 void ServerSession::requestServerAddress(std::uint16_t code)
@@ -145,8 +202,60 @@ void ServerSession::requestServerAddress(std::uint16_t code)
 
 void ServerSession::queueAddressRequest()
 {
-    mConnectServer->queueSend({0xC1, 0x06, 0xF4, 0x03, static_cast<std::uint8_t>(mRequestedServer),
-                               static_cast<std::uint8_t>(mRequestedServer >> 8)});
+    mConnectServer->queueSend(buildServerAddressRequest(mRequestedServer).bytes);
+}
+
+void ServerSession::login(std::string_view account, std::string_view password, std::uint32_t tick)
+{
+    mAccount.assign(account);
+    // Wiped first: assigning a longer text would otherwise leave the old one behind in a released buffer.
+    wipePassword();
+    mPassword.assign(password);
+    sendLogin(tick);
+}
+
+void ServerSession::sendLogin(std::uint32_t tick)
+{
+    sendRequest(buildLoginRequest(mAccount, mPassword, tick, mClientInfo.versionDigits(), mClientInfo.serial));
+}
+
+void ServerSession::requestCharacterList()
+{
+    sendRequest(buildCharacterListRequest());
+}
+
+void ServerSession::createCharacter(std::string_view name, int classValue)
+{
+    sendRequest(buildCreateCharacterRequest(name, classValue));
+}
+
+void ServerSession::deleteCharacter(std::string_view name, std::string_view code)
+{
+    sendRequest(buildDeleteCharacterRequest(name, code));
+}
+
+void ServerSession::selectCharacter(std::string_view name)
+{
+    mCharacterName.assign(name);
+    sendRequest(buildSelectCharacterRequest(name));
+}
+
+void ServerSession::sendMapReady()
+{
+    sendRequest(buildMapReadyRequest());
+}
+
+void ServerSession::logout(std::uint8_t type)
+{
+    if (type == 0)
+    {
+        mReconnect.onLogout();
+        wipePassword();
+    }
+    if (mGameServer)
+    {
+        sendRequest(buildLogoutRequest(type));
+    }
 }
 
 void ServerSession::setLanguage(std::int32_t language)
@@ -154,11 +263,64 @@ void ServerSession::setLanguage(std::int32_t language)
     mLanguage = language;
     if (mGameServer && mJoined)
     {
-        const auto value = static_cast<std::uint32_t>(language);
-        sendPacket({0xC1, 0x08, 0xF1, 0x04, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                    static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)},
-                   true);
+        sendRequest(buildLanguageRequest(language));
     }
+}
+
+void ServerSession::sendKeepAlive()
+{
+    std::uint16_t attack = mHeroStats.attackSpeed;
+    std::uint16_t magic = mHeroStats.magicSpeed;
+    // slowUntil lies at most about 17 hours ahead, so a positive signed difference means "not yet reached";
+    // 0 means no slow-down was asked for.
+    if (mSlowUntil != 0 && static_cast<std::int32_t>(mSlowUntil - mNow) > 0)
+    {
+        attack = static_cast<std::uint16_t>(attack - kSlowSpeedDrop);
+        magic = static_cast<std::uint16_t>(magic - kSlowSpeedDrop);
+    }
+    sendRequest(buildKeepAlive(mNow, attack, magic));
+}
+
+void ServerSession::runReconnectStep(ReconnectStep step)
+{
+    switch (step)
+    {
+    case ReconnectStep::None:
+        break;
+    case ReconnectStep::Reconnect:
+        if (mGameAddress && !mGameServer)
+        {
+            connectToGameServer(*mGameAddress);
+        }
+        else
+        {
+            mReconnect.connectTried = false; // try again at the next interval
+        }
+        break;
+    case ReconnectStep::ResendLogin:
+        sendLogin(mNow);
+        break;
+    case ReconnectStep::RequestCharacterList:
+        requestCharacterList();
+        break;
+    case ReconnectStep::SelectCharacter:
+        sendRequest(buildSelectCharacterRequest(mCharacterName));
+        break;
+    case ReconnectStep::GiveUp:
+        mGameServer.reset();
+        mJoined = false;
+        mLoggedIn = false;
+        wipePassword();
+        pushEvent({SessionEventKind::ConnectionLost, 0, {}});
+        break;
+    }
+}
+
+void ServerSession::markWorldEntered()
+{
+    mSlowUntil = 0;
+    mEnteredWorld = true;
+    mReconnect.onWorldEntered();
 }
 
 void ServerSession::handleConnectServerEvent(ConnectionEvent& event)
@@ -172,7 +334,8 @@ void ServerSession::handleConnectServerEvent(ConnectionEvent& event)
         mConnectServer.reset();
         break;
     case ConnectionEventKind::Frame:
-        break; // the connect server's messages hook in here
+        handleConnectServerFrame(event.frame);
+        break;
     case ConnectionEventKind::Closed:
         mConnectServer.reset();
         if (!mGameServer)
@@ -183,15 +346,63 @@ void ServerSession::handleConnectServerEvent(ConnectionEvent& event)
     }
 }
 
+void ServerSession::handleConnectServerFrame(std::span<const std::uint8_t> frame)
+{
+    if (isHello(frame))
+    {
+        requestServerList();
+        return;
+    }
+    if (std::optional<std::vector<ServerListEntry>> names = parseServerNames(frame))
+    {
+        mServerNames = std::move(*names);
+        return;
+    }
+    if (std::optional<std::vector<ServerListEntry>> list = parseServerList(frame))
+    {
+        mServerList = std::move(*list);
+        for (ServerListEntry& entry : mServerList)
+        {
+            const auto named = std::find_if(mServerNames.begin(), mServerNames.end(),
+                                            [&](const ServerListEntry& n) { return n.code == entry.code; });
+            if (named != mServerNames.end())
+            {
+                entry.name = named->name;
+            }
+        }
+        SessionEvent event(SessionEventKind::ServerList, 0, {});
+        event.servers = mServerList;
+        pushEvent(std::move(event));
+        return;
+    }
+    if (std::optional<ServerAddress> address = parseServerAddress(frame))
+    {
+        if (!mAddressPending)
+        {
+            return; // late or unasked: the connect server stays
+        }
+        const auto named = std::find_if(mServerNames.begin(), mServerNames.end(),
+                                        [&](const ServerListEntry& n) { return n.code == mRequestedServer; });
+        mServerName = named != mServerNames.end() ? named->name : std::string();
+        mAddressPending = false;
+        mConnectServer.reset();
+        connectToGameServer(*address);
+    }
+}
+
 void ServerSession::handleGameServerEvent(ConnectionEvent& event)
 {
     switch (event.kind)
     {
     case ConnectionEventKind::Connected:
+        mReconnect.onConnected(mNow);
         break;
     case ConnectionEventKind::ConnectFailed:
         mGameServer.reset();
-        pushEvent({SessionEventKind::GameServerFailed, 0, std::move(event.message)});
+        if (!mReconnect.onConnectFailed())
+        {
+            pushEvent({SessionEventKind::GameServerFailed, 0, std::move(event.message)});
+        }
         break;
     case ConnectionEventKind::Frame:
     {
@@ -212,11 +423,86 @@ void ServerSession::handleGameServerEvent(ConnectionEvent& event)
         mGameServer.reset();
         mJoined = false;
         mLoggedIn = false;
-        pushEvent({SessionEventKind::ConnectionLost, 0, std::move(event.message)});
+        if (mReconnect.onDisconnected(mNow, mEnteredWorld))
+        {
+            pushEvent({SessionEventKind::Reconnecting, 0, {}});
+        }
+        else
+        {
+            pushEvent({SessionEventKind::ConnectionLost, 0, std::move(event.message)});
+        }
         break;
     }
 }
 
-void ServerSession::handleGamePacket(std::span<const std::uint8_t> /*frame*/) {}
+void ServerSession::handleGamePacket(std::span<const std::uint8_t> frame)
+{
+    handleLoginAnswer(frame);
+}
+
+bool ServerSession::handleLoginAnswer(std::span<const std::uint8_t> frame)
+{
+    if (const std::optional<JoinAnswer> join = parseJoinAnswer(frame))
+    {
+        mJoined = join->result == 1;
+        mObjectIndex = join->objectIndex;
+        sendRequest(buildLanguageRequest(mLanguage));
+        sendRequest(buildMachineIdRequest(mMachineId));
+        if (join->version != mClientInfo.versionDigits())
+        {
+            pushEvent({SessionEventKind::VersionMismatch, 0, {}});
+        }
+        else
+        {
+            pushEvent({mJoined ? SessionEventKind::Joined : SessionEventKind::GameServerFailed, 0, {}});
+        }
+        return true;
+    }
+    if (const std::optional<std::uint8_t> result = parseLoginResult(frame))
+    {
+        if (*result == 1)
+        {
+            mLoggedIn = true;
+            mLastHeartbeat = mNow;
+            sendRequest(buildKeepAlive(mNow, 0, 0));
+        }
+        runReconnectStep(mReconnect.onLoginResult(*result, mNow));
+        pushEvent({SessionEventKind::LoginResult, *result, {}});
+        return true;
+    }
+    if (std::optional<std::vector<CharacterListEntry>> list = parseCharacterList(frame))
+    {
+        runReconnectStep(mReconnect.onCharacterList(mNow));
+        SessionEvent event(SessionEventKind::CharacterList, 0, {});
+        event.characters = std::move(*list);
+        pushEvent(std::move(event));
+        return true;
+    }
+    if (std::optional<CreateAnswer> created = parseCreateAnswer(frame))
+    {
+        SessionEvent event(SessionEventKind::CharacterCreated, created->result, {});
+        event.createResult = created->result;
+        event.createName = std::move(created->name);
+        event.createSlot = created->slot;
+        pushEvent(std::move(event));
+        return true;
+    }
+    if (const std::optional<std::uint8_t> deleted = parseDeleteAnswer(frame))
+    {
+        pushEvent({SessionEventKind::CharacterDeleted, *deleted, {}});
+        return true;
+    }
+    if (const std::optional<std::uint16_t> value = parseNoticeDD(frame))
+    {
+        pushEvent({SessionEventKind::NoticeDD, *value, {}});
+        return true;
+    }
+    if (const std::optional<std::uint8_t> value = parseNoticeDE(frame))
+    {
+        pushEvent({SessionEventKind::NoticeDE, *value, {}});
+        return true;
+    }
+    return false;
+}
 
 } // namespace zq

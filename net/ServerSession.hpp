@@ -1,8 +1,13 @@
 // The client's conversation with the connect server and one game server, run from the main thread.
 #pragma once
 
+#include "net/HeroStats.hpp"
 #include "net/PacketTransforms.hpp"
+#include "net/PingWorker.hpp"
+#include "net/ReconnectState.hpp"
+#include "net/RequestFrame.hpp"
 #include "net/ServerAddress.hpp"
+#include "net/ServerListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "net/SimpleModulus.hpp"
 
@@ -11,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq
@@ -25,22 +31,39 @@ struct ConnectionEvent;
 /// once per frame with its millisecond clock (only the low 32 bits count; intervals are unsigned 32-bit
 /// differences, so the clock may wrap), and the scene in charge takes the events once per frame.
 /// Network failures never throw; they arrive as events with the connection's fixed English texts.
+///
+/// Requests: a session request method builds its frame (net/LoginMessages.hpp, RequestFrame) and hands it
+/// to `sendPacket` with the request's fixed encrypt flag; frames built elsewhere arrive through `send`.
+/// Neither returns anything; a game-server request without a game connection is dropped without a word.
+///
+/// The password given to `login` is kept only while a reconnect may need it to log in again: it is wiped
+/// (not merely released) at a logout to the login screen (type 0), at `disconnect`, when a reconnect gives
+/// up, and when the session is destroyed. It is never logged.
 class ServerSession
 {
 public:
     static constexpr std::uint32_t kAddressResendMs = 3000;
     static constexpr std::uint32_t kAddressTimeoutMs = 15000;
+    static constexpr std::uint32_t kKeepAliveIntervalMs = 20000;
+    /// While the server has asked the client to slow down, the keep-alive sends each speed lowered by this.
+    static constexpr std::uint16_t kSlowSpeedDrop = 20;
+    static constexpr int kPingTimeoutMs = 1000;
 
-    /// `clientInfo` must outlive the session: it names the connect server and feeds the stream key.
+    /// `clientInfo` must outlive the session: it names the connect server and feeds the stream key, the
+    /// login's version and serial and the reconnect's time limit. Starts the ping thread, which pings with
+    /// `prober` (one ICMP echo with a 1000 ms time-out when empty); throws std::system_error when the thread
+    /// cannot start. Connects nowhere.
     ServerSession(const ClientInfo& clientInfo, const SimpleModulusKeys& encryptionKeys,
-                  const SimpleModulusKeys& decryptionKeys, std::int32_t language, std::string machineId);
-    /// Destroys the game connection, then the connect-server connection (each joins its thread); frames
-    /// still queued are dropped.
+                  const SimpleModulusKeys& decryptionKeys, std::int32_t language, std::string machineId,
+                  PingWorker::Prober prober = {});
+    /// Stops the ping thread, then destroys the game connection and the connect-server connection (each joins
+    /// its thread); frames still queued are dropped; the password is wiped.
     ~ServerSession();
     ServerSession(const ServerSession&) = delete;
     ServerSession& operator=(const ServerSession&) = delete;
 
-    /// Drains both connections' events, then runs the address request's resend and time-out.
+    /// Drains both connections' events, then runs the address request's resend and time-out, the reconnect
+    /// machine's step, the ping host and the keep-alive.
     void update(std::uint64_t nowMs);
     /// The events pushed since the last call, oldest first.
     std::vector<SessionEvent> takeEvents();
@@ -48,8 +71,11 @@ public:
 
     /// The send path of every game-server request: XOR step, then (when `encrypt`) C3/C4 framing with the
     /// next send serial, then the game connection's queue, whose send tap applies the stream transform.
-    /// Without a game connection the frame is dropped without a word.
+    /// Without a game connection the frame is dropped without a word. The plain bytes of an enciphered frame
+    /// are wiped once enciphered.
     void sendPacket(std::vector<std::uint8_t> frame, bool encrypt);
+    /// A request built away from the session: its bytes are copied and sent with the packet's flag.
+    void send(const OutgoingPacket& packet);
 
     /// Builds a new connect-server connection to the client information's address; the old one, if any, is
     /// destroyed once the new one exists.
@@ -57,15 +83,37 @@ public:
     /// Connects to a game server with the stream transform in both directions; a new game connection starts
     /// with `joined` and `loggedIn` cleared and both serials at 0.
     void connectToGameServer(const ServerAddress& address);
-    /// Destroys both connections and clears the connection flags; pending events stay.
+    /// Destroys both connections, clears the connection flags, the speeds and `slowUntil`, and wipes the
+    /// password; pending events stay.
     void disconnect();
 
+    // >>login road
+    /// Asks the connect server for its list (also sent on its greeting); nothing without a connection to it.
+    void requestServerList();
     /// Asks the connect server for a game server's address; resent every 3 s until an answer, given up with
-    /// a ServerAddressTimeout event after 15 s. Does nothing without a connect-server connection.
+    /// a ServerAddressTimeout event after 15 s. Does nothing without a connect-server connection. The answer
+    /// replaces the connect-server connection by a game connection to the answered address.
     void requestServerAddress(std::uint16_t code);
+    /// Remembers the account and password for a re-login and sends the login (enciphered) with `tick`.
+    void login(std::string_view account, std::string_view password, std::uint32_t tick);
+    void requestCharacterList();
+    /// `classValue` travels shifted left by 4, cut to 8 bits.
+    void createCharacter(std::string_view name, int classValue);
+    void deleteCharacter(std::string_view name, std::string_view code);
+    /// Remembers the name for a re-login and asks to enter the world with it.
+    void selectCharacter(std::string_view name);
+    /// The world scene has loaded a map.
+    void sendMapReady();
+    /// Type 0 (to the login screen) first tells the reconnect machine that the player leaves and wipes the
+    /// password; then, with a game connection, the logout goes out (enciphered). Other types keep the
+    /// password, since a later reconnect logs in again with it.
+    void logout(std::uint8_t type);
 
     /// Stores the language; while joined to a game server, tells the server (enciphered).
     void setLanguage(std::int32_t language);
+
+    /// Carries out what the reconnect machine decided.
+    void runReconnectStep(ReconnectStep step);
 
     bool hasConnectServer() const { return mConnectServer != nullptr; }
     bool hasGameServer() const { return mGameServer != nullptr; }
@@ -76,16 +124,41 @@ public:
     const std::optional<ServerAddress>& gameAddress() const { return mGameAddress; }
     std::int32_t language() const { return mLanguage; }
     const std::string& machineId() const { return mMachineId; }
+    std::uint16_t objectIndex() const { return mObjectIndex; }
+    const std::vector<ServerListEntry>& serverList() const { return mServerList; }
+    /// The name of the game server chosen last (empty when the name list did not have it).
+    const std::string& serverName() const { return mServerName; }
+    const std::string& account() const { return mAccount; }
+    const std::string& characterName() const { return mCharacterName; }
+    /// Whether a password is remembered for a re-login (the text itself is never handed out).
+    bool holdsPassword() const { return !mPassword.empty(); }
+    const HeroStats& heroStats() const { return mHeroStats; }
+    /// The reconnect machine; the world scene shows its phase and progress while it runs.
+    const ReconnectState& reconnect() const { return mReconnect; }
+    /// The last measured round trip to the game server in milliseconds (0 until the first answer).
+    std::uint32_t pingMs() const { return mPing.lastRoundTrip(); }
     /// The serial the next enciphered frame from the game server would carry if the server counts as we do:
     /// the last deciphered serial plus one (mod 256), 0 on a new connection. Nothing compares it.
     std::uint8_t expectedReceiveSerial() const { return mReceiveSerial; }
 
 private:
+    friend struct SessionTestAccess; // tests set the values that later server messages will set
+
     void handleConnectServerEvent(ConnectionEvent& event);
+    void handleConnectServerFrame(std::span<const std::uint8_t> frame);
     void handleGameServerEvent(ConnectionEvent& event);
-    // A deciphered game-server frame in C1/C2 form; the message parsers hook in here.
+    // A deciphered game-server frame in C1/C2 form: the message steps of the dispatcher come first, the
+    // login-road answers last.
     void handleGamePacket(std::span<const std::uint8_t> frame);
+    // The answers of the login road; false when the frame is none of them.
+    bool handleLoginAnswer(std::span<const std::uint8_t> frame);
+    // For the world-entry answer: the world is entered, the slow-down ends, a running reconnect is done.
+    void markWorldEntered();
+    void sendRequest(OutgoingPacket packet);
+    void sendLogin(std::uint32_t tick);
+    void sendKeepAlive();
     void queueAddressRequest();
+    void wipePassword();
 
     const ClientInfo& mClientInfo;
     SimpleModulus mEncryption;
@@ -96,17 +169,29 @@ private:
     std::unique_ptr<Connection> mConnectServer;
     std::unique_ptr<Connection> mGameServer;
     bool mJoined = false;
-    bool mLoggedIn = false;
-    bool mEnteredWorld = false;
+    std::uint16_t mObjectIndex = 0;
+    HeroStats mHeroStats;
     std::uint8_t mSendSerial = 0;
     std::uint8_t mReceiveSerial = 0;
+    std::vector<ServerListEntry> mServerList;
+    std::vector<ServerListEntry> mServerNames;
     std::uint16_t mRequestedServer = 0;
     bool mAddressPending = false;
     std::uint32_t mAddressRequestTime = 0;
     std::uint32_t mAddressSendTime = 0;
+    bool mLoggedIn = false;
+    std::string mServerName;
+    std::uint32_t mLastHeartbeat = 0;
     std::uint32_t mNow = 0;
+    ReconnectState mReconnect;
+    std::string mAccount;
+    std::string mPassword;
+    std::string mCharacterName;
     std::optional<ServerAddress> mGameAddress;
+    bool mEnteredWorld = false;
+    std::uint32_t mSlowUntil = 0; ///< 0 when not slowed; set by the server's slow-down notice
     std::vector<SessionEvent> mEvents;
+    PingWorker mPing; // last: the thread starts once everything else exists
 };
 
 } // namespace zq

@@ -1,8 +1,13 @@
 // What the session hands to the scenes: a kind, a code, a text and the kind's payload.
 #pragma once
 
+#include "net/CharacterListEntry.hpp"
+#include "net/ServerListEntry.hpp"
+
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zq
 {
@@ -12,12 +17,23 @@ enum class SessionEventKind : int
 {
     ConnectServerFailed = 0,  ///< text: "cannot resolve ..." or "cannot connect to ..."
     ConnectServerClosed = 1,  ///< text: the connection's reason; only while no game connection exists
+    ServerList = 2,           ///< servers: the list with the names merged in
     ServerAddressTimeout = 3, ///< no address answer within 15 s
-    GameServerFailed = 4,     ///< text: the connection's message
-    ConnectionLost = 58,      ///< text: the connection's reason; the game connection was lost
+    GameServerFailed = 4,     ///< text: the connection's message; empty when the server refused the join
+    Joined = 5,               ///< the game server accepted the join and speaks our version
+    VersionMismatch = 6,      ///< the game server speaks another version (whatever the join result)
+    LoginResult = 7,          ///< code: the server's result byte (1 accepted)
+    CharacterList = 8,        ///< characters
+    CharacterCreated = 9,     ///< code = createResult; createName, createSlot
+    CharacterDeleted = 10,    ///< code: the server's result byte
+    NoticeDD = 11,            ///< code: the 16-bit value
+    NoticeDE = 12,            ///< code: the byte
+    Reconnecting = 57,        ///< the game connection was lost and a reconnect starts
+    ConnectionLost = 58,      ///< text: the connection's reason (empty when a reconnect gave up)
 };
 
-/// One flat record; an event fills only the members of its kind. Moved, never copied, on its way to a scene.
+/// One flat record; an event fills only the members of its kind and leaves the others at their initial
+/// values. Texts from the server stay Windows-1252 bytes. Moved, never copied, on its way to a scene.
 struct SessionEvent
 {
     SessionEvent() = default;
@@ -29,6 +45,11 @@ struct SessionEvent
     SessionEventKind kind = SessionEventKind::ConnectServerFailed;
     int code = 0;
     std::string text;
+    std::vector<ServerListEntry> servers;
+    std::vector<CharacterListEntry> characters;
+    std::uint8_t createResult = 0;
+    std::string createName;
+    std::uint8_t createSlot = 0;
 };
 
 } // namespace zq

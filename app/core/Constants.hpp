@@ -73,5 +73,13 @@ constexpr std::uint16_t streamKeyMix(std::uint16_t acc, std::uint8_t keyByte, st
 
 // >>machine-identifier
 // (added with the machine identifier)
+/// Machine identifier: XORed into the root file system's id.
+inline constexpr std::uint32_t kMachineIdVolumeMask = 0x6D2B79F5u;
+/// Machine identifier: XORed into the first four bytes of the network node (little-endian).
+inline constexpr std::uint32_t kMachineIdNodeLowMask = 0x1B873593u;
+/// Machine identifier: XORed into the last two bytes of the network node (little-endian).
+inline constexpr std::uint32_t kMachineIdNodeHighMask = 0xCC9E2D51u;
+/// Machine identifier: XORed into the processor value (revision << 16 | level).
+inline constexpr std::uint32_t kMachineIdProcessorMask = 0x85EBCA6Bu;
 
 } // namespace zq::constants

@@ -1,0 +1,18 @@
+// The hero's values as the server reports them, kept in the session.
+#pragma once
+
+#include <cstdint>
+
+namespace zq
+{
+
+/// Filled by the hero-value messages; the keep-alive echoes the two speeds.
+struct HeroStats
+{
+    std::uint16_t attackSpeed = 0;
+    std::uint16_t magicSpeed = 0;
+
+    friend bool operator==(const HeroStats&, const HeroStats&) = default;
+};
+
+} // namespace zq

@@ -1,0 +1,22 @@
+// One ICMP echo round trip to a host, for the ping shown while connected to a game server.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zq::platform
+{
+
+/// Sends one echo request with a 32-byte payload ("Data Buffer" and 21 zero bytes) to the first IPv4
+/// address of `host` and waits up to `timeoutMs` for the matching reply. Uses an ICMP datagram socket
+/// when the system allows one to this user, else a raw socket (which needs the privilege for it); never
+/// runs an external program. Empty when the host does not resolve, no socket can be opened, or no reply
+/// arrives in time; otherwise the round trip in whole milliseconds (0 for a sub-millisecond reply).
+/// Blocks the calling thread.
+std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs);
+
+/// Whether this process can open either kind of ICMP socket at all (tests use it to decide to skip).
+bool icmpAvailable();
+
+} // namespace zq::platform

@@ -1,0 +1,572 @@
+// The login road end to end on loopback: connect server, list with names, address, game server, join,
+// login checked by the server, keep-alive, characters, select, logout; the join answer's variants; the
+// reconnect and its give-up with the session's clock injected; the keep-alive's slow-down.
+#include "tools/testserver/LoginRoad.hpp"
+
+#include "data/ClientInfo.hpp"
+#include "net/ServerSession.hpp"
+#include "tests/net/NetTestWait.hpp"
+#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tools/testserver/ServerProtocol.hpp"
+#include "tools/testserver/TestServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace zq
+{
+
+// Sets what server messages handled elsewhere would set.
+struct SessionTestAccess
+{
+    static void enterWorld(ServerSession& session) { session.markWorldEntered(); }
+    static void setSpeeds(ServerSession& session, std::uint16_t attack, std::uint16_t magic)
+    {
+        session.mHeroStats.attackSpeed = attack;
+        session.mHeroStats.magicSpeed = magic;
+    }
+    static void setSlowUntil(ServerSession& session, std::uint32_t until) { session.mSlowUntil = until; }
+};
+
+namespace
+{
+
+using Bytes = std::vector<std::uint8_t>;
+using nettest::waitUntil;
+using testserver::ReceivedFrame;
+using testserver::Role;
+using testserver::TestServer;
+using Kind = SessionEventKind;
+
+constexpr std::chrono::milliseconds kNoWait{0};
+
+ClientInfo clientInfo(std::uint32_t reconnectLimit)
+{
+    ClientInfo info;
+    info.connectHost = "127.0.0.1";
+    info.keyText = "a key text of thirty-two bytes..";
+    info.serial = "k7Q2mZ9xW4bN1vR8";
+    info.version = "1.02.05";
+    info.reconnectTimeLimitMs = reconnectLimit;
+    return info;
+}
+
+struct PingLog
+{
+    std::mutex mutex;
+    std::vector<std::string> hosts;
+};
+
+struct Road
+{
+    explicit Road(std::uint32_t reconnectLimit = 0) : info(clientInfo(reconnectLimit))
+    {
+        info.connectPort = connectServer.port();
+        road.servers = {{0x0010, 30, "Alpha", "127.0.0.1", gameServer.port()},
+                        {0x0011, 80, "", "127.0.0.1", 1},
+                        {0x0020, 0, "Gamma", "127.0.0.1", gameServer.port()}};
+        testserver::RoadAccount account{"player", "secret", "1234567", {}};
+        account.characters.push_back({0, "Knight", 350, 0, 0x30, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}});
+        account.characters.push_back({1, "Elf", 12, 0, 0x40, {}});
+        road.accounts = {account};
+        road.version = "10205";
+        road.serial = info.serial;
+        road.objectIndex = 0x8123;
+    }
+
+    testserver::GameCrypto crypto()
+    {
+        return {clientToServer, serverToClient, testserver::streamKeyFor(info.keyText, info.serial)};
+    }
+
+    void collect()
+    {
+        for (SessionEvent& event : session.takeEvents())
+        {
+            events.push_back(std::move(event));
+        }
+    }
+
+    // Runs updates at `now` until `condition` holds.
+    bool pumpUntil(const std::function<bool()>& condition)
+    {
+        return waitUntil(
+            [&]
+            {
+                session.update(now);
+                collect();
+                return condition();
+            });
+    }
+
+    // Runs updates at `now` until the server has a frame from the client; returns it without answering.
+    std::optional<ReceivedFrame> next(TestServer& server)
+    {
+        std::optional<ReceivedFrame> received;
+        pumpUntil(
+            [&]
+            {
+                received = server.receiveFrame(kNoWait);
+                return received.has_value();
+            });
+        return received;
+    }
+
+    // The next frame, answered as the road's server would.
+    std::optional<ReceivedFrame> exchange(TestServer& server)
+    {
+        std::optional<ReceivedFrame> received = next(server);
+        if (received)
+        {
+            const bool game = &server == &gameServer;
+            for (const Bytes& answer : game ? road.answerGame(received->frame) : road.answerConnect(received->frame))
+            {
+                if (game)
+                {
+                    server.sendFrame(answer, serverSerial++);
+                }
+                else
+                {
+                    server.sendFrame(answer);
+                }
+            }
+        }
+        return received;
+    }
+
+    // The next event of `kind`, after pumping for it; every event before it goes to `skipped`.
+    std::optional<SessionEvent> await(Kind kind)
+    {
+        std::optional<SessionEvent> found;
+        pumpUntil(
+            [&]
+            {
+                while (!events.empty() && !found)
+                {
+                    SessionEvent event = std::move(events.front());
+                    events.erase(events.begin());
+                    if (event.kind == kind)
+                    {
+                        found = std::move(event);
+                    }
+                    else
+                    {
+                        skipped.push_back(event.kind);
+                    }
+                }
+                return found.has_value();
+            });
+        return found;
+    }
+
+    // From a fresh session to a joined game connection (the road's first half).
+    void joinGameServer(std::uint16_t code = 0x0010)
+    {
+        session.connectToConnectServer();
+        ASSERT_TRUE(connectServer.acceptClient());
+        ASSERT_TRUE(connectServer.sendFrame(testserver::helloFrame()));
+        ASSERT_TRUE(exchange(connectServer).has_value());
+        ASSERT_TRUE(await(Kind::ServerList).has_value());
+        session.requestServerAddress(code);
+        ASSERT_TRUE(exchange(connectServer).has_value());
+        ASSERT_TRUE(pumpUntil([&] { return session.hasGameServer(); }));
+        ASSERT_TRUE(gameServer.acceptClient());
+        ASSERT_TRUE(gameServer.sendFrame(testserver::joinFrame(1, road.objectIndex, road.version)));
+        ASSERT_TRUE(next(gameServer).has_value()); // language
+        ASSERT_TRUE(next(gameServer).has_value()); // machine identifier
+        ASSERT_TRUE(await(Kind::Joined).has_value());
+    }
+
+    void logIn()
+    {
+        session.login("player", "secret", 99);
+        ASSERT_TRUE(exchange(gameServer).has_value());
+        const auto result = await(Kind::LoginResult);
+        ASSERT_TRUE(result.has_value());
+        ASSERT_EQ(result->code, 1);
+        const auto keepAlive = next(gameServer);
+        ASSERT_TRUE(keepAlive.has_value());
+        ASSERT_EQ(keepAlive->frame[2], 0x0E);
+    }
+
+    PingLog pings;
+    SimpleModulusKeys clientToServer = testkit::generateKeySet(41);
+    SimpleModulusKeys serverToClient = testkit::generateKeySet(42);
+    ClientInfo info;
+    TestServer connectServer{Role::ConnectServer};
+    TestServer gameServer{Role::GameServer, crypto()};
+    testserver::LoginRoad road;
+    std::uint8_t serverSerial = 0;
+    std::uint64_t now = 1000000;
+    ServerSession session{info,
+                          clientToServer,
+                          serverToClient,
+                          2,
+                          "0123ABCD-4567EF01-89ABCDEF-01234567",
+                          [this](const std::string& host) -> std::optional<std::uint32_t>
+                          {
+                              const std::lock_guard lock(pings.mutex);
+                              pings.hosts.push_back(host);
+                              return std::nullopt;
+                          }};
+    std::vector<SessionEvent> events;
+    std::vector<Kind> skipped;
+};
+
+Bytes keepAlive(std::uint32_t tick, std::uint16_t attack, std::uint16_t magic)
+{
+    return {0xC1,
+            0x0C,
+            0x0E,
+            0x00,
+            static_cast<std::uint8_t>(tick),
+            static_cast<std::uint8_t>(tick >> 8),
+            static_cast<std::uint8_t>(tick >> 16),
+            static_cast<std::uint8_t>(tick >> 24),
+            static_cast<std::uint8_t>(attack),
+            static_cast<std::uint8_t>(attack >> 8),
+            static_cast<std::uint8_t>(magic),
+            static_cast<std::uint8_t>(magic >> 8)};
+}
+
+Bytes text(std::string_view value, std::size_t width)
+{
+    Bytes field(value.begin(), value.end());
+    field.resize(width, 0);
+    return field;
+}
+
+Bytes concat(Bytes head, const Bytes& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+TEST(LoginRoadTest, theWholeRoadInOrder)
+{
+    Road h(120000);
+    h.session.connectToConnectServer();
+    ASSERT_TRUE(h.connectServer.acceptClient());
+
+    // Hello -> the list request; the server answers names, then the list.
+    ASSERT_TRUE(h.connectServer.sendFrame(testserver::helloFrame()));
+    const auto listRequest = h.exchange(h.connectServer);
+    ASSERT_TRUE(listRequest.has_value());
+    EXPECT_EQ(listRequest->frame, (Bytes{0xC1, 0x04, 0xF4, 0x02}));
+    const auto list = h.await(Kind::ServerList);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->servers,
+              (std::vector<ServerListEntry>{{0x0010, 30, "Alpha"}, {0x0011, 80, ""}, {0x0020, 0, "Gamma"}}));
+    EXPECT_EQ(h.session.serverList(), list->servers);
+
+    // Address -> the connect server is dropped and the game server joined, without an event for the hand-over.
+    h.session.requestServerAddress(0x0020);
+    const auto addressRequest = h.exchange(h.connectServer);
+    ASSERT_TRUE(addressRequest.has_value());
+    EXPECT_EQ(addressRequest->frame, (Bytes{0xC1, 0x06, 0xF4, 0x03, 0x20, 0x00}));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.session.hasGameServer(); }));
+    EXPECT_FALSE(h.session.hasConnectServer());
+    EXPECT_FALSE(h.session.addressPending());
+    EXPECT_EQ(h.session.serverName(), "Gamma");
+    EXPECT_EQ(h.session.gameAddress(), (ServerAddress{"127.0.0.1", h.gameServer.port()}));
+    ASSERT_TRUE(h.gameServer.acceptClient());
+    EXPECT_TRUE(h.connectServer.waitForClientClose());
+
+    // Join -> language and machine identifier, enciphered, with the first two serials.
+    ASSERT_TRUE(h.gameServer.sendFrame(testserver::joinFrame(1, 0x8123, "10205")));
+    const auto language = h.next(h.gameServer);
+    const auto machine = h.next(h.gameServer);
+    ASSERT_TRUE(language && machine);
+    EXPECT_EQ(language->frame, (Bytes{0xC1, 0x08, 0xF1, 0x04, 2, 0, 0, 0}));
+    EXPECT_EQ(language->serial, 0);
+    EXPECT_EQ(machine->frame, concat({0xC1, 0x28, 0xF1, 0x05}, text("0123ABCD-4567EF01-89ABCDEF-01234567", 36)));
+    EXPECT_EQ(machine->serial, 1);
+    ASSERT_TRUE(h.await(Kind::Joined).has_value());
+    EXPECT_TRUE(h.session.joined());
+    EXPECT_EQ(h.session.objectIndex(), 0x0123);
+
+    // A wrong password is refused by the server's check; the right one is accepted, and the keep-alive
+    // follows at once with the login's time and both speeds 0.
+    h.session.login("player", "wrong", 1);
+    ASSERT_TRUE(h.exchange(h.gameServer).has_value());
+    const auto refused = h.await(Kind::LoginResult);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->code, 0);
+    EXPECT_FALSE(h.session.loggedIn());
+
+    h.session.login("player", "secret", 4321);
+    const auto login = h.exchange(h.gameServer);
+    ASSERT_TRUE(login.has_value());
+    EXPECT_EQ(login->serial, 3);
+    ASSERT_EQ(h.road.logins.size(), 2u);
+    EXPECT_EQ(h.road.logins[1].account, "player");
+    EXPECT_EQ(h.road.logins[1].password, "secret");
+    EXPECT_EQ(h.road.logins[1].tick, 4321u);
+    const auto accepted = h.await(Kind::LoginResult);
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(accepted->code, 1);
+    EXPECT_TRUE(h.session.loggedIn());
+    const std::uint32_t loginTime = static_cast<std::uint32_t>(h.now);
+    const auto firstBeat = h.next(h.gameServer);
+    ASSERT_TRUE(firstBeat.has_value());
+    EXPECT_EQ(firstBeat->frame, keepAlive(loginTime, 0, 0));
+    EXPECT_EQ(firstBeat->serial, 4);
+
+    // The keep-alive's interval, with the hero's speeds.
+    SessionTestAccess::setSpeeds(h.session, 300, 400);
+    h.session.update(h.now + 19999);
+    EXPECT_FALSE(h.gameServer.receiveFrame(std::chrono::milliseconds(50)).has_value());
+    h.now += 20000;
+    const auto secondBeat = h.next(h.gameServer);
+    ASSERT_TRUE(secondBeat.has_value());
+    EXPECT_EQ(secondBeat->frame, keepAlive(loginTime + 20000, 300, 400));
+
+    // Characters: the list, a creation, a refused and an accepted deletion.
+    h.session.requestCharacterList();
+    const auto listAsk = h.exchange(h.gameServer);
+    ASSERT_TRUE(listAsk.has_value());
+    EXPECT_EQ(listAsk->frame, (Bytes{0xC1, 0x04, 0xF3, 0x00}));
+    EXPECT_EQ(listAsk->serial, -1);
+    const auto characters = h.await(Kind::CharacterList);
+    ASSERT_TRUE(characters.has_value());
+    ASSERT_EQ(characters->characters.size(), 2u);
+    EXPECT_EQ(characters->characters[0], (CharacterListEntry{0, "Knight", 350, 0, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}));
+    EXPECT_EQ(characters->characters[1].classCode, 2);
+
+    h.session.createCharacter("Newbie", 3);
+    ASSERT_TRUE(h.exchange(h.gameServer).has_value());
+    const auto created = h.await(Kind::CharacterCreated);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->code, 1);
+    EXPECT_EQ(created->createResult, 1);
+    EXPECT_EQ(created->createName, "Newbie");
+    EXPECT_EQ(created->createSlot, 2);
+    EXPECT_EQ(h.road.accounts[0].characters.back().classByte, 0x30);
+
+    h.session.deleteCharacter("Elf", "7654321");
+    ASSERT_TRUE(h.exchange(h.gameServer).has_value());
+    const auto notDeleted = h.await(Kind::CharacterDeleted);
+    ASSERT_TRUE(notDeleted.has_value());
+    EXPECT_EQ(notDeleted->code, 0);
+    h.session.deleteCharacter("Elf", "1234567");
+    ASSERT_TRUE(h.exchange(h.gameServer).has_value());
+    const auto deleted = h.await(Kind::CharacterDeleted);
+    ASSERT_TRUE(deleted.has_value());
+    EXPECT_EQ(deleted->code, 1);
+    EXPECT_EQ(h.road.accounts[0].characters.size(), 2u);
+
+    // Select, map ready, then logout to character selection (keeps the password) and to the login screen.
+    h.session.selectCharacter("Newbie");
+    const auto select = h.next(h.gameServer);
+    ASSERT_TRUE(select.has_value());
+    EXPECT_EQ(select->frame, concat({0xC1, 0x0E, 0xF3, 0x03}, text("Newbie", 10)));
+    EXPECT_EQ(h.session.characterName(), "Newbie");
+    h.session.sendMapReady();
+    const auto ready = h.next(h.gameServer);
+    ASSERT_TRUE(ready.has_value());
+    EXPECT_EQ(ready->frame, (Bytes{0xC1, 0x04, 0xF3, 0x12}));
+
+    EXPECT_TRUE(h.session.holdsPassword());
+    h.session.logout(2);
+    const auto toSelection = h.next(h.gameServer);
+    ASSERT_TRUE(toSelection.has_value());
+    EXPECT_EQ(toSelection->frame, (Bytes{0xC1, 0x05, 0xF1, 0x02, 2}));
+    EXPECT_GE(toSelection->serial, 0);
+    EXPECT_TRUE(h.session.holdsPassword());
+    h.session.logout(0);
+    const auto toLogin = h.next(h.gameServer);
+    ASSERT_TRUE(toLogin.has_value());
+    EXPECT_EQ(toLogin->frame, (Bytes{0xC1, 0x05, 0xF1, 0x02, 0}));
+    EXPECT_FALSE(h.session.holdsPassword());
+    EXPECT_EQ(h.session.reconnect().active, ReconnectActivity::Stopped);
+
+    // Nothing else was pushed on the way, and the ping thread was pointed at the game server.
+    EXPECT_TRUE(h.skipped.empty());
+    EXPECT_TRUE(h.events.empty());
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            const std::lock_guard lock(h.pings.mutex);
+            return !h.pings.hosts.empty();
+        }));
+    const std::lock_guard lock(h.pings.mutex);
+    EXPECT_EQ(h.pings.hosts.front(), "127.0.0.1");
+}
+
+TEST(LoginRoadTest, joinAnswersTellAcceptedRefusedAndOtherVersions)
+{
+    const struct
+    {
+        std::uint8_t result;
+        const char* version;
+        Kind kind;
+        bool joined;
+    } cases[] = {
+        {1, "10205", Kind::Joined, true},
+        {0, "10205", Kind::GameServerFailed, false},
+        {1, "10206", Kind::VersionMismatch, true},
+        {0, "1020", Kind::VersionMismatch, false},
+    };
+    for (const auto& c : cases)
+    {
+        Road h;
+        h.session.connectToGameServer({"127.0.0.1", h.gameServer.port()});
+        ASSERT_TRUE(h.gameServer.acceptClient());
+        ASSERT_TRUE(h.gameServer.sendFrame(testserver::joinFrame(c.result, 0x0042, c.version)));
+        // Language and identifier go out whatever the answer said.
+        const auto language = h.next(h.gameServer);
+        const auto machine = h.next(h.gameServer);
+        ASSERT_TRUE(language && machine) << c.version;
+        EXPECT_EQ(language->frame[3], 0x04);
+        EXPECT_EQ(machine->frame[3], 0x05);
+        ASSERT_TRUE(h.pumpUntil([&] { return !h.events.empty(); }));
+        ASSERT_EQ(h.events.size(), 1u);
+        EXPECT_EQ(h.events[0].kind, c.kind) << int(c.result) << " " << c.version;
+        EXPECT_TRUE(h.events[0].text.empty());
+        EXPECT_EQ(h.session.joined(), c.joined);
+    }
+}
+
+TEST(LoginRoadTest, aLateAddressAnswerIsIgnored)
+{
+    Road h;
+    h.session.connectToConnectServer();
+    ASSERT_TRUE(h.connectServer.acceptClient());
+    h.session.update(h.now);
+    h.session.requestServerAddress(0x0010);
+    ASSERT_TRUE(h.connectServer.receiveFrame().has_value());
+    h.now += ServerSession::kAddressTimeoutMs;
+    ASSERT_TRUE(h.await(Kind::ServerAddressTimeout).has_value());
+
+    ASSERT_TRUE(h.connectServer.sendFrame(testserver::addressFrame("127.0.0.1", h.gameServer.port())));
+    // A hello afterwards marks the end: once its list request arrives, the address has been handled.
+    ASSERT_TRUE(h.connectServer.sendFrame(testserver::helloFrame()));
+    ASSERT_TRUE(h.next(h.connectServer).has_value());
+    EXPECT_TRUE(h.session.hasConnectServer());
+    EXPECT_FALSE(h.session.hasGameServer());
+    EXPECT_TRUE(h.events.empty());
+}
+
+TEST(LoginRoadTest, aLossInTheWorldReconnectsLogsInAndSelectsAgain)
+{
+    Road h(120000);
+    h.joinGameServer();
+    h.logIn();
+    h.session.selectCharacter("Knight");
+    ASSERT_TRUE(h.next(h.gameServer).has_value());
+    SessionTestAccess::enterWorld(h.session);
+
+    h.gameServer.closeClient();
+    ASSERT_TRUE(h.await(Kind::Reconnecting).has_value());
+    EXPECT_FALSE(h.session.hasGameServer());
+    EXPECT_TRUE(h.session.holdsPassword());
+    const std::uint64_t lost = h.now;
+
+    h.session.update(lost + 29999);
+    EXPECT_FALSE(h.session.hasGameServer());
+    h.now = lost + 30000;
+    h.session.update(h.now);
+    ASSERT_TRUE(h.session.hasGameServer());
+    ASSERT_TRUE(h.gameServer.acceptClient());
+    ASSERT_TRUE(h.pumpUntil([&] { return h.session.reconnect().phase == ReconnectPhase::LoggingIn; }));
+    ASSERT_TRUE(h.gameServer.sendFrame(testserver::joinFrame(1, 0x0005, "10205")));
+    ASSERT_TRUE(h.next(h.gameServer).has_value()); // language
+    ASSERT_TRUE(h.next(h.gameServer).has_value()); // machine identifier
+    ASSERT_TRUE(h.await(Kind::Joined).has_value());
+
+    // Ten seconds after the connection the login goes out again with what was remembered.
+    h.now += 9999;
+    h.session.update(h.now);
+    EXPECT_FALSE(h.gameServer.receiveFrame(std::chrono::milliseconds(50)).has_value());
+    h.now += 1;
+    const auto relogin = h.exchange(h.gameServer);
+    ASSERT_TRUE(relogin.has_value());
+    ASSERT_EQ(h.road.logins.size(), 2u);
+    EXPECT_EQ(h.road.logins[1].account, "player");
+    EXPECT_EQ(h.road.logins[1].password, "secret");
+    EXPECT_EQ(h.road.logins[1].tick, static_cast<std::uint32_t>(h.now));
+
+    // Accepted: keep-alive, then at once the list request; the list: at once the selection.
+    const auto beat = h.next(h.gameServer);
+    ASSERT_TRUE(beat.has_value());
+    EXPECT_EQ(beat->frame[2], 0x0E);
+    const auto listAsk = h.exchange(h.gameServer);
+    ASSERT_TRUE(listAsk.has_value());
+    EXPECT_EQ(listAsk->frame, (Bytes{0xC1, 0x04, 0xF3, 0x00}));
+    const auto select = h.next(h.gameServer);
+    ASSERT_TRUE(select.has_value());
+    EXPECT_EQ(select->frame, concat({0xC1, 0x0E, 0xF3, 0x03}, text("Knight", 10)));
+    ASSERT_TRUE(h.await(Kind::CharacterList).has_value());
+    EXPECT_EQ(h.session.reconnect().phase, ReconnectPhase::WaitingForWorld);
+    EXPECT_EQ(h.skipped, (std::vector<Kind>{Kind::LoginResult}));
+
+    SessionTestAccess::enterWorld(h.session);
+    EXPECT_EQ(h.session.reconnect().active, ReconnectActivity::Idle);
+}
+
+TEST(LoginRoadTest, aReconnectThatGivesUpReportsTheLossAndWipesThePassword)
+{
+    Road h(120000);
+    h.joinGameServer();
+    h.logIn();
+    SessionTestAccess::enterWorld(h.session);
+    h.gameServer.closeClient();
+    ASSERT_TRUE(h.await(Kind::Reconnecting).has_value());
+
+    // The server takes the connection but never answers: the login phase runs out after 30 s.
+    h.now += 30000;
+    h.session.update(h.now);
+    ASSERT_TRUE(h.pumpUntil([&] { return h.session.reconnect().phase == ReconnectPhase::LoggingIn; }));
+    const std::uint64_t connected = h.now;
+    h.now = connected + 30000;
+    h.session.update(h.now);
+    EXPECT_TRUE(h.session.hasGameServer());
+    EXPECT_TRUE(h.session.holdsPassword());
+    h.now = connected + 30001;
+    const auto lost = h.await(Kind::ConnectionLost);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_TRUE(lost->text.empty());
+    EXPECT_FALSE(h.session.hasGameServer());
+    EXPECT_FALSE(h.session.loggedIn());
+    EXPECT_FALSE(h.session.holdsPassword());
+    EXPECT_EQ(h.session.reconnect().active, ReconnectActivity::Stopped);
+}
+
+TEST(LoginRoadTest, keepAliveLowersTheSpeedsWhileTheServerAsksToSlowDown)
+{
+    Road h;
+    h.joinGameServer();
+    h.logIn();
+    const struct
+    {
+        std::uint16_t attack;
+        std::uint16_t magic;
+        std::int64_t slowFor; ///< slowUntil relative to the keep-alive's time; 0 leaves it unset
+        std::uint16_t sentAttack;
+        std::uint16_t sentMagic;
+    } cases[] = {
+        {10, 30, 1000, 65526, 10},   {10, 30, 1, 65526, 10}, {10, 30, 0, 10, 30}, // no slow-down asked for
+        {10, 30, -1, 10, 30},                                                     // already over
+        {500, 0, 60000, 480, 65516},
+    };
+    for (const auto& c : cases)
+    {
+        h.now += ServerSession::kKeepAliveIntervalMs;
+        SessionTestAccess::setSpeeds(h.session, c.attack, c.magic);
+        SessionTestAccess::setSlowUntil(h.session, c.slowFor == 0 ? 0u : static_cast<std::uint32_t>(h.now + c.slowFor));
+        const auto beat = h.next(h.gameServer);
+        ASSERT_TRUE(beat.has_value());
+        EXPECT_EQ(beat->frame, keepAlive(static_cast<std::uint32_t>(h.now), c.sentAttack, c.sentMagic))
+            << c.attack << " slowed for " << c.slowFor;
+    }
+
+    // Leaving clears the speeds, the slow-down and the password.
+    h.session.disconnect();
+    EXPECT_EQ(h.session.heroStats(), HeroStats{});
+    EXPECT_FALSE(h.session.holdsPassword());
+    EXPECT_FALSE(h.session.loggedIn());
+}
+
+} // namespace
+} // namespace zq

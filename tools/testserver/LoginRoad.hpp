@@ -1,0 +1,112 @@
+// The server side of the login road for the loopback servers: a server directory, accounts with their
+// characters, the login check, and the frames of every answer, written from the byte layouts.
+#pragma once
+
+#include "tools/testserver/TestServer.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zq::testserver
+{
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RoadServer
+{
+    std::uint16_t code = 0;
+    std::uint8_t load = 0;
+    std::string name; ///< empty: left out of the name list
+    std::string host; ///< where the address answer sends the client
+    std::uint16_t port = 0;
+};
+
+struct RoadCharacter
+{
+    std::uint8_t slot = 0;
+    std::string name;
+    std::uint16_t level = 1;
+    std::uint8_t controlCode = 0;
+    std::uint8_t classByte = 0; ///< as on the wire: class in the top three bits, bit 4 adds 8
+    std::array<std::uint8_t, 10> appearance{};
+};
+
+struct RoadAccount
+{
+    std::string account;
+    std::string password;
+    std::string deleteCode; ///< what a character deletion must quote
+    std::vector<RoadCharacter> characters;
+};
+
+/// A login request as the server reads it: the scrambled fields undone.
+struct LoginRequest
+{
+    std::string account;
+    std::string password;
+    std::uint32_t tick = 0;
+    std::string version;
+    std::string serial;
+};
+std::optional<LoginRequest> readLoginRequest(std::span<const std::uint8_t> frame);
+
+// Answers, as plain C1 frames.
+Bytes helloFrame();
+Bytes serverListFrame(const std::vector<RoadServer>& servers);
+Bytes serverNamesFrame(const std::vector<RoadServer>& servers);
+Bytes addressFrame(const std::string& host, std::uint16_t port);
+Bytes joinFrame(std::uint8_t result, std::uint16_t objectIndex, const std::string& version);
+Bytes loginResultFrame(std::uint8_t result);
+Bytes characterListFrame(const std::vector<RoadCharacter>& characters);
+Bytes createResultFrame(std::uint8_t result, const std::string& name, std::uint8_t slot);
+Bytes deleteResultFrame(std::uint8_t result);
+
+/// Login results this server gives.
+enum class LoginAnswer : std::uint8_t
+{
+    WrongPassword = 0,
+    Accepted = 1,
+    NoSuchAccount = 2,
+    Busy = 3, ///< the account is still in use; the client may try again later
+    WrongVersion = 6,
+};
+
+/// The road's server-side state. The test thread receives a frame from a TestServer, asks the road for the
+/// answers and sends them (`serve*` do the three steps). The road checks logins against its accounts, the
+/// client's version and serial; serves the logged-in account's characters; creates and deletes them.
+class LoginRoad
+{
+public:
+    std::vector<RoadServer> servers;
+    std::vector<RoadAccount> accounts;
+    std::string version;           ///< the five version digits the server speaks and expects
+    std::string serial;            ///< the client serial it expects
+    int busyLogins = 0;            ///< this many logins are answered Busy before the check runs
+    std::uint16_t objectIndex = 0; ///< sent in the join answer
+
+    /// Connect server: the names and the list for F4 02, the address for F4 03 of a known code, else nothing.
+    std::vector<Bytes> answerConnect(std::span<const std::uint8_t> frame) const;
+    /// Game server: the login check for F1 01, the list for F3 00, creation for F3 01, deletion for F3 02;
+    /// nothing for every other request.
+    std::vector<Bytes> answerGame(std::span<const std::uint8_t> frame);
+
+    /// The logins seen so far, in order.
+    std::vector<LoginRequest> logins;
+    /// The account logged in on the current connection, when one is.
+    std::optional<std::size_t> loggedIn;
+
+    /// Receives one request, sends its answers (game answers enciphered with the road's serial counter).
+    /// The received frame, or nothing on time-out or close.
+    std::optional<ReceivedFrame> serveConnect(TestServer& server);
+    std::optional<ReceivedFrame> serveGame(TestServer& server);
+
+private:
+    RoadAccount* account();
+    std::uint8_t mServerSerial = 0;
+};
+
+} // namespace zq::testserver
