@@ -9,11 +9,16 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace zq
 {
+
+struct HeroProfile;
+struct ItemPrices;
+struct StackEntry;
 
 /// The four packed bytes of an item as the server sends them.
 using ItemBytes = std::array<std::uint8_t, 4>;
@@ -81,6 +86,18 @@ struct ItemStats
 
     /// The maximum durability from the definition, the level and the excellent bits; at most 255.
     int maxDurability(const ItemDefinition& definition) const;
+
+    /// The item's worth before prices: from the drop level, level, options, flags and excellent bits.
+    std::int64_t baseValue(const ItemDefinition& definition, const ClientInfo* info) const;
+    /// What repairing the worn item costs at the prices given; 0 at full durability.
+    std::int64_t repairCost(const ItemDefinition& definition, const ItemPrices& prices, const ClientInfo* info,
+                            bool selfRepair) const;
+    /// True for a stackable item holding at least 2 units.
+    bool isSplittableStack(std::span<const StackEntry> stacks) const;
+    /// What a right click does: 0 use, 1 refuse, 2 and 3 special handling (types 431, 434, 467), 4 equip.
+    int useKind(const ItemDefinition& definition, const HeroProfile& hero) const;
+    /// True when the shop asks for a confirmation before the item is sold to it.
+    bool isValuable(const ClientInfo* info) const;
 
     friend bool operator==(const ItemStats&, const ItemStats&) = default;
 };
