@@ -1,7 +1,7 @@
-// Cutting a text into fixed-width lines by bytes, preferring to break after a space near the line's end.
+// Line breaking by bytes or by measured width, and the scroll-bar arithmetic of line lists.
 #pragma once
 
-#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,10 +9,31 @@
 namespace zq
 {
 
-/// Lines of at most width - 1 bytes (at least one byte). When a space lies among the last min(width / 2, 10)
-/// bytes of a full line, the line ends after the last such space. Cutting stops at `maxLines` lines (the rest
-/// of the text is dropped); otherwise the rest of the text is the last line. An empty text gives one empty
-/// line, `maxLines` 0 gives none. Bytes are not converted, so a multi-byte character may be split.
-std::vector<std::string> wrapTextByCharacters(std::string_view text, std::size_t maxLines, std::size_t width);
+/// Lines of at most width - 1 bytes; a full line ends after a space among its last min(width / 2, 10)
+/// bytes when there is one. Stops after `maxLines` lines (none when it is 0 or less); an empty text gives one
+/// empty line. A width below 2 still takes one byte a line. Bytes are counted as they are (callers pass
+/// Windows-1252 text so that a character is one byte).
+std::vector<std::string> wrapTextByCharacters(std::string_view text, int maxLines, int width);
+
+/// Greedy word wrap to `maxWidth` as `measure` reports it; words are runs of non-space bytes, a word wider
+/// than the limit gets a line of its own. An empty or all-space text gives one empty line.
+std::vector<std::string> wrapQuestText(std::string_view text, float maxWidth,
+                                       const std::function<float(std::string_view)>& measure);
+
+/// Top and length of a scroll-bar thumb.
+struct ScrollThumb
+{
+    float top = 0.0f;
+    float length = 0.0f;
+
+    friend bool operator==(const ScrollThumb&, const ScrollThumb&) = default;
+};
+
+/// The offset limited to 0..max(total - max(visible, 1), 0).
+int clampScroll(int offset, int total, int visible);
+/// The offset for a thumb whose top is at `thumbTop`, rounded to the nearest line.
+int scrollFromThumb(float thumbTop, int total, int visible, float trackTop, float trackBottom, float thumbLength);
+/// The thumb for an offset: its length follows the visible share (at least `minThumb`, at most the track).
+ScrollThumb scrollThumb(int offset, int total, int visible, float trackTop, float trackBottom, float minThumb);
 
 } // namespace zq

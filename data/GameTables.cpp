@@ -1,0 +1,40 @@
+// Game-table views and their bounded lookups.
+#include "data/GameTables.hpp"
+
+#include "data/GameData.hpp"
+
+namespace zq
+{
+
+const std::string& GameTables::text(int id) const
+{
+    if (id < 0 || static_cast<std::size_t>(id) >= textCount)
+    {
+        return emptyText();
+    }
+    return texts[id];
+}
+
+const SkillDefinition* GameTables::skill(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= skillCount)
+    {
+        return nullptr;
+    }
+    return skills + index;
+}
+
+GameTables makeGameTables(const GameData& data)
+{
+    GameTables tables;
+    tables.items = ItemDefinitions(data.items);
+    tables.skills = data.skills.data();
+    tables.skillCount = data.skills.size();
+    tables.texts = data.texts.data();
+    tables.textCount = data.texts.size();
+    tables.gameData = &data;
+    tables.npcName = [&data](int type) { return data.npcName(type); };
+    return tables;
+}
+
+} // namespace zq

@@ -1,0 +1,37 @@
+// The read-only views of the game data that item windows, tooltips and item names share.
+#pragma once
+
+#include "data/DataTables.hpp"
+#include "data/ItemDefinitions.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace zq
+{
+
+class GameData;
+
+/// Item and skill definitions, texts and an NPC-name source; owns nothing but the callable.
+struct GameTables
+{
+    ItemDefinitions items;
+    const SkillDefinition* skills = nullptr;
+    std::size_t skillCount = 0;
+    const std::string* texts = nullptr;
+    std::size_t textCount = 0;
+    const GameData* gameData = nullptr;
+    std::function<std::string(int)> npcName; ///< NPC name of a monster type; may be empty
+
+    /// Text `id`, or the shared empty string when the id is outside the table.
+    const std::string& text(int id) const;
+    /// Skill `index`, or null when the index is outside the table.
+    const SkillDefinition* skill(int index) const;
+};
+
+/// The views of a loaded game data (which must outlive them), with its NPC names as the name source. A
+/// language change replaces the texts: views made before it must be made again.
+GameTables makeGameTables(const GameData& data);
+
+} // namespace zq
