@@ -4,6 +4,7 @@
 #include "net/EventMessages.hpp"
 #include "net/ItemMessages.hpp"
 #include "net/NoticeMessages.hpp"
+#include "net/NpcMessages.hpp"
 #include "net/SocialMessages.hpp"
 
 #include <algorithm>
@@ -56,6 +57,10 @@ void parseAll(std::span<const std::uint8_t> frame)
     zq::parseItemDeleted(frame);
     zq::parseDurability(frame);
     zq::parseItemPlaced(frame);
+    if (const auto npc = zq::parseNpcEvent(frame))
+    {
+        require(fits(npc->items.size(), 6, 5, size) && fits(npc->prices.size(), 6, 16, size));
+    }
     if (const auto social = zq::parseSocialEvent(frame))
     {
         require(social->partyMembers.size() <= zq::kPartyListCap && fits(social->partyMembers.size(), 5, 24, size));

@@ -141,6 +141,73 @@ public:
     /// the last deciphered serial plus one (mod 256), 0 on a new connection. Nothing compares it.
     std::uint8_t expectedReceiveSerial() const { return mReceiveSerial; }
 
+    // >>world requests
+    // Each builds its frame (net/ActionRequests.hpp, ItemRequests.hpp, NpcRequests.hpp, SocialRequests.hpp)
+    // and sends it with the request's fixed cipher choice; without a game connection nothing happens.
+
+    /// The path cells as parallel x and y sequences, the hero's own cell first (at most 14 are sent), and the
+    /// clicked cell the hero should end up facing.
+    void walk(std::span<const std::uint8_t> xs, std::span<const std::uint8_t> ys, int targetX, int targetY);
+    /// The hero stands on the cell facing `direction`.
+    void sendPosition(std::uint8_t x, std::uint8_t y, std::uint8_t direction);
+    void sendCell(std::uint8_t x, std::uint8_t y);
+    /// Two frames in this order: the hero stands on its cell facing the target, then hits it (action 100).
+    void attack(std::uint8_t x, std::uint8_t y, std::uint16_t target, std::uint8_t direction);
+    void sendAction(std::uint8_t direction, std::uint8_t action);
+    /// On the hero itself the target is `objectIndex()`.
+    void castSkill(std::uint8_t skill, std::uint16_t target);
+    /// `heading` as `headingByte` gives it; `target` is `kNoSkillTarget` when there is none.
+    void castSkillAt(std::uint8_t skill, std::uint8_t x, std::uint8_t y, std::uint8_t heading, std::uint8_t extra1,
+                     std::uint8_t extra2, std::uint16_t target);
+    /// At most `kMaxAreaSkillTargets` targets fit in the frame; the rest are not sent.
+    void castAreaSkill(std::uint8_t skill, std::uint8_t x, std::uint8_t y, std::uint8_t serial,
+                       std::span<const std::uint16_t> targets);
+    /// (gate, 0, 0) to enter a gate, (0, x, y) for the teleport skill.
+    void teleport(std::uint8_t gate, std::uint8_t x, std::uint8_t y);
+    void sendTeleportAlly(std::uint16_t target, std::uint8_t x, std::uint8_t y);
+    /// Texts in the protocol's code page; a line keeps at most 59 bytes.
+    void chat(std::string_view name, std::string_view text);
+    void whisper(std::string_view target, std::string_view text);
+
+    /// Places are `ItemPlace` kinds; `kAnySlot` as the target lets the server choose.
+    void moveItem(std::uint8_t sourceKind, std::uint8_t sourceSlot, std::span<const std::uint8_t, 4> item,
+                  std::uint8_t targetKind, std::uint8_t targetSlot);
+    void pickUpItem(std::uint16_t groundItem);
+    void dropItem(std::uint8_t x, std::uint8_t y, std::uint8_t slot);
+    void useItem(std::uint8_t slot, std::uint8_t targetSlot);
+    void sendItemAction2B(std::uint8_t slot, std::uint8_t value);
+    void buyItem(std::uint8_t shopSlot);
+    void sellItem(std::uint8_t slot);
+    /// `kRepairAllSlot` repairs everything.
+    void repairItem(std::uint8_t slot, std::uint8_t selfRepair);
+    /// `kVaultDeposit` or `kVaultWithdraw`.
+    void moveVaultMoney(std::uint8_t direction, std::uint32_t amount);
+    /// The number box's storage code and text; sent enciphered, the frame is moved into the send path, never copied.
+    void sendNumberEntry(std::uint8_t mode, std::uint16_t number, std::string_view text);
+    void selectChaosMix(std::uint32_t mixType);
+    void startChaosMix(std::uint8_t mixType);
+    void closeChaosMix();
+
+    /// The answer to the server's own 0x61 question (trade, party and guild requests are built by the window
+    /// builders of net/SocialRequests.hpp and handed to `send`).
+    void answerRequest61(std::uint8_t accept);
+
+    void talkToNpc(std::uint16_t npc);
+    void closeNpcDialog();
+    void closeVault();
+    /// The map's name as the move list gives it (10 bytes).
+    void requestMove(std::string_view map);
+    void moveByTeleportWindow(std::uint8_t entry, std::uint8_t flag);
+    void requestEventEntry90(std::uint8_t entry, std::uint8_t level);
+    void requestEventEntry9A(std::uint8_t entry, std::uint8_t level);
+    void sendEventTicketQuery(std::uint8_t kind, std::uint8_t level);
+    void sendRivaruVadivi95(std::uint8_t value);
+    void sendRivaruVadivi97(std::uint8_t value, std::uint16_t amount);
+    void sendRivaruVadiviText97(std::string_view text);
+    void sendRivaruVadivi9D(std::string_view text);
+    /// The hero's option block (`kOptionBlockBytes`) as the world scene last composed it.
+    void saveSkillBar(std::span<const std::uint8_t, 15> block);
+
 private:
     friend struct SessionTestAccess; // tests set the values that later server messages will set
 
