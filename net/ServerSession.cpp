@@ -435,11 +435,6 @@ void ServerSession::handleGameServerEvent(ConnectionEvent& event)
     }
 }
 
-void ServerSession::handleGamePacket(std::span<const std::uint8_t> frame)
-{
-    handleLoginAnswer(frame);
-}
-
 bool ServerSession::handleLoginAnswer(std::span<const std::uint8_t> frame)
 {
     if (const std::optional<JoinAnswer> join = parseJoinAnswer(frame))

@@ -8,8 +8,10 @@
 #include "net/RequestFrame.hpp"
 #include "net/ServerAddress.hpp"
 #include "net/ServerListEntry.hpp"
+#include "net/ServerSettings.hpp"
 #include "net/SessionEvent.hpp"
 #include "net/SimpleModulus.hpp"
+#include "net/ViewMessages.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -133,6 +135,9 @@ public:
     /// Whether a password is remembered for a re-login (the text itself is never handed out).
     bool holdsPassword() const { return !mPassword.empty(); }
     const HeroStats& heroStats() const { return mHeroStats; }
+    const ServerSettings& serverSettings() const { return mServerSettings; }
+    /// The monster labels of the last C2 F3 E2, emptied on world entry.
+    const std::vector<MonsterLabel>& monsterLabels() const { return mMonsterLabels; }
     /// The reconnect machine; the world scene shows its phase and progress while it runs.
     const ReconnectState& reconnect() const { return mReconnect; }
     /// The last measured round trip to the game server in milliseconds (0 until the first answer).
@@ -214,9 +219,27 @@ private:
     void handleConnectServerEvent(ConnectionEvent& event);
     void handleConnectServerFrame(std::span<const std::uint8_t> frame);
     void handleGameServerEvent(ConnectionEvent& event);
-    // A deciphered game-server frame in C1/C2 form: the message steps of the dispatcher come first, the
-    // login-road answers last.
+    // A deciphered game-server frame in C1/C2 form, offered to the dispatcher's steps in their fixed order;
+    // the first step that takes it wins, a frame nobody takes is dropped.
     void handleGamePacket(std::span<const std::uint8_t> frame);
+    // Steps of the chain: each gives true when it took the frame (the notice step: when the chain stops).
+    bool handleQuestMessage(std::span<const std::uint8_t> frame);
+    bool handleServerNotice(std::span<const std::uint8_t> frame);
+    bool handleServerCheck(std::span<const std::uint8_t> frame);
+    bool handleItemPacket(std::span<const std::uint8_t> frame);
+    bool handleNpcMessage(std::span<const std::uint8_t> frame);
+    bool handleEventNotice(std::span<const std::uint8_t> frame);
+    bool handleHeroSpeeds(std::span<const std::uint8_t> frame);
+    bool handleResourceUpdate(std::span<const std::uint8_t> frame);
+    bool handleSkillAndLookMessage(std::span<const std::uint8_t> frame);
+    bool handleHeroValues(std::span<const std::uint8_t> frame);
+    bool handleEnterWorld(std::span<const std::uint8_t> frame);
+    bool handleViewAndChatMessage(std::span<const std::uint8_t> frame);
+    bool handleCombatMessage(std::span<const std::uint8_t> frame);
+    bool handleLevelAndSettingMessage(std::span<const std::uint8_t> frame);
+    bool handleWorldMessage(std::span<const std::uint8_t> frame);
+    bool handleSocialMessage(std::span<const std::uint8_t> frame);
+    bool handleMoveList(std::span<const std::uint8_t> frame);
     // The answers of the login road; false when the frame is none of them.
     bool handleLoginAnswer(std::span<const std::uint8_t> frame);
     // For the world-entry answer: the world is entered, the slow-down ends, a running reconnect is done.
@@ -238,6 +261,8 @@ private:
     bool mJoined = false;
     std::uint16_t mObjectIndex = 0;
     HeroStats mHeroStats;
+    ServerSettings mServerSettings;
+    std::vector<MonsterLabel> mMonsterLabels;
     std::uint8_t mSendSerial = 0;
     std::uint8_t mReceiveSerial = 0;
     std::vector<ServerListEntry> mServerList;

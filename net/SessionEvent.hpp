@@ -2,7 +2,10 @@
 #pragma once
 
 #include "net/CharacterListEntry.hpp"
+#include "net/CombatMessages.hpp"
+#include "net/HeroMessages.hpp"
 #include "net/ServerListEntry.hpp"
+#include "net/ViewMessages.hpp"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +31,30 @@ enum class SessionEventKind : int
     CharacterDeleted = 10,    ///< code: the server's result byte
     NoticeDD = 11,            ///< code: the 16-bit value
     NoticeDE = 12,            ///< code: the byte
+    EnterWorld = 13,          ///< heroInfo
+    CharacterWalk = 14,       ///< walk
+    CharacterPosition = 15,   ///< position
+    CharactersInView = 16,    ///< viewport
+    CharactersOutOfView = 17, ///< removedIds
+    CharacterAction = 18,     ///< action
+    Chat = 19,                ///< chatName, chatText
+    Whisper = 20,             ///< chatName (the sender), chatText
+    WhisperFailed = 21,       ///< no payload
+    Notice = 22,              ///< noticeType, noticeText
+    Teleport = 23,            ///< teleport
+    MoveList = 24,            ///< code: the list's flag; moveList
+    Weather = 25,             ///< code: the weather value
+    Hit = 26,                 ///< hit
+    Death = 27,               ///< death
+    ExperienceGained = 28,    ///< experience
+    Respawn = 29,             ///< respawn
+    SkillList = 31,           ///< skillListMode, skills
+    SkillBar = 32,            ///< skillBar
+    SkillCast = 33,           ///< skillCast
+    AreaSkillCast = 34,       ///< areaCast
+    BuffChange = 35,          ///< buff
+    EquipmentChange = 36,     ///< equipmentChange
+    AppearanceChange = 37,    ///< appearance
     Reconnecting = 57,        ///< the game connection was lost and a reconnect starts
     ConnectionLost = 58,      ///< text: the connection's reason (empty when a reconnect gave up)
 };
@@ -50,6 +77,30 @@ struct SessionEvent
     std::uint8_t createResult = 0;
     std::string createName;
     std::uint8_t createSlot = 0;
+    HeroInfo heroInfo;
+    WalkRecord walk;
+    PositionRecord position;
+    std::vector<ViewportEntry> viewport;
+    std::vector<std::uint16_t> removedIds;
+    ActionRecord action;
+    std::string chatName; ///< Windows-1252 bytes as they came
+    std::string chatText;
+    std::uint8_t noticeType = 0;
+    std::string noticeText;
+    TeleportRecord teleport;
+    std::vector<MoveListEntry> moveList;
+    HitRecord hit;
+    DeathRecord death;
+    ExperienceRecord experience;
+    RespawnRecord respawn;
+    int skillListMode = kSkillListWhole;
+    std::vector<SkillEntry> skills;
+    SkillBarRecord skillBar;
+    SkillCastRecord skillCast;
+    AreaCastRecord areaCast;
+    BuffRecord buff;
+    EquipmentChangeRecord equipmentChange;
+    AppearanceRecord appearance;
 };
 
 } // namespace zq

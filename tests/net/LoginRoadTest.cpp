@@ -6,6 +6,7 @@
 #include "data/ClientInfo.hpp"
 #include "net/ServerSession.hpp"
 #include "tests/net/NetTestWait.hpp"
+#include "tests/net/SessionTestAccess.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -16,18 +17,6 @@
 
 namespace zq
 {
-
-// Sets what server messages handled elsewhere would set.
-struct SessionTestAccess
-{
-    static void enterWorld(ServerSession& session) { session.markWorldEntered(); }
-    static void setSpeeds(ServerSession& session, std::uint16_t attack, std::uint16_t magic)
-    {
-        session.mHeroStats.attackSpeed = attack;
-        session.mHeroStats.magicSpeed = magic;
-    }
-    static void setSlowUntil(ServerSession& session, std::uint32_t until) { session.mSlowUntil = until; }
-};
 
 namespace
 {

@@ -234,6 +234,16 @@ std::vector<Bytes> LoginRoad::answerGame(std::span<const std::uint8_t> frame)
         characters.push_back(created);
         return {createResultFrame(1, name, slot)};
     }
+    if (is(frame, 0xF3, 0x03) && frame.size() == 14 && current != nullptr)
+    {
+        const std::string name = fieldText(frame.subspan(4, kNameWidth));
+        const std::vector<RoadCharacter>& characters = current->characters;
+        if (std::any_of(characters.begin(), characters.end(), [&](const RoadCharacter& c) { return c.name == name; }))
+        {
+            return {enterWorldFrame(hero)};
+        }
+        return {};
+    }
     if (is(frame, 0xF3, 0x02) && frame.size() == 24 && current != nullptr)
     {
         const std::string name = fieldText(frame.subspan(4, kNameWidth));

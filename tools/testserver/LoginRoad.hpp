@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/testserver/TestServer.hpp"
+#include "tools/testserver/WorldMessages.hpp"
 
 #include <array>
 #include <cstdint>
@@ -87,11 +88,12 @@ public:
     std::string serial;            ///< the client serial it expects
     int busyLogins = 0;            ///< this many logins are answered Busy before the check runs
     std::uint16_t objectIndex = 0; ///< sent in the join answer
+    WorldHero hero;                ///< sent in the enter-world answer to a character selection
 
     /// Connect server: the names and the list for F4 02, the address for F4 03 of a known code, else nothing.
     std::vector<Bytes> answerConnect(std::span<const std::uint8_t> frame) const;
-    /// Game server: the login check for F1 01, the list for F3 00, creation for F3 01, deletion for F3 02;
-    /// nothing for every other request.
+    /// Game server: the login check for F1 01, the list for F3 00, creation for F3 01, deletion for F3 02,
+    /// the enter-world answer for F3 03 naming one of the account's characters; nothing for every other request.
     std::vector<Bytes> answerGame(std::span<const std::uint8_t> frame);
 
     /// The logins seen so far, in order.

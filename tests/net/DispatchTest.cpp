@@ -1,0 +1,407 @@
+// The game-server dispatcher: which step takes a frame, what each step does to the hero's values and the
+// session, which event carries which payload, and frames that nobody takes. Frames go straight to the
+// dispatcher; the loopback test at the end sends them through a game connection.
+#include "data/ClientInfo.hpp"
+#include "net/ServerSession.hpp"
+#include "tests/net/NetTestWait.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+#include "tests/net/TestFrames.hpp"
+#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tools/testserver/LoginRoad.hpp"
+#include "tools/testserver/ServerProtocol.hpp"
+#include "tools/testserver/TestServer.hpp"
+#include "tools/testserver/WorldMessages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zq
+{
+namespace
+{
+
+using namespace testframes;
+using Kind = SessionEventKind;
+
+constexpr std::uint16_t kHero = 0x0123;
+
+ClientInfo clientInfo()
+{
+    ClientInfo info;
+    info.connectHost = "127.0.0.1";
+    info.keyText = "a key text of thirty-two bytes..";
+    info.serial = "k7Q2mZ9xW4bN1vR8";
+    info.version = "1.02.05";
+    return info;
+}
+
+struct Dispatcher
+{
+    Dispatcher() { SessionTestAccess::setObjectIndex(session, kHero); }
+
+    std::vector<SessionEvent> dispatch(const Bytes& frame)
+    {
+        SessionTestAccess::dispatch(session, frame);
+        return session.takeEvents();
+    }
+
+    std::vector<Kind> kinds(const Bytes& frame)
+    {
+        std::vector<Kind> result;
+        for (const SessionEvent& event : dispatch(frame))
+        {
+            result.push_back(event.kind);
+        }
+        return result;
+    }
+
+    ClientInfo info = clientInfo();
+    SimpleModulusKeys clientToServer = testkit::generateKeySet(41);
+    SimpleModulusKeys serverToClient = testkit::generateKeySet(42);
+    ServerSession session{info, clientToServer, serverToClient,
+                          0,    "machine",      [](const std::string&) { return std::optional<std::uint32_t>(); }};
+};
+
+Bytes heroFrameE1(std::size_t size)
+{
+    Bytes frame = c1({0xF3, 0xE1}, size);
+    for (std::uint32_t i = 0; i < 6 && 8 + 4 * i <= size; ++i)
+    {
+        put32(frame, 4 + 4 * i, 500 + i);
+    }
+    if (size >= 36)
+    {
+        put32(frame, 28, 120);
+        put32(frame, 32, 70000);
+    }
+    if (size >= 52)
+    {
+        put32(frame, 44, 1);
+        put32(frame, 48, 2);
+    }
+    return frame;
+}
+
+HeroStats someHero()
+{
+    HeroStats hero;
+    hero.level = 5;
+    hero.life = 12;
+    hero.maxLife = 80;
+    hero.mana = 7;
+    hero.maxMana = 30;
+    hero.ag = 3;
+    hero.maxAg = 9;
+    return hero;
+}
+
+TEST(DispatchTest, heroValueStepsUpdateTheSessionWithoutEvents)
+{
+    Bytes levelUp = c1({0xF3, 0x05, 40, 0}, 48);
+    for (std::uint32_t i = 0; i < 6; ++i)
+    {
+        put32(levelUp, 24 + 4 * i, 900 + i);
+    }
+    Bytes e0 = c1({0xF3, 0xE0}, 60);
+    for (std::uint32_t i = 0; i < 14; ++i)
+    {
+        put32(e0, 4 + 4 * i, 60 + i);
+    }
+    Bytes lifeSet = c1({0xF3, 0x07}, 16);
+    put32(lifeSet, 8, 44);
+
+    const struct
+    {
+        const char* name;
+        Bytes frame;
+        std::function<void(HeroStats&)> change; // applied to someHero() to give the expected values
+    } cases[] = {
+        {"speeds, resources, extras", heroFrameE1(52),
+         [](HeroStats& h)
+         {
+             h.attackSpeed = 120;
+             h.magicSpeed = 0xFFFF;
+             h.life = 500, h.maxLife = 501, h.mana = 502, h.maxMana = 503, h.ag = 504, h.maxAg = 505;
+             h.extraValue1 = 1, h.extraValue2 = 2;
+         }},
+        {"40 bytes: no extras", heroFrameE1(40),
+         [](HeroStats& h)
+         {
+             h.attackSpeed = 120;
+             h.magicSpeed = 0xFFFF;
+             h.life = 500, h.maxLife = 501, h.mana = 502, h.maxMana = 503, h.ag = 504, h.maxAg = 505;
+         }},
+        {"30 bytes: taken by nobody", heroFrameE1(30), [](HeroStats&) {}},
+        {"C2 speeds only", otherForm(heroFrameE1(52)),
+         [](HeroStats& h)
+         {
+             h.attackSpeed = 120;
+             h.magicSpeed = 0xFFFF;
+         }},
+        {"all values", e0,
+         [](HeroStats& h)
+         {
+             h.level = 60, h.freePoints = 61, h.experience = 62, h.nextExperience = 63;
+             h.strength = 64, h.dexterity = 65, h.vitality = 66, h.energy = 67;
+             h.life = 68, h.maxLife = 69, h.mana = 70, h.maxMana = 71, h.ag = 72, h.maxAg = 73;
+         }},
+        {"level only", sized(e0, 59), [](HeroStats& h) { h.level = 60; }},
+        {"level only, C2", otherForm(sized(e0, 8)), [](HeroStats& h) { h.level = 60; }},
+        {"level up", levelUp,
+         [](HeroStats& h)
+         {
+             h.level = 40, h.freePoints = 900, h.maxLife = 901, h.maxMana = 902, h.maxAg = 903;
+             h.experience = 904, h.nextExperience = 905;
+         }},
+        {"level up, short", sized(levelUp, 47), [](HeroStats& h) { h.level = 40; }},
+        {"life set", lifeSet, [](HeroStats& h) { h.life = 44; }},
+        {"max life", c1({0x26, 0xFE, 0, 0, 0, 0, 0xC8, 0, 0, 0}), [](HeroStats& h) { h.maxLife = 200; }},
+        {"life", c1({0x26, 0xFF, 0, 0, 0, 0, 0xF4, 1, 0, 0}), [](HeroStats& h) { h.life = 500; }},
+        {"both maxima", c1({0x27, 0xFE, 0, 0, 0, 0, 50, 0, 0, 0, 60, 0, 0, 0}),
+         [](HeroStats& h) { h.maxMana = 50, h.maxAg = 60; }},
+        {"mana and AG", c1({0x27, 0xFF, 0, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}),
+         [](HeroStats& h) { h.mana = 5, h.ag = 6; }},
+        {"another object's hit", c1({0x15, 0x00, 0x07, 0, 0, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0}), [](HeroStats&) {}},
+    };
+    for (const auto& c : cases)
+    {
+        Dispatcher d;
+        SessionTestAccess::setHeroStats(d.session, someHero());
+        const std::vector<Kind> kinds = d.kinds(c.frame);
+        HeroStats expected = someHero();
+        c.change(expected);
+        EXPECT_EQ(d.session.heroStats(), expected) << c.name;
+        if (c.frame[2] != 0x15)
+        {
+            EXPECT_TRUE(kinds.empty()) << c.name;
+        }
+    }
+}
+
+TEST(DispatchTest, aDeadHeroStaysDeadUntilAFullUpdate)
+{
+    Dispatcher d;
+    SessionTestAccess::setHeroStats(d.session, someHero());
+    const Bytes lifeTick = c1({0x26, 0xFF, 0, 0, 0, 0, 0xF4, 1, 0, 0});
+
+    Bytes hit = c1({0x15, 0x81, 0x23, 0, 0}, 16); // the hero, flag bit set
+    put32(hit, 8, 3);
+    EXPECT_EQ(d.kinds(hit), std::vector<Kind>{Kind::Hit});
+    EXPECT_EQ(d.session.heroStats().life, 3);
+
+    EXPECT_EQ(d.kinds(c1({0x17, 0x01, 0x23, 0, 0x00, 0x07})), std::vector<Kind>{Kind::Death});
+    EXPECT_EQ(d.session.heroStats().life, 0);
+    d.dispatch(lifeTick);
+    EXPECT_EQ(d.session.heroStats().life, 0);
+
+    Bytes respawn = c1({0xF3, 0x04, 10, 20, 0, 1}, 36);
+    put32(respawn, 24, 80);
+    put32(respawn, 28, 30);
+    put32(respawn, 32, 9);
+    const std::vector<SessionEvent> events = d.dispatch(respawn);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Kind::Respawn);
+    EXPECT_EQ(events[0].respawn.life, 80u);
+    EXPECT_EQ(d.session.heroStats().life, 80);
+    EXPECT_EQ(d.session.heroStats().mana, 30);
+    EXPECT_EQ(d.session.heroStats().ag, 9);
+    d.dispatch(lifeTick);
+    EXPECT_EQ(d.session.heroStats().life, 500);
+
+    // Another character's death leaves the hero alone.
+    d.dispatch(c1({0x17, 0x00, 0x24, 0, 0x01, 0x23}));
+    EXPECT_EQ(d.session.heroStats().life, 500);
+}
+
+TEST(DispatchTest, enterWorldSetsStatsAndFlagsButNotResources)
+{
+    for (const bool asC2 : {false, true})
+    {
+        Dispatcher d;
+        SessionTestAccess::setHeroStats(d.session, someHero());
+        SessionTestAccess::setMonsterLabels(d.session, {{1, 2, 3}});
+        SessionTestAccess::setSlowUntil(d.session, 5000);
+        testserver::WorldHero hero;
+        hero.experience = 1234;
+        hero.nextExperience = 5678;
+        hero.freePoints = 9;
+        hero.stats = {21, 22, 23, 24};
+        hero.life = 61;
+        hero.money = 777;
+        const Bytes frame = testserver::enterWorldFrame(hero);
+        const std::vector<SessionEvent> events = d.dispatch(asC2 ? otherForm(frame) : frame);
+        ASSERT_EQ(events.size(), 1u) << asC2;
+        EXPECT_EQ(events[0].kind, Kind::EnterWorld);
+        EXPECT_EQ(events[0].heroInfo.life, 61);
+        EXPECT_EQ(events[0].heroInfo.money, 777u);
+        EXPECT_EQ(events[0].heroInfo.x, hero.x);
+
+        HeroStats expected = someHero();
+        expected.experience = 1234, expected.nextExperience = 5678, expected.freePoints = 9;
+        expected.strength = 21, expected.dexterity = 22, expected.vitality = 23, expected.energy = 24;
+        EXPECT_EQ(d.session.heroStats(), expected);
+        EXPECT_TRUE(d.session.monsterLabels().empty());
+        EXPECT_TRUE(d.session.enteredWorld());
+        EXPECT_EQ(SessionTestAccess::slowUntil(d.session), 0u);
+    }
+    // One byte short in the C2 form: not the answer, nothing happens.
+    Dispatcher d;
+    EXPECT_TRUE(d.kinds(sized(otherForm(testserver::enterWorldFrame({})), 46)).empty());
+    EXPECT_FALSE(d.session.enteredWorld());
+}
+
+TEST(DispatchTest, eachMessageBecomesItsEventWithItsPayload)
+{
+    using Check = std::function<bool(const SessionEvent&)>;
+    const struct
+    {
+        Bytes frame;
+        Kind kind;
+        Check payload;
+    } cases[] = {
+        {c1({0x10, 0, 7, 1, 2, 0x30}), Kind::CharacterWalk,
+         [](auto& e) {
+             return e.walk == WalkRecord{7, 1, 2, 3};
+         }},
+        {c1({0x11, 0, 7, 1, 2}), Kind::CharacterPosition, [](auto& e) { return e.position.id == 7; }},
+        {testserver::playersInViewFrame({{7, true, 1, 2, 3, 4, 5, {}, 0, "Ann"}}), Kind::CharactersInView,
+         [](auto& e) { return e.viewport.size() == 1 && e.viewport[0].name == "Ann" && e.viewport[0].created == 1; }},
+        {c1({0x14, 1, 0, 7}), Kind::CharactersOutOfView,
+         [](auto& e) { return e.removedIds == std::vector<std::uint16_t>{7}; }},
+        {c1({0x18, 0, 7, 2, 9}), Kind::CharacterAction, [](auto& e) { return e.action.action == 9; }},
+        {testserver::chatFrame("Bob", "hello"), Kind::Chat,
+         [](auto& e) { return e.chatName == "Bob" && e.chatText == "hello"; }},
+        {c1({0x02, 'B', 'o', 'b', 0, 0, 0, 0, 0, 0, 0, 'p', 's', 't'}), Kind::Whisper,
+         [](auto& e) { return e.chatName == "Bob" && e.chatText == "pst"; }},
+        {c1({0x0C, 0}), Kind::WhisperFailed, [](auto&) { return true; }},
+        {c1({0x0D, 1, 'h', 'i'}), Kind::Notice, [](auto& e) { return e.noticeType == 1 && e.noticeText == "hi"; }},
+        {c1({0x1C, 1, 2, 3, 4, 5}), Kind::Teleport,
+         [](auto& e) {
+             return e.teleport == TeleportRecord{1, 2, 3, 4, 5};
+         }},
+        {c2({0xF3, 0xE5, 1, 0}), Kind::MoveList, [](auto& e) { return e.code == 1 && e.moveList.empty(); }},
+        {c1({0x0F, 0x17}), Kind::Weather, [](auto& e) { return e.code == 42; }},
+        {c1({0x9C, 0, 7}, 24), Kind::ExperienceGained, [](auto& e) { return e.experience.id == 7; }},
+        {c1({0xF3, 0x11, 1, 2, 3, 4}), Kind::SkillList,
+         [](auto& e) {
+             return e.skillListMode == 0 && e.skills == std::vector<SkillEntry>{{2, 3, 4}};
+         }},
+        {c1({0xF3, 0x30, 1}, 19), Kind::SkillBar,
+         [](auto& e) { return e.skillBar.bytes[0] == 1 && e.skillBar.bytes[14] == 0; }},
+        {c1({0x19, 5, 0, 7, 0, 8}), Kind::SkillCast,
+         [](auto& e) {
+             return e.skillCast == SkillCastRecord{5, 7, 8, 0};
+         }},
+        {c1({0x1E, 5, 0, 7, 1, 2, 3}), Kind::AreaSkillCast, [](auto& e) { return e.areaCast.y == 2; }},
+        {c1({0x07, 1, 4, 0, 0, 7}), Kind::BuffChange,
+         [](auto& e) {
+             return e.buff == BuffRecord{7, 1, 4};
+         }},
+        {c1({0x25, 0, 7, 1, 2, 3, 4}), Kind::EquipmentChange, [](auto& e) { return e.equipmentChange.change[3] == 4; }},
+        {c1({0xF3, 0x13, 0, 7}, 17), Kind::AppearanceChange, [](auto& e) { return e.appearance.id == 7; }},
+    };
+    for (const auto& c : cases)
+    {
+        Dispatcher d;
+        const std::vector<SessionEvent> events = d.dispatch(c.frame);
+        ASSERT_EQ(events.size(), 1u) << static_cast<int>(c.kind);
+        EXPECT_EQ(events[0].kind, c.kind);
+        EXPECT_TRUE(c.payload(events[0])) << static_cast<int>(c.kind);
+        if (c.kind != Kind::SkillBar)
+        {
+            EXPECT_EQ(events[0].skillBar, SkillBarRecord{}) << static_cast<int>(c.kind);
+        }
+    }
+}
+
+TEST(DispatchTest, framesNobodyTakesChangeNothing)
+{
+    const Bytes frames[] = {
+        c2({0x15}, 16),                  // a known opcode under the wrong head
+        c1({0xFE, 1, 2, 3}),             // an unknown opcode
+        c1({0x03, 0, 0}),                // the server check one byte short
+        c2({0x03, 0, 0, 0}),             // the check is C1 only
+        c1({0x0C, 1}),                   // not the undelivered-whisper answer
+        c1({0x0F, 0x20}),                // a weather byte out of range
+        c1({0x26, 0xFD, 0, 0, 0, 0, 1}), // not a life update
+        c1({0x00, 'B', 'o', 'b'}),       // a chat line without its name field
+        Bytes{0xC3, 4, 0x00, 0x00},      // heads other than C1 and C2 never reach the chain deciphered
+    };
+    for (const Bytes& frame : frames)
+    {
+        Dispatcher d;
+        SessionTestAccess::setHeroStats(d.session, someHero());
+        EXPECT_TRUE(d.kinds(frame).empty()) << int(frame[0]) << " " << int(frame[2]);
+        EXPECT_EQ(d.session.heroStats(), someHero());
+        EXPECT_EQ(d.session.serverSettings(), ServerSettings{});
+        EXPECT_FALSE(d.session.enteredWorld());
+    }
+}
+
+TEST(DispatchTest, serverSettingAndMonsterLabels)
+{
+    Dispatcher d;
+    EXPECT_EQ(d.session.serverSettings().values, ServerSettings::kDefaults);
+    EXPECT_TRUE(d.kinds(c1({0xDF, 0, 0x10, 0x27, 0, 0})).empty());
+    std::array<std::uint32_t, 12> expected = ServerSettings::kDefaults;
+    expected[0] = 10000;
+    EXPECT_EQ(d.session.serverSettings().values, expected);
+
+    EXPECT_TRUE(d.kinds(c2({0xF3, 0xE2, 2, 0x05, 0x80, 9, 2, 0x34, 0x12, 1, 0})).empty());
+    EXPECT_EQ(d.session.monsterLabels(), (std::vector<MonsterLabel>{{0x8005, 9, 2}, {0x1234, 1, 0}}));
+}
+
+// Through a game connection: the check is answered with one enciphered frame and no event, the world's
+// first messages from the loopback server's own writers arrive as their events.
+TEST(DispatchTest, overAGameConnection)
+{
+    Dispatcher d;
+    testserver::TestServer server(
+        testserver::Role::GameServer,
+        {d.clientToServer, d.serverToClient, testserver::streamKeyFor(d.info.keyText, d.info.serial)});
+    d.session.connectToGameServer({"127.0.0.1", server.port()});
+    ASSERT_TRUE(server.acceptClient());
+    std::uint64_t now = 1000;
+    std::vector<SessionEvent> events;
+    const auto pumpFor = [&](std::size_t count)
+    {
+        return nettest::waitUntil(
+            [&]
+            {
+                d.session.update(++now);
+                for (SessionEvent& event : d.session.takeEvents())
+                {
+                    events.push_back(std::move(event));
+                }
+                return events.size() >= count;
+            });
+    };
+
+    ASSERT_TRUE(server.sendFrame(c1({0x03, 0, 0, 0}), 0));
+    std::optional<testserver::ReceivedFrame> answer;
+    ASSERT_TRUE(nettest::waitUntil(
+        [&]
+        {
+            d.session.update(++now);
+            answer = server.receiveFrame(std::chrono::milliseconds(0));
+            return answer.has_value();
+        }));
+    EXPECT_EQ(answer->frame, (Bytes{0xC1, 0x08, 0x03, 0x00, 0, 0, 0, 0}));
+    EXPECT_GE(answer->serial, 0); // enciphered
+    EXPECT_TRUE(d.session.takeEvents().empty());
+
+    ASSERT_TRUE(server.sendFrame(testserver::enterWorldFrame({}), 1));
+    ASSERT_TRUE(server.sendFrame(testserver::playersInViewFrame({{5, false, 1, 2, 1, 2, 0, {}, 0, "Ann"}})));
+    ASSERT_TRUE(server.sendFrame(testserver::chatFrame("Ann", std::string(70, 'x')), 2));
+    ASSERT_TRUE(pumpFor(3));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, Kind::EnterWorld);
+    EXPECT_EQ(events[1].kind, Kind::CharactersInView);
+    EXPECT_EQ(events[2].kind, Kind::Chat);
+    EXPECT_EQ(events[2].chatText, std::string(59, 'x'));
+    EXPECT_TRUE(d.session.enteredWorld());
+}
+
+} // namespace
+} // namespace zq

@@ -1,0 +1,35 @@
+// Reaches into the session for tests: sets what server messages would set and hands frames to the dispatcher
+// without a connection.
+#pragma once
+
+#include "net/ServerSession.hpp"
+
+#include <span>
+
+namespace zq
+{
+
+struct SessionTestAccess
+{
+    static void enterWorld(ServerSession& session) { session.markWorldEntered(); }
+    static void setSpeeds(ServerSession& session, std::uint16_t attack, std::uint16_t magic)
+    {
+        session.mHeroStats.attackSpeed = attack;
+        session.mHeroStats.magicSpeed = magic;
+    }
+    static void setSlowUntil(ServerSession& session, std::uint32_t until) { session.mSlowUntil = until; }
+    static std::uint32_t slowUntil(const ServerSession& session) { return session.mSlowUntil; }
+    static void setObjectIndex(ServerSession& session, std::uint16_t index) { session.mObjectIndex = index; }
+    static void setHeroStats(ServerSession& session, const HeroStats& stats) { session.mHeroStats = stats; }
+    static void setMonsterLabels(ServerSession& session, std::vector<MonsterLabel> labels)
+    {
+        session.mMonsterLabels = std::move(labels);
+    }
+    /// As if the game connection had delivered the frame (already in plain C1/C2 form).
+    static void dispatch(ServerSession& session, std::span<const std::uint8_t> frame)
+    {
+        session.handleGamePacket(frame);
+    }
+};
+
+} // namespace zq
