@@ -223,7 +223,7 @@ private:
     // the first step that takes it wins, a frame nobody takes is dropped.
     void handleGamePacket(std::span<const std::uint8_t> frame);
     // Steps of the chain: each gives true when it took the frame (the notice step: when the chain stops).
-    bool handleQuestMessage(std::span<const std::uint8_t> frame);
+    bool handleQuestFamily(std::span<const std::uint8_t> frame);
     bool handleServerNotice(std::span<const std::uint8_t> frame);
     bool handleServerCheck(std::span<const std::uint8_t> frame);
     bool handleItemPacket(std::span<const std::uint8_t> frame);

@@ -23,7 +23,7 @@ int asInt(std::uint32_t value)
 void ServerSession::handleGamePacket(std::span<const std::uint8_t> frame)
 {
     // Earlier steps win where two would accept the same frame; the order is part of the protocol.
-    if (handleQuestMessage(frame) || handleServerNotice(frame) || handleServerCheck(frame) || handleItemPacket(frame) ||
+    if (handleQuestFamily(frame) || handleServerNotice(frame) || handleServerCheck(frame) || handleItemPacket(frame) ||
         handleNpcMessage(frame) || handleEventNotice(frame) || handleHeroSpeeds(frame) || handleResourceUpdate(frame) ||
         handleSkillAndLookMessage(frame) || handleHeroValues(frame) || handleEnterWorld(frame) ||
         handleViewAndChatMessage(frame) || handleCombatMessage(frame) || handleLevelAndSettingMessage(frame) ||
@@ -35,7 +35,7 @@ void ServerSession::handleGamePacket(std::span<const std::uint8_t> frame)
 }
 
 // The quest and hero-value messages hook in here as the chain's first step.
-bool ServerSession::handleQuestMessage(std::span<const std::uint8_t> /*frame*/)
+bool ServerSession::handleQuestFamily(std::span<const std::uint8_t> /*frame*/)
 {
     return false;
 }
