@@ -34,12 +34,6 @@ void ServerSession::handleGamePacket(std::span<const std::uint8_t> frame)
     handleLoginAnswer(frame);
 }
 
-// The quest and hero-value messages hook in here as the chain's first step.
-bool ServerSession::handleQuestFamily(std::span<const std::uint8_t> /*frame*/)
-{
-    return false;
-}
-
 // The assorted server notices hook in here; a level-up notice must still let the chain go on.
 bool ServerSession::handleServerNotice(std::span<const std::uint8_t> /*frame*/)
 {

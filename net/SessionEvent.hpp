@@ -1,12 +1,14 @@
 // What the session hands to the scenes: a kind, a code, a text and the kind's payload.
 #pragma once
 
+#include "data/QuestProgress.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/CombatMessages.hpp"
 #include "net/HeroMessages.hpp"
 #include "net/ServerListEntry.hpp"
 #include "net/ViewMessages.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -55,6 +57,11 @@ enum class SessionEventKind : int
     BuffChange = 35,          ///< buff
     EquipmentChange = 36,     ///< equipmentChange
     AppearanceChange = 37,    ///< appearance
+    QuestStates = 48,         ///< questStates: the hero's quest-state bytes (two bits per quest)
+    QuestStateChange = 49,    ///< questStateChange: quest number, then its state byte
+    QuestProgressList = 50,   ///< questProgress: the kill-quest progress list
+    QuestKillCount = 51,      ///< questKill: one kill count
+    StatChangeResult = 52,    ///< code: the result byte, type << 6 | stat << 4 | value; no payload
     Reconnecting = 57,        ///< the game connection was lost and a reconnect starts
     ConnectionLost = 58,      ///< text: the connection's reason (empty when a reconnect gave up)
 };
@@ -101,6 +108,10 @@ struct SessionEvent
     BuffRecord buff;
     EquipmentChangeRecord equipmentChange;
     AppearanceRecord appearance;
+    std::vector<std::uint8_t> questStates;
+    std::array<std::uint8_t, 2> questStateChange{};
+    std::vector<QuestProgressEntry> questProgress;
+    QuestKillCount questKill;
 };
 
 } // namespace zq
