@@ -40,6 +40,7 @@ std::optional<NpcEvent> parsePriceList(std::span<const std::uint8_t> frame)
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t at = 6 + i * kPriceRecordSize;
+        // Prices are signed on the wire: -1 marks a row without that price.
         event.prices.push_back({asInt(readU32At(frame, at)), asInt(readU32At(frame, at + 4)),
                                 asInt(readU32At(frame, at + 8)), asInt(readU32At(frame, at + 12))});
     }

@@ -2,6 +2,7 @@
 // item and price lists, buy, sell, repair, vault-money and mixing answers), gathered into one record.
 #pragma once
 
+#include "data/ItemPrices.hpp"
 #include "net/ItemMessages.hpp"
 
 #include <cstdint>
@@ -30,17 +31,6 @@ enum class NpcEventKind : int
     MixValues = 15,   ///< C1 88: value2, amount
 };
 
-/// One row of the shop's price list; the world scene copies the list into the item price table.
-struct NpcPriceEntry
-{
-    int itemType = 0;
-    int level = -1;     ///< -1: any level
-    int buyPrice = -1;  ///< -1: no buying price in this row
-    int sellPrice = -1; ///< -1: no selling price in this row
-
-    friend bool operator==(const NpcPriceEntry&, const NpcPriceEntry&) = default;
-};
-
 /// One NPC message; members a record kind does not name stay 0 or empty.
 struct NpcEvent
 {
@@ -51,7 +41,7 @@ struct NpcEvent
     int amount2 = 0;
     std::uint32_t itemBytes = 0; ///< packed item bytes as one little-endian number: byte 0 in the low bits
     std::vector<InventorySlot> items;
-    std::vector<NpcPriceEntry> prices;
+    std::vector<PriceEntry> prices; ///< the item price table's own rows
 
     /// `itemBytes` as the four bytes in their order on the wire.
     ItemBytes itemByteArray() const

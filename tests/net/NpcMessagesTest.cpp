@@ -97,8 +97,8 @@ TEST(NpcMessagesTest, itemAndPriceListsStopAtTheFrame)
     const NpcEvent priceList = parsed(prices);
     EXPECT_EQ(priceList.kind, NpcEventKind::PriceList);
     ASSERT_EQ(priceList.prices.size(), 2u);
-    EXPECT_EQ(priceList.prices[0], (NpcPriceEntry{14 * 32 + 3, -1, 900, -1}));
-    EXPECT_EQ(priceList.prices[1], (NpcPriceEntry{7, 4, 2000000000, 1}));
+    EXPECT_EQ(priceList.prices[0], (PriceEntry{14 * 32 + 3, -1, 900, -1}));
+    EXPECT_EQ(priceList.prices[1], (PriceEntry{7, 4, 2000000000, 1}));
     EXPECT_TRUE(parsed(c2({0xF3, 0xE4, 0})).prices.empty());
     EXPECT_FALSE(parseNpcEvent(c2({0xF3, 0xE4})));
 }
