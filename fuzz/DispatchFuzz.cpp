@@ -39,7 +39,15 @@ void check(const std::vector<zq::SessionEvent>& events, std::size_t frameSize)
         // Every listed record took at least one byte of its frame.
         if (event.viewport.size() * 12 > frameSize || event.removedIds.size() * 2 > frameSize ||
             event.skills.size() * 3 > frameSize || event.moveList.size() * 48 > frameSize ||
-            event.chatText.size() > frameSize || event.noticeText.size() > frameSize)
+            event.chatText.size() > frameSize || event.noticeText.size() > frameSize ||
+            event.inventory.size() * 5 > frameSize || event.groundItems.size() * 9 > frameSize ||
+            event.stackPrices.size() * 12 > frameSize || event.npc.items.size() * 5 > frameSize ||
+            event.npc.prices.size() * 16 > frameSize || event.social.partyMembers.size() * 24 > frameSize ||
+            event.social.guildMembers.size() * 12 > frameSize || event.social.guilds.size() * 42 > frameSize ||
+            event.social.idPairs.size() * 4 > frameSize || event.social.bytes.size() > frameSize ||
+            event.notice.scores.size() * 24 > frameSize || event.notice.ranking.size() * 40 > frameSize ||
+            event.notice.rectangles.size() * 2 > frameSize || event.notice.names.size() * 13 > frameSize ||
+            event.serverNotice.text.size() > frameSize)
         {
             std::abort();
         }

@@ -246,6 +246,8 @@ private:
     bool handleServerNotice(std::span<const std::uint8_t> frame);
     bool handleServerCheck(std::span<const std::uint8_t> frame);
     bool handleItemPacket(std::span<const std::uint8_t> frame);
+    bool handleItemMoved(std::span<const std::uint8_t> frame);
+    bool handleInventory(std::span<const std::uint8_t> frame);
     bool handleNpcMessage(std::span<const std::uint8_t> frame);
     bool handleEventNotice(std::span<const std::uint8_t> frame);
     bool handleHeroSpeeds(std::span<const std::uint8_t> frame);

@@ -34,12 +34,6 @@ void ServerSession::handleGamePacket(std::span<const std::uint8_t> frame)
     handleLoginAnswer(frame);
 }
 
-// The assorted server notices hook in here; a level-up notice must still let the chain go on.
-bool ServerSession::handleServerNotice(std::span<const std::uint8_t> /*frame*/)
-{
-    return false;
-}
-
 bool ServerSession::handleServerCheck(std::span<const std::uint8_t> frame)
 {
     if (!isServerCheck(frame))
@@ -48,24 +42,6 @@ bool ServerSession::handleServerCheck(std::span<const std::uint8_t> frame)
     }
     sendRequest(buildServerCheckAnswer());
     return true;
-}
-
-// The inventory, item and ground-item messages hook in here.
-bool ServerSession::handleItemPacket(std::span<const std::uint8_t> /*frame*/)
-{
-    return false;
-}
-
-// The NPC shop, vault and mixing messages hook in here.
-bool ServerSession::handleNpcMessage(std::span<const std::uint8_t> /*frame*/)
-{
-    return false;
-}
-
-// The event, ranking and archer messages hook in here.
-bool ServerSession::handleEventNotice(std::span<const std::uint8_t> /*frame*/)
-{
-    return false;
 }
 
 bool ServerSession::handleHeroSpeeds(std::span<const std::uint8_t> frame)
@@ -158,7 +134,10 @@ bool ServerSession::handleSkillAndLookMessage(std::span<const std::uint8_t> fram
         pushEvent(std::move(event));
         return true;
     }
-    // The item-move answer (C1 24) belongs here, between the equipment and the appearance change.
+    if (handleItemMoved(frame))
+    {
+        return true;
+    }
     if (const std::optional<AppearanceRecord> appearance = parseAppearanceChange(frame))
     {
         SessionEvent event(SessionEventKind::AppearanceChange, 0, {});
@@ -375,7 +354,10 @@ bool ServerSession::handleLevelAndSettingMessage(std::span<const std::uint8_t> f
 
 bool ServerSession::handleWorldMessage(std::span<const std::uint8_t> frame)
 {
-    // The inventory list (C2 F3 10) belongs here, before the weather.
+    if (handleInventory(frame))
+    {
+        return true;
+    }
     if (const std::optional<int> weather = parseWeather(frame))
     {
         pushEvent({SessionEventKind::Weather, *weather, {}});
@@ -396,12 +378,6 @@ bool ServerSession::handleWorldMessage(std::span<const std::uint8_t> frame)
         pushEvent(std::move(event));
         return true;
     }
-    return false;
-}
-
-// The trade, party and guild messages hook in here.
-bool ServerSession::handleSocialMessage(std::span<const std::uint8_t> /*frame*/)
-{
     return false;
 }
 

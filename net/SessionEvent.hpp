@@ -4,8 +4,13 @@
 #include "data/QuestProgress.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/CombatMessages.hpp"
+#include "net/EventMessages.hpp"
 #include "net/HeroMessages.hpp"
+#include "net/ItemMessages.hpp"
+#include "net/NoticeMessages.hpp"
+#include "net/NpcMessages.hpp"
 #include "net/ServerListEntry.hpp"
+#include "net/SocialMessages.hpp"
 #include "net/ViewMessages.hpp"
 
 #include <array>
@@ -50,6 +55,7 @@ enum class SessionEventKind : int
     Death = 27,               ///< death
     ExperienceGained = 28,    ///< experience
     Respawn = 29,             ///< respawn
+    Inventory = 30,           ///< inventory
     SkillList = 31,           ///< skillListMode, skills
     SkillBar = 32,            ///< skillBar
     SkillCast = 33,           ///< skillCast
@@ -57,11 +63,25 @@ enum class SessionEventKind : int
     BuffChange = 35,          ///< buff
     EquipmentChange = 36,     ///< equipmentChange
     AppearanceChange = 37,    ///< appearance
+    ItemMoved = 38,           ///< itemMoved
+    GroundItemsAppear = 39,   ///< groundItems
+    GroundItemsVanish = 40,   ///< removedIds: the ground items' ids
+    ItemPickedUp = 41,        ///< pickUp
+    ItemDropped = 42,         ///< drop
+    ItemUseDone = 43,         ///< no payload; also pushed before the slow-down notice's ServerNotice
+    ItemDeleted = 44,         ///< deleted
+    ItemDurability = 45,      ///< durability
+    ItemPlaced = 46,          ///< placed
+    StackPrices = 47,         ///< stackPrices
     QuestStates = 48,         ///< questStates: the hero's quest-state bytes (two bits per quest)
     QuestStateChange = 49,    ///< questStateChange: quest number, then its state byte
     QuestProgressList = 50,   ///< questProgress: the kill-quest progress list
     QuestKillCount = 51,      ///< questKill: one kill count
     StatChangeResult = 52,    ///< code: the result byte, type << 6 | stat << 4 | value; no payload
+    NpcEvent = 53,            ///< npc
+    SocialEvent = 54,         ///< social
+    EventNotice = 55,         ///< notice
+    ServerNotice = 56,        ///< serverNotice
     Reconnecting = 57,        ///< the game connection was lost and a reconnect starts
     ConnectionLost = 58,      ///< text: the connection's reason (empty when a reconnect gave up)
 };
@@ -100,6 +120,7 @@ struct SessionEvent
     DeathRecord death;
     ExperienceRecord experience;
     RespawnRecord respawn;
+    std::vector<InventorySlot> inventory;
     int skillListMode = kSkillListWhole;
     std::vector<SkillEntry> skills;
     SkillBarRecord skillBar;
@@ -112,6 +133,18 @@ struct SessionEvent
     std::array<std::uint8_t, 2> questStateChange{};
     std::vector<QuestProgressEntry> questProgress;
     QuestKillCount questKill;
+    ItemMoveAnswer itemMoved;
+    std::vector<GroundItemEntry> groundItems;
+    PickUpAnswer pickUp;
+    DropAnswer drop;
+    ItemDeletedRecord deleted;
+    DurabilityRecord durability;
+    ItemPlacedRecord placed;
+    std::vector<StackPriceEntry> stackPrices;
+    NpcEvent npc;
+    SocialEvent social;
+    EventNotice notice; ///< a record of kind 4 with the default event values unless this is an EventNotice
+    ServerNotice serverNotice;
 };
 
 } // namespace zq

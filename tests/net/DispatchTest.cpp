@@ -172,7 +172,11 @@ TEST(DispatchTest, heroValueStepsUpdateTheSessionWithoutEvents)
         HeroStats expected = someHero();
         c.change(expected);
         EXPECT_EQ(d.session.heroStats(), expected) << c.name;
-        if (c.frame[2] != 0x15)
+        if (c.frame[2] == 0xF3 && c.frame[3] == 0x05)
+        {
+            EXPECT_EQ(kinds, std::vector<Kind>{Kind::ServerNotice}) << c.name; // the level-up notice comes first
+        }
+        else if (c.frame[2] != 0x15)
         {
             EXPECT_TRUE(kinds.empty()) << c.name;
         }
@@ -324,7 +328,7 @@ TEST(DispatchTest, framesNobodyTakesChangeNothing)
         c2({0x03, 0, 0, 0}),             // the check is C1 only
         c1({0x0C, 1}),                   // not the undelivered-whisper answer
         c1({0x0F, 0x20}),                // a weather byte out of range
-        c1({0x26, 0xFD, 0, 0, 0, 0, 1}), // not a life update
+        c1({0x26, 0xFC, 0, 0, 0, 0, 1}), // neither a life update nor the end of an item use
         c1({0x00, 'B', 'o', 'b'}),       // a chat line without its name field
         Bytes{0xC3, 4, 0x00, 0x00},      // heads other than C1 and C2 never reach the chain deciphered
     };
@@ -401,6 +405,217 @@ TEST(DispatchTest, overAGameConnection)
     EXPECT_EQ(events[2].kind, Kind::Chat);
     EXPECT_EQ(events[2].chatText, std::string(59, 'x'));
     EXPECT_TRUE(d.session.enteredWorld());
+}
+
+TEST(DispatchTest, itemNpcSocialEventAndNoticeMessagesBecomeTheirEvents)
+{
+    using Check = std::function<bool(const SessionEvent&)>;
+    const struct
+    {
+        Bytes frame;
+        Kind kind;
+        Check payload;
+    } cases[] = {
+        {c2({0x20, 1, 0x80, 5, 1, 2, 9, 9, 9, 9, 0}), Kind::GroundItemsAppear,
+         [](auto& e)
+         { return e.groundItems.size() == 1 && e.groundItems[0].id == 5 && e.groundItems[0].dropped == 1; }},
+        {c2({0x21, 1, 0, 5}), Kind::GroundItemsVanish,
+         [](auto& e) { return e.removedIds == std::vector<std::uint16_t>{5}; }},
+        // Byte 3 FE is a money pick-up here, whatever the later families would make of it.
+        {c1({0x22, 0xFE, 0x00, 0x01, 0x86, 0xA0}), Kind::ItemPickedUp,
+         [](auto& e) { return e.pickUp.position == PickUpAnswer::kMoney && e.pickUp.money() == 100000; }},
+        {c1({0x23, 1, 4}), Kind::ItemDropped,
+         [](auto& e) {
+             return e.drop == DropAnswer{1, 4};
+         }},
+        {c1({0x26, 0xFD}), Kind::ItemUseDone, [](auto&) { return true; }},
+        {c1({0x28, 3, 1}), Kind::ItemDeleted,
+         [](auto& e) {
+             return e.deleted == ItemDeletedRecord{3, 1};
+         }},
+        {c1({0x2A, 3, 40, 0}), Kind::ItemDurability,
+         [](auto& e) {
+             return e.durability == DurabilityRecord{3, 40, 0};
+         }},
+        {c1({0xF3, 0x14, 7, 1, 2, 3, 4}), Kind::ItemPlaced,
+         [](auto& e) {
+             return e.placed == ItemPlacedRecord{7, {1, 2, 3, 4}};
+         }},
+        {c2({0xF3, 0xE3, 1, 7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0}), Kind::StackPrices,
+         [](auto& e) {
+             return e.stackPrices == std::vector<StackPriceEntry>{{7, -1, 3}};
+         }},
+        {c1({0x24, 0, 12, 1, 2, 3, 4}), Kind::ItemMoved,
+         [](auto& e) {
+             return e.itemMoved == ItemMoveAnswer{0, 12, {1, 2, 3, 4}};
+         }},
+        {c2({0xF3, 0x10, 1, 12, 1, 2, 3, 4}), Kind::Inventory,
+         [](auto& e) {
+             return e.inventory == std::vector<InventorySlot>{{12, {1, 2, 3, 4}}};
+         }},
+        {c1({0x30, 2}), Kind::NpcEvent,
+         [](auto& e) { return e.npc.kind == NpcEventKind::WindowOpened && e.npc.value == 2; }},
+        {c2({0xF3, 0xE4, 0}), Kind::NpcEvent, [](auto& e) { return e.npc.kind == NpcEventKind::PriceList; }},
+        {c1({0x36, 'A', 'n', 'n'}, 13), Kind::SocialEvent,
+         [](auto& e) { return e.social.kind == SocialEventKind::TradeRequest && e.social.name == "Ann"; }},
+        {c2({0x52, 1, 0}, 16), Kind::SocialEvent,
+         [](auto& e) { return e.social.kind == SocialEventKind::GuildMembers; }},
+        {c1({0x90, 1}), Kind::EventNotice,
+         [](auto& e) { return e.notice.kind == EventNoticeKind::Answer90 && e.notice.value == 1; }},
+        {c1({0x01, 0, 7, 'h', 'i'}), Kind::ServerNotice,
+         [](auto& e) { return e.serverNotice.kind == ServerNoticeKind::ObjectText && e.serverNotice.text == "hi"; }},
+    };
+    for (const auto& c : cases)
+    {
+        Dispatcher d;
+        const std::vector<SessionEvent> events = d.dispatch(c.frame);
+        ASSERT_EQ(events.size(), 1u) << static_cast<int>(c.kind);
+        EXPECT_EQ(events[0].kind, c.kind);
+        EXPECT_TRUE(c.payload(events[0])) << static_cast<int>(c.kind);
+        if (c.kind != Kind::EventNotice)
+        {
+            EXPECT_EQ(events[0].notice, EventNotice{}) << static_cast<int>(c.kind);
+        }
+        EXPECT_EQ(d.session.serverSettings(), ServerSettings{});
+    }
+}
+
+TEST(DispatchTest, eventValueTableReplacesTheLastElevenSettings)
+{
+    Dispatcher d;
+    Bytes table = c1({0x97, 0x00}, 48);
+    for (std::uint32_t i = 0; i < 11; ++i)
+    {
+        put32(table, 4 + 4 * i, 7000 + i);
+    }
+    const std::vector<SessionEvent> events = d.dispatch(table);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Kind::EventNotice);
+    std::array<std::uint32_t, 12> expected{};
+    expected[0] = ServerSettings::kDefaults[0];
+    for (std::size_t i = 0; i < 11; ++i)
+    {
+        expected[i + 1] = 7000 + static_cast<std::uint32_t>(i);
+        EXPECT_EQ(events[0].notice.values[i], static_cast<int>(expected[i + 1]));
+    }
+    EXPECT_EQ(d.session.serverSettings().values, expected);
+    // The record's defaults are the session's.
+    for (std::size_t i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ(static_cast<std::uint32_t>(kDefaultEventValues[i]), ServerSettings::kDefaults[i + 1]);
+    }
+}
+
+TEST(DispatchTest, serverNoticesActOnTheSession)
+{
+    {
+        Dispatcher d;
+        d.session.update(1000);
+        EXPECT_EQ(d.kinds(c1({0x29, 0, 5, 0})), (std::vector<Kind>{Kind::ItemUseDone, Kind::ServerNotice}));
+        EXPECT_EQ(SessionTestAccess::slowUntil(d.session), 1000u + 4800u);
+        SessionTestAccess::setSlowUntil(d.session, 0);
+        EXPECT_EQ(d.kinds(c1({0x29, 1, 5, 0})), (std::vector<Kind>{Kind::ItemUseDone, Kind::ServerNotice}));
+        EXPECT_EQ(SessionTestAccess::slowUntil(d.session), 0u);
+    }
+    {
+        // Free points: only for the hero; a sent number replaces them, codes 200 and 202 add byte 6.
+        const std::uint8_t heroHigh = kHero >> 8;
+        const std::uint8_t heroLow = kHero & 0xFF;
+        const struct
+        {
+            Bytes frame;
+            int freePoints;
+        } cases[] = {
+            {c1({0xA3, 0x00, 0x09, 202, 3}), 10},
+            {c1({0xA3, heroHigh, heroLow, 202, 3}), 13},
+            {c1({0xA3, static_cast<std::uint8_t>(heroHigh | 0x80), heroLow, 200, 4}), 14},
+            {c1({0xA3, heroHigh, heroLow, 201, 3}), 10},
+            {c1({0xA3, heroHigh, heroLow, 7, 3, 0, 0x2C, 0x01, 0, 0}), 300},
+            {c1({0xA3, 0x00, 0x09, 7, 3, 0, 0x2C, 0x01, 0, 0}), 10},
+        };
+        for (const auto& c : cases)
+        {
+            Dispatcher d;
+            HeroStats hero = someHero();
+            hero.freePoints = 10;
+            SessionTestAccess::setHeroStats(d.session, hero);
+            EXPECT_EQ(d.kinds(c.frame), std::vector<Kind>{Kind::ServerNotice});
+            EXPECT_EQ(d.session.heroStats().freePoints, c.freePoints) << c.frame.size() << ' ' << int(c.frame[5]);
+        }
+    }
+    {
+        // The close notice: a reason other than 0 ends the world, so the coming loss starts no reconnect.
+        Dispatcher d;
+        SessionTestAccess::enterWorld(d.session);
+        EXPECT_EQ(d.kinds(c1({0xF1, 0x02, 0})), std::vector<Kind>{Kind::ServerNotice});
+        EXPECT_TRUE(d.session.enteredWorld());
+        EXPECT_EQ(d.kinds(c1({0xF1, 0x02, 3})), std::vector<Kind>{Kind::ServerNotice});
+        EXPECT_FALSE(d.session.enteredWorld());
+        SessionTestAccess::enterWorld(d.session);
+        EXPECT_TRUE(d.kinds(c1({0xF1, 0x03, 3})).empty()); // not the close notice
+        EXPECT_TRUE(d.session.enteredWorld());
+    }
+    {
+        // The level-up signal goes on down the chain to the level steps.
+        Bytes longForm = c1({0xF3, 0x05, 40, 0}, 48);
+        put32(longForm, 24, 77);
+        const struct
+        {
+            Bytes frame;
+            int level;
+            int freePoints;
+        } cases[] = {{longForm, 40, 77}, {c1({0xF3, 0x05, 41, 0}), 41, 0}, {c1({0xF3, 0x05}), 5, 0}};
+        for (const auto& c : cases)
+        {
+            Dispatcher d;
+            SessionTestAccess::setHeroStats(d.session, someHero());
+            const std::vector<SessionEvent> events = d.dispatch(c.frame);
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].kind, Kind::ServerNotice);
+            EXPECT_EQ(events[0].serverNotice.kind, ServerNoticeKind::LevelUp);
+            EXPECT_EQ(d.session.heroStats().level, c.level) << c.frame.size();
+            EXPECT_EQ(d.session.heroStats().freePoints, c.freePoints) << c.frame.size();
+        }
+    }
+    {
+        Dispatcher d;
+        EXPECT_TRUE(d.kinds(c1({0x71})).empty()); // answered, never an event
+        EXPECT_TRUE(d.kinds(c2({0x01, 0, 5, 'a'})).empty());
+    }
+}
+
+// The server's 0x71 message is answered with exactly one plain three-byte frame and no event.
+TEST(DispatchTest, pingMessageIsEchoedOnce)
+{
+    Dispatcher d;
+    testserver::TestServer server(
+        testserver::Role::GameServer,
+        {d.clientToServer, d.serverToClient, testserver::streamKeyFor(d.info.keyText, d.info.serial)});
+    d.session.connectToGameServer({"127.0.0.1", server.port()});
+    ASSERT_TRUE(server.acceptClient());
+    std::uint64_t now = 1000;
+    ASSERT_TRUE(server.sendFrame(c1({0x71}), 0));
+    std::optional<testserver::ReceivedFrame> answer;
+    ASSERT_TRUE(nettest::waitUntil(
+        [&]
+        {
+            d.session.update(++now);
+            answer = server.receiveFrame(std::chrono::milliseconds(0));
+            return answer.has_value();
+        }));
+    EXPECT_EQ(answer->frame, (Bytes{0xC1, 0x03, 0x71}));
+    EXPECT_LT(answer->serial, 0); // plain
+    EXPECT_TRUE(d.session.takeEvents().empty());
+    // The check that follows is the next frame the server sees: no second echo came in between.
+    ASSERT_TRUE(server.sendFrame(c1({0x03, 0, 0, 0}), 0));
+    ASSERT_TRUE(nettest::waitUntil(
+        [&]
+        {
+            d.session.update(++now);
+            answer = server.receiveFrame(std::chrono::milliseconds(0));
+            return answer.has_value();
+        }));
+    EXPECT_EQ(answer->frame[2], 0x03);
 }
 
 } // namespace
