@@ -141,17 +141,18 @@ TEST(ServerSessionTest, receivedFramesAreDecodedAndBrokenOnesDroppedWithoutClosi
     Harness h;
     h.session.connectToGameServer(h.gameAddress());
     ASSERT_TRUE(h.gameServer.acceptClient());
-    ASSERT_TRUE(h.gameServer.sendFrame(request(0x50, 30), std::uint8_t{41}));
+    ASSERT_TRUE(h.gameServer.sendFrame(request(0x7A, 30), std::uint8_t{41}));
     ASSERT_TRUE(h.pumpUntil([&] { return h.session.expectedReceiveSerial() == 42; }));
 
+    // Opcodes 0x7A-0x7E belong to no server message, so these frames make no event once decoded.
     // A C3 frame whose check byte is damaged, then a plain frame, then a good C3 frame: only the damaged one is
     // lost, and the connection stays open.
-    Bytes damaged = testserver::encipherFrame(request(0x51, 20), 77, h.serverToClient);
+    Bytes damaged = testserver::encipherFrame(request(0x7B, 20), 77, h.serverToClient);
     damaged.back() ^= 0x01;
     testserver::streamToClient(h.crypto().streamKey, damaged);
     ASSERT_TRUE(h.gameServer.sendRaw(damaged));
-    ASSERT_TRUE(h.gameServer.sendFrame(request(0x52, 10)));
-    ASSERT_TRUE(h.gameServer.sendFrame(request(0x53, 200), std::uint8_t{99}));
+    ASSERT_TRUE(h.gameServer.sendFrame(request(0x7C, 10)));
+    ASSERT_TRUE(h.gameServer.sendFrame(request(0x7D, 200), std::uint8_t{99}));
     ASSERT_TRUE(h.pumpUntil([&] { return h.session.expectedReceiveSerial() == 100; }));
     EXPECT_TRUE(h.events.empty());
     EXPECT_TRUE(h.session.hasGameServer());
@@ -269,7 +270,7 @@ TEST(ServerSessionTest, lostConnectionsBecomeEventsWithTheConnectionsText)
             {
                 // A reset that overtakes the handshake's completion on our side would read as a failed
                 // connect, so first see a frame arrive.
-                ASSERT_TRUE(h.gameServer.sendFrame(request(0x60, 8), std::uint8_t{5}));
+                ASSERT_TRUE(h.gameServer.sendFrame(request(0x7E, 8), std::uint8_t{5}));
                 ASSERT_TRUE(h.pumpUntil([&] { return h.session.expectedReceiveSerial() == 6; }));
                 h.gameServer.resetClient();
             }
