@@ -1,5 +1,7 @@
-// Random frames through every quest and hero-value message reader, as a C1 and as a C2 frame.
+// Random frames through every quest and hero-value message reader and the stage that applies them, as they
+// come and behind a progress-list head.
 #include "net/QuestMessages.hpp"
+#include "net/QuestStage.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,10 @@ void readAll(std::span<const std::uint8_t> frame)
     zq::parseQuestAnswer(frame);
     zq::parseQuestProgressList(frame);
     zq::parseQuestKillCount(frame);
+    zq::HeroStats hero;
+    zq::QuestSessionValues values;
+    std::vector<zq::SessionEvent> events;
+    zq::handleQuestMessages(frame, hero, values, events);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "net/HeroStats.hpp"
 #include "net/PacketTransforms.hpp"
 #include "net/PingWorker.hpp"
+#include "net/QuestStage.hpp"
 #include "net/ReconnectState.hpp"
 #include "net/RequestFrame.hpp"
 #include "net/ServerAddress.hpp"
@@ -11,6 +12,7 @@
 #include "net/SessionEvent.hpp"
 #include "net/SimpleModulus.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -108,6 +110,23 @@ public:
     /// password; then, with a game connection, the logout goes out (enciphered). Other types keep the
     /// password, since a later reconnect logs in again with it.
     void logout(std::uint8_t type);
+
+    // >>quests and hero values
+    /// Asks for the hero's quest states (enciphered); the world scene sends it right before talking to an NPC.
+    void requestQuestState();
+    /// Answers the quest being talked about (enciphered).
+    void answerQuest(std::uint8_t quest, std::uint8_t answer);
+    /// Adds a point to stat 0 strength, 1 dexterity, 2 vitality or 3 energy.
+    void addStatPoint(std::uint8_t stat);
+    /// The first stage of the game-server dispatch (see handleQuestMessages): the quest and hero-value
+    /// messages of a plain frame update `heroStats` and the values below and push events 48 to 52; true when
+    /// the frame is consumed, false when the rest of the dispatch must still see it.
+    bool handleQuestFamily(std::span<const std::uint8_t> frame);
+    const std::array<std::uint16_t, 2>& statChangePoints() const { return mQuestValues.statChangePoints; }
+    const std::array<std::uint32_t, 2>& heroValuesE0() const { return mQuestValues.heroValuesE0; }
+    const std::array<std::uint32_t, 17>& heroValuesE1() const { return mQuestValues.heroValuesE1; }
+    /// The HUD's progress bar (value / 100), hidden while 0.
+    std::uint32_t hudProgress() const { return mQuestValues.hudProgress; }
 
     /// Stores the language; while joined to a game server, tells the server (enciphered).
     void setLanguage(std::int32_t language);
@@ -238,6 +257,7 @@ private:
     bool mJoined = false;
     std::uint16_t mObjectIndex = 0;
     HeroStats mHeroStats;
+    QuestSessionValues mQuestValues;
     std::uint8_t mSendSerial = 0;
     std::uint8_t mReceiveSerial = 0;
     std::vector<ServerListEntry> mServerList;

@@ -1,9 +1,11 @@
 // What the session hands to the scenes: a kind, a code, a text and the kind's payload.
 #pragma once
 
+#include "data/QuestProgress.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/ServerListEntry.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,6 +30,11 @@ enum class SessionEventKind : int
     CharacterDeleted = 10,    ///< code: the server's result byte
     NoticeDD = 11,            ///< code: the 16-bit value
     NoticeDE = 12,            ///< code: the byte
+    QuestStates = 48,         ///< questStates: the hero's quest-state bytes (two bits per quest)
+    QuestStateChange = 49,    ///< questStateChange: quest number, then its state byte
+    QuestProgressList = 50,   ///< questProgress: the kill-quest progress list
+    QuestKillCount = 51,      ///< questKill: one kill count
+    StatChangeResult = 52,    ///< code: the result byte, type << 6 | stat << 4 | value; no payload
     Reconnecting = 57,        ///< the game connection was lost and a reconnect starts
     ConnectionLost = 58,      ///< text: the connection's reason (empty when a reconnect gave up)
 };
@@ -50,6 +57,10 @@ struct SessionEvent
     std::uint8_t createResult = 0;
     std::string createName;
     std::uint8_t createSlot = 0;
+    std::vector<std::uint8_t> questStates;
+    std::array<std::uint8_t, 2> questStateChange{};
+    std::vector<QuestProgressEntry> questProgress;
+    QuestKillCount questKill;
 };
 
 } // namespace zq
