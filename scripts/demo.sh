@@ -19,7 +19,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$program/launcher"
 fi
 echo "No display: running the launcher for ten seconds under Xvfb."
-timeout --signal=TERM 10 xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 "$program/launcher" || {
+# The launcher gets the TERM itself, so it quits through its own loop before the X server goes away.
+xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 timeout --signal=TERM 10 "$program/launcher" || {
     code=$?
     [ "$code" -eq 124 ] && exit 0
     exit "$code"
