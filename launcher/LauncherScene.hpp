@@ -21,7 +21,7 @@ public:
     std::optional<std::pair<float, float>> dragArea() const override;
 
 private:
-    SceneServices& mServices;
+    [[maybe_unused]] SceneServices& mServices; // the scene draws nothing of its own yet
 };
 
 } // namespace zq

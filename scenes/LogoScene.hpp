@@ -21,7 +21,7 @@ public:
     bool drawn() const { return mDrawn; }
 
 private:
-    SceneServices& mServices;
+    [[maybe_unused]] SceneServices& mServices; // the scene draws nothing of its own yet
     bool mDrawn = false;
 };
 

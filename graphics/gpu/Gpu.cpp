@@ -4,7 +4,6 @@
 #include "graphics/gpu/Backend.hpp"
 
 #include <algorithm>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -159,7 +158,20 @@ const char* itemText(LogItem item)
     return "unknown error";
 }
 
-void logError(LogItem item, std::string_view detail = {}, std::source_location where = std::source_location::current())
+// The caller's place for the log, through the builtins both compilers have as default arguments (clang 14
+// cannot compile std::source_location against libstdc++ 12).
+struct CallSite
+{
+    std::uint32_t line;
+    const char* file;
+
+    static CallSite here(std::uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE())
+    {
+        return {line, file};
+    }
+};
+
+void logError(LogItem item, std::string_view detail = {}, CallSite where = CallSite::here())
 {
     if (g.desc.logger.func == nullptr)
     {
@@ -171,7 +183,7 @@ void logError(LogItem item, std::string_view detail = {}, std::source_location w
         message += ": ";
         message += detail;
     }
-    g.desc.logger.func("gpu", 1, static_cast<std::uint32_t>(item), message.c_str(), where.line(), where.file_name(),
+    g.desc.logger.func("gpu", 1, static_cast<std::uint32_t>(item), message.c_str(), where.line, where.file,
                        g.desc.logger.userData);
 }
 
@@ -415,7 +427,7 @@ bool resolvePipeline(PipelineSlot& slot, const PipelineDesc& desc, const ShaderS
 }
 
 /// Calls inside a pass need an open, valid pass; false means skip (an error was logged when it was misuse).
-bool passOpen(std::source_location where = std::source_location::current())
+bool passOpen(CallSite where = CallSite::here())
 {
     if (!g.valid)
     {
@@ -515,9 +527,7 @@ std::uint64_t frameIndex()
 
 // The first steps of every make function: a free slot of `pool`, carrying the label. Null when there is no
 // device, or when the pool is full (logged at the caller's line).
-template <class T>
-T* newSlot(Pool<T>& pool, const char* kind, const char* label,
-           std::source_location where = std::source_location::current())
+template <class T> T* newSlot(Pool<T>& pool, const char* kind, const char* label, CallSite where = CallSite::here())
 {
     if (!g.valid)
     {
