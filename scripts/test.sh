@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every check: formatting, the tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, each benchmark once, and the fuzz
-# targets within one shared time budget (ZQ_FUZZ_BUDGET seconds, 120 by default).
+# Sets everything up and runs every check: formatting, one clang build with AddressSanitizer,
+# UndefinedBehaviorSanitizer and the fuzzer's coverage hooks (the tests, the benchmarks and the fuzz targets
+# all come from it), the tests, each benchmark once, the fuzz targets within one shared time budget
+# (ZQ_FUZZ_BUDGET seconds, 120 by default, shared as fuzz/fuzz-settings.txt weighs them), and the threaded
+# tests again under ThreadSanitizer (a GCC build, so GCC's warnings are checked too).
+# Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
+run_started=$SECONDS
+stage_name=""
+stage_started=$SECONDS
+stage() {
+    if [ -n "$stage_name" ]; then
+        echo "-- $stage_name took $((SECONDS - stage_started)) s"
+    fi
+    stage_name="$1"
+    stage_started=$SECONDS
+    [ -n "$stage_name" ] && echo "== $stage_name"
+    return 0
+}
+
+stage "setup"
 bash scripts/setup.sh
 source scripts/env.sh
 jobs="$(nproc)"
@@ -19,50 +36,39 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-echo "== formatting"
+stage "formatting"
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
 if [ ${#sources[@]} -gt 0 ]; then
     clang-format --dry-run --Werror "${sources[@]}"
 fi
 
-echo "== build (address + undefined sanitizers)"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DZQ_SANITIZE=address,undefined -DZQ_WERROR=ON -DZQ_BUILD_BENCH=ON >/dev/null
-cmake --build build/asan -j "$jobs"
+stage "build (clang: address + undefined sanitizers, fuzzer hooks; tests, benchmarks, fuzz targets)"
+CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DZQ_SANITIZE=address,undefined -DZQ_WERROR=ON -DZQ_BUILD_BENCH=ON -DZQ_BUILD_FUZZ=ON >/dev/null
+cmake --build build/ci -j "$jobs"
 
-echo "== benchmarks (each once, as a smoke run)"
-if [ -f build/asan/bench-targets.txt ]; then
+stage "tests (address + undefined sanitizers)"
+ctest --test-dir build/ci -j "$jobs" --output-on-failure
+
+stage "benchmarks (each once, as a smoke run)"
+if [ -f build/ci/bench-targets.txt ]; then
     while read -r bench; do
         [ -n "$bench" ] || continue
-        "build/asan/bench/$bench" --benchmark_min_time=0.001 >/dev/null
-    done < build/asan/bench-targets.txt
+        "build/ci/bench/$bench" --benchmark_min_time=0.001 >/dev/null
+    done < build/ci/bench-targets.txt
 fi
 
-echo "== build (thread sanitizer, threaded tests only)"
+stage "fuzz targets (libFuzzer)"
+bash scripts/fuzz.sh build/ci "${ZQ_FUZZ_BUDGET:-120}"
+
+stage "build (GCC, thread sanitizer, threaded tests only)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
     -DZQ_SANITIZE=thread -DZQ_WERROR=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target threaded_tests
 if ctest --test-dir build/tsan -N -L threaded | grep -q "Total Tests: [1-9]"; then
-    echo "== threaded tests under thread sanitizer"
+    stage "threaded tests under thread sanitizer"
     ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure
 fi
 
-echo "== fuzz targets (clang + libFuzzer)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_all
-mapfile -t fuzzers < <(grep -v '^$' build/fuzz/fuzz-targets.txt || true)
-if [ ${#fuzzers[@]} -gt 0 ]; then
-    budget="${ZQ_FUZZ_BUDGET:-120}"
-    each=$(( budget / ${#fuzzers[@]} ))
-    [ "$each" -ge 2 ] || each=2
-    for f in "${fuzzers[@]}"; do
-        mkdir -p "build/fuzz/corpus/$f"
-        echo "fuzz $f for ${each}s"
-        "build/fuzz/fuzz/$f" -max_total_time="$each" -rss_limit_mb=2048 -print_final_stats=0 \
-            "build/fuzz/corpus/$f" 2>"build/fuzz/$f.log" || { tail -50 "build/fuzz/$f.log"; exit 1; }
-    done
-fi
-
-echo "== tests (address + undefined sanitizers)"
-ctest --test-dir build/asan -j "$jobs" --output-on-failure
+stage ""
+echo "== all checks passed in $((SECONDS - run_started)) s"
