@@ -59,6 +59,12 @@ Hands handsOf(const StanceContext& context)
             look.rightHand.type == -1 && look.leftHand.type == -1, look.wingsType != -1};
 }
 
+// The swimming flag already excludes safe zones; a record built without that still swims nowhere safe.
+bool swimsHere(const StanceContext& context)
+{
+    return context.swimming && !context.safeZone;
+}
+
 struct ServerActionRow
 {
     int server;
@@ -124,7 +130,7 @@ int StanceContext::standAction() const
     {
         return h.unarmed ? 11 : 12;
     }
-    if (swimming || (!safeZone && h.winged))
+    if (swimsHere(*this) || (!safeZone && h.winged))
     {
         return isCrossbow(h.right, gameData) ? 10 : 9;
     }
@@ -178,7 +184,7 @@ int StanceContext::moveAction(bool running, bool& outFlying) const
     {
         return isCrossbow(h.right, gameData) ? 31 : 30;
     }
-    if (swimming)
+    if (swimsHere(*this))
     {
         return running ? 29 : 21;
     }

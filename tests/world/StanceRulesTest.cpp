@@ -88,6 +88,8 @@ TEST(StanceRulesTest, standWalkAndRunActionsByHandsMountWingsAndZone)
         {"sword in a castle safe zone", 0, -1, -1, -1, Safe | Dusk, 3, 15, 23, false},
         {"swimming with a sword", 0, -1, -1, -1, Swim, 9, 21, 29, false},
         {"swimming with a crossbow", 136, -1, -1, -1, Swim, 10, 21, 29, false},
+        {"water map, safe zone", 0, -1, -1, -1, Swim | Safe, 1, 13, 22, false},
+        {"water map, castle safe zone", 0, -1, -1, -1, Swim | Safe | Dusk, 3, 15, 23, false},
         {"wings with a sword", 0, -1, 12, -1, 0, 9, 30, 30, false},
         {"wings with a crossbow", 136, -1, 12, -1, 0, 10, 31, 31, false},
         {"wings in a safe zone", 0, -1, 12, -1, Safe, 1, 13, 22, false},
