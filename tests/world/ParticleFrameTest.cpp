@@ -70,7 +70,7 @@ Pixel project(const zq::Matrix4x4& viewProjection, zq::Vec3 p)
             static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight)};
 }
 
-TEST(EffectFrameTest, fireAndRisingSmokeReachTheScreenAsBillboards)
+TEST(ParticleFrameTest, fireAndRisingSmokeReachTheScreenAsBillboards)
 {
     zq::testing::GlWindow gl(kWidth, kHeight);
     ASSERT_NE(gl.window, nullptr);
