@@ -1,0 +1,475 @@
+// The ambient-effect container with seeded engines and fake owner callables: the spawn and step rule of every
+// type and subtype as one table, the wind's bounds, the motes, the owned clouds, the cap, and the sprites.
+#include "world/AmbientEffects.hpp"
+
+#include "graphics/Sprite.hpp"
+#include "tests/world/FakeTextures.hpp"
+#include "world/AmbientEffectTextures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::AmbientEffect;
+using zq::AmbientEffects;
+using zq::AmbientEffectsTick;
+using zq::Vec3;
+
+enum class Field
+{
+    Lifetime,
+    Scale,
+    Rotation,
+    Rise,
+    X,
+    Y,
+    Z,
+    StartX,
+    StartZ,
+    VelocityX,
+    VelocityY,
+    VelocityZ,
+    Red,
+    Green,
+    Blue,
+    AngleX,
+    Phase,
+    Spin,
+    SpinBase,
+};
+
+float valueOf(const AmbientEffect& e, Field field)
+{
+    switch (field)
+    {
+    case Field::Lifetime:
+        return static_cast<float>(e.lifetime);
+    case Field::Scale:
+        return e.scale;
+    case Field::Rotation:
+        return e.rotation;
+    case Field::Rise:
+        return e.rise;
+    case Field::X:
+        return e.position.x;
+    case Field::Y:
+        return e.position.y;
+    case Field::Z:
+        return e.position.z;
+    case Field::StartX:
+        return e.startPosition.x;
+    case Field::StartZ:
+        return e.startPosition.z;
+    case Field::VelocityX:
+        return e.velocity.x;
+    case Field::VelocityY:
+        return e.velocity.y;
+    case Field::VelocityZ:
+        return e.velocity.z;
+    case Field::Red:
+        return e.light.x;
+    case Field::Green:
+        return e.light.y;
+    case Field::Blue:
+        return e.light.z;
+    case Field::AngleX:
+        return e.angles.x;
+    case Field::Phase:
+        return e.phase;
+    case Field::Spin:
+        return e.spin;
+    case Field::SpinBase:
+        return e.spinBase;
+    }
+    return 0.0f;
+}
+
+const char* nameOf(Field field)
+{
+    static const char* const names[] = {"lifetime", "scale",   "rotation", "rise", "x",        "y",   "z",
+                                        "start x",  "start z", "vx",       "vy",   "vz",       "red", "green",
+                                        "blue",     "angle x", "phase",    "spin", "spin base"};
+    return names[static_cast<int>(field)];
+}
+
+struct Check
+{
+    Field field;
+    float low;
+    float high;
+    bool delta = false;
+};
+
+constexpr float kTolerance = 1e-4f;
+
+Check eq(Field field, float value)
+{
+    return {field, value - kTolerance, value + kTolerance};
+}
+Check in(Field field, float low, float high)
+{
+    return {field, low - kTolerance, high + kTolerance};
+}
+Check changed(Field field, float by)
+{
+    return {field, by - kTolerance, by + kTolerance, true};
+}
+Check changedIn(Field field, float low, float high)
+{
+    return {field, low - kTolerance, high + kTolerance, true};
+}
+
+using F = Field;
+
+// Every row spawns at (100, 200, 300) with angles (10, 20, 30) only where it says so, light (0.5, 0.6, 0.7),
+// scale 1 and no owner, and ticks at 1000 ms.
+struct Row
+{
+    const char* name;
+    int type;
+    int subtype;
+    std::vector<Check> afterSpawn;
+    std::vector<Check> afterTick;
+    Vec3 angles{};
+};
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table = {
+        {"rain 0",
+         0,
+         0,
+         {eq(F::Lifetime, 20), in(F::Scale, 0.8f, 1.3f), in(F::X, 95, 104), in(F::Y, 195, 204), in(F::Z, 295, 304),
+          eq(F::StartX, 100), eq(F::StartZ, 300)},
+         {eq(F::Lifetime, 19), changed(F::Scale, 0.03f), eq(F::Red, 0.45f), eq(F::Green, 0.55f), eq(F::Blue, 0.65f)}},
+        {"rain 1",
+         1,
+         0,
+         {eq(F::Lifetime, 20), in(F::Scale, 0.8f, 1.3f), eq(F::X, 100), eq(F::Z, 300)},
+         {changed(F::Scale, 0.03f), eq(F::Red, 0.45f), changed(F::Z, 0)}},
+        {"fire 0",
+         2,
+         0,
+         {in(F::Lifetime, 20, 24), in(F::Scale, 0.5f, 0.68f), in(F::VelocityX, 2, 5.6f), in(F::VelocityY, -2, 1.6f),
+          in(F::VelocityZ, 1, 2.8f)},
+         {changedIn(F::X, 4, 11.2f), in(F::VelocityX, 1.9f, 5.32f), in(F::Red, 1.9f, 2.3f),
+          in(F::VelocityZ, 1.3f, 3.1f), changed(F::Scale, 0.07f)}},
+        {"fire 1",
+         2,
+         1,
+         {in(F::Scale, 1, 1.9f), in(F::VelocityX, 1, 2.8f), in(F::VelocityY, -1, 0.8f), in(F::VelocityZ, 0.5f, 1.4f)},
+         {changed(F::Scale, 0.09f), changedIn(F::Z, 1, 2.8f)}},
+        {"fire puff",
+         3,
+         0,
+         {eq(F::Scale, 0.5f), in(F::Lifetime, 25, 29), in(F::Rotation, 0, 359), in(F::VelocityX, 2, 5.6f),
+          eq(F::VelocityY, 0), in(F::VelocityZ, 1, 2.8f)},
+         {changed(F::Scale, 0.05f), in(F::Red, 0.96f, 1.12f), changedIn(F::Rotation, 1, 2),
+          in(F::VelocityZ, 1.6f, 3.4f), changedIn(F::Z, 0.4f, 6.4f)}},
+        {"small fire puff (cloud subtype 6)",
+         4,
+         6,
+         {eq(F::Scale, 0.2f), in(F::Lifetime, 25, 29), in(F::VelocityX, 2, 5.6f)},
+         {changed(F::Scale, 0.05f), in(F::Red, 0.48f, 0.56f)}},
+        {"cloud 0",
+         4,
+         0,
+         {eq(F::Lifetime, 30), in(F::Phase, 0, 999), in(F::X, -150, 349), in(F::Y, -50, 449), in(F::Z, 320, 339),
+          eq(F::StartX, 100), in(F::StartZ, 320, 339), in(F::SpinBase, 0, 0.99f), in(F::Scale, 1.8f, 1.99f),
+          in(F::Spin, 1, 1.29f)},
+         {eq(F::Lifetime, 29), changedIn(F::Z, 20 * std::sin(0.2f), 20 * std::sin(0.3998f)), in(F::Rotation, 20, 26.8f),
+          changed(F::X, 0)}},
+        {"cloud 1 turns forwards", 4, 1, {}, {in(F::Rotation, 20, 26.8f)}},
+        {"cloud 2 turns backwards", 4, 2, {}, {in(F::Rotation, -25.8f, -19.01f)}},
+        {"cloud 5 turns backwards", 4, 5, {}, {in(F::Rotation, -25.8f, -19.01f)}},
+        {"smoke 6",
+         5,
+         6,
+         {eq(F::Lifetime, 30), in(F::Phase, 0, 999), in(F::Scale, 1.8f, 1.99f), in(F::X, 0, 199), in(F::Y, 100, 299),
+          in(F::Z, 320, 339), in(F::StartZ, 320, 339)},
+         {eq(F::Lifetime, 10), eq(F::Red, 0.36f), eq(F::Green, 0.3f), eq(F::Blue, 0.24f), eq(F::Rotation, 0),
+          in(F::Scale, 1.8f, 2.29f)}},
+        {"smoke 7",
+         5,
+         7,
+         {eq(F::Lifetime, 30), in(F::VelocityY, 6, 9), in(F::Rise, 0, 0.995f), in(F::Scale, 1.2f, 1.39f),
+          in(F::Rotation, 0, 359)},
+         {changed(F::Rise, 1), changed(F::Scale, 0.03f), changed(F::VelocityY, -0.1f), changedIn(F::Z, -1.995f, -1),
+          eq(F::Red, 0.725f), eq(F::Green, 0.572f), eq(F::Blue, 0.333f)}},
+        {"smoke 8",
+         5,
+         8,
+         {eq(F::Lifetime, 24), eq(F::Scale, 0.8f), in(F::VelocityY, -11.7f, -9.6f), in(F::Rotation, 0, 359)},
+         {eq(F::Rise, 0.02f), eq(F::Scale, 0.82f), changed(F::Z, 0.4f), eq(F::Red, 23.0f / 24),
+          in(F::VelocityY, -11.7f * 0.42f, -9.6f * 0.42f)}},
+        {"smoke, other subtype",
+         5,
+         0,
+         {eq(F::Lifetime, 2), eq(F::Scale, 1), eq(F::Red, 0.5f)},
+         {eq(F::Lifetime, 1), eq(F::Scale, 1), eq(F::Red, 0.5f), changed(F::Z, 0)}},
+        {"flare 0",
+         6,
+         0,
+         {eq(F::Lifetime, 60), in(F::Rise, 1, 4.96f), in(F::Phase, -150, 149), eq(F::AngleX, 0), in(F::Scale, 1, 1.05f),
+          in(F::Rotation, 0, 359)},
+         {in(F::X, 60, 140), in(F::Y, 160, 240), changedIn(F::Z, 1, 4.96f), changed(F::Scale, -0.002f),
+          eq(F::Red, 0.5f)},
+         {10, 20, 30}},
+        {"flare 4",
+         6,
+         4,
+         {eq(F::Lifetime, 40), in(F::Rise, 1, 5.95f), in(F::Phase, -150, 149)},
+         {changed(F::Scale, -0.004f), eq(F::Red, 0.5f)}},
+        {"mote",
+         7,
+         0,
+         {in(F::Lifetime, 10, 19), in(F::Scale, 0.5f, 0.99f)},
+         {changed(F::Scale, -0.05f), changed(F::Z, 2.5f), changedIn(F::X, -0.5f, 0.5f), in(F::Red, 0.45f, 0.94f)}},
+    };
+    return table;
+}
+
+void expectChecks(const AmbientEffect& now, const AmbientEffect& spawned, const std::vector<Check>& checks,
+                  const std::string& where)
+{
+    for (const Check& check : checks)
+    {
+        const float value = valueOf(now, check.field) - (check.delta ? valueOf(spawned, check.field) : 0.0f);
+        EXPECT_TRUE(value >= check.low && value <= check.high)
+            << where << ": " << nameOf(check.field) << (check.delta ? " changed by " : " = ") << value << ", expected "
+            << check.low + kTolerance << ".." << check.high - kTolerance;
+    }
+}
+
+TEST(AmbientEffectsTest, everyTypeAndSubtypeSpawnsAndStepsByItsRule)
+{
+    AmbientEffectsTick input;
+    input.timeMs = 1000.0f;
+    for (const Row& row : rows())
+    {
+        for (std::uint32_t seed = 1; seed <= 8; ++seed)
+        {
+            AmbientEffects effects;
+            std::mt19937 engine(seed);
+            const AmbientEffect* e =
+                effects.spawn(row.type, {100, 200, 300}, row.angles, {0.5f, 0.6f, 0.7f}, row.subtype, 1.0f, engine, -1);
+            ASSERT_NE(e, nullptr) << row.name;
+            const AmbientEffect spawned = *e;
+            const std::string where = std::string(row.name) + " (seed " + std::to_string(seed) + ")";
+            EXPECT_EQ(spawned.previousPosition, spawned.position) << where;
+            EXPECT_EQ(spawned.previousScale, spawned.scale) << where;
+            EXPECT_EQ(spawned.previousLight, spawned.light) << where;
+            EXPECT_EQ(spawned.previousRotation, spawned.rotation) << where;
+            EXPECT_EQ(spawned.owner, -1) << where;
+            EXPECT_EQ(spawned.startPosition.x, 100.0f) << where;
+            expectChecks(spawned, spawned, row.afterSpawn, where + " after spawn");
+
+            effects.tick(input, engine);
+            ASSERT_EQ(effects.size(), 1u) << where;
+            const AmbientEffect& after = effects.effects()[0];
+            EXPECT_EQ(after.previousPosition, spawned.position) << where;
+            EXPECT_EQ(after.previousScale, spawned.scale) << where;
+            expectChecks(after, spawned, row.afterTick, where + " after one tick");
+        }
+    }
+}
+
+TEST(AmbientEffectsTest, cloudsTakeTurnsInTheirTurningDirection)
+{
+    AmbientEffects effects;
+    std::mt19937 engine(5);
+    std::vector<bool> flips;
+    for (int subtype : {0, 3, 6, 0, 2, 0})
+    {
+        flips.push_back(effects.spawn(4, {}, {}, {1, 1, 1}, subtype, 1.0f, engine, -1)->flip);
+    }
+    // Subtype 6 is a fire puff and takes no turn; the others alternate, whatever their subtype.
+    EXPECT_EQ(flips, (std::vector<bool>{false, true, false, false, true, false}));
+
+    AmbientEffectsTick input;
+    input.timeMs = 1000.0f;
+    effects.tick(input, engine);
+    const AmbientEffect& backwards = effects.effects()[1]; // subtype 3 with flip set
+    EXPECT_NEAR(backwards.rotation, backwards.spinBase - 1000.0f * backwards.spin * 0.02f, 1e-3f);
+}
+
+TEST(AmbientEffectsTest, theWindStaysWithinItsBoundsWhateverTheDraws)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u, 42u})
+    {
+        AmbientEffects effects;
+        std::mt19937 engine(seed);
+        float largestOffset = 0.0f;
+        for (int t = 0; t < 10000; ++t)
+        {
+            effects.tick(AmbientEffectsTick{}, engine);
+            const zq::Vec2 v = effects.windVelocity();
+            const zq::Vec2 o = effects.windOffset();
+            ASSERT_TRUE(std::abs(v.x) <= 0.6f && std::abs(v.y) <= 0.6f) << seed << " tick " << t;
+            ASSERT_TRUE(std::abs(o.x) <= 1.7f && std::abs(o.y) <= 1.7f) << seed << " tick " << t;
+            largestOffset = std::max({largestOffset, std::abs(o.x), std::abs(o.y)});
+        }
+        EXPECT_EQ(largestOffset, 1.7f) << "the offset reaches its bound, seed " << seed;
+    }
+}
+
+TEST(AmbientEffectsTest, aMoteEndsOnceItsScaleFallsToATenthEvenWithLifetimeLeft)
+{
+    AmbientEffects effects;
+    std::mt19937 engine(77);
+    int longest = 0;
+    bool endedEarly = false;
+    for (int i = 0; i < 200; ++i)
+    {
+        effects.clear();
+        const AmbientEffect spawned = *effects.spawn(7, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
+        int ticks = 0;
+        while (effects.size() > 0)
+        {
+            effects.tick(AmbientEffectsTick{}, engine);
+            ++ticks;
+        }
+        longest = std::max(longest, ticks);
+        endedEarly = endedEarly || ticks < spawned.lifetime;
+    }
+    EXPECT_LE(longest, 18);
+    EXPECT_TRUE(endedEarly);
+}
+
+TEST(AmbientEffectsTest, anOwnedCloudLivesWhileItsObjectIsActiveAndReportsItsEndOnce)
+{
+    AmbientEffects effects;
+    std::mt19937 engine(3);
+    ASSERT_NE(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, 12), nullptr);
+    ASSERT_NE(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1), nullptr); // unowned: 30 ticks
+    bool active = true;
+    std::vector<int> asked;
+    std::vector<int> expired;
+    AmbientEffectsTick input;
+    input.ownerActive = [&](std::int32_t index)
+    {
+        asked.push_back(index);
+        return active;
+    };
+    input.ownerExpired = [&](std::int32_t index) { expired.push_back(index); };
+    for (int t = 0; t < 100; ++t)
+    {
+        effects.tick(input, engine);
+    }
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects.effects()[0].owner, 12);
+    EXPECT_EQ(effects.effects()[0].lifetime, 50);
+    EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [](int index) { return index == 12; }));
+    EXPECT_TRUE(expired.empty()); // the unowned cloud ended without telling anyone
+
+    active = false;
+    for (int t = 1; t <= 50; ++t)
+    {
+        effects.tick(input, engine);
+        EXPECT_EQ(effects.size(), t < 50 ? 1u : 0u) << t;
+    }
+    EXPECT_EQ(expired, std::vector<int>{12});
+
+    // Without callables an owned cloud simply runs out.
+    ASSERT_NE(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, 12), nullptr);
+    for (int t = 0; t < 30; ++t)
+    {
+        effects.tick(AmbientEffectsTick{}, engine);
+    }
+    EXPECT_EQ(effects.size(), 0u);
+}
+
+TEST(AmbientEffectsTest, aFullContainerAndUnknownTypesRefuseAndChangeNothing)
+{
+    AmbientEffects effects;
+    std::mt19937 engine(9);
+    for (int type : {-1, 8, 99})
+    {
+        const std::mt19937 before = engine;
+        EXPECT_EQ(effects.spawn(type, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1), nullptr);
+        EXPECT_EQ(engine, before);
+    }
+    bool lastFlip = false;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const AmbientEffect* e = effects.spawn(i % 8, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
+        ASSERT_NE(e, nullptr) << i;
+        lastFlip = e->type == 4 ? e->flip : lastFlip;
+    }
+    const std::mt19937 before = engine;
+    EXPECT_EQ(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1), nullptr);
+    EXPECT_EQ(engine, before);
+    EXPECT_EQ(effects.size(), 3000u);
+    // Neither refusal took a turn of direction from the clouds; clearing keeps the turn too.
+    effects.clear();
+    EXPECT_EQ(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1)->flip, !lastFlip);
+}
+
+TEST(AmbientEffectsTest, spritesInterpolateAndTakeTheirSizeAndBlendFromTheTexture)
+{
+    zq::test::FakeTextures fake;
+    std::array<const zq::Texture*, zq::AmbientEffectTextures::kTypeCount> byType{};
+    for (std::size_t i = 0; i < byType.size(); ++i)
+    {
+        // Type 3 has alpha and a texture scale of 2: 200 x 60 pixels are nominally 128 x 32.
+        byType[i] = i == 3 ? fake.make(200, 60, true, 2) : fake.make(50, 20, false);
+    }
+    const zq::AmbientEffectTextures textures(byType);
+
+    AmbientEffects effects;
+    std::mt19937 engine(1);
+    AmbientEffect* puff = effects.spawn(3, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
+    puff->previousPosition = {0, 0, 0};
+    puff->position = {8, 4, -4};
+    puff->previousScale = 1.0f;
+    puff->scale = 2.0f;
+    puff->previousRotation = 10.0f;
+    puff->rotation = 30.0f;
+    puff->previousLight = {0, 0, 0};
+    puff->light = {1, 0.5f, 0};
+    AmbientEffect* glow = effects.spawn(5, {}, {}, {1, 1, 1}, 6, 1.0f, engine, -1);
+    glow->previousRotation = 10.0f;
+    glow->rotation = 30.0f;
+
+    std::vector<zq::Sprite> sprites;
+    effects.draw(textures, 0.25f, sprites);
+    ASSERT_EQ(sprites.size(), 2u);
+    const zq::Sprite& s = sprites[0];
+    EXPECT_EQ(s.texture, byType[3]);
+    EXPECT_EQ(s.position, (Vec3{2, 1, -1}));
+    EXPECT_FLOAT_EQ(s.size, 128.0f * 1.25f);
+    EXPECT_FLOAT_EQ(s.stretch, 32.0f * 1.25f);
+    EXPECT_FLOAT_EQ(s.rotation, 15.0f);
+    EXPECT_FLOAT_EQ(s.r, 0.25f);
+    EXPECT_FLOAT_EQ(s.g, 0.125f);
+    EXPECT_EQ(s.blend, 1);
+    EXPECT_EQ(s.uvRect, (std::array<float, 4>{0, 0, 1, 1}));
+    EXPECT_FALSE(s.fullAlpha);
+    EXPECT_EQ(s.alpha, -1.0f);
+    EXPECT_EQ(sprites[1].blend, 2);
+    EXPECT_EQ(sprites[1].rotation, 0.0f); // the bobbing smoke never turns
+    EXPECT_FLOAT_EQ(sprites[1].size, 64.0f * glow->scale);
+    EXPECT_FLOAT_EQ(sprites[1].stretch, 32.0f * glow->scale);
+
+    // A flare is hidden until its first tick unless it is of subtype 4; nothing of zero size is drawn.
+    effects.clear();
+    effects.spawn(6, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
+    effects.spawn(6, {}, {}, {1, 1, 1}, 4, 1.0f, engine, -1);
+    effects.spawn(5, {}, {}, {1, 1, 1}, 0, 0.0f, engine, -1);
+    sprites.clear();
+    effects.draw(textures, 0.5f, sprites);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0].texture, byType[6]);
+    effects.tick(AmbientEffectsTick{}, engine);
+    sprites.clear();
+    effects.draw(textures, 0.5f, sprites);
+    EXPECT_EQ(sprites.size(), 2u);
+}
+
+} // namespace
