@@ -1,6 +1,12 @@
 # Helpers that give every library, test, benchmark and fuzz target the same flags and layout.
 
 set(ZQ_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
+# GCC 12 warns of overlapping copies inside libstdc++'s own "literal + std::string" when optimising (GCC bug
+# 105651, fixed in GCC 13): the warning is the compiler's fault, so it is off for that compiler alone.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND ZQ_WARNINGS -Wno-restrict)
+endif()
 
 if(ZQ_SANITIZE)
     add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer -g)
