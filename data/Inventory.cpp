@@ -2,19 +2,12 @@
 #include "data/Inventory.hpp"
 
 #include "data/GameData.hpp"
+#include "data/ItemGridCells.hpp"
+
+#include <algorithm>
 
 namespace zq
 {
-
-namespace
-{
-
-bool validSlot(int slot)
-{
-    return slot >= 0 && slot < Inventory::kSlotCount;
-}
-
-} // namespace
 
 Inventory::Inventory(ItemDefinitions definitions, const GameData* data) : items(definitions), gameData(data)
 {
@@ -36,101 +29,24 @@ void Inventory::clear()
     cellOwner.fill(-1);
 }
 
-void Inventory::evict(int slot)
-{
-    for (int& owner : cellOwner)
-    {
-        if (owner == slot)
-        {
-            owner = -1;
-        }
-    }
-    slots[static_cast<std::size_t>(slot)].present = false;
-    decoded[static_cast<std::size_t>(slot)].reset();
-}
-
 bool Inventory::put(int slot, const ItemBytes& bytes)
 {
-    if (!validSlot(slot) || isNoItem(bytes))
-    {
-        return false;
-    }
-    const int type = itemTypeOf(bytes);
-    const ItemDefinition* definition = items.find(type);
-    if (!definition)
-    {
-        return false;
-    }
-    if (slot >= kFirstBagSlot)
-    {
-        const ItemSize size = items.size(type);
-        const int anchorRow = (slot - kFirstBagSlot) / kBagColumns;
-        const int anchorColumn = (slot - kFirstBagSlot) % kBagColumns;
-        for (int row = anchorRow; row < anchorRow + size.height && row < kBagRows; ++row)
-        {
-            for (int column = anchorColumn; column < anchorColumn + size.width && column < kBagColumns; ++column)
-            {
-                int& owner = cellOwner[static_cast<std::size_t>(row * kBagColumns + column)];
-                if (owner >= kFirstBagSlot && owner != slot && validSlot(owner))
-                {
-                    // The anchor of the covered item is the owner of that item's own cell.
-                    const int anchor = cellOwner[static_cast<std::size_t>(owner - kFirstBagSlot)];
-                    if (anchor >= 0 && slots[static_cast<std::size_t>(anchor)].present)
-                    {
-                        evict(anchor);
-                    }
-                }
-                owner = slot;
-            }
-        }
-    }
-    slots[static_cast<std::size_t>(slot)] = {bytes, true};
-    decoded[static_cast<std::size_t>(slot)] = decodeItem(bytes, *definition, clientInfo());
-    return true;
+    return itemcells::put({slots, decoded, cellOwner, kFirstBagSlot, kBagRows}, items, clientInfo(), slot, bytes);
 }
 
 std::optional<int> Inventory::take(int slot)
 {
-    if (!validSlot(slot))
-    {
-        return std::nullopt;
-    }
-    if (slot >= kFirstBagSlot)
-    {
-        slot = cellOwner[static_cast<std::size_t>(slot - kFirstBagSlot)];
-    }
-    if (slot < 0 || !slots[static_cast<std::size_t>(slot)].present)
-    {
-        return std::nullopt;
-    }
-    evict(slot);
-    return slot;
+    return itemcells::take({slots, decoded, cellOwner, kFirstBagSlot, kBagRows}, slot);
 }
 
 bool Inventory::fits(int itemIndex, int column, int row, std::optional<int> ignoreSlot) const
 {
-    const ItemSize size = items.size(itemIndex);
-    if (column < 0 || row < 0 || column + size.width > kBagColumns || row + size.height > kBagRows)
-    {
-        return false;
-    }
-    for (int r = row; r < row + size.height; ++r)
-    {
-        for (int c = column; c < column + size.width; ++c)
-        {
-            const int owner = cellOwner[static_cast<std::size_t>(r * kBagColumns + c)];
-            if (owner != -1 && !(ignoreSlot && owner == *ignoreSlot))
-            {
-                return false;
-            }
-        }
-    }
-    return true;
+    return itemcells::fits(cellOwner, kBagRows, items.size(itemIndex), column, row, ignoreSlot);
 }
 
 const ItemStats* Inventory::item(int slot) const
 {
-    if (!validSlot(slot) || !decoded[static_cast<std::size_t>(slot)])
+    if (slot < 0 || slot >= kSlotCount || !decoded[static_cast<std::size_t>(slot)])
     {
         return nullptr;
     }
@@ -139,7 +55,7 @@ const ItemStats* Inventory::item(int slot) const
 
 const ItemBytes* Inventory::slotBytes(int slot) const
 {
-    if (!validSlot(slot) || !slots[static_cast<std::size_t>(slot)].present)
+    if (slot < 0 || slot >= kSlotCount || !slots[static_cast<std::size_t>(slot)].present)
     {
         return nullptr;
     }
@@ -148,16 +64,41 @@ const ItemBytes* Inventory::slotBytes(int slot) const
 
 std::optional<int> Inventory::ownerAt(int column, int row) const
 {
-    if (column < 0 || column >= kBagColumns || row < 0 || row >= kBagRows)
+    return itemcells::ownerAt(cellOwner, kBagRows, column, row);
+}
+
+std::array<ItemSlot, 9> Inventory::appearanceSlots() const
+{
+    std::array<ItemSlot, 9> copy{};
+    std::copy_n(slots.begin(), copy.size(), copy.begin());
+    return copy;
+}
+
+bool Inventory::hasFreeArea(int w, int h) const
+{
+    if (h > kBagRows)
     {
-        return std::nullopt;
+        return false;
     }
-    const int owner = cellOwner[static_cast<std::size_t>(row * kBagColumns + column)];
-    if (owner == -1)
+    for (int row = 0; row <= kBagRows - h; ++row)
     {
-        return std::nullopt;
+        for (int column = 0; column <= kBagColumns - w; ++column)
+        {
+            bool free = true;
+            for (int r = row; r < row + h && free; ++r)
+            {
+                for (int c = column; c < column + w && free; ++c)
+                {
+                    free = !ownerAt(c, r).has_value();
+                }
+            }
+            if (free)
+            {
+                return true;
+            }
+        }
     }
-    return owner;
+    return false;
 }
 
 } // namespace zq

@@ -28,8 +28,9 @@ public:
 
     /// Empties every slot and cell.
     void clear();
-    /// Stores the bytes in the slot and decodes them; whatever the item's cells covered is dropped. False
-    /// (and nothing changed) for a slot outside 0..75, the no-item bytes or a type without definition.
+    /// Stores the bytes in the slot and decodes them; whatever the item's cells covered is dropped, and a bag
+    /// slot filled again first lets go of its old cells. False (and nothing changed) for a slot outside
+    /// 0..75, the no-item bytes or a type without definition.
     bool put(int slot, const ItemBytes& bytes);
     /// Removes the item at the slot, or the item covering that bag cell; its slot, or none.
     std::optional<int> take(int slot);
@@ -42,6 +43,10 @@ public:
     const ItemBytes* slotBytes(int slot) const;
     /// The slot of the item covering a bag cell, or none for a free cell or one outside 0..7 x 0..7.
     std::optional<int> ownerAt(int column, int row) const;
+    /// Copies of the equipment slots that shape the hero's body (0..8).
+    std::array<ItemSlot, 9> appearanceSlots() const;
+    /// True when some w x h rectangle of the bag has no covered cell.
+    bool hasFreeArea(int w, int h) const;
     /// The client information of the game data, or null.
     const ClientInfo* clientInfo() const;
 
@@ -50,9 +55,6 @@ public:
     std::array<ItemSlot, kSlotCount> slots{};
     std::array<std::optional<ItemStats>, kSlotCount> decoded{};
     std::array<int, kBagColumns * kBagRows> cellOwner{};
-
-private:
-    void evict(int slot);
 };
 
 } // namespace zq
