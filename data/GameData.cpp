@@ -100,6 +100,15 @@ GameData::GameData(const DataFolder& folder, std::string_view language)
     loaded = true;
 }
 
+std::string copyGameText(std::span<const std::string> texts, int id)
+{
+    if (id < 0 || static_cast<std::size_t>(id) >= texts.size())
+    {
+        return {};
+    }
+    return texts[static_cast<std::size_t>(id)];
+}
+
 const std::string& GameData::text(int id) const
 {
     if (id < 0 || static_cast<std::size_t>(id) >= texts.size())

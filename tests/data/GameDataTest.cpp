@@ -1,8 +1,9 @@
 // GameData over a generated Data folder: everything read back, required-file messages, optional tables,
-// lookups that never throw, and the language change.
+// lookups that never throw, the language change with the views made before it, and game-text copies.
 #include "data/GameData.hpp"
 
 #include "app/core/DataFolder.hpp"
+#include "data/GameTables.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
@@ -252,6 +253,15 @@ TEST_F(GameDataTest, languageChangeReplacesTextsOnlyOnSuccess)
     EXPECT_TRUE(data.loadTexts(folder, "eng")) << "file names are looked up without regard to case";
     EXPECT_EQ(data.text(0), "Text 0");
 
+    // A view made before the changes reads the table now in force (AddressSanitizer sees a stale one).
+    const zq::GameTables tables = zq::makeGameTables(data);
+    EXPECT_TRUE(data.loadTexts(folder, "Spn"));
+    EXPECT_EQ(tables.text(0), "es");
+    EXPECT_EQ(tables.text(999), "es");
+    EXPECT_EQ(tables.text(1000), "");
+    EXPECT_FALSE(data.loadTexts(folder, "Por"));
+    EXPECT_EQ(tables.text(1), "es");
+
     struct Case
     {
         const char* code;
@@ -263,6 +273,22 @@ TEST_F(GameDataTest, languageChangeReplacesTextsOnlyOnSuccess)
     {
         EXPECT_EQ(zq::languageIndex(c.code), c.index) << c.code;
     }
+}
+
+TEST(CopyGameTextTest, copiesTextsInsideTheTableAndGivesEmptyOutside)
+{
+    const std::vector<std::string> texts = {"zero", "", "two"};
+    struct Case
+    {
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {{0, "zero"}, {1, ""}, {2, "two"}, {3, ""}, {-1, ""}, {-2147483647 - 1, ""}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(zq::copyGameText(texts, c.id), c.text) << c.id;
+    }
+    EXPECT_EQ(zq::copyGameText({}, 0), "");
 }
 
 } // namespace
