@@ -82,6 +82,17 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
     const std::string clientInfoMessage = "Data/Local/ClientInfo.bmd is missing or damaged";
     const std::string keysMessage = "Data/Enc1.dat or Data/Dec2.dat is missing or damaged";
     const std::string textMessage = "Data/Local/Text_Eng.bmd is missing or damaged (check Language in Config.ini)";
+    const std::string encryptionUnusable = "Data/Enc1.dat holds keys the packet cipher cannot use";
+    const std::string decryptionUnusable = "Data/Dec2.dat holds keys the packet cipher cannot use";
+    // Stores `value` as word `j` of the array at `offset` of a key file (6: modulus, 22: second array).
+    const auto setWord = [](Bytes& b, std::size_t offset, std::size_t j, std::uint32_t value)
+    {
+        const std::uint32_t stored = value ^ zq::constants::kKeyFileXor[j];
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            b[offset + 4 * j + i] = static_cast<std::uint8_t>(stored >> (8 * i));
+        }
+    };
     struct Case
     {
         const char* name;
@@ -109,6 +120,10 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
              }
          },
          keysMessage},
+        {"encryption key whose product overflows 32 bits", "Enc1.dat",
+         [&](Bytes& b) { setWord(b, 22, 2, 0xFFFFFFFFu); }, encryptionUnusable},
+        {"decryption modulus past the 18-bit limit", "Dec2.dat", [&](Bytes& b) { setWord(b, 6, 3, 1u << 18); },
+         decryptionUnusable},
         {"encryption keys missing", "Enc1.dat", nullptr, keysMessage},
         {"decryption keys missing", "Dec2.dat", nullptr, keysMessage},
         {"text table of 299,999 bytes", "Local/Text_Eng.bmd", [](Bytes& b) { b.pop_back(); }, textMessage},
