@@ -82,7 +82,7 @@ GameData::GameData(const DataFolder& folder, std::string_view language)
     {
         throw std::runtime_error("Data/Enc1.dat or Data/Dec2.dat is missing or damaged");
     }
-    // Whole files whose words would overflow the cipher: "damaged" would send the user after a broken copy.
+    // Whole files whose words the cipher cannot work with: "damaged" would send the user after a broken copy.
     if (!keyWordsUsable(*encryption, kEncryptionArrays))
     {
         throw std::runtime_error(unusableKeysMessage("Enc1.dat"));

@@ -58,7 +58,7 @@ std::optional<SimpleModulusKeys> readKeyFile(std::span<const std::uint8_t> bytes
             }
         }
     }
-    // Also when the file carries no modulus.
+    // A zero modulus word is refused, also when the file carries no modulus (its words then stay zero).
     const bool zeroModulus = std::find(keys.modulus.begin(), keys.modulus.end(), 0u) != keys.modulus.end();
     if (reader.failed || zeroModulus)
     {
