@@ -256,6 +256,11 @@ bool Application::frame()
         mFps = static_cast<float>(mFrameCount / sinceFpsStart);
         mFpsStart = frameStart;
         mFrameCount = 0;
+        if (mPacingJudgeable && presentsOutrunVsync(mFps, mWindow.displayRefreshRate(), mRenderDevice.syncInterval()))
+        {
+            mPresentsUnpaced = true;
+        }
+        mPacingJudgeable = true;
     }
     updateTitle();
 
@@ -350,17 +355,28 @@ void Application::applyFrameCap()
     {
         mRenderDevice.setVsync(mSettings.vsync);
         mAppliedVsync = mSettings.vsync;
+        mPresentsUnpaced = false;
     }
     const float refresh = mWindow.displayRefreshRate();
     std::int32_t rate = 0;
     if (mSettings.vsync)
     {
         mRenderDevice.setSyncInterval(syncIntervalFor(mSettings.frameRate, refresh));
+        // Where the driver refuses the interval or its presents return at once, the frames would otherwise
+        // run as fast as they can and burn a core.
+        if (mRenderDevice.vsyncRefused() || mPresentsUnpaced)
+        {
+            rate = unpacedFrameCap(mSettings.frameRate, refresh);
+        }
     }
     else
     {
         mRenderDevice.setSyncInterval(1);
         rate = mSettings.frameRate;
+    }
+    if (!mSettings.vsync || rate != 0)
+    {
+        mPacingJudgeable = false;
     }
     if (rate != mAppliedFrameRate)
     {

@@ -143,6 +143,8 @@ private:
     Settings mApplied;
     std::int32_t mAppliedFrameRate = -1;
     bool mAppliedVsync = true;
+    bool mPresentsUnpaced = false; ///< vsynced presents were seen not to wait; cleared when vsync changes
+    bool mPacingJudgeable = true;  ///< every frame of this frame-rate second ran vsynced without the limiter
     WindowMode mLastWindowState;
     std::uint64_t mFpsStart = 0;
     std::int32_t mFrameCount = 0;

@@ -16,6 +16,11 @@ std::string damagedMessage(std::string_view path)
     return "Data/" + std::string(path) + " is missing or damaged";
 }
 
+std::string unusableKeysMessage(std::string_view path)
+{
+    return "Data/" + std::string(path) + " holds keys the packet cipher cannot use";
+}
+
 // Reads and parses an optional table; a missing or refused file leaves `member` as it is (empty).
 template <typename Member, typename Parse>
 void loadOptional(const DataFolder& folder, std::string_view path, Member& member, Parse parse)
@@ -67,13 +72,24 @@ GameData::GameData(const DataFolder& folder, std::string_view language)
     }
     clientInfo = std::move(*info);
 
+    constexpr std::uint8_t kEncryptionArrays = kKeyModulus | kKeyEncryption | kKeyXor;
+    constexpr std::uint8_t kDecryptionArrays = kKeyModulus | kKeyDecryption | kKeyXor;
     const auto encryptionBytes = folder.read("Enc1.dat");
     const auto decryptionBytes = folder.read("Dec2.dat");
-    const auto encryption = encryptionBytes ? parseEncryptionKeyFile(*encryptionBytes) : std::nullopt;
-    const auto decryption = decryptionBytes ? parseDecryptionKeyFile(*decryptionBytes) : std::nullopt;
+    const auto encryption = encryptionBytes ? readKeyFile(*encryptionBytes, kEncryptionArrays) : std::nullopt;
+    const auto decryption = decryptionBytes ? readKeyFile(*decryptionBytes, kDecryptionArrays) : std::nullopt;
     if (!encryption || !decryption)
     {
         throw std::runtime_error("Data/Enc1.dat or Data/Dec2.dat is missing or damaged");
+    }
+    // Whole files whose words the cipher cannot work with: "damaged" would send the user after a broken copy.
+    if (!keyWordsUsable(*encryption, kEncryptionArrays))
+    {
+        throw std::runtime_error(unusableKeysMessage("Enc1.dat"));
+    }
+    if (!keyWordsUsable(*decryption, kDecryptionArrays))
+    {
+        throw std::runtime_error(unusableKeysMessage("Dec2.dat"));
     }
     encryptionKeys = *encryption;
     decryptionKeys = *decryption;
@@ -98,6 +114,15 @@ GameData::GameData(const DataFolder& folder, std::string_view language)
         }
     }
     loaded = true;
+}
+
+std::string copyGameText(std::span<const std::string> texts, int id)
+{
+    if (id < 0 || static_cast<std::size_t>(id) >= texts.size())
+    {
+        return {};
+    }
+    return texts[static_cast<std::size_t>(id)];
 }
 
 const std::string& GameData::text(int id) const

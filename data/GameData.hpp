@@ -5,6 +5,7 @@
 #include "data/DataTables.hpp"
 #include "data/SimpleModulusKeys.hpp"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,5 +62,8 @@ int languageIndex(std::string_view code);
 
 /// The one empty string that absent lookups refer to; it lives as long as the program.
 const std::string& emptyText();
+
+/// A copy of text `id` of a text table, or an empty text when the id is negative or past the table's end.
+std::string copyGameText(std::span<const std::string> texts, int id);
 
 } // namespace zq

@@ -8,11 +8,11 @@ namespace zq
 
 const std::string& GameTables::text(int id) const
 {
-    if (id < 0 || static_cast<std::size_t>(id) >= textCount)
+    if (texts == nullptr || id < 0 || static_cast<std::size_t>(id) >= texts->size())
     {
         return emptyText();
     }
-    return texts[id];
+    return (*texts)[static_cast<std::size_t>(id)];
 }
 
 const SkillDefinition* GameTables::skill(int index) const
@@ -30,8 +30,7 @@ GameTables makeGameTables(const GameData& data)
     tables.items = ItemDefinitions(data.items);
     tables.skills = data.skills.data();
     tables.skillCount = data.skills.size();
-    tables.texts = data.texts.data();
-    tables.textCount = data.texts.size();
+    tables.texts = &data.texts;
     tables.gameData = &data;
     tables.npcName = [&data](int type) { return data.npcName(type); };
     return tables;

@@ -7,20 +7,21 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zq
 {
 
 class GameData;
 
-/// Item and skill definitions, texts and an NPC-name source; owns nothing but the callable.
+/// Item and skill definitions, texts and an NPC-name source; owns nothing but the callable. The texts are
+/// reached through their table, not its elements, because a language change replaces the table's contents.
 struct GameTables
 {
     ItemDefinitions items;
     const SkillDefinition* skills = nullptr;
     std::size_t skillCount = 0;
-    const std::string* texts = nullptr;
-    std::size_t textCount = 0;
+    const std::vector<std::string>* texts = nullptr; ///< the current text table; null: no texts
     const GameData* gameData = nullptr;
     std::function<std::string(int)> npcName; ///< NPC name of a monster type; may be empty
 
@@ -30,8 +31,8 @@ struct GameTables
     const SkillDefinition* skill(int index) const;
 };
 
-/// The views of a loaded game data (which must outlive them), with its NPC names as the name source. A
-/// language change replaces the texts: views made before it must be made again.
+/// The views of a loaded game data (which must outlive them), with its NPC names as the name source. They
+/// stay valid across a language change and read the texts of the new language.
 GameTables makeGameTables(const GameData& data);
 
 } // namespace zq

@@ -4,6 +4,7 @@
 #include "app/core/BinaryReader.hpp"
 #include "app/core/Constants.hpp"
 
+#include <algorithm>
 #include <bit>
 
 namespace zq
@@ -32,7 +33,7 @@ bool keyWordsUsable(const SimpleModulusKeys& keys, std::uint8_t present)
     return true;
 }
 
-std::optional<SimpleModulusKeys> parseKeyFile(std::span<const std::uint8_t> bytes, std::uint8_t present)
+std::optional<SimpleModulusKeys> readKeyFile(std::span<const std::uint8_t> bytes, std::uint8_t present)
 {
     BinaryReader reader(bytes);
     const std::uint16_t magic = reader.readU16();
@@ -57,9 +58,19 @@ std::optional<SimpleModulusKeys> parseKeyFile(std::span<const std::uint8_t> byte
             }
         }
     }
-    // A zero modulus word (also when the file carries no modulus) is refused by the usability test, like
-    // words that would overflow the cipher's 18-bit packing or its 32-bit products.
-    if (reader.failed || !keyWordsUsable(keys, present))
+    // A zero modulus word is refused, also when the file carries no modulus (its words then stay zero).
+    const bool zeroModulus = std::find(keys.modulus.begin(), keys.modulus.end(), 0u) != keys.modulus.end();
+    if (reader.failed || zeroModulus)
+    {
+        return std::nullopt;
+    }
+    return keys;
+}
+
+std::optional<SimpleModulusKeys> parseKeyFile(std::span<const std::uint8_t> bytes, std::uint8_t present)
+{
+    std::optional<SimpleModulusKeys> keys = readKeyFile(bytes, present);
+    if (keys && !keyWordsUsable(*keys, present))
     {
         return std::nullopt;
     }

@@ -38,8 +38,10 @@ inline constexpr std::uint32_t kCipherValueLimit = 1u << 18;
 bool keyWordsUsable(const SimpleModulusKeys& keys, std::uint8_t present);
 
 /// Reads a key file carrying the arrays named by `present`: the magic, a size field of 6 + 16 per array,
-/// the arrays XORed with the format's word table. Refused when the header is wrong, the file ends early, or
-/// the words cannot work in the cipher (keyWordsUsable).
+/// the arrays XORed with the format's word table. Refused when the header is wrong, the file ends early or a
+/// modulus word is zero; other words are taken as they are.
+std::optional<SimpleModulusKeys> readKeyFile(std::span<const std::uint8_t> bytes, std::uint8_t present);
+/// readKeyFile, also refused when the words cannot work in the cipher (keyWordsUsable).
 std::optional<SimpleModulusKeys> parseKeyFile(std::span<const std::uint8_t> bytes, std::uint8_t present);
 /// "Enc1.dat": modulus, encryption key and XOR key.
 std::optional<SimpleModulusKeys> parseEncryptionKeyFile(std::span<const std::uint8_t> bytes);

@@ -73,8 +73,11 @@ std::optional<FontBytes> findFace(std::string_view family, bool bold)
     }
     int weight = FC_WEIGHT_REGULAR;
     FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
-    // A family without a bold face answers with its regular one: that is no bold file.
-    if (bold && weight < FC_WEIGHT_DEMIBOLD)
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(match.get(), FC_EMBOLDEN, 0, &embolden);
+    // A family without a bold face answers with its regular one, often marked for synthetic emboldening and
+    // given a bold weight: that is no bold file, and the canvas emboldens the regular face itself.
+    if (bold && (weight < FC_WEIGHT_DEMIBOLD || embolden == FcTrue))
     {
         return std::nullopt;
     }

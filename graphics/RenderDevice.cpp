@@ -22,6 +22,8 @@ struct RenderDevice::State
     bool vsync = true;
     std::int32_t syncInterval = 1;
     std::int32_t appliedInterval = -2; ///< swap interval last given to SDL; -2 = none yet
+    bool intervalRefused = false;      ///< SDL refused appliedInterval
+    SwapIntervalSetter setSwapInterval = [](std::int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; };
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::deque<gpu::Fence> fences; ///< one per present not yet waited for, oldest first
@@ -58,6 +60,7 @@ RenderDevice::RenderDevice(SDL_Window* window, bool vsync) : mState(std::make_un
     SDL_GL_GetDrawableSize(window, &w, &h);
     mState->width = std::max(w, 1);
     mState->height = std::max(h, 1);
+    applySwapInterval();
 }
 
 RenderDevice::~RenderDevice()
@@ -93,13 +96,6 @@ void RenderDevice::present()
             s.capture = Image{s.width, s.height, std::move(pixels)};
         }
     }
-    const std::int32_t interval = s.vsync ? s.syncInterval : 0;
-    if (interval != s.appliedInterval)
-    {
-        // Software GL may refuse a swap interval; the frame limiter still paces such frames.
-        SDL_GL_SetSwapInterval(interval);
-        s.appliedInterval = interval;
-    }
     SDL_GL_SwapWindow(s.window);
     s.fences.push_back(gpu::insertFence());
     s.presentPending = true;
@@ -118,12 +114,30 @@ std::optional<Image> RenderDevice::takeCapture()
 void RenderDevice::setVsync(bool vsync)
 {
     mState->vsync = vsync;
+    applySwapInterval();
 }
 
 bool RenderDevice::setSyncInterval(std::int32_t interval)
 {
     mState->syncInterval = std::clamp(interval, 1, 4);
+    applySwapInterval();
     return true;
+}
+
+void RenderDevice::applySwapInterval()
+{
+    State& s = *mState;
+    const std::int32_t interval = s.vsync ? s.syncInterval : 0;
+    if (interval != s.appliedInterval)
+    {
+        s.intervalRefused = !s.setSwapInterval(interval);
+        s.appliedInterval = interval;
+    }
+}
+
+bool RenderDevice::vsyncRefused() const
+{
+    return mState->vsync && mState->intervalRefused;
 }
 
 void RenderDevice::waitForFrameLatency()
@@ -188,6 +202,13 @@ std::int32_t RenderDevice::syncInterval() const
 void RenderDevice::setFenceWaitForTesting(FenceWait wait)
 {
     mState->fenceWait = std::move(wait);
+}
+
+void RenderDevice::setSwapIntervalForTesting(SwapIntervalSetter setter)
+{
+    mState->setSwapInterval = std::move(setter);
+    mState->appliedInterval = -2;
+    applySwapInterval();
 }
 
 } // namespace zq

@@ -37,10 +37,13 @@ public:
     void requestCapture();
     /// The last capture not yet taken (RGB, rows from the top), moved out; empty when there is none.
     std::optional<Image> takeCapture();
-    /// Takes effect at the next present.
+    /// Gives the driver the swap interval at once.
     void setVsync(bool vsync);
     /// Stores the present interval clamped to 1..4; used while vsync is on. Always true.
     bool setSyncInterval(std::int32_t interval);
+    /// True while vsync is on and the driver refused the swap interval (Xvfb, software GL, some virtual
+    /// machines): the presents then do not pace the frames, and the caller has to.
+    bool vsyncRefused() const;
     /// After a present, waits at most kLatencyWaitLimitNs until the GPU has finished the frame before it,
     /// so no more than two frames are queued. Does nothing before the second present.
     void waitForFrameLatency();
@@ -58,9 +61,15 @@ public:
     /// Replaces the fence wait (for tests that check the bound it is given).
     using FenceWait = std::function<bool(gpu::Fence, std::uint64_t timeoutNs)>;
     void setFenceWaitForTesting(FenceWait wait);
+    /// Replaces SDL's swap-interval call (true = accepted) and gives it the current interval at once.
+    using SwapIntervalSetter = std::function<bool(std::int32_t interval)>;
+    void setSwapIntervalForTesting(SwapIntervalSetter setter);
 
 private:
     struct State;
+    // Gives the driver the interval the flags ask for when it changed, remembering whether it was refused.
+    void applySwapInterval();
+
     std::unique_ptr<State> mState;
 };
 

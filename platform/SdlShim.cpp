@@ -24,6 +24,16 @@ std::uint64_t monotonicNs()
     return static_cast<std::uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
+// The monotonic clock at the program's start, read while the program's statics are set up (or at the first
+// tick asked for before that).
+std::uint64_t programStartNs()
+{
+    static const std::uint64_t start = monotonicNs();
+    return start;
+}
+
+[[maybe_unused]] const std::uint64_t kProgramStartAnchor = programStartNs();
+
 // Takes an SDL-allocated string, copies it and frees it.
 std::string adoptSdlString(char* text)
 {
@@ -56,8 +66,9 @@ std::string sdlError()
 
 std::uint64_t ticksNs()
 {
-    // The monotonic clock counts from boot, so it is far from 0; the frame limiter uses 0 as "not anchored".
-    return monotonicNs() + 1;
+    // From the program's start, so that the seconds as float or double keep their fraction; one more, so
+    // that no reading is 0, which the frame limiter takes as "not anchored".
+    return monotonicNs() - programStartNs() + 1;
 }
 
 std::uint64_t ticksMs()

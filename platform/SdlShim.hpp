@@ -19,7 +19,7 @@ void quitSdl();
 /// SDL's last error text (empty when there is none).
 std::string sdlError();
 
-/// Monotonic clock in nanoseconds; never 0, never goes back.
+/// Monotonic clock in nanoseconds since the program's start; never 0, never goes back.
 std::uint64_t ticksNs();
 /// The same clock in milliseconds.
 std::uint64_t ticksMs();

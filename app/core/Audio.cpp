@@ -2,6 +2,10 @@
 // integers, so every voice carries an effect that multiplies its samples by the exact float gain (group x
 // voice x factor, which may exceed 1). The mixer's thread reads those gains; everything else happens on the
 // main thread, which also polls for finished voices.
+//
+// Music has no per-track effect, and the mixer puts it into the output first, at full volume, before the
+// voices. So the voices' effects keep their samples aside instead of letting the mixer add them, and the
+// post-mix step scales what the mixer made (the music alone) by the music's exact gain and then adds them.
 #include "app/core/Audio.hpp"
 
 #include "app/core/DataFolder.hpp"
@@ -49,18 +53,6 @@ float volumeFactor(std::string_view normalizedPath)
     return 1.0f;
 }
 
-// The mixer's music volume is an integer of 0..128; a gain above zero keeps at least the lowest step so that
-// a quiet setting is never silent.
-int mixerVolume(float gain)
-{
-    if (!(gain > 0.0f))
-    {
-        return 0;
-    }
-    const long volume = std::lround(static_cast<double>(gain) * MIX_MAX_VOLUME);
-    return static_cast<int>(std::clamp<long>(volume, 1, MIX_MAX_VOLUME));
-}
-
 // A read-only stream over bytes in memory; none for files too large for SDL's int sizes.
 SDL_RWops* memoryStream(const std::vector<std::uint8_t>& bytes)
 {
@@ -77,23 +69,65 @@ struct ChunkDeleter
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
 
+// The voices' samples of one mixer pass, kept aside until the post-mix step. Only the mixer's thread touches
+// it: the effects and the post-mix step run inside the same pass.
+struct VoiceMix
+{
+    std::vector<float> samples;
+    std::array<std::size_t, kVoiceCount> written{}; ///< samples each channel has added in this pass
+};
+
 // Read by the mixer thread while the channel plays.
 struct ChannelGain
 {
     std::atomic<float> voice{1.0f};
     const std::atomic<float>* group = nullptr;
+    VoiceMix* mix = nullptr;
 };
 
-void SDLCALL applyGain(int, void* stream, int length, void* userData)
+// A channel's samples arrive in order, in one or more pieces per pass (a looped sound restarts inside it).
+void SDLCALL applyGain(int channel, void* stream, int length, void* userData)
 {
     const auto* gains = static_cast<const ChannelGain*>(userData);
     const float gain = gains->voice.load(std::memory_order_relaxed) * gains->group->load(std::memory_order_relaxed);
     float* samples = static_cast<float*>(stream);
     const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
+    VoiceMix& mix = *gains->mix;
+    std::size_t& at = mix.written[static_cast<std::size_t>(channel)];
+    if (mix.samples.size() < at + count)
+    {
+        mix.samples.resize(at + count, 0.0f);
+    }
     for (std::size_t i = 0; i < count; ++i)
     {
-        samples[i] *= gain;
+        mix.samples[at + i] += samples[i] * gain;
+        samples[i] = 0.0f;
     }
+    at += count;
+}
+
+struct PostMix
+{
+    VoiceMix* mix = nullptr;
+    const std::atomic<float>* musicGain = nullptr;
+};
+
+// The pass's output holds the music alone: scale it, add the voices, clip as the mixer would.
+void SDLCALL mixVoicesIntoMusic(void* userData, Uint8* stream, int length)
+{
+    const auto* post = static_cast<const PostMix*>(userData);
+    const float musicGain = post->musicGain->load(std::memory_order_relaxed);
+    float* out = static_cast<float*>(static_cast<void*>(stream));
+    const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
+    VoiceMix& mix = *post->mix;
+    const std::size_t voiced = std::min(count, mix.samples.size());
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const float voices = i < voiced ? mix.samples[i] : 0.0f;
+        out[i] = std::clamp(out[i] * musicGain + voices, -1.0f, 1.0f);
+    }
+    std::fill(mix.samples.begin(), mix.samples.begin() + static_cast<std::ptrdiff_t>(voiced), 0.0f);
+    mix.written.fill(0);
 }
 
 } // namespace
@@ -120,6 +154,9 @@ struct Audio::State
     bool running = false;
     bool audioSubsystem = false;
     std::atomic<float> effectsGain{1.0f};
+    std::atomic<float> musicGain{1.0f};
+    VoiceMix voiceMix;
+    PostMix postMix{&voiceMix, &musicGain};
     std::array<ChannelGain, kVoiceCount> gains;
     std::unordered_map<std::string, ChunkPtr, Fnv1aHash, std::equal_to<>> sounds;
     std::deque<Voice> voices;
@@ -217,6 +254,7 @@ Audio::Audio(FileReader reader) : mState(std::make_unique<State>())
     for (ChannelGain& gain : s.gains)
     {
         gain.group = &s.effectsGain;
+        gain.mix = &s.voiceMix;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
@@ -232,6 +270,9 @@ Audio::Audio(FileReader reader) : mState(std::make_unique<State>())
     Mix_AllocateChannels(kVoiceCount);
     Mix_Volume(-1, MIX_MAX_VOLUME);
     Mix_VolumeMusic(MIX_MAX_VOLUME);
+    // Room for one pass of a few times the asked chunk, so that the mixer's thread rarely has to grow it.
+    s.voiceMix.samples.assign(static_cast<std::size_t>(kChunkFrames * kOutputChannels * 4), 0.0f);
+    Mix_SetPostMix(mixVoicesIntoMusic, &s.postMix);
     s.running = true;
 }
 
@@ -249,6 +290,7 @@ Audio::~Audio()
             }
         }
         Mix_HaltChannel(-1);
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
     }
     // The chunks may only go once no channel can reach them.
@@ -436,7 +478,7 @@ void Audio::setMusicVolume(float gain)
     State& s = *mState;
     if (s.running)
     {
-        Mix_VolumeMusic(mixerVolume(gain));
+        s.musicGain.store(gain, std::memory_order_relaxed);
     }
 }
 

@@ -1,6 +1,7 @@
 // Frame-rate cap helpers.
 #include "app/core/FrameRate.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -51,6 +52,33 @@ std::int32_t syncIntervalFor(std::int32_t frameRate, float refreshRate)
         return limit;
     }
     return n < 1 ? 1 : n;
+}
+
+namespace
+{
+
+// The display's refresh rate, or the assumed one when it reports none (or nonsense).
+double refreshOrAssumed(float refreshRate)
+{
+    return refreshRate >= 1.0f && std::isfinite(refreshRate) ? static_cast<double>(refreshRate) : kAssumedRefreshRate;
+}
+
+} // namespace
+
+std::int32_t unpacedFrameCap(std::int32_t frameRate, float refreshRate)
+{
+    if (frameRate >= 1)
+    {
+        return frameRate;
+    }
+    // Rates past a few thousand are no refresh rate; the limiter could not keep them anyway.
+    return static_cast<std::int32_t>(std::lround(std::min(refreshOrAssumed(refreshRate), 10000.0)));
+}
+
+bool presentsOutrunVsync(float measuredFps, float refreshRate, std::int32_t syncInterval)
+{
+    const double allowed = refreshOrAssumed(refreshRate) / std::max(syncInterval, 1);
+    return static_cast<double>(measuredFps) > allowed * 1.5;
 }
 
 std::int32_t nearestFrameCapIndex(std::int32_t rate)

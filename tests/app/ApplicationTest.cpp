@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -511,18 +512,34 @@ public:
     std::unique_ptr<zq::Scene> nextScene() override { return nullptr; }
 };
 
-TEST_F(ApplicationTest, theFrameLimiterRunsOnlyWithVsyncOffAndACap)
+// The rate the limiter takes when the presents do not pace the frames and no cap is set.
+std::int32_t displayRate(zq::Application& app)
 {
+    const float refresh = app.window().displayRefreshRate();
+    return refresh >= 1.0f ? static_cast<std::int32_t>(std::lround(refresh)) : 60;
+}
+
+std::uint64_t intervalOf(std::int32_t rate)
+{
+    return rate > 0 ? 1'000'000'000u / static_cast<std::uint64_t>(rate) : 0;
+}
+
+TEST_F(ApplicationTest, theFrameLimiterRunsWithVsyncOffAndACapOrWhereTheDriverRefusesVsync)
+{
+    constexpr int kDisplay = -1; // the display's refresh rate
     const struct
     {
         bool vsync;
         int frameRate;
-        std::uint64_t limiterInterval;
+        bool refused; ///< the driver refuses every swap interval but 0
+        int limiterRate;
     } cases[] = {
-        {false, 0, 0},           // unlimited
-        {false, 120, 8'333'333}, // the limiter paces the frames
-        {true, 120, 0},          // vsync paces them; the cap becomes a present interval
-        {true, 0, 0},
+        {false, 0, false, 0},                              // unlimited
+        {false, 120, false, 120},                          // the limiter paces the frames
+        {true, 120, false, 0},                             // vsync paces them; the cap becomes a present interval
+        {true, 0, false, 0},       {true, 120, true, 120}, // refused: the limiter keeps the cap
+        {true, 0, true, kDisplay}, {false, 90, true, 90},
+        {true, 0, false, 0}, // accepted again: vsync paces the frames
     };
     zq::ApplicationOptions options;
     options.basePath = programFolder("program");
@@ -534,9 +551,12 @@ TEST_F(ApplicationTest, theFrameLimiterRunsOnlyWithVsyncOffAndACap)
         if (frame > 0)
         {
             const auto& expected = cases[frame - 1];
-            SCOPED_TRACE(testing::Message() << "vsync " << expected.vsync << ", frame rate " << expected.frameRate);
+            SCOPED_TRACE(testing::Message() << "vsync " << expected.vsync << ", frame rate " << expected.frameRate
+                                            << ", refused " << expected.refused);
             EXPECT_EQ(app.renderDevice().vsync(), expected.vsync);
-            EXPECT_EQ(app.limiter().interval(), expected.limiterInterval);
+            EXPECT_EQ(app.renderDevice().vsyncRefused(), expected.vsync && expected.refused);
+            const int rate = expected.limiterRate == kDisplay ? displayRate(app) : expected.limiterRate;
+            EXPECT_EQ(app.limiter().interval(), intervalOf(rate));
             if (!expected.vsync)
             {
                 EXPECT_EQ(app.renderDevice().syncInterval(), 1);
@@ -544,6 +564,9 @@ TEST_F(ApplicationTest, theFrameLimiterRunsOnlyWithVsyncOffAndACap)
         }
         if (frame < std::size(cases))
         {
+            const bool refuse = cases[frame].refused;
+            app.renderDevice().setSwapIntervalForTesting([refuse](std::int32_t interval)
+                                                         { return !refuse || interval == 0; });
             app.settings().vsync = cases[frame].vsync;
             app.settings().frameRate = cases[frame].frameRate;
         }
@@ -555,6 +578,55 @@ TEST_F(ApplicationTest, theFrameLimiterRunsOnlyWithVsyncOffAndACap)
     };
     EXPECT_EQ(zq::runApplication(Role::Launcher, options), 0);
     EXPECT_EQ(frame, std::size(cases) + 1);
+}
+
+TEST_F(ApplicationTest, vsyncedPresentsThatDoNotWaitAreCappedAfterOneSecondUntilVsyncIsSwitched)
+{
+    // The driver accepts the interval but its presents return at once: three times the display's rate on
+    // the injected clock.
+    zq::ApplicationOptions options;
+    options.basePath = programFolder("program");
+    options.clock = [this] { return mScript.clock; };
+    options.firstScene = [](zq::SceneServices&) { return std::make_unique<BlankScene>(); };
+    int frame = 0;
+    int cappedAt = -1;
+    std::uint64_t frameNs = 0;
+    options.frameEnd = [&](zq::Application& app)
+    {
+        if (frame == 0)
+        {
+            app.renderDevice().setSwapIntervalForTesting([](std::int32_t) { return true; });
+            frameNs = intervalOf(displayRate(app) * 3);
+        }
+        EXPECT_FALSE(app.renderDevice().vsyncRefused());
+        if (cappedAt < 0 && app.limiter().interval() != 0)
+        {
+            cappedAt = frame;
+            EXPECT_EQ(app.limiter().interval(), intervalOf(displayRate(app)));
+            EXPECT_GT(app.fps(), 2.5f * static_cast<float>(displayRate(app)));
+            app.settings().vsync = false; // switching vsync judges the presents anew
+        }
+        else if (cappedAt >= 0 && frame == cappedAt + 1)
+        {
+            EXPECT_EQ(app.limiter().interval(), 0u);
+            app.settings().vsync = true;
+        }
+        else if (cappedAt >= 0 && frame == cappedAt + 2)
+        {
+            EXPECT_EQ(app.limiter().interval(), 0u);
+            pushQuit();
+        }
+        mScript.clock += frameNs;
+        ++frame;
+        if (frame > 2000)
+        {
+            ADD_FAILURE() << "never capped";
+            pushQuit();
+        }
+    };
+    EXPECT_EQ(zq::runApplication(Role::Launcher, options), 0);
+    // The first frame-rate second is complete after about three times the display's rate of frames.
+    EXPECT_GT(cappedAt, 0);
 }
 
 TEST_F(ApplicationTest, theDefaultTitleShowsTheFramesPerSecondMeasuredOverEachSecond)

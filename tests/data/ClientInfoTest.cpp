@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -13,7 +15,7 @@ using zq::ClientInfo;
 ClientInfo fullInfo()
 {
     ClientInfo info;
-    info.keyText = "KeyText\xC3\xA9";
+    info.keyText = "KeyText\xE9\x81"; // stored bytes, one of them without a character in the code page
     info.connectHost = "connect.example.test";
     info.connectPort = 44405;
     info.serial = "ABCDEFGHIJKLMNOPQ"; // all 17 bytes used, no terminator
@@ -102,6 +104,23 @@ TEST(ClientInfoTest, emptySlotsAreSkippedAndLaterSlotsStillRead)
     EXPECT_TRUE(parsed->hideResets);
     EXPECT_TRUE(parsed->anyCharactersInNames);
     EXPECT_EQ(parsed->version, "99999999");
+}
+
+TEST(ClientInfoTest, keyTextAndSerialKeepTheirStoredBytesWhileOtherTextsAreConverted)
+{
+    // Written from the layout: key text at 0 (32 bytes), serial at 100 (17), window title at 126 (128).
+    auto plain = zq::testkit::clientInfoPlain(ClientInfo{});
+    const std::string key = "K\xE9y\x81\x8D\x8F\x90\x9D";
+    const std::string serial = "S\x81rial\xE9\x90";
+    std::copy(key.begin(), key.end(), plain.begin());
+    std::copy(serial.begin(), serial.end(), plain.begin() + 100);
+    plain[126] = 0xE9;
+    plain[127] = 0x81;
+    const auto parsed = zq::parseClientInfo(zq::testkit::scrambleClientInfo(plain));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->keyText, key);
+    EXPECT_EQ(parsed->serial, serial);
+    EXPECT_EQ(parsed->windowTitle, "\xC3\xA9\xEF\xBF\xBD");
 }
 
 TEST(ClientInfoTest, versionDigitsAndDisplayVersion)

@@ -1,8 +1,9 @@
 // GameData over a generated Data folder: everything read back, required-file messages, optional tables,
-// lookups that never throw, and the language change.
+// lookups that never throw, the language change with the views made before it, and game-text copies.
 #include "data/GameData.hpp"
 
 #include "app/core/DataFolder.hpp"
+#include "data/GameTables.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
@@ -81,6 +82,17 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
     const std::string clientInfoMessage = "Data/Local/ClientInfo.bmd is missing or damaged";
     const std::string keysMessage = "Data/Enc1.dat or Data/Dec2.dat is missing or damaged";
     const std::string textMessage = "Data/Local/Text_Eng.bmd is missing or damaged (check Language in Config.ini)";
+    const std::string encryptionUnusable = "Data/Enc1.dat holds keys the packet cipher cannot use";
+    const std::string decryptionUnusable = "Data/Dec2.dat holds keys the packet cipher cannot use";
+    // Stores `value` as word `j` of the array at `offset` of a key file (6: modulus, 22: second array).
+    const auto setWord = [](Bytes& b, std::size_t offset, std::size_t j, std::uint32_t value)
+    {
+        const std::uint32_t stored = value ^ zq::constants::kKeyFileXor[j];
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            b[offset + 4 * j + i] = static_cast<std::uint8_t>(stored >> (8 * i));
+        }
+    };
     struct Case
     {
         const char* name;
@@ -108,6 +120,10 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
              }
          },
          keysMessage},
+        {"encryption key whose product overflows 32 bits", "Enc1.dat",
+         [&](Bytes& b) { setWord(b, 22, 2, 0xFFFFFFFFu); }, encryptionUnusable},
+        {"decryption modulus past the 18-bit limit", "Dec2.dat", [&](Bytes& b) { setWord(b, 6, 3, 1u << 18); },
+         decryptionUnusable},
         {"encryption keys missing", "Enc1.dat", nullptr, keysMessage},
         {"decryption keys missing", "Dec2.dat", nullptr, keysMessage},
         {"text table of 299,999 bytes", "Local/Text_Eng.bmd", [](Bytes& b) { b.pop_back(); }, textMessage},
@@ -252,6 +268,15 @@ TEST_F(GameDataTest, languageChangeReplacesTextsOnlyOnSuccess)
     EXPECT_TRUE(data.loadTexts(folder, "eng")) << "file names are looked up without regard to case";
     EXPECT_EQ(data.text(0), "Text 0");
 
+    // A view made before the changes reads the table now in force (AddressSanitizer sees a stale one).
+    const zq::GameTables tables = zq::makeGameTables(data);
+    EXPECT_TRUE(data.loadTexts(folder, "Spn"));
+    EXPECT_EQ(tables.text(0), "es");
+    EXPECT_EQ(tables.text(999), "es");
+    EXPECT_EQ(tables.text(1000), "");
+    EXPECT_FALSE(data.loadTexts(folder, "Por"));
+    EXPECT_EQ(tables.text(1), "es");
+
     struct Case
     {
         const char* code;
@@ -263,6 +288,22 @@ TEST_F(GameDataTest, languageChangeReplacesTextsOnlyOnSuccess)
     {
         EXPECT_EQ(zq::languageIndex(c.code), c.index) << c.code;
     }
+}
+
+TEST(CopyGameTextTest, copiesTextsInsideTheTableAndGivesEmptyOutside)
+{
+    const std::vector<std::string> texts = {"zero", "", "two"};
+    struct Case
+    {
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {{0, "zero"}, {1, ""}, {2, "two"}, {3, ""}, {-1, ""}, {-2147483647 - 1, ""}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(zq::copyGameText(texts, c.id), c.text) << c.id;
+    }
+    EXPECT_EQ(zq::copyGameText({}, 0), "");
 }
 
 } // namespace

@@ -565,8 +565,7 @@ TEST(ItemRulesNameTest, soundsAndNames)
     texts[115] = "Lvl %s";          // taken as it stands
     zq::GameTables tables;
     tables.items = zq::ItemDefinitions(items);
-    tables.texts = texts.data();
-    tables.textCount = texts.size();
+    tables.texts = &texts;
     tables.npcName = [](int type) { return "Npc" + std::to_string(type); };
 
     struct Case

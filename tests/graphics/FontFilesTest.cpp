@@ -5,10 +5,15 @@
 #include "graphics/Font.hpp"
 #include "tests/support/TestFolders.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -27,6 +32,85 @@ TEST(FontFilesTest, aFamilyGivesItsRegularAndBoldFilesWhateverTheLetterCase)
         EXPECT_EQ(zq::findBoldFontFile(family), bold) << family;
     }
     EXPECT_EQ(zq::loadBoldFontFile("DejaVu Sans"), bold);
+}
+
+// Points fontconfig at a configuration of its own for as long as it lives: one font folder holding the given
+// carried fonts and the usual rule that marks a regular face for synthetic emboldening when bold is asked for.
+class OwnFontConfig
+{
+public:
+    explicit OwnFontConfig(const std::vector<std::string>& carriedFonts)
+    {
+        const std::filesystem::path folder = zq::test::scratchFolder();
+        std::filesystem::create_directories(folder / "fonts");
+        for (const std::string& name : carriedFonts)
+        {
+            std::filesystem::copy_file(std::filesystem::path(ZQ_SOURCE_DIR) / "assets/fonts" / name,
+                                       folder / "fonts" / name);
+        }
+        zq::test::writeText(
+            folder / "fonts.conf",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+            "<fontconfig>\n<dir>" +
+                (folder / "fonts").string() + "</dir>\n<cachedir>" + (folder / "cache").string() +
+                "</cachedir>\n"
+                "<match target=\"font\">\n"
+                "<test name=\"weight\" compare=\"less_eq\"><const>medium</const></test>\n"
+                "<test target=\"pattern\" name=\"weight\" compare=\"more_eq\"><const>bold</const></test>\n"
+                "<edit name=\"embolden\" mode=\"assign\"><bool>true</bool></edit>\n"
+                "<edit name=\"weight\" mode=\"assign\"><const>bold</const></edit>\n"
+                "</match>\n</fontconfig>\n");
+        if (const char* previous = std::getenv("FONTCONFIG_FILE"))
+        {
+            mPrevious = previous;
+        }
+        setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
+        mLoaded = FcInitReinitialize() == FcTrue;
+    }
+    ~OwnFontConfig()
+    {
+        if (mPrevious)
+        {
+            setenv("FONTCONFIG_FILE", mPrevious->c_str(), 1);
+        }
+        else
+        {
+            unsetenv("FONTCONFIG_FILE");
+        }
+        FcInitReinitialize();
+    }
+    OwnFontConfig(const OwnFontConfig&) = delete;
+    OwnFontConfig& operator=(const OwnFontConfig&) = delete;
+
+    bool loaded() const { return mLoaded; }
+
+private:
+    std::optional<std::string> mPrevious;
+    bool mLoaded = false;
+};
+
+TEST(FontFilesTest, aRegularFaceThatFontconfigWouldEmboldenIsNoBoldFile)
+{
+    const auto medium = zq::readWholeFile(std::filesystem::path(ZQ_SOURCE_DIR) / "assets/fonts/Raleway-Medium.ttf");
+    const auto bold = zq::readWholeFile(std::filesystem::path(ZQ_SOURCE_DIR) / "assets/fonts/Raleway-Bold.ttf");
+    ASSERT_TRUE(medium && bold);
+    {
+        // Only the medium face: a bold request is answered with it, marked for emboldening.
+        const OwnFontConfig config({"Raleway-Medium.ttf"});
+        ASSERT_TRUE(config.loaded());
+        EXPECT_EQ(zq::findFontFile("Raleway"), medium);
+        EXPECT_FALSE(zq::findBoldFontFile("Raleway").has_value());
+        EXPECT_FALSE(zq::loadBoldFontFile("Raleway").has_value()) << "the canvas draws synthetic bold";
+    }
+    {
+        // With its bold face beside it, the family has a bold file.
+        const OwnFontConfig config({"Raleway-Medium.ttf", "Raleway-Bold.ttf"});
+        ASSERT_TRUE(config.loaded());
+        EXPECT_EQ(zq::findFontFile("Raleway"), medium);
+        EXPECT_EQ(zq::loadBoldFontFile("Raleway"), bold);
+    }
+    // The system's fonts are back.
+    EXPECT_TRUE(zq::findBoldFontFile("DejaVu Sans").has_value());
 }
 
 TEST(FontFilesTest, familyNamesWithPatternSyntaxAreOnlyNames)

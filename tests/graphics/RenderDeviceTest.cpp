@@ -144,6 +144,31 @@ TEST_F(RenderDeviceTest, syncIntervalIsClampedToOneThroughFour)
     }
 }
 
+TEST_F(RenderDeviceTest, theSwapIntervalGoesToTheDriverAtOnceAndARefusalIsReported)
+{
+    std::vector<std::int32_t> asked;
+    gl.device->setSwapIntervalForTesting(
+        [&](std::int32_t interval)
+        {
+            asked.push_back(interval);
+            return interval <= 1;
+        });
+    gl.device->setVsync(true);
+    gl.device->setSyncInterval(1);
+    EXPECT_FALSE(gl.device->vsyncRefused());
+    gl.device->setSyncInterval(2);
+    EXPECT_TRUE(gl.device->vsyncRefused());
+    gl.device->setSyncInterval(2); // unchanged: not asked again
+    gl.device->setVsync(false);
+    EXPECT_FALSE(gl.device->vsyncRefused()) << "without vsync nothing is refused";
+    gl.device->setVsync(true);
+    EXPECT_TRUE(gl.device->vsyncRefused());
+    gl.device->setSyncInterval(1);
+    EXPECT_FALSE(gl.device->vsyncRefused());
+    clearedFrame({0.0f, 0.0f, 0.0f, 1.0f}); // presenting asks nothing more
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{1, 2, 0, 2, 1}));
+}
+
 TEST_F(RenderDeviceTest, latencyWaitWaitsForTheFrameTwoPresentsBackWithinItsBound)
 {
     std::vector<std::uint64_t> waits;

@@ -140,6 +140,31 @@ TEST(LoginMessagesTest, connectServerAnswersAreReadFromWholeAndShortFrames)
     EXPECT_EQ(*parsedNames, (std::vector<ServerListEntry>{{0x0010, 0, "Alpha"}, {0x0102, 0, "Gamma 3"}}));
     EXPECT_EQ(parseServerNames(cut(names, 1))->size(), 1u);
 
+    // Seven names fit a C1 frame (6 + 7 x 34 = 244 bytes); eight need a C2 one (7 + 8 x 34 = 279 bytes).
+    for (const std::size_t count : {std::size_t{7}, std::size_t{8}})
+    {
+        std::vector<ts::RoadServer> many;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            many.push_back({static_cast<std::uint16_t>(i), 0, "Server " + std::to_string(i), "", 0});
+        }
+        const Bytes frame = ts::serverNamesFrame(many);
+        const std::size_t size = count == 7 ? 244 : 279;
+        ASSERT_EQ(frame.size(), size);
+        if (count == 7)
+        {
+            EXPECT_EQ((Bytes{frame[0], frame[1]}), (Bytes{0xC1, 244}));
+        }
+        else
+        {
+            EXPECT_EQ((Bytes{frame[0], frame[1], frame[2], frame[3], frame[4]}), (Bytes{0xC2, 0x01, 0x17, 0xF4, 0x04}));
+        }
+        const auto parsed = parseServerNames(frame);
+        ASSERT_TRUE(parsed.has_value()) << count;
+        ASSERT_EQ(parsed->size(), count);
+        EXPECT_EQ(parsed->back().name, "Server " + std::to_string(count - 1));
+    }
+
     EXPECT_EQ(parseServerAddress(ts::addressFrame("192.168.100.200", 55901)),
               (ServerAddress{"192.168.100.200", 55901}));
     EXPECT_EQ(parseServerAddress(ts::addressFrame("a-sixteen-letter", 1)), (ServerAddress{"a-sixteen-letter", 1}));

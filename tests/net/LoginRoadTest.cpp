@@ -8,11 +8,14 @@
 #include "tests/net/NetTestWait.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tools/testkit/DataScrambler.hpp"
+#include "tools/testkit/GameDataWriters.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace zq
@@ -49,7 +52,11 @@ struct PingLog
 
 struct Road
 {
-    explicit Road(std::uint32_t reconnectLimit = 0) : info(clientInfo(reconnectLimit))
+    explicit Road(std::uint32_t reconnectLimit = 0) : Road(clientInfo(reconnectLimit), std::nullopt) {}
+
+    // A road for a client information read from a file; the game server takes `serverStreamKey` as given.
+    Road(ClientInfo given, std::optional<std::array<std::uint8_t, 2>> givenServerKey)
+        : serverStreamKey(givenServerKey), info(std::move(given))
     {
         info.connectPort = connectServer.port();
         road.servers = {{0x0010, 30, "Alpha", "127.0.0.1", gameServer.port()},
@@ -66,7 +73,8 @@ struct Road
 
     testserver::GameCrypto crypto()
     {
-        return {clientToServer, serverToClient, testserver::streamKeyFor(info.keyText, info.serial)};
+        return {clientToServer, serverToClient,
+                serverStreamKey ? *serverStreamKey : testserver::streamKeyFor(info.keyText, info.serial)};
     }
 
     void collect()
@@ -182,6 +190,7 @@ struct Road
     PingLog pings;
     SimpleModulusKeys clientToServer = testkit::generateKeySet(41);
     SimpleModulusKeys serverToClient = testkit::generateKeySet(42);
+    std::optional<std::array<std::uint8_t, 2>> serverStreamKey;
     ClientInfo info;
     TestServer connectServer{Role::ConnectServer};
     TestServer gameServer{Role::GameServer, crypto()};
@@ -381,6 +390,43 @@ TEST(LoginRoadTest, theWholeRoadInOrder)
         }));
     const std::lock_guard lock(h.pings.mutex);
     EXPECT_EQ(h.pings.hosts.front(), "127.0.0.1");
+}
+
+TEST(LoginRoadTest, keyTextAndSerialGoOutAsTheFileStoresThem)
+{
+    // 0xE9 has a character in the code page and 0x81 has none: both must reach the wire unchanged.
+    const std::string storedKey = "Key\xE9\x81text of the client information";
+    const std::string storedSerial = "S\xE9rial\x81\x8D\x8F\x90\x9D"
+                                     "0123456"; // 17 bytes: only 16 are sent
+    auto plain = testkit::clientInfoPlain(clientInfo(0));
+    std::copy_n(storedKey.begin(), 32, plain.begin());
+    std::copy_n(storedSerial.begin(), 17, plain.begin() + 100);
+    auto parsed = parseClientInfo(testkit::scrambleClientInfo(plain));
+    ASSERT_TRUE(parsed.has_value());
+
+    // The game server speaks the stream key of the stored bytes and expects the stored serial at login.
+    Road h(std::move(*parsed), testserver::streamKeyFor(storedKey.substr(0, 32), storedSerial));
+    h.road.serial = storedSerial.substr(0, 16);
+    h.joinGameServer();
+    h.session.login("player", "secret", 99);
+    const auto login = h.exchange(h.gameServer);
+    ASSERT_TRUE(login.has_value());
+    const auto result = h.await(Kind::LoginResult);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->code, 1);
+
+    // The whole frame as the server deciphered it: head, account and password scrambled, tick, version
+    // digits and the serial's first 16 stored bytes.
+    Bytes account = text("player", 10);
+    Bytes password = text("secret", 10);
+    testkit::scrambleXor3(account);
+    testkit::scrambleXor3(password);
+    Bytes expected = concat(concat({0xC1, 0x31, 0xF1, 0x01}, account), password);
+    expected = concat(expected, {99, 0, 0, 0, '1', '0', '2', '0', '5'});
+    expected = concat(expected, Bytes(storedSerial.begin(), storedSerial.begin() + 16));
+    EXPECT_EQ(login->frame, expected);
+    ASSERT_EQ(h.road.logins.size(), 1u);
+    EXPECT_EQ(h.road.logins[0].account, "player");
 }
 
 TEST(LoginRoadTest, joinAnswersTellAcceptedRefusedAndOtherVersions)

@@ -20,6 +20,22 @@ Bytes c1(testkit::ByteWriter& w)
     return frame;
 }
 
+// A C1 frame, or a C2 frame (big-endian two-byte length) when the message does not fit in 255 bytes.
+Bytes c1OrC2(testkit::ByteWriter& w)
+{
+    Bytes frame = w.take();
+    if (frame.size() <= 0xFF)
+    {
+        frame[1] = static_cast<std::uint8_t>(frame.size());
+        return frame;
+    }
+    frame.insert(frame.begin() + 2, 0);
+    frame[0] = 0xC2;
+    frame[1] = static_cast<std::uint8_t>(frame.size() >> 8);
+    frame[2] = static_cast<std::uint8_t>(frame.size());
+    return frame;
+}
+
 testkit::ByteWriter start(std::uint8_t opcode)
 {
     testkit::ByteWriter w;
@@ -83,7 +99,7 @@ Bytes serverListFrame(const std::vector<RoadServer>& servers)
     {
         w.u16(server.code).u8(server.load).u8(0xCC);
     }
-    return c1(w);
+    return c1OrC2(w);
 }
 
 Bytes serverNamesFrame(const std::vector<RoadServer>& servers)
@@ -102,7 +118,7 @@ Bytes serverNamesFrame(const std::vector<RoadServer>& servers)
     {
         w.u16(server->code).text(server->name, 32);
     }
-    return c1(w);
+    return c1OrC2(w);
 }
 
 Bytes addressFrame(const std::string& host, std::uint16_t port)

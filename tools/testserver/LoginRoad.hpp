@@ -55,7 +55,7 @@ struct LoginRequest
 };
 std::optional<LoginRequest> readLoginRequest(std::span<const std::uint8_t> frame);
 
-// Answers, as plain C1 frames.
+// Answers, as plain C1 frames; the server list and the names become C2 frames when they exceed 255 bytes.
 Bytes helloFrame();
 Bytes serverListFrame(const std::vector<RoadServer>& servers);
 Bytes serverNamesFrame(const std::vector<RoadServer>& servers);

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -427,34 +428,52 @@ TEST(AudioMapMusicTest, mapsChooseTheirTrackAndStopTheOthers)
     }
 }
 
-// The disk driver writes what the device receives to a file, as the device's float samples.
-TEST(AudioOutputTest, playedSoundReachesTheOutputAtItsExactGain)
+// The disk driver writes what the device receives to a file, as the device's float samples: `play` runs
+// with an audio system on it, and the samples written meanwhile are returned.
+std::vector<float> diskOutput(const std::string& name, const FakeData& files,
+                              const std::function<void(zq::Audio&)>& play)
 {
     const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "audio-output";
     std::filesystem::create_directories(folder);
-    const std::filesystem::path output = folder / "samples.raw";
+    const std::filesystem::path output = folder / (name + ".raw");
     std::filesystem::remove(output);
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-
-    FakeData data;
-    data.files["sound/ebow.wav"] = sineWav(0.2, 8192); // peak 0.25
     {
+        FakeData data = files;
         zq::Audio audio(data.reader());
-        ASSERT_TRUE(audio.running()) << SDL_GetError();
-        // Group 0.8 x voice 0.75 x factor 2.0 = 1.2: above 1, which a mixer volume could not express.
-        audio.setSoundVolume(0.8f);
-        audio.play("Sound/eBow.wav", 0.75f);
-        ASSERT_EQ(audio.activeVoices().size(), 1u);
-        ASSERT_TRUE(waitFor([&] { return !audio.activeVoices().at(0).playing; }));
-        audio.releaseFinished();
+        EXPECT_TRUE(audio.running()) << SDL_GetError();
+        if (audio.running())
+        {
+            play(audio);
+        }
     }
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-
     std::ifstream in(output, std::ios::binary);
     const Bytes raw{std::istreambuf_iterator<char>(in), {}};
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+TEST(AudioOutputTest, playedSoundReachesTheOutputAtItsExactGain)
+{
+    FakeData data;
+    data.files["sound/ebow.wav"] = sineWav(0.2, 8192); // peak 0.25
+    const std::vector<float> samples =
+        diskOutput("sound", data,
+                   [](zq::Audio& audio)
+                   {
+                       // Group 0.8 x voice 0.75 x factor 2.0 = 1.2: above 1,
+                       // which a mixer volume could not express. The music's
+                       // gain is not the sounds'.
+                       audio.setSoundVolume(0.8f);
+                       audio.setMusicVolume(0.1f);
+                       audio.play("Sound/eBow.wav", 0.75f);
+                       ASSERT_EQ(audio.activeVoices().size(), 1u);
+                       ASSERT_TRUE(waitFor([&] { return !audio.activeVoices().at(0).playing; }));
+                       audio.releaseFinished();
+                   });
     ASSERT_GT(samples.size(), 2u * 8820u) << "at least the sound's 0.2 s of stereo frames";
 
     float peak = 0.0f;
@@ -479,6 +498,60 @@ TEST(AudioOutputTest, playedSoundReachesTheOutputAtItsExactGain)
     EXPECT_NEAR(rms, 0.25 * 1.2 / std::sqrt(2.0), 0.005);
     // Both channels of 8820 frames, give or take the sine's zero crossings at the ends.
     EXPECT_NEAR(static_cast<double>(last - first + 1), 2.0 * 8820.0, 8.0);
+}
+
+TEST(AudioOutputTest, musicReachesTheOutputAtItsExactGainWithTheSoundsBesideIt)
+{
+    // Steady levels of 0.25, so that the output's levels do not depend on when each one started.
+    const std::vector<std::int16_t> level(44100 * 2, 8192);
+    FakeData data;
+    data.files["Music/Pub.mp3"] = zq::testkit::wavFile(level, 1, 44100); // 2 s; the mixer tells WAV by content
+    data.files["sound/ebow.wav"] = zq::testkit::wavFile(std::span(level).first(8820), 1, 44100); // 0.2 s
+    const auto played = [](float musicGain, bool withSound)
+    {
+        return [=](zq::Audio& audio)
+        {
+            audio.setMusicVolume(musicGain);
+            audio.playMusic("Music/Pub.mp3");
+            if (withSound)
+            {
+                audio.play("Sound/eBow.wav", 0.5f); // 0.5 x factor 2.0 = 1.0
+            }
+            // Half a second of output at the device's pace.
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(
+                waitFor([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500); }));
+        };
+    };
+    // The levels found in the output, silence aside, each with its number of samples.
+    const auto levels = [](const std::vector<float>& samples)
+    {
+        std::map<float, std::size_t> found;
+        for (const float sample : samples)
+        {
+            if (sample != 0.0f)
+            {
+                ++found[sample];
+            }
+        }
+        return found;
+    };
+
+    // The quietest audible setting, 10^-2.5: about 0.4 of the mixer's lowest music step.
+    const float quiet = zq::volumeGain(6);
+    const auto quietLevels = levels(diskOutput("music-quiet", data, played(quiet, false)));
+    ASSERT_EQ(quietLevels.size(), 1u);
+    EXPECT_FLOAT_EQ(quietLevels.begin()->first, 0.25f * quiet);
+    EXPECT_GT(quietLevels.begin()->second, 2u * 4410u) << "a tenth of a second at least";
+
+    EXPECT_TRUE(levels(diskOutput("music-silent", data, played(0.0f, false))).empty());
+
+    // The sound's part is not scaled by the music's gain: 0.1 of music alone, 0.35 while the sound plays.
+    const auto mixed = levels(diskOutput("music-and-sound", data, played(0.4f, true)));
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_FLOAT_EQ(mixed.begin()->first, 0.1f);
+    EXPECT_FLOAT_EQ(mixed.rbegin()->first, 0.35f);
+    EXPECT_EQ(mixed.rbegin()->second, 2u * 8820u);
 }
 
 } // namespace

@@ -65,6 +65,42 @@ TEST(FrameRateTest, syncIntervalApproachesTheCapWithinTheDivisorsOfTheDisplay)
     }
 }
 
+TEST(FrameRateTest, unpacedPresentsAreCappedAtTheCapElseTheDisplaysRefreshRate)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        int frameRate;
+        float refresh;
+        int cap;
+    } caps[] = {
+        {120, 144.0f, 120}, {0, 144.0f, 144},  {0, 59.94f, 60},  {0, 0.0f, 60},
+        {0, nan, 60},       {0, infinity, 60}, {0, 1e9f, 10000}, {-5, 75.0f, 75},
+    };
+    for (const auto& c : caps)
+    {
+        EXPECT_EQ(zq::unpacedFrameCap(c.frameRate, c.refresh), c.cap) << c.frameRate << " at " << c.refresh << " Hz";
+    }
+
+    const struct
+    {
+        float fps;
+        float refresh;
+        int interval;
+        bool outrun;
+    } rates[] = {
+        {60.0f, 60.0f, 1, false},  {89.0f, 60.0f, 1, false},   {91.0f, 60.0f, 1, true},
+        {1800.0f, 60.0f, 1, true}, {100.0f, 144.0f, 2, false}, {110.0f, 144.0f, 2, true},
+        {85.0f, 0.0f, 1, false},   {95.0f, 0.0f, 1, true},     {95.0f, 60.0f, 0, true},
+    };
+    for (const auto& r : rates)
+    {
+        EXPECT_EQ(zq::presentsOutrunVsync(r.fps, r.refresh, r.interval), r.outrun)
+            << r.fps << " fps at " << r.refresh << " Hz, interval " << r.interval;
+    }
+}
+
 TEST(FrameRateTest, nearestFrameCapIsOneBasedWithTheEarlierChoiceWinningTies)
 {
     ASSERT_EQ(zq::frameCapChoices(), (std::array<std::int32_t, 6>{60, 90, 120, 144, 165, 240}));
