@@ -75,6 +75,8 @@ public:
     /// Every mesh with triangles, except skipMesh and those whose texture number is skipTextureNumber.
     void drawShadow(const ModelDraw& instance, std::int32_t skipTextureNumber, std::int32_t skipMesh, float alpha);
 
+    /// The first chrome picture; some items also use it as a texture override.
+    const Texture* chromeTexture() const { return mChrome1; }
     const std::array<float, 3>& currentColour() const { return mCurrentColour; }
     float currentAlpha() const { return mCurrentAlpha; }
 
