@@ -100,6 +100,12 @@ bool drawSpecialItem(BodyRenderer& body, ModelDraw& draw, const ModelDrawOptions
         options.uvScroll = uv;
         options.texture = texture;
         options.excludedMesh = -1;
+        // Each pass starts from its own colour and alpha, as a whole-model draw does, rather than from
+        // whatever colour state an earlier draw left behind.
+        if (!draw.lit)
+        {
+            body.setCurrentColour(draw.colour, alpha);
+        }
         body.drawMesh(draw, index, options, t);
     };
     const std::array<float, 2> passUv{u, v};
