@@ -5,11 +5,13 @@
 #include "data/GameData.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "tests/world/DummyGraphics.hpp"
+#include "world/ItemGlowSprites.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -33,7 +35,9 @@ protected:
             {
                 writeModel(root, path);
             }
-            for (const char* picture : {"Player/skin_special_01.OZJ", "Player/level_man022.OZJ", "Effect/flare01.OZJ"})
+            for (const char* picture :
+                 {"Player/skin_special_01.OZJ", "Player/level_man022.OZJ", "Effect/flare01.OZJ", "Effect/Shiny02.OZJ",
+                  "Effect/Shiny03.OZJ", "Effect/Spark02.OZJ", "Effect/lightning2.OZJ"})
             {
                 zq::test::writeFile(root / picture, zq::testkit::solidOzj(4, 90, 90, 90));
             }
@@ -125,6 +129,14 @@ TEST_F(PlayerModelsTest, skinsRidersAndEffectTextures)
     {
         EXPECT_NE(texture, nullptr);
     }
+
+    const zq::GlowTextures glow = zq::glowTextures(models);
+    EXPECT_EQ(std::set<const zq::Texture*>(glow.begin(), glow.end()).size(), 5u);
+    EXPECT_EQ(glow[zq::GlowFlare], g.cache->get("Effect/flare01.jpg", true));
+    EXPECT_EQ(glow[zq::GlowShiny], g.cache->get("Effect/Shiny02.jpg", true));
+    EXPECT_EQ(glow[zq::GlowShinyBright], g.cache->get("Effect/Shiny03.jpg", true));
+    EXPECT_EQ(glow[zq::GlowSpark], g.cache->get("Effect/Spark02.jpg", true));
+    EXPECT_EQ(glow[zq::GlowLightning], g.cache->get("Effect/lightning2.jpg", true));
 }
 
 TEST_F(PlayerModelsTest, withoutALibraryNoModelLoads)
