@@ -124,6 +124,24 @@ Texture* PlayerModels::skinTexture(std::int32_t bodyKind, std::int32_t evolved) 
     return mSkins[static_cast<std::size_t>(index)];
 }
 
+Texture* PlayerModels::trailTexture(std::int32_t number) const
+{
+    if (number < 0 || number > 2)
+    {
+        return nullptr;
+    }
+    return mEffectTextures[static_cast<std::size_t>(EffectFirstTrail + number)];
+}
+
+Texture* PlayerModels::clothTexture(std::int32_t number) const
+{
+    if (number < 0 || number > 6)
+    {
+        return nullptr;
+    }
+    return mEffectTextures[static_cast<std::size_t>(EffectFirstCloth + number)];
+}
+
 float playerActionSpeed(std::int32_t action)
 {
     const auto in = [action](std::int32_t first, std::int32_t last) { return action >= first && action <= last; };

@@ -71,6 +71,10 @@ public:
     const GameData* gameData() const { return mGameData; }
     const std::array<Texture*, kEffectTextureCount>& effectTextures() const { return mEffectTextures; }
     Texture* effectTexture(EffectTexture index) const { return mEffectTextures[static_cast<std::size_t>(index)]; }
+    /// Trail textures by a trail's texture number 0..2; null outside.
+    Texture* trailTexture(std::int32_t number) const;
+    /// Cloth textures by a cloth piece's texture number 0..6; null outside.
+    Texture* clothTexture(std::int32_t number) const;
     /// Item types asked for so far, with or without a model.
     std::size_t cachedItemTypes() const { return mItemModels.size(); }
 

@@ -35,12 +35,14 @@ protected:
             {
                 writeModel(root, path);
             }
-            for (const char* picture :
-                 {"Player/skin_special_01.OZJ", "Player/level_man022.OZJ", "Effect/flare01.OZJ", "Effect/Shiny02.OZJ",
-                  "Effect/Shiny03.OZJ", "Effect/Spark02.OZJ", "Effect/lightning2.OZJ"})
+            for (const char* picture : {"Player/skin_special_01.OZJ", "Player/level_man022.OZJ", "Effect/flare01.OZJ",
+                                        "Effect/Shiny02.OZJ", "Effect/Shiny03.OZJ", "Effect/Spark02.OZJ",
+                                        "Effect/lightning2.OZJ", "Effect/motion_blur_r.OZJ", "Player/Robe01.OZJ"})
             {
                 zq::test::writeFile(root / picture, zq::testkit::solidOzj(4, 90, 90, 90));
             }
+            const std::vector<std::uint8_t> rgba(4 * 4 * 4, 200);
+            zq::test::writeFile(root / "Item/lower_14m.OZT", zq::testkit::oztFromRgba(4, 4, 32, rgba));
         }};
     zq::ModelLibrary library{*g.data, *g.cache};
 };
@@ -125,10 +127,18 @@ TEST_F(PlayerModelsTest, skinsRidersAndEffectTextures)
     EXPECT_EQ(models.effectTexture(zq::EffectFlare), g.cache->get("Effect/flare01.jpg", true));
     EXPECT_NE(models.effectTexture(zq::EffectFlare), &g.cache->white());
     EXPECT_EQ(models.effectTextures()[16], g.cache->get("Item/lower_14m.tga", true));
+    EXPECT_NE(models.effectTextures()[16], &g.cache->white());
     for (const zq::Texture* texture : models.effectTextures())
     {
         EXPECT_NE(texture, nullptr);
     }
+
+    EXPECT_EQ(models.trailTexture(2), g.cache->get("Effect/motion_blur_r.jpg", true));
+    EXPECT_EQ(models.clothTexture(0), g.cache->get("Player/Robe01.jpg", true));
+    EXPECT_EQ(models.clothTexture(6), models.effectTextures()[16]);
+    EXPECT_EQ(models.trailTexture(3), nullptr);
+    EXPECT_EQ(models.clothTexture(-1), nullptr);
+    EXPECT_EQ(models.clothTexture(7), nullptr);
 
     const zq::GlowTextures glow = zq::glowTextures(models);
     EXPECT_EQ(std::set<const zq::Texture*>(glow.begin(), glow.end()).size(), 5u);
