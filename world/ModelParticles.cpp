@@ -127,8 +127,9 @@ void addModelParticles(const Model* model, std::span<const Matrix3x4> pose, cons
             sprite.rotation = 0.0f;
             sprite.blend = def.blending > 2 ? 7 : 6;
             sprite.alpha = alpha;
-            const float cellValue = std::clamp(trackAt(def.cell, x), 0.0f, static_cast<float>(cells - 1));
-            const std::int32_t cell = static_cast<std::int32_t>(cellValue);
+            const float cellValue = trackAt(def.cell, x);
+            const std::int32_t cell =
+                cellValue >= 0.0f ? static_cast<std::int32_t>(std::min(cellValue, static_cast<float>(cells - 1))) : 0;
             const float left = static_cast<float>(cell % std::max(def.columns, 1)) / columns;
             const float top = static_cast<float>(cell / std::max(def.columns, 1)) / rows;
             sprite.uvRect = {left, top, left + 1.0f / columns, top + 1.0f / rows};
