@@ -75,6 +75,14 @@ public:
     /// Every mesh with triangles, except skipMesh and those whose texture number is skipTextureNumber.
     void drawShadow(const ModelDraw& instance, std::int32_t skipTextureNumber, std::int32_t skipMesh, float alpha);
 
+    /// The first chrome picture; some items also use it as a texture override.
+    const Texture* chromeTexture() const { return mChrome1; }
+    /// Sets the carried colour state, as an unlit draw does at its start; for callers that draw mesh by mesh.
+    void setCurrentColour(const std::array<float, 3>& colour, float alpha)
+    {
+        mCurrentColour = colour;
+        mCurrentAlpha = alpha >= 0.99f ? 1.0f : alpha;
+    }
     const std::array<float, 3>& currentColour() const { return mCurrentColour; }
     float currentAlpha() const { return mCurrentAlpha; }
 
