@@ -371,6 +371,32 @@ TEST(WorldTest, grassAndUnderwaterFollowTheMapNumber)
     }
 }
 
+TEST_F(WorldLoadTest, onlyActiveVisibleAnimatedObjectsWithAModelAdvance)
+{
+    zq::demodata::writeDemoAssets(mRoot);
+    LoadServices services(mRoot);
+    const zq::Model* box = services.models.load(zq::demodata::kDemoBoxModel, "Object1/");
+    ASSERT_NE(box, nullptr);
+
+    zq::World world = gridWorld();
+    zq::WorldObject object;
+    object.model = box;
+    object.animationSpeed = 4.0f;
+    object.animation.reset(1); // the lid's nine keys
+    object.active = true;
+    world.objects = {object, object, object, object, object};
+    world.objects[1].active = false;
+    world.objects[2].fade = world.objects[2].targetFade = 0.005f;
+    world.objects[3].model = nullptr;
+    world.objects[4].animationSpeed = 0.0f;
+    world.animateObjects(0.04f);
+    EXPECT_NEAR(world.objects[0].animation.current.frame, 0.16f, 1e-5f);
+    for (std::size_t i = 1; i < world.objects.size(); ++i)
+    {
+        EXPECT_EQ(world.objects[i].animation.current.frame, 0.0f) << i;
+    }
+}
+
 TEST_F(WorldLoadTest, aFailedLoadGivesNoWorldAndNamesTheFile)
 {
     tk::MapFolderSpec spec;
