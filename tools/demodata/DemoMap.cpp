@@ -135,7 +135,7 @@ void writeDemoMap(const std::filesystem::path& folder)
                   {kGround, {{140, 115, 80}}},
                   {kWater, {{40, 70, 130}}},
                   {kRock, {{110, 110, 105}}}};
-    spec.grass = {0, 1, 2};
+    spec.grass = {0, 1}; // blades on the grass tiles only; the town and the yard stay bare
     testkit::writeMapFolder(folder, spec);
 }
 
