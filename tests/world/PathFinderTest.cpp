@@ -290,4 +290,11 @@ TEST(PathFinderTest, lineOfSightStopsAtBlockingCells)
     }
 }
 
+TEST(PathFinderDeathTest, aShortGridForTheLineOfSightIsTheCallersMistake)
+{
+    // Release builds skip the check; these cells lie inside the short grid either way.
+    const Grid shortGrid(1000, 0);
+    EXPECT_DEBUG_DEATH(zq::lineOfSight(shortGrid, 1, 1, 2, 2), "");
+}
+
 } // namespace
