@@ -33,7 +33,8 @@ public:
     PathFinder();
 
     /// A strict search (mask 2); when it fails, a loose one with mask 4 when the start or goal cell is in a
-    /// safe zone and the goal cell is not occupied, else mask 2. False when the grid holds fewer than 65536
+    /// safe zone and the goal cell is not occupied, else mask 2 (a cell index outside the grid counts as a
+    /// byte of 0 in that choice). False when the grid holds fewer than 65536
     /// bytes, when both searches fail, or when the path is a single cell. Radius 0 (or less) asks for the
     /// exact goal cell; a larger one for any free cell near it.
     bool findPath(std::span<const std::uint8_t> grid, std::int32_t startX, std::int32_t startY, std::int32_t goalX,
