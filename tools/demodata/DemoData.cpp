@@ -313,6 +313,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoSounds(folder);
     writeDemoAssets(folder);
     writeDemoQuests(folder);
+    writeDemoMap(folder);
 }
 
 } // namespace zq::demodata

@@ -55,6 +55,30 @@ QuestKillTable demoQuestKills();
 /// Writes "Local/Quest.bmd", "Local/Dialog_Eng.bmd" and "Local/QuestKill_Eng.bmd" under `folder`.
 void writeDemoQuests(const std::filesystem::path& folder);
 
+/// The demo map 0 (folder World1): grass and ground tiles, a hill, a walled yard with a gate, a town square
+/// that is a safe zone, a hole without ground and a few object placements.
+struct DemoMapLayout
+{
+    /// The yard's walls run along x = yardLow and x = yardHigh and along y = yardLow and y = yardHigh
+    /// (cells blocked with 0x04); the west wall has a gate of three free cells at y = gate - 1 .. gate + 1.
+    static constexpr int yardLow = 140;
+    static constexpr int yardHigh = 160;
+    static constexpr int gate = 150;
+    /// The town square: cells x and y in townLow..townHigh carry the safe-zone bit 0x01.
+    static constexpr int townLow = 115;
+    static constexpr int townHigh = 135;
+    /// The hole: cells x and y in holeLow..holeHigh carry 0x0C (no ground, blocked).
+    static constexpr int holeLow = 90;
+    static constexpr int holeHigh = 93;
+    /// The hill's top cell and its radius in cells.
+    static constexpr int hillX = 64;
+    static constexpr int hillY = 190;
+    static constexpr int hillRadius = 30;
+};
+
+/// Writes the demo map 0 under `folder`.
+void writeDemoMap(const std::filesystem::path& folder);
+
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);
 

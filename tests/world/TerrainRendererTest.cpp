@@ -1,0 +1,493 @@
+// The terrain renderer on the recording graphics backend: which quads the build makes for holes, layers,
+// alphas, water, the underwater overlay and grass; the batch order; the light bytes; the animation phases;
+// and the draw's state changes and uniforms.
+#include "world/TerrainRenderer.hpp"
+
+#include "graphics/GraphicsContext.hpp"
+#include "graphics/RenderView.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/Texture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::TerrainPass;
+
+std::size_t cell(int x, int y)
+{
+    return static_cast<std::size_t>(y * 256 + x);
+}
+
+std::size_t countCalls(std::string_view prefix)
+{
+    const auto& calls = zq::gpu::dummyCalls();
+    return static_cast<std::size_t>(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.starts_with(prefix); }));
+}
+
+class TerrainRendererTest : public ::testing::Test
+{
+protected:
+    TerrainRendererTest()
+    {
+        heights.assign(65536, 0.0f);
+        layer1.assign(65536, 0);
+        layer2.assign(65536, 0);
+        alpha.assign(65536, 0);
+        attributes.assign(65536, 0);
+        phases.assign(256, 0.0f);
+        for (int i = 0; i < 16; ++i)
+        {
+            // Widths 32, 64, 128, 256 in turn: each slot repeats at its own rate.
+            tiles.push_back(texture(32 << (i % 4), 32 << (i % 4)));
+        }
+        grass = texture(32, 64);
+    }
+
+    std::unique_ptr<zq::Texture> texture(int width, int height)
+    {
+        zq::Image image{
+            width, height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 200)};
+        return std::make_unique<zq::Texture>(image, false, true, "test tile");
+    }
+
+    zq::TerrainSource source() const
+    {
+        zq::TerrainSource s;
+        s.heights = heights;
+        s.layer1 = layer1;
+        s.layer2 = layer2;
+        s.alpha = alpha;
+        s.attributes = attributes;
+        for (std::size_t i = 0; i < 16; ++i)
+        {
+            s.tileTextures[i] = tiles[i].get();
+        }
+        s.grassPhases = phases;
+        return s;
+    }
+
+    static const zq::TerrainBatch* find(const zq::TerrainMesh& mesh, TerrainPass pass, const zq::Texture* texture)
+    {
+        for (const zq::TerrainBatch& batch : mesh.batches)
+        {
+            if (batch.pass == pass && batch.texture == texture)
+            {
+                return &batch;
+            }
+        }
+        return nullptr;
+    }
+
+    // The distinct vertices a batch draws, in index order.
+    static std::vector<zq::TerrainVertex> verticesOf(const zq::TerrainMesh& mesh, const zq::TerrainBatch& batch)
+    {
+        std::vector<zq::TerrainVertex> out;
+        std::set<std::uint32_t> seen;
+        for (std::int32_t i = 0; i < batch.indexCount; ++i)
+        {
+            const std::uint32_t v = mesh.indices[static_cast<std::size_t>(batch.firstIndex + i)];
+            if (seen.insert(v).second)
+            {
+                out.push_back(mesh.vertices[v]);
+            }
+        }
+        return out;
+    }
+
+    zq::GraphicsContext context{zq::gpu::Environment{}, zq::gpu::Backend::Dummy};
+    std::vector<float> heights;
+    std::vector<std::uint8_t> layer1;
+    std::vector<std::uint8_t> layer2;
+    std::vector<std::uint8_t> alpha;
+    std::vector<std::uint8_t> attributes;
+    std::vector<float> phases;
+    std::vector<std::unique_ptr<zq::Texture>> tiles;
+    std::unique_ptr<zq::Texture> grass;
+};
+
+TEST_F(TerrainRendererTest, holesAndTheLastRowAndColumnGetNoQuads)
+{
+    attributes[cell(10, 20)] = 0x08;
+    attributes[cell(11, 20)] = 0x0C;
+    const zq::TerrainMesh mesh = zq::buildTerrainMesh(source());
+    ASSERT_EQ(mesh.batches.size(), 1u);
+    EXPECT_EQ(mesh.batches[0].pass, TerrainPass::Base);
+    EXPECT_EQ(mesh.batches[0].texture, tiles[0].get());
+    EXPECT_EQ(mesh.batches[0].indexCount, 6 * (255 * 255 - 2));
+    float maxX = 0.0f;
+    float maxY = 0.0f;
+    for (const zq::TerrainVertex& v : mesh.vertices)
+    {
+        maxX = std::max(maxX, v.x);
+        maxY = std::max(maxY, v.y);
+        // No quad starts at the hole's corner: its first vertex would sit at (1000, 2000) as corner 0.
+    }
+    EXPECT_EQ(maxX, 25500.0f);
+    EXPECT_EQ(maxY, 25500.0f);
+    for (std::size_t q = 0; q < mesh.vertices.size(); q += 4)
+    {
+        const zq::TerrainVertex& first = mesh.vertices[q];
+        EXPECT_FALSE(first.cellY == 20.0f && (first.cellX == 10.0f || first.cellX == 11.0f)) << q;
+    }
+}
+
+TEST_F(TerrainRendererTest, fullyLayerTwoCellsDrawOnceWithTheLayerTwoTextureAndNoGrass)
+{
+    std::fill(layer2.begin(), layer2.end(), 3);
+    std::fill(alpha.begin(), alpha.end(), 255);
+    zq::TerrainSource s = source();
+    s.grassTextures[0] = grass.get();
+    const zq::TerrainMesh mesh = zq::buildTerrainMesh(s);
+    ASSERT_EQ(mesh.batches.size(), 1u);
+    EXPECT_EQ(mesh.batches[0].pass, TerrainPass::Base);
+    EXPECT_EQ(mesh.batches[0].texture, tiles[3].get());
+    EXPECT_EQ(mesh.batches[0].indexCount, 6 * 255 * 255);
+    EXPECT_EQ(mesh.vertices.size(), 4u * 255 * 255);
+}
+
+TEST_F(TerrainRendererTest, waterScrollsInTheBaseAndInTheBlendWhenBothLayersAreWater)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint8_t l2;
+        const zq::Texture* blendTexture;
+        float blendMode;
+    };
+    const Case cases[] = {
+        {"ground over water", 3, tiles[3].get(), 0.0f},
+        {"water over water", 5, tiles[5].get(), 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::fill(layer1.begin(), layer1.end(), 5);
+        std::fill(layer2.begin(), layer2.end(), c.l2);
+        std::fill(alpha.begin(), alpha.end(), 128);
+        const zq::TerrainMesh mesh = zq::buildTerrainMesh(source());
+        const zq::TerrainBatch* base = find(mesh, TerrainPass::Base, tiles[5].get());
+        const zq::TerrainBatch* blend = find(mesh, TerrainPass::Blend, c.blendTexture);
+        ASSERT_NE(base, nullptr);
+        ASSERT_NE(blend, nullptr);
+        EXPECT_EQ(mesh.batches.size(), 2u);
+        for (const zq::TerrainVertex& v : verticesOf(mesh, *base))
+        {
+            ASSERT_EQ(v.mode, 1.0f);
+            ASSERT_EQ(v.alpha, 1.0f);
+        }
+        for (const zq::TerrainVertex& v : verticesOf(mesh, *blend))
+        {
+            ASSERT_EQ(v.mode, c.blendMode);
+            ASSERT_NEAR(v.alpha, 128.0f / 255.0f, 1e-6f);
+        }
+    }
+}
+
+TEST_F(TerrainRendererTest, underwaterMapsGetTheOverlayInsteadOfTheBlendAndNoGrass)
+{
+    std::fill(layer2.begin(), layer2.end(), 5);
+    std::fill(alpha.begin(), alpha.end(), 0);
+    alpha[cell(40, 40)] = 255; // touches the four cells around corner (40, 40)
+    zq::TerrainSource s = source();
+    s.underwater = true; // the world leaves grass textures out on this map
+    const zq::TerrainMesh mesh = zq::buildTerrainMesh(s);
+    const zq::TerrainBatch* overlay = find(mesh, TerrainPass::Overlay, nullptr);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->indexCount, 6 * 4);
+    EXPECT_EQ(find(mesh, TerrainPass::Blend, tiles[5].get()), nullptr);
+    const std::vector<zq::TerrainVertex> corners = verticesOf(mesh, *overlay);
+    for (const zq::TerrainVertex& v : corners)
+    {
+        EXPECT_EQ(v.mode, 3.0f);
+        EXPECT_EQ(v.alpha, v.cellX == 40.0f && v.cellY == 40.0f ? 1.0f : 0.0f);
+    }
+
+    // Elsewhere the same cells blend layer 2 over layer 1.
+    s.underwater = false;
+    const zq::TerrainMesh dry = zq::buildTerrainMesh(s);
+    EXPECT_EQ(find(dry, TerrainPass::Overlay, nullptr), nullptr);
+    ASSERT_NE(find(dry, TerrainPass::Blend, tiles[5].get()), nullptr);
+    EXPECT_EQ(find(dry, TerrainPass::Blend, tiles[5].get())->indexCount, 6 * 4);
+}
+
+TEST_F(TerrainRendererTest, grassBladesStandTwiceThePaddedTextureHeight)
+{
+    heights[cell(7, 9)] = 10.0f;
+    heights[cell(8, 10)] = 30.0f;
+    phases[9] = 0.5f;
+    for (const int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        grass->scale = scale;
+        zq::TerrainSource s = source();
+        s.grassTextures[0] = grass.get();
+        const zq::TerrainMesh mesh = zq::buildTerrainMesh(s);
+        const zq::TerrainBatch* blades = find(mesh, TerrainPass::Grass, grass.get());
+        ASSERT_NE(blades, nullptr);
+        EXPECT_EQ(blades->indexCount, 6 * 255 * 255);
+        // The blade of cell (7, 9): its first vertex is the top on the cell's corner, leaning 50 units to -x.
+        const float tall = 64.0f * 2.0f / static_cast<float>(scale);
+        bool seen = false;
+        for (std::size_t i = 0; i + 3 < mesh.vertices.size(); i += 4)
+        {
+            const zq::TerrainVertex& top = mesh.vertices[i];
+            if (top.mode == 2.0f && top.cellX == 7.0f && top.cellY == 9.0f)
+            {
+                seen = true;
+                EXPECT_EQ(top.x, 650.0f);
+                EXPECT_EQ(top.y, 900.0f);
+                EXPECT_EQ(top.z, 10.0f + tall);
+                EXPECT_EQ(top.u, 7 * 0.25f + 0.5f);
+                const zq::TerrainVertex& top2 = mesh.vertices[i + 1];
+                EXPECT_EQ(top2.x, 750.0f);
+                EXPECT_EQ(top2.z, 30.0f + tall);
+                EXPECT_EQ((std::array{top2.cellX, top2.cellY}), (std::array{8.0f, 9.0f}));
+                EXPECT_EQ(mesh.vertices[i + 2].z, 30.0f);
+                EXPECT_EQ(mesh.vertices[i + 2].mode, 0.0f);
+                EXPECT_EQ(mesh.vertices[i + 3].v, 1.0f);
+            }
+        }
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST_F(TerrainRendererTest, batchesRunInPassThenTextureOrderWithContiguousIndices)
+{
+    // The left half grass tiles with blades, the right half rock blended with ground.
+    for (int y = 0; y < 256; ++y)
+    {
+        for (int x = 0; x < 256; ++x)
+        {
+            layer1[cell(x, y)] = x < 128 ? 1 : 7;
+            layer2[cell(x, y)] = 2;
+            alpha[cell(x, y)] = x < 128 ? 0 : 100;
+        }
+    }
+    zq::TerrainSource s = source();
+    s.grassTextures[1] = grass.get();
+    const zq::TerrainMesh mesh = zq::buildTerrainMesh(s);
+    ASSERT_GE(mesh.batches.size(), 4u);
+    std::int32_t next = 0;
+    for (std::size_t i = 0; i < mesh.batches.size(); ++i)
+    {
+        const zq::TerrainBatch& b = mesh.batches[i];
+        EXPECT_EQ(b.firstIndex, next);
+        next += b.indexCount;
+        if (i > 0)
+        {
+            const zq::TerrainBatch& a = mesh.batches[i - 1];
+            EXPECT_TRUE(a.pass < b.pass || (a.pass == b.pass && std::less<const zq::Texture*>()(a.texture, b.texture)));
+        }
+    }
+    EXPECT_EQ(static_cast<std::size_t>(next), mesh.indices.size());
+    // Cells 0..126 are plain layer 1; cell 127 touches the blended column 128, like cells 128..254.
+    EXPECT_EQ(find(mesh, TerrainPass::Base, tiles[1].get())->indexCount, 6 * 128 * 255);
+    EXPECT_EQ(find(mesh, TerrainPass::Base, tiles[7].get())->indexCount, 6 * 127 * 255);
+    EXPECT_EQ(find(mesh, TerrainPass::Blend, tiles[2].get())->indexCount, 6 * 128 * 255);
+    EXPECT_EQ(find(mesh, TerrainPass::Grass, grass.get())->indexCount, 6 * 127 * 255);
+}
+
+TEST_F(TerrainRendererTest, missingTexturesAndEmptyMapsMakeNothing)
+{
+    zq::TerrainSource s = source();
+    s.tileTextures[0] = nullptr;
+    EXPECT_TRUE(zq::buildTerrainMesh(s).batches.empty());
+
+    std::fill(attributes.begin(), attributes.end(), 0x08);
+    zq::TerrainRenderer renderer;
+    zq::gpu::clearDummyCalls();
+    renderer.build(source());
+    EXPECT_TRUE(renderer.batches().empty());
+    EXPECT_EQ(countCalls("makeBuffer"), 0u);
+    renderer.uploadLight();
+    EXPECT_EQ(countCalls("updateImage"), 0u);
+
+    // A source without grids (an empty world) builds nothing either.
+    EXPECT_TRUE(zq::buildTerrainMesh(zq::TerrainSource{}).vertices.empty());
+}
+
+TEST_F(TerrainRendererTest, lightBytesAreClampedRoundedAndKeepAnOpaqueFourthByte)
+{
+    zq::TerrainRenderer renderer;
+    ASSERT_EQ(renderer.lightBytes().size(), 262144u);
+    EXPECT_TRUE(std::all_of(renderer.lightBytes().begin(), renderer.lightBytes().end(),
+                            [](std::uint8_t b) { return b == 255; }));
+    std::vector<zq::Vec3> colours(65536, zq::Vec3{0.5f, -0.2f, 1.5f});
+    colours[1] = {0.0f, 1.0f, std::nanf("")};
+    renderer.setLight(colours);
+    const auto bytes = renderer.lightBytes();
+    EXPECT_EQ((std::array{bytes[0], bytes[1], bytes[2], bytes[3]}), (std::array<std::uint8_t, 4>{128, 0, 255, 255}));
+    EXPECT_EQ((std::array{bytes[4], bytes[5], bytes[6], bytes[7]}), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
+    // More colours than texels: the rest is ignored; fewer: the rest stays.
+    renderer.setLight(std::vector<zq::Vec3>(70000, zq::Vec3{}));
+    renderer.setLight(std::vector<zq::Vec3>(1, zq::Vec3{1, 1, 1}));
+    EXPECT_EQ(bytes[0], 255);
+    EXPECT_EQ(bytes[4], 0);
+
+    // The upload waits for a build.
+    zq::gpu::clearDummyCalls();
+    renderer.uploadLight();
+    EXPECT_EQ(countCalls("updateImage"), 0u);
+    renderer.build(source());
+    renderer.uploadLight();
+    EXPECT_EQ(countCalls("updateImage terrain light"), 1u);
+}
+
+TEST(TerrainAnimationTest, phasesFollowTheMapClockAndFlag)
+{
+    struct Case
+    {
+        std::int32_t map;
+        std::int64_t clock;
+        bool flag;
+        float scroll;
+        float wind;
+        float frequency;
+    };
+    const Case cases[] = {
+        {8, 50000, false, 10000 * 0.000025f, 50000 * 0.002f, 50.0f},
+        {0, 50000, false, 10000 * 0.00005f, 50000 * 0.002f, 5.0f},
+        {0, 50000, true, 10000 * 0.00005f, 14000 * 0.01f, 5.0f},
+        {8, 800000, true, 0.0f, 8000 * 0.01f, 50.0f},
+        {3, 800000, false, 0.0f, 80000 * 0.002f, 5.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const zq::TerrainDrawParams p = zq::terrainAnimation(c.map, c.clock, c.flag);
+        EXPECT_FLOAT_EQ(p.scrollPhase, c.scroll) << c.map << " " << c.clock;
+        EXPECT_FLOAT_EQ(p.windPhase, c.wind) << c.map << " " << c.clock;
+        EXPECT_EQ(p.windFrequency, c.frequency);
+        EXPECT_EQ(p.overlayTexture, nullptr);
+    }
+}
+
+TEST_F(TerrainRendererTest, uniformsScaleTexturesAndCarryTheViewsFog)
+{
+    zq::RenderView view;
+    view.view = zq::translationMatrix({1, 2, 3});
+    view.projection = zq::perspective(0.7f, 1.5f, 20.0f, 5000.0f);
+    view.fogColour = {0.1f, 0.2f, 0.3f, 0.4f};
+    view.fogStart = 2000;
+    view.fogEnd = 2700;
+    zq::TerrainDrawParams params{0.25f, 3.0f, 5.0f, nullptr};
+
+    tiles[0]->scale = 2; // 32 pixels at scale 2: 16 padded
+    const zq::TerrainVertexParams base = zq::terrainVertexParams(TerrainPass::Base, *tiles[3], view, params);
+    EXPECT_EQ(base.textureParams, (std::array{64.0f / 256.0f, 64.0f / 256.0f, 0.25f, 0.0f}));
+    EXPECT_EQ(base.wind, (std::array{3.0f, 5.0f, 10.0f, 0.002f}));
+    EXPECT_EQ(base.view, view.view.m);
+    EXPECT_EQ(base.viewProjection, zq::multiply(view.projection, view.view).m);
+    EXPECT_EQ(zq::terrainVertexParams(TerrainPass::Blend, *tiles[0], view, params).textureParams[0], 4.0f);
+    EXPECT_EQ(zq::terrainVertexParams(TerrainPass::Overlay, *tiles[0], view, params).textureParams[0], 1.0f);
+    EXPECT_EQ(zq::terrainVertexParams(TerrainPass::Overlay, *tiles[1], view, params).textureParams[1], 0.25f);
+    EXPECT_EQ(zq::terrainVertexParams(TerrainPass::Grass, *tiles[3], view, params).textureParams[0], 1.0f);
+
+    for (const TerrainPass pass : {TerrainPass::Base, TerrainPass::Blend, TerrainPass::Overlay, TerrainPass::Grass})
+    {
+        const zq::TerrainFragmentParams f = zq::terrainFragmentParams(pass, view);
+        EXPECT_EQ(f.fog, view.fogColour);
+        EXPECT_EQ(f.fogRange, (std::array{2000.0f, 2700.0f, 0.0f, 0.0f}));
+        const bool cut = pass == TerrainPass::Blend || pass == TerrainPass::Grass;
+        EXPECT_EQ(f.flags[0], cut ? 0.25f : 0.0f);
+    }
+}
+
+TEST_F(TerrainRendererTest, drawChangesStateOnlyWhenSomethingChanged)
+{
+    // Base quads of slots 0 and 1 (same width 32: the same vertex uniforms), base of slot 2 (width 128), a
+    // blend of slot 2, and grass.
+    for (int y = 0; y < 256; ++y)
+    {
+        for (int x = 0; x < 256; ++x)
+        {
+            layer1[cell(x, y)] = static_cast<std::uint8_t>(x < 100 ? 0 : x < 200 ? 4 : 2);
+            layer2[cell(x, y)] = 2;
+            alpha[cell(x, y)] = x >= 200 ? 90 : 0;
+        }
+    }
+    zq::TerrainSource s = source();
+    s.grassTextures[0] = grass.get();
+    zq::TerrainRenderer renderer;
+    renderer.build(s);
+    const std::vector<zq::TerrainBatch> batches = renderer.batches();
+    ASSERT_EQ(batches.size(), 5u); // base 0, 2, 4; blend 2; grass
+
+    const zq::Samplers samplers(1);
+    zq::RenderView view;
+    view.viewportX = 3;
+    view.viewportWidth = 320;
+    view.viewportHeight = 200;
+    zq::gpu::clearDummyCalls();
+    zq::gpu::beginPass({{}, {320, 200}, "test"});
+    renderer.draw(view, {}, samplers);
+    zq::gpu::endPass();
+    zq::gpu::commit();
+    const auto& calls = zq::gpu::dummyCalls();
+    EXPECT_EQ(countCalls("viewport 3 0 320 200"), 1u);
+    EXPECT_EQ(countCalls("applyPipeline terrain"), 3u); // base, blend, grass
+    EXPECT_EQ(countCalls("applyBindings"), 5u);         // a texture per batch
+    EXPECT_EQ(countCalls("draw "), 5u);
+    // Vertex uniforms: with each base texture whose width differs from the one before (slots 0 and 4 are 32
+    // wide, slot 2 is 128), then with the fresh pipelines of blend and grass; fragment uniforms only with a
+    // new pipeline. The base batches run in texture address order.
+    std::less<const zq::Texture*> before;
+    const zq::Texture* wide = tiles[2].get();
+    const bool wideInMiddle = before(tiles[0].get(), wide) == before(wide, tiles[4].get());
+    EXPECT_EQ(countCalls("applyUniforms 0 160"), wideInMiddle ? 5u : 4u);
+    EXPECT_EQ(countCalls("applyUniforms 1 48"), 3u);
+    for (const zq::TerrainBatch& b : batches)
+    {
+        const std::string draw = "draw " + std::to_string(b.firstIndex) + " " + std::to_string(b.indexCount) + " 1";
+        EXPECT_NE(std::find(calls.begin(), calls.end(), draw), calls.end()) << draw;
+    }
+
+    // Without batches nothing is drawn.
+    renderer.resetDrawLists();
+    zq::gpu::clearDummyCalls();
+    zq::gpu::beginPass({{}, {320, 200}, "test"});
+    renderer.draw(view, {}, samplers);
+    zq::gpu::endPass();
+    EXPECT_EQ(countCalls("viewport"), 0u);
+    EXPECT_EQ(countCalls("draw"), 0u);
+}
+
+TEST_F(TerrainRendererTest, theOverlayPassDrawsOnlyWithTheFramesTexture)
+{
+    std::fill(layer2.begin(), layer2.end(), 5);
+    std::fill(alpha.begin(), alpha.end(), 128);
+    zq::TerrainSource s = source();
+    s.underwater = true;
+    zq::TerrainRenderer renderer;
+    renderer.build(s);
+    ASSERT_EQ(renderer.batches().size(), 2u); // base of layer 1, the overlay
+    const zq::Samplers samplers(1);
+    zq::RenderView view;
+    view.viewportWidth = 64;
+    view.viewportHeight = 64;
+    for (const bool withOverlay : {false, true})
+    {
+        zq::gpu::clearDummyCalls();
+        zq::gpu::beginPass({{}, {64, 64}, "test"});
+        zq::TerrainDrawParams params;
+        params.overlayTexture = withOverlay ? tiles[9].get() : nullptr;
+        renderer.draw(view, params, samplers);
+        zq::gpu::endPass();
+        zq::gpu::commit();
+        EXPECT_EQ(countCalls("draw "), withOverlay ? 2u : 1u);
+    }
+}
+
+} // namespace

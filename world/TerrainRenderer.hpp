@@ -1,0 +1,148 @@
+// The terrain: one static mesh built from a map's grids, drawn with its own shader in four passes, lit from a
+// 256 x 256 light image refilled every frame so that dynamic lights need no rebuild.
+#pragma once
+
+#include "app/core/Math.hpp"
+#include "graphics/gpu/Gpu.hpp"
+#include "world/TerrainSource.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zq
+{
+
+struct RenderView;
+class Samplers;
+class Texture;
+
+enum class TerrainPass : std::int32_t
+{
+    Base = 0,    ///< the cell's ground tile, opaque
+    Blend = 1,   ///< tile layer 2 over layer 1 by the alpha layer
+    Overlay = 2, ///< the additive water overlay of the underwater map
+    Grass = 3,
+};
+
+/// Vertex modes: 0 plain, 1 scrolling texture (water), 2 swaying in the wind (grass tops), 3 the alpha as a grey
+/// level without the light image (the underwater overlay).
+struct TerrainVertex
+{
+    float x = 0.0f; // world units
+    float y = 0.0f;
+    float z = 0.0f;
+    float cellX = 0.0f; // the cell whose light the vertex takes
+    float cellY = 0.0f;
+    float u = 0.0f; // before scaling
+    float v = 0.0f;
+    float alpha = 0.0f;
+    float mode = 0.0f;
+};
+static_assert(sizeof(TerrainVertex) == 36);
+
+/// One draw: an index range of one pass and texture (none for the overlay pass, which takes the frame's).
+struct TerrainBatch
+{
+    TerrainPass pass = TerrainPass::Base;
+    const Texture* texture = nullptr;
+    std::int32_t firstIndex = 0;
+    std::int32_t indexCount = 0;
+};
+
+/// What the owner gives every frame.
+struct TerrainDrawParams
+{
+    float scrollPhase = 0.0f;
+    float windPhase = 0.0f;
+    float windFrequency = 0.0f;
+    const Texture* overlayTexture = nullptr; // for every overlay batch; may be null
+};
+
+/// The CPU side of a build: vertices, the combined index list and the batches in (pass, texture) order.
+struct TerrainMesh
+{
+    std::vector<TerrainVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<TerrainBatch> batches;
+};
+
+/// Builds the mesh of a map: cells 0..254 on both axes except those without ground (0x08); base, blended,
+/// overlay and grass quads as the layers, alphas and textures ask. Empty when no cell makes a quad.
+TerrainMesh buildTerrainMesh(const TerrainSource& source);
+
+/// The shader's vertex-stage uniform block (std140, 160 bytes).
+struct TerrainVertexParams
+{
+    std::array<float, 16> viewProjection{};
+    std::array<float, 16> view{};
+    std::array<float, 4> textureParams{}; // u scale, v scale, scroll phase, 0
+    std::array<float, 4> wind{};          // phase, frequency, amplitude, wind-to-v factor
+
+    friend bool operator==(const TerrainVertexParams&, const TerrainVertexParams&) = default;
+};
+static_assert(sizeof(TerrainVertexParams) == 160);
+
+/// The shader's fragment-stage uniform block (std140, 48 bytes).
+struct TerrainFragmentParams
+{
+    std::array<float, 4> fog{};      // colour, density
+    std::array<float, 4> fogRange{}; // start, end, 0, 0
+    std::array<float, 4> flags{};    // alpha cut-off, 0, 0, 0
+
+    friend bool operator==(const TerrainFragmentParams&, const TerrainFragmentParams&) = default;
+};
+static_assert(sizeof(TerrainFragmentParams) == 48);
+
+/// The vertex uniforms of one batch drawn with `texture`: a ground texture repeats every 64 / its padded width
+/// cells (16 for the overlay), grass is not scaled.
+TerrainVertexParams terrainVertexParams(TerrainPass pass, const Texture& texture, const RenderView& view,
+                                        const TerrainDrawParams& params);
+/// The fragment uniforms of one pass: the view's fog, and cut-off 0.25 for the blended and grass passes.
+TerrainFragmentParams terrainFragmentParams(TerrainPass pass, const RenderView& view);
+
+/// The scroll and wind phases for map N at the clock in whole milliseconds (the overlay texture left empty).
+TerrainDrawParams terrainAnimation(std::int32_t mapNumber, std::int64_t clockMs, bool eventFlag);
+
+/// Owned by a scene; main thread only, inside the graphics context's life.
+class TerrainRenderer
+{
+public:
+    static constexpr int kLightSide = 256;
+
+    /// The shader and the light image (all bytes 255); no mesh.
+    TerrainRenderer();
+    ~TerrainRenderer();
+    TerrainRenderer(const TerrainRenderer&) = delete;
+    TerrainRenderer& operator=(const TerrainRenderer&) = delete;
+
+    /// Replaces the mesh and the batches with those of the source.
+    void build(const TerrainSource& source);
+    /// Destroys the buffers and empties the batches: nothing is drawn until the next build.
+    void resetDrawLists();
+    /// Writes the light bytes of the first 65536 colours (each channel clamped to 0..1, x 255, rounded);
+    /// the fourth byte of a texel stays 255.
+    void setLight(std::span<const Vec3> colours);
+    /// Copies the light bytes into the light image; nothing while there are no batches. Once per frame.
+    void uploadLight();
+    /// Draws inside the open render pass; applies pipelines, bindings and uniforms only when they change.
+    void draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers);
+
+    const std::vector<TerrainBatch>& batches() const { return mBatches; }
+    std::span<const std::uint8_t> lightBytes() const { return mLight; }
+
+private:
+    gpu::Pipeline pipeline(TerrainPass pass);
+
+    gpu::Shader mShader;
+    std::array<gpu::Pipeline, 4> mPipelines{};
+    gpu::Buffer mVertexBuffer;
+    gpu::Buffer mIndexBuffer;
+    gpu::Image mLightImage;
+    gpu::View mLightView;
+    std::vector<std::uint8_t> mLight;
+    std::vector<TerrainBatch> mBatches;
+};
+
+} // namespace zq
