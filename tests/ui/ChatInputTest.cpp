@@ -57,6 +57,19 @@ TEST_F(ChatInputTest, enterOpensSubmitsAndClosesEmptyLines)
     EXPECT_EQ(chat.toggleOrSubmit(), (OutgoingChat{"again", ""}));
 }
 
+TEST_F(ChatInputTest, textOfTheEnterFrameStaysOut)
+{
+    // The scene asks the line for keys only in frames without Enter: the frame that opens it types nothing.
+    input.beginFrame();
+    input.text = "typed with Enter";
+    input.pressed[40] = true;
+    chat.toggleOrSubmit();
+    EXPECT_TRUE(chat.open);
+    EXPECT_EQ(chat.message.text, "");
+    type("next");
+    EXPECT_EQ(chat.message.text, "next");
+}
+
 TEST_F(ChatInputTest, messageStopsAt180UnitsAndTakesOnlyCodePageCharacters)
 {
     chat.toggleOrSubmit();
