@@ -106,6 +106,15 @@ TEST_F(GalleryTest, firstPageShowsTheStandInArtWhereTheWidgetsAre)
     }
 }
 
+TEST_F(GalleryTest, chatLinePageShowsItsTwoHalvesAndTheWhisperMark)
+{
+    render(3, 5, 5);
+    EXPECT_TRUE(near(at(188, 440), standIn("Interface/dialogue1.OZJ")));
+    EXPECT_TRUE(near(at(450, 441), standIn("Interface/dialogue2.OZJ")));
+    EXPECT_TRUE(near(at(440, 430), standIn("Interface/dialogue2_1.OZJ")));
+    EXPECT_TRUE(near(at(300, 300), clear, 1));
+}
+
 TEST_F(GalleryTest, okButtonLightsUnderTheMouse)
 {
     render(0, 300, 105);

@@ -239,6 +239,9 @@ constexpr DemoInterfacePicture kInterfacePictures[] = {
     {"Interface/ok2.OZJ", 70, 21, {96, 200, 96}},
     {"Interface/cancel.OZJ", 70, 21, {128, 48, 48}},
     {"Interface/cancel2.OZJ", 70, 21, {200, 96, 96}},
+    {"Interface/dialogue1.OZJ", 133, 29, {40, 56, 72}},
+    {"Interface/dialogue2.OZJ", 133, 29, {56, 40, 72}},
+    {"Interface/dialogue2_1.OZJ", 15, 16, {232, 200, 72}},
 };
 
 } // namespace

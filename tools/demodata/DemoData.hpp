@@ -57,7 +57,7 @@ struct DemoInterfacePicture
     int height;
     std::array<std::uint8_t, 3> rgb;
 };
-/// The interface pictures of the window frame and the message and menu boxes, as flat colours.
+/// The interface pictures of the window frame, the message and menu boxes and the chat line, as flat colours.
 std::span<const DemoInterfacePicture> demoInterfacePictures();
 /// Writes them under `folder`.
 void writeDemoInterface(const std::filesystem::path& folder);

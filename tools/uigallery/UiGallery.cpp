@@ -49,8 +49,12 @@ void drawFirstPage(UiCanvas& canvas, GalleryWidgets& widgets, const UiMouse& mou
 } // namespace
 
 GalleryWidgets::GalleryWidgets(TextureCache& textures)
-    : frame(textures), message(textures), prompt(textures), menu(textures, worldMenuItems()), field(10)
+    : frame(textures), message(textures), prompt(textures), menu(textures, worldMenuItems()), field(10), chat(textures)
 {
+    chat.toggleOrSubmit();
+    chat.message.setText("Hello there, anyone for the caves?");
+    chat.whisperName.setText("Ingrid");
+    chat.recentNames = {"", "Olle", "", "Tove", ""};
     message.show({"Welcome to the gallery.", "Every widget on one page."}, kWhite, true);
     prompt.showPrompt({"Enter the code"}, 7, kWhite);
     prompt.field.setText("1234");
@@ -69,8 +73,11 @@ void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameDat
     case 1:
         widgets.menu.draw(canvas, mouse, gameData);
         break;
-    default:
+    case 2:
         widgets.prompt.draw(canvas, mouse, time);
+        break;
+    default:
+        widgets.chat.draw(canvas, time);
         break;
     }
 }

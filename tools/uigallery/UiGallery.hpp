@@ -7,6 +7,7 @@
 #include "ui/MessageBox.hpp"
 #include "ui/TextField.hpp"
 #include "ui/WindowFrame.hpp"
+#include "ui/chat/ChatInput.hpp"
 
 #include <array>
 #include <filesystem>
@@ -25,7 +26,7 @@ namespace uigallery
 
 /// The clear colour of every page (red, green, blue, alpha as 0..1).
 inline constexpr std::array<float, 4> kClearColour{0.1f, 0.1f, 0.15f, 1.0f};
-inline constexpr int kPageCount = 3;
+inline constexpr int kPageCount = 4;
 
 /// The widgets the pages show, with their fixture contents.
 struct GalleryWidgets
@@ -37,10 +38,12 @@ struct GalleryWidgets
     MessageBox prompt;
     MenuBox menu;
     TextField field;
+    ChatInput chat;
 };
 
 /// Page 0: a right-hand window frame with title and close button, a two-line message box, a text field and
 /// labels. Page 1: the world scene's menu box. Page 2: a masked prompt. (The boxes share their fixed place.)
+/// Page 3: the open chat line with saved whisper names.
 void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameData& gameData, const UiMouse& mouse,
               double time);
 
