@@ -3,6 +3,7 @@
 
 #include "graphics/GameImage.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zq
@@ -89,6 +90,42 @@ TextureCache::Entry& TextureCache::load(std::string_view request, bool withMips)
         }
     }
     return entry;
+}
+
+Texture* TextureCache::addFlat(std::string_view request, std::int32_t width, std::int32_t height, std::int32_t scale,
+                               std::uint32_t colour)
+{
+    Image image;
+    image.width = std::max(width, 1);
+    image.height = std::max(height, 1);
+    const std::uint8_t texel[4] = {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                                   static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 24)};
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4)
+    {
+        std::memcpy(image.pixels.data() + i, texel, 4);
+    }
+    Texture made(image, false, texel[3] != 255, "flat");
+    made.scale = std::max(scale, 1);
+
+    std::string key = normalizeDataPath(gameImagePath(request));
+    auto found = mEntries.find(key);
+    if (found == mEntries.end())
+    {
+        found = mEntries.emplace(std::move(key), Entry{}).first;
+    }
+    Entry& entry = found->second;
+    entry.generation = 0;
+    if (entry.texture)
+    {
+        *entry.texture = std::move(made);
+    }
+    else
+    {
+        entry.texture = std::make_unique<Texture>(std::move(made));
+        mByTexture.emplace(entry.texture.get(), &entry);
+    }
+    return entry.texture.get();
 }
 
 void TextureCache::touch(const Texture* texture)

@@ -28,6 +28,11 @@ public:
     /// any case); withMips matters only when this request loads the picture. A picture that cannot be read or
     /// decoded gives the white texture, and is not tried again until a purge removes it.
     Texture* get(std::string_view request, bool withMips);
+    /// Registers a texture of one colour (0xAABBGGRR) under a picture name, reading no file: later requests of
+    /// that name get it. It is kept for good, has alpha unless the colour is opaque, and replaces in place what
+    /// the name held (pointers handed out stay valid). width and height are texels; scale is at least 1.
+    Texture* addFlat(std::string_view request, std::int32_t width, std::int32_t height, std::int32_t scale,
+                     std::uint32_t colour);
     /// Re-tags the entry of a texture the caller already holds; unknown textures are ignored.
     void touch(const Texture* texture);
     /// Frees every entry whose generation is neither 0 (kept for good) nor the current one.

@@ -71,9 +71,19 @@ float UiCanvas::textSize(std::int32_t windowHeight, float fontHeight)
     return std::round(std::max(static_cast<float>(windowHeight) / 768.0f, 1.0f) * fontHeight);
 }
 
+float UiCanvas::fontFactor() const
+{
+    if (mRegular == nullptr || !(mFontHeight > 0.0f))
+    {
+        return 1.0f;
+    }
+    return mRegular->pixelHeight() / mFontHeight;
+}
+
 void UiCanvas::beginFrame(std::int32_t width, std::int32_t height)
 {
     batch.clear();
+    calls.clear();
     if (width == mWidth && height == mHeight)
     {
         return;
@@ -219,23 +229,45 @@ void UiCanvas::drawWith(FaceChoice choice, float x, float y, std::string_view te
     }
 }
 
+void UiCanvas::recordText(UiCall::Face face, FaceChoice choice, float x, float y, std::string_view text,
+                          std::uint32_t colour, std::uint32_t background)
+{
+    if (!recording)
+    {
+        return;
+    }
+    UiCall call;
+    call.kind = UiCall::Kind::Text;
+    const float height = choice.face != nullptr ? choice.face->lineHeight() / scaleY : 0.0f;
+    call.rect = {x, y, widthWith(choice, text), height};
+    call.colour = colour;
+    call.background = background;
+    call.text.assign(text);
+    call.face = face;
+    calls.push_back(std::move(call));
+}
+
 void UiCanvas::drawText(float x, float y, std::string_view text, std::uint32_t colour, std::uint32_t background)
 {
+    recordText(UiCall::Face::Text, textFace(), x, y, text, colour, background);
     drawWith(textFace(), x, y, text, colour, background);
 }
 
 void UiCanvas::drawBoldText(float x, float y, std::string_view text, std::uint32_t colour, std::uint32_t background)
 {
+    recordText(UiCall::Face::Bold, boldTextFace(), x, y, text, colour, background);
     drawWith(boldTextFace(), x, y, text, colour, background);
 }
 
 void UiCanvas::drawLargeText(float x, float y, std::string_view text, std::uint32_t colour)
 {
+    recordText(UiCall::Face::Large, largeTextFace(), x, y, text, colour, 0);
     drawWith(largeTextFace(), x, y, text, colour, 0);
 }
 
 void UiCanvas::drawBrandText(float x, float y, std::string_view text, std::uint32_t colour)
 {
+    recordText(UiCall::Face::Brand, brandTextFace(), x, y, text, colour, 0);
     drawWith(brandTextFace(), x, y, text, colour, 0);
 }
 
@@ -288,6 +320,14 @@ void UiCanvas::addRect(float left, float top, float right, float bottom, std::ui
 
 void UiCanvas::fillRect(float x, float y, float width, float height, std::uint32_t colour)
 {
+    if (recording)
+    {
+        UiCall call;
+        call.kind = UiCall::Kind::FillRect;
+        call.rect = {x, y, width, height};
+        call.colour = colour;
+        calls.push_back(std::move(call));
+    }
     float x0 = x;
     float y0 = y;
     float x1 = x + width;
@@ -309,6 +349,17 @@ void UiCanvas::fillRect(float x, float y, float width, float height, std::uint32
 void UiCanvas::drawImage(const Texture* texture, float x, float y, float width, float height, std::uint32_t colour,
                          UiRect& source, std::int32_t blend)
 {
+    if (recording)
+    {
+        UiCall call;
+        call.kind = UiCall::Kind::Image;
+        call.rect = {x, y, width, height};
+        call.source = source;
+        call.texture = texture;
+        call.colour = colour;
+        call.blend = blend;
+        calls.push_back(std::move(call));
+    }
     if (texture == nullptr)
     {
         return;
@@ -374,6 +425,16 @@ void UiCanvas::drawImage(const Texture* texture, float x, float y, float width, 
 void UiCanvas::drawRotatedImage(const Texture* texture, float centreX, float centreY, float width, float height,
                                 float angle, std::uint32_t colour)
 {
+    if (recording)
+    {
+        UiCall call;
+        call.kind = UiCall::Kind::RotatedImage;
+        call.rect = {centreX - width * 0.5f, centreY - height * 0.5f, width, height};
+        call.texture = texture;
+        call.colour = colour;
+        call.blend = 1;
+        calls.push_back(std::move(call));
+    }
     const float cx = scaleX * centreX;
     const float cy = scaleY * centreY;
     const float hw = width * 0.5f * scaleX;
@@ -399,6 +460,27 @@ void UiCanvas::drawRotatedImage(const Texture* texture, float centreX, float cen
 void UiCanvas::drawQuad(const Texture* texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uvs,
                         std::uint32_t colour, std::int32_t blend, bool pixelSampling)
 {
+    if (recording)
+    {
+        UiCall call;
+        call.kind = UiCall::Kind::Quad;
+        float left = corners[0].x;
+        float top = corners[0].y;
+        float right = left;
+        float bottom = top;
+        for (const Vec2& point : corners)
+        {
+            left = std::min(left, point.x);
+            top = std::min(top, point.y);
+            right = std::max(right, point.x);
+            bottom = std::max(bottom, point.y);
+        }
+        call.rect = {left, top, right - left, bottom - top};
+        call.texture = texture;
+        call.colour = colour;
+        call.blend = blend;
+        calls.push_back(std::move(call));
+    }
     SpriteQuad quad;
     quad.texture = texture;
     quad.samplerKind = pixelSampling ? 3 : 2;
@@ -414,6 +496,17 @@ void UiCanvas::drawQuad(const Texture* texture, const std::array<Vec2, 4>& corne
 void UiCanvas::drawImageSkewed(const Texture* texture, float x, float y, float width, float height, UiRect uv,
                                std::uint32_t colour, std::int32_t blend)
 {
+    if (recording)
+    {
+        UiCall call;
+        call.kind = UiCall::Kind::SkewedImage;
+        call.rect = {x, y, width, height};
+        call.source = uv;
+        call.texture = texture;
+        call.colour = colour;
+        call.blend = blend;
+        calls.push_back(std::move(call));
+    }
     const float left = std::round(scaleX * x);
     const float top = std::round(scaleY * y);
     const float right = std::round(scaleX * (x + width));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,42 @@ struct UiRect
     float height = 0.0f;
 
     friend bool operator==(const UiRect&, const UiRect&) = default;
+};
+
+/// One drawing call as the canvas received it: kept in `UiCanvas::calls` while `UiCanvas::recording` is set, so
+/// that interface code can be checked without reading pixels.
+struct UiCall
+{
+    enum class Kind : std::uint8_t
+    {
+        Text,
+        FillRect,
+        Image,
+        RotatedImage,
+        Quad,
+        SkewedImage,
+    };
+    /// The face a text call asked for; None for every other kind.
+    enum class Face : std::uint8_t
+    {
+        None,
+        Text,
+        Bold,
+        Large,
+        Brand,
+    };
+
+    Kind kind = Kind::FillRect;
+    /// Text: (x, y, width, line height) in that face; images: the target rectangle; quads: the corners' bounds.
+    UiRect rect;
+    /// Images: the source as given (an empty width or height asks for the whole texture); skewed images: uv.
+    UiRect source;
+    const Texture* texture = nullptr;
+    std::uint32_t colour = 0;
+    std::uint32_t background = 0; ///< text only
+    std::int32_t blend = 0;
+    std::string text;
+    Face face = Face::None;
 };
 
 /// Scales the 640x480 virtual screen (origin top left) to the window's pixels and keeps four text faces
@@ -90,11 +127,17 @@ public:
 
     /// The text pixel size for a window height: round(max(height / 768, 1) x fontHeight).
     static float textSize(std::int32_t windowHeight, float fontHeight);
+    /// The regular face's pixel size over the configured font height; 1 without a regular face or a height
+    /// above 0. Widths divided by it are in pixels of the font at its configured height.
+    float fontFactor() const;
 
     SpriteBatch batch;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     bool clip = false;
+    /// While set, every drawing call is appended to `calls`; beginFrame empties the list.
+    bool recording = false;
+    std::vector<UiCall> calls;
 
     const Font* regularFace() const { return mRegular.get(); }
     const Font* boldFace() const { return mBold.get(); }
@@ -115,6 +158,8 @@ private:
     float widthWith(FaceChoice choice, std::string_view text) const;
     void drawWith(FaceChoice choice, float x, float y, std::string_view text, std::uint32_t colour,
                   std::uint32_t background);
+    void recordText(UiCall::Face face, FaceChoice choice, float x, float y, std::string_view text, std::uint32_t colour,
+                    std::uint32_t background);
     void addRect(float left, float top, float right, float bottom, std::uint32_t colour);
     void rebuild(std::unique_ptr<Font>& face, const std::vector<std::uint8_t>& bytes, float size, const char* name);
 

@@ -41,6 +41,7 @@ ServerSession::~ServerSession()
     mEvents.clear();
     mGameAddress.reset();
     wipePassword();
+    setRequestRecording(false);
     mGameServer.reset();
     mConnectServer.reset();
 }
@@ -108,6 +109,10 @@ void ServerSession::pushEvent(SessionEvent event)
 
 void ServerSession::sendPacket(std::vector<std::uint8_t> frame, bool encrypt)
 {
+    if (mRecordingRequests)
+    {
+        mRecordedRequests.push_back({frame, encrypt});
+    }
     if (!mGameServer)
     {
         platform::secureWipe(frame);
@@ -126,6 +131,24 @@ void ServerSession::sendPacket(std::vector<std::uint8_t> frame, bool encrypt)
         frame = std::move(enciphered);
     }
     mGameServer->queueSend(std::move(frame));
+}
+
+void ServerSession::setRequestRecording(bool on)
+{
+    mRecordingRequests = on;
+    if (!on)
+    {
+        for (RecordedRequest& request : mRecordedRequests)
+        {
+            platform::secureWipe(request.bytes);
+        }
+        mRecordedRequests.clear();
+    }
+}
+
+std::vector<ServerSession::RecordedRequest> ServerSession::takeRecordedRequests()
+{
+    return std::exchange(mRecordedRequests, {});
 }
 
 void ServerSession::send(const OutgoingPacket& packet)

@@ -81,6 +81,21 @@ public:
     /// A request built away from the session: its bytes are copied and sent with the packet's flag.
     void send(const OutgoingPacket& packet);
 
+    /// A request frame as it reached the send path, before the XOR step and the cipher.
+    struct RecordedRequest
+    {
+        std::vector<std::uint8_t> bytes;
+        bool encrypt = false;
+    };
+    /// Off at start. While on, the send path keeps a copy of every frame handed to it (with or without a game
+    /// connection); sending itself is unchanged. The copies are plain (a login frame holds the password), so
+    /// they are wiped when recording is switched off and when the session ends.
+    void setRequestRecording(bool on);
+    /// The frames recorded since the last call, oldest first; the caller owns the plain bytes.
+    std::vector<RecordedRequest> takeRecordedRequests();
+    /// The serial the next enciphered request will carry.
+    std::uint8_t nextSendSerial() const { return mSendSerial; }
+
     /// Builds a new connect-server connection to the client information's address; the old one, if any, is
     /// destroyed once the new one exists.
     void connectToConnectServer();
@@ -305,6 +320,8 @@ private:
     bool mEnteredWorld = false;
     std::uint32_t mSlowUntil = 0; ///< 0 when not slowed; set by the server's slow-down notice
     std::vector<SessionEvent> mEvents;
+    bool mRecordingRequests = false;
+    std::vector<RecordedRequest> mRecordedRequests;
     PingWorker mPing; // last: the thread starts once everything else exists
 };
 

@@ -309,6 +309,7 @@ bool Audio::running() const
 
 void Audio::play(std::string_view path, float volume)
 {
+    record(SoundRequest::Kind::Play, path, volume);
     State& s = *mState;
     if (!s.running)
     {
@@ -326,6 +327,7 @@ void Audio::play(std::string_view path, float volume)
 
 void Audio::playLoop(std::string_view path)
 {
+    record(SoundRequest::Kind::Loop, path, 1.0f);
     State& s = *mState;
     if (!s.running)
     {
@@ -342,6 +344,7 @@ void Audio::playLoop(std::string_view path)
 
 void Audio::stopLoop(std::string_view path)
 {
+    record(SoundRequest::Kind::StopLoop, path, 1.0f);
     State& s = *mState;
     if (!s.running)
     {
@@ -358,6 +361,7 @@ void Audio::stopLoop(std::string_view path)
 
 void Audio::stop(std::string_view path)
 {
+    record(SoundRequest::Kind::Stop, path, 1.0f);
     State& s = *mState;
     if (!s.running)
     {
@@ -370,6 +374,24 @@ void Audio::stop(std::string_view path)
         {
             State::stopVoice(voice);
         }
+    }
+}
+
+void Audio::setRecording(bool on)
+{
+    mRecording = on;
+}
+
+std::vector<Audio::SoundRequest> Audio::takeRecorded()
+{
+    return std::exchange(mRecorded, {});
+}
+
+void Audio::record(SoundRequest::Kind kind, std::string_view path, float volume)
+{
+    if (mRecording)
+    {
+        mRecorded.push_back({kind, std::string(path), volume});
     }
 }
 

@@ -93,9 +93,34 @@ public:
     };
     std::optional<MusicInfo> music() const;
 
+    /// A sound request as the audio system received it, kept while recording is on (off at start) whether or
+    /// not a device runs: tests check what the interface asked to hear.
+    struct SoundRequest
+    {
+        enum class Kind : std::uint8_t
+        {
+            Play,
+            Loop,
+            StopLoop,
+            Stop,
+        };
+        Kind kind = Kind::Play;
+        std::string path; ///< as given
+        float volume = 1.0f;
+
+        friend bool operator==(const SoundRequest&, const SoundRequest&) = default;
+    };
+    void setRecording(bool on);
+    /// The requests recorded since the last call, oldest first.
+    std::vector<SoundRequest> takeRecorded();
+
 private:
+    void record(SoundRequest::Kind kind, std::string_view path, float volume);
+
     struct State;
     std::unique_ptr<State> mState;
+    bool mRecording = false;
+    std::vector<SoundRequest> mRecorded;
 };
 
 } // namespace zq

@@ -227,7 +227,43 @@ std::vector<std::uint8_t> logoPicture()
     return testkit::oztFromRgba(64, 32, 32, rgba);
 }
 
+// Sizes as the game's art has them; colours far enough apart to tell each picture on a captured frame.
+constexpr DemoInterfacePicture kInterfacePictures[] = {
+    {"Interface/Item_Back01.OZJ", 190, 256, {64, 48, 32}},
+    {"Interface/Item_Back02.OZJ", 190, 177, {48, 40, 56}},
+    {"Interface/Trading_line.OZJ", 190, 10, {176, 144, 64}},
+    {"Interface/exit_01.OZJ", 24, 24, {144, 32, 32}},
+    {"Interface/exit_02.OZJ", 24, 24, {224, 64, 64}},
+    {"Interface/Message_box.OZJ", 213, 64, {32, 48, 96}},
+    {"Interface/ok.OZJ", 70, 21, {48, 128, 48}},
+    {"Interface/ok2.OZJ", 70, 21, {96, 200, 96}},
+    {"Interface/cancel.OZJ", 70, 21, {128, 48, 48}},
+    {"Interface/cancel2.OZJ", 70, 21, {200, 96, 96}},
+    {"Interface/dialogue1.OZJ", 133, 29, {40, 56, 72}},
+    {"Interface/dialogue2.OZJ", 133, 29, {56, 40, 72}},
+    {"Interface/dialogue2_1.OZJ", 15, 16, {232, 200, 72}},
+};
+
 } // namespace
+
+std::span<const DemoInterfacePicture> demoInterfacePictures()
+{
+    return kInterfacePictures;
+}
+
+void writeDemoInterface(const std::filesystem::path& folder)
+{
+    for (const DemoInterfacePicture& picture : kInterfacePictures)
+    {
+        std::vector<std::uint8_t> rgb;
+        rgb.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+        for (int i = 0; i < picture.width * picture.height; ++i)
+        {
+            rgb.insert(rgb.end(), picture.rgb.begin(), picture.rgb.end());
+        }
+        write(folder, picture.path, testkit::ozjFromRgb(picture.width, picture.height, rgb, 95));
+    }
+}
 
 SimpleModulusKeys demoClientToServerKeys()
 {
@@ -312,6 +348,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoGameData(folder);
     writeDemoSounds(folder);
     writeDemoAssets(folder);
+    writeDemoInterface(folder);
     writeDemoQuests(folder);
     writeDemoMap(folder);
 }

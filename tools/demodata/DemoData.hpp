@@ -6,7 +6,10 @@
 #include "data/QuestKillTable.hpp"
 #include "data/SimpleModulusKeys.hpp"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace zq::demodata
@@ -45,6 +48,19 @@ inline constexpr const char* kDemoSparkPicture = "Object1/Spark.OZJ";
 
 /// Writes the demo pictures, the texture scale list, the box model and its effects file under `folder`.
 void writeDemoAssets(const std::filesystem::path& folder);
+
+/// A flat stand-in for an interface picture: its stored name, its real size and one colour (red, green, blue).
+struct DemoInterfacePicture
+{
+    const char* path;
+    int width;
+    int height;
+    std::array<std::uint8_t, 3> rgb;
+};
+/// The interface pictures of the window frame, the message and menu boxes and the chat line, as flat colours.
+std::span<const DemoInterfacePicture> demoInterfacePictures();
+/// Writes them under `folder`.
+void writeDemoInterface(const std::filesystem::path& folder);
 
 /// The demo quests: quest 0 asks for a Short Sword (level 2 and 100 coins), quest 1 is a kill quest.
 std::vector<QuestDefinition> demoQuests();

@@ -1,0 +1,204 @@
+// The chat entry line on the recorded canvas: opening and submitting, the whisper target, the 180-unit stop
+// and the code-page filter, saved names, click zones, Tab and drawing.
+#include "ui/chat/ChatInput.hpp"
+
+#include "tests/ui/UiTestCanvas.hpp"
+#include "ui/UiMouse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+using zq::ChatInput;
+using zq::OutgoingChat;
+using zq::UiCall;
+using zq::test::sameRect;
+
+constexpr int kTab = 43;
+const std::string kClick = "Sound/iButtonClick.wav";
+
+class ChatInputTest : public zq::test::UiTest
+{
+protected:
+    void type(std::string text, bool tab = false)
+    {
+        input.beginFrame();
+        input.text = std::move(text);
+        input.pressed[kTab] = tab;
+        chat.handleInput(input, canvas);
+    }
+
+    ChatInput chat{textures};
+};
+
+TEST_F(ChatInputTest, enterOpensSubmitsAndClosesEmptyLines)
+{
+    EXPECT_EQ(chat.toggleOrSubmit(), std::nullopt);
+    EXPECT_TRUE(chat.open);
+    EXPECT_EQ(chat.toggleOrSubmit(), std::nullopt); // empty message: closes
+    EXPECT_FALSE(chat.open);
+
+    chat.toggleOrSubmit();
+    type("hello");
+    chat.setWhisperTarget("Friendname12");
+    EXPECT_EQ(chat.whisperName.text, "Friendname");
+    EXPECT_EQ(chat.toggleOrSubmit(), (OutgoingChat{"hello", "Friendname"}));
+    EXPECT_FALSE(chat.open);
+    EXPECT_EQ(chat.message.text, "");
+    EXPECT_EQ(chat.whisperName.text, "Friendname"); // the name stays
+
+    chat.toggleOrSubmit();
+    type("again");
+    chat.whisperOn = false;
+    EXPECT_EQ(chat.toggleOrSubmit(), (OutgoingChat{"again", ""}));
+}
+
+TEST_F(ChatInputTest, textOfTheEnterFrameStaysOut)
+{
+    // The scene asks the line for keys only in frames without Enter: the frame that opens it types nothing.
+    input.beginFrame();
+    input.text = "typed with Enter";
+    input.pressed[40] = true;
+    chat.toggleOrSubmit();
+    EXPECT_TRUE(chat.open);
+    EXPECT_EQ(chat.message.text, "");
+    type("next");
+    EXPECT_EQ(chat.message.text, "next");
+}
+
+TEST_F(ChatInputTest, messageStopsAt180UnitsAndTakesOnlyCodePageCharacters)
+{
+    chat.toggleOrSubmit();
+    type(std::string(59, 'W'));
+    EXPECT_LT(chat.message.length, 59u);
+    EXPECT_GT(chat.message.length, 0u);
+    EXPECT_LE(canvas.textWidth(chat.message.text + "_"), 180.0f);
+    EXPECT_GT(canvas.textWidth(chat.message.text + "W_"), 180.0f);
+
+    chat.message.setText({});
+    type("a\xD0\x96\xC3\xA9\xE2\x82\xAC"
+         "b"); // Cyrillic Zhe is dropped; e-acute and the euro sign fit
+    EXPECT_EQ(chat.message.text, "a\xC3\xA9\xE2\x82\xAC"
+                                 "b");
+
+    chat.message.setText({});
+    type(std::string(70, 'i')); // narrow letters: the 59 code points stop first
+    EXPECT_EQ(chat.message.length, 59u);
+}
+
+TEST_F(ChatInputTest, tabSwitchesFocusOnlyWhileOpen)
+{
+    type("x", true);
+    EXPECT_EQ(chat.focus, 0);
+    EXPECT_EQ(chat.message.text, "");
+    chat.toggleOrSubmit();
+    type("Name", true);
+    EXPECT_EQ(chat.focus, 1);
+    EXPECT_EQ(chat.whisperName.text, "Name");
+    type("!", true);
+    EXPECT_EQ(chat.focus, 0);
+    EXPECT_EQ(chat.message.text, "!");
+    EXPECT_EQ(chat.whisperName.text, "Name"); // the whisper name gets no width check
+}
+
+TEST_F(ChatInputTest, savedNamesStepUpAndDownWithoutWrapping)
+{
+    chat.setWhisperTarget("first");
+    EXPECT_TRUE(chat.cycleWhisperTarget(-1));
+    EXPECT_EQ(chat.whisperName.text, "");
+    chat.setWhisperTarget("second");
+    EXPECT_TRUE(chat.cycleWhisperTarget(-1));
+    EXPECT_EQ(chat.recentIndex, 0);
+    EXPECT_FALSE(chat.cycleWhisperTarget(-1));
+    EXPECT_EQ(chat.recentIndex, 0);
+    EXPECT_TRUE(chat.cycleWhisperTarget(1));
+    EXPECT_EQ(chat.whisperName.text, "second");
+    EXPECT_TRUE(chat.cycleWhisperTarget(1));
+    EXPECT_EQ(chat.whisperName.text, "first");
+    EXPECT_TRUE(chat.cycleWhisperTarget(1));
+    EXPECT_TRUE(chat.cycleWhisperTarget(1));
+    EXPECT_EQ(chat.recentIndex, 4);
+    EXPECT_FALSE(chat.cycleWhisperTarget(1));
+}
+
+TEST_F(ChatInputTest, clicksPickTheFieldOrFlipTheWhisperMark)
+{
+    struct Case
+    {
+        float x, y;
+        bool taken;
+        int focus;
+        bool whisperOn;
+    };
+    const Case cases[] = {
+        {186, 415, true, 0, true},    {375.9f, 443.9f, true, 0, true}, {376, 420, true, 1, true},
+        {433.9f, 430, true, 1, true}, {434, 430, true, 1, false},      {453.9f, 430, true, 1, true},
+        {454, 430, false, 1, true},   {300, 444, false, 1, true},      {185.9f, 430, false, 1, true},
+    };
+    chat.toggleOrSubmit();
+    for (const Case& c : cases)
+    {
+        zq::UiMouse mouse;
+        mouse.x = c.x;
+        mouse.y = c.y;
+        mouse.clicked = true;
+        EXPECT_EQ(chat.handleClick(mouse, audio), c.taken) << c.x << ", " << c.y;
+        EXPECT_EQ(mouse.clicked, !c.taken);
+        EXPECT_EQ(chat.focus, c.focus) << c.x << ", " << c.y;
+        EXPECT_EQ(chat.whisperOn, c.whisperOn) << c.x << ", " << c.y;
+        EXPECT_EQ(playedSounds().size(), c.taken ? 1u : 0u);
+    }
+    chat.toggleOrSubmit(); // closed: clicks are left alone
+    zq::UiMouse mouse;
+    mouse.x = 300;
+    mouse.y = 430;
+    mouse.clicked = true;
+    EXPECT_FALSE(chat.handleClick(mouse, audio));
+    EXPECT_TRUE(mouse.clicked);
+}
+
+TEST_F(ChatInputTest, drawsTheBoxSavedNamesMarkAndFields)
+{
+    chat.draw(canvas, 0.0);
+    EXPECT_TRUE(canvas.calls.empty());
+
+    chat.toggleOrSubmit();
+    chat.recentNames = {"zero", "", "", "three", ""};
+    chat.message.setText("hi");
+    chat.whisperName.setText("Bob");
+    chat.draw(canvas, 0.0);
+    const auto images = callsOf(UiCall::Kind::Image);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_TRUE(sameRect(images[0].rect, {186, 415, 134, 29}));
+    EXPECT_TRUE(sameRect(images[0].source, {0, 0, 133, 29}));
+    EXPECT_EQ(images[0].blend, 0);
+    EXPECT_TRUE(sameRect(images[1].rect, {320, 415, 134, 29}));
+    EXPECT_TRUE(sameRect(images[2].rect, {432, 420, 15, 16}));
+    EXPECT_EQ(images[2].texture, chat.whisperMark);
+
+    const auto texts = callsOf(UiCall::Kind::Text);
+    ASSERT_EQ(texts.size(), 5u); // two saved names, the message with its caret, the name
+    EXPECT_EQ(texts[0].text, "zero");
+    EXPECT_TRUE(sameRect(texts[0].rect, {376, 392, texts[0].rect.width, texts[0].rect.height}));
+    EXPECT_EQ(texts[0].colour, 0xffc8c8c8u);
+    EXPECT_EQ(texts[0].background, 0x64000000u);
+    EXPECT_EQ(texts[1].text, "three");
+    EXPECT_FLOAT_EQ(texts[1].rect.y, 437);
+    EXPECT_EQ(texts[2].text, "hi");
+    EXPECT_TRUE(sameRect(texts[2].rect, {191, 422, texts[2].rect.width, texts[2].rect.height}));
+    EXPECT_EQ(texts[2].colour, 0xffd2e6ffu);
+    EXPECT_EQ(texts[3].text, "_");
+    EXPECT_EQ(texts[4].text, "Bob");
+    EXPECT_FLOAT_EQ(texts[4].rect.x, 376);
+
+    chat.whisperOn = false;
+    canvas.calls.clear();
+    chat.draw(canvas, 0.0);
+    EXPECT_EQ(callsOf(UiCall::Kind::Image).size(), 2u);
+}
+
+} // namespace

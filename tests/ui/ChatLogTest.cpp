@@ -1,0 +1,469 @@
+// The chat log: rows and wrapping, filter, history, ageing and lifted rows, scrolling, the view byte and
+// cycle, the filter command, and the wrap and halving helpers.
+#include "ui/chat/ChatLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::ChatLog;
+using zq::ChatPageRow;
+using zq::ChatTextWidth;
+
+// Every code point the same width.
+ChatTextWidth perCodePoint(float units)
+{
+    return {[units](std::string_view text) { return static_cast<float>(zq::chatCodePoints(text)) * units; }};
+}
+
+const ChatTextWidth kSix = perCodePoint(6.0f);
+
+std::string letters(std::size_t count, char first = 'a')
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        text.push_back(static_cast<char>(first + static_cast<char>(i % 26)));
+    }
+    return text;
+}
+
+std::vector<std::int64_t> pageSerials(const ChatLog& log, bool compact = false)
+{
+    std::vector<std::int64_t> serials;
+    for (const ChatPageRow& row : log.visibleRows(compact))
+    {
+        serials.push_back(log.lines[row.row].serial);
+    }
+    return serials;
+}
+
+TEST(ChatLogTest, shortMessagesStayWholeAndLongOnesWrapIntoTwoRows)
+{
+    struct Case
+    {
+        const char* name;
+        std::string speaker;
+        std::string text;
+        float unitsPerCodePoint;
+        std::vector<std::string> rows; // oldest first
+    };
+    const Case cases[] = {
+        {"19 code points, wide", "Bob", letters(16), 20.0f, {letters(16)}},
+        {"20 code points, narrow", "Bob", letters(17), 2.0f, {letters(17)}},
+        {"20 code points, wide", "Bob", letters(17), 20.0f, {letters(9), letters(17).substr(9)}},
+        {"long", "Bob", letters(100), 6.0f, {letters(30), letters(100).substr(30, 30)}},
+    };
+    for (const Case& c : cases)
+    {
+        ChatLog log;
+        log.add(c.speaker, c.text, zq::ChatNormal, perCodePoint(c.unitsPerCodePoint), false);
+        ASSERT_EQ(log.lines.size(), c.rows.size()) << c.name;
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+        {
+            const zq::ChatLine& row = log.lines[c.rows.size() - 1 - i];
+            EXPECT_EQ(row.text, c.rows[i]) << c.name;
+            EXPECT_EQ(row.name, i == 0 ? c.speaker : "") << c.name;
+            EXPECT_EQ(row.kind, zq::ChatNormal);
+        }
+    }
+}
+
+TEST(ChatLogTest, historyKeepsSpeakerlessAndNoticeMessagesWhole)
+{
+    ChatLog log;
+    const std::string longText = letters(100);
+    log.add("", longText, zq::ChatNormal, kSix, false);
+    EXPECT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.history[119].text, longText);
+    EXPECT_EQ(log.history[119].kind, zq::ChatNormal);
+    for (std::size_t i = 0; i < 119; ++i)
+    {
+        EXPECT_TRUE(log.history[i].text.empty() && log.history[i].name.empty()) << i;
+    }
+
+    log.add("Server", "Maintenance soon", zq::ChatNotice, kSix, false);
+    log.add("Bob", "hello", zq::ChatNormal, kSix, false); // a speaker's chat is not pinned
+    log.add("Eve", "psst", zq::ChatWhisper, kSix, false); // nor a whisper
+    log.add("Ann", "error", zq::ChatSystem, kSix, false);
+    EXPECT_EQ(log.history[117].text, longText);
+    EXPECT_EQ(zq::pinnedLineText(log.history[118]), "Server: Maintenance soon");
+    EXPECT_EQ(zq::pinnedLineText(log.history[119]), "Ann: error");
+    EXPECT_EQ(zq::pinnedLineText(log.history[117]), longText);
+}
+
+TEST(ChatLogTest, filterKeepsMatchingNormalLinesAndAsksForTheAlert)
+{
+    ChatLog log;
+    EXPECT_EQ(log.setFilter("/filter abc"), 755);
+    EXPECT_TRUE(log.add("Bob", "xabcx", zq::ChatNormal, kSix, true));
+    EXPECT_FALSE(log.add("Bob", "xabcx", zq::ChatNormal, kSix, false));
+    EXPECT_FALSE(log.add("Bob", "nothing here", zq::ChatNormal, kSix, true));
+    EXPECT_TRUE(log.add("abcman", "hi", zq::ChatNormal, kSix, true)); // the name matches
+    EXPECT_FALSE(log.add("Eve", "no filter word", zq::ChatWhisper, kSix, true));
+    EXPECT_FALSE(log.add("", "server notice", zq::ChatNotice, kSix, true));
+    ASSERT_EQ(log.lines.size(), 5u);
+    EXPECT_EQ(log.lines.back().text, "xabcx");
+    EXPECT_EQ(log.lines.front().text, "server notice");
+    EXPECT_FALSE(log.matchesFilter("ABC")); // case-sensitive
+}
+
+TEST(ChatLogTest, hiddenNormalChatIsNotStoredButRestartsTheAgeing)
+{
+    ChatLog log;
+    log.add("Bob", "one", zq::ChatNormal, kSix, false);
+    log.toggleShowNormal();
+    for (int i = 0; i < 40; ++i)
+    {
+        log.tick(kSix);
+    }
+    EXPECT_EQ(log.ageCountdown, 110);
+    log.add("Bob", "two", zq::ChatNormal, kSix, false);
+    EXPECT_EQ(log.ageCountdown, 150);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.shownCount(), 0);
+    log.toggleShowNormal();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines.front().text, "one");
+}
+
+TEST(ChatLogTest, rowsRiseOneSlotOnThe151stTickOfSilence)
+{
+    ChatLog log;
+    for (int i = 0; i < 200; ++i)
+    {
+        log.tick(kSix);
+    }
+    EXPECT_TRUE(log.history[119].text.empty());
+    for (int i = 0; i < 6; ++i)
+    {
+        log.add("", "line " + std::to_string(i), zq::ChatNotice, kSix, false);
+    }
+    const std::vector<ChatPageRow> before{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+    EXPECT_EQ(log.visibleRows(false), before);
+    for (int i = 0; i < 150; ++i)
+    {
+        log.tick(kSix);
+    }
+    EXPECT_EQ(log.lines.front().lift, 0);
+    const std::string pinned = log.history[119].text;
+    log.tick(kSix);
+    for (const zq::ChatLine& line : log.lines)
+    {
+        EXPECT_EQ(line.lift, 1);
+    }
+    EXPECT_EQ(log.history[118].text, pinned);
+    EXPECT_TRUE(log.history[119].text.empty()); // the pinned lines scroll away too
+    // The oldest row rose past the top: off the page, still stored.
+    const std::vector<ChatPageRow> after{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
+    EXPECT_EQ(log.visibleRows(false), after);
+    EXPECT_EQ(log.lines.size(), 6u);
+    // No ageing in the framed view or while scrolled back.
+    log.framed = true;
+    for (int i = 0; i < 151; ++i)
+    {
+        log.tick(kSix);
+    }
+    EXPECT_EQ(log.lines.front().lift, 1);
+}
+
+TEST(ChatLogTest, aScrolledPageStaysPutWhileMessagesArrive)
+{
+    ChatLog log;
+    for (int i = 0; i < 12; ++i)
+    {
+        log.add("", "line " + std::to_string(i), zq::ChatNotice, kSix, false);
+    }
+    log.scroll(-2);
+    EXPECT_EQ(log.scrollOffset, 2);
+    const std::vector<std::int64_t> page = pageSerials(log);
+    log.add("", "new", zq::ChatNotice, kSix, false);
+    EXPECT_EQ(log.scrollOffset, 3);
+    EXPECT_EQ(pageSerials(log), page);
+    // A hidden kind does not move the page.
+    log.toggleShowNormal();
+    log.add("Bob", "hidden", zq::ChatNormal, kSix, false);
+    EXPECT_EQ(pageSerials(log), page);
+    // Scrolling past either end is clamped; back to the newest with a large step.
+    log.scroll(-100);
+    EXPECT_EQ(log.scrollOffset, log.shownCount() - log.visibleLines);
+    log.scroll(100);
+    EXPECT_EQ(log.scrollOffset, 0);
+}
+
+TEST(ChatLogTest, scrollingIsClampedAndNeverNegative)
+{
+    ChatLog log;
+    for (int i = 0; i < 5; ++i)
+    {
+        log.add("", "line", zq::ChatNotice, kSix, false);
+    }
+    log.scroll(-3);
+    EXPECT_EQ(log.scrollOffset, 0); // fewer rows than a page: nothing happens
+    // Framed, the notices are hidden: with no shown rows the offset stays 0 rather than going below it.
+    for (int i = 0; i < 5; ++i)
+    {
+        log.add("", "line", zq::ChatNotice, kSix, false);
+    }
+    log.framed = true;
+    log.scroll(-3);
+    EXPECT_EQ(log.scrollOffset, 0);
+    EXPECT_TRUE(log.visibleRows(false).empty());
+}
+
+TEST(ChatLogTest, onePageBackWalksOverLiftedRows)
+{
+    struct Case
+    {
+        std::vector<int> lifts; // newest first
+        int scroll;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6}, {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 5}, {{0, 0, 2, 2, 2, 2, 2, 2, 2, 2}, 4},
+        {{0, 6, 6, 6, 6, 6, 6, 6, 6, 6}, 1}, {{5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        ChatLog log;
+        for (std::size_t i = 0; i < 14; ++i)
+        {
+            log.add("", "line", zq::ChatNotice, kSix, false);
+        }
+        for (std::size_t i = 0; i < c.lifts.size(); ++i)
+        {
+            log.lines[i].lift = c.lifts[i];
+        }
+        log.scroll(-6);
+        EXPECT_EQ(log.scrollOffset, c.scroll) << c.lifts[0] << "," << c.lifts[1] << "," << c.lifts[2];
+    }
+    // Only at the newest page of the unframed view; otherwise six rows.
+    ChatLog framed;
+    framed.framed = true;
+    for (std::size_t i = 0; i < 14; ++i)
+    {
+        framed.add("Bob", "line", zq::ChatNormal, kSix, false);
+        framed.lines.front().lift = 3;
+    }
+    framed.scroll(-6);
+    EXPECT_EQ(framed.scrollOffset, 6);
+}
+
+TEST(ChatLogTest, framedCompactPagesLeaveTheBottomSlotEmptyAndSkipHiddenRows)
+{
+    ChatLog log;
+    log.setViewByte(0x14); // framed, 3 rows
+    log.add("Bob", "old", zq::ChatNormal, kSix, false);
+    log.add("", "notice", zq::ChatNotice, kSix, false);
+    log.add("Bob", "mid", zq::ChatNormal, kSix, false);
+    log.add("Bob", "new", zq::ChatNormal, kSix, false);
+    const std::vector<ChatPageRow> wide{{0, 0}, {1, 1}, {3, 2}};
+    EXPECT_EQ(log.visibleRows(false), wide);
+    const std::vector<ChatPageRow> compact{{0, 1}, {1, 2}};
+    EXPECT_EQ(log.visibleRows(true), compact);
+}
+
+TEST(ChatLogTest, viewByteRoundTripsEveryValueButTheUnsavedOne)
+{
+    for (int value = 0; value < 255; ++value)
+    {
+        ChatLog log;
+        log.setViewByte(static_cast<std::uint8_t>(value));
+        EXPECT_EQ(log.viewByte(), value) << value;
+    }
+    ChatLog log;
+    log.setViewByte(0xFF);
+    EXPECT_EQ(log.viewByte(), 0x24);
+    EXPECT_TRUE(log.framed);
+    EXPECT_EQ(log.visibleLines, 6);
+    EXPECT_FLOAT_EQ(log.alpha, 0.4f);
+
+    log.visibleLines = 12;
+    log.setViewByte(0x07);
+    EXPECT_FALSE(log.framed);
+    EXPECT_EQ(log.visibleLines, 12);
+    EXPECT_EQ(log.viewByte(), 0x07);
+
+    log.setViewByte(0xF3);
+    EXPECT_EQ(log.visibleLines, 45);
+    log.setViewByte(0x1F);
+    EXPECT_FLOAT_EQ(log.alpha, 1.5f);
+
+    // The alpha steps save as the tenths they show.
+    ChatLog stepped;
+    const int expected[] = {6, 8, 2, 4, 6};
+    for (const int tenths : expected)
+    {
+        stepped.stepAlpha();
+        EXPECT_EQ(stepped.viewByte() & 0x0F, tenths);
+    }
+}
+
+TEST(ChatLogTest, viewCycleRunsThroughItsFourViews)
+{
+    ChatLog log;
+    struct View
+    {
+        bool framed;
+        int rows;
+    };
+    const View cycle[] = {{true, 3}, {true, 6}, {true, 30}, {false, 6}};
+    for (const View& view : cycle)
+    {
+        log.cycleLines();
+        EXPECT_EQ(log.framed, view.framed);
+        EXPECT_EQ(log.visibleLines, view.rows);
+    }
+    log.setViewByte(0x44);
+    log.cycleLines();
+    EXPECT_TRUE(log.framed);
+    EXPECT_EQ(log.visibleLines, 30);
+    log.setViewByte(0xB4); // 33 rows
+    log.cycleLines();
+    EXPECT_TRUE(log.framed);
+    EXPECT_EQ(log.visibleLines, 6);
+    log.visibleLines = 7; // not a count the cycle knows
+    log.cycleLines();
+    EXPECT_EQ(log.visibleLines, 7);
+}
+
+TEST(ChatLogTest, filterCommandSetsClearsAndReports)
+{
+    ChatLog log;
+    EXPECT_EQ(log.setFilter("/filter a b c d e f"), 755);
+    EXPECT_EQ(log.filterList(), "a, b, c, d, e");
+    EXPECT_EQ(log.setFilter("/filter"), 756);
+    EXPECT_EQ(log.filterList(), "");
+    EXPECT_EQ(log.setFilter("/filter"), std::nullopt);
+
+    // Thirty code points in all: a first word that would pass them changes nothing.
+    EXPECT_EQ(log.setFilter("/filter " + letters(20)), 755);
+    EXPECT_EQ(log.setFilter("/filter " + letters(11)), std::nullopt);
+    EXPECT_EQ(log.filter[0], letters(20));
+    // A later word that passes them is left out (the old first word still counts while slot 1 is decided).
+    EXPECT_EQ(log.setFilter("/filter  xyz   " + letters(28)), 755);
+    EXPECT_EQ(log.filter[0], "xyz");
+    EXPECT_EQ(log.filter[1], "");
+    // A command longer than 255 code points is ignored.
+    EXPECT_EQ(log.setFilter("/filter " + std::string(260, 'z')), std::nullopt);
+    EXPECT_EQ(log.filter[0], "xyz");
+}
+
+TEST(ChatLogTest, theOldestRowGoesAtTheLimit)
+{
+    ChatLog log;
+    for (int i = 1; i <= 151; ++i)
+    {
+        log.add("", std::to_string(i), zq::ChatNotice, kSix, false);
+    }
+    ASSERT_EQ(log.lines.size(), 150u);
+    EXPECT_EQ(log.lines.back().text, "2");
+    EXPECT_EQ(log.lines.front().text, "151");
+    EXPECT_EQ(log.lines.front().serial, 151);
+    EXPECT_EQ(log.nextSerial, 152);
+}
+
+TEST(ChatLogTest, halvesCutAtABlankNearTheMiddle)
+{
+    struct Case
+    {
+        std::string text, head, tail;
+    };
+    const Case cases[] = {
+        {"hello world foo", "hello", " world foo"},
+        {"abcdefghij", "abcdefg", "hij"},
+        {"ab cdefghijklmno", "ab cdefghi", "jklmno"},
+        {"ab", "", "ab"},
+        {"", "", ""},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto [head, tail] = zq::splitInHalves(c.text);
+        EXPECT_EQ(head, c.head) << c.text;
+        EXPECT_EQ(tail, c.tail) << c.text;
+    }
+}
+
+TEST(ChatLogTest, scrollBarGeometryAndThumbDrag)
+{
+    ChatLog log;
+    for (int i = 0; i < 12; ++i)
+    {
+        log.add("", "line", zq::ChatNotice, kSix, false);
+    }
+    log.scroll(-3);
+    const zq::ChatScrollBar bar = log.scrollBar(400, 200);
+    EXPECT_FLOAT_EQ(bar.trackTop, 221);
+    EXPECT_FLOAT_EQ(bar.trackBottom, 383);
+    EXPECT_FLOAT_EQ(bar.thumbHeight, 81);
+    EXPECT_FLOAT_EQ(bar.thumbTop, 261.5f);
+    EXPECT_EQ(log.scrollForThumb(bar, 200), 6);
+    EXPECT_EQ(log.scrollForThumb(bar, 303), 0);
+    EXPECT_EQ(log.scrollForThumb(bar, 250), 3);
+
+    ChatLog empty;
+    const zq::ChatScrollBar whole = empty.scrollBar(400, 200);
+    EXPECT_FLOAT_EQ(whole.thumbHeight, 162);
+    EXPECT_FLOAT_EQ(whole.thumbTop, 221);
+
+    ChatLog full;
+    for (int i = 0; i < 150; ++i)
+    {
+        full.add("", "line", zq::ChatNotice, kSix, false);
+    }
+    full.scroll(-75);
+    const zq::ChatScrollBar thin = full.scrollBar(100, 60);
+    EXPECT_FLOAT_EQ(thin.thumbHeight, 2);
+    EXPECT_FLOAT_EQ(thin.thumbTop, 71);
+    EXPECT_EQ(full.scrollForThumb(thin, 72), static_cast<int>(150.0f * (83 - 72 - 2 + 0.5f) / 21.0f));
+}
+
+TEST(ChatWrapTest, endsForAnyWidthAndCutsOnlyBetweenCodePoints)
+{
+    const std::string text =
+        "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\xE2\x82\xAC \xF0\x9F\x98\x80 caf\xC3\xA9 long line of words";
+    const ChatTextWidth widths[] = {
+        kSix,
+        perCodePoint(0.5f),
+        perCodePoint(1000.0f),
+        {[](std::string_view t) { return static_cast<float>(t.size()) * 3.0f; }},
+        {[](std::string_view t) { return t.size() % 2 == 0 ? 500.0f : 1.0f; }}, // not steady at all
+        {},
+    };
+    for (const ChatTextWidth& width : widths)
+    {
+        for (const int maxWidth : {-100, 0, 1, 5, 40, 180, 100000, 2147483647})
+        {
+            for (const int pieces : {1, 2, 5})
+            {
+                const std::vector<std::string> wrapped = zq::wrapChatText(text, maxWidth, pieces, width);
+                EXPECT_LE(wrapped.size(), static_cast<std::size_t>(pieces));
+                std::string joined;
+                for (const std::string& piece : wrapped)
+                {
+                    joined += piece;
+                    if (!piece.empty())
+                    {
+                        EXPECT_NE(static_cast<unsigned char>(piece[0]) & 0xC0, 0x80);
+                    }
+                }
+                EXPECT_EQ(text.substr(0, joined.size()), joined);
+                if (joined.size() < text.size())
+                {
+                    EXPECT_NE(static_cast<unsigned char>(text[joined.size()]) & 0xC0, 0x80);
+                }
+            }
+        }
+    }
+    // A text that fits is one piece; six units a code point make pieces of 30.
+    EXPECT_EQ(zq::wrapChatText("short", 180, 2, kSix), std::vector<std::string>{"short"});
+    EXPECT_EQ(zq::wrapChatText(letters(65), 180, 3, kSix),
+              (std::vector<std::string>{letters(30), letters(65).substr(30, 30), letters(65).substr(60)}));
+}
+
+} // namespace

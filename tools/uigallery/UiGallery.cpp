@@ -1,0 +1,144 @@
+// The interface gallery's pages and their rendering in a hidden window.
+#include "tools/uigallery/UiGallery.hpp"
+
+#include "app/core/DataFolder.hpp"
+#include "data/GameData.hpp"
+#include "graphics/FontFiles.hpp"
+#include "graphics/GraphicsContext.hpp"
+#include "graphics/RenderDevice.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "platform/SdlShim.hpp"
+#include "ui/UiDrawing.hpp"
+#include "ui/UiMouse.hpp"
+
+#include <SDL.h>
+
+#include <exception>
+#include <memory>
+
+namespace zq::uigallery
+{
+
+namespace
+{
+
+constexpr std::uint32_t kWhite = 0xffffffff;
+
+// The world scene's menu: its five game texts.
+std::vector<int> worldMenuItems()
+{
+    return {381, 382, 383, 385, 384};
+}
+
+void drawFirstPage(UiCanvas& canvas, GalleryWidgets& widgets, const UiMouse& mouse, double time)
+{
+    widgets.frame.draw(canvas, 450.0f, 0.0f, true);
+    drawWindowTitle(canvas, 450.0f, 0.0f, "Gallery");
+    const bool overClose = mouse.inside(609.0f, 4.0f, 24.0f, 24.0f);
+    drawCloseButton(canvas, overClose ? widgets.frame.closeHighlighted : widgets.frame.close, 609.0f, 4.0f, kWhite);
+
+    widgets.message.draw(canvas, mouse, time);
+
+    drawBoxedText(canvas, 20.0f, 180.0f, "Name:");
+    widgets.field.draw(canvas, 70.0f, 180.0f, 0xffd2e6ff, true, time);
+    drawLabel(canvas, 20.0f, 220.0f, "A centred label", 160.0f, 1, TextStyle{0xff00ffff, 0xcc402020, true});
+}
+
+} // namespace
+
+GalleryWidgets::GalleryWidgets(TextureCache& textures)
+    : frame(textures), message(textures), prompt(textures), menu(textures, worldMenuItems()), field(10), chat(textures)
+{
+    chat.toggleOrSubmit();
+    chat.message.setText("Hello there, anyone for the caves?");
+    chat.whisperName.setText("Ingrid");
+    chat.recentNames = {"", "Olle", "", "Tove", ""};
+    message.show({"Welcome to the gallery.", "Every widget on one page."}, kWhite, true);
+    prompt.showPrompt({"Enter the code"}, 7, kWhite);
+    prompt.field.setText("1234");
+    menu.visible = true;
+    field.setText("Stellan");
+}
+
+void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameData& gameData, const UiMouse& mouse,
+              double time)
+{
+    switch (page)
+    {
+    case 0:
+        drawFirstPage(canvas, widgets, mouse, time);
+        break;
+    case 1:
+        widgets.menu.draw(canvas, mouse, gameData);
+        break;
+    case 2:
+        widgets.prompt.draw(canvas, mouse, time);
+        break;
+    default:
+        widgets.chat.draw(canvas, time);
+        break;
+    }
+}
+
+std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int page, int width, int height, float mouseX,
+                                float mouseY)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        return std::nullopt;
+    }
+    platform::requestOpenGlContext();
+    SDL_Window* window =
+        SDL_CreateWindow("interface gallery", 0, 0, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    std::optional<Image> frame;
+    if (window != nullptr)
+    {
+        try
+        {
+            RenderDevice device(window, true);
+            GraphicsContext context(device.environment());
+            {
+                const DataFolder data(dataFolder);
+                GameData gameData;
+                try
+                {
+                    gameData = GameData(data, "Eng");
+                }
+                catch (const std::exception&)
+                {
+                    // Without game data the labels stay empty; the pictures still show.
+                }
+                const Samplers samplers(1);
+                TextureCache textures(data);
+                UiCanvas canvas(embeddedFont(1), 12.0f);
+                canvas.setBoldFont(embeddedFont(2));
+                GalleryWidgets widgets(textures);
+
+                canvas.beginFrame(width, height);
+                UiMouse mouse;
+                mouse.x = mouseX;
+                mouse.y = mouseY;
+                drawPage(page, canvas, widgets, gameData, mouse, 0.25);
+                canvas.upload();
+
+                device.requestCapture();
+                context.beginPass(device.swapchain(), kClearColour);
+                canvas.render(samplers, textures.white(), -1);
+                context.endPass();
+                device.present();
+                frame = device.takeCapture();
+            }
+        }
+        catch (const std::exception& error)
+        {
+            SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The gallery cannot draw: %s", error.what());
+        }
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return frame;
+}
+
+} // namespace zq::uigallery

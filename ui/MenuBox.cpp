@@ -1,0 +1,76 @@
+// The menu box: buttons, highlight and click.
+#include "ui/MenuBox.hpp"
+
+#include "data/GameData.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "ui/UiMouse.hpp"
+
+#include <utility>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr float kLeft = 260.0f;
+constexpr float kWidth = 120.0f;
+constexpr float kHeight = 22.0f;
+
+float buttonTop(std::size_t index)
+{
+    return 60.0f + 30.0f * static_cast<float>(index);
+}
+
+bool overButton(const UiMouse& mouse, float top)
+{
+    return mouse.x >= kLeft && mouse.x < kLeft + kWidth && mouse.y >= top && mouse.y < top + kHeight;
+}
+
+} // namespace
+
+MenuBox::MenuBox(TextureCache& textures, std::vector<int> textIds)
+    : background(textures.get("Interface/Message_box.jpg", false)), items(std::move(textIds))
+{
+}
+
+void MenuBox::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData& gameData) const
+{
+    if (!visible)
+    {
+        return;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        const float top = buttonTop(i);
+        UiRect source{0.0f, 0.0f, 213.0f, 64.0f};
+        canvas.drawImage(background, kLeft, top, kWidth, kHeight, 0xffffffff, source, 1);
+        if (overButton(mouse, top))
+        {
+            UiRect again{0.0f, 0.0f, 213.0f, 64.0f};
+            canvas.drawImage(background, kLeft, top, kWidth, kHeight, 0xff6699cc, again, 2);
+        }
+        const std::string& label = gameData.text(items[i]);
+        canvas.drawText(320.0f - canvas.textWidth(label) / 2.0f, top + 5.0f, label, 0xffffffff);
+    }
+}
+
+int MenuBox::clickedItem(UiMouse& mouse) const
+{
+    if (!mouse.clicked)
+    {
+        return -1;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        if (overButton(mouse, buttonTop(i)))
+        {
+            mouse.clicked = false;
+            return items[i];
+        }
+    }
+    return -1;
+}
+
+} // namespace zq

@@ -1,0 +1,32 @@
+// The game menu opened with Escape: a column of buttons labelled with game texts.
+#pragma once
+
+#include <vector>
+
+namespace zq
+{
+
+class GameData;
+class Texture;
+class TextureCache;
+class UiCanvas;
+struct UiMouse;
+
+/// Owned by value by the scenes, which set `visible` and act on the text id of the clicked button.
+class MenuBox
+{
+public:
+    MenuBox(TextureCache& textures, std::vector<int> textIds);
+
+    /// Button i is 120 x 22 at (260, 60 + 30 i), labelled with game text items[i].
+    void draw(UiCanvas& canvas, const UiMouse& mouse, const GameData& gameData) const;
+    /// The text id of the button under this frame's click, which it then clears; -1 (click left alone) when no
+    /// button is hit. It does not look at `visible`: the scenes ask only while the menu is shown.
+    int clickedItem(UiMouse& mouse) const;
+
+    const Texture* background = nullptr;
+    std::vector<int> items;
+    bool visible = false;
+};
+
+} // namespace zq

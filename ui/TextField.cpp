@@ -1,0 +1,194 @@
+// The text field: typing, Backspace, setting and drawing.
+#include "ui/TextField.hpp"
+
+#include "app/core/Input.hpp"
+#include "graphics/FontRaster.hpp"
+#include "graphics/UiCanvas.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr int kBackspace = 42;
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t countCodePoints(std::string_view text)
+{
+    std::size_t count = 0;
+    std::size_t position = 0;
+    while (position < text.size())
+    {
+        decodeUtf8(text, position);
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+char32_t decodeTextCodePoint(std::string_view text, std::size_t& position)
+{
+    const std::int32_t value = decodeUtf8(text, position);
+    if (value < 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    {
+        return kReplacement;
+    }
+    return static_cast<char32_t>(value);
+}
+
+TextField::TextField(std::size_t limit, bool mask, Filter accepted)
+    : maxChars(limit), masked(mask), filter(std::move(accepted))
+{
+}
+
+TextField::TextField(TextField&& other) noexcept
+    : maxChars(other.maxChars), masked(other.masked), filter(other.filter), text(std::move(other.text)),
+      length(other.length)
+{
+    other.text.clear();
+    other.length = 0;
+}
+
+TextField& TextField::operator=(TextField&& other) noexcept
+{
+    if (this != &other)
+    {
+        maxChars = other.maxChars;
+        masked = other.masked;
+        filter = other.filter;
+        text = std::move(other.text);
+        length = other.length;
+        other.text.clear();
+        other.length = 0;
+    }
+    return *this;
+}
+
+void TextField::appendCodePoint(std::string& out, char32_t codePoint)
+{
+    const auto cp = static_cast<std::uint32_t>(codePoint);
+    if (cp < 0x80)
+    {
+        out.push_back(static_cast<char>(cp));
+    }
+    else if (cp < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    else if (cp < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | ((cp >> 18) & 0x07)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void TextField::handleInput(const Input& input, const Accept& accept)
+{
+    if (input.repeated[kBackspace] && !text.empty())
+    {
+        std::size_t cut = text.size() - 1;
+        while (cut > 0 && isContinuation(text[cut]))
+        {
+            --cut;
+        }
+        text.resize(cut);
+        length = countCodePoints(text);
+    }
+
+    const std::string_view typed = input.text;
+    std::size_t position = 0;
+    while (position < typed.size())
+    {
+        if (length >= maxChars)
+        {
+            return;
+        }
+        const char32_t codePoint = decodeTextCodePoint(typed, position);
+        if (codePoint < 32)
+        {
+            continue;
+        }
+        if (filter && !filter(codePoint))
+        {
+            continue;
+        }
+        std::string candidate = text;
+        appendCodePoint(candidate, codePoint);
+        if (accept && !accept(candidate))
+        {
+            return;
+        }
+        text = std::move(candidate);
+        ++length;
+    }
+}
+
+void TextField::setText(std::string_view value)
+{
+    text.clear();
+    length = 0;
+    std::size_t position = 0;
+    while (position < value.size() && length < maxChars)
+    {
+        appendCodePoint(text, decodeTextCodePoint(value, position));
+        ++length;
+    }
+}
+
+std::string TextField::shown() const
+{
+    return masked ? std::string(length, '*') : text;
+}
+
+void TextField::draw(UiCanvas& canvas, float x, float y, std::uint32_t color, bool focused, double time) const
+{
+    const std::string visible = shown();
+    canvas.drawText(x, y, visible, color);
+    if (focused && std::fmod(time, 1.0) < 0.5)
+    {
+        canvas.drawText(x + canvas.textWidth(visible), y, "_", color);
+    }
+}
+
+void TextField::drawTail(UiCanvas& canvas, float x, float y, std::uint32_t color, bool focused, double time,
+                         float maxWidth) const
+{
+    const std::string visible = shown();
+    std::string_view tail = visible;
+    const float toPixels = canvas.scaleX / canvas.fontFactor();
+    while (!tail.empty() && canvas.textWidth(tail) * toPixels > maxWidth)
+    {
+        std::size_t drop = 1;
+        while (drop < tail.size() && isContinuation(tail[drop]))
+        {
+            ++drop;
+        }
+        tail.remove_prefix(drop);
+    }
+    canvas.drawText(x, y, tail, color);
+    if (focused && static_cast<std::int64_t>(time / 0.04) % 2 == 0)
+    {
+        canvas.drawText(x + canvas.textWidth(tail), y, "_", color);
+    }
+}
+
+} // namespace zq
