@@ -188,7 +188,8 @@ TEST(TestKitTest, tablesKeepGapsAndItemBytesPackEveryField)
     builder.skill(3, skill).npcName(226, "Trainer");
 
     const zq::GameTables tables = builder.tables();
-    EXPECT_EQ(tables.textCount, 6u);
+    ASSERT_NE(tables.texts, nullptr);
+    EXPECT_EQ(tables.texts->size(), 6u);
     EXPECT_EQ(tables.text(5), "five");
     EXPECT_EQ(tables.text(2), "two");
     EXPECT_EQ(tables.text(3), "");
