@@ -90,6 +90,13 @@ void LauncherScene::startUpdate()
     config.launcherPath = mSetup.launcherPath;
     config.launcherSystem = mSetup.launcherSystem;
     config.selfUpdated = mSetup.selfUpdated;
+    config.codeChanged = [started = mDownloadStarted](UpdaterStatusCode code)
+    {
+        if (code == UpdaterStatusCode::Downloading)
+        {
+            *started = true;
+        }
+    };
     if (mSetup.adjustUpdater)
     {
         mSetup.adjustUpdater(config);
@@ -110,7 +117,7 @@ void LauncherScene::simulate(float step)
         mStatus = mUpdater->status();
     }
     const UpdaterStatusCode code = mStatus.code;
-    if (code == UpdaterStatusCode::Downloading)
+    if (code == UpdaterStatusCode::Downloading || *mDownloadStarted)
     {
         mSawDownload = true;
     }

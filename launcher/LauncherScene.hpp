@@ -8,6 +8,7 @@
 #include "launcher/WebFeeds.hpp"
 #include "launcher/updater/Updater.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -124,6 +125,9 @@ private:
     bool mRelaunched = false;
     bool mAutoPlayed = false;
     bool mSawDownload = false;
+    // Set from the updater's thread when it enters Downloading: a download shorter than one step would
+    // otherwise never be seen in a status copy, and a first installation would not relaunch.
+    std::shared_ptr<std::atomic<bool>> mDownloadStarted = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<HttpClient> mFeedClient;
     FetchTask mStatusTask;
     FetchTask mNewsTask;

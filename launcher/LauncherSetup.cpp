@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include <memory>
+
 namespace zq
 {
 
@@ -21,16 +23,39 @@ void openInBrowser(const std::string& url)
     SDL_OpenURL(url.c_str());
 }
 
-void setHandCursor(bool hand)
+// The pointer cursor is made on first use and released with the scene that used it, before SDL stops (SDL
+// frees its cursors when it quits, so one kept past that would dangle in a later run).
+class HandCursor
 {
-    // Made once and kept for the life of the process; the default cursor belongs to SDL.
-    static SDL_Cursor* pointer = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    SDL_Cursor* cursor = hand ? pointer : SDL_GetDefaultCursor();
-    if (cursor != nullptr)
+public:
+    HandCursor() = default;
+    HandCursor(const HandCursor&) = delete;
+    HandCursor& operator=(const HandCursor&) = delete;
+    ~HandCursor()
     {
-        SDL_SetCursor(cursor);
+        if (mPointer != nullptr)
+        {
+            SDL_SetCursor(SDL_GetDefaultCursor());
+            SDL_FreeCursor(mPointer);
+        }
     }
-}
+
+    void show(bool hand)
+    {
+        if (hand && mPointer == nullptr)
+        {
+            mPointer = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+        }
+        SDL_Cursor* cursor = hand ? mPointer : SDL_GetDefaultCursor();
+        if (cursor != nullptr)
+        {
+            SDL_SetCursor(cursor);
+        }
+    }
+
+private:
+    SDL_Cursor* mPointer = nullptr;
+};
 
 } // namespace
 
@@ -49,7 +74,7 @@ LauncherSetup programLauncherSetup()
     setup.relaunch = [](bool selfUpdated) { return relaunch(selfUpdated); };
     setup.launchGame = [] { return launchGame(); };
     setup.openUrl = openInBrowser;
-    setup.showHandCursor = setHandCursor;
+    setup.showHandCursor = [cursor = std::make_shared<HandCursor>()](bool hand) { cursor->show(hand); };
     return setup;
 }
 

@@ -10,6 +10,60 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
+# Under the virtual X server: waits for the relaunched launcher to settle (or the game to start), takes the
+# picture, then stops the launchers and the game through their process group.
+session() {
+    setsid "$game/launcher" "$@" &
+    local group=$!
+    echo "$group" >"$demo/launcher.group"
+    local settled=""
+    for _ in $(seq 900); do
+        if [ "$ZQ_DEMO_PLAY" = "1" ]; then
+            [ -f "$game/launch-ticket" ] && settled=yes && break
+        elif [ "$(grep -c 'GET /patches/manifest.sig' "$demo/server.log")" -ge 2 ] &&
+            [ "$(grep -c 'GET /api/launcher/news' "$demo/server.log")" -ge 2 ]; then
+            settled=yes && break
+        fi
+        kill -0 -- "-$group" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -n "$settled" ]; then
+        # The window opens out of darkness and its panels slide in over the first seconds.
+        sleep 5
+        local picture="$demo/launcher.png" window="VO Vovivi"
+        [ "$ZQ_DEMO_PLAY" = "1" ] && picture="$demo/game.png" && window=""
+        if [ -n "$window" ] && xwd -silent -name "$window" >"$demo/shot.xwd" 2>/dev/null; then
+            :
+        else
+            xwd -silent -root >"$demo/shot.xwd"
+        fi
+        xwdtopnm "$demo/shot.xwd" 2>/dev/null | pnmtopng >"$picture" || echo "Could not convert the picture." >&2
+        rm -f "$demo/shot.xwd"
+        echo "Saved $picture"
+        if [ "$ZQ_DEMO_PLAY" = "1" ]; then
+            echo "The game runs with its ticket:"
+            ps -o pid=,args= --sid "$group" | grep -- '--launch-ticket=' | sed 's/ticket=.*/ticket=(hidden)/' || true
+        fi
+    else
+        echo "The launcher did not settle in time." >&2
+    fi
+    # The launchers and the game take the TERM themselves and quit through their own loops.
+    kill -TERM -- "-$group" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 -- "-$group" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL -- "-$group" 2>/dev/null || true
+    [ -n "$settled" ]
+}
+
+# The part that runs inside the virtual X server (see the end of this script).
+if [ "${1:-}" = "--x-session" ]; then
+    shift
+    session "$@"
+    exit $?
+fi
+
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
@@ -99,53 +153,6 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export demo game
 export ZQ_DEMO_PLAY="${ZQ_DEMO_PLAY:-0}"
 
-# Under the virtual X server: waits for the relaunched launcher to settle (or the game to start), takes the
-# picture, then stops the launchers and the game through their process group.
-session() {
-    setsid "$game/launcher" "$@" &
-    local group=$!
-    echo "$group" >"$demo/launcher.group"
-    local settled=""
-    for _ in $(seq 900); do
-        if [ "$ZQ_DEMO_PLAY" = "1" ]; then
-            [ -f "$game/launch-ticket" ] && settled=yes && break
-        elif [ "$(grep -c 'GET /patches/manifest.sig' "$demo/server.log")" -ge 2 ] &&
-            [ "$(grep -c 'GET /api/launcher/news' "$demo/server.log")" -ge 2 ]; then
-            settled=yes && break
-        fi
-        kill -0 -- "-$group" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -n "$settled" ]; then
-        # The window opens out of darkness and its panels slide in over the first seconds.
-        sleep 5
-        local picture="$demo/launcher.png" window="VO Vovivi"
-        [ "$ZQ_DEMO_PLAY" = "1" ] && picture="$demo/game.png" && window=""
-        if [ -n "$window" ] && xwd -silent -name "$window" >"$demo/shot.xwd" 2>/dev/null; then
-            :
-        else
-            xwd -silent -root >"$demo/shot.xwd"
-        fi
-        xwdtopnm "$demo/shot.xwd" 2>/dev/null | pnmtopng >"$picture"
-        rm -f "$demo/shot.xwd"
-        echo "Saved $picture"
-        if [ "$ZQ_DEMO_PLAY" = "1" ]; then
-            echo "The game runs with its ticket:"
-            ps -o pid=,args= --sid "$group" | grep -- '--launch-ticket=' | sed 's/ticket=.*/ticket=(hidden)/' || true
-        fi
-    else
-        echo "The launcher did not settle in time." >&2
-    fi
-    # The launchers and the game take the TERM themselves and quit through their own loops.
-    kill -TERM -- "-$group" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 -- "-$group" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL -- "-$group" 2>/dev/null || true
-    [ -n "$settled" ]
-}
-
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     setsid "$game/launcher" "${arguments[@]}" &
     launcher_group=$!
@@ -156,9 +163,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     done
 else
     echo "No display: running the launcher under Xvfb."
-    export -f session
     xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 \
-        bash -c 'session "$@"' session "${arguments[@]}" || status=1
+        bash "$root/scripts/demo.sh" --x-session "${arguments[@]}" || status=1
 fi
 
 # The installed game must be the release, byte for byte.

@@ -71,8 +71,12 @@ LauncherSetup LauncherSceneTest::setup()
         config.availableBytes = [](const fs::path&) { return std::optional<std::uint64_t>(1ull << 40); };
         if (mHold)
         {
-            config.codeChanged = [this](UpdaterStatusCode code)
+            config.codeChanged = [this, scenes = config.codeChanged](UpdaterStatusCode code)
             {
+                if (scenes)
+                {
+                    scenes(code);
+                }
                 if (code == UpdaterStatusCode::Downloading)
                 {
                     std::unique_lock lock(mHoldMutex);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 
@@ -41,6 +44,22 @@ TEST_F(LauncherSceneTest, aFirstInstallationWithoutDataRelaunchesOnceThenQuits)
     }
     EXPECT_EQ(mRelaunches.size(), 1u);
     EXPECT_EQ(mLaunches, 0);
+}
+
+TEST_F(LauncherSceneTest, aFirstInstallationRelaunchesEvenWhenItsDownloadFellBetweenTwoSteps)
+{
+    addFile("Data/Local/text.bin", patternBytes(3000, 1));
+    publish("1.0");
+    start(setup());
+    // No step runs while the updater works, so no status copy ever shows Downloading.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(mGame / "launcher-manifest.sig") && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return scene().quitRequested(); }));
+    EXPECT_EQ(scene().status().code, UpdaterStatusCode::UpToDate);
+    EXPECT_EQ(mRelaunches, std::vector<bool>{false});
 }
 
 TEST_F(LauncherSceneTest, withGameDataAFinishedUpdateDoesNotRelaunch)
