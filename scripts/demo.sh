@@ -30,14 +30,17 @@ session() {
     if [ -n "$settled" ]; then
         # The window opens out of darkness and its panels slide in over the first seconds.
         sleep 5
-        local picture="$demo/launcher.png" window="VO Vovivi"
-        [ "$ZQ_DEMO_PLAY" = "1" ] && picture="$demo/game.png" && window=""
-        if [ -n "$window" ] && xwd -silent -name "$window" >"$demo/shot.xwd" 2>/dev/null; then
-            :
-        else
-            xwd -silent -root >"$demo/shot.xwd"
+        local picture="$demo/launcher.png"
+        # The whole screen: a window's own picture comes with its alpha in place of a colour. The launcher's
+        # 1280x720 window sits in the middle of the 1920x1080 screen; the game's picture keeps the screen.
+        local cut=(pnmcut -left 320 -top 180 -width 1280 -height 720)
+        if [ "$ZQ_DEMO_PLAY" = "1" ]; then
+            picture="$demo/game.png"
+            cut=(cat)
         fi
-        xwdtopnm "$demo/shot.xwd" 2>/dev/null | pnmtopng >"$picture" || echo "Could not convert the picture." >&2
+        xwd -silent -root >"$demo/shot.xwd"
+        xwdtopnm "$demo/shot.xwd" 2>/dev/null | "${cut[@]}" | pnmtopng >"$picture" ||
+            echo "Could not convert the picture." >&2
         rm -f "$demo/shot.xwd"
         echo "Saved $picture"
         if [ "$ZQ_DEMO_PLAY" = "1" ]; then
