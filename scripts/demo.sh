@@ -4,8 +4,9 @@
 # demo launcher that trusts that site's key, and lets it install the game into an empty folder: it checks,
 # downloads, finishes, starts itself again on the installed data and shows "Up to date - ready to play".
 # ZQ_DEMO_PLAY=1 also starts the game (the launcher gets "--play"), which receives its launch ticket.
-# Without a display it runs under a virtual X server, saves build/demo/launcher.png and ends by itself;
-# with one it ends when the launcher window is closed. Everything it starts stops with it.
+# Without a display it runs under a virtual X server, saves build/demo/launcher.png (not when the game is
+# started: the launcher is gone by then) and ends by itself; with one it ends when the launcher window is
+# closed. Everything it starts stops with it. It fails unless the game folder ends up equal to the release.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -27,26 +28,25 @@ session() {
         kill -0 -- "-$group" 2>/dev/null || break
         sleep 0.1
     done
-    if [ -n "$settled" ]; then
+    if [ -n "$settled" ] && [ "$ZQ_DEMO_PLAY" = "1" ]; then
+        # The launcher quit as it started the game; the game shows that it got its ticket.
+        sleep 2
+        if ps -o args= --sid "$group" | grep -q -- "$game/main --launch-ticket="; then
+            echo "The game runs with its ticket (written to $game/launch-ticket)."
+        else
+            echo "The game did not start." >&2
+            settled=""
+        fi
+    elif [ -n "$settled" ]; then
         # The window opens out of darkness and its panels slide in over the first seconds.
         sleep 5
-        local picture="$demo/launcher.png"
-        # The whole screen: a window's own picture comes with its alpha in place of a colour. The launcher's
-        # 1280x720 window sits in the middle of the 1920x1080 screen; the game's picture keeps the screen.
-        local cut=(pnmcut -left 320 -top 180 -width 1280 -height 720)
-        if [ "$ZQ_DEMO_PLAY" = "1" ]; then
-            picture="$demo/game.png"
-            cut=(cat)
-        fi
+        # The whole screen, cut to the launcher's 1280x720 window in its middle: a window's own picture
+        # comes with its alpha in place of a colour.
         xwd -silent -root >"$demo/shot.xwd"
-        xwdtopnm "$demo/shot.xwd" 2>/dev/null | "${cut[@]}" | pnmtopng >"$picture" ||
-            echo "Could not convert the picture." >&2
+        xwdtopnm "$demo/shot.xwd" 2>/dev/null | pnmcut -left 320 -top 180 -width 1280 -height 720 |
+            pnmtopng >"$demo/launcher.png" || echo "Could not convert the picture." >&2
         rm -f "$demo/shot.xwd"
-        echo "Saved $picture"
-        if [ "$ZQ_DEMO_PLAY" = "1" ]; then
-            echo "The game runs with its ticket:"
-            ps -o pid=,args= --sid "$group" | grep -- '--launch-ticket=' | sed 's/ticket=.*/ticket=(hidden)/' || true
-        fi
+        echo "Saved $demo/launcher.png"
     else
         echo "The launcher did not settle in time." >&2
     fi
