@@ -299,4 +299,33 @@ TEST_F(LauncherSceneTest, onlyNewsLinksUnderTheSiteOpen)
     EXPECT_EQ(mCursor, (std::vector<bool>{true, false}));
 }
 
+TEST_F(LauncherSceneTest, atMostThreeServerRowsAreDrawn)
+{
+    std::string servers;
+    for (int i = 0; i < 5; ++i)
+    {
+        servers +=
+            std::string(i > 0 ? "," : "") + R"({"name":"S)" + std::to_string(i) + R"(","online":true,"players":1})";
+    }
+    writeFeed("status", R"({"online":5,"max":9,"servers":[)" + servers + "]}");
+    auto s = setup();
+    s.publisherKey.reset();
+    start(s);
+    ASSERT_TRUE(pumpUntil([&] { return scene().feeds().serverStatus.has_value(); }));
+    ASSERT_EQ(scene().feeds().serverStatus->servers.size(), 5u);
+    scene().simulate(3.0f); // past the entrance, so the rows are drawn opaque
+    zq::FrameInfo frame;
+    frame.width = 1280;
+    frame.height = 720;
+    scene().prepare(frame);
+    // Each online row has one green status dot.
+    const auto& vertices = mApp->uiCanvas().batch.vertices();
+    int dots = 0;
+    for (std::size_t i = 0; i + 3 < vertices.size(); i += 4)
+    {
+        dots += vertices[i].colour == zq::launcher_colours::kGreen ? 1 : 0;
+    }
+    EXPECT_EQ(dots, 3);
+}
+
 } // namespace
