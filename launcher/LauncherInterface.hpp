@@ -1,6 +1,7 @@
 // The launcher interface's colours, drawing helpers and the texts and figures it shows, apart from the scene.
 #pragma once
 
+#include "graphics/Sprite.hpp"
 #include "launcher/WebFeeds.hpp"
 #include "launcher/updater/Updater.hpp"
 
@@ -17,31 +18,25 @@ namespace zq
 
 class UiCanvas;
 
-/// Packs a colour for the canvas: red in the lowest byte, alpha in the highest.
-constexpr std::uint32_t packColour(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255)
-{
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
-
 /// The interface's palette.
 namespace launcher_colours
 {
-inline constexpr std::uint32_t kInk = packColour(13, 15, 22);
+inline constexpr std::uint32_t kInk = packColour(13, 15, 22, 255);
 inline constexpr std::uint32_t kTitleBar = packColour(13, 15, 22, 216);
 inline constexpr std::uint32_t kFrame = packColour(13, 15, 22, 147);
 inline constexpr std::uint32_t kPanel = packColour(22, 24, 34, 191);
-inline constexpr std::uint32_t kSlate = packColour(39, 41, 53);
+inline constexpr std::uint32_t kSlate = packColour(39, 41, 53, 255);
 inline constexpr std::uint32_t kSlateRow = packColour(39, 41, 53, 204);
 inline constexpr std::uint32_t kSlateButton = packColour(39, 41, 53, 229);
-inline constexpr std::uint32_t kDarkSlate = packColour(33, 34, 44);
-inline constexpr std::uint32_t kLine = packColour(43, 46, 59);
-inline constexpr std::uint32_t kMuted = packColour(129, 133, 152);
-inline constexpr std::uint32_t kLight = packColour(222, 219, 211);
-inline constexpr std::uint32_t kGold = packColour(242, 185, 13);
-inline constexpr std::uint32_t kDimGold = packColour(143, 116, 36);
-inline constexpr std::uint32_t kBrightGold = packColour(255, 204, 51);
-inline constexpr std::uint32_t kRed = packColour(195, 34, 34);
-inline constexpr std::uint32_t kGreen = packColour(19, 236, 55);
+inline constexpr std::uint32_t kDarkSlate = packColour(33, 34, 44, 255);
+inline constexpr std::uint32_t kLine = packColour(43, 46, 59, 255);
+inline constexpr std::uint32_t kMuted = packColour(129, 133, 152, 255);
+inline constexpr std::uint32_t kLight = packColour(222, 219, 211, 255);
+inline constexpr std::uint32_t kGold = packColour(242, 185, 13, 255);
+inline constexpr std::uint32_t kDimGold = packColour(143, 116, 36, 255);
+inline constexpr std::uint32_t kBrightGold = packColour(255, 204, 51, 255);
+inline constexpr std::uint32_t kRed = packColour(195, 34, 34, 255);
+inline constexpr std::uint32_t kGreen = packColour(19, 236, 55, 255);
 } // namespace launcher_colours
 
 /// A rectangle of the interface (640x480 units) that eases its `hover` towards 1 while the mouse is inside.

@@ -223,9 +223,9 @@ void LauncherScene::drawInterface(const FrameInfo& frame)
             drawOutline(c, px - d, py - dy, pw + 2.0f * d, ph + 2.0f * dy, withAlpha(glow, e.f));
         }
     }
-    const std::uint32_t face = ready ? packColour(static_cast<std::uint32_t>(242.0f + 13.0f * hover),
-                                                  static_cast<std::uint32_t>(185.0f + 19.0f * hover),
-                                                  static_cast<std::uint32_t>(13.0f + 38.0f * hover))
+    const std::uint32_t face = ready ? packColour(static_cast<std::uint8_t>(242.0f + 13.0f * hover),
+                                                  static_cast<std::uint8_t>(185.0f + 19.0f * hover),
+                                                  static_cast<std::uint8_t>(13.0f + 38.0f * hover), 255)
                                      : kSlateButton;
     c.fillRect(px, py, pw, ph, withAlpha(face, e.f));
     drawOutline(c, px, py, pw, ph, withAlpha(ready ? kBrightGold : kLine, e.f));
@@ -239,7 +239,7 @@ void LauncherScene::drawInterface(const FrameInfo& frame)
     const float v = 1.0f - (3.0f - 2.0f * k) * k * k;
     if (v > 0.0f)
     {
-        c.fillRect(0.0f, 0.0f, 640.0f, 480.0f, packColour(0, 0, 0, static_cast<std::uint32_t>(255.0f * v)));
+        c.fillRect(0.0f, 0.0f, 640.0f, 480.0f, packColour(0, 0, 0, static_cast<std::uint8_t>(255.0f * v)));
     }
 }
 

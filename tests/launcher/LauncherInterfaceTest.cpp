@@ -255,7 +255,6 @@ TEST(LauncherInterfaceTest, newsLinksStopAboveTheFooter)
 
 TEST(LauncherInterfaceTest, colourMixAndFade)
 {
-    EXPECT_EQ(zq::packColour(1, 2, 3, 4), 0x04030201u);
     EXPECT_EQ(zq::lerpColour(zq::packColour(0, 100, 200, 255), zq::packColour(100, 0, 200, 55), 0.5f),
               zq::packColour(50, 50, 200, 155));
     EXPECT_EQ(zq::withAlpha(zq::packColour(1, 2, 3, 200), 0.5f), zq::packColour(1, 2, 3, 100));
