@@ -117,6 +117,13 @@ Application::Application(platform::Role role, ApplicationOptions options)
       },
       mFixedStep(kStepSeconds, kMaxStepsPerFrame)
 {
+    // The player's font comes first, so that a scene with faces of its own (the launcher) keeps them.
+    if (mSettings.fontBold || mSettings.fontItalic)
+    {
+        mUiCanvas.setFont(loadFontFile(mSettings.fontName).value_or(FontBytes{}),
+                          static_cast<float>(mSettings.fontHeight), mSettings.fontBold, mSettings.fontItalic);
+    }
+    mUiCanvas.setBoldFont(loadBoldFontFile(mSettings.fontName).value_or(FontBytes{}));
     if (mOptions.firstScene)
     {
         mScene = mOptions.firstScene(mServices);
@@ -146,12 +153,6 @@ Application::Application(platform::Role role, ApplicationOptions options)
     applyFrameCap();
     mAudio.setSoundVolume(volumeGain(mSettings.soundVolume));
     mAudio.setMusicVolume(volumeGain(mSettings.musicVolume));
-    if (mSettings.fontBold || mSettings.fontItalic)
-    {
-        mUiCanvas.setFont(loadFontFile(mSettings.fontName).value_or(FontBytes{}),
-                          static_cast<float>(mSettings.fontHeight), mSettings.fontBold, mSettings.fontItalic);
-    }
-    mUiCanvas.setBoldFont(loadBoldFontFile(mSettings.fontName).value_or(FontBytes{}));
     mApplied = mSettings;
     mLastWindowState = mWindow.state();
     updateTitle();

@@ -4,7 +4,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <span>
 
@@ -187,33 +186,6 @@ std::vector<std::string> installedFontFamilies()
     std::sort(families.begin(), families.end());
     families.erase(std::unique(families.begin(), families.end()), families.end());
     return families;
-}
-
-std::optional<FontBytes> readWholeFile(const std::filesystem::path& path)
-{
-    // A folder or a device opens as a stream too, with a size that means nothing.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-    {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-    {
-        return std::nullopt;
-    }
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-    {
-        return std::nullopt;
-    }
-    FontBytes bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-    {
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 FontBytes embeddedFont(int index)

@@ -2,6 +2,8 @@
 // in the program.
 #pragma once
 
+#include "app/core/WholeFile.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,9 +32,6 @@ std::optional<FontBytes> loadBoldFontFile(std::string_view family);
 
 /// Family names of the installed TrueType fonts, sorted by bytes, without duplicates.
 std::vector<std::string> installedFontFamilies();
-
-/// The file's bytes (an empty file gives an empty array); absent when it is no regular file or cannot be read.
-std::optional<FontBytes> readWholeFile(const std::filesystem::path& path);
 
 /// A copy of a font carried in the program: 0 Cinzel SemiBold, 1 Raleway Medium, 2 Raleway Bold; empty otherwise.
 FontBytes embeddedFont(int index);

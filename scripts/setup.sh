@@ -16,6 +16,8 @@ packages=(
     openssl zstd libjpeg-turbo-progs
     # OpenSSL's library: the SHA-256 benchmark's yardstick and the test HTTPS server
     libssl-dev
+    # the demo's picture of the launcher window on the virtual screen
+    x11-apps netpbm
 )
 
 missing=()

@@ -3,7 +3,6 @@
 
 #include "platform/SaveFile.hpp"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace zq
@@ -108,32 +107,6 @@ std::optional<LauncherState> parseLauncherState(std::string_view text)
         state.files.push_back(element.get<std::string>());
     }
     return state;
-}
-
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path)
-{
-    // A folder opens as a stream on Linux and reads as empty; it is not a file.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-    {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-    {
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    }
-    if (in.bad())
-    {
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)

@@ -1,6 +1,8 @@
 // The launcher's state files in the game folder: what was installed last, read and written whole.
 #pragma once
 
+#include "app/core/WholeFile.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -35,9 +37,6 @@ std::string formatLauncherState(const LauncherState& state);
 /// Reads a state text: an object whose "format" is the whole number 1, whose "version" is a string and
 /// whose "files" is a list of strings; other members are ignored. Anything else gives nothing.
 std::optional<LauncherState> parseLauncherState(std::string_view text);
-
-/// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path);
 
 /// Replaces the file with exactly `bytes` through a new temporary file beside it (its name followed by
 /// ".tmp" and a unique tail, created exclusively and never through a link), flushed to disk before the

@@ -41,7 +41,7 @@ void Updater::start()
     }
     catch (const std::system_error&)
     {
-        fail("Cannot start the updater's thread.");
+        fail("Cannot start the updater.");
     }
 }
 

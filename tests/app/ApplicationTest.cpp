@@ -275,12 +275,14 @@ TEST_F(ApplicationTest, bothRolesRunFramesDrawTheClearColourAndQuitOnTheQuitEven
         bool demoData;
         std::array<std::uint8_t, 3> colour;
         std::string title;
+        int tolerance;
     } cases[] = {
-        // The launcher's scene names the window itself and needs no game data.
-        {Role::Launcher, false, {13, 15, 22}, "VO Vovivi"},
-        {Role::Launcher, true, {13, 15, 22}, "VO Vovivi"},
+        // The launcher's scene names the window itself and needs no game data. Its window opens out of
+        // darkness: the first frames show the curtain over the interface, all but black.
+        {Role::Launcher, false, {0, 0, 0}, "VO Vovivi", 4},
+        {Role::Launcher, true, {0, 0, 0}, "VO Vovivi", 4},
         // The logo scene leaves the title to the game data's client information.
-        {Role::Game, true, {0, 0, 0}, demoTitle},
+        {Role::Game, true, {0, 0, 0}, demoTitle, 0},
     };
     for (const auto& c : cases)
     {
@@ -324,9 +326,10 @@ TEST_F(ApplicationTest, bothRolesRunFramesDrawTheClearColourAndQuitOnTheQuitEven
         for (const auto& [x, y] : points)
         {
             const std::size_t at = (static_cast<std::size_t>(y) * capture->width + x) * 3;
-            EXPECT_EQ(capture->pixels[at], c.colour[0]) << x << "," << y;
-            EXPECT_EQ(capture->pixels[at + 1], c.colour[1]) << x << "," << y;
-            EXPECT_EQ(capture->pixels[at + 2], c.colour[2]) << x << "," << y;
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                EXPECT_NEAR(capture->pixels[at + i], c.colour[i], c.tolerance) << x << "," << y;
+            }
         }
     }
 }
