@@ -1,26 +1,408 @@
-// Linux tray layer: no icon can be created, so every call takes the failure path.
+// Linux tray layer over the session D-Bus (sd-bus): a StatusNotifierItem for the icon and desktop notifications
+// for the balloons.
 #include "platform/TrayLayer.hpp"
+
+#include "platform/ProgramIcon.hpp"
+#include "platform/ProgramNames.hpp"
+#include "platform/TrayText.hpp"
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zq::platform
 {
 
-TrayLayer::~TrayLayer() = default;
-
-bool TrayLayer::addIcon(std::string_view, std::string_view, std::string_view)
+namespace
 {
-    return false;
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kNotificationsName = "org.freedesktop.Notifications";
+constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
+constexpr const char* kBusDriver = "org.freedesktop.DBus";
+
+// A desktop that does not answer within this time has no tray for us; F12 then waits no longer.
+constexpr std::uint64_t kCallTimeoutUs = 1'000'000;
+// A notification server may be started on demand for the first notice.
+constexpr std::uint64_t kNotifyTimeoutUs = 25'000'000;
+// How long the balloon stays.
+constexpr std::int32_t kBalloonTimeoutMs = 5000;
+// Messages handled per poll at most, so that a flood cannot stall a frame.
+constexpr int kMaxMessagesPerPoll = 256;
+
+// The icon in the item's pixel format: ARGB, 32 bits a pixel in network byte order.
+std::vector<std::uint8_t> itemPixels(const IconPixels& icon)
+{
+    std::vector<std::uint8_t> out(icon.rgba.size());
+    for (std::size_t i = 0; i + 3 < icon.rgba.size(); i += 4)
+    {
+        out[i] = icon.rgba[i + 3];
+        out[i + 1] = icon.rgba[i];
+        out[i + 2] = icon.rgba[i + 1];
+        out[i + 3] = icon.rgba[i + 2];
+    }
+    return out;
 }
 
-void TrayLayer::removeIcon() {}
-
-bool TrayLayer::showBalloon(std::string_view, std::string_view)
+// Appends the icon as one a(iiay) array.
+int appendPixmaps(sd_bus_message* m)
 {
-    return false;
+    const IconPixels& icon = programIcon();
+    static const std::vector<std::uint8_t> pixels = itemPixels(icon);
+    int r = sd_bus_message_open_container(m, 'a', "(iiay)");
+    r = r < 0 ? r : sd_bus_message_open_container(m, 'r', "iiay");
+    r = r < 0 ? r : sd_bus_message_append(m, "ii", icon.width, icon.height);
+    r = r < 0 ? r : sd_bus_message_append_array(m, 'y', pixels.data(), pixels.size());
+    r = r < 0 ? r : sd_bus_message_close_container(m);
+    return r < 0 ? r : sd_bus_message_close_container(m);
+}
+
+} // namespace
+
+struct TrayLayer::Connection
+{
+    sd_bus* bus = nullptr;
+    sd_bus_slot* item = nullptr;
+    sd_bus_slot* watcherMatch = nullptr;
+    sd_bus_slot* actionMatch = nullptr;
+    sd_bus_slot* pendingNotify = nullptr;
+    bool* restoreRequested = nullptr;
+    std::string title;
+    std::string uniqueName;
+    // The shown notice and the unique name of the server that showed it (only it may report a click on it).
+    std::optional<std::uint32_t> notification;
+    std::string notificationServer;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection()
+    {
+        sd_bus_slot_unref(pendingNotify);
+        sd_bus_slot_unref(actionMatch);
+        sd_bus_slot_unref(watcherMatch);
+        sd_bus_slot_unref(item);
+        // Sends what is queued (the balloon's close) before the connection, and with it the item, goes.
+        sd_bus_flush_close_unref(bus);
+    }
+
+    static int property(sd_bus*, const char*, const char*, const char* name, sd_bus_message* reply, void* self,
+                        sd_bus_error*);
+    static int activate(sd_bus_message* m, void* self, sd_bus_error*);
+    static int ignore(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
+    static int ownerChanged(sd_bus_message* m, void* self, sd_bus_error*);
+    static int actionInvoked(sd_bus_message* m, void* self, sd_bus_error*);
+    static int notifyAnswered(sd_bus_message* m, void* self, sd_bus_error*);
+
+    static const sd_bus_vtable* itemVtable();
+    bool start(const char* address);
+    bool watcherHasHost();
+    bool registerItem();
+    void notify(std::string_view balloonTitle, std::string_view balloonText);
+    void closeNotification();
+};
+
+const sd_bus_vtable* TrayLayer::Connection::itemVtable()
+{
+    // The item's properties and methods. sd-bus checks the argument types against these signatures and answers a
+    // call with wrong ones with an InvalidArgs error before a handler runs; properties are read-only.
+    static const sd_bus_vtable vtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("Category", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Id", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Title", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Status", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("IconName", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("IconPixmap", "a(iiay)", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("ItemIsMenu", "b", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_METHOD("Activate", "ii", "", activate, 0),
+        SD_BUS_METHOD("SecondaryActivate", "ii", "", activate, 0),
+        // A right click or the wheel does nothing, but answers.
+        SD_BUS_METHOD("ContextMenu", "ii", "", ignore, 0),
+        SD_BUS_METHOD("Scroll", "is", "", ignore, 0),
+        SD_BUS_VTABLE_END,
+    };
+    return vtable;
+}
+
+int TrayLayer::Connection::property(sd_bus*, const char*, const char*, const char* name, sd_bus_message* reply,
+                                    void* self, sd_bus_error*)
+{
+    const auto& c = *static_cast<const Connection*>(self);
+    const std::string_view property = name;
+    if (property == "Category")
+    {
+        return sd_bus_message_append(reply, "s", "ApplicationStatus");
+    }
+    if (property == "Id")
+    {
+        return sd_bus_message_append(reply, "s", std::string(kProgramTitle).c_str());
+    }
+    if (property == "Title")
+    {
+        return sd_bus_message_append(reply, "s", c.title.c_str());
+    }
+    if (property == "Status")
+    {
+        return sd_bus_message_append(reply, "s", "Active");
+    }
+    if (property == "IconName")
+    {
+        return sd_bus_message_append(reply, "s", "");
+    }
+    if (property == "IconPixmap")
+    {
+        return appendPixmaps(reply);
+    }
+    if (property == "ItemIsMenu")
+    {
+        return sd_bus_message_append(reply, "b", 0);
+    }
+    // ToolTip: no icon of its own, the title, no description.
+    int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+    r = r < 0 ? r : sd_bus_message_append(reply, "s", "");
+    r = r < 0 ? r : appendPixmaps(reply);
+    r = r < 0 ? r : sd_bus_message_append(reply, "ss", c.title.c_str(), "");
+    return r < 0 ? r : sd_bus_message_close_container(reply);
+}
+
+int TrayLayer::Connection::activate(sd_bus_message* m, void* self, sd_bus_error*)
+{
+    *static_cast<Connection*>(self)->restoreRequested = true;
+    return sd_bus_reply_method_return(m, "");
+}
+
+int TrayLayer::Connection::ownerChanged(sd_bus_message* m, void* self, sd_bus_error*)
+{
+    const char* sender = sd_bus_message_get_sender(m);
+    const char* name = nullptr;
+    const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
+    if (!sender || std::string_view(sender) != kBusDriver ||
+        sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0)
+    {
+        return 0;
+    }
+    // The watcher went away with our item: show the window again rather than leave it without a way back.
+    if (std::string_view(name) == kWatcherName && *newOwner == '\0')
+    {
+        *static_cast<Connection*>(self)->restoreRequested = true;
+    }
+    return 0;
+}
+
+int TrayLayer::Connection::actionInvoked(sd_bus_message* m, void* self, sd_bus_error*)
+{
+    auto& c = *static_cast<Connection*>(self);
+    const char* sender = sd_bus_message_get_sender(m);
+    std::uint32_t id = 0;
+    const char* action = nullptr;
+    if (!sender || !c.notification || c.notificationServer != sender || sd_bus_message_read(m, "us", &id, &action) < 0)
+    {
+        return 0;
+    }
+    if (id == *c.notification)
+    {
+        *c.restoreRequested = true;
+    }
+    return 0;
+}
+
+int TrayLayer::Connection::notifyAnswered(sd_bus_message* m, void* self, sd_bus_error*)
+{
+    auto& c = *static_cast<Connection*>(self);
+    c.pendingNotify = sd_bus_slot_unref(c.pendingNotify);
+    std::uint32_t id = 0;
+    const char* sender = sd_bus_message_get_sender(m);
+    // No notification server, or one that answers strangely: the notice is dropped.
+    if (sd_bus_message_is_method_error(m, nullptr) || !sender || sd_bus_message_read(m, "u", &id) < 0)
+    {
+        return 0;
+    }
+    c.notification = id;
+    c.notificationServer = sender;
+    return 0;
+}
+
+bool TrayLayer::Connection::start(const char* address)
+{
+    const char* unique = nullptr;
+    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
+        sd_bus_set_method_call_timeout(bus, kCallTimeoutUs) < 0 || sd_bus_start(bus) < 0 ||
+        sd_bus_get_unique_name(bus, &unique) < 0)
+    {
+        return false;
+    }
+    uniqueName = unique;
+    return sd_bus_add_object_vtable(bus, &item, kItemPath, kItemInterface, itemVtable(), this) >= 0 &&
+           sd_bus_add_match(bus, &watcherMatch,
+                            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                            "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'",
+                            ownerChanged, this) >= 0 &&
+           sd_bus_add_match(bus, &actionMatch,
+                            "type='signal',interface='org.freedesktop.Notifications',member='ActionInvoked',"
+                            "path='/org/freedesktop/Notifications'",
+                            actionInvoked, this) >= 0;
+}
+
+bool TrayLayer::Connection::watcherHasHost()
+{
+    int hostRegistered = 0;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    const int r = sd_bus_get_property_trivial(bus, kWatcherName, kWatcherPath, kWatcherName,
+                                              "IsStatusNotifierHostRegistered", &error, 'b', &hostRegistered);
+    sd_bus_error_free(&error);
+    return r >= 0 && hostRegistered;
+}
+
+bool TrayLayer::Connection::registerItem()
+{
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int r = sd_bus_call_method(bus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+                                     &error, &reply, "s", uniqueName.c_str());
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    return r >= 0;
+}
+
+void TrayLayer::Connection::notify(std::string_view balloonTitle, std::string_view balloonText)
+{
+    const IconPixels& icon = programIcon();
+    const std::string summary = cutTrayText(balloonTitle, kBalloonTitleMaxCodePoints);
+    const std::string body = cutTrayText(balloonText, kBalloonTextMaxCodePoints);
+    sd_bus_message* m = nullptr;
+    int r =
+        sd_bus_message_new_method_call(bus, &m, kNotificationsName, kNotificationsPath, kNotificationsName, "Notify");
+    r = r < 0 ? r
+              : sd_bus_message_append(m, "susss", std::string(kProgramTitle).c_str(), notification.value_or(0), "",
+                                      summary.c_str(), body.c_str());
+    // A click on the notice is its "default" action.
+    r = r < 0 ? r : sd_bus_message_append(m, "as", 2, "default", "");
+    // The program's icon goes along as the notice's image (width, height, row stride, alpha, bits, channels).
+    r = r < 0 ? r : sd_bus_message_open_container(m, 'a', "{sv}");
+    r = r < 0 ? r : sd_bus_message_open_container(m, 'e', "sv");
+    r = r < 0 ? r : sd_bus_message_append(m, "s", "image-data");
+    r = r < 0 ? r : sd_bus_message_open_container(m, 'v', "(iiibiiay)");
+    r = r < 0 ? r : sd_bus_message_open_container(m, 'r', "iiibiiay");
+    r = r < 0 ? r : sd_bus_message_append(m, "iiibii", icon.width, icon.height, icon.width * 4, 1, 8, 4);
+    r = r < 0 ? r : sd_bus_message_append_array(m, 'y', icon.rgba.data(), icon.rgba.size());
+    for (int i = 0; i < 4 && r >= 0; ++i)
+    {
+        r = sd_bus_message_close_container(m);
+    }
+    r = r < 0 ? r : sd_bus_message_append(m, "i", kBalloonTimeoutMs);
+    if (r >= 0)
+    {
+        // The answer is read by a later poll; a notice that never gets one is simply not shown.
+        pendingNotify = sd_bus_slot_unref(pendingNotify);
+        sd_bus_call_async(bus, &pendingNotify, m, notifyAnswered, this, kNotifyTimeoutUs);
+    }
+    sd_bus_message_unref(m);
+}
+
+void TrayLayer::Connection::closeNotification()
+{
+    if (!notification)
+    {
+        return;
+    }
+    sd_bus_message* m = nullptr;
+    if (sd_bus_message_new_method_call(bus, &m, kNotificationsName, kNotificationsPath, kNotificationsName,
+                                       "CloseNotification") >= 0 &&
+        sd_bus_message_append(m, "u", *notification) >= 0 && sd_bus_message_set_expect_reply(m, 0) >= 0)
+    {
+        sd_bus_send(bus, m, nullptr);
+    }
+    sd_bus_message_unref(m);
+    notification.reset();
+}
+
+TrayLayer::TrayLayer() = default;
+
+TrayLayer::~TrayLayer()
+{
+    removeIcon();
+}
+
+bool TrayLayer::ready() const
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address && *address;
+}
+
+bool TrayLayer::addIcon(std::string_view tooltip, std::string_view balloonTitle, std::string_view balloonText)
+{
+    removeIcon();
+    if (!ready())
+    {
+        return false;
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->restoreRequested = &mRestoreRequested;
+    connection->title = cutTrayText(tooltip, kTooltipMaxCodePoints);
+    // The watcher takes the item only when a host draws it; the item must be on the bus before it registers.
+    if (!connection->start(std::getenv("DBUS_SESSION_BUS_ADDRESS")) || !connection->watcherHasHost() ||
+        !connection->registerItem())
+    {
+        return false;
+    }
+    connection->notify(balloonTitle, balloonText);
+    mConnection = std::move(connection);
+    return true;
+}
+
+void TrayLayer::removeIcon()
+{
+    if (mConnection)
+    {
+        mConnection->closeNotification();
+        mConnection.reset();
+    }
+}
+
+bool TrayLayer::showBalloon(std::string_view title, std::string_view text)
+{
+    if (!mConnection)
+    {
+        return false;
+    }
+    mConnection->notify(title, text);
+    return true;
 }
 
 bool TrayLayer::takeRestoreRequest()
 {
-    return false;
+    if (mConnection)
+    {
+        int r = 1;
+        for (int i = 0; i < kMaxMessagesPerPoll && r > 0; ++i)
+        {
+            r = sd_bus_process(mConnection->bus, nullptr);
+        }
+        if (r < 0 || sd_bus_is_open(mConnection->bus) <= 0)
+        {
+            // The bus went away, and the icon with it.
+            mConnection.reset();
+            mRestoreRequested = true;
+        }
+    }
+    const bool requested = mRestoreRequested;
+    mRestoreRequested = false;
+    return requested;
+}
+
+std::string_view TrayLayer::busName() const
+{
+    return mConnection ? std::string_view(mConnection->uniqueName) : std::string_view();
 }
 
 } // namespace zq::platform

@@ -16,6 +16,8 @@ packages=(
     openssl zstd libjpeg-turbo-progs
     # OpenSSL's library: the SHA-256 benchmark's yardstick and the test HTTPS server
     libssl-dev
+    # sd-bus for the tray on the session D-Bus, and the private bus daemon the tray tests start
+    libsystemd-dev dbus-daemon
 )
 
 missing=()
