@@ -7,6 +7,7 @@
 #include "platform/TrayText.hpp"
 
 #include <systemd/sd-bus.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,13 @@ std::vector<std::uint8_t> itemPixels(const IconPixels& icon)
         out[i + 3] = icon.rgba[i + 2];
     }
     return out;
+}
+
+std::uint64_t now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000;
 }
 
 // Appends the icon as one a(iiay) array.
@@ -107,6 +115,9 @@ struct TrayLayer::Connection
     bool registerItem();
     void notify(std::string_view balloonTitle, std::string_view balloonText);
     void closeNotification();
+    // Waits (at most the call time-out) for the number of a notice still unanswered, so that the next notice
+    // can take its place and a close can reach it.
+    void awaitNotice();
 };
 
 const sd_bus_vtable* TrayLayer::Connection::itemVtable()
@@ -276,6 +287,7 @@ bool TrayLayer::Connection::registerItem()
 
 void TrayLayer::Connection::notify(std::string_view balloonTitle, std::string_view balloonText)
 {
+    awaitNotice();
     const IconPixels& icon = programIcon();
     const std::string summary = cutTrayText(balloonTitle, kBalloonTitleMaxCodePoints);
     const std::string body = cutTrayText(balloonText, kBalloonTextMaxCodePoints);
@@ -309,20 +321,31 @@ void TrayLayer::Connection::notify(std::string_view balloonTitle, std::string_vi
     sd_bus_message_unref(m);
 }
 
+void TrayLayer::Connection::awaitNotice()
+{
+    const std::uint64_t deadline = now() + kCallTimeoutUs;
+    while (pendingNotify && now() < deadline)
+    {
+        const int r = sd_bus_process(bus, nullptr);
+        if (r < 0 || (r == 0 && sd_bus_wait(bus, deadline - now()) < 0))
+        {
+            break;
+        }
+    }
+}
+
 void TrayLayer::Connection::closeNotification()
 {
+    awaitNotice();
     if (!notification)
     {
         return;
     }
-    sd_bus_message* m = nullptr;
-    if (sd_bus_message_new_method_call(bus, &m, kNotificationsName, kNotificationsPath, kNotificationsName,
-                                       "CloseNotification") >= 0 &&
-        sd_bus_message_append(m, "u", *notification) >= 0 && sd_bus_message_set_expect_reply(m, 0) >= 0)
-    {
-        sd_bus_send(bus, m, nullptr);
-    }
-    sd_bus_message_unref(m);
+    // Waits for the answer: the bus may drop a message its sender's connection closes right behind.
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_call_method(bus, kNotificationsName, kNotificationsPath, kNotificationsName, "CloseNotification", &error,
+                       nullptr, "u", *notification);
+    sd_bus_error_free(&error);
     notification.reset();
 }
 
