@@ -4,6 +4,7 @@
 
 #include "platform/ProgramIcon.hpp"
 #include "platform/ProgramNames.hpp"
+#include "platform/StatusNotifierItem.hpp"
 #include "platform/TrayText.hpp"
 
 #include <systemd/sd-bus.h>
@@ -21,8 +22,6 @@ namespace zq::platform
 namespace
 {
 
-constexpr const char* kItemPath = "/StatusNotifierItem";
-constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kNotificationsName = "org.freedesktop.Notifications";
@@ -38,38 +37,11 @@ constexpr std::int32_t kBalloonTimeoutMs = 5000;
 // Messages handled per poll at most, so that a flood cannot stall a frame.
 constexpr int kMaxMessagesPerPoll = 256;
 
-// The icon in the item's pixel format: ARGB, 32 bits a pixel in network byte order.
-std::vector<std::uint8_t> itemPixels(const IconPixels& icon)
-{
-    std::vector<std::uint8_t> out(icon.rgba.size());
-    for (std::size_t i = 0; i + 3 < icon.rgba.size(); i += 4)
-    {
-        out[i] = icon.rgba[i + 3];
-        out[i + 1] = icon.rgba[i];
-        out[i + 2] = icon.rgba[i + 1];
-        out[i + 3] = icon.rgba[i + 2];
-    }
-    return out;
-}
-
 std::uint64_t now()
 {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000;
-}
-
-// Appends the icon as one a(iiay) array.
-int appendPixmaps(sd_bus_message* m)
-{
-    const IconPixels& icon = programIcon();
-    static const std::vector<std::uint8_t> pixels = itemPixels(icon);
-    int r = sd_bus_message_open_container(m, 'a', "(iiay)");
-    r = r < 0 ? r : sd_bus_message_open_container(m, 'r', "iiay");
-    r = r < 0 ? r : sd_bus_message_append(m, "ii", icon.width, icon.height);
-    r = r < 0 ? r : sd_bus_message_append_array(m, 'y', pixels.data(), pixels.size());
-    r = r < 0 ? r : sd_bus_message_close_container(m);
-    return r < 0 ? r : sd_bus_message_close_container(m);
 }
 
 } // namespace
@@ -82,7 +54,7 @@ struct TrayLayer::Connection
     sd_bus_slot* actionMatch = nullptr;
     sd_bus_slot* pendingNotify = nullptr;
     bool* restoreRequested = nullptr;
-    std::string title;
+    StatusNotifierItemState itemState;
     std::string uniqueName;
     // The shown notice and the unique name of the server that showed it (only it may report a click on it).
     std::optional<std::uint32_t> notification;
@@ -101,15 +73,10 @@ struct TrayLayer::Connection
         sd_bus_flush_close_unref(bus);
     }
 
-    static int property(sd_bus*, const char*, const char*, const char* name, sd_bus_message* reply, void* self,
-                        sd_bus_error*);
-    static int activate(sd_bus_message* m, void* self, sd_bus_error*);
-    static int ignore(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
     static int ownerChanged(sd_bus_message* m, void* self, sd_bus_error*);
     static int actionInvoked(sd_bus_message* m, void* self, sd_bus_error*);
     static int notifyAnswered(sd_bus_message* m, void* self, sd_bus_error*);
 
-    static const sd_bus_vtable* itemVtable();
     bool start(const char* address);
     bool watcherHasHost();
     bool registerItem();
@@ -119,77 +86,6 @@ struct TrayLayer::Connection
     // can take its place and a close can reach it.
     void awaitNotice();
 };
-
-const sd_bus_vtable* TrayLayer::Connection::itemVtable()
-{
-    // The item's properties and methods. sd-bus checks the argument types against these signatures and answers a
-    // call with wrong ones with an InvalidArgs error before a handler runs; properties are read-only.
-    static const sd_bus_vtable vtable[] = {
-        SD_BUS_VTABLE_START(0),
-        SD_BUS_PROPERTY("Category", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-        SD_BUS_PROPERTY("Id", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-        SD_BUS_PROPERTY("Title", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-        SD_BUS_PROPERTY("Status", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-        SD_BUS_PROPERTY("IconName", "s", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-        SD_BUS_PROPERTY("IconPixmap", "a(iiay)", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-        SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-        SD_BUS_PROPERTY("ItemIsMenu", "b", property, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-        SD_BUS_METHOD("Activate", "ii", "", activate, 0),
-        SD_BUS_METHOD("SecondaryActivate", "ii", "", activate, 0),
-        // A right click or the wheel does nothing, but answers.
-        SD_BUS_METHOD("ContextMenu", "ii", "", ignore, 0),
-        SD_BUS_METHOD("Scroll", "is", "", ignore, 0),
-        SD_BUS_VTABLE_END,
-    };
-    return vtable;
-}
-
-int TrayLayer::Connection::property(sd_bus*, const char*, const char*, const char* name, sd_bus_message* reply,
-                                    void* self, sd_bus_error*)
-{
-    const auto& c = *static_cast<const Connection*>(self);
-    const std::string_view property = name;
-    if (property == "Category")
-    {
-        return sd_bus_message_append(reply, "s", "ApplicationStatus");
-    }
-    if (property == "Id")
-    {
-        return sd_bus_message_append(reply, "s", std::string(kProgramTitle).c_str());
-    }
-    if (property == "Title")
-    {
-        return sd_bus_message_append(reply, "s", c.title.c_str());
-    }
-    if (property == "Status")
-    {
-        return sd_bus_message_append(reply, "s", "Active");
-    }
-    if (property == "IconName")
-    {
-        return sd_bus_message_append(reply, "s", "");
-    }
-    if (property == "IconPixmap")
-    {
-        return appendPixmaps(reply);
-    }
-    if (property == "ItemIsMenu")
-    {
-        return sd_bus_message_append(reply, "b", 0);
-    }
-    // ToolTip: no icon of its own, the title, no description.
-    int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
-    r = r < 0 ? r : sd_bus_message_append(reply, "s", "");
-    r = r < 0 ? r : appendPixmaps(reply);
-    r = r < 0 ? r : sd_bus_message_append(reply, "ss", c.title.c_str(), "");
-    return r < 0 ? r : sd_bus_message_close_container(reply);
-}
-
-int TrayLayer::Connection::activate(sd_bus_message* m, void* self, sd_bus_error*)
-{
-    *static_cast<Connection*>(self)->restoreRequested = true;
-    return sd_bus_reply_method_return(m, "");
-}
 
 int TrayLayer::Connection::ownerChanged(sd_bus_message* m, void* self, sd_bus_error*)
 {
@@ -253,7 +149,7 @@ bool TrayLayer::Connection::start(const char* address)
         return false;
     }
     uniqueName = unique;
-    return sd_bus_add_object_vtable(bus, &item, kItemPath, kItemInterface, itemVtable(), this) >= 0 &&
+    return exportStatusNotifierItem(bus, &item, itemState) >= 0 &&
            sd_bus_add_match(bus, &watcherMatch,
                             "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                             "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'",
@@ -371,7 +267,8 @@ bool TrayLayer::addIcon(std::string_view tooltip, std::string_view balloonTitle,
     }
     auto connection = std::make_unique<Connection>();
     connection->restoreRequested = &mRestoreRequested;
-    connection->title = cutTrayText(tooltip, kTooltipMaxCodePoints);
+    connection->itemState.restoreRequested = &mRestoreRequested;
+    connection->itemState.title = cutTrayText(tooltip, kTooltipMaxCodePoints);
     // The watcher takes the item only when a host draws it; the item must be on the bus before it registers.
     if (!connection->start(std::getenv("DBUS_SESSION_BUS_ADDRESS")) || !connection->watcherHasHost() ||
         !connection->registerItem())
