@@ -69,7 +69,7 @@ struct TrayLayer::Connection
         sd_bus_slot_unref(actionMatch);
         sd_bus_slot_unref(watcherMatch);
         sd_bus_slot_unref(item);
-        // Sends what is queued (the balloon's close) before the connection, and with it the item, goes.
+        // Sends what is still queued before the connection, and with it the item, goes.
         sd_bus_flush_close_unref(bus);
     }
 
