@@ -52,10 +52,14 @@ struct TrayLayer::Connection
     sd_bus_slot* item = nullptr;
     sd_bus_slot* watcherMatch = nullptr;
     sd_bus_slot* actionMatch = nullptr;
+    sd_bus_slot* hostMatch = nullptr;
+    sd_bus_slot* hostQuery = nullptr;
     sd_bus_slot* pendingNotify = nullptr;
     bool* restoreRequested = nullptr;
     StatusNotifierItemState itemState;
     std::string uniqueName;
+    // The unique name of the watcher that took the item (only it may report that its host went away).
+    std::string watcherOwner;
     // The shown notice and the unique name of the server that showed it (only it may report a click on it).
     std::optional<std::uint32_t> notification;
     std::string notificationServer;
@@ -66,6 +70,8 @@ struct TrayLayer::Connection
     ~Connection()
     {
         sd_bus_slot_unref(pendingNotify);
+        sd_bus_slot_unref(hostQuery);
+        sd_bus_slot_unref(hostMatch);
         sd_bus_slot_unref(actionMatch);
         sd_bus_slot_unref(watcherMatch);
         sd_bus_slot_unref(item);
@@ -76,6 +82,8 @@ struct TrayLayer::Connection
     static int ownerChanged(sd_bus_message* m, void* self, sd_bus_error*);
     static int actionInvoked(sd_bus_message* m, void* self, sd_bus_error*);
     static int notifyAnswered(sd_bus_message* m, void* self, sd_bus_error*);
+    static int hostUnregistered(sd_bus_message* m, void* self, sd_bus_error*);
+    static int hostAnswered(sd_bus_message* m, void* self, sd_bus_error*);
 
     bool start(const char* address);
     bool watcherHasHost();
@@ -123,6 +131,38 @@ int TrayLayer::Connection::actionInvoked(sd_bus_message* m, void* self, sd_bus_e
     return 0;
 }
 
+int TrayLayer::Connection::hostUnregistered(sd_bus_message* m, void* self, sd_bus_error*)
+{
+    auto& c = *static_cast<Connection*>(self);
+    const char* sender = sd_bus_message_get_sender(m);
+    if (!sender || c.watcherOwner != sender)
+    {
+        return 0;
+    }
+    // One host went; another may still draw the item. Ask without waiting.
+    c.hostQuery = sd_bus_slot_unref(c.hostQuery);
+    sd_bus_call_method_async(c.bus, &c.hostQuery, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+                             hostAnswered, &c, "ss", kWatcherName, "IsStatusNotifierHostRegistered");
+    return 0;
+}
+
+int TrayLayer::Connection::hostAnswered(sd_bus_message* m, void* self, sd_bus_error*)
+{
+    auto& c = *static_cast<Connection*>(self);
+    c.hostQuery = sd_bus_slot_unref(c.hostQuery);
+    int hostRegistered = 1;
+    if (sd_bus_message_is_method_error(m, nullptr) || sd_bus_message_read(m, "v", "b", &hostRegistered) < 0)
+    {
+        return 0;
+    }
+    // Nothing draws the item any more: show the window again rather than leave it without a way back.
+    if (!hostRegistered)
+    {
+        *c.restoreRequested = true;
+    }
+    return 0;
+}
+
 int TrayLayer::Connection::notifyAnswered(sd_bus_message* m, void* self, sd_bus_error*)
 {
     auto& c = *static_cast<Connection*>(self);
@@ -154,6 +194,10 @@ bool TrayLayer::Connection::start(const char* address)
                             "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                             "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'",
                             ownerChanged, this) >= 0 &&
+           sd_bus_add_match(bus, &hostMatch,
+                            "type='signal',interface='org.kde.StatusNotifierWatcher',"
+                            "member='StatusNotifierHostUnregistered'",
+                            hostUnregistered, this) >= 0 &&
            sd_bus_add_match(bus, &actionMatch,
                             "type='signal',interface='org.freedesktop.Notifications',member='ActionInvoked',"
                             "path='/org/freedesktop/Notifications'",
@@ -176,6 +220,8 @@ bool TrayLayer::Connection::registerItem()
     sd_bus_message* reply = nullptr;
     const int r = sd_bus_call_method(bus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
                                      &error, &reply, "s", uniqueName.c_str());
+    const char* sender = r >= 0 ? sd_bus_message_get_sender(reply) : nullptr;
+    watcherOwner = sender ? sender : "";
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
     return r >= 0;

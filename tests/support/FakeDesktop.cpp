@@ -253,6 +253,7 @@ const sd_bus_vtable kWatcherVtable[] = {
     SD_BUS_PROPERTY("ProtocolVersion", "i", watcherProperty, 0, 0),
     SD_BUS_SIGNAL("StatusNotifierItemRegistered", "s", 0),
     SD_BUS_SIGNAL("StatusNotifierItemUnregistered", "s", 0),
+    SD_BUS_SIGNAL("StatusNotifierHostUnregistered", "", 0),
     SD_BUS_VTABLE_END,
 };
 
@@ -444,6 +445,16 @@ void FakeDesktop::invokeAction(std::uint32_t id, const std::string& key)
 void FakeDesktop::dropWatcher()
 {
     post([](sd_bus* bus) { sd_bus_release_name(bus, kWatcher); });
+}
+
+void FakeDesktop::dropHost(bool lastHost)
+{
+    post(
+        [this, lastHost](sd_bus* bus)
+        {
+            mState->options.host = mState->options.host && !lastHost;
+            sd_bus_emit_signal(bus, "/StatusNotifierWatcher", kWatcher, "StatusNotifierHostUnregistered", "");
+        });
 }
 
 bool FakeDesktop::waitFor(const std::function<bool()>& condition, const std::function<void()>& pump)

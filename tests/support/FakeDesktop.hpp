@@ -70,6 +70,8 @@ public:
     void invokeAction(std::uint32_t id, const std::string& key = "default");
     /// The watcher leaves the bus (its name is released).
     void dropWatcher();
+    /// A host leaves the watcher; with `lastHost` no host is left to draw the items.
+    void dropHost(bool lastHost);
 
     /// Calls `pump` and tests `condition` until it holds, for at most ten seconds.
     static bool waitFor(const std::function<bool()>& condition, const std::function<void()>& pump = {});

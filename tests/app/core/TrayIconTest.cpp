@@ -293,15 +293,38 @@ TEST_F(TrayIconTest, withoutANotificationServerTheIconStillHidesAndNoticesAreDro
     EXPECT_TRUE(FakeDesktop::waitFor([&] { return !tray.hidden(); }, [&] { tray.poll(); }));
 }
 
+// One round trip through the item: what the desktop sent before it has been read by the tray.
+void roundTrip(FakeDesktop& desktop, zq::TrayIcon& tray)
+{
+    std::future<std::string> answer = desktop.call(
+        "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+        [](sd_bus_message* m) { return sd_bus_message_append(m, "ss", "org.kde.StatusNotifierItem", "Title"); });
+    ASSERT_TRUE(FakeDesktop::waitFor(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, [&] { tray.poll(); }));
+}
+
 // The Windows shell cannot lose the icon; a desktop can. The window then comes back rather than stay hidden
 // without a way back.
-TEST_F(TrayIconTest, aWatcherOrBusThatGoesAwayWhileHiddenGivesTheWindowBack)
+TEST_F(TrayIconTest, aWatcherHostOrBusThatGoesAwayWhileHiddenGivesTheWindowBack)
 {
     START_DESKTOP();
     {
         zq::TrayIcon tray(window);
         hideAndSettle(tray, "title");
         desktop->dropWatcher();
+        ASSERT_TRUE(FakeDesktop::waitFor([&] { return !tray.hidden(); }, [&] { tray.poll(); }));
+        EXPECT_TRUE(visible());
+    }
+    {
+        desktop.emplace(bus->address());
+        zq::TrayIcon tray(window);
+        hideAndSettle(tray, "title");
+        // One host of two goes: the other still draws the icon.
+        desktop->dropHost(false);
+        roundTrip(*desktop, tray);
+        roundTrip(*desktop, tray);
+        EXPECT_TRUE(tray.hidden());
+        desktop->dropHost(true);
         ASSERT_TRUE(FakeDesktop::waitFor([&] { return !tray.hidden(); }, [&] { tray.poll(); }));
         EXPECT_TRUE(visible());
     }
