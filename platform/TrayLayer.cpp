@@ -366,9 +366,4 @@ bool TrayLayer::takeRestoreRequest()
     return requested;
 }
 
-std::string_view TrayLayer::busName() const
-{
-    return mConnection ? std::string_view(mConnection->uniqueName) : std::string_view();
-}
-
 } // namespace zq::platform

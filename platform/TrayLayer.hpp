@@ -36,9 +36,6 @@ public:
     /// consumed.
     bool takeRestoreRequest();
 
-    /// The bus's unique name of the shown icon's connection; empty without an icon. For tests.
-    std::string_view busName() const;
-
 private:
     struct Connection;
 
