@@ -18,6 +18,8 @@ packages=(
     libssl-dev
     # the demo's picture of the launcher window on the virtual screen
     x11-apps netpbm
+    # sd-bus for the tray on the session D-Bus, and the private bus daemon the tray tests start
+    libsystemd-dev dbus-daemon
 )
 
 missing=()

@@ -127,6 +127,8 @@ TEST_F(ApplicationSettingsTest, launcherRoleUsesItsOwnWindowAndNeverSaves)
 
 TEST_F(ApplicationSettingsTest, f12WithoutATrayLeavesTheWindowVisible)
 {
+    // No session bus, so no tray, whatever desktop the test runs on.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const auto visible = [](zq::Application& app)
     { return (SDL_GetWindowFlags(app.window().handle()) & SDL_WINDOW_HIDDEN) == 0; };
     run(Role::Game, "",
