@@ -45,7 +45,8 @@ int floorOf(float value)
 
 std::uint8_t unitByte(float value)
 {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    // In double precision: 0.7 gives 178 (0xb2), not the 179 of a float product that lands on 178.5.
+    return static_cast<std::uint8_t>(std::lround(static_cast<double>(std::clamp(value, 0.0f, 1.0f)) * 255.0));
 }
 
 } // namespace
@@ -417,14 +418,16 @@ void ChatWindow::tick()
 {
     log.tick(width());
     previousButtonAlpha = buttonAlpha;
-    // Kept within 0..1 so that float steps never overshoot into an extra tick of fade.
+    // Kept on whole fifths within 0..1, so that float steps never leave a sliver for an extra tick of fade.
+    const auto fadeStep = [](float value, float step)
+    { return std::clamp(std::round((value + step) * 5.0f) / 5.0f, 0.0f, 1.0f); };
     if (showButtons && buttonAlpha < 1.0f)
     {
-        buttonAlpha = std::min(buttonAlpha + 0.2f, 1.0f);
+        buttonAlpha = fadeStep(buttonAlpha, 0.2f);
     }
     else if (!showButtons && buttonAlpha > 0.0f)
     {
-        buttonAlpha = std::max(buttonAlpha - 0.2f, 0.0f);
+        buttonAlpha = fadeStep(buttonAlpha, -0.2f);
     }
     ++blinkA;
     ++blinkB;
