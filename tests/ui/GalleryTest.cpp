@@ -1,5 +1,6 @@
 // The gallery's first page drawn for real under the offscreen driver from the demo Data folder's stand-in
 // art: checked at pixels and saved as PNG.
+#include "graphics/UiCanvas.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -60,12 +62,12 @@ protected:
         return {frame.pixels[i], frame.pixels[i + 1], frame.pixels[i + 2]};
     }
 
-    void render(int page, float mouseX, float mouseY)
+    void render(int page, float mouseX, float mouseY, std::vector<zq::UiCall>* recorded = nullptr)
     {
         const std::filesystem::path folder = zq::test::scratchFolder();
         zq::demodata::writeDemoData(folder / "Data");
         const std::optional<zq::Image> captured =
-            zq::uigallery::renderPage(folder / "Data", page, kWidth, kHeight, mouseX, mouseY);
+            zq::uigallery::renderPage(folder / "Data", page, kWidth, kHeight, mouseX, mouseY, recorded);
         ASSERT_TRUE(captured.has_value());
         frame = *captured;
         ASSERT_EQ(frame.width, kWidth);
@@ -113,6 +115,92 @@ TEST_F(GalleryTest, chatLinePageShowsItsTwoHalvesAndTheWhisperMark)
     EXPECT_TRUE(near(at(450, 441), standIn("Interface/dialogue2.OZJ")));
     EXPECT_TRUE(near(at(440, 430), standIn("Interface/dialogue2_1.OZJ")));
     EXPECT_TRUE(near(at(300, 300), clear, 1));
+}
+
+// A translucent colour 0xAABBGGRR over the clear colour.
+Rgb over(std::uint32_t colour, const Rgb& below)
+{
+    const double a = static_cast<double>(colour >> 24) / 255.0;
+    Rgb mixed{};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const double c = static_cast<double>((colour >> (8 * i)) & 0xffu);
+        mixed[i] = static_cast<int>(std::lround(c * a + below[i] * (1.0 - a)));
+    }
+    return mixed;
+}
+
+TEST_F(GalleryTest, chatDisplayPageShowsThePanelBalloonsAndNotices)
+{
+    std::vector<zq::UiCall> calls;
+    render(zq::uigallery::kChatDisplayPage, 5, 5, &calls);
+    const auto fills = [&](std::uint32_t colour)
+    {
+        std::vector<zq::UiRect> found;
+        for (const zq::UiCall& call : calls)
+        {
+            if (call.kind == zq::UiCall::Kind::FillRect && call.colour == colour)
+            {
+                found.push_back(call.rect);
+            }
+        }
+        return found;
+    };
+
+    // The framed panel (alpha 0.4) beside the left edge: its backdrop right of the short rows, the clear
+    // colour above the panel.
+    ASSERT_EQ(fills(0x99000000).size(), 1u);
+    EXPECT_TRUE(near(at(406, 370), over(0x99000000, clear), 2));
+    EXPECT_TRUE(near(at(300, 300), clear, 1));
+    EXPECT_TRUE(near(at(300, 325), clear, 1));
+
+    // Each balloon's name band at its laid-out rectangle (its right end, past the short name), none between.
+    const std::vector<zq::UiRect> first = fills(0x96503214);
+    const std::vector<zq::UiRect> second = fills(0x9600643c);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    for (const auto& [band, colour] : {std::pair{first[0], 0x96503214u}, {second[0], 0x9600643cu}})
+    {
+        EXPECT_TRUE(near(at(band.x + band.width - 1.5f, band.y + band.height / 2), over(colour, clear), 3))
+            << band.x << ", " << band.y;
+    }
+    EXPECT_LT(first[0].x + first[0].width, second[0].x);
+    EXPECT_TRUE(near(at((first[0].x + first[0].width + second[0].x) / 2, first[0].y + 5), clear, 1));
+    // The text rows' bands below the name rows.
+    EXPECT_EQ(fills(0x96321e0a).size(), 2u);
+    EXPECT_EQ(fills(0x9600321e).size(), 1u);
+
+    // A notice row: raised over the framed chat, text pixels that stand out from its backdrop.
+    const zq::UiCall* notice = nullptr;
+    for (const zq::UiCall& call : calls)
+    {
+        if (call.kind == zq::UiCall::Kind::Text && call.text == "Autoclick Enabled")
+        {
+            notice = &call;
+        }
+    }
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FLOAT_EQ(notice->rect.y, 20);
+    const Rgb backdrop = over(0x80000000, clear);
+    int backdropPixels = 0;
+    int textPixels = 0;
+    for (float y = notice->rect.y + 0.25f; y < notice->rect.y + notice->rect.height; y += 0.5f)
+    {
+        for (float x = notice->rect.x + 0.25f; x < notice->rect.x + notice->rect.width; x += 0.5f)
+        {
+            const Rgb pixel = at(x - 0.5f, y - 0.5f);
+            if (near(pixel, backdrop, 2))
+            {
+                ++backdropPixels;
+            }
+            else if (std::abs(pixel[1] - backdrop[1]) > 60)
+            {
+                ++textPixels;
+            }
+        }
+    }
+    EXPECT_GT(backdropPixels, 0);
+    EXPECT_GT(textPixels, 20);
 }
 
 TEST_F(GalleryTest, okButtonLightsUnderTheMouse)

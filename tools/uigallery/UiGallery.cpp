@@ -1,6 +1,7 @@
 // The interface gallery's pages and their rendering in a hidden window.
 #include "tools/uigallery/UiGallery.hpp"
 
+#include "app/core/Audio.hpp"
 #include "app/core/DataFolder.hpp"
 #include "data/GameData.hpp"
 #include "graphics/FontFiles.hpp"
@@ -48,6 +49,55 @@ void drawFirstPage(UiCanvas& canvas, GalleryWidgets& widgets, const UiMouse& mou
 
 } // namespace
 
+ChatDisplayWidgets::ChatDisplayWidgets(TextureCache& textures, const UiCanvas& canvas, Audio& audio,
+                                       const GameData& gameData)
+    : chat(textures, canvas, audio, gameData)
+{
+    chat.log.setViewByte(0x24);
+    chat.place(false);
+    chat.addMessage("Olle", "Anyone for the caves?", ChatNormal);
+    chat.addMessage("Tove", "Psst, over here", ChatWhisper);
+    chat.addMessage("Stig", "Party gathers at the gate", ChatParty);
+    chat.addMessage("Ingrid", "Guild hall at nine", ChatGuild);
+    chat.addMessage("", "The server restarts soon", ChatNotice);
+    chat.addMessage("", "You cannot carry more", ChatSystem);
+    chat.addMessage("Olle", "See you there", ChatNormal);
+
+    balloons.guildTagOf = [](std::uint16_t id) -> std::optional<ChatBalloons::GuildTag>
+    {
+        if (id == 2)
+        {
+            return ChatBalloons::GuildTag{"[Owls] ", 1};
+        }
+        return std::nullopt;
+    };
+    balloons.say(1, "Al", 0, "Caves tonight, then?", false);
+    balloons.say(2, "Bo", 3, "Count me in", false);
+
+    notices.add("Autoclick Enabled", false);
+    notices.add("The gates open in five minutes", true);
+}
+
+void drawChatDisplayPage(UiCanvas& canvas, ChatDisplayWidgets& widgets, const UiMouse& mouse)
+{
+    const ChatBalloons::Hero hero{false, true, "Gallery"};
+    widgets.balloons.draw(
+        canvas,
+        [](std::uint16_t id) -> std::optional<std::pair<float, float>>
+        {
+            if (id < 1 || id > kSpeakerPoints.size())
+            {
+                return std::nullopt;
+            }
+            const std::array<float, 2>& point = kSpeakerPoints[id - 1u];
+            return std::pair{point[0], point[1]};
+        },
+        mouse, hero, 3);
+    widgets.chat.draw(canvas, mouse, hero, 1.0f);
+    widgets.chat.drawPinnedLines(canvas, hero);
+    widgets.notices.draw(canvas, widgets.chat.log.framed);
+}
+
 GalleryWidgets::GalleryWidgets(TextureCache& textures)
     : frame(textures), message(textures), prompt(textures), menu(textures, worldMenuItems()), field(10), chat(textures)
 {
@@ -83,7 +133,7 @@ void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameDat
 }
 
 std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int page, int width, int height, float mouseX,
-                                float mouseY)
+                                float mouseY, std::vector<UiCall>* recorded)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
@@ -117,10 +167,25 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                 GalleryWidgets widgets(textures);
 
                 canvas.beginFrame(width, height);
+                canvas.recording = recorded != nullptr;
                 UiMouse mouse;
                 mouse.x = mouseX;
                 mouse.y = mouseY;
-                drawPage(page, canvas, widgets, gameData, mouse, 0.25);
+                if (page == kChatDisplayPage)
+                {
+                    // Sounds are never played on the page: nothing is read.
+                    Audio audio([](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; });
+                    ChatDisplayWidgets chatWidgets(textures, canvas, audio, gameData);
+                    drawChatDisplayPage(canvas, chatWidgets, mouse);
+                }
+                else
+                {
+                    drawPage(page, canvas, widgets, gameData, mouse, 0.25);
+                }
+                if (recorded != nullptr)
+                {
+                    *recorded = canvas.calls;
+                }
                 canvas.upload();
 
                 device.requestCapture();

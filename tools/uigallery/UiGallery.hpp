@@ -7,18 +7,24 @@
 #include "ui/MessageBox.hpp"
 #include "ui/TextField.hpp"
 #include "ui/WindowFrame.hpp"
+#include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
+#include "ui/chat/ChatWindow.hpp"
+#include "ui/chat/Notices.hpp"
 
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace zq
 {
 
+class Audio;
 class GameData;
 class TextureCache;
 class UiCanvas;
+struct UiCall;
 struct UiMouse;
 
 namespace uigallery
@@ -26,7 +32,9 @@ namespace uigallery
 
 /// The clear colour of every page (red, green, blue, alpha as 0..1).
 inline constexpr std::array<float, 4> kClearColour{0.1f, 0.1f, 0.15f, 1.0f};
-inline constexpr int kPageCount = 4;
+inline constexpr int kPageCount = 5;
+/// The page of the chat display: it needs the canvas, audio and game data, so it has widgets of its own.
+inline constexpr int kChatDisplayPage = 4;
 
 /// The widgets the pages show, with their fixture contents.
 struct GalleryWidgets
@@ -41,17 +49,35 @@ struct GalleryWidgets
     ChatInput chat;
 };
 
+/// The chat display's widgets with their fixture contents: the framed chat window holding lines of every kind
+/// (the notices and system texts among the pinned lines), balloons over two stand-in speakers and two notices.
+struct ChatDisplayWidgets
+{
+    ChatDisplayWidgets(TextureCache& textures, const UiCanvas& canvas, Audio& audio, const GameData& gameData);
+
+    ChatWindow chat;
+    ChatBalloons balloons;
+    NoticeBoard notices;
+};
+
+/// Where the two stand-in speakers stand on the chat display page (interface units).
+inline constexpr std::array<std::array<float, 2>, 2> kSpeakerPoints{{{200.0f, 200.0f}, {420.0f, 200.0f}}};
+
 /// Page 0: a right-hand window frame with title and close button, a two-line message box, a text field and
 /// labels. Page 1: the world scene's menu box. Page 2: a masked prompt. (The boxes share their fixed place.)
-/// Page 3: the open chat line with saved whisper names.
+/// Page 3: the open chat line with saved whisper names. (Page 4 is drawn by drawChatDisplayPage.)
 void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameData& gameData, const UiMouse& mouse,
               double time);
 
+/// The chat display page: the chat window with its pinned lines, the balloons and the notices.
+void drawChatDisplayPage(UiCanvas& canvas, ChatDisplayWidgets& widgets, const UiMouse& mouse);
+
 /// Opens a hidden window of width x height under the current video driver, reads the pictures and texts of
 /// the Data folder, draws the page with the mouse at (mouseX, mouseY) in interface units and returns the
-/// captured frame (RGB, rows from the top). Empty when no window or GL context can be made.
+/// captured frame (RGB, rows from the top). Empty when no window or GL context can be made. With `recorded`, the
+/// canvas's drawing calls of the page are copied there (so that tests know where things were drawn).
 std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int page, int width, int height,
-                                float mouseX = 0.0f, float mouseY = 0.0f);
+                                float mouseX = 0.0f, float mouseY = 0.0f, std::vector<UiCall>* recorded = nullptr);
 
 } // namespace uigallery
 } // namespace zq

@@ -1,0 +1,339 @@
+// Speech balloons on the recorded canvas: lives and rows, the hundred slots, the show test, the slot a new
+// speaker gets, layout and the push apart, the screen clamps, scales, and the speaker a right click hits.
+#include "ui/chat/ChatBalloons.hpp"
+
+#include "tests/ui/UiTestCanvas.hpp"
+#include "ui/UiMouse.hpp"
+#include "ui/chat/ChatLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::ChatBalloons;
+using zq::ChatBubble;
+using zq::UiCall;
+using zq::UiMouse;
+
+UiMouse mouseAt(float x, float y)
+{
+    UiMouse mouse;
+    mouse.x = x;
+    mouse.y = y;
+    return mouse;
+}
+
+class ChatBalloonsTest : public zq::test::UiTest
+{
+protected:
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            balloons.tick();
+        }
+    }
+
+    void draw(const UiMouse& mouse = {}, int blink = 3)
+    {
+        canvas.calls.clear();
+        balloons.draw(
+            canvas,
+            [this](std::uint16_t id) -> std::optional<std::pair<float, float>>
+            {
+                const auto found = points.find(id);
+                if (found == points.end())
+                {
+                    return std::nullopt;
+                }
+                return found->second;
+            },
+            mouse, hero, blink);
+    }
+
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> found;
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            found.push_back(call.text);
+        }
+        return found;
+    }
+
+    ChatBalloons balloons;
+    std::map<std::uint16_t, std::pair<float, float>> points;
+    ChatBalloons::Hero hero{true, true, "Hero"};
+};
+
+TEST_F(ChatBalloonsTest, rowsAndLivesFollowTheTextLength)
+{
+    ASSERT_TRUE(balloons.say(7, "Olle", 0, std::string(19, 'a'), false));
+    const ChatBubble& slot = balloons.slots[0];
+    EXPECT_EQ(slot.line1, std::string(19, 'a'));
+    EXPECT_EQ(slot.life1, 198);
+    EXPECT_EQ(slot.life2, 0);
+    ticks(197);
+    EXPECT_TRUE(ChatBalloons::live(slot));
+    ticks(1);
+    EXPECT_FALSE(ChatBalloons::live(slot));
+
+    // 20 code points (with two-byte letters) make two rows of about half each, both for 200 ticks.
+    const std::string twenty = "\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5 bbbb cccc dddd";
+    ASSERT_EQ(zq::chatCodePoints(twenty), 20u);
+    balloons.say(8, "Tove", 0, "aaaaaaaaa bbbbbbbbbb", false);
+    const ChatBubble& second = balloons.slots[0]; // the first free slot again
+    EXPECT_EQ(second.id, 8);
+    EXPECT_EQ(second.line2, "aaaaaaaaa");
+    EXPECT_EQ(second.line1, " bbbbbbbbbb");
+    EXPECT_EQ(second.life1, 200);
+    EXPECT_EQ(second.life2, 200);
+    balloons.say(9, "Stig", 0, twenty, false);
+    EXPECT_EQ(balloons.slots[1].line2, "\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5\xC3\xA5 bbbb");
+    EXPECT_EQ(balloons.slots[1].life1, 200);
+    EXPECT_EQ(balloons.slots[1].line1, " cccc dddd");
+
+    // A long line stays 1000 ticks whatever its length.
+    balloons.say(10, "Ingrid", 0, "hi", true);
+    const ChatBubble& longLine = balloons.slots[2];
+    ticks(999);
+    EXPECT_TRUE(ChatBalloons::live(longLine));
+    ticks(1);
+    EXPECT_FALSE(ChatBalloons::live(longLine));
+}
+
+TEST_F(ChatBalloonsTest, quickLinesMoveUpAndTheThirdDropsTheFirst)
+{
+    balloons.say(7, "Olle", 0, "one", false);
+    ticks(10);
+    balloons.say(7, "Olle", 0, "two", false);
+    const ChatBubble& slot = balloons.slots[0];
+    EXPECT_EQ(slot.line2, "one");
+    EXPECT_EQ(slot.life2, 156);
+    EXPECT_EQ(slot.line1, "two");
+    EXPECT_EQ(slot.life1, 166);
+    balloons.say(7, "Olle", 0, "three", false);
+    EXPECT_EQ(slot.line2, "two");
+    EXPECT_EQ(slot.life2, 166);
+    EXPECT_EQ(slot.line1, "three");
+
+    points[7] = {300.0f, 300.0f};
+    draw();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Olle", "two", "three"}));
+}
+
+TEST_F(ChatBalloonsTest, namesOnlyAndTheHundredSlots)
+{
+    balloons.showName(3, "Olle", 1);
+    EXPECT_EQ(balloons.slots[0].nameLife, 100);
+    ticks(50);
+    balloons.showName(3, "Olle", 1); // the mouse still on the character: 10 more ticks
+    EXPECT_EQ(balloons.slots[0].nameLife, 10);
+
+    for (std::uint16_t id = 100; id < 199; ++id)
+    {
+        ASSERT_TRUE(balloons.say(id, "N" + std::to_string(id), 0, "x", false));
+    }
+    EXPECT_FALSE(balloons.say(500, "Late", 0, "#nobody sees this", true));
+    EXPECT_TRUE(balloons.say(150, "N150", 0, "again", false)); // a live speaker keeps its slot
+    ticks(10);                                                 // the name-only balloon ends
+    EXPECT_TRUE(balloons.say(500, "Late", 0, "now", false));
+    EXPECT_EQ(balloons.slots[0].id, 500);
+}
+
+TEST_F(ChatBalloonsTest, showTestRefusesAndEndsBalloonsAtTheNextTick)
+{
+    bool allowed = false;
+    balloons.mayShow = [&](std::uint16_t id) { return id != 4 || allowed; };
+    EXPECT_FALSE(balloons.say(4, "Olle", 0, "hidden", false));
+    allowed = true;
+    ASSERT_TRUE(balloons.say(4, "Olle", 0, "shown", false));
+    allowed = false;
+    EXPECT_TRUE(ChatBalloons::live(balloons.slots[0]));
+    balloons.tick();
+    EXPECT_FALSE(ChatBalloons::live(balloons.slots[0]));
+    EXPECT_EQ(balloons.slots[0].life1, 0);
+}
+
+TEST_F(ChatBalloonsTest, aFreedSlotStartsCleanForTheNextSpeaker)
+{
+    // A long line, then a short one: the long line's half moves up with its long life, and outlives the
+    // short one that keeps the slot live.
+    balloons.say(1, "Olle", 0, "#" + std::string(30, 'a'), true);
+    balloons.say(1, "Olle", 0, "short", false);
+    ticks(170);
+    const ChatBubble& slot = balloons.slots[0];
+    ASSERT_FALSE(ChatBalloons::live(slot));
+    ASSERT_GT(slot.life2, 0);
+
+    balloons.say(2, "Tove", 0, "hello", false);
+    EXPECT_EQ(slot.id, 2);
+    EXPECT_EQ(slot.life2, 0);
+    EXPECT_EQ(slot.line2, "");
+    points[2] = {300.0f, 300.0f};
+    draw();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Tove", "hello"}));
+}
+
+TEST_F(ChatBalloonsTest, bandsColoursGuildTagAndMark)
+{
+    balloons.guildTagOf = [](std::uint16_t id) -> std::optional<ChatBalloons::GuildTag>
+    {
+        if (id == 5)
+        {
+            return ChatBalloons::GuildTag{"[Wolves] ", 7};
+        }
+        return std::nullopt;
+    };
+    std::vector<std::pair<float, float>> marks;
+    balloons.drawMark = [&](zq::UiCanvas&, std::uint16_t, float x, float y) { marks.emplace_back(x, y); };
+    balloons.say(5, "Olle", 4, "hello there", false);
+    points[5] = {300.0f, 300.0f};
+    draw();
+    const auto fills = callsOf(UiCall::Kind::FillRect);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].colour, 0x96000064u); // guild kind clamped to 2
+    EXPECT_EQ(fills[1].colour, 0x96000032u);
+    const auto calls = callsOf(UiCall::Kind::Text);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].text, "[Wolves] ");
+    EXPECT_EQ(calls[0].colour, 0xff0000ffu);
+    EXPECT_EQ(calls[1].text, "Olle");
+    EXPECT_EQ(calls[1].colour, 0xff3c96ffu);
+    EXPECT_FLOAT_EQ(calls[1].rect.x, calls[0].rect.x + canvas.textWidth("[Wolves] "));
+    EXPECT_EQ(calls[2].colour, 0xffc8dce6u);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0], (std::pair{static_cast<float>(balloons.slots[0].x), 264.0f}));
+
+    ticks(balloons.slots[0].life1 - 9); // the last ten ticks: half transparent
+    draw();
+    EXPECT_EQ(callsOf(UiCall::Kind::Text)[2].colour, 0x80c8dce6u);
+    EXPECT_EQ(zq::balloonNameColour(-3), 0xfff0ff96u);
+    EXPECT_EQ(zq::balloonNameColour(6), 0xff0000ffu);
+}
+
+TEST_F(ChatBalloonsTest, twoSpeakersAtOnePointArePushedApart)
+{
+    balloons.say(1, "Olle", 0, "first speaker", false);
+    balloons.say(2, "Tove", 0, "second", false);
+    points[1] = {300.0f, 300.0f};
+    points[2] = {300.0f, 300.0f};
+    draw();
+    const ChatBubble& a = balloons.slots[0];
+    const ChatBubble& b = balloons.slots[1];
+    const int lineHeight = static_cast<int>(std::lround(canvas.lineHeight()));
+    EXPECT_EQ(a.height, 2 * lineHeight);
+    // The pass takes the slots in order: the first overlaps the second and moves above it by its own height.
+    EXPECT_EQ(b.y, 264);
+    EXPECT_EQ(a.y, 264 - a.height);
+    EXPECT_EQ(a.x, 300 - a.width / 2);
+    EXPECT_EQ(b.x, 300 - b.width / 2);
+
+    // With the first one's top in the lower half of the second, it goes below it instead.
+    points[1] = {300.0f, 300.0f + static_cast<float>(lineHeight) + 2.0f};
+    draw();
+    EXPECT_EQ(b.y, 264);
+    EXPECT_EQ(a.y, 264 + b.height);
+}
+
+TEST_F(ChatBalloonsTest, rightEdgeAndBottomLimitKeepBalloonsOnScreen)
+{
+    balloons.say(1, "Olle", 0, "at the edge of the screen", false);
+    points[1] = {636.0f, 466.0f};
+    draw();
+    const ChatBubble& slot = balloons.slots[0];
+    const int lineHeight = static_cast<int>(std::lround(canvas.lineHeight()));
+    const auto fills = callsOf(UiCall::Kind::FillRect);
+    ASSERT_EQ(fills.size(), 3u);
+    const float bottomLimit = 480 - 480 * 47 / 640;
+    for (const UiCall& fill : fills)
+    {
+        EXPECT_FLOAT_EQ(fill.rect.x, static_cast<float>(640 - slot.width));
+        EXPECT_FLOAT_EQ(fill.rect.width, static_cast<float>(slot.width));
+    }
+    // py = 430: the name row fits above the limit of 445, the two text rows stop on it.
+    EXPECT_FLOAT_EQ(fills[0].rect.y, 430);
+    EXPECT_FLOAT_EQ(fills[1].rect.y, bottomLimit - static_cast<float>(lineHeight));
+    EXPECT_FLOAT_EQ(fills[2].rect.y, bottomLimit - static_cast<float>(lineHeight));
+
+    // Off the left and top: every row clamped at 0.
+    points[1] = {2.0f, 10.0f};
+    draw();
+    const auto clamped = callsOf(UiCall::Kind::FillRect);
+    ASSERT_EQ(clamped.size(), 3u);
+    for (const UiCall& fill : clamped)
+    {
+        EXPECT_FLOAT_EQ(fill.rect.x, 0);
+        EXPECT_FLOAT_EQ(fill.rect.y, 0);
+    }
+}
+
+TEST_F(ChatBalloonsTest, speakerAtNeedsBothHeroFlagsAndAnotherName)
+{
+    balloons.say(1, "Olle", 0, "hello", false);
+    balloons.say(2, "Hero", 0, "my own", false);
+    points[1] = {200.0f, 300.0f};
+    points[2] = {400.0f, 300.0f};
+    draw();
+    const UiMouse onOlle = mouseAt(200.0f, 270.0f);
+    const UiMouse onHero = mouseAt(400.0f, 270.0f);
+    EXPECT_EQ(balloons.speakerAt(onOlle, true, hero), std::optional<std::string>("Olle"));
+    EXPECT_EQ(balloons.speakerAt(onOlle, false, hero), std::nullopt);
+    EXPECT_EQ(balloons.speakerAt(onHero, true, hero), std::nullopt);
+    EXPECT_EQ(balloons.speakerAt(mouseAt(200.0f, 200.0f), true, hero), std::nullopt);
+    for (const ChatBalloons::Hero& other : {ChatBalloons::Hero{false, true, "Hero"}, {true, false, "Hero"}})
+    {
+        EXPECT_EQ(balloons.speakerAt(onOlle, true, other), std::nullopt);
+    }
+
+    // Hovered with blink mod 6 < 3: name colour and name band swap.
+    draw(onOlle, 2);
+    auto fills = callsOf(UiCall::Kind::FillRect);
+    EXPECT_EQ(fills[0].colour, 0xfff0ff96u);
+    EXPECT_EQ(callsOf(UiCall::Kind::Text)[0].colour, 0x96503214u);
+    draw(onOlle, 3);
+    EXPECT_EQ(callsOf(UiCall::Kind::FillRect)[0].colour, 0x96503214u);
+}
+
+TEST_F(ChatBalloonsTest, layoutConvertsBetweenPixelsAndInterfaceUnitsAtEveryScale)
+{
+    balloons.say(1, "Olle", 0, "a line to measure", false);
+    points[1] = {320.5f, 200.25f};
+    for (const auto& [width, height] : {std::pair{640, 480}, {960, 720}, {1280, 720}})
+    {
+        canvas.beginFrame(width, height);
+        draw();
+        const float sx = canvas.scaleX;
+        const float sy = canvas.scaleY;
+        EXPECT_EQ(balloons.screenWidth, width);
+        EXPECT_EQ(balloons.screenHeight, height);
+        const ChatBubble& slot = balloons.slots[0];
+        const auto px = [&](std::string_view text)
+        { return static_cast<int>(std::lround(canvas.textWidth(text) * sx)); };
+        const int lineHeight = static_cast<int>(std::lround(canvas.lineHeight() * sy));
+        EXPECT_EQ(slot.width, std::max(px("Olle") + 3, px("a line to measure"))) << width;
+        EXPECT_EQ(slot.height, 2 * lineHeight) << width;
+        EXPECT_EQ(slot.x, 320 - (slot.width * 640 / width) / 2) << width;
+        EXPECT_EQ(slot.y, 164) << width;
+        const auto fills = callsOf(UiCall::Kind::FillRect);
+        ASSERT_EQ(fills.size(), 2u);
+        const float left = std::round((static_cast<float>(slot.x) + 0.5f) * sx);
+        const float top = std::round((164.0f + 0.25f) * sy);
+        EXPECT_FLOAT_EQ(fills[0].rect.x, left / sx) << width;
+        EXPECT_FLOAT_EQ(fills[0].rect.y, top / sy) << width;
+        EXPECT_FLOAT_EQ(fills[0].rect.width, static_cast<float>(slot.width) / sx) << width;
+        EXPECT_FLOAT_EQ(fills[1].rect.y, (top + static_cast<float>(lineHeight)) / sy) << width;
+        // The hit test works in interface units over the pixel size.
+        const float right = static_cast<float>(slot.x + slot.width * 640 / width);
+        EXPECT_TRUE(balloons.speakerAt(mouseAt(right - 0.5f, 170.0f), true, hero)) << width;
+        EXPECT_FALSE(balloons.speakerAt(mouseAt(right, 170.0f), true, hero)) << width;
+    }
+}
+
+} // namespace

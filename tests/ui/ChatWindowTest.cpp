@@ -1,0 +1,502 @@
+// The chat window on the recorded canvas: placement and rows, the top-edge resize, the arrows with hold repeat,
+// name and pinned-line picks, the filter title, the view buttons with their fade and the open entry line, the
+// backdrop, and the unframed view's scroll column.
+#include "ui/chat/ChatWindow.hpp"
+
+#include "tests/ui/UiTestCanvas.hpp"
+#include "tools/testkit/TableBuilders.hpp"
+#include "ui/UiMouse.hpp"
+#include "ui/chat/ChatInput.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::ChatBalloons;
+using zq::ChatLineColours;
+using zq::ChatWindow;
+using zq::UiCall;
+using zq::UiMouse;
+using zq::test::sameRect;
+
+const std::string kClick = "Sound/iButtonClick.wav";
+
+zq::testkit::GameTablesBuilder chatTexts()
+{
+    zq::testkit::GameTablesBuilder tables;
+    tables.text(750, "Chat").text(751, "Size").text(752, "Alpha").text(753, "/words").text(754, "Filter");
+    tables.text(755, "Filter set").text(756, "Filter cleared");
+    return tables;
+}
+
+UiMouse mouseAt(float x, float y, bool held = false, bool clicked = false)
+{
+    UiMouse mouse;
+    mouse.x = x;
+    mouse.y = y;
+    mouse.held = held;
+    mouse.clicked = clicked;
+    return mouse;
+}
+
+class ChatWindowTest : public zq::test::UiTest
+{
+protected:
+    ChatWindowTest()
+    {
+        chatInput.whisperName.setText("Before");
+        window.place(false);
+    }
+
+    zq::ChatWindowInput step(UiMouse mouse, bool rightHeld = false, bool rightPressed = false)
+    {
+        lastMouse = mouse;
+        return window.handleInput(lastMouse, rightHeld, rightPressed, hero, chatInput);
+    }
+
+    // The framed view of `rows` rows beside the left edge, with n normal lines "line 1" .. "line n".
+    void framed(int rows, int n)
+    {
+        window.log.setViewByte(static_cast<std::uint8_t>((rows / 3) << 4 | 4));
+        window.place(false);
+        for (int i = 1; i <= n; ++i)
+        {
+            window.addMessage("Olle", "line " + std::to_string(i), zq::ChatNormal);
+        }
+    }
+
+    void redraw(const UiMouse& mouse, float t = 1.0f)
+    {
+        canvas.calls.clear();
+        window.draw(canvas, mouse, hero, t);
+    }
+
+    std::vector<UiCall> imagesOf(const zq::Texture* texture) const
+    {
+        std::vector<UiCall> found;
+        for (const UiCall& call : callsOf(UiCall::Kind::Image))
+        {
+            if (call.texture == texture)
+            {
+                found.push_back(call);
+            }
+        }
+        return found;
+    }
+
+    // Each picture its own flat texture, so that the calls tell them apart.
+    zq::TextureCache& withArt()
+    {
+        std::uint32_t colour = 0xff102030;
+        for (const char* path :
+             {"Interface/Message_box2.jpg", "Interface/nis_vframe.jpg", "Interface/nis_bar.jpg",
+              "Interface/nis_back.jpg", "Interface/nis_btnarrow.jpg", "Interface/nis_rsframe.tga",
+              "Interface/nis_btnchat.jpg", "Interface/nis_btnsize.jpg", "Interface/nis_btnalpha.jpg"})
+        {
+            textures.addFlat(path, 16, 16, 1, colour);
+            colour += 0x00010101;
+        }
+        return textures;
+    }
+
+    zq::testkit::GameTablesBuilder tables = chatTexts();
+    ChatWindow window{withArt(), canvas, audio, tables.gameData()};
+    zq::ChatInput chatInput{textures};
+    ChatBalloons::Hero hero{true, true, "Hero"};
+    UiMouse lastMouse;
+};
+
+TEST(ChatColours, kindTableFramedRuleAndGrey)
+{
+    struct Case
+    {
+        int kind;
+        bool framed;
+        ChatLineColours expected;
+    };
+    for (const Case& c : {Case{0, false, {0xff000000, 0x9632c8ff}}, Case{0, true, {0xff000000, 0x9632c8ff}},
+                          Case{1, false, {0xffff9664, 0x96000000}}, Case{1, true, {0xffff9664, 0}},
+                          Case{2, false, {0xff001eff, 0x96000000}}, Case{2, true, {0xff001eff, 0}},
+                          Case{3, false, {0xff123456, 0x96000000}}, Case{3, true, {0xff123456, 0}},
+                          Case{4, true, {0xff000000, 0x96ffc800}}, Case{5, true, {0xff000000, 0xc896ff00}},
+                          Case{9, false, {0xff123456, 0x96000000}}, Case{-1, true, {0xff123456, 0}}})
+    {
+        EXPECT_EQ(zq::chatLineColours(c.kind, 0xff123456, c.framed), c.expected) << c.kind << " " << c.framed;
+    }
+    EXPECT_EQ(zq::greyColour(1.0f, 0.6f), 0x99ffffffu);
+    EXPECT_EQ(zq::greyColour(0.7f, 1.0f), 0xffb2b2b2u);
+    EXPECT_EQ(zq::greyColour(-0.5f, 2.0f), 0xff000000u);
+    EXPECT_EQ(zq::greyColour(0.8f, 0.0f), 0x00ccccccu);
+}
+
+TEST_F(ChatWindowTest, placeAndRowsWithTheEmptyBottomSlotAtTheLeftEdge)
+{
+    window.place(true); // unframed: the top-left corner whatever the flag
+    EXPECT_EQ(window.anchorX, -10);
+    EXPECT_EQ(window.anchorY, 81);
+    framed(6, 10);
+    EXPECT_EQ(window.anchorX, 186);
+    EXPECT_EQ(window.anchorY, 420);
+
+    const auto rowTops = [&]
+    {
+        std::vector<float> tops;
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            if (call.text.rfind("line ", 0) == 0)
+            {
+                tops.push_back(call.rect.y);
+            }
+        }
+        return tops;
+    };
+    redraw(mouseAt(0, 0));
+    EXPECT_EQ(rowTops(), (std::vector<float>{404, 391, 378, 365, 352, 339}));
+    const auto names = callsOf(UiCall::Kind::Text);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0].text, "Olle: ");
+    EXPECT_FLOAT_EQ(names[0].rect.x, 196);
+    EXPECT_EQ(names[0].colour, 0xffefdccdu);
+    EXPECT_EQ(names[0].background, 0u); // framed: normal rows stand on the backdrop
+
+    window.place(true);
+    EXPECT_EQ(window.anchorX, 0);
+    redraw(mouseAt(0, 0));
+    EXPECT_EQ(rowTops(), (std::vector<float>{391, 378, 365, 352, 339})); // slot 0 stays empty
+    EXPECT_EQ(callsOf(UiCall::Kind::Text)[0].rect.x, 10);
+}
+
+TEST_F(ChatWindowTest, topEdgeDragSetsRowsInMultiplesOfThreeFromThreeToThirty)
+{
+    framed(6, 40);
+    ASSERT_EQ(window.panelHeight(), 90);
+    // The top edge within the scroll column: x from anchor + 238, y in the top 8 units of the panel.
+    EXPECT_TRUE(step(mouseAt(440, 332, true, true)).consumed);
+    EXPECT_FALSE(lastMouse.clicked);
+    EXPECT_EQ(window.dragState, 1);
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick}));
+
+    for (const auto& [y, rows] : {std::pair{417, 3}, {0, 30}, {-400, 30}, {340, 6}, {296, 9}, {295, 9}, {254, 12}})
+    {
+        EXPECT_TRUE(step(mouseAt(100, static_cast<float>(y), true)).consumed);
+        EXPECT_EQ(window.log.visibleLines, rows) << y;
+    }
+    window.log.scrollOffset = 35;
+    step(mouseAt(100, 417, true));
+    EXPECT_EQ(window.log.visibleLines, 3);
+    EXPECT_EQ(window.log.scrollOffset, 35); // 40 shown, 5 from the end: the page stays full
+    step(mouseAt(100, 0, true));
+    EXPECT_EQ(window.log.scrollOffset, 10); // 30 rows: the page is kept full
+
+    EXPECT_FALSE(step(mouseAt(100, 0, false)).consumed); // released
+    EXPECT_EQ(window.dragState, 0);
+    EXPECT_EQ(window.log.visibleLines, 30);
+    EXPECT_EQ(window.panelHeight(), 410);
+}
+
+TEST_F(ChatWindowTest, heldDownArrowScrollsAtThePressAndOnTicksSixteenToTwenty)
+{
+    framed(6, 40);
+    window.log.scrollOffset = 30;
+    // The down arrow: x in [anchor + 247, anchor + 260), y in [anchor - 21, anchor - 8); x 434 stays left of the
+    // track column.
+    step(mouseAt(434, 405, true, true));
+    EXPECT_EQ(window.log.scrollOffset, 29);
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick}));
+    std::vector<int> scrolledOn;
+    for (int tick = 1; tick <= 20; ++tick)
+    {
+        const int before = window.log.scrollOffset;
+        window.tick();
+        step(mouseAt(434, 405, true));
+        if (window.log.scrollOffset != before)
+        {
+            scrolledOn.push_back(tick);
+        }
+    }
+    EXPECT_EQ(scrolledOn, (std::vector<int>{16, 17, 18, 19, 20}));
+    EXPECT_EQ(window.log.scrollOffset, 24);
+    EXPECT_TRUE(playedSounds().empty()); // the repeats are silent
+
+    // Released, then the up arrow: one line older.
+    step(mouseAt(434, 405));
+    window.tick();
+    step(mouseAt(434, 343, true, true));
+    EXPECT_EQ(window.log.scrollOffset, 25);
+}
+
+TEST_F(ChatWindowTest, trackPagesAndTheThumbDrags)
+{
+    framed(6, 40);
+    window.log.scrollOffset = 12;
+    redraw(mouseAt(0, 0));
+    // The track runs from anchor - frame height + 21 to anchor - 17; 6 of 40 rows make a 7.8-unit thumb.
+    EXPECT_FLOAT_EQ(window.trackTop, 351);
+    EXPECT_FLOAT_EQ(window.trackBottom, 403);
+    EXPECT_FLOAT_EQ(window.thumbHeight, 52.0f * 6 / 40);
+    const std::vector<UiCall> thumbs = imagesOf(window.thumb);
+    ASSERT_EQ(thumbs.size(), 1u);
+    EXPECT_TRUE(sameRect(thumbs[0].rect, {434, window.thumbTop, 11, window.thumbHeight})) << thumbs[0].rect;
+
+    step(mouseAt(440, 352, true, true)); // above the thumb: one page older, silent
+    EXPECT_EQ(window.log.scrollOffset, 18);
+    EXPECT_TRUE(playedSounds().empty());
+    step(mouseAt(440, 352));
+
+    redraw(mouseAt(0, 0));
+    const float grab = window.thumbTop + 2.0f;
+    step(mouseAt(440, grab, true, true));
+    EXPECT_EQ(window.dragState, 2);
+    step(mouseAt(440, 300, true)); // dragged above the track: the oldest page
+    EXPECT_EQ(window.log.scrollOffset, 34);
+    step(mouseAt(440, 450, true)); // below it: the newest
+    EXPECT_EQ(window.log.scrollOffset, 0);
+    step(mouseAt(440, 450));
+    EXPECT_EQ(window.dragState, 0);
+}
+
+TEST_F(ChatWindowTest, rightClickOnALogNamePicksItButNeverTheHeroOwnName)
+{
+    window.addMessage("Olle", "hi there", zq::ChatNormal);
+    window.addMessage("Hero", "hello", zq::ChatNormal);
+    // Unframed: rows at x 0, y 65 (newest) and 52.
+    step(mouseAt(5, 67));
+    EXPECT_EQ(window.selectedSerial, 0); // the hero's own name
+    step(mouseAt(5, 67), true);
+    EXPECT_EQ(chatInput.whisperName.text, "Before");
+
+    step(mouseAt(5, 54));
+    EXPECT_EQ(window.selectedSerial, window.log.lines[1].serial);
+    canvas.calls.clear();
+    window.draw(canvas, lastMouse, hero, 1.0f);
+    const auto texts = callsOf(UiCall::Kind::Text);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[2].text, "Olle: ");
+    EXPECT_EQ(texts[2].colour, 0x96000000u); // selected while blink mod 6 < 3: colours swapped
+    EXPECT_EQ(texts[2].background, 0xffefdccdu);
+    step(mouseAt(5, 54), true); // the right button on the next step picks it
+    EXPECT_EQ(chatInput.whisperName.text, "Olle");
+
+    // Both hero flags are needed.
+    chatInput.whisperName.setText("Before");
+    hero.inSafeZone = false;
+    step(mouseAt(5, 54));
+    step(mouseAt(5, 54), true);
+    EXPECT_EQ(chatInput.whisperName.text, "Before");
+}
+
+TEST_F(ChatWindowTest, pinnedLinesDrawAndPickTheirSpeaker)
+{
+    window.addMessage("", "Server notice", zq::ChatNotice);
+    window.addMessage("Hero", "own status", zq::ChatSystem);
+    step(mouseAt(3, 70));
+    window.drawPinnedLines(canvas, hero);
+    const auto texts = callsOf(UiCall::Kind::Text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Server notice");
+    EXPECT_FLOAT_EQ(texts[0].rect.y, 52);
+    EXPECT_EQ(texts[1].text, "Hero: own status");
+    EXPECT_FLOAT_EQ(texts[1].rect.y, 65);
+    EXPECT_EQ(texts[1].colour, 0xff001effu); // the hero's own line is never highlighted
+    EXPECT_FLOAT_EQ(window.log.historyWidths[118], canvas.textWidth("Server notice"));
+
+    auto result = step(mouseAt(3, 67), false, true); // the hero's own line: nothing
+    EXPECT_FALSE(result.picked);
+    EXPECT_EQ(chatInput.whisperName.text, "Before");
+    result = step(mouseAt(3, 54), false, true); // a line without a speaker: the empty name
+    EXPECT_TRUE(result.picked);
+    EXPECT_EQ(chatInput.whisperName.text, "");
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick}));
+    // Beyond the drawn width nothing is picked.
+    chatInput.whisperName.setText("Before");
+    EXPECT_FALSE(step(mouseAt(window.log.historyWidths[118] + 1, 54), false, true).picked);
+}
+
+TEST_F(ChatWindowTest, filterCommandSetsAndClearsTheTitleRow)
+{
+    const auto titles = [&]
+    {
+        std::vector<UiCall> found;
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            if (call.face == UiCall::Face::Bold)
+            {
+                found.push_back(call);
+            }
+        }
+        return found;
+    };
+    window.filterCommand("hello /filter abc");
+    EXPECT_EQ(window.log.filter[0], "");
+    window.filterCommand("/filter abc def");
+    EXPECT_EQ(window.log.lines.front().text, "Filter set");
+    EXPECT_EQ(window.log.lines.front().kind, zq::ChatNotice);
+    redraw(mouseAt(0, 0));
+    auto found = titles();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].text, "Filter: abc, def");
+    EXPECT_TRUE(sameRect({found[0].rect.x, found[0].rect.y, 0, 0}, {0, 81, 0, 0}));
+    EXPECT_EQ(found[0].background, 0x96000000u);
+
+    window.filterCommand("/words"); // the game text's command word works as well
+    EXPECT_EQ(window.log.lines.front().text, "Filter cleared");
+    redraw(mouseAt(0, 0));
+    EXPECT_TRUE(titles().empty());
+
+    // A kind-3 line that passes an active filter plays the alert when the option is on.
+    window.filterCommand("/filter abc");
+    window.alertSound = true;
+    window.addMessage("Olle", "xabcx", zq::ChatNormal);
+    window.addMessage("Olle", "nothing", zq::ChatNormal);
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{"Sound/iWhisper.wav"}));
+}
+
+TEST_F(ChatWindowTest, viewButtonsFadeInAndOutByAFifthPerTick)
+{
+    hero.chatOpen = false;
+    step(mouseAt(300, 440));
+    EXPECT_TRUE(window.showButtons);
+    std::vector<float> alphas;
+    for (int i = 0; i < 6; ++i)
+    {
+        window.tick();
+        alphas.push_back(window.buttonAlpha);
+    }
+    EXPECT_EQ(alphas, (std::vector<float>{0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f})); // no float drift
+    step(mouseAt(300, 420));                                                     // between 416 and 436: kept
+    EXPECT_TRUE(window.showButtons);
+    step(mouseAt(300, 415));
+    EXPECT_FALSE(window.showButtons);
+    window.tick();
+    EXPECT_FLOAT_EQ(window.buttonAlpha, 0.8f);
+    EXPECT_FLOAT_EQ(window.previousButtonAlpha, 1.0f);
+
+    // Drawn between the ticks: the interpolated alpha.
+    redraw(mouseAt(0, 0), 0.25f);
+    const auto chat = imagesOf(window.chatButton);
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].colour, 0xf2ffffffu); // 0.95
+    EXPECT_TRUE(sameRect(chat[0].rect, {295, 417, 16, 16}));
+    for (int i = 0; i < 4; ++i)
+    {
+        window.tick();
+    }
+    EXPECT_FLOAT_EQ(window.buttonAlpha, 0.0f);
+    redraw(mouseAt(0, 0), 1.0f);
+    EXPECT_TRUE(callsOf(UiCall::Kind::Image).empty());
+}
+
+TEST_F(ChatWindowTest, viewButtonsPressWithTheLineClosedAndNeitherDrawNorPressWithItOpen)
+{
+    framed(6, 40);
+    step(mouseAt(300, 440));
+    window.tick();
+
+    hero.chatOpen = true;
+    redraw(mouseAt(300, 420));
+    EXPECT_TRUE(imagesOf(window.chatButton).empty());
+    EXPECT_FALSE(imagesOf(window.arrow).empty());
+    auto result = step(mouseAt(300, 420, true, true));
+    EXPECT_TRUE(result.consumed); // over the button row all the same
+    EXPECT_TRUE(window.log.showNormal);
+    step(mouseAt(300, 420));
+    window.log.scrollOffset = 5;
+    step(mouseAt(434, 343, true, true)); // the scroll bar still works
+    EXPECT_EQ(window.log.scrollOffset, 6);
+    step(mouseAt(434, 343)); // above y 416: the buttons start to hide
+    EXPECT_FALSE(window.showButtons);
+    step(mouseAt(300, 440));
+    playedSounds();
+
+    hero.chatOpen = false;
+    redraw(mouseAt(300, 420, true));
+    auto chat = imagesOf(window.chatButton);
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_TRUE(sameRect(chat[0].rect, {296, 418, 16, 16})); // hovered and held: the pressed look
+    EXPECT_EQ(chat[0].colour, zq::greyColour(0.8f, 0.2f));
+    ASSERT_FALSE(callsOf(UiCall::Kind::Text).empty());
+    EXPECT_EQ(callsOf(UiCall::Kind::Text).back().text, "Chat");
+
+    result = step(mouseAt(300, 420, true, true));
+    EXPECT_TRUE(result.consumed);
+    EXPECT_FALSE(lastMouse.clicked);
+    EXPECT_FALSE(window.log.showNormal);
+    EXPECT_FALSE(window.pressing);
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick}));
+    redraw(mouseAt(0, 0));
+    chat = imagesOf(window.chatButton);
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_TRUE(sameRect(chat[0].rect, {296, 418, 16, 16})); // normal chat hidden: drawn pressed
+    EXPECT_EQ(chat[0].colour, zq::greyColour(0.7f, 0.2f));
+
+    step(mouseAt(320, 420));
+    step(mouseAt(320, 420, true, true));
+    EXPECT_EQ(window.log.visibleLines, 30);
+    step(mouseAt(340, 420));
+    step(mouseAt(340, 420, true, true));
+    EXPECT_FLOAT_EQ(window.log.alpha, 0.6f);
+}
+
+TEST_F(ChatWindowTest, backdropFollowsTheAlpha)
+{
+    struct Case
+    {
+        std::uint8_t viewByte;
+        std::optional<std::uint32_t> fill;
+    };
+    for (const Case& c : {Case{0x22, 0xcc000000}, Case{0x24, 0x99000000}, Case{0x26, 0x66000000},
+                          Case{0x28, std::nullopt}, Case{0x20, 0xff000000}, Case{0x2f, std::nullopt}})
+    {
+        window.log.setViewByte(c.viewByte);
+        window.place(false);
+        redraw(mouseAt(0, 0));
+        const auto fills = callsOf(UiCall::Kind::FillRect);
+        if (c.fill)
+        {
+            ASSERT_FALSE(fills.empty()) << int(c.viewByte);
+            EXPECT_TRUE(sameRect(fills[0].rect, {186, 330, 268, 102})) << fills[0].rect;
+            EXPECT_EQ(fills[0].colour, *c.fill) << int(c.viewByte);
+        }
+        else
+        {
+            EXPECT_TRUE(fills.empty()) << int(c.viewByte);
+        }
+    }
+    // The frame pieces: top bar, side frames (two pairs for six rows, and the closing pair), grip.
+    const auto sides = imagesOf(window.sideFrame);
+    ASSERT_EQ(sides.size(), 6u);
+    EXPECT_TRUE(sameRect(sides[4].rect, {186, 393, 5, 40}));
+    EXPECT_TRUE(sameRect(sides[5].rect, {449, 393, 5, 40}));
+    const auto arrows = imagesOf(window.arrow);
+    ASSERT_EQ(arrows.size(), 2u);
+    EXPECT_TRUE(sameRect(arrows[1].rect, {433, 416, 13, -13})); // the down arrow flipped
+    EXPECT_TRUE(sameRect(imagesOf(window.resizeGrip)[0].rect, {426, 326, 22, 12}));
+}
+
+TEST_F(ChatWindowTest, unframedViewScrollColumnTakesNoClicks)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        window.addMessage("Olle", "line", zq::ChatNormal);
+    }
+    window.place(false);
+    window.log.scrollOffset = 5;
+    // Where the framed panel's scroll column and up arrow would be with anchor (-10, 81).
+    for (const auto& [x, y] : {std::pair{240.0f, 10.0f}, {239.0f, 65.0f}, {234.0f, -140.0f}})
+    {
+        const auto result = step(mouseAt(x, y, true, true));
+        EXPECT_FALSE(result.consumed) << x << ", " << y;
+        EXPECT_TRUE(lastMouse.clicked);
+        window.tick();
+        step(mouseAt(x, y));
+    }
+    EXPECT_EQ(window.log.scrollOffset, 5);
+    EXPECT_EQ(window.dragState, 0);
+    EXPECT_TRUE(playedSounds().empty());
+}
+
+} // namespace

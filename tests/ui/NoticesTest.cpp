@@ -1,0 +1,217 @@
+// The notice board and the login message list on the recorded canvas: the six-line cap and the split of wide
+// notices, idle steps, the blink, the raised board, login fillers and the one cut of long login messages.
+#include "ui/chat/Notices.hpp"
+
+#include "tests/ui/UiTestCanvas.hpp"
+#include "ui/chat/ChatLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::LoginMessageLog;
+using zq::NoticeBoard;
+using zq::UiCall;
+
+class NoticesTest : public zq::test::UiTest
+{
+protected:
+    std::vector<std::string> drawnTexts()
+    {
+        std::vector<std::string> found;
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            found.push_back(call.text);
+        }
+        return found;
+    }
+
+    std::vector<std::string> boardTexts() const
+    {
+        std::vector<std::string> found;
+        for (const NoticeBoard::Line& line : board.lines)
+        {
+            found.push_back(line.text);
+        }
+        return found;
+    }
+
+    NoticeBoard board;
+    LoginMessageLog login;
+};
+
+TEST_F(NoticesTest, seventhNoticeDropsTheOldestAndAWideOneCountsTwice)
+{
+    board.textWidth = [](std::string_view text) { return 10.0f * static_cast<float>(text.size()); };
+    for (int i = 1; i <= 7; ++i)
+    {
+        board.add("notice " + std::to_string(i), false);
+    }
+    EXPECT_EQ(boardTexts(),
+              (std::vector<std::string>{"notice 2", "notice 3", "notice 4", "notice 5", "notice 6", "notice 7"}));
+    // 40 bytes measure 400: split at a blank near the middle into two lines, pushing out two.
+    const std::string wide = std::string(19, 'a') + " " + std::string(20, 'b');
+    ASSERT_EQ(wide.size(), 40u);
+    board.add(wide, true);
+    EXPECT_EQ(boardTexts(), (std::vector<std::string>{"notice 4", "notice 5", "notice 6", "notice 7",
+                                                      std::string(19, 'a'), " " + std::string(20, 'b')}));
+    EXPECT_TRUE(board.lines[4].highlight);
+    EXPECT_TRUE(board.lines[5].highlight);
+    board.add(std::string(39, 'c'), false); // 390: whole
+    EXPECT_EQ(board.lines.back().text, std::string(39, 'c'));
+
+    NoticeBoard unmeasured; // without a measure nothing is split
+    unmeasured.add(std::string(200, 'd'), false);
+    EXPECT_EQ(unmeasured.lines.size(), 1u);
+}
+
+TEST_F(NoticesTest, idleStepsEveryThreeHundredTicksBlankTheBoard)
+{
+    for (int i = 1; i <= 6; ++i)
+    {
+        board.add("notice " + std::to_string(i), false);
+    }
+    for (int i = 0; i < 299; ++i)
+    {
+        board.tick();
+    }
+    EXPECT_EQ(board.lines.front().text, "notice 1");
+    board.tick();
+    EXPECT_EQ(board.lines.front().text, "notice 2"); // the rows moved up by one
+    EXPECT_EQ(board.lines.back().text, "");
+    board.add("fresh", false); // news restarts the count
+    EXPECT_EQ(board.idleTicks, 0);
+    for (int i = 0; i < 6 * 300; ++i)
+    {
+        board.tick();
+    }
+    board.draw(canvas, false);
+    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_EQ(board.lines.size(), 6u);
+}
+
+TEST_F(NoticesTest, highlightBlinksFiveAndFiveAndRaisedStartsAtTwenty)
+{
+    board.add("plain", false);
+    board.add("urgent", true);
+    std::vector<std::uint32_t> colours;
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        canvas.calls.clear();
+        board.draw(canvas, false);
+        const auto texts = callsOf(UiCall::Kind::Text);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0].colour, 0xffc8ff64u);
+        colours.push_back(texts[1].colour);
+        board.tick();
+    }
+    const std::uint32_t on = 0xff50c8ff;
+    const std::uint32_t off = 0x8050c8ff;
+    EXPECT_EQ(colours, (std::vector<std::uint32_t>{on, on, on, on, on, off, off, off, off, off}));
+    EXPECT_EQ(board.blink, 0);
+
+    canvas.calls.clear();
+    board.draw(canvas, false);
+    auto texts = callsOf(UiCall::Kind::Text);
+    EXPECT_EQ(texts[0].face, UiCall::Face::Bold);
+    EXPECT_FLOAT_EQ(texts[0].rect.y, 300);
+    EXPECT_FLOAT_EQ(texts[1].rect.y, 313);
+    EXPECT_FLOAT_EQ(texts[0].rect.x, 320 - std::floor(canvas.boldTextWidth("plain") * 0.5f));
+    EXPECT_EQ(texts[0].background, 0x80000000u);
+    canvas.calls.clear();
+    board.draw(canvas, true);
+    texts = callsOf(UiCall::Kind::Text);
+    EXPECT_FLOAT_EQ(texts[0].rect.y, 20);
+    EXPECT_FLOAT_EQ(texts[1].rect.y, 33);
+}
+
+TEST_F(NoticesTest, loginFillerEveryHundredFiftyTicksMovesMessagesUp)
+{
+    login.add("", "Connecting", zq::ChatNotice);
+    login.add("", "Connected", zq::ChatNotice);
+    for (int i = 0; i < 149; ++i)
+    {
+        login.tick();
+    }
+    EXPECT_EQ(login.entries.size(), 2u);
+    login.tick();
+    ASSERT_EQ(login.entries.size(), 3u);
+    EXPECT_TRUE(login.entries.back().filler);
+    EXPECT_EQ(login.entries.back().kind, zq::ChatNormal);
+
+    login.draw(canvas);
+    auto texts = callsOf(UiCall::Kind::Text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Connected");
+    EXPECT_FLOAT_EQ(texts[0].rect.y, 52); // the filler keeps the bottom row blank
+    EXPECT_EQ(texts[0].colour, 0xffff9664u);
+    EXPECT_EQ(texts[0].background, 0x96000000u);
+    EXPECT_FLOAT_EQ(texts[1].rect.y, 39);
+
+    for (int i = 0; i < 5 * 150; ++i)
+    {
+        login.tick();
+    }
+    canvas.calls.clear();
+    login.draw(canvas);
+    EXPECT_TRUE(canvas.calls.empty());
+
+    // Kind 3 entries are drawn only with showNormal, and then in the log's text colour.
+    login.add("Olle", "hi", zq::ChatNormal);
+    login.showNormal = false;
+    canvas.calls.clear();
+    login.draw(canvas);
+    EXPECT_TRUE(canvas.calls.empty());
+    login.showNormal = true;
+    login.draw(canvas);
+    texts = callsOf(UiCall::Kind::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Olle: hi");
+    EXPECT_EQ(texts[0].colour, 0xffc8dce6u);
+
+    for (int i = 0; i < 160; ++i)
+    {
+        login.add("", "m", zq::ChatNotice);
+    }
+    EXPECT_EQ(login.entries.size(), 150u);
+}
+
+TEST_F(NoticesTest, loginMessagesAreCutOnceAndNeverBelowTwentyBytes)
+{
+    const std::string nineteen(19, 'W');
+    ASSERT_GT(canvas.textWidth(nineteen), 180.0f);
+    login.add("", nineteen, zq::ChatSystem);
+    login.draw(canvas);
+    EXPECT_EQ(drawnTexts(), (std::vector<std::string>{nineteen}));
+
+    // Far wider than two rows: the head fits 180, the rest is drawn whole on the lower row.
+    std::string longText;
+    for (int i = 0; i < 30; ++i)
+    {
+        longText += "word\xC3\xA9 ";
+    }
+    login.add("Stig", longText, zq::ChatWhisper);
+    canvas.calls.clear();
+    login.draw(canvas);
+    const auto texts = callsOf(UiCall::Kind::Text);
+    ASSERT_EQ(texts.size(), 3u);
+    const std::string whole = "Stig: " + longText;
+    EXPECT_FLOAT_EQ(texts[0].rect.y, 65);
+    EXPECT_FLOAT_EQ(texts[1].rect.y, 52);
+    EXPECT_EQ(texts[1].text + texts[0].text, whole);
+    EXPECT_LE(canvas.textWidth(texts[1].text), 180.0f);
+    EXPECT_GT(canvas.textWidth(texts[1].text + texts[0].text.substr(0, 1)), 180.0f);
+    EXPECT_GT(canvas.textWidth(texts[0].text), 180.0f);
+    EXPECT_EQ(zq::chatCodePoints(texts[1].text) + zq::chatCodePoints(texts[0].text), zq::chatCodePoints(whole));
+    EXPECT_EQ(texts[0].colour, 0xff000000u);
+    EXPECT_EQ(texts[0].background, 0x9632c8ffu);
+    EXPECT_FLOAT_EQ(texts[2].rect.y, 39);
+    EXPECT_EQ(texts[2].text, nineteen);
+}
+
+} // namespace

@@ -1,0 +1,379 @@
+// Speech balloons.
+#include "ui/chat/ChatBalloons.hpp"
+
+#include "graphics/UiCanvas.hpp"
+#include "ui/UiMouse.hpp"
+#include "ui/chat/ChatLog.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr int kNameNewLife = 100;
+constexpr int kNameHoverLife = 10;
+constexpr int kMaxBandWidth = 512;
+constexpr std::uint32_t kTextColour = 0xffc8dce6;
+constexpr std::uint32_t kFadingTextColour = 0x80c8dce6;
+
+struct BandColours
+{
+    std::uint32_t nameBand;
+    std::uint32_t guildText;
+    std::uint32_t textBand;
+};
+
+constexpr std::array<BandColours, 3> kBands{{
+    {0x96503214, 0xffffc8dc, 0x96321e0a},
+    {0x9600643c, 0xff00ffc8, 0x9600321e},
+    {0x96000064, 0xff0000ff, 0x96000032},
+}};
+
+constexpr std::array<std::uint32_t, 6> kNameColours{0xfff0ff96, 0xffff7864, 0xffffb48c,
+                                                    0xffffdcc8, 0xff3c96ff, 0xff1e50ff};
+
+int pixels(float units, float scale)
+{
+    return static_cast<int>(std::lround(units * scale));
+}
+
+std::uint32_t rowTextColour(int life)
+{
+    return life < 10 ? kFadingTextColour : kTextColour;
+}
+
+void takeLabel(ChatBubble& slot, const BalloonLabel& label)
+{
+    slot.name = label.name;
+    slot.nameColour = label.nameColour;
+    slot.guildText = label.guildText;
+    slot.guildKind = label.guildText.empty() ? 0 : label.guildKind;
+}
+
+} // namespace
+
+std::uint32_t balloonNameColour(int index)
+{
+    if (index >= static_cast<int>(kNameColours.size()))
+    {
+        return 0xff0000ff;
+    }
+    return kNameColours[static_cast<std::size_t>(std::max(index, 0))];
+}
+
+BalloonLabel ChatBalloons::label(std::uint16_t id, std::string name, int nameColour) const
+{
+    BalloonLabel made;
+    made.name = std::move(name);
+    made.nameColour = nameColour;
+    if (guildTagOf)
+    {
+        if (std::optional<GuildTag> tag = guildTagOf(id))
+        {
+            made.guildText = std::move(tag->text);
+            made.guildKind = tag->kind;
+        }
+    }
+    return made;
+}
+
+bool ChatBalloons::say(std::uint16_t id, std::string name, int nameColour, std::string_view text, bool longLine)
+{
+    if (mayShow && !mayShow(id))
+    {
+        return false;
+    }
+    return put(id, label(id, std::move(name), nameColour), text, longLine);
+}
+
+void ChatBalloons::showName(std::uint16_t id, std::string name, int nameColour)
+{
+    say(id, std::move(name), nameColour, {}, false);
+}
+
+bool ChatBalloons::put(std::uint16_t id, const BalloonLabel& label, std::string_view text, bool longLine)
+{
+    for (ChatBubble& slot : slots)
+    {
+        if (slot.active && slot.id == id)
+        {
+            takeLabel(slot, label);
+            if (text.empty())
+            {
+                slot.nameLife = kNameHoverLife;
+                return true;
+            }
+            if (slot.life1 > 0)
+            {
+                slot.line2 = slot.line1;
+                slot.life2 = slot.life1;
+            }
+            setText(slot, text, longLine);
+            return true;
+        }
+    }
+    const auto free = std::find_if(slots.begin(), slots.end(), [](const ChatBubble& slot) { return !live(slot); });
+    if (free == slots.end())
+    {
+        return false;
+    }
+    ChatBubble& slot = *free;
+    // A freed slot may still hold a second row whose life runs on; the new speaker starts clean.
+    slot.line1.clear();
+    slot.line2.clear();
+    slot.life1 = 0;
+    slot.life2 = 0;
+    slot.nameLife = 0;
+    slot.id = id;
+    slot.active = true;
+    takeLabel(slot, label);
+    if (text.empty())
+    {
+        slot.nameLife = kNameNewLife;
+        return true;
+    }
+    setText(slot, text, longLine);
+    return true;
+}
+
+void ChatBalloons::setText(ChatBubble& slot, std::string_view text, bool longLine)
+{
+    const auto n = static_cast<int>(chatCodePoints(text));
+    const int life = longLine ? kLongLife : 2 * n + 160;
+    if (n > 19)
+    {
+        auto [head, tail] = splitInHalves(text);
+        slot.line2 = std::move(head);
+        slot.line1 = std::move(tail);
+        slot.life1 = life;
+        slot.life2 = life;
+    }
+    else
+    {
+        slot.line1.assign(text);
+        slot.life1 = life;
+    }
+}
+
+void ChatBalloons::tick()
+{
+    age();
+}
+
+void ChatBalloons::age()
+{
+    for (ChatBubble& slot : slots)
+    {
+        for (int* life : {&slot.nameLife, &slot.life1, &slot.life2})
+        {
+            if (*life > 0)
+            {
+                --*life;
+            }
+        }
+        if (slot.active && mayShow && !mayShow(slot.id))
+        {
+            slot.nameLife = 0;
+            slot.life1 = 0;
+            slot.life2 = 0;
+        }
+    }
+}
+
+void ChatBalloons::measure(const UiCanvas& canvas)
+{
+    const int lineHeight = pixels(canvas.lineHeight(), canvas.scaleY);
+    const auto width = [&](std::string_view text) { return pixels(canvas.textWidth(text), canvas.scaleX); };
+    for (ChatBubble& slot : slots)
+    {
+        if (!live(slot))
+        {
+            continue;
+        }
+        const int nameRow = width(slot.guildText) + width(slot.name) + 3;
+        if (slot.life2 < 1 && slot.life1 < 1)
+        {
+            slot.width = nameRow;
+            slot.height = lineHeight;
+        }
+        else if (slot.life2 < 1)
+        {
+            slot.width = std::max(nameRow, width(slot.line1));
+            slot.height = 2 * lineHeight;
+        }
+        else
+        {
+            slot.width = std::max({nameRow, width(slot.line2), width(slot.line1)});
+            slot.height = 3 * lineHeight;
+        }
+    }
+}
+
+void ChatBalloons::layout(const ScreenPoint& screenPoint)
+{
+    const int sw = std::max(1, screenWidth);
+    const int sh = std::max(1, screenHeight);
+    for (ChatBubble& slot : slots)
+    {
+        slot.placed = false;
+        if (!live(slot) || !slot.active || !screenPoint)
+        {
+            continue;
+        }
+        const std::optional<std::pair<float, float>> point = screenPoint(slot.id);
+        if (!point)
+        {
+            continue;
+        }
+        const auto px = static_cast<int>(std::floor(point->first));
+        const auto py = static_cast<int>(std::floor(point->second));
+        slot.placed = true;
+        slot.x = px - (slot.width * 640 / sw) / 2;
+        slot.y = py - 36;
+    }
+    for (ChatBubble& mover : slots)
+    {
+        if (!mover.placed)
+        {
+            continue;
+        }
+        const int wi = mover.width * 640 / sw;
+        const int hi = mover.height * 480 / sh;
+        for (const ChatBubble& other : slots)
+        {
+            if (&other == &mover || !other.placed)
+            {
+                continue;
+            }
+            const int wj = other.width * 640 / sw;
+            const int hj = other.height * 480 / sh;
+            if (other.x < mover.x + wi && mover.x < other.x + wj && other.y < mover.y + hi && mover.y < other.y + hj)
+            {
+                mover.y = mover.y < other.y + hj / 2 ? other.y - hi : other.y + hj;
+            }
+        }
+    }
+}
+
+bool ChatBalloons::hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const
+{
+    if (!slot.placed || !hero.chatOpen || !hero.inSafeZone || slot.name == hero.name)
+    {
+        return false;
+    }
+    const int sw = std::max(1, screenWidth);
+    const int sh = std::max(1, screenHeight);
+    const auto mx = static_cast<int>(std::floor(mouse.x));
+    const auto my = static_cast<int>(std::floor(mouse.y));
+    return mx >= slot.x && mx < slot.x + slot.width * 640 / sw && my >= slot.y && my < slot.y + slot.height * 480 / sh;
+}
+
+std::optional<std::string> ChatBalloons::speakerAt(const UiMouse& mouse, bool enabled, const Hero& hero) const
+{
+    if (!enabled)
+    {
+        return std::nullopt;
+    }
+    for (const ChatBubble& slot : slots)
+    {
+        if (live(slot) && hit(slot, mouse, hero))
+        {
+            return slot.name;
+        }
+    }
+    return std::nullopt;
+}
+
+void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const UiMouse& mouse, const Hero& hero,
+                        int blink)
+{
+    const float sx = canvas.scaleX;
+    const float sy = canvas.scaleY;
+    screenWidth = std::max(1, pixels(640.0f, sx));
+    screenHeight = std::max(1, pixels(480.0f, sy));
+    const int lineHeight = pixels(canvas.lineHeight(), sy);
+    measure(canvas);
+    layout(screenPoint);
+    const int bottomLimit = screenHeight - screenHeight * 47 / 640;
+
+    for (const ChatBubble& slot : slots)
+    {
+        if (!live(slot) || !slot.placed)
+        {
+            continue;
+        }
+        float fx = 0.0f;
+        float fy = 0.0f;
+        if (const std::optional<std::pair<float, float>> point = screenPoint(slot.id); point)
+        {
+            fx = point->first - std::floor(point->first);
+            fy = point->second - std::floor(point->second);
+        }
+        const int px = pixels(static_cast<float>(slot.x) + fx, sx);
+        const int py = pixels(static_cast<float>(slot.y) + fy, sy);
+        const int w = std::min(slot.width, kMaxBandWidth);
+
+        const BandColours& bands = kBands[static_cast<std::size_t>(std::clamp(slot.guildKind, 0, 2))];
+        std::uint32_t nameColour = balloonNameColour(slot.nameColour);
+        std::uint32_t nameBand = bands.nameBand;
+        if (hit(slot, mouse, hero) && blink % 6 < 3)
+        {
+            std::swap(nameColour, nameBand);
+        }
+
+        int left = std::max(px, 0);
+        if (left + w > screenWidth)
+        {
+            left = screenWidth - w;
+        }
+        const float x = static_cast<float>(left) / sx;
+        const auto rowTop = [&](int row)
+        {
+            int top = std::max(py + row * lineHeight, 0);
+            if (top + lineHeight > bottomLimit)
+            {
+                top = bottomLimit - lineHeight;
+            }
+            return static_cast<float>(top) / sy;
+        };
+        const auto band = [&](float top, std::uint32_t colour)
+        { canvas.fillRect(x, top, static_cast<float>(w) / sx, static_cast<float>(lineHeight) / sy, colour); };
+
+        const float nameTop = rowTop(0);
+        band(nameTop, nameBand);
+        float pen = x;
+        if (!slot.guildText.empty())
+        {
+            canvas.drawText(pen, nameTop, slot.guildText, bands.guildText, 0);
+            pen += canvas.textWidth(slot.guildText);
+        }
+        canvas.drawText(pen, nameTop, slot.name, nameColour, 0);
+
+        const auto textRow = [&](int row, const std::string& text, int life)
+        {
+            const float top = rowTop(row);
+            band(top, bands.textBand);
+            canvas.drawText(x, top, text, rowTextColour(life), 0);
+        };
+        if (slot.life2 > 0)
+        {
+            textRow(1, slot.line2, slot.life2);
+            textRow(2, slot.line1, slot.life1);
+        }
+        else if (slot.life1 > 0)
+        {
+            textRow(1, slot.line1, slot.life1);
+        }
+
+        if (drawMark && slot.active)
+        {
+            drawMark(canvas, slot.id, static_cast<float>(px) / sx, static_cast<float>(py) / sy);
+        }
+    }
+}
+
+} // namespace zq

@@ -1,0 +1,110 @@
+// Speech balloons over the characters: a name row (with an optional guild tag) and up to two text rows on
+// translucent bands, pushed apart where speakers stand close, and the speaker a right click hits.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zq
+{
+
+class UiCanvas;
+struct UiMouse;
+
+/// One balloon slot. A slot is live while nameLife or life1 is above 0 (life2 alone keeps nothing alive).
+struct ChatBubble
+{
+    std::uint16_t id = 0;
+    bool active = false; ///< given to a character once; stays set when the balloon ends
+    std::string name;    ///< UTF-8
+    std::string guildText;
+    int guildKind = 0;
+    int nameColour = 0;
+    int nameLife = 0;  ///< ticks the name-only balloon stays
+    std::string line1; ///< the newest text row
+    std::string line2; ///< the older row, or the first half of a long text
+    int life1 = 0;
+    int life2 = 0;
+    int x = 0; ///< top left of the laid-out balloon, interface units
+    int y = 0;
+    int width = 0; ///< screen pixels
+    int height = 0;
+    bool placed = false; ///< laid out on screen in the current frame
+};
+
+/// The speaker's part of a balloon, built for each say or name.
+struct BalloonLabel
+{
+    std::string name;
+    std::string guildText;
+    int guildKind = 0;
+    int nameColour = 0;
+};
+
+/// Owned by value by the world scene; main thread only.
+class ChatBalloons
+{
+public:
+    static constexpr std::size_t kSlotCount = 100;
+    static constexpr int kLongLife = 1000;
+
+    /// What the guild-tag callback answers: the tag as drawn and its colour index (used clamped to 0..2).
+    struct GuildTag
+    {
+        std::string text;
+        int kind = 0;
+    };
+
+    /// The hero as the balloons and the chat window see it; hover and name picking need both flags.
+    struct Hero
+    {
+        bool chatOpen = false; ///< the chat entry line is open
+        bool inSafeZone = false;
+        std::string_view name; ///< UTF-8
+    };
+
+    /// A character's label point on screen in interface units; none when it is not on screen.
+    using ScreenPoint = std::function<std::optional<std::pair<float, float>>(std::uint16_t)>;
+
+    /// Shows the text for the character (long: 1000 ticks); false when the show test refused it or every slot
+    /// is live.
+    bool say(std::uint16_t id, std::string name, int nameColour, std::string_view text, bool longLine);
+    /// A name-only balloon: 100 ticks when new, 10 ticks after the last call on an existing one.
+    void showName(std::uint16_t id, std::string name, int nameColour);
+    /// Once per world tick.
+    void tick();
+    /// blink is the world scene's counter: a hovered name row swaps its colours while blink mod 6 < 3.
+    void draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const UiMouse& mouse, const Hero& hero, int blink);
+    /// When enabled: the name of the first live balloon under the mouse.
+    std::optional<std::string> speakerAt(const UiMouse& mouse, bool enabled, const Hero& hero) const;
+
+    /// The name and colour, with the guild tag when the callback answers one.
+    BalloonLabel label(std::uint16_t id, std::string name, int nameColour) const;
+    bool put(std::uint16_t id, const BalloonLabel& label, std::string_view text, bool longLine);
+    static void setText(ChatBubble& slot, std::string_view text, bool longLine);
+    void age();
+    /// Sizes in pixels of every live slot.
+    void measure(const UiCanvas& canvas);
+    /// Places the live slots over their characters and pushes overlapping ones apart (one pass).
+    void layout(const ScreenPoint& screenPoint);
+    bool hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const;
+    static bool live(const ChatBubble& slot) { return slot.nameLife > 0 || slot.life1 > 0; }
+
+    std::array<ChatBubble, kSlotCount> slots;
+    int screenWidth = 0; ///< pixels, set by every draw
+    int screenHeight = 0;
+    std::function<std::optional<GuildTag>(std::uint16_t)> guildTagOf;
+    std::function<void(UiCanvas&, std::uint16_t, float, float)> drawMark;
+    std::function<bool(std::uint16_t)> mayShow;
+};
+
+/// The name row's colour by colour index (negative as 0, 6 and above red).
+std::uint32_t balloonNameColour(int index);
+
+} // namespace zq

@@ -1,0 +1,160 @@
+// Notices and login messages.
+#include "ui/chat/Notices.hpp"
+
+#include "graphics/UiCanvas.hpp"
+#include "ui/UiDrawing.hpp"
+#include "ui/chat/ChatLog.hpp"
+#include "ui/chat/ChatWindow.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr float kNoticeSplitWidth = 399.0f;
+constexpr std::uint32_t kNoticeColour = 0xffc8ff64;
+constexpr std::uint32_t kHighlightColour = 0xff50c8ff;
+constexpr std::uint32_t kHighlightFadedColour = 0x8050c8ff;
+constexpr std::uint32_t kNoticeBackground = 0x80000000;
+constexpr std::uint32_t kLoginTextColour = 0xffc8dce6;
+constexpr int kLoginRows = 6;
+constexpr float kLoginBottomRow = 65.0f;
+constexpr float kRowHeight = 13.0f;
+constexpr float kLoginWrapWidth = 180.0f;
+
+bool isContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+void NoticeBoard::add(std::string text, bool highlight)
+{
+    if (textWidth && textWidth(text) > kNoticeSplitWidth)
+    {
+        auto [head, tail] = splitInHalves(text);
+        push({std::move(head), highlight});
+        push({std::move(tail), highlight});
+    }
+    else
+    {
+        push({std::move(text), highlight});
+    }
+    idleTicks = 0;
+}
+
+void NoticeBoard::push(Line line)
+{
+    lines.push_back(std::move(line));
+    while (lines.size() > kMaxLines)
+    {
+        lines.pop_front();
+    }
+}
+
+void NoticeBoard::tick()
+{
+    blink = (blink + 1) % 10;
+    if (++idleTicks >= kIdleTicks)
+    {
+        idleTicks = 0;
+        push({});
+    }
+}
+
+void NoticeBoard::draw(UiCanvas& canvas, bool raised) const
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        const Line& line = lines[i];
+        if (line.text.empty())
+        {
+            continue;
+        }
+        std::uint32_t colour = kNoticeColour;
+        if (line.highlight)
+        {
+            colour = blink < 5 ? kHighlightColour : kHighlightFadedColour;
+        }
+        const float x = 320.0f - std::floor(boldTextWidth(canvas, line.text) * 0.5f);
+        const float y = 300.0f + kRowHeight * static_cast<float>(i) - (raised ? 280.0f : 0.0f);
+        drawBoldText(canvas, x, y, line.text, colour, kNoticeBackground);
+    }
+}
+
+void LoginMessageLog::append(Entry entry)
+{
+    entries.push_back(std::move(entry));
+    while (entries.size() > kMaxEntries)
+    {
+        entries.pop_front();
+    }
+}
+
+void LoginMessageLog::add(std::string name, std::string text, int kind)
+{
+    append({std::move(name), std::move(text), kind, false});
+    idleTicks = 0;
+}
+
+void LoginMessageLog::tick()
+{
+    if (++idleTicks > kIdleTicks - 1)
+    {
+        idleTicks = 0;
+        append({{}, {}, ChatNormal, true});
+    }
+}
+
+void LoginMessageLog::draw(UiCanvas& canvas)
+{
+    int row = 0;
+    const auto rowTop = [](int r) { return kLoginBottomRow - kRowHeight * static_cast<float>(r); };
+    for (auto entry = entries.rbegin(); entry != entries.rend() && row < kLoginRows; ++entry)
+    {
+        if (entry->filler)
+        {
+            ++row;
+            continue;
+        }
+        if (entry->kind == ChatNormal && !showNormal)
+        {
+            continue;
+        }
+        lineBuffer = entry->name.empty() ? entry->text : entry->name + ": " + entry->text;
+        const ChatLineColours colours = chatLineColours(entry->kind, kLoginTextColour, false);
+        std::size_t cut = lineBuffer.size();
+        if (lineBuffer.size() >= 20 && canvas.textWidth(lineBuffer) > kLoginWrapWidth)
+        {
+            // Back from the end one code point at a time until the head fits; the rest goes whole below it.
+            while (cut > 0)
+            {
+                do
+                {
+                    --cut;
+                } while (cut > 0 && isContinuation(lineBuffer[cut]));
+                if (canvas.textWidth(std::string_view(lineBuffer).substr(0, cut)) <= kLoginWrapWidth)
+                {
+                    break;
+                }
+            }
+            canvas.drawText(0.0f, rowTop(row), std::string_view(lineBuffer).substr(cut), colours.text,
+                            colours.background);
+            ++row;
+            if (row >= kLoginRows)
+            {
+                break;
+            }
+        }
+        canvas.drawText(0.0f, rowTop(row), std::string_view(lineBuffer).substr(0, cut), colours.text,
+                        colours.background);
+        ++row;
+    }
+}
+
+} // namespace zq
