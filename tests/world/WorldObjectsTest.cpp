@@ -9,7 +9,10 @@
 #include "graphics/Texture.hpp"
 #include "graphics/TextureCache.hpp"
 #include "tests/world/DummyGraphics.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/KitObjects.hpp"
+#include "world/AmbientEffects.hpp"
+#include "world/Particles.hpp"
 #include "world/TimeWaves.hpp"
 #include "world/World.hpp"
 
@@ -139,6 +142,60 @@ TEST_F(ObjectPlacementTest, otherMapsTakeNumberedModelsAndTexturesFromTheirFolde
     EXPECT_EQ(model->textures[0]->width, 8) << "the picture from Object2/, not the cache's white";
     EXPECT_EQ(world.objects[1].type, 59);
     EXPECT_EQ(world.objects[1].model, nullptr);
+}
+
+TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresAndLamps)
+{
+    const fs::path root = zq::test::scratchFolder();
+    zq::demodata::writeDemoMap(root);
+    zq::GraphicsContext context{zq::gpu::Environment{}, zq::gpu::Backend::Dummy};
+    zq::DataFolder data(root);
+    zq::TextureCache textures(data);
+    zq::ModelLibrary models(data, textures);
+    std::string failing;
+    std::optional<zq::World> world = zq::World::load(data, models, textures, 0, &failing);
+    ASSERT_TRUE(world) << failing;
+    std::vector<std::int32_t> types;
+    for (zq::WorldObject& object : world->objects)
+    {
+        types.push_back(object.type);
+        EXPECT_EQ(object.model != nullptr, object.type != 133) << object.type;
+        object.active = true;
+    }
+    EXPECT_EQ(types, (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1, 52, 90, 133, 50, 150, 130}));
+
+    // In a few ticks the fires burn and every fire and lamp lights the ground around it.
+    std::mt19937 engine(3);
+    zq::Particles particles(4);
+    zq::AmbientEffects ambient;
+    std::vector<zq::WorldObjectEvent> events;
+    std::vector<std::string> sounds;
+    zq::WorldTickContext tick;
+    tick.heroPosition = {12500, 12500, 0};
+    tick.particles = &particles;
+    tick.ambientEffects = &ambient;
+    tick.events = &events;
+    tick.sounds = &sounds;
+    for (int i = 0; i < 10; ++i)
+    {
+        tick.time = 40.0f * static_cast<float>(i);
+        world->tick(tick, engine);
+    }
+    world->blendLights(1.0f);
+    for (const zq::WorldObject& object : world->objects)
+    {
+        if (object.type == 52 || object.type == 90 || object.type == 50 || object.type == 150 || object.type == 130)
+        {
+            const zq::Vec3 lit = world->lightAt(object.position.x + 60.0f, object.position.y);
+            const zq::Vec3 base = world->staticLight[static_cast<std::size_t>(object.position.y / 100.0f) * 256 +
+                                                     static_cast<std::size_t>(object.position.x / 100.0f)];
+            EXPECT_GT(lit.x, base.x + 0.05f) << "type " << object.type;
+        }
+    }
+    EXPECT_GT(particles.size(), 5u);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(world->objects.back().hiddenMesh, -2) << "a light shows only its fire";
 }
 
 TEST(InitObjectTest, startValuesByMapAndType)
