@@ -194,7 +194,8 @@ void tickMapOne(World& world, WorldObject& o, WorldTickContext& c, std::mt19937&
 void tickDoor(WorldObject& o, WorldTickContext& c)
 {
     const float d = horizontalDistance(c.heroPosition, o.homePosition);
-    const auto home = static_cast<std::int32_t>(o.homeYaw);
+    // A placement yaw that is not a number gives no home yaw: such a door only plays its sound.
+    const std::int32_t home = std::isfinite(o.homeYaw) ? static_cast<std::int32_t>(o.homeYaw) : -1;
     if (!(d < kDoorReach))
     {
         float diff = std::fmod(o.homeYaw - o.angles.z, 360.0f);

@@ -10,6 +10,7 @@
 #include "world/AmbientEffects.hpp"
 #include "world/Particles.hpp"
 #include "world/World.hpp"
+#include "world/WorldObjects.hpp"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,15 @@ TEST(ObjectBehavioursTest, doorsSwingWithTheHeroNearAndTurnBackAtMostTenDegrees)
     harness.sounds.clear();
     world.tick(harness.context(0.0f), harness.engine);
     EXPECT_FLOAT_EQ(world.objects[0].angles.z, -90.0f);
+    EXPECT_EQ(harness.sounds, std::vector<std::string>{"Sound/aDoor.wav"});
+
+    // So does a door whose placement yaw is not a number.
+    zq::WorldObject broken = activeObject(65, {5000, 5000, 0});
+    broken.angles.z = std::nanf("");
+    zq::initObject(2, broken);
+    world.objects = {broken};
+    harness.sounds.clear();
+    world.tick(harness.context(0.0f), harness.engine);
     EXPECT_EQ(harness.sounds, std::vector<std::string>{"Sound/aDoor.wav"});
 }
 
