@@ -92,7 +92,8 @@ struct DemoMapLayout
     static constexpr int hillRadius = 30;
 };
 
-/// Writes the demo map 0 under `folder`.
+/// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/"): six
+/// trees, and in town a bonfire, a street light, a fire light, a candle and a light (a hidden fire).
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// Writes the whole demo Data folder under `folder`.

@@ -1,9 +1,15 @@
 // The demo map 0: tiles, a hill, a walled yard, a town square, a hole and a few placements.
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitModels.hpp"
+#include "tools/testkit/KitObjects.hpp"
 #include "tools/testkit/MapWriters.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zq::demodata
@@ -47,6 +53,39 @@ float hillDistance(int x, int y)
     const auto dx = static_cast<float>(x - Layout::hillX);
     const auto dy = static_cast<float>(y - Layout::hillY);
     return std::sqrt(dx * dx + dy * dy);
+}
+
+// The map-0 object models the placements name, each a post in its own colour: trees, a bonfire, a street light,
+// a fire light, a candle and the hidden fire of a light.
+struct DemoObjectModel
+{
+    const char* name; // the model under Object1/ and its picture's stem
+    float height;
+    float halfWidth;
+    std::array<std::uint8_t, 3> rgb;
+};
+
+constexpr DemoObjectModel kDemoObjectModels[] = {
+    {"Tree01", 400.0f, 20.0f, {70, 50, 30}},      {"Tree02", 300.0f, 25.0f, {60, 45, 25}},
+    {"Bonfire01", 40.0f, 40.0f, {90, 60, 40}},    {"StreetLight01", 250.0f, 8.0f, {60, 60, 70}},
+    {"FireLight01", 200.0f, 10.0f, {80, 70, 60}}, {"Candle01", 30.0f, 4.0f, {230, 220, 200}},
+    {"Light01", 10.0f, 5.0f, {255, 200, 100}},
+};
+
+void writeDemoObjectModels(const std::filesystem::path& folder)
+{
+    for (const DemoObjectModel& model : kDemoObjectModels)
+    {
+        testkit::KitObjectShape shape;
+        shape.height = model.height;
+        shape.halfWidth = model.halfWidth;
+        shape.textureName = std::string(model.name) + ".jpg";
+        const std::string stem = std::string("Object1/") + model.name;
+        testkit::writeFile((folder / (stem + ".bmd")).string(),
+                           testkit::bmdFile(testkit::bmdBody(testkit::kitObject(shape)), 10));
+        testkit::writeFile((folder / (stem + ".OZJ")).string(),
+                           testkit::solidOzj(8, model.rgb[0], model.rgb[1], model.rgb[2]));
+    }
 }
 
 } // namespace
@@ -116,7 +155,8 @@ void writeDemoMap(const std::filesystem::path& folder)
         }
     }
 
-    // Trees on the hill's foot, a bonfire and a street light in town, a pose box (a rest spot) in the yard.
+    // Trees on the hill's foot; in town a bonfire, a street light, a fire light, a candle and the hidden fire of a
+    // light; a pose box (a rest spot) in the yard.
     for (int k = 0; k < 6; ++k)
     {
         const float angle = static_cast<float>(k) * 1.0471976f;
@@ -129,6 +169,9 @@ void writeDemoMap(const std::filesystem::path& folder)
     spec.objects.push_back({52, {125.5f * 100.0f, 125.5f * 100.0f, 0.0f}, {}, 1.0f});
     spec.objects.push_back({90, {118.5f * 100.0f, 132.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
     spec.objects.push_back({133, {150.5f * 100.0f, 150.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 180.0f}, 1.0f});
+    spec.objects.push_back({50, {120.5f * 100.0f, 120.5f * 100.0f, 0.0f}, {}, 1.0f});
+    spec.objects.push_back({150, {130.5f * 100.0f, 121.5f * 100.0f, 0.0f}, {}, 1.0f});
+    spec.objects.push_back({130, {122.5f * 100.0f, 128.5f * 100.0f, 0.0f}, {}, 1.0f});
 
     spec.tiles = {{kGrass, {{70, 130, 50}}},
                   {kGrassDark, {{50, 100, 40}}},
@@ -137,6 +180,7 @@ void writeDemoMap(const std::filesystem::path& folder)
                   {kRock, {{110, 110, 105}}}};
     spec.grass = {0, 1}; // blades on the grass tiles only; the town and the yard stay bare
     testkit::writeMapFolder(folder, spec);
+    writeDemoObjectModels(folder);
 }
 
 } // namespace zq::demodata

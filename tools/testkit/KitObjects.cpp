@@ -1,0 +1,72 @@
+// Kit world objects: a post with a row of bones above it.
+#include "tools/testkit/KitObjects.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace zq::testkit
+{
+
+BmdSpec kitObject(const KitObjectShape& shape)
+{
+    BmdSpec spec;
+    spec.name = "KitObject";
+    BmdSpecMesh mesh;
+    mesh.textureName = shape.textureName;
+    const float w = shape.halfWidth;
+    for (int i = 0; i < 8; ++i)
+    {
+        mesh.vertices.push_back(
+            {0, Vec3{(i & 1) != 0 ? w : -w, (i & 2) != 0 ? w : -w, (i & 4) != 0 ? shape.height : 0.0f}});
+    }
+    const std::array<Vec3, 6> normals{{{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
+    for (const Vec3& n : normals)
+    {
+        mesh.normals.push_back({0, n, 0});
+    }
+    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::int16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (int f = 0; f < 6; ++f)
+    {
+        for (const bool reversed : {false, true})
+        {
+            BmdSpecTriangle quad;
+            quad.corners = 4;
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                const std::size_t corner = reversed ? 3 - c : c;
+                quad.vertex[c] = faces[f][corner];
+                quad.normal[c] = static_cast<std::int16_t>(f);
+                quad.texCoord[c] = static_cast<std::int16_t>(corner);
+            }
+            mesh.triangles.push_back(quad);
+        }
+    }
+    spec.meshes = {mesh};
+
+    const int actions = std::max(shape.actionCount, 1);
+    const int keys = std::max(shape.keysPerAction, 1);
+    for (int a = 0; a < actions; ++a)
+    {
+        spec.actions.push_back({static_cast<std::int16_t>(keys), false, {}});
+    }
+    for (int b = 0; b < std::max(shape.boneCount, 1); ++b)
+    {
+        BmdSpecBone bone;
+        bone.name = "Bone" + std::to_string(b);
+        bone.parent = static_cast<std::int16_t>(b == 0 ? -1 : 0);
+        const float fb = static_cast<float>(b);
+        const Vec3 place = b == 0 ? Vec3{} : Vec3{fb, 2.0f * fb, shape.height + fb};
+        for (int a = 0; a < actions; ++a)
+        {
+            bone.actions.push_back({std::vector<Vec3>(static_cast<std::size_t>(keys), place),
+                                    std::vector<Vec3>(static_cast<std::size_t>(keys), Vec3{})});
+        }
+        spec.bones.push_back(bone);
+    }
+    return spec;
+}
+
+} // namespace zq::testkit
