@@ -172,6 +172,24 @@ TEST_F(ClothTest, gustWeightsFallWithGridDistanceAndSkipDistanceFive)
     }
 }
 
+TEST_F(ClothTest, aMeshClothFeelsNoWindAtGustDistanceFive)
+{
+    // Nine points: the gust index is ((ticks / 10) x 101) mod 9 and a mesh cloth's distance is that mod 10;
+    // tick 70 gives 5 (weight 0), tick 0 gives 0 (weight 6).
+    const zq::BmdMesh& mesh = body.meshes.at(0);
+    const auto run = [&](float factor, std::int32_t ticks)
+    {
+        zq::ClothWind wind;
+        wind.factor = factor;
+        wind.ticks = ticks;
+        const std::unique_ptr<Cloth> cloth = zq::makeMonsterMeshCloth(mesh, frame);
+        EXPECT_TRUE(cloth->simulate(frame, wind));
+        return cloth->positions();
+    };
+    EXPECT_EQ(run(1.0f, 70), run(0.0f, 70));
+    EXPECT_NE(run(1.0f, 0), run(0.0f, 0));
+}
+
 TEST_F(ClothTest, windFactorStaysWithinItsRangeAndEachTickDrawsFiveTimes)
 {
     zq::ClothWind& wind = zq::clothWind();
