@@ -4,6 +4,7 @@
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelRenderer.hpp"
+#include "graphics/Sprite.hpp"
 #include "graphics/Texture.hpp"
 #include "world/CharacterTypes.hpp"
 

@@ -4,7 +4,6 @@
 
 #include "app/core/Math.hpp"
 #include "graphics/AnimationState.hpp"
-#include "graphics/Sprite.hpp"
 
 #include <cstdint>
 #include <random>
@@ -17,6 +16,7 @@ class BodyRenderer;
 class ModelRenderer;
 class Texture;
 struct Model;
+struct Sprite;
 
 /// One falling spark; its life is counted in steps.
 struct CompanionSpark

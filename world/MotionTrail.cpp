@@ -82,6 +82,8 @@ std::vector<TrailSegment> MotionTrail::points(float alpha) const
     {
         return segments;
     }
+    // The walk below moves one sample at a time; a factor outside 0..1 could make it endless.
+    alpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
     const float start = (1.0f - alpha) * static_cast<float>(mNewCount);
     const float settled = std::min(mLength, mPreviousLength - 1.0f + static_cast<float>(mNewCount));
     const float end = (mLength - 1.0f - settled) * alpha + settled;

@@ -53,7 +53,7 @@ public:
 
     /// Once per step, with the samples taken in it in order of taking (none while the weapon is still).
     void update(float dt, std::span<const TrailSample> newSamples, const TrailStyle& style);
-    /// The segments to draw at blend factor alpha, newest end first.
+    /// The segments to draw at blend factor alpha (taken within 0..1), newest end first.
     std::vector<TrailSegment> points(float alpha) const;
     /// The sample at a fractional index clamped to the stored samples, interpolated towards the next one;
     /// a zero sample when none is stored.

@@ -4,6 +4,7 @@
 
 #include "graphics/BmdModel.hpp"
 #include "graphics/Model.hpp"
+#include "graphics/Sprite.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/testkit/KitBodies.hpp"
 #include "world/CharacterTypes.hpp"

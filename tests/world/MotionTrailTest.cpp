@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,16 @@ TEST(MotionTrailTest, pointsSpanFromTheNewSamplesToTheSettledEnd)
             EXPECT_FLOAT_EQ(segments[i].u0, segments[i - 1].u1) << what;
         }
     }
+}
+
+TEST(MotionTrailTest, blendFactorsOutsideZeroToOneAreTakenAtTheEnds)
+{
+    MotionTrail trail;
+    trail.update(0.04f, numbered(0, 6), plainStyle());
+    trail.update(0.04f, numbered(10, 2), plainStyle());
+    EXPECT_EQ(trail.points(3.0e9f).size(), trail.points(1.0f).size());
+    EXPECT_EQ(trail.points(-3.0e9f).size(), trail.points(0.0f).size());
+    EXPECT_EQ(trail.points(std::numeric_limits<float>::quiet_NaN()).size(), trail.points(0.0f).size());
 }
 
 TEST(MotionTrailTest, shortOrDarkTrails)
