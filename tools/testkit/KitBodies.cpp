@@ -1,0 +1,143 @@
+// Kit bodies: a 20-bone body with a mesh-cloth grid, and a small two-mesh companion.
+#include "tools/testkit/KitBodies.hpp"
+
+#include <string>
+
+namespace zq::testkit
+{
+
+namespace
+{
+
+constexpr float kQuarterTurn = 1.5707964f;
+
+/// The kit bones' turn: local x to +y, local y to +z, local z to +x (about x by 90 degrees, then about z).
+constexpr Vec3 kBoneTurn{kQuarterTurn, 0.0f, kQuarterTurn};
+
+/// Undoes the kit bones' turn: world (X, Y, Z) relative to the bone is local (Y, Z, X).
+Vec3 toBoneSpace(Vec3 world)
+{
+    return {world.y, world.z, world.x};
+}
+
+BmdSpecMesh quad(std::int16_t textureNumber, const std::string& name, float y0, float z0, float y1, float z1)
+{
+    BmdSpecMesh mesh;
+    mesh.textureNumber = textureNumber;
+    mesh.textureName = name;
+    mesh.vertices = {{0, {0, y0, z0}}, {0, {0, y1, z0}}, {0, {0, y1, z1}}, {0, {0, y0, z1}}};
+    mesh.normals = {{0, {-1, 0, 0}, 0}};
+    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+    for (const auto& order : windings)
+    {
+        BmdSpecTriangle triangle;
+        triangle.corners = 4;
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            triangle.vertex[c] = order[c];
+            triangle.texCoord[c] = order[c];
+        }
+        mesh.triangles.push_back(triangle);
+    }
+    return mesh;
+}
+
+} // namespace
+
+Vec3 kitBodyBonePosition(int bone)
+{
+    switch (bone)
+    {
+    case 0:
+        return {};
+    case 2:
+        return {0, 0, 90};
+    case 10:
+        return {0, 0, 110};
+    case 17:
+        return {0, 0, 120};
+    case 18:
+        return {0, 0, 140};
+    case 19:
+        return {0, 0, 150};
+    default:
+        return {0, 0, 100};
+    }
+}
+
+BmdSpec kitClothBody()
+{
+    BmdSpec spec;
+    spec.name = "KitClothBody";
+    spec.actions = {{1, false, {}}};
+    for (int b = 0; b < 20; ++b)
+    {
+        BmdSpecBone bone;
+        bone.name = "Bone" + std::to_string(b);
+        bone.parent = static_cast<std::int16_t>(b == 0 ? -1 : 0);
+        bone.actions = {{{kitBodyBonePosition(b)}, {b == 0 ? Vec3{} : kBoneTurn}}};
+        spec.bones.push_back(bone);
+    }
+
+    BmdSpecMesh cloth;
+    cloth.textureNumber = 0;
+    cloth.textureName = "KitCloth.jpg";
+    const Vec3 pin = kitBodyBonePosition(18);
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+        {
+            const Vec3 world{-20.0f + 20.0f * static_cast<float>(column), 10.0f,
+                             130.0f - 30.0f * static_cast<float>(row)};
+            if (row == 0)
+            {
+                cloth.vertices.push_back({18, toBoneSpace(world - pin)});
+            }
+            else
+            {
+                cloth.vertices.push_back({0, world});
+            }
+            cloth.texCoords.push_back({0.5f * static_cast<float>(column), 0.5f * static_cast<float>(row)});
+        }
+    }
+    cloth.normals = {{0, {0, 1, 0}, 0}};
+    for (int row = 0; row < 2; ++row)
+    {
+        for (int column = 0; column < 2; ++column)
+        {
+            const auto v = static_cast<std::int16_t>(row * 3 + column);
+            const std::int16_t corners[2][3] = {
+                {v, static_cast<std::int16_t>(v + 1), static_cast<std::int16_t>(v + 4)},
+                {v, static_cast<std::int16_t>(v + 4), static_cast<std::int16_t>(v + 3)}};
+            for (const auto& c : corners)
+            {
+                BmdSpecTriangle triangle;
+                for (std::size_t k = 0; k < 3; ++k)
+                {
+                    triangle.vertex[k] = c[k];
+                    triangle.texCoord[k] = c[k];
+                }
+                cloth.triangles.push_back(triangle);
+            }
+        }
+    }
+    spec.meshes = {cloth};
+    return spec;
+}
+
+BmdSpec kitCompanion()
+{
+    BmdSpec spec;
+    spec.name = "KitCompanion";
+    spec.meshes = {quad(0, "KitCompanion0.jpg", -6, -6, 6, 6), quad(1, "KitCompanion1.jpg", -20, 4, 20, 10)};
+    spec.actions = {{4, false, {}}};
+    BmdSpecBone bone;
+    bone.name = "Body";
+    bone.parent = -1;
+    bone.actions = {{{Vec3{}, Vec3{}, Vec3{}, Vec3{}}, {Vec3{}, Vec3{0, 0, 0.2f}, Vec3{0, 0, 0.4f}, Vec3{0, 0, 0.2f}}}};
+    spec.bones = {bone};
+    return spec;
+}
+
+} // namespace zq::testkit
