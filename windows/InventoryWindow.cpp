@@ -29,13 +29,13 @@ constexpr std::int32_t kTextNotNow = 474;
 constexpr int kFirstQuickUseItem = 448;
 
 constexpr std::array<std::string_view, InventoryWindow::kTextureCount> kTexturePaths{
-    "Interface/Item_Back01.jpg",  "Interface/Item_Back02.jpg",    "Interface/Item_Fairy.jpg",
-    "Interface/Item_Wing.jpg",    "Interface/Item_Cap.jpg",       "Interface/Item_Upper.jpg",
-    "Interface/Item_Lower.jpg",   "Interface/Item_Weapon01.jpg",  "Interface/Item_Weapon02.jpg",
-    "Interface/Item_Gloves.jpg",  "Interface/Item_Boots.jpg",     "Interface/Item_NeckLace.jpg",
-    "Interface/Item_Ring.jpg",    "Interface/Item_box.jpg",       "Interface/InventoryBox2.jpg",
-    "Interface/Item_Money.jpg",   "Interface/exit_01.jpg",        "Interface/repair_01.jpg",
-    "Interface/FontTest.tga",     "Interface/repair_02.jpg",
+    "Interface/Item_Back01.jpg", "Interface/Item_Back02.jpg",   "Interface/Item_Fairy.jpg",
+    "Interface/Item_Wing.jpg",   "Interface/Item_Cap.jpg",      "Interface/Item_Upper.jpg",
+    "Interface/Item_Lower.jpg",  "Interface/Item_Weapon01.jpg", "Interface/Item_Weapon02.jpg",
+    "Interface/Item_Gloves.jpg", "Interface/Item_Boots.jpg",    "Interface/Item_NeckLace.jpg",
+    "Interface/Item_Ring.jpg",   "Interface/Item_box.jpg",      "Interface/InventoryBox2.jpg",
+    "Interface/Item_Money.jpg",  "Interface/exit_01.jpg",       "Interface/repair_01.jpg",
+    "Interface/FontTest.tga",    "Interface/repair_02.jpg",
 };
 
 bool validSlot(int slot)
@@ -208,9 +208,9 @@ std::vector<std::int32_t> InventoryWindow::takeMessages()
 
 std::optional<Vec2> InventoryWindow::freePlace(int itemIndex) const
 {
-    const std::optional<GridCell> cell = findFreeGridPlace(
-        Inventory::kBagColumns, Inventory::kBagRows,
-        [&](int column, int row) { return inventory.fits(itemIndex, column, row, std::nullopt); });
+    const std::optional<GridCell> cell =
+        findFreeGridPlace(Inventory::kBagColumns, Inventory::kBagRows,
+                          [&](int column, int row) { return inventory.fits(itemIndex, column, row, std::nullopt); });
     if (!cell)
     {
         return std::nullopt;

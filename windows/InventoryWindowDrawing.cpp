@@ -1,7 +1,5 @@
 // The inventory panel drawn: equipment slots and bag cells with their tints, money, buttons, the 3D items,
 // stack counts, the tooltip box and the hints; and the quick-use items on the HUD.
-#include "windows/InventoryWindow.hpp"
-
 #include "data/EquipRules.hpp"
 #include "data/GameData.hpp"
 #include "data/TextFormat.hpp"
@@ -9,6 +7,7 @@
 #include "graphics/Texture.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
+#include "windows/InventoryWindow.hpp"
 #include "windows/ItemModels.hpp"
 
 #include <cmath>
@@ -192,9 +191,8 @@ int InventoryWindow::equipmentSlotState(int rowIndex, Vec2 mouse) const
         {
             const ItemDefinition* definition = tables.items.find(itemTypeOf(hand->bytes));
             const ClientInfo* info = inventory.clientInfo();
-            const bool fits = definition != nullptr &&
-                              canEquip(decodeItem(hand->bytes, *definition, info), row.slot, inventory, heroStats,
-                                       mapNumber);
+            const bool fits = definition != nullptr && canEquip(decodeItem(hand->bytes, *definition, info), row.slot,
+                                                                inventory, heroStats, mapNumber);
             kind = fits ? TintHover : TintRefused;
         }
         else if (place.present)
@@ -285,8 +283,8 @@ void InventoryWindow::prepare(UiCanvas& canvas, Vec2 mouse)
         const int kind = equipmentSlotState(static_cast<int>(i), mouse);
         const float fw = row.w > 40.0f ? 0.9375f : 0.625f;
         const float fh = row.h > 40.0f ? 0.9375f : 0.625f;
-        drawImage(canvas, textures[static_cast<std::size_t>(row.icon)], x0 + row.x, row.y, row.w, row.h, 0.0f, 0.0f,
-                  fw, fh, slotTint(kind), 1);
+        drawImage(canvas, textures[static_cast<std::size_t>(row.icon)], x0 + row.x, row.y, row.w, row.h, 0.0f, 0.0f, fw,
+                  fh, slotTint(kind), 1);
     }
 
     const std::array<int, 64> kinds = cellKinds(mouse);
@@ -336,7 +334,8 @@ void InventoryWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, Ve
     models.layer = 2;
     const float mx = std::floor(mouse.x);
     const float my = std::floor(mouse.y);
-    const auto hovers = [&](const UiRect& r) {
+    const auto hovers = [&](const UiRect& r)
+    {
         const float x = std::floor(r.x);
         const float y = std::floor(r.y);
         return !hand && x <= mx && mx <= x + r.width && y <= my && my <= y + r.height;
@@ -419,8 +418,7 @@ void InventoryWindow::drawStackCounts(UiCanvas& canvas)
         }
         const std::string digits = std::to_string(item->durability);
         const int cell = slot - Inventory::kFirstBagSlot;
-        float x = x0 + 15.0f + static_cast<float>(cell % 8) * kCell + 13.0f -
-                  static_cast<float>(digits.size()) * 4.5f;
+        float x = x0 + 15.0f + static_cast<float>(cell % 8) * kCell + 13.0f - static_cast<float>(digits.size()) * 4.5f;
         const float y = kBagTop + static_cast<float>(cell / 8) * kCell;
         for (const char digit : digits)
         {

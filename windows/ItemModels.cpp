@@ -65,8 +65,8 @@ Vec3 levelColour431(int level)
 
 Vec3 screenPointAtDepth(float sx, float sy, float depth, float aspect)
 {
-    return {(sx - 320.0f) / 320.0f * kHalfFovTangent * aspect * depth, -(sy - 240.0f) / 240.0f * kHalfFovTangent * depth,
-            -depth};
+    return {(sx - 320.0f) / 320.0f * kHalfFovTangent * aspect * depth,
+            -(sy - 240.0f) / 240.0f * kHalfFovTangent * depth, -depth};
 }
 
 RenderView itemPreviewProjection(const UiCanvas& canvas, int heightPixels, bool front)
