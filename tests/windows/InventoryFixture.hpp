@@ -18,7 +18,7 @@ namespace zq::test
 {
 
 // Item types of the kit tables.
-inline constexpr int kSword = 0;   // 1 x 3
+inline constexpr int kSword = 0;    // 1 x 3
 inline constexpr int kShield = 200; // 2 x 2
 inline constexpr int kArrows = 135; // 1 x 1
 inline constexpr int kWings = 417;  // 1 x 1, never shows wear
@@ -84,13 +84,31 @@ protected:
     /// The bag slot of a cell.
     static int bag(int column, int row) { return Inventory::kFirstBagSlot + row * 8 + column; }
 
+    /// Each picture of the panel a texture of its own, so that the recorded calls tell them apart.
+    static bool addPanelPictures(TextureCache& cache)
+    {
+        for (const char* path : {"Interface/Item_Back01.jpg", "Interface/Item_Back02.jpg", "Interface/Item_Fairy.jpg",
+                                 "Interface/Item_Wing.jpg", "Interface/Item_Cap.jpg", "Interface/Item_Upper.jpg",
+                                 "Interface/Item_Lower.jpg", "Interface/Item_Weapon01.jpg",
+                                 "Interface/Item_Weapon02.jpg", "Interface/Item_Gloves.jpg", "Interface/Item_Boots.jpg",
+                                 "Interface/Item_NeckLace.jpg", "Interface/Item_Ring.jpg", "Interface/Item_box.jpg",
+                                 "Interface/InventoryBox2.jpg", "Interface/Item_Money.jpg", "Interface/exit_01.jpg",
+                                 "Interface/repair_01.jpg", "Interface/repair_02.jpg"})
+        {
+            cache.addFlat(path, 64, 64, 1, 0xffffffff);
+        }
+        cache.addFlat("Interface/FontTest.tga", 256, 32, 1, 0xffffffff); // 16 digit cells of 16 x 16
+        return true;
+    }
+
+    bool pictures = addPanelPictures(textures);
     testkit::GameTablesBuilder tables = inventoryTables();
     ModelLibrary library{data, textures};
     PlayerModels players{&library, textures, &tables.gameData()};
     InventoryWindow window{textures, tables.gameData(), players, library};
     ClientInfo info = sessionInfo();
-    ServerSession session{info, sessionKeys(), sessionKeys(), 0, "machine",
-                          [](const std::string&) { return std::optional<std::uint32_t>{}; }};
+    ServerSession session{info, sessionKeys(), sessionKeys(),
+                          0,    "machine",     [](const std::string&) { return std::optional<std::uint32_t>{}; }};
 };
 
 } // namespace zq::test

@@ -16,8 +16,8 @@ constexpr const char* kGet = "Sound/pGetItem.wav";
 
 Frame moveFrame(int srcKind, int srcSlot, const ItemBytes& b, int dstKind, int dstSlot)
 {
-    return {0xC1, 0x0B, 0x24, static_cast<std::uint8_t>(srcKind), static_cast<std::uint8_t>(srcSlot), b[0], b[1],
-            b[2], b[3], static_cast<std::uint8_t>(dstKind), static_cast<std::uint8_t>(dstSlot)};
+    return {0xC1, 0x0B, 0x24, static_cast<std::uint8_t>(srcKind), static_cast<std::uint8_t>(srcSlot), b[0],
+            b[1], b[2], b[3], static_cast<std::uint8_t>(dstKind), static_cast<std::uint8_t>(dstSlot)};
 }
 
 Frame useFrame(int slot, int target)
@@ -187,8 +187,8 @@ TEST_F(InventoryHandTest, newContentsEndEveryWaitAndHandBackForeignItems)
     window.dropPending = true;
     window.takeEquipmentChanged();
 
-    const std::vector<zq::SlotItem> records{{0, item(zq::test::kSword)}, {static_cast<std::uint8_t>(bag(3, 3)),
-                                                                          item(zq::test::kApple, 0, 4)}};
+    const std::vector<zq::SlotItem> records{{0, item(zq::test::kSword)},
+                                            {static_cast<std::uint8_t>(bag(3, 3)), item(zq::test::kApple, 0, 4)}};
     window.setContents(records);
     EXPECT_FALSE(window.waiting);
     EXPECT_FALSE(window.usePending);
@@ -287,10 +287,10 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
 {
     window.heroStats.level = 50;
     EXPECT_TRUE(window.selfRepairAllowed());
-    for (const auto block : {+[](zq::InventoryWindow& w) { w.otherWindow = 1; },
-                             +[](zq::InventoryWindow& w) { w.trading = true; },
-                             +[](zq::InventoryWindow& w) { w.archerOpen = true; },
-                             +[](zq::InventoryWindow& w) { w.heroStats.level = 49; }})
+    for (const auto block :
+         {+[](zq::InventoryWindow& w) { w.otherWindow = 1; }, +[](zq::InventoryWindow& w) { w.trading = true; },
+          +[](zq::InventoryWindow& w) { w.archerOpen = true; },
+          +[](zq::InventoryWindow& w) { w.heroStats.level = 49; }})
     {
         zq::InventoryWindow copy = window;
         block(copy);
