@@ -2,6 +2,7 @@
 // particle list it feeds, the item camera's depth band, and the own passes of the items that draw themselves.
 #include "windows/ItemModels.hpp"
 
+#include "app/core/Audio.hpp"
 #include "data/ItemView.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "tests/world/DummyGraphics.hpp"
@@ -33,6 +34,7 @@ zq::testkit::GameTablesBuilder kitTables()
     zq::testkit::GameTablesBuilder builder;
     builder.item(0, zq::testkit::itemDefinition("Kris", 1, 2));
     builder.item(435, zq::testkit::itemDefinition("Orb", 1, 1));
+    builder.item(448, zq::testkit::itemDefinition("Apple", 1, 1));
     return builder;
 }
 
@@ -55,12 +57,14 @@ protected:
                               {
                                   writeModel(root, "Item/Sword01.bmd");
                                   writeModel(root, "Player/Player.bmd");
+                                  writeModel(root, "Item/Potion01.bmd");
                               }};
     zq::ModelLibrary library{*g.data, *g.cache};
     zq::testkit::GameTablesBuilder tables = kitTables();
     zq::PlayerModels players{&library, *g.cache, &tables.gameData()};
     zq::InventoryWindow window{*g.cache, tables.gameData(), players, library};
     zq::ItemBytes sword = packItem({0});
+    zq::Audio audio{[](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; }};
 };
 
 TEST_F(ItemModelsTest, placesTheModelOnTheViewAxisAndAtTheScreenEdge)
@@ -195,6 +199,82 @@ TEST_F(ItemModelsTest, itemCameraPutsWindowItemsInAThinBandBeforeTheWorld)
         EXPECT_NEAR(depthOf(back.projection, z), 0.001f * d + 0.002f, 1e-6f) << z;
         EXPECT_NEAR(depthOf(front.projection, z), 0.001f * d, 1e-6f) << z;
     }
+}
+
+/// The point of the sword's model in a slot rectangle at slot depth.
+Vec3 slotPoint(const zq::ItemView& view, const UiRect& r, float aspect)
+{
+    const Vec3 p = zq::screenPointAtDepth(std::floor(r.x + view.anchor.x * r.width),
+                                          std::floor(r.y + view.anchor.y * r.height), 200.0f, aspect);
+    return {view.offset.x + p.x, view.offset.y + p.y, p.z};
+}
+
+TEST_F(ItemModelsTest, theWindowQueuesItsItemsOnLayerTwo)
+{
+    const zq::ItemView view = zq::itemView(0, sword[1], false, &tables.gameData().clientInfo);
+    const auto frame = [&](zq::Vec2 mouse)
+    {
+        g.renderer->beginFrame();
+        window.prepareItems(*g.renderer, *g.body, mouse, 0.0f);
+        EXPECT_EQ(g.renderer->layer, 0);
+        std::vector<Vec3> positions;
+        for (const zq::ModelRenderer::Item& item : g.renderer->items())
+        {
+            EXPECT_EQ(item.layer, 2);
+            if (positions.empty() || !(positions.back() == item.draw.position))
+            {
+                positions.push_back(item.draw.position);
+            }
+        }
+        return positions;
+    };
+    const auto near = [](Vec3 a, Vec3 b)
+    { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) < 1e-4f; };
+
+    EXPECT_TRUE(frame({0, 0}).empty()); // closed, nothing held
+    window.isOpen = true;
+    window.setSlot(3, sword);  // the armour row is drawn 10 units higher
+    window.setSlot(20, sword); // bag cell (0, 1), 1 x 2
+    std::vector<Vec3> positions = frame({0, 0});
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_TRUE(near(positions[0], slotPoint(view, {525, 79, 40, 60}, window.itemAspect)));
+    EXPECT_TRUE(near(positions[1], slotPoint(view, {465, 220, 20, 40}, window.itemAspect)));
+
+    // Held: at the mouse, nearer; the window closed still shows it, unless another window draws it.
+    window.isOpen = false;
+    window.pickUp(20, audio);
+    positions = frame({300.7f, 100.2f});
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_FLOAT_EQ(positions[0].z, -140.0f);
+    window.drawHeldItem = false;
+    EXPECT_TRUE(frame({300, 100}).empty());
+}
+
+TEST_F(ItemModelsTest, quickUseItemsShowOnTheBar)
+{
+    const zq::ItemBytes apple = packItem({448, 0, 5});
+    const zq::ItemView view = zq::itemView(448, apple[1], false, &tables.gameData().clientInfo);
+    g.renderer->beginFrame();
+    window.prepareHotkeyItems(*g.renderer, *g.body, {0, 0}, 0.0f);
+    EXPECT_TRUE(g.renderer->items().empty());
+
+    window.setSlot(30, apple);
+    g.renderer->beginFrame();
+    window.prepareHotkeyItems(*g.renderer, *g.body, {215, 460}, 200.0f);
+    ASSERT_FALSE(g.renderer->items().empty());
+    EXPECT_EQ(g.renderer->items().front().layer, 2);
+    EXPECT_EQ(g.renderer->layer, 0);
+    const Vec3 expected = slotPoint(view, {208, 454, 20, 20}, window.itemAspect);
+    const Vec3 got = g.renderer->items().front().draw.position;
+    EXPECT_NEAR(got.x, expected.x, 1e-4f);
+    EXPECT_NEAR(got.y, expected.y, 1e-4f);
+    const std::vector<zq::Matrix3x4> hovered = window.poseBuffer;
+
+    // Not hovered with an item in the hand: the pose keeps the view's angles.
+    window.hold(sword, zq::ItemBoxKind::Vault, 0, audio);
+    g.renderer->beginFrame();
+    window.prepareHotkeyItems(*g.renderer, *g.body, {215, 460}, 200.0f);
+    EXPECT_NE(window.poseBuffer, hovered);
 }
 
 // The passes of the items that draw themselves, read back from the model renderer.
