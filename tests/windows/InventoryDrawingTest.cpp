@@ -160,13 +160,13 @@ TEST_F(InventoryDrawingTest, wornEquipmentShowsItsWear)
     window.setSlot(0, item(zq::test::kSword, 0, 20));
     EXPECT_EQ(slotColour(draw(overRightHand), 7), kHover);
 
-    // Arrows and wings never show wear.
-    window.setSlot(1, item(zq::test::kArrows, 0, 0));
-    window.setSlot(7, item(zq::test::kWings, 0, 0));
-    const std::vector<UiCall> calls = draw({0.0f, 0.0f});
-    EXPECT_EQ(slotColour(calls, 8), kOccupied);
-    EXPECT_EQ(slotColour(calls, 3), kOccupied);
-    EXPECT_EQ(slotColour(calls, 2), kWhite);
+    // Arrows, bolts, pets and wings never show wear.
+    for (const int type : {zq::test::kArrows, 143, 416, zq::test::kWings, 418, 419})
+    {
+        window.setSlot(1, item(type, 0, 0));
+        EXPECT_EQ(slotColour(draw({0.0f, 0.0f}), 8), kOccupied) << type;
+    }
+    EXPECT_EQ(slotColour(draw({0.0f, 0.0f}), 2), kWhite); // the empty pet slot
 }
 
 TEST_F(InventoryDrawingTest, aHeldItemTintsTheEquipmentSlotItWouldGoTo)

@@ -31,7 +31,10 @@ inline testkit::GameTablesBuilder inventoryTables()
     builder.item(kSword, testkit::itemDefinition("Kris", 1, 3));
     builder.item(kShield, testkit::itemDefinition("Buckler", 2, 2));
     builder.item(kArrows, testkit::itemDefinition("Arrows", 1, 1));
-    builder.item(kWings, testkit::itemDefinition("Wings", 1, 1));
+    for (const int type : {143, 416, kWings, 418, 419})
+    {
+        builder.item(type, testkit::itemDefinition("Unworn " + std::to_string(type), 1, 1));
+    }
     for (int type = kApple; type <= 456; ++type)
     {
         builder.item(type, testkit::itemDefinition("Potion " + std::to_string(type), 1, 1));
