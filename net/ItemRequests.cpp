@@ -1,16 +1,8 @@
 // Item, shop, storage and mixing request frames.
 #include "net/ItemRequests.hpp"
 
-#include "data/ItemGrid.hpp"
-
 namespace zq
 {
-
-// The windows hand their box kinds to the move request as these bytes.
-static_assert(static_cast<std::uint8_t>(ItemBoxKind::Inventory) == ItemPlace::kInventory);
-static_assert(static_cast<std::uint8_t>(ItemBoxKind::TradeBox) == ItemPlace::kTradeBox);
-static_assert(static_cast<std::uint8_t>(ItemBoxKind::Vault) == ItemPlace::kVault);
-static_assert(static_cast<std::uint8_t>(ItemBoxKind::ChaosMixBox) == ItemPlace::kMixBox);
 
 OutgoingPacket buildMoveItem(std::uint8_t sourceKind, std::uint8_t sourceSlot, std::span<const std::uint8_t, 4> item,
                              std::uint8_t targetKind, std::uint8_t targetSlot)

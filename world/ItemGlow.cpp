@@ -63,22 +63,6 @@ std::uint32_t glowMix(std::uint32_t x)
     return y ^ (y >> 13);
 }
 
-bool isCustomWing(std::int32_t type, const ClientInfo* info)
-{
-    if (info == nullptr || type < 0)
-    {
-        return false;
-    }
-    for (const CustomWing& wing : info->customWings)
-    {
-        if (wing.type == static_cast<std::uint32_t>(type))
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::int32_t itemGlowGrade(std::int32_t type, std::int32_t level, const ClientInfo* info)
 {
     if (type < 0)

@@ -76,7 +76,8 @@ ItemGlow itemGlowColour(std::int32_t type, float timeMs);
 /// offsets -> uvScroll, hiddenMesh -> excludedMesh.
 void applyItemGlow(ModelDrawOptions& options, const ItemGlow& glow);
 
-/// Whether the client information lists the type as a custom wing. `info` may be null.
+/// Whether the client information lists the type as a custom wing. `info` may be null. Defined with the item
+/// decoder (data/ItemStats.cpp).
 bool isCustomWing(std::int32_t type, const ClientInfo* info);
 
 /// The 40 ms tick of a clock as an unsigned 32-bit count (wrapping); 0 for clocks that are not finite.

@@ -1,0 +1,161 @@
+// A window item over the world under the offscreen driver: the world's model drawn first with the scene
+// camera, then the inventory's item with the item camera in the same pass and depth buffer. Where the two
+// overlap the item shows; beside it the world model does. Saved as a PNG for a look.
+#include "app/core/DataFolder.hpp"
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "tests/graphics/GlWindow.hpp"
+#include "tests/support/PngWriter.hpp"
+#include "tests/world/DummyGraphics.hpp"
+#include "tools/testkit/TableBuilders.hpp"
+#include "windows/InventoryWindow.hpp"
+#include "windows/ItemModels.hpp"
+#include "world/PlayerModels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr std::array<float, 4> kClear{0.1f, 0.1f, 0.3f, 1.0f};
+
+using Rgb = std::array<int, 3>;
+
+Rgb at(const zq::Image& image, int x, int y)
+{
+    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
+    return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+bool near(const Rgb& a, const Rgb& b, int tolerance)
+{
+    for (std::size_t c = 0; c < 3; ++c)
+    {
+        if (std::abs(a[c] - b[c]) > tolerance)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(ItemCameraFrameTest, aWindowItemLiesInFrontOfTheWorld)
+{
+    zq::testing::GlWindow gl{kWidth, kHeight};
+    ASSERT_NE(gl.window, nullptr);
+    gl.start();
+    const std::filesystem::path folder = zq::test::scratchFolder();
+    const std::filesystem::path root = folder / "Data";
+    zq::test::writeFile(root / "Item/Sword01.bmd",
+                        zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitSword()), 10));
+    for (const char* name : {"KitSword0.OZJ", "KitSword1.OZJ", "KitSword2.OZJ", "KitSword3.OZJ"})
+    {
+        zq::test::writeFile(root / "Item" / name, zq::testkit::solidOzj(8, 128, 128, 128));
+    }
+    const zq::DataFolder data(root);
+    const zq::Samplers samplers(1);
+    zq::TextureCache textures(data);
+    zq::ModelLibrary library(data, textures);
+    zq::ModelRenderer renderer;
+    zq::BodyRenderer body(renderer, textures);
+    zq::testkit::GameTablesBuilder tables;
+    tables.item(0, zq::testkit::itemDefinition("Kris", 1, 3));
+    zq::PlayerModels players(&library, textures, &tables.gameData());
+    zq::InventoryWindow window(textures, tables.gameData(), players, library);
+    window.isOpen = true;
+    window.setSlot(12, zq::testkit::packItem({0}));
+    const zq::Model* sword = players.itemModel(0);
+    ASSERT_NE(sword, nullptr);
+
+    // The world: the same sword seen from its flat side, close enough that its blade is a band across the
+    // middle of the screen, tinted blue.
+    zq::RenderView world;
+    world.view = zq::lookAt({-60, -60, 0}, {0, -60, 0}, {0, 0, 1});
+    world.projection = zq::perspective(1.0f, static_cast<float>(kWidth) / kHeight, 10.0f, 1000.0f);
+    world.viewportWidth = kWidth;
+    world.viewportHeight = kHeight;
+    std::vector<zq::Matrix3x4> pose(sword->skeleton.boneCount());
+    sword->skeleton.evaluate(zq::ActionFrame{}, zq::PoseOptions{}, pose);
+
+    zq::UiCanvas canvas({}, 12.0f); // one pixel per interface unit at 640 x 480
+    const zq::RenderView itemCamera = zq::itemPreviewProjection(canvas, kHeight, false);
+
+    const auto frame = [&](bool withItem, const std::filesystem::path& png)
+    {
+        renderer.beginFrame();
+        zq::ModelDraw instance;
+        instance.model = sword;
+        instance.paletteBase = renderer.addBonePalette(pose);
+        instance.colour = {0.2f, 0.2f, 1.0f};
+        body.draw(instance, zq::ModelDrawOptions{}, 0.0f);
+        if (withItem)
+        {
+            window.prepareItems(renderer, body, {0.0f, 0.0f}, 0.0f);
+        }
+        renderer.upload();
+        gl.device->requestCapture();
+        gl.context->beginPass(gl.device->swapchain(), kClear);
+        renderer.render(world, samplers, textures.white(), 0);
+        renderer.render(itemCamera, samplers, textures.white(), 2);
+        gl.context->endPass();
+        gl.device->present();
+        std::optional<zq::Image> capture = gl.device->takeCapture();
+        if (capture)
+        {
+            EXPECT_TRUE(zq::test::writePng(png, capture->width, capture->height, capture->pixels));
+        }
+        return capture;
+    };
+
+    const std::filesystem::path png = folder / "window-item-over-world.png";
+    const std::optional<zq::Image> alone = frame(false, folder / "world-alone.png");
+    const std::optional<zq::Image> both = frame(true, png);
+    ASSERT_TRUE(alone && both);
+    ASSERT_EQ(both->width, kWidth);
+    ASSERT_EQ(both->height, kHeight);
+
+    const Rgb worldColour{26, 26, 128};
+    const Rgb itemColour{128, 128, 128};
+    // Beside the item the world model shows, the same with and without it.
+    EXPECT_TRUE(near(at(*alone, 100, kHeight / 2), worldColour, 4)) << "see " << png;
+    EXPECT_EQ(at(*both, 100, kHeight / 2), at(*alone, 100, kHeight / 2));
+
+    // The item sits in its bag cell (465..485 x 200..260); wherever it changed the picture over the world
+    // band, it shows its own colour.
+    int overWorld = 0;
+    int outsideCell = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            if (at(*both, x, y) == at(*alone, x, y))
+            {
+                continue;
+            }
+            if (x < 455 || x > 495 || y < 185 || y > 275)
+            {
+                ++outsideCell;
+                continue;
+            }
+            if (near(at(*alone, x, y), worldColour, 4))
+            {
+                ++overWorld;
+                EXPECT_TRUE(near(at(*both, x, y), itemColour, 40)) << x << "," << y << " see " << png;
+            }
+        }
+    }
+    EXPECT_GT(overWorld, 20) << "the item covers part of the world band (see " << png << ")";
+    EXPECT_EQ(outsideCell, 0) << "see " << png;
+}
+
+} // namespace

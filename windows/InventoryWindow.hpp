@@ -1,0 +1,180 @@
+// The hero's inventory panel and the mouse hand: every item dragged from any window sits in this window's
+// hand until the server answers the move. Also the model context of every window's item models.
+#pragma once
+
+#include "app/core/Math.hpp"
+#include "data/GameTables.hpp"
+#include "data/HeroProfile.hpp"
+#include "data/Inventory.hpp"
+#include "data/ItemGrid.hpp"
+#include "data/ItemPrices.hpp"
+#include "data/ItemRules.hpp"
+#include "graphics/Sprite.hpp"
+#include "windows/ItemTooltip.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zq
+{
+
+class Audio;
+class BodyRenderer;
+class GameData;
+class ModelLibrary;
+class ModelRenderer;
+class PlayerModels;
+class ServerSession;
+class Texture;
+class TextureCache;
+class UiCanvas;
+
+/// A bag or equipment place under the mouse with the point a tooltip hangs from.
+struct SlotHit
+{
+    int slot = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+/// A ground cell under the mouse.
+struct GroundCell
+{
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+/// One record of the inventory contents: slot and the packed item.
+struct SlotItem
+{
+    std::uint8_t slot = 0;
+    ItemBytes bytes{};
+};
+
+/// A plain member of the world scene, which writes its public state fields every frame, routes the item
+/// session events to it and drains what it queues. Main thread only.
+class InventoryWindow
+{
+public:
+    static constexpr int kTextureCount = 20;
+
+    /// Copies the tables, builds the empty inventory and loads the panel's pictures without mipmaps. The game
+    /// data, player models and model library must outlive the window.
+    InventoryWindow(TextureCache& textures, const GameData& data, PlayerModels& models, ModelLibrary& library);
+
+    void setHeroStats(const HeroProfile& hero, int map);
+
+    // Opening and closing.
+    void open(Audio& audio, bool withSound);
+    void toggle(Audio& audio);
+    void close();
+
+    // The hand.
+    void hold(const ItemBytes& bytes, ItemBoxKind kind, int slot, Audio& audio);
+    void pickUp(int slot, Audio& audio);
+    void sendMove(ServerSession& session, ItemBoxKind destKind, int destSlot);
+    void returnHeldItem();
+    void forgetHeldItem();
+    void finishMove(bool success);
+    /// Empties the hand and every pending answer; an item held from another window's box goes to
+    /// `itemToReturn`. For new contents and for a reconnect, after which no old answer arrives.
+    void resetHand();
+    std::optional<HeldItem> takeItemToReturn();
+    std::optional<ItemBoxKind> takeReturnSource();
+    bool takeEquipmentChanged();
+    std::vector<std::int32_t> takeMessages();
+    /// The screen point of the first bag place the item fits, one that placementCell maps back to it.
+    std::optional<Vec2> freePlace(int itemIndex) const;
+
+    // Session events.
+    void setContents(std::span<const SlotItem> records);
+    void setHotkeyItems(std::span<const std::uint8_t, 3> bytes);
+    void onItemMoved(int destKind, int destSlot, const ItemBytes& bytes, Audio& audio);
+    void setSlotBytes(int slot, const ItemBytes& bytes);
+    void onDropAnswer(int result, int slot);
+    void onItemDeleted(int slot, bool clearUse);
+    void onDurability(int slot, int durability, bool clearUse);
+    void placeItem(int slot, const ItemBytes& bytes);
+    bool setSlot(int slot, const ItemBytes& bytes);
+
+    // Use and quick use.
+    bool useItem(int slot, ServerSession& session, Audio& audio);
+    bool useHotkeyItem(int key, ServerSession& session, Audio& audio);
+    void assignHotkey(Vec2 mouse, int key);
+    int hotkeyItemCount(int key) const;
+    std::array<std::uint8_t, 3> hotkeyBytes() const;
+    bool selfRepairAllowed() const;
+    int repairCursor(Vec2 mouse) const;
+
+    // Drawing.
+    void prepare(UiCanvas& canvas, Vec2 mouse);
+    void prepareItems(ModelRenderer& models, BodyRenderer& body, Vec2 mouse, float timeMs);
+    void prepareHotkeyItems(ModelRenderer& models, BodyRenderer& body, Vec2 mouse, float timeMs);
+    void prepareOverlay(UiCanvas& canvas, Vec2 mouse);
+    int equipmentSlotAt(Vec2 mouse) const;
+    std::optional<SlotHit> slotAt(Vec2 mouse) const;
+
+    /// The panel's left edge.
+    float panelLeft() const { return leftPanel ? 260.0f : 450.0f; }
+
+    const GameData* gameData = nullptr;
+    PlayerModels* playerModels = nullptr;
+    ModelLibrary* modelLibrary = nullptr;
+    GameTables tables;
+    Inventory inventory;
+    HeroProfile heroStats;
+    std::int32_t mapNumber = 0;
+    float itemAspect = 4.0f / 3.0f;
+    std::uint32_t money = 0;
+    bool isOpen = false;
+    bool leftPanel = false;
+    bool drawHeldItem = true;
+    bool equipmentChanged = false;
+    std::optional<HeldItem> hand;
+    bool waiting = false;
+    bool dropPending = false;
+    bool usePending = false;
+    std::optional<GroundCell> groundCell;
+    std::vector<std::int32_t> messages;
+    std::vector<StackEntry> stackRules;
+    QuickSlotTypes quickUseItems{448, 452, 456};
+    std::optional<HeldItem> itemToReturn;
+    std::int32_t otherWindow = 0; ///< 0 none, 1 shop, 2 vault, 3 event menu, 4 chaos mix
+    const ItemPrices* shopPrices = nullptr;
+    bool repairMode = false;
+    bool trading = false;
+    bool archerOpen = false;
+    bool vaultLocked = false;
+    std::optional<std::int32_t> useRequest;
+    bool chaosMixing = false;
+    bool returnSoundPending = false;
+    bool equipmentLocked = false;
+    std::function<bool(std::int32_t)> rightClickHook;
+    std::optional<std::int32_t> deferredMoveSlot;
+    std::optional<ItemBoxKind> returnSource;
+    std::vector<Matrix3x4> poseBuffer;
+    std::vector<Sprite> particlesLayer2;
+    std::vector<Sprite> particlesLayer3;
+    std::array<const Texture*, kTextureCount> textures{};
+
+private:
+    /// Puts the bytes into the slot, marking the equipment changed for slots 0..11; the result of the put.
+    bool putSlot(int slot, const ItemBytes& bytes);
+    void removeSlot(int slot);
+    const ItemPrices& prices() const;
+    int equipmentSlotState(int row, Vec2 mouse) const;
+    std::array<int, 64> cellKinds(Vec2 mouse) const;
+    void drawStackCounts(UiCanvas& canvas);
+};
+
+/// The box every item window shows its tooltip lines in, hanging from the top centre of the hovered item.
+void drawTooltipBox(UiCanvas& canvas, std::span<const TooltipLine> lines, int cellsHigh, float anchorX, float anchorY);
+
+/// The colour of a tint kind of slots and cells.
+std::uint32_t slotTint(int kind);
+
+} // namespace zq
