@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 namespace zq::platform
@@ -86,6 +87,11 @@ bool canCreateFile(const std::filesystem::path& path)
     ::close(fd);
     ::unlink(path.c_str());
     return true;
+}
+
+bool exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 bool syncFolder(const std::filesystem::path& folder)

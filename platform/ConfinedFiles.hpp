@@ -26,6 +26,10 @@ std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& r
 /// file? Meant for a probe name of one's own.
 bool canCreateFile(const std::filesystem::path& path);
 
+/// Swaps the entries at `a` and `b` in one step (both must exist; a file may swap with a folder), so that
+/// neither path is ever empty; false when the file system cannot (errno tells why).
+bool exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b);
+
 /// Flushes a folder's entries (a rename or a removal in it) to the disk; false when it cannot.
 bool syncFolder(const std::filesystem::path& folder);
 

@@ -51,13 +51,21 @@ void Updater::run()
     const fs::path& game = mConfig.gameFolder;
     fs::create_directories(game, ignored);
 
-    // The copy a self-update left behind; the launcher that was replaced no longer runs.
+    // The copy a self-update left behind; the launcher that was replaced no longer runs. When a swap was cut
+    // short with nothing at the launcher path, the old copy is the only launcher left: it goes back instead.
     if (!mConfig.launcherPath.empty())
     {
         const fs::path old = launcherSibling(mConfig.launcherPath, ".old");
         if (const auto resolved = platform::confinedPath(confinementRoot(old), old, false))
         {
-            fs::remove_all(*resolved, ignored);
+            if (fs::exists(fs::symlink_status(mConfig.launcherPath, ignored)))
+            {
+                fs::remove_all(*resolved, ignored);
+            }
+            else if (fs::exists(fs::symlink_status(*resolved, ignored)))
+            {
+                fs::rename(*resolved, mConfig.launcherPath, ignored);
+            }
         }
     }
 

@@ -506,6 +506,113 @@ TEST_F(LauncherUpdateTest, unpackedLauncherIsFoundAndRecorded)
     EXPECT_TRUE(updater.isLauncherCurrent(entry));
 }
 
+// A kill at any removal, link or rename of the swap (the swap cut short there) leaves a whole launcher at its
+// path; the next start finishes the update and the relaunched launcher drops the old copy. Both for a
+// launcher file and for an unpacked launcher folder taking the place of a file.
+TEST_F(LauncherUpdateTest, aSwapCutShortAtAnyStepLeavesAWholeLauncherAndTheNextRunFinishesIt)
+{
+    const std::string oldText = "#!/bin/sh\necho old\n";
+    const std::string newText = "#!/bin/sh\necho new launcher build\n" + std::string(2500, '#');
+    const auto newLauncher = bytesOf(newText);
+    addFile("game.bin", patternBytes(100, 1));
+    publish("2.0", 1, {}, &newLauncher);
+    const auto wholeLauncher = [&]
+    {
+        std::error_code error;
+        if (fs::is_directory(mLauncher, error))
+        {
+            return readText(mLauncher / "content") == newText;
+        }
+        const std::string text = readText(mLauncher);
+        return fs::is_regular_file(mLauncher, error) && (text == oldText || text == newText);
+    };
+    for (const bool unpack : {false, true})
+    {
+        for (int stopAt = 0; stopAt < 10; ++stopAt)
+        {
+            SCOPED_TRACE((unpack ? "unpacked folder, stopped at step " : "file, stopped at step ") +
+                         std::to_string(stopAt));
+            fs::remove_all(mGame);
+            fs::create_directories(mGame);
+            writeText(mLauncher, oldText);
+            fs::permissions(mLauncher, fs::perms(0755), fs::perm_options::replace);
+            writeText(mGame / "launcher.old", "the copy an earlier update left");
+            auto config = launcherConfig();
+            if (unpack)
+            {
+                config.unpackLauncher = [](const fs::path& file, const fs::path& folder)
+                {
+                    fs::create_directories(folder / "Launcher.app");
+                    writeText(folder / "Launcher.app" / "content", readText(file));
+                    return true;
+                };
+            }
+            std::vector<std::string> steps;
+            config.launcherSwapStep = [&](std::string_view name)
+            {
+                steps.emplace_back(name);
+                return static_cast<int>(steps.size()) != stopAt + 1;
+            };
+            Updater first(config);
+            first.run();
+            EXPECT_TRUE(wholeLauncher());
+            if (static_cast<int>(steps.size()) <= stopAt)
+            {
+                // Every step ran: the swap is whole.
+                EXPECT_EQ(first.status().code, UpdaterStatusCode::RestartingLauncher);
+                EXPECT_GE(stopAt, 3);
+                break;
+            }
+            SCOPED_TRACE("cut before: " + steps.back());
+
+            config.launcherSwapStep = nullptr;
+            Updater second(config);
+            second.run();
+            const auto code = second.status().code;
+            EXPECT_TRUE(code == UpdaterStatusCode::RestartingLauncher || code == UpdaterStatusCode::UpToDate)
+                << static_cast<int>(code) << " " << second.status().error;
+            EXPECT_TRUE(unpack ? fs::is_directory(mLauncher) : readText(mLauncher) == newText);
+
+            config.selfUpdated = true;
+            Updater relaunched(config);
+            relaunched.run();
+            EXPECT_EQ(relaunched.status().code, UpdaterStatusCode::UpToDate) << relaunched.status().error;
+            EXPECT_TRUE(wholeLauncher());
+            EXPECT_EQ(readFile(mGame / "game.bin"), patternBytes(100, 1));
+            for (const char* leftover : {"launcher.old", "launcher.new", "launcher.new.part", "launcher.unpacked"})
+            {
+                EXPECT_FALSE(fs::exists(mGame / leftover)) << leftover;
+            }
+        }
+    }
+}
+
+// A swap cut short with only the old copy left (as the launchers before the one-step swap could leave it):
+// the next run puts the old copy back rather than deleting the last launcher, then updates it.
+TEST_F(LauncherUpdateTest, aRunNeverDeletesTheLastCopyOfTheLauncher)
+{
+    const auto newLauncher = bytesOf("#!/bin/sh\necho new\n");
+    publish("2.0", 1, {}, &newLauncher);
+    fs::rename(mLauncher, mGame / "launcher.old");
+    writeFile(mGame / "launcher.new", newLauncher);
+
+    auto config = launcherConfig();
+    config.selfUpdated = true; // this run does not replace the launcher: what it keeps shows alone
+    Updater keeping(config);
+    keeping.run();
+    EXPECT_EQ(keeping.status().code, UpdaterStatusCode::UpToDate);
+    EXPECT_EQ(readText(mLauncher), "#!/bin/sh\necho old\n");
+    EXPECT_FALSE(fs::exists(mGame / "launcher.old"));
+
+    fs::rename(mLauncher, mGame / "launcher.old");
+    config.selfUpdated = false;
+    Updater updating(config);
+    updating.run();
+    EXPECT_EQ(updating.status().code, UpdaterStatusCode::RestartingLauncher) << updating.status().error;
+    EXPECT_EQ(readFile(mLauncher), newLauncher);
+    EXPECT_EQ(readText(mGame / "launcher.old"), "#!/bin/sh\necho old\n");
+}
+
 TEST(LauncherSiblingTest, namesBesideTheLauncherAndTheUnpackedOne)
 {
     const std::pair<const char*, const char*> cases[] = {
