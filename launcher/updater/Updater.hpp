@@ -128,6 +128,9 @@ public:
     /// Installs one file at `local` through its ".part" file, resuming from the whole chunks already there.
     /// False after a failure (the status holds it) or on cancellation.
     bool install(const ManifestFile& file, const std::filesystem::path& local);
+    /// Deletes a release's removed path under every spelling of it in the game folder (paths are the same when
+    /// their keys are): each file, and each folder that is empty.
+    void removeEverySpelling(const std::string& path) const;
 
     /// True when the running launcher already is this entry's build.
     bool isLauncherCurrent(const LauncherRelease& entry) const;
@@ -141,6 +144,9 @@ private:
     // The folder a write to `path` must stay inside: the game folder, or for a launcher kept elsewhere its
     // own folder.
     std::filesystem::path confinementRoot(const std::filesystem::path& path) const;
+    // The spellings of a path relative to the game folder that exist there: every entry whose path has the
+    // same key, found level by level.
+    std::vector<std::filesystem::path> spellingsOf(const std::filesystem::path& relative) const;
     // On a case-sensitive file system another spelling of an installed path would shadow it: remove those.
     void removeOtherSpellings(const std::filesystem::path& local) const;
     void reportCode(UpdaterStatusCode before, UpdaterStatusCode after) const;

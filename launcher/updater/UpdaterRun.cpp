@@ -236,11 +236,7 @@ void Updater::run()
     setStatus(UpdaterStatusCode::Finishing);
     for (const std::string& path : plan.removals)
     {
-        // A file, or a folder only when it is empty; never through a folder that leads out of the game.
-        if (const auto resolved = platform::confinedPath(game, localPath(path), false))
-        {
-            fs::remove(*resolved, ignored);
-        }
+        removeEverySpelling(path);
     }
 
     // Programs need their execute bits, also when they were found current (an earlier copy may lack them).

@@ -196,6 +196,31 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(readFile(t.mGame / "b.bin"), patternBytes(1200, 22));
          EXPECT_EQ(zq::parseLauncherState(t.stateText())->version, "v6");
      }},
+    {"removalsTakeEverySpellingOfThePath",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         for (const char* path : {"stray.txt", "Stray.TXT", "STRAY.txt", "Old/File.bin", "old/file.BIN", "old/keep"})
+         {
+             fs::create_directories((t.mGame / path).parent_path());
+             writeText(t.mGame / path, "listed for removal");
+         }
+         fs::create_directories(t.mGame / "Gone");
+         fs::create_directories(t.mGame / "GONE" / "kept");
+         t.publish("v6", 6, {"stray.txt", "OLD/FILE.BIN", "gone"});
+     },
+     {0, 3, 6, 7},
+     "",
+     [](auto& t)
+     {
+         for (const char* path : {"stray.txt", "Stray.TXT", "STRAY.txt", "Old/File.bin", "old/file.BIN", "Gone"})
+         {
+             EXPECT_FALSE(fs::exists(t.mGame / path)) << path;
+         }
+         EXPECT_TRUE(fs::exists(t.mGame / "old/keep"));
+         EXPECT_TRUE(fs::is_directory(t.mGame / "GONE" / "kept")); // a folder only when it is empty
+         EXPECT_EQ(readFile(t.mGame / "b.bin"), patternBytes(1200, 2));
+     }},
     {"removalsNeverLeaveTheGameFolder",
      [](auto& t, auto&)
      {
