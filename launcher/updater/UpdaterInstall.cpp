@@ -43,12 +43,14 @@ bool Updater::install(const ManifestFile& file, const fs::path& local)
 {
     setCurrentFile(file.path);
     const std::string cannotWrite = "Cannot write " + file.path + ".";
-    // Every folder on the way must resolve inside the game folder, so a linked folder cannot carry the
-    // write elsewhere; the file is then reached through the resolved folder.
-    const std::optional<fs::path> target = platform::confinedPath(confinementRoot(local), local, true);
+    // Every folder on the way must resolve inside the game folder, or be the user's own linked folder that no
+    // one else can write, so a link cannot carry the write elsewhere; the file is then reached through the
+    // resolved folder.
+    std::string refusal;
+    const std::optional<fs::path> target = platform::confinedPath(confinementRoot(local), local, true, &refusal);
     if (!target)
     {
-        fail(cannotWrite);
+        fail(refusal.empty() ? cannotWrite : "Cannot write " + file.path + ": " + refusal + ".");
         return false;
     }
     fs::path part = *target;

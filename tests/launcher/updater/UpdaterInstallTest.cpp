@@ -8,8 +8,10 @@
 #include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 
 namespace
@@ -312,7 +314,9 @@ TEST_F(UpdaterInstallTest, writesStayInsideTheGameFolder)
     fs::create_directories(outside);
     writeFile(outside / "victim", "keep me");
 
-    // A linked folder that leads out of the game folder: nothing is written through it.
+    // A linked folder that leads out of the game folder to a folder others can write: nothing is written
+    // through it, and the message names the link and why.
+    fs::permissions(outside, fs::perms(0777), fs::perm_options::replace);
     fs::create_directory_symlink(outside, mGame / "Data");
     // A link in the place of a ".part": replaced by a fresh file, the file it points at untouched.
     fs::create_symlink(outside / "victim", mGame / "y.bin.part");
@@ -322,7 +326,8 @@ TEST_F(UpdaterInstallTest, writesStayInsideTheGameFolder)
     Updater updater(config);
     const auto& x = manifestFile("Data/x.bin");
     EXPECT_FALSE(updater.install(x, updater.localPath(x.path)));
-    EXPECT_EQ(updater.status().error, "Cannot write Data/x.bin.");
+    EXPECT_EQ(updater.status().error, "Cannot write Data/x.bin: the link Data leads to " +
+                                          fs::canonical(outside).string() + ", which other users can write.");
     const auto& y = manifestFile("y.bin");
     EXPECT_TRUE(updater.install(y, updater.localPath(y.path)));
     EXPECT_EQ(readFile(mGame / "y.bin"), patternBytes(1200, 2));
@@ -336,6 +341,82 @@ TEST_F(UpdaterInstallTest, writesStayInsideTheGameFolder)
     Updater inside(this->config());
     EXPECT_TRUE(inside.install(x, inside.localPath(x.path)));
     EXPECT_EQ(readFile(mGame / "real" / "x.bin"), patternBytes(1200, 1));
+}
+
+// A game subfolder the user moved to another disk and replaced by a link: followed while the link and its
+// folder are the user's own and closed to others; otherwise the install names the link and why.
+TEST_F(UpdaterInstallTest, aLinkedFolderOfTheUsersOwnIsFollowed)
+{
+    addFile("Data/Maps/x.bin", patternBytes(1500, 1));
+    publish("1.0");
+    const fs::path disk = mRoot / "other-disk";
+    const fs::path moved = disk / "Data";
+    const auto& x = manifestFile("Data/Maps/x.bin");
+    const auto prepare = [&]
+    {
+        fs::remove_all(disk);
+        fs::remove(mGame / "Data");
+        fs::create_directories(moved);
+        fs::permissions(moved, fs::perms(0755), fs::perm_options::replace);
+        fs::create_directory_symlink(moved, mGame / "Data");
+    };
+
+    prepare();
+    {
+        Updater updater(config());
+        ASSERT_TRUE(updater.install(x, updater.localPath(x.path))) << updater.status().error;
+    }
+    EXPECT_EQ(readFile(moved / "Maps" / "x.bin"), patternBytes(1500, 1));
+    EXPECT_TRUE(fs::is_symlink(mGame / "Data"));
+
+    const std::string movedText = fs::canonical(disk).string() + "/Data";
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> spoil; // false: cannot be set up here
+        std::string reason;
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {"group-writable",
+         [&]
+         {
+             fs::permissions(moved, fs::perms(0775), fs::perm_options::replace);
+             return true;
+         },
+         "leads to " + movedText + ", which other users can write"},
+        {"dangling",
+         [&]
+         {
+             fs::remove_all(moved);
+             return true;
+         },
+         "leads nowhere"},
+        {"to a file",
+         [&]
+         {
+             fs::remove_all(moved);
+             writeText(moved, "a file");
+             return true;
+         },
+         "does not lead to a folder"},
+        {"folder of another user", [&] { return root && ::chown(moved.c_str(), 65534, 65534) == 0; },
+         "leads to " + movedText + ", which belongs to another user"},
+        {"link of another user", [&] { return root && ::lchown((mGame / "Data").c_str(), 65534, 65534) == 0; },
+         "belongs to another user"},
+    };
+    for (const Case& c : cases)
+    {
+        prepare();
+        if (!c.spoil())
+        {
+            continue; // changing owners needs root
+        }
+        Updater updater(config());
+        EXPECT_FALSE(updater.install(x, updater.localPath(x.path))) << c.name;
+        EXPECT_EQ(updater.status().error, "Cannot write Data/Maps/x.bin: the link Data " + c.reason + ".") << c.name;
+        EXPECT_FALSE(fs::exists(moved / "Maps")) << c.name;
+    }
 }
 
 TEST_F(UpdaterInstallTest, installingRemovesOtherSpellingsOfThePath)

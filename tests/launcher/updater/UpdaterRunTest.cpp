@@ -225,11 +225,18 @@ const Scenario kScenarios[] = {
      [](auto& t, auto&)
      {
          t.installFirstRelease();
+         // A folder others can write is no place the game's removals may reach through a link; the user's
+         // own closed folder on another disk is.
          fs::create_directories(t.mRoot / "outside");
+         fs::permissions(t.mRoot / "outside", fs::perms(0777), fs::perm_options::replace);
          writeText(t.mRoot / "outside" / "victim.txt", "not the game's");
          fs::create_directory_symlink(t.mRoot / "outside", t.mGame / "linked");
+         fs::create_directories(t.mRoot / "disk" / "Music");
+         fs::permissions(t.mRoot / "disk" / "Music", fs::perms(0700), fs::perm_options::replace);
+         writeText(t.mRoot / "disk" / "Music" / "old.ogg", "the game's");
+         fs::create_directory_symlink(t.mRoot / "disk" / "Music", t.mGame / "Music");
          writeText(t.mGame / "inside.txt", "the game's");
-         t.publish("v6", 6, {"linked/victim.txt", "inside.txt"});
+         t.publish("v6", 6, {"linked/victim.txt", "inside.txt", "Music/old.ogg"});
      },
      {0, 3, 6, 7},
      "",
@@ -237,6 +244,7 @@ const Scenario kScenarios[] = {
      {
          EXPECT_EQ(readText(t.mRoot / "outside" / "victim.txt"), "not the game's");
          EXPECT_FALSE(fs::exists(t.mGame / "inside.txt"));
+         EXPECT_FALSE(fs::exists(t.mRoot / "disk" / "Music" / "old.ogg"));
      }},
     {"selfUpdate",
      [](auto& t, auto& config)
