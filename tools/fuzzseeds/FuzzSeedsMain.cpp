@@ -5,6 +5,8 @@
 #include "app/core/Settings.hpp"
 #include "launcher/updater/LauncherState.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/LoginRoad.hpp"
+#include "tools/testserver/WorldMessages.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,6 +73,7 @@ void writeSeeds(const fs::path& folder, const fs::path& scratch)
     fs::remove_all(scratch);
     zq::demodata::writeDemoGameData(scratch);
     zq::demodata::writeDemoQuests(scratch);
+    zq::demodata::writeDemoAssets(scratch);
     Seeds seeds(folder);
 
     // Settings: the defaults a first start writes, and a player's file with keys the program does not know.
@@ -120,6 +123,63 @@ void writeSeeds(const fs::path& folder, const fs::path& scratch)
     seeds.add("quest_file_fuzz", "quests", readBytes(local / "Quest.bmd"), {1, 10, 60, 0}, 100 * 584);
     seeds.add("quest_dialogs_fuzz", "dialogs", readBytes(local / "Dialog_Eng.bmd"), {}, 60 * 1024);
     seeds.add("quest_kill_fuzz", "quest-kill", readBytes(local / "QuestKill_Eng.bmd"), {0});
+
+    // Pictures and models: the picture harness picks the decoder by the first byte (0 OZT, 1 OZJ); the model
+    // harness puts "BMD" in front of what follows an even first byte.
+    seeds.add("game_image_fuzz", "logo.ozt", readBytes(scratch / "Interface" / "Logo.OZT"), {0});
+    seeds.add("game_image_fuzz", "box.ozj", readBytes(scratch / "Object1" / "Box.OZJ"), {1});
+    const Bytes model = readBytes(scratch / "Object1" / "Object01.bmd");
+    seeds.add("bmd_model_fuzz", "object.bmd", Bytes(model.begin() + 3, model.end()), {0});
+    seeds.add("particle_effects_fuzz", "effects.json", readBytes(scratch / "Object1" / "Object01.zqeffects.json"));
+
+    // Server frames as the loopback test server sends them: whole frames for the login parsers, a stream of
+    // them for the frame reader (first byte: the chunk size), and [form][body length][body] records for the
+    // dispatcher.
+    namespace ts = zq::testserver;
+    const std::vector<ts::RoadServer> servers = {{0, 20, "Server 1", "127.0.0.1", 55901},
+                                                 {1, 80, "Server 2", "127.0.0.1", 55902}};
+    ts::RoadCharacter hero;
+    hero.name = "Hero";
+    hero.level = 42;
+    const std::vector<std::pair<std::string, Bytes>> login = {
+        {"hello", ts::helloFrame()},
+        {"server-list", ts::serverListFrame(servers)},
+        {"server-names", ts::serverNamesFrame(servers)},
+        {"address", ts::addressFrame("127.0.0.1", 55901)},
+        {"join", ts::joinFrame(1, 7, "1.02.05")},
+        {"login-result", ts::loginResultFrame(1)},
+        {"characters", ts::characterListFrame({hero})},
+    };
+    ts::ViewPlayer other;
+    other.id = 12;
+    other.created = true;
+    other.name = "Other";
+    const std::vector<std::pair<std::string, Bytes>> world = {
+        {"enter-world", ts::enterWorldFrame(ts::WorldHero{})},
+        {"players", ts::playersInViewFrame({other})},
+        {"chat", ts::chatFrame("Other", "hello there")},
+    };
+    Bytes stream;
+    Bytes records;
+    for (const auto& [target, list] :
+         {std::pair{"login_messages_fuzz", &login}, std::pair{"server_messages_fuzz", &world}})
+    {
+        for (const auto& [name, frame] : *list)
+        {
+            seeds.add(target, name, frame);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+            const bool c2 = frame[0] == 0xC2 || frame[0] == 0xC4;
+            const std::size_t head = c2 ? 3 : 2;
+            if (frame.size() - head <= 255)
+            {
+                records.push_back(c2 ? 1 : 0);
+                records.push_back(static_cast<std::uint8_t>(frame.size() - head));
+                records.insert(records.end(), frame.begin() + static_cast<std::ptrdiff_t>(head), frame.end());
+            }
+        }
+    }
+    seeds.add("frame_reader_fuzz", "stream", stream, {3});
+    seeds.add("dispatch_fuzz", "frames", records);
     fs::remove_all(scratch);
 }
 
