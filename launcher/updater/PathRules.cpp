@@ -106,10 +106,10 @@ bool isSafePath(std::string_view path)
 
 bool isProtectedPath(std::string_view path)
 {
-    return isProtectedPath(path, "");
+    return isProtectedPath(path, std::string_view());
 }
 
-bool isProtectedPath(std::string_view path, std::string_view platform)
+bool isProtectedPath(std::string_view path, std::string_view platformId)
 {
     static constexpr std::array<std::string_view, 10> kNames = {
         "config.ini",   "macro.txt",    "launcher-state.json", "launcher-manifest.json", "launcher-manifest.sig",
@@ -122,7 +122,7 @@ bool isProtectedPath(std::string_view path, std::string_view platform)
     }
     // This build's executable name and its siblings, where a file of that name would replace our launcher.
     const std::string ownSystem = std::string(platform::kLauncherSystem) + "-";
-    if (platform.empty() || platform.starts_with(ownSystem))
+    if (platformId.empty() || platformId.starts_with(ownSystem))
     {
         const std::string launcher = pathKey(platform::kLauncherExecutable);
         for (const std::string_view suffix : {"", ".new", ".old", ".probe", ".unpacked"})

@@ -25,9 +25,9 @@ bool isDeviceName(std::string_view component);
 /// "screen", and every ".part" download. For paths that act on every platform (removals).
 bool isProtectedPath(std::string_view path);
 
-/// The same for a file the manifest lists for `platform` (empty: every platform): this build's own launcher
+/// The same for a file the manifest lists for `platformId` (empty: every platform): this build's own launcher
 /// names are protected only for files that land on this build's system, where they would overwrite the
 /// running launcher; on any other system they are ordinary names.
-bool isProtectedPath(std::string_view path, std::string_view platform);
+bool isProtectedPath(std::string_view path, std::string_view platformId);
 
 } // namespace zq
