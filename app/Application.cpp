@@ -11,6 +11,7 @@
 #include "scenes/LogoScene.hpp"
 
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <utility>
 
@@ -63,6 +64,27 @@ std::string dataFolderFor(platform::Role role, const AppPaths& paths)
     return role == platform::Role::Game ? findDataFolder(paths) : paths.base + "Data";
 }
 
+// The game cannot run on a Data folder it cannot list; the launcher, the tool that repairs the installation,
+// starts without one (a failed data load: it shows no background world).
+DataFolder openDataFolder(platform::Role role, const std::string& path)
+{
+    try
+    {
+        return DataFolder(path);
+    }
+    catch (const std::filesystem::filesystem_error& error)
+    {
+        const std::string message =
+            "The game's Data folder cannot be read:\n" + error.path1().string() + "\n(" + error.code().message() + ")";
+        if (role == platform::Role::Game)
+        {
+            throw std::runtime_error(message);
+        }
+        std::cerr << message << "\n";
+        return DataFolder(std::filesystem::path());
+    }
+}
+
 // The game cannot run without its tables; the launcher goes on with empty ones.
 GameData loadGameData(platform::Role role, const DataFolder& folder, const std::string& language)
 {
@@ -99,7 +121,8 @@ Application::SdlGuard::~SdlGuard()
 
 Application::Application(platform::Role role, ApplicationOptions options)
     : mOptions(std::move(options)), mRole(role), mPaths(pathsFor(mOptions.basePath)),
-      mSettings(loadSettings(mPaths.configPath)), mDataFolder(dataFolderFor(role, mPaths)),
+      mSettings(loadSettings(mPaths.configPath, &mSettingsFileKept)),
+      mDataFolder(openDataFolder(role, dataFolderFor(role, mPaths))),
       mGameData(loadGameData(role, mDataFolder, mSettings.language)),
       mWindow(std::string(platform::kProgramTitle),
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
@@ -165,7 +188,7 @@ Application::Application(platform::Role role, ApplicationOptions options)
 
 Application::~Application()
 {
-    if (mRole == platform::Role::Game)
+    if (mRole == platform::Role::Game && !mSettingsFileKept)
     {
         mSettings.window = mWindow.state();
         saveSettings(mSettings, mPaths.configPath);

@@ -118,6 +118,7 @@ private:
     platform::Role mRole;
     SdlGuard mSdl;
     AppPaths mPaths;
+    bool mSettingsFileKept = false; ///< Config.ini exists but could not be read: it is never written this run
     Settings mSettings;
     DataFolder mDataFolder;
     GameData mGameData;

@@ -6,6 +6,7 @@
 #include "data/DataTables.hpp"
 #include "data/SimpleModulusKeys.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,27 +15,50 @@
 namespace
 {
 
-// The input repeated to `size` bytes (so short inputs still fill a whole table), then the checksum.
-std::vector<std::uint8_t> table(std::span<const std::uint8_t> input, std::size_t size,
-                                const zq::constants::ChecksumValues* check)
+// The input repeated to `size` bytes (so short inputs still fill a whole table), then the checksum. The
+// buffer is kept from one input to the next: a fresh table of several hundred kilobytes per input would be
+// mapped, zeroed and unmapped each time, which costs more than the parse.
+std::span<const std::uint8_t> table(std::span<const std::uint8_t> input, std::size_t size,
+                                    const zq::constants::ChecksumValues* check)
 {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size && !input.empty(); ++i)
+    static std::vector<std::uint8_t> bytes;
+    bytes.resize(size + 4);
+    if (input.empty())
     {
-        bytes[i] = input[i % input.size()];
+        std::fill_n(bytes.begin(), size, std::uint8_t{0});
     }
-    if (check)
+    else
     {
-        const std::uint32_t sum = zq::dataChecksum(bytes, check->seed, check->key, check->mode);
-        for (int shift = 0; shift < 32; shift += 8)
+        // Whole copies of the input, then its head for the rest.
+        std::size_t at = 0;
+        for (; at + input.size() <= size; at += input.size())
         {
-            bytes.push_back(static_cast<std::uint8_t>(sum >> shift));
+            std::copy(input.begin(), input.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
         }
+        std::copy_n(input.begin(), size - at, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    if (!check)
+    {
+        return std::span<const std::uint8_t>(bytes).first(size);
+    }
+    const std::uint32_t sum =
+        zq::dataChecksum(std::span<const std::uint8_t>(bytes).first(size), check->seed, check->key, check->mode);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        bytes[size + i] = static_cast<std::uint8_t>(sum >> (8 * i));
     }
     return bytes;
 }
 
 } // namespace
+
+// Each input parses whole fixed-size tables with many small allocations: skip the fill pattern of fresh
+// allocations and keep the quarantine small, which halves the time per input (use-after-free of recent frees
+// is still caught). Options given in ASAN_OPTIONS take precedence.
+extern "C" const char* __asan_default_options()
+{
+    return "max_malloc_fill_size=0:quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+// Each input builds many small strings and maps: skip the fill pattern of fresh allocations and keep the
+// quarantine small, which makes each input several times cheaper (use-after-free of recent frees is still
+// caught). Options given in ASAN_OPTIONS take precedence.
+extern "C" const char* __asan_default_options()
+{
+    return "max_malloc_fill_size=0:quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

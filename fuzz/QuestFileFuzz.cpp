@@ -9,6 +9,14 @@
 #include <span>
 #include <vector>
 
+// Each input parses whole fixed-size tables with many small allocations: skip the fill pattern of fresh
+// allocations and keep the quarantine small, which halves the time per input (use-after-free of recent frees
+// is still caught). Options given in ASAN_OPTIONS take precedence.
+extern "C" const char* __asan_default_options()
+{
+    return "max_malloc_fill_size=0:quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 4)
@@ -18,10 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> input(data + 4, size - 4);
     // Raw input through the size check, then the input repeated over a whole file.
     zq::parseQuestFile(input);
-    std::vector<std::uint8_t> file(zq::kQuestCount * zq::kQuestRecordSize);
-    for (std::size_t i = 0; i < file.size() && !input.empty(); ++i)
+    // The buffer is kept between inputs: a fresh one per input would be mapped and zeroed each time.
+    static std::vector<std::uint8_t> file(zq::kQuestCount * zq::kQuestRecordSize);
+    if (input.empty())
     {
-        file[i] = input[i % input.size()];
+        std::fill(file.begin(), file.end(), std::uint8_t{0});
+    }
+    for (std::size_t at = 0; !input.empty() && at < file.size(); at += input.size())
+    {
+        std::copy_n(input.begin(), std::min(input.size(), file.size() - at),
+                    file.begin() + static_cast<std::ptrdiff_t>(at));
     }
     auto quests = zq::parseQuestFile(file);
     if (!quests)

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace zq::platform
@@ -33,8 +35,43 @@ bool isWithin(const std::filesystem::path& folder, const std::filesystem::path& 
     return true;
 }
 
+namespace
+{
+
+// Why a link out of the confinement may not be followed; empty when it may: the link and its folder must be
+// the running user's own, and the folder closed to everyone else's writes.
+std::string linkRefusal(const std::filesystem::path& link, const std::filesystem::path& target)
+{
+    struct stat linkInfo
+    {
+    };
+    struct stat targetInfo
+    {
+    };
+    const uid_t user = ::geteuid();
+    if (::lstat(link.c_str(), &linkInfo) != 0 || linkInfo.st_uid != user)
+    {
+        return "belongs to another user";
+    }
+    if (::stat(target.c_str(), &targetInfo) != 0 || !S_ISDIR(targetInfo.st_mode))
+    {
+        return "does not lead to a folder";
+    }
+    if (targetInfo.st_uid != user)
+    {
+        return "leads to " + target.string() + ", which belongs to another user";
+    }
+    if ((targetInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    {
+        return "leads to " + target.string() + ", which other users can write";
+    }
+    return {};
+}
+
+} // namespace
+
 std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& root, const std::filesystem::path& path,
-                                                  bool createFolders)
+                                                  bool createFolders, std::string* refusal)
 {
     namespace fs = std::filesystem;
     const fs::path relative = path.lexically_normal().lexically_relative(root.lexically_normal());
@@ -53,7 +90,16 @@ std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& r
     {
         return std::nullopt;
     }
+    const auto refuse = [refusal](const fs::path& link, const std::string& why) -> std::optional<fs::path>
+    {
+        if (refusal)
+        {
+            *refusal = "the link " + link.generic_string() + " " + why;
+        }
+        return std::nullopt;
+    };
     fs::path current = realRoot;
+    fs::path walked;
     for (const fs::path& component : relative.parent_path())
     {
         if (component == ".." || component == "." || component.empty())
@@ -61,15 +107,45 @@ std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& r
             return std::nullopt;
         }
         const fs::path next = current / component;
+        walked /= component;
         if (createFolders && ::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST)
         {
             return std::nullopt;
         }
-        // Resolving after each step means a folder is only ever created inside a folder already checked.
-        fs::path real = fs::canonical(next, error);
-        if (error || !isWithin(realRoot, real) || !fs::is_directory(real, error))
+        // `current` is always a resolved folder, so a real folder in it needs no further resolving; only a link
+        // can carry the walk elsewhere. Checking each step before the next means a folder is only ever created
+        // inside a folder already accepted.
+        struct stat info
+        {
+        };
+        if (::lstat(next.c_str(), &info) != 0)
         {
             return std::nullopt;
+        }
+        if (S_ISDIR(info.st_mode))
+        {
+            current = next;
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode))
+        {
+            return std::nullopt;
+        }
+        fs::path real = fs::canonical(next, error);
+        if (error)
+        {
+            return refuse(walked, "leads nowhere");
+        }
+        if (!isWithin(realRoot, real))
+        {
+            if (const std::string why = linkRefusal(next, real); !why.empty())
+            {
+                return refuse(walked, why);
+            }
+        }
+        else if (!fs::is_directory(real, error))
+        {
+            return refuse(walked, "does not lead to a folder");
         }
         current = std::move(real);
     }
@@ -86,6 +162,11 @@ bool canCreateFile(const std::filesystem::path& path)
     ::close(fd);
     ::unlink(path.c_str());
     return true;
+}
+
+bool exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 bool syncFolder(const std::filesystem::path& folder)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace zq::platform
 {
@@ -14,17 +15,24 @@ namespace zq::platform
 /// True when `path` is `folder` itself or lies below it, comparing whole components of both paths as given.
 bool isWithin(const std::filesystem::path& folder, const std::filesystem::path& path);
 
-/// Resolves `path`, which must lie lexically below `root`, so that every folder on the way is a real folder
-/// whose resolved location lies inside the resolved `root`: a folder that is (or leads through) a link out of
-/// `root` stops the walk. Missing folders are created on the way when `createFolders` is set, one at a time
-/// and only below a folder already found inside. Gives the resolved folder joined with the last component
-/// of `path` (which itself is not resolved), or nothing.
+/// Resolves `path`, which must lie lexically below `root`, folder by folder. A real folder is entered; a link
+/// to a folder inside the resolved `root` is followed; a link to a folder elsewhere (a game subfolder moved to
+/// another disk) is followed only when the link and that folder belong to the user running the program and
+/// no one else can write the folder. Any other link, or anything that is not a folder, stops the walk, and
+/// `refusal` (when given) then names the link relative to `root` and says why, as in "the link Data leads
+/// to /mnt/x, which other users can write". Missing folders are created on the way when `createFolders` is
+/// set, one at a time and only in a folder already accepted. Gives the resolved folder joined with the last
+/// component of `path` (which itself is not resolved: files are never reached through a link), or nothing.
 std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& root, const std::filesystem::path& path,
-                                                  bool createFolders);
+                                                  bool createFolders, std::string* refusal = nullptr);
 
 /// Creates (or truncates) `path` without following a link and deletes it again: can its folder take a new
 /// file? Meant for a probe name of one's own.
 bool canCreateFile(const std::filesystem::path& path);
+
+/// Swaps the entries at `a` and `b` in one step (both must exist; a file may swap with a folder), so that
+/// neither path is ever empty; false when the file system cannot (errno tells why).
+bool exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b);
 
 /// Flushes a folder's entries (a rename or a removal in it) to the disk; false when it cannot.
 bool syncFolder(const std::filesystem::path& folder);

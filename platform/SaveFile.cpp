@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -95,6 +96,93 @@ void removeStaleTemporaries(const std::string& path)
         }
         ::unlink(it->path().c_str());
     }
+}
+
+SmallFile readSmallFile(const std::string& path, std::size_t limit)
+{
+    SmallFile file;
+    const auto unreadable = [&file](const std::string& reason)
+    {
+        file.status = ReadStatus::Unreadable;
+        file.bytes.clear();
+        file.reason = reason;
+        return file;
+    };
+    // Without O_NONBLOCK a named pipe would hold the open until someone writes to it.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd)
+    {
+        if (errno == ENOENT)
+        {
+            return file;
+        }
+        return unreadable(std::strerror(errno));
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd.get(), &info) != 0)
+    {
+        return unreadable(std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        return unreadable("not a regular file");
+    }
+    // One byte past the limit tells a file that is too large from one that fits exactly; the size the file
+    // system reports is not trusted (some files report none).
+    file.bytes.resize(limit + 1);
+    std::size_t done = 0;
+    while (done < file.bytes.size())
+    {
+        const ssize_t n = ::read(fd.get(), file.bytes.data() + done, file.bytes.size() - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return unreadable(std::strerror(errno));
+        }
+        if (n == 0)
+        {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > limit)
+    {
+        return unreadable("larger than " + std::to_string(limit) + " bytes");
+    }
+    file.bytes.resize(done);
+    file.status = ReadStatus::Read;
+    return file;
+}
+
+std::string saveTarget(const std::string& path)
+{
+    struct stat link
+    {
+    };
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+    {
+        return path;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+    {
+        return path;
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    struct stat info
+    {
+    };
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+    {
+        return path;
+    }
+    return target;
 }
 
 bool overwriteFile(const std::string& path, std::string_view bytes)

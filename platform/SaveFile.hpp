@@ -1,6 +1,7 @@
 // Crash-safe whole-file saving: a temporary file beside the target, flushed to disk, then renamed over it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,32 @@ SaveResult saveFile(const std::string& path, std::string_view bytes);
 /// Deletes the temporary files that savers of `path` killed before their rename left beside it: those whose
 /// process no longer runs. A saver that still runs keeps its temporary file.
 void removeStaleTemporaries(const std::string& path);
+
+/// What reading a small file (settings, macros) found.
+enum class ReadStatus
+{
+    Read,       ///< the bytes are the whole file
+    Missing,    ///< nothing is there
+    Unreadable, ///< something is there but cannot be read as a file of its kind; `reason` says why
+};
+
+struct SmallFile
+{
+    ReadStatus status = ReadStatus::Missing;
+    std::string bytes;
+    std::string reason;
+};
+
+/// Reads the whole regular file at `path` (a link is followed) when it holds at most `limit` bytes. It is
+/// opened without blocking and checked before reading, so a named pipe, a device, a folder, a larger file,
+/// a refused open (permissions, too many open files) or a read error all give Unreadable with the reason,
+/// never a hang, an endless read or an exception.
+SmallFile readSmallFile(const std::string& path, std::size_t limit);
+
+/// Where a save of `path` lands: when `path` is a link to a regular file that belongs to the user running
+/// the program, that file (the save goes through the link and keeps it); otherwise `path` itself (a link
+/// there is replaced by the saved file).
+std::string saveTarget(const std::string& path);
 
 /// Writes `bytes` into the existing regular file at `path` in place (no link followed, nothing created),
 /// cuts it to that length and flushes it. Not crash-safe: only for when the folder refuses a temporary

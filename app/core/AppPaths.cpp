@@ -4,6 +4,9 @@
 #include "app/core/BasePath.hpp"
 #include "platform/SdlShim.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -69,9 +72,16 @@ bool canWriteSettings(const std::string& folder)
     const auto status = fs::symlink_status(fs::path(cfg), ec);
     if (!ec && fs::exists(status))
     {
-        std::ofstream probe(fs::path(cfg), std::ios::binary | std::ios::app);
-        return probe.is_open();
+        // Without blocking: a named pipe in its place would otherwise hold the start until someone reads it.
+        const int fd = ::open(cfg.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            return false;
+        }
+        ::close(fd);
     }
+    // Every save writes a new file beside Config.ini and renames it over the old one: the folder must take
+    // new files, even when Config.ini itself could be written in place.
     const std::string probePath = folder + "Config.ini.probe";
     bool opened = false;
     {

@@ -26,8 +26,9 @@ using SettingsWritableCheck = std::function<bool(const std::string& folder)>;
 AppPaths appPaths();
 AppPaths appPaths(const SettingsWritableCheck& canWrite);
 
-/// When "Config.ini" exists in `folder` (file, folder or link): whether it opens for appending (nothing is
-/// written). Otherwise whether a probe file "Config.ini.probe" can be created there; the probe is removed.
+/// When "Config.ini" exists in `folder` (file, folder or link) it must open for appending (nothing is
+/// written); and a probe file "Config.ini.probe" must be creatable there (saves replace the whole file
+/// through a new file beside it); the probe is removed.
 bool canWriteSettings(const std::string& folder);
 
 /// The game role's Data folder: base + "Data", or the Data folder beside an application bundle that holds

@@ -21,9 +21,18 @@ std::vector<std::uint8_t> descrambleRunning(std::span<const std::uint8_t> stored
 
 void descrambleXor3(std::span<std::uint8_t> bytes)
 {
-    for (std::size_t i = 0; i < bytes.size(); ++i)
+    // Three bytes a step rather than a remainder per byte: every record of the big tables passes here.
+    const auto& key = constants::kXor3Table;
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3)
     {
-        bytes[i] ^= constants::kXor3Table[i % 3];
+        bytes[i] ^= key[0];
+        bytes[i + 1] ^= key[1];
+        bytes[i + 2] ^= key[2];
+    }
+    for (std::size_t k = 0; i < bytes.size(); ++i, ++k)
+    {
+        bytes[i] ^= key[k];
     }
 }
 

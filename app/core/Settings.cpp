@@ -5,41 +5,28 @@
 #include "platform/SaveFile.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <optional>
+#include <iostream>
 
 namespace zq
 {
 namespace
 {
 
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        return std::nullopt;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-    {
-        return std::nullopt;
-    }
-    return bytes;
-}
+// A settings file is a few kilobytes; anything beyond this is no settings file.
+constexpr std::size_t kMaxSettingsBytes = 1048576;
 
-IniFile readIni(const std::string& path)
-{
-    const auto bytes = readWholeFile(path);
-    return bytes ? IniFile::parse(*bytes) : IniFile{};
-}
-
-// Config.ini goes through the crash-safe save; a folder that refuses the temporary file while the file
-// itself is writable still gets the new values written in place.
+// Config.ini goes through the crash-safe save only, so that every save replaces the whole file. A link to
+// the user's own file is saved through; temporary files of savers that died are cleared first.
 void writeIni(const IniFile& ini, const std::string& path)
 {
-    platform::saveFileOrOverwrite(path, ini.text());
+    const std::string target = platform::saveTarget(path);
+    platform::removeStaleTemporaries(target);
+    platform::saveFile(target, ini.text());
+}
+
+void reportUnreadable(const std::string& path, const platform::SmallFile& file, const char* consequence)
+{
+    std::cerr << "Cannot read " << path << " (" << file.reason << "): " << consequence << "\n";
 }
 
 } // namespace
@@ -111,10 +98,22 @@ void Settings::writeTo(IniFile& ini) const
     ini.set("Game", "Language", language);
 }
 
-Settings loadSettings(const std::string& path)
+Settings loadSettings(const std::string& path, bool* fileKept)
 {
-    IniFile ini = readIni(path);
+    const platform::SmallFile file = platform::readSmallFile(path, kMaxSettingsBytes);
+    IniFile ini = file.status == platform::ReadStatus::Read ? IniFile::parse(file.bytes) : IniFile{};
     const Settings settings = Settings::readFrom(ini);
+    const bool keep = file.status == platform::ReadStatus::Unreadable;
+    if (fileKept)
+    {
+        *fileKept = keep;
+    }
+    if (keep)
+    {
+        // Writing the defaults would destroy whatever the file holds; it stays as it is for this run.
+        reportUnreadable(path, file, "the program runs on the default settings and leaves the file as it is.");
+        return settings;
+    }
     settings.writeTo(ini);
     writeIni(ini, path);
     return settings;
@@ -122,7 +121,13 @@ Settings loadSettings(const std::string& path)
 
 void saveSettings(const Settings& settings, const std::string& path)
 {
-    IniFile ini = readIni(path);
+    const platform::SmallFile file = platform::readSmallFile(path, kMaxSettingsBytes);
+    if (file.status == platform::ReadStatus::Unreadable)
+    {
+        reportUnreadable(path, file, "the settings are not saved.");
+        return;
+    }
+    IniFile ini = file.status == platform::ReadStatus::Read ? IniFile::parse(file.bytes) : IniFile{};
     settings.writeTo(ini);
     writeIni(ini, path);
 }

@@ -58,13 +58,15 @@ struct Settings
     void writeTo(IniFile& ini) const;
 };
 
-/// Reads the settings from the file at `path` (defaults when it is missing or unreadable) and writes the file
-/// straight back in normal form, keeping keys and sections the program does not know. Never fails: a write
-/// that cannot be done leaves the old file (or none).
-Settings loadSettings(const std::string& path);
+/// Reads the settings from the file at `path` (defaults when it is missing) and writes the file straight back
+/// in normal form, keeping keys and sections the program does not know. A file that exists but cannot be
+/// read (no permission, a read error, not a regular file, over 1 MiB) gives the defaults and is left as it
+/// is, said once on standard error, and `fileKept` (when given) becomes true: the caller then must not save
+/// during this run. Never fails or throws: a write that cannot be done leaves the old file (or none).
+Settings loadSettings(const std::string& path, bool* fileKept = nullptr);
 
 /// Reads the file again, writes the settings into it (no clamping) and saves it, so that keys written by
-/// others since the start survive. Never fails.
+/// others since the start survive. A file that cannot be read is not replaced. Never fails or throws.
 void saveSettings(const Settings& settings, const std::string& path);
 
 } // namespace zq

@@ -77,6 +77,124 @@ bool Updater::isLauncherCurrent(const LauncherRelease& entry) const
            std::string(recorded->begin(), recorded->end()) == entry.sha256;
 }
 
+LauncherUpdate Updater::swapInLauncher(const fs::path& source, const std::function<void()>& cleanUp)
+{
+    // Each step below changes one name at a time, ordered so that the launcher path always holds a whole
+    // launcher: a kill between two steps never leaves the user without one.
+    const auto step = [this](std::string_view name)
+    { return !mConfig.launcherSwapStep || mConfig.launcherSwapStep(name); };
+    const fs::path& launcher = mConfig.launcherPath;
+    std::error_code error;
+    const fs::path old = launcherSibling(launcher, ".old");
+    if (!step("remove old copy"))
+    {
+        return LauncherUpdate::Failed;
+    }
+    removeAll(old);
+    const fs::file_status present = fs::symlink_status(launcher, error);
+    if (!fs::exists(present))
+    {
+        // Nothing to keep: the new launcher only has to take the empty place.
+        if (!step("rename new launcher"))
+        {
+            return LauncherUpdate::Failed;
+        }
+        fs::rename(source, launcher, error);
+        if (error)
+        {
+            cleanUp();
+            return LauncherUpdate::Skipped;
+        }
+    }
+    else if (fs::is_regular_file(fs::symlink_status(source, error)) && !fs::is_directory(present))
+    {
+        // The old copy becomes a second name of the running launcher's file, then the new file replaces the
+        // launcher's name in one rename.
+        if (!step("link old copy"))
+        {
+            return LauncherUpdate::Failed;
+        }
+        fs::create_hard_link(launcher, old, error);
+        if (error)
+        {
+            // A file system without hard links: a copy serves as the old copy just as well.
+            error.clear();
+            fs::copy_file(launcher, old, error);
+        }
+        if (error)
+        {
+            removeAll(old);
+            cleanUp();
+            return LauncherUpdate::Skipped;
+        }
+        if (!step("rename new launcher"))
+        {
+            return LauncherUpdate::Failed;
+        }
+        fs::rename(source, launcher, error);
+        if (error)
+        {
+            // The launcher is untouched; its second name goes again.
+            if (!step("remove old copy"))
+            {
+                return LauncherUpdate::Failed;
+            }
+            removeAll(old);
+            cleanUp();
+            return LauncherUpdate::Skipped;
+        }
+    }
+    else
+    {
+        if (!step("exchange launchers"))
+        {
+            return LauncherUpdate::Failed;
+        }
+        if (platform::exchangePaths(source, launcher))
+        {
+            // A launcher folder (or a folder in the launcher's place) swapped in one step; the previous one,
+            // now at the source's name, becomes the old copy.
+            if (!step("rename old copy"))
+            {
+                return LauncherUpdate::Failed;
+            }
+            fs::rename(source, old, error);
+        }
+        else
+        {
+            // The file system cannot swap in one step: move the launcher aside first. A kill between the two
+            // renames leaves only the old copy, which the next run moves back (see `run`).
+            if (!step("rename launcher to old copy"))
+            {
+                return LauncherUpdate::Failed;
+            }
+            fs::rename(launcher, old, error);
+            if (error)
+            {
+                cleanUp();
+                return LauncherUpdate::Skipped;
+            }
+            if (!step("rename new launcher"))
+            {
+                return LauncherUpdate::Failed;
+            }
+            fs::rename(source, launcher, error);
+            if (error)
+            {
+                fs::rename(old, launcher, error);
+                if (!error)
+                {
+                    cleanUp();
+                    return LauncherUpdate::Skipped;
+                }
+                fail("The launcher could not be replaced; its old copy is " + old.filename().string() + ".");
+                return LauncherUpdate::Failed;
+            }
+        }
+    }
+    return LauncherUpdate::Replaced;
+}
+
 LauncherUpdate Updater::updateLauncher(const LauncherRelease& entry)
 {
     const std::uint64_t packed =
@@ -138,25 +256,10 @@ LauncherUpdate Updater::updateLauncher(const LauncherRelease& entry)
         fs::permissions(*source, running.permissions(), fs::perm_options::replace, error);
     }
 
-    const fs::path old = launcherSibling(launcher, ".old");
-    removeAll(old);
-    fs::rename(launcher, old, error);
-    if (error)
+    const LauncherUpdate swapped = swapInLauncher(*source, cleanUp);
+    if (swapped != LauncherUpdate::Replaced)
     {
-        cleanUp();
-        return LauncherUpdate::Skipped;
-    }
-    fs::rename(*source, launcher, error);
-    if (error)
-    {
-        fs::rename(old, launcher, error);
-        if (!error)
-        {
-            cleanUp();
-            return LauncherUpdate::Skipped;
-        }
-        fail("The launcher could not be replaced; its old copy is " + old.filename().string() + ".");
-        return LauncherUpdate::Failed;
+        return swapped;
     }
     platform::syncFolder(launcher.parent_path());
     if (unpacked)

@@ -156,13 +156,14 @@ bool readFile(Reader& reader, const Json& element, ManifestFile& file)
     {
         return reader.fail("unsafe path " + file.path);
     }
-    if (isProtectedPath(file.path))
-    {
-        return reader.fail("protected path " + file.path);
-    }
+    // The platform is read first: which names are protected depends on where the file lands.
     if (!reader.optionalString(element, "platform", file.platform))
     {
         return false;
+    }
+    if (isProtectedPath(file.path, file.platform))
+    {
+        return reader.fail("protected path " + file.path);
     }
     if (!file.platform.empty() && !isKnown(file.platform, kPlatformIds))
     {

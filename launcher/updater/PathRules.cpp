@@ -2,7 +2,9 @@
 #include "launcher/updater/PathRules.hpp"
 
 #include "platform/ProgramNames.hpp"
+#include "platform/SystemIds.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace zq
@@ -104,32 +106,31 @@ bool isSafePath(std::string_view path)
 
 bool isProtectedPath(std::string_view path)
 {
-    // The launcher's file and its siblings are protected under the Windows name the published manifests
-    // use and under this build's own executable name.
-    const std::string launcher(platform::kLauncherExecutable);
-    const std::array<std::string, 15> names = {
-        "config.ini",
-        "macro.txt",
-        "launcher-state.json",
-        "launcher-manifest.json",
-        "launcher-manifest.sig",
-        "launcher.exe",
-        "launcher.new",
-        "launcher.old",
-        "launcher-release.txt",
-        "launch-ticket",
-        pathKey(launcher),
-        pathKey(launcher + ".new"),
-        pathKey(launcher + ".old"),
-        pathKey(launcher + ".probe"),
-        pathKey(launcher + ".unpacked"),
+    return isProtectedPath(path, std::string_view());
+}
+
+bool isProtectedPath(std::string_view path, std::string_view platformId)
+{
+    static constexpr std::array<std::string_view, 10> kNames = {
+        "config.ini",   "macro.txt",    "launcher-state.json", "launcher-manifest.json", "launcher-manifest.sig",
+        "launcher.exe", "launcher.new", "launcher.old",        "launcher-release.txt",   "launch-ticket",
     };
     const std::string key = pathKey(path);
-    for (const std::string& name : names)
+    if (std::find(kNames.begin(), kNames.end(), key) != kNames.end())
     {
-        if (key == name)
+        return true;
+    }
+    // This build's executable name and its siblings, where a file of that name would replace our launcher.
+    const std::string ownSystem = std::string(platform::kLauncherSystem) + "-";
+    if (platformId.empty() || platformId.starts_with(ownSystem))
+    {
+        const std::string launcher = pathKey(platform::kLauncherExecutable);
+        for (const std::string_view suffix : {"", ".new", ".old", ".probe", ".unpacked"})
         {
-            return true;
+            if (key == launcher + std::string(suffix))
+            {
+                return true;
+            }
         }
     }
     if (key.find('/') != std::string::npos && key.starts_with("screen"))

@@ -22,7 +22,12 @@ bool isDeviceName(std::string_view component);
 /// True for the files that belong to the launcher or to the user and that no release may touch: the
 /// settings, the macros, the state files, the launch ticket, the launcher's own file with its siblings
 /// (under both its Windows and its Linux name), anything inside a top-level folder whose name begins with
-/// "screen", and every ".part" download.
+/// "screen", and every ".part" download. For paths that act on every platform (removals).
 bool isProtectedPath(std::string_view path);
+
+/// The same for a file the manifest lists for `platformId` (empty: every platform): this build's own launcher
+/// names are protected only for files that land on this build's system, where they would overwrite the
+/// running launcher; on any other system they are ordinary names.
+bool isProtectedPath(std::string_view path, std::string_view platformId);
 
 } // namespace zq

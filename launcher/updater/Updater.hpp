@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,10 @@ struct UpdaterConfig
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> availableBytes;
     /// Called on an updater thread, outside the mutex, each time the status code changes.
     std::function<void(UpdaterStatusCode)> codeChanged;
+    /// Called before each removal, link and rename of the launcher's swap with a short name of the step; false
+    /// stops the swap right there and leaves the files as a kill at that point would (the update then ends
+    /// as failed, without a message). Empty: every step runs. Tests use it to cut the swap short.
+    std::function<bool(std::string_view step)> launcherSwapStep;
 };
 
 /// Keeps one game folder at the published release. Built by the launcher scene, started once, polled every
@@ -123,6 +128,9 @@ public:
     /// Installs one file at `local` through its ".part" file, resuming from the whole chunks already there.
     /// False after a failure (the status holds it) or on cancellation.
     bool install(const ManifestFile& file, const std::filesystem::path& local);
+    /// Deletes a release's removed path under every spelling of it in the game folder (paths are the same when
+    /// their keys are): each file, and each folder that is empty.
+    void removeEverySpelling(const std::string& path) const;
 
     /// True when the running launcher already is this entry's build.
     bool isLauncherCurrent(const LauncherRelease& entry) const;
@@ -136,9 +144,15 @@ private:
     // The folder a write to `path` must stay inside: the game folder, or for a launcher kept elsewhere its
     // own folder.
     std::filesystem::path confinementRoot(const std::filesystem::path& path) const;
+    // The spellings of a path relative to the game folder that exist there: every entry whose path has the
+    // same key, found level by level.
+    std::vector<std::filesystem::path> spellingsOf(const std::filesystem::path& relative) const;
     // On a case-sensitive file system another spelling of an installed path would shadow it: remove those.
     void removeOtherSpellings(const std::filesystem::path& local) const;
     void reportCode(UpdaterStatusCode before, UpdaterStatusCode after) const;
+    // Puts `source` (a new launcher file or folder) at the launcher path, keeping the previous launcher as
+    // its old copy; `cleanUp` removes what is left of the download when the swap is given up.
+    LauncherUpdate swapInLauncher(const std::filesystem::path& source, const std::function<void()>& cleanUp);
 
     const UpdaterConfig mConfig;
     std::atomic<bool> mCancel{false};

@@ -43,12 +43,14 @@ bool Updater::install(const ManifestFile& file, const fs::path& local)
 {
     setCurrentFile(file.path);
     const std::string cannotWrite = "Cannot write " + file.path + ".";
-    // Every folder on the way must resolve inside the game folder, so a linked folder cannot carry the
-    // write elsewhere; the file is then reached through the resolved folder.
-    const std::optional<fs::path> target = platform::confinedPath(confinementRoot(local), local, true);
+    // Every folder on the way must resolve inside the game folder, or be the user's own linked folder that no
+    // one else can write, so a link cannot carry the write elsewhere; the file is then reached through the
+    // resolved folder.
+    std::string refusal;
+    const std::optional<fs::path> target = platform::confinedPath(confinementRoot(local), local, true, &refusal);
     if (!target)
     {
-        fail(cannotWrite);
+        fail(refusal.empty() ? cannotWrite : "Cannot write " + file.path + ": " + refusal + ".");
         return false;
     }
     fs::path part = *target;
@@ -134,15 +136,8 @@ bool Updater::install(const ManifestFile& file, const fs::path& local)
     return true;
 }
 
-void Updater::removeOtherSpellings(const fs::path& local) const
+std::vector<fs::path> Updater::spellingsOf(const fs::path& relative) const
 {
-    const fs::path root = mConfig.gameFolder;
-    const fs::path relative = local.lexically_normal().lexically_relative(root.lexically_normal());
-    const std::string relativeText = relative.generic_string();
-    if (relative.empty() || *relative.begin() == ".." || isProtectedPath(relativeText))
-    {
-        return;
-    }
     std::vector<std::string> keys;
     for (const fs::path& component : relative)
     {
@@ -156,7 +151,8 @@ void Updater::removeOtherSpellings(const fs::path& local) const
         for (const fs::path& folder : level)
         {
             std::error_code error;
-            for (fs::directory_iterator it(root / folder, error), end; !error && it != end; it.increment(error))
+            for (fs::directory_iterator it(mConfig.gameFolder / folder, error), end; !error && it != end;
+                 it.increment(error))
             {
                 if (pathKey(it->path().filename().string()) == keys[depth])
                 {
@@ -166,7 +162,18 @@ void Updater::removeOtherSpellings(const fs::path& local) const
         }
         level = std::move(found);
     }
-    for (const fs::path& spelling : level)
+    return level;
+}
+
+void Updater::removeOtherSpellings(const fs::path& local) const
+{
+    const fs::path root = mConfig.gameFolder;
+    const fs::path relative = local.lexically_normal().lexically_relative(root.lexically_normal());
+    if (relative.empty() || *relative.begin() == ".." || isProtectedPath(relative.generic_string()))
+    {
+        return;
+    }
+    for (const fs::path& spelling : spellingsOf(relative))
     {
         if (spelling == relative)
         {
@@ -181,6 +188,20 @@ void Updater::removeOtherSpellings(const fs::path& local) const
         if (const auto resolved = platform::confinedPath(root, root / spelling, false))
         {
             fs::remove(*resolved, error);
+        }
+    }
+}
+
+void Updater::removeEverySpelling(const std::string& path) const
+{
+    const fs::path root = mConfig.gameFolder;
+    for (const fs::path& spelling : spellingsOf(fs::path(path)))
+    {
+        // A file, or a folder only when it is empty; never through a folder that leads out of the game.
+        if (const auto resolved = platform::confinedPath(root, root / spelling, false))
+        {
+            std::error_code ignored;
+            fs::remove(*resolved, ignored);
         }
     }
 }

@@ -51,13 +51,21 @@ void Updater::run()
     const fs::path& game = mConfig.gameFolder;
     fs::create_directories(game, ignored);
 
-    // The copy a self-update left behind; the launcher that was replaced no longer runs.
+    // The copy a self-update left behind; the launcher that was replaced no longer runs. When a swap was cut
+    // short with nothing at the launcher path, the old copy is the only launcher left: it goes back instead.
     if (!mConfig.launcherPath.empty())
     {
         const fs::path old = launcherSibling(mConfig.launcherPath, ".old");
         if (const auto resolved = platform::confinedPath(confinementRoot(old), old, false))
         {
-            fs::remove_all(*resolved, ignored);
+            if (fs::exists(fs::symlink_status(mConfig.launcherPath, ignored)))
+            {
+                fs::remove_all(*resolved, ignored);
+            }
+            else if (fs::exists(fs::symlink_status(*resolved, ignored)))
+            {
+                fs::rename(*resolved, mConfig.launcherPath, ignored);
+            }
         }
     }
 
@@ -228,11 +236,7 @@ void Updater::run()
     setStatus(UpdaterStatusCode::Finishing);
     for (const std::string& path : plan.removals)
     {
-        // A file, or a folder only when it is empty; never through a folder that leads out of the game.
-        if (const auto resolved = platform::confinedPath(game, localPath(path), false))
-        {
-            fs::remove(*resolved, ignored);
-        }
+        removeEverySpelling(path);
     }
 
     // Programs need their execute bits, also when they were found current (an earlier copy may lack them).

@@ -7,11 +7,15 @@
 #include "tools/demodata/DemoData.hpp"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 namespace
 {
@@ -38,6 +42,12 @@ protected:
     void run(Role role, const std::string& config, std::vector<std::function<void(zq::Application&)>> steps)
     {
         zq::test::writeText(mFolder / "Config.ini", config);
+        runFrames(role, std::move(steps));
+    }
+
+    // The same with whatever Config.ini the test left in the folder.
+    void runFrames(Role role, std::vector<std::function<void(zq::Application&)>> steps)
+    {
         zq::ApplicationOptions options;
         options.basePath = mFolder.string() + "/";
         std::size_t frame = 0;
@@ -149,6 +159,95 @@ TEST_F(ApplicationSettingsTest, f12WithoutATrayLeavesTheWindowVisible)
                 EXPECT_TRUE(visible(app));
             },
         });
+}
+
+// A Config.ini that could not be read at start is never written in that run, even when it can be by the end:
+// the defaults the run got must not replace what the player had.
+TEST_F(ApplicationSettingsTest, aConfigUnreadableAtStartIsNotSavedAtExit)
+{
+    const auto path = mFolder / "Config.ini";
+    std::filesystem::create_symlink("/dev/zero", path);
+    const std::string players = "[User]\nAccount=player\n[Window]\nWidth=1920\n";
+    runFrames(Role::Game,
+              {
+                  [&](zq::Application& app)
+                  {
+                      EXPECT_EQ(app.settings().window.width, 1280);
+                      EXPECT_TRUE(std::filesystem::is_symlink(path));
+                      // The disk recovers while the game runs.
+                      std::filesystem::remove(path);
+                      zq::test::writeText(path, players);
+                  },
+              });
+    EXPECT_EQ(zq::test::readText(path), players);
+}
+
+// Removes a folder tree whose paths may be longer than the system takes, through descriptors.
+void removeTree(int parent, const char* name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        DIR* dir = ::fdopendir(fd);
+        while (const dirent* entry = ::readdir(dir))
+        {
+            const std::string child = entry->d_name;
+            if (child == "." || child == "..")
+            {
+                continue;
+            }
+            if (entry->d_type == DT_DIR)
+            {
+                removeTree(::dirfd(dir), child.c_str());
+            }
+            else
+            {
+                ::unlinkat(::dirfd(dir), child.c_str(), 0);
+            }
+        }
+        ::closedir(dir);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// A Data folder whose listing fails (here: a sub-folder whose path is too long for the system): the game
+// stops with a clear message, the launcher (which repairs installations) starts without its data.
+TEST_F(ApplicationSettingsTest, aDataFolderThatCannotBeListedStopsOnlyTheGame)
+{
+    const auto data = mFolder / "Data";
+    int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string name(200, 'd');
+    removeTree(fd, name.c_str()); // left by a run that crashed: the scratch folder's clean-up cannot reach it
+    for (int level = 0; level < 25; ++level)
+    {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    ::close(fd);
+
+    zq::ApplicationOptions options;
+    options.basePath = mFolder.string() + "/";
+    try
+    {
+        zq::Application game(Role::Game, options);
+        ADD_FAILURE() << "the game started";
+    }
+    catch (const std::runtime_error& error)
+    {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("The game's Data folder cannot be read:\n" + data.string() + "/ddd", 0), 0)
+            << message.substr(0, 200);
+        EXPECT_NE(message.find("(File name too long)"), std::string::npos);
+    }
+    runFrames(Role::Launcher, {[](zq::Application& app) { EXPECT_EQ(app.dataFolder().fileCount(), 0u); }});
+
+    const int dataFd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    removeTree(dataFd, name.c_str());
+    ::close(dataFd);
 }
 
 } // namespace

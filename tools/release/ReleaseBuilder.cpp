@@ -181,7 +181,7 @@ void buildRelease(const ReleaseInput& input, const SigningSeed& seed, const fs::
     }
     for (const Entry& entry : entries)
     {
-        if (!isSafePath(entry.path) || isProtectedPath(entry.path))
+        if (!isSafePath(entry.path) || isProtectedPath(entry.path, entry.platform))
         {
             fail("a release cannot hold " + entry.path + " (unsafe or reserved for the launcher)");
         }

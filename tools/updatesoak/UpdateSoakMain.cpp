@@ -1,6 +1,8 @@
 // zq-update-soak: runs the updater in a child process, kills it (SIGKILL) at a seeded random point of an
 // install, finishes the install with a fresh run, and checks that every file verifies, the settings files
 // are untouched and no temporary file is left. Repeats with alternating releases and damaged game folders.
+// Each release carries its own launcher build, so every round also replaces the launcher, and kills land in
+// its download and swap as well: the launcher path must always hold a whole launcher.
 #include "app/core/Text.hpp"
 #include "launcher/updater/DigestHex.hpp"
 #include "launcher/updater/HttpClient.hpp"
@@ -89,17 +91,43 @@ int runOnce(const fs::path& game, const std::string& url, const std::string& key
     {
         return 3;
     }
-    config.source = zq::httpUpdateSource(std::make_shared<zq::HttpClient>(std::string(zq::kLauncherUserAgent)), url);
     config.retryDelaySeconds = 0.05f;
-    zq::Updater updater(config);
-    updater.run();
-    const auto status = updater.status();
-    if (status.code != zq::UpdaterStatusCode::UpToDate)
+    config.launcherPath = game / "launcher";
+    config.launcherSystem = "linux";
+    // A replaced launcher ends the run; the launcher it starts runs again with "--self-updated".
+    for (const bool relaunched : {false, true})
     {
-        std::cerr << "updater ended with code " << static_cast<int>(status.code) << ": " << status.error << "\n";
-        return 1;
+        config.selfUpdated = relaunched;
+        // A client of its own per run: an updater cancels its client when it ends.
+        config.source =
+            zq::httpUpdateSource(std::make_shared<zq::HttpClient>(std::string(zq::kLauncherUserAgent)), url);
+        zq::Updater updater(config);
+        updater.run();
+        const auto status = updater.status();
+        if (status.code == zq::UpdaterStatusCode::UpToDate)
+        {
+            return 0;
+        }
+        if (status.code != zq::UpdaterStatusCode::RestartingLauncher || relaunched)
+        {
+            std::cerr << "updater ended with code " << static_cast<int>(status.code) << ": " << status.error << "\n";
+            return 1;
+        }
     }
-    return 0;
+    return 1;
+}
+
+std::string asText(const std::vector<std::uint8_t>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// The launcher build of a release: a script that names the release, long enough for several chunks.
+std::vector<std::uint8_t> launcherBuild(std::uint32_t variant)
+{
+    const std::string text = "#!/bin/sh\necho launcher of release " + std::to_string(variant) + "\n#" +
+                             std::string(40000 + variant * 1000, 'x') + "\n";
+    return {text.begin(), text.end()};
 }
 
 pid_t spawnSelf(const std::string& self, const std::vector<std::string>& arguments)
@@ -153,6 +181,19 @@ std::vector<std::string> verify(const fs::path& game, const fs::path& site)
     {
         problems.push_back("the manifest copy is not the served manifest");
     }
+    if (const auto launcher = manifest->launchers.find("linux");
+        launcher != manifest->launchers.end() &&
+        zq::fileSha256(game / "launcher", launcher->second.size) != launcher->second.sha256)
+    {
+        problems.push_back("the launcher is not the release's launcher");
+    }
+    for (const char* sibling : {"launcher.new", "launcher.old"})
+    {
+        if (fs::exists(fs::symlink_status(game / sibling)))
+        {
+            problems.push_back(std::string("left behind: ") + sibling);
+        }
+    }
     for (const auto& entry : fs::recursive_directory_iterator(game))
     {
         const std::string name = entry.path().filename().string();
@@ -181,6 +222,12 @@ std::size_t requestsToInstall(const fs::path& game, const fs::path& site)
     {
         requests += manifest->files[index].chunks.size();
     }
+    if (const auto launcher = manifest->launchers.find("linux");
+        launcher != manifest->launchers.end() &&
+        zq::fileSha256(game / "launcher", launcher->second.size) != launcher->second.sha256)
+    {
+        requests += launcher->second.chunks.size() + 2; // its chunks, then the relaunched run's manifest and signature
+    }
     return requests;
 }
 
@@ -191,6 +238,7 @@ int soak(const std::string& self, int runs, std::uint32_t seed, const fs::path& 
     fs::create_directories(game);
     writeBytes(game / "Config.ini", {kSettingsText.begin(), kSettingsText.end()});
     writeBytes(game / "Macro.txt", {kMacroText.begin(), kMacroText.end()});
+    writeBytes(game / "launcher", {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
 
     const auto secret = zq::generateSigningSeed();
     if (!secret)
@@ -211,6 +259,10 @@ int soak(const std::string& self, int runs, std::uint32_t seed, const fs::path& 
         release.chunkSize = 16384;
         release.level = 3;
         release.remove = {variant == 0 ? "Data/f5.bin" : "Data/Sub3/f3.bin"};
+        const fs::path launcher = folder / ("launcher" + std::to_string(variant)) / "launcher";
+        writeBytes(launcher, launcherBuild(variant));
+        release.launchers.emplace_back("linux", launcher);
+        release.launcherVersion = release.version;
         sites.push_back(folder / ("site" + std::to_string(variant)));
         zq::tools::buildRelease(release, *secret, sites.back());
         servers.push_back(std::make_unique<zq::tools::UpdateServer>(zq::tools::UpdateServerOptions(sites.back())));
@@ -265,6 +317,11 @@ int soak(const std::string& self, int runs, std::uint32_t seed, const fs::path& 
             ::waitpid(child, &status, 0);
         }
 
+        // Wherever the kill came, the launcher path holds one whole launcher build.
+        const std::string launcherNow = readText(game / "launcher");
+        const bool wholeLauncher = launcherNow == "#!/bin/sh\n" || launcherNow == asText(launcherBuild(0)) ||
+                                   launcherNow == asText(launcherBuild(1));
+
         const pid_t finisher = spawnSelf(self, {"--once", game.string(), server.baseUrl(), keyHex});
         int finished = 0;
         ::waitpid(finisher, &finished, 0);
@@ -272,6 +329,10 @@ int soak(const std::string& self, int runs, std::uint32_t seed, const fs::path& 
         if (!WIFEXITED(finished) || WEXITSTATUS(finished) != 0)
         {
             problems.insert(problems.begin(), "the finishing run did not end up to date");
+        }
+        if (!wholeLauncher)
+        {
+            problems.insert(problems.begin(), "the kill left no whole launcher");
         }
         const bool killed = WIFSIGNALED(status);
         std::cout << "round " << round + 1 << "/" << runs << ": release " << which << ", "

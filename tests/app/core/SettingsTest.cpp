@@ -1,12 +1,20 @@
 // Config.ini: the defaults file, clamps, the legacy key, unknown keys, saving, and hostile files.
 #include "app/core/Settings.hpp"
 
+#include "app/core/AppPaths.hpp"
 #include "app/core/IniFile.hpp"
 #include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
 #include <random>
 
 namespace
@@ -214,8 +222,9 @@ TEST(SettingsTest, hostileFilesLoadWithDefaultsAndClampsAndNormalise)
     }
     files.emplace_back("salted random bytes", salted);
 
+    // As large as a settings file may be (just under 1 MiB); a larger one is no settings file (below).
     std::string huge = "[Window]\n";
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 25000; ++i)
     {
         huge += "Key" + std::to_string(i) + "=" + std::string(20, 'x') + "\n";
     }
@@ -243,30 +252,158 @@ TEST(SettingsTest, hostileFilesLoadWithDefaultsAndClampsAndNormalise)
     EXPECT_EQ(absurd.miniMapZoom, 0);
 }
 
-TEST(SettingsTest, aFolderThatRefusesTheTemporaryFileStillGetsTheSaveInPlace)
+TEST(SettingsTest, aFolderThatRefusesNewFilesIsNoSettingsFolderAndIsNeverWrittenInPlace)
 {
+    // Writing in place could be cut short between the write and the cut to length, leaving new text with the
+    // old tail: such a folder is no settings folder, and a save there leaves the file whole.
     const auto dir = scratchFolder();
     const auto path = dir / "Config.ini";
-    writeText(path, "[Extra]\nkeep=1\n[Window]\nWidth=800\n");
+    const std::string text = "[Extra]\nkeep=1\n[Window]\nWidth=800\n";
+    writeText(path, text);
     ::chmod(path.c_str(), 0666);
     ::chmod(dir.c_str(), 0555);
     Settings s;
     s.window.width = 1600;
-    const auto saved = zq::test::runUnprivileged(
+    const auto refused = zq::test::runUnprivileged(
         [&]
         {
             zq::saveSettings(s, path.string());
-            return true;
+            return !zq::canWriteSettings(dir.string() + "/");
         });
     ::chmod(dir.c_str(), 0755);
-    if (!saved)
+    if (!refused)
     {
         GTEST_SKIP() << "cannot drop root rights here, so the folder cannot refuse a file";
     }
-    const IniFile ini = IniFile::parse(readText(path));
-    EXPECT_EQ(ini.find("Window", "Width"), "1600");
-    EXPECT_EQ(ini.find("Extra", "keep"), "1");
+    EXPECT_TRUE(*refused);
+    EXPECT_EQ(readText(path), text);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
+}
+
+// A Config.ini that is there but cannot be read as one: the run gets the defaults, the file stays exactly
+// as it is (neither the start nor a save writes it), it is said once on standard error, nothing throws and
+// nothing waits.
+TEST(SettingsTest, anUnreadableFileRunsOnDefaultsAndIsLeftAsItIs)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool unprivileged = false; // permission bits bind only an unprivileged process
+    };
+    const Case cases[] = {
+        {"read error", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "x"); }},
+        {"over 1 MiB", [](const fs::path& p) { writeText(p, "[User]\nAccount=me\n" + std::string(1048576, '#')); }},
+        {"no read permission",
+         [](const fs::path& p)
+         {
+             writeText(p, "[User]\nAccount=me\n");
+             ::chmod(p.c_str(), 0200);
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        const auto dir = scratchFolder() / c.name;
+        fs::create_directories(dir);
+        const auto path = dir / "Config.ini";
+        c.make(path);
+        const auto before = fs::symlink_status(path).type();
+        const std::string beforeText = fs::is_regular_file(fs::symlink_status(path)) ? readText(path) : "";
+        Settings changed;
+        changed.account = "someone";
+        const auto check = [&]
+        {
+            testing::internal::CaptureStderr();
+            bool kept = false;
+            const Settings loaded = zq::loadSettings(path.string(), &kept);
+            zq::saveSettings(changed, path.string());
+            const std::string said = testing::internal::GetCapturedStderr();
+            return loaded == Settings() && kept && said.find("Cannot read " + path.string()) == 0;
+        };
+        // A load that hangs on the pipe is freed by opening its other end, so the failure shows, not a hang.
+        auto result =
+            std::async(std::launch::async, [&]
+                       { return c.unprivileged ? zq::test::runUnprivileged(check) : std::optional<bool>(check()); });
+        if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        {
+            std::ofstream unblock(path);
+            ADD_FAILURE() << c.name << ": the load waited";
+        }
+        const std::optional<bool> ok = result.get();
+        if (!ok)
+        {
+            continue; // cannot drop root rights here, so the permission bits bind nobody
+        }
+        EXPECT_TRUE(*ok) << c.name;
+        EXPECT_EQ(fs::symlink_status(path).type(), before) << c.name;
+        if (!beforeText.empty())
+        {
+            EXPECT_EQ(readText(path), beforeText) << c.name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << c.name << ": nothing written beside it";
+    }
+}
+
+// A Config.ini that is a link to the user's own file is saved through the link; a link to a file of anyone
+// else is replaced by the user's own file, the other file untouched.
+TEST(SettingsTest, aLinkedFileIsSavedThroughTheLinkWhenTheUserOwnsItsTarget)
+{
+    namespace fs = std::filesystem;
+    const auto dir = scratchFolder();
+    fs::create_directories(dir / "synced");
+    const auto target = dir / "synced" / "my-settings.ini";
+    writeText(target, "[User]\nAccount=me\n[Extra]\nkeep=1\n");
+    const auto path = dir / "Config.ini";
+    fs::create_symlink(target, path);
+
+    const Settings loaded = zq::loadSettings(path.string());
+    EXPECT_EQ(loaded.account, "me");
+    ASSERT_TRUE(fs::is_symlink(path));
+    Settings changed = loaded;
+    changed.account = "me too";
+    zq::saveSettings(changed, path.string());
+    EXPECT_TRUE(fs::is_symlink(path));
+    const IniFile saved = IniFile::parse(readText(target));
+    EXPECT_EQ(saved.find("User", "Account"), "me too");
+    EXPECT_EQ(saved.find("Extra", "keep"), "1");
+    EXPECT_EQ(saved.find("Window", "Width"), "1280");
+
+    if (::geteuid() != 0)
+    {
+        GTEST_SKIP() << "a file of another user needs root to make";
+    }
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    const std::string theirs = readText(target);
+    zq::saveSettings(changed, path.string());
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(IniFile::parse(readText(path)).find("User", "Account"), "me too");
+    EXPECT_EQ(readText(target), theirs);
+}
+
+TEST(SettingsTest, temporariesOfSaversThatDiedAreRemovedAtTheNextSave)
+{
+    const auto dir = scratchFolder();
+    const auto path = dir / "Config.ini";
+    const pid_t gone = ::fork();
+    if (gone == 0)
+    {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const auto dead = dir / ("Config.ini.tmp-" + std::to_string(gone) + "-3");
+    const auto running = dir / ("Config.ini.tmp-" + std::to_string(::getppid()) + "-0");
+    writeText(dead, "[Window]\nWidth=10");
+    writeText(running, "[Window]\nWidth=20");
+    zq::saveSettings(Settings(), path.string());
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(running)) << "a saver that still runs keeps its file";
+    EXPECT_EQ(readText(path), kDefaultsFile);
 }
 
 } // namespace

@@ -146,6 +146,10 @@ TEST(ManifestTest, everyFailureGivesItsMessage)
         {doc(file("C:/x")), "unsafe path C:/x"},
         {doc(file("Config.ini")), "protected path Config.ini"},
         {doc(file("x.part")), "protected path x.part"},
+        // This launcher's own names, for every platform or for one of this system's.
+        {doc(file("launcher")), "protected path launcher"},
+        {doc(file("Launcher.new", R"(,"platform":"linux-arm64")")), "protected path Launcher.new"},
+        {doc(file("launcher.exe", R"(,"platform":"macos")")), "protected path launcher.exe"},
         {doc(file("a", R"(,"platform":5)")), "\"platform\" is not a string"},
         {doc(file("a", R"(,"platform":"beos")")), "unknown platform beos"},
         {doc(file("a", R"(,"platform":"Linux-x64")")), "unknown platform Linux-x64"},
@@ -207,6 +211,16 @@ TEST(ManifestTest, samePathOnDifferentPlatformsIsAccepted)
                                                 file("BIN/TOOL", R"(,"platform":"linux-x64")")));
     ASSERT_TRUE(manifest.has_value());
     EXPECT_EQ(manifest->files.size(), 3u);
+}
+
+// One manifest serves every platform: names that would replace this launcher are ordinary files elsewhere.
+TEST(ManifestTest, thisLaunchersNamesAreFreeForOtherPlatforms)
+{
+    const auto manifest = zq::parseManifest(
+        doc(file("launcher", R"(,"platform":"macos")") + "," + file("launcher.probe", R"(,"platform":"windows-x64")") +
+            "," + file("launcher.unpacked", R"(,"platform":"windows-arm64")") + "," + file("Data/launcher")));
+    ASSERT_TRUE(manifest.has_value());
+    EXPECT_EQ(manifest->files.size(), 4u);
 }
 
 TEST(ManifestTest, matchesPlatformByteForByte)

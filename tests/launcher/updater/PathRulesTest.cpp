@@ -123,6 +123,24 @@ TEST(PathRulesTest, protectedPaths)
     for (const Case& c : cases)
     {
         EXPECT_EQ(zq::isProtectedPath(c.path), c.expected) << '"' << c.path << '"';
+        EXPECT_EQ(zq::isProtectedPath(c.path, ""), c.expected) << '"' << c.path << '"';
+        EXPECT_EQ(zq::isProtectedPath(c.path, "linux-x64"), c.expected) << '"' << c.path << '"';
+    }
+
+    // A file listed for another system never lands where this launcher runs: only the names every release
+    // must leave alone stay protected there.
+    const std::pair<const char*, bool> otherSystem[] = {
+        {"launcher", false},    {"Launcher.probe", false}, {"launcher.unpacked", false},
+        {"launcher.new", true}, {"LAUNCHER.EXE", true},    {"Config.ini", true},
+        {"x.part", true},
+    };
+    for (const auto& [path, expected] : otherSystem)
+    {
+        for (const char* platform : {"windows-x64", "windows-arm64", "macos"})
+        {
+            EXPECT_EQ(zq::isProtectedPath(path, platform), expected) << '"' << path << "\" for " << platform;
+        }
+        EXPECT_TRUE(zq::isProtectedPath(path, "linux-arm64")) << '"' << path << '"';
     }
 }
 

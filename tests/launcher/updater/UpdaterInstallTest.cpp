@@ -8,8 +8,10 @@
 #include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 
 namespace
@@ -312,7 +314,9 @@ TEST_F(UpdaterInstallTest, writesStayInsideTheGameFolder)
     fs::create_directories(outside);
     writeFile(outside / "victim", "keep me");
 
-    // A linked folder that leads out of the game folder: nothing is written through it.
+    // A linked folder that leads out of the game folder to a folder others can write: nothing is written
+    // through it, and the message names the link and why.
+    fs::permissions(outside, fs::perms(0777), fs::perm_options::replace);
     fs::create_directory_symlink(outside, mGame / "Data");
     // A link in the place of a ".part": replaced by a fresh file, the file it points at untouched.
     fs::create_symlink(outside / "victim", mGame / "y.bin.part");
@@ -322,7 +326,8 @@ TEST_F(UpdaterInstallTest, writesStayInsideTheGameFolder)
     Updater updater(config);
     const auto& x = manifestFile("Data/x.bin");
     EXPECT_FALSE(updater.install(x, updater.localPath(x.path)));
-    EXPECT_EQ(updater.status().error, "Cannot write Data/x.bin.");
+    EXPECT_EQ(updater.status().error, "Cannot write Data/x.bin: the link Data leads to " +
+                                          fs::canonical(outside).string() + ", which other users can write.");
     const auto& y = manifestFile("y.bin");
     EXPECT_TRUE(updater.install(y, updater.localPath(y.path)));
     EXPECT_EQ(readFile(mGame / "y.bin"), patternBytes(1200, 2));
@@ -336,6 +341,82 @@ TEST_F(UpdaterInstallTest, writesStayInsideTheGameFolder)
     Updater inside(this->config());
     EXPECT_TRUE(inside.install(x, inside.localPath(x.path)));
     EXPECT_EQ(readFile(mGame / "real" / "x.bin"), patternBytes(1200, 1));
+}
+
+// A game subfolder the user moved to another disk and replaced by a link: followed while the link and its
+// folder are the user's own and closed to others; otherwise the install names the link and why.
+TEST_F(UpdaterInstallTest, aLinkedFolderOfTheUsersOwnIsFollowed)
+{
+    addFile("Data/Maps/x.bin", patternBytes(1500, 1));
+    publish("1.0");
+    const fs::path disk = mRoot / "other-disk";
+    const fs::path moved = disk / "Data";
+    const auto& x = manifestFile("Data/Maps/x.bin");
+    const auto prepare = [&]
+    {
+        fs::remove_all(disk);
+        fs::remove(mGame / "Data");
+        fs::create_directories(moved);
+        fs::permissions(moved, fs::perms(0755), fs::perm_options::replace);
+        fs::create_directory_symlink(moved, mGame / "Data");
+    };
+
+    prepare();
+    {
+        Updater updater(config());
+        ASSERT_TRUE(updater.install(x, updater.localPath(x.path))) << updater.status().error;
+    }
+    EXPECT_EQ(readFile(moved / "Maps" / "x.bin"), patternBytes(1500, 1));
+    EXPECT_TRUE(fs::is_symlink(mGame / "Data"));
+
+    const std::string movedText = fs::canonical(disk).string() + "/Data";
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> spoil; // false: cannot be set up here
+        std::string reason;
+    };
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {"group-writable",
+         [&]
+         {
+             fs::permissions(moved, fs::perms(0775), fs::perm_options::replace);
+             return true;
+         },
+         "leads to " + movedText + ", which other users can write"},
+        {"dangling",
+         [&]
+         {
+             fs::remove_all(moved);
+             return true;
+         },
+         "leads nowhere"},
+        {"to a file",
+         [&]
+         {
+             fs::remove_all(moved);
+             writeText(moved, "a file");
+             return true;
+         },
+         "does not lead to a folder"},
+        {"folder of another user", [&] { return root && ::chown(moved.c_str(), 65534, 65534) == 0; },
+         "leads to " + movedText + ", which belongs to another user"},
+        {"link of another user", [&] { return root && ::lchown((mGame / "Data").c_str(), 65534, 65534) == 0; },
+         "belongs to another user"},
+    };
+    for (const Case& c : cases)
+    {
+        prepare();
+        if (!c.spoil())
+        {
+            continue; // changing owners needs root
+        }
+        Updater updater(config());
+        EXPECT_FALSE(updater.install(x, updater.localPath(x.path))) << c.name;
+        EXPECT_EQ(updater.status().error, "Cannot write Data/Maps/x.bin: the link Data " + c.reason + ".") << c.name;
+        EXPECT_FALSE(fs::exists(moved / "Maps")) << c.name;
+    }
 }
 
 TEST_F(UpdaterInstallTest, installingRemovesOtherSpellingsOfThePath)
@@ -504,6 +585,113 @@ TEST_F(LauncherUpdateTest, unpackedLauncherIsFoundAndRecorded)
     EXPECT_FALSE(fs::exists(mGame / "launcher.unpacked"));
     EXPECT_FALSE(fs::exists(mGame / "launcher.new"));
     EXPECT_TRUE(updater.isLauncherCurrent(entry));
+}
+
+// A kill at any removal, link or rename of the swap (the swap cut short there) leaves a whole launcher at its
+// path; the next start finishes the update and the relaunched launcher drops the old copy. Both for a
+// launcher file and for an unpacked launcher folder taking the place of a file.
+TEST_F(LauncherUpdateTest, aSwapCutShortAtAnyStepLeavesAWholeLauncherAndTheNextRunFinishesIt)
+{
+    const std::string oldText = "#!/bin/sh\necho old\n";
+    const std::string newText = "#!/bin/sh\necho new launcher build\n" + std::string(2500, '#');
+    const auto newLauncher = bytesOf(newText);
+    addFile("game.bin", patternBytes(100, 1));
+    publish("2.0", 1, {}, &newLauncher);
+    const auto wholeLauncher = [&]
+    {
+        std::error_code error;
+        if (fs::is_directory(mLauncher, error))
+        {
+            return readText(mLauncher / "content") == newText;
+        }
+        const std::string text = readText(mLauncher);
+        return fs::is_regular_file(mLauncher, error) && (text == oldText || text == newText);
+    };
+    for (const bool unpack : {false, true})
+    {
+        for (int stopAt = 0; stopAt < 10; ++stopAt)
+        {
+            SCOPED_TRACE((unpack ? "unpacked folder, stopped at step " : "file, stopped at step ") +
+                         std::to_string(stopAt));
+            fs::remove_all(mGame);
+            fs::create_directories(mGame);
+            writeText(mLauncher, oldText);
+            fs::permissions(mLauncher, fs::perms(0755), fs::perm_options::replace);
+            writeText(mGame / "launcher.old", "the copy an earlier update left");
+            auto config = launcherConfig();
+            if (unpack)
+            {
+                config.unpackLauncher = [](const fs::path& file, const fs::path& folder)
+                {
+                    fs::create_directories(folder / "Launcher.app");
+                    writeText(folder / "Launcher.app" / "content", readText(file));
+                    return true;
+                };
+            }
+            std::vector<std::string> steps;
+            config.launcherSwapStep = [&](std::string_view name)
+            {
+                steps.emplace_back(name);
+                return static_cast<int>(steps.size()) != stopAt + 1;
+            };
+            Updater first(config);
+            first.run();
+            EXPECT_TRUE(wholeLauncher());
+            if (static_cast<int>(steps.size()) <= stopAt)
+            {
+                // Every step ran: the swap is whole.
+                EXPECT_EQ(first.status().code, UpdaterStatusCode::RestartingLauncher);
+                EXPECT_GE(stopAt, 3);
+                break;
+            }
+            SCOPED_TRACE("cut before: " + steps.back());
+
+            config.launcherSwapStep = nullptr;
+            Updater second(config);
+            second.run();
+            const auto code = second.status().code;
+            EXPECT_TRUE(code == UpdaterStatusCode::RestartingLauncher || code == UpdaterStatusCode::UpToDate)
+                << static_cast<int>(code) << " " << second.status().error;
+            EXPECT_TRUE(unpack ? fs::is_directory(mLauncher) : readText(mLauncher) == newText);
+
+            config.selfUpdated = true;
+            Updater relaunched(config);
+            relaunched.run();
+            EXPECT_EQ(relaunched.status().code, UpdaterStatusCode::UpToDate) << relaunched.status().error;
+            EXPECT_TRUE(wholeLauncher());
+            EXPECT_EQ(readFile(mGame / "game.bin"), patternBytes(100, 1));
+            for (const char* leftover : {"launcher.old", "launcher.new", "launcher.new.part", "launcher.unpacked"})
+            {
+                EXPECT_FALSE(fs::exists(mGame / leftover)) << leftover;
+            }
+        }
+    }
+}
+
+// A swap cut short with only the old copy left (as the launchers before the one-step swap could leave it):
+// the next run puts the old copy back rather than deleting the last launcher, then updates it.
+TEST_F(LauncherUpdateTest, aRunNeverDeletesTheLastCopyOfTheLauncher)
+{
+    const auto newLauncher = bytesOf("#!/bin/sh\necho new\n");
+    publish("2.0", 1, {}, &newLauncher);
+    fs::rename(mLauncher, mGame / "launcher.old");
+    writeFile(mGame / "launcher.new", newLauncher);
+
+    auto config = launcherConfig();
+    config.selfUpdated = true; // this run does not replace the launcher: what it keeps shows alone
+    Updater keeping(config);
+    keeping.run();
+    EXPECT_EQ(keeping.status().code, UpdaterStatusCode::UpToDate);
+    EXPECT_EQ(readText(mLauncher), "#!/bin/sh\necho old\n");
+    EXPECT_FALSE(fs::exists(mGame / "launcher.old"));
+
+    fs::rename(mLauncher, mGame / "launcher.old");
+    config.selfUpdated = false;
+    Updater updating(config);
+    updating.run();
+    EXPECT_EQ(updating.status().code, UpdaterStatusCode::RestartingLauncher) << updating.status().error;
+    EXPECT_EQ(readFile(mLauncher), newLauncher);
+    EXPECT_EQ(readText(mGame / "launcher.old"), "#!/bin/sh\necho old\n");
 }
 
 TEST(LauncherSiblingTest, namesBesideTheLauncherAndTheUnpackedOne)

@@ -196,15 +196,47 @@ const Scenario kScenarios[] = {
          EXPECT_EQ(readFile(t.mGame / "b.bin"), patternBytes(1200, 22));
          EXPECT_EQ(zq::parseLauncherState(t.stateText())->version, "v6");
      }},
+    {"removalsTakeEverySpellingOfThePath",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         for (const char* path : {"stray.txt", "Stray.TXT", "STRAY.txt", "Old/File.bin", "old/file.BIN", "old/keep"})
+         {
+             fs::create_directories((t.mGame / path).parent_path());
+             writeText(t.mGame / path, "listed for removal");
+         }
+         fs::create_directories(t.mGame / "Gone");
+         fs::create_directories(t.mGame / "GONE" / "kept");
+         t.publish("v6", 6, {"stray.txt", "OLD/FILE.BIN", "gone"});
+     },
+     {0, 3, 6, 7},
+     "",
+     [](auto& t)
+     {
+         for (const char* path : {"stray.txt", "Stray.TXT", "STRAY.txt", "Old/File.bin", "old/file.BIN", "Gone"})
+         {
+             EXPECT_FALSE(fs::exists(t.mGame / path)) << path;
+         }
+         EXPECT_TRUE(fs::exists(t.mGame / "old/keep"));
+         EXPECT_TRUE(fs::is_directory(t.mGame / "GONE" / "kept")); // a folder only when it is empty
+         EXPECT_EQ(readFile(t.mGame / "b.bin"), patternBytes(1200, 2));
+     }},
     {"removalsNeverLeaveTheGameFolder",
      [](auto& t, auto&)
      {
          t.installFirstRelease();
+         // A folder others can write is no place the game's removals may reach through a link; the user's
+         // own closed folder on another disk is.
          fs::create_directories(t.mRoot / "outside");
+         fs::permissions(t.mRoot / "outside", fs::perms(0777), fs::perm_options::replace);
          writeText(t.mRoot / "outside" / "victim.txt", "not the game's");
          fs::create_directory_symlink(t.mRoot / "outside", t.mGame / "linked");
+         fs::create_directories(t.mRoot / "disk" / "Music");
+         fs::permissions(t.mRoot / "disk" / "Music", fs::perms(0700), fs::perm_options::replace);
+         writeText(t.mRoot / "disk" / "Music" / "old.ogg", "the game's");
+         fs::create_directory_symlink(t.mRoot / "disk" / "Music", t.mGame / "Music");
          writeText(t.mGame / "inside.txt", "the game's");
-         t.publish("v6", 6, {"linked/victim.txt", "inside.txt"});
+         t.publish("v6", 6, {"linked/victim.txt", "inside.txt", "Music/old.ogg"});
      },
      {0, 3, 6, 7},
      "",
@@ -212,6 +244,7 @@ const Scenario kScenarios[] = {
      {
          EXPECT_EQ(readText(t.mRoot / "outside" / "victim.txt"), "not the game's");
          EXPECT_FALSE(fs::exists(t.mGame / "inside.txt"));
+         EXPECT_FALSE(fs::exists(t.mRoot / "disk" / "Music" / "old.ogg"));
      }},
     {"selfUpdate",
      [](auto& t, auto& config)

@@ -1,0 +1,207 @@
+// zq-fuzz-seeds <folder>: writes a few valid inputs per fuzz target into <folder>/<target>/, each under
+// 64 KiB, in the form the target's harness reads (a selector byte first where the harness has one). The
+// game files come from the demo data folder, which the test kit's writers make.
+#include "app/core/IniFile.hpp"
+#include "app/core/Settings.hpp"
+#include "launcher/updater/LauncherState.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/LoginRoad.hpp"
+#include "tools/testserver/WorldMessages.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kMaxSeed = 65535;
+
+Bytes readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes bytesOf(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+class Seeds
+{
+public:
+    explicit Seeds(fs::path folder) : mFolder(std::move(folder)) {}
+
+    // One seed: the harness's leading control bytes, then at most `limit` bytes of `body`.
+    void add(const std::string& target, const std::string& name, const Bytes& body, const Bytes& control = {},
+             std::size_t limit = kMaxSeed)
+    {
+        Bytes seed = control;
+        const std::size_t room = std::min(limit, kMaxSeed - seed.size());
+        seed.insert(seed.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(std::min(room, body.size())));
+        fs::create_directories(mFolder / target);
+        std::ofstream out(mFolder / target / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+        if (!out)
+        {
+            throw std::runtime_error("cannot write " + (mFolder / target / name).string());
+        }
+    }
+
+private:
+    fs::path mFolder;
+};
+
+void writeSeeds(const fs::path& folder, const fs::path& scratch)
+{
+    fs::remove_all(scratch);
+    zq::demodata::writeDemoGameData(scratch);
+    zq::demodata::writeDemoQuests(scratch);
+    zq::demodata::writeDemoAssets(scratch);
+    Seeds seeds(folder);
+
+    // Settings: the defaults a first start writes, and a player's file with keys the program does not know.
+    zq::IniFile defaults;
+    zq::Settings().writeTo(defaults);
+    seeds.add("ini_file_fuzz", "defaults.ini", bytesOf(defaults.text()));
+    seeds.add("ini_file_fuzz", "player.ini",
+              bytesOf("; edited by hand\r\n[Window]\r\nWidth = 1920\r\nHeight=1080\r\n[Graphics]\r\nMaxFPS=144\r\n"
+                      "[User]\r\nAccount=player\r\n[Extra]\r\nkeep=1\r\n"));
+
+    // Update state and signature texts.
+    zq::LauncherState state;
+    state.version = "1.2.3";
+    state.files = {"Data/Local/item.bmd", "main", "Data/Music/main theme.ogg"};
+    seeds.add("launcher_state_fuzz", "state.json", bytesOf(zq::formatLauncherState(state)));
+    seeds.add("signature_text_fuzz", "signature.sig", bytesOf(std::string(128, 'a') + "\n"));
+    const std::string hash(64, 'b');
+    seeds.add("manifest_fuzz", "release.json",
+              bytesOf(R"({"format":1,"version":"1.2.3","sequence":7,"launcher":{"linux":{"version":"1.2.3","file":)"
+                      R"("launcher","size":3,"sha256":")" +
+                      hash + R"(","chunks":[{"sha256":")" + hash +
+                      R"(","size":3,"packed":12}]}},"files":[)"
+                      R"({"path":"Data/Local/item.bmd","size":5,"sha256":")" +
+                      hash + R"(","chunks":[{"sha256":")" + hash +
+                      R"(","size":5,"packed":14}]},)"
+                      R"({"path":"main","platform":"linux-x64","executable":true,"size":0,"sha256":")" +
+                      hash + R"(","chunks":[]}],"remove":["Data/old.bmd"]})"));
+
+    // Game tables: the harness picks the parser by the first byte and appends checksums itself.
+    const fs::path local = scratch / "Local";
+    seeds.add("data_tables_fuzz", "client-info", readBytes(local / "ClientInfo.bmd"), {0});
+    seeds.add("data_tables_fuzz", "keys", readBytes(scratch / "Enc1.dat"), {1});
+    seeds.add("data_tables_fuzz", "texts", readBytes(local / "Text_Eng.bmd"), {2});
+    const Bytes filter = readBytes(local / "Filter.bmd");
+    seeds.add("data_tables_fuzz", "filter", filter, {3}, filter.size() - 4);
+    const Bytes filterName = readBytes(local / "FilterName.bmd");
+    seeds.add("data_tables_fuzz", "filter-name", filterName, {4}, filterName.size() - 4);
+    seeds.add("data_tables_fuzz", "gates", readBytes(scratch / "Gate.bmd"), {5});
+    const Bytes items = readBytes(local / "item.bmd");
+    seeds.add("data_tables_fuzz", "items", items, {6}, items.size() - 4);
+    const Bytes skills = readBytes(local / "skill.bmd");
+    seeds.add("data_tables_fuzz", "skills", skills, {7}, skills.size() - 4);
+    seeds.add("npc_names_fuzz", "npc-names.txt", readBytes(local / "NPCName(kor).txt"));
+
+    // Quests: the quest harness reads four control bytes first (states, level, money, quest); both repeat the
+    // input over a whole file, so the first records stand for the file.
+    seeds.add("quest_file_fuzz", "quests", readBytes(local / "Quest.bmd"), {1, 10, 60, 0}, 100 * 584);
+    seeds.add("quest_dialogs_fuzz", "dialogs", readBytes(local / "Dialog_Eng.bmd"), {}, 60 * 1024);
+    seeds.add("quest_kill_fuzz", "quest-kill", readBytes(local / "QuestKill_Eng.bmd"), {0});
+
+    // Pictures and models: the picture harness picks the decoder by the first byte (0 OZT, 1 OZJ); the model
+    // harness puts "BMD" in front of what follows an even first byte.
+    seeds.add("game_image_fuzz", "logo.ozt", readBytes(scratch / "Interface" / "Logo.OZT"), {0});
+    seeds.add("game_image_fuzz", "box.ozj", readBytes(scratch / "Object1" / "Box.OZJ"), {1});
+    const Bytes model = readBytes(scratch / "Object1" / "Object01.bmd");
+    seeds.add("bmd_model_fuzz", "object.bmd", Bytes(model.begin() + 3, model.end()), {0});
+    seeds.add("particle_effects_fuzz", "effects.json", readBytes(scratch / "Object1" / "Object01.zqeffects.json"));
+
+    // Server frames as the loopback test server sends them: whole frames for the login parsers, a stream of
+    // them for the frame reader (first byte: the chunk size), and [form][body length][body] records for the
+    // dispatcher.
+    namespace ts = zq::testserver;
+    const std::vector<ts::RoadServer> servers = {{0, 20, "Server 1", "127.0.0.1", 55901},
+                                                 {1, 80, "Server 2", "127.0.0.1", 55902}};
+    ts::RoadCharacter hero;
+    hero.name = "Hero";
+    hero.level = 42;
+    const std::vector<std::pair<std::string, Bytes>> login = {
+        {"hello", ts::helloFrame()},
+        {"server-list", ts::serverListFrame(servers)},
+        {"server-names", ts::serverNamesFrame(servers)},
+        {"address", ts::addressFrame("127.0.0.1", 55901)},
+        {"join", ts::joinFrame(1, 7, "1.02.05")},
+        {"login-result", ts::loginResultFrame(1)},
+        {"characters", ts::characterListFrame({hero})},
+    };
+    ts::ViewPlayer other;
+    other.id = 12;
+    other.created = true;
+    other.name = "Other";
+    const std::vector<std::pair<std::string, Bytes>> world = {
+        {"enter-world", ts::enterWorldFrame(ts::WorldHero{})},
+        {"players", ts::playersInViewFrame({other})},
+        {"chat", ts::chatFrame("Other", "hello there")},
+    };
+    Bytes stream;
+    Bytes records;
+    for (const auto& [target, list] :
+         {std::pair{"login_messages_fuzz", &login}, std::pair{"server_messages_fuzz", &world}})
+    {
+        for (const auto& [name, frame] : *list)
+        {
+            seeds.add(target, name, frame);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+            const bool c2 = frame[0] == 0xC2 || frame[0] == 0xC4;
+            const std::size_t head = c2 ? 3 : 2;
+            if (frame.size() - head <= 255)
+            {
+                records.push_back(c2 ? 1 : 0);
+                records.push_back(static_cast<std::uint8_t>(frame.size() - head));
+                records.insert(records.end(), frame.begin() + static_cast<std::ptrdiff_t>(head), frame.end());
+            }
+        }
+    }
+    seeds.add("frame_reader_fuzz", "stream", stream, {3});
+    seeds.add("dispatch_fuzz", "frames", records);
+    fs::remove_all(scratch);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr
+            << "usage: zq-fuzz-seeds <folder>\n  writes valid seed inputs per fuzz target into <folder>/<target>/\n";
+        return 2;
+    }
+    try
+    {
+        const fs::path folder = argv[1];
+        writeSeeds(folder, folder / ".demo-data");
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "zq-fuzz-seeds: " << error.what() << "\n";
+        return 1;
+    }
+}
