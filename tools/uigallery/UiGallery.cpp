@@ -10,6 +10,7 @@
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "platform/SdlShim.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -48,9 +49,22 @@ void drawFirstPage(UiCanvas& canvas, GalleryWidgets& widgets, const UiMouse& mou
 
 } // namespace
 
-GalleryWidgets::GalleryWidgets(TextureCache& textures)
-    : frame(textures), message(textures), prompt(textures), menu(textures, worldMenuItems()), field(10), chat(textures)
+GalleryWidgets::GalleryWidgets(TextureCache& textures, const GameData& gameData)
+    : frame(textures), message(textures), prompt(textures), menu(textures, worldMenuItems()), field(10), chat(textures),
+      audio([](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; }), options(textures),
+      map(textures), newCharacter(textures, gameData)
 {
+    options.open();
+    options.page = 3;
+    settings.vsync = false;
+    settings.frameRate = 144;
+    map.setMode(0, demodata::demoMapAttributes(), 2);
+    map.visible = true;
+    markers = {{0, kGalleryHeroX, kGalleryHeroY, 30.0f, ""},
+               {1, 150.0f, 120.0f, 0.0f, ""},
+               {3, 100.0f, 140.0f, 90.0f, "Ingrid"},
+               {2, 160.0f, 160.0f, 0.0f, ""}};
+    newCharacter.name.setText("Tove");
     chat.toggleOrSubmit();
     chat.message.setText("Hello there, anyone for the caves?");
     chat.whisperName.setText("Ingrid");
@@ -60,6 +74,11 @@ GalleryWidgets::GalleryWidgets(TextureCache& textures)
     prompt.field.setText("1234");
     menu.visible = true;
     field.setText("Stellan");
+}
+
+const std::array<float, 4>& clearColourOf(int page)
+{
+    return page >= 4 ? kMidGrey : kClearColour;
 }
 
 void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameData& gameData, const UiMouse& mouse,
@@ -76,9 +95,22 @@ void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameDat
     case 2:
         widgets.prompt.draw(canvas, mouse, time);
         break;
-    default:
+    case 3:
         widgets.chat.draw(canvas, time);
         break;
+    case 4:
+        widgets.options.draw(canvas, mouse, gameData, widgets.settings, widgets.audio, widgets.sceneSwitches, 60.0f);
+        break;
+    case 5:
+        widgets.map.draw(canvas, mouse, gameData, widgets.mapSettings, kGalleryHeroX, kGalleryHeroY, widgets.markers);
+        break;
+    default:
+    {
+        UiMouse held = mouse;
+        held.held = true;
+        widgets.newCharacter.draw(canvas, held, kGalleryNewCharacterTop, 2, true, time);
+        break;
+    }
     }
 }
 
@@ -114,7 +146,7 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                 TextureCache textures(data);
                 UiCanvas canvas(embeddedFont(1), 12.0f);
                 canvas.setBoldFont(embeddedFont(2));
-                GalleryWidgets widgets(textures);
+                GalleryWidgets widgets(textures, gameData);
 
                 canvas.beginFrame(width, height);
                 UiMouse mouse;
@@ -124,7 +156,7 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                 canvas.upload();
 
                 device.requestCapture();
-                context.beginPass(device.swapchain(), kClearColour);
+                context.beginPass(device.swapchain(), clearColourOf(page));
                 canvas.render(samplers, textures.white(), -1);
                 context.endPass();
                 device.present();
