@@ -5,6 +5,7 @@
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/uigallery/UiGallery.hpp"
+#include "ui/MapView.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,9 @@ protected:
     }
 
     zq::Image frame;
+    const Rgb grey{static_cast<int>(std::lround(zq::uigallery::kMidGrey[0] * 255)),
+                   static_cast<int>(std::lround(zq::uigallery::kMidGrey[1] * 255)),
+                   static_cast<int>(std::lround(zq::uigallery::kMidGrey[2] * 255))};
     const Rgb clear{static_cast<int>(std::lround(zq::uigallery::kClearColour[0] * 255)),
                     static_cast<int>(std::lround(zq::uigallery::kClearColour[1] * 255)),
                     static_cast<int>(std::lround(zq::uigallery::kClearColour[2] * 255))};
@@ -208,6 +212,78 @@ TEST_F(GalleryTest, okButtonLightsUnderTheMouse)
     render(0, 300, 105);
     EXPECT_TRUE(near(at(288, 101), standIn("Interface/ok2.OZJ")));
     EXPECT_TRUE(near(at(350, 116), standIn("Interface/ok2.OZJ")));
+}
+
+// Art times a colour 0xAABBGGRR, as the blend multiplies it.
+Rgb tinted(const Rgb& art, std::uint32_t colour)
+{
+    Rgb out{};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        out[i] = static_cast<int>(std::lround(art[i] * static_cast<double>((colour >> (8 * i)) & 0xff) / 255.0));
+    }
+    return out;
+}
+
+TEST_F(GalleryTest, optionsDisplayPageShowsItsRowsOverTheGrey)
+{
+    render(zq::uigallery::kOptionsPage, 5, 470);
+    const Rgb art = standIn("Interface/Message_box.OZJ");
+    // Windowed, so the borderless row is there: rows 1-3 switches, 4 the frame rate, 5-12 resolutions, 13 back.
+    for (int i : {1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13})
+    {
+        const float y = 60.0f + 29.0f * static_cast<float>(i);
+        EXPECT_TRUE(near(at(262, y + 1), art)) << i;
+        EXPECT_TRUE(near(at(378, y + 20), art)) << i;
+    }
+    EXPECT_TRUE(near(at(300, 61), tinted(art, 0xff6699cc), 5));
+    EXPECT_TRUE(near(at(262, 60 + 29 * 9 + 1), tinted(art, 0xff00ffff), 5)); // 1280 x 720, selected
+    const float rateY = 60.0f + 29.0f * 4.0f;
+    EXPECT_TRUE(near(at(266, rateY + 11), standIn("Interface/back1.OZJ")));
+    EXPECT_TRUE(near(at(374, rateY + 11), standIn("Interface/back1.OZJ")));
+    for (const auto& [x, y] : {std::pair{381.0f, 100.0f}, {500.0f, 300.0f}, {258.0f, 200.0f}, {300.0f, 84.0f}})
+    {
+        EXPECT_TRUE(near(at(x, y), grey, 1)) << x << ", " << y;
+    }
+}
+
+TEST_F(GalleryTest, largeMapShowsTheDemoMapsGroundAndWallEdges)
+{
+    render(zq::uigallery::kMapPage, 320, 240);
+    const zq::MapWindow window = zq::largeMapWindow(zq::uigallery::kGalleryHeroX, zq::uigallery::kGalleryHeroY, 0);
+    const auto screen = [&](float x, float y) { return zq::rotateLargeMap(zq::largeMapPoint(window, x, y), 1.0f); };
+
+    for (const auto& [x, y] : {std::pair{60.5f, 60.5f}, {200.5f, 90.5f}})
+    {
+        const zq::Vec2 p = screen(x, y);
+        const Rgb ground = at(p.x, p.y);
+        for (int c : ground)
+        {
+            EXPECT_LT(c, grey[0] - 60) << x << ", " << y;
+        }
+    }
+    // Inside the yard's west wall, walkable on both sides: its whole block is edge.
+    const zq::Vec2 wall = screen(140.5f, 145.5f);
+    const Rgb edge = at(wall.x, wall.y);
+    EXPECT_GT(edge[1], edge[0] + 15);
+    EXPECT_GT(edge[2], edge[0] + 15);
+    EXPECT_GT(edge[0], grey[0]);
+
+    EXPECT_TRUE(near(at(2, 2), grey, 1));
+    EXPECT_TRUE(near(at(637, 477), grey, 1));
+}
+
+TEST_F(GalleryTest, newCharacterBoxShowsThePressedArrowUnderTheHeldMouse)
+{
+    const float top = zq::uigallery::kGalleryNewCharacterTop;
+    render(zq::uigallery::kNewCharacterPage, 370, top + 205);
+    EXPECT_TRUE(near(at(372, top + 205), standIn("Logo/New_Character001.OZJ")));
+    EXPECT_TRUE(near(at(394, top + 205), standIn("Logo/New_Character01.OZT")));
+    EXPECT_TRUE(near(at(220, top + 20), standIn("Logo/New_Character01.OZT")));
+    EXPECT_TRUE(near(at(220, top + 300), standIn("Logo/New_Character02.OZT")));
+    EXPECT_TRUE(near(at(2, 2), grey, 1));
+    EXPECT_TRUE(near(at(637, 477), grey, 1));
+    EXPECT_TRUE(near(at(430, 200), grey, 1));
 }
 
 } // namespace

@@ -242,6 +242,21 @@ constexpr DemoInterfacePicture kInterfacePictures[] = {
     {"Interface/dialogue1.OZJ", 133, 29, {40, 56, 72}},
     {"Interface/dialogue2.OZJ", 133, 29, {56, 40, 72}},
     {"Interface/dialogue2_1.OZJ", 15, 16, {232, 200, 72}},
+    {"Interface/back1.OZJ", 22, 22, {200, 120, 40}},
+    {"Interface/back2.OZJ", 22, 22, {240, 170, 60}},
+    {"Interface/back3.OZJ", 22, 22, {120, 60, 20}},
+    {"Interface/MiniMap.OZT", 151, 173, {90, 70, 50}},
+    {"Interface/FontTest.OZT", 128, 16, {240, 240, 240}},
+    {"Interface/CursorSitDown.OZT", 32, 32, {255, 255, 255}},
+    {"Interface/Level_box.OZJ", 75, 21, {70, 50, 90}},
+    {"Interface/level_01.OZJ", 24, 24, {150, 150, 40}},
+    {"Interface/level_02.OZJ", 24, 24, {220, 220, 80}},
+    {"Logo/New_Character01.OZT", 213, 256, {60, 80, 60}},
+    {"Logo/New_Character02.OZT", 213, 119, {80, 60, 60}},
+    {"Logo/New_Character001.OZJ", 20, 19, {230, 110, 30}},
+    {"Logo/New_Character002.OZJ", 20, 19, {30, 110, 230}},
+    {"Logo/New_Character_Cancel.OZJ", 72, 21, {200, 80, 80}},
+    {"Logo/New_Character_Ok.OZJ", 72, 21, {80, 200, 80}},
 };
 
 } // namespace
@@ -260,6 +275,18 @@ void writeDemoInterface(const std::filesystem::path& folder)
         for (int i = 0; i < picture.width * picture.height; ++i)
         {
             rgb.insert(rgb.end(), picture.rgb.begin(), picture.rgb.end());
+        }
+        if (std::string_view(picture.path).ends_with(".OZT"))
+        {
+            // Pictures the game keeps with alpha: opaque here.
+            std::vector<std::uint8_t> rgba;
+            rgba.reserve(rgb.size() / 3 * 4);
+            for (std::size_t i = 0; i < rgb.size(); i += 3)
+            {
+                rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+            }
+            write(folder, picture.path, testkit::oztFromRgba(picture.width, picture.height, 32, rgba));
+            continue;
         }
         write(folder, picture.path, testkit::ozjFromRgb(picture.width, picture.height, rgb, 95));
     }
@@ -296,6 +323,8 @@ ClientInfo demoClientInfo()
     MapInfo field;
     field.mapNumber = 1;
     field.name = "Demo Field";
+    field.mapViewMode = 2;
+    field.hasMapView = true;
     info.maps = {town, field};
     info.skyColours = {{0, {120, 160, 220}, {20, 24, 48}}, {1, {140, 180, 200}, {16, 20, 40}}};
     return info;

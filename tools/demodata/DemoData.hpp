@@ -57,7 +57,8 @@ struct DemoInterfacePicture
     int height;
     std::array<std::uint8_t, 3> rgb;
 };
-/// The interface pictures of the window frame, the message and menu boxes and the chat line, as flat colours.
+/// The interface pictures of the window frame, the message and menu boxes, the chat line, the options window,
+/// the map view and the new character box, as flat colours (".OZT" ones opaque with alpha).
 std::span<const DemoInterfacePicture> demoInterfacePictures();
 /// Writes them under `folder`.
 void writeDemoInterface(const std::filesystem::path& folder);
@@ -91,6 +92,10 @@ struct DemoMapLayout
     static constexpr int hillY = 190;
     static constexpr int hillRadius = 30;
 };
+
+/// The attribute grid of the demo map 0 (65,536 bytes, cell (x, y) at y * 256 + x): the town's safe zone,
+/// the yard's walls and the hole.
+std::vector<std::uint8_t> demoMapAttributes();
 
 /// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/"): six
 /// trees, and in town a bonfire, a street light, a fire light, a candle and a light (a hidden fire).

@@ -90,6 +90,31 @@ void writeDemoObjectModels(const std::filesystem::path& folder)
 
 } // namespace
 
+std::vector<std::uint8_t> demoMapAttributes()
+{
+    std::vector<std::uint8_t> attributes(static_cast<std::size_t>(kSide) * kSide, 0);
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            std::uint8_t& cellBits = attributes[cell(x, y)];
+            if (inRange(x, Layout::townLow, Layout::townHigh) && inRange(y, Layout::townLow, Layout::townHigh))
+            {
+                cellBits |= 0x01;
+            }
+            if (onYardWall(x, y))
+            {
+                cellBits |= 0x04;
+            }
+            if (inRange(x, Layout::holeLow, Layout::holeHigh) && inRange(y, Layout::holeLow, Layout::holeHigh))
+            {
+                cellBits |= 0x0C;
+            }
+        }
+    }
+    return attributes;
+}
+
 void writeDemoMap(const std::filesystem::path& folder)
 {
     testkit::MapFolderSpec spec;
@@ -98,7 +123,7 @@ void writeDemoMap(const std::filesystem::path& folder)
     spec.layer1.assign(testkit::kMapCellCount, kGrass);
     spec.layer2.assign(testkit::kMapCellCount, kGrassDark);
     spec.alpha.assign(testkit::kMapCellCount, 0);
-    spec.attributes.assign(testkit::kMapCellCount, 0);
+    spec.attributes = demoMapAttributes();
     spec.heightBytes.assign(testkit::kMapCellCount, 0);
     spec.lightRgb.assign(testkit::kMapCellCount * 3, 0);
 
@@ -132,18 +157,12 @@ void writeDemoMap(const std::filesystem::path& folder)
                 spec.layer1[i] = kGround;
                 spec.alpha[i] = 0;
             }
-            if (town)
-            {
-                spec.attributes[i] |= 0x01;
-            }
             if (onYardWall(x, y))
             {
-                spec.attributes[i] |= 0x04;
                 spec.layer1[i] = kRock;
             }
             if (hole)
             {
-                spec.attributes[i] |= 0x0C;
                 spec.layer1[i] = kWater;
             }
 

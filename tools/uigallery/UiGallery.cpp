@@ -11,6 +11,7 @@
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "platform/SdlShim.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -98,9 +99,22 @@ void drawChatDisplayPage(UiCanvas& canvas, ChatDisplayWidgets& widgets, const Ui
     widgets.notices.draw(canvas, widgets.chat.log.framed);
 }
 
-GalleryWidgets::GalleryWidgets(TextureCache& textures)
-    : frame(textures), message(textures), prompt(textures), menu(textures, worldMenuItems()), field(10), chat(textures)
+GalleryWidgets::GalleryWidgets(TextureCache& textures, const GameData& gameData)
+    : frame(textures), message(textures), prompt(textures), menu(textures, worldMenuItems()), field(10), chat(textures),
+      audio([](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; }), options(textures),
+      map(textures), newCharacter(textures, gameData)
 {
+    options.open();
+    options.page = 3;
+    settings.vsync = false;
+    settings.frameRate = 144;
+    map.setMode(0, demodata::demoMapAttributes(), 2);
+    map.visible = true;
+    markers = {{0, kGalleryHeroX, kGalleryHeroY, 30.0f, ""},
+               {1, 150.0f, 120.0f, 0.0f, ""},
+               {3, 100.0f, 140.0f, 90.0f, "Ingrid"},
+               {2, 160.0f, 160.0f, 0.0f, ""}};
+    newCharacter.name.setText("Tove");
     chat.toggleOrSubmit();
     chat.message.setText("Hello there, anyone for the caves?");
     chat.whisperName.setText("Ingrid");
@@ -110,6 +124,11 @@ GalleryWidgets::GalleryWidgets(TextureCache& textures)
     prompt.field.setText("1234");
     menu.visible = true;
     field.setText("Stellan");
+}
+
+const std::array<float, 4>& clearColourOf(int page)
+{
+    return page >= kOptionsPage ? kMidGrey : kClearColour;
 }
 
 void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameData& gameData, const UiMouse& mouse,
@@ -126,9 +145,22 @@ void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameDat
     case 2:
         widgets.prompt.draw(canvas, mouse, time);
         break;
-    default:
+    case 3:
         widgets.chat.draw(canvas, time);
         break;
+    case kOptionsPage:
+        widgets.options.draw(canvas, mouse, gameData, widgets.settings, widgets.audio, widgets.sceneSwitches, 60.0f);
+        break;
+    case kMapPage:
+        widgets.map.draw(canvas, mouse, gameData, widgets.mapSettings, kGalleryHeroX, kGalleryHeroY, widgets.markers);
+        break;
+    default:
+    {
+        UiMouse held = mouse;
+        held.held = true;
+        widgets.newCharacter.draw(canvas, held, kGalleryNewCharacterTop, 2, true, time);
+        break;
+    }
     }
 }
 
@@ -164,7 +196,7 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                 TextureCache textures(data);
                 UiCanvas canvas(embeddedFont(1), 12.0f);
                 canvas.setBoldFont(embeddedFont(2));
-                GalleryWidgets widgets(textures);
+                GalleryWidgets widgets(textures, gameData);
 
                 canvas.beginFrame(width, height);
                 canvas.recording = recorded != nullptr;
@@ -189,7 +221,7 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                 canvas.upload();
 
                 device.requestCapture();
-                context.beginPass(device.swapchain(), kClearColour);
+                context.beginPass(device.swapchain(), clearColourOf(page));
                 canvas.render(samplers, textures.white(), -1);
                 context.endPass();
                 device.present();

@@ -2,9 +2,14 @@
 // their look can be checked by eye and at pixels.
 #pragma once
 
+#include "app/core/Audio.hpp"
 #include "app/core/Image.hpp"
+#include "app/core/Settings.hpp"
+#include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
+#include "ui/NewCharacterBox.hpp"
+#include "ui/OptionsWindow.hpp"
 #include "ui/TextField.hpp"
 #include "ui/WindowFrame.hpp"
 #include "ui/chat/ChatBalloons.hpp"
@@ -32,14 +37,27 @@ namespace uigallery
 
 /// The clear colour of every page (red, green, blue, alpha as 0..1).
 inline constexpr std::array<float, 4> kClearColour{0.1f, 0.1f, 0.15f, 1.0f};
-inline constexpr int kPageCount = 5;
+inline constexpr int kPageCount = 8;
 /// The page of the chat display: it needs the canvas, audio and game data, so it has widgets of its own.
 inline constexpr int kChatDisplayPage = 4;
+/// The pages of the options window, the large map and the new character box.
+inline constexpr int kOptionsPage = 5;
+inline constexpr int kMapPage = 6;
+inline constexpr int kNewCharacterPage = 7;
+/// The clear colour of the options, map and new-character pages: mid-grey, so that both darker and lighter
+/// art shows against it.
+inline constexpr std::array<float, 4> kMidGrey{0.5f, 0.5f, 0.5f, 1.0f};
+/// The clear colour a page is drawn over.
+const std::array<float, 4>& clearColourOf(int page);
+/// Where the large-map page puts the hero (map cells) and the new-character page the box's top.
+inline constexpr float kGalleryHeroX = 128.0f;
+inline constexpr float kGalleryHeroY = 128.0f;
+inline constexpr float kGalleryNewCharacterTop = 40.0f;
 
 /// The widgets the pages show, with their fixture contents.
 struct GalleryWidgets
 {
-    explicit GalleryWidgets(TextureCache& textures);
+    GalleryWidgets(TextureCache& textures, const GameData& gameData);
 
     WindowFrame frame;
     MessageBox message;
@@ -47,6 +65,14 @@ struct GalleryWidgets
     MenuBox menu;
     TextField field;
     ChatInput chat;
+    Settings settings;
+    bool sceneSwitches[3] = {true, false, true};
+    Audio audio;
+    OptionsWindow options;
+    MapView map;
+    int mapSettings[2] = {10, 0};
+    std::vector<MapMarker> markers;
+    NewCharacterBox newCharacter;
 };
 
 /// The chat display's widgets with their fixture contents: the framed chat window holding lines of every kind
@@ -65,7 +91,10 @@ inline constexpr std::array<std::array<float, 2>, 2> kSpeakerPoints{{{200.0f, 20
 
 /// Page 0: a right-hand window frame with title and close button, a two-line message box, a text field and
 /// labels. Page 1: the world scene's menu box. Page 2: a masked prompt. (The boxes share their fixed place.)
-/// Page 3: the open chat line with saved whisper names. (Page 4 is drawn by drawChatDisplayPage.)
+/// Page 3: the open chat line with saved whisper names. (Page 4 is drawn by drawChatDisplayPage.) Page 5: the
+/// options window's display page. Page 6: the large map of the demo map with the hero at its centre and a few
+/// markers. Page 7: the new character box with the mouse button held (the pressed arrow art shows under the
+/// mouse).
 void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameData& gameData, const UiMouse& mouse,
               double time);
 
