@@ -71,8 +71,9 @@ void EventClock::prepare(UiCanvas& canvas, const GameData& gameData, double time
     if (countdownShown && elapsed <= 30.0)
     {
         const std::array<std::int32_t, 1> left{30 - static_cast<std::int32_t>(std::trunc(elapsed))};
-        canvas.drawText(10.0f, 372.0f, fillDecimalPlaceholders(gameData.text(eventCountdownTextId(countdownKind)), left),
-                        0xffff8080, 0x80000000);
+        canvas.drawText(10.0f, 372.0f,
+                        fillDecimalPlaceholders(gameData.text(eventCountdownTextId(countdownKind)), left), 0xffff8080,
+                        0x80000000);
     }
 
     const auto milliseconds = static_cast<int>(std::trunc(std::fmod(timeSeconds * 1000.0, 1e9)));

@@ -100,8 +100,8 @@ void drawTable(UiCanvas& canvas, const EventMessageBox& box, const GameData& gam
     // Rows 1..n-1 are the ranking; row 0, the hero, comes last under its own heading.
     for (int i = 0; i + 1 < n; ++i)
     {
-        drawTableLine(canvas, 126.0f + 16.0f * static_cast<float>(i), i + 1,
-                      box.rows[static_cast<std::size_t>(i + 1)], kRankingColours);
+        drawTableLine(canvas, 126.0f + 16.0f * static_cast<float>(i), i + 1, box.rows[static_cast<std::size_t>(i + 1)],
+                      kRankingColours);
     }
     canvas.drawText(219.0f, 286.0f, gameData.text(685), kOwnColours.rank);
     drawTableLine(canvas, 302.0f, box.ownRank, box.rows[0], kOwnColours);
@@ -123,8 +123,7 @@ void drawEntry(UiCanvas& canvas, const EventMessageBox& box, const GameData& gam
                         0xffd2d2ff);
         next = 154.0f;
     }
-    drawBoldCentred(canvas, next, replaceFirstPlaceholder(gameData.text(863), std::to_string(row.value1)),
-                    0xffffd2d2);
+    drawBoldCentred(canvas, next, replaceFirstPlaceholder(gameData.text(863), std::to_string(row.value1)), 0xffffd2d2);
 }
 
 std::uint32_t arrowColour(bool enabled, const Area& area, const UiMouse& mouse)
@@ -292,8 +291,7 @@ bool EventMessageBox::okHit(float mouseX, float mouseY) const
 EventDialog::EventDialog(TextureCache& textures)
     : rowArt(textures.get("Interface/Message_box1.jpg", false)),
       edgeArt(textures.get("Interface/Message_box2.jpg", false)), okArt(textures.get("Interface/ok.jpg", false)),
-      okHoverArt(textures.get("Interface/ok2.jpg", false)),
-      arrowArt(textures.get("Interface/CursorSitDown.tga", false))
+      okHoverArt(textures.get("Interface/ok2.jpg", false)), arrowArt(textures.get("Interface/CursorSitDown.tga", false))
 {
 }
 
@@ -317,8 +315,8 @@ void EventDialog::prepare(UiCanvas& canvas, const UiMouse& mouse, const GameData
               kDv, kWhite, 1);
 
     UiRect source{0.0f, 0.0f, 70.0f, 21.0f};
-    canvas.drawImage(box.okHit(mouse.x, mouse.y) ? okHoverArt : okArt, 284.0f, box.height + 60.0f, 70.0f, 21.0f,
-                     kWhite, source, 1);
+    canvas.drawImage(box.okHit(mouse.x, mouse.y) ? okHoverArt : okArt, 284.0f, box.height + 60.0f, 70.0f, 21.0f, kWhite,
+                     source, 1);
 
     if (box.mode == EventMessageBox::kTable)
     {

@@ -22,11 +22,11 @@ struct UiMouse;
 /// What is left for the world scene after an event message.
 struct EventNoticeOutcome
 {
-    bool closeInventory = false;    ///< the entry answer closed the event menu: close the inventory too
-    bool clearArcherText = false;   ///< and clear the archer window's text field
-    bool eventStarted = false;      ///< turn the characters to 180 degrees with action 128
-    bool markCharacter = false;     ///< mark the character the event state names
-    bool startGateEffect = false;   ///< start the castle gate effect (gate 20)
+    bool closeInventory = false;  ///< the entry answer closed the event menu: close the inventory too
+    bool clearArcherText = false; ///< and clear the archer window's text field
+    bool eventStarted = false;    ///< turn the characters to 180 degrees with action 128
+    bool markCharacter = false;   ///< mark the character the event state names
+    bool startGateEffect = false; ///< start the castle gate effect (gate 20)
 };
 
 /// What is left for the world scene after the event menu's input step.
