@@ -242,6 +242,8 @@ constexpr DemoInterfacePicture kInterfacePictures[] = {
     {"Interface/dialogue1.OZJ", 133, 29, {40, 56, 72}},
     {"Interface/dialogue2.OZJ", 133, 29, {56, 40, 72}},
     {"Interface/dialogue2_1.OZJ", 15, 16, {232, 200, 72}},
+    {"Interface/Message_box1.OZJ", 213, 40, {40, 88, 64}},
+    {"Interface/Message_box2.OZJ", 213, 5, {184, 160, 112}},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "platform/SdlShim.hpp"
+#include "tools/uigallery/EventPages.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -177,6 +178,11 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                     Audio audio([](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; });
                     ChatDisplayWidgets chatWidgets(textures, canvas, audio, gameData);
                     drawChatDisplayPage(canvas, chatWidgets, mouse);
+                }
+                else if (page == kEventBoxPage || page == kEventMenuPage)
+                {
+                    const EventPageWidgets eventWidgets(textures);
+                    drawEventPage(page, canvas, eventWidgets, gameData, mouse);
                 }
                 else
                 {

@@ -32,9 +32,12 @@ namespace uigallery
 
 /// The clear colour of every page (red, green, blue, alpha as 0..1).
 inline constexpr std::array<float, 4> kClearColour{0.1f, 0.1f, 0.15f, 1.0f};
-inline constexpr int kPageCount = 5;
+inline constexpr int kPageCount = 7;
 /// The page of the chat display: it needs the canvas, audio and game data, so it has widgets of its own.
 inline constexpr int kChatDisplayPage = 4;
+/// The event windows' pages, drawn by drawEventPage: the ranking box with the event clock, and the event menu.
+inline constexpr int kEventBoxPage = 5;
+inline constexpr int kEventMenuPage = 6;
 
 /// The widgets the pages show, with their fixture contents.
 struct GalleryWidgets
