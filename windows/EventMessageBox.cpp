@@ -28,20 +28,21 @@ constexpr float kEntryHeight = 130.0f;
 struct Area
 {
     float left;
-    float right;
     float top;
-    float bottom;
+    float width;
+    float height;
 };
 
-constexpr Area kLeftArrow{249.0f, 264.0f, 202.0f, 222.0f};
-constexpr Area kRightArrow{377.0f, 392.0f, 202.0f, 222.0f};
+constexpr Area kLeftArrow{249.0f, 202.0f, 15.0f, 20.0f};
+constexpr Area kRightArrow{377.0f, 202.0f, 15.0f, 20.0f};
 
-// Floored mouse, both edges inside.
+// The interface's inside rule: floored mouse, both edges inside.
 bool hits(const Area& area, float x, float y)
 {
-    const float fx = std::floor(x);
-    const float fy = std::floor(y);
-    return fx >= area.left && fx <= area.right && fy >= area.top && fy <= area.bottom;
+    UiMouse mouse;
+    mouse.x = x;
+    mouse.y = y;
+    return mouse.inside(area.left, area.top, area.width, area.height);
 }
 
 std::string padded(int width, int value)
@@ -285,7 +286,7 @@ int EventMessageBox::rowCount() const
 
 bool EventMessageBox::okHit(float mouseX, float mouseY) const
 {
-    return hits({284.0f, 354.0f, height + 60.0f, height + 81.0f}, mouseX, mouseY);
+    return hits({284.0f, height + 60.0f, 70.0f, 21.0f}, mouseX, mouseY);
 }
 
 EventDialog::EventDialog(TextureCache& textures)
