@@ -257,6 +257,8 @@ constexpr DemoInterfacePicture kInterfacePictures[] = {
     {"Logo/New_Character002.OZJ", 20, 19, {30, 110, 230}},
     {"Logo/New_Character_Cancel.OZJ", 72, 21, {200, 80, 80}},
     {"Logo/New_Character_Ok.OZJ", 72, 21, {80, 200, 80}},
+    {"Interface/Message_box1.OZJ", 213, 40, {40, 88, 64}},
+    {"Interface/Message_box2.OZJ", 213, 5, {184, 160, 112}},
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "platform/SdlShim.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/uigallery/EventPages.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -128,7 +129,7 @@ GalleryWidgets::GalleryWidgets(TextureCache& textures, const GameData& gameData)
 
 const std::array<float, 4>& clearColourOf(int page)
 {
-    return page >= kOptionsPage ? kMidGrey : kClearColour;
+    return page >= kOptionsPage && page <= kNewCharacterPage ? kMidGrey : kClearColour;
 }
 
 void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameData& gameData, const UiMouse& mouse,
@@ -209,6 +210,11 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                     Audio audio([](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; });
                     ChatDisplayWidgets chatWidgets(textures, canvas, audio, gameData);
                     drawChatDisplayPage(canvas, chatWidgets, mouse);
+                }
+                else if (page == kEventBoxPage || page == kEventMenuPage)
+                {
+                    const EventPageWidgets eventWidgets(textures);
+                    drawEventPage(page, canvas, eventWidgets, gameData, mouse);
                 }
                 else
                 {

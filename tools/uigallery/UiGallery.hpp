@@ -37,7 +37,7 @@ namespace uigallery
 
 /// The clear colour of every page (red, green, blue, alpha as 0..1).
 inline constexpr std::array<float, 4> kClearColour{0.1f, 0.1f, 0.15f, 1.0f};
-inline constexpr int kPageCount = 8;
+inline constexpr int kPageCount = 10;
 /// The page of the chat display: it needs the canvas, audio and game data, so it has widgets of its own.
 inline constexpr int kChatDisplayPage = 4;
 /// The pages of the options window, the large map and the new character box.
@@ -53,6 +53,9 @@ const std::array<float, 4>& clearColourOf(int page);
 inline constexpr float kGalleryHeroX = 128.0f;
 inline constexpr float kGalleryHeroY = 128.0f;
 inline constexpr float kGalleryNewCharacterTop = 40.0f;
+/// The event windows' pages, drawn by drawEventPage: the ranking box with the event clock, and the event menu.
+inline constexpr int kEventBoxPage = 8;
+inline constexpr int kEventMenuPage = 9;
 
 /// The widgets the pages show, with their fixture contents.
 struct GalleryWidgets

@@ -1,0 +1,180 @@
+// The event windows' gallery pages drawn for real under the offscreen driver from the demo Data folder's
+// stand-in art: checked at pixels and saved as PNG.
+#include "graphics/UiCanvas.hpp"
+#include "tests/support/PngWriter.hpp"
+#include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "tools/uigallery/EventPages.hpp"
+#include "tools/uigallery/UiGallery.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+
+// Two pixels per interface unit each way.
+constexpr int kWidth = 1280;
+constexpr int kHeight = 960;
+
+using Rgb = std::array<int, 3>;
+
+::testing::AssertionResult near(const Rgb& actual, const Rgb& expected, int tolerance = 4)
+{
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        if (std::abs(actual[i] - expected[i]) > tolerance)
+        {
+            return ::testing::AssertionFailure() << actual[0] << "," << actual[1] << "," << actual[2] << " is not "
+                                                 << expected[0] << "," << expected[1] << "," << expected[2];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Rgb standIn(std::string_view path)
+{
+    for (const zq::demodata::DemoInterfacePicture& picture : zq::demodata::demoInterfacePictures())
+    {
+        if (path == picture.path)
+        {
+            return {picture.rgb[0], picture.rgb[1], picture.rgb[2]};
+        }
+    }
+    ADD_FAILURE() << "no stand-in " << path;
+    return {};
+}
+
+// A stand-in picture multiplied by a tint 0xAABBGGRR.
+Rgb tinted(const Rgb& picture, std::uint32_t tint)
+{
+    Rgb result{};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        result[i] = static_cast<int>(std::lround(picture[i] * static_cast<double>((tint >> (8 * i)) & 0xffu) / 255.0));
+    }
+    return result;
+}
+
+class EventGalleryTest : public ::testing::Test
+{
+protected:
+    Rgb at(float x, float y) const
+    {
+        const auto px = static_cast<std::size_t>(x * 2.0f + 1.0f);
+        const auto py = static_cast<std::size_t>(y * 2.0f + 1.0f);
+        const std::size_t i = (py * kWidth + px) * 3;
+        return {frame.pixels[i], frame.pixels[i + 1], frame.pixels[i + 2]};
+    }
+
+    void render(int page, float mouseX, float mouseY, std::vector<zq::UiCall>* recorded = nullptr)
+    {
+        const std::filesystem::path folder = zq::test::scratchFolder();
+        zq::demodata::writeDemoData(folder / "Data");
+        const std::optional<zq::Image> captured =
+            zq::uigallery::renderPage(folder / "Data", page, kWidth, kHeight, mouseX, mouseY, recorded);
+        ASSERT_TRUE(captured.has_value());
+        frame = *captured;
+        ASSERT_EQ(frame.width, kWidth);
+        ASSERT_EQ(frame.height, kHeight);
+        const std::filesystem::path png = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "event-gallery";
+        std::filesystem::create_directories(png);
+        EXPECT_TRUE(zq::test::writePng(png / ("gallery-" + std::to_string(page) + ".png"), frame.width, frame.height,
+                                       frame.pixels));
+    }
+
+    zq::Image frame;
+    const Rgb clear{static_cast<int>(std::lround(zq::uigallery::kClearColour[0] * 255)),
+                    static_cast<int>(std::lround(zq::uigallery::kClearColour[1] * 255)),
+                    static_cast<int>(std::lround(zq::uigallery::kClearColour[2] * 255))};
+};
+
+TEST_F(EventGalleryTest, tableBoxRunsDownTo350AndTheClockIsRedInItsLastMinutes)
+{
+    std::vector<zq::UiCall> calls;
+    render(zq::uigallery::kEventBoxPage, 5, 470, &calls);
+
+    const Rgb body = standIn("Interface/Message_box1.OZJ");
+    const Rgb edge = standIn("Interface/Message_box2.OZJ");
+    EXPECT_TRUE(near(at(215, 100), body));
+    EXPECT_TRUE(near(at(420, 340), body));
+    EXPECT_TRUE(near(at(420, 62), edge, 8));
+    EXPECT_TRUE(near(at(420, 347.5f), edge, 8));
+    EXPECT_TRUE(near(at(300, 322), standIn("Interface/ok.OZJ")));
+    for (const auto& [x, y] : {std::pair{420.0f, 351.0f}, {211.0f, 200.0f}, {428.0f, 200.0f}, {100.0f, 300.0f}})
+    {
+        EXPECT_TRUE(near(at(x, y), clear, 1)) << x << ", " << y;
+    }
+
+    // The ranking's own line, drawn in its own colour, lies at y 302.
+    const zq::UiCall* own = nullptr;
+    const zq::UiCall* clock = nullptr;
+    for (const zq::UiCall& call : calls)
+    {
+        if (call.kind == zq::UiCall::Kind::Text && call.text == "Gallery")
+        {
+            own = &call;
+        }
+        if (call.kind == zq::UiCall::Kind::Text && call.face == zq::UiCall::Face::Large)
+        {
+            clock = &call;
+        }
+    }
+    ASSERT_NE(own, nullptr);
+    EXPECT_FLOAT_EQ(own->rect.y, 302);
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->text, " 04 : 59: 20");
+    EXPECT_EQ(clock->colour, 0xff2020ffu);
+
+    // The clock's digits: many pixels where red clearly leads, none where green or blue does.
+    int red = 0;
+    int other = 0;
+    for (float y = clock->rect.y; y < clock->rect.y + clock->rect.height; y += 0.5f)
+    {
+        for (float x = clock->rect.x; x < clock->rect.x + clock->rect.width; x += 0.5f)
+        {
+            const Rgb pixel = at(x - 0.5f, y - 0.5f);
+            if (pixel[0] > 120 && pixel[0] > pixel[1] + 60 && pixel[0] > pixel[2] + 60)
+            {
+                ++red;
+            }
+            else if (pixel[1] > pixel[0] + 60 || pixel[2] > pixel[0] + 60)
+            {
+                ++other;
+            }
+        }
+    }
+    EXPECT_GT(red, 40);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(EventGalleryTest, menuTintsRowsThatDoNotFitTheHerosLevel)
+{
+    render(zq::uigallery::kEventMenuPage, 5, 470);
+    const Rgb row = standIn("Interface/Message_box.OZJ");
+    // Level 150: the third row fits; the mouse is away, so it keeps its plain tint.
+    for (int i = 0; i < 6; ++i)
+    {
+        const float y = 170.0f + 40.0f * static_cast<float>(i) + 4.0f;
+        const std::uint32_t tint = i == 2 ? 0xffe6b2b2 : 0xff806666;
+        EXPECT_TRUE(near(at(288, y), tinted(row, tint))) << i;
+    }
+    EXPECT_TRUE(near(at(270, 150), standIn("Interface/Item_Back01.OZJ")));
+    EXPECT_TRUE(near(at(100, 300), clear, 1));
+    EXPECT_TRUE(near(at(455, 300), clear, 1));
+}
+
+TEST_F(EventGalleryTest, aFittingRowLightsUnderTheMouse)
+{
+    render(zq::uigallery::kEventMenuPage, 355, 255);
+    EXPECT_TRUE(near(at(288, 254), standIn("Interface/Message_box.OZJ")));
+    EXPECT_TRUE(near(at(288, 214), tinted(standIn("Interface/Message_box.OZJ"), 0xff806666)));
+}
+
+} // namespace
