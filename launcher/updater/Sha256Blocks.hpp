@@ -20,7 +20,11 @@ void portableBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t 
 /// has none.
 BlockFunction acceleratedBlocks();
 
-/// The block function zq::Sha256 uses: the accelerated one when present, else the portable one.
+/// Without SHA instructions: a block function that computes the message schedule in vector registers
+/// (SSSE3), or null when this processor or this build has none.
+BlockFunction vectorScheduleBlocks();
+
+/// The block function zq::Sha256 uses: the SHA instructions, else the vector schedule, else portable.
 BlockFunction selectedBlocks();
 
 } // namespace zq::sha256detail

@@ -9,4 +9,9 @@ BlockFunction acceleratedBlocks()
     return nullptr;
 }
 
+BlockFunction vectorScheduleBlocks()
+{
+    return nullptr;
+}
+
 } // namespace zq::sha256detail

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -99,6 +100,38 @@ TEST(Sha256Test, acceleratedBlocksAgreeWithPortableBlocks)
         zq::sha256detail::portableBlocks(a, data.data(), blocks);
         fast(b, data.data(), blocks);
         EXPECT_TRUE(std::equal(a, a + 8, b)) << blocks << " blocks";
+    }
+}
+
+// The block function without SHA instructions (vector schedule) must agree with the portable one on random
+// block counts, starting states and data.
+TEST(Sha256Test, vectorScheduleBlocksAgreeWithPortableBlocks)
+{
+    const auto function = zq::sha256detail::vectorScheduleBlocks();
+    if (function == nullptr)
+    {
+        GTEST_SKIP() << "no vector schedule on this processor";
+    }
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> data(64 * 70);
+    for (auto& byte : data)
+    {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const std::size_t blocks = trial < 8 ? static_cast<std::size_t>(trial) : 1 + random() % 69;
+        const std::size_t offset = random() % 64;
+        std::uint32_t a[8];
+        for (auto& word : a)
+        {
+            word = static_cast<std::uint32_t>(random());
+        }
+        std::uint32_t b[8];
+        std::copy(a, a + 8, b);
+        zq::sha256detail::portableBlocks(a, data.data() + offset, blocks);
+        function(b, data.data() + offset, blocks);
+        EXPECT_TRUE(std::equal(a, a + 8, b)) << blocks << " blocks at offset " << offset;
     }
 }
 
