@@ -113,10 +113,17 @@ void Settings::writeTo(IniFile& ini) const
 
 Settings loadSettings(const std::string& path)
 {
-    IniFile ini = readIni(path);
+    const std::optional<std::string> bytes = readWholeFile(path);
+    IniFile ini = bytes ? IniFile::parse(*bytes) : IniFile{};
     const Settings settings = Settings::readFrom(ini);
     settings.writeTo(ini);
-    writeIni(ini, path);
+    // A file already in its normal form is left as it is: writing the same bytes again at every start
+    // would only cost a write and a rename.
+    const std::string text = ini.text();
+    if (!bytes || *bytes != text)
+    {
+        platform::saveFileOrOverwrite(path, text);
+    }
     return settings;
 }
 
