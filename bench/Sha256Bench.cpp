@@ -70,6 +70,11 @@ void oursWithoutSha(benchmark::State& state)
     blocksOf(state, zq::sha256detail::vectorScheduleBlocks());
 }
 
+void oursWithoutShaSsse3(benchmark::State& state)
+{
+    blocksOf(state, zq::sha256detail::ssse3ScheduleBlocksOnly());
+}
+
 void openssl(benchmark::State& state)
 {
     const auto bytes = input(static_cast<std::size_t>(state.range(0)));
@@ -127,6 +132,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("sha256/ours", &ours)->Arg(4096)->Arg(1 << 20);
     benchmark::RegisterBenchmark("sha256/openssl", &openssl)->Arg(4096)->Arg(1 << 20);
     benchmark::RegisterBenchmark("sha256/ours-without-sha", &oursWithoutSha)->Arg(4096)->Arg(1 << 20);
+    benchmark::RegisterBenchmark("sha256/ours-without-sha-ssse3-only", &oursWithoutShaSsse3)->Arg(1 << 20);
     benchmark::RegisterBenchmark("sha256/ours-portable-blocks", &oursPortable)->Arg(1 << 20);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

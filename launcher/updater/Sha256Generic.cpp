@@ -14,4 +14,9 @@ BlockFunction vectorScheduleBlocks()
     return nullptr;
 }
 
+BlockFunction ssse3ScheduleBlocksOnly()
+{
+    return nullptr;
+}
+
 } // namespace zq::sha256detail

@@ -85,7 +85,7 @@ __attribute__((target("ssse3"), always_inline)) inline __m128i nextWords128(__m1
 }
 
 // One block's schedule plus constants with 128-bit vectors, into wk[64].
-__attribute__((target("ssse3"))) void scheduleOne(const std::uint8_t* data, std::uint32_t* wk)
+__attribute__((target("ssse3"), always_inline)) inline void scheduleOne(const std::uint8_t* data, std::uint32_t* wk)
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
     __m128i x[4];
@@ -114,6 +114,41 @@ __attribute__((target("ssse3"))) void ssse3ScheduleBlocks(std::uint32_t* state, 
         scheduleOne(data, wk);
         rounds(state, wk, 4);
     }
+}
+
+// The same with the three-operand AVX encodings (no register copies before each vector operation) and
+// BMI2's rotations that leave their source alone.
+__attribute__((target("avx2,bmi2"))) void avxScheduleBlocks(std::uint32_t* state, const std::uint8_t* data,
+                                                            std::size_t blocks)
+{
+    alignas(16) std::uint32_t wk[64];
+    for (; blocks > 0; --blocks, data += 64)
+    {
+        scheduleOne(data, wk);
+        rounds(state, wk, 4);
+    }
+}
+
+bool processorHasAvx2AndBmi2()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0)
+    {
+        return false;
+    }
+    // AVX needs the operating system to save the wide registers (OSXSAVE, and XCR0 bits 1 and 2).
+    if ((c & (1u << 27)) == 0 || (c & (1u << 28)) == 0)
+    {
+        return false;
+    }
+    unsigned xcrLow = 0;
+    unsigned xcrHigh = 0;
+    __asm__("xgetbv" : "=a"(xcrLow), "=d"(xcrHigh) : "c"(0));
+    if ((xcrLow & 6u) != 6u || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0)
+    {
+        return false;
+    }
+    return (b & (1u << 5)) != 0 && (b & (1u << 8)) != 0; // AVX2, BMI2
 }
 
 bool processorHasShaExtensions()
@@ -194,6 +229,15 @@ BlockFunction acceleratedBlocks()
 }
 
 BlockFunction vectorScheduleBlocks()
+{
+    if (processorHasAvx2AndBmi2())
+    {
+        return &avxScheduleBlocks;
+    }
+    return processorHasSsse3() ? &ssse3ScheduleBlocks : nullptr;
+}
+
+BlockFunction ssse3ScheduleBlocksOnly()
 {
     return processorHasSsse3() ? &ssse3ScheduleBlocks : nullptr;
 }

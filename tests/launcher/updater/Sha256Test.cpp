@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -103,12 +104,15 @@ TEST(Sha256Test, acceleratedBlocksAgreeWithPortableBlocks)
     }
 }
 
-// The block function without SHA instructions (vector schedule) must agree with the portable one on random
-// block counts, starting states and data.
+// The block functions without SHA instructions (vector schedule: the chosen form and the SSSE3 form) must
+// agree with the portable one on random block counts, offsets, starting states and data.
 TEST(Sha256Test, vectorScheduleBlocksAgreeWithPortableBlocks)
 {
-    const auto function = zq::sha256detail::vectorScheduleBlocks();
-    if (function == nullptr)
+    const std::pair<const char*, zq::sha256detail::BlockFunction> forms[] = {
+        {"chosen", zq::sha256detail::vectorScheduleBlocks()},
+        {"ssse3", zq::sha256detail::ssse3ScheduleBlocksOnly()},
+    };
+    if (forms[0].second == nullptr)
     {
         GTEST_SKIP() << "no vector schedule on this processor";
     }
@@ -118,20 +122,24 @@ TEST(Sha256Test, vectorScheduleBlocksAgreeWithPortableBlocks)
     {
         byte = static_cast<std::uint8_t>(random());
     }
-    for (int trial = 0; trial < 60; ++trial)
+    for (const auto& [name, function] : forms)
     {
-        const std::size_t blocks = trial < 8 ? static_cast<std::size_t>(trial) : 1 + random() % 69;
-        const std::size_t offset = random() % 64;
-        std::uint32_t a[8];
-        for (auto& word : a)
+        ASSERT_NE(function, nullptr) << name;
+        for (int trial = 0; trial < 60; ++trial)
         {
-            word = static_cast<std::uint32_t>(random());
+            const std::size_t blocks = trial < 8 ? static_cast<std::size_t>(trial) : 1 + random() % 69;
+            const std::size_t offset = random() % 64;
+            std::uint32_t a[8];
+            for (auto& word : a)
+            {
+                word = static_cast<std::uint32_t>(random());
+            }
+            std::uint32_t b[8];
+            std::copy(a, a + 8, b);
+            zq::sha256detail::portableBlocks(a, data.data() + offset, blocks);
+            function(b, data.data() + offset, blocks);
+            EXPECT_TRUE(std::equal(a, a + 8, b)) << name << ", " << blocks << " blocks at offset " << offset;
         }
-        std::uint32_t b[8];
-        std::copy(a, a + 8, b);
-        zq::sha256detail::portableBlocks(a, data.data() + offset, blocks);
-        function(b, data.data() + offset, blocks);
-        EXPECT_TRUE(std::equal(a, a + 8, b)) << blocks << " blocks at offset " << offset;
     }
 }
 
