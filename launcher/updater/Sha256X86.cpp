@@ -1,7 +1,8 @@
 // SHA-256 blocks for x86: with the SHA extensions where the processor reports them; else the message
-// schedule is computed four words at a time in SSSE3 registers and the rounds run on the precomputed words
-// plus constants. (Two blocks side by side in AVX2 registers measured slower: the words then have to go
-// through memory, while here they are taken straight from the registers.)
+// schedule is computed four words at a time in 128-bit registers (AVX encodings with BMI2 rotations where
+// present, SSSE3 otherwise) and the rounds run on the precomputed words plus constants. (Two blocks side by
+// side in 256-bit registers measured slower: the words then have to go through memory, while here they are
+// taken straight from the registers.)
 #include "launcher/updater/Sha256Blocks.hpp"
 
 #include <cpuid.h>
