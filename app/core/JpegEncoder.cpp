@@ -342,6 +342,19 @@ private:
     {
         nonZero |= static_cast<std::uint64_t>(zigzag[k] != 0) << k;
     }
+    // Size categories and extra bits of all coefficients side by side. The category is read from the
+    // exponent of the magnitude as a float, exact below 2^24 (coefficients of 8-bit samples stay below 2^15).
+    alignas(32) std::uint32_t sizes[64];
+    alignas(32) std::uint32_t extras[64];
+    for (std::size_t k = 0; k < 64; ++k)
+    {
+        const std::int32_t value = zigzag[k];
+        const std::int32_t magnitude = value < 0 ? -value : value;
+        const std::uint32_t exponent = std::bit_cast<std::uint32_t>(static_cast<float>(magnitude)) >> 23;
+        const std::uint32_t size = magnitude == 0 ? 0u : exponent - 126u;
+        sizes[k] = size;
+        extras[k] = static_cast<std::uint32_t>(value < 0 ? value - 1 : value) & ((1u << size) - 1u);
+    }
 
     const std::int32_t difference = zigzag[0] - predictor;
     predictor = zigzag[0];
@@ -360,10 +373,9 @@ private:
             bits.put(ac[0xF0].code, ac[0xF0].length);
             run -= 16;
         }
-        const std::int32_t value = zigzag[position];
-        const int size = sizeCategory(value);
+        const auto size = static_cast<int>(sizes[position]);
         const HuffmanCode& code = ac[static_cast<std::size_t>((run << 4) | size)];
-        bits.put((static_cast<std::uint32_t>(code.code) << size) | extraBits(value, size), code.length + size);
+        bits.put((static_cast<std::uint32_t>(code.code) << size) | extras[position], code.length + size);
         last = position;
     }
     if (last != 63)
