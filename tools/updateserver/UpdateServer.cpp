@@ -477,6 +477,7 @@ void UpdateServer::serve(int fd)
             }
             return false;
         }
+        return false;
     };
     while (answer())
     {
