@@ -1,4 +1,5 @@
-// Blocking HTTP(S) GET into memory with a size limit, and a cancel that breaks off every request at once.
+// Blocking HTTP(S) GET into memory or to a sink, with a size limit, connections kept between requests,
+// and a cancel that breaks off every request at once.
 #pragma once
 
 #include <atomic>
