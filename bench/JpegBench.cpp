@@ -1,11 +1,13 @@
-// Time to encode a 1280x720 frame at quality 100, next to libjpeg's cjpeg on the same picture at its
-// closest settings (float DCT, 2x2 chroma). cjpeg runs as a process, so its start-up cost is measured on
-// its own (a 16x16 picture) for the reader to subtract.
+// Time to encode a 1920x1080 frame at quality 100, next to libjpeg-turbo on the same picture at its closest
+// settings (2x2 chroma): in process through libturbojpeg (its accurate integer DCT, which it uses at this quality
+// anyway), and as cjpeg with the float DCT, whose start-up cost is measured on its own (a 16x16 picture) for the reader
+// to subtract.
 #include "app/core/JpegEncoder.hpp"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -19,8 +21,8 @@ extern char** environ;
 namespace
 {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
 
 // A frame-like picture: gradients, a hard-edged pattern and fine texture.
 std::vector<std::uint8_t> benchPicture(int width, int height)
@@ -88,6 +90,33 @@ void encodeFrame(benchmark::State& state)
     state.counters["fileBytes"] = static_cast<double>(bytes);
 }
 
+void turbojpegFrame(benchmark::State& state, int flags)
+{
+    const std::vector<std::uint8_t> rgb = benchPicture(kWidth, kHeight);
+    tjhandle handle = tjInitCompress();
+    std::vector<unsigned char> out(tjBufSize(kWidth, kHeight, TJSAMP_420));
+    unsigned long size = 0;
+    for (auto _ : state)
+    {
+        unsigned char* data = out.data();
+        size = out.size();
+        if (tjCompress2(handle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &data, &size, TJSAMP_420, 100,
+                        flags | TJFLAG_NOREALLOC) != 0)
+        {
+            state.SkipWithError("libturbojpeg failed");
+            break;
+        }
+        benchmark::DoNotOptimize(data);
+    }
+    state.counters["fileBytes"] = static_cast<double>(size);
+    tjDestroy(handle);
+}
+
+void turbojpegAccurate(benchmark::State& state)
+{
+    turbojpegFrame(state, TJFLAG_ACCURATEDCT);
+}
+
 void cjpegOnPicture(benchmark::State& state, int width, int height, const char* name)
 {
     const std::filesystem::path input = writePpm(width, height, name);
@@ -115,6 +144,7 @@ void cjpegStartup(benchmark::State& state)
 } // namespace
 
 BENCHMARK(encodeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(turbojpegAccurate)->Unit(benchmark::kMillisecond);
 BENCHMARK(cjpegFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(cjpegStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,7 @@
 // Collecting and drawing animated model instances on the software GL driver: 100 and 1000 posed instances a
-// frame through the body and model renderers, with the share of pose evaluation, collection and drawing.
+// frame through the body and model renderers, with the share of pose evaluation, collection and drawing, the
+// heap allocations a frame makes once warm (a frame at the same count is drawn before timing) and the bone
+// palette rows written.
 #include "app/core/DataFolder.hpp"
 #include "graphics/AnimationState.hpp"
 #include "graphics/BodyRenderer.hpp"
@@ -10,11 +12,13 @@
 #include "graphics/Samplers.hpp"
 #include "graphics/TextureCache.hpp"
 #include "platform/SdlShim.hpp"
+#include "tests/support/AllocationCounter.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -190,7 +194,7 @@ void BM_AnimatedInstances(benchmark::State& state)
     double poseTime = 0.0;
     double collectTime = 0.0;
     double drawTime = 0.0;
-    for (auto _ : state)
+    const auto frame = [&]
     {
         s.renderer->beginFrame();
         for (int i = 0; i < count; ++i)
@@ -221,7 +225,18 @@ void BM_AnimatedInstances(benchmark::State& state)
         s.context->endPass();
         s.device->present();
         drawTime += seconds(Clock::now() - drawStart);
+    };
+    frame();
+    poseTime = collectTime = drawTime = 0.0;
+    const std::size_t allocationsBefore = zq::test::allocationsOnThisThread();
+    for (auto _ : state)
+    {
+        frame();
     }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(zq::test::allocationsOnThisThread() - allocationsBefore) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["palette_rows"] = static_cast<double>(s.renderer->uploadedPaletteRows());
     const double total = poseTime + collectTime + drawTime;
     if (total > 0.0)
     {

@@ -1,12 +1,22 @@
-// SHA-256 throughput: ours (as chosen at run time, and the portable block function) next to OpenSSL's.
+// SHA-256 throughput: ours (as chosen at run time, the block functions without SHA instructions, and the
+// portable one) next to OpenSSL's. OpenSSL reads its processor mask when it loads, so its figure without SHA
+// instructions comes from a second run of this program with OPENSSL_ia32cap masking them, started at the
+// end of the first; both print into the same output.
 #include "launcher/updater/Sha256.hpp"
 #include "launcher/updater/Sha256Blocks.hpp"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -32,17 +42,37 @@ void ours(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-void oursPortable(benchmark::State& state)
+void blocksOf(benchmark::State& state, zq::sha256detail::BlockFunction function)
 {
+    if (function == nullptr)
+    {
+        state.SkipWithError("not available on this processor");
+        return;
+    }
     const auto bytes = input(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
     {
         std::uint32_t words[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-        zq::sha256detail::portableBlocks(words, bytes.data(), bytes.size() / 64);
+        function(words, bytes.data(), bytes.size() / 64);
         benchmark::DoNotOptimize(words);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void oursPortable(benchmark::State& state)
+{
+    blocksOf(state, &zq::sha256detail::portableBlocks);
+}
+
+void oursWithoutSha(benchmark::State& state)
+{
+    blocksOf(state, zq::sha256detail::vectorScheduleBlocks());
+}
+
+void oursWithoutShaSsse3(benchmark::State& state)
+{
+    blocksOf(state, zq::sha256detail::ssse3ScheduleBlocksOnly());
 }
 
 void openssl(benchmark::State& state)
@@ -58,9 +88,53 @@ void openssl(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+constexpr const char* kMaskedChild = "ZQ_SHA_BENCH_MASKED_CHILD";
+
+// Runs this program again with OpenSSL's SHA instructions masked, for its figure without them.
+int runMaskedChild(char** argv)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        environment.emplace_back(*entry);
+    }
+    environment.emplace_back(std::string(kMaskedChild) + "=1");
+    // The second word is CPUID leaf 7's EBX, whose bit 29 reports the SHA extensions.
+    environment.emplace_back("OPENSSL_ia32cap=:~0x20000000");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+    {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0)
+    {
+        return 1;
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 } // namespace
 
-BENCHMARK(ours)->Name("sha256/ours")->Arg(4096)->Arg(1 << 20);
-BENCHMARK(oursPortable)->Name("sha256/ours-portable-blocks")->Arg(1 << 20);
-BENCHMARK(openssl)->Name("sha256/openssl")->Arg(4096)->Arg(1 << 20);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<char*> saved(argv, argv + argc + 1);
+    benchmark::Initialize(&argc, argv);
+    if (std::getenv(kMaskedChild) != nullptr)
+    {
+        benchmark::RegisterBenchmark("sha256/openssl-without-sha", &openssl)->Arg(1 << 20);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+    benchmark::RegisterBenchmark("sha256/ours", &ours)->Arg(4096)->Arg(1 << 20);
+    benchmark::RegisterBenchmark("sha256/openssl", &openssl)->Arg(4096)->Arg(1 << 20);
+    benchmark::RegisterBenchmark("sha256/ours-without-sha", &oursWithoutSha)->Arg(4096)->Arg(1 << 20);
+    benchmark::RegisterBenchmark("sha256/ours-without-sha-ssse3-only", &oursWithoutShaSsse3)->Arg(1 << 20);
+    benchmark::RegisterBenchmark("sha256/ours-portable-blocks", &oursPortable)->Arg(1 << 20);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return runMaskedChild(saved.data());
+}

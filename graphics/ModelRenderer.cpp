@@ -350,17 +350,16 @@ void ModelRenderer::order()
     mOrder.clear();
     mLayerRanges.clear();
 
-    std::vector<std::int32_t> layers;
+    mLayers.clear();
     for (const Item& item : mItems)
     {
-        if (std::find(layers.begin(), layers.end(), item.layer) == layers.end())
+        if (std::find(mLayers.begin(), mLayers.end(), item.layer) == mLayers.end())
         {
-            layers.push_back(item.layer);
+            mLayers.push_back(item.layer);
         }
     }
 
-    std::unordered_map<InstanceKey, InstanceState, InstanceKeyHash> instances;
-    for (const std::int32_t current : layers)
+    for (const std::int32_t current : mLayers)
     {
         mScratch.clear();
         for (std::size_t i = 0; i < count; ++i)
@@ -370,7 +369,23 @@ void ModelRenderer::order()
                 mScratch.push_back(static_cast<std::int32_t>(i));
             }
         }
-        instances.clear();
+        // A fresh, empty table for the layer: at least twice as many slots as items, so probing ends.
+        std::size_t slots = std::max<std::size_t>(mInstanceTable.size(), 64);
+        while (slots < mScratch.size() * 2)
+        {
+            slots *= 2;
+        }
+        if (slots != mInstanceTable.size())
+        {
+            mInstanceTable.assign(slots, InstanceSlot{});
+            mInstanceGeneration = 0;
+        }
+        if (++mInstanceGeneration == 0)
+        {
+            std::fill(mInstanceTable.begin(), mInstanceTable.end(), InstanceSlot{});
+            mInstanceGeneration = 1;
+        }
+        const std::size_t mask = slots - 1;
         for (const std::int32_t index : mScratch)
         {
             const MeshDraw& d = mItems[static_cast<std::size_t>(index)].draw;
@@ -379,7 +394,22 @@ void ModelRenderer::order()
                 mSortable[static_cast<std::size_t>(index)] = d.blend == 0;
                 continue;
             }
-            InstanceState& state = instances[{d.paletteBase, d.position.x, d.position.y, d.position.z, d.scale}];
+            const InstanceKey key{d.paletteBase, d.position.x, d.position.y, d.position.z, d.scale};
+            std::size_t at = InstanceKeyHash()(key) & mask;
+            for (;; at = (at + 1) & mask)
+            {
+                InstanceSlot& slot = mInstanceTable[at];
+                if (slot.generation != mInstanceGeneration)
+                {
+                    slot = InstanceSlot{key.paletteBase, key.x, key.y, key.z, key.scale, mInstanceGeneration};
+                    break;
+                }
+                if (InstanceKey{slot.paletteBase, slot.x, slot.y, slot.z, slot.scale} == key)
+                {
+                    break;
+                }
+            }
+            InstanceSlot& state = mInstanceTable[at];
             const std::uint64_t bit = std::uint64_t{1} << std::min(d.meshIndex, 63);
             mSortable[static_cast<std::size_t>(index)] =
                 d.blend == 0 && !state.blendedSeen && (state.meshBits & bit) == 0;
@@ -392,34 +422,53 @@ void ModelRenderer::order()
                 state.blendedSeen = true;
             }
         }
-        const auto firstUnsorted =
-            std::stable_partition(mScratch.begin(), mScratch.end(),
-                                  [this](std::int32_t i) { return mSortable[static_cast<std::size_t>(i)]; });
-        std::stable_sort(mScratch.begin(), firstUnsorted,
-                         [this](std::int32_t ia, std::int32_t ib)
-                         {
-                             const MeshDraw& a = mItems[static_cast<std::size_t>(ia)].draw;
-                             const MeshDraw& b = mItems[static_cast<std::size_t>(ib)].draw;
-                             const bool da = effectiveDepthWrite(a.blend, a.depthWrite);
-                             const bool db = effectiveDepthWrite(b.blend, b.depthWrite);
-                             if (da != db)
-                             {
-                                 return !da;
-                             }
-                             if (a.mesh != b.mesh)
-                             {
-                                 return std::less<const ModelMesh*>()(a.mesh, b.mesh);
-                             }
-                             if (a.meshIndex != b.meshIndex)
-                             {
-                                 return a.meshIndex < b.meshIndex;
-                             }
-                             if (a.texture != b.texture)
-                             {
-                                 return std::less<const Texture*>()(a.texture, b.texture);
-                             }
-                             return a.samplerKind < b.samplerKind;
-                         });
+        // Sortable items first, each part in submission order (without the temporary buffer that the
+        // standard stable algorithms would allocate every frame).
+        mUnsorted.clear();
+        std::size_t sortableCount = 0;
+        for (const std::int32_t index : mScratch)
+        {
+            if (mSortable[static_cast<std::size_t>(index)])
+            {
+                mScratch[sortableCount++] = index;
+            }
+            else
+            {
+                mUnsorted.push_back(index);
+            }
+        }
+        std::copy(mUnsorted.begin(), mUnsorted.end(), mScratch.begin() + static_cast<std::ptrdiff_t>(sortableCount));
+        // The sortable part is in increasing item order, so ties broken by the item index keep the order a
+        // stable sort would.
+        std::sort(mScratch.begin(), mScratch.begin() + static_cast<std::ptrdiff_t>(sortableCount),
+                  [this](std::int32_t ia, std::int32_t ib)
+                  {
+                      const MeshDraw& a = mItems[static_cast<std::size_t>(ia)].draw;
+                      const MeshDraw& b = mItems[static_cast<std::size_t>(ib)].draw;
+                      const bool da = effectiveDepthWrite(a.blend, a.depthWrite);
+                      const bool db = effectiveDepthWrite(b.blend, b.depthWrite);
+                      if (da != db)
+                      {
+                          return !da;
+                      }
+                      if (a.mesh != b.mesh)
+                      {
+                          return std::less<const ModelMesh*>()(a.mesh, b.mesh);
+                      }
+                      if (a.meshIndex != b.meshIndex)
+                      {
+                          return a.meshIndex < b.meshIndex;
+                      }
+                      if (a.texture != b.texture)
+                      {
+                          return std::less<const Texture*>()(a.texture, b.texture);
+                      }
+                      if (a.samplerKind != b.samplerKind)
+                      {
+                          return a.samplerKind < b.samplerKind;
+                      }
+                      return ia < ib;
+                  });
         LayerRange range;
         range.layer = current;
         range.first = static_cast<std::int32_t>(mOrder.size());
@@ -440,21 +489,11 @@ void ModelRenderer::upload()
     const std::int32_t rows = std::max((mPaletteCount + kPaletteWidth - 1) / kPaletteWidth, 1);
     const std::size_t rowFloats = std::size_t{kPaletteWidth} * 4;
     mPalette.resize(static_cast<std::size_t>(rows) * rowFloats, 0.0f);
-    // The layer replaces the image whole: keep a full staging copy and clear only what older frames wrote.
-    if (mPaletteStaging.empty())
-    {
-        mPaletteStaging.assign(static_cast<std::size_t>(kPaletteRows) * rowFloats, 0.0f);
-    }
-    std::copy(mPalette.begin(), mPalette.end(), mPaletteStaging.begin());
-    if (mDirtyRows > rows)
-    {
-        std::fill(mPaletteStaging.begin() + static_cast<std::ptrdiff_t>(rows * rowFloats),
-                  mPaletteStaging.begin() + static_cast<std::ptrdiff_t>(mDirtyRows * rowFloats), 0.0f);
-    }
-    mDirtyRows = rows;
+    // Only the rows in use are written; the rest of the texture keeps older texels, which no draw of this
+    // frame reads.
     mUploadedRows = rows;
     gpu::ImageData data;
-    data.mipLevels[0] = {mPaletteStaging.data(), mPaletteStaging.size() * sizeof(float)};
+    data.mipLevels[0] = {mPalette.data(), mPalette.size() * sizeof(float)};
     gpu::updateImage(mPaletteImage, data);
 
     if (mItems.empty())

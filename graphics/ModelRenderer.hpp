@@ -146,9 +146,25 @@ private:
     std::vector<LayerRange> mLayerRanges;
     std::int32_t mPaletteCount = 0;
     std::int32_t mUploadedRows = 0;
-    std::int32_t mDirtyRows = 0;        ///< rows of the staging picture that may hold old texels
-    std::vector<float> mPaletteStaging; ///< the whole texture as uploaded, since the layer replaces levels whole
     std::vector<std::int32_t> mScratch;
+
+    // The instances of one layer while ordering: an open-addressing table kept between frames, so a warm
+    // renderer orders without allocating. A slot is in use when its generation is the current one.
+    struct InstanceSlot
+    {
+        std::int32_t paletteBase = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        float scale = 0.0f;
+        std::uint32_t generation = 0;
+        bool blendedSeen = false;
+        std::uint64_t meshBits = 0;
+    };
+    std::vector<InstanceSlot> mInstanceTable;
+    std::uint32_t mInstanceGeneration = 0;
+    std::vector<std::int32_t> mLayers;   ///< the frame's layers in order of first submission
+    std::vector<std::int32_t> mUnsorted; ///< a layer's items that keep their place, while ordering
 };
 
 } // namespace zq

@@ -14,6 +14,7 @@ packages=(
     libegl-mesa0 libegl1 libgl1-mesa-dri libgl-dev libegl-dev xvfb xauth fonts-dejavu-core
     # tools the tests and benchmarks compare against
     openssl zstd libjpeg-turbo-progs
+    libturbojpeg0-dev
     # OpenSSL's library: the SHA-256 benchmark's yardstick and the test HTTPS server
     libssl-dev
     # the demo's picture of the launcher window on the virtual screen

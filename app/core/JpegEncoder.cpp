@@ -3,7 +3,9 @@
 #include "app/core/JpegEncoder.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -58,10 +60,12 @@ constexpr std::array<std::uint8_t, 162> kAcChrominanceValues = {
     0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda,
     0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
 
-// Basis C[u][x] = c(u) cos((2x + 1) u pi / 16), computed once in double and kept as float.
+// Basis C[u][x] = c(u) cos((2x + 1) u pi / 16), computed once in double and kept as float; also transposed,
+// so that both passes run along contiguous rows.
 struct DctBasis
 {
     std::array<float, 64> c{};
+    std::array<float, 64> transposed{}; // [x][u]
     DctBasis()
     {
         for (int u = 0; u < 8; ++u)
@@ -69,8 +73,9 @@ struct DctBasis
             const double scale = u == 0 ? std::sqrt(1.0 / 8.0) : 0.5;
             for (int x = 0; x < 8; ++x)
             {
-                c[static_cast<std::size_t>(u * 8 + x)] =
-                    static_cast<float>(scale * std::cos((2.0 * x + 1.0) * u * std::numbers::pi / 16.0));
+                const auto value = static_cast<float>(scale * std::cos((2.0 * x + 1.0) * u * std::numbers::pi / 16.0));
+                c[static_cast<std::size_t>(u * 8 + x)] = value;
+                transposed[static_cast<std::size_t>(x * 8 + u)] = value;
             }
         }
     }
@@ -82,29 +87,332 @@ const DctBasis& dctBasis()
     return basis;
 }
 
-// Number of bits needed for |value| (the JPEG size category).
-int sizeCategory(std::int32_t value)
-{
-    std::uint32_t magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
-    int bits = 0;
-    while (magnitude != 0)
-    {
-        ++bits;
-        magnitude >>= 1;
-    }
-    return bits;
-}
-
 // The extra bits of a value of the given category: negative values as value - 1 in that many bits.
-std::uint32_t extraBits(std::int32_t value, int size)
+[[gnu::always_inline]] inline std::uint32_t extraBits(std::int32_t value, int size)
 {
     const std::int32_t adjusted = value < 0 ? value - 1 : value;
     return static_cast<std::uint32_t>(adjusted) & ((1u << size) - 1u);
 }
 
-std::uint8_t clampByte(int value)
+// Number of bits needed for |value| (the JPEG size category).
+[[gnu::always_inline]] inline int sizeCategory(std::int32_t value)
 {
-    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+    return static_cast<int>(std::bit_width(static_cast<std::uint32_t>(value < 0 ? -value : value)));
+}
+
+// Nearest integer, halves away from zero, for |value| below 2^24: the same as std::round without the call.
+// The fraction value - trunc(value) is exact in float at these magnitudes.
+[[gnu::always_inline]] inline std::int32_t roundHalfAway(float value)
+{
+    auto whole = static_cast<std::int32_t>(value);
+    const float fraction = value - static_cast<float>(whole);
+    whole += fraction >= 0.5f ? 1 : 0;
+    whole -= fraction <= -0.5f ? 1 : 0;
+    return whole;
+}
+
+// The transform and quantisation of dctQuantize, into natural order. Every sum is built in the same order as
+// the textbook double loop (x, then y, from zero), so the results are the same to the bit; only the loops
+// are turned so that the eight outputs of a row are computed side by side.
+[[gnu::always_inline]] inline void dctQuantizeBody(const DctBasis& basis, const float* block, const float* divisors,
+                                                   std::int32_t* natural)
+{
+    alignas(32) float rows[64];
+    for (int y = 0; y < 8; ++y)
+    {
+        alignas(32) float sum[8] = {};
+        for (int x = 0; x < 8; ++x)
+        {
+            const float sample = block[y * 8 + x];
+            for (int u = 0; u < 8; ++u)
+            {
+                sum[u] += basis.transposed[static_cast<std::size_t>(x * 8 + u)] * sample;
+            }
+        }
+        std::memcpy(rows + y * 8, sum, sizeof sum);
+    }
+    for (int v = 0; v < 8; ++v)
+    {
+        alignas(32) float sum[8] = {};
+        for (int y = 0; y < 8; ++y)
+        {
+            const float weight = basis.c[static_cast<std::size_t>(v * 8 + y)];
+            for (int u = 0; u < 8; ++u)
+            {
+                sum[u] += weight * rows[y * 8 + u];
+            }
+        }
+        for (int u = 0; u < 8; ++u)
+        {
+            natural[v * 8 + u] = roundHalfAway(sum[u] / divisors[v * 8 + u]);
+        }
+    }
+}
+
+void dctQuantizeNatural(const float* block, const float* divisors, std::int32_t* natural)
+{
+    dctQuantizeBody(dctBasis(), block, divisors, natural);
+}
+
+// The same arithmetic in wider registers: products and sums are rounded the same way (no fused
+// multiply-add), so the results are the same to the bit.
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void dctQuantizeNaturalAvx2(const float* block, const float* divisors, std::int32_t* natural)
+{
+    dctQuantizeBody(dctBasis(), block, divisors, natural);
+}
+#endif
+
+using DctFunction = void (*)(const float*, const float*, std::int32_t*);
+
+DctFunction chosenDct()
+{
+#if defined(__x86_64__)
+    static const DctFunction chosen = __builtin_cpu_supports("avx2") ? &dctQuantizeNaturalAvx2 : &dctQuantizeNatural;
+    return chosen;
+#else
+    return &dctQuantizeNatural;
+#endif
+}
+
+// One row of pixels to its Y, Cb and Cr samples. The weights keep every result within 0..255 for bytes in,
+// so no clamp is needed: the largest sums are 255 * 65536 + 32768 and 8421375 + 255 * 32768, the smallest
+// 65535.
+[[gnu::always_inline]] inline void convertRowBody(const std::uint8_t* source, std::size_t count, std::uint8_t* outY,
+                                                  std::uint8_t* outCb, std::uint8_t* outCr)
+{
+    for (std::size_t x = 0; x < count; ++x)
+    {
+        const int r = source[3 * x];
+        const int g = source[3 * x + 1];
+        const int b = source[3 * x + 2];
+        outY[x] = static_cast<std::uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+        outCb[x] = static_cast<std::uint8_t>((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
+        outCr[x] = static_cast<std::uint8_t>((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+    }
+}
+
+void convertRow(const std::uint8_t* source, std::size_t count, std::uint8_t* outY, std::uint8_t* outCb,
+                std::uint8_t* outCr)
+{
+    convertRowBody(source, count, outY, outCb, outCr);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void convertRowAvx2(const std::uint8_t* source, std::size_t count, std::uint8_t* outY,
+                                            std::uint8_t* outCb, std::uint8_t* outCr)
+{
+    convertRowBody(source, count, outY, outCb, outCr);
+}
+#endif
+
+using ConvertFunction = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::uint8_t*, std::uint8_t*);
+
+ConvertFunction chosenConvert()
+{
+#if defined(__x86_64__)
+    static const ConvertFunction chosen = __builtin_cpu_supports("avx2") ? &convertRowAvx2 : &convertRow;
+    return chosen;
+#else
+    return &convertRow;
+#endif
+}
+
+// The quantisation divisors as floats (exact: they are 1..255).
+std::array<float, 64> divisorsOf(const QuantTable& table)
+{
+    std::array<float, 64> divisors{};
+    for (std::size_t i = 0; i < 64; ++i)
+    {
+        divisors[i] = static_cast<float>(table[i]);
+    }
+    return divisors;
+}
+
+// The bit writer's working state, copied into locals while a block is coded: byte stores could otherwise
+// alias it and force it through memory on every write.
+struct BitCursor
+{
+    std::uint8_t* at;
+    std::uint64_t buffer;
+    int count; // bits waiting in buffer, below 32 between calls
+
+    [[gnu::always_inline]] void emitByte(std::uint8_t byte)
+    {
+        *at++ = byte;
+        if (byte == 0xFF)
+        {
+            *at++ = 0x00;
+        }
+    }
+
+    // `bits` (0..32) bits of value, which holds no bits above them. Whole 32-bit words go out at once
+    // unless one of their bytes is 0xFF and needs its stuffed 0x00.
+    [[gnu::always_inline]] void put(std::uint32_t value, int bits)
+    {
+        buffer = (buffer << bits) | value;
+        count += bits;
+        if (count < 32)
+        {
+            return;
+        }
+        count -= 32;
+        const auto word = static_cast<std::uint32_t>(buffer >> count);
+        // A byte of the word is 0xFF exactly when that byte of ~word is zero.
+        if (((~word - 0x01010101u) & word & 0x80808080u) == 0)
+        {
+            at[0] = static_cast<std::uint8_t>(word >> 24);
+            at[1] = static_cast<std::uint8_t>(word >> 16);
+            at[2] = static_cast<std::uint8_t>(word >> 8);
+            at[3] = static_cast<std::uint8_t>(word);
+            at += 4;
+            return;
+        }
+        emitByte(static_cast<std::uint8_t>(word >> 24));
+        emitByte(static_cast<std::uint8_t>(word >> 16));
+        emitByte(static_cast<std::uint8_t>(word >> 8));
+        emitByte(static_cast<std::uint8_t>(word));
+    }
+};
+
+// Entropy-coded output: bytes gather in a small scratch area that is appended to the output vector when
+// it fills, so the vector never has to be zero-filled ahead of the writes.
+class BitSink
+{
+public:
+    explicit BitSink(std::vector<std::uint8_t>& out) : mOut(out) {}
+    BitSink(const BitSink&) = delete;
+    BitSink& operator=(const BitSink&) = delete;
+
+    // A block needs at most 6 + 63 * 27 bits, twice that with every byte stuffed.
+    static constexpr std::size_t kBlockRoom = 512;
+
+    // The state to write one block with; room for kBlockRoom bytes is guaranteed.
+    [[gnu::always_inline]] BitCursor begin()
+    {
+        if (static_cast<std::size_t>(mScratch.data() + mScratch.size() - mCursor.at) < kBlockRoom)
+        {
+            drain();
+        }
+        return mCursor;
+    }
+    [[gnu::always_inline]] void end(const BitCursor& cursor) { mCursor = cursor; }
+
+    // Completes a partial byte with 1 bits and hands everything to the output vector.
+    void finish()
+    {
+        BitCursor cursor = begin();
+        const int fill = (8 - cursor.count % 8) % 8;
+        cursor.buffer = (cursor.buffer << fill) | ((1u << fill) - 1u);
+        cursor.count += fill;
+        while (cursor.count >= 8)
+        {
+            cursor.count -= 8;
+            cursor.emitByte(static_cast<std::uint8_t>(cursor.buffer >> cursor.count));
+        }
+        end(cursor);
+        drain();
+    }
+
+private:
+    void drain()
+    {
+        mOut.insert(mOut.end(), mScratch.data(), mCursor.at);
+        mCursor.at = mScratch.data();
+    }
+
+    std::vector<std::uint8_t>& mOut;
+    std::array<std::uint8_t, 32768> mScratch;
+    BitCursor mCursor{mScratch.data(), 0, 0};
+};
+
+// Codes one quantised block (natural order) as encodeBlock does. The non-zero AC coefficients are found
+// through a bit mask, so the runs of zeros cost no branch per coefficient.
+[[gnu::always_inline]] inline void codeBlockBody(BitSink& sink, const std::int32_t* natural, const HuffmanCodes& dc,
+                                                 const HuffmanCodes& ac, std::int32_t& predictor)
+{
+    BitCursor bits = sink.begin();
+    alignas(32) std::int32_t zigzag[64];
+    for (std::size_t k = 0; k < 64; ++k)
+    {
+        zigzag[k] = natural[kJpegZigZag[k]];
+    }
+    std::uint64_t nonZero = 0;
+    for (std::size_t k = 1; k < 64; ++k)
+    {
+        nonZero |= static_cast<std::uint64_t>(zigzag[k] != 0) << k;
+    }
+    // Size categories and extra bits of all coefficients side by side. The category is read from the
+    // exponent of the magnitude as a float, exact below 2^24 (coefficients of 8-bit samples stay below 2^15).
+    alignas(32) std::uint32_t sizes[64];
+    alignas(32) std::uint32_t extras[64];
+    for (std::size_t k = 0; k < 64; ++k)
+    {
+        const std::int32_t value = zigzag[k];
+        const std::int32_t magnitude = value < 0 ? -value : value;
+        const std::uint32_t exponent = std::bit_cast<std::uint32_t>(static_cast<float>(magnitude)) >> 23;
+        const std::uint32_t size = magnitude == 0 ? 0u : exponent - 126u;
+        sizes[k] = size;
+        extras[k] = static_cast<std::uint32_t>(value < 0 ? value - 1 : value) & ((1u << size) - 1u);
+    }
+
+    const std::int32_t difference = zigzag[0] - predictor;
+    predictor = zigzag[0];
+    const int dcSize = sizeCategory(difference);
+    const HuffmanCode& dcCode = dc[static_cast<std::size_t>(dcSize)];
+    bits.put((static_cast<std::uint32_t>(dcCode.code) << dcSize) | extraBits(difference, dcSize),
+             dcCode.length + dcSize);
+    int last = 0; // position of the last coefficient coded
+    while (nonZero != 0)
+    {
+        const int position = std::countr_zero(nonZero);
+        nonZero &= nonZero - 1;
+        int run = position - last - 1;
+        while (run >= 16)
+        {
+            bits.put(ac[0xF0].code, ac[0xF0].length);
+            run -= 16;
+        }
+        const auto size = static_cast<int>(sizes[position]);
+        const HuffmanCode& code = ac[static_cast<std::size_t>((run << 4) | size)];
+        bits.put((static_cast<std::uint32_t>(code.code) << size) | extras[position], code.length + size);
+        last = position;
+    }
+    if (last != 63)
+    {
+        bits.put(ac[0x00].code, ac[0x00].length);
+    }
+    sink.end(bits);
+}
+
+void codeBlock(BitSink& sink, const std::int32_t* natural, const HuffmanCodes& dc, const HuffmanCodes& ac,
+               std::int32_t& predictor)
+{
+    codeBlockBody(sink, natural, dc, ac, predictor);
+}
+
+// With BMI's bit scans and shifts by a register count; the same output.
+#if defined(__x86_64__)
+[[gnu::target("avx2,bmi,bmi2")]] void codeBlockBmi(BitSink& sink, const std::int32_t* natural, const HuffmanCodes& dc,
+                                                   const HuffmanCodes& ac, std::int32_t& predictor)
+{
+    codeBlockBody(sink, natural, dc, ac, predictor);
+}
+#endif
+
+using CodeFunction = void (*)(BitSink&, const std::int32_t*, const HuffmanCodes&, const HuffmanCodes&, std::int32_t&);
+
+CodeFunction chosenCode()
+{
+#if defined(__x86_64__)
+    static const CodeFunction chosen =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
+            ? &codeBlockBmi
+            : &codeBlock;
+    return chosen;
+#else
+    return &codeBlock;
+#endif
 }
 
 void writeQuantTable(JpegWriter& writer, std::uint8_t id, const QuantTable& table)
@@ -164,36 +472,9 @@ HuffmanCodes buildHuffmanCodes(std::span<const std::uint8_t, 16> bitCounts, std:
 
 std::array<std::int32_t, 64> dctQuantize(const std::array<float, 64>& block, const QuantTable& table)
 {
-    const std::array<float, 64>& c = dctBasis().c;
-    // Along the rows: rows[y][u] = sum over x of C[u][x] * block[y][x].
-    std::array<float, 64> rows{};
-    for (int y = 0; y < 8; ++y)
-    {
-        for (int u = 0; u < 8; ++u)
-        {
-            float sum = 0.0f;
-            for (int x = 0; x < 8; ++x)
-            {
-                sum += c[static_cast<std::size_t>(u * 8 + x)] * block[static_cast<std::size_t>(y * 8 + x)];
-            }
-            rows[static_cast<std::size_t>(y * 8 + u)] = sum;
-        }
-    }
-    // Along the columns: out[v][u] = sum over y of C[v][y] * rows[y][u].
+    const std::array<float, 64> divisors = divisorsOf(table);
     std::array<std::int32_t, 64> natural{};
-    for (int v = 0; v < 8; ++v)
-    {
-        for (int u = 0; u < 8; ++u)
-        {
-            float sum = 0.0f;
-            for (int y = 0; y < 8; ++y)
-            {
-                sum += c[static_cast<std::size_t>(v * 8 + y)] * rows[static_cast<std::size_t>(y * 8 + u)];
-            }
-            const std::size_t index = static_cast<std::size_t>(v * 8 + u);
-            natural[index] = static_cast<std::int32_t>(std::round(sum / static_cast<float>(table[index])));
-        }
-    }
+    dctQuantizeNatural(block.data(), divisors.data(), natural.data());
     std::array<std::int32_t, 64> zigzag{};
     for (std::size_t k = 0; k < 64; ++k)
     {
@@ -298,27 +579,32 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
         return {};
     }
 
-    // Padded planes: the last column and row repeat into the padding.
+    // The padded picture is converted one row of MCUs (16 pixel rows) at a time into three strips; the
+    // last column and row repeat into the padding.
     const std::size_t paddedW = (w + 15) / 16 * 16;
     const std::size_t paddedH = (h + 15) / 16 * 16;
-    std::vector<std::uint8_t> planeY(paddedW * paddedH);
-    std::vector<std::uint8_t> planeCb(paddedW * paddedH);
-    std::vector<std::uint8_t> planeCr(paddedW * paddedH);
-    for (std::size_t y = 0; y < paddedH; ++y)
+    std::vector<std::uint8_t> strips(paddedW * 16 * 3);
+    std::uint8_t* const stripY = strips.data();
+    std::uint8_t* const stripCb = stripY + paddedW * 16;
+    std::uint8_t* const stripCr = stripCb + paddedW * 16;
+    const ConvertFunction convert = chosenConvert();
+    const auto convertStrip = [&](std::size_t top)
     {
-        const std::size_t sourceRow = std::min(y, h - 1) * w;
-        for (std::size_t x = 0; x < paddedW; ++x)
+        for (std::size_t row = 0; row < 16; ++row)
         {
-            const std::uint8_t* pixel = &rgb[(sourceRow + std::min(x, w - 1)) * 3];
-            const int r = pixel[0];
-            const int g = pixel[1];
-            const int b = pixel[2];
-            const std::size_t at = y * paddedW + x;
-            planeY[at] = clampByte((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
-            planeCb[at] = clampByte((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16);
-            planeCr[at] = clampByte((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16);
+            const std::uint8_t* source = &rgb[std::min(top + row, h - 1) * w * 3];
+            std::uint8_t* outY = stripY + row * paddedW;
+            std::uint8_t* outCb = stripCb + row * paddedW;
+            std::uint8_t* outCr = stripCr + row * paddedW;
+            convert(source, w, outY, outCb, outCr);
+            for (std::size_t x = w; x < paddedW; ++x)
+            {
+                outY[x] = outY[w - 1];
+                outCb[x] = outCb[w - 1];
+                outCr[x] = outCr[w - 1];
+            }
         }
-    }
+    };
 
     const QuantTable luminance = scaledQuantTable(kLuminanceQuant, quality);
     const QuantTable chrominance = scaledQuantTable(kChrominanceQuant, quality);
@@ -328,7 +614,8 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
     const HuffmanCodes acChrominance = buildHuffmanCodes(kAcChrominanceBits, kAcChrominanceValues);
 
     JpegWriter writer;
-    writer.bytes().reserve(w * h / 2 + 1024);
+    // Quality 100 makes about 0.6 bytes per pixel of a rendered frame.
+    writer.bytes().reserve(w * h + 1024);
     writer.writeMarker(0xD8, 0); // SOI
 
     writer.writeMarker(0xE0, 16); // APP0
@@ -370,27 +657,34 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
         writer.writeByte(byte);
     }
 
+    const std::array<float, 64> luminanceDivisors = divisorsOf(luminance);
+    const std::array<float, 64> chrominanceDivisors = divisorsOf(chrominance);
+    BitSink sink(writer.bytes());
+    const DctFunction transform = chosenDct();
+    const CodeFunction code = chosenCode();
     std::int32_t predictorY = 0;
     std::int32_t predictorCb = 0;
     std::int32_t predictorCr = 0;
-    std::array<float, 64> block{};
+    alignas(32) float block[64];
+    alignas(32) std::int32_t natural[64];
     const auto lumaBlock = [&](std::size_t left, std::size_t top)
     {
         for (std::size_t y = 0; y < 8; ++y)
         {
+            const std::uint8_t* row = stripY + (top + y) * paddedW + left;
             for (std::size_t x = 0; x < 8; ++x)
             {
-                block[y * 8 + x] = static_cast<float>(planeY[(top + y) * paddedW + left + x]) - 128.0f;
+                block[y * 8 + x] = static_cast<float>(row[x]) - 128.0f;
             }
         }
-        writer.encodeBlock(block, luminance, dcLuminance, acLuminance, predictorY);
+        transform(block, luminanceDivisors.data(), natural);
+        code(sink, natural, dcLuminance, acLuminance, predictorY);
     };
-    const auto chromaBlock =
-        [&](const std::vector<std::uint8_t>& plane, std::size_t left, std::size_t top, std::int32_t& predictor)
+    const auto chromaBlock = [&](const std::uint8_t* strip, std::size_t left, std::int32_t& predictor)
     {
         for (std::size_t y = 0; y < 8; ++y)
         {
-            const std::uint8_t* upper = &plane[(top + 2 * y) * paddedW + left];
+            const std::uint8_t* upper = strip + 2 * y * paddedW + left;
             const std::uint8_t* lower = upper + paddedW;
             for (std::size_t x = 0; x < 8; ++x)
             {
@@ -399,22 +693,24 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
                 block[y * 8 + x] = static_cast<float>(sum >> 2) - 128.0f;
             }
         }
-        writer.encodeBlock(block, chrominance, dcChrominance, acChrominance, predictor);
+        transform(block, chrominanceDivisors.data(), natural);
+        code(sink, natural, dcChrominance, acChrominance, predictor);
     };
 
     for (std::size_t top = 0; top < paddedH; top += 16)
     {
+        convertStrip(top);
         for (std::size_t left = 0; left < paddedW; left += 16)
         {
-            lumaBlock(left, top);
-            lumaBlock(left + 8, top);
-            lumaBlock(left, top + 8);
-            lumaBlock(left + 8, top + 8);
-            chromaBlock(planeCb, left, top, predictorCb);
-            chromaBlock(planeCr, left, top, predictorCr);
+            lumaBlock(left, 0);
+            lumaBlock(left + 8, 0);
+            lumaBlock(left, 8);
+            lumaBlock(left + 8, 8);
+            chromaBlock(stripCb, left, predictorCb);
+            chromaBlock(stripCr, left, predictorCr);
         }
     }
-    writer.flushBits();
+    sink.finish();
     writer.writeMarker(0xD9, 0); // EOI
     return std::move(writer.bytes());
 }

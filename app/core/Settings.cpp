@@ -101,7 +101,8 @@ void Settings::writeTo(IniFile& ini) const
 Settings loadSettings(const std::string& path, bool* fileKept)
 {
     const platform::SmallFile file = platform::readSmallFile(path, kMaxSettingsBytes);
-    IniFile ini = file.status == platform::ReadStatus::Read ? IniFile::parse(file.bytes) : IniFile{};
+    const bool read = file.status == platform::ReadStatus::Read;
+    IniFile ini = read ? IniFile::parse(file.bytes) : IniFile{};
     const Settings settings = Settings::readFrom(ini);
     const bool keep = file.status == platform::ReadStatus::Unreadable;
     if (fileKept)
@@ -115,7 +116,13 @@ Settings loadSettings(const std::string& path, bool* fileKept)
         return settings;
     }
     settings.writeTo(ini);
-    writeIni(ini, path);
+    // A file already in its normal form is left as it is: writing the same bytes again at every start
+    // would only cost a write and a rename.
+    const std::string text = ini.text();
+    if (!read || file.bytes != text)
+    {
+        platform::saveFileOrOverwrite(path, text);
+    }
     return settings;
 }
 

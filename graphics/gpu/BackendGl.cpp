@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -228,8 +229,13 @@ void updateImage(ImageSlot& slot, const ImageData& data)
     {
         if (data.mipLevels[level].ptr != nullptr)
         {
-            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, levelSide(slot.width, level), levelSide(slot.height, level),
-                            f.format, f.type, data.mipLevels[level].ptr);
+            // Level 0 may come as its first rows only (checked by the front half).
+            const int width = levelSide(slot.width, level);
+            const std::size_t rowBytes =
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(pixelFormatSize(slot.pixelFormat));
+            const int rows =
+                std::min(levelSide(slot.height, level), static_cast<int>(data.mipLevels[level].size / rowBytes));
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, rows, f.format, f.type, data.mipLevels[level].ptr);
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);

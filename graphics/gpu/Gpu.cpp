@@ -845,11 +845,16 @@ void updateImage(Image image, const ImageData& data)
         logError(LogItem::UpdateTwiceInFrame, slot->header.label);
         return;
     }
+    const std::size_t rowBytes = mipLevelSize(slot->width, 1, 0, slot->pixelFormat);
+    const Range& first = data.mipLevels[0];
+    const bool leadingRows = first.ptr != nullptr && first.size > 0 && first.size % rowBytes == 0 &&
+                             first.size < mipLevelSize(slot->width, slot->height, 0, slot->pixelFormat);
     for (int level = 0; level < kMaxMipmaps; ++level)
     {
         const Range& range = data.mipLevels[level];
-        if (range.ptr != nullptr && (level >= slot->numMipmaps ||
-                                     range.size != mipLevelSize(slot->width, slot->height, level, slot->pixelFormat)))
+        if (range.ptr != nullptr && !(level == 0 && leadingRows) &&
+            (level >= slot->numMipmaps ||
+             range.size != mipLevelSize(slot->width, slot->height, level, slot->pixelFormat)))
         {
             logError(LogItem::UpdateDataTooLarge, slot->header.label + " level " + std::to_string(level));
             return;

@@ -598,6 +598,8 @@ ResourceState queryPipelineState(Pipeline pipeline);
 /// Replaces the start of a dynamic or stream buffer; once per buffer and frame.
 void updateBuffer(Buffer buffer, Range data);
 /// Replaces the given levels of a dynamic or stream image (each level whole); once per image and frame.
+/// Level 0 may instead be given as its first rows only (a whole number of rows, from the top): those rows
+/// are replaced and the rest keep what they held.
 void updateImage(Image image, const ImageData& data);
 
 void beginPass(const Pass& pass);

@@ -1,5 +1,7 @@
-// libcurl behind zq::HttpClient: one easy handle per hop driven by its own multi handle, so that cancel
-// can wake a request blocked in a poll at once.
+// libcurl behind zq::HttpClient: each request drives one easy handle through its own multi handle, so that
+// cancel can wake a request blocked in a poll at once. The pairs are kept between requests: a pair's multi
+// handle holds its open connections and the parsed certificate store, and a share handle gives every pair
+// the client's name lookups and TLS sessions, so a run of requests to one server costs no new handshakes.
 #include "launcher/updater/HttpClient.hpp"
 
 #include <curl/curl.h>
@@ -50,24 +52,36 @@ bool isRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-struct EasyDeleter
+} // namespace
+
+struct HttpClient::Handles
 {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter
-{
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
 };
 
-} // namespace
+void HttpClient::HandlesDeleter::operator()(Handles* handles) const
+{
+    if (handles->multi != nullptr)
+    {
+        curl_multi_cleanup(handles->multi);
+    }
+    if (handles->easy != nullptr)
+    {
+        curl_easy_cleanup(handles->easy);
+    }
+    delete handles;
+}
 
 // The state of one hop, shared with libcurl's callbacks.
 struct HttpTransfer
 {
     std::string url;
     std::uint64_t maxBytes = 0;
+    const std::function<bool(std::span<const std::uint8_t>)>* sink = nullptr; // else the body is kept
     std::vector<std::uint8_t> body;
-    std::size_t skipped = 0; // bytes of a redirect page read and dropped
+    std::uint64_t received = 0; // bytes of the 200 body so far
+    std::size_t skipped = 0;    // bytes of a redirect page read and dropped
     bool overLimit = false;
     long status = 0;
     CURLcode result = CURLE_OK;
@@ -95,12 +109,34 @@ size_t onBody(char* data, size_t, size_t size, void* user)
     {
         return 0;
     }
-    if (transfer.body.size() + size > transfer.maxBytes)
+    if (transfer.received == 0)
+    {
+        // A body announced over the limit is abandoned before its first byte is kept; one within it gets
+        // its whole room at once.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0 && static_cast<std::uint64_t>(announced) > transfer.maxBytes)
+        {
+            transfer.overLimit = true;
+            return 0;
+        }
+        if (announced > 0 && transfer.sink == nullptr)
+        {
+            transfer.body.reserve(static_cast<std::size_t>(announced));
+        }
+    }
+    if (transfer.received + size > transfer.maxBytes)
     {
         transfer.overLimit = true;
         return 0;
     }
-    transfer.body.insert(transfer.body.end(), data, data + size);
+    transfer.received += size;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    if (transfer.sink != nullptr)
+    {
+        return (*transfer.sink)(std::span<const std::uint8_t>(bytes, size)) ? size : 0;
+    }
+    transfer.body.insert(transfer.body.end(), bytes, bytes + size);
     return size;
 }
 
@@ -110,16 +146,47 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return transfer.cancelled->load() ? 1 : 0;
 }
 
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* user)
+{
+    static_cast<std::mutex*>(user)[data].lock();
+}
+
+void unlockShare(CURL*, curl_lock_data data, void* user)
+{
+    static_cast<std::mutex*>(user)[data].unlock();
+}
+
 } // namespace
 
 HttpClient::HttpClient(std::string userAgent, HttpClientOptions options)
     : mUserAgent(std::move(userAgent)), mOptions(std::move(options)), mSessionOk(globalInit())
 {
+    static_assert(CURL_LOCK_DATA_LAST <= 8, "one lock for each kind of shared data");
+    if (!mSessionOk)
+    {
+        return;
+    }
+    CURLSH* share = curl_share_init();
+    if (share != nullptr)
+    {
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lockShare);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlockShare);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, static_cast<void*>(mShareLocks));
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    mShare = share;
 }
 
 HttpClient::~HttpClient()
 {
     cancel();
+    // Every easy handle must leave the share before the share goes.
+    mIdle.clear();
+    if (mShare != nullptr)
+    {
+        curl_share_cleanup(static_cast<CURLSH*>(mShare));
+    }
 }
 
 void HttpClient::cancel()
@@ -132,22 +199,26 @@ void HttpClient::cancel()
     }
 }
 
-bool HttpClient::runHop(HttpTransfer& transfer)
+HttpClient::HandlesPtr HttpClient::takeHandles()
 {
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi)
     {
-        return false;
+        const std::lock_guard lock(mMutex);
+        if (!mIdle.empty())
+        {
+            HandlesPtr handles = std::move(mIdle.back());
+            mIdle.pop_back();
+            return handles;
+        }
     }
-    transfer.easy = easy.get();
-    transfer.body.clear();
-    transfer.overLimit = false;
-    transfer.skipped = 0;
-    transfer.status = 0;
-    transfer.redirect.clear();
-    CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, transfer.url.c_str());
+    HandlesPtr handles(new Handles);
+    handles->easy = curl_easy_init();
+    handles->multi = curl_multi_init();
+    if (handles->easy == nullptr || handles->multi == nullptr)
+    {
+        return nullptr;
+    }
+    // The options every request of this client has in common; the URL and callbacks' data are per request.
+    CURL* e = handles->easy;
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L); // followed here, to apply the scheme rules per hop
     curl_easy_setopt(e, CURLOPT_USERAGENT, mUserAgent.c_str());
@@ -156,39 +227,70 @@ bool HttpClient::runHop(HttpTransfer& transfer)
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(mOptions.stallTimeout.count()));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     if (!mOptions.certificateAuthorities.empty())
     {
         curl_easy_setopt(e, CURLOPT_CAINFO, mOptions.certificateAuthorities.c_str());
     }
+    // The bundle file alone holds the system's authorities; without the hashed folder libcurl may keep the
+    // parsed store between requests instead of reading every certificate again for each handshake.
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    if (mShare != nullptr)
+    {
+        curl_easy_setopt(e, CURLOPT_SHARE, static_cast<CURLSH*>(mShare));
+    }
+    return handles;
+}
+
+void HttpClient::giveBack(HandlesPtr handles)
+{
+    const std::lock_guard lock(mMutex);
+    if (!mCancelled)
+    {
+        mIdle.push_back(std::move(handles));
+    }
+}
+
+bool HttpClient::runHop(Handles& handles, HttpTransfer& transfer)
+{
+    CURL* e = handles.easy;
+    CURLM* multi = handles.multi;
+    transfer.easy = e;
+    transfer.body.clear();
+    transfer.received = 0;
+    transfer.overLimit = false;
+    transfer.skipped = 0;
+    transfer.status = 0;
+    transfer.redirect.clear();
+    curl_easy_setopt(e, CURLOPT_URL, transfer.url.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
 
     {
         const std::lock_guard lock(mMutex);
-        if (mCancelled || curl_multi_add_handle(multi.get(), e) != CURLM_OK)
+        if (mCancelled || curl_multi_add_handle(multi, e) != CURLM_OK)
         {
             return false;
         }
-        mOpen.insert(multi.get());
+        mOpen.insert(multi);
     }
 
     int running = 1;
     while (running > 0 && !mCancelled)
     {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
         {
             break;
         }
         if (running > 0)
         {
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
     }
     transfer.result = CURLE_ABORTED_BY_CALLBACK;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
     {
         if (message->msg == CURLMSG_DONE)
         {
@@ -204,13 +306,35 @@ bool HttpClient::runHop(HttpTransfer& transfer)
 
     {
         const std::lock_guard lock(mMutex);
-        mOpen.erase(multi.get());
+        mOpen.erase(multi);
     }
-    curl_multi_remove_handle(multi.get(), e);
+    curl_multi_remove_handle(multi, e);
     return !mCancelled;
 }
 
 std::optional<std::vector<std::uint8_t>> HttpClient::get(const std::string& url, std::uint64_t maxBytes, bool* answered)
+{
+    HttpTransfer transfer;
+    transfer.url = url;
+    transfer.maxBytes = maxBytes;
+    if (!run(transfer, answered))
+    {
+        return std::nullopt;
+    }
+    return std::move(transfer.body);
+}
+
+bool HttpClient::getInto(const std::string& url, std::uint64_t maxBytes,
+                         const std::function<bool(std::span<const std::uint8_t>)>& sink, bool* answered)
+{
+    HttpTransfer transfer;
+    transfer.url = url;
+    transfer.maxBytes = maxBytes;
+    transfer.sink = &sink;
+    return run(transfer, answered);
+}
+
+bool HttpClient::run(HttpTransfer& transfer, bool* answered)
 {
     if (answered != nullptr)
     {
@@ -218,29 +342,42 @@ std::optional<std::vector<std::uint8_t>> HttpClient::get(const std::string& url,
     }
     if (!mSessionOk)
     {
-        return std::nullopt;
+        return false;
     }
-    HttpTransfer transfer;
-    transfer.url = url;
-    transfer.maxBytes = maxBytes;
     transfer.cancelled = &mCancelled;
-    std::string scheme = schemeOf(url);
+    std::string scheme = schemeOf(transfer.url);
+    if (scheme.empty())
+    {
+        return false;
+    }
+    HandlesPtr handles = takeHandles();
+    if (!handles)
+    {
+        return false;
+    }
+    const bool ok = runHops(*handles, transfer, scheme, answered);
+    giveBack(std::move(handles));
+    return ok;
+}
+
+bool HttpClient::runHops(Handles& handles, HttpTransfer& transfer, std::string scheme, bool* answered)
+{
     bool secureSoFar = false;
     for (int redirects = 0;; ++redirects)
     {
         if (scheme.empty())
         {
-            return std::nullopt;
+            return false;
         }
         // Once a hop was made over https, an http hop would hand the rest of the way to anyone in between.
         if (secureSoFar && scheme == "http")
         {
-            return std::nullopt;
+            return false;
         }
         secureSoFar = secureSoFar || scheme == "https";
-        if (!runHop(transfer))
+        if (!runHop(handles, transfer))
         {
-            return std::nullopt;
+            return false;
         }
         if (transfer.status > 0 && answered != nullptr)
         {
@@ -250,7 +387,7 @@ std::optional<std::vector<std::uint8_t>> HttpClient::get(const std::string& url,
         {
             if (redirects == kMaxRedirects)
             {
-                return std::nullopt;
+                return false;
             }
             transfer.url = transfer.redirect;
             scheme = schemeOf(transfer.url);
@@ -258,9 +395,9 @@ std::optional<std::vector<std::uint8_t>> HttpClient::get(const std::string& url,
         }
         if (transfer.status == 200 && transfer.result == CURLE_OK && !transfer.overLimit)
         {
-            return std::move(transfer.body);
+            return true;
         }
-        return std::nullopt;
+        return false;
     }
 }
 

@@ -1,13 +1,16 @@
-// Blocking HTTP(S) GET into memory with a size limit, and a cancel that breaks off every request at once.
+// Blocking HTTP(S) GET into memory or to a sink, with a size limit, connections kept between requests,
+// and a cancel that breaks off every request at once.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,20 +51,42 @@ public:
     std::optional<std::vector<std::uint8_t>> get(const std::string& url, std::uint64_t maxBytes,
                                                  bool* answered = nullptr);
 
+    /// The same GET with the same rules, but the 200 body goes to `sink` piece by piece as it arrives
+    /// instead of being held; a sink returning false breaks the transfer off. True when the whole body
+    /// was handed over. On false the sink may already have seen part of a body, which the caller drops.
+    bool getInto(const std::string& url, std::uint64_t maxBytes,
+                 const std::function<bool(std::span<const std::uint8_t>)>& sink, bool* answered = nullptr);
+
     /// Breaks off every request in flight (each returns nothing promptly) and refuses all later ones
     /// without touching the network.
     void cancel();
 
 private:
-    // One request to one URL; false when cancelled or when the handles could not be made.
-    bool runHop(HttpTransfer& transfer);
+    struct Handles;
+    struct HandlesDeleter
+    {
+        void operator()(Handles* handles) const;
+    };
+    using HandlesPtr = std::unique_ptr<Handles, HandlesDeleter>;
+
+    // The whole GET with its redirects; the body goes to transfer's sink or into its vector.
+    bool run(HttpTransfer& transfer, bool* answered);
+    bool runHops(Handles& handles, HttpTransfer& transfer, std::string scheme, bool* answered);
+    // One request to one URL; false when cancelled.
+    bool runHop(Handles& handles, HttpTransfer& transfer);
+    // An idle pair of handles with its open connections and cached certificate store, or a new one.
+    HandlesPtr takeHandles();
+    void giveBack(HandlesPtr handles);
 
     std::string mUserAgent;
     HttpClientOptions mOptions;
     bool mSessionOk = false;
+    void* mShare = nullptr;    // name lookups and TLS sessions shared by every request of this client
+    std::mutex mShareLocks[8]; // by curl_lock_data
     std::atomic<bool> mCancelled{false};
     std::mutex mMutex;
-    std::set<void*> mOpen; // the multi handles of requests in flight, woken by cancel
+    std::set<void*> mOpen;         // the multi handles of requests in flight, woken by cancel
+    std::vector<HandlesPtr> mIdle; // handles of finished requests, kept for the next ones
 };
 
 } // namespace zq

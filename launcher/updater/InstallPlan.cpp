@@ -5,9 +5,13 @@
 #include "launcher/updater/PathRules.hpp"
 #include "launcher/updater/Sha256.hpp"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
 #include <set>
-#include <system_error>
 
 namespace zq
 {
@@ -67,35 +71,59 @@ InstallPlan planInstall(const Manifest& manifest, std::string_view platformId, c
     return plan;
 }
 
+namespace
+{
+
+// Closes a descriptor on every path.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+        {
+            ::close(fd);
+        }
+    }
+};
+
+} // namespace
+
 std::optional<std::string> fileSha256(const std::filesystem::path& path, std::uint64_t expectedSize)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    // One descriptor and one status for the regular-file and size checks (the descriptor follows links);
+    // non-blocking, so that a named pipe in the way is refused instead of waited on.
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat status
+    {
+    };
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) != expectedSize)
     {
         return std::nullopt;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size != expectedSize)
-    {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        return std::nullopt;
-    }
+    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Each thread keeps its 1 MiB block buffer between files: the file check hashes thousands of small files
+    // on a few workers, where a fresh zeroed buffer per file would cost more than the hashing.
     constexpr std::size_t kBlock = 1048576;
-    std::vector<std::uint8_t> buffer(kBlock);
+    thread_local const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kBlock]);
     Sha256 hash;
-    while (in)
+    for (;;)
     {
-        in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        hash.update(std::span<const std::uint8_t>(buffer.data(), got));
-    }
-    if (in.bad())
-    {
-        return std::nullopt;
+        const ssize_t got = ::read(file.fd, buffer.get(), kBlock);
+        if (got < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (got < 0)
+        {
+            return std::nullopt;
+        }
+        if (got == 0)
+        {
+            break;
+        }
+        hash.update(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(got)));
     }
     return digestHex(hash.finish());
 }

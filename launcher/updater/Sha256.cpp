@@ -86,8 +86,12 @@ BlockFunction selectedBlocks()
 {
     static const BlockFunction chosen = []
     {
-        const BlockFunction fast = acceleratedBlocks();
-        return fast != nullptr ? fast : &portableBlocks;
+        if (const BlockFunction fast = acceleratedBlocks())
+        {
+            return fast;
+        }
+        const BlockFunction vector = vectorScheduleBlocks();
+        return vector != nullptr ? vector : &portableBlocks;
     }();
     return chosen;
 }

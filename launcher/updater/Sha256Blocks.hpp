@@ -20,7 +20,14 @@ void portableBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t 
 /// has none.
 BlockFunction acceleratedBlocks();
 
-/// The block function zq::Sha256 uses: the accelerated one when present, else the portable one.
+/// Without SHA instructions: a block function that computes the message schedule in vector registers
+/// (in AVX encodings with BMI2 where present, else SSSE3), or null when this processor or build has none.
+BlockFunction vectorScheduleBlocks();
+
+/// The SSSE3 form alone (null without SSSE3), so that both forms can be checked on one machine.
+BlockFunction ssse3ScheduleBlocksOnly();
+
+/// The block function zq::Sha256 uses: the SHA instructions, else the vector schedule, else portable.
 BlockFunction selectedBlocks();
 
 } // namespace zq::sha256detail

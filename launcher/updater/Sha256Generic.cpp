@@ -9,4 +9,14 @@ BlockFunction acceleratedBlocks()
     return nullptr;
 }
 
+BlockFunction vectorScheduleBlocks()
+{
+    return nullptr;
+}
+
+BlockFunction ssse3ScheduleBlocksOnly()
+{
+    return nullptr;
+}
+
 } // namespace zq::sha256detail

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -124,15 +125,15 @@ std::string reason(int status)
     }
 }
 
-std::string head(int status, std::size_t length, const std::string& extra = "")
+std::string head(int status, std::size_t length, const std::string& extra = "", bool keepAlive = false)
 {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
            "\r\nContent-Length: " + std::to_string(length) + "\r\nContent-Type: application/octet-stream\r\n" + extra +
-           "Connection: close\r\n\r\n";
+           (keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
 }
 
 // The file under `root` for a request path, refusing anything that could leave the folder.
-std::optional<std::string> readServedFile(const std::filesystem::path& root, const std::string& path)
+std::optional<std::filesystem::path> servedFile(const std::filesystem::path& root, const std::string& path)
 {
     if (path.empty() || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
     {
@@ -155,12 +156,47 @@ std::optional<std::string> readServedFile(const std::filesystem::path& root, con
     {
         return std::nullopt;
     }
+    return file;
+}
+
+std::optional<std::string> readWhole(const std::filesystem::path& file)
+{
     std::ifstream in(file, std::ios::binary);
     if (!in)
     {
         return std::nullopt;
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A plain answer of the whole file, read and sent a piece at a time so large files cost little memory.
+bool sendFile(Channel& channel, const std::filesystem::path& file, bool keepAlive)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+    {
+        const std::string body = "not found\n";
+        channel.sendAll(head(404, body.size()) + body);
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(in.tellg());
+    in.seekg(0);
+    if (!channel.sendAll(head(200, size, "", keepAlive)))
+    {
+        return false;
+    }
+    std::vector<char> piece(std::min<std::size_t>(size, 1 << 20));
+    for (std::size_t left = size; left > 0;)
+    {
+        const std::size_t n = std::min(left, piece.size());
+        if (!in.read(piece.data(), static_cast<std::streamsize>(n)) ||
+            !channel.sendAll(std::string_view(piece.data(), n)))
+        {
+            return false;
+        }
+        left -= n;
+    }
+    return true;
 }
 
 } // namespace
@@ -269,6 +305,12 @@ void UpdateServer::serve(int fd)
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (mOptions.keepAlive)
+    {
+        // A short answer must not wait for the acknowledgement of the previous one.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     SSL* ssl = nullptr;
     if (mTls)
     {
@@ -282,149 +324,163 @@ void UpdateServer::serve(int fd)
         }
     }
     Channel channel(fd, ssl);
-
-    std::string request;
-    char buffer[4096];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (request.find("\r\n\r\n") == std::string::npos)
+    std::string pending;
+    // One request after another while the answers allow it; with keepAlive off, only the first.
+    const auto answer = [&]() -> bool
     {
-        if (mStopping || request.size() > 65536 || std::chrono::steady_clock::now() > deadline)
+        char buffer[4096];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pending.find("\r\n\r\n") == std::string::npos)
         {
-            return;
-        }
-        const long n = channel.receive(buffer, sizeof buffer, 50);
-        if (n == 0)
-        {
-            return;
-        }
-        if (n > 0)
-        {
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    RequestRecord record;
-    const std::size_t lineEnd = request.find("\r\n");
-    const std::string line = request.substr(0, lineEnd);
-    const std::size_t space1 = line.find(' ');
-    const std::size_t space2 = line.find(' ', space1 == std::string::npos ? 0 : space1 + 1);
-    if (space1 == std::string::npos || space2 == std::string::npos)
-    {
-        channel.sendAll(head(404, 0));
-        return;
-    }
-    record.method = line.substr(0, space1);
-    record.target = line.substr(space1 + 1, space2 - space1 - 1);
-    std::size_t at = lineEnd + 2;
-    while (at < request.size())
-    {
-        const std::size_t end = request.find("\r\n", at);
-        const std::string header = request.substr(at, end - at);
-        if (header.empty())
-        {
-            break;
-        }
-        const std::size_t colon = header.find(':');
-        if (colon != std::string::npos && lower(header.substr(0, colon)) == "user-agent")
-        {
-            record.userAgent = header.substr(header.find_first_not_of(' ', colon + 1));
-        }
-        at = end + 2;
-    }
-
-    std::string path = record.target.substr(0, record.target.find('?'));
-    if (!path.empty() && path.front() == '/')
-    {
-        path.erase(0, 1);
-    }
-    std::optional<FaultRule> fault;
-    {
-        const std::lock_guard lock(mMutex);
-        mRequests.push_back(record);
-        if (const auto it = mFaults.find(path); it != mFaults.end() && it->second.times != 0)
-        {
-            fault = it->second;
-            if (it->second.times > 0)
+            if (mStopping || pending.size() > 65536 || std::chrono::steady_clock::now() > deadline)
             {
-                --it->second.times;
+                return false;
+            }
+            const long n = channel.receive(buffer, sizeof buffer, 50);
+            if (n == 0)
+            {
+                return false;
+            }
+            if (n > 0)
+            {
+                pending.append(buffer, static_cast<std::size_t>(n));
             }
         }
-    }
-    mLogged.notify_all();
-    if (mOptions.log)
-    {
-        mOptions.log(record);
-    }
+        const std::size_t headerEnd = pending.find("\r\n\r\n") + 4;
+        const std::string request = pending.substr(0, headerEnd);
+        pending.erase(0, headerEnd);
 
-    const auto file = readServedFile(mOptions.root, path);
-    if (record.method != "GET" || (!file && (!fault || fault->fault != Fault::Redirect)))
-    {
-        const std::string body = "not found\n";
-        channel.sendAll(head(404, body.size()) + body);
-        return;
-    }
-    if (!fault)
-    {
-        channel.sendAll(head(200, file->size()) + *file);
-        return;
-    }
-    switch (fault->fault)
-    {
-    case Fault::NotFound:
-    case Fault::ServerError:
-    {
-        const int status = fault->fault == Fault::NotFound ? 404 : 500;
-        const std::string body = status == 404 ? "not found\n" : "server error\n";
-        channel.sendAll(head(status, body.size()) + body);
-        return;
-    }
-    case Fault::Redirect:
-    {
-        // Real servers send a short page with a redirect; the client must follow without reading it.
-        const std::string body = "moved to " + fault->location + "\n";
-        channel.sendAll(head(fault->status, body.size(), "Location: " + fault->location + "\r\n") + body);
-        return;
-    }
-    case Fault::WrongBytes:
-    {
-        std::string body = *file;
-        if (!body.empty())
+        RequestRecord record;
+        const std::size_t lineEnd = request.find("\r\n");
+        const std::string line = request.substr(0, lineEnd);
+        const std::size_t space1 = line.find(' ');
+        const std::size_t space2 = line.find(' ', space1 == std::string::npos ? 0 : space1 + 1);
+        if (space1 == std::string::npos || space2 == std::string::npos)
         {
-            body[0] = static_cast<char>(body[0] ^ 0x5A);
+            channel.sendAll(head(404, 0));
+            return false;
         }
-        channel.sendAll(head(200, body.size()) + body);
-        return;
-    }
-    case Fault::Truncated:
-        channel.sendAll(head(200, file->size()) + file->substr(0, file->size() / 2));
-        return;
-    case Fault::Stall:
-        if (!channel.sendAll(head(200, file->size())))
+        record.method = line.substr(0, space1);
+        record.target = line.substr(space1 + 1, space2 - space1 - 1);
+        std::size_t at = lineEnd + 2;
+        while (at < request.size())
         {
-            return;
-        }
-        while (!mStopping && channel.receive(buffer, sizeof buffer, 50) != 0)
-        {
-        }
-        return;
-    case Fault::Slow:
-        if (!channel.sendAll(head(200, file->size())))
-        {
-            return;
-        }
-        for (const char byte : *file)
-        {
-            if (mStopping || !channel.sendAll(std::string_view(&byte, 1)))
+            const std::size_t end = request.find("\r\n", at);
+            const std::string header = request.substr(at, end - at);
+            if (header.empty())
             {
-                return;
+                break;
             }
-            const auto next = std::chrono::steady_clock::now() + mOptions.slowStep;
-            while (!mStopping && std::chrono::steady_clock::now() < next)
+            const std::size_t colon = header.find(':');
+            if (colon != std::string::npos && lower(header.substr(0, colon)) == "user-agent")
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                record.userAgent = header.substr(header.find_first_not_of(' ', colon + 1));
+            }
+            at = end + 2;
+        }
+
+        std::string path = record.target.substr(0, record.target.find('?'));
+        if (!path.empty() && path.front() == '/')
+        {
+            path.erase(0, 1);
+        }
+        std::optional<FaultRule> fault;
+        {
+            const std::lock_guard lock(mMutex);
+            mRequests.push_back(record);
+            if (const auto it = mFaults.find(path); it != mFaults.end() && it->second.times != 0)
+            {
+                fault = it->second;
+                if (it->second.times > 0)
+                {
+                    --it->second.times;
+                }
             }
         }
-        return;
+        mLogged.notify_all();
+        if (mOptions.log)
+        {
+            mOptions.log(record);
+        }
+
+        const auto served = servedFile(mOptions.root, path);
+        if (record.method != "GET" || (!served && (!fault || fault->fault != Fault::Redirect)))
+        {
+            const std::string body = "not found\n";
+            channel.sendAll(head(404, body.size()) + body);
+            return false;
+        }
+        if (!fault)
+        {
+            return sendFile(channel, *served, mOptions.keepAlive) && mOptions.keepAlive;
+        }
+        const auto file = served ? readWhole(*served) : std::optional<std::string>(std::string());
+        if (!file)
+        {
+            return false;
+        }
+        switch (fault->fault)
+        {
+        case Fault::NotFound:
+        case Fault::ServerError:
+        {
+            const int status = fault->fault == Fault::NotFound ? 404 : 500;
+            const std::string body = status == 404 ? "not found\n" : "server error\n";
+            channel.sendAll(head(status, body.size()) + body);
+            return false;
+        }
+        case Fault::Redirect:
+        {
+            // Real servers send a short page with a redirect; the client must follow without reading it.
+            const std::string body = "moved to " + fault->location + "\n";
+            channel.sendAll(head(fault->status, body.size(), "Location: " + fault->location + "\r\n") + body);
+            return false;
+        }
+        case Fault::WrongBytes:
+        {
+            std::string body = *file;
+            if (!body.empty())
+            {
+                body[0] = static_cast<char>(body[0] ^ 0x5A);
+            }
+            channel.sendAll(head(200, body.size()) + body);
+            return false;
+        }
+        case Fault::Truncated:
+            channel.sendAll(head(200, file->size()) + file->substr(0, file->size() / 2));
+            return false;
+        case Fault::Stall:
+            if (!channel.sendAll(head(200, file->size())))
+            {
+                return false;
+            }
+            while (!mStopping && channel.receive(buffer, sizeof buffer, 50) != 0)
+            {
+            }
+            return false;
+        case Fault::Slow:
+            if (!channel.sendAll(head(200, file->size())))
+            {
+                return false;
+            }
+            for (const char byte : *file)
+            {
+                if (mStopping || !channel.sendAll(std::string_view(&byte, 1)))
+                {
+                    return false;
+                }
+                const auto next = std::chrono::steady_clock::now() + mOptions.slowStep;
+                while (!mStopping && std::chrono::steady_clock::now() < next)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+            return false;
+        }
+        return false;
+    };
+    while (answer())
+    {
     }
 }
 

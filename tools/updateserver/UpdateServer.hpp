@@ -74,11 +74,13 @@ struct UpdateServerOptions
     std::string certificateFile;                   ///< PEM chain; with `keyFile` the server speaks HTTPS
     std::string keyFile;                           ///< PEM private key
     std::function<void(const RequestRecord&)> log; ///< called for every request, on the connection's thread
+    bool keepAlive = false; ///< answer further requests on a connection after a plain file (benchmarks)
 };
 
 /// Listens on 127.0.0.1 at a port the system picks, answering each connection on its own thread with
-/// "Connection: close". The destructor stops listening, ends slow and stalled answers and joins every
-/// thread. Construction throws std::runtime_error when the socket or the TLS setup fails.
+/// "Connection: close" (unless `keepAlive` is set, where plain files leave the connection open). The destructor stops
+/// listening, ends slow and stalled answers and joins every thread. Construction throws std::runtime_error when the
+/// socket or the TLS setup fails.
 class UpdateServer
 {
 public:

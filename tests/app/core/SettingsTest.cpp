@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -175,6 +176,34 @@ TEST(SettingsTest, unknownKeysAndSectionsSurviveRewritesInPlace)
     EXPECT_EQ(readText(path), first);
     zq::saveSettings(s, path.string());
     EXPECT_EQ(readText(path), first);
+}
+
+// A start with a file already in normal form writes nothing: the same file stays (same inode, same time),
+// while a file that needs normalising is replaced.
+TEST(SettingsTest, aNormalFileIsNotWrittenAgainAtStart)
+{
+    const auto path = scratchFolder() / "Config.ini";
+    zq::loadSettings(path.string());
+    const std::string normal = readText(path);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, old);
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    zq::loadSettings(path.string());
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::filesystem::last_write_time(path), old);
+    EXPECT_EQ(readText(path), normal);
+
+    writeText(path, normal + "; a comment the normal form drops\n");
+    zq::loadSettings(path.string());
+    EXPECT_EQ(readText(path), normal);
 }
 
 TEST(SettingsTest, saveReadsTheFileAgainAndDoesNotClamp)

@@ -463,6 +463,29 @@ TEST_F(GpuDummyTest, updatesFollowUsageAndOncePerFrame)
                                          LogItem::UpdateResourceInvalid, LogItem::UpdateDataTooLarge));
 }
 
+// Level 0 may be replaced by its first rows only; anything but whole rows is refused.
+TEST_F(GpuDummyTest, imageUpdateTakesLeadingWholeRowsOfTheFirstLevel)
+{
+    const std::array<std::uint8_t, 48> bytes{};
+    const Image dynamic = makeImage(image(2, 3)); // rows of 8 bytes
+    struct Case
+    {
+        std::size_t size;
+        bool accepted;
+    };
+    for (const Case c : {Case{8, true}, Case{16, true}, Case{24, true}, Case{12, false}, Case{32, false}})
+    {
+        log.errors.clear();
+        clearDummyCalls();
+        ImageData data;
+        data.mipLevels[0] = {bytes.data(), c.size};
+        updateImage(dynamic, data);
+        commit();
+        EXPECT_EQ(log.errors.empty(), c.accepted) << c.size << " bytes";
+        EXPECT_EQ(dummyCalls().front().starts_with("updateImage"), c.accepted) << c.size << " bytes";
+    }
+}
+
 TEST_F(GpuDummyTest, shutdownDestroysWhatIsLeft)
 {
     zq::gpu::testing::makeScriptedResources();

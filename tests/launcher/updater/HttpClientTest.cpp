@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <span>
 #include <thread>
 
 namespace
@@ -96,6 +97,42 @@ TEST_F(HttpClientTest, statusBodyLimitAndAnsweredFlag)
     }
     // A 404 answer carries a body, yet gives no result.
     EXPECT_EQ(mServer->requests().size(), 7u);
+}
+
+// The streamed form hands the 200 body over in pieces under the same limit and answered rules; a sink that
+// refuses breaks the transfer off. Requests after it go over the kept connection of a keep-alive server.
+TEST_F(HttpClientTest, streamedBodiesKeepTheLimitAndConnectionsAreReused)
+{
+    zq::tools::UpdateServerOptions options{mRoot};
+    options.keepAlive = true;
+    UpdateServer keeping(options);
+    const auto http = client();
+    const std::string url = keeping.baseUrl() + "file.bin";
+    std::vector<std::uint8_t> got;
+    const auto collect = [&got](std::span<const std::uint8_t> piece)
+    {
+        got.insert(got.end(), piece.begin(), piece.end());
+        return true;
+    };
+    bool answered = false;
+    EXPECT_TRUE(http->getInto(url, 1000, collect, &answered));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(got, pattern(1000));
+
+    got.clear();
+    EXPECT_FALSE(http->getInto(url, 999, collect, &answered));
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(got.empty()); // the announced length is over the limit: nothing is handed over
+
+    EXPECT_FALSE(http->getInto(
+        url, 5000, [](std::span<const std::uint8_t>) { return false; }, &answered));
+    EXPECT_TRUE(answered);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(http->get(url, 5000), pattern(1000)) << "request " << i;
+    }
+    EXPECT_EQ(keeping.requests().size(), 6u);
 }
 
 TEST_F(HttpClientTest, nobodyListeningIsNoAnswer)

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -99,6 +101,45 @@ TEST(Sha256Test, acceleratedBlocksAgreeWithPortableBlocks)
         zq::sha256detail::portableBlocks(a, data.data(), blocks);
         fast(b, data.data(), blocks);
         EXPECT_TRUE(std::equal(a, a + 8, b)) << blocks << " blocks";
+    }
+}
+
+// The block functions without SHA instructions (vector schedule: the chosen form and the SSSE3 form) must
+// agree with the portable one on random block counts, offsets, starting states and data.
+TEST(Sha256Test, vectorScheduleBlocksAgreeWithPortableBlocks)
+{
+    const std::pair<const char*, zq::sha256detail::BlockFunction> forms[] = {
+        {"chosen", zq::sha256detail::vectorScheduleBlocks()},
+        {"ssse3", zq::sha256detail::ssse3ScheduleBlocksOnly()},
+    };
+    if (forms[0].second == nullptr)
+    {
+        GTEST_SKIP() << "no vector schedule on this processor";
+    }
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> data(64 * 70);
+    for (auto& byte : data)
+    {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    for (const auto& [name, function] : forms)
+    {
+        ASSERT_NE(function, nullptr) << name;
+        for (int trial = 0; trial < 60; ++trial)
+        {
+            const std::size_t blocks = trial < 8 ? static_cast<std::size_t>(trial) : 1 + random() % 69;
+            const std::size_t offset = random() % 64;
+            std::uint32_t a[8];
+            for (auto& word : a)
+            {
+                word = static_cast<std::uint32_t>(random());
+            }
+            std::uint32_t b[8];
+            std::copy(a, a + 8, b);
+            zq::sha256detail::portableBlocks(a, data.data() + offset, blocks);
+            function(b, data.data() + offset, blocks);
+            EXPECT_TRUE(std::equal(a, a + 8, b)) << name << ", " << blocks << " blocks at offset " << offset;
+        }
     }
 }
 

@@ -1,0 +1,271 @@
+// The HTTP client against the loopback update server over HTTPS (keeping its connections open), next to
+// plain libcurl reusing one easy handle: a 1 KiB request, and a large download written to a file in the
+// temporary folder. The download's size is ZQ_BENCH_DOWNLOAD_BYTES (32 MiB by default; set 209715200 for
+// the real measurement). peak_MiB is how far the process's resident memory rose during the run.
+#include "launcher/updater/HttpClient.hpp"
+#include "launcher/updater/UpdateSource.hpp"
+#include "tests/launcher/updater/TestSupport.hpp"
+#include "tools/updateserver/UpdateServer.hpp"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct Site
+{
+    fs::path root;
+    std::string authorities;
+    std::unique_ptr<zq::tools::UpdateServer> server;
+    std::uint64_t bigBytes = 0;
+
+    Site()
+    {
+        const char* setting = std::getenv("ZQ_BENCH_DOWNLOAD_BYTES");
+        bigBytes = setting ? std::strtoull(setting, nullptr, 10) : 32u << 20;
+        root = fs::temp_directory_path() / ("zq-http-bench-" + std::to_string(::getpid()));
+        fs::create_directories(root / "pki");
+        std::vector<std::uint8_t> small(1024);
+        std::mt19937 random(5);
+        for (auto& b : small)
+        {
+            b = static_cast<std::uint8_t>(random());
+        }
+        zq::test::writeFile(root / "small.bin", small);
+        {
+            std::ofstream out(root / "big.bin", std::ios::binary);
+            std::vector<char> block(1 << 20);
+            for (char& c : block)
+            {
+                c = static_cast<char>(random());
+            }
+            for (std::uint64_t left = bigBytes; left > 0;)
+            {
+                const auto n = std::min<std::uint64_t>(left, block.size());
+                out.write(block.data(), static_cast<std::streamsize>(n));
+                left -= n;
+            }
+        }
+        const auto p = [&](const char* name) { return (root / "pki" / name).string(); };
+        zq::test::writeFile(root / "pki" / "ext.cnf", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+        const fs::path quiet = root / "pki" / "openssl.out";
+        zq::test::runProgram({"openssl",
+                              "req",
+                              "-x509",
+                              "-newkey",
+                              "ec",
+                              "-pkeyopt",
+                              "ec_paramgen_curve:prime256v1",
+                              "-nodes",
+                              "-keyout",
+                              p("ca.key"),
+                              "-out",
+                              p("ca.pem"),
+                              "-days",
+                              "2",
+                              "-subj",
+                              "/CN=zq bench authority",
+                              "-addext",
+                              "basicConstraints=critical,CA:TRUE",
+                              "-addext",
+                              "keyUsage=critical,keyCertSign"},
+                             &quiet);
+        zq::test::runProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                              "-keyout", p("server.key"), "-out", p("server.csr"), "-subj", "/CN=127.0.0.1"},
+                             &quiet);
+        zq::test::runProgram({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey",
+                              p("ca.key"), "-CAcreateserial", "-out", p("server.pem"), "-days", "2", "-extfile",
+                              p("ext.cnf")},
+                             &quiet);
+        zq::tools::UpdateServerOptions options{root};
+        options.certificateFile = p("server.pem");
+        options.keyFile = p("server.key");
+        options.keepAlive = true;
+        server = std::make_unique<zq::tools::UpdateServer>(options);
+        authorities = p("ca.pem");
+    }
+
+    ~Site()
+    {
+        server.reset();
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+};
+
+Site& site()
+{
+    static Site instance;
+    return instance;
+}
+
+std::shared_ptr<zq::HttpClient> newClient()
+{
+    return std::make_shared<zq::HttpClient>(std::string(zq::kLauncherUserAgent),
+                                            zq::HttpClientOptions{.certificateAuthorities = site().authorities});
+}
+
+// Resident memory in KiB from /proc/self/status ("VmRSS" now, "VmHWM" the peak since the last reset).
+long statusKib(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.rfind(key, 0) == 0)
+        {
+            return std::strtol(line.c_str() + std::strlen(key) + 1, nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+// Starts a fresh peak of resident memory; gives the resident size now.
+long resetPeak()
+{
+    if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w"))
+    {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+    return statusKib("VmRSS:");
+}
+
+std::size_t toCurlFile(char* data, std::size_t, std::size_t size, void* user)
+{
+    return ::write(*static_cast<int*>(user), data, size) == static_cast<ssize_t>(size) ? size : 0;
+}
+
+std::size_t toCurlString(char* data, std::size_t, std::size_t size, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size);
+    return size;
+}
+
+CURL* curlHandle()
+{
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_CAINFO, site().authorities.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    return easy;
+}
+
+void smallOurs(benchmark::State& state)
+{
+    const auto client = newClient();
+    const std::string url = site().server->baseUrl() + "small.bin";
+    for (auto _ : state)
+    {
+        const auto body = client->get(url, 4096);
+        if (!body || body->size() != 1024)
+        {
+            state.SkipWithError("request failed");
+            return;
+        }
+    }
+}
+
+void smallOursNewClient(benchmark::State& state)
+{
+    const std::string url = site().server->baseUrl() + "small.bin";
+    for (auto _ : state)
+    {
+        if (!newClient()->get(url, 4096))
+        {
+            state.SkipWithError("request failed");
+            return;
+        }
+    }
+}
+
+void smallCurl(benchmark::State& state)
+{
+    CURL* easy = curlHandle();
+    const std::string url = site().server->baseUrl() + "small.bin";
+    std::string body;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &toCurlString);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state)
+    {
+        body.clear();
+        if (curl_easy_perform(easy) != CURLE_OK || body.size() != 1024)
+        {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    curl_easy_cleanup(easy);
+}
+
+void downloadOurs(benchmark::State& state)
+{
+    const auto client = newClient();
+    const std::string url = site().server->baseUrl() + "big.bin";
+    const fs::path target = site().root / "ours.out";
+    const long before = resetPeak();
+    for (auto _ : state)
+    {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool ok =
+            client->getInto(url, site().bigBytes,
+                            [fd](std::span<const std::uint8_t> piece)
+                            { return ::write(fd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size()); });
+        ::close(fd);
+        if (!ok)
+        {
+            state.SkipWithError("download failed");
+            return;
+        }
+    }
+    state.counters["peak_MiB"] = static_cast<double>(statusKib("VmHWM:") - before) / 1024.0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * site().bigBytes));
+}
+
+void downloadCurl(benchmark::State& state)
+{
+    CURL* easy = curlHandle();
+    const std::string url = site().server->baseUrl() + "big.bin";
+    const fs::path target = site().root / "curl.out";
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &toCurlFile);
+    int fd = -1;
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fd);
+    const long before = resetPeak();
+    for (auto _ : state)
+    {
+        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const CURLcode result = curl_easy_perform(easy);
+        ::close(fd);
+        if (result != CURLE_OK)
+        {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    state.counters["peak_MiB"] = static_cast<double>(statusKib("VmHWM:") - before) / 1024.0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * site().bigBytes));
+    curl_easy_cleanup(easy);
+}
+
+} // namespace
+
+BENCHMARK(smallOurs)->Name("https-1KiB/ours-reusing")->Unit(benchmark::kMicrosecond);
+BENCHMARK(smallCurl)->Name("https-1KiB/curl-reusing")->Unit(benchmark::kMicrosecond);
+BENCHMARK(smallOursNewClient)->Name("https-1KiB/ours-new-client")->Unit(benchmark::kMicrosecond);
+BENCHMARK(downloadOurs)->Name("https-download/ours-to-file")->Unit(benchmark::kMillisecond);
+BENCHMARK(downloadCurl)->Name("https-download/curl-to-file")->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
