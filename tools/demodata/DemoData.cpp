@@ -382,6 +382,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoInterface(folder);
     writeDemoQuests(folder);
     writeDemoMap(folder);
+    writeDemoBodies(folder);
 }
 
 } // namespace zq::demodata

@@ -101,6 +101,13 @@ std::vector<std::uint8_t> demoMapAttributes();
 /// trees, and in town a bonfire, a street light, a fire light, a candle and a light (a hidden fire).
 void writeDemoMap(const std::filesystem::path& folder);
 
+/// The player body's models: the player skeleton "Player/Player.bmd", the helpers 416 to 419
+/// ("Player/Helper01.bmd" to "Player/Helper04.bmd", 416 being a companion creature), the mounts
+/// "Skill/Rider01.bmd" (8 actions) and "Skill/Rider02.bmd" (8 actions), the wings 384 ("Item/Wing01.bmd", one
+/// action) and 390 ("Item/Wing07.bmd", two actions), and the weapons 0 ("Item/Sword01.bmd", still), 66
+/// ("Item/Mace03.bmd", three actions), 69 ("Item/Mace06.bmd") and 166 ("Item/Staff07.bmd"), with their pictures.
+void writeDemoBodies(const std::filesystem::path& folder);
+
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);
 

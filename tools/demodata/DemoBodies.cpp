@@ -1,0 +1,54 @@
+// The demo's player body: the kit player skeleton with its helpers, mounts, wings and weapons.
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitBodies.hpp"
+#include "tools/testkit/KitHero.hpp"
+#include "tools/testkit/KitModels.hpp"
+
+#include <string>
+
+namespace zq::demodata
+{
+
+namespace
+{
+
+void writeModel(const std::filesystem::path& folder, const std::string& relative, const testkit::BmdSpec& spec)
+{
+    testkit::writeFile((folder / relative).string(), testkit::bmdFile(testkit::bmdBody(spec), 10));
+}
+
+void writeGear(const std::filesystem::path& folder, const std::string& relative, int actions, int keys,
+               const char* texture)
+{
+    writeModel(folder, relative, testkit::kitAnimatedModel("KitGear", actions, keys, texture));
+}
+
+} // namespace
+
+void writeDemoBodies(const std::filesystem::path& folder)
+{
+    writeModel(folder, "Player/Player.bmd", testkit::kitPlayer());
+    testkit::writeFile((folder / "Player/KitPlayer.OZJ").string(), testkit::solidOzj(8, 200, 170, 140));
+
+    writeModel(folder, "Player/Helper01.bmd", testkit::kitCompanion());
+    writeGear(folder, "Player/Helper02.bmd", 1, 4, "KitGear.jpg");
+    writeGear(folder, "Player/Helper03.bmd", 1, 4, "KitGear.jpg");
+    writeGear(folder, "Player/Helper04.bmd", 1, 4, "KitGear.jpg");
+    writeGear(folder, "Skill/Rider01.bmd", 8, 4, "KitGear.jpg");
+    writeGear(folder, "Skill/Rider02.bmd", 8, 4, "KitGear.jpg");
+    writeGear(folder, "Item/Wing01.bmd", 1, 4, "KitGear.jpg");
+    writeGear(folder, "Item/Wing07.bmd", 2, 4, "KitGear.jpg");
+    writeModel(folder, "Item/Sword01.bmd", testkit::kitSword());
+    writeGear(folder, "Item/Mace03.bmd", 3, 4, "KitGear.jpg");
+    writeGear(folder, "Item/Mace06.bmd", 1, 4, "KitGear.jpg");
+    writeGear(folder, "Item/Staff07.bmd", 1, 4, "KitGear.jpg");
+    for (const char* picture :
+         {"Item/KitGear.OZJ", "Skill/KitGear.OZJ", "Item/KitCompanion0.OZJ", "Item/KitCompanion1.OZJ"})
+    {
+        testkit::writeFile((folder / picture).string(), testkit::solidOzj(8, 120, 160, 220));
+    }
+}
+
+} // namespace zq::demodata

@@ -1,0 +1,154 @@
+// Kit player skeleton and the small animated models that ride, fly and swing with it.
+#include "tools/testkit/KitHero.hpp"
+
+#include "tools/testkit/KitBodies.hpp"
+
+namespace zq::testkit
+{
+
+namespace
+{
+
+constexpr float kQuarterTurn = 1.5707964f;
+constexpr Vec3 kBoneTurn{kQuarterTurn, 0.0f, kQuarterTurn};
+
+BmdSpecMesh quadMesh(const std::string& textureName, float halfWidth, float z0, float z1)
+{
+    BmdSpecMesh mesh;
+    mesh.textureNumber = 0;
+    mesh.textureName = textureName;
+    mesh.vertices = {
+        {0, {0, -halfWidth, z0}}, {0, {0, halfWidth, z0}}, {0, {0, halfWidth, z1}}, {0, {0, -halfWidth, z1}}};
+    mesh.normals = {{0, {-1, 0, 0}, 0}};
+    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+    for (const auto& order : windings)
+    {
+        BmdSpecTriangle triangle;
+        triangle.corners = 4;
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            triangle.vertex[c] = order[c];
+            triangle.texCoord[c] = order[c];
+        }
+        mesh.triangles.push_back(triangle);
+    }
+    return mesh;
+}
+
+bool turnsWithKeys(int bone)
+{
+    return bone == kKitPlayerHead || bone == kKitPlayerRightHand || bone == kKitPlayerLeftHand;
+}
+
+} // namespace
+
+int kitPlayerKeys(int action)
+{
+    if (action == 100)
+    {
+        return 1;
+    }
+    if (action >= 13 && action <= 33)
+    {
+        return 8;
+    }
+    if (action >= 35 && action <= 41)
+    {
+        return 10;
+    }
+    return 6;
+}
+
+bool kitPlayerRepeatsLastKey(int action)
+{
+    return action == 15 || action == 50;
+}
+
+Vec3 kitPlayerBonePosition(int bone)
+{
+    switch (bone)
+    {
+    case kKitPlayerHead:
+        return {0, 0, 160};
+    case kKitPlayerRightHand:
+        return {25, 0, 110};
+    case kKitPlayerLeftHand:
+        return {-25, 0, 110};
+    default:
+        return kitBodyBonePosition(bone);
+    }
+}
+
+BmdSpec kitPlayer()
+{
+    BmdSpec spec;
+    spec.name = "KitPlayer";
+    spec.meshes = {quadMesh("KitPlayer.jpg", 20, 0, 160)};
+    for (int a = 0; a < kKitPlayerActions; ++a)
+    {
+        BmdSpecAction action;
+        action.keyCount = static_cast<std::int16_t>(kitPlayerKeys(a));
+        action.lockPositions = kitPlayerRepeatsLastKey(a);
+        if (action.lockPositions)
+        {
+            action.lockedPositions.assign(static_cast<std::size_t>(action.keyCount), Vec3{});
+        }
+        spec.actions.push_back(action);
+    }
+    for (int b = 0; b < kKitPlayerBones; ++b)
+    {
+        BmdSpecBone bone;
+        bone.name = "Bone" + std::to_string(b);
+        bone.parent = static_cast<std::int16_t>(b == 0 ? -1 : 0);
+        for (int a = 0; a < kKitPlayerActions; ++a)
+        {
+            BmdSpecBoneAction keys;
+            for (int k = 0; k < kitPlayerKeys(a); ++k)
+            {
+                const auto key = static_cast<float>(k);
+                keys.positions.push_back(kitPlayerBonePosition(b));
+                if (b == 0)
+                {
+                    keys.rotations.push_back({0, 0, 0.02f * key});
+                }
+                else if (turnsWithKeys(b))
+                {
+                    keys.rotations.push_back(kBoneTurn + Vec3{0, 0, 0.1f * key + 0.001f * static_cast<float>(a)});
+                }
+                else
+                {
+                    keys.rotations.push_back(kBoneTurn);
+                }
+            }
+            bone.actions.push_back(std::move(keys));
+        }
+        spec.bones.push_back(std::move(bone));
+    }
+    return spec;
+}
+
+BmdSpec kitAnimatedModel(const std::string& name, int actionCount, int keys, const std::string& textureName)
+{
+    BmdSpec spec;
+    spec.name = name;
+    spec.meshes = {quadMesh(textureName, 15, 0, 30)};
+    BmdSpecBone bone;
+    bone.name = "Root";
+    bone.parent = -1;
+    for (int a = 0; a < actionCount; ++a)
+    {
+        spec.actions.push_back({static_cast<std::int16_t>(keys), false, {}});
+        BmdSpecBoneAction track;
+        for (int k = 0; k < keys; ++k)
+        {
+            track.positions.push_back({});
+            track.rotations.push_back({0, 0, 0.1f * static_cast<float>(k) + 0.01f * static_cast<float>(a)});
+        }
+        bone.actions.push_back(std::move(track));
+    }
+    spec.bones = {bone};
+    return spec;
+}
+
+} // namespace zq::testkit

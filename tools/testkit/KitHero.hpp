@@ -1,0 +1,40 @@
+// Kit models of a player body: the player skeleton with every body action, and small animated mounts, wings,
+// helpers and weapons, written as .bmd specs.
+#pragma once
+
+#include "tools/testkit/AssetWriters.hpp"
+
+#include <string>
+
+namespace zq::testkit
+{
+
+/// Bones and actions of the kit player skeleton (actions 0 to 140).
+inline constexpr int kKitPlayerBones = 48;
+inline constexpr int kKitPlayerActions = 141;
+/// Bones a player body's rules name: the head and the two weapon hands.
+inline constexpr int kKitPlayerHead = 20;
+inline constexpr int kKitPlayerRightHand = 33;
+inline constexpr int kKitPlayerLeftHand = 42;
+
+/// Keys of a kit player action: 1 for action 100, 8 for the walking and running actions 13 to 33, 10 for the
+/// swings 35 to 41, 6 for every other action.
+int kitPlayerKeys(int action);
+/// Actions 15 and 50 carry the repeated-last-key mark (their last key repeats the first).
+bool kitPlayerRepeatsLastKey(int action);
+
+/// Where a kit player bone sits in key 0: every bone except the root is a child of bone 0. The cloth bones
+/// sit as on the kit cloth body (2 at height 90, 10 at 110, 17 at 120, 18 at 140, 19 at 150), the head at
+/// (0, 0, 160), the right hand at (25, 0, 110), the left hand at (-25, 0, 110), the others at height 100.
+Vec3 kitPlayerBonePosition(int bone);
+
+/// The player skeleton: kKitPlayerBones bones and kKitPlayerActions actions. The root turns about z by
+/// 0.02 rad a key; the head and the hands turn by a further 0.1 rad a key plus 0.001 rad per action number,
+/// so every action and key gives its own pose. One quad mesh on the root, texture "KitPlayer.jpg".
+BmdSpec kitPlayer();
+
+/// A one-bone model of `actionCount` looping actions of `keys` keys that turn it about z, with one quad mesh
+/// in the x = 0 plane (texture `textureName`): the kit's mounts, wings, helpers and animated weapons.
+BmdSpec kitAnimatedModel(const std::string& name, int actionCount, int keys, const std::string& textureName);
+
+} // namespace zq::testkit
