@@ -219,6 +219,54 @@ TEST_F(TradeWindowTest, aTakenBackValuableFlagsItsWorseCopyInRedAndAsksForConfir
     EXPECT_TRUE(trade.flaggedSlots.empty());
 }
 
+TEST_F(TradeWindowTest, aHeldItemTintsItsFootprintByWhetherItFitsAndHoverShowsTheTooltip)
+{
+    openTrade();
+    trade.ownBox.put(3, item(zq::test::kApple));
+    const auto tints = [&](float x, float y)
+    {
+        canvas.calls.clear();
+        trade.prepare(canvas, zq::test::mouseAt(x, y, false), registry, marks, "Hero", 0, window, 0.0f);
+        std::vector<std::uint32_t> colours;
+        for (const UiCall& call : callsOf(UiCall::Kind::Image))
+        {
+            if (call.rect.width == 20.0f && call.rect.y >= 270.0f && call.colour != 0xffffffffu &&
+                call.colour != 0xffccccccu)
+            {
+                colours.push_back(call.colour);
+            }
+        }
+        return colours;
+    };
+    struct Case
+    {
+        int type;
+        float x;
+        float y;
+        std::vector<std::uint32_t> colours;
+    };
+    const std::vector<std::uint32_t> fourCells(4, 0xffffb299u);
+    const std::vector<std::uint32_t> refused(4, 0xff1933ffu);
+    for (const Case& c : {Case{zq::test::kShield, 295, 290, fourCells}, Case{zq::test::kShield, 355, 290, refused},
+                          Case{zq::test::kJewel, 345, 280, {0xff99ff80u}}, Case{zq::test::kShield, 270, 290, {}}})
+    {
+        window.hand = zq::HeldItem{item(c.type), bag(5, 5), ItemBoxKind::Inventory};
+        EXPECT_EQ(tints(c.x, c.y), c.colours) << c.type << " at " << c.x;
+    }
+
+    // With an empty hand the hovered item lights up and its tooltip hangs from its top centre.
+    window.hand.reset();
+    EXPECT_EQ(tints(345, 275), std::vector<std::uint32_t>{0xffffb299u});
+    canvas.calls.clear();
+    trade.prepareOverlay(canvas, zq::test::mouseAt(345, 275, false), window, 0.0f);
+    bool named = false;
+    for (const UiCall& call : callsOf(UiCall::Kind::Text))
+    {
+        named = named || call.text.find("Potion 448") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+}
+
 TEST_F(TradeWindowTest, theLevelBracketFillsInItsNumberOnlyWhereTheTextAsksForIt)
 {
     EXPECT_EQ(zq::withNumber("from %d up", 50), "from 50 up");
