@@ -1,0 +1,21 @@
+// The bracket a character's level falls in, as the trade window shows the partner's level.
+#pragma once
+
+#include "data/ItemRules.hpp"
+
+namespace zq
+{
+
+/// The bracket's lower bound as shown (10 for the lowest bracket) and its colour.
+struct LevelBracket
+{
+    int threshold = 0;
+    Rgb color;
+
+    friend bool operator==(const LevelBracket&, const LevelBracket&) = default;
+};
+
+/// 300 and above, 200, 100, 50 and below 50.
+LevelBracket levelBracket(int level);
+
+} // namespace zq
