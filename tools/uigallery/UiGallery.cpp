@@ -178,6 +178,10 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                     ChatDisplayWidgets chatWidgets(textures, canvas, audio, gameData);
                     drawChatDisplayPage(canvas, chatWidgets, mouse);
                 }
+                else if (page == kShopPage || page == kVaultPadPage)
+                {
+                    drawNpcPage(page, canvas, textures, data, gameData, mouse);
+                }
                 else
                 {
                     drawPage(page, canvas, widgets, gameData, mouse, 0.25);
