@@ -443,6 +443,70 @@ TEST_F(NpcWindowTest, dropsOnTheVault)
     EXPECT_FALSE(window.waiting);
 }
 
+TEST_F(NpcWindowTest, shortcutsFindTheFreePlaceAndTheSlotUnderTheMouse)
+{
+    npc.open(2, false);
+    EXPECT_EQ(npc.freePlace(zq::test::kShield), (std::array<float, 2>{285.0f, 60.0f}));
+    const std::vector<zq::InventorySlot> stored{{0, item(zq::test::kSword)}};
+    npc.setContents(stored);
+    const std::optional<std::array<float, 2>> place = npc.freePlace(zq::test::kShield);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(*place, (std::array<float, 2>{305.0f, 60.0f}));
+    // The point maps back to the cell it was found for: a click there stores the shield in slot 1.
+    holdFromBag(item(zq::test::kShield), bag(0, 0));
+    EXPECT_TRUE(clickAt((*place)[0], (*place)[1]));
+    EXPECT_EQ(sent(), std::vector<Frame>{moveFrame(0, bag(0, 0), item(zq::test::kShield), 2, 1)});
+    window.waiting = false;
+    window.hand.reset();
+
+    mouse = zq::UiMouse{};
+    mouse.x = 280.0f;
+    mouse.y = 95.0f; // the sword's third cell
+    EXPECT_EQ(npc.slotUnder(mouse, window), 0);
+    npc.pad.open(1);
+    EXPECT_EQ(npc.slotUnder(mouse, window), std::nullopt); // not while a dialog is shown
+    EXPECT_EQ(npc.freePlace(zq::test::kShield), std::nullopt);
+    npc.pad.purpose = 0;
+
+    npc.pickUp(0, window, audio);
+    EXPECT_EQ(window.hand, (HeldItem{item(zq::test::kSword), 0, ItemBoxKind::Vault}));
+    EXPECT_EQ(npc.box.item(0), nullptr);
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/pGetItem.wav"});
+}
+
+TEST_F(NpcWindowTest, cellStatesShowWhereAHeldItemWouldLand)
+{
+    npc.open(2, false);
+    const std::vector<zq::InventorySlot> stored{{0, item(zq::test::kSword)}};
+    npc.setContents(stored);
+    mouse = zq::UiMouse{};
+    mouse.x = 280.0f;
+    mouse.y = 55.0f;
+    std::array<int, 120> states = npc.cellStates(mouse, window);
+    EXPECT_EQ(states[0], 2); // the hovered item's cells
+    EXPECT_EQ(states[16], 2);
+    EXPECT_EQ(states[1], 0);
+
+    struct Case
+    {
+        int type;
+        int state;
+    };
+    for (const Case c : {Case{zq::test::kApple, 3}, Case{zq::test::kJewel, 4}})
+    {
+        window.hand = HeldItem{item(c.type), bag(0, 0), ItemBoxKind::Inventory};
+        states = npc.cellStates(mouse, window);
+        EXPECT_EQ(states[0], c.state) << c.type;
+        EXPECT_EQ(states[8], 1) << c.type; // covered, not under the drop
+    }
+    mouse.x = 300.0f; // a free cell
+    states = npc.cellStates(mouse, window);
+    EXPECT_EQ(states[1], 2);
+    window.waiting = true;
+    states = npc.cellStates(mouse, window);
+    EXPECT_EQ(states[1], 0);
+}
+
 TEST_F(NpcWindowTest, theLockButtonOpensTheRightEntry)
 {
     npc.open(2, false);
