@@ -33,12 +33,13 @@ namespace uigallery
 
 /// The clear colour of every page (red, green, blue, alpha as 0..1).
 inline constexpr std::array<float, 4> kClearColour{0.1f, 0.1f, 0.15f, 1.0f};
-inline constexpr int kPageCount = 7;
+inline constexpr int kPageCount = 12;
 /// The page of the chat display: it needs the canvas, audio and game data, so it has widgets of its own.
 inline constexpr int kChatDisplayPage = 4;
-/// The NPC window pages: the shop holding goods, and the vault with the number pad open.
-inline constexpr int kShopPage = 5;
-inline constexpr int kVaultPadPage = 6;
+/// The NPC window pages: the shop holding goods, and the vault with the number pad open. (Pages between the
+/// chat display and these belong to other widgets.)
+inline constexpr int kShopPage = 10;
+inline constexpr int kVaultPadPage = 11;
 
 /// The widgets the pages show, with their fixture contents.
 struct GalleryWidgets
