@@ -216,6 +216,10 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                     const EventPageWidgets eventWidgets(textures);
                     drawEventPage(page, canvas, eventWidgets, gameData, mouse);
                 }
+                else if (page == kShopPage || page == kVaultPadPage)
+                {
+                    drawNpcPage(page, canvas, textures, data, gameData, mouse);
+                }
                 else
                 {
                     drawPage(page, canvas, widgets, gameData, mouse, 0.25);

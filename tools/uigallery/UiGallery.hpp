@@ -26,6 +26,7 @@ namespace zq
 {
 
 class Audio;
+class DataFolder;
 class GameData;
 class TextureCache;
 class UiCanvas;
@@ -37,7 +38,7 @@ namespace uigallery
 
 /// The clear colour of every page (red, green, blue, alpha as 0..1).
 inline constexpr std::array<float, 4> kClearColour{0.1f, 0.1f, 0.15f, 1.0f};
-inline constexpr int kPageCount = 10;
+inline constexpr int kPageCount = 12;
 /// The page of the chat display: it needs the canvas, audio and game data, so it has widgets of its own.
 inline constexpr int kChatDisplayPage = 4;
 /// The pages of the options window, the large map and the new character box.
@@ -56,6 +57,9 @@ inline constexpr float kGalleryNewCharacterTop = 40.0f;
 /// The event windows' pages, drawn by drawEventPage: the ranking box with the event clock, and the event menu.
 inline constexpr int kEventBoxPage = 8;
 inline constexpr int kEventMenuPage = 9;
+/// The NPC window pages: the shop holding goods, and the vault with the number pad open.
+inline constexpr int kShopPage = 10;
+inline constexpr int kVaultPadPage = 11;
 
 /// The widgets the pages show, with their fixture contents.
 struct GalleryWidgets
@@ -103,6 +107,10 @@ void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameDat
 
 /// The chat display page: the chat window with its pinned lines, the balloons and the notices.
 void drawChatDisplayPage(UiCanvas& canvas, ChatDisplayWidgets& widgets, const UiMouse& mouse);
+
+/// The shop or the vault page; they build their windows over the Data folder's game data themselves.
+void drawNpcPage(int page, UiCanvas& canvas, TextureCache& textures, const DataFolder& data, const GameData& gameData,
+                 const UiMouse& mouse);
 
 /// Opens a hidden window of width x height under the current video driver, reads the pictures and texts of
 /// the Data folder, draws the page with the mouse at (mouseX, mouseY) in interface units and returns the

@@ -1,0 +1,136 @@
+// The NPC window's gallery pages drawn for real under the offscreen driver from the demo Data folder: the shop
+// holding goods and the vault with the number pad open, checked at pixels and saved as PNG.
+#include "tests/support/PngWriter.hpp"
+#include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "tools/uigallery/UiGallery.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace
+{
+
+// Two pixels per interface unit each way.
+constexpr int kWidth = 1280;
+constexpr int kHeight = 960;
+
+using Rgb = std::array<int, 3>;
+
+::testing::AssertionResult near(const Rgb& actual, const Rgb& expected, int tolerance = 5)
+{
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        if (std::abs(actual[i] - expected[i]) > tolerance)
+        {
+            return ::testing::AssertionFailure() << actual[0] << "," << actual[1] << "," << actual[2] << " is not "
+                                                 << expected[0] << "," << expected[1] << "," << expected[2];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The demo folder's flat stand-in of a picture, or the white that a missing picture is drawn with; either way
+// multiplied by the tint 0xAABBGGRR.
+Rgb art(std::string_view path, std::uint32_t tint = 0xffffffff)
+{
+    Rgb base{255, 255, 255};
+    for (const zq::demodata::DemoInterfacePicture& picture : zq::demodata::demoInterfacePictures())
+    {
+        if (path == picture.path)
+        {
+            base = {picture.rgb[0], picture.rgb[1], picture.rgb[2]};
+        }
+    }
+    Rgb tinted{};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        tinted[i] = static_cast<int>(std::lround(base[i] * static_cast<double>((tint >> (8 * i)) & 0xffu) / 255.0));
+    }
+    return tinted;
+}
+
+class NpcGalleryTest : public ::testing::Test
+{
+protected:
+    Rgb at(float x, float y) const
+    {
+        const auto px = static_cast<std::size_t>(x * 2.0f + 1.0f);
+        const auto py = static_cast<std::size_t>(y * 2.0f + 1.0f);
+        const std::size_t i = (py * kWidth + px) * 3;
+        return {frame.pixels[i], frame.pixels[i + 1], frame.pixels[i + 2]};
+    }
+
+    void render(int page, float mouseX, float mouseY)
+    {
+        const std::filesystem::path folder = zq::test::scratchFolder();
+        zq::demodata::writeDemoData(folder / "Data");
+        const std::optional<zq::Image> captured =
+            zq::uigallery::renderPage(folder / "Data", page, kWidth, kHeight, mouseX, mouseY);
+        ASSERT_TRUE(captured.has_value());
+        frame = *captured;
+        ASSERT_EQ(frame.width, kWidth);
+        ASSERT_EQ(frame.height, kHeight);
+        const std::filesystem::path png =
+            std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / ("npc-gallery-" + std::to_string(page) + ".png");
+        std::filesystem::create_directories(png.parent_path());
+        EXPECT_TRUE(zq::test::writePng(png, frame.width, frame.height, frame.pixels));
+    }
+
+    zq::Image frame;
+    const Rgb clear{static_cast<int>(std::lround(zq::uigallery::kClearColour[0] * 255)),
+                    static_cast<int>(std::lround(zq::uigallery::kClearColour[1] * 255)),
+                    static_cast<int>(std::lround(zq::uigallery::kClearColour[2] * 255))};
+};
+
+TEST_F(NpcGalleryTest, theShopShowsItsPanelArtAndItsGoods)
+{
+    render(zq::uigallery::kShopPage, 600.0f, 470.0f);
+
+    // The panel art fills x 260..450: the upper picture above y 256, the lower one below.
+    EXPECT_TRUE(near(at(261, 40), art("Interface/Item_Back01.OZJ")));
+    EXPECT_TRUE(near(at(448, 200), art("Interface/Item_Back01.OZJ")));
+    EXPECT_TRUE(near(at(265, 300), art("Interface/Item_Back02.OZJ")));
+    EXPECT_TRUE(near(at(448, 420), art("Interface/Item_Back02.OZJ")));
+    // Cells covered by goods and free cells.
+    EXPECT_TRUE(near(at(277, 52), art("Interface/InventoryBox2.OZJ", 0xffcccccc)));
+    EXPECT_TRUE(near(at(277, 92), art("Interface/InventoryBox2.OZJ", 0xffcccccc)));
+    EXPECT_TRUE(near(at(337, 52), art("Interface/Item_box.OZJ")));
+    // Outside the panel: the clear colour.
+    for (const auto& [x, y] : {std::pair{5.0f, 5.0f}, {100.0f, 300.0f}, {259.0f, 200.0f}, {451.0f, 200.0f}})
+    {
+        EXPECT_TRUE(near(at(x, y), clear, 1)) << x << ", " << y;
+    }
+}
+
+TEST_F(NpcGalleryTest, theVaultPadDrawsItsButtonsOnTheirDrawnRows)
+{
+    render(zq::uigallery::kVaultPadPage, 600.0f, 470.0f);
+
+    const Rgb button = art("Interface/Item_box.OZJ", 0xffa6d9d9);
+    const Rgb box = art("Interface/Message_box1.OZJ");
+    // Rows start at y 154 and step by 38 (the hit rows step by 40 from 150): a button two units into each drawn
+    // row, the box just above the first row and in the gap between the rows.
+    for (int column = 0; column < 5; ++column)
+    {
+        const float x = 223.0f + 40.0f * static_cast<float>(column) + 3.0f;
+        EXPECT_TRUE(near(at(x, 156), button)) << column;
+        EXPECT_TRUE(near(at(x, 194), button)) << column;
+        EXPECT_TRUE(near(at(x, 152), box)) << column;
+        EXPECT_TRUE(near(at(x, 189), box)) << column;
+    }
+    EXPECT_TRUE(near(at(226, 232), button)); // Back at (223, 230)
+    // The vault's panel art around the pad, and the clear colour left of the panel outside the pad.
+    EXPECT_TRUE(near(at(440, 40), art("Interface/Item_Back01.OZJ")));
+    EXPECT_TRUE(near(at(440, 420), art("Interface/Item_Back02.OZJ")));
+    for (const auto& [x, y] : {std::pair{5.0f, 5.0f}, {100.0f, 200.0f}, {211.0f, 150.0f}, {259.0f, 300.0f}})
+    {
+        EXPECT_TRUE(near(at(x, y), clear, 1)) << x << ", " << y;
+    }
+}
+
+} // namespace

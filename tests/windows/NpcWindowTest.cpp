@@ -1,0 +1,613 @@
+// The NPC window as shop and vault: the requests its clicks and dialogs send, where held items go, the vault
+// answers and the PIN-deferred withdrawals, driven by scripted mouse frames over the recording session.
+#include "windows/NpcWindow.hpp"
+
+#include "data/ItemRules.hpp"
+#include "data/TextFormat.hpp"
+#include "tests/windows/InventoryFixture.hpp"
+#include "ui/UiMouse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+
+using zq::HeldItem;
+using zq::ItemBoxKind;
+using zq::ItemBytes;
+using Frame = std::vector<std::uint8_t>;
+
+constexpr int kReturn = 40;
+constexpr int kEscape = 41;
+
+Frame buyFrame(int slot)
+{
+    return {0xC1, 0x04, 0x32, static_cast<std::uint8_t>(slot)};
+}
+Frame sellFrame(int slot)
+{
+    return {0xC1, 0x04, 0x33, static_cast<std::uint8_t>(slot)};
+}
+Frame moneyFrame(int direction, std::uint32_t amount)
+{
+    return {0xC1,
+            0x08,
+            0x81,
+            static_cast<std::uint8_t>(direction),
+            static_cast<std::uint8_t>(amount),
+            static_cast<std::uint8_t>(amount >> 8),
+            static_cast<std::uint8_t>(amount >> 16),
+            static_cast<std::uint8_t>(amount >> 24)};
+}
+Frame moveFrame(int srcKind, int srcSlot, const ItemBytes& b, int dstKind, int dstSlot)
+{
+    return {0xC1, 0x0B, 0x24, static_cast<std::uint8_t>(srcKind), static_cast<std::uint8_t>(srcSlot), b[0],
+            b[1], b[2], b[3], static_cast<std::uint8_t>(dstKind), static_cast<std::uint8_t>(dstSlot)};
+}
+
+class NpcWindowTest : public zq::test::InventoryTest
+{
+protected:
+    NpcWindowTest()
+    {
+        for (const int id : {62, 63, 224, 230, 234, 239, 240, 241, 266, 401, 420, 421, 423, 424, 440, 441, 442})
+        {
+            tables.text(id, id == 62 ? "Buy %s" : id == 63 ? "Sell %s" : "T" + std::to_string(id));
+        }
+        npc.pad.random.seed(3);
+    }
+
+    /// One frame of the window's mouse routing with a click at (x, y); true when the click was used up.
+    bool clickAt(float x, float y)
+    {
+        mouse = zq::UiMouse{};
+        mouse.x = x;
+        mouse.y = y;
+        mouse.clicked = true;
+        npc.handleMouse(mouse, window, session, audio);
+        return !mouse.clicked;
+    }
+
+    /// One frame of the modal parts, with the keys pressed and a click when given.
+    void dialogFrame(std::initializer_list<int> keys, std::string text = {}, std::optional<zq::Vec2> click = {})
+    {
+        input = zq::Input{};
+        for (const int key : keys)
+        {
+            input.pressed[static_cast<std::size_t>(key)] = true;
+        }
+        input.text = std::move(text);
+        mouse = zq::UiMouse{};
+        if (click)
+        {
+            mouse.x = click->x;
+            mouse.y = click->y;
+            mouse.clicked = true;
+        }
+        npc.handleDialogInput(mouse, input, window, session, audio);
+    }
+
+    /// Clicks the digits on the open pad where its layout put them, then OK.
+    void enterOnPad(std::string_view digits)
+    {
+        for (const char digit : digits)
+        {
+            const auto at =
+                std::find(npc.pad.layout.begin(), npc.pad.layout.end(), digit - '0') - npc.pad.layout.begin();
+            dialogFrame(
+                {}, {},
+                zq::Vec2{239.0f + 40.0f * static_cast<float>(at % 5), 166.0f + 40.0f * static_cast<float>(at / 5)});
+        }
+        dialogFrame({}, {}, zq::Vec2{300.0f, 245.0f});
+    }
+
+    /// The shop open with goods: a sword in slot 0 and a shield in slot 2.
+    void openShop(bool repairs)
+    {
+        npc.open(1, repairs);
+        const std::vector<zq::InventorySlot> goods{{0, item(zq::test::kSword)}, {2, item(zq::test::kShield)}};
+        npc.setContents(goods);
+        window.isOpen = true;
+    }
+
+    /// The inventory item in the hand, as the inventory window's pick-up leaves it.
+    void holdFromBag(const ItemBytes& bytes, int slot)
+    {
+        ASSERT_TRUE(window.setSlot(slot, bytes));
+        window.pickUp(slot, audio);
+        playedSounds();
+    }
+
+    /// A money dialog opened by its button, the amount typed and Enter pressed.
+    void moveMoney(bool withdraw, const std::string& amount)
+    {
+        ASSERT_TRUE(clickAt(withdraw ? 340.0f : 290.0f, 400.0f));
+        ASSERT_TRUE(npc.moneyDialogOpen);
+        EXPECT_EQ(npc.withdrawing, withdraw);
+        dialogFrame({}, amount);
+        dialogFrame({kReturn});
+        EXPECT_FALSE(npc.moneyDialogOpen);
+    }
+
+    zq::ItemPrices prices;
+    zq::NpcWindow npc{textures, tables.gameData(), prices};
+    zq::UiMouse mouse;
+};
+
+// Shop ---------------------------------------------------------------------------------------------------------
+
+TEST_F(NpcWindowTest, goodsAreBoughtOneAtATime)
+{
+    openShop(false);
+    EXPECT_TRUE(clickAt(280.0f, 60.0f)); // the sword's top cell
+    EXPECT_TRUE(clickAt(280.0f, 95.0f)); // its third cell, before the answer
+    EXPECT_EQ(sent(), std::vector<Frame>{buyFrame(0)});
+
+    zq::NpcEvent answer{.kind = zq::NpcEventKind::BuyAnswer, .value = 255};
+    zq::applyNpcEvent(answer, 0, npc, window, session, audio);
+    EXPECT_FALSE(npc.buyPending);
+    EXPECT_TRUE(playedSounds().empty()); // refused: nothing placed
+
+    EXPECT_TRUE(clickAt(320.0f, 60.0f)); // the shield
+    EXPECT_EQ(sent(), std::vector<Frame>{buyFrame(2)});
+    const ItemBytes shield = item(zq::test::kShield);
+    answer = zq::NpcEvent{
+        .kind = zq::NpcEventKind::BuyAnswer,
+        .value = bag(0, 0),
+        .itemBytes = static_cast<std::uint32_t>(shield[0] | shield[1] << 8 | shield[2] << 16 | shield[3] << 24)};
+    zq::applyNpcEvent(answer, 0, npc, window, session, audio);
+    ASSERT_NE(window.inventory.item(bag(0, 0)), nullptr);
+    EXPECT_EQ(window.inventory.item(bag(0, 0))->type, zq::test::kShield);
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/pGetItem.wav"});
+
+    EXPECT_FALSE(clickAt(300.0f, 60.0f)); // an empty cell: the click stays, the panel is still reported
+}
+
+TEST_F(NpcWindowTest, aDropSellsOnlyInsideTheSellingArea)
+{
+    openShop(false);
+    const ItemBytes sword = item(zq::test::kSword, 2, 10);
+    struct Case
+    {
+        float x;
+        float y;
+        bool consumed;
+        bool sold;
+    };
+    const std::vector<Case> cases{
+        {300.0f, 369.9f, true, true},  {300.0f, 370.0f, true, false},  // the button row returns it
+        {454.0f, 200.0f, true, true},  {455.0f, 200.0f, false, false}, // five units past the panel
+        {274.0f, 200.0f, true, false}, {300.0f, 49.0f, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        window.waiting = false;
+        window.hand.reset();
+        holdFromBag(sword, bag(1, 1));
+        EXPECT_EQ(clickAt(c.x, c.y), c.consumed);
+        if (c.sold)
+        {
+            EXPECT_EQ(sent(), std::vector<Frame>{sellFrame(bag(1, 1))});
+            EXPECT_TRUE(window.waiting);
+            EXPECT_TRUE(window.hand.has_value());
+        }
+        else
+        {
+            EXPECT_TRUE(sent().empty());
+            EXPECT_EQ(window.hand.has_value(), !c.consumed); // returned, or still held outside the area
+            window.hand.reset();
+            window.inventory.take(bag(1, 1));
+        }
+    }
+
+    // The sell answer empties the hand and takes the money.
+    zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::SellAnswer, .value = 1, .amount = 4321}, 0, npc, window,
+                      session, audio);
+    EXPECT_FALSE(window.hand.has_value());
+    EXPECT_FALSE(window.waiting);
+    EXPECT_EQ(window.money, 4321u);
+}
+
+TEST_F(NpcWindowTest, itemsFromOtherBoxesAndUnsellableItemsAreNeverSold)
+{
+    openShop(false);
+    for (const ItemBoxKind kind : {ItemBoxKind::Vault, ItemBoxKind::TradeBox, ItemBoxKind::ChaosMixBox})
+    {
+        const HeldItem held{item(zq::test::kApple), 5, kind};
+        window.hand = held;
+        EXPECT_TRUE(clickAt(300.0f, 200.0f));
+        EXPECT_FALSE(window.hand.has_value());
+        EXPECT_EQ(window.takeItemToReturn(), held);
+    }
+    // 471 and 435 have no definition in the kit tables; they are refused by type.
+    for (const int type : {471, 474, 435})
+    {
+        window.hand = HeldItem{item(type), bag(0, 2), ItemBoxKind::Inventory};
+        EXPECT_TRUE(clickAt(300.0f, 200.0f));
+        EXPECT_TRUE(window.hand.has_value());
+        EXPECT_FALSE(window.waiting);
+    }
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(playedSounds().empty()); // the shop's mouse plays nothing itself
+}
+
+TEST_F(NpcWindowTest, aValuableItemAsksFirst)
+{
+    openShop(false);
+    const ItemBytes jewel = item(zq::test::kJewel);
+    holdFromBag(jewel, bag(2, 2));
+    EXPECT_TRUE(clickAt(300.0f, 200.0f));
+    EXPECT_TRUE(npc.sellConfirmOpen);
+    EXPECT_TRUE(sent().empty());
+
+    dialogFrame({kReturn}); // Enter does not confirm
+    EXPECT_TRUE(npc.sellConfirmOpen);
+    dialogFrame({}, {}, zq::Vec2{200.0f, 200.0f}); // a click elsewhere is swallowed
+    EXPECT_TRUE(npc.sellConfirmOpen);
+    EXPECT_FALSE(mouse.clicked);
+    dialogFrame({kEscape});
+    EXPECT_FALSE(npc.sellConfirmOpen);
+    EXPECT_FALSE(window.hand.has_value());
+    ASSERT_NE(window.inventory.item(bag(2, 2)), nullptr); // back in its slot
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
+
+    // Level 5 makes a sword valuable; OK sells it.
+    holdFromBag(item(zq::test::kSword, 5), bag(4, 0));
+    EXPECT_TRUE(clickAt(300.0f, 200.0f));
+    ASSERT_TRUE(npc.sellConfirmOpen);
+    dialogFrame({}, {}, zq::Vec2{304.0f, 211.0f}); // OK, edges included
+    EXPECT_FALSE(npc.sellConfirmOpen);
+    EXPECT_EQ(sent(), std::vector<Frame>{sellFrame(bag(4, 0))});
+    EXPECT_TRUE(window.waiting);
+}
+
+TEST_F(NpcWindowTest, repairModeAndRepairAll)
+{
+    openShop(false);
+    EXPECT_FALSE(clickAt(290.0f, 370.0f)); // no repairs: the buy button position falls through to the goods
+    EXPECT_FALSE(window.repairMode);
+
+    openShop(true);
+    EXPECT_TRUE(clickAt(290.0f, 370.0f));
+    EXPECT_TRUE(window.repairMode);
+    EXPECT_TRUE(clickAt(280.0f, 60.0f)); // goods in repair mode: consumed, nothing bought
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(clickAt(350.0f, 370.0f));
+    EXPECT_FALSE(window.repairMode);
+    EXPECT_TRUE(clickAt(375.0f, 365.0f));
+    EXPECT_EQ(sent(), (std::vector<Frame>{Frame{0xC1, 0x05, 0x34, 255, 0}}));
+
+    window.waiting = true; // clicks are ignored while a move waits, but the panel is used
+    EXPECT_TRUE(clickAt(375.0f, 365.0f));
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(NpcWindowTest, shopTooltipsShowTheBuyingPrice)
+{
+    openShop(false);
+    mouse = zq::UiMouse{};
+    mouse.x = 325.0f;
+    mouse.y = 65.0f;
+    npc.prepareOverlay(canvas, mouse, window, 0.0);
+    const zq::ItemStats* shield = npc.box.item(2);
+    ASSERT_NE(shield, nullptr);
+    const std::string expected =
+        "Buy " + zq::withThousands(zq::itemPrice(*shield, *npc.box.items.find(zq::test::kShield), 0, prices, nullptr));
+    bool found = false;
+    for (const zq::UiCall& call : callsOf(zq::UiCall::Kind::Text))
+    {
+        found = found || call.text == expected;
+        EXPECT_EQ(call.text.rfind("Sell ", 0), std::string::npos);
+    }
+    EXPECT_TRUE(found) << expected;
+}
+
+// Vault --------------------------------------------------------------------------------------------------------
+
+TEST_F(NpcWindowTest, moneyAmountsAreCheckedBeforeTheyGoOut)
+{
+    npc.open(2, false);
+    window.money = 2'000'000'000;
+    npc.vaultMoney = 500;
+    moveMoney(false, ""); // an empty field sends 0
+    EXPECT_EQ(sent(), std::vector<Frame>{moneyFrame(0, 0)});
+    moveMoney(false, "2000000000");
+    EXPECT_EQ(sent(), std::vector<Frame>{moneyFrame(0, 2'000'000'000)});
+    EXPECT_FALSE(npc.takeMessage());
+    moveMoney(false, "2000000001");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(npc.takeMessage(), "T424");
+    moveMoney(true, "501"); // more than the vault holds
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(npc.takeMessage(), "T423");
+    moveMoney(true, "500");
+    EXPECT_EQ(sent(), std::vector<Frame>{moneyFrame(1, 500)});
+
+    // Escape only clicks; letters never enter the field.
+    ASSERT_TRUE(clickAt(290.0f, 400.0f));
+    dialogFrame({kEscape}, "12ab3");
+    EXPECT_TRUE(npc.moneyDialogOpen);
+    EXPECT_EQ(npc.amountField.text, "123");
+}
+
+TEST_F(NpcWindowTest, aLockedVaultWithdrawsMoneyOnceOnThePinAnswer)
+{
+    npc.open(2, false);
+    npc.onVaultEvent(1, window, session);
+    npc.vaultMoney = 1000;
+    moveMoney(true, "700");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(npc.pad.purpose, 1);
+    EXPECT_EQ(npc.pendingWithdrawal, (zq::PendingWithdrawal{true, 0, 0, 700, {}}));
+    enterOnPad("2468");
+    const Frame unlock{0xC1, 0x10, 0x83, 0, 0xa4, 0x09, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(sent(), std::vector<Frame>{unlock});
+    EXPECT_EQ(npc.pad.purpose, 0);
+
+    zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::VaultState, .value = 12}, 0, npc, window, session, audio);
+    EXPECT_EQ(sent(), std::vector<Frame>{moneyFrame(1, 700)});
+    EXPECT_TRUE(npc.locked);
+    EXPECT_TRUE(npc.unlocked);
+    EXPECT_FALSE(npc.pendingWithdrawal);
+    npc.onVaultEvent(12, window, session);
+    EXPECT_TRUE(sent().empty());
+
+    moveMoney(true, "100"); // unlocked for the visit: straight out
+    EXPECT_EQ(sent(), std::vector<Frame>{moneyFrame(1, 100)});
+}
+
+TEST_F(NpcWindowTest, aDeferredItemGoesOutOnlyWhileTheHandStillHoldsIt)
+{
+    const ItemBytes sword = item(zq::test::kSword, 1);
+    const ItemBytes apple = item(zq::test::kApple, 0, 3);
+    const auto lockedVault = [&]
+    {
+        npc.open(2, false);
+        const std::vector<zq::InventorySlot> stored{{0, sword}, {9, apple}};
+        npc.setContents(stored);
+        npc.onVaultEvent(1, window, session);
+        window.vaultLocked = true;
+        window.hand.reset();
+        window.waiting = false;
+    };
+
+    // The item waits for the PIN and goes out once it is accepted.
+    lockedVault();
+    ASSERT_TRUE(clickAt(280.0f, 55.0f));
+    EXPECT_EQ(window.hand, (HeldItem{sword, 0, ItemBoxKind::Vault}));
+    window.sendMove(session, ItemBoxKind::Inventory, bag(0, 0));
+    ASSERT_EQ(window.deferredMoveSlot, bag(0, 0));
+    npc.deferItemWithdrawal(*window.deferredMoveSlot, window);
+    EXPECT_EQ(npc.pad.purpose, 1);
+    EXPECT_TRUE(sent().empty());
+    npc.onVaultEvent(12, window, session);
+    EXPECT_EQ(sent(), std::vector<Frame>{moveFrame(2, 0, sword, 0, bag(0, 0))});
+    EXPECT_TRUE(window.waiting);
+
+    // Put back before the PIN: nothing goes out for it.
+    lockedVault();
+    ASSERT_TRUE(clickAt(280.0f, 55.0f));
+    npc.deferItemWithdrawal(bag(0, 0), window);
+    npc.pad.purpose = 0;
+    npc.takeBack(*window.hand); // the player drops it back before the PIN
+    window.hand.reset();
+    npc.onVaultEvent(12, window, session);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_NE(npc.box.item(0), nullptr);
+
+    // Another item picked after it is neither sent nor lost.
+    lockedVault();
+    ASSERT_TRUE(clickAt(280.0f, 55.0f));
+    npc.deferItemWithdrawal(bag(0, 0), window);
+    npc.pad.purpose = 0;
+    npc.takeBack(*window.hand);
+    window.hand.reset();
+    ASSERT_TRUE(clickAt(300.0f, 75.0f)); // the apple in slot 9
+    EXPECT_EQ(window.hand, (HeldItem{apple, 9, ItemBoxKind::Vault}));
+    npc.onVaultEvent(12, window, session);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(window.hand, (HeldItem{apple, 9, ItemBoxKind::Vault}));
+    EXPECT_FALSE(window.waiting);
+    EXPECT_FALSE(npc.pendingWithdrawal);
+}
+
+TEST_F(NpcWindowTest, dropsOnTheVault)
+{
+    npc.open(2, false);
+    const ItemBytes shield = item(zq::test::kShield);
+    holdFromBag(shield, bag(3, 0));
+    EXPECT_TRUE(clickAt(300.0f, 80.0f)); // a 2 x 2 item centred there lies at (0, 1)
+    EXPECT_EQ(sent(), std::vector<Frame>{moveFrame(0, bag(3, 0), shield, 2, 8)});
+    EXPECT_TRUE(window.waiting);
+    window.onItemMoved(2, 8, shield, audio);
+    npc.onItemMoved(2, 8, shield);
+    ASSERT_NE(npc.box.item(8), nullptr);
+
+    // A drop that does not fit goes back with the pick-up sound.
+    holdFromBag(item(zq::test::kSword), bag(0, 0));
+    EXPECT_TRUE(clickAt(300.0f, 80.0f));
+    EXPECT_FALSE(window.hand.has_value());
+    EXPECT_NE(window.inventory.item(bag(0, 0)), nullptr);
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/pGetItem.wav"});
+
+    for (const int type : {471, 472, 473, 474})
+    {
+        window.hand = HeldItem{item(type), bag(5, 5), ItemBoxKind::Inventory};
+        EXPECT_TRUE(clickAt(400.0f, 300.0f));
+        EXPECT_TRUE(window.hand.has_value());
+    }
+    EXPECT_TRUE(sent().empty());
+    EXPECT_FALSE(window.waiting);
+}
+
+TEST_F(NpcWindowTest, shortcutsFindTheFreePlaceAndTheSlotUnderTheMouse)
+{
+    npc.open(2, false);
+    EXPECT_EQ(npc.freePlace(zq::test::kShield), (std::array<float, 2>{285.0f, 60.0f}));
+    const std::vector<zq::InventorySlot> stored{{0, item(zq::test::kSword)}};
+    npc.setContents(stored);
+    const std::optional<std::array<float, 2>> place = npc.freePlace(zq::test::kShield);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(*place, (std::array<float, 2>{305.0f, 60.0f}));
+    // The point maps back to the cell it was found for: a click there stores the shield in slot 1.
+    holdFromBag(item(zq::test::kShield), bag(0, 0));
+    EXPECT_TRUE(clickAt((*place)[0], (*place)[1]));
+    EXPECT_EQ(sent(), std::vector<Frame>{moveFrame(0, bag(0, 0), item(zq::test::kShield), 2, 1)});
+    window.waiting = false;
+    window.hand.reset();
+
+    mouse = zq::UiMouse{};
+    mouse.x = 280.0f;
+    mouse.y = 95.0f; // the sword's third cell
+    EXPECT_EQ(npc.slotUnder(mouse, window), 0);
+    npc.pad.open(1);
+    EXPECT_EQ(npc.slotUnder(mouse, window), std::nullopt); // not while a dialog is shown
+    EXPECT_EQ(npc.freePlace(zq::test::kShield), std::nullopt);
+    npc.pad.purpose = 0;
+
+    npc.pickUp(0, window, audio);
+    EXPECT_EQ(window.hand, (HeldItem{item(zq::test::kSword), 0, ItemBoxKind::Vault}));
+    EXPECT_EQ(npc.box.item(0), nullptr);
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/pGetItem.wav"});
+}
+
+TEST_F(NpcWindowTest, cellStatesShowWhereAHeldItemWouldLand)
+{
+    npc.open(2, false);
+    const std::vector<zq::InventorySlot> stored{{0, item(zq::test::kSword)}};
+    npc.setContents(stored);
+    mouse = zq::UiMouse{};
+    mouse.x = 280.0f;
+    mouse.y = 55.0f;
+    std::array<int, 120> states = npc.cellStates(mouse, window);
+    EXPECT_EQ(states[0], 2); // the hovered item's cells
+    EXPECT_EQ(states[16], 2);
+    EXPECT_EQ(states[1], 0);
+
+    struct Case
+    {
+        int type;
+        int state;
+    };
+    for (const Case c : {Case{zq::test::kApple, 3}, Case{zq::test::kJewel, 4}})
+    {
+        window.hand = HeldItem{item(c.type), bag(0, 0), ItemBoxKind::Inventory};
+        states = npc.cellStates(mouse, window);
+        EXPECT_EQ(states[0], c.state) << c.type;
+        EXPECT_EQ(states[8], 1) << c.type; // covered, not under the drop
+    }
+    mouse.x = 300.0f; // a free cell
+    states = npc.cellStates(mouse, window);
+    EXPECT_EQ(states[1], 2);
+    window.waiting = true;
+    states = npc.cellStates(mouse, window);
+    EXPECT_EQ(states[1], 0);
+}
+
+TEST_F(NpcWindowTest, theLockButtonOpensTheRightEntry)
+{
+    npc.open(2, false);
+    ASSERT_TRUE(clickAt(390.0f, 400.0f));
+    EXPECT_EQ(npc.pad.purpose, 4);
+    npc.pad.purpose = 0;
+    npc.onVaultEvent(1, window, session);
+    ASSERT_TRUE(clickAt(390.0f, 400.0f));
+    EXPECT_EQ(npc.pad.purpose, 3);
+
+    // The pad's refusal becomes the window's message.
+    npc.pad.open(1);
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto zero = std::find(npc.pad.layout.begin(), npc.pad.layout.end(), 0) - npc.pad.layout.begin();
+        dialogFrame(
+            {}, {},
+            zq::Vec2{239.0f + 40.0f * static_cast<float>(zero % 5), 166.0f + 40.0f * static_cast<float>(zero / 5)});
+    }
+    dialogFrame({}, {}, zq::Vec2{300.0f, 245.0f});
+    EXPECT_EQ(npc.takeMessage(), "T442");
+    EXPECT_FALSE(npc.takeMessage());
+}
+
+TEST_F(NpcWindowTest, vaultAnswers)
+{
+    npc.open(2, false);
+    struct Case
+    {
+        int subCode;
+        std::optional<int> text;
+        bool locked;
+    };
+    const std::vector<Case> cases{{1, std::nullopt, true}, {10, 440, true},          {11, 441, true},
+                                  {13, 401, true},         {0, std::nullopt, false}, {99, std::nullopt, false}};
+    for (const Case& c : cases)
+    {
+        const zq::NpcEventResult result = zq::applyNpcEvent(
+            zq::NpcEvent{.kind = zq::NpcEventKind::VaultState, .value = c.subCode}, 0, npc, window, session, audio);
+        EXPECT_EQ(result.text, c.text) << c.subCode;
+        EXPECT_EQ(npc.locked, c.locked) << c.subCode;
+        EXPECT_FALSE(npc.unlocked);
+    }
+    zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::VaultMoney, .value = 1, .amount = 77, .amount2 = 88}, 0,
+                      npc, window, session, audio);
+    EXPECT_EQ(window.money, 77u);
+    EXPECT_EQ(npc.vaultMoney, 88u);
+}
+
+TEST_F(NpcWindowTest, theVaultShowsTheFeeForTheHeroAndTheLock)
+{
+    npc.open(2, false);
+    window.heroStats.level = 50;
+    const auto feeText = [&]
+    {
+        canvas.calls.clear();
+        npc.prepare(canvas, zq::UiMouse{}, window);
+        for (const zq::UiCall& call : callsOf(zq::UiCall::Kind::Text))
+        {
+            if (call.rect.x == 380.0f && call.rect.y == 374.0f)
+            {
+                return call.text;
+            }
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(feeText(), "100");
+    npc.locked = true;
+    EXPECT_EQ(feeText(), "200");
+    window.heroStats.level = 1;
+    npc.locked = false;
+    EXPECT_EQ(feeText(), "1");
+}
+
+TEST_F(NpcWindowTest, openingAndClosingThroughTheAnswers)
+{
+    zq::NpcEventResult result = zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::WindowOpened, .value = 1}, 246,
+                                                  npc, window, session, audio);
+    EXPECT_EQ(npc.mode(), 1);
+    EXPECT_TRUE(npc.canRepair);
+    EXPECT_TRUE(window.isOpen);
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
+    result = zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::WindowOpened, .value = 3}, 0, npc, window,
+                               session, audio);
+    EXPECT_TRUE(result.openChaosMix);
+    EXPECT_EQ(npc.mode(), 1);
+
+    const std::vector<zq::InventorySlot> stored{{4, item(zq::test::kApple)}};
+    zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::WindowOpened, .value = 2}, 0, npc, window, session, audio);
+    zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::ItemList, .value = 0, .items = stored}, 0, npc, window,
+                      session, audio);
+    EXPECT_EQ(npc.mode(), 2);
+    EXPECT_FALSE(npc.canRepair);
+    EXPECT_NE(npc.box.item(4), nullptr);
+
+    npc.vaultMoney = 5;
+    zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::VaultClosed}, 0, npc, window, session, audio);
+    EXPECT_EQ(npc.mode(), 0);
+    EXPECT_FALSE(window.isOpen);
+    EXPECT_EQ(npc.box.item(4), nullptr);
+    EXPECT_EQ(npc.vaultMoney, 5u);
+}
+
+} // namespace
