@@ -242,6 +242,17 @@ constexpr DemoInterfacePicture kInterfacePictures[] = {
     {"Interface/dialogue1.OZJ", 133, 29, {40, 56, 72}},
     {"Interface/dialogue2.OZJ", 133, 29, {56, 40, 72}},
     {"Interface/dialogue2_1.OZJ", 15, 16, {232, 200, 72}},
+    {"Interface/Menu01_new.OZJ", 256, 48, {72, 64, 40}},
+    {"Interface/Menu02.OZJ", 128, 48, {64, 72, 40}},
+    {"Interface/Menu03_new.OZJ", 256, 48, {40, 64, 72}},
+    {"Interface/Menu_Red.OZJ", 53, 48, {208, 24, 24}},
+    {"Interface/Menu_Green.OZJ", 53, 48, {24, 208, 24}},
+    {"Interface/Menu_Blue.OZJ", 53, 48, {24, 48, 208}},
+    {"Interface/Menu03_new_AG.OZJ", 15, 36, {216, 168, 24}},
+    {"Interface/Menu_Party.OZJ", 24, 24, {160, 96, 160}},
+    {"Interface/Menu_Character.OZJ", 24, 24, {96, 160, 160}},
+    {"Interface/Menu_Inventory.OZJ", 24, 24, {160, 160, 96}},
+    {"Interface/Guild.OZJ", 52, 18, {112, 112, 176}},
 };
 
 } // namespace

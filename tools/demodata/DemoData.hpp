@@ -57,7 +57,8 @@ struct DemoInterfacePicture
     int height;
     std::array<std::uint8_t, 3> rgb;
 };
-/// The interface pictures of the window frame, the message and menu boxes and the chat line, as flat colours.
+/// The interface pictures of the window frame, the message and menu boxes, the chat line and the HUD bar, as flat
+/// colours.
 std::span<const DemoInterfacePicture> demoInterfacePictures();
 /// Writes them under `folder`.
 void writeDemoInterface(const std::filesystem::path& folder);
