@@ -333,6 +333,26 @@ TEST_F(InventoryMouseTest, aQuickMoveFromAnotherBoxLandsOnTheFreePlace)
     inv.hold(sword, ItemBoxKind::Vault, 7, audio);
     click(*place);
     EXPECT_EQ(sent(), Frames{moveFrame(2, 7, sword, 0, bag(2, 0))});
+    inv.finishMove(false);
+    EXPECT_EQ(inv.takeItemToReturn(), (HeldItem{sword, 7, ItemBoxKind::Vault}));
+
+    // A locked vault lets the item out only after the number is entered.
+    inv.vaultLocked = true;
+    inv.hold(sword, ItemBoxKind::Vault, 7, audio);
+    click(*place);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(inv.deferredMoveSlot, bag(2, 0));
+    EXPECT_TRUE(inv.hand.has_value());
+
+    // The panel on the left moves every place with it.
+    inv.vaultLocked = false;
+    inv.deferredMoveSlot.reset();
+    inv.leftPanel = true;
+    const std::optional<Vec2> leftPlace = inv.freePlace(test::kSword);
+    ASSERT_TRUE(leftPlace.has_value());
+    EXPECT_FLOAT_EQ(leftPlace->x, place->x - 190.0f);
+    click(*leftPlace);
+    EXPECT_EQ(sent(), Frames{moveFrame(2, 7, sword, 0, bag(2, 0))});
 }
 
 TEST_F(InventoryMouseTest, rightClicksOutsideTheActiveAreaAndWhileBusy)
