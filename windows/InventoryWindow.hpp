@@ -32,6 +32,7 @@ class ServerSession;
 class Texture;
 class TextureCache;
 class UiCanvas;
+struct UiMouse;
 
 /// A bag or equipment place under the mouse with the point a tooltip hangs from.
 struct SlotHit
@@ -110,6 +111,12 @@ public:
     bool selfRepairAllowed() const;
     int repairCursor(Vec2 mouse) const;
 
+    // Mouse input. True when the mouse belongs to the window in this frame.
+    bool handleMouse(UiMouse& mouse, ServerSession& session, Audio& audio);
+    bool handleRightClick(Vec2 mouse, ServerSession& session, Audio& audio);
+    /// The held item to the ground cell under the mouse, or back where it came from.
+    void dropHeldItem(ServerSession& session, Audio& audio);
+
     // Drawing.
     void prepare(UiCanvas& canvas, Vec2 mouse);
     void prepareItems(ModelRenderer& models, BodyRenderer& body, Vec2 mouse, float timeMs);
@@ -169,6 +176,7 @@ private:
     int equipmentSlotState(int row, Vec2 mouse) const;
     std::array<int, 64> cellKinds(Vec2 mouse) const;
     void drawStackCounts(UiCanvas& canvas);
+    void dropFromHand(Vec2 mouse, ServerSession& session, Audio& audio);
 };
 
 /// The box every item window shows its tooltip lines in, hanging from the top centre of the hovered item.

@@ -286,4 +286,44 @@ TEST_F(GalleryTest, newCharacterBoxShowsThePressedArrowUnderTheHeldMouse)
     EXPECT_TRUE(near(at(430, 200), grey, 1));
 }
 
+TEST_F(GalleryTest, hudPageShowsTheBarTheOrbFillTheStatusColumnAndTheReconnectBox)
+{
+    render(zq::uigallery::kHudPage, 5, 300);
+    const Rgb orb = standIn("Interface/Menu_Red.OZJ");
+    const Rgb bar = standIn("Interface/Menu01_new.OZJ");
+    // The life orb is half full: its lower rows show the orb, its upper rows the bar behind it.
+    for (const float y : {457.0f, 465.0f, 478.0f})
+    {
+        EXPECT_TRUE(near(at(140, y), orb)) << y;
+    }
+    for (const float y : {433.0f, 445.0f, 454.0f})
+    {
+        EXPECT_TRUE(near(at(140, y), bar)) << y;
+        EXPECT_FALSE(near(at(140, y), orb, 40)) << y;
+    }
+    EXPECT_TRUE(near(at(300, 445), standIn("Interface/Menu02.OZJ")));
+    EXPECT_TRUE(near(at(450, 440), standIn("Interface/Menu03_new.OZJ")));
+    EXPECT_TRUE(near(at(390, 463), standIn("Interface/Menu_Character.OZJ"))); // lit button
+
+    // The reconnect box: the red bar over the first half of its track, the black box behind the rest.
+    const float filled = 250.0f + zq::uigallery::kHudPageReconnectProgress * 150.0f;
+    for (const float x : {251.0f, 270.0f, filled - 1.0f})
+    {
+        EXPECT_TRUE(near(at(x, 213), Rgb{255, 0, 0}, 1)) << x;
+    }
+    for (const float x : {filled + 1.0f, 380.0f, 399.0f})
+    {
+        EXPECT_TRUE(near(at(x, 219), Rgb{0, 0, 0}, 1)) << x;
+    }
+    EXPECT_TRUE(near(at(246, 208), Rgb{0, 0, 0}, 1));
+
+    // The status column's first gauge (the pet's) hangs 60 units left of the right edge.
+    EXPECT_FALSE(near(at(600, 30), clear, 1));
+    // Away from every drawn part the clear colour stays.
+    for (const auto& [x, y] : {std::pair{100.0f, 300.0f}, {320.0f, 100.0f}, {240.0f, 216.0f}, {500.0f, 300.0f}})
+    {
+        EXPECT_TRUE(near(at(x, y), clear, 1)) << x << ", " << y;
+    }
+}
+
 } // namespace

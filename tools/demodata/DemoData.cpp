@@ -259,6 +259,17 @@ constexpr DemoInterfacePicture kInterfacePictures[] = {
     {"Logo/New_Character_Ok.OZJ", 72, 21, {80, 200, 80}},
     {"Interface/Message_box1.OZJ", 213, 40, {40, 88, 64}},
     {"Interface/Message_box2.OZJ", 213, 5, {184, 160, 112}},
+    {"Interface/Menu01_new.OZJ", 256, 48, {72, 64, 40}},
+    {"Interface/Menu02.OZJ", 128, 48, {64, 72, 40}},
+    {"Interface/Menu03_new.OZJ", 256, 48, {40, 64, 72}},
+    {"Interface/Menu_Red.OZJ", 53, 48, {208, 24, 24}},
+    {"Interface/Menu_Green.OZJ", 53, 48, {24, 208, 24}},
+    {"Interface/Menu_Blue.OZJ", 53, 48, {24, 48, 208}},
+    {"Interface/Menu03_new_AG.OZJ", 15, 36, {216, 168, 24}},
+    {"Interface/Menu_Party.OZJ", 24, 24, {160, 96, 160}},
+    {"Interface/Menu_Character.OZJ", 24, 24, {96, 160, 160}},
+    {"Interface/Menu_Inventory.OZJ", 24, 24, {160, 160, 96}},
+    {"Interface/Guild.OZJ", 52, 18, {112, 112, 176}},
 };
 
 } // namespace

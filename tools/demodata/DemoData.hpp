@@ -58,7 +58,7 @@ struct DemoInterfacePicture
     std::array<std::uint8_t, 3> rgb;
 };
 /// The interface pictures of the window frame, the message and menu boxes, the chat line, the options window,
-/// the map view and the new character box, as flat colours (".OZT" ones opaque with alpha).
+/// the map view, the new character box and the HUD bar, as flat colours (".OZT" ones opaque with alpha).
 std::span<const DemoInterfacePicture> demoInterfacePictures();
 /// Writes them under `folder`.
 void writeDemoInterface(const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 #include "app/core/Audio.hpp"
 #include "app/core/DataFolder.hpp"
 #include "data/GameData.hpp"
+#include "data/Inventory.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/RenderDevice.hpp"
@@ -13,8 +14,10 @@
 #include "platform/SdlShim.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/uigallery/EventPages.hpp"
+#include "ui/HudOverlays.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/HudBar.hpp"
 
 #include <SDL.h>
 
@@ -127,6 +130,55 @@ GalleryWidgets::GalleryWidgets(TextureCache& textures, const GameData& gameData)
     field.setText("Stellan");
 }
 
+void drawHudPage(UiCanvas& canvas, TextureCache& textures, const GameData& gameData, const UiMouse& mouse)
+{
+    HudBar bar(textures);
+    bar.setButtonLit(2, true);
+    HudValues values;
+    values.life = kHudPageLife;
+    values.maxLife = kHudPageMaxLife;
+    values.mana = 80;
+    values.maxMana = 80;
+    values.ag = 10;
+    values.maxAg = 40;
+    values.level = 1;
+    values.experience = 450;
+    values.nextExperience = 1000;
+    values.experienceScale = 1;
+    values.heroX = 132;
+    values.heroY = 47;
+    bar.prepareFrame(canvas);
+    bar.prepareValues(canvas, gameData, values, Vec2{mouse.x, mouse.y});
+
+    // A few item definitions of their own: ammunition, a pet and a worn weapon.
+    std::vector<ItemDefinition> definitions(420);
+    const auto define = [&](int type, const char* name)
+    {
+        ItemDefinition& definition = definitions[static_cast<std::size_t>(type)];
+        definition.name = name;
+        definition.width = 1;
+        definition.height = 1;
+        definition.durability = 20;
+        definition.classRequirements = {1, 1, 1, 1};
+    };
+    define(0, "Kris");
+    define(143, "Bolts");
+    define(416, "Guardian");
+    Inventory inventory(ItemDefinitions(definitions), &gameData);
+    const auto packed = [](int type, int durability)
+    {
+        return ItemBytes{static_cast<std::uint8_t>(type & 0xFF), 0, static_cast<std::uint8_t>(durability),
+                         static_cast<std::uint8_t>(type >= 256 ? 0x80 : 0)};
+    };
+    inventory.put(0, packed(143, 60));
+    inventory.put(8, packed(416, 170));
+    inventory.put(3, packed(0, 3));
+    const QuestProgressLine quest{"Wolves 3/4", 0.75f};
+    drawStatusColumn(canvas, &textures.white(), gameData, inventory, 2, 640.0f, 40, &quest);
+
+    drawConnectionStatus(canvas, 1, kHudPageReconnectProgress);
+}
+
 const std::array<float, 4>& clearColourOf(int page)
 {
     return page >= kOptionsPage && page <= kNewCharacterPage ? kMidGrey : kClearColour;
@@ -219,6 +271,10 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                 else if (page == kShopPage || page == kVaultPadPage)
                 {
                     drawNpcPage(page, canvas, textures, data, gameData, mouse);
+                }
+                else if (page == kHudPage)
+                {
+                    drawHudPage(canvas, textures, gameData, mouse);
                 }
                 else
                 {

@@ -38,7 +38,7 @@ namespace uigallery
 
 /// The clear colour of every page (red, green, blue, alpha as 0..1).
 inline constexpr std::array<float, 4> kClearColour{0.1f, 0.1f, 0.15f, 1.0f};
-inline constexpr int kPageCount = 12;
+inline constexpr int kPageCount = 13;
 /// The page of the chat display: it needs the canvas, audio and game data, so it has widgets of its own.
 inline constexpr int kChatDisplayPage = 4;
 /// The pages of the options window, the large map and the new character box.
@@ -93,6 +93,13 @@ struct ChatDisplayWidgets
     NoticeBoard notices;
 };
 
+/// The page of the HUD: the bar with its values, the status column and the reconnect box.
+inline constexpr int kHudPage = 12;
+/// What the HUD page shows: life at half, mana full, the AG gauge at a quarter, the reconnect box at half.
+inline constexpr int kHudPageLife = 24;
+inline constexpr int kHudPageMaxLife = 48;
+inline constexpr float kHudPageReconnectProgress = 0.5f;
+
 /// Where the two stand-in speakers stand on the chat display page (interface units).
 inline constexpr std::array<std::array<float, 2>, 2> kSpeakerPoints{{{200.0f, 200.0f}, {420.0f, 200.0f}}};
 
@@ -111,6 +118,8 @@ void drawChatDisplayPage(UiCanvas& canvas, ChatDisplayWidgets& widgets, const Ui
 /// The shop or the vault page; they build their windows over the Data folder's game data themselves.
 void drawNpcPage(int page, UiCanvas& canvas, TextureCache& textures, const DataFolder& data, const GameData& gameData,
                  const UiMouse& mouse);
+/// The HUD page: the bar with fixture values, a status column with every block and the reconnect box.
+void drawHudPage(UiCanvas& canvas, TextureCache& textures, const GameData& gameData, const UiMouse& mouse);
 
 /// Opens a hidden window of width x height under the current video driver, reads the pictures and texts of
 /// the Data folder, draws the page with the mouse at (mouseX, mouseY) in interface units and returns the
