@@ -118,10 +118,9 @@ Settings loadSettings(const std::string& path, bool* fileKept)
     settings.writeTo(ini);
     // A file already in its normal form is left as it is: writing the same bytes again at every start
     // would only cost a write and a rename.
-    const std::string text = ini.text();
-    if (!read || file.bytes != text)
+    if (!read || file.bytes != ini.text())
     {
-        platform::saveFileOrOverwrite(path, text);
+        writeIni(ini, path);
     }
     return settings;
 }

@@ -123,7 +123,7 @@ TEST_F(NpcGalleryTest, theVaultPadDrawsItsButtonsOnTheirDrawnRows)
         EXPECT_TRUE(near(at(x, 152), box)) << column;
         EXPECT_TRUE(near(at(x, 189), box)) << column;
     }
-    EXPECT_TRUE(near(at(226, 232), button)); // Back at (223, 230)
+    EXPECT_TRUE(near(at(226, 232), art("Interface/back1.OZJ", 0xffa6d9d9))); // Back at (223, 230)
     // The vault's panel art around the pad, and the clear colour left of the panel outside the pad.
     EXPECT_TRUE(near(at(440, 40), art("Interface/Item_Back01.OZJ")));
     EXPECT_TRUE(near(at(440, 420), art("Interface/Item_Back02.OZJ")));
