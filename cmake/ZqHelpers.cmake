@@ -49,6 +49,8 @@ function(zq_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # GoogleTest's headers are most of what a test file costs to parse: each test program reads them once.
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE ZQ_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
                                                ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -35,6 +35,9 @@ export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# Test programs share GoogleTest's headers through a precompiled header; ccache keeps those only when told
+# that their build time and embedded macros may differ.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
 stage "formatting"
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
