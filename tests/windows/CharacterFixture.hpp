@@ -37,27 +37,10 @@ inline const SimpleModulusKeys& panelKeys(int which)
     return which == 0 ? toServer : toClient;
 }
 
-class PanelTest : public UiTest
+/// The canvas side: helpers over the recorded calls and the tables.
+class PanelDrawTest : public UiTest
 {
 protected:
-    PanelTest()
-    {
-        session.connectToGameServer({"127.0.0.1", server.port()});
-        EXPECT_TRUE(server.acceptClient());
-        session.setRequestRecording(true);
-    }
-
-    /// The request frames sent since the last call.
-    std::vector<Frame> sent()
-    {
-        std::vector<Frame> frames;
-        for (ServerSession::RecordedRequest& request : session.takeRecordedRequests())
-        {
-            frames.push_back(std::move(request.bytes));
-        }
-        return frames;
-    }
-
     static UiMouse mouseAt(float x, float y, bool clicked, bool held = false)
     {
         UiMouse mouse;
@@ -96,11 +79,35 @@ protected:
         return {};
     }
 
+    testkit::GameTablesBuilder tables;
+};
+
+/// With a session whose game connection goes to a loopback test server.
+class PanelTest : public PanelDrawTest
+{
+protected:
+    PanelTest()
+    {
+        session.connectToGameServer({"127.0.0.1", server.port()});
+        EXPECT_TRUE(server.acceptClient());
+        session.setRequestRecording(true);
+    }
+
+    /// The request frames sent since the last call.
+    std::vector<Frame> sent()
+    {
+        std::vector<Frame> frames;
+        for (ServerSession::RecordedRequest& request : session.takeRecordedRequests())
+        {
+            frames.push_back(std::move(request.bytes));
+        }
+        return frames;
+    }
+
     ClientInfo info = panelSessionInfo();
     testserver::TestServer server{testserver::Role::GameServer,
                                   {panelKeys(0), panelKeys(1), testserver::streamKeyFor(info.keyText, info.serial)}};
     ServerSession session{info, panelKeys(0), panelKeys(1), 1, "machine"};
-    testkit::GameTablesBuilder tables;
 };
 
 } // namespace zq::test

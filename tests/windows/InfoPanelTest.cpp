@@ -20,7 +20,7 @@ using zq::UiCall;
 constexpr std::uint32_t kRed = 0xff1933ff;
 constexpr std::uint32_t kWhite = 0xffffffff;
 
-class InfoPanelTest : public zq::test::PanelTest
+class InfoPanelTest : public zq::test::PanelDrawTest
 {
 protected:
     /// The inner box of a framed column (the 0xcc000000 fill).
