@@ -76,13 +76,14 @@ bool isNameByte(char c)
 
 int checkGuildName(std::string_view name, const NameRules& rules)
 {
-    if (containsForbiddenWord(name, rules))
-    {
-        return kNameForbidden;
-    }
+    // Characters first: a blank is told as a bad character, not as the forbidden word it also is.
     if (!rules.anyCharactersInNames && !std::all_of(name.begin(), name.end(), isNameByte))
     {
         return kNameBadCharacter;
+    }
+    if (containsForbiddenWord(name, rules))
+    {
+        return kNameForbidden;
     }
     return kNameAccepted;
 }

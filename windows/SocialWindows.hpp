@@ -43,8 +43,8 @@ struct SocialContext
     std::function<std::string(std::uint16_t)> characterName;
 };
 
-/// The guild name test: 0 accepted, 2 a forbidden word, 3 a byte other than a letter or digit (unless the
-/// rules allow any characters).
+/// The guild name test: 3 for a byte other than a letter or digit (unless the rules allow any characters),
+/// else 2 for a forbidden word, else 0.
 int checkGuildName(std::string_view name, const NameRules& rules);
 
 /// A plain member of the world scene. Main thread only.
