@@ -1,0 +1,281 @@
+// The world scene's side of the party and guild windows: messages, opening, the page keys, the buttons'
+// requests, the box answers and the chat commands' refusals.
+#include "net/SocialMessages.hpp"
+#include "tests/windows/SocialFixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using zq::GuildWindow;
+using zq::SocialEvent;
+using zq::SocialEventKind;
+using Frame = std::vector<std::uint8_t>;
+
+constexpr const char* kClick = "Sound/iButtonClick.wav";
+constexpr const char* kWindow = "Sound/iCreateWindow.wav";
+
+SocialEvent socialEvent(SocialEventKind kind, std::uint8_t value = 0)
+{
+    SocialEvent event;
+    event.kind = kind;
+    event.value = value;
+    return event;
+}
+
+Frame withText(Frame frame, std::string_view text, std::size_t field)
+{
+    for (std::size_t i = 0; i < field; ++i)
+    {
+        frame.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+    }
+    return frame;
+}
+
+class SocialWindowsTest : public zq::test::SocialTest
+{
+protected:
+    void onEvent(const SocialEvent& event) { social.onSocialEvent(event, context); }
+
+    void guildList(std::vector<std::string> names)
+    {
+        SocialEvent event = socialEvent(SocialEventKind::GuildMembers, 1);
+        event.amount = 500;
+        for (std::string& name : names)
+        {
+            event.guildMembers.push_back(zq::GuildMemberEntry{std::move(name), 0, 0xff});
+        }
+        onEvent(event);
+    }
+
+    void guildMouse(GuildWindow::MouseResult result) { social.onGuildMouse(result, rules, context); }
+
+    std::vector<std::string> words{"Evil"};
+    zq::NameRules rules{words, {}, "Bad", "Worse", false};
+};
+
+TEST_F(SocialWindowsTest, openingAskForTheListsAndEachWindowClosesTheOther)
+{
+    guild.memberCount = 3;
+    social.toggleGuild(context);
+    EXPECT_TRUE(guild.open);
+    EXPECT_EQ(guild.memberCount, -1);
+    EXPECT_EQ(sent(), std::vector<Frame>{(Frame{0xC1, 0x03, 0x52})});
+
+    party.memberCount = 2;
+    social.toggleParty(context);
+    EXPECT_TRUE(party.open);
+    EXPECT_FALSE(guild.open);
+    EXPECT_EQ(party.memberCount, 0);
+    EXPECT_EQ(sent(), std::vector<Frame>{(Frame{0xC1, 0x03, 0x42})});
+
+    social.toggleParty(context);
+    EXPECT_FALSE(party.open);
+    EXPECT_TRUE(sent().empty());
+
+    social.onPartyMouse(zq::PartyWindow::KickRequest{3, true}, true, context);
+    EXPECT_EQ(sent(), std::vector<Frame>{(Frame{0xC1, 0x04, 0x43, 0x03})});
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kWindow}));
+}
+
+TEST_F(SocialWindowsTest, partyMessagesFillTheWindowAndReportResults)
+{
+    SocialEvent list = socialEvent(SocialEventKind::PartyList, 1);
+    list.partyMembers.push_back(zq::PartyMemberEntry{"Hero", 1, 4, 100, 120, 300, 400});
+    list.partyMembers.push_back(zq::PartyMemberEntry{"Ann", 2, 0, 10, 20, -1, -1});
+    onEvent(list);
+    ASSERT_EQ(party.memberCount, 2);
+    EXPECT_EQ(party.members[0].map, 4);
+    EXPECT_EQ(party.members[0].x, 100);
+    EXPECT_EQ(party.members[0].y, 120);
+    EXPECT_EQ(party.members[1].life, 4'294'967'295u) << "life is unsigned on the wire";
+
+    SocialEvent levels = socialEvent(SocialEventKind::Party44);
+    levels.bytes = {0x05, 0x1A};
+    onEvent(levels);
+    EXPECT_EQ(party.members[0].lifeTenths, 5);
+    EXPECT_EQ(party.members[1].lifeTenths, 10);
+
+    SocialEvent invite = socialEvent(SocialEventKind::PartyRequest);
+    invite.id = 0x1234;
+    onEvent(invite);
+    EXPECT_EQ(boxes.current.kind, 1);
+    EXPECT_EQ(boxes.current.texts, (std::vector<std::string>{"Char4660 invites", "T425"}));
+    EXPECT_TRUE(social.onAnswer(zq::SocialBoxes::Answer{1, true, ""}, context));
+    const std::vector<Frame> answer = sent();
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0], (Frame{0xC1, 0x06, 0x41, 0x01, 0x12, 0x34}));
+
+    for (const std::uint8_t result : {2, 5, 6})
+    {
+        onEvent(socialEvent(SocialEventKind::Party41, result));
+    }
+    onEvent(socialEvent(SocialEventKind::Party43));
+    EXPECT_EQ(party.memberCount, 0);
+    EXPECT_EQ(social.takeMessages(), (std::vector<std::int32_t>{499, 535, 502}));
+}
+
+TEST_F(SocialWindowsTest, theChatCommandsInviteOrRefuse)
+{
+    social.inviteToParty(7, context);
+    ASSERT_EQ(sent().size(), 1u);
+    SocialEvent list = socialEvent(SocialEventKind::PartyList, 1);
+    list.partyMembers.push_back(zq::PartyMemberEntry{"Ann", 0, 0, 0, 0, 1, 1});
+    list.partyMembers.push_back(zq::PartyMemberEntry{"Hero", 0, 0, 0, 0, 1, 1});
+    onEvent(list);
+    social.inviteToParty(7, context);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(social.takeMessages(), std::vector<std::int32_t>{257});
+
+    social.inviteToGuild(7, context);
+    const std::vector<Frame> invite = sent();
+    ASSERT_EQ(invite.size(), 1u);
+    EXPECT_EQ(invite[0], (Frame{0xC1, 0x05, 0x50, 0x00, 0x07}));
+    guildList({"Ann"});
+    social.inviteToGuild(7, context);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(social.takeMessages(), std::vector<std::int32_t>{255});
+}
+
+TEST_F(SocialWindowsTest, theMastersQuestionAnswersYesAndStaysOpenOrNoAndCloses)
+{
+    guild.open = true;
+    party.open = true;
+    onEvent(socialEvent(SocialEventKind::Guild54));
+    EXPECT_TRUE(guild.dialogOpen);
+    EXPECT_EQ(guild.dialogKind, 0);
+    EXPECT_FALSE(guild.open);
+    EXPECT_FALSE(party.open);
+    EXPECT_TRUE(social.closeCharacterWindows);
+
+    guildMouse(GuildWindow::MouseResult{0, false, false, true, false});
+    EXPECT_EQ(sent(), std::vector<Frame>{(Frame{0xC1, 0x04, 0x54, 0x01})});
+    EXPECT_TRUE(guild.dialogOpen);
+    guildMouse(GuildWindow::MouseResult{0, false, false, false, true});
+    EXPECT_EQ(sent(), std::vector<Frame>{(Frame{0xC1, 0x04, 0x54, 0x00})});
+    EXPECT_FALSE(guild.dialogOpen);
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kWindow}));
+}
+
+TEST_F(SocialWindowsTest, creationSendsNameAndPackedMarkOrRefusesWithAnInformationBox)
+{
+    onEvent(socialEvent(SocialEventKind::Guild55));
+    ASSERT_TRUE(guild.dialogOpen);
+    ASSERT_EQ(guild.dialogKind, 1);
+    const GuildWindow::MouseResult ok{0, false, false, true, false};
+
+    guild.nameField.setText("Lions");
+    guildMouse(ok);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(boxes.current.kind, 7);
+    EXPECT_EQ(boxes.current.texts, std::vector<std::string>{"T426"});
+    boxes.current = {};
+
+    struct Refusal
+    {
+        const char* name;
+        std::vector<std::string> texts;
+    };
+    guild.mark[0] = 4;
+    for (const Refusal& r : {Refusal{"Li ons", {"T391"}}, Refusal{"EvilOnes", {"T392", "T393"}}})
+    {
+        guild.nameField.setText(r.name);
+        guildMouse(ok);
+        EXPECT_TRUE(sent().empty()) << r.name;
+        EXPECT_EQ(boxes.current.texts, r.texts) << r.name;
+        boxes.current = {};
+    }
+
+    guild.mark[1] = 0x0B;
+    guild.mark[63] = 0x0F;
+    guild.nameField.setText("Lions");
+    guildMouse(ok);
+    Frame expected = withText({0xC1, 0x2B, 0x55}, "Lions", 8);
+    std::array<std::uint8_t, 32> packed{};
+    packed[0] = 0x4B;
+    packed[31] = 0x0F;
+    expected.insert(expected.end(), packed.begin(), packed.end());
+    EXPECT_EQ(sent(), std::vector<Frame>{expected});
+    EXPECT_TRUE(guild.dialogOpen) << "open until the server answers";
+
+    onEvent(socialEvent(SocialEventKind::Guild56, 3));
+    EXPECT_EQ(social.takeMessages(), std::vector<std::int32_t>{518});
+    onEvent(socialEvent(SocialEventKind::Guild56, 1));
+    EXPECT_FALSE(guild.dialogOpen);
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{kWindow});
+
+    onEvent(socialEvent(SocialEventKind::Guild55));
+    guildMouse(GuildWindow::MouseResult{0, false, false, false, true});
+    EXPECT_EQ(sent(), std::vector<Frame>{(Frame{0xC1, 0x03, 0x57})});
+    EXPECT_FALSE(guild.dialogOpen);
+}
+
+TEST_F(SocialWindowsTest, removalAsksWithAMaskedBoxAndSendsNameAndTypedText)
+{
+    guildList({"Hero", "Ann", "Bob"});
+    EXPECT_TRUE(guild.heroIsMaster);
+    EXPECT_EQ(guild.score, 500u);
+    guildMouse(GuildWindow::MouseResult{1, true, false, false, false});
+    EXPECT_EQ(boxes.current.kind, 5);
+    EXPECT_EQ(boxes.current.texts, (std::vector<std::string>{"T427", "T428"}));
+    EXPECT_TRUE(social.onAnswer(zq::SocialBoxes::Answer{5, true, "1234567"}, context));
+    EXPECT_EQ(sent(), std::vector<Frame>{withText(withText({0xC1, 0x17, 0x53}, "Ann", 10), "1234567", 10)});
+    EXPECT_TRUE(social.onAnswer(zq::SocialBoxes::Answer{5, false, ""}, context));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_FALSE(social.onAnswer(zq::SocialBoxes::Answer{3, true, ""}, context));
+}
+
+TEST_F(SocialWindowsTest, leavingAndRemovalMessagesCloseTheWindowAndDropLinks)
+{
+    std::array<std::uint8_t, 32> packed{};
+    registry.setSlot(4, 77, "Lions", packed);
+    context.heroGuildIndex = 4;
+    guildList({"Hero"});
+    guild.open = true;
+    onEvent(socialEvent(SocialEventKind::Guild53, 2));
+    EXPECT_TRUE(guild.open);
+    onEvent(socialEvent(SocialEventKind::Guild53, 4));
+    EXPECT_FALSE(guild.open);
+    EXPECT_EQ(guild.memberCount, -1);
+    EXPECT_EQ(registry.slot(4).id, -1);
+    EXPECT_TRUE(social.heroGuildDropped);
+    onEvent(socialEvent(SocialEventKind::Guild53, 9));
+    EXPECT_EQ(social.takeMessages(), (std::vector<std::int32_t>{513, 515}));
+
+    guild.open = true;
+    SocialEvent removed = socialEvent(SocialEventKind::Guild5D);
+    removed.id = 321;
+    onEvent(removed);
+    EXPECT_FALSE(guild.open);
+    EXPECT_EQ(social.droppedGuildLinks, std::vector<std::uint16_t>{321});
+}
+
+TEST_F(SocialWindowsTest, theGuildNoticeGoesToTheBoardAndTheWindowAndPageKeysScroll)
+{
+    social.onGuildNotice("Meet at the castle", context);
+    ASSERT_FALSE(notices.lines.empty());
+    EXPECT_EQ(notices.lines.back().text, "T483Meet at the castle");
+    EXPECT_EQ(guild.notice[0], "Meet at");
+    EXPECT_EQ(guild.notice[1], " the castle");
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+    {
+        names.push_back("M" + std::to_string(i));
+    }
+    guildList(names);
+    EXPECT_EQ(guild.scrollOffset, 36);
+    input.pressed[75] = true;
+    social.handleKeys(input, context);
+    EXPECT_EQ(guild.scrollOffset, 36) << "only while the window is open";
+    guild.open = true;
+    social.handleKeys(input, context);
+    EXPECT_EQ(guild.scrollOffset, 12);
+    input.pressed[75] = false;
+    input.pressed[78] = true;
+    social.handleKeys(input, context);
+    EXPECT_EQ(guild.scrollOffset, 36);
+}
+
+} // namespace
