@@ -1,11 +1,14 @@
 // The archer event window: messages into its state, the button layout shared by drawing and the mouse, the
 // code field, the page arrows, the click rule, groupCode, and the scene steps' requests, boxes and sounds.
 #include "app/core/Input.hpp"
+#include "graphics/ModelLibrary.hpp"
 #include "net/EventMessages.hpp"
 #include "tests/windows/EventTestFixture.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 #include "windows/EventWindows.hpp"
+#include "windows/InventoryWindow.hpp"
 #include "windows/RivaruVadiviWindow.hpp"
+#include "world/PlayerModels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +396,38 @@ TEST_F(RivaruVadiviTest, OwnedCountsTheBag)
     const RivaruVadiviState::Owned none = zq::archerOwned(makeInventory(), stacks);
     EXPECT_EQ(none.count0, 0);
     EXPECT_FALSE(none.has0 || none.has1);
+}
+
+TEST_F(RivaruVadiviTest, TooltipOverTheItemOfModesOneAndTwo)
+{
+    zq::ModelLibrary library{data, textures};
+    zq::PlayerModels players{&library, textures, &gameData()};
+    zq::InventoryWindow inventory{textures, gameData(), players, library};
+    const auto named = [&]
+    {
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            if (call.text.find("Arrow") != std::string::npos)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    RivaruVadiviWindow window = openIn(1);
+    window.prepareOverlay(canvas, mouseAt(545, 150), inventory);
+    EXPECT_TRUE(named()) << "inside (540, 145, 10, 10)";
+    canvas.calls.clear();
+    window.prepareOverlay(canvas, mouseAt(551, 150), inventory);
+    EXPECT_TRUE(canvas.calls.empty());
+    window.onEvent(notice(EventNoticeKind::Named94, 1));
+    window.prepareOverlay(canvas, mouseAt(551, 160), inventory);
+    // Level 1 has a name of its own: the box is there.
+    EXPECT_FALSE(callsOf(UiCall::Kind::Text).empty()) << "mode 2's rectangle is (535, 145, 17, 17)";
+    canvas.calls.clear();
+    window.onEvent(notice(EventNoticeKind::Named94, 2));
+    window.prepareOverlay(canvas, mouseAt(545, 150), inventory);
+    EXPECT_TRUE(canvas.calls.empty());
 }
 
 } // namespace
