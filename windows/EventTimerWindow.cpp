@@ -1,0 +1,177 @@
+// The event timer overlay: drawing, the "Close" bar and the toggle.
+#include "windows/EventTimerWindow.hpp"
+
+#include "app/core/Audio.hpp"
+#include "app/core/Text.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/EventMessages.hpp"
+#include "ui/UiDrawing.hpp"
+#include "ui/UiMouse.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr const char* kClickSound = "Sound/iButtonClick.wav";
+constexpr float kLeft = 5.0f;
+constexpr float kWidth = 180.0f;
+constexpr float kMaxHeight = 430.0f;
+constexpr float kRowTop = 40.0f;
+constexpr float kRowStep = 12.0f;
+
+std::string twoDigits(const char* format, std::uint32_t value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
+    return buffer;
+}
+
+} // namespace
+
+float EventTimerWindow::height() const
+{
+    return std::min(kMaxHeight, kRowStep * static_cast<float>(entries.size()) + 60.0f);
+}
+
+void EventTimerWindow::setEntries(std::vector<TimerEntry> list)
+{
+    entries = std::move(list);
+}
+
+void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse) const
+{
+    if (!open)
+    {
+        return;
+    }
+    const float h = height();
+    canvas.fillRect(kLeft, kLeft, kWidth, h, 0xcc000000);
+    drawLabel(canvas, 10.0f, 10.0f, "Event Timer", 170.0f, 1, {0xff1accff, 0, true});
+    canvas.drawText(10.0f, 25.0f, "EVENT", 0xffffb27f);
+    canvas.drawText(180.0f - canvas.textWidth("TIME"), 25.0f, "TIME", 0xffffb27f);
+    drawLabel(canvas, 10.0f, h - 10.0f, "Close", 170.0f, 1, {0xffffffff, 0xff0000ff, false});
+    if (entries.empty())
+    {
+        const char* none = "NO EVENT INFO";
+        canvas.drawLargeText(std::floor((170.0f - canvas.largeTextWidth(none)) / 2.0f) + 10.0f, 32.0f, none,
+                             0xffffffff);
+        return;
+    }
+    // Rows go on below the background when the list is long; only the background stops at 430.
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        const TimerEntry& entry = entries[i];
+        const float y = kRowTop + kRowStep * static_cast<float>(i);
+        const bool hovered = mouse.inside(10.0f, y, 170.0f, 10.0f);
+        drawLabel(canvas, 10.0f, y, entry.name, hovered ? 170.0f : 0.0f, 0,
+                  {0xffffffff, hovered ? 0x9919ccccU : 0U, true});
+        const std::string time = timerStateText(entry);
+        canvas.drawText(180.0f - canvas.textWidth(time), y, time, timerStateColour(entry));
+    }
+}
+
+bool EventTimerWindow::handleMouse(UiMouse& mouse, bool blocked, bool forceClose, Audio& audio)
+{
+    if (!open)
+    {
+        return false;
+    }
+    if (forceClose)
+    {
+        open = false;
+        return false;
+    }
+    const float h = height();
+    const float mx = std::floor(mouse.x);
+    const float my = std::floor(mouse.y);
+    if (mx < kLeft || mx > kLeft + kWidth || my < kLeft || my > h + 5.0f)
+    {
+        return false;
+    }
+    if (mouse.clicked && mx >= 10.0f && mx <= 180.0f && my >= h - 10.0f && my <= h && !blocked)
+    {
+        open = false;
+        audio.play(kClickSound);
+    }
+    mouse.clicked = false;
+    return true;
+}
+
+bool EventTimerWindow::handleClick(bool blocked, bool forceClose, Audio& audio)
+{
+    if (blocked)
+    {
+        return false;
+    }
+    if (forceClose)
+    {
+        open = false;
+        return false;
+    }
+    open = !open;
+    audio.play(kClickSound);
+    return true;
+}
+
+std::vector<TimerEntry> timerEntriesFrom(const std::vector<RankEntry>& rows)
+{
+    std::vector<TimerEntry> entries;
+    entries.reserve(rows.size());
+    for (const RankEntry& row : rows)
+    {
+        entries.push_back({codePageToUtf8(row.name), row.rank, row.points});
+    }
+    return entries;
+}
+
+std::string timerStateText(const TimerEntry& entry)
+{
+    switch (entry.state)
+    {
+    case 0:
+        return "Disabled";
+    case 1:
+    {
+        const auto seconds = static_cast<std::uint32_t>(entry.seconds);
+        const std::uint32_t days = seconds / 86400U;
+        if (days > 0)
+        {
+            return twoDigits("%02d day's", days);
+        }
+        const std::uint32_t rest = seconds % 86400U;
+        return twoDigits("%02d", rest / 3600U) + twoDigits(":%02d", (rest % 3600U) / 60U) +
+               twoDigits(":%02d", rest % 60U);
+    }
+    case 2:
+        return "Open now";
+    case 3:
+        return "Started";
+    default:
+        return {};
+    }
+}
+
+std::uint32_t timerStateColour(const TimerEntry& entry)
+{
+    switch (entry.state)
+    {
+    case 0:
+        return 0xff0505e6;
+    case 1:
+        return static_cast<std::uint32_t>(entry.seconds) <= 300U ? 0xff0505e6 : 0xff67bfdf;
+    case 2:
+        return 0xff00b749;
+    case 3:
+        return 0xffff9664;
+    default:
+        return 0xff67bfdf;
+    }
+}
+
+} // namespace zq
