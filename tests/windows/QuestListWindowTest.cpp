@@ -262,4 +262,30 @@ TEST_F(QuestListTest, withoutAKillTableOnlyTheFrameIsDrawn)
     EXPECT_FALSE(list().open);
 }
 
+TEST_F(QuestListTest, theTKeyTogglesTheListUnlessTheDialogIsOpen)
+{
+    int asked = 0;
+    bool othersClose = false;
+    const auto closeOthers = [&]
+    {
+        ++asked;
+        return othersClose;
+    };
+    quests.toggleList(audio, closeOthers); // open: closes with both sounds
+    EXPECT_FALSE(list().open);
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
+    quests.toggleList(audio, closeOthers); // another side window refuses to close
+    EXPECT_FALSE(list().open);
+    EXPECT_EQ(asked, 1);
+    othersClose = true;
+    quests.toggleList(audio, closeOthers);
+    EXPECT_TRUE(list().open);
+    EXPECT_TRUE(list().resetScroll);
+
+    quests.dialog.open = true;
+    quests.toggleList(audio, closeOthers);
+    EXPECT_TRUE(list().open);
+    EXPECT_EQ(asked, 2);
+}
+
 } // namespace
