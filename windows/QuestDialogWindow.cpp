@@ -1,0 +1,262 @@
+// The quest dialog: frame, requirement rows and item models, accept button, money row, dialog lines and
+// answers, and the mouse.
+#include "windows/QuestDialogWindow.hpp"
+
+#include "app/core/Audio.hpp"
+#include "data/GameData.hpp"
+#include "data/ItemRules.hpp"
+#include "data/QuestKillTable.hpp"
+#include "data/QuestLog.hpp"
+#include "data/TextFormat.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "ui/UiDrawing.hpp"
+#include "ui/UiMouse.hpp"
+#include "windows/InventoryWindow.hpp"
+#include "windows/ItemModels.hpp"
+#include "windows/QuestTexts.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr std::uint32_t kWhite = 0xffffffff;
+constexpr std::uint32_t kMet = 0xff67bfdf;
+constexpr std::uint32_t kOpen = 0xff1e1eff;
+constexpr std::uint32_t kDialogColour = 0xffd2e6ff;
+constexpr float kPanelLeft = 450.0f;
+constexpr float kPanelRight = 640.0f;
+constexpr float kPanelBottom = 433.0f;
+constexpr float kRowLeft = 510.0f;
+constexpr float kFirstRow = 240.0f;
+constexpr float kRowStep = 25.0f;
+constexpr float kButtonLeft = 485.0f;
+constexpr float kButtonTop = 355.0f;
+constexpr float kButtonWidth = 120.0f;
+constexpr float kButtonHeight = 24.0f;
+constexpr float kCloseLeft = 475.0f;
+constexpr float kCloseTop = 395.0f;
+constexpr float kCloseSize = 24.0f;
+constexpr float kBlockCentre = 129.0f;
+constexpr float kAnswerRow = 18.0f;
+constexpr float kLowAnswersTop = 250.0f;
+constexpr float kItemLeft = 480.0f;
+constexpr float kItemTop = 235.0f;
+constexpr float kItemSize = 20.0f;
+constexpr int kModeRequirements = 1;
+constexpr int kModeMoney = 3;
+constexpr std::string_view kOpenSound = "Sound/iCreateWindow.wav";
+
+bool within(const UiMouse& mouse, float left, float top, float width, float height)
+{
+    return mouse.x >= left && mouse.x < left + width && mouse.y >= top && mouse.y < top + height;
+}
+
+// The top of the answers: right below the lines in mode 1, else at a fixed row.
+float answersTop(const QuestLog& log)
+{
+    const auto n = static_cast<float>(log.textLines().size());
+    const auto m = static_cast<float>(log.answerLines().size());
+    return log.questState() == kModeRequirements ? kBlockCentre + 9.0f * (n - m) : kLowAnswersTop;
+}
+
+std::uint32_t scaled(std::uint32_t colour, float a)
+{
+    const auto channel = [&](int shift)
+    { return static_cast<std::uint32_t>(static_cast<float>((colour >> shift) & 0xff) * a) << shift; };
+    return (colour & 0xff000000u) | channel(16) | channel(8) | channel(0);
+}
+
+} // namespace
+
+QuestDialogWindow::QuestDialogWindow(TextureCache& textures, const GameData& data)
+    : gameData(&data), backTop(textures.get("Interface/Item_Back01.jpg", false)),
+      backBottom(textures.get("Interface/Item_Back02.jpg", false)),
+      line(textures.get("Interface/Trading_line.jpg", false)), button(textures.get("Interface/Message_box.jpg", false)),
+      moneyBar(textures.get("Interface/Item_Money.jpg", false)), close(textures.get("Interface/exit_01.jpg", false))
+{
+}
+
+void QuestDialogWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const QuestLog& log,
+                                const QuestHero& hero) const
+{
+    if (!open)
+    {
+        return;
+    }
+    drawImage(canvas, backTop, kPanelLeft, 0.0f, 190.0f, 256.0f, 0.0f, 0.0f, 0.7421875f, 1.0f, kWhite, 0);
+    drawImage(canvas, backBottom, kPanelLeft, 256.0f, 190.0f, 177.0f, 0.0f, 0.0f, 0.7421875f, 0.69140625f, kWhite, 0);
+    drawImage(canvas, line, kPanelLeft, 225.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
+
+    const int mode = log.questState();
+    if (mode == kModeRequirements)
+    {
+        drawImage(canvas, line, kPanelLeft, 325.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
+        float y = kFirstRow;
+        bool allMet = true;
+        std::uint32_t lastColour = kDialogColour;
+        const auto row = [&](const std::string& text, bool met)
+        {
+            lastColour = met ? kMet : kOpen;
+            allMet = allMet && met;
+            drawLabel(canvas, kRowLeft, y, text, 0.0f, 0, TextStyle{lastColour, 0, true});
+            y += kRowStep;
+        };
+        if (log.isKillQuest() && killTable != nullptr)
+        {
+            const std::string* texts =
+                killTable->names.size() >= kQuestKillNameCount ? killTable->names.data() : nullptr;
+            for (const QuestCondition& condition : log.killTargets())
+            {
+                row(questConditionText(*gameData, texts, condition, condition.currentValue(hero)),
+                    condition.isMet(hero));
+            }
+        }
+        for (const QuestItemNeed& need : log.requiredItems(hero))
+        {
+            row(itemName(*gameData, need.itemType, need.level), !need.missing);
+        }
+        float a = allMet ? 1.0f : 0.3f;
+        if (mouse.held && within(mouse, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+        {
+            a = 0.4f;
+        }
+        drawImage(canvas, button, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight, 0.0f, 0.0f, 0.83203125f, 1.0f,
+                  scaled(kWhite, a), 1);
+        const std::string& accept = gameData->text(699);
+        const float w = measureText(canvas, accept, false);
+        drawLabel(canvas, 545.0f - std::floor(w / 2.0f), 360.0f, accept, 0.0f, 0,
+                  TextStyle{scaled(allMet ? kDialogColour : lastColour, a), 0, false});
+    }
+    else if (mode == kModeMoney && (!log.isKillQuest() || log.requiredMoney() > 0))
+    {
+        drawImage(canvas, moneyBar, 500.0f, 367.7f, 113.0f, 18.0f, 0.0f, 0.0f, 0.8828125f, 0.5625f, kWhite, 1);
+        drawLabel(canvas, 470.0f, 370.0f, gameData->text(198), 0.0f, 0, TextStyle{0xff96dcff, 0xff282828, false});
+        const Rgb rgb = moneyColor(log.requiredMoney());
+        const std::uint32_t colour =
+            0xff000000u | (static_cast<std::uint32_t>(rgb.b) << 16) | (static_cast<std::uint32_t>(rgb.g) << 8) | rgb.r;
+        drawLabel(canvas, 510.0f, 370.0f, withThousands(log.requiredMoney()), 0.0f, 0,
+                  TextStyle{colour, 0xff282828, false});
+    }
+
+    drawCloseButton(canvas, close, kCloseLeft, kCloseTop, kWhite);
+    if (within(mouse, kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    {
+        drawHoverText(canvas, kCloseLeft, 382.0f, gameData->text(225));
+    }
+
+    if (log.currentQuest() != nullptr || log.isKillQuest())
+    {
+        drawLabel(canvas, 485.0f, 12.0f, gameData->npcName(log.questNumber()), 120.0f, 1,
+                  TextStyle{0xfff0ff96, 0, false});
+        drawLabel(canvas, 472.0f, 22.0f, log.currentQuestTitle(), 150.0f, 1, TextStyle{0xffffdcc8, 0, false});
+    }
+
+    const std::vector<std::string>& lines = log.textLines();
+    const std::vector<std::string>& answers = log.answerLines();
+    const auto n = static_cast<float>(lines.size());
+    const auto m = static_cast<float>(answers.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        const float w = measureText(canvas, lines[i], false);
+        drawLabel(canvas, 550.0f - std::floor(w / 2.0f),
+                  kBlockCentre - 9.0f * (n + m) + kAnswerRow * static_cast<float>(i), lines[i], 0.0f, 0,
+                  TextStyle{kDialogColour, 0, false});
+    }
+    const float top = answersTop(log);
+    const auto hovered = static_cast<int>(std::trunc((std::floor(mouse.y) - top) / kAnswerRow));
+    const bool nearColumn = std::fabs(556.0f - std::floor(mouse.x)) <= 106.0f;
+    for (std::size_t j = 0; j < answers.size(); ++j)
+    {
+        const float w = measureText(canvas, answers[j], true);
+        const bool lit = static_cast<int>(j) == hovered && nearColumn;
+        drawLabel(canvas, 550.0f - std::floor(w / 2.0f), top + kAnswerRow * static_cast<float>(j), answers[j], 0.0f, 0,
+                  TextStyle{lit ? 0xff0000ffu : kMet, 0, true});
+    }
+}
+
+void QuestDialogWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, InventoryWindow& modelContext,
+                                     const QuestLog& log, const QuestHero& hero, const UiMouse& mouse,
+                                     float timeMs) const
+{
+    if (!open || log.questState() != kModeRequirements)
+    {
+        return;
+    }
+    models.layer = 2;
+    float top = kItemTop;
+    for (const QuestItemNeed& need : log.requiredItems(hero))
+    {
+        const ItemBytes bytes{static_cast<std::uint8_t>(need.itemType & 0xff), 0, 0,
+                              static_cast<std::uint8_t>((need.itemType & 0x100) != 0 ? 0x80 : 0)};
+        const bool hovered = !modelContext.hand && mouse.inside(kItemLeft, top, kItemSize, kItemSize);
+        prepareItemModel(modelContext, models, body, bytes,
+                         ItemModelOptions{UiRect{kItemLeft, top, kItemSize, kItemSize}, false, hovered, timeMs});
+        top += kRowStep;
+    }
+    models.layer = 0;
+}
+
+int QuestDialogWindow::handleMouse(UiMouse& mouse, QuestLog& log, const QuestHero& hero, Audio& audio, bool& overPanel)
+{
+    overPanel = false;
+    if (!open)
+    {
+        return kNothing;
+    }
+    overPanel = within(mouse, kPanelLeft, 0.0f, kPanelRight - kPanelLeft, kPanelBottom);
+    if (!mouse.clicked)
+    {
+        return kNothing;
+    }
+    const float fx = std::floor(mouse.x);
+    const float fy = std::floor(mouse.y);
+    const float top = answersTop(log);
+    const auto m = static_cast<int>(log.answerLines().size());
+    const auto d = static_cast<int>(std::trunc(fy - top));
+    if (fy >= 0.0f && d < static_cast<int>(kAnswerRow) * m && std::fabs(566.0f - fx) <= 106.0f)
+    {
+        mouse.clicked = false;
+        const int index = d / static_cast<int>(kAnswerRow);
+        if (index < 0)
+        {
+            return kNothing;
+        }
+        const int result = log.answerState(index, hero, gameData->text(kDefaultAnswerText));
+        audio.play(kOpenSound, 1.0f);
+        if (result == kClose)
+        {
+            open = false;
+        }
+        return result;
+    }
+    if (within(mouse, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+    {
+        mouse.clicked = false;
+        if (log.questState() == kModeMoney)
+        {
+            return kNothing;
+        }
+        audio.play(kOpenSound, 1.0f);
+        return kAccept;
+    }
+    if (within(mouse, kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    {
+        mouse.clicked = false;
+        open = false;
+        return kClose;
+    }
+    return kNothing;
+}
+
+} // namespace zq
