@@ -516,3 +516,157 @@ TEST_F(ChaosMixWindowTest, closedByTheServerTheHandKeepsBagItems)
 }
 
 } // namespace
+
+namespace
+{
+
+class ChaosMixDrawingTest : public ChaosMixWindowTest
+{
+protected:
+    /// The tints of the 32 box cells as drawn, in cell order.
+    std::vector<std::uint32_t> cellTints(const zq::UiMouse& m)
+    {
+        canvas.calls.clear();
+        window.prepare(canvas, m, inventory);
+        std::vector<std::uint32_t> tints;
+        for (const zq::UiCall& call : callsOf(zq::UiCall::Kind::Image))
+        {
+            if (call.rect.width == 20.0f && call.rect.height == 20.0f && call.rect.y >= 110.0f)
+            {
+                tints.push_back(call.colour);
+            }
+        }
+        return tints;
+    }
+
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> found;
+        for (const zq::UiCall& call : callsOf(zq::UiCall::Kind::Text))
+        {
+            found.push_back(call.text);
+        }
+        return found;
+    }
+};
+
+TEST_F(ChaosMixDrawingTest, cellTintsFollowTheHand)
+{
+    openWith(0);
+    fill({{0, item(kChaos)}});
+    std::vector<std::uint32_t> expected(32, 0xffffffff);
+    expected[0] = 0xffcccccc;
+    EXPECT_EQ(cellTints(mouseAt(100.0f, 400.0f, false)), expected);
+
+    // The item under the mouse is lit.
+    std::vector<std::uint32_t> hovered = expected;
+    hovered[0] = 0xffffb399;
+    EXPECT_EQ(cellTints(mouseAt(280.0f, 115.0f, false)), hovered);
+
+    // A held lance over cells (2..2, 0..2): free cells light up, over the chaos item they turn red.
+    holdFromBag(item(kLance), bag(0, 0));
+    std::vector<std::uint32_t> fits = expected;
+    for (const int cell : {2, 10, 18})
+    {
+        fits[static_cast<std::size_t>(cell)] = 0xffffb399;
+    }
+    EXPECT_EQ(cellTints(mouseAt(325.0f, 140.0f, false)), fits);
+    std::vector<std::uint32_t> blocked = expected;
+    for (const int cell : {0, 8, 16})
+    {
+        blocked[static_cast<std::size_t>(cell)] = 0xff1a33ff;
+    }
+    EXPECT_EQ(cellTints(mouseAt(285.0f, 140.0f, false)), blocked);
+
+    window.state = 2; // after a result nothing fits
+    std::vector<std::uint32_t> refused = expected;
+    for (const int cell : {2, 10, 18})
+    {
+        refused[static_cast<std::size_t>(cell)] = 0xff1a33ff;
+    }
+    EXPECT_EQ(cellTints(mouseAt(325.0f, 140.0f, false)), refused);
+
+    inventory.waiting = true;
+    EXPECT_EQ(cellTints(mouseAt(325.0f, 140.0f, false)), expected);
+}
+
+TEST_F(ChaosMixDrawingTest, theRulesShownFollowTheKindAndMode)
+{
+    openWith(1);
+    window.setMixInfo(-3, 4000000000u);
+    tables.text(584, "chance %d%%");
+    tables.text(585, "cost %u");
+    canvas.calls.clear();
+    window.prepare(canvas, mouseAt(0.0f, 0.0f, false), inventory);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"T736", "T601", "chance -3%", "cost 4000000000", "T586", "T587",
+                                                 "T588", "T589", "T590"}));
+
+    window.mode = 0;
+    fill({{0, item(kChaos)}, {1, item(kFeather)}});
+    idleFrame();
+    canvas.calls.clear();
+    window.prepare(canvas, mouseAt(0.0f, 0.0f, false), inventory);
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"T735", "T613", "chance 0%", "cost 0", "T586", "T587", "T610", "T611"}));
+
+    window.state = 6; // a result: the title only
+    canvas.calls.clear();
+    window.prepare(canvas, mouseAt(0.0f, 0.0f, false), inventory);
+    EXPECT_EQ(texts(), std::vector<std::string>{"T735"});
+}
+
+TEST_F(ChaosMixDrawingTest, theResultTextIsCentredOnItsLineCount)
+{
+    tables.text(689, std::string(40, 'z'));
+    openWith(0);
+    zq::applyChaosMixEvent(NpcEvent{.kind = NpcEventKind::MixResult, .value = 9}, context);
+    canvas.calls.clear();
+    window.prepareOverlay(canvas, mouseAt(0.0f, 0.0f, false), inventory, 0.0);
+    std::vector<float> rows;
+    for (const zq::UiCall& call : callsOf(zq::UiCall::Kind::Text))
+    {
+        rows.push_back(call.rect.y);
+    }
+    EXPECT_EQ(rows, (std::vector<float>{121.0f, 139.0f}));
+    const std::vector<zq::UiCall> images = callsOf(zq::UiCall::Kind::Image);
+    ASSERT_EQ(images.size(), 7u); // strip, four rows, strip, OK
+    EXPECT_TRUE(sameRect(images[0].rect, {213.0f, 60.0f, 213.0f, 5.0f}));
+    EXPECT_TRUE(sameRect(images[5].rect, {213.0f, 225.0f, 213.0f, 5.0f}));
+    EXPECT_TRUE(sameRect(images[6].rect, {284.0f, 200.0f, 70.0f, 21.0f}));
+}
+
+TEST_F(ChaosMixDrawingTest, sparklesAreAddedQuadsOverCoveredCells)
+{
+    openWith(0);
+    fill({{9, item(kChaos)}});
+    window.state = 1;
+    window.sparkles[9] = zq::Sparkle{1.1f, 0.5f, 10.0f, 4.0f, 6.0f};
+    canvas.calls.clear();
+    window.prepareOverlay(canvas, mouseAt(0.0f, 0.0f, false), inventory, 0.0);
+    const std::vector<zq::UiCall> quads = callsOf(zq::UiCall::Kind::Quad);
+    ASSERT_EQ(quads.size(), 4u);
+    // Centre (275 + 20 + 4, 110 + 20 + 6); red clamped to 1, green 0.5, blue 0x33.
+    for (const zq::UiCall& quad : quads)
+    {
+        EXPECT_EQ(quad.colour, 0xff3380ffu);
+        EXPECT_EQ(quad.blend, 2);
+        EXPECT_NEAR(quad.rect.x + quad.rect.width / 2.0f, 299.0f, 1e-3f);
+        EXPECT_NEAR(quad.rect.y + quad.rect.height / 2.0f, 136.0f, 1e-3f);
+    }
+    EXPECT_NEAR(quads[0].rect.width, 10.0f, 1e-3f);
+    EXPECT_NEAR(quads[2].rect.width, 30.0f, 1e-3f);
+    EXPECT_NEAR(quads[3].rect.width, 60.0f, 1e-3f);
+
+    canvas.calls.clear();
+    zq::drawRotatedQuad(canvas, nullptr, 0.0f, 0.0f, 10.0f, 45.0f, 0xffffffff);
+    const std::vector<zq::UiCall> turned = callsOf(zq::UiCall::Kind::Quad);
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_NEAR(turned[0].rect.width, 10.0f * std::sqrt(2.0f), 1e-3f);
+
+    window.state = 51;
+    canvas.calls.clear();
+    window.prepareOverlay(canvas, mouseAt(0.0f, 0.0f, false), inventory, 0.0);
+    EXPECT_TRUE(callsOf(zq::UiCall::Kind::Quad).empty());
+}
+
+} // namespace
