@@ -481,6 +481,33 @@ TEST_F(ChaosMixWindowTest, sparklesChangeOnlyWhileTheMixRuns)
     EXPECT_EQ(window.state, 58);
 }
 
+TEST_F(ChaosMixWindowTest, shortcutsFindPlacesAndItemsOnlyWhileIdle)
+{
+    openWith(0);
+    fill({{0, item(kChaos)}, {1, item(kBlade)}});
+    // The first free place of a lance is column 2; the point is one the drop maps back to that cell.
+    const std::optional<std::array<float, 2>> place = window.freePlace(kLance);
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ(*place, (std::array<float, 2>{315.0f, 130.0f}));
+    EXPECT_EQ(window.slotUnder(mouseAt(299.9f, 129.9f, false)), 1);
+    EXPECT_EQ(window.slotUnder(mouseAt(315.0f, 110.0f, false)), std::nullopt);
+
+    // A dropped lance lands where the place said.
+    holdFromBag(item(kLance), bag(0, 0));
+    EXPECT_TRUE(clickAt((*place)[0], (*place)[1]));
+    const ItemBytes lance = item(kLance);
+    EXPECT_EQ(sent(), (std::vector<Frame>{{0xC1, 0x0B, 0x24, 0, static_cast<std::uint8_t>(bag(0, 0)), lance[0],
+                                           lance[1], lance[2], lance[3], 3, 2}}));
+
+    for (const auto& [state, dialog] : {std::pair{1, 0}, std::pair{0, 2}})
+    {
+        window.state = state;
+        window.dialog = dialog;
+        EXPECT_EQ(window.freePlace(kBlade), std::nullopt);
+        EXPECT_EQ(window.slotUnder(mouseAt(285.0f, 115.0f, false)), std::nullopt);
+    }
+}
+
 TEST_F(ChaosMixWindowTest, closedByTheServerTheHandKeepsBagItems)
 {
     struct Case
