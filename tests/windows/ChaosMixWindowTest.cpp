@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 
@@ -475,6 +477,11 @@ TEST_F(ChaosMixWindowTest, sparklesChangeOnlyWhileTheMixRuns)
     EXPECT_EQ(snapshot(), frozen);
     EXPECT_EQ(engine, before);
     EXPECT_EQ(window.state, 58);
+    // A window left open for ages stops counting before the state could overflow.
+    window.state = std::numeric_limits<int>::max() - 2;
+    window.animate(engine);
+    EXPECT_EQ(window.state, std::numeric_limits<int>::max() - 2);
+    window.state = 58;
 
     window.close();
     window.animate(engine);
