@@ -45,6 +45,12 @@ GameTablesBuilder& GameTablesBuilder::npcName(int type, std::string name)
     return *this;
 }
 
+GameTablesBuilder& GameTablesBuilder::optionRule(ItemOptionRule rule)
+{
+    mData.clientInfo.optionRules.push_back(rule);
+    return *this;
+}
+
 ItemDefinition itemDefinition(std::string name, std::uint8_t width, std::uint8_t height)
 {
     ItemDefinition definition;

@@ -22,6 +22,8 @@ public:
     GameTablesBuilder& item(int type, ItemDefinition definition);
     GameTablesBuilder& skill(int index, SkillDefinition definition);
     GameTablesBuilder& npcName(int type, std::string name);
+    /// Appends a rule to the client information's item option rules.
+    GameTablesBuilder& optionRule(ItemOptionRule rule);
 
     const GameData& gameData() const { return mData; }
     GameTables tables() const { return makeGameTables(mData); }
