@@ -119,7 +119,7 @@ std::int32_t headingDegrees(float x0, float y0, float x1, float y1)
     {
         heading += 360;
     }
-    return heading;
+    return heading % 360;
 }
 
 std::int32_t turnTowardsDegrees(std::int32_t a, std::int32_t b, std::int32_t step)
@@ -285,7 +285,7 @@ bool AmbientCreatures::allowedOnTile(std::int32_t tile) const
 }
 
 void AmbientCreatures::tick(const World& world, const AmbientTickInput& input, std::mt19937& engine,
-                            std::vector<std::string>& sounds)
+                            std::vector<std::string_view>& sounds)
 {
     mTile = input.tile;
     if (allowedOnTile(mTile))
@@ -358,7 +358,7 @@ bool AmbientCreatures::spawnFlyer(AmbientCreature& c, const World& world, const 
 }
 
 void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& input, std::mt19937& engine,
-                                  std::vector<std::string>& sounds)
+                                  std::vector<std::string_view>& sounds)
 {
     for (AmbientCreature& c : flyers)
     {
@@ -584,7 +584,7 @@ void AmbientCreatures::spawnWalker(AmbientCreature& c, const World& world, const
 }
 
 void AmbientCreatures::tickWalkers(const World& world, const AmbientTickInput& input, std::mt19937& engine,
-                                   std::vector<std::string>& sounds)
+                                   std::vector<std::string_view>& sounds)
 {
     const std::size_t count = mMap == 7 ? kWalkerSlots : 3;
     const std::span<AmbientCreature> group(walkers.data(), count);

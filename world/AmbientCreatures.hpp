@@ -11,6 +11,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq
@@ -107,7 +108,7 @@ struct AmbientTickInput
     AmbientEffects* ambientEffects = nullptr; // for rain splashes; may be null
 };
 
-/// The heading, in whole degrees, from (x0, y0) towards (x1, y1).
+/// The heading, in whole degrees 0..359, from (x0, y0) towards (x1, y1); straight along y counts as 0.
 std::int32_t headingDegrees(float x0, float y0, float x1, float y1);
 /// a moved towards b the shorter way round by at most step, as 0..359; equal headings stay as they are.
 std::int32_t turnTowardsDegrees(std::int32_t a, std::int32_t b, std::int32_t step);
@@ -129,9 +130,10 @@ public:
     void load(std::int32_t mapNumber, std::int32_t worldFolder);
     /// Stops (true) or allows the flyers; the five flyers are cleared either way.
     void reset(bool suppress);
-    /// One 0.04 s step; the sound paths it appends are played by the owner.
+    /// One 0.04 s step; the sound paths it appends (static texts, so that a reserved list never allocates)
+    /// are played by the owner.
     void tick(const World& world, const AmbientTickInput& input, std::mt19937& engine,
-              std::vector<std::string>& sounds);
+              std::vector<std::string_view>& sounds);
     /// Advances the animations of the active creatures with a model.
     void animate(float dt);
     /// Submits the creatures, their shadows and the butterflies' glows, and the motes.
@@ -165,9 +167,9 @@ private:
     void spawnWalker(AmbientCreature& slot, const World& world, const AmbientTickInput& input, std::mt19937& engine);
     void spawnMote(AmbientMote& mote, const AmbientTickInput& input, std::mt19937& engine);
     void tickFlyers(const World& world, const AmbientTickInput& input, std::mt19937& engine,
-                    std::vector<std::string>& sounds);
+                    std::vector<std::string_view>& sounds);
     void tickWalkers(const World& world, const AmbientTickInput& input, std::mt19937& engine,
-                     std::vector<std::string>& sounds);
+                     std::vector<std::string_view>& sounds);
     void tickMotes(const World& world, const AmbientTickInput& input, std::mt19937& engine);
     void drawMotes(float positionAlpha, std::vector<Sprite>& sprites, SpriteBatch& batch) const;
     void clearSlots();
