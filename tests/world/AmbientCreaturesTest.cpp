@@ -1,6 +1,8 @@
 #include "world/AmbientCreatures.hpp"
 
 #include "graphics/ModelLibrary.hpp"
+#include "graphics/Sprite.hpp"
+#include "graphics/SpriteBatch.hpp"
 #include "tests/support/AllocationCounter.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/testkit/KitAmbient.hpp"
@@ -374,6 +376,86 @@ TEST(AmbientCreatures, ATickAllocatesNothing)
         EXPECT_EQ(test::allocationsOnThisThread(), before);
         EXPECT_GT(rig.activeMotes() + AmbientRig::active(rig.ambient.flyers) + AmbientRig::active(rig.ambient.walkers),
                   0);
+    }
+}
+
+struct DrawCounts
+{
+    std::size_t bodies = 0;
+    std::size_t shadows = 0;
+};
+
+DrawCounts drawFrame(AmbientRig& rig, const AmbientCreatures::VisibilityTest& visible, std::vector<Sprite>& sprites,
+                     SpriteBatch& batch)
+{
+    ModelRenderer& renderer = *rig.graphics.renderer;
+    renderer.beginFrame();
+    std::vector<Matrix3x4> pose;
+    rig.ambient.draw(renderer, *rig.graphics.body, rig.world, 1.0f, 1.0f, 1000.0f, false, true, visible, pose, sprites,
+                     batch);
+    DrawCounts counts;
+    for (const ModelRenderer::Item& item : renderer.items())
+    {
+        ++(item.draw.shading == static_cast<std::int32_t>(ShadingKind::Shadow) ? counts.shadows : counts.bodies);
+    }
+    return counts;
+}
+
+TEST(AmbientCreatures, DrawSubmitsTheCreaturesTheirShadowsAndTheMotes)
+{
+    AmbientRig rig;
+    rig.load(0);
+    rig.world.layers.layer1.assign(kCells, 5);
+    rig.tick(20);
+    std::size_t shown = 0;
+    for (const auto* group : {&rig.ambient.flyers[0], &rig.ambient.walkers[0]})
+    {
+        const std::size_t size = group == &rig.ambient.flyers[0] ? AmbientCreatures::kFlyerSlots : 3;
+        for (std::size_t i = 0; i < size; ++i)
+        {
+            shown += group[i].active && group[i].alpha >= 0.01f ? 1 : 0;
+        }
+    }
+    ASSERT_GT(shown, 2u);
+    ASSERT_GT(rig.activeMotes(), 0);
+
+    std::vector<Sprite> sprites;
+    SpriteBatch batch(512, true, "ambient");
+    const DrawCounts all = drawFrame(rig, {}, sprites, batch);
+    EXPECT_EQ(all.bodies, shown); // one mesh each
+    EXPECT_EQ(all.shadows, shown);
+    EXPECT_EQ(batch.quadCount(), rig.activeMotes());
+    ASSERT_FALSE(batch.runs().empty());
+    EXPECT_EQ(batch.runs()[0].texture, rig.ambient.leafTexture());
+    EXPECT_EQ(batch.runs()[0].blend, 1);
+    EXPECT_TRUE(batch.runs()[0].alphaTest);
+    EXPECT_TRUE(sprites.empty());
+
+    // Creatures out of view are left out; the motes are not tested against the view.
+    batch.clear();
+    const DrawCounts none = drawFrame(
+        rig, [](const Vec3&) { return false; }, sprites, batch);
+    EXPECT_EQ(none.bodies + none.shadows, 0u);
+    EXPECT_EQ(batch.quadCount(), rig.activeMotes());
+}
+
+TEST(AmbientCreatures, ButterfliesGlow)
+{
+    AmbientRig rig;
+    rig.load(3, 4);
+    rig.tick(10);
+    const int butterflies = AmbientRig::active(rig.ambient.flyers);
+    ASSERT_GT(butterflies, 0);
+    std::vector<Sprite> sprites;
+    SpriteBatch batch(512, true, "ambient");
+    drawFrame(rig, {}, sprites, batch);
+    ASSERT_EQ(static_cast<int>(sprites.size()), butterflies);
+    for (const Sprite& glow : sprites)
+    {
+        EXPECT_EQ(glow.texture, rig.graphics.cache->get("Effect/flare01.jpg", true));
+        EXPECT_EQ(glow.blend, 2);
+        EXPECT_NEAR(glow.g, 2.0f * glow.r, 1e-5f);
+        EXPECT_GE(glow.g, 0.4f * 0.64f - 1e-5f);
     }
 }
 
