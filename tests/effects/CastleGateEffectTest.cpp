@@ -1,5 +1,8 @@
 #include "effects/CastleGateEffect.hpp"
 
+#include "graphics/ModelLibrary.hpp"
+#include "tests/world/DummyGraphics.hpp"
+#include "tools/testkit/KitAmbient.hpp"
 #include "world/Particles.hpp"
 #include "world/World.hpp"
 
@@ -122,6 +125,46 @@ TEST(CastleGateEffect, DoesNothingOffTheCastleMaps)
     EXPECT_FLOAT_EQ(gate(rig.world).angles.x, 0.0f);
     EXPECT_TRUE(rig.sounds.empty());
     EXPECT_EQ(groundCellsCleared(rig.world), 0);
+}
+
+TEST(CastleGateEffect, OpensTheGateOfALoadedCastleMap)
+{
+    test::DummyGraphics graphics([](const std::filesystem::path& root) { testkit::writeCastleKit(root, 12); });
+    ModelLibrary models(*graphics.data, *graphics.cache);
+    std::string failing;
+    std::optional<World> loaded = World::load(*graphics.data, models, *graphics.cache, 12, &failing);
+    ASSERT_TRUE(loaded) << failing;
+    World& world = *loaded;
+    ASSERT_EQ(world.objects.size(), 4u);
+
+    CastleGateEffect effect;
+    effect.reset(world);
+    for (const WorldObject& object : world.objects)
+    {
+        EXPECT_EQ(object.hiddenMesh, object.type == 9 || object.type == 10 ? -2 : -1) << object.type;
+    }
+    Particles particles(1u);
+    std::mt19937 engine(3);
+    std::vector<std::string> sounds;
+    effect.start(0);
+    EXPECT_TRUE(effect.tick(world, particles, engine, 0.0f, sounds));
+    for (const WorldObject& object : world.objects)
+    {
+        EXPECT_EQ(object.hiddenMesh, object.type == 36 ? -2 : -1) << object.type;
+    }
+    int open = 0;
+    for (int y = 69; y <= 76; ++y)
+    {
+        for (int x = 12; x <= 16; ++x)
+        {
+            const std::uint8_t cell =
+                world.attributes.cells[static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x)];
+            const bool under = x >= 13 && x <= 15 && y >= 70 && y <= 75;
+            EXPECT_EQ(cell, under ? kCellBlocked : kCellBlocked | kCellNoGround) << x << "," << y;
+            open += under ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(open, 18);
 }
 
 } // namespace

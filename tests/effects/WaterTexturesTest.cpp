@@ -1,10 +1,11 @@
 #include "effects/WaterTextures.hpp"
 
+#include "graphics/ModelLibrary.hpp"
 #include "tests/world/DummyGraphics.hpp"
+#include "tools/testkit/KitAmbient.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 
 namespace zq
@@ -15,18 +16,7 @@ namespace
 struct WaterRig
 {
     WaterRig()
-        : graphics(
-              [](const std::filesystem::path& root)
-              {
-                  for (int n = 0; n < WaterTextures::kFrameCount; ++n)
-                  {
-                      char name[16];
-                      std::snprintf(name, sizeof name, "wt%02d.OZJ", n);
-                      test::writeFile(root / "Object8" / name,
-                                      testkit::solidOzj(4, static_cast<std::uint8_t>(n * 8), 90, 200));
-                  }
-              }),
-          water(*graphics.cache)
+        : graphics([](const std::filesystem::path& root) { testkit::writeAmbientKit(root); }), water(*graphics.cache)
     {
     }
 
@@ -135,6 +125,22 @@ TEST(WaterTextures, ModelsAreSearchedOncePerLoad)
     rig.water.load(7);
     EXPECT_EQ(rig.water.cachedModels(), 0u);
     EXPECT_EQ(rig.water.waterMesh(*pond), -1);
+}
+
+TEST(WaterTextures, TheKitPondTakesTheFrameOnItsWaterMesh)
+{
+    WaterRig rig;
+    ModelLibrary models(*rig.graphics.data, *rig.graphics.cache);
+    const Model* pond = models.load("Object8/Pond.bmd", "Object8/");
+    ASSERT_NE(pond, nullptr);
+    rig.water.load(7);
+    EXPECT_EQ(rig.water.waterMesh(*pond), 0);
+    ModelDraw draw;
+    draw.model = pond;
+    rig.graphics.renderer->beginFrame();
+    ASSERT_TRUE(rig.water.bind(*rig.graphics.body, draw, ModelDrawOptions{}, 40, 0.0f));
+    ASSERT_EQ(rig.graphics.renderer->items().size(), 1u);
+    EXPECT_EQ(rig.graphics.renderer->items()[0].draw.texture, rig.graphics.cache->get("Object8/wt08.jpg", true));
 }
 
 } // namespace

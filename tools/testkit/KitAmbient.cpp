@@ -73,4 +73,36 @@ void writeAmbientKit(const std::filesystem::path& root)
     put(root, "Effect/flare01.OZJ", solidOzj(4, 255, 255, 255));
 }
 
+MapFolderSpec castleMapSpec(std::uint8_t mapNumber)
+{
+    MapFolderSpec spec;
+    spec.folderNumber = 12;
+    spec.mapNumber = mapNumber;
+    spec.attributes.assign(kMapCellCount, 0);
+    for (int y = 69; y <= 76; ++y)
+    {
+        for (int x = 12; x <= 16; ++x)
+        {
+            spec.attributes[static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x)] = 0x0C;
+        }
+    }
+    spec.objects = {{36, {1450.0f, 7250.0f, 0.0f}, {35.0f, 0.0f, 0.0f}, 1.0f},
+                    {9, {1400.0f, 7000.0f, 0.0f}, {}, 1.0f},
+                    {10, {1500.0f, 7000.0f, 0.0f}, {}, 1.0f},
+                    {5, {2000.0f, 7000.0f, 0.0f}, {}, 1.0f}};
+    return spec;
+}
+
+void writeCastleKit(const std::filesystem::path& root, std::uint8_t mapNumber)
+{
+    writeMapFolder(root, castleMapSpec(mapNumber));
+    const std::vector<std::uint8_t> post = bmdFile(bmdBody(kitObject()), 10);
+    for (const char* path :
+         {"Object12/Object37.bmd", "Object12/Object10.bmd", "Object12/Object11.bmd", "Object12/Object06.bmd"})
+    {
+        put(root, path, post);
+    }
+    put(root, "Object12/KitObject.OZJ", solidOzj(4, 120, 120, 120));
+}
+
 } // namespace zq::testkit
