@@ -111,6 +111,39 @@ TEST(AmbientCreatures, EachMapHasItsOwnLife)
     }
 }
 
+TEST(AmbientCreatures, CreaturesSpawnOnlyWhereTheySuit)
+{
+    struct Case
+    {
+        std::int32_t map;
+        std::uint8_t tile;
+        std::uint8_t attribute;
+        float focusY;
+        bool walkers;
+        bool flyers;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 12000.0f, false, true},                                    // shallow fish need water tiles
+        {0, 5, 0, 12000.0f, true, true},  {1, 0, 8, 12000.0f, false, true},  // rats need ground
+        {1, 0, 7, 12000.0f, true, true},  {7, 0, 1, 12000.0f, false, false}, // sea fish need open water
+        {7, 0, 2, 12000.0f, true, true},  {7, 0, 0, 12800.0f, true, false},  // no shoals over the deep sea
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "map " << c.map << " tile " << int{c.tile} << " attribute "
+                                          << int{c.attribute} << " y " << c.focusY);
+        AmbientRig rig;
+        rig.load(c.map, c.map + 1);
+        rig.world.layers.layer1.assign(kCells, c.tile);
+        rig.world.attributes.cells.assign(kCells, c.attribute);
+        rig.input.attribute = c.attribute;
+        rig.input.focus.y = c.focusY;
+        rig.tick(10);
+        EXPECT_EQ(AmbientRig::active(rig.ambient.walkers) > 0, c.walkers);
+        EXPECT_EQ(AmbientRig::active(rig.ambient.flyers) > 0, c.flyers);
+    }
+}
+
 TEST(AmbientCreatures, LoadPicksTheLeafPictureAndTheRain)
 {
     AmbientRig rig;
