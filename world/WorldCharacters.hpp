@@ -6,11 +6,13 @@
 #include "data/EquipmentLook.hpp"
 #include "graphics/AnimationState.hpp"
 #include "world/CharacterMovement.hpp"
+#include "world/FallMotion.hpp"
 #include "world/Hero.hpp"
 #include "world/MonsterCloth.hpp"
 #include "world/MonsterEffectTextures.hpp"
 #include "world/MotionTrail.hpp"
 #include "world/ObjectGlow.hpp"
+#include "world/ParticleRequest.hpp"
 #include "world/StanceRules.hpp"
 
 #include <cstdint>
@@ -94,12 +96,15 @@ struct WorldCharacter
     float trailTime = 0.0f;
     std::uint16_t stateEffects = 0;
     ObjectGlow effectState;
+    FallMotion fall; ///< a body thrown off a ledge when it dies
     float tilt = 0.0f;
     float previousTilt = 0.0f;
     bool deathEffectStarted = false;
     bool removeNow = false;
     std::int32_t hitTicks = 0;
     float bobPhase = 0.0f;
+    std::vector<ParticleRequest> queuedParticles;  ///< waiting for the next monster effect step
+    std::vector<ParticleRequest> queuedParticles2; ///< emptied by every monster effect step
     bool deathEffectDone = false;
     bool visible = false; ///< set by every draw
     std::vector<Matrix3x4> pose;

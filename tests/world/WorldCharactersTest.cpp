@@ -440,6 +440,13 @@ TEST_F(WorldCharactersTest, StanceOfABodyAndOfASkeletonCharacter)
     EXPECT_EQ(bones.animation.current.action, 3);
     characters.startMoveAnimation(world, bones);
     EXPECT_EQ(bones.animation.current.action, 15);
+
+    // Its bones come from the player skeleton, placed where it stands.
+    const std::vector<Vec3> points = characters.bones(2);
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.size() % 2, 0U);
+    EXPECT_NEAR(points[0].x, 2050.0f, 500.0f);
+    EXPECT_TRUE(characters.bones(77).empty());
 }
 
 TEST_F(WorldCharactersTest, ArrivalFacesTheOrderAndStepsOnce)
