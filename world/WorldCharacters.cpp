@@ -252,7 +252,14 @@ WorldCharacter* WorldCharacters::find(std::uint16_t id)
 
 const WorldCharacter* WorldCharacters::find(std::uint16_t id) const
 {
-    return const_cast<WorldCharacters*>(this)->find(id); // NOLINT: same search, no change
+    for (const auto& character : characters)
+    {
+        if (character->id == id)
+        {
+            return character.get();
+        }
+    }
+    return nullptr;
 }
 
 std::optional<std::uint16_t> WorldCharacters::firstInRadius(Vec3 centre, float radius, std::uint16_t excludedId) const
