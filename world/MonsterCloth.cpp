@@ -1,0 +1,12 @@
+#include "world/MonsterCloth.hpp"
+
+namespace zq
+{
+
+// No type wears cloth yet.
+std::unique_ptr<MonsterCloth> MonsterCloth::create(std::int32_t, const Model*, ModelLibrary*)
+{
+    return nullptr;
+}
+
+} // namespace zq

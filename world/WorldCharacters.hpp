@@ -1,0 +1,249 @@
+// Every character the client shows around the own hero: other players, monsters, NPCs, summons and
+// transformed players; their appearance from view entries, lookups, small setters and their movement.
+#pragma once
+
+#include "data/CharacterModels.hpp"
+#include "data/EquipmentLook.hpp"
+#include "graphics/AnimationState.hpp"
+#include "world/CharacterMovement.hpp"
+#include "world/FallMotion.hpp"
+#include "world/Hero.hpp"
+#include "world/MonsterCloth.hpp"
+#include "world/MonsterEffectTextures.hpp"
+#include "world/MotionTrail.hpp"
+#include "world/ObjectGlow.hpp"
+#include "world/ParticleRequest.hpp"
+#include "world/StanceRules.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zq
+{
+
+class GameData;
+class ModelLibrary;
+class PathFinder;
+class PlayerModels;
+class TextureCache;
+class World;
+struct Model;
+struct PositionRecord;
+struct ViewportEntry;
+struct WalkRecord;
+
+/// What a character is: 0 player, 1 monster or NPC, 2 summoned monster, 3 transformed player.
+enum CharacterKind : std::int32_t
+{
+    CharacterPlayer = 0,
+    CharacterMonster = 1,
+    CharacterSummon = 2,
+    CharacterTransformed = 3,
+};
+
+/// Items held by a body that is not a player's.
+struct HeldWeapons
+{
+    EquipmentLook::Part right;
+    EquipmentLook::Part left;
+    std::int32_t rightBone = 33;
+    std::int32_t leftBone = 42;
+    AnimationState rightAnimation;
+    AnimationState leftAnimation;
+    std::vector<Matrix3x4> itemPose;
+};
+
+/// One character. `modelInfo` is the catalog record: its `kind` is the category (0 numbered monster model,
+/// 1 NPC, 2 human body, 3 skeleton body on the player skeleton, 4 map object, 5 other model).
+struct WorldCharacter
+{
+    std::uint16_t id = 0;
+    std::int32_t kind = CharacterMonster;
+    std::int32_t type = -1;
+    std::string name;
+    std::int32_t statusLevel = 3; ///< above 5 the character shows as hostile
+    CharacterModelInfo modelInfo;
+    Model* model = nullptr;
+    std::vector<Model*> extraModels;
+    std::unique_ptr<Hero> body; ///< players and human-body characters only
+    CharacterMovement movement;
+    AnimationState animation;
+    std::int32_t targetX = 0;
+    std::int32_t targetY = 0;
+    std::int32_t direction = 0;
+    std::int32_t walkTicks = 0; ///< 40 and above runs
+    float alpha = 1.0f;
+    float previousAlpha = 1.0f;
+    float targetAlpha = 1.0f;
+    std::int32_t dying = 0;
+    float fade = 0.0f;
+    float sink = 0.0f;
+    float previousSink = 0.0f;
+    std::int32_t attackCount = 0;
+    std::int32_t attackTicks = 0;
+    std::int32_t lastHitValue = 0;
+    MotionTrail trail;
+    HeldWeapons heldWeapons;
+    std::unique_ptr<MonsterCloth> cloth;
+    std::int32_t standAction = -1;
+    float trailTime = 0.0f;
+    std::uint16_t stateEffects = 0;
+    ObjectGlow effectState;
+    FallMotion fall; ///< a body thrown off a ledge when it dies
+    float tilt = 0.0f;
+    float previousTilt = 0.0f;
+    bool deathEffectStarted = false;
+    bool removeNow = false;
+    std::int32_t hitTicks = 0;
+    float bobPhase = 0.0f;
+    std::vector<ParticleRequest> queuedParticles;  ///< waiting for the next monster effect step
+    std::vector<ParticleRequest> queuedParticles2; ///< emptied by every monster effect step
+    bool deathEffectDone = false;
+    bool visible = false; ///< set by every draw
+    std::vector<Matrix3x4> pose;
+
+    /// The category of the catalog record; -1 for players, which have no record.
+    std::int32_t category() const { return kind == CharacterPlayer ? -1 : modelInfo.kind; }
+    /// The catalog's model kind for category 0, -1 for every other category.
+    std::int32_t modelKind() const;
+};
+
+/// A list the characters append to and the owning scene takes each tick.
+template <typename T> class HandOver
+{
+public:
+    void push(T value) { mPending.push_back(std::move(value)); }
+    const std::vector<T>& pending() const { return mPending; }
+    /// The entries appended since the last take; valid until the next take.
+    const std::vector<T>& take()
+    {
+        mTaken.clear();
+        mTaken.swap(mPending);
+        return mTaken;
+    }
+
+private:
+    std::vector<T> mPending;
+    std::vector<T> mTaken;
+};
+
+struct SpeechRequest
+{
+    std::uint16_t id = 0;
+    std::int32_t textId = 0;
+};
+
+struct NameMatch
+{
+    std::uint16_t id = 0;
+    std::int32_t statusLevel = 0;
+};
+
+struct LabelAnchor
+{
+    Vec3 position;
+    float height = 0.0f;
+};
+
+/// One per scene; main thread only; not copyable.
+class WorldCharacters
+{
+public:
+    /// The catalog lookup: type, client information, folder number.
+    using Catalog = std::function<CharacterModelInfo(std::int32_t, const ClientInfo&, std::int32_t)>;
+
+    /// Any pointer may be null: without a library no model loads, without player models players get no body,
+    /// without a texture cache the effect textures stay empty.
+    WorldCharacters(ModelLibrary* models, PlayerModels* playerModels, const GameData* gameData, TextureCache* textures);
+    WorldCharacters(const WorldCharacters&) = delete;
+    WorldCharacters& operator=(const WorldCharacters&) = delete;
+
+    /// Every random choice of the characters draws from it; tests seed it.
+    std::mt19937 rng;
+    HandOver<std::string> sounds;
+    HandOver<std::uint16_t> finishedAttacks;
+    HandOver<Vec3> gatePoints;
+    HandOver<Vec3> gatePointsKind60;
+    HandOver<SpeechRequest> speechRequests;
+    std::int32_t mapNumber = -1;
+    std::uint16_t heroId = 0;
+    Vec3 heroPosition;
+    std::int32_t attackSpeed = 0;
+    std::int32_t magicSpeed = 0;
+    std::function<bool(int)> isTwoHanded;
+    std::int32_t folderNumber = 1;
+    std::vector<std::unique_ptr<WorldCharacter>> characters;
+    MonsterEffectTextures effectTextures;
+    /// characterModel unless replaced.
+    Catalog catalog;
+
+    void clear();
+    /// Adds or replaces (in its list position) the character of the entry.
+    void add(const World& world, const ViewportEntry& entry, PathFinder& pathFinder,
+             std::span<const std::uint8_t> blockingGrid);
+    void remove(std::uint16_t id);
+    WorldCharacter* find(std::uint16_t id);
+    const WorldCharacter* find(std::uint16_t id) const;
+    std::optional<std::uint16_t> firstInRadius(Vec3 centre, float radius, std::uint16_t excludedId) const;
+    /// Living visible monsters that are neither NPCs nor traps, and the character `id` of any kind; in list
+    /// order, at most `limit`.
+    std::vector<std::uint16_t> findInRadius(Vec3 centre, float radius, std::uint16_t id, std::size_t limit) const;
+    /// The first player whose name equals `name` byte for byte.
+    std::optional<NameMatch> findByName(std::string_view name) const;
+    std::optional<LabelAnchor> labelAnchor(std::uint16_t id, float factor) const;
+    /// Pairs of points (bone, parent) of the current pose; empty without a skeleton or for an unknown id.
+    std::vector<Vec3> bones(std::uint16_t id);
+    StanceContext stanceOf(const World& world, const WorldCharacter& character) const;
+
+    // Session-driven orders.
+    void handleMove(const World& world, const WalkRecord& order, PathFinder& pathFinder,
+                    std::span<const std::uint8_t> blockingGrid);
+    void slideTo(const PositionRecord& order);
+    void walkToTarget(const World& world, WorldCharacter& character, PathFinder& pathFinder,
+                      std::span<const std::uint8_t> blockingGrid);
+
+    // Setters; an unknown id does nothing.
+    void setHeading(std::uint16_t id, float degrees);
+    void setStatusLevel(std::uint16_t id, std::int32_t value);
+    void setStateEffects(std::uint16_t id, std::uint16_t bits);
+    void setBodyEffect(std::uint16_t id, std::uint8_t value);
+    void setMarked(std::uint16_t id, std::int32_t value);
+    void setEquipmentLook(std::uint16_t id, const AppearanceBytes& bytes);
+    void changeEquipmentItem(std::uint16_t id, const ItemBytes& record);
+    void rebuildBody(std::uint16_t id, std::uint8_t flags);
+    /// Sets the occupied bit in the target cell of every character that blocks.
+    void markBlockingCells(std::span<std::uint8_t> grid) const;
+
+    void stand(const World& world, WorldCharacter& character);
+    void startMoveAnimation(const World& world, WorldCharacter& character);
+
+    /// The movement part of one tick for one living character.
+    void stepMovement(const World& world, WorldCharacter& character, PathFinder& pathFinder,
+                      std::span<const std::uint8_t> blockingGrid);
+    /// Saves the previous position of every living character and moves it one tick.
+    void stepAllMovement(const World& world, PathFinder& pathFinder, std::span<const std::uint8_t> blockingGrid);
+
+    ModelLibrary* models() const { return mModels; }
+    PlayerModels* playerModels() const { return mPlayerModels; }
+    const GameData* gameData() const { return mGameData; }
+
+private:
+    const ClientInfo* clientInfo() const;
+    /// The skeleton the character's own animation plays on: the player body's for category 3, else its model's.
+    const Skeleton* skeletonOf(const WorldCharacter& character) const;
+    void playOnSkeleton(WorldCharacter& character, std::int32_t action);
+    void pushMonsterIdleSound(const WorldCharacter& character);
+
+    ModelLibrary* mModels;
+    PlayerModels* mPlayerModels;
+    const GameData* mGameData;
+};
+
+} // namespace zq
