@@ -73,6 +73,11 @@ std::span<const std::uint8_t> BinaryReader::take(std::size_t n)
 
 std::string BinaryReader::readString(std::size_t n)
 {
+    return std::string(readStringView(n));
+}
+
+std::string_view BinaryReader::readStringView(std::size_t n)
+{
     const auto field = take(n);
     if (field.empty())
     {
@@ -81,7 +86,7 @@ std::string BinaryReader::readString(std::size_t n)
     const void* zero = std::memchr(field.data(), 0, field.size());
     const std::size_t length =
         zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - field.data()) : field.size();
-    return std::string(reinterpret_cast<const char*>(field.data()), length);
+    return std::string_view(reinterpret_cast<const char*>(field.data()), length);
 }
 
 void BinaryReader::skip(std::size_t n)

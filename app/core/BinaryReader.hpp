@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zq
 {
@@ -27,6 +28,8 @@ public:
     std::span<const std::uint8_t> take(std::size_t n);
     /// An n-byte field cut at its first zero byte; bytes are copied as stored (no code-page conversion).
     std::string readString(std::size_t n);
+    /// readString without the copy: a view of the field's text inside the reader's bytes.
+    std::string_view readStringView(std::size_t n);
     void skip(std::size_t n);
     /// Moves to p; p == size is allowed, p > size fails and keeps the position.
     void seek(std::size_t p);
