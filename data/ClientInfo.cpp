@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace zq
@@ -59,38 +60,37 @@ void unscramble(std::span<const std::uint8_t> stored, std::size_t offset, std::s
     }
 }
 
-// True when the key of the record at `offset` (its first `keyWidth` bytes) is all ones: an empty slot.
-bool emptySlot(std::span<const std::uint8_t> stored, std::size_t offset, std::size_t keyWidth)
+// True when the key of the record at `offset` (its first KeyWidth bytes, 2 or 4) is all ones: an empty
+// slot. One test for the whole key: this runs for every slot of the tables.
+template <std::size_t KeyWidth> bool emptySlot(std::span<const std::uint8_t> stored, std::size_t offset)
 {
-    for (std::size_t k = 0; k < keyWidth; ++k)
-    {
-        if ((stored[offset + k] ^ kKey[offset % kKeyPeriod + k]) != 0xFF)
-        {
-            return false;
-        }
-    }
-    return true;
+    static_assert(KeyWidth == 2 || KeyWidth == 4);
+    using Key = std::conditional_t<KeyWidth == 4, std::uint32_t, std::uint16_t>;
+    Key key = 0;
+    Key mask = 0;
+    std::memcpy(&key, stored.data() + offset, KeyWidth);
+    std::memcpy(&mask, kKey.data() + offset % kKeyPeriod, KeyWidth);
+    return static_cast<Key>(key ^ mask) == static_cast<Key>(~Key{0});
 }
 
 // Reads the `count` records of `Size` bytes from `offset`, each unscrambled and read by its own reader, and
 // skips empty slots, of which only the key is unscrambled. The slots in use are counted first, so that the
 // records are stored in one allocation of the size they need.
-template <typename Record, std::size_t Size, typename Read>
-std::vector<Record> readTable(std::span<const std::uint8_t> stored, std::size_t offset, std::size_t count,
-                              std::size_t keyWidth, Read read)
+template <typename Record, std::size_t Size, std::size_t KeyWidth, typename Read>
+std::vector<Record> readTable(std::span<const std::uint8_t> stored, std::size_t offset, std::size_t count, Read read)
 {
     static_assert(Size <= kMaxPiece);
     std::size_t used = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        used += emptySlot(stored, offset + i * Size, keyWidth) ? 0 : 1;
+        used += emptySlot<KeyWidth>(stored, offset + i * Size) ? 0 : 1;
     }
     std::vector<Record> records;
     records.reserve(used);
     std::array<std::uint8_t, Size> plain;
     for (std::size_t i = 0; i < count && records.size() < used; ++i)
     {
-        if (!emptySlot(stored, offset + i * Size, keyWidth))
+        if (!emptySlot<KeyWidth>(stored, offset + i * Size))
         {
             unscramble(stored, offset + i * Size, Size, plain.data());
             BinaryReader reader(plain);
@@ -170,119 +170,119 @@ std::optional<ClientInfo> parseClientInfo(std::span<const std::uint8_t> bytes)
     info.teleportWindowEnabled = header.readU8() != 0;
     info.anyCharactersInNames = header.readU8() != 0;
 
-    info.maps = readTable<MapInfo, 104>(bytes, 784, 32, 4,
-                                        [](BinaryReader& r)
-                                        {
-                                            MapInfo map;
-                                            map.mapNumber = r.readU32();
-                                            map.swimming = r.readU8() != 0;
-                                            map.secondFlag = r.readU8() != 0;
-                                            map.mapViewMode = r.readU8();
-                                            map.hasMapView = map.mapViewMode != 0;
-                                            map.name = readText(r, 32);
-                                            map.secondText = readText(r, 64);
-                                            return map;
-                                        });
-    info.itemGlows = readTable<CustomItemGlow, 16>(bytes, 4112, 512, 4,
-                                                   [](BinaryReader& r)
-                                                   {
-                                                       CustomItemGlow glow;
-                                                       glow.itemType = r.readU32();
-                                                       glow.red = r.readU32();
-                                                       glow.green = r.readU32();
-                                                       glow.blue = r.readU32();
-                                                       return glow;
-                                                   });
-    info.customItems = readTable<CustomItem, 36>(bytes, 12304, 512, 2,
-                                                 [](BinaryReader& r)
-                                                 {
-                                                     CustomItem item;
-                                                     item.type = signExtend(r.readU16());
-                                                     item.optionId = r.readU8();
-                                                     item.modelName = readText(r, 32);
-                                                     return item;
-                                                 });
-    info.customBows = readTable<CustomBow, 12>(bytes, 30736, 32, 4,
-                                               [](BinaryReader& r)
-                                               {
-                                                   CustomBow bow;
-                                                   bow.index = r.readU32();
-                                                   const std::uint32_t mode = r.readU32();
-                                                   bow.isBow = mode == 0;
-                                                   bow.isCrossbow = mode == 1;
-                                                   bow.extraValue = r.readU32();
-                                                   return bow;
-                                               });
-    info.customWings = readTable<CustomWing, 28>(bytes, 31120, 7, 4,
-                                                 [](BinaryReader& r)
-                                                 {
-                                                     r.skip(4);
-                                                     CustomWing wing;
-                                                     wing.type = r.readU32();
-                                                     wing.defencePerLevel = r.readU32();
-                                                     wing.value1Base = r.readU32();
-                                                     wing.value1PerLevel = r.readU32();
-                                                     wing.value2Base = r.readU32();
-                                                     wing.value2PerLevel = r.readU32();
-                                                     return wing;
-                                                 });
-    info.optionRules = readTable<ItemOptionRule, 18>(bytes, 31316, 4000, 2,
-                                                     [](BinaryReader& r)
-                                                     {
-                                                         ItemOptionRule rule;
-                                                         rule.kind = signExtend(r.readU16());
-                                                         rule.optionId = signExtend(r.readU16());
-                                                         rule.value = signExtend(r.readU16());
-                                                         rule.minType = signExtend(r.readU16());
-                                                         rule.maxType = signExtend(r.readU16());
-                                                         rule.minBit7Flag = signExtend(r.readU16());
-                                                         rule.minBit2Flag = signExtend(r.readU16());
-                                                         rule.minOptionLevel = signExtend(r.readU16());
-                                                         rule.excellentMask = static_cast<std::int16_t>(r.readU16());
-                                                         return rule;
-                                                     });
-    info.customCharacters = readTable<CustomCharacter, 268>(bytes, 103316, 256, 4,
-                                                            [](BinaryReader& r)
-                                                            {
-                                                                r.skip(4);
-                                                                CustomCharacter character;
-                                                                character.type = signExtend(r.readU16());
-                                                                character.firstFlag = r.readU8() == 1;
-                                                                character.secondFlag = r.readU8() != 0;
-                                                                character.scale = r.readF32();
-                                                                character.folder = readText(r, 128);
-                                                                character.modelName = readText(r, 128);
-                                                                return character;
-                                                            });
-    info.itemViews = readTable<ItemViewOverride, 28>(bytes, 171924, 512, 2,
-                                                     [](BinaryReader& r)
-                                                     {
-                                                         ItemViewOverride entry;
-                                                         entry.itemType = signExtend(r.readU16());
-                                                         r.skip(2);
-                                                         entry.offset.x = r.readF32();
-                                                         entry.offset.y = r.readF32();
-                                                         entry.angles.x = r.readF32();
-                                                         entry.angles.y = r.readF32();
-                                                         entry.angles.z = r.readF32();
-                                                         entry.scale = r.readF32();
-                                                         return entry;
-                                                     });
-    info.skyColours = readTable<MapSkyColour, 12>(bytes, 186260, 32, 4,
+    info.maps = readTable<MapInfo, 104, 4>(bytes, 784, 32,
+                                           [](BinaryReader& r)
+                                           {
+                                               MapInfo map;
+                                               map.mapNumber = r.readU32();
+                                               map.swimming = r.readU8() != 0;
+                                               map.secondFlag = r.readU8() != 0;
+                                               map.mapViewMode = r.readU8();
+                                               map.hasMapView = map.mapViewMode != 0;
+                                               map.name = readText(r, 32);
+                                               map.secondText = readText(r, 64);
+                                               return map;
+                                           });
+    info.itemGlows = readTable<CustomItemGlow, 16, 4>(bytes, 4112, 512,
+                                                      [](BinaryReader& r)
+                                                      {
+                                                          CustomItemGlow glow;
+                                                          glow.itemType = r.readU32();
+                                                          glow.red = r.readU32();
+                                                          glow.green = r.readU32();
+                                                          glow.blue = r.readU32();
+                                                          return glow;
+                                                      });
+    info.customItems = readTable<CustomItem, 36, 2>(bytes, 12304, 512,
+                                                    [](BinaryReader& r)
+                                                    {
+                                                        CustomItem item;
+                                                        item.type = signExtend(r.readU16());
+                                                        item.optionId = r.readU8();
+                                                        item.modelName = readText(r, 32);
+                                                        return item;
+                                                    });
+    info.customBows = readTable<CustomBow, 12, 4>(bytes, 30736, 32,
                                                   [](BinaryReader& r)
                                                   {
-                                                      MapSkyColour sky;
-                                                      sky.mapNumber = r.readU32();
-                                                      for (auto& c : sky.day)
-                                                      {
-                                                          c = r.readU8();
-                                                      }
-                                                      for (auto& c : sky.night)
-                                                      {
-                                                          c = r.readU8();
-                                                      }
-                                                      return sky;
+                                                      CustomBow bow;
+                                                      bow.index = r.readU32();
+                                                      const std::uint32_t mode = r.readU32();
+                                                      bow.isBow = mode == 0;
+                                                      bow.isCrossbow = mode == 1;
+                                                      bow.extraValue = r.readU32();
+                                                      return bow;
                                                   });
+    info.customWings = readTable<CustomWing, 28, 4>(bytes, 31120, 7,
+                                                    [](BinaryReader& r)
+                                                    {
+                                                        r.skip(4);
+                                                        CustomWing wing;
+                                                        wing.type = r.readU32();
+                                                        wing.defencePerLevel = r.readU32();
+                                                        wing.value1Base = r.readU32();
+                                                        wing.value1PerLevel = r.readU32();
+                                                        wing.value2Base = r.readU32();
+                                                        wing.value2PerLevel = r.readU32();
+                                                        return wing;
+                                                    });
+    info.optionRules = readTable<ItemOptionRule, 18, 2>(bytes, 31316, 4000,
+                                                        [](BinaryReader& r)
+                                                        {
+                                                            ItemOptionRule rule;
+                                                            rule.kind = signExtend(r.readU16());
+                                                            rule.optionId = signExtend(r.readU16());
+                                                            rule.value = signExtend(r.readU16());
+                                                            rule.minType = signExtend(r.readU16());
+                                                            rule.maxType = signExtend(r.readU16());
+                                                            rule.minBit7Flag = signExtend(r.readU16());
+                                                            rule.minBit2Flag = signExtend(r.readU16());
+                                                            rule.minOptionLevel = signExtend(r.readU16());
+                                                            rule.excellentMask = static_cast<std::int16_t>(r.readU16());
+                                                            return rule;
+                                                        });
+    info.customCharacters = readTable<CustomCharacter, 268, 4>(bytes, 103316, 256,
+                                                               [](BinaryReader& r)
+                                                               {
+                                                                   r.skip(4);
+                                                                   CustomCharacter character;
+                                                                   character.type = signExtend(r.readU16());
+                                                                   character.firstFlag = r.readU8() == 1;
+                                                                   character.secondFlag = r.readU8() != 0;
+                                                                   character.scale = r.readF32();
+                                                                   character.folder = readText(r, 128);
+                                                                   character.modelName = readText(r, 128);
+                                                                   return character;
+                                                               });
+    info.itemViews = readTable<ItemViewOverride, 28, 2>(bytes, 171924, 512,
+                                                        [](BinaryReader& r)
+                                                        {
+                                                            ItemViewOverride entry;
+                                                            entry.itemType = signExtend(r.readU16());
+                                                            r.skip(2);
+                                                            entry.offset.x = r.readF32();
+                                                            entry.offset.y = r.readF32();
+                                                            entry.angles.x = r.readF32();
+                                                            entry.angles.y = r.readF32();
+                                                            entry.angles.z = r.readF32();
+                                                            entry.scale = r.readF32();
+                                                            return entry;
+                                                        });
+    info.skyColours = readTable<MapSkyColour, 12, 4>(bytes, 186260, 32,
+                                                     [](BinaryReader& r)
+                                                     {
+                                                         MapSkyColour sky;
+                                                         sky.mapNumber = r.readU32();
+                                                         for (auto& c : sky.day)
+                                                         {
+                                                             c = r.readU8();
+                                                         }
+                                                         for (auto& c : sky.night)
+                                                         {
+                                                             c = r.readU8();
+                                                         }
+                                                         return sky;
+                                                     });
     return info;
 }
 
