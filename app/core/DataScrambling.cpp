@@ -41,12 +41,19 @@ void descrambleXor3(std::span<std::uint8_t> bytes)
     std::size_t left = bytes.size();
     for (; left >= kPattern.size(); left -= kPattern.size(), at += kPattern.size())
     {
-        std::array<std::uint64_t, 3> words{};
-        std::memcpy(words.data(), at, kPattern.size());
-        words[0] ^= key[0];
-        words[1] ^= key[1];
-        words[2] ^= key[2];
-        std::memcpy(at, words.data(), kPattern.size());
+        // Word-sized copies: the compiler makes each a plain load or store.
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::uint64_t third = 0;
+        std::memcpy(&first, at, sizeof first);
+        std::memcpy(&second, at + 8, sizeof second);
+        std::memcpy(&third, at + 16, sizeof third);
+        first ^= key[0];
+        second ^= key[1];
+        third ^= key[2];
+        std::memcpy(at, &first, sizeof first);
+        std::memcpy(at + 8, &second, sizeof second);
+        std::memcpy(at + 16, &third, sizeof third);
     }
     for (std::size_t k = 0; k < left; ++k)
     {
