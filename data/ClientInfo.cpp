@@ -5,6 +5,10 @@
 #include "app/core/Constants.hpp"
 #include "app/core/Text.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace zq
@@ -15,30 +19,86 @@ namespace
 
 std::string readText(BinaryReader& reader, std::size_t width)
 {
-    return codePageToUtf8(reader.readString(width));
+    return codePageToUtf8(reader.readStringView(width));
 }
 
-// Reads `count` records of `size` bytes from `offset`, each with its own reader; `read` gives no value for
-// an empty slot.
-template <typename Record, typename Read>
-std::vector<Record> readTable(std::span<const std::uint8_t> plain, std::size_t offset, std::size_t count,
-                              std::size_t size, Read read)
+// The unscrambling key repeats every 1280 bytes (the least common multiple of 256 and the table's 20). Laid out
+// once with room for the largest piece unscrambled at once (the header), so that a piece at any offset XORs
+// against one unbroken run of the key.
+constexpr std::size_t kKeyPeriod = 1280;
+constexpr std::size_t kHeaderSize = 784;
+constexpr std::size_t kMaxPiece = kHeaderSize;
+
+constexpr std::array<std::uint8_t, kKeyPeriod + kMaxPiece> kKey = []
 {
-    std::vector<Record> records;
+    std::array<std::uint8_t, kKeyPeriod + kMaxPiece> key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+    {
+        key[i] = static_cast<std::uint8_t>((i % 256) ^ constants::kClientInfoTable[i % 20]);
+    }
+    return key;
+}();
+
+// The plain bytes of the file's `size` bytes at `offset` (at most kMaxPiece), written to `plain`.
+void unscramble(std::span<const std::uint8_t> stored, std::size_t offset, std::size_t size, std::uint8_t* plain)
+{
+    const std::uint8_t* in = stored.data() + offset;
+    const std::uint8_t* key = kKey.data() + offset % kKeyPeriod;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t))
+    {
+        std::uint64_t word = 0;
+        std::uint64_t mask = 0;
+        std::memcpy(&word, in + i, sizeof word);
+        std::memcpy(&mask, key + i, sizeof mask);
+        word ^= mask;
+        std::memcpy(plain + i, &word, sizeof word);
+    }
+    for (; i < size; ++i)
+    {
+        plain[i] = in[i] ^ key[i];
+    }
+}
+
+// True when the key of the record at `offset` (its first KeyWidth bytes, 2 or 4) is all ones: an empty
+// slot. One test for the whole key: this runs for every slot of the tables.
+template <std::size_t KeyWidth> bool emptySlot(std::span<const std::uint8_t> stored, std::size_t offset)
+{
+    static_assert(KeyWidth == 2 || KeyWidth == 4);
+    using Key = std::conditional_t<KeyWidth == 4, std::uint32_t, std::uint16_t>;
+    Key key = 0;
+    Key mask = 0;
+    std::memcpy(&key, stored.data() + offset, KeyWidth);
+    std::memcpy(&mask, kKey.data() + offset % kKeyPeriod, KeyWidth);
+    return static_cast<Key>(key ^ mask) == static_cast<Key>(~Key{0});
+}
+
+// Reads the `count` records of `Size` bytes from `offset`, each unscrambled and read by its own reader, and
+// skips empty slots, of which only the key is unscrambled. The slots in use are counted first, so that the
+// records are stored in one allocation of the size they need.
+template <typename Record, std::size_t Size, std::size_t KeyWidth, typename Read>
+std::vector<Record> readTable(std::span<const std::uint8_t> stored, std::size_t offset, std::size_t count, Read read)
+{
+    static_assert(Size <= kMaxPiece);
+    std::size_t used = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        BinaryReader reader(plain.subspan(offset + i * size, size));
-        std::optional<Record> record = read(reader);
-        if (record)
+        used += emptySlot<KeyWidth>(stored, offset + i * Size) ? 0 : 1;
+    }
+    std::vector<Record> records;
+    records.reserve(used);
+    std::array<std::uint8_t, Size> plain;
+    for (std::size_t i = 0; i < count && records.size() < used; ++i)
+    {
+        if (!emptySlot<KeyWidth>(stored, offset + i * Size))
         {
-            records.push_back(std::move(*record));
+            unscramble(stored, offset + i * Size, Size, plain.data());
+            BinaryReader reader(plain);
+            records.push_back(read(reader));
         }
     }
     return records;
 }
-
-constexpr std::uint32_t kEmpty32 = 0xFFFFFFFFu;
-constexpr std::uint16_t kEmpty16 = 0xFFFFu;
 
 int signExtend(std::uint16_t value)
 {
@@ -86,15 +146,12 @@ std::optional<ClientInfo> parseClientInfo(std::span<const std::uint8_t> bytes)
     {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> plain(bytes.begin(), bytes.end());
-    for (std::size_t i = 0; i < plain.size(); ++i)
-    {
-        plain[i] ^= static_cast<std::uint8_t>((i % 256) ^ constants::kClientInfoTable[i % 20]);
-    }
-    const std::span<const std::uint8_t> view(plain);
+    // Each piece is unscrambled where it is read; the tables' empty slots are never unscrambled whole.
+    std::array<std::uint8_t, kHeaderSize> plainHeader;
+    unscramble(bytes, 0, kHeaderSize, plainHeader.data());
 
     ClientInfo info;
-    BinaryReader header(view.first(784));
+    BinaryReader header(plainHeader);
     info.keyText = header.readString(32);
     header.seek(65);
     info.connectHost = readText(header, 32);
@@ -113,156 +170,119 @@ std::optional<ClientInfo> parseClientInfo(std::span<const std::uint8_t> bytes)
     info.teleportWindowEnabled = header.readU8() != 0;
     info.anyCharactersInNames = header.readU8() != 0;
 
-    info.maps = readTable<MapInfo>(view, 784, 32, 104,
-                                   [](BinaryReader& r) -> std::optional<MapInfo>
-                                   {
-                                       MapInfo map;
-                                       map.mapNumber = r.readU32();
-                                       if (map.mapNumber == kEmpty32)
-                                       {
-                                           return std::nullopt;
-                                       }
-                                       map.swimming = r.readU8() != 0;
-                                       map.secondFlag = r.readU8() != 0;
-                                       map.mapViewMode = r.readU8();
-                                       map.hasMapView = map.mapViewMode != 0;
-                                       map.name = readText(r, 32);
-                                       map.secondText = readText(r, 64);
-                                       return map;
-                                   });
-    info.itemGlows = readTable<CustomItemGlow>(view, 4112, 512, 16,
-                                               [](BinaryReader& r) -> std::optional<CustomItemGlow>
-                                               {
-                                                   CustomItemGlow glow;
-                                                   glow.itemType = r.readU32();
-                                                   if (glow.itemType == kEmpty32)
-                                                   {
-                                                       return std::nullopt;
-                                                   }
-                                                   glow.red = r.readU32();
-                                                   glow.green = r.readU32();
-                                                   glow.blue = r.readU32();
-                                                   return glow;
-                                               });
-    info.customItems = readTable<CustomItem>(view, 12304, 512, 36,
-                                             [](BinaryReader& r) -> std::optional<CustomItem>
-                                             {
-                                                 const std::uint16_t key = r.readU16();
-                                                 if (key == kEmpty16)
-                                                 {
-                                                     return std::nullopt;
-                                                 }
-                                                 CustomItem item;
-                                                 item.type = signExtend(key);
-                                                 item.optionId = r.readU8();
-                                                 item.modelName = readText(r, 32);
-                                                 return item;
-                                             });
-    info.customBows = readTable<CustomBow>(view, 30736, 32, 12,
-                                           [](BinaryReader& r) -> std::optional<CustomBow>
+    info.maps = readTable<MapInfo, 104, 4>(bytes, 784, 32,
+                                           [](BinaryReader& r)
                                            {
-                                               CustomBow bow;
-                                               bow.index = r.readU32();
-                                               if (bow.index == kEmpty32)
-                                               {
-                                                   return std::nullopt;
-                                               }
-                                               const std::uint32_t mode = r.readU32();
-                                               bow.isBow = mode == 0;
-                                               bow.isCrossbow = mode == 1;
-                                               bow.extraValue = r.readU32();
-                                               return bow;
+                                               MapInfo map;
+                                               map.mapNumber = r.readU32();
+                                               map.swimming = r.readU8() != 0;
+                                               map.secondFlag = r.readU8() != 0;
+                                               map.mapViewMode = r.readU8();
+                                               map.hasMapView = map.mapViewMode != 0;
+                                               map.name = readText(r, 32);
+                                               map.secondText = readText(r, 64);
+                                               return map;
                                            });
-    info.customWings = readTable<CustomWing>(view, 31120, 7, 28,
-                                             [](BinaryReader& r) -> std::optional<CustomWing>
-                                             {
-                                                 if (r.readU32() == kEmpty32)
-                                                 {
-                                                     return std::nullopt;
-                                                 }
-                                                 CustomWing wing;
-                                                 wing.type = r.readU32();
-                                                 wing.defencePerLevel = r.readU32();
-                                                 wing.value1Base = r.readU32();
-                                                 wing.value1PerLevel = r.readU32();
-                                                 wing.value2Base = r.readU32();
-                                                 wing.value2PerLevel = r.readU32();
-                                                 return wing;
-                                             });
-    info.optionRules = readTable<ItemOptionRule>(view, 31316, 4000, 18,
-                                                 [](BinaryReader& r) -> std::optional<ItemOptionRule>
-                                                 {
-                                                     const std::uint16_t key = r.readU16();
-                                                     if (key == kEmpty16)
+    info.itemGlows = readTable<CustomItemGlow, 16, 4>(bytes, 4112, 512,
+                                                      [](BinaryReader& r)
+                                                      {
+                                                          CustomItemGlow glow;
+                                                          glow.itemType = r.readU32();
+                                                          glow.red = r.readU32();
+                                                          glow.green = r.readU32();
+                                                          glow.blue = r.readU32();
+                                                          return glow;
+                                                      });
+    info.customItems = readTable<CustomItem, 36, 2>(bytes, 12304, 512,
+                                                    [](BinaryReader& r)
+                                                    {
+                                                        CustomItem item;
+                                                        item.type = signExtend(r.readU16());
+                                                        item.optionId = r.readU8();
+                                                        item.modelName = readText(r, 32);
+                                                        return item;
+                                                    });
+    info.customBows = readTable<CustomBow, 12, 4>(bytes, 30736, 32,
+                                                  [](BinaryReader& r)
+                                                  {
+                                                      CustomBow bow;
+                                                      bow.index = r.readU32();
+                                                      const std::uint32_t mode = r.readU32();
+                                                      bow.isBow = mode == 0;
+                                                      bow.isCrossbow = mode == 1;
+                                                      bow.extraValue = r.readU32();
+                                                      return bow;
+                                                  });
+    info.customWings = readTable<CustomWing, 28, 4>(bytes, 31120, 7,
+                                                    [](BinaryReader& r)
+                                                    {
+                                                        r.skip(4);
+                                                        CustomWing wing;
+                                                        wing.type = r.readU32();
+                                                        wing.defencePerLevel = r.readU32();
+                                                        wing.value1Base = r.readU32();
+                                                        wing.value1PerLevel = r.readU32();
+                                                        wing.value2Base = r.readU32();
+                                                        wing.value2PerLevel = r.readU32();
+                                                        return wing;
+                                                    });
+    info.optionRules = readTable<ItemOptionRule, 18, 2>(bytes, 31316, 4000,
+                                                        [](BinaryReader& r)
+                                                        {
+                                                            ItemOptionRule rule;
+                                                            rule.kind = signExtend(r.readU16());
+                                                            rule.optionId = signExtend(r.readU16());
+                                                            rule.value = signExtend(r.readU16());
+                                                            rule.minType = signExtend(r.readU16());
+                                                            rule.maxType = signExtend(r.readU16());
+                                                            rule.minBit7Flag = signExtend(r.readU16());
+                                                            rule.minBit2Flag = signExtend(r.readU16());
+                                                            rule.minOptionLevel = signExtend(r.readU16());
+                                                            rule.excellentMask = static_cast<std::int16_t>(r.readU16());
+                                                            return rule;
+                                                        });
+    info.customCharacters = readTable<CustomCharacter, 268, 4>(bytes, 103316, 256,
+                                                               [](BinaryReader& r)
+                                                               {
+                                                                   r.skip(4);
+                                                                   CustomCharacter character;
+                                                                   character.type = signExtend(r.readU16());
+                                                                   character.firstFlag = r.readU8() == 1;
+                                                                   character.secondFlag = r.readU8() != 0;
+                                                                   character.scale = r.readF32();
+                                                                   character.folder = readText(r, 128);
+                                                                   character.modelName = readText(r, 128);
+                                                                   return character;
+                                                               });
+    info.itemViews = readTable<ItemViewOverride, 28, 2>(bytes, 171924, 512,
+                                                        [](BinaryReader& r)
+                                                        {
+                                                            ItemViewOverride entry;
+                                                            entry.itemType = signExtend(r.readU16());
+                                                            r.skip(2);
+                                                            entry.offset.x = r.readF32();
+                                                            entry.offset.y = r.readF32();
+                                                            entry.angles.x = r.readF32();
+                                                            entry.angles.y = r.readF32();
+                                                            entry.angles.z = r.readF32();
+                                                            entry.scale = r.readF32();
+                                                            return entry;
+                                                        });
+    info.skyColours = readTable<MapSkyColour, 12, 4>(bytes, 186260, 32,
+                                                     [](BinaryReader& r)
                                                      {
-                                                         return std::nullopt;
-                                                     }
-                                                     ItemOptionRule rule;
-                                                     rule.kind = signExtend(key);
-                                                     rule.optionId = signExtend(r.readU16());
-                                                     rule.value = signExtend(r.readU16());
-                                                     rule.minType = signExtend(r.readU16());
-                                                     rule.maxType = signExtend(r.readU16());
-                                                     rule.minBit7Flag = signExtend(r.readU16());
-                                                     rule.minBit2Flag = signExtend(r.readU16());
-                                                     rule.minOptionLevel = signExtend(r.readU16());
-                                                     rule.excellentMask = static_cast<std::int16_t>(r.readU16());
-                                                     return rule;
-                                                 });
-    info.customCharacters = readTable<CustomCharacter>(view, 103316, 256, 268,
-                                                       [](BinaryReader& r) -> std::optional<CustomCharacter>
-                                                       {
-                                                           if (r.readU32() == kEmpty32)
-                                                           {
-                                                               return std::nullopt;
-                                                           }
-                                                           CustomCharacter character;
-                                                           character.type = signExtend(r.readU16());
-                                                           character.firstFlag = r.readU8() == 1;
-                                                           character.secondFlag = r.readU8() != 0;
-                                                           character.scale = r.readF32();
-                                                           character.folder = readText(r, 128);
-                                                           character.modelName = readText(r, 128);
-                                                           return character;
-                                                       });
-    info.itemViews = readTable<ItemViewOverride>(view, 171924, 512, 28,
-                                                 [](BinaryReader& r) -> std::optional<ItemViewOverride>
-                                                 {
-                                                     const std::uint16_t key = r.readU16();
-                                                     if (key == kEmpty16)
-                                                     {
-                                                         return std::nullopt;
-                                                     }
-                                                     ItemViewOverride entry;
-                                                     entry.itemType = signExtend(key);
-                                                     r.skip(2);
-                                                     entry.offset.x = r.readF32();
-                                                     entry.offset.y = r.readF32();
-                                                     entry.angles.x = r.readF32();
-                                                     entry.angles.y = r.readF32();
-                                                     entry.angles.z = r.readF32();
-                                                     entry.scale = r.readF32();
-                                                     return entry;
-                                                 });
-    info.skyColours = readTable<MapSkyColour>(view, 186260, 32, 12,
-                                              [](BinaryReader& r) -> std::optional<MapSkyColour>
-                                              {
-                                                  MapSkyColour sky;
-                                                  sky.mapNumber = r.readU32();
-                                                  if (sky.mapNumber == kEmpty32)
-                                                  {
-                                                      return std::nullopt;
-                                                  }
-                                                  for (auto& c : sky.day)
-                                                  {
-                                                      c = r.readU8();
-                                                  }
-                                                  for (auto& c : sky.night)
-                                                  {
-                                                      c = r.readU8();
-                                                  }
-                                                  return sky;
-                                              });
+                                                         MapSkyColour sky;
+                                                         sky.mapNumber = r.readU32();
+                                                         for (auto& c : sky.day)
+                                                         {
+                                                             c = r.readU8();
+                                                         }
+                                                         for (auto& c : sky.night)
+                                                         {
+                                                             c = r.readU8();
+                                                         }
+                                                         return sky;
+                                                     });
     return info;
 }
 

@@ -15,10 +15,10 @@ namespace
 
 using Records = std::vector<std::vector<std::uint8_t>>;
 
-std::string recordText(const std::vector<std::uint8_t>& record)
+std::string recordText(std::span<const std::uint8_t> record)
 {
     BinaryReader reader(record);
-    return codePageToUtf8(reader.readString(record.size()));
+    return codePageToUtf8(reader.readStringView(record.size()));
 }
 
 bool isSpace(char c)
@@ -105,25 +105,35 @@ int parseType(std::string_view token)
 
 } // namespace
 
-std::optional<Records> readFixedRecords(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t recordSize,
-                                        const ChecksumParams* check)
+bool fixedRecordsAccepted(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t recordSize,
+                          const ChecksumParams* check)
 {
     if (recordSize != 0 && count > bytes.size() / recordSize)
     {
-        return std::nullopt;
+        return false;
     }
     const std::size_t body = count * recordSize;
     if (bytes.size() - body < (check ? 4u : 0u))
     {
-        return std::nullopt;
+        return false;
     }
     if (check)
     {
         BinaryReader stored(bytes.subspan(body, 4));
         if (dataChecksum(bytes.first(body), check->seed, check->key, check->mode) != stored.readU32())
         {
-            return std::nullopt;
+            return false;
         }
+    }
+    return true;
+}
+
+std::optional<Records> readFixedRecords(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t recordSize,
+                                        const ChecksumParams* check)
+{
+    if (!fixedRecordsAccepted(bytes, count, recordSize, check))
+    {
+        return std::nullopt;
     }
     Records records(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -137,37 +147,40 @@ std::optional<Records> readFixedRecords(std::span<const std::uint8_t> bytes, std
 
 std::optional<std::vector<std::string>> parseTextTable(std::span<const std::uint8_t> bytes)
 {
-    const auto records = readFixedRecords(bytes, kTextCount, kTextRecordSize, nullptr);
-    if (!records)
+    if (!fixedRecordsAccepted(bytes, kTextCount, kTextRecordSize, nullptr))
     {
         return std::nullopt;
     }
     std::vector<std::string> texts;
     texts.reserve(kTextCount);
-    for (const auto& record : *records)
+    const auto read = [&](std::span<const std::uint8_t> record)
     {
         texts.push_back(recordText(record));
-    }
+        return true;
+    };
+    forEachFixedRecord<kTextRecordSize>(bytes, kTextCount, read);
     return texts;
 }
 
 std::optional<std::vector<std::string>> parseWordList(std::span<const std::uint8_t> bytes, const ChecksumParams& check)
 {
-    const auto records = readFixedRecords(bytes, kWordCount, kWordRecordSize, &check);
-    if (!records)
+    if (!fixedRecordsAccepted(bytes, kWordCount, kWordRecordSize, &check))
     {
         return std::nullopt;
     }
     std::vector<std::string> words;
-    for (const auto& record : *records)
+    // The first empty record ends the list; the records after it are not unscrambled.
+    const auto read = [&](std::span<const std::uint8_t> record)
     {
         std::string word = recordText(record);
         if (word.empty())
         {
-            break;
+            return false;
         }
         words.push_back(std::move(word));
-    }
+        return true;
+    };
+    forEachFixedRecord<kWordRecordSize>(bytes, kWordCount, read);
     return words;
 }
 
@@ -183,14 +196,13 @@ std::optional<std::vector<std::string>> parseFilterName(std::span<const std::uin
 
 std::optional<std::vector<GateDefinition>> parseGates(std::span<const std::uint8_t> bytes)
 {
-    const auto records = readFixedRecords(bytes, kGateCount, kGateRecordSize, nullptr);
-    if (!records)
+    if (!fixedRecordsAccepted(bytes, kGateCount, kGateRecordSize, nullptr))
     {
         return std::nullopt;
     }
     std::vector<GateDefinition> gates;
     gates.reserve(kGateCount);
-    for (const auto& record : *records)
+    const auto read = [&](std::span<const std::uint8_t> record)
     {
         BinaryReader r(record);
         GateDefinition gate;
@@ -204,24 +216,25 @@ std::optional<std::vector<GateDefinition>> parseGates(std::span<const std::uint8
         gate.spareByte = r.readU8();
         gate.minLevel = r.readU8();
         gates.push_back(gate);
-    }
+        return true;
+    };
+    forEachFixedRecord<kGateRecordSize>(bytes, kGateCount, read);
     return gates;
 }
 
 std::optional<std::vector<ItemDefinition>> parseItems(std::span<const std::uint8_t> bytes)
 {
-    const auto records = readFixedRecords(bytes, kItemCount, kItemRecordSize, &constants::kItemChecksum);
-    if (!records)
+    if (!fixedRecordsAccepted(bytes, kItemCount, kItemRecordSize, &constants::kItemChecksum))
     {
         return std::nullopt;
     }
     std::vector<ItemDefinition> items;
     items.reserve(kItemCount);
-    for (const auto& record : *records)
+    const auto read = [&](std::span<const std::uint8_t> record)
     {
         BinaryReader r(record);
-        ItemDefinition item;
-        item.name = codePageToUtf8(r.readString(30));
+        ItemDefinition& item = items.emplace_back();
+        item.name = codePageToUtf8(r.readStringView(30));
         item.flag = r.readU8() != 0;
         item.dropLevel = r.readU8();
         item.width = r.readU8();
@@ -248,33 +261,34 @@ std::optional<std::vector<ItemDefinition>> parseItems(std::span<const std::uint8
         {
             b = r.readU8();
         }
-        items.push_back(std::move(item));
-    }
+        return true;
+    };
+    forEachFixedRecord<kItemRecordSize>(bytes, kItemCount, read);
     return items;
 }
 
 std::optional<std::vector<SkillDefinition>> parseSkills(std::span<const std::uint8_t> bytes)
 {
-    const auto records = readFixedRecords(bytes, kSkillCount, kSkillRecordSize, &constants::kSkillChecksum);
-    if (!records)
+    if (!fixedRecordsAccepted(bytes, kSkillCount, kSkillRecordSize, &constants::kSkillChecksum))
     {
         return std::nullopt;
     }
     std::vector<SkillDefinition> skills;
     skills.reserve(kSkillCount);
-    for (const auto& record : *records)
+    const auto read = [&](std::span<const std::uint8_t> record)
     {
         BinaryReader r(record);
-        SkillDefinition skill;
-        skill.name = codePageToUtf8(r.readString(32));
+        SkillDefinition& skill = skills.emplace_back();
+        skill.name = codePageToUtf8(r.readStringView(32));
         skill.spareByte1 = r.readU8();
         skill.damage = r.readU8();
         skill.manaCost = r.readU16();
         skill.agCost = r.readU16();
         skill.range = r.readU8();
         skill.spareByte2 = r.readU8();
-        skills.push_back(std::move(skill));
-    }
+        return true;
+    };
+    forEachFixedRecord<kSkillRecordSize>(bytes, kSkillCount, read);
     return skills;
 }
 

@@ -2,10 +2,13 @@
 #pragma once
 
 #include "app/core/Constants.hpp"
+#include "app/core/DataScrambling.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,6 +101,29 @@ inline constexpr std::size_t kSkillRecordSize = 40;
 std::optional<std::vector<std::vector<std::uint8_t>>> readFixedRecords(std::span<const std::uint8_t> bytes,
                                                                        std::size_t count, std::size_t recordSize,
                                                                        const ChecksumParams* check);
+
+/// The size and checksum tests of readFixedRecords alone: true when it would give the records.
+bool fixedRecordsAccepted(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t recordSize,
+                          const ChecksumParams* check);
+
+/// The records readFixedRecords gives, without its copies (test the bytes with fixedRecordsAccepted first):
+/// `read` is called with each of the first `count` records in order, unscrambled into one buffer that the next
+/// record reuses, and returns false to skip the records after it. Stops early when the bytes end.
+template <std::size_t RecordSize, typename Read>
+void forEachFixedRecord(std::span<const std::uint8_t> bytes, std::size_t count, Read&& read)
+{
+    count = std::min(count, bytes.size() / RecordSize);
+    std::array<std::uint8_t, RecordSize> plain;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::memcpy(plain.data(), bytes.data() + i * RecordSize, RecordSize);
+        descrambleXor3(plain);
+        if (!read(std::span<const std::uint8_t>(plain)))
+        {
+            break;
+        }
+    }
+}
 
 /// The language's text table: exactly 1000 texts (UTF-8), empty ones included.
 std::optional<std::vector<std::string>> parseTextTable(std::span<const std::uint8_t> bytes);

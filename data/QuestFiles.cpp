@@ -60,12 +60,14 @@ QuestDefinition readQuest(std::span<const std::uint8_t> record)
     const std::size_t requirementCount = clampCount(static_cast<std::int16_t>(reader.readU16()), kQuestMaxRequirements);
     const std::size_t conditionCount = clampCount(static_cast<std::int16_t>(reader.readU16()), kQuestMaxConditions);
     q.number = reader.readU8();
-    q.name = codePageToUtf8(reader.readString(33));
+    q.name = codePageToUtf8(reader.readStringView(33));
+    q.requirements.reserve(requirementCount);
     for (std::size_t i = 0; i < requirementCount; ++i)
     {
         reader.seek(38 + i * kQuestRequirementSize);
         q.requirements.push_back(readRequirement(reader));
     }
+    q.conditions.reserve(conditionCount);
     for (std::size_t i = 0; i < conditionCount; ++i)
     {
         reader.seek(328 + i * kQuestConditionSize);
@@ -74,11 +76,10 @@ QuestDefinition readQuest(std::span<const std::uint8_t> record)
     return q;
 }
 
-QuestDialogEntry readDialog(std::span<const std::uint8_t> record)
+void readDialog(std::span<const std::uint8_t> record, QuestDialogEntry& d)
 {
     BinaryReader reader(record);
-    QuestDialogEntry d;
-    d.text = reader.readString(kDialogTextSize);
+    d.text = reader.readStringView(kDialogTextSize);
     d.answerCount = static_cast<int>(clampCount(static_cast<std::int32_t>(reader.readU32()), kDialogMaxAnswers));
     for (auto& n : d.next)
     {
@@ -90,42 +91,44 @@ QuestDialogEntry readDialog(std::span<const std::uint8_t> record)
     }
     for (auto& answer : d.answers)
     {
-        answer = reader.readString(kDialogAnswerSize);
+        answer = reader.readStringView(kDialogAnswerSize);
     }
-    return d;
 }
 
 } // namespace
 
 std::optional<std::vector<QuestDefinition>> parseQuestFile(std::span<const std::uint8_t> bytes)
 {
-    const auto records = readFixedRecords(bytes, kQuestCount, kQuestRecordSize, nullptr);
-    if (!records)
+    if (!fixedRecordsAccepted(bytes, kQuestCount, kQuestRecordSize, nullptr))
     {
         return std::nullopt;
     }
     std::vector<QuestDefinition> quests;
-    quests.reserve(records->size());
-    for (const auto& record : *records)
-    {
-        quests.push_back(readQuest(record));
-    }
+    quests.reserve(kQuestCount);
+    forEachFixedRecord<kQuestRecordSize>(bytes, kQuestCount,
+                                         [&](std::span<const std::uint8_t> record)
+                                         {
+                                             quests.push_back(readQuest(record));
+                                             return true;
+                                         });
     return quests;
 }
 
 std::optional<std::vector<QuestDialogEntry>> parseQuestDialogs(std::span<const std::uint8_t> bytes)
 {
-    const auto records = readFixedRecords(bytes, kDialogCount, kDialogRecordSize, nullptr);
-    if (!records)
+    if (!fixedRecordsAccepted(bytes, kDialogCount, kDialogRecordSize, nullptr))
     {
         return std::nullopt;
     }
     std::vector<QuestDialogEntry> dialogs;
-    dialogs.reserve(records->size());
-    for (const auto& record : *records)
-    {
-        dialogs.push_back(readDialog(record));
-    }
+    // Room for the spare entry that the quest log appends, so that it does not move all 200 entries.
+    dialogs.reserve(kDialogCount + 1);
+    forEachFixedRecord<kDialogRecordSize>(bytes, kDialogCount,
+                                          [&](std::span<const std::uint8_t> record)
+                                          {
+                                              readDialog(record, dialogs.emplace_back());
+                                              return true;
+                                          });
     return dialogs;
 }
 

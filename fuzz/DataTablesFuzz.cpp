@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -30,12 +31,13 @@ std::span<const std::uint8_t> table(std::span<const std::uint8_t> input, std::si
     else
     {
         // Whole copies of the input, then its head for the rest.
+        // memcpy rather than std::copy: the sanitizer's memmove copies byte by byte.
         std::size_t at = 0;
         for (; at + input.size() <= size; at += input.size())
         {
-            std::copy(input.begin(), input.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            std::memcpy(bytes.data() + at, input.data(), input.size());
         }
-        std::copy_n(input.begin(), size - at, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        std::memcpy(bytes.data() + at, input.data(), size - at);
     }
     if (!check)
     {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -29,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t at = 0; !input.empty() && at < file.size(); at += input.size())
     {
-        std::copy_n(input.begin(), std::min(input.size(), file.size() - at),
-                    file.begin() + static_cast<std::ptrdiff_t>(at));
+        // memcpy rather than std::copy: the sanitizer's memmove copies byte by byte.
+        std::memcpy(file.data() + at, input.data(), std::min(input.size(), file.size() - at));
     }
     auto dialogs = zq::parseQuestDialogs(file);
     if (!dialogs)

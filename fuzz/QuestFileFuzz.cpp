@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -34,23 +35,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t at = 0; !input.empty() && at < file.size(); at += input.size())
     {
-        std::copy_n(input.begin(), std::min(input.size(), file.size() - at),
-                    file.begin() + static_cast<std::ptrdiff_t>(at));
+        // memcpy rather than std::copy: the sanitizer's memmove copies byte by byte.
+        std::memcpy(file.data() + at, input.data(), std::min(input.size(), file.size() - at));
     }
     auto quests = zq::parseQuestFile(file);
     if (!quests)
     {
         return 0;
     }
-    std::vector<zq::QuestDialogEntry> dialogs(8);
-    for (std::size_t i = 0; i < dialogs.size(); ++i)
+    // The dialogs do not depend on the input: built once, copied into each input's log.
+    static const std::vector<zq::QuestDialogEntry> dialogs = []
     {
-        dialogs[i].answerCount = static_cast<int>(i);
-        dialogs[i].actions.fill(static_cast<int>(i % 4));
-        dialogs[i].next.fill(static_cast<int>(i * 37) - 50);
-    }
+        std::vector<zq::QuestDialogEntry> entries(8);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+        {
+            entries[i].answerCount = static_cast<int>(i);
+            entries[i].actions.fill(static_cast<int>(i % 4));
+            entries[i].next.fill(static_cast<int>(i * 37) - 50);
+        }
+        return entries;
+    }();
     zq::QuestLog log;
-    log.setTables(std::move(*quests), std::move(dialogs));
+    log.setTables(std::move(*quests), dialogs);
     log.setStates(input.first(std::min<std::size_t>(input.size(), 50)), data[0]);
     zq::QuestHero hero;
     hero.level = data[1];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zq
 {
@@ -27,6 +28,8 @@ public:
     std::span<const std::uint8_t> take(std::size_t n);
     /// An n-byte field cut at its first zero byte; bytes are copied as stored (no code-page conversion).
     std::string readString(std::size_t n);
+    /// readString without the copy: a view of the field's text inside the reader's bytes.
+    std::string_view readStringView(std::size_t n);
     void skip(std::size_t n);
     /// Moves to p; p == size is allowed, p > size fails and keeps the position.
     void seek(std::size_t p);
@@ -42,5 +45,75 @@ private:
     // True when n more bytes can be read; otherwise marks the reader failed.
     bool need(std::size_t n);
 };
+
+// The small reads are defined here so that the record decoders can inline them: they run for every field of
+// every record.
+
+inline bool BinaryReader::need(std::size_t n)
+{
+    if (failed)
+    {
+        return false;
+    }
+    // Compared against the remaining bytes so that a huge n cannot wrap.
+    if (n > size - pos)
+    {
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+inline std::uint8_t BinaryReader::readU8()
+{
+    if (!need(1))
+    {
+        return 0;
+    }
+    return data[pos++];
+}
+
+inline std::uint16_t BinaryReader::readU16()
+{
+    if (!need(2))
+    {
+        return 0;
+    }
+    const auto value = static_cast<std::uint16_t>(data[pos] | (data[pos + 1] << 8));
+    pos += 2;
+    return value;
+}
+
+inline std::uint32_t BinaryReader::readU32()
+{
+    if (!need(4))
+    {
+        return 0;
+    }
+    const std::uint32_t value =
+        static_cast<std::uint32_t>(data[pos]) | (static_cast<std::uint32_t>(data[pos + 1]) << 8) |
+        (static_cast<std::uint32_t>(data[pos + 2]) << 16) | (static_cast<std::uint32_t>(data[pos + 3]) << 24);
+    pos += 4;
+    return value;
+}
+
+inline std::span<const std::uint8_t> BinaryReader::take(std::size_t n)
+{
+    if (!need(n))
+    {
+        return {};
+    }
+    std::span<const std::uint8_t> result(data + pos, n);
+    pos += n;
+    return result;
+}
+
+inline void BinaryReader::skip(std::size_t n)
+{
+    if (need(n))
+    {
+        pos += n;
+    }
+}
 
 } // namespace zq

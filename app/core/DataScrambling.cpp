@@ -3,6 +3,9 @@
 
 #include "app/core/Constants.hpp"
 
+#include <array>
+#include <cstring>
+
 namespace zq
 {
 
@@ -21,18 +24,40 @@ std::vector<std::uint8_t> descrambleRunning(std::span<const std::uint8_t> stored
 
 void descrambleXor3(std::span<std::uint8_t> bytes)
 {
-    // Three bytes a step rather than a remainder per byte: every record of the big tables passes here.
-    const auto& key = constants::kXor3Table;
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3)
+    // Every record of the big tables passes here: a word at a time against the pattern laid out over 24 bytes
+    // (three whole words), so the loop and its test run once per 24 bytes instead of once per byte.
+    static constexpr std::array<std::uint8_t, 24> kPattern = []
     {
-        bytes[i] ^= key[0];
-        bytes[i + 1] ^= key[1];
-        bytes[i + 2] ^= key[2];
+        std::array<std::uint8_t, 24> pattern{};
+        for (std::size_t i = 0; i < pattern.size(); ++i)
+        {
+            pattern[i] = constants::kXor3Table[i % 3];
+        }
+        return pattern;
+    }();
+    std::array<std::uint64_t, 3> key{};
+    std::memcpy(key.data(), kPattern.data(), kPattern.size());
+    std::uint8_t* at = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= kPattern.size(); left -= kPattern.size(), at += kPattern.size())
+    {
+        // Word-sized copies: the compiler makes each a plain load or store.
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::uint64_t third = 0;
+        std::memcpy(&first, at, sizeof first);
+        std::memcpy(&second, at + 8, sizeof second);
+        std::memcpy(&third, at + 16, sizeof third);
+        first ^= key[0];
+        second ^= key[1];
+        third ^= key[2];
+        std::memcpy(at, &first, sizeof first);
+        std::memcpy(at + 8, &second, sizeof second);
+        std::memcpy(at + 16, &third, sizeof third);
     }
-    for (std::size_t k = 0; i < bytes.size(); ++i, ++k)
+    for (std::size_t k = 0; k < left; ++k)
     {
-        bytes[i] ^= key[k];
+        at[k] ^= kPattern[k];
     }
 }
 

@@ -1,7 +1,9 @@
 // Text at the boundary: Windows-1252 <-> UTF-8, the forbidden-word and name tests, hex and ticket texts.
 #include "app/core/Text.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace zq
 {
@@ -37,23 +39,31 @@ int codePageByte(char32_t c)
     return -1;
 }
 
-void appendUtf8(std::string& out, char32_t c)
+// codePageToUtf8 converts the bytes after an ASCII run in pieces of this many bytes, eight at a time.
+constexpr std::size_t kPiece = 64;
+constexpr std::size_t kStep = 8;
+
+// Writes the UTF-8 form of one code-page byte to `out` and gives its length; the three bytes of the longest
+// form are always written (`out` has room for them). Masks instead of tests: this runs for every byte of every
+// text the data files hold.
+[[gnu::always_inline]] inline std::size_t encodeCodePageByte(std::uint32_t byte, const char32_t* row, char* out)
 {
-    if (c < 0x80)
-    {
-        out.push_back(static_cast<char>(c));
-    }
-    else if (c < 0x800)
-    {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    else
-    {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    // 1 for bytes 0x80-0x9F (bits 7, 6, 5 are 1, 0, 0), which take their character from the row.
+    const std::uint32_t inRow = (byte >> 7) & ~(byte >> 6) & ~(byte >> 5) & 1u;
+    std::uint32_t c = byte ^ ((static_cast<std::uint32_t>(row[byte & 0x1Fu]) ^ byte) & (0u - inRow));
+    // A row entry of 0 (an undefined byte) becomes the replacement character.
+    c |= static_cast<std::uint32_t>(kReplacement) & (0u - (((c - 1u) >> 31) & inRow));
+    const std::uint32_t twoOrMore = ((0x7Fu - c) >> 31) & 1u;
+    const std::uint32_t three = ((0x7FFu - c) >> 31) & 1u;
+    const std::uint32_t threeMask = 0u - three;
+    const std::uint32_t twoMask = (0u - twoOrMore) & ~threeMask;
+    const std::uint32_t oneMask = ~(threeMask | twoMask);
+    const std::uint32_t last = 0x80u | (c & 0x3Fu);
+    const std::uint32_t middle = 0x80u | ((c >> 6) & 0x3Fu);
+    out[0] = static_cast<char>((c & oneMask) | ((0xC0u | (c >> 6)) & twoMask) | ((0xE0u | (c >> 12)) & threeMask));
+    out[1] = static_cast<char>(last ^ ((last ^ middle) & threeMask));
+    out[2] = static_cast<char>(last);
+    return 1 + twoOrMore + three;
 }
 
 bool contains(std::string_view text, std::string_view word)
@@ -67,19 +77,45 @@ std::string codePageToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (const char ch : bytes)
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t size = bytes.size();
+    const char32_t* row = kRow80.data();
+    std::size_t i = 0;
+    while (i < size)
     {
-        const auto b = static_cast<std::uint8_t>(ch);
-        char32_t c = b;
-        if (b >= 0x80 && b <= 0x9F)
+        // Game texts are mostly ASCII: find the end of the run eight bytes at a time and copy it in one piece.
+        std::size_t end = i;
+        for (std::uint64_t word = 0; end + sizeof word <= size; end += sizeof word)
         {
-            c = kRow80[b - 0x80u];
-            if (c == 0)
+            std::memcpy(&word, in + end, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0)
             {
-                c = kReplacement;
+                break;
             }
         }
-        appendUtf8(out, c);
+        out.append(bytes.data() + i, end - i);
+        i = end;
+        // Then a piece from there, eight bytes a step. The piece is padded with zero bytes to whole steps; each
+        // gives one byte of output, which is left out.
+        const std::size_t count = std::min(kPiece, size - i);
+        std::array<std::uint8_t, kPiece> source{};
+        std::memcpy(source.data(), in + i, count);
+        std::array<char, 3 * kPiece> piece;
+        std::size_t length = 0;
+        const std::size_t padded = (count + kStep - 1) / kStep * kStep;
+        for (std::size_t k = 0; k < padded; k += kStep)
+        {
+            length += encodeCodePageByte(source[k], row, piece.data() + length);
+            length += encodeCodePageByte(source[k + 1], row, piece.data() + length);
+            length += encodeCodePageByte(source[k + 2], row, piece.data() + length);
+            length += encodeCodePageByte(source[k + 3], row, piece.data() + length);
+            length += encodeCodePageByte(source[k + 4], row, piece.data() + length);
+            length += encodeCodePageByte(source[k + 5], row, piece.data() + length);
+            length += encodeCodePageByte(source[k + 6], row, piece.data() + length);
+            length += encodeCodePageByte(source[k + 7], row, piece.data() + length);
+        }
+        out.append(piece.data(), length - (padded - count));
+        i += count;
     }
     return out;
 }
