@@ -220,8 +220,11 @@ TEST(JointTick, SweepAddsEightEightTwoQuadsAndTwoSparksEach)
         ASSERT_EQ(s.kind, 7);
         EXPECT_EQ(s.quadsAdded, quads);
         EXPECT_EQ(rig.joints.nextId, ids);
-        // Each quad lies on the radius-180 circle around the spawn point.
-        ASSERT_FALSE(s.tail.empty());
+        // Every quad is centred on the radius-180 circle around the spawn point.
+        for (const TailQuad& quad : s.tail)
+        {
+            EXPECT_NEAR(length((quad.points[0] + quad.points[1]) * 0.5f), 180.0f, 1e-2f);
+        }
     }
     EXPECT_EQ(rig.joints.active[0].tail.size(), 18u);
     EXPECT_EQ(rig.fake.jointEffects.size(), 4u); // sub-steps 0 and 5 while life is above 18
