@@ -1,0 +1,519 @@
+#include "effects/Joints.hpp"
+
+#include "effects/MapBeams.hpp"
+#include "world/CharacterMovement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace zq
+{
+namespace
+{
+
+// A scene stand-in that answers from maps and logs every callback.
+struct FakeJointWorld
+{
+    std::map<std::uint16_t, Vec3> characters;
+    std::map<std::int32_t, Vec3> effects;
+    std::map<std::int32_t, EffectFrame> frames;
+
+    struct Light
+    {
+        Vec3 centre, colour;
+        std::int32_t radius;
+    };
+    struct Energy
+    {
+        Vec3 position;
+        std::int32_t arrived;
+    };
+    std::vector<Light> lights;
+    std::vector<Vec3> sparks;
+    std::vector<std::int32_t> lasers;
+    std::vector<std::int32_t> jointEffects;
+    std::vector<Vec3> bursts;
+    std::vector<std::pair<std::int32_t, Vec3>> retargets;
+    std::vector<Energy> energy;
+
+    JointWorld record(float clockMs = 0.0f, std::int32_t step = 0, bool optionalSlots = true)
+    {
+        JointWorld world;
+        world.position = [this](std::uint16_t key) -> std::optional<Vec3>
+        {
+            const auto it = characters.find(key);
+            return it == characters.end() ? std::nullopt : std::optional<Vec3>(it->second);
+        };
+        world.effectPosition = [this](std::int32_t id) -> std::optional<Vec3>
+        {
+            const auto it = effects.find(id);
+            return it == effects.end() ? std::nullopt : std::optional<Vec3>(it->second);
+        };
+        world.groundHeight = [](float, float) { return 0.0f; };
+        world.addLight = [this](Vec3 c, Vec3 colour, std::int32_t r) { lights.push_back({c, colour, r}); };
+        world.sparks = [this](Vec3 p, Vec3) { sparks.push_back(p); };
+        world.laser = [this](const Joint& j) { lasers.push_back(j.id); };
+        world.energyBurst = [this](Vec3 p, Vec3, Vec3, std::int32_t arrived) { energy.push_back({p, arrived}); };
+        if (optionalSlots)
+        {
+            world.effectFrame = [this](std::int32_t id) -> std::optional<EffectFrame>
+            {
+                const auto it = frames.find(id);
+                return it == frames.end() ? std::nullopt : std::optional<EffectFrame>(it->second);
+            };
+            world.jointEffect = [this](const Joint& j) { jointEffects.push_back(j.id); };
+            world.burst = [this](Vec3 p, Vec3, Vec3) { bursts.push_back(p); };
+            world.retarget = [this](std::int32_t id, Vec3 p) { retargets.emplace_back(id, p); };
+        }
+        world.clockMs = clockMs;
+        world.step = step;
+        return world;
+    }
+};
+
+struct JointRig
+{
+    Joints joints;
+    FakeJointWorld fake;
+    std::mt19937 engine{11};
+
+    Joint& spawn(std::int32_t kind, std::int32_t subtype, Vec3 at, Vec3 anchor, float width, JointLink link = {})
+    {
+        return joints.spawn(kind, subtype, at, Vec3{}, link, anchor, width, engine);
+    }
+    void tick(std::int32_t step = 0, bool optionalSlots = true)
+    {
+        joints.tick(fake.record(0.0f, step, optionalSlots), engine);
+    }
+};
+
+JointLink ownedBy(std::uint16_t key)
+{
+    return JointLink{key, true, 0, false};
+}
+
+JointLink following(std::int32_t effect)
+{
+    return JointLink{0, false, effect, true};
+}
+
+// ---- spawning and removal ----
+
+TEST(Joints, IdsRepeatAfterFiveHundredSpawns)
+{
+    JointRig rig;
+    for (int i = 0; i < 500; ++i)
+    {
+        EXPECT_EQ(rig.spawn(8, 0, Vec3{}, Vec3{}, 1.0f).id, i);
+    }
+    EXPECT_EQ(rig.spawn(8, 0, Vec3{}, Vec3{}, 1.0f).id, 0);
+    EXPECT_EQ(rig.joints.pending.size(), 501u);
+    EXPECT_TRUE(rig.joints.active.empty());
+}
+
+TEST(Joints, SpawnDefaultsOfSpecialKinds)
+{
+    JointRig rig;
+    const Vec3 at{100.0f, 200.0f, 50.0f};
+    Joint& sweep = rig.joints.spawn(7, 0, at, Vec3{0.0f, 0.0f, 45.0f}, {}, Vec3{9.0f, 9.0f, 9.0f}, 30.0f, rig.engine);
+    EXPECT_EQ(sweep.anchor, at);
+    EXPECT_TRUE(sweep.tail.empty());
+    EXPECT_FLOAT_EQ(sweep.angles.z, 75.0f);
+    EXPECT_EQ(sweep.motion, sweep.angles);
+    EXPECT_NEAR(length(sweep.position - at), 180.0f, 1e-3f);
+    const Vec3 out = rotate(rotationFromAngles(Vec3{0.0f, 0.0f, 75.0f}), Vec3{0.0f, -180.0f, 0.0f});
+    EXPECT_NEAR(sweep.position.x, at.x + out.x, 1e-3f);
+    EXPECT_NEAR(sweep.position.y, at.y + out.y, 1e-3f);
+
+    const Joint& spiral = rig.spawn(6, 7, at, Vec3{}, 10.0f);
+    EXPECT_FLOAT_EQ(spiral.width, 20.0f);
+    EXPECT_EQ(spiral.motion, (Vec3{15.0f, 0.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(spiral.orbitOffset, 240.0f); // subtypes above 3 count as 3
+    ASSERT_EQ(spiral.tail.size(), 1u);
+    EXPECT_NEAR(length(spiral.tail[0].points[1] - spiral.tail[0].points[0]), 20.0f, 1e-4f);
+
+    const Joint& riser = rig.spawn(5, 0, at, Vec3{}, 40.0f);
+    EXPECT_EQ(riser.life, 50);
+    EXPECT_GE(riser.motion.z, 2.0f);
+    EXPECT_LE(riser.motion.z, 4.49f);
+
+    const Joint& arc = rig.spawn(0, 7, Vec3{}, Vec3{100.0f, 0.0f, 0.0f}, 5.0f);
+    EXPECT_EQ(arc.origin, Vec3{});
+    EXPECT_EQ(arc.angles.z, facingAngle(0.0f, 0.0f, 100.0f, 0.0f));
+
+    const Joint& unknown = rig.spawn(42, 0, at, Vec3{}, 5.0f);
+    EXPECT_EQ(unknown.life, 0);
+    EXPECT_EQ(unknown.extraTargetKey, 0xFFFF);
+    EXPECT_EQ(unknown.colour, (Vec3{1.0f, 1.0f, 1.0f}));
+}
+
+TEST(Joints, RemoveTakesOnlyTheOwnersJointsOfThatKindAndSubtype)
+{
+    JointRig rig;
+    rig.fake.characters[3] = Vec3{};
+    rig.fake.characters[4] = Vec3{};
+    rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
+    rig.spawn(3, 4, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
+    rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f, ownedBy(4));
+    rig.tick();
+    rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f);             // no owner
+    rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f, ownedBy(3)); // still pending
+    rig.spawn(3, 4, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
+    rig.joints.remove(3, 0, 3);
+    ASSERT_EQ(rig.joints.active.size(), 2u);
+    EXPECT_EQ(rig.joints.active[0].id, 1);
+    EXPECT_EQ(rig.joints.active[1].id, 2);
+    ASSERT_EQ(rig.joints.pending.size(), 2u);
+    EXPECT_EQ(rig.joints.pending[0].id, 3);
+    EXPECT_EQ(rig.joints.pending[1].id, 5);
+    rig.joints.remove(9, 9, 3); // nothing matches
+    EXPECT_EQ(rig.joints.active.size(), 2u);
+    EXPECT_EQ(rig.joints.pending.size(), 2u);
+}
+
+TEST(Joints, SteerTowardsTurnsByAtMostTheStep)
+{
+    Vec3 angles{};
+    const float d = steerTowards(Vec3{}, angles, Vec3{300.0f, 0.0f, 400.0f}, 10.0f);
+    EXPECT_FLOAT_EQ(d, 500.0f);
+    EXPECT_FLOAT_EQ(angles.z, turnTowards(0.0f, facingAngle(0.0f, 0.0f, 300.0f, 0.0f), 10.0f));
+    EXPECT_FLOAT_EQ(angles.x, turnTowards(0.0f, 360.0f - facingAngle(0.0f, 300.0f, 400.0f, 0.0f), 10.0f));
+}
+
+// ---- the tick ----
+
+TEST(JointTick, SpawnedDuringAStepIsActiveButMovesNextTick)
+{
+    JointRig rig;
+    const Vec3 firstHead = rig.spawn(7, 0, Vec3{}, Vec3{}, 30.0f).position;
+    rig.tick();
+    EXPECT_EQ(rig.joints.nextId, 17);
+    ASSERT_EQ(rig.joints.active.size(), 17u);
+    EXPECT_TRUE(rig.joints.pending.empty());
+    const Joint spark = rig.joints.active[1];
+    EXPECT_EQ(spark.kind, 0);
+    EXPECT_EQ(spark.subtype, 3);
+    EXPECT_EQ(spark.position, firstHead);         // spawned at the sweep's first head...
+    EXPECT_EQ(spark.previousPosition, firstHead); // ...and not stepped yet
+    EXPECT_EQ(spark.tail.size(), 1u);
+    rig.tick();
+    EXPECT_EQ(rig.joints.active[1].previousPosition, spark.position);
+    EXPECT_NE(rig.joints.active[1].position, spark.position);
+}
+
+TEST(JointTick, SweepAddsEightEightTwoQuadsAndTwoSparksEach)
+{
+    JointRig rig;
+    Joint& sweep = rig.spawn(7, 0, Vec3{}, Vec3{}, 30.0f);
+    sweep.sendsHits = true;
+    const std::int32_t expectedQuads[] = {8, 8, 2, 0};
+    std::int32_t ids = 1;
+    for (const std::int32_t quads : expectedQuads)
+    {
+        rig.tick();
+        ids += 2 * quads;
+        const Joint& s = rig.joints.active[0];
+        ASSERT_EQ(s.kind, 7);
+        EXPECT_EQ(s.quadsAdded, quads);
+        EXPECT_EQ(rig.joints.nextId, ids);
+        // Every quad is centred on the radius-180 circle around the spawn point.
+        for (const TailQuad& quad : s.tail)
+        {
+            EXPECT_NEAR(length((quad.points[0] + quad.points[1]) * 0.5f), 180.0f, 1e-2f);
+        }
+    }
+    EXPECT_EQ(rig.joints.active[0].tail.size(), 18u);
+    EXPECT_EQ(rig.fake.jointEffects.size(), 4u); // sub-steps 0 and 5 while life is above 18
+    EXPECT_NEAR(length(rig.joints.active[0].position), 180.0f, 1e-3f);
+}
+
+TEST(JointTick, BoltCallsSparksOnArrivalOnlyAtWidthFifty)
+{
+    for (const float width : {50.0f, 49.0f})
+    {
+        JointRig rig;
+        rig.spawn(0, 4, Vec3{}, Vec3{30.0f, 0.0f, 0.0f}, width);
+        rig.tick();
+        EXPECT_EQ(rig.fake.sparks.size(), width == 50.0f ? 1u : 0u) << width;
+        EXPECT_TRUE(rig.fake.lights.empty());
+        EXPECT_EQ(rig.joints.active[0].quadsAdded, 2); // the arriving sub-step, then the common tail
+    }
+    JointRig far;
+    far.spawn(0, 0, Vec3{}, Vec3{5000.0f, 0.0f, 0.0f}, 50.0f);
+    far.tick();
+    EXPECT_TRUE(far.fake.sparks.empty());
+    EXPECT_EQ(far.fake.lights.size(), 50u); // every sub-step lights the ground
+    EXPECT_EQ(far.joints.active[0].tail.size(), 50u);
+}
+
+TEST(JointTick, SpiritFeedsTheLaserAndDarkensTheGround)
+{
+    JointRig rig;
+    rig.spawn(1, 0, Vec3{0.0f, 0.0f, 200.0f}, Vec3{1000.0f, 0.0f, 200.0f}, 80.0f);
+    for (int step = 0; step < 3; ++step)
+    {
+        rig.tick();
+    }
+    EXPECT_EQ(rig.fake.lasers.size(), 3u);
+    ASSERT_EQ(rig.fake.lights.size(), 3u);
+    for (const auto& light : rig.fake.lights)
+    {
+        EXPECT_EQ(light.radius, 4);
+        EXPECT_LT(light.colour.x, 0.0f);
+        EXPECT_GE(light.colour.x, -0.07f);
+    }
+    EXPECT_FLOAT_EQ(rig.joints.active[0].colour.x, 0.1f * 47.0f);
+}
+
+TEST(JointTick, EnergyBallRisesThenHomesAndBurstsOnArrival)
+{
+    JointRig rig;
+    rig.fake.characters[8] = Vec3{600.0f, 0.0f, 0.0f};
+    rig.spawn(2, 0, Vec3{}, Vec3{}, 20.0f, ownedBy(8));
+    float z = 0.0f;
+    int rising = 0;
+    while (rig.joints.active.empty() || rig.joints.active[0].life >= 100)
+    {
+        rig.tick();
+        ASSERT_EQ(rig.joints.active.size(), 1u);
+        EXPECT_FLOAT_EQ(rig.joints.active[0].position.z, z + 6.0f);
+        z = rig.joints.active[0].position.z;
+        ++rising;
+    }
+    EXPECT_EQ(rising, 21); // life 120 down to 100 at the start of the step
+    for (const auto& e : rig.fake.energy)
+    {
+        EXPECT_EQ(e.arrived, 0);
+    }
+    int homing = 0;
+    while (!rig.joints.active.empty() && homing < 200)
+    {
+        const Vec3 before = rig.joints.active[0].position;
+        rig.tick();
+        ++homing;
+        if (!rig.joints.active.empty())
+        {
+            EXPECT_LE(length(rig.joints.active[0].position - before), 30.0f + 1e-3f);
+        }
+    }
+    EXPECT_LT(homing, 200);
+    ASSERT_GE(rig.fake.energy.size(), 2u);
+    const auto arrival = rig.fake.energy[rig.fake.energy.size() - 2];
+    EXPECT_EQ(arrival.arrived, 1);
+    EXPECT_LE(length(arrival.position - Vec3{600.0f, 0.0f, 120.0f}), 35.0f);
+    EXPECT_EQ(rig.fake.energy.back().arrived, 0);
+}
+
+TEST(JointTick, OrbitCarriesItsTailWithTheOwnerAndEndsWhenTheOwnerLeaves)
+{
+    JointRig rig;
+    rig.fake.characters[5] = Vec3{100.0f, 100.0f, 0.0f};
+    rig.spawn(3, 0, Vec3{}, Vec3{100.0f, 100.0f, 10.0f}, 10.0f, ownedBy(5));
+    for (int step = 1; step <= 3; ++step)
+    {
+        rig.tick(step);
+    }
+    const std::vector<TailQuad> before = rig.joints.active[0].tail;
+    rig.fake.characters[5] = Vec3{150.0f, 100.0f, 0.0f};
+    rig.tick(4);
+    const Joint& orbit = rig.joints.active[0];
+    EXPECT_EQ(orbit.anchor, (Vec3{150.0f, 100.0f, 10.0f}));
+    ASSERT_EQ(orbit.tail.size(), before.size() + 1);
+    for (std::size_t q = 0; q < before.size(); ++q)
+    {
+        EXPECT_FLOAT_EQ(orbit.tail[q + 1].points[2].x, before[q].points[2].x + 50.0f);
+        EXPECT_FLOAT_EQ(orbit.tail[q + 1].points[2].y, before[q].points[2].y);
+    }
+    EXPECT_LE(length(orbit.position - orbit.anchor), std::hypot(80.0f, 230.0f));
+
+    rig.fake.characters.clear();
+    rig.tick(5);
+    EXPECT_TRUE(rig.joints.active.empty());
+}
+
+TEST(JointTick, StreakFlaresOnlyInItsLastTenSteps)
+{
+    JointRig rig;
+    rig.spawn(4, 6, Vec3{}, Vec3{7.0f, 8.0f, 9.0f}, 10.0f);
+    for (int lifeAtStart = 12; lifeAtStart >= 1; --lifeAtStart)
+    {
+        rig.tick();
+        ASSERT_FALSE(rig.joints.active.empty());
+        const Joint& j = rig.joints.active[0];
+        EXPECT_EQ(j.flareVisible, lifeAtStart <= 10) << lifeAtStart;
+        if (j.flareVisible)
+        {
+            EXPECT_TRUE(j.flareShiny);
+            EXPECT_EQ(j.flarePosition, (Vec3{7.0f, 8.0f, 9.0f}));
+            EXPECT_FLOAT_EQ(j.flareColour.x, static_cast<float>(6 - std::abs(lifeAtStart - 6)) * 0.15f);
+        }
+    }
+    rig.tick();
+    EXPECT_TRUE(rig.joints.active.empty());
+}
+
+TEST(JointTick, LoopingSparksRunSubStepsToTheNextMultipleOfTwelve)
+{
+    JointRig rig;
+    rig.spawn(5, 4, Vec3{}, Vec3{}, 10.0f);
+    rig.tick();
+    EXPECT_EQ(rig.joints.active[0].life, 108);
+    EXPECT_EQ(rig.joints.active[0].quadsAdded, 2);
+    rig.tick();
+    EXPECT_EQ(rig.joints.active[0].life, 96);
+    EXPECT_EQ(rig.joints.active[0].quadsAdded, 12);
+}
+
+TEST(JointTick, RiserClimbsItsOwnRateEveryStep)
+{
+    JointRig rig;
+    const float climb = rig.spawn(5, 0, Vec3{}, Vec3{}, 40.0f).motion.z;
+    for (int step = 1; step <= 51; ++step)
+    {
+        rig.tick();
+        if (step <= 50)
+        {
+            ASSERT_EQ(rig.joints.active.size(), 1u) << step;
+            EXPECT_NEAR(rig.joints.active[0].position.z, climb * static_cast<float>(step), 1e-3f);
+            EXPECT_NEAR(length(Vec3{rig.joints.active[0].position.x, rig.joints.active[0].position.y, 0.0f}), 40.0f,
+                        1e-3f);
+        }
+    }
+    EXPECT_TRUE(rig.joints.active.empty());
+}
+
+TEST(JointTick, RiserOfASmallWidthTurnsOnTheOwnersAction)
+{
+    JointRig rig;
+    rig.spawn(5, 0, Vec3{}, Vec3{}, 5.0f, ownedBy(1));
+    JointWorld world = rig.fake.record();
+    world.action = [](std::uint16_t) { return std::optional<std::int32_t>(20); };
+    rig.joints.tick(world, rig.engine);
+    EXPECT_EQ(rig.joints.active[0].subtype, 1);
+    EXPECT_LE(rig.joints.active[0].life, 9);
+}
+
+TEST(JointTick, SpiralFollowsItsEffectOrEndsAboveItsAnchor)
+{
+    JointRig rig;
+    rig.fake.frames[4] = EffectFrame{Vec3{300.0f, 0.0f, 0.0f}, Vec3{}, Vec3{}};
+    rig.spawn(6, 1, Vec3{}, Vec3{}, 10.0f, following(4));
+    rig.tick();
+    const Joint& spiral = rig.joints.active[0];
+    EXPECT_EQ(spiral.anchor, (Vec3{300.0f, 0.0f, 0.0f}));
+    EXPECT_NEAR(length(spiral.position - spiral.anchor), 15.0f, 1e-3f);
+    EXPECT_EQ(spiral.quadsAdded, 4);
+
+    rig.fake.frames.clear();
+    rig.tick();
+    EXPECT_TRUE(rig.joints.active.empty());
+
+    // An empty frame slot counts as a missing effect.
+    JointRig lone;
+    lone.fake.frames[4] = EffectFrame{};
+    lone.spawn(6, 0, Vec3{}, Vec3{}, 10.0f, following(4));
+    lone.tick(0, false);
+    EXPECT_TRUE(lone.joints.active.empty());
+}
+
+TEST(JointTick, SpiralWithoutEffectEndsAboveItsAnchorWithoutAQuad)
+{
+    JointRig rig;
+    Joint spiral = rig.spawn(6, 0, Vec3{}, Vec3{1.0f, 2.0f, 3.0f}, 10.0f, following(4));
+    rig.joints.step(spiral, rig.fake.record(), rig.engine);
+    EXPECT_EQ(spiral.life, -1);
+    EXPECT_EQ(spiral.position, (Vec3{1.0f, 2.0f, 53.0f}));
+    EXPECT_EQ(spiral.quadsAdded, 0);
+    EXPECT_EQ(spiral.tail.size(), 1u);
+}
+
+TEST(JointTick, ConvergingFlareRetargetsOnlyWhenAsked)
+{
+    for (const bool retargets : {false, true})
+    {
+        JointRig rig;
+        rig.fake.effects[12] = Vec3{500.0f, 0.0f, 0.0f};
+        rig.spawn(9, 0, Vec3{}, Vec3{}, 30.0f, following(12)).retargets = retargets;
+        rig.tick(3);
+        ASSERT_EQ(rig.fake.retargets.size(), retargets ? 1u : 0u);
+        if (retargets)
+        {
+            EXPECT_EQ(rig.fake.retargets[0].first, 12);
+            EXPECT_EQ(rig.fake.retargets[0].second, rig.joints.active[0].position);
+        }
+        rig.fake.effects.clear();
+        rig.tick(4);
+        EXPECT_TRUE(rig.joints.active.empty());
+    }
+}
+
+TEST(JointTick, WanderingBoltsStopNearTheirAnchorAndBurstOnlyWhenFilled)
+{
+    for (const bool filled : {true, false})
+    {
+        JointRig rig;
+        for (int i = 0; i < 40; ++i)
+        {
+            rig.spawn(10 + i % 2, 0, Vec3{}, Vec3{40.0f, 0.0f, 0.0f}, 60.0f); // within 80 after the first move
+        }
+        rig.tick(0, filled);
+        EXPECT_TRUE(rig.fake.lights.empty());
+        for (const Joint& j : rig.joints.active)
+        {
+            EXPECT_EQ(j.quadsAdded, 2);
+        }
+        if (filled)
+        {
+            EXPECT_GT(rig.fake.bursts.size(), 0u);
+            EXPECT_LT(rig.fake.bursts.size(), 40u);
+        }
+        else
+        {
+            EXPECT_TRUE(rig.fake.bursts.empty());
+        }
+    }
+    JointRig far;
+    far.spawn(11, 0, Vec3{}, Vec3{5000.0f, 0.0f, 0.0f}, 60.0f);
+    far.tick();
+    ASSERT_EQ(far.fake.lights.size(), 50u);
+    EXPECT_EQ(far.fake.lights[0].colour.x, 0.0f);
+    EXPECT_GT(far.fake.lights[0].colour.z, 0.0f);
+}
+
+TEST(JointTick, MoreThanFiveHundredActiveAreCutToTheFirst)
+{
+    JointRig rig;
+    rig.fake.characters[1] = Vec3{};
+    for (int i = 0; i < 600; ++i)
+    {
+        rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f, ownedBy(1));
+    }
+    rig.tick();
+    ASSERT_EQ(rig.joints.active.size(), 500u);
+    for (std::size_t i = 0; i < 500; ++i)
+    {
+        ASSERT_EQ(rig.joints.active[i].id, static_cast<std::int32_t>(i));
+    }
+}
+
+TEST(JointTick, UnknownKindsOnlyMoveGrowAndExpire)
+{
+    JointRig rig;
+    Joint& odd = rig.spawn(77, 0, Vec3{}, Vec3{}, 10.0f);
+    odd.speed = 10.0f;
+    odd.life = 1;
+    rig.tick();
+    ASSERT_EQ(rig.joints.active.size(), 1u);
+    EXPECT_EQ(rig.joints.active[0].position, (Vec3{0.0f, -10.0f, 0.0f}));
+    EXPECT_EQ(rig.joints.active[0].tail.size(), 2u);
+    rig.tick();
+    rig.tick();
+    EXPECT_TRUE(rig.joints.active.empty());
+}
+
+} // namespace
+} // namespace zq
