@@ -28,6 +28,9 @@ struct FrameBefore
     float frame = 0.0f;
 };
 
+/// The action and speed of a weapon model for what the body carrying it plays.
+void weaponAction(std::int32_t bodyAction, std::int32_t type, float bodySpeed, std::int32_t& action, float& speed);
+
 /// One per player body on screen, owned by its scene or character. Main thread only, except
 /// computeDrawPose, which a worker may run for this body while the main thread waits.
 class Hero
