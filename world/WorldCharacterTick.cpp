@@ -141,7 +141,7 @@ void WorldCharacters::tick(const World& world, PathFinder& pathFinder, std::span
         character.previousSink = character.sink;
         character.previousTilt = character.tilt;
         character.effectState.age += 1;
-        if (character.kind != CharacterPlayer && character.category() == 1 && character.type == 236)
+        if (character.kind != CharacterPlayer && character.type == 236)
         {
             if (const std::optional<float> heading = townNpcHeading(mapNumber))
             {

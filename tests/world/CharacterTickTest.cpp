@@ -1,0 +1,377 @@
+// The characters through time and combat orders on the demo Data's kit player body and skeleton: attack and
+// emote orders with their sounds, the ranged hand-over, hits, deaths with fades, falls, dust and gate points,
+// idle choices, the town NPC's emotes, spins, and the held items' animations.
+#include "graphics/ModelLibrary.hpp"
+#include "net/ViewMessages.hpp"
+#include "tests/world/DummyGraphics.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "world/PathFinder.hpp"
+#include "world/PlayerModels.hpp"
+#include "world/World.hpp"
+#include "world/WorldCharacters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+bool contains(const std::vector<std::string>& list, const std::string& value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+class CharacterTickTest : public ::testing::Test
+{
+protected:
+    CharacterTickTest() { characters.rng.seed(11); }
+
+    /// A catalog row on the kit player model: category `category`, model kind `kind`.
+    void useModel(int category, int kind)
+    {
+        CharacterModelInfo row;
+        row.kind = category;
+        row.monsterIndex = kind;
+        row.path = "Player/Player.bmd";
+        characters.catalog = [row](int, const ClientInfo&, int) { return row; };
+    }
+
+    static ViewportEntry monster(std::uint16_t id, int type, int x = 20, int y = 20)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id;
+        entry.type = type;
+        entry.x = static_cast<std::uint8_t>(x);
+        entry.y = static_cast<std::uint8_t>(y);
+        entry.targetX = entry.x;
+        entry.targetY = entry.y;
+        entry.direction = 3;
+        return entry;
+    }
+
+    static ViewportEntry player(std::uint16_t id, std::uint8_t classByte)
+    {
+        ViewportEntry entry = monster(id, 0);
+        entry.kind = kViewportPlayer;
+        entry.name = "Someone";
+        entry.look = {classByte, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xF8, 0x00};
+        return entry;
+    }
+
+    WorldCharacter& add(const ViewportEntry& entry)
+    {
+        characters.add(world, entry, finder, grid);
+        return *characters.find(entry.id);
+    }
+
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            characters.tick(world, finder, grid);
+        }
+    }
+
+    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoBodies(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    PlayerModels models{&library, *g.cache, nullptr};
+    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
+    World world;
+    PathFinder finder;
+    std::vector<std::uint8_t> grid = std::vector<std::uint8_t>(65536, 0);
+};
+
+TEST_F(CharacterTickTest, PlayerOrdersPickBodyActionsAndSounds)
+{
+    WorldCharacter& man = add(player(1, 0x00));
+    characters.handleAction(world, 1, 3, 100);
+    EXPECT_EQ(man.body->animation().current.action, 34);
+    EXPECT_EQ(man.attackTicks, 1);
+    EXPECT_EQ(man.attackCount, 1);
+    EXPECT_TRUE(characters.sounds.take().empty()) << "empty hands swing nothing";
+
+    characters.handleAction(world, 1, 3, 18);
+    EXPECT_EQ(man.body->animation().current.action, 92);
+    EXPECT_EQ(characters.sounds.take(), std::vector<std::string>{"Sound/sKnightDefense.wav"});
+
+    WorldCharacter& lady = add(player(2, 0x40));
+    for (WorldCharacter* body : {&man, &lady})
+    {
+        characters.handleAction(world, body->id, 3, 126);
+        EXPECT_EQ(body->body->animation().current.action, 123);
+    }
+
+    // Holding a sword the swing is one of the two weapon sounds.
+    man.body->equipment.rightHand = {0, 0, 0};
+    characters.handleAction(world, 1, 3, 101);
+    const std::vector<std::string> swing = characters.sounds.take();
+    ASSERT_EQ(swing.size(), 1U);
+    EXPECT_TRUE(swing[0] == "Sound/eSwingWeapon1.wav" || swing[0] == "Sound/eSwingWeapon2.wav") << swing[0];
+}
+
+TEST_F(CharacterTickTest, OnlyRangedAttackersHandTheirIdOver)
+{
+    useModel(0, 22);
+    add(monster(1, 5));
+    useModel(0, 0);
+    add(monster(2, 6));
+    WorldCharacter& man = add(player(3, 0x00));
+
+    characters.handleAction(world, 1, 3, 100);
+    characters.handleAction(world, 2, 3, 100);
+    characters.handleAction(world, 3, 3, 100);
+    EXPECT_TRUE(characters.finishedAttacks.pending().empty());
+    ticks(1);
+    EXPECT_EQ(characters.finishedAttacks.take(), std::vector<std::uint16_t>{1});
+    ticks(20);
+    EXPECT_TRUE(characters.finishedAttacks.take().empty()) << "melee monsters and a player's swing hand nothing over";
+    EXPECT_EQ(man.attackTicks, 0) << "the player's attack ended after at most 15 ticks";
+}
+
+TEST_F(CharacterTickTest, HitsOfZeroOnlyStoreTheValue)
+{
+    useModel(0, 0);
+    WorldCharacter& bull = add(monster(1, 5));
+    const std::int32_t before = bull.animation.current.action;
+    characters.onHit(1, 0, true);
+    EXPECT_EQ(bull.lastHitValue, 0);
+    EXPECT_EQ(bull.animation.current.action, before);
+    EXPECT_TRUE(characters.sounds.pending().empty());
+
+    characters.onHit(1, 25, true);
+    EXPECT_EQ(bull.lastHitValue, 25);
+    EXPECT_EQ(bull.animation.current.action, 5);
+
+    useModel(0, 61);
+    WorldCharacter& gate = add(monster(2, 7));
+    characters.sounds.take();
+    characters.onHit(2, 25, true);
+    EXPECT_TRUE(contains(characters.sounds.take(), "Sound/eHitGate.wav"));
+    EXPECT_LE(gate.queuedParticles.size(), 5U);
+}
+
+TEST_F(CharacterTickTest, DyingFadesSinksAndIsRemovedAtFadeTwo)
+{
+    struct Case
+    {
+        int kind;
+        int map;
+        int removalTicks; // the tick fade reaches 2 (float sums may need one more)
+    };
+    for (const Case c : {Case{0, 0, 100}, Case{32, 0, 40}, Case{0, 7, 40}})
+    {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " map " << c.map);
+        characters.clear();
+        world.mapNumber = c.map;
+        useModel(0, c.kind);
+        WorldCharacter& dying = add(monster(1, 5));
+        characters.startDeath(1, false, &world);
+        const float rate = c.kind == 32 || c.map == 7 ? 0.05f : 0.02f;
+        int removedAt = 0;
+        for (int tick = 1; tick <= 120 && removedAt == 0; ++tick)
+        {
+            const float sinkBefore = dying.sink;
+            const bool deathEffectBefore = dying.deathEffectStarted;
+            ticks(1);
+            if (characters.find(1) == nullptr)
+            {
+                removedAt = tick;
+                break;
+            }
+            EXPECT_NEAR(dying.fade, rate * static_cast<float>(tick), 1e-4f);
+            EXPECT_EQ(dying.deathEffectStarted, tick >= 14) << tick; // dying counts from 1
+            if (!deathEffectBefore && dying.deathEffectStarted)
+            {
+                EXPECT_EQ(dying.animation.current.action, 6);
+            }
+            EXPECT_FLOAT_EQ(dying.sink, dying.fade >= 1.0f ? sinkBefore + 0.4f : 0.0f);
+            EXPECT_FLOAT_EQ(dying.targetAlpha, dying.fade >= 1.0f ? std::max(0.0f, 2.0f - dying.fade) : 1.0f);
+        }
+        EXPECT_GE(removedAt, c.removalTicks);
+        EXPECT_LE(removedAt, c.removalTicks + 1);
+    }
+}
+
+TEST_F(CharacterTickTest, TheDeathEffectStartsOnce)
+{
+    useModel(0, 0);
+    add(monster(1, 5));
+    characters.startDeath(1, true, nullptr);
+    characters.startDeath(1, true, nullptr);
+    ticks(20);
+    const std::vector<std::string> heard = characters.sounds.take();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string("Sound/mBullDie.wav")), 1);
+}
+
+TEST_F(CharacterTickTest, CastleDeathsOnEdgeCellsFallInAnArc)
+{
+    world.attributes.cells.assign(65536, 0);
+    world.attributes.cells[20 * 256 + 20] = 0x20;
+    useModel(0, 0);
+    for (const int map : {11, 0})
+    {
+        SCOPED_TRACE(map);
+        characters.clear();
+        world.mapNumber = map;
+        WorldCharacter& falling = add(monster(1, 5));
+        characters.startDeath(1, false, &world);
+        EXPECT_EQ(falling.fall.valid, map == 11);
+        if (map == 11)
+        {
+            EXPECT_GE(falling.movement.heading, 0.0f);
+            EXPECT_LT(falling.movement.heading, 360.0f);
+            const float x = falling.movement.x;
+            const float y = falling.movement.y;
+            ticks(1);
+            EXPECT_TRUE(falling.movement.x != x || falling.movement.y != y);
+            EXPECT_TRUE(falling.deathEffectStarted) << "a falling body starts its effect at once";
+        }
+    }
+}
+
+TEST_F(CharacterTickTest, DustDeathsVanishWithDebris)
+{
+    useModel(3, 0);
+    add(monster(1, 14));
+    characters.startDeath(1, true, nullptr);
+    const std::vector<CharacterEffectEntry> debris = characters.deathEffects.take();
+    ASSERT_EQ(debris.size(), 1U);
+    EXPECT_EQ(debris[0].kind, 1);
+    EXPECT_TRUE(contains(characters.sounds.take(), "Sound/mBone2.wav"));
+    ticks(1);
+    EXPECT_EQ(characters.find(1), nullptr);
+}
+
+TEST_F(CharacterTickTest, GateMonstersLeaveTheirBoneVertexPoints)
+{
+    world.mapNumber = 12;
+    useModel(0, 61);
+    add(monster(1, 5));
+    useModel(0, 60);
+    add(monster(2, 6));
+    characters.startDeath(1, true, nullptr);
+    characters.startDeath(2, true, nullptr);
+    EXPECT_FLOAT_EQ(characters.find(1)->fade, 2.0f);
+    EXPECT_TRUE(contains(characters.sounds.take(), "Sound/eHitGate2.wav"));
+    const std::vector<Vec3> statue = characters.gatePoints.take();
+    const std::vector<Vec3> gate = characters.gatePointsKind60.take();
+    // The kit body's one two-sided quad: four triangles, three corners each, shared corners repeated.
+    ASSERT_EQ(statue.size(), 12U);
+    ASSERT_EQ(gate.size(), 12U);
+    for (std::size_t i = 0; i < statue.size(); ++i)
+    {
+        EXPECT_NEAR(gate[i].y - statue[i].y, 60.0f, 1e-3f) << "gate offsets 120 and 60";
+        EXPECT_NEAR(gate[i].x, statue[i].x, 1e-3f);
+    }
+    std::set<std::tuple<float, float, float>> distinct;
+    for (const Vec3& p : statue)
+    {
+        distinct.insert({p.x, p.y, p.z});
+    }
+    EXPECT_EQ(distinct.size(), 4U);
+    ticks(1);
+    EXPECT_TRUE(characters.characters.empty());
+}
+
+TEST_F(CharacterTickTest, IdleChoicesByType)
+{
+    struct Case
+    {
+        int type;
+        std::set<int> expected;
+    };
+    for (const Case& c : {Case{231, {0, 1}}, Case{251, {0, 1, 2}}, Case{254, {0, 1, 2}}, Case{5, {0, 1}}})
+    {
+        SCOPED_TRACE(c.type);
+        characters.clear();
+        useModel(1, 0);
+        WorldCharacter& npc = add(monster(1, c.type));
+        std::set<int> seen;
+        std::mt19937 engine(3);
+        for (int i = 0; i < 400; ++i)
+        {
+            // From a walk (2) nothing is chosen, so every round starts standing.
+            npc.animation.reset(0);
+            characters.animate(5.0f, engine);
+            seen.insert(npc.animation.current.action);
+        }
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST_F(CharacterTickTest, TownNpcEmotesAndAsksForSpeech)
+{
+    world.mapNumber = 0;
+    useModel(3, 0);
+    WorldCharacter& npc = add(monster(1, 236));
+    characters.mapNumber = 0;
+    std::mt19937 engine(5);
+    std::set<int> actions;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (npc.animation.current.action != 1)
+        {
+            // Any emote that ends goes back to 1.
+            characters.animate(10.0f, engine);
+            EXPECT_EQ(npc.animation.current.action, 1);
+            continue;
+        }
+        characters.animate(10.0f, engine);
+        actions.insert(npc.animation.current.action);
+    }
+    EXPECT_TRUE(actions.count(1) == 1 && actions.size() > 1);
+    const std::vector<SpeechRequest> speech = characters.speechRequests.take();
+    ASSERT_FALSE(speech.empty());
+    for (const SpeechRequest& request : speech)
+    {
+        EXPECT_EQ(request.id, 1);
+        EXPECT_GE(request.textId, 700);
+        EXPECT_LT(request.textId, 705);
+    }
+}
+
+TEST_F(CharacterTickTest, OnlySpinSkillsSpinSpinningTypes)
+{
+    useModel(0, 0);
+    WorldCharacter& spinner = add(monster(1, 5));
+    WorldCharacter& steady = add(monster(2, 73));
+    const std::uint16_t ids[] = {1, 2};
+    characters.markHit(ids, 7);
+    EXPECT_EQ(spinner.hitTicks, 0);
+    characters.markHit(ids, 8);
+    EXPECT_EQ(spinner.hitTicks, 10);
+    EXPECT_EQ(steady.hitTicks, 0);
+}
+
+TEST_F(CharacterTickTest, HeldItemsFollowTheBodyActionWithoutResetOnChange)
+{
+    HeldWeapons held;
+    held.right = {66, 0, 0};
+    held.left = {69, 0, 0};
+    held.tick(models, 35, 20.0f, 0.04f);
+    EXPECT_EQ(held.rightAnimation.current.action, 2);
+    EXPECT_NEAR(held.rightAnimation.current.frame, 0.8f, 1e-4f);
+    EXPECT_NEAR(held.leftAnimation.current.frame, 0.56f, 1e-4f);
+    held.tick(models, 0, 20.0f, 0.04f);
+    EXPECT_EQ(held.rightAnimation.current.action, 1);
+
+    // A new item keeps the running animation.
+    const float frame = held.leftAnimation.current.frame;
+    held.left = {166, 0, 0};
+    held.tick(models, 0, 20.0f, 0.0f);
+    EXPECT_FLOAT_EQ(held.leftAnimation.current.frame, frame);
+
+    held.tick(models, 47, 20.0f, 0.0f);
+    EXPECT_EQ(held.rightAnimation.current.action, 0) << "bow actions use action 0 at the body speed";
+}
+
+} // namespace
+} // namespace zq::test
