@@ -46,49 +46,7 @@ const char* swingSound(std::mt19937& engine)
     return randomBit(engine) ? "Sound/eSwingWeapon2.wav" : "Sound/eSwingWeapon1.wav";
 }
 
-bool hasActions(const Model* model)
-{
-    return model != nullptr && model->skeleton.actionCount() > 0;
-}
-
-void tickHand(PlayerModels& models, const EquipmentLook::Part& item, AnimationState& animation, std::int32_t bodyAction,
-              float bodySpeed, float dt)
-{
-    if (item.type < 0)
-    {
-        return;
-    }
-    const Model* model = models.itemModel(item.type);
-    if (!hasActions(model))
-    {
-        return;
-    }
-    std::int32_t action = 0;
-    float speed = 0.0f;
-    weaponAction(bodyAction, item.type, bodySpeed, action, speed);
-    if (static_cast<std::size_t>(action) >= model->skeleton.actionCount())
-    {
-        action = 0;
-    }
-    if (speed <= 0.0f)
-    {
-        animation.reset(0);
-        return;
-    }
-    if (animation.current.action != action)
-    {
-        animation.play(model->skeleton, action, false);
-    }
-    animation.advance(model->skeleton, dt, speed);
-}
-
 } // namespace
-
-void HeldWeapons::tick(PlayerModels& models, std::int32_t bodyAction, float bodySpeed, float dt)
-{
-    tickHand(models, right, rightAnimation, bodyAction, bodySpeed, dt);
-    tickHand(models, left, leftAnimation, bodyAction, bodySpeed, dt);
-}
 
 void boneVertexPoints(const WorldCharacter& character, std::span<const Matrix3x4> pose, std::vector<Vec3>& out)
 {

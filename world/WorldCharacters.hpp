@@ -5,6 +5,7 @@
 #include "data/CharacterModels.hpp"
 #include "data/EquipmentLook.hpp"
 #include "graphics/AnimationState.hpp"
+#include "graphics/Sprite.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/FallMotion.hpp"
 #include "world/Hero.hpp"
@@ -28,7 +29,9 @@
 namespace zq
 {
 
+class BodyRenderer;
 class GameData;
+class ModelRenderer;
 class ModelLibrary;
 class PathFinder;
 class PlayerModels;
@@ -48,6 +51,16 @@ enum CharacterKind : std::int32_t
     CharacterTransformed = 3,
 };
 
+/// What the character's drawing hands to its held items.
+struct HeldWeaponsContext
+{
+    float scale = 1.0f;
+    Vec3 position;
+    Vec3 lightColour{1.0f, 1.0f, 1.0f};
+    float alpha = 1.0f;
+    bool noGlowSprites = false;
+};
+
 /// Items held by a body that is not a player's.
 struct HeldWeapons
 {
@@ -61,6 +74,11 @@ struct HeldWeapons
 
     /// Advances the animations of both hands' item models for what the body plays.
     void tick(PlayerModels& models, std::int32_t bodyAction, float bodySpeed, float dt);
+    /// Draws both items on their hand bones of `pose` at the step fraction `factor`; with `sprites` also
+    /// their sparkles, emitter particles and glow. `key` keeps the sparkles steady within one 40 ms window.
+    void draw(ModelRenderer& renderer, BodyRenderer& body, PlayerModels& models, std::span<const Matrix3x4> pose,
+              const HeldWeaponsContext& context, float factor, float timeMs, std::int32_t smooth,
+              std::vector<Sprite>* sprites, std::uint16_t key);
 };
 
 /// A death effect the owning scene turns into debris or a burst.

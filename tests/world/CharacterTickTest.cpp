@@ -1,7 +1,9 @@
 // The characters through time and combat orders on the demo Data's kit player body and skeleton: attack and
 // emote orders with their sounds, the ranged hand-over, hits, deaths with fades, falls, dust and gate points,
 // idle choices, the town NPC's emotes, spins, and the held items' animations.
+#include "graphics/BodyRenderer.hpp"
 #include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
 #include "net/ViewMessages.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -371,6 +373,56 @@ TEST_F(CharacterTickTest, HeldItemsFollowTheBodyActionWithoutResetOnChange)
 
     held.tick(models, 47, 20.0f, 0.0f);
     EXPECT_EQ(held.rightAnimation.current.action, 0) << "bow actions use action 0 at the body speed";
+}
+
+TEST_F(CharacterTickTest, HeldItemsDrawOnTheirHandBones)
+{
+    HeldWeapons held;
+    held.right = {69, 7, 0};
+    held.left = {0, 0, 0};
+    std::vector<Matrix3x4> pose(50);
+    pose[33].at(0, 3) = 10.0f;
+    const HeldWeaponsContext context{1.2f, {100.0f, 200.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, false};
+
+    const auto drawAt = [&](float timeMs, std::vector<Sprite>& sprites)
+    {
+        g.renderer->beginFrame();
+        sprites.clear();
+        held.draw(*g.renderer, *g.body, models, pose, context, 0.5f, timeMs, 1, &sprites, 7);
+        return g.renderer->items().size();
+    };
+
+    std::vector<Sprite> first;
+    std::vector<Sprite> second;
+    const std::size_t bothHands = drawAt(1000.0f, first);
+    EXPECT_GT(bothHands, 0U);
+    ASSERT_FALSE(first.empty()) << "item 69 glows along its head";
+    drawAt(1039.0f, second);
+    ASSERT_EQ(first.size(), second.size()) << "one 40 ms window, one key: the same sparkles";
+    for (std::size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_EQ(first[i].position, second[i].position);
+        EXPECT_EQ(first[i].r, second[i].r);
+        EXPECT_EQ(first[i].size, second[i].size);
+    }
+
+    // A bone beyond the skeleton shows no item and no sprites.
+    held.rightBone = 50;
+    std::vector<Sprite> beyond;
+    const std::size_t leftOnly = drawAt(1000.0f, beyond);
+    EXPECT_LT(leftOnly, bothHands);
+    EXPECT_TRUE(beyond.empty());
+    held.left = {};
+    EXPECT_EQ(drawAt(1000.0f, beyond), 0U);
+
+    // Quivers are never drawn in monster hands.
+    held.rightBone = 33;
+    for (const int quiver : {135, 143})
+    {
+        held.right = {quiver, 0, 0};
+        EXPECT_EQ(drawAt(1000.0f, beyond), 0U) << quiver;
+        EXPECT_TRUE(beyond.empty());
+    }
 }
 
 } // namespace
