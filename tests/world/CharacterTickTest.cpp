@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
@@ -423,6 +424,122 @@ TEST_F(CharacterTickTest, HeldItemsDrawOnTheirHandBones)
         EXPECT_EQ(drawAt(1000.0f, beyond), 0U) << quiver;
         EXPECT_TRUE(beyond.empty());
     }
+}
+
+// Twenty monsters on the demo map's open field take scripted orders for 500 ticks.
+struct RunResult
+{
+    std::uint64_t checksum = 0;
+    bool ok = true;
+};
+
+TEST_F(CharacterTickTest, AScriptedFieldOfMonstersRunsTheSameTwiceAndEndsSettled)
+{
+    grid = demodata::demoMapAttributes();
+    world.attributes.cells = grid;
+    constexpr int kMonsters = 20;
+    constexpr int kTicks = 500;
+    constexpr int kLastMove = 400;
+    constexpr std::uint16_t kFirstDead = 16;
+
+    const auto run = [&]()
+    {
+        RunResult result;
+        characters.clear();
+        characters.rng.seed(99);
+        std::mt19937 script(1234);
+        std::mt19937 animation(77);
+        for (int i = 0; i < kMonsters; ++i)
+        {
+            useModel(0, i % 2 == 0 ? 22 : 0); // even ids shoot
+            add(monster(static_cast<std::uint16_t>(i + 1), 5, 170 + 2 * (i % 10), 100 + 5 * (i / 10)));
+        }
+        std::vector<int> rangedAttacks(kMonsters + 1, 0);
+        std::vector<int> handedOver(kMonsters + 1, 0);
+        for (int tick = 0; tick < kTicks; ++tick)
+        {
+            if (tick % 10 == 0)
+            {
+                for (int i = 0; i < kMonsters; ++i)
+                {
+                    const auto id = static_cast<std::uint16_t>(i + 1);
+                    WorldCharacter* character = characters.find(id);
+                    if (character == nullptr || character->dying > 0 || character->movement.following)
+                    {
+                        continue;
+                    }
+                    const std::uint32_t order = script() % 4U;
+                    if (order == 0 && tick <= kLastMove)
+                    {
+                        character->targetX = 170 + 2 * (i % 10) + static_cast<int>(script() % 5U) - 2;
+                        character->targetY = 100 + 5 * (i / 10) + static_cast<int>(script() % 5U) - 2;
+                    }
+                    else if (order == 1)
+                    {
+                        characters.handleAction(world, id, static_cast<int>(script() % 8U), 100);
+                        if (i % 2 == 0)
+                        {
+                            rangedAttacks[id] += 1;
+                        }
+                    }
+                    else if (order == 2)
+                    {
+                        characters.onHit(id, static_cast<int>(script() % 50U), (script() & 1U) != 0);
+                    }
+                }
+            }
+            if (tick == 300)
+            {
+                for (std::uint16_t id = kFirstDead; id <= kMonsters; ++id)
+                {
+                    characters.startDeath(id, false, &world);
+                }
+            }
+            characters.tick(world, finder, grid);
+            characters.animate(0.04f, animation);
+            for (const std::uint16_t id : characters.finishedAttacks.take())
+            {
+                handedOver.at(id) += 1;
+            }
+            characters.sounds.take();
+            characters.deathEffects.take();
+            for (const auto& character : characters.characters)
+            {
+                const CharacterMovement& m = character->movement;
+                const std::uint64_t mixed = static_cast<std::uint64_t>(std::lround(m.x * 8.0f)) * 31U +
+                                            static_cast<std::uint64_t>(std::lround(m.y * 8.0f)) * 17U +
+                                            static_cast<std::uint64_t>(character->animation.current.action) * 7U +
+                                            character->id;
+                result.checksum = result.checksum * 1099511628211ULL + mixed;
+            }
+        }
+
+        EXPECT_EQ(characters.characters.size(), static_cast<std::size_t>(kFirstDead - 1)) << "the dead are gone";
+        for (const auto& character : characters.characters)
+        {
+            const CharacterMovement& m = character->movement;
+            EXPECT_FALSE(m.following) << character->id;
+            EXPECT_EQ(m.cellX(), character->targetX) << character->id;
+            EXPECT_EQ(m.cellY(), character->targetY) << character->id;
+        }
+        for (int id = 1; id <= kMonsters; ++id)
+        {
+            EXPECT_EQ(handedOver[static_cast<std::size_t>(id)], rangedAttacks[static_cast<std::size_t>(id)]) << id;
+        }
+        int totalRanged = 0;
+        for (const int count : rangedAttacks)
+        {
+            totalRanged += count;
+        }
+        EXPECT_GT(totalRanged, 20) << "the script gives the shooters work";
+        result.ok = !::testing::Test::HasFailure();
+        return result;
+    };
+
+    const RunResult first = run();
+    const RunResult second = run();
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.checksum, second.checksum);
 }
 
 } // namespace
