@@ -165,6 +165,12 @@ public:
     float trailCarry() const { return mTrailCarry; }
     const std::vector<TrailSample>& trailSegments() const { return mTrailSegments; }
     const Cloth* cape() const { return mCape.get(); }
+    /// Lets go of both cloth pieces (a fading dead body); they are rebuilt when wanted again.
+    void dropCloth()
+    {
+        mCape.reset();
+        mSecondCloth.reset();
+    }
     const Cloth* secondCloth() const { return mSecondCloth.get(); }
     std::int64_t clothClock() const { return mClothClock; }
     const CompanionModel* companion() const { return mCompanion.get(); }

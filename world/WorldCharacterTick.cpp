@@ -131,7 +131,7 @@ void WorldCharacters::tick(const World& world, PathFinder& pathFinder, std::span
             character.body->angles = character.body->tickAngles;
             if (faded)
             {
-                character.body->wearsCape = false;
+                character.body->dropCloth();
             }
         }
         if (character.cloth)

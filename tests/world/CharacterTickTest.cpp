@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -139,6 +140,32 @@ TEST_F(CharacterTickTest, OnlyRangedAttackersHandTheirIdOver)
     EXPECT_EQ(man.attackTicks, 0) << "the player's attack ended after at most 15 ticks";
 }
 
+TEST_F(CharacterTickTest, APlayersIdIsHandedOverWhenAShotEnds)
+{
+    WorldCharacter& archer = add(player(1, 0x00));
+    archer.body->equipment.leftHand = {128, 0, 0};
+    characters.handleAction(world, 1, 3, 100);
+    const std::int32_t shot = archer.body->animation().current.action;
+    EXPECT_TRUE(shot >= 46 && shot <= 49) << shot;
+    EXPECT_EQ(characters.sounds.take(), std::vector<std::string>{"Sound/eBow.wav"});
+    std::mt19937 engine(1);
+    int handedAt = 0;
+    for (int tick = 1; tick <= 20; ++tick)
+    {
+        ticks(1);
+        characters.animate(0.04f, engine);
+        const std::vector<std::uint16_t>& ids = characters.finishedAttacks.take();
+        if (!ids.empty())
+        {
+            EXPECT_EQ(ids, std::vector<std::uint16_t>{1});
+            EXPECT_EQ(handedAt, 0) << "only once";
+            handedAt = tick;
+        }
+    }
+    EXPECT_GT(handedAt, 0);
+    EXPECT_LE(handedAt, 15);
+}
+
 TEST_F(CharacterTickTest, HitsOfZeroOnlyStoreTheValue)
 {
     useModel(0, 0);
@@ -251,6 +278,85 @@ TEST_F(CharacterTickTest, DustDeathsVanishWithDebris)
     EXPECT_TRUE(contains(characters.sounds.take(), "Sound/mBone2.wav"));
     ticks(1);
     EXPECT_EQ(characters.find(1), nullptr);
+}
+
+TEST_F(CharacterTickTest, TheEndOfTheDieActionBurstsOnce)
+{
+    struct Case
+    {
+        int kind;
+        std::optional<int> burst;
+    };
+    // 15 bursts as kind 3 and is gone, 0 leaves two points at its head bone, 7 has no burst.
+    for (const Case c : {Case{15, 3}, Case{0, 0}, Case{7, std::nullopt}})
+    {
+        SCOPED_TRACE(c.kind);
+        characters.clear();
+        characters.deathEffects.take();
+        useModel(0, c.kind);
+        WorldCharacter& dying = add(monster(1, 5));
+        characters.startDeath(1, true, nullptr);
+        ASSERT_EQ(dying.animation.current.action, 6);
+        std::mt19937 engine(1);
+        for (int i = 0; i < 3; ++i)
+        {
+            characters.animate(1.0f, engine);
+        }
+        EXPECT_TRUE(dying.deathEffectDone);
+        const std::vector<CharacterEffectEntry> bursts = characters.deathEffects.take();
+        ASSERT_EQ(bursts.size(), c.burst ? 1U : 0U);
+        if (!c.burst)
+        {
+            continue;
+        }
+        EXPECT_EQ(bursts[0].kind, *c.burst);
+        EXPECT_EQ(dying.fade, *c.burst == 3 ? 2.0f : 0.0f);
+        const Vec3 origin{dying.movement.x, dying.movement.y, dying.movement.z};
+        if (*c.burst == 3)
+        {
+            EXPECT_EQ(bursts[0].firstPoint, Vec3{});
+        }
+        else
+        {
+            EXPECT_FALSE(bursts[0].firstPoint == origin) << "carried by the head bone";
+            EXPECT_FALSE(bursts[0].firstPoint == bursts[0].secondPoint);
+        }
+    }
+}
+
+TEST_F(CharacterTickTest, SkillOrdersMarkThePendingEffectAndLookAtTheTarget)
+{
+    useModel(0, 35);
+    WorldCharacter& caster = add(monster(1, 5));
+    characters.startSkillAction(1, 0, 1.0f, 90.0f, 12, std::uint16_t{4});
+    EXPECT_EQ(caster.effectState.pending.step, 1);
+    EXPECT_EQ(caster.effectState.pending.skill, 12);
+    EXPECT_EQ(caster.effectState.pending.target, std::optional<std::uint16_t>{4});
+    EXPECT_EQ(caster.look.targetId, std::optional<std::uint16_t>{4});
+    EXPECT_FALSE(caster.look.targetIsHero);
+    EXPECT_FLOAT_EQ(caster.movement.heading, 90.0f);
+    EXPECT_EQ(caster.attackTicks, 1) << "kind 35 shoots its skills";
+
+    // A plain attack keeps the skill number but forgets the target.
+    caster.effectState.pending.step = 0;
+    characters.handleAction(world, 1, 3, 100);
+    EXPECT_EQ(caster.effectState.pending.step, 1);
+    EXPECT_EQ(caster.effectState.pending.skill, 12);
+    EXPECT_FALSE(caster.effectState.pending.target);
+    EXPECT_FALSE(caster.look.targetId);
+
+    CharacterModelInfo gate;
+    gate.kind = 0;
+    for (const auto& [kind, offset] : {std::pair{60, 120.0f}, std::pair{61, 60.0f}, std::pair{59, 0.0f}})
+    {
+        gate.monsterIndex = kind;
+        EXPECT_EQ(isGateMonster(gate), offset > 0.0f) << kind;
+        EXPECT_EQ(gateMonsterOffset(gate), offset) << kind;
+    }
+    gate.kind = 1;
+    gate.monsterIndex = 60;
+    EXPECT_FALSE(isGateMonster(gate));
+    EXPECT_EQ(gateMonsterOffset(gate), 0.0f);
 }
 
 TEST_F(CharacterTickTest, GateMonstersLeaveTheirBoneVertexPoints)
