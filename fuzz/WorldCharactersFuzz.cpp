@@ -1,4 +1,4 @@
-// Random view entries, move and position orders and movement steps over a random blocking grid: no access
+// Random view entries, move and position orders, movement steps, combat orders and ticks over a random grid: no access
 // outside any array (the sanitizers watch), paths stay within their cells and positions stay finite.
 #include "net/ViewMessages.hpp"
 #include "world/PathFinder.hpp"
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <vector>
 
 namespace
@@ -64,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     zq::World world;
     world.mapNumber = in.byte() % 40;
+    world.attributes.cells = grid;
+    std::mt19937 engine(7);
     zq::WorldCharacters characters(nullptr, nullptr, nullptr, nullptr);
     characters.rng.seed(in.byte());
 
@@ -71,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     { return static_cast<std::uint8_t>(in.byte() % 8 == 0 ? in.byte() : 100 + in.byte() % 16); };
     for (int op = 0; op < 64 && !in.empty(); ++op)
     {
-        switch (in.byte() % 7)
+        switch (in.byte() % 11)
         {
         case 0:
         {
@@ -111,6 +115,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 5:
             characters.remove(in.byte() % 12);
+            break;
+        case 7:
+            characters.handleAction(world, in.byte() % 12, in.byte() & 15, in.byte());
+            break;
+        case 8:
+        {
+            const std::uint16_t id = in.byte() % 12;
+            const bool immediate = (in.byte() & 1) != 0;
+            characters.startDeath(id, immediate, (in.byte() & 1) != 0 ? &world : nullptr);
+            break;
+        }
+        case 9:
+        {
+            const std::uint16_t id = in.byte() % 12;
+            characters.onHit(id, in.byte(), (in.byte() & 1) != 0);
+            characters.startSkillAction(id, in.byte(), static_cast<float>(in.byte()), std::nullopt, in.byte(),
+                                        std::uint16_t{static_cast<std::uint16_t>(in.byte() % 12)});
+            const std::uint16_t ids[] = {id, static_cast<std::uint16_t>(in.byte() % 12)};
+            characters.markHit(ids, in.byte() % 12);
+            break;
+        }
+        case 10:
+            for (int i = in.byte() % 120; i >= 0; --i)
+            {
+                characters.tick(world, finder, grid);
+                characters.animate(0.04f, engine);
+            }
             break;
         default:
         {

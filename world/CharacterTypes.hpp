@@ -63,6 +63,9 @@ bool slidesOnMove(int modelKind);
 float slideFactor(int modelKind);
 bool playsHitSound(int modelKind);
 bool sparksOnHit(int modelKind);
+/// The death burst of a monster model: 3 or 0, none for other categories, kinds without a head bone and
+/// kinds 7, 14 and 18.
+std::optional<int> monsterEffectKind(const CharacterModelInfo& model);
 
 // >> Rules by type
 

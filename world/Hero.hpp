@@ -28,6 +28,9 @@ struct FrameBefore
     float frame = 0.0f;
 };
 
+/// The action and speed of a weapon model for what the body carrying it plays.
+void weaponAction(std::int32_t bodyAction, std::int32_t type, float bodySpeed, std::int32_t& action, float& speed);
+
 /// One per player body on screen, owned by its scene or character. Main thread only, except
 /// computeDrawPose, which a worker may run for this body while the main thread waits.
 class Hero
@@ -162,6 +165,12 @@ public:
     float trailCarry() const { return mTrailCarry; }
     const std::vector<TrailSample>& trailSegments() const { return mTrailSegments; }
     const Cloth* cape() const { return mCape.get(); }
+    /// Lets go of both cloth pieces (a fading dead body); they are rebuilt when wanted again.
+    void dropCloth()
+    {
+        mCape.reset();
+        mSecondCloth.reset();
+    }
     const Cloth* secondCloth() const { return mSecondCloth.get(); }
     std::int64_t clothClock() const { return mClothClock; }
     const CompanionModel* companion() const { return mCompanion.get(); }

@@ -35,7 +35,9 @@ bool hasActions(const Model* model)
     return model != nullptr && model->skeleton.actionCount() > 0;
 }
 
-/// The weapon model's action and speed for what the body plays; the speed 104.99999 is the float just below 105.
+} // namespace
+
+// The speed 104.99999 is the float just below 105.
 void weaponAction(std::int32_t bodyAction, std::int32_t type, float bodySpeed, std::int32_t& action, float& speed)
 {
     action = 0;
@@ -62,8 +64,6 @@ void weaponAction(std::int32_t bodyAction, std::int32_t type, float bodySpeed, s
         speed = type >= 32 ? 0.0f : 7.0f;
     }
 }
-
-} // namespace
 
 void Hero::adoptQueuedBaseAction()
 {

@@ -9,4 +9,6 @@ std::unique_ptr<MonsterCloth> MonsterCloth::create(std::int32_t, const Model*, M
     return nullptr;
 }
 
+void MonsterCloth::tick(const Skeleton&, const ActionFrame&, float, float, Vec3, bool) {}
+
 } // namespace zq

@@ -1,6 +1,7 @@
 #include "world/ObjectGlow.hpp"
 
 #include "data/CharacterModels.hpp"
+#include "world/CharacterTypes.hpp"
 
 namespace zq
 {
@@ -34,6 +35,32 @@ AppearEffect monsterAppearEffect(std::int32_t type, const CharacterModelInfo& mo
         return {129, false, nullptr, 0};
     }
     return {-1, true, nullptr, 0};
+}
+
+void PendingEffect::set(std::optional<std::int32_t> newSkill, std::optional<std::uint16_t> newTarget)
+{
+    step = 1;
+    target = newTarget;
+    if (newSkill)
+    {
+        skill = *newSkill;
+    }
+}
+
+bool isGateMonster(const CharacterModelInfo& model)
+{
+    const int kind = modelKindOf(model);
+    return model.kind == 0 && (kind == 60 || kind == 61);
+}
+
+float gateMonsterOffset(const CharacterModelInfo& model)
+{
+    if (model.kind != 0)
+    {
+        return 0.0f;
+    }
+    const int kind = modelKindOf(model);
+    return kind == 61 ? 60.0f : kind == 60 ? 120.0f : 0.0f;
 }
 
 } // namespace zq

@@ -5,6 +5,7 @@
 #include "data/CharacterModels.hpp"
 #include "data/EquipmentLook.hpp"
 #include "graphics/AnimationState.hpp"
+#include "graphics/Sprite.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/FallMotion.hpp"
 #include "world/Hero.hpp"
@@ -28,7 +29,9 @@
 namespace zq
 {
 
+class BodyRenderer;
 class GameData;
+class ModelRenderer;
 class ModelLibrary;
 class PathFinder;
 class PlayerModels;
@@ -48,6 +51,16 @@ enum CharacterKind : std::int32_t
     CharacterTransformed = 3,
 };
 
+/// What the character's drawing hands to its held items.
+struct HeldWeaponsContext
+{
+    float scale = 1.0f;
+    Vec3 position;
+    Vec3 lightColour{1.0f, 1.0f, 1.0f};
+    float alpha = 1.0f;
+    bool noGlowSprites = false;
+};
+
 /// Items held by a body that is not a player's.
 struct HeldWeapons
 {
@@ -58,6 +71,37 @@ struct HeldWeapons
     AnimationState rightAnimation;
     AnimationState leftAnimation;
     std::vector<Matrix3x4> itemPose;
+
+    /// Advances the animations of both hands' item models for what the body plays.
+    void tick(PlayerModels& models, std::int32_t bodyAction, float bodySpeed, float dt);
+    /// Draws both items on their hand bones of `pose` at the step fraction `factor`; with `sprites` also
+    /// their sparkles, emitter particles and glow. `key` keeps the sparkles steady within one 40 ms window.
+    void draw(ModelRenderer& renderer, BodyRenderer& body, PlayerModels& models, std::span<const Matrix3x4> pose,
+              const HeldWeaponsContext& context, float factor, float timeMs, std::int32_t smooth,
+              std::vector<Sprite>* sprites, std::uint16_t key);
+};
+
+/// A death effect the owning scene turns into debris or a burst.
+struct CharacterEffectEntry
+{
+    std::int32_t kind = 0;
+    Vec3 position;
+    float heading = 0.0f;
+    Vec3 colour;
+    Vec3 firstPoint;
+    Vec3 secondPoint;
+};
+
+/// Where a character's head turns to.
+struct LookState
+{
+    float targetYaw = 0.0f;
+    float targetPitch = 0.0f;
+    float spare = 0.0f;
+    Vec3 current;
+    Vec3 previous;
+    std::optional<std::uint16_t> targetId;
+    bool targetIsHero = true;
 };
 
 /// One character. `modelInfo` is the catalog record: its `kind` is the category (0 numbered monster model,
@@ -108,12 +152,20 @@ struct WorldCharacter
     bool deathEffectDone = false;
     bool visible = false; ///< set by every draw
     std::vector<Matrix3x4> pose;
+    LookState look;
+    std::vector<Matrix3x4> poseScratch;
+    std::vector<Matrix3x4> trailPose;
+    std::vector<TrailSample> trailSegments;
 
     /// The category of the catalog record; -1 for players, which have no record.
     std::int32_t category() const { return kind == CharacterPlayer ? -1 : modelInfo.kind; }
     /// The catalog's model kind for category 0, -1 for every other category.
     std::int32_t modelKind() const;
 };
+
+/// One point per triangle corner of the first mesh whose vertex hangs on a bone inside the pose, placed like
+/// the character (with the gate offset on y); shared corners give a point each time.
+void boneVertexPoints(const WorldCharacter& character, std::span<const Matrix3x4> pose, std::vector<Vec3>& out);
 
 /// A list the characters append to and the owning scene takes each tick.
 template <typename T> class HandOver
@@ -172,6 +224,7 @@ public:
     HandOver<Vec3> gatePoints;
     HandOver<Vec3> gatePointsKind60;
     HandOver<SpeechRequest> speechRequests;
+    HandOver<CharacterEffectEntry> deathEffects;
     std::int32_t mapNumber = -1;
     std::uint16_t heroId = 0;
     Vec3 heroPosition;
@@ -230,6 +283,31 @@ public:
     /// Saves the previous position of every living character and moves it one tick.
     void stepAllMovement(const World& world, PathFinder& pathFinder, std::span<const std::uint8_t> blockingGrid);
 
+    // Time.
+    /// One fixed step of 0.04 s of every character: dying, fading, sinking, attacks, movement, removal.
+    void tick(const World& world, PathFinder& pathFinder, std::span<const std::uint8_t> blockingGrid);
+    /// Advances alphas, bodies and animations by dt seconds and chooses idle actions.
+    void animate(float dt, std::mt19937& engine);
+
+    // Combat and pose orders; an unknown id does nothing.
+    void handleAction(const World& world, std::uint16_t id, std::int32_t directionCode, std::int32_t serverAction);
+    void startSkillAction(std::uint16_t id, std::int32_t action, float speed, std::optional<float> heading,
+                          std::int32_t skill, std::optional<std::uint16_t> target);
+    void onHit(std::uint16_t id, std::int32_t value, bool reaction);
+    void startDeath(std::uint16_t id, bool immediateEffect, const World* world);
+    void markHit(std::span<const std::uint16_t> ids, std::int32_t skillKind);
+    void standUp(const World& world, std::uint16_t id);
+    void startActionForAllPlayers(std::int32_t action);
+
+    /// Whether the action started fresh (it restarts all the same when it was already running).
+    bool playMonsterAction(WorldCharacter& character, std::int32_t action);
+    void playMonsterSound(const WorldCharacter& character, std::int32_t slot, std::int32_t count);
+    float monsterActionSpeed(const WorldCharacter& character, std::int32_t action) const;
+    /// Runs once per character.
+    void startDeathEffect(WorldCharacter& character);
+    void emitDeathBurst(WorldCharacter& character, const Skeleton& skeleton);
+    void stepMonsterTrail(WorldCharacter& character, float dt, const Skeleton& skeleton);
+
     ModelLibrary* models() const { return mModels; }
     PlayerModels* playerModels() const { return mPlayerModels; }
     const GameData* gameData() const { return mGameData; }
@@ -240,6 +318,12 @@ private:
     const Skeleton* skeletonOf(const WorldCharacter& character) const;
     void playOnSkeleton(WorldCharacter& character, std::int32_t action);
     void pushMonsterIdleSound(const WorldCharacter& character);
+    void tickDying(const World& world, WorldCharacter& character);
+    void tickAttack(WorldCharacter& character);
+    void animateOne(WorldCharacter& character, float dt, std::mt19937& engine);
+    void chooseIdleAction(WorldCharacter& character, std::mt19937& engine);
+    void evaluatePose(const WorldCharacter& character, const Skeleton& skeleton, float frameFactor,
+                      std::vector<Matrix3x4>& out) const;
 
     ModelLibrary* mModels;
     PlayerModels* mPlayerModels;

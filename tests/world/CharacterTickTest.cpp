@@ -1,0 +1,652 @@
+// The characters through time and combat orders on the demo Data's kit player body and skeleton: attack and
+// emote orders with their sounds, the ranged hand-over, hits, deaths with fades, falls, dust and gate points,
+// idle choices, the town NPC's emotes, spins, and the held items' animations.
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "net/ViewMessages.hpp"
+#include "tests/world/DummyGraphics.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "world/PathFinder.hpp"
+#include "world/PlayerModels.hpp"
+#include "world/World.hpp"
+#include "world/WorldCharacters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+bool contains(const std::vector<std::string>& list, const std::string& value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+class CharacterTickTest : public ::testing::Test
+{
+protected:
+    CharacterTickTest() { characters.rng.seed(11); }
+
+    /// A catalog row on the kit player model: category `category`, model kind `kind`.
+    void useModel(int category, int kind)
+    {
+        CharacterModelInfo row;
+        row.kind = category;
+        row.monsterIndex = kind;
+        row.path = "Player/Player.bmd";
+        characters.catalog = [row](int, const ClientInfo&, int) { return row; };
+    }
+
+    static ViewportEntry monster(std::uint16_t id, int type, int x = 20, int y = 20)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id;
+        entry.type = type;
+        entry.x = static_cast<std::uint8_t>(x);
+        entry.y = static_cast<std::uint8_t>(y);
+        entry.targetX = entry.x;
+        entry.targetY = entry.y;
+        entry.direction = 3;
+        return entry;
+    }
+
+    static ViewportEntry player(std::uint16_t id, std::uint8_t classByte)
+    {
+        ViewportEntry entry = monster(id, 0);
+        entry.kind = kViewportPlayer;
+        entry.name = "Someone";
+        entry.look = {classByte, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xF8, 0x00};
+        return entry;
+    }
+
+    WorldCharacter& add(const ViewportEntry& entry)
+    {
+        characters.add(world, entry, finder, grid);
+        return *characters.find(entry.id);
+    }
+
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            characters.tick(world, finder, grid);
+        }
+    }
+
+    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoBodies(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    PlayerModels models{&library, *g.cache, nullptr};
+    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
+    World world;
+    PathFinder finder;
+    std::vector<std::uint8_t> grid = std::vector<std::uint8_t>(65536, 0);
+};
+
+TEST_F(CharacterTickTest, PlayerOrdersPickBodyActionsAndSounds)
+{
+    WorldCharacter& man = add(player(1, 0x00));
+    characters.handleAction(world, 1, 3, 100);
+    EXPECT_EQ(man.body->animation().current.action, 34);
+    EXPECT_EQ(man.attackTicks, 1);
+    EXPECT_EQ(man.attackCount, 1);
+    EXPECT_TRUE(characters.sounds.take().empty()) << "empty hands swing nothing";
+
+    characters.handleAction(world, 1, 3, 18);
+    EXPECT_EQ(man.body->animation().current.action, 92);
+    EXPECT_EQ(characters.sounds.take(), std::vector<std::string>{"Sound/sKnightDefense.wav"});
+
+    WorldCharacter& lady = add(player(2, 0x40));
+    for (WorldCharacter* body : {&man, &lady})
+    {
+        characters.handleAction(world, body->id, 3, 126);
+        EXPECT_EQ(body->body->animation().current.action, 123);
+    }
+
+    // Holding a sword the swing is one of the two weapon sounds.
+    man.body->equipment.rightHand = {0, 0, 0};
+    characters.handleAction(world, 1, 3, 101);
+    const std::vector<std::string> swing = characters.sounds.take();
+    ASSERT_EQ(swing.size(), 1U);
+    EXPECT_TRUE(swing[0] == "Sound/eSwingWeapon1.wav" || swing[0] == "Sound/eSwingWeapon2.wav") << swing[0];
+}
+
+TEST_F(CharacterTickTest, OnlyRangedAttackersHandTheirIdOver)
+{
+    useModel(0, 22);
+    add(monster(1, 5));
+    useModel(0, 0);
+    add(monster(2, 6));
+    WorldCharacter& man = add(player(3, 0x00));
+
+    characters.handleAction(world, 1, 3, 100);
+    characters.handleAction(world, 2, 3, 100);
+    characters.handleAction(world, 3, 3, 100);
+    EXPECT_TRUE(characters.finishedAttacks.pending().empty());
+    ticks(1);
+    EXPECT_EQ(characters.finishedAttacks.take(), std::vector<std::uint16_t>{1});
+    ticks(20);
+    EXPECT_TRUE(characters.finishedAttacks.take().empty()) << "melee monsters and a player's swing hand nothing over";
+    EXPECT_EQ(man.attackTicks, 0) << "the player's attack ended after at most 15 ticks";
+}
+
+TEST_F(CharacterTickTest, APlayersIdIsHandedOverWhenAShotEnds)
+{
+    WorldCharacter& archer = add(player(1, 0x00));
+    archer.body->equipment.leftHand = {128, 0, 0};
+    characters.handleAction(world, 1, 3, 100);
+    const std::int32_t shot = archer.body->animation().current.action;
+    EXPECT_TRUE(shot >= 46 && shot <= 49) << shot;
+    EXPECT_EQ(characters.sounds.take(), std::vector<std::string>{"Sound/eBow.wav"});
+    std::mt19937 engine(1);
+    int handedAt = 0;
+    for (int tick = 1; tick <= 20; ++tick)
+    {
+        ticks(1);
+        characters.animate(0.04f, engine);
+        const std::vector<std::uint16_t>& ids = characters.finishedAttacks.take();
+        if (!ids.empty())
+        {
+            EXPECT_EQ(ids, std::vector<std::uint16_t>{1});
+            EXPECT_EQ(handedAt, 0) << "only once";
+            handedAt = tick;
+        }
+    }
+    EXPECT_GT(handedAt, 0);
+    EXPECT_LE(handedAt, 15);
+}
+
+TEST_F(CharacterTickTest, HitsOfZeroOnlyStoreTheValue)
+{
+    useModel(0, 0);
+    WorldCharacter& bull = add(monster(1, 5));
+    const std::int32_t before = bull.animation.current.action;
+    characters.onHit(1, 0, true);
+    EXPECT_EQ(bull.lastHitValue, 0);
+    EXPECT_EQ(bull.animation.current.action, before);
+    EXPECT_TRUE(characters.sounds.pending().empty());
+
+    characters.onHit(1, 25, true);
+    EXPECT_EQ(bull.lastHitValue, 25);
+    EXPECT_EQ(bull.animation.current.action, 5);
+
+    useModel(0, 61);
+    WorldCharacter& gate = add(monster(2, 7));
+    characters.sounds.take();
+    characters.onHit(2, 25, true);
+    EXPECT_TRUE(contains(characters.sounds.take(), "Sound/eHitGate.wav"));
+    EXPECT_LE(gate.queuedParticles.size(), 5U);
+}
+
+TEST_F(CharacterTickTest, DyingFadesSinksAndIsRemovedAtFadeTwo)
+{
+    struct Case
+    {
+        int kind;
+        int map;
+        int removalTicks; // the tick fade reaches 2 (float sums may need one more)
+    };
+    for (const Case c : {Case{0, 0, 100}, Case{32, 0, 40}, Case{0, 7, 40}})
+    {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " map " << c.map);
+        characters.clear();
+        world.mapNumber = c.map;
+        useModel(0, c.kind);
+        WorldCharacter& dying = add(monster(1, 5));
+        characters.startDeath(1, false, &world);
+        const float rate = c.kind == 32 || c.map == 7 ? 0.05f : 0.02f;
+        int removedAt = 0;
+        for (int tick = 1; tick <= 120 && removedAt == 0; ++tick)
+        {
+            const float sinkBefore = dying.sink;
+            const bool deathEffectBefore = dying.deathEffectStarted;
+            ticks(1);
+            if (characters.find(1) == nullptr)
+            {
+                removedAt = tick;
+                break;
+            }
+            EXPECT_NEAR(dying.fade, rate * static_cast<float>(tick), 1e-4f);
+            EXPECT_EQ(dying.deathEffectStarted, tick >= 14) << tick; // dying counts from 1
+            if (!deathEffectBefore && dying.deathEffectStarted)
+            {
+                EXPECT_EQ(dying.animation.current.action, 6);
+            }
+            EXPECT_FLOAT_EQ(dying.sink, dying.fade >= 1.0f ? sinkBefore + 0.4f : 0.0f);
+            EXPECT_FLOAT_EQ(dying.targetAlpha, dying.fade >= 1.0f ? std::max(0.0f, 2.0f - dying.fade) : 1.0f);
+        }
+        EXPECT_GE(removedAt, c.removalTicks);
+        EXPECT_LE(removedAt, c.removalTicks + 1);
+    }
+}
+
+TEST_F(CharacterTickTest, TheDeathEffectStartsOnce)
+{
+    useModel(0, 0);
+    add(monster(1, 5));
+    characters.startDeath(1, true, nullptr);
+    characters.startDeath(1, true, nullptr);
+    ticks(20);
+    const std::vector<std::string> heard = characters.sounds.take();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string("Sound/mBullDie.wav")), 1);
+}
+
+TEST_F(CharacterTickTest, CastleDeathsOnEdgeCellsFallInAnArc)
+{
+    world.attributes.cells.assign(65536, 0);
+    world.attributes.cells[20 * 256 + 20] = 0x20;
+    useModel(0, 0);
+    for (const int map : {11, 0})
+    {
+        SCOPED_TRACE(map);
+        characters.clear();
+        world.mapNumber = map;
+        WorldCharacter& falling = add(monster(1, 5));
+        characters.startDeath(1, false, &world);
+        EXPECT_EQ(falling.fall.valid, map == 11);
+        if (map == 11)
+        {
+            EXPECT_GE(falling.movement.heading, 0.0f);
+            EXPECT_LT(falling.movement.heading, 360.0f);
+            const float x = falling.movement.x;
+            const float y = falling.movement.y;
+            ticks(1);
+            EXPECT_TRUE(falling.movement.x != x || falling.movement.y != y);
+            EXPECT_TRUE(falling.deathEffectStarted) << "a falling body starts its effect at once";
+        }
+    }
+}
+
+TEST_F(CharacterTickTest, DustDeathsVanishWithDebris)
+{
+    useModel(3, 0);
+    add(monster(1, 14));
+    characters.startDeath(1, true, nullptr);
+    const std::vector<CharacterEffectEntry> debris = characters.deathEffects.take();
+    ASSERT_EQ(debris.size(), 1U);
+    EXPECT_EQ(debris[0].kind, 1);
+    EXPECT_TRUE(contains(characters.sounds.take(), "Sound/mBone2.wav"));
+    ticks(1);
+    EXPECT_EQ(characters.find(1), nullptr);
+}
+
+TEST_F(CharacterTickTest, TheEndOfTheDieActionBurstsOnce)
+{
+    struct Case
+    {
+        int kind;
+        std::optional<int> burst;
+    };
+    // 15 bursts as kind 3 and is gone, 0 leaves two points at its head bone, 7 has no burst.
+    for (const Case c : {Case{15, 3}, Case{0, 0}, Case{7, std::nullopt}})
+    {
+        SCOPED_TRACE(c.kind);
+        characters.clear();
+        characters.deathEffects.take();
+        useModel(0, c.kind);
+        WorldCharacter& dying = add(monster(1, 5));
+        characters.startDeath(1, true, nullptr);
+        ASSERT_EQ(dying.animation.current.action, 6);
+        std::mt19937 engine(1);
+        for (int i = 0; i < 3; ++i)
+        {
+            characters.animate(1.0f, engine);
+        }
+        EXPECT_TRUE(dying.deathEffectDone);
+        const std::vector<CharacterEffectEntry> bursts = characters.deathEffects.take();
+        ASSERT_EQ(bursts.size(), c.burst ? 1U : 0U);
+        if (!c.burst)
+        {
+            continue;
+        }
+        EXPECT_EQ(bursts[0].kind, *c.burst);
+        EXPECT_EQ(dying.fade, *c.burst == 3 ? 2.0f : 0.0f);
+        const Vec3 origin{dying.movement.x, dying.movement.y, dying.movement.z};
+        if (*c.burst == 3)
+        {
+            EXPECT_EQ(bursts[0].firstPoint, Vec3{});
+        }
+        else
+        {
+            EXPECT_FALSE(bursts[0].firstPoint == origin) << "carried by the head bone";
+            EXPECT_FALSE(bursts[0].firstPoint == bursts[0].secondPoint);
+        }
+    }
+}
+
+TEST_F(CharacterTickTest, SkillOrdersMarkThePendingEffectAndLookAtTheTarget)
+{
+    useModel(0, 35);
+    WorldCharacter& caster = add(monster(1, 5));
+    characters.startSkillAction(1, 0, 1.0f, 90.0f, 12, std::uint16_t{4});
+    EXPECT_EQ(caster.effectState.pending.step, 1);
+    EXPECT_EQ(caster.effectState.pending.skill, 12);
+    EXPECT_EQ(caster.effectState.pending.target, std::optional<std::uint16_t>{4});
+    EXPECT_EQ(caster.look.targetId, std::optional<std::uint16_t>{4});
+    EXPECT_FALSE(caster.look.targetIsHero);
+    EXPECT_FLOAT_EQ(caster.movement.heading, 90.0f);
+    EXPECT_EQ(caster.attackTicks, 1) << "kind 35 shoots its skills";
+
+    // A plain attack keeps the skill number but forgets the target.
+    caster.effectState.pending.step = 0;
+    characters.handleAction(world, 1, 3, 100);
+    EXPECT_EQ(caster.effectState.pending.step, 1);
+    EXPECT_EQ(caster.effectState.pending.skill, 12);
+    EXPECT_FALSE(caster.effectState.pending.target);
+    EXPECT_FALSE(caster.look.targetId);
+
+    CharacterModelInfo gate;
+    gate.kind = 0;
+    for (const auto& [kind, offset] : {std::pair{60, 120.0f}, std::pair{61, 60.0f}, std::pair{59, 0.0f}})
+    {
+        gate.monsterIndex = kind;
+        EXPECT_EQ(isGateMonster(gate), offset > 0.0f) << kind;
+        EXPECT_EQ(gateMonsterOffset(gate), offset) << kind;
+    }
+    gate.kind = 1;
+    gate.monsterIndex = 60;
+    EXPECT_FALSE(isGateMonster(gate));
+    EXPECT_EQ(gateMonsterOffset(gate), 0.0f);
+}
+
+TEST_F(CharacterTickTest, GateMonstersLeaveTheirBoneVertexPoints)
+{
+    world.mapNumber = 12;
+    useModel(0, 61);
+    add(monster(1, 5));
+    useModel(0, 60);
+    add(monster(2, 6));
+    characters.startDeath(1, true, nullptr);
+    characters.startDeath(2, true, nullptr);
+    EXPECT_FLOAT_EQ(characters.find(1)->fade, 2.0f);
+    EXPECT_TRUE(contains(characters.sounds.take(), "Sound/eHitGate2.wav"));
+    const std::vector<Vec3> statue = characters.gatePoints.take();
+    const std::vector<Vec3> gate = characters.gatePointsKind60.take();
+    // The kit body's one two-sided quad: four triangles, three corners each, shared corners repeated.
+    ASSERT_EQ(statue.size(), 12U);
+    ASSERT_EQ(gate.size(), 12U);
+    for (std::size_t i = 0; i < statue.size(); ++i)
+    {
+        EXPECT_NEAR(gate[i].y - statue[i].y, 60.0f, 1e-3f) << "gate offsets 120 and 60";
+        EXPECT_NEAR(gate[i].x, statue[i].x, 1e-3f);
+    }
+    std::set<std::tuple<float, float, float>> distinct;
+    for (const Vec3& p : statue)
+    {
+        distinct.insert({p.x, p.y, p.z});
+    }
+    EXPECT_EQ(distinct.size(), 4U);
+    ticks(1);
+    EXPECT_TRUE(characters.characters.empty());
+}
+
+TEST_F(CharacterTickTest, IdleChoicesByType)
+{
+    struct Case
+    {
+        int type;
+        std::set<int> expected;
+    };
+    for (const Case& c : {Case{231, {0, 1}}, Case{251, {0, 1, 2}}, Case{254, {0, 1, 2}}, Case{5, {0, 1}}})
+    {
+        SCOPED_TRACE(c.type);
+        characters.clear();
+        useModel(1, 0);
+        WorldCharacter& npc = add(monster(1, c.type));
+        std::set<int> seen;
+        std::mt19937 engine(3);
+        for (int i = 0; i < 400; ++i)
+        {
+            // From a walk (2) nothing is chosen, so every round starts standing.
+            npc.animation.reset(0);
+            characters.animate(5.0f, engine);
+            seen.insert(npc.animation.current.action);
+        }
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST_F(CharacterTickTest, TownNpcEmotesAndAsksForSpeech)
+{
+    world.mapNumber = 0;
+    useModel(3, 0);
+    WorldCharacter& npc = add(monster(1, 236));
+    characters.mapNumber = 0;
+    std::mt19937 engine(5);
+    std::set<int> actions;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (npc.animation.current.action != 1)
+        {
+            // Any emote that ends goes back to 1.
+            characters.animate(10.0f, engine);
+            EXPECT_EQ(npc.animation.current.action, 1);
+            continue;
+        }
+        characters.animate(10.0f, engine);
+        actions.insert(npc.animation.current.action);
+    }
+    EXPECT_TRUE(actions.count(1) == 1 && actions.size() > 1);
+    const std::vector<SpeechRequest> speech = characters.speechRequests.take();
+    ASSERT_FALSE(speech.empty());
+    for (const SpeechRequest& request : speech)
+    {
+        EXPECT_EQ(request.id, 1);
+        EXPECT_GE(request.textId, 700);
+        EXPECT_LT(request.textId, 705);
+    }
+}
+
+TEST_F(CharacterTickTest, OnlySpinSkillsSpinSpinningTypes)
+{
+    useModel(0, 0);
+    WorldCharacter& spinner = add(monster(1, 5));
+    WorldCharacter& steady = add(monster(2, 73));
+    const std::uint16_t ids[] = {1, 2};
+    characters.markHit(ids, 7);
+    EXPECT_EQ(spinner.hitTicks, 0);
+    characters.markHit(ids, 8);
+    EXPECT_EQ(spinner.hitTicks, 10);
+    EXPECT_EQ(steady.hitTicks, 0);
+}
+
+TEST_F(CharacterTickTest, HeldItemsFollowTheBodyActionWithoutResetOnChange)
+{
+    HeldWeapons held;
+    held.right = {66, 0, 0};
+    held.left = {69, 0, 0};
+    held.tick(models, 35, 20.0f, 0.04f);
+    EXPECT_EQ(held.rightAnimation.current.action, 2);
+    EXPECT_NEAR(held.rightAnimation.current.frame, 0.8f, 1e-4f);
+    EXPECT_NEAR(held.leftAnimation.current.frame, 0.56f, 1e-4f);
+    held.tick(models, 0, 20.0f, 0.04f);
+    EXPECT_EQ(held.rightAnimation.current.action, 1);
+
+    // A new item keeps the running animation.
+    const float frame = held.leftAnimation.current.frame;
+    held.left = {166, 0, 0};
+    held.tick(models, 0, 20.0f, 0.0f);
+    EXPECT_FLOAT_EQ(held.leftAnimation.current.frame, frame);
+
+    held.tick(models, 47, 20.0f, 0.0f);
+    EXPECT_EQ(held.rightAnimation.current.action, 0) << "bow actions use action 0 at the body speed";
+}
+
+TEST_F(CharacterTickTest, HeldItemsDrawOnTheirHandBones)
+{
+    HeldWeapons held;
+    held.right = {69, 7, 0};
+    held.left = {0, 0, 0};
+    std::vector<Matrix3x4> pose(50);
+    pose[33].at(0, 3) = 10.0f;
+    const HeldWeaponsContext context{1.2f, {100.0f, 200.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, false};
+
+    const auto drawAt = [&](float timeMs, std::vector<Sprite>& sprites)
+    {
+        g.renderer->beginFrame();
+        sprites.clear();
+        held.draw(*g.renderer, *g.body, models, pose, context, 0.5f, timeMs, 1, &sprites, 7);
+        return g.renderer->items().size();
+    };
+
+    std::vector<Sprite> first;
+    std::vector<Sprite> second;
+    const std::size_t bothHands = drawAt(1000.0f, first);
+    EXPECT_GT(bothHands, 0U);
+    ASSERT_FALSE(first.empty()) << "item 69 glows along its head";
+    drawAt(1039.0f, second);
+    ASSERT_EQ(first.size(), second.size()) << "one 40 ms window, one key: the same sparkles";
+    for (std::size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_EQ(first[i].position, second[i].position);
+        EXPECT_EQ(first[i].r, second[i].r);
+        EXPECT_EQ(first[i].size, second[i].size);
+    }
+
+    // A bone beyond the skeleton shows no item and no sprites.
+    held.rightBone = 50;
+    std::vector<Sprite> beyond;
+    const std::size_t leftOnly = drawAt(1000.0f, beyond);
+    EXPECT_LT(leftOnly, bothHands);
+    EXPECT_TRUE(beyond.empty());
+    held.left = {};
+    EXPECT_EQ(drawAt(1000.0f, beyond), 0U);
+
+    // Quivers are never drawn in monster hands.
+    held.rightBone = 33;
+    for (const int quiver : {135, 143})
+    {
+        held.right = {quiver, 0, 0};
+        EXPECT_EQ(drawAt(1000.0f, beyond), 0U) << quiver;
+        EXPECT_TRUE(beyond.empty());
+    }
+}
+
+// Twenty monsters on the demo map's open field take scripted orders for 500 ticks.
+struct RunResult
+{
+    std::uint64_t checksum = 0;
+    bool ok = true;
+};
+
+TEST_F(CharacterTickTest, AScriptedFieldOfMonstersRunsTheSameTwiceAndEndsSettled)
+{
+    grid = demodata::demoMapAttributes();
+    world.attributes.cells = grid;
+    constexpr int kMonsters = 20;
+    constexpr int kTicks = 500;
+    constexpr int kLastMove = 400;
+    constexpr std::uint16_t kFirstDead = 16;
+
+    const auto run = [&]()
+    {
+        RunResult result;
+        characters.clear();
+        characters.rng.seed(99);
+        std::mt19937 script(1234);
+        std::mt19937 animation(77);
+        for (int i = 0; i < kMonsters; ++i)
+        {
+            useModel(0, i % 2 == 0 ? 22 : 0); // even ids shoot
+            add(monster(static_cast<std::uint16_t>(i + 1), 5, 170 + 2 * (i % 10), 100 + 5 * (i / 10)));
+        }
+        std::vector<int> rangedAttacks(kMonsters + 1, 0);
+        std::vector<int> handedOver(kMonsters + 1, 0);
+        for (int tick = 0; tick < kTicks; ++tick)
+        {
+            if (tick % 10 == 0)
+            {
+                for (int i = 0; i < kMonsters; ++i)
+                {
+                    const auto id = static_cast<std::uint16_t>(i + 1);
+                    WorldCharacter* character = characters.find(id);
+                    if (character == nullptr || character->dying > 0 || character->movement.following)
+                    {
+                        continue;
+                    }
+                    const std::uint32_t order = script() % 4U;
+                    if (order == 0 && tick <= kLastMove)
+                    {
+                        character->targetX = 170 + 2 * (i % 10) + static_cast<int>(script() % 5U) - 2;
+                        character->targetY = 100 + 5 * (i / 10) + static_cast<int>(script() % 5U) - 2;
+                    }
+                    else if (order == 1)
+                    {
+                        characters.handleAction(world, id, static_cast<int>(script() % 8U), 100);
+                        if (i % 2 == 0)
+                        {
+                            rangedAttacks[id] += 1;
+                        }
+                    }
+                    else if (order == 2)
+                    {
+                        characters.onHit(id, static_cast<int>(script() % 50U), (script() & 1U) != 0);
+                    }
+                }
+            }
+            if (tick == 300)
+            {
+                for (std::uint16_t id = kFirstDead; id <= kMonsters; ++id)
+                {
+                    characters.startDeath(id, false, &world);
+                }
+            }
+            characters.tick(world, finder, grid);
+            characters.animate(0.04f, animation);
+            for (const std::uint16_t id : characters.finishedAttacks.take())
+            {
+                handedOver.at(id) += 1;
+            }
+            characters.sounds.take();
+            characters.deathEffects.take();
+            for (const auto& character : characters.characters)
+            {
+                const CharacterMovement& m = character->movement;
+                const std::uint64_t mixed = static_cast<std::uint64_t>(std::lround(m.x * 8.0f)) * 31U +
+                                            static_cast<std::uint64_t>(std::lround(m.y * 8.0f)) * 17U +
+                                            static_cast<std::uint64_t>(character->animation.current.action) * 7U +
+                                            character->id;
+                result.checksum = result.checksum * 1099511628211ULL + mixed;
+            }
+        }
+
+        EXPECT_EQ(characters.characters.size(), static_cast<std::size_t>(kFirstDead - 1)) << "the dead are gone";
+        for (const auto& character : characters.characters)
+        {
+            const CharacterMovement& m = character->movement;
+            EXPECT_FALSE(m.following) << character->id;
+            EXPECT_EQ(m.cellX(), character->targetX) << character->id;
+            EXPECT_EQ(m.cellY(), character->targetY) << character->id;
+        }
+        for (int id = 1; id <= kMonsters; ++id)
+        {
+            EXPECT_EQ(handedOver[static_cast<std::size_t>(id)], rangedAttacks[static_cast<std::size_t>(id)]) << id;
+        }
+        int totalRanged = 0;
+        for (const int count : rangedAttacks)
+        {
+            totalRanged += count;
+        }
+        EXPECT_GT(totalRanged, 20) << "the script gives the shooters work";
+        result.ok = !::testing::Test::HasFailure();
+        return result;
+    };
+
+    const RunResult first = run();
+    const RunResult second = run();
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.checksum, second.checksum);
+}
+
+} // namespace
+} // namespace zq::test
