@@ -1,0 +1,154 @@
+// Every visual effect a skill, arrow, hit or world event leaves in the world scene, as plain records whose
+// `kind` picks the behaviour, plus the blood stains on the ground.
+#pragma once
+
+#include "app/core/Math.hpp"
+#include "effects/EffectFrame.hpp"
+#include "effects/SkillEffectWorld.hpp"
+#include "graphics/AnimationState.hpp"
+#include "world/SkillEffectPieceRequest.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace zq
+{
+
+struct Model;
+class ModelLibrary;
+class Texture;
+class TextureCache;
+struct CharacterEffectEntry;
+
+struct SkillEffect
+{
+    std::int32_t id = 0;
+    std::int32_t kind = 7;
+    std::int32_t subtype = 0;
+    Model* model = nullptr;
+    Vec3 position;
+    Vec3 previousPosition;
+    Vec3 angles; ///< degrees; z is the heading
+    Vec3 velocity;
+    float animationSpeed = 0.3f;
+    AnimationState animation;
+    std::int32_t life = 0;
+    float scale = 0.9f;
+    float alpha = 1.0f;
+    std::int32_t brightMesh = -1;
+    float brightness = 1.0f;
+    float scrollU = 0.0f;
+    float scrollV = 0.0f;
+    bool blendFlag = false;
+    Vec3 lightColour;
+    float verticalSpeed = 0.0f;
+    std::uint16_t characterKey = 0;
+    bool hasCharacter = false;
+    bool sendsHits = false;
+    std::uint16_t extraTargetKey = 0xFFFF;
+    std::int32_t skill = 0;
+    std::uint8_t hitSerial = 0;
+    bool ice = false;
+    bool noTrail = false;
+    std::int32_t hiddenMesh = -1; ///< -2: the model is not drawn at all
+    std::int32_t piercing = 0;
+    std::int32_t arrowKind = 0;
+    std::int32_t kindParameter = 0;
+    std::int32_t stepCount = 0;
+    std::uint16_t timerKey = 0;
+    bool hasTimerKey = false;
+    std::int32_t parentId = 0;
+    Vec3 spinAngles;
+    Vec3 spinSpeeds;
+    Vec3 savedAngles;
+    std::int32_t itemType = -1;
+    std::int32_t itemLevel = 0;
+    Vec3 anchor;
+    Vec3 swingOffset;
+    float swingHeading = 0.0f;
+    float flicker = 1.0f;
+    bool interpolatePending = false;
+    Vec3 previousAngles;
+    Vec3 previousLightColour;
+    float previousScale = 0.9f;
+    float previousAlpha = 1.0f;
+    float previousBrightness = 1.0f;
+    float previousScrollU = 0.0f;
+    float previousScrollV = 0.0f;
+    float previousFlicker = 1.0f;
+};
+
+struct GroundStain
+{
+    Vec3 position;
+    float rotation = 0.0f; ///< degrees; drawn turned by minus this
+    Vec3 colour;
+    float size = 0.0f;
+    float alpha = 0.0f;
+    std::int32_t life = 0;
+    float previousSize = 0.0f;
+    float previousAlpha = 0.0f;
+};
+
+class SkillEffects
+{
+public:
+    static constexpr std::size_t kMaxEffects = 200;
+    static constexpr std::size_t kMaxStains = 100;
+
+    SkillEffects(ModelLibrary& models, TextureCache& textures);
+    /// Without models or textures: pieces fly without a model (headless tools and tests).
+    SkillEffects() = default;
+
+    void clear();
+    SkillEffect& addEffect(std::int32_t kind, Model* model, Vec3 position, Vec3 angles, Vec3 lightColour,
+                           std::int32_t subtype);
+    void tick(const SkillEffectWorld& world);
+    /// The end of a step: drops the newest pending effects beyond 200 in all.
+    void capPending();
+    /// One active effect's per-kind behaviour with the step's flicker value.
+    void tickEffect(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
+
+    std::optional<Vec3> effectPosition(std::int32_t id) const;
+    std::optional<EffectFrame> effectFrame(std::int32_t id) const;
+
+    void spawnShard(const Vec3& position, const Vec3& angles, const Vec3& lightColour, std::int32_t subtype,
+                    std::mt19937& engine, bool ice);
+    void spawnShard(const Vec3& position, const Vec3& angles, const Vec3& lightColour, std::int32_t subtype,
+                    const SkillEffectWorld& world, bool ice);
+    void spawnModelShard(const char* path, const Vec3& position, const Vec3& angles, const Vec3& lightColour,
+                         std::mt19937& engine);
+    void spawnDebris(const CharacterEffectEntry& entry, SkillEffectWorld& world);
+    void addStain(const SkillEffectPieceRequest& request, std::mt19937& engine);
+    void tickStains();
+
+    ModelLibrary* modelLibrary = nullptr;
+    Texture* shiny03Texture = nullptr;
+    Texture* spark03Texture = nullptr;
+    Texture* flame01Texture = nullptr;
+    Texture* magicGroundTexture = nullptr;
+    Texture* flareTexture = nullptr;
+    Texture* shiny02Texture = nullptr;
+    Texture* lightningTexture = nullptr;
+    Texture* bab2Texture = nullptr;
+    Texture* bloodTexture = nullptr;
+    Texture* magicCircleTexture = nullptr;
+    std::vector<GroundStain> stains;
+    GameData* gameData = nullptr;
+    std::vector<SkillEffect> active;
+    std::vector<SkillEffect> pending;
+    std::int32_t nextId = 1;
+    std::uint8_t castSerial = 0;
+
+private:
+    const SkillEffect* find(std::int32_t id) const;
+    Model* loadSkillModel(const char* path) const;
+};
+
+/// A stone shard of subtype 0.
+void spawnShards(SkillEffects& effects, const Vec3& position, const Vec3& angles, const Vec3& lightColour,
+                 std::mt19937& engine);
+
+} // namespace zq

@@ -1,0 +1,348 @@
+#include "effects/SkillEffects.hpp"
+
+#include "world/WorldCharacters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zq
+{
+namespace
+{
+
+// A scene stand-in: characters from a map, and logs of sounds, shake and area hits.
+struct FakeEffectWorld
+{
+    std::map<std::uint16_t, Vec3> characters;
+    std::vector<std::string> sounds;
+    CameraShake shake;
+    struct AreaHit
+    {
+        std::int32_t skill;
+        Vec3 point;
+        std::uint8_t serial;
+        std::vector<std::uint16_t> targets;
+    };
+    std::vector<AreaHit> areaHits;
+    int inRadiusCalls = 0;
+    std::mt19937 rng{7};
+
+    SkillEffectWorld record()
+    {
+        SkillEffectWorld world;
+        world.position = [this](std::uint16_t key) -> std::optional<Vec3>
+        {
+            const auto it = characters.find(key);
+            return it == characters.end() ? std::nullopt : std::optional<Vec3>(it->second);
+        };
+        world.inRadius = [this](Vec3, float, std::uint16_t)
+        {
+            ++inRadiusCalls;
+            return std::vector<std::uint16_t>{};
+        };
+        world.areaHit = [this](std::int32_t skill, Vec3 p, std::uint8_t serial, const std::vector<std::uint16_t>& t) {
+            areaHits.push_back({skill, p, serial, t});
+        };
+        world.sounds = &sounds;
+        world.shake = &shake;
+        world.rng = &rng;
+        return world;
+    }
+};
+
+SkillEffect& add(SkillEffects& fx, std::int32_t kind, std::int32_t life)
+{
+    SkillEffect& e = fx.addEffect(kind, nullptr, Vec3{}, Vec3{}, Vec3{}, 0);
+    e.life = life;
+    return e;
+}
+
+// Number of engine draws between two states of the same seed.
+int drawsMade(std::mt19937 before, const std::mt19937& after)
+{
+    for (int n = 0; n < 1000; ++n)
+    {
+        if (before == after)
+            return n;
+        before();
+    }
+    return -1;
+}
+
+TEST(SkillEffects, LifeCycleAndSearch)
+{
+    FakeEffectWorld fake;
+    SkillEffects fx;
+    const std::int32_t id = add(fx, 60, 2).id;
+    EXPECT_EQ(id, 1);
+    EXPECT_TRUE(fx.effectPosition(id).has_value()); // found while pending
+    fx.tick(fake.record());
+    ASSERT_EQ(fx.active.size(), 1u);
+    EXPECT_EQ(fx.active[0].life, 1);
+    const std::int32_t later = add(fx, 60, 5).id;
+    fx.tick(fake.record());
+    EXPECT_FALSE(fx.effectPosition(id).has_value()); // life ran below 1
+    ASSERT_EQ(fx.active.size(), 1u);
+    EXPECT_EQ(fx.active[0].id, later);
+    EXPECT_FALSE(fx.effectFrame(999).has_value());
+
+    fx.castSerial = 9;
+    fx.clear();
+    EXPECT_TRUE(fx.active.empty());
+    EXPECT_EQ(fx.castSerial, 9);
+    EXPECT_EQ(add(fx, 60, 1).id, later + 1); // ids never repeat across map loads
+}
+
+TEST(SkillEffects, CapDropsNewestPending)
+{
+    struct Case
+    {
+        int active, pending, kept;
+    };
+    for (const Case c : {Case{190, 30, 10}, Case{200, 5, 0}, Case{210, 1, 0}, Case{100, 50, 50}})
+    {
+        SkillEffects fx;
+        fx.active.resize(static_cast<std::size_t>(c.active));
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < c.pending; ++i)
+            ids.push_back(add(fx, 60, 5).id);
+        fx.capPending();
+        ASSERT_EQ(fx.pending.size(), static_cast<std::size_t>(c.kept)) << c.active;
+        for (int i = 0; i < c.kept; ++i)
+            EXPECT_EQ(fx.pending[static_cast<std::size_t>(i)].id, ids[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(fx.active.size(), static_cast<std::size_t>(c.active));
+    }
+}
+
+TEST(SkillEffects, FlickerFadesAtTheEnd)
+{
+    FakeEffectWorld fake;
+    for (const auto& [life, top] : {std::pair{3, 0.6f}, std::pair{1, 0.2f}, std::pair{10, 1.0f}})
+    {
+        for (int round = 0; round < 40; ++round)
+        {
+            SkillEffects fx;
+            add(fx, 60, life);
+            fx.tick(fake.record()); // merge only; stepped now
+            // The first step of the effect used life as given.
+            const float f = fx.active.empty() ? -1.0f : fx.active[0].flicker;
+            if (life == 1)
+            {
+                EXPECT_TRUE(fx.active.empty());
+                continue;
+            }
+            EXPECT_LE(f, top + 1e-5f) << life;
+            EXPECT_GE(f, 0.0f);
+            if (life == 10)
+                EXPECT_GE(f, 0.7f - 1e-5f);
+        }
+    }
+}
+
+TEST(SkillEffects, FlickerNeverNegative)
+{
+    FakeEffectWorld fake;
+    SkillEffects fx;
+    add(fx, 60, 2);
+    fx.tick(fake.record());
+    ASSERT_EQ(fx.active.size(), 1u);
+    EXPECT_LE(fx.active[0].flicker, 0.4f + 1e-5f);
+    EXPECT_GE(fx.active[0].flicker, 0.0f);
+}
+
+TEST(SkillEffects, MotionByKind)
+{
+    FakeEffectWorld fake;
+    const Vec3 v{0.0f, 10.0f, 1.0f};
+    const Vec3 turned{-10.0f, 0.0f, 1.0f}; // (0, 10, 1) turned by a heading of 90 degrees
+    struct Case
+    {
+        std::int32_t kind;
+        Vec3 moved;
+    };
+    for (const Case c : {Case{7, turned}, Case{60, turned}, Case{38, v}, Case{47, v}, Case{15, {}}, Case{21, {}},
+                         Case{22, {}}, Case{28, {}}})
+    {
+        SkillEffects fx;
+        SkillEffect& e = add(fx, c.kind, 10);
+        e.angles = Vec3{0.0f, 0.0f, 90.0f};
+        e.velocity = v;
+        fx.tick(fake.record());
+        ASSERT_EQ(fx.active.size(), 1u);
+        const Vec3 p = fx.active[0].position;
+        EXPECT_NEAR(p.x, c.moved.x, 1e-3f) << c.kind;
+        EXPECT_NEAR(p.y, c.moved.y, 1e-3f) << c.kind;
+        EXPECT_NEAR(p.z, c.moved.z, 1e-3f) << c.kind;
+        EXPECT_EQ(fx.active[0].previousPosition.x, 0.0f);
+    }
+}
+
+TEST(SkillEffects, ArrowTenReportsItsMovingAnchor)
+{
+    FakeEffectWorld fake;
+    SkillEffects fx;
+    SkillEffect& e = add(fx, 19, 10);
+    e.arrowKind = 10;
+    e.position = Vec3{5.0f, 5.0f, 5.0f};
+    e.anchor = Vec3{100.0f, 0.0f, 0.0f};
+    e.velocity = Vec3{0.0f, 20.0f, 0.0f};
+    const std::int32_t id = e.id;
+    fx.tick(fake.record());
+    const auto p = fx.effectPosition(id);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_NEAR(p->x, 100.0f, 1e-3f);
+    EXPECT_NEAR(p->y, 20.0f, 1e-3f);
+    const auto frame = fx.effectFrame(id);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->position.x, 5.0f); // position stays put
+}
+
+TEST(SkillShards, SubtypeOneHasNoSpeedAndOneDrawFewer)
+{
+    SkillEffects fx;
+    std::mt19937 a(3), b(3);
+    const std::mt19937 start(3);
+    fx.spawnShard(Vec3{}, Vec3{}, Vec3{1, 1, 1}, 0, a, false);
+    fx.spawnShard(Vec3{}, Vec3{}, Vec3{1, 1, 1}, 1, b, false);
+    EXPECT_EQ(drawsMade(start, a), 6);
+    EXPECT_EQ(drawsMade(start, b), 5);
+    ASSERT_EQ(fx.pending.size(), 2u);
+    const SkillEffect& moving = fx.pending[0];
+    const SkillEffect& still = fx.pending[1];
+    EXPECT_EQ(moving.kind, 7);
+    EXPECT_GT(std::hypot(moving.velocity.x, moving.velocity.y), 6.3f);
+    EXPECT_EQ(still.velocity.x, 0.0f);
+    EXPECT_EQ(still.velocity.y, 0.0f);
+    EXPECT_GE(still.life, 32);
+    EXPECT_LE(still.life, 47);
+    EXPECT_GE(still.verticalSpeed, 8.0f);
+    EXPECT_LE(still.verticalSpeed, 23.0f);
+}
+
+TEST(SkillShards, IceStartsFiftyUp)
+{
+    SkillEffects fx;
+    std::mt19937 engine(4);
+    const std::mt19937 start(4);
+    fx.spawnShard(Vec3{1, 2, 3}, Vec3{10, 0, 0}, Vec3{1, 1, 1}, 0, engine, true);
+    EXPECT_EQ(drawsMade(start, engine), 5); // no model draw for ice
+    const SkillEffect& e = fx.pending.at(0);
+    EXPECT_EQ(e.position.z, 53.0f);
+    EXPECT_EQ(e.previousPosition.z, 53.0f);
+    EXPECT_TRUE(e.ice);
+    EXPECT_EQ(e.brightMesh, 0);
+    EXPECT_FLOAT_EQ(e.brightness, 0.3f);
+    EXPECT_EQ(e.angles.x, 10.0f);
+}
+
+TEST(SkillDebris, PiecesByKind)
+{
+    FakeEffectWorld fake;
+    for (const auto& [kind, count] :
+         {std::pair{1, 11}, std::pair{2, 16}, std::pair{3, 10}, std::pair{4, 0}, std::pair{-1, 0}})
+    {
+        SkillEffects fx;
+        CharacterEffectEntry entry;
+        entry.kind = kind;
+        entry.position = Vec3{1000, 1000, 0};
+        SkillEffectWorld world = fake.record();
+        fx.spawnDebris(entry, world);
+        EXPECT_EQ(fx.pending.size(), static_cast<std::size_t>(count)) << kind;
+        for (const SkillEffect& e : fx.pending)
+        {
+            EXPECT_EQ(e.kind, 7);
+            EXPECT_EQ(e.noTrail, kind != 3);
+            EXPECT_EQ(e.ice, kind == 3);
+        }
+        EXPECT_TRUE(fx.stains.empty());
+    }
+}
+
+SkillEffects fullOfStains(std::mt19937& engine)
+{
+    SkillEffects fx;
+    for (int i = 0; i < 100; ++i)
+        fx.addStain(SkillEffectPieceRequest{Vec3{float(i), 0, 0}, 0, Vec3{1, 1, 1}, 1.0f}, engine);
+    for (int i = 0; i < 100; ++i)
+        fx.stains[static_cast<std::size_t>(i)].life = 60 + (i % 7);
+    fx.stains[40].life = 55;
+    fx.stains[70].life = 55;
+    return fx;
+}
+
+TEST(SkillStains, AtTheCapARequestOnlyMakesRoom)
+{
+    std::mt19937 engine(5);
+    SkillEffects fx = fullOfStains(engine);
+    fx.addStain(SkillEffectPieceRequest{Vec3{500, 0, 0}, 0, Vec3{}, 1.0f}, engine);
+    ASSERT_EQ(fx.stains.size(), 99u);
+    EXPECT_EQ(fx.stains[40].position.x, 41.0f); // the first of the two shortest went
+    EXPECT_EQ(fx.stains[69].life, 55);
+    fx.addStain(SkillEffectPieceRequest{Vec3{500, 0, 0}, 0, Vec3{}, 1.0f}, engine);
+    ASSERT_EQ(fx.stains.size(), 100u);
+    EXPECT_EQ(fx.stains.back().position.x, 500.0f);
+
+    // A blood entry makes two stains by the same rule: the first frees a place, the second fills it.
+    FakeEffectWorld fake;
+    SkillEffects blood = fullOfStains(engine);
+    CharacterEffectEntry entry;
+    entry.kind = 0;
+    entry.firstPoint = Vec3{700, 0, 0};
+    entry.secondPoint = Vec3{800, 0, 0};
+    SkillEffectWorld world = fake.record();
+    blood.spawnDebris(entry, world);
+    ASSERT_EQ(blood.stains.size(), 100u);
+    EXPECT_EQ(blood.stains.back().position.x, 800.0f);
+    EXPECT_EQ(blood.stains[40].position.x, 41.0f);
+    EXPECT_TRUE(blood.pending.empty());
+}
+
+TEST(SkillStains, AgeingFadesAndDarkens)
+{
+    SkillEffects fx;
+    fx.stains.push_back(GroundStain{Vec3{}, 0, Vec3{1, 1, 1}, 1.0f, 1.0f, 50, 1.0f, 1.0f});
+    fx.stains.push_back(GroundStain{Vec3{}, 0, Vec3{0, 1, 0}, 1.0f, 1.0f, 81, 1.0f, 1.0f});
+    fx.tickStains();
+    EXPECT_FLOAT_EQ(fx.stains[0].alpha, 0.98f);
+    EXPECT_FLOAT_EQ(fx.stains[0].previousAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(fx.stains[0].size, 1.004f);
+    for (const GroundStain& s : fx.stains)
+    {
+        EXPECT_EQ(s.colour.x, 0.1f);
+        EXPECT_EQ(s.colour.y, 0.0f);
+        EXPECT_EQ(s.colour.z, 0.0f);
+    }
+    for (int step = 2; step <= 31; ++step)
+    {
+        fx.tickStains();
+        EXPECT_EQ(fx.stains.back().alpha, 1.0f) << step;
+    }
+    fx.tickStains();
+    EXPECT_FLOAT_EQ(fx.stains.back().alpha, 0.98f);
+    for (int step = 0; step < 49; ++step)
+        fx.tickStains();
+    EXPECT_TRUE(fx.stains.empty());
+}
+
+TEST(SkillStains, AddedStainLivesFiftyToEightyOne)
+{
+    std::mt19937 engine(11);
+    SkillEffects fx;
+    for (int i = 0; i < 60; ++i)
+        fx.addStain(SkillEffectPieceRequest{Vec3{}, 30.0f, Vec3{1, 0, 0}, 0.9f}, engine);
+    for (const GroundStain& s : fx.stains)
+    {
+        EXPECT_GE(s.life, 50);
+        EXPECT_LE(s.life, 81);
+        EXPECT_EQ(s.alpha, 1.0f);
+        EXPECT_EQ(s.previousSize, 0.9f);
+    }
+}
+
+} // namespace
+} // namespace zq
