@@ -1,11 +1,18 @@
 #include "effects/SkillEffects.hpp"
 
+#include "effects/Joints.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/TextureCache.hpp"
+#include "world/Particles.hpp"
+#include "world/World.hpp"
 #include "world/WorldCharacters.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
 
 namespace zq
 {
@@ -122,10 +129,14 @@ void SkillEffects::capPending()
 
 void SkillEffects::tickEffect(SkillEffect& effect, const SkillEffectWorld& world, float flicker)
 {
-    (void)world;
-    (void)flicker;
     switch (effect.kind)
     {
+    case 22:
+        stepThrownWeapon(effect, world);
+        break;
+    case 25:
+        stepEarthQuake(effect, world, flicker);
+        break;
     default:
         break;
     }
@@ -291,6 +302,239 @@ void SkillEffects::tickStains()
             stain.alpha = static_cast<float>(stain.life) * 0.02f;
     }
     std::erase_if(stains, [](const GroundStain& s) { return s.life <= 0; });
+}
+
+bool crackBlocked(const World* world, Vec3 point)
+{
+    if (world == nullptr)
+        return false;
+    const auto column = static_cast<std::uint32_t>(static_cast<std::int32_t>(point.x * 0.01f)) & 0xFFU;
+    const auto row = static_cast<std::uint32_t>(static_cast<std::int32_t>(point.y * 0.01f)) & 0xFFU;
+    const std::size_t index = row * 256U + column;
+    const auto& cells = world->attributes.cells;
+    if (index >= cells.size())
+        return false;
+    constexpr std::uint8_t kBlocked = 0x04 | 0x08 | 0x10;
+    return (cells[index] & kBlocked) == kBlocked;
+}
+
+bool SkillEffects::reportAreaHit(const SkillEffect& effect, Vec3 point, float radius, const SkillEffectWorld& world)
+{
+    if (!effect.sendsHits || !world.inRadius)
+        return false;
+    const std::vector<std::uint16_t> targets = world.inRadius(point, radius, effect.extraTargetKey);
+    if (targets.empty())
+        return false;
+    if (world.areaHit)
+        world.areaHit(effect.skill, point, effect.hitSerial, targets);
+    return true;
+}
+
+SkillEffect& SkillEffects::spawnEarthQuakePiece(std::int32_t number, Vec3 position, Vec3 angles, float scale,
+                                                Vec3 lightColour)
+{
+    const std::string path = numberedModelPath("Skill/EarthQuake", static_cast<unsigned>(std::max(number, 0)));
+    Model* model = modelLibrary != nullptr ? modelLibrary->load(path, "Skill/") : nullptr;
+    SkillEffect& e = addEffect(25, model, position, angles, lightColour, number);
+    e.scale = scale;
+    e.brightMesh = number == 3 || number == 6 ? -1 : 0;
+    e.life = number == 2 ? 20 : (number == 5 || number == 7 || number == 8) ? 40 : 35;
+    return e;
+}
+
+void SkillEffects::scatterShard(const SkillEffect& effect, const SkillEffectWorld& world)
+{
+    if (world.rng == nullptr)
+        return;
+    std::mt19937& engine = *world.rng;
+    const float distance = static_cast<float>(drawBelow(engine, 150));
+    const float heading = static_cast<float>(drawBelow(engine, 360));
+    const Vec3 at = effect.position + rotate(rotationFromAngles(Vec3{0.0f, 0.0f, heading}), Vec3{0.0f, distance, 0.0f});
+    spawnShard(at, effect.angles, effect.lightColour, 0, engine, false);
+}
+
+void SkillEffects::spawnItemEventEffect(Vec3 position)
+{
+    spawnEarthQuakePiece(6, position, Vec3{}, 0.55f, Vec3{});
+    spawnEarthQuakePiece(4, position, Vec3{}, 0.55f, Vec3{});
+}
+
+void SkillEffects::stepEarthQuake(SkillEffect& effect, const SkillEffectWorld& world, float flicker)
+{
+    std::mt19937 fallback;
+    std::mt19937& engine = world.rng != nullptr ? *world.rng : fallback;
+    const auto c = static_cast<float>(effect.life);
+    const std::int32_t life = effect.life;
+    switch (effect.subtype)
+    {
+    case 1:
+        effect.brightness = c / 30.0f;
+        if (life < 10)
+            effect.position.z -= 0.5f;
+        else if (life >= 16 && life % 3 == 0 && world.shake != nullptr)
+            world.shake->current = static_cast<float>(drawMasked(engine, 7) - 4) * 0.1f;
+        return;
+    case 4:
+    case 7:
+        effect.brightness = c / 30.0f;
+        if (life < 10)
+            effect.position.z -= 0.5f;
+        return;
+    case 3:
+    case 6:
+        effect.brightness = 0.01f * c;
+        if (life < 13)
+            effect.position.z -= 0.5f;
+        return;
+    case 2:
+        effect.brightness = 0.1f * (life < 10 ? c : 20.0f - c);
+        if (life < 5)
+            effect.position.z -= 0.5f;
+        else if (life < 10 && drawBelow(engine, 10) == 0)
+            scatterShard(effect, world);
+        break;
+    case 5:
+    case 8:
+        effect.brightness = 0.1f * (life < 30 ? c : 40.0f - c);
+        if (life < 15)
+            effect.position.z -= 0.5f;
+        if (effect.subtype == 5 && life >= 5 && life <= 29 && drawBelow(engine, 15) == 0)
+            scatterShard(effect, world);
+        break;
+    default:
+        return;
+    }
+    effect.scrollU = -0.01f * c;
+    if (world.world != nullptr)
+        world.world->addLight(effect.position, Vec3{flicker, 0.0f, 0.0f}, 1);
+}
+
+void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld& world)
+{
+    std::mt19937 fallback;
+    std::mt19937& engine = world.rng != nullptr ? *world.rng : fallback;
+    const std::int32_t life = effect.life;
+    const float heading =
+        effect.hasCharacter && world.facing ? world.facing(effect.characterKey) : effect.savedAngles.z - 180.0f;
+    const Matrix3x4 turn = rotationFromAngles(Vec3{0.0f, 0.0f, heading});
+    const auto ground = [&world](float x, float y)
+    { return world.world != nullptr ? world.world->heightAt(x, y) : 0.0f; };
+    const auto play = [&world](const char* path)
+    {
+        if (world.sounds != nullptr)
+            world.sounds->emplace_back(path);
+    };
+
+    if (life == 13)
+    {
+        const Vec3 base = effect.position + rotate(turn, Vec3{-25.0f, -40.0f, 0.0f});
+        Model* tail = loadSkillModel("Skill/Tail.bmd");
+        const Vec3 grey{0.5f, 0.5f, 0.5f};
+        for (int i = 0; i < 4; ++i)
+            addEffect(23, tail, Vec3{base.x, base.y, base.z - 50.0f * static_cast<float>(i)}, Vec3{0, 0, 45}, grey, 0);
+        const float x2 = base.x + 20.0f + static_cast<float>(drawBelow(engine, 30));
+        const float z2 = base.z - 250.0f + static_cast<float>(drawBelow(engine, 500));
+        for (int j = 0; j < 4; ++j)
+            addEffect(23, tail, Vec3{x2, base.y, z2 - 30.0f * static_cast<float>(j)}, Vec3{0, 0, 45}, grey, 0);
+        for (SkillEffect& e : pending)
+            if (e.kind == 23 && e.life == 0)
+            {
+                e.brightMesh = -2;
+                e.life = 6;
+                e.scale = 1.0f;
+                e.verticalSpeed = 80.0f;
+            }
+        play("Sound/sHellFire.wav");
+    }
+    else if (life == 3)
+    {
+        const Vec3 p = effect.position + rotate(turn, Vec3{-25.0f, -80.0f, 0.0f});
+        const float g = ground(p.x, p.y) + 25.0f;
+        effect.anchor = Vec3{p.x, p.y, g};
+        const Vec3 white{1.0f, 1.0f, 1.0f};
+        if (world.particles != nullptr)
+            world.particles->spawn(5, Vec3{p.x, p.y, g}, Vec3{}, white, 0, 0.5f, world.clockMs, engine, Vec3{});
+        play("Sound/eExplosion.wav");
+        for (int i = 0; i < 8; ++i)
+        {
+            const float qx = p.x - 10.0f + static_cast<float>(drawBelow(engine, 20));
+            const float qy = p.y - 10.0f + static_cast<float>(drawBelow(engine, 20));
+            const Vec3 q{qx, qy, g};
+            const float ax = effect.angles.x - 60.0f + static_cast<float>(drawBelow(engine, 60));
+            const float az = effect.angles.z + 90.0f + static_cast<float>(drawBelow(engine, 30));
+            const Vec3 a{ax, effect.angles.y, az};
+            if (world.joints != nullptr)
+                world.joints->spawn(8, 0, q, a, JointLink{}, q, 10.0f, engine);
+            if (i == 0 && world.particles != nullptr)
+                world.particles->spawn(2, q, a, white, 0, 1.0f, world.clockMs, engine, Vec3{});
+        }
+        SkillEffect& flash =
+            addEffect(24, loadSkillModel("Skill/Flashing.bmd"), Vec3{p.x, p.y, g - 15.0f}, Vec3{}, white, 0);
+        flash.brightMesh = 0;
+        flash.brightness = 1.5f;
+        flash.scale = 0.5f;
+        flash.life = 15;
+        const Vec3 light = effect.lightColour;
+        for (const std::int32_t n : {3, 1, 2})
+            spawnEarthQuakePiece(n, Vec3{p.x, p.y, g - 27.0f}, Vec3{}, 1.5f, light);
+        for (const int k : {0, 72, 144, 216, 288})
+        {
+            const float reach = 100.0f + static_cast<float>(drawBelow(engine, 150));
+            const Vec3 c = p + rotate(rotationFromAngles(Vec3{0.0f, 0.0f, static_cast<float>(effect.subtype + k)}),
+                                      Vec3{0.0f, reach, 0.0f});
+            if (crackBlocked(world.world, c))
+                continue;
+            const Vec3 at{c.x, c.y, ground(c.x, c.y) + 3.0f};
+            const float turnZ = 30.0f + static_cast<float>(drawBelow(engine, 30));
+            const float scale = static_cast<float>(40 + drawBelow(engine, 50)) * 0.01f;
+            spawnEarthQuakePiece(4, at, Vec3{0.0f, 0.0f, turnZ}, scale, light);
+            spawnEarthQuakePiece(5, at, Vec3{0.0f, 0.0f, turnZ}, scale, light);
+        }
+        return;
+    }
+    else if (life == 2)
+    {
+        std::array<Vec3, 5> points;
+        points.fill(effect.anchor);
+        std::array<float, 5> turned{};
+        for (int w = 0; w < 4; ++w)
+        {
+            const float reach = 85.0f + static_cast<float>(drawBelow(engine, 15));
+            const std::int32_t side = w < 3 ? w : drawMasked(engine, 1);
+            for (std::size_t i = 0; i < points.size(); ++i)
+            {
+                const float change = 50.0f + static_cast<float>(drawBelow(engine, 30));
+                turned[i] += side % 2 != 0 ? -change : change;
+                const float d =
+                    static_cast<float>((62 + drawBelow(engine, 10)) * static_cast<std::int32_t>(i)) + turned[i];
+                points[i] = points[i] + rotate(rotationFromAngles(Vec3{0.0f, 0.0f, d}), Vec3{0.0f, reach, 0.0f});
+                if (crackBlocked(world.world, points[i]))
+                    continue;
+                points[i].z = ground(points[i].x, points[i].y) + 3.0f;
+                spawnEarthQuakePiece(7, points[i], Vec3{0.0f, 0.0f, d + 270.0f}, 1.0f, effect.lightColour);
+                spawnEarthQuakePiece(8, points[i], Vec3{0.0f, 0.0f, d + 270.0f}, 1.0f, effect.lightColour);
+            }
+        }
+        effect.life = 0;
+        reportAreaHit(effect, effect.anchor, 300.0f, world);
+        return;
+    }
+
+    // The swing around the anchor.
+    float c = static_cast<float>(life);
+    float d = 15.0f;
+    if (life >= 10 && life <= 15)
+    {
+        if (life == 15)
+            effect.verticalSpeed = -effect.verticalSpeed;
+        c = 12.5f;
+        d = 18.0f;
+    }
+    effect.angles.x += 80.0f;
+    effect.velocity.y = std::sin((20.0f - c) * d * std::numbers::pi_v<float> / 180.0f) * 260.0f;
+    effect.verticalSpeed += c == 12.5f ? -8.0f : 8.0f;
+    effect.position = effect.anchor + rotate(rotationFromAngles(effect.savedAngles), effect.velocity) +
+                      Vec3{0.0f, 0.0f, effect.verticalSpeed + 200.0f};
 }
 
 } // namespace zq

@@ -124,6 +124,17 @@ public:
     void addStain(const SkillEffectPieceRequest& request, std::mt19937& engine);
     void tickStains();
 
+    /// Reports the characters an own effect reaches around the point; false when none or not an own effect.
+    bool reportAreaHit(const SkillEffect& effect, Vec3 point, float radius, const SkillEffectWorld& world);
+    /// A ground crack of kind 25; its number picks the model, the life and the bright mesh.
+    SkillEffect& spawnEarthQuakePiece(std::int32_t number, Vec3 position, Vec3 angles, float scale, Vec3 lightColour);
+    /// A stone shard thrown up somewhere within 150 units of the effect.
+    void scatterShard(const SkillEffect& effect, const SkillEffectWorld& world);
+    /// The weapon that circles its anchor, smashes into the ground and cracks it (kind 22).
+    void stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld& world);
+    /// The two cracks of an item event.
+    void spawnItemEventEffect(Vec3 position);
+
     ModelLibrary* modelLibrary = nullptr;
     Texture* shiny03Texture = nullptr;
     Texture* spark03Texture = nullptr;
@@ -145,7 +156,11 @@ public:
 private:
     const SkillEffect* find(std::int32_t id) const;
     Model* loadSkillModel(const char* path) const;
+    void stepEarthQuake(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
 };
+
+/// Whether cracks may not appear on the cell under the point; false when no map is loaded.
+bool crackBlocked(const World* world, Vec3 point);
 
 /// A stone shard of subtype 0.
 void spawnShards(SkillEffects& effects, const Vec3& position, const Vec3& angles, const Vec3& lightColour,

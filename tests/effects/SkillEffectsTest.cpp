@@ -1,9 +1,11 @@
 #include "effects/SkillEffects.hpp"
 
+#include "world/World.hpp"
 #include "world/WorldCharacters.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -30,6 +32,9 @@ struct FakeEffectWorld
     };
     std::vector<AreaHit> areaHits;
     int inRadiusCalls = 0;
+    std::vector<float> radii;
+    std::vector<std::uint16_t> nearby;
+    std::map<std::uint16_t, float> facings;
     std::mt19937 rng{7};
 
     SkillEffectWorld record()
@@ -40,10 +45,16 @@ struct FakeEffectWorld
             const auto it = characters.find(key);
             return it == characters.end() ? std::nullopt : std::optional<Vec3>(it->second);
         };
-        world.inRadius = [this](Vec3, float, std::uint16_t)
+        world.inRadius = [this](Vec3, float radius, std::uint16_t)
         {
             ++inRadiusCalls;
-            return std::vector<std::uint16_t>{};
+            radii.push_back(radius);
+            return nearby;
+        };
+        world.facing = [this](std::uint16_t key)
+        {
+            const auto it = facings.find(key);
+            return it == facings.end() ? 0.0f : it->second;
         };
         world.areaHit = [this](std::int32_t skill, Vec3 p, std::uint8_t serial, const std::vector<std::uint16_t>& t) {
             areaHits.push_back({skill, p, serial, t});
@@ -165,8 +176,8 @@ TEST(SkillEffects, MotionByKind)
         std::int32_t kind;
         Vec3 moved;
     };
-    for (const Case c : {Case{7, turned}, Case{60, turned}, Case{38, v}, Case{47, v}, Case{15, {}}, Case{21, {}},
-                         Case{22, {}}, Case{28, {}}})
+    for (const Case c :
+         {Case{7, turned}, Case{60, turned}, Case{38, v}, Case{47, v}, Case{15, {}}, Case{21, {}}, Case{28, {}}})
     {
         SkillEffects fx;
         SkillEffect& e = add(fx, c.kind, 10);
@@ -342,6 +353,174 @@ TEST(SkillStains, AddedStainLivesFiftyToEightyOne)
         EXPECT_EQ(s.alpha, 1.0f);
         EXPECT_EQ(s.previousSize, 0.9f);
     }
+}
+
+TEST(SkillAreaHit, OnlyOwnEffectsAskAndReport)
+{
+    FakeEffectWorld fake;
+    SkillEffects fx;
+    SkillEffect effect;
+    effect.skill = 42;
+    effect.hitSerial = 17;
+    fake.nearby = {3, 9};
+    SkillEffectWorld world = fake.record();
+    EXPECT_FALSE(fx.reportAreaHit(effect, Vec3{100, 200, 0}, 150.0f, world));
+    EXPECT_EQ(fake.inRadiusCalls, 0);
+
+    effect.sendsHits = true;
+    EXPECT_TRUE(fx.reportAreaHit(effect, Vec3{100, 200, 0}, 450.0f, world));
+    ASSERT_EQ(fake.areaHits.size(), 1u);
+    EXPECT_EQ(fake.areaHits[0].skill, 42);
+    EXPECT_EQ(fake.areaHits[0].serial, 17);
+    EXPECT_EQ(fake.areaHits[0].targets, fake.nearby);
+    EXPECT_EQ(fake.radii.back(), 450.0f);
+
+    fake.nearby.clear();
+    EXPECT_FALSE(fx.reportAreaHit(effect, Vec3{}, 150.0f, world));
+    EXPECT_EQ(fake.areaHits.size(), 1u);
+}
+
+TEST(SkillEarthQuake, PieceLifeAndBrightMesh)
+{
+    SkillEffects fx;
+    struct Case
+    {
+        std::int32_t number, life, brightMesh;
+    };
+    for (const Case c : {Case{0, 35, 0}, Case{1, 35, 0}, Case{2, 20, 0}, Case{3, 35, -1}, Case{4, 35, 0},
+                         Case{5, 40, 0}, Case{6, 35, -1}, Case{7, 40, 0}, Case{8, 40, 0}, Case{12, 35, 0}})
+    {
+        const SkillEffect& e = fx.spawnEarthQuakePiece(c.number, Vec3{1, 2, 3}, Vec3{}, 0.7f, Vec3{1, 0, 0});
+        EXPECT_EQ(e.kind, 25);
+        EXPECT_EQ(e.subtype, c.number);
+        EXPECT_EQ(e.life, c.life) << c.number;
+        EXPECT_EQ(e.brightMesh, c.brightMesh) << c.number;
+        EXPECT_EQ(e.scale, 0.7f);
+    }
+    fx.pending.clear();
+    fx.spawnItemEventEffect(Vec3{5, 5, 5});
+    ASSERT_EQ(fx.pending.size(), 2u);
+    EXPECT_EQ(fx.pending[0].subtype, 6);
+    EXPECT_EQ(fx.pending[1].subtype, 4);
+    EXPECT_FLOAT_EQ(fx.pending[1].scale, 0.55f);
+}
+
+TEST(SkillEarthQuake, BlockedCellNeedsAllThreeBits)
+{
+    World world;
+    world.attributes.cells.assign(256 * 256, 0);
+    world.attributes.cells[3 * 256 + 2] = 0x1C;
+    world.attributes.cells[3 * 256 + 4] = 0x0C;
+    EXPECT_TRUE(crackBlocked(&world, Vec3{250, 399, 0}));
+    EXPECT_TRUE(crackBlocked(&world, Vec3{250 + 25600, 399, 0})); // the column wraps at 256
+    EXPECT_FALSE(crackBlocked(&world, Vec3{450, 350, 0}));
+    EXPECT_FALSE(crackBlocked(&world, Vec3{150, 350, 0}));
+    EXPECT_FALSE(crackBlocked(nullptr, Vec3{250, 350, 0}));
+    World empty;
+    EXPECT_FALSE(crackBlocked(&empty, Vec3{250, 350, 0}));
+}
+
+struct ThrowLog
+{
+    std::map<std::int32_t, int> tailsAt;  // life -> kind-23 effects made in that step
+    std::map<std::int32_t, int> piecesAt; // life -> kind-25 effects made in that step
+    std::vector<std::int32_t> lives;
+};
+
+ThrowLog throwWeapon(FakeEffectWorld& fake, World* map, Vec3& anchorOut, std::size_t& areaHits)
+{
+    SkillEffects fx;
+    SkillEffect& e = add(fx, 22, 20);
+    e.anchor = Vec3{1000, 1000, 0};
+    e.sendsHits = true;
+    e.skill = 42;
+    e.hitSerial = 5;
+    e.savedAngles = Vec3{0, 0, 180};
+    const std::int32_t id = e.id;
+    ThrowLog log;
+    SkillEffectWorld world = fake.record();
+    world.world = map;
+    for (int step = 0; step < 25; ++step)
+    {
+        // Keep only the weapon, so that what a step leaves in pending is what that step made.
+        fx.pending.erase(
+            std::remove_if(fx.pending.begin(), fx.pending.end(), [id](const SkillEffect& p) { return p.id != id; }),
+            fx.pending.end());
+        std::erase_if(fx.active, [id](const SkillEffect& a) { return a.id != id; });
+        if (fx.active.empty() && fx.pending.empty())
+            break;
+        const std::int32_t current = fx.active.empty() ? fx.pending[0].life : fx.active[0].life;
+        fx.tick(world);
+        log.lives.push_back(current);
+        for (const SkillEffect& p : fx.pending)
+        {
+            if (p.kind == 23)
+                ++log.tailsAt[current];
+            if (p.kind == 25)
+                ++log.piecesAt[current];
+        }
+        for (const SkillEffect& a : fx.active)
+            if (a.id == id)
+                anchorOut = a.anchor;
+    }
+    areaHits = fake.areaHits.size();
+    return log;
+}
+
+TEST(SkillThrownWeapon, SwingsThrowsImpactsAndCracks)
+{
+    FakeEffectWorld fake;
+    fake.nearby = {77};
+    Vec3 anchor;
+    std::size_t hits = 0;
+    const ThrowLog log = throwWeapon(fake, nullptr, anchor, hits);
+    // Life 20 is stepped first (the merge step); the last step runs at life 2.
+    ASSERT_FALSE(log.lives.empty());
+    EXPECT_EQ(log.lives.back(), 2);
+    EXPECT_EQ(log.tailsAt.size(), 1u);
+    EXPECT_EQ(log.tailsAt.count(13), 1u);
+    EXPECT_EQ(log.tailsAt.at(13), 8);
+    EXPECT_EQ(log.piecesAt.count(3), 1u);
+    EXPECT_EQ(log.piecesAt.at(3), 3 + 10); // three at the impact, two for each of five points
+    EXPECT_EQ(log.piecesAt.at(2), 40);     // four waves of five points, two pieces each
+    ASSERT_EQ(hits, 1u);
+    EXPECT_EQ(fake.areaHits[0].skill, 42);
+    EXPECT_EQ(fake.areaHits[0].serial, 5);
+    EXPECT_EQ(fake.radii.back(), 300.0f);
+    // The impact point lies 80 ahead of the weapon with the ground 25 above the (flat) terrain.
+    EXPECT_EQ(fake.areaHits[0].point.z, 25.0f);
+    EXPECT_EQ(fake.sounds, (std::vector<std::string>{"Sound/sHellFire.wav", "Sound/eExplosion.wav"}));
+}
+
+TEST(SkillThrownWeapon, BlockedCracksLeaveNoPiecesButStillHit)
+{
+    FakeEffectWorld fake;
+    fake.nearby = {77};
+    World map;
+    map.attributes.cells.assign(256 * 256, 0x1C);
+    Vec3 anchor;
+    std::size_t hits = 0;
+    const ThrowLog log = throwWeapon(fake, &map, anchor, hits);
+    EXPECT_EQ(log.piecesAt.at(3), 3); // only the three at the impact
+    EXPECT_EQ(log.piecesAt.count(2), 0u);
+    EXPECT_EQ(hits, 1u);
+}
+
+TEST(SkillThrownWeapon, SwingCircleUsesTheHeldPhase)
+{
+    FakeEffectWorld fake;
+    SkillEffects fx;
+    SkillEffect& e = add(fx, 22, 15);
+    e.anchor = Vec3{0, 0, 0};
+    e.verticalSpeed = 10.0f;
+    fx.tick(fake.record());
+    ASSERT_EQ(fx.active.size(), 1u);
+    const SkillEffect& s = fx.active[0];
+    // At 15 the vertical speed flips, then falls by 8; the held phase c 12.5, d 18 gives sin(135 degrees).
+    EXPECT_FLOAT_EQ(s.verticalSpeed, -18.0f);
+    EXPECT_NEAR(s.velocity.y, std::sin(135.0f * 3.14159265f / 180.0f) * 260.0f, 1e-3f);
+    EXPECT_NEAR(s.position.z, -18.0f + 200.0f, 1e-3f);
+    EXPECT_EQ(s.angles.x, 80.0f);
 }
 
 } // namespace
