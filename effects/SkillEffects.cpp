@@ -72,6 +72,8 @@ SkillEffect& SkillEffects::addEffect(std::int32_t kind, Model* model, Vec3 posit
 
 void SkillEffects::tick(const SkillEffectWorld& world)
 {
+    // Effects spawned between steps obey the same cap, so no step starts with more than 200.
+    capPending();
     active.insert(active.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
     pending.clear();
     if (world.gameData != nullptr)

@@ -130,6 +130,22 @@ TEST(SkillEffects, CapDropsNewestPending)
     }
 }
 
+TEST(SkillEffects, SpawnsBetweenStepsObeyTheCapToo)
+{
+    FakeEffectWorld fake;
+    SkillEffects fx;
+    for (int i = 0; i < 150; ++i)
+        add(fx, 60, 100);
+    fx.tick(fake.record());
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 100; ++i)
+        ids.push_back(add(fx, 60, 100).id);
+    fx.tick(fake.record());
+    ASSERT_EQ(fx.active.size(), 200u);
+    EXPECT_EQ(fx.active[150].id, ids[0]);
+    EXPECT_EQ(fx.active[199].id, ids[49]);
+}
+
 TEST(SkillEffects, FlickerFadesAtTheEnd)
 {
     FakeEffectWorld fake;
@@ -425,6 +441,7 @@ struct ThrowLog
     std::map<std::int32_t, int> tailsAt;  // life -> kind-23 effects made in that step
     std::map<std::int32_t, int> piecesAt; // life -> kind-25 effects made in that step
     std::vector<std::int32_t> lives;
+    bool stillThere = false;
 };
 
 ThrowLog throwWeapon(FakeEffectWorld& fake, World* map, Vec3& anchorOut, std::size_t& areaHits)
@@ -464,6 +481,7 @@ ThrowLog throwWeapon(FakeEffectWorld& fake, World* map, Vec3& anchorOut, std::si
                 anchorOut = a.anchor;
     }
     areaHits = fake.areaHits.size();
+    log.stillThere = fx.effectPosition(id).has_value();
     return log;
 }
 
@@ -483,6 +501,7 @@ TEST(SkillThrownWeapon, SwingsThrowsImpactsAndCracks)
     EXPECT_EQ(log.piecesAt.count(3), 1u);
     EXPECT_EQ(log.piecesAt.at(3), 3 + 10); // three at the impact, two for each of five points
     EXPECT_EQ(log.piecesAt.at(2), 40);     // four waves of five points, two pieces each
+    EXPECT_FALSE(log.stillThere);          // its own step set life 0: gone after that same step
     ASSERT_EQ(hits, 1u);
     EXPECT_EQ(fake.areaHits[0].skill, 42);
     EXPECT_EQ(fake.areaHits[0].serial, 5);
