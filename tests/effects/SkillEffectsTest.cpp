@@ -421,6 +421,26 @@ TEST(SkillEarthQuake, PieceLifeAndBrightMesh)
     EXPECT_FLOAT_EQ(fx.pending[1].scale, 0.55f);
 }
 
+TEST(SkillEarthQuake, PiecesGlowSinkAndShake)
+{
+    FakeEffectWorld fake;
+    SkillEffects fx;
+    fx.spawnEarthQuakePiece(1, Vec3{0, 0, 10}, Vec3{}, 1.0f, Vec3{}).life = 18;
+    fx.spawnEarthQuakePiece(3, Vec3{0, 0, 10}, Vec3{}, 1.0f, Vec3{}).life = 12;
+    fx.spawnEarthQuakePiece(8, Vec3{0, 0, 10}, Vec3{}, 1.0f, Vec3{}).life = 35;
+    fake.shake.current = 9.0f;
+    fx.tick(fake.record());
+    ASSERT_EQ(fx.active.size(), 3u);
+    EXPECT_GE(fake.shake.current, -0.4f);
+    EXPECT_LE(fake.shake.current, 0.3f + 1e-6f);
+    EXPECT_FLOAT_EQ(fx.active[0].brightness, 18.0f / 30.0f);
+    EXPECT_EQ(fx.active[0].position.z, 10.0f);
+    EXPECT_FLOAT_EQ(fx.active[1].brightness, 0.12f);
+    EXPECT_EQ(fx.active[1].position.z, 9.5f); // sinks below 13
+    EXPECT_FLOAT_EQ(fx.active[2].brightness, 0.5f);
+    EXPECT_FLOAT_EQ(fx.active[2].scrollU, -0.35f);
+}
+
 TEST(SkillEarthQuake, BlockedCellNeedsAllThreeBits)
 {
     World world;
