@@ -127,17 +127,12 @@ TEST(EventMonsterEffects, ModeThreeClearsMonstersAndLaterOnesGlow)
     }
     const std::size_t plain = rig.draw();
     EXPECT_EQ(plain, 1u);
-    EXPECT_EQ(
-        rig.sprites.size(), 1u + 0u +
-                                [&rig]
-                                {
-                                    std::size_t n = 0;
-                                    for (const EventMeteor& m : rig.effects.meteors)
-                                    {
-                                        n += static_cast<std::size_t>(m.trailCount);
-                                    }
-                                    return n;
-                                }());
+    std::size_t sparks = 0;
+    for (const EventMeteor& m : rig.effects.meteors)
+    {
+        sparks += static_cast<std::size_t>(m.trailCount);
+    }
+    EXPECT_EQ(rig.sprites.size(), 1u + sparks); // the mouth glow and the meteor sparks
 
     rig.effects.setMode(3);
     EXPECT_EQ(rig.active(), 0);
