@@ -153,6 +153,10 @@ TEST(MapEffects, WithoutSkillsNoBeamsCloudOrGlowsButCreaturesAndPuffs)
 
     rig.draw(false, false, false);
     EXPECT_TRUE(rig.sprites.empty());
+
+    // Once the flash is over the cloud is gone even with skills shown.
+    rig.effects.sky.flashTimer = 0;
+    EXPECT_EQ(rig.draw(false, true, false), withoutSkills);
 }
 
 TEST(MapEffects, StormMapCreaturesCastNoShadow)
