@@ -20,6 +20,8 @@ namespace zq
 
 class PlayerModels;
 struct Model;
+struct EffectRequests;
+struct ParticleRequest;
 
 /// The body animation's point taken at the start of a step.
 struct FrameBefore
@@ -135,6 +137,14 @@ public:
 
     /// One simulation step of dt seconds; nothing without a body model. The engine is the owner's.
     void tick(float dt, std::mt19937& engine);
+
+    /// Whether hand items below 224 hang on the back (safe zones, sitting and similar actions, swimming).
+    bool holstered() const;
+    /// One step's sparks of the hand items and the sparkle of a full set, appended to `out`; map -1 outside
+    /// the world.
+    void emitItemEffects(std::int32_t map, std::mt19937& engine, EffectRequests& out) const;
+    /// The dust of a moving mount, appended to `out`; returns the mount model (null without one).
+    const Model* mountEffect(std::int32_t map, std::mt19937& engine, std::vector<ParticleRequest>& out) const;
 
     PlayerModels& models() const { return *mModels; }
     std::int32_t bodyKind() const { return mBodyKind; }
