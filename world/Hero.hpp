@@ -8,6 +8,7 @@
 #include "graphics/Sprite.hpp"
 #include "world/Cloth.hpp"
 #include "world/CompanionModel.hpp"
+#include "world/HeroDrawing.hpp"
 #include "world/MotionTrail.hpp"
 
 #include <cstdint>
@@ -137,6 +138,11 @@ public:
 
     /// One simulation step of dt seconds; nothing without a body model. The engine is the owner's.
     void tick(float dt, std::mt19937& engine);
+
+    /// The cape, then the second cloth while the body is not faded out, from the points of the last draw.
+    void drawCloth(SpriteBatch& batch) const;
+    /// The weapon trail at blend factor `factor`.
+    void drawTrail(SpriteBatch& batch, float factor, const TrailTextures& textures) const;
 
     /// Whether hand items below 224 hang on the back (safe zones, sitting and similar actions, swimming).
     bool holstered() const;
