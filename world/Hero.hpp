@@ -20,6 +20,9 @@ namespace zq
 {
 
 class PlayerModels;
+class ModelRenderer;
+class BodyRenderer;
+struct JointChain;
 struct Model;
 struct EffectRequests;
 struct ParticleRequest;
@@ -139,6 +142,15 @@ public:
     /// One simulation step of dt seconds; nothing without a body model. The engine is the owner's.
     void tick(float dt, std::mt19937& engine);
 
+    /// The body's models, sprites and chains for this frame. alpha and step place the frame between steps;
+    /// poseBuffer receives the body pose; sprites and chains may be null (their effects are skipped).
+    void draw(ModelRenderer& renderer, BodyRenderer& body, float alpha, float step, float timeMs, std::int32_t smooth,
+              std::vector<Matrix3x4>& poseBuffer, std::vector<Sprite>* sprites, std::vector<JointChain>* chains);
+    /// One item model fixed to the body by `attachment`, posed from `animation` when given.
+    void drawAttachedItem(ModelRenderer& renderer, BodyRenderer& body, const EquipmentLook::Part& item,
+                          const Matrix3x4& attachment, const AnimationState* animation, float factor, float timeMs,
+                          std::int32_t smooth, std::vector<Sprite>* sprites, std::uint32_t& state);
+
     /// The cape, then the second cloth while the body is not faded out, from the points of the last draw.
     void drawCloth(SpriteBatch& batch) const;
     /// The weapon trail at blend factor `factor`.
@@ -250,6 +262,9 @@ private:
     std::unique_ptr<CompanionModel> mCompanion;
     Vec3 mHeadPrevious;
     Vec3 mHeadCurrent;
+    std::uint32_t mIdentity = nextIdentity(); ///< seeds the per-frame sparkles; differs between bodies
+
+    static std::uint32_t nextIdentity();
 };
 
 } // namespace zq
