@@ -2,6 +2,7 @@
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
+#include "graphics/SpriteBatch.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
@@ -155,6 +156,31 @@ TEST_F(HeroDraw, MountStandsOnTheGroundAndTheBodyRidesAbove)
         }
         EXPECT_EQ(drawsOf(models.shadow()), 0u);
     }
+}
+
+TEST_F(HeroDraw, ClothOfAFadedBodyIsTheCapeAlone)
+{
+    Hero hero = makeHero();
+    hero.wearsCape = true;
+    hero.equipment.pants.type = 306; // the pants that carry a second cloth
+    std::mt19937 engine(3);
+    for (int i = 0; i < 5; ++i)
+        hero.tick(0.04f, engine);
+    ASSERT_NE(hero.cape(), nullptr);
+    ASSERT_NE(hero.secondCloth(), nullptr);
+    draw(hero);
+    ASSERT_FALSE(hero.capePoints().empty());
+    ASSERT_FALSE(hero.secondClothPoints().empty());
+
+    SpriteBatch batch{8192, true, "effects"};
+    hero.drawCloth(batch);
+    const std::int32_t both = batch.quadCount();
+    batch.clear();
+    hero.alpha = 0.01f;
+    hero.drawCloth(batch);
+    const std::int32_t capeOnly = batch.quadCount();
+    EXPECT_GT(capeOnly, 0);
+    EXPECT_LT(capeOnly, both);
 }
 
 } // namespace
