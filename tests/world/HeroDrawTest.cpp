@@ -38,6 +38,8 @@ protected:
             for (const char* part : {"HelmClass01", "ArmorClass01", "PantClass01", "GloveClass01", "BootClass01"})
                 writeGear(root, std::string("Player/") + part + ".bmd");
             writeGear(root, "Player/Shadow01.bmd");
+            writeGear(root, "Player/HelmMale01.bmd");
+            writeGear(root, "Player/HelmMale02.bmd");
         }};
     ModelLibrary library{*g.data, *g.cache};
     PlayerModels models{&library, *g.cache, nullptr};
@@ -80,6 +82,27 @@ TEST_F(HeroDraw, NoArmourShowsTheFiveBasePartsAndTheShadow)
     draw(hero);
     EXPECT_EQ(drawsOf(models.shadow()), 0u);
     EXPECT_GT(drawsOf(models.partModel(1, 0, 0)), 0u);
+}
+
+TEST_F(HeroDraw, AnOpenHelmKeepsTheBareHeadAClosedOneReplacesIt)
+{
+    const Model* bareHead = models.partModel(0, 0, 0);
+    struct Case
+    {
+        int helm;
+        bool bareHeadShown;
+    };
+    for (const Case c : {Case{224, true}, Case{225, false}})
+    {
+        const Model* helm = models.itemModel(c.helm);
+        ASSERT_NE(helm, nullptr) << c.helm;
+        Hero hero = makeHero();
+        hero.equipment.helm.type = c.helm;
+        draw(hero);
+        EXPECT_GT(drawsOf(helm), 0u) << c.helm;
+        EXPECT_EQ(drawsOf(bareHead) > 0, c.bareHeadShown) << c.helm;
+        EXPECT_GT(drawsOf(models.partModel(4, 0, 0)), 0u) << c.helm;
+    }
 }
 
 TEST_F(HeroDraw, StateBitsTintTheParts)
