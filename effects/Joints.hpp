@@ -15,6 +15,8 @@
 namespace zq
 {
 
+class SpriteBatch;
+struct Sprite;
 class Texture;
 class TextureCache;
 
@@ -128,6 +130,16 @@ public:
     void remove(std::int32_t kind, std::int32_t subtype, std::uint16_t ownerKey);
     /// One 0.04 s step of every joint.
     void tick(const JointWorld& world, std::mt19937& engine);
+
+    /// Ribbons stop once no more than this many quads of the batch are free, so the chains, particles and
+    /// billboards drawn after the joints keep their room.
+    static constexpr std::int32_t kReservedBatchQuads = 8192;
+
+    /// Adds the active joints' ribbons to the batch and their flares and sparks to the sprite list. alpha places
+    /// the frame between the last two steps; ownerPosition gives a character's drawn position by key.
+    void draw(SpriteBatch& batch, const JointTextures& textures, float timeMs, float alpha,
+              const std::function<std::optional<Vec3>(std::uint16_t)>& ownerPosition,
+              std::vector<Sprite>& sprites) const;
 
     /// One joint's part of the tick: saves the previous state, moves the head and applies its kind's rule.
     /// Joints it spawns go to pending.

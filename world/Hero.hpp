@@ -8,6 +8,7 @@
 #include "graphics/Sprite.hpp"
 #include "world/Cloth.hpp"
 #include "world/CompanionModel.hpp"
+#include "world/HeroDrawing.hpp"
 #include "world/MotionTrail.hpp"
 
 #include <cstdint>
@@ -19,7 +20,12 @@ namespace zq
 {
 
 class PlayerModels;
+class ModelRenderer;
+class BodyRenderer;
+struct JointChain;
 struct Model;
+struct EffectRequests;
+struct ParticleRequest;
 
 /// The body animation's point taken at the start of a step.
 struct FrameBefore
@@ -136,6 +142,28 @@ public:
     /// One simulation step of dt seconds; nothing without a body model. The engine is the owner's.
     void tick(float dt, std::mt19937& engine);
 
+    /// The body's models, sprites and chains for this frame. alpha and step place the frame between steps;
+    /// poseBuffer receives the body pose; sprites and chains may be null (their effects are skipped).
+    void draw(ModelRenderer& renderer, BodyRenderer& body, float alpha, float step, float timeMs, std::int32_t smooth,
+              std::vector<Matrix3x4>& poseBuffer, std::vector<Sprite>* sprites, std::vector<JointChain>* chains);
+    /// One item model fixed to the body by `attachment`, posed from `animation` when given.
+    void drawAttachedItem(ModelRenderer& renderer, BodyRenderer& body, const EquipmentLook::Part& item,
+                          const Matrix3x4& attachment, const AnimationState* animation, float factor, float timeMs,
+                          std::int32_t smooth, std::vector<Sprite>* sprites, std::uint32_t& state);
+
+    /// The cape, then the second cloth while the body is not faded out, from the points of the last draw.
+    void drawCloth(SpriteBatch& batch) const;
+    /// The weapon trail at blend factor `factor`.
+    void drawTrail(SpriteBatch& batch, float factor, const TrailTextures& textures) const;
+
+    /// Whether hand items below 224 hang on the back (safe zones, sitting and similar actions, swimming).
+    bool holstered() const;
+    /// One step's sparks of the hand items and the sparkle of a full set, appended to `out`; map -1 outside
+    /// the world.
+    void emitItemEffects(std::int32_t map, std::mt19937& engine, EffectRequests& out) const;
+    /// The dust of a moving mount, appended to `out`; returns the mount model (null without one).
+    const Model* mountEffect(std::int32_t map, std::mt19937& engine, std::vector<ParticleRequest>& out) const;
+
     PlayerModels& models() const { return *mModels; }
     std::int32_t bodyKind() const { return mBodyKind; }
     std::int32_t evolved() const { return mEvolved; }
@@ -234,6 +262,9 @@ private:
     std::unique_ptr<CompanionModel> mCompanion;
     Vec3 mHeadPrevious;
     Vec3 mHeadCurrent;
+    std::uint32_t mIdentity = nextIdentity(); ///< seeds the per-frame sparkles; differs between bodies
+
+    static std::uint32_t nextIdentity();
 };
 
 } // namespace zq

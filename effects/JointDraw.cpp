@@ -1,0 +1,240 @@
+// Drawing of the joints: two crossed ribbons along each tail, flares and sparks as billboards.
+#include "effects/Joints.hpp"
+#include "graphics/Sprite.hpp"
+#include "graphics/SpriteBatch.hpp"
+#include "graphics/Texture.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zq
+{
+namespace
+{
+
+float spriteSize(const Texture* texture, float factor)
+{
+    return texture != nullptr ? textureSpriteSize(*texture, factor) : 0.0f;
+}
+
+Vec3 quadCentre(const TailQuad& quad)
+{
+    return (quad.points[0] + quad.points[1] + quad.points[2] + quad.points[3]) * 0.25f;
+}
+
+Sprite makeSprite(const Texture* texture, Vec3 position, float size, Vec3 colour, float rotation)
+{
+    Sprite sprite;
+    sprite.texture = texture;
+    sprite.position = position;
+    sprite.size = size;
+    sprite.r = colour.x;
+    sprite.g = colour.y;
+    sprite.b = colour.z;
+    sprite.rotation = rotation;
+    sprite.blend = 2;
+    return sprite;
+}
+
+SpriteVertex vertex(Vec3 p, float u, float v, std::uint32_t colour)
+{
+    SpriteVertex out;
+    out.x = p.x;
+    out.y = p.y;
+    out.z = p.z;
+    out.u = u;
+    out.v = v;
+    out.colour = colour;
+    return out;
+}
+
+struct KindLook
+{
+    const Texture* texture = nullptr;
+    std::int32_t blend = 2;
+};
+
+KindLook kindLook(const Joint& joint, const JointTextures& t)
+{
+    switch (joint.kind)
+    {
+    case 0:
+        return {t.thunder, 2};
+    case 1:
+        return {t.spirit, joint.subtype == 2 || joint.subtype == 3 ? 2 : 3};
+    case 2:
+        return {t.laser, 2};
+    case 3:
+        return {joint.subtype == 2 ? t.nSkill : t.flareBlue, 2};
+    case 4:
+        return {t.energy, 2};
+    case 5:
+    case 9:
+        return {t.flare, 2};
+    case 6:
+        return {t.flare02, 2};
+    case 7:
+        return {t.motionBlurR2, 2};
+    case 8:
+        return {t.spark, 2};
+    case 10:
+        return {t.laser2, 2};
+    case 11:
+        return {t.motionBlur, 2};
+    default:
+        return {t.thunder, 2};
+    }
+}
+
+/// The tail as it lay between the last two steps; kinds 0, 10 and 11 rebuild their tail and are not blended.
+void interpolateTail(const Joint& joint, float alpha, std::vector<TailQuad>& q)
+{
+    q = joint.tail;
+    if (joint.kind == 0 || joint.kind == 10 || joint.kind == 11 || joint.quadsAdded <= 0)
+        return;
+    const std::size_t n = joint.tail.size();
+    const std::size_t dropped = joint.droppedTail.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const std::size_t w = i + static_cast<std::size_t>(joint.quadsAdded);
+        const TailQuad* earlier = nullptr;
+        if (w < n)
+            earlier = &joint.tail[w];
+        else if (w - n < dropped)
+            earlier = &joint.droppedTail[dropped - 1 - (w - n)];
+        else if (dropped == 0)
+            earlier = &joint.tail[n - 1];
+        else
+            earlier = &joint.droppedTail[0];
+        for (std::size_t k = 0; k < 4; ++k)
+            q[i].points[k] = lerp(earlier->points[k], joint.tail[i].points[k], alpha);
+    }
+}
+
+} // namespace
+
+void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeMs, float alpha,
+                  const std::function<std::optional<Vec3>(std::uint16_t)>& ownerPosition,
+                  std::vector<Sprite>& sprites) const
+{
+    const float scroll = static_cast<float>(static_cast<std::int64_t>(timeMs) % 1000) * 0.001f;
+    std::vector<TailQuad> q;
+    for (const Joint& joint : active)
+    {
+        if (joint.tail.size() < 2)
+            continue;
+        interpolateTail(joint, alpha, q);
+
+        const bool orbit = joint.kind == 3 && joint.subtype != 2;
+        if (orbit && joint.hasOwner && ownerPosition)
+        {
+            if (const std::optional<Vec3> p = ownerPosition(joint.ownerKey))
+            {
+                const Vec3 shift = *p + Vec3{0.0f, 0.0f, 10.0f} - joint.anchor;
+                for (TailQuad& quad : q)
+                    for (Vec3& point : quad.points)
+                        point = point + shift;
+            }
+        }
+
+        Vec3 colour = lerp(joint.previousColour, joint.colour, alpha);
+        if (joint.kind == 3)
+            colour = colour * (std::min(static_cast<float>(joint.life) + 1.0f - alpha, 20.0f) * 0.05f);
+        const KindLook look = kindLook(joint, textures);
+
+        if (joint.flareVisible)
+        {
+            const Texture* texture = joint.flareShiny ? textures.shiny : textures.flare01;
+            const Vec3 at = joint.kind == 1 ? quadCentre(q[0]) : joint.flarePosition;
+            Sprite flare =
+                makeSprite(texture, at, spriteSize(texture, joint.flareSize), joint.flareColour, joint.flareRotation);
+            sprites.push_back(flare);
+            if (joint.secondFlareSize > 0.0f)
+            {
+                flare.texture = textures.shiny;
+                flare.size = spriteSize(textures.shiny, joint.secondFlareSize);
+                flare.rotation = joint.secondFlareRotation;
+                sprites.push_back(flare);
+            }
+        }
+        if (joint.kind == 9)
+        {
+            const Vec3 at = quadCentre(q[0]);
+            const Vec3 sparkColour{0.3f, 0.3f, 0.5f};
+            const Texture* sparkTextures[3] = {textures.shiny, textures.flare01, textures.flare01};
+            for (std::size_t k = 0; k < 3; ++k)
+                sprites.push_back(makeSprite(sparkTextures[k], at, spriteSize(sparkTextures[k], joint.sparkSizes[k]),
+                                             sparkColour, joint.sparkRotations[k]));
+        }
+
+        const int m = static_cast<int>(q.size()) - 1;
+        const float g = static_cast<float>(std::max(joint.maxTail - 1, 1));
+        const bool vertical = !(joint.kind == 1 && joint.subtype == 2) && joint.kind != 7;
+        for (int i = 0; i < m; ++i)
+        {
+            const TailQuad& near = q[static_cast<std::size_t>(i)];
+            const TailQuad& far = q[static_cast<std::size_t>(i + 1)];
+            Vec3 segment = colour;
+            if (joint.kind == 7)
+            {
+                const float level = 2.0f * colour.x * static_cast<float>(joint.maxTail - i) /
+                                    static_cast<float>(std::max(joint.maxTail, 1));
+                segment = Vec3{level, level, level};
+            }
+            else if (orbit)
+            {
+                // Orbits glow at their lower half: every unit above anchor + 40 dims the quad.
+                const float k = (near.points[0].z - joint.anchor.z - 40.0f) * 0.01f;
+                if (k > 0.0f)
+                    segment = segment - Vec3{k, k, k};
+                if (i == m / 2)
+                    sprites.push_back(makeSprite(textures.flareBlue, quadCentre(near),
+                                                 spriteSize(textures.flareBlue, 0.7f), segment, 0.0f));
+            }
+            const std::uint32_t packed =
+                packColour(colourByte(segment.x), colourByte(segment.y), colourByte(segment.z), 255);
+
+            const float a = static_cast<float>(m - i);
+            const float b = static_cast<float>(m - i - 1);
+            float va = a / g, vb = b / g, ha = a / g, hb = b / g;
+            if (joint.kind == 10)
+            {
+                va = ha = a / 8.0f - 2.0f * scroll;
+                vb = hb = b / 8.0f - 2.0f * scroll;
+            }
+            else if (joint.kind == 0 && joint.subtype == 7)
+            {
+                va = a / 4.0f - 4.0f * scroll;
+                vb = b / 4.0f - 4.0f * scroll;
+                ha = a / 4.0f;
+                hb = b / 4.0f;
+            }
+            else if (joint.kind == 0)
+            {
+                va = 2.0f * a / g - scroll;
+                vb = 2.0f * b / g - scroll;
+                ha = 2.0f * a / g + scroll;
+                hb = 2.0f * b / g + scroll;
+            }
+
+            SpriteQuad quad;
+            quad.texture = look.texture;
+            quad.samplerKind = joint.kind == 10 ? 0 : 1;
+            quad.blend = look.blend;
+            if (vertical && batch.capacity() - batch.quadCount() > kReservedBatchQuads)
+            {
+                quad.vertices = {vertex(near.points[2], va, 1.0f, packed), vertex(near.points[3], va, 0.0f, packed),
+                                 vertex(far.points[3], vb, 0.0f, packed), vertex(far.points[2], vb, 1.0f, packed)};
+                batch.add(quad);
+            }
+            if (batch.capacity() - batch.quadCount() > kReservedBatchQuads)
+            {
+                quad.vertices = {vertex(near.points[0], ha, 0.0f, packed), vertex(near.points[1], ha, 1.0f, packed),
+                                 vertex(far.points[1], hb, 1.0f, packed), vertex(far.points[0], hb, 0.0f, packed)};
+                batch.add(quad);
+            }
+        }
+    }
+}
+
+} // namespace zq

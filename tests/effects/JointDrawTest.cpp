@@ -1,0 +1,214 @@
+#include "effects/Joints.hpp"
+#include "graphics/Sprite.hpp"
+#include "graphics/SpriteBatch.hpp"
+#include "tests/world/FakeTextures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace zq
+{
+namespace
+{
+
+struct DrawRig
+{
+    test::FakeTextures fakes;
+    JointTextures textures;
+    SpriteBatch batch{16384, true, "effects"};
+    std::vector<Sprite> sprites;
+    Joints joints;
+    std::optional<Vec3> owner;
+
+    DrawRig()
+    {
+        const Texture** all[] = {&textures.thunder, &textures.spirit,       &textures.laser,   &textures.flareBlue,
+                                 &textures.energy,  &textures.nSkill,       &textures.flare01, &textures.flare,
+                                 &textures.flare02, &textures.motionBlurR2, &textures.spark,   &textures.shiny,
+                                 &textures.laser2,  &textures.motionBlur};
+        for (const Texture** slot : all)
+            *slot = fakes.make(16, 16);
+    }
+
+    void draw(float alpha, float timeMs = 0.0f)
+    {
+        joints.draw(
+            batch, textures, timeMs, alpha, [this](std::uint16_t) { return owner; }, sprites);
+    }
+};
+
+// A joint whose tail lies along x, one unit per quad, quad i at x = offset + i.
+Joint straightJoint(int kind, int subtype, int quads, float offset = 0.0f)
+{
+    Joint joint;
+    joint.kind = kind;
+    joint.subtype = subtype;
+    joint.maxTail = quads;
+    joint.life = 100;
+    for (int i = 0; i < quads; ++i)
+        joint.tail.push_back(makeTailQuad(Vec3{offset + static_cast<float>(i), 0.0f, 0.0f}, Vec3{}, 2.0f));
+    return joint;
+}
+
+TEST(JointDraw, OneQuadJointShowsNothingNotEvenItsFlare)
+{
+    DrawRig rig;
+    Joint joint = straightJoint(5, 0, 1);
+    joint.flareVisible = true;
+    joint.flareSize = 1.0f;
+    rig.joints.active.push_back(joint);
+    rig.draw(0.5f);
+    EXPECT_EQ(rig.batch.quadCount(), 0);
+    EXPECT_TRUE(rig.sprites.empty());
+}
+
+TEST(JointDraw, AtAlphaZeroAJointThatGrewDrawsAsOneStepEarlier)
+{
+    DrawRig rig;
+    // Tail now: x = 0, 1, 2; before the step it was x = 1, 2, 5 (5 since dropped).
+    Joint joint = straightJoint(5, 0, 3);
+    joint.quadsAdded = 1;
+    joint.droppedTail.push_back(makeTailQuad(Vec3{5.0f, 0.0f, 0.0f}, Vec3{}, 2.0f));
+    rig.joints.active.push_back(joint);
+    rig.draw(0.0f);
+    ASSERT_EQ(rig.batch.quadCount(), 4);
+    const auto& v = rig.batch.vertices();
+    // Vertical ribbon of the first segment: points 2, 3 of quad 0 and 3, 2 of quad 1.
+    EXPECT_FLOAT_EQ(v[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(v[2].x, 2.0f);
+    // Last segment ends at the dropped quad.
+    EXPECT_FLOAT_EQ(v[8].x, 2.0f);
+    EXPECT_FLOAT_EQ(v[10].x, 5.0f);
+
+    // At alpha 1 it is the current tail.
+    rig.batch.clear();
+    rig.draw(1.0f);
+    EXPECT_FLOAT_EQ(rig.batch.vertices()[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(rig.batch.vertices()[10].x, 2.0f);
+}
+
+TEST(JointDraw, KindsZeroTenElevenAreNotInterpolated)
+{
+    for (int kind : {0, 10, 11})
+    {
+        DrawRig rig;
+        Joint joint = straightJoint(kind, 0, 3);
+        joint.quadsAdded = 1;
+        joint.droppedTail.push_back(makeTailQuad(Vec3{5.0f, 0.0f, 0.0f}, Vec3{}, 2.0f));
+        rig.joints.active.push_back(joint);
+        rig.draw(0.0f);
+        ASSERT_EQ(rig.batch.quadCount(), 4) << kind;
+        EXPECT_FLOAT_EQ(rig.batch.vertices()[0].x, 0.0f) << kind;
+        EXPECT_FLOAT_EQ(rig.batch.vertices()[10].x, 2.0f) << kind;
+    }
+}
+
+TEST(JointDraw, OrbitDimsAboveItsAnchorFadesAtTheEndAndFollowsItsOwner)
+{
+    DrawRig rig;
+    Joint joint;
+    joint.kind = 3;
+    joint.subtype = 0;
+    joint.maxTail = 3;
+    joint.life = 100;
+    joint.hasOwner = true;
+    joint.anchor = Vec3{0.0f, 0.0f, 0.0f};
+    for (float z : {90.0f, 20.0f, 20.0f})
+        joint.tail.push_back(makeTailQuad(Vec3{0.0f, 0.0f, z}, Vec3{}, 2.0f));
+    rig.joints.active.push_back(joint);
+    rig.draw(1.0f);
+    ASSERT_EQ(rig.batch.quadCount(), 4);
+    // Segment 0 starts at z 90 (point 0 lies at the centre's height): 0.5 dimmer than white.
+    const std::uint8_t dim = colourByte(1.0f - (90.0f - 40.0f) * 0.01f);
+    EXPECT_EQ(rig.batch.vertices()[0].colour & 0xFFu, dim);
+    EXPECT_EQ(rig.batch.vertices()[8].colour & 0xFFu, 255u);
+    // The middle segment (1) carries a flareBlue sprite.
+    ASSERT_EQ(rig.sprites.size(), 1u);
+    EXPECT_EQ(rig.sprites[0].texture, rig.textures.flareBlue);
+    EXPECT_FLOAT_EQ(rig.sprites[0].position.z, 20.0f);
+
+    // Fading over the last 20 steps: life 9 at alpha 0 gives (9 + 1) x 0.05.
+    rig.joints.active[0].life = 9;
+    rig.batch.clear();
+    rig.sprites.clear();
+    rig.draw(0.0f);
+    EXPECT_EQ(rig.batch.vertices()[8].colour & 0xFFu, colourByte(0.5f));
+
+    // With the owner drawn at (100, 0, 0) the orbit moves by owner + (0, 0, 10) - anchor.
+    rig.owner = Vec3{100.0f, 0.0f, 0.0f};
+    rig.batch.clear();
+    rig.draw(1.0f);
+    EXPECT_FLOAT_EQ(rig.batch.vertices()[8].x, 100.0f);
+    EXPECT_FLOAT_EQ(rig.batch.vertices()[8].z, 20.0f + 10.0f - 1.0f);
+}
+
+TEST(JointDraw, SpiritBlendBySubtype)
+{
+    struct Case
+    {
+        int subtype, blend, quads;
+    };
+    for (const Case c : {Case{0, 3, 2}, Case{2, 2, 1}, Case{3, 2, 2}})
+    {
+        DrawRig rig;
+        rig.joints.active.push_back(straightJoint(1, c.subtype, 2));
+        rig.draw(1.0f);
+        ASSERT_EQ(rig.batch.quadCount(), c.quads) << c.subtype;
+        for (const auto& run : rig.batch.runs())
+        {
+            EXPECT_EQ(run.blend, c.blend) << c.subtype;
+            EXPECT_EQ(run.texture, rig.textures.spirit);
+        }
+    }
+}
+
+TEST(JointDraw, FullTailLaysTheTextureOnceFromHeadToEnd)
+{
+    DrawRig rig;
+    rig.joints.active.push_back(straightJoint(5, 0, 5));
+    rig.draw(1.0f);
+    const auto& v = rig.batch.vertices();
+    ASSERT_EQ(v.size(), 32u);
+    EXPECT_FLOAT_EQ(v[0].u, 1.0f);
+    EXPECT_FLOAT_EQ(v.back().u, 0.0f);
+}
+
+TEST(JointDraw, FullJointsLeaveRoomForWhatIsDrawnAfterThem)
+{
+    DrawRig rig;
+    for (int i = 0; i < 500; ++i)
+        rig.joints.active.push_back(straightJoint(5, 0, 50));
+    rig.draw(1.0f);
+    EXPECT_EQ(rig.batch.capacity() - rig.batch.quadCount(), Joints::kReservedBatchQuads);
+
+    // A chain-like ribbon added after the joints still lands.
+    SpriteQuad quad;
+    rig.batch.add(quad);
+    EXPECT_EQ(rig.batch.capacity() - rig.batch.quadCount(), Joints::kReservedBatchQuads - 1);
+}
+
+TEST(JointDraw, FlaresAndSparks)
+{
+    DrawRig rig;
+    Joint joint = straightJoint(9, 0, 2);
+    joint.flareVisible = true;
+    joint.flarePosition = Vec3{7.0f, 8.0f, 9.0f};
+    joint.flareSize = 1.0f;
+    joint.secondFlareSize = 2.0f;
+    joint.sparkSizes = {1.0f, 1.0f, 1.0f};
+    rig.joints.active.push_back(joint);
+    rig.draw(1.0f);
+    ASSERT_EQ(rig.sprites.size(), 5u);
+    EXPECT_EQ(rig.sprites[0].texture, rig.textures.flare01);
+    EXPECT_FLOAT_EQ(rig.sprites[0].position.x, 7.0f);
+    EXPECT_EQ(rig.sprites[1].texture, rig.textures.shiny);
+    EXPECT_FLOAT_EQ(rig.sprites[1].size, textureSpriteSize(*rig.textures.shiny, 2.0f));
+    EXPECT_EQ(rig.sprites[2].texture, rig.textures.shiny);
+    EXPECT_FLOAT_EQ(rig.sprites[2].position.x, 0.0f);
+    EXPECT_FLOAT_EQ(rig.sprites[2].b, 0.5f);
+}
+
+} // namespace
+} // namespace zq
