@@ -102,20 +102,21 @@ void writeSeeds(const fs::path& folder, const fs::path& scratch)
                       R"({"path":"main","platform":"linux-x64","executable":true,"size":0,"sha256":")" +
                       hash + R"(","chunks":[]}],"remove":["Data/old.bmd"]})"));
 
-    // Game tables: the harness picks the parser by the first byte and appends checksums itself.
+    // Game tables: one target per large format, the small tables together (picked by the first byte); the
+    // harnesses repeat the input over a whole file and append checksums themselves.
     const fs::path local = scratch / "Local";
-    seeds.add("data_tables_fuzz", "client-info", readBytes(local / "ClientInfo.bmd"), {0});
-    seeds.add("data_tables_fuzz", "keys", readBytes(scratch / "Enc1.dat"), {1});
-    seeds.add("data_tables_fuzz", "texts", readBytes(local / "Text_Eng.bmd"), {2});
+    seeds.add("client_info_fuzz", "client-info", readBytes(local / "ClientInfo.bmd"));
+    seeds.add("text_table_fuzz", "texts", readBytes(local / "Text_Eng.bmd"));
+    seeds.add("small_tables_fuzz", "keys", readBytes(scratch / "Enc1.dat"), {0});
     const Bytes filter = readBytes(local / "Filter.bmd");
-    seeds.add("data_tables_fuzz", "filter", filter, {3}, filter.size() - 4);
+    seeds.add("small_tables_fuzz", "filter", filter, {1}, filter.size() - 4);
     const Bytes filterName = readBytes(local / "FilterName.bmd");
-    seeds.add("data_tables_fuzz", "filter-name", filterName, {4}, filterName.size() - 4);
-    seeds.add("data_tables_fuzz", "gates", readBytes(scratch / "Gate.bmd"), {5});
+    seeds.add("small_tables_fuzz", "filter-name", filterName, {2}, filterName.size() - 4);
+    seeds.add("small_tables_fuzz", "gates", readBytes(scratch / "Gate.bmd"), {3});
     const Bytes items = readBytes(local / "item.bmd");
-    seeds.add("data_tables_fuzz", "items", items, {6}, items.size() - 4);
+    seeds.add("small_tables_fuzz", "items", items, {4}, items.size() - 4);
     const Bytes skills = readBytes(local / "skill.bmd");
-    seeds.add("data_tables_fuzz", "skills", skills, {7}, skills.size() - 4);
+    seeds.add("small_tables_fuzz", "skills", skills, {5}, skills.size() - 4);
     seeds.add("npc_names_fuzz", "npc-names.txt", readBytes(local / "NPCName(kor).txt"));
 
     // Quests: the quest harness reads four control bytes first (states, level, money, quest); both repeat the

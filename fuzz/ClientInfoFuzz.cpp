@@ -1,0 +1,24 @@
+// Random bytes through the client-information reader: the input repeated over a whole file, and the input as
+// it stands (any length) through the size test.
+#include "WholeTable.hpp"
+#include "data/ClientInfo.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// Each input parses a whole file with many small allocations: skip the fill pattern of fresh allocations and
+// keep the quarantine small (use-after-free of recent frees is still caught). Options given in ASAN_OPTIONS
+// take precedence.
+extern "C" const char* __asan_default_options()
+{
+    return "max_malloc_fill_size=0:quarantine_size_mb=16";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> input(data, size);
+    zq::parseClientInfo(input);
+    zq::parseClientInfo(zq::fuzz::wholeTable(input, zq::kClientInfoSize));
+    return 0;
+}
