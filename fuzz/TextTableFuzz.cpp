@@ -1,11 +1,13 @@
-// Random bytes through the text-table reader: the input repeated over a whole file, and the input as it
-// stands (any length) through the size test.
+// Random bytes through the text-table reader: the input as the head of a whole file (the rest of it empty
+// texts), and the input as it stands (any length) through the size test.
 #include "WholeTable.hpp"
 #include "data/DataTables.hpp"
+#include "tools/testkit/GameDataWriters.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Each input parses a whole file with many small allocations: skip the fill pattern of fresh allocations and
 // keep the quarantine small (use-after-free of recent frees is still caught). Options given in ASAN_OPTIONS
@@ -19,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::span<const std::uint8_t> input(data, size);
     zq::parseTextTable(input);
-    zq::parseTextTable(zq::fuzz::wholeTable(input, zq::kTextCount * zq::kTextRecordSize));
+    static const std::vector<std::uint8_t> empty = zq::testkit::textTableFile({});
+    zq::parseTextTable(zq::fuzz::fileWithHead(input, empty));
     return 0;
 }

@@ -50,4 +50,29 @@ inline std::span<const std::uint8_t> wholeTable(std::span<const std::uint8_t> in
     return bytes;
 }
 
+// The input as the head of a whole file whose rest is `empty` (a stored file with no records), cut to the
+// file's size. A real file holds a few records in a table of empty slots; repeating random bytes over every
+// slot would fill all of them, so one input cost many times a real file. The buffer is kept from one input to
+// the next (over 128 KiB it would otherwise be mapped and zeroed for every input); only the part the previous
+// input overwrote is put back.
+inline std::span<const std::uint8_t> fileWithHead(std::span<const std::uint8_t> input,
+                                                  std::span<const std::uint8_t> empty)
+{
+    static std::vector<std::uint8_t> bytes;
+    static std::size_t written = 0;
+    if (bytes.size() != empty.size())
+    {
+        bytes.assign(empty.begin(), empty.end());
+        written = 0;
+    }
+    // memcpy rather than std::copy: the sanitizer's memmove copies byte by byte.
+    std::memcpy(bytes.data(), empty.data(), written);
+    written = std::min(input.size(), bytes.size());
+    if (written != 0)
+    {
+        std::memcpy(bytes.data(), input.data(), written);
+    }
+    return bytes;
+}
+
 } // namespace zq::fuzz
