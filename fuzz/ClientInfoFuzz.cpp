@@ -20,7 +20,11 @@ extern "C" const char* __asan_default_options()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> input(data, size);
-    zq::parseClientInfo(input);
+    // An input of the file's size is parsed below as the whole file; parsing it twice would double its cost.
+    if (size != zq::kClientInfoSize)
+    {
+        zq::parseClientInfo(input);
+    }
     static const std::vector<std::uint8_t> empty = zq::testkit::clientInfoFile(zq::ClientInfo{});
     zq::parseClientInfo(zq::fuzz::fileWithHead(input, empty));
     return 0;

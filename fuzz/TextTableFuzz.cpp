@@ -20,7 +20,11 @@ extern "C" const char* __asan_default_options()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> input(data, size);
-    zq::parseTextTable(input);
+    // An input of the file's size is parsed below as the whole file; parsing it twice would double its cost.
+    if (size != zq::kTextCount * zq::kTextRecordSize)
+    {
+        zq::parseTextTable(input);
+    }
     static const std::vector<std::uint8_t> empty = zq::testkit::textTableFile({});
     zq::parseTextTable(zq::fuzz::fileWithHead(input, empty));
     return 0;
