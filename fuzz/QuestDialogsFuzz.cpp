@@ -1,6 +1,8 @@
-// Random dialog records through the dialog-file reader, then every dialog prepared for showing.
+// Random dialog records through the dialog-file reader, then dialogs picked by the input prepared for showing.
+#include "WholeTable.hpp"
 #include "data/QuestFiles.hpp"
 #include "data/QuestLog.hpp"
+#include "tools/testkit/QuestWriters.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,19 +22,15 @@ extern "C" const char* __asan_default_options()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> input(data, size);
-    zq::parseQuestDialogs(input);
-    // The input repeated over a whole file; the buffer is kept between inputs (a fresh one per input would be
-    // mapped and zeroed each time).
-    static std::vector<std::uint8_t> file(zq::kDialogCount * zq::kDialogRecordSize);
-    if (input.empty())
+    // An input of the file's size is parsed below as the whole file; parsing it twice would double its cost.
+    if (size != zq::kDialogCount * zq::kDialogRecordSize)
     {
-        std::fill(file.begin(), file.end(), std::uint8_t{0});
+        zq::parseQuestDialogs(input);
     }
-    for (std::size_t at = 0; !input.empty() && at < file.size(); at += input.size())
-    {
-        // memcpy rather than std::copy: the sanitizer's memmove copies byte by byte.
-        std::memcpy(file.data() + at, input.data(), std::min(input.size(), file.size() - at));
-    }
+    // The input is the head of a file whose other records are empty, as in a real file: repeating random
+    // bytes over all 200 records gave every one a full text and ten answers, many times a real file's cost.
+    static const std::vector<std::uint8_t> empty = zq::testkit::dialogFile({});
+    const auto file = zq::fuzz::fileWithHead(input, empty);
     auto dialogs = zq::parseQuestDialogs(file);
     if (!dialogs)
     {

@@ -5,6 +5,8 @@
 #include "app/core/Settings.hpp"
 #include "launcher/updater/LauncherState.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/GameDataWriters.hpp"
+#include "tools/testkit/QuestWriters.hpp"
 #include "tools/testserver/LoginRoad.hpp"
 #include "tools/testserver/WorldMessages.hpp"
 
@@ -41,6 +43,22 @@ Bytes readBytes(const fs::path& path)
 Bytes bytesOf(std::string_view text)
 {
     return Bytes(text.begin(), text.end());
+}
+
+// The file without its tail where it matches `empty` (the same file with no records). The harnesses put the
+// input over an empty file, so the shorter seed stands for the whole file.
+Bytes withoutEmptyTail(Bytes file, const Bytes& empty)
+{
+    std::size_t end = std::min(file.size(), empty.size());
+    while (end > 0 && file[end - 1] == empty[end - 1])
+    {
+        --end;
+    }
+    if (file.size() == empty.size())
+    {
+        file.resize(end);
+    }
+    return file;
 }
 
 class Seeds
@@ -102,26 +120,32 @@ void writeSeeds(const fs::path& folder, const fs::path& scratch)
                       R"({"path":"main","platform":"linux-x64","executable":true,"size":0,"sha256":")" +
                       hash + R"(","chunks":[]}],"remove":["Data/old.bmd"]})"));
 
-    // Game tables: the harness picks the parser by the first byte and appends checksums itself.
+    // Game tables: one target per large format, the small tables together (picked by the first byte); the
+    // large-format harnesses put the input over an empty file, the small-table one repeats it over the table
+    // and appends checksums.
     const fs::path local = scratch / "Local";
-    seeds.add("data_tables_fuzz", "client-info", readBytes(local / "ClientInfo.bmd"), {0});
-    seeds.add("data_tables_fuzz", "keys", readBytes(scratch / "Enc1.dat"), {1});
-    seeds.add("data_tables_fuzz", "texts", readBytes(local / "Text_Eng.bmd"), {2});
+    seeds.add("client_info_fuzz", "client-info",
+              withoutEmptyTail(readBytes(local / "ClientInfo.bmd"), zq::testkit::clientInfoFile(zq::ClientInfo{})));
+    seeds.add("text_table_fuzz", "texts",
+              withoutEmptyTail(readBytes(local / "Text_Eng.bmd"), zq::testkit::textTableFile({})));
+    seeds.add("small_tables_fuzz", "keys", readBytes(scratch / "Enc1.dat"), {0});
     const Bytes filter = readBytes(local / "Filter.bmd");
-    seeds.add("data_tables_fuzz", "filter", filter, {3}, filter.size() - 4);
+    seeds.add("small_tables_fuzz", "filter", filter, {1}, filter.size() - 4);
     const Bytes filterName = readBytes(local / "FilterName.bmd");
-    seeds.add("data_tables_fuzz", "filter-name", filterName, {4}, filterName.size() - 4);
-    seeds.add("data_tables_fuzz", "gates", readBytes(scratch / "Gate.bmd"), {5});
+    seeds.add("small_tables_fuzz", "filter-name", filterName, {2}, filterName.size() - 4);
+    seeds.add("small_tables_fuzz", "gates", readBytes(scratch / "Gate.bmd"), {3});
     const Bytes items = readBytes(local / "item.bmd");
-    seeds.add("data_tables_fuzz", "items", items, {6}, items.size() - 4);
+    seeds.add("small_tables_fuzz", "items", items, {4}, items.size() - 4);
     const Bytes skills = readBytes(local / "skill.bmd");
-    seeds.add("data_tables_fuzz", "skills", skills, {7}, skills.size() - 4);
+    seeds.add("small_tables_fuzz", "skills", skills, {5}, skills.size() - 4);
     seeds.add("npc_names_fuzz", "npc-names.txt", readBytes(local / "NPCName(kor).txt"));
 
-    // Quests: the quest harness reads four control bytes first (states, level, money, quest); both repeat the
-    // input over a whole file, so the first records stand for the file.
+    // Quests: the quest harness reads four control bytes first (states, level, money, quest) and repeats the
+    // input over a whole file, so the first records stand for the file; the dialog harness puts its input over
+    // an empty dialog file.
     seeds.add("quest_file_fuzz", "quests", readBytes(local / "Quest.bmd"), {1, 10, 60, 0}, 100 * 584);
-    seeds.add("quest_dialogs_fuzz", "dialogs", readBytes(local / "Dialog_Eng.bmd"), {}, 60 * 1024);
+    seeds.add("quest_dialogs_fuzz", "dialogs",
+              withoutEmptyTail(readBytes(local / "Dialog_Eng.bmd"), zq::testkit::dialogFile({})));
     seeds.add("quest_kill_fuzz", "quest-kill", readBytes(local / "QuestKill_Eng.bmd"), {0});
 
     // Pictures and models: the picture harness picks the decoder by the first byte (0 OZT, 1 OZJ); the model
