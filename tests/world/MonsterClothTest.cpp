@@ -6,6 +6,7 @@
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "net/ViewMessages.hpp"
+#include "tests/support/AllocationCounter.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/testkit/KitBodies.hpp"
 #include "world/Cloth.hpp"
@@ -271,6 +272,29 @@ TEST_F(MonsterClothTest, ResetsRebuildEveryTickAndABreakRebuildsOnTheNext)
     cape->tick(monster->skeleton, ActionFrame{}, 0.0f, 1.0f, position, false);
     ASSERT_NE(cape->cloth(), nullptr);
     EXPECT_EQ(cape->cloth()->positions(), hanging);
+}
+
+TEST_F(MonsterClothTest, WarmTicksAndDrawPreparationsAllocateNothing)
+{
+    const std::vector<Matrix3x4> pose = poseOf(*monster);
+    for (const int type : {55, 77, 89})
+    {
+        const std::unique_ptr<MonsterCloth> holder = MonsterCloth::create(type, monster, &library);
+        const auto step = [&]
+        {
+            holder->tick(monster->skeleton, ActionFrame{}, 0.0f, 1.0f, {}, false);
+            holder->prepareDraw(pose, ActionFrame{}, PoseOptions{}, 1.0f, {}, 0.5f);
+        };
+        step();
+        step();
+        const std::size_t before = allocationsOnThisThread();
+        for (int t = 0; t < 10; ++t)
+        {
+            step();
+        }
+        EXPECT_EQ(allocationsOnThisThread(), before) << type;
+        EXPECT_NE(holder->cloth(), nullptr);
+    }
 }
 
 TEST_F(MonsterClothTest, GridQuadsOnlyForGridCloths)

@@ -6,6 +6,7 @@
 #include "data/CharacterModels.hpp"
 #include "graphics/BmdModel.hpp"
 #include "graphics/Skeleton.hpp"
+#include "tests/support/AllocationCounter.hpp"
 #include "world/ObjectGlow.hpp"
 
 #include <gtest/gtest.h>
@@ -946,6 +947,40 @@ TEST(ObjectEffectsTest, ANewStateTakesTheModelsGlow)
     EXPECT_FLOAT_EQ(request.scale, 10.0f);
     EXPECT_FALSE(request.target.has_value());
     EXPECT_FALSE(request.followCaster);
+}
+
+TEST(ObjectEffectsTest, WarmTicksAllocateNothing)
+{
+    // The busiest rows: the bone chain with its trails, the dying smoke, the kind-32 bursts.
+    std::vector<Monster> monsters(3);
+    monsters[0].setKind(44);
+    monsters[0].pose.type = 63;
+    monsters[1].setKind(5);
+    monsters[1].pose.action = 6;
+    monsters[1].pose.frame = 8.5f;
+    monsters[2].setKind(32);
+    monsters[2].pose.action = 6;
+    for (Monster& monster : monsters)
+    {
+        monster.sync();
+    }
+    const auto tickAll = [&]
+    {
+        for (Monster& monster : monsters)
+        {
+            monster.tick();
+        }
+    };
+    for (int t = 0; t < 25; ++t)
+    {
+        tickAll();
+    }
+    const std::size_t before = zq::test::allocationsOnThisThread();
+    for (int t = 0; t < 25; ++t)
+    {
+        tickAll();
+    }
+    EXPECT_EQ(zq::test::allocationsOnThisThread(), before);
 }
 
 } // namespace
