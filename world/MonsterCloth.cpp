@@ -70,6 +70,10 @@ std::unique_ptr<Model> makeClothModel(const Model& source, std::size_t mesh)
     return made;
 }
 
+MonsterCloth::~MonsterCloth() = default;
+MonsterCloth::MonsterCloth(MonsterCloth&&) noexcept = default;
+MonsterCloth& MonsterCloth::operator=(MonsterCloth&&) noexcept = default;
+
 MonsterCloth::MonsterCloth(std::int32_t kind, const Model* model, const Model* extraModel)
     : mKind(kind), mModel(model), mExtraModel(extraModel)
 {

@@ -35,6 +35,11 @@ class MonsterCloth
 public:
     static constexpr std::size_t kClothMesh = 2;
 
+    // Out of line: the cloth's model copy is an incomplete type here.
+    ~MonsterCloth();
+    MonsterCloth(MonsterCloth&&) noexcept;
+    MonsterCloth& operator=(MonsterCloth&&) noexcept;
+
     /// The holder for a type on its model, or null: no cloth for the type, no model, kind 4 without its extra
     /// model (or without a library), kind 5 with fewer than 3 meshes or with a mesh 2 whose last vertex would
     /// need a bone number beyond 32767 (vertex bones are 16-bit).
