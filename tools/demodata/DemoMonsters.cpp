@@ -17,11 +17,12 @@ struct DemoMonster
     float height;
 };
 
-// Heights tell the kinds apart in a picture: the gate is wide and tall, the shooter slim.
+// Heights tell the kinds apart in a picture; the castle gate and its statue share one shape, so that their
+// bone-vertex points differ by the gate offset alone.
 constexpr DemoMonster kMonsters[] = {
     {"Monster/Monster01.bmd", 120.0f}, {"Monster/Monster08.bmd", 140.0f}, {"Monster/Monster16.bmd", 110.0f},
     {"Monster/Monster23.bmd", 150.0f}, {"Monster/Monster33.bmd", 90.0f},  {"Monster/Monster36.bmd", 130.0f},
-    {"Monster/Monster61.bmd", 300.0f}, {"Monster/Monster62.bmd", 200.0f}, {"NPC/ZezoduTrader01.bmd", 160.0f},
+    {"Monster/Monster61.bmd", 200.0f}, {"Monster/Monster62.bmd", 200.0f}, {"NPC/ZezoduTrader01.bmd", 160.0f},
     {"NPC/Smith01.bmd", 160.0f},       {"NPC/Wizard01.bmd", 160.0f},
 };
 
