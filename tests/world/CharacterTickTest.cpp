@@ -202,6 +202,22 @@ TEST_F(CharacterTickTest, HitsOfZeroOnlyStoreTheValue)
     characters.onHit(2, 25, true);
     EXPECT_TRUE(contains(characters.sounds.take(), "Sound/eHitGate.wav"));
     EXPECT_LE(gate.queuedParticles.size(), 5U);
+
+    // Each hit of the statue throws up to five sparks 200 to 249 above it, about half of them.
+    for (int i = 1; i < 20; ++i)
+    {
+        characters.onHit(2, 25, true);
+    }
+    EXPECT_GT(gate.queuedParticles.size(), 20U);
+    EXPECT_LT(gate.queuedParticles.size(), 80U);
+    for (const ParticleRequest& spark : gate.queuedParticles)
+    {
+        EXPECT_EQ(spark.type, 12);
+        EXPECT_FLOAT_EQ(spark.position.y, gate.movement.y);
+        EXPECT_GE(spark.position.z - gate.movement.z, 200.0f);
+        EXPECT_LT(spark.position.z - gate.movement.z, 250.0f);
+        EXPECT_LT(std::abs(spark.position.x - gate.movement.x), 65.0f);
+    }
 }
 
 TEST_F(CharacterTickTest, DyingFadesSinksAndIsRemovedAtFadeTwo)
