@@ -110,8 +110,8 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// and 166 ("Item/Staff07.bmd"), with their pictures.
 void writeDemoBodies(const std::filesystem::path& folder);
 
-/// The monsters and NPCs of the demo: kit monsters (seven actions: 0 and 1 standing, 2 walking, 3 and 4
-/// attacking, 5 hit, 6 dying; 48 bones; texture "KitMonster.jpg") at the paths the character catalog gives
+/// The monsters and NPCs of the demo: kit monster posts (kitMonsterPost: seven actions: 0 and 1 standing, 2 walking, 3
+/// and 4 attacking, 5 hit, 6 dying; 48 bones; texture "KitMonsterPost.jpg") at the paths the character catalog gives
 /// their types: "Monster/Monster01.bmd" (types 0, 4 and 8, model kind 0, melee), "Monster/Monster08.bmd"
 /// (type 11, kind 7), "Monster/Monster16.bmd" (type 22, kind 15), "Monster/Monster23.bmd" (type 29, kind 22,
 /// a shooter), "Monster/Monster33.bmd" (type 150, kind 32), "Monster/Monster36.bmd" (types 47 and 52, kind

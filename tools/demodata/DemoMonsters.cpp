@@ -3,7 +3,7 @@
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"
-#include "tools/testkit/KitMonsters.hpp"
+#include "tools/testkit/KitMonsterPosts.hpp"
 
 namespace zq::demodata
 {
@@ -34,10 +34,10 @@ void writeDemoMonsters(const std::filesystem::path& folder)
     {
         testkit::writeFile(
             (folder / monster.path).string(),
-            testkit::bmdFile(testkit::bmdBody(testkit::kitMonster(monster.height, "KitMonster.jpg")), 10));
+            testkit::bmdFile(testkit::bmdBody(testkit::kitMonsterPost(monster.height, "KitMonsterPost.jpg")), 10));
     }
-    testkit::writeFile((folder / "Monster/KitMonster.OZJ").string(), testkit::solidOzj(8, 150, 90, 60));
-    testkit::writeFile((folder / "NPC/KitMonster.OZJ").string(), testkit::solidOzj(8, 90, 120, 150));
+    testkit::writeFile((folder / "Monster/KitMonsterPost.OZJ").string(), testkit::solidOzj(8, 150, 90, 60));
+    testkit::writeFile((folder / "NPC/KitMonsterPost.OZJ").string(), testkit::solidOzj(8, 90, 120, 150));
 }
 
 } // namespace zq::demodata

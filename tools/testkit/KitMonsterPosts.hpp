@@ -1,4 +1,4 @@
-// Kit monsters: animated posts with the actions every monster plays, written as .bmd specs.
+// Kit monster posts: animated posts with the actions every monster plays, written as .bmd specs.
 #pragma once
 
 #include "tools/testkit/AssetWriters.hpp"
@@ -9,15 +9,15 @@ namespace zq::testkit
 {
 
 /// Actions of a kit monster: 0 and 1 standing, 2 walking, 3 and 4 attacking, 5 hit, 6 dying.
-inline constexpr int kKitMonsterActions = 7;
+inline constexpr int kKitMonsterPostActions = 7;
 /// Keys of every kit monster action.
-inline constexpr int kKitMonsterKeys = 6;
+inline constexpr int kKitMonsterPostKeys = 6;
 /// Bones of a kit monster: enough for every head and hand bone the monster tables name below 48.
-inline constexpr int kKitMonsterBones = 48;
+inline constexpr int kKitMonsterPostBones = 48;
 
 /// The post of kitObject (`height` high, a quarter as wide, texture `textureName`, its bones at (b, 2 b,
-/// height + b)) with kKitMonsterActions actions of kKitMonsterKeys keys, in which the root turns about z by
+/// height + b)) with kKitMonsterPostActions actions of kKitMonsterPostKeys keys, in which the root turns about z by
 /// 0.05 rad a key plus 0.01 rad per action number, so that every action and key gives its own pose.
-BmdSpec kitMonster(float height, const std::string& textureName, int boneCount = kKitMonsterBones);
+BmdSpec kitMonsterPost(float height, const std::string& textureName, int boneCount = kKitMonsterPostBones);
 
 } // namespace zq::testkit
