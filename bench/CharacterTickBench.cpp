@@ -1,5 +1,5 @@
-// The characters' fixed tick plus their animation for 200 monsters on the demo Data's kit skeleton: half
-// walk back and forth, a quarter attack every few ticks.
+// The characters' fixed tick plus their animation for 200 of the demo Data's kit shooters (type 29, found by
+// the real catalog): half walk back and forth, a quarter attack every few ticks.
 #include "app/core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -26,6 +26,7 @@ std::filesystem::path bodiesFolder()
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-character-tick-bench";
     zq::demodata::writeDemoBodies(folder);
+    zq::demodata::writeDemoMonsters(folder);
     return folder;
 }
 
@@ -38,10 +39,6 @@ void BM_CharacterTickAndAnimate200(benchmark::State& state)
     zq::PlayerModels models{&library, textures, nullptr};
     zq::WorldCharacters characters(&library, &models, nullptr, &textures);
     characters.rng.seed(1);
-    zq::CharacterModelInfo row;
-    row.path = "Player/Player.bmd";
-    row.monsterIndex = 22;
-    characters.catalog = [row](int, const zq::ClientInfo&, int) { return row; };
     const zq::World world;
     zq::PathFinder finder;
     const std::vector<std::uint8_t> grid(65536, 0);
@@ -50,12 +47,17 @@ void BM_CharacterTickAndAnimate200(benchmark::State& state)
         zq::ViewportEntry entry;
         entry.kind = zq::kViewportMonster;
         entry.id = static_cast<std::uint16_t>(i + 1);
-        entry.type = 5;
+        entry.type = 29;
         entry.x = static_cast<std::uint8_t>(20 + i % 20 * 5);
         entry.y = static_cast<std::uint8_t>(20 + i / 20 * 5);
         entry.targetX = entry.x;
         entry.targetY = entry.y;
         characters.add(world, entry, finder, grid);
+    }
+    if (characters.characters.front()->model == nullptr)
+    {
+        state.SkipWithError("the demo Data has no kit monster for type 29");
+        return;
     }
     std::mt19937 engine(2);
     std::int64_t tick = 0;

@@ -1,7 +1,8 @@
-// The characters through time and combat orders on the demo Data's kit player body and skeleton: attack and
-// emote orders with their sounds, the ranged hand-over, hits, deaths with fades, falls, dust and gate points,
-// idle choices, the town NPC's emotes, spins, and the held items' animations.
+// The characters through time and combat orders on the demo Data's kit player body and its kit monsters at the
+// catalog's paths: attack and emote orders with their sounds, the ranged hand-over, hits, deaths with fades,
+// falls, dust and gate points, idle choices, the town NPC's emotes, spins, and the held items' animations.
 #include "graphics/BodyRenderer.hpp"
+#include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "net/ViewMessages.hpp"
@@ -37,7 +38,8 @@ class CharacterTickTest : public ::testing::Test
 protected:
     CharacterTickTest() { characters.rng.seed(11); }
 
-    /// A catalog row on the kit player model: category `category`, model kind `kind`.
+    /// A made-up catalog row on the kit player model: category `category`, model kind `kind`. The real catalog
+    /// (the default) finds the demo's kit monsters for the types they stand for.
     void useModel(int category, int kind)
     {
         CharacterModelInfo row;
@@ -76,6 +78,19 @@ protected:
         return *characters.find(entry.id);
     }
 
+    /// A monster of a type the demo has a kit monster for, through the real catalog.
+    WorldCharacter& addKitMonster(std::uint16_t id, int type, int x = 20, int y = 20)
+    {
+        characters.catalog = characterModel;
+        WorldCharacter& character = add(monster(id, type, x, y));
+        EXPECT_NE(character.model, nullptr) << "no kit monster for type " << type;
+        if (character.model != nullptr)
+        {
+            EXPECT_EQ(character.model->skeleton.actionCount(), 7U) << type;
+        }
+        return character;
+    }
+
     void ticks(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -84,7 +99,11 @@ protected:
         }
     }
 
-    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoBodies(root); }};
+    DummyGraphics g{[](const std::filesystem::path& root)
+                    {
+                        demodata::writeDemoBodies(root);
+                        demodata::writeDemoMonsters(root);
+                    }};
     ModelLibrary library{*g.data, *g.cache};
     PlayerModels models{&library, *g.cache, nullptr};
     WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
@@ -123,10 +142,8 @@ TEST_F(CharacterTickTest, PlayerOrdersPickBodyActionsAndSounds)
 
 TEST_F(CharacterTickTest, OnlyRangedAttackersHandTheirIdOver)
 {
-    useModel(0, 22);
-    add(monster(1, 5));
-    useModel(0, 0);
-    add(monster(2, 6));
+    EXPECT_EQ(addKitMonster(1, 29).modelKind(), 22); // shoots
+    EXPECT_EQ(addKitMonster(2, 0).modelKind(), 0);   // hits
     WorldCharacter& man = add(player(3, 0x00));
 
     characters.handleAction(world, 1, 3, 100);
@@ -168,8 +185,7 @@ TEST_F(CharacterTickTest, APlayersIdIsHandedOverWhenAShotEnds)
 
 TEST_F(CharacterTickTest, HitsOfZeroOnlyStoreTheValue)
 {
-    useModel(0, 0);
-    WorldCharacter& bull = add(monster(1, 5));
+    WorldCharacter& bull = addKitMonster(1, 0);
     const std::int32_t before = bull.animation.current.action;
     characters.onHit(1, 0, true);
     EXPECT_EQ(bull.lastHitValue, 0);
@@ -180,29 +196,46 @@ TEST_F(CharacterTickTest, HitsOfZeroOnlyStoreTheValue)
     EXPECT_EQ(bull.lastHitValue, 25);
     EXPECT_EQ(bull.animation.current.action, 5);
 
-    useModel(0, 61);
-    WorldCharacter& gate = add(monster(2, 7));
+    WorldCharacter& gate = addKitMonster(2, 131);
+    EXPECT_EQ(gate.modelKind(), 61);
     characters.sounds.take();
     characters.onHit(2, 25, true);
     EXPECT_TRUE(contains(characters.sounds.take(), "Sound/eHitGate.wav"));
     EXPECT_LE(gate.queuedParticles.size(), 5U);
+
+    // Each hit of the statue throws up to five sparks 200 to 249 above it, about half of them.
+    for (int i = 1; i < 20; ++i)
+    {
+        characters.onHit(2, 25, true);
+    }
+    EXPECT_GT(gate.queuedParticles.size(), 20U);
+    EXPECT_LT(gate.queuedParticles.size(), 80U);
+    for (const ParticleRequest& spark : gate.queuedParticles)
+    {
+        EXPECT_EQ(spark.type, 12);
+        EXPECT_FLOAT_EQ(spark.position.y, gate.movement.y);
+        EXPECT_GE(spark.position.z - gate.movement.z, 200.0f);
+        EXPECT_LT(spark.position.z - gate.movement.z, 250.0f);
+        EXPECT_LT(std::abs(spark.position.x - gate.movement.x), 65.0f);
+    }
 }
 
 TEST_F(CharacterTickTest, DyingFadesSinksAndIsRemovedAtFadeTwo)
 {
     struct Case
     {
+        int type;
         int kind;
         int map;
         int removalTicks; // the tick fade reaches 2 (float sums may need one more)
     };
-    for (const Case c : {Case{0, 0, 100}, Case{32, 0, 40}, Case{0, 7, 40}})
+    for (const Case c : {Case{0, 0, 0, 100}, Case{150, 32, 0, 40}, Case{0, 0, 7, 40}})
     {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " map " << c.map);
         characters.clear();
         world.mapNumber = c.map;
-        useModel(0, c.kind);
-        WorldCharacter& dying = add(monster(1, 5));
+        WorldCharacter& dying = addKitMonster(1, c.type);
+        ASSERT_EQ(dying.modelKind(), c.kind);
         characters.startDeath(1, false, &world);
         const float rate = c.kind == 32 || c.map == 7 ? 0.05f : 0.02f;
         int removedAt = 0;
@@ -232,8 +265,7 @@ TEST_F(CharacterTickTest, DyingFadesSinksAndIsRemovedAtFadeTwo)
 
 TEST_F(CharacterTickTest, TheDeathEffectStartsOnce)
 {
-    useModel(0, 0);
-    add(monster(1, 5));
+    addKitMonster(1, 0);
     characters.startDeath(1, true, nullptr);
     characters.startDeath(1, true, nullptr);
     ticks(20);
@@ -245,13 +277,12 @@ TEST_F(CharacterTickTest, CastleDeathsOnEdgeCellsFallInAnArc)
 {
     world.attributes.cells.assign(65536, 0);
     world.attributes.cells[20 * 256 + 20] = 0x20;
-    useModel(0, 0);
     for (const int map : {11, 0})
     {
         SCOPED_TRACE(map);
         characters.clear();
         world.mapNumber = map;
-        WorldCharacter& falling = add(monster(1, 5));
+        WorldCharacter& falling = addKitMonster(1, 0);
         characters.startDeath(1, false, &world);
         EXPECT_EQ(falling.fall.valid, map == 11);
         if (map == 11)
@@ -269,8 +300,8 @@ TEST_F(CharacterTickTest, CastleDeathsOnEdgeCellsFallInAnArc)
 
 TEST_F(CharacterTickTest, DustDeathsVanishWithDebris)
 {
-    useModel(3, 0);
-    add(monster(1, 14));
+    characters.catalog = characterModel; // type 14: a skeleton body on the player skeleton
+    EXPECT_EQ(add(monster(1, 14)).category(), 3);
     characters.startDeath(1, true, nullptr);
     const std::vector<CharacterEffectEntry> debris = characters.deathEffects.take();
     ASSERT_EQ(debris.size(), 1U);
@@ -284,17 +315,18 @@ TEST_F(CharacterTickTest, TheEndOfTheDieActionBurstsOnce)
 {
     struct Case
     {
+        int type;
         int kind;
         std::optional<int> burst;
     };
     // 15 bursts as kind 3 and is gone, 0 leaves two points at its head bone, 7 has no burst.
-    for (const Case c : {Case{15, 3}, Case{0, 0}, Case{7, std::nullopt}})
+    for (const Case c : {Case{22, 15, 3}, Case{0, 0, 0}, Case{11, 7, std::nullopt}})
     {
         SCOPED_TRACE(c.kind);
         characters.clear();
         characters.deathEffects.take();
-        useModel(0, c.kind);
-        WorldCharacter& dying = add(monster(1, 5));
+        WorldCharacter& dying = addKitMonster(1, c.type);
+        ASSERT_EQ(dying.modelKind(), c.kind);
         characters.startDeath(1, true, nullptr);
         ASSERT_EQ(dying.animation.current.action, 6);
         std::mt19937 engine(1);
@@ -326,8 +358,8 @@ TEST_F(CharacterTickTest, TheEndOfTheDieActionBurstsOnce)
 
 TEST_F(CharacterTickTest, SkillOrdersMarkThePendingEffectAndLookAtTheTarget)
 {
-    useModel(0, 35);
-    WorldCharacter& caster = add(monster(1, 5));
+    WorldCharacter& caster = addKitMonster(1, 47);
+    ASSERT_EQ(caster.modelKind(), 35);
     characters.startSkillAction(1, 0, 1.0f, 90.0f, 12, std::uint16_t{4});
     EXPECT_EQ(caster.effectState.pending.step, 1);
     EXPECT_EQ(caster.effectState.pending.skill, 12);
@@ -362,19 +394,20 @@ TEST_F(CharacterTickTest, SkillOrdersMarkThePendingEffectAndLookAtTheTarget)
 TEST_F(CharacterTickTest, GateMonstersLeaveTheirBoneVertexPoints)
 {
     world.mapNumber = 12;
-    useModel(0, 61);
-    add(monster(1, 5));
-    useModel(0, 60);
-    add(monster(2, 6));
+    const WorldCharacter& statueBody = addKitMonster(1, 131);
+    EXPECT_EQ(statueBody.modelKind(), 61);
+    EXPECT_EQ(addKitMonster(2, 132).modelKind(), 60);
+    ASSERT_NE(statueBody.model, nullptr);
+    const BmdMesh& mesh = statueBody.model->bmd.meshes.front();
     characters.startDeath(1, true, nullptr);
     characters.startDeath(2, true, nullptr);
     EXPECT_FLOAT_EQ(characters.find(1)->fade, 2.0f);
     EXPECT_TRUE(contains(characters.sounds.take(), "Sound/eHitGate2.wav"));
     const std::vector<Vec3> statue = characters.gatePoints.take();
     const std::vector<Vec3> gate = characters.gatePointsKind60.take();
-    // The kit body's one two-sided quad: four triangles, three corners each, shared corners repeated.
-    ASSERT_EQ(statue.size(), 12U);
-    ASSERT_EQ(gate.size(), 12U);
+    // The kit post's two-sided faces: three points a triangle, shared corners repeated.
+    ASSERT_EQ(statue.size(), 3 * mesh.triangles.size());
+    ASSERT_EQ(gate.size(), statue.size());
     for (std::size_t i = 0; i < statue.size(); ++i)
     {
         EXPECT_NEAR(gate[i].y - statue[i].y, 60.0f, 1e-3f) << "gate offsets 120 and 60";
@@ -385,7 +418,7 @@ TEST_F(CharacterTickTest, GateMonstersLeaveTheirBoneVertexPoints)
     {
         distinct.insert({p.x, p.y, p.z});
     }
-    EXPECT_EQ(distinct.size(), 4U);
+    EXPECT_EQ(distinct.size(), mesh.vertices.size()) << "the post's eight corners";
     ticks(1);
     EXPECT_TRUE(characters.characters.empty());
 }
@@ -401,8 +434,12 @@ TEST_F(CharacterTickTest, IdleChoicesByType)
     {
         SCOPED_TRACE(c.type);
         characters.clear();
-        useModel(1, 0);
-        WorldCharacter& npc = add(monster(1, c.type));
+        if (c.type == 5)
+        {
+            useModel(1, 0); // any other NPC
+        }
+        WorldCharacter& npc = c.type == 5 ? add(monster(1, c.type)) : addKitMonster(1, c.type);
+        ASSERT_EQ(npc.category(), 1);
         std::set<int> seen;
         std::mt19937 engine(3);
         for (int i = 0; i < 400; ++i)
@@ -419,8 +456,9 @@ TEST_F(CharacterTickTest, IdleChoicesByType)
 TEST_F(CharacterTickTest, TownNpcEmotesAndAsksForSpeech)
 {
     world.mapNumber = 0;
-    useModel(3, 0);
+    characters.catalog = characterModel; // a skeleton body on the player skeleton
     WorldCharacter& npc = add(monster(1, 236));
+    ASSERT_EQ(npc.category(), 3);
     characters.mapNumber = 0;
     std::mt19937 engine(5);
     std::set<int> actions;
@@ -532,7 +570,7 @@ TEST_F(CharacterTickTest, HeldItemsDrawOnTheirHandBones)
     }
 }
 
-// Twenty monsters on the demo map's open field take scripted orders for 500 ticks.
+// Twenty kit monsters on the demo map's open field take scripted orders for 500 ticks.
 struct RunResult
 {
     std::uint64_t checksum = 0;
@@ -557,8 +595,9 @@ TEST_F(CharacterTickTest, AScriptedFieldOfMonstersRunsTheSameTwiceAndEndsSettled
         std::mt19937 animation(77);
         for (int i = 0; i < kMonsters; ++i)
         {
-            useModel(0, i % 2 == 0 ? 22 : 0); // even ids shoot
-            add(monster(static_cast<std::uint16_t>(i + 1), 5, 170 + 2 * (i % 10), 100 + 5 * (i / 10)));
+            // Odd ids (type 29, kind 22) shoot, even ids (type 0, kind 0) hit.
+            addKitMonster(static_cast<std::uint16_t>(i + 1), i % 2 == 0 ? 29 : 0, 170 + 2 * (i % 10),
+                          100 + 5 * (i / 10));
         }
         std::vector<int> rangedAttacks(kMonsters + 1, 0);
         std::vector<int> handedOver(kMonsters + 1, 0);

@@ -1,8 +1,12 @@
-// The per-step effects of a body's equipment on the demo Data's kit body: staff sparks, holstering, mount dust.
+// The per-step effects of a body's equipment on the demo Data's kit body: swing and staff sparks, holstering,
+// mount dust.
 #include "tests/world/HeroFixture.hpp"
 #include "world/ItemEffects.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -14,7 +18,71 @@ using zq::Vec3;
 using zq::test::HeroFixture;
 
 constexpr int kStaff = 166;
+constexpr int kSparkingSword = 31;
+constexpr int kSwing = 80;
 constexpr int kWalk = 15;
+
+TEST_F(HeroFixture, swordThirtyOneSparksAtItsTipOnAboutHalfTheStepsOfItsSwing)
+{
+    Hero hero = makeHero(0, {100, 200, 0});
+    hero.angles.z = 90.0f;
+    hero.equipment.rightHand.type = kSparkingSword;
+    hero.startAction(kSwing);
+    std::vector<zq::Matrix3x4> effectPose;
+    hero.computeEffectPose(effectPose);
+    ASSERT_GT(effectPose.size(), 33u);
+    // The kit sword's bone 1 sits 10 down the blade from the hand.
+    const Vec3 tip = zq::transformPoint(effectPose[33], {0.0f, -10.0f, 0.0f}) + Vec3{100, 200, 0};
+
+    int emitting = 0;
+    for (int tick = 0; tick < 400; ++tick)
+    {
+        EffectRequests out;
+        hero.emitItemEffects(0, engine, out);
+        if (out.joints.empty())
+        {
+            EXPECT_TRUE(out.particles.empty());
+            continue;
+        }
+        ++emitting;
+        ASSERT_EQ(out.joints.size(), 4u);
+        ASSERT_EQ(out.particles.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const zq::JointRequest& joint = out.joints[i];
+            EXPECT_EQ(joint.kind, 8);
+            EXPECT_FALSE(joint.owned);
+            EXPECT_LE(std::abs(joint.position.x - tip.x), 15.0f);
+            EXPECT_LE(std::abs(joint.position.y - tip.y), 15.0f);
+            EXPECT_NEAR(joint.position.z, tip.z + 20.0f, 1e-3f);
+            EXPECT_FLOAT_EQ(joint.angles.z, 90.0f);
+            EXPECT_EQ(out.particles[i].type, 2);
+            EXPECT_EQ(out.particles[i].position, joint.position);
+        }
+    }
+    EXPECT_GT(emitting, 150);
+    EXPECT_LT(emitting, 250);
+
+    // Never on the sky map, outside the swing, with another sword, or holstered.
+    struct Case
+    {
+        const char* what;
+        int map, action, sword;
+        bool safe;
+    };
+    for (const Case& c : {Case{"sky map", 10, kSwing, kSparkingSword, false}, Case{"idle", 0, 1, kSparkingSword, false},
+                          Case{"other sword", 0, kSwing, 0, false}, Case{"in town", 0, kSwing, kSparkingSword, true}})
+    {
+        Hero other = makeHero();
+        other.equipment.rightHand.type = c.sword;
+        other.inSafeZone = c.safe;
+        other.startAction(c.action);
+        EffectRequests out;
+        for (int tick = 0; tick < 50; ++tick)
+            other.emitItemEffects(c.map, engine, out);
+        EXPECT_TRUE(out.joints.empty() && out.particles.empty()) << c.what;
+    }
+}
 
 TEST_F(HeroFixture, staffInTheRightHandSparksEveryStepUnlessHolsteredOrTinted)
 {

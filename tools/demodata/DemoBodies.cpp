@@ -39,8 +39,12 @@ void writeDemoBodies(const std::filesystem::path& folder)
     writeGear(folder, "Skill/Rider01.bmd", 8, 4, "KitGear.jpg");
     writeGear(folder, "Skill/Rider02.bmd", 8, 4, "KitGear.jpg");
     writeGear(folder, "Item/Wing01.bmd", 1, 4, "KitGear.jpg");
-    writeGear(folder, "Item/Wing07.bmd", 2, 4, "KitGear.jpg");
+    writeModel(folder, "Item/Wing07.bmd", testkit::kitWings(2, 4, "KitGear.jpg"));
     writeModel(folder, "Item/Sword01.bmd", testkit::kitSword());
+    for (const char* sword : {"Item/Sword18.bmd", "Item/Sword19.bmd", "Item/Sword32.bmd"})
+    {
+        writeModel(folder, sword, testkit::kitSword());
+    }
     writeGear(folder, "Item/Mace03.bmd", 3, 4, "KitGear.jpg");
     writeGear(folder, "Item/Mace06.bmd", 1, 4, "KitGear.jpg");
     writeGear(folder, "Item/Staff07.bmd", 1, 4, "KitGear.jpg");
@@ -48,6 +52,10 @@ void writeDemoBodies(const std::filesystem::path& folder)
          {"Item/KitGear.OZJ", "Skill/KitGear.OZJ", "Item/KitCompanion0.OZJ", "Item/KitCompanion1.OZJ"})
     {
         testkit::writeFile((folder / picture).string(), testkit::solidOzj(8, 120, 160, 220));
+    }
+    for (const char* picture : {"Item/KitSword0.OZJ", "Item/KitSword1.OZJ", "Item/KitSword2.OZJ", "Item/KitSword3.OZJ"})
+    {
+        testkit::writeFile((folder / picture).string(), testkit::solidOzj(8, 140, 140, 150));
     }
 }
 

@@ -104,9 +104,21 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// The player body's models: the player skeleton "Player/Player.bmd", the helpers 416 to 419
 /// ("Player/Helper01.bmd" to "Player/Helper04.bmd", 416 being a companion creature), the mounts
 /// "Skill/Rider01.bmd" (8 actions) and "Skill/Rider02.bmd" (8 actions), the wings 384 ("Item/Wing01.bmd", one
-/// action) and 390 ("Item/Wing07.bmd", two actions), and the weapons 0 ("Item/Sword01.bmd", still), 66
-/// ("Item/Mace03.bmd", three actions), 69 ("Item/Mace06.bmd") and 166 ("Item/Staff07.bmd"), with their pictures.
+/// action) and 390 ("Item/Wing07.bmd", the kit wings: two actions, the bones its light chains need), and the
+/// weapons 0, 17, 18 and 31 (the kit sword, still, as "Item/Sword01.bmd", "Item/Sword18.bmd",
+/// "Item/Sword19.bmd" and "Item/Sword32.bmd"), 66 ("Item/Mace03.bmd", three actions), 69 ("Item/Mace06.bmd")
+/// and 166 ("Item/Staff07.bmd"), with their pictures.
 void writeDemoBodies(const std::filesystem::path& folder);
+
+/// The monsters and NPCs of the demo: kit monster posts (kitMonsterPost: seven actions: 0 and 1 standing, 2 walking, 3
+/// and 4 attacking, 5 hit, 6 dying; 48 bones; texture "KitMonsterPost.jpg") at the paths the character catalog gives
+/// their types: "Monster/Monster01.bmd" (types 0, 4 and 8, model kind 0, melee), "Monster/Monster08.bmd"
+/// (type 11, kind 7), "Monster/Monster16.bmd" (type 22, kind 15), "Monster/Monster23.bmd" (type 29, kind 22,
+/// a shooter), "Monster/Monster33.bmd" (type 150, kind 32), "Monster/Monster36.bmd" (types 47 and 52, kind
+/// 35), the castle gate "Monster/Monster61.bmd" (types 132 to 134, kind 60) and its statue
+/// "Monster/Monster62.bmd" (type 131, kind 61); and the NPCs "NPC/ZezoduTrader01.bmd" (231), "NPC/Smith01.bmd"
+/// (251) and "NPC/Wizard01.bmd" (254).
+void writeDemoMonsters(const std::filesystem::path& folder);
 
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);

@@ -151,4 +151,72 @@ BmdSpec kitAnimatedModel(const std::string& name, int actionCount, int keys, con
     return spec;
 }
 
+Vec3 kitWingBonePosition(int bone)
+{
+    if (bone <= 0 || bone >= kKitWingBones)
+    {
+        return {};
+    }
+    const bool plus = bone >= 16;
+    const int i = plus ? bone - 16 : bone - 1;
+    // The -x side lists its partners in the reverse order; mirror them onto the +x side's numbering.
+    const int c = plus || i <= 9 ? i : 24 - i;
+    const float side = plus ? 1.0f : -1.0f;
+    if (c <= 9)
+    {
+        const auto fc = static_cast<float>(c);
+        return {side * (10.0f + 8.0f * fc), 10.0f + 4.0f * fc, 0.0f};
+    }
+    const auto top = static_cast<float>(c - 8);
+    return {side * (40.0f + 13.0f * top), -40.0f + 4.0f * top, 0.0f};
+}
+
+BmdSpec kitWings(int actionCount, int keys, const std::string& textureName)
+{
+    BmdSpec spec;
+    spec.name = "KitWings";
+    BmdSpecMesh mesh;
+    mesh.textureNumber = 0;
+    mesh.textureName = textureName;
+    mesh.vertices = {{0, {-15, 0, 0}}, {0, {15, 0, 0}}, {0, {15, 20, 0}}, {0, {-15, 20, 0}}};
+    mesh.normals = {{0, {0, 0, -1}, 0}};
+    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+    for (const auto& order : windings)
+    {
+        BmdSpecTriangle triangle;
+        triangle.corners = 4;
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            triangle.vertex[c] = order[c];
+            triangle.texCoord[c] = order[c];
+        }
+        mesh.triangles.push_back(triangle);
+    }
+    spec.meshes = {mesh};
+    for (int a = 0; a < actionCount; ++a)
+    {
+        spec.actions.push_back({static_cast<std::int16_t>(keys), false, {}});
+    }
+    for (int b = 0; b < kKitWingBones; ++b)
+    {
+        BmdSpecBone bone;
+        bone.name = "Bone" + std::to_string(b);
+        bone.parent = static_cast<std::int16_t>(b == 0 ? -1 : 0);
+        for (int a = 0; a < actionCount; ++a)
+        {
+            BmdSpecBoneAction track;
+            for (int k = 0; k < keys; ++k)
+            {
+                track.positions.push_back(kitWingBonePosition(b));
+                track.rotations.push_back(
+                    b == 0 ? Vec3{0, 0, 0.1f * static_cast<float>(k) + 0.01f * static_cast<float>(a)} : Vec3{});
+            }
+            bone.actions.push_back(std::move(track));
+        }
+        spec.bones.push_back(std::move(bone));
+    }
+    return spec;
+}
+
 } // namespace zq::testkit

@@ -37,4 +37,19 @@ BmdSpec kitPlayer();
 /// in the x = 0 plane (texture `textureName`): the kit's mounts, wings, helpers and animated weapons.
 BmdSpec kitAnimatedModel(const std::string& name, int actionCount, int keys, const std::string& textureName);
 
+/// Bones of the kit wings: the light chains of wings 390 hang between bones up to 30.
+inline constexpr int kKitWingBones = 31;
+
+/// Wings of kKitWingBones bones and `actionCount` looping actions of `keys` keys. The root (bone 0) turns about
+/// z as in kitAnimatedModel and carries one small quad in the z = 0 plane (x -15 to 15, y 0 to 20, texture
+/// `textureName`). Every other bone is a child of the root that keeps its place in the z = 0 plane: bones 1 to
+/// 15 spread along -x, bones 16 to 30 along +x as their mirror image. On the +x side, bone 16 + c for c up to 9
+/// sits at (10 + 8 c, 10 + 4 c), rising outwards along the wing's top edge, and the top bones 18 to 22 (c 2 to
+/// 6) each have a partner b + 8 at (40 + 13 c, -40 + 4 c), further out and 50 lower. On the -x side the top
+/// bones are 3 to 7 (c = b - 1) and the partner of b is 18 - b.
+BmdSpec kitWings(int actionCount, int keys, const std::string& textureName);
+
+/// Where a kit wing bone sits (the root at the origin).
+Vec3 kitWingBonePosition(int bone);
+
 } // namespace zq::testkit
