@@ -274,7 +274,7 @@ TEST(GatePieces, CoffinBurstMakesWhatItsEvenDrawsAllow)
     }
 }
 
-TEST(GatePieces, ScriptedEngineGivesTheScriptedValues)
+TEST(ScriptedEngine, GivesTheScriptedValues)
 {
     std::mt19937 engine = scriptedEngine({0, 1, 0xFFFFFFFFU, 0x80000000U, 123456789U});
     for (const std::uint32_t expected : {0U, 1U, 0xFFFFFFFFU, 0x80000000U, 123456789U})
