@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace zq
@@ -167,6 +168,35 @@ public:
     /// The two cracks of an item event.
     void spawnItemEventEffect(Vec3 position);
 
+    /// A ground ring (kind 26) at a character, for a session event.
+    void spawnLinked(Vec3 position, Vec3 angles);
+    /// A burning patch (kind 8), for a world object's request.
+    void spawnLinkedStep(Vec3 position, Vec3 angles);
+    /// Ice crystals round a frozen character: the turning crystal of an earlier freeze of the same character
+    /// goes, the new turning one and one lying beside it come, each with three puffs of frost.
+    void spawnIceCrystals(std::uint16_t key, Vec3 position, float heading, Vec3 lightColour,
+                          const SkillEffectWorld& world);
+    /// The glow in the own character's hand while casting (kind 35); it starts at scale 0.
+    void spawnCastEffect(std::uint16_t key);
+    /// The bound aura (kind 29) that replaces any earlier aura of the same character.
+    void spawnAttackEffect(std::uint16_t key, Vec3 position);
+    /// The magic circle under an arriving character (kind 46) with a ring of light above it.
+    void spawnMagicCircle(std::uint16_t key, Vec3 position, float heading, Vec3 lightColour,
+                          const SkillEffectWorld& world);
+    /// A pillar of light (kind 18) and its sound.
+    void spawnMagicBurst(Vec3 position, const SkillEffectWorld& world);
+
+    /// One tumbling gate fragment (kind 50); false, with nothing drawn, when 200 effects exist.
+    bool spawnGatePiece(bool variant, Vec3 position, Vec3 lightColour, std::mt19937& engine);
+    /// One tumbling stone-coffin fragment (kind 49); false, with nothing drawn, when 200 effects exist.
+    bool spawnCoffinPiece(bool variant, Vec3 position, Vec3 angles, Vec3 lightColour, std::mt19937& engine);
+    /// Gate fragments from some of a dying gate's surface points; stops at the first refused fragment.
+    void scatterGateFragments(std::span<const Vec3> points, const SkillEffectWorld& world);
+    /// Coffin fragments from some of a stone coffin's surface points; stops at the first refused fragment.
+    void randomCoffins(std::span<const Vec3> points, const SkillEffectWorld& world);
+    /// Up to five fragments knocked off a stone coffin by a hit, 100 to 129 units above its position.
+    void spawnCoffinBurst(Vec3 position, Vec3 angles, Vec3 lightColour, const SkillEffectWorld& world);
+
     ModelLibrary* modelLibrary = nullptr;
     Texture* shiny03Texture = nullptr;
     Texture* spark03Texture = nullptr;
@@ -198,6 +228,7 @@ private:
     void stepOrbitSparks(SkillEffect& effect, const SkillEffectWorld& world);
     Model* loadSkillModel(const char* path) const;
     void stepEarthQuake(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
+    bool spawnFragment(bool gate, bool variant, Vec3 position, Vec3 angles, Vec3 lightColour, std::mt19937& engine);
 };
 
 /// Whether cracks may not appear on the cell under the point; false when no map is loaded.
@@ -205,6 +236,9 @@ bool crackBlocked(const World* world, Vec3 point);
 
 /// Twenty fire sparks, a flash and the explosion sound at the point.
 void spawnExplosion(Vec3 point, const SkillEffectWorld& world);
+
+/// The sparks of a hit: one flash and twenty sparks, all at the point.
+void spawnHitParticles(Vec3 position, Vec3 angles, const SkillEffectWorld& world);
 
 /// A stone shard of subtype 0.
 void spawnShards(SkillEffects& effects, const Vec3& position, const Vec3& angles, const Vec3& lightColour,
