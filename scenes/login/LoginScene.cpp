@@ -222,8 +222,13 @@ void LoginScene::simulate(float dt)
     mCamera.tick(dt);
     if (mCamera.state != mRememberedPhase)
     {
+        // The title sound belongs to the intro's first hop; a later login scene starts past the intro and its
+        // first hop (from phase 2) stays silent.
+        if (mRememberedPhase == 0)
+        {
+            mServices.audio.play(kTitleSound, 1.0f);
+        }
         mRememberedPhase = mCamera.state;
-        mServices.audio.play(kTitleSound, 1.0f);
     }
     if (mCamera.state == 1 && mCamera.timer >= kIntroFlagAfter)
     {

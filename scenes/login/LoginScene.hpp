@@ -90,6 +90,8 @@ public:
     static bool introSeen;
 
     LoginInterface& loginInterface() { return mLoginInterface; }
+    /// The scene's engine: the flicker draws come first in each simulate call, so tests can predict them.
+    std::mt19937& random() { return mRandom; }
     const SceneCamera& camera() const { return mCamera; }
     const std::vector<LoginBackdropModel>& backdropModels() const { return mBackdropModels; }
     const std::vector<LoginBackdropHero>& backdropHeroes() const { return mBackdropHeroes; }

@@ -394,6 +394,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoQuests(folder);
     writeDemoMap(folder);
     writeDemoBodies(folder);
+    writeDemoLogin(folder);
 }
 
 } // namespace zq::demodata
