@@ -81,6 +81,12 @@ protected:
 
 TEST_F(LoginSceneTest, theLogoKeepsItsPixelSizeOnWholePixelsAndLeavesOnlyAfterItsFirstRender)
 {
+    // The application's own logo scene: one drawn frame, then the login scene.
+    ASSERT_NE(run->sceneAs<zq::LogoScene>(), nullptr);
+    ASSERT_TRUE(run->start());
+    ASSERT_TRUE(run->frame());
+    EXPECT_NE(run->sceneAs<LoginScene>(), nullptr);
+
     zq::LogoScene logo(services());
     EXPECT_EQ(logo.nextScene(), nullptr);
 
@@ -107,12 +113,6 @@ TEST_F(LoginSceneTest, theLogoKeepsItsPixelSizeOnWholePixelsAndLeavesOnlyAfterIt
     canvas.recording = false;
 
     EXPECT_EQ(logo.nextScene(), nullptr); // prepared, not rendered
-
-    // The application's own logo scene: one drawn frame, then the login scene.
-    ASSERT_NE(run->sceneAs<zq::LogoScene>(), nullptr);
-    ASSERT_TRUE(run->start());
-    ASSERT_TRUE(run->frame());
-    EXPECT_NE(run->sceneAs<LoginScene>(), nullptr);
 }
 
 TEST_F(LoginSceneTest, theFirstLoginSceneRisesOutOfDarknessWithTheTitleSoundAndALaterOneStartsPastIt)
