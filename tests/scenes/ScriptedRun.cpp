@@ -150,10 +150,10 @@ bool ScriptedRun::click(int x, int y)
     up.type = SDL_MOUSEBUTTONUP;
     up.button.state = SDL_RELEASED;
     SDL_PushEvent(&up);
-    return frame();
+    return frame() && frame();
 }
 
-void ScriptedRun::type(std::string_view text)
+bool ScriptedRun::type(std::string_view text)
 {
     for (const char c : text)
     {
@@ -162,6 +162,8 @@ void ScriptedRun::type(std::string_view text)
         event.text.text[0] = c;
         SDL_PushEvent(&event);
     }
+    // The first frame's closing pump takes the events; the second frame's input step sees them.
+    return frame() && frame();
 }
 
 bool ScriptedRun::press(int scancode)
@@ -179,7 +181,7 @@ bool ScriptedRun::press(int scancode)
     up.type = SDL_KEYUP;
     up.key.state = SDL_RELEASED;
     SDL_PushEvent(&up);
-    return frame();
+    return frame() && frame();
 }
 
 void ScriptedRun::requestQuit()

@@ -65,14 +65,15 @@ public:
     Image shot();
     bool ended() const { return mEnded; }
 
-    // The input script. Each call queues SDL events that the next frame's pump takes.
+    // The input script. A frame's closing event pump takes what was pushed before it, and the next frame's input
+    // step acts on it: each call below runs frames until its input has been acted on.
     /// Moves the pointer into the window at (x, y) pixels and runs frames until the application sees it there.
     bool moveMouse(int x, int y);
-    /// Moves there, then presses and releases the left button over two frames.
+    /// Moves there, then presses and releases the left button.
     bool click(int x, int y);
     /// Text typed, as one text-input event per character.
-    void type(std::string_view text);
-    /// One key press and release (an SDL scancode) over two frames.
+    bool type(std::string_view text);
+    /// One key press and release (an SDL scancode).
     bool press(int scancode);
     /// Asks the program to quit, as closing its window does.
     void requestQuit();
