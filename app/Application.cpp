@@ -248,6 +248,10 @@ bool Application::frame()
     }
 
     mSession.update(frameStart / 1'000'000);
+    if (mOptions.sessionUpdated)
+    {
+        mOptions.sessionUpdated(*this);
+    }
     mTray.poll();
     if (mScene->takeMinimizeRequest())
     {

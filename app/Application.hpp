@@ -51,6 +51,9 @@ struct ApplicationOptions
     std::function<std::unique_ptr<Scene>(SceneServices&)> firstScene;
     /// Called at the end of every frame, before the closing event pump.
     std::function<void(Application&)> frameEnd;
+    /// Called in every frame right after the session's update, before the scene's input step: a test can look
+    /// at the events the update produced (and hand them back to the session for the scene).
+    std::function<void(Application&)> sessionUpdated;
 };
 
 /// Exactly one exists, on the entry point's stack; its members are handed out by address, so it never moves.
@@ -100,6 +103,7 @@ public:
     TrayIcon& tray() { return mTray; }
     const FrameLimiter& limiter() const { return mLimiter; }
     Scene& scene() { return *mScene; }
+    const Input& input() const { return mInput; }
     float fps() const { return mFps; }
 
 private:

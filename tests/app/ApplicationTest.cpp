@@ -281,7 +281,8 @@ TEST_F(ApplicationTest, bothRolesRunFramesDrawTheClearColourAndQuitOnTheQuitEven
         // darkness: the first frames show the curtain over the interface, all but black.
         {Role::Launcher, false, {0, 0, 0}, "VO Vovivi", 4},
         {Role::Launcher, true, {0, 0, 0}, "VO Vovivi", 4},
-        // The logo scene leaves the title to the game data's client information.
+        // The logo scene leaves the title to the game data's client information. The second frame is the login
+        // scene's, whose cursor, texts and backdrop leave only the right-hand corners to the clear colour.
         {Role::Game, true, {0, 0, 0}, demoTitle, 0},
     };
     for (const auto& c : cases)
@@ -325,6 +326,10 @@ TEST_F(ApplicationTest, bothRolesRunFramesDrawTheClearColourAndQuitOnTheQuitEven
                                               {capture->width / 2, capture->height / 2}};
         for (const auto& [x, y] : points)
         {
+            if (c.role == Role::Game && x != capture->width - 1)
+            {
+                continue;
+            }
             const std::size_t at = (static_cast<std::size_t>(y) * capture->width + x) * 3;
             for (std::size_t i = 0; i < 3; ++i)
             {

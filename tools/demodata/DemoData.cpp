@@ -395,6 +395,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoMap(folder);
     writeDemoBodies(folder);
     writeDemoMonsters(folder);
+    writeDemoLogin(folder);
 }
 
 } // namespace zq::demodata

@@ -120,6 +120,22 @@ void writeDemoBodies(const std::filesystem::path& folder);
 /// (251) and "NPC/Wizard01.bmd" (254).
 void writeDemoMonsters(const std::filesystem::path& folder);
 
+/// A flat picture of the logo and login screens: stored name, size and colour (".OZT" ones opaque).
+struct DemoLoginPicture
+{
+    const char* path;
+    int width;
+    int height;
+    std::array<std::uint8_t, 3> rgb;
+};
+/// The logo scene's two pictures, the login interface's, the cursors, the title's flare and spark, and the
+/// pictures the login scene warms up for the character scene.
+std::span<const DemoLoginPicture> demoLoginPictures();
+/// Writes them under `folder` with the title models ("Logo/Logo01.bmd" to "Logo/Logo05.bmd", the ship
+/// "Object1/Ship01.bmd" with its light bones 8 and 9, the faces "Logo/Face01.bmd" to "Logo/Face04.bmd") and the
+/// title sound "Sound/iTitle.wav".
+void writeDemoLogin(const std::filesystem::path& folder);
+
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);
 

@@ -200,6 +200,21 @@ std::vector<Bytes> LoginRoad::answerGame(std::span<const std::uint8_t> frame)
     {
         logins.push_back(*login);
         loggedIn.reset();
+        if (!scriptedLogins.empty())
+        {
+            const std::uint8_t result = scriptedLogins.front();
+            scriptedLogins.pop_front();
+            if (result == static_cast<std::uint8_t>(LoginAnswer::Accepted))
+            {
+                const auto known = std::find_if(accounts.begin(), accounts.end(),
+                                                [&](const RoadAccount& a) { return a.account == login->account; });
+                if (known != accounts.end())
+                {
+                    loggedIn = static_cast<std::size_t>(known - accounts.begin());
+                }
+            }
+            return {loginResultFrame(result)};
+        }
         if (busyLogins > 0)
         {
             --busyLogins;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,9 +85,12 @@ class LoginRoad
 public:
     std::vector<RoadServer> servers;
     std::vector<RoadAccount> accounts;
-    std::string version;           ///< the five version digits the server speaks and expects
-    std::string serial;            ///< the client serial it expects
-    int busyLogins = 0;            ///< this many logins are answered Busy before the check runs
+    std::string version; ///< the five version digits the server speaks and expects
+    std::string serial;  ///< the client serial it expects
+    int busyLogins = 0;  ///< this many logins are answered Busy before the check runs
+    /// Result codes given to the next logins in order, before busyLogins and the check; an answer of 1 logs
+    /// the account in only when it exists.
+    std::deque<std::uint8_t> scriptedLogins;
     std::uint16_t objectIndex = 0; ///< sent in the join answer
     WorldHero hero;                ///< sent in the enter-world answer to a character selection
 

@@ -1,0 +1,679 @@
+// Login interface: server list, login form, waiting box, menu and exit countdown.
+#include "scenes/login/LoginInterface.hpp"
+
+#include "app/core/Audio.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/Settings.hpp"
+#include "app/core/Text.hpp"
+#include "data/GameData.hpp"
+#include "graphics/Sprite.hpp"
+#include "graphics/TextureCache.hpp"
+#include "net/ServerSession.hpp"
+#include "ui/UiMouse.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zq
+{
+
+namespace
+{
+
+// SDL scancodes.
+constexpr int kEnter = 40;
+constexpr int kEscape = 41;
+constexpr int kTab = 43;
+constexpr int kKeypadEnter = 88;
+
+constexpr const char* kClickSound = "Sound/iButtonClick.wav";
+constexpr const char* kMoveSound = "Sound/iButtonMove.wav";
+
+constexpr int kGroupSlots = 25;
+constexpr int kShownGroups = 24;
+constexpr int kLastGroup = 12;
+constexpr int kMenuExit = 381;
+constexpr int kMenuBack = 384;
+
+constexpr std::uint32_t kWhite = 0xffffffff;
+constexpr std::uint32_t kFormText = 0xffd2e6ff;
+constexpr std::uint32_t kShade = 0x80000000;
+
+enum TextureSlot : std::size_t
+{
+    kBox,
+    kLevel,
+    kMessageBox,
+    kProgressBack,
+    kProgress,
+    kCancel,
+    kCancelLit,
+    kAccount,
+    kOnButton,
+    kOnButton2,
+};
+
+constexpr std::array<const char*, 10> kTexturePaths{
+    "Logo/0Box.jpg",          "Interface/level01.jpg", "Interface/Message_box.jpg", "Interface/Progress_Back.jpg",
+    "Interface/Progress.jpg", "Interface/cancel.jpg",  "Interface/cancel2.jpg",     "Logo/0Account_new.tga",
+    "Logo/0On_Botton.jpg",    "Logo/0On_Botton2.jpg",
+};
+
+// Interface rectangles include their left and top edges and exclude their right and bottom ones.
+bool within(const UiMouse& mouse, float left, float top, float width, float height)
+{
+    return mouse.x >= left && mouse.x < left + width && mouse.y >= top && mouse.y < top + height;
+}
+
+bool within(const UiMouse& mouse, const UiRect& r)
+{
+    return within(mouse, r.x, r.y, r.width, r.height);
+}
+
+bool clickedIn(const UiMouse& mouse, float left, float top, float width, float height)
+{
+    return mouse.clicked && within(mouse, left, top, width, height);
+}
+
+std::uint32_t rgb(float r, float g, float b)
+{
+    return packColour(colourByte(r), colourByte(g), colourByte(b), 255);
+}
+
+std::uint32_t grey(float v)
+{
+    return rgb(v, v, v);
+}
+
+void drawCentred(UiCanvas& canvas, float centreX, float y, std::string_view text, std::uint32_t colour,
+                 std::uint32_t background = 0)
+{
+    canvas.drawText(centreX - canvas.textWidth(text) / 2.0f, y, text, colour, background);
+}
+
+void drawPicture(UiCanvas& canvas, const Texture* texture, float x, float y, float width, float height,
+                 std::uint32_t colour, UiRect source, std::int32_t blend)
+{
+    canvas.drawImage(texture, x, y, width, height, colour, source, blend);
+}
+
+// Overwrites a text's bytes before it is let go, so that no copy of a password stays in freed memory.
+void wipe(std::string& text)
+{
+    if (!text.empty())
+    {
+        volatile char* bytes = text.data();
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            bytes[i] = 0;
+        }
+    }
+    text.clear();
+}
+
+} // namespace
+
+bool isLoginCharacter(char32_t codePoint)
+{
+    return codePoint >= 33 && codePoint <= 126;
+}
+
+const std::array<LoginResultText, 18> loginResultTexts{{
+    {0, 407},
+    {2, 414},
+    {3, 415},
+    {4, 416},
+    {5, 417},
+    {8, 409},
+    {9, 433},
+    {10, 410},
+    {11, 411},
+    {12, 412},
+    {13, 413},
+    {17, 435},
+    {192, 597},
+    {208, 597},
+    {193, 598},
+    {209, 598},
+    {194, 599},
+    {210, 599},
+}};
+
+int loginResultText(int code)
+{
+    for (const LoginResultText& entry : loginResultTexts)
+    {
+        if (entry.code == code)
+        {
+            return entry.text;
+        }
+    }
+    return 408;
+}
+
+std::string replaceNumber(std::string_view text, int n)
+{
+    std::string out(text);
+    if (out.size() < 2)
+    {
+        return out;
+    }
+    const std::size_t at = out.find("%d");
+    if (at == std::string::npos)
+    {
+        return out;
+    }
+    out.replace(at, 2, std::to_string(n));
+    return out;
+}
+
+LoginInterface::LoginInterface(TextureCache& textures, const GameData& gameData, ServerSession& session, Audio& audio,
+                               Settings& settings)
+    : messageBox(textures), menu(textures, {kMenuExit, kMenuBack}), accountField(kNameChars, false, isLoginCharacter),
+      passwordField(kNameChars, true, isLoginCharacter), mGameData(gameData), mSession(session), mAudio(audio),
+      mSettings(settings)
+{
+    for (std::size_t i = 0; i < kTexturePaths.size(); ++i)
+    {
+        mTextures[i] = textures.get(kTexturePaths[i], false);
+    }
+    accountField.setText(mSettings.account);
+    focus = accountField.text.empty() ? 0 : 1;
+    mSession.connectToConnectServer();
+}
+
+LoginInterface::~LoginInterface()
+{
+    wipe(passwordField.text);
+    passwordField.length = 0;
+}
+
+const std::string& LoginInterface::text(int id) const
+{
+    return mGameData.text(id);
+}
+
+bool LoginInterface::wantsTextInput() const
+{
+    return (messageBox.visible && messageBox.prompt) || state == kLoginForm;
+}
+
+void LoginInterface::showBox(std::vector<std::string> lines)
+{
+    messageBox.show(std::move(lines), kWhite, true);
+}
+
+// >>grouping and layout
+
+void LoginInterface::setServerList(const std::vector<ServerListEntry>& servers)
+{
+    std::array<ServerGroup, kGroupSlots> slots{};
+    std::array<bool, kGroupSlots> used{};
+    for (const ServerListEntry& entry : servers)
+    {
+        const int g = entry.code / 20;
+        if (g >= kShownGroups)
+        {
+            continue;
+        }
+        const auto slot = static_cast<std::size_t>(g == kLastGroup ? kShownGroups : kShownGroups - 1 - g);
+        slots[slot].code = g;
+        slots[slot].servers.push_back(entry);
+        used[slot] = true;
+    }
+    groups.clear();
+    for (std::size_t slot = 0; slot < slots.size(); ++slot)
+    {
+        if (!used[slot])
+        {
+            continue;
+        }
+        ServerGroup& group = slots[slot];
+        const std::string& label = text(group.code == kLastGroup ? 559 : 540 + group.code);
+        group.rightColumn = !label.empty() && label.back() == '2';
+        groups.push_back(std::move(group));
+    }
+    if (selectedGroup >= static_cast<int>(groups.size()))
+    {
+        selectedGroup = -1;
+    }
+}
+
+UiRect LoginInterface::groupRect(std::size_t index) const
+{
+    int left = 0;
+    int right = 0;
+    int before = 0;
+    const bool inRight = groups[index].rightColumn;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+    {
+        (groups[i].rightColumn ? right : left) += 1;
+        if (i < index && groups[i].rightColumn == inRight)
+        {
+            ++before;
+        }
+    }
+    float x = inRight ? 510.0f : 285.0f;
+    if (static_cast<int>(index) == selectedGroup)
+    {
+        x += inRight ? -10.0f : 10.0f;
+    }
+    const float top = std::min(220.0f, 444.0f - 16.0f * static_cast<float>(left));
+    const float y = inRight ? top + static_cast<float>(left - right - 1) * 16.0f + 16.0f * static_cast<float>(before)
+                            : top + 16.0f * static_cast<float>(before);
+    return {x, y, 70.0f, 16.0f};
+}
+
+UiRect LoginInterface::serverRect(std::size_t index) const
+{
+    const auto& servers = groups[static_cast<std::size_t>(selectedGroup)].servers;
+    const auto n = static_cast<float>(servers.size());
+    const float groupY = groupRect(static_cast<std::size_t>(selectedGroup)).y;
+    const float top = std::min((24.0f - n) * 20.0f, groupY - 10.0f * n + 8.0f);
+    return {365.0f, top + 20.0f * static_cast<float>(index), 134.0f, 20.0f};
+}
+
+// >>input
+
+void LoginInterface::handleInput(const Input& input, UiMouse& mouse, double time)
+{
+    handleSessionEvents();
+    if (messageBox.visible)
+    {
+        const int result = messageBox.handleInput(mouse, input, mAudio);
+        if ((result == MessageBox::kOk || result == MessageBox::kCancel) && quitAfterBox)
+        {
+            mQuit = true;
+        }
+        return;
+    }
+    if (input.pressed[kEscape])
+    {
+        menu.visible = !menu.visible;
+        mAudio.play(kClickSound);
+        return;
+    }
+    if (menu.visible)
+    {
+        const int item = menu.clickedItem(mouse);
+        if (item != -1)
+        {
+            mAudio.play(kClickSound);
+            menu.visible = false;
+            if (item == kMenuExit)
+            {
+                startExitCountdown();
+            }
+        }
+        return;
+    }
+    switch (state)
+    {
+    case kServerList:
+        handleServerList(mouse);
+        break;
+    case kLoginForm:
+        handleForm(input, mouse, time);
+        break;
+    case kWaiting:
+        if (time - loginSentTime > kCancelAfter && clickedIn(mouse, 285.0f, 262.0f, 70.0f, 20.0f))
+        {
+            mouse.clicked = false;
+            mAudio.play(kClickSound);
+            state = kLoginForm;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void LoginInterface::handleServerList(UiMouse& mouse)
+{
+    if (!mouse.clicked)
+    {
+        return;
+    }
+    for (std::size_t i = 0; i < groups.size(); ++i)
+    {
+        if (within(mouse, groupRect(i)))
+        {
+            mouse.clicked = false;
+            mAudio.play(kClickSound);
+            selectedGroup = static_cast<int>(i);
+            mSession.requestServerList();
+            return;
+        }
+    }
+    if (selectedGroup < 0)
+    {
+        return;
+    }
+    const std::vector<ServerListEntry>& servers = groups[static_cast<std::size_t>(selectedGroup)].servers;
+    for (std::size_t i = 0; i < servers.size(); ++i)
+    {
+        const ServerListEntry& server = servers[i];
+        if ((server.load & 0x80) != 0 || !within(mouse, serverRect(i)))
+        {
+            continue;
+        }
+        mouse.clicked = false;
+        mAudio.play(kClickSound);
+        if ((server.load & 0x7f) > 99)
+        {
+            showBox({text(416)});
+        }
+        else if (serverClickCooldown <= 0.0f)
+        {
+            serverClickCooldown = kServerCooldown;
+            mSession.requestServerAddress(server.code);
+            messageLog.add("", text(470), 1);
+            messageLog.add("", text(471), 1);
+        }
+        return;
+    }
+}
+
+void LoginInterface::handleForm(const Input& input, UiMouse& mouse, double time)
+{
+    const float y = formY;
+    if (clickedIn(mouse, 293.0f, y + 50.0f, 124.0f, 20.0f))
+    {
+        mouse.clicked = false;
+        focus = 0;
+    }
+    else if (clickedIn(mouse, 293.0f, y + 72.0f, 124.0f, 20.0f))
+    {
+        mouse.clicked = false;
+        focus = 1;
+    }
+    if (input.pressed[kTab])
+    {
+        focus = 1 - focus;
+        mAudio.play(kClickSound);
+    }
+    (focus == 0 ? accountField : passwordField).handleInput(input);
+
+    if (input.pressed[kEnter] || input.pressed[kKeypadEnter])
+    {
+        mAudio.play(kClickSound);
+        submitLogin(time);
+    }
+    else if (clickedIn(mouse, 323.0f, y + 95.0f, 70.0f, 19.0f))
+    {
+        mouse.clicked = false;
+        mAudio.play(kClickSound);
+        submitLogin(time);
+    }
+    else if (clickedIn(mouse, 285.0f, y + 180.0f, 70.0f, 20.0f))
+    {
+        mouse.clicked = false;
+        mAudio.play(kClickSound);
+        startExitCountdown();
+    }
+}
+
+void LoginInterface::submitLogin(double time)
+{
+    if (accountField.text.empty())
+    {
+        showBox({text(403)});
+        focus = 0;
+        return;
+    }
+    if (passwordField.text.empty())
+    {
+        showBox({text(404)});
+        focus = 1;
+        return;
+    }
+    const auto tick = static_cast<std::int64_t>(time * 1000.0);
+    mSession.login(accountField.text, passwordField.text, static_cast<std::uint32_t>(tick));
+    messageLog.add("", text(472), 1);
+    messageLog.add("", text(473), 1);
+    state = kWaiting;
+    loginSentTime = time;
+    mAudio.play(kMoveSound);
+}
+
+void LoginInterface::startExitCountdown()
+{
+    if (exitCountdown < 1)
+    {
+        mSession.disconnect();
+        exitCountdown = kExitTicks;
+    }
+}
+
+// >>session events
+
+void LoginInterface::handleSessionEvents()
+{
+    for (const SessionEvent& event : mSession.takeEvents())
+    {
+        handleSessionEvent(event);
+    }
+}
+
+void LoginInterface::restartConnection()
+{
+    showBox({text(402)});
+    state = kServerList;
+    selectedGroup = -1;
+    mSession.disconnect();
+    mSession.connectToConnectServer();
+}
+
+void LoginInterface::handleSessionEvent(const SessionEvent& event)
+{
+    switch (event.kind)
+    {
+    case SessionEventKind::ConnectServerFailed:
+        if (!mListRequested)
+        {
+            showBox({text(402)});
+            quitAfterBox = true;
+        }
+        break;
+    case SessionEventKind::ConnectServerClosed:
+    case SessionEventKind::GameServerFailed:
+    case SessionEventKind::ConnectionLost:
+        if (!mListRequested)
+        {
+            restartConnection();
+        }
+        break;
+    case SessionEventKind::ServerList:
+        setServerList(event.servers);
+        break;
+    case SessionEventKind::Joined:
+        messageLog.add("", text(481), 1);
+        state = kLoginForm;
+        mAudio.play(kMoveSound);
+        break;
+    case SessionEventKind::VersionMismatch:
+        showBox({text(405), text(406)});
+        quitAfterBox = true;
+        break;
+    case SessionEventKind::LoginResult:
+    {
+        const int c = event.code;
+        if (c == 1)
+        {
+            mSettings.account = accountField.text;
+            state = kAccepted;
+            break;
+        }
+        if (c == 6)
+        {
+            showBox({text(405), text(406)});
+            quitAfterBox = true;
+        }
+        else
+        {
+            showBox({text(loginResultText(c))});
+            quitAfterBox = c == 8;
+        }
+        state = kLoginForm;
+        focus = c == 0 ? 1 : 0;
+        mAudio.play(kMoveSound);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// >>tick
+
+void LoginInterface::tick(float dt)
+{
+    serverClickCooldown = std::max(serverClickCooldown - dt, 0.0f);
+    tickAccumulator += std::llrint(static_cast<double>(dt) * 600000.0);
+    while (tickAccumulator >= 24000)
+    {
+        tickAccumulator -= 24000;
+        messageLog.tick();
+        if (exitCountdown > 0)
+        {
+            const int m = exitCountdown;
+            --exitCountdown;
+            if (m % 10 == 0)
+            {
+                messageLog.add("", replaceNumber(text(380), m / 10), 1);
+            }
+            if (exitCountdown < 1)
+            {
+                mQuit = true;
+            }
+        }
+    }
+    formPrevY = formY;
+    if (state == kLoginForm)
+    {
+        formY = std::pow(0.6666666f, dt * 25.0f) * (formY - kFormShown) + kFormShown;
+    }
+    else
+    {
+        formY = std::pow(0.5f, dt * 25.0f) * (formY - kFormOut) + kFormOut;
+    }
+    if (state == kAccepted && !mListRequested && exitCountdown <= 0 && formY >= 451.0f)
+    {
+        mSession.requestCharacterList();
+        mListRequested = true;
+    }
+}
+
+// >>drawing
+
+void LoginInterface::draw(UiCanvas& canvas, const UiMouse& mouse, float alpha, double time)
+{
+    if (state == kServerList)
+    {
+        drawServerList(canvas, mouse);
+    }
+    if (state == kWaiting && time - loginSentTime >= 0.6)
+    {
+        drawWaiting(canvas, mouse, time);
+    }
+    drawForm(canvas, mouse, alpha, time);
+    messageLog.draw(canvas);
+    messageBox.draw(canvas, mouse, time);
+    menu.draw(canvas, mouse, mGameData);
+}
+
+void LoginInterface::drawServerList(UiCanvas& canvas, const UiMouse& mouse)
+{
+    for (std::size_t i = 0; i < groups.size(); ++i)
+    {
+        const UiRect r = groupRect(i);
+        const std::uint32_t colour = grey(static_cast<int>(i) == selectedGroup ? 1.0f : 0.8f);
+        drawPicture(canvas, mTextures[kBox], r.x, r.y, r.width, r.height, colour, {0, 0, 134, 30}, 1);
+        drawCentred(canvas, r.x + 35.0f, r.y + 2.0f, text(groups[i].code == kLastGroup ? 559 : 540 + groups[i].code),
+                    colour);
+    }
+    if (selectedGroup < 0)
+    {
+        return;
+    }
+    const std::vector<ServerListEntry>& servers = groups[static_cast<std::size_t>(selectedGroup)].servers;
+    for (std::size_t i = 0; i < servers.size(); ++i)
+    {
+        const ServerListEntry& server = servers[i];
+        const UiRect r = serverRect(i);
+        const float g = within(mouse, r) ? 1.0f : 0.8f;
+        const bool locked = (server.load & 0x80) != 0;
+        const int load = server.load & 0x7f;
+        std::uint32_t colour = 0;
+        if (locked)
+        {
+            colour = rgb(g, 0.7f * g, 0.5f * g);
+        }
+        else if (load < 100)
+        {
+            const int kind = server.code % 20;
+            colour = kind == 0 || kind == 14 ? rgb(g, g, 0.7f * g) : rgb(g, g, g);
+        }
+        else
+        {
+            colour = rgb(g, 0.4f * g, 0.4f * g);
+        }
+        drawPicture(canvas, mTextures[kBox], r.x, r.y, r.width, r.height, colour, {0, 0, 134, 30}, 1);
+        drawCentred(canvas, 432.0f, r.y + 1.0f, codePageToUtf8(server.name), colour);
+        if (locked)
+        {
+            continue;
+        }
+        const int lit = std::min(load, 100) / 5;
+        for (int j = 0; j < 20; ++j)
+        {
+            const float fj = static_cast<float>(j);
+            const std::uint32_t square =
+                j < lit ? rgb(fj * g * 0.1f, (20.0f - fj) * g * 0.1f, (20.0f - fj) * g * 0.1f) : grey(0.1f * g);
+            drawPicture(canvas, mTextures[kLevel], 383.0f + 5.0f * fj, r.y + 14.0f, 3.0f, 3.0f, square, {}, 1);
+        }
+    }
+}
+
+void LoginInterface::drawWaiting(UiCanvas& canvas, const UiMouse& mouse, double time)
+{
+    drawPicture(canvas, mTextures[kMessageBox], 213.0f, 228.0f, 213.0f, 64.0f, 0xff7f7f7f, {}, 1);
+    drawPicture(canvas, mTextures[kProgressBack], 220.0f, 240.0f, 200.0f, 16.0f, kWhite, {}, 2);
+    const double elapsed = std::min(std::max(time - loginSentTime, 0.0), 15.0);
+    const float width = static_cast<float>(std::floor(elapsed / 15.0 * 200.0 / 5.0) * 5.0);
+    if (width > 0.0f)
+    {
+        drawPicture(canvas, mTextures[kProgress], 220.0f, 240.0f, width, 16.0f, kWhite, {0, 0, width, 16.0f}, 2);
+    }
+    const bool over = within(mouse, 285.0f, 262.0f, 70.0f, 20.0f);
+    drawPicture(canvas, mTextures[over ? kCancelLit : kCancel], 285.0f, 262.0f, 70.0f, 20.0f, kWhite, {}, 0);
+    drawCentred(canvas, 320.0f, 208.0f, text(471), kWhite, kShade);
+}
+
+void LoginInterface::drawForm(UiCanvas& canvas, const UiMouse& mouse, float alpha, double time)
+{
+    const float y = formPrevY + (formY - formPrevY) * alpha;
+    if (y >= 451.0f)
+    {
+        return;
+    }
+    drawPicture(canvas, mTextures[kAccount], 195.0f, y, 250.0f, 216.0f, kWhite, {}, 1);
+    canvas.drawText(227.0f, y + 50.0f, text(450), kFormText);
+    canvas.drawText(227.0f, y + 72.0f, text(451), kFormText);
+    const bool caret = state == kLoginForm && !messageBox.visible;
+    accountField.draw(canvas, 295.0f, y + 50.0f, kFormText, caret && focus == 0, time);
+    passwordField.draw(canvas, 295.0f, y + 72.0f, kFormText, caret && focus == 1, time);
+    if (within(mouse, 323.0f, y + 95.0f, 70.0f, 19.0f))
+    {
+        drawPicture(canvas, mTextures[kOnButton], 323.0f, y + 95.0f, 70.0f, 19.0f, kWhite, {}, 1);
+    }
+    drawCentred(canvas, 357.0f, y + 100.0f, text(452), kWhite);
+    if (within(mouse, 285.0f, y + 180.0f, 70.0f, 20.0f))
+    {
+        drawPicture(canvas, mTextures[kOnButton2], 285.0f, y + 180.0f, 70.0f, 20.0f, kWhite, {}, 1);
+    }
+    drawCentred(canvas, 319.0f, y + 185.0f, text(453), kWhite);
+}
+
+} // namespace zq

@@ -1,0 +1,546 @@
+// The login interface on the recording canvas, recorded sounds and a session whose connect server is a
+// loopback test server: grouping and layout, the form and its fields, server clicks, submit, cancel, the exit
+// countdown, and the reaction to every login event and result code.
+#include "scenes/login/LoginInterface.hpp"
+
+#include "app/core/Settings.hpp"
+#include "data/ClientInfo.hpp"
+#include "data/GameData.hpp"
+#include "net/ServerSession.hpp"
+#include "tests/ui/UiTestCanvas.hpp"
+#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tools/testserver/TestServer.hpp"
+#include "ui/UiMouse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using zq::LoginInterface;
+using zq::ServerListEntry;
+using zq::SessionEvent;
+using zq::UiCall;
+using Kind = zq::SessionEventKind;
+
+constexpr int kEnter = 40;
+constexpr int kEscape = 41;
+const std::string kClick = "Sound/iButtonClick.wav";
+const std::string kMove = "Sound/iButtonMove.wav";
+
+zq::UiMouse clickAt(float x, float y)
+{
+    zq::UiMouse mouse;
+    mouse.x = x;
+    mouse.y = y;
+    mouse.clicked = true;
+    return mouse;
+}
+
+zq::ClientInfo infoFor(std::uint16_t port)
+{
+    zq::ClientInfo info;
+    info.connectHost = "127.0.0.1";
+    info.connectPort = port;
+    info.keyText = "a key text of thirty-two bytes..";
+    info.serial = "k7Q2mZ9xW4bN1vR8";
+    info.version = "1.02.05";
+    return info;
+}
+
+class LoginInterfaceTest : public zq::test::UiTest
+{
+protected:
+    LoginInterfaceTest()
+    {
+        gameData.texts.resize(700);
+        for (std::size_t i = 0; i < gameData.texts.size(); ++i)
+        {
+            gameData.texts[i] = "T" + std::to_string(i);
+        }
+        gameData.texts[380] = "Leaving in %d";
+        session.setRequestRecording(true);
+    }
+
+    LoginInterface& make(std::string savedAccount = {})
+    {
+        settings.account = std::move(savedAccount);
+        login = std::make_unique<LoginInterface>(textures, gameData, session, audio, settings);
+        return *login;
+    }
+
+    // One input frame with the mouse (and its click) and the keys given.
+    void frame(zq::UiMouse mouse, double time = 1.0)
+    {
+        login->handleInput(input, mouse, time);
+        input.beginFrame();
+    }
+    void frame(double time = 1.0) { frame(zq::UiMouse{}, time); }
+
+    void event(Kind kind, int code = 0) { session.pushEvent(SessionEvent(kind, code, "")); }
+
+    std::vector<std::string> logTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& entry : login->messageLog.entries)
+        {
+            if (!entry.filler)
+            {
+                texts.push_back(entry.text);
+            }
+        }
+        return texts;
+    }
+
+    // The login form, risen and ready, with the fields given.
+    void atForm(const std::string& account, const std::string& password)
+    {
+        login->state = LoginInterface::kLoginForm;
+        login->formY = LoginInterface::kFormShown;
+        login->formPrevY = LoginInterface::kFormShown;
+        login->accountField.setText(account);
+        login->passwordField.setText(password);
+    }
+
+    zq::testserver::TestServer connectServer{zq::testserver::Role::ConnectServer};
+    zq::ClientInfo info = infoFor(connectServer.port());
+    zq::SimpleModulusKeys keys = zq::testkit::generateKeySet(41);
+    zq::ServerSession session{info, keys,      keys,
+                              0,    "machine", [](const std::string&) { return std::optional<std::uint32_t>{}; }};
+    zq::GameData gameData;
+    zq::Settings settings;
+    std::unique_ptr<LoginInterface> login;
+};
+
+TEST(LoginResultTextsTest, theTableAndItsFallback)
+{
+    const std::pair<int, int> cases[] = {{0, 407},   {2, 414},   {3, 415},   {4, 416},   {5, 417},   {8, 409},
+                                         {9, 433},   {10, 410},  {11, 411},  {12, 412},  {13, 413},  {17, 435},
+                                         {192, 597}, {208, 597}, {193, 598}, {209, 598}, {194, 599}, {210, 599},
+                                         {7, 408},   {255, 408}, {-1, 408},  {14, 408}};
+    for (const auto& [code, text] : cases)
+    {
+        EXPECT_EQ(zq::loginResultText(code), text) << code;
+    }
+    EXPECT_EQ(zq::replaceNumber("in %d s", 5), "in 5 s");
+    EXPECT_EQ(zq::replaceNumber("%d and %d", -12), "-12 and %d");
+    EXPECT_EQ(zq::replaceNumber("%", 3), "%");
+    EXPECT_EQ(zq::replaceNumber("none", 3), "none");
+    EXPECT_TRUE(zq::isLoginCharacter(U'!'));
+    EXPECT_TRUE(zq::isLoginCharacter(U'~'));
+    EXPECT_FALSE(zq::isLoginCharacter(U' '));
+    EXPECT_FALSE(zq::isLoginCharacter(U'\x7f'));
+    EXPECT_FALSE(zq::isLoginCharacter(U'\u00e4'));
+}
+
+TEST_F(LoginInterfaceTest, groupsRunDownwardWithGroupTwelveLastAndCodesFrom480Hidden)
+{
+    LoginInterface& ui = make();
+    gameData.texts[541] = "North 2"; // ends in '2': the right column
+    ui.setServerList(
+        {{0, 10, "A"}, {25, 10, "B"}, {245, 10, "C"}, {479, 10, "D"}, {480, 10, "E"}, {21, 10, "F"}, {600, 10, "G"}});
+    ASSERT_EQ(ui.groups.size(), 4u);
+    EXPECT_EQ(ui.groups[0].code, 23);
+    EXPECT_EQ(ui.groups[1].code, 1);
+    EXPECT_EQ(ui.groups[2].code, 0);
+    EXPECT_EQ(ui.groups[3].code, 12);
+    EXPECT_TRUE(ui.groups[1].rightColumn);
+    EXPECT_FALSE(ui.groups[0].rightColumn);
+    ASSERT_EQ(ui.groups[1].servers.size(), 2u); // list order kept
+    EXPECT_EQ(ui.groups[1].servers[0].name, "B");
+    EXPECT_EQ(ui.groups[1].servers[1].name, "F");
+
+    // Left column: three groups from min(220, 444 - 48); the right one (L - R - 1) rows down.
+    EXPECT_TRUE(zq::test::sameRect(ui.groupRect(0), {285, 220, 70, 16}));
+    EXPECT_TRUE(zq::test::sameRect(ui.groupRect(2), {285, 236, 70, 16}));
+    EXPECT_TRUE(zq::test::sameRect(ui.groupRect(3), {285, 252, 70, 16}));
+    EXPECT_TRUE(zq::test::sameRect(ui.groupRect(1), {510, 236, 70, 16}));
+
+    canvas.beginFrame(640, 480);
+    ui.draw(canvas, {}, 0.0f, 1.0);
+    std::vector<std::string> labels;
+    for (const UiCall& call : callsOf(UiCall::Kind::Text))
+    {
+        labels.push_back(call.text);
+    }
+    ASSERT_GE(labels.size(), 4u);
+    EXPECT_EQ(labels[0], "T563");
+    EXPECT_EQ(labels[3], "T559"); // group 12 shares its label text with group 19's
+}
+
+TEST_F(LoginInterfaceTest, theLeftColumnStartsAtTheSmallerOf220And444Less16PerGroup)
+{
+    LoginInterface& ui = make();
+    for (int g = 0; g < 24; ++g)
+    {
+        gameData.texts[static_cast<std::size_t>(540 + g)] = "Group " + std::string(1, static_cast<char>('A' + g));
+    }
+    for (const int count : {1, 13, 14, 16, 23})
+    {
+        std::vector<ServerListEntry> servers;
+        for (int g = 0; g < count; ++g)
+        {
+            servers.push_back({static_cast<std::uint16_t>(g == 12 ? 23 * 20 : g * 20), 0, "S"});
+        }
+        ui.setServerList(servers);
+        ASSERT_EQ(ui.groups.size(), static_cast<std::size_t>(count));
+        EXPECT_FLOAT_EQ(ui.groupRect(0).y, std::min(220.0f, 444.0f - 16.0f * static_cast<float>(count))) << count;
+    }
+}
+
+TEST_F(LoginInterfaceTest, theSelectedGroupMovesInAndItsServersCentreOnItWithinTheScreen)
+{
+    LoginInterface& ui = make();
+    ui.setServerList({{0, 10, "A"}, {1, 10, "B"}, {2, 10, "C"}, {20, 10, "D"}});
+    ui.selectedGroup = 1; // group 0, the second button
+    const zq::UiRect group = ui.groupRect(1);
+    EXPECT_TRUE(zq::test::sameRect(group, {295, 236, 70, 16}));
+    const float top = std::min((24.0f - 3.0f) * 20.0f, group.y - 30.0f + 8.0f);
+    EXPECT_TRUE(zq::test::sameRect(ui.serverRect(0), {365, top, 134, 20}));
+    EXPECT_TRUE(zq::test::sameRect(ui.serverRect(2), {365, top + 40, 134, 20}));
+}
+
+TEST_F(LoginInterfaceTest, aSavedAccountFillsTheAccountFieldAndFocusesThePassword)
+{
+    EXPECT_EQ(make("hero").focus, 1);
+    EXPECT_EQ(login->accountField.text, "hero");
+    EXPECT_EQ(make("").focus, 0);
+    EXPECT_EQ(make("abcdefghijklmno").accountField.text, "abcdefghij"); // cut to ten
+    EXPECT_TRUE(session.hasConnectServer());
+}
+
+TEST_F(LoginInterfaceTest, thePasswordShowsOneStarPerCodePointAndTheCaretOnlyWhileTyping)
+{
+    LoginInterface& ui = make();
+    atForm("hero", "p\xc3\xa4ss"); // four code points, five bytes
+    canvas.beginFrame(640, 480);
+    ui.draw(canvas, {}, 1.0f, 0.25);
+    bool stars = false;
+    for (const UiCall& call : callsOf(UiCall::Kind::Text))
+    {
+        if (call.rect.y == 266.0f + 72.0f && call.rect.x == 295.0f)
+        {
+            stars = true;
+            EXPECT_TRUE(call.text == "****" || call.text == "****_") << call.text;
+        }
+        EXPECT_EQ(call.text.find("p\xc3\xa4ss"), std::string::npos);
+    }
+    EXPECT_TRUE(stars);
+    // Hidden below the screen once it has sunk out.
+    ui.formY = 452.0f;
+    ui.formPrevY = 452.0f;
+    canvas.beginFrame(640, 480);
+    ui.draw(canvas, {}, 1.0f, 0.25);
+    for (const UiCall& call : callsOf(UiCall::Kind::Text))
+    {
+        EXPECT_NE(call.text, "T450");
+    }
+}
+
+TEST_F(LoginInterfaceTest, escapeTogglesTheMenuButNotOverAMessageBoxAndItsExitItemCountsDown)
+{
+    LoginInterface& ui = make();
+    ui.messageBox.show({"box"}, 0xffffffff, true);
+    input.pressed[kEscape] = true;
+    frame();
+    EXPECT_FALSE(ui.menu.visible);
+
+    ui.messageBox.visible = false;
+    input.pressed[kEscape] = true;
+    frame();
+    EXPECT_TRUE(ui.menu.visible);
+    playedSounds();
+    frame(clickAt(300, 65)); // the first item, 381
+    EXPECT_FALSE(ui.menu.visible);
+    EXPECT_EQ(ui.exitCountdown, LoginInterface::kExitTicks);
+    EXPECT_FALSE(session.hasConnectServer());
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{kClick});
+}
+
+TEST_F(LoginInterfaceTest, everyGroupClickAsksTheConnectServerForAFreshList)
+{
+    LoginInterface& ui = make();
+    ASSERT_TRUE(connectServer.acceptClient());
+    ui.setServerList({{0, 10, "A"}, {20, 10, "B"}});
+    for (int i = 0; i < 2; ++i)
+    {
+        const zq::UiRect g = ui.groupRect(1); // the selected group moves in by 10
+        zq::UiMouse mouse = clickAt(g.x + 1, g.y + 1);
+        ui.handleInput(input, mouse, 1.0);
+        EXPECT_FALSE(mouse.clicked);
+        const auto received = connectServer.receiveFrame();
+        ASSERT_TRUE(received.has_value());
+        EXPECT_EQ(received->frame, (std::vector<std::uint8_t>{0xC1, 0x04, 0xF4, 0x02}));
+    }
+    EXPECT_EQ(ui.selectedGroup, 1);
+}
+
+TEST_F(LoginInterfaceTest, serverClicksRefuseAFullServerIgnoreLockedOnesAndWaitTwoSecondsBetweenRequests)
+{
+    LoginInterface& ui = make();
+    ui.setServerList({{0, 100, "Full"}, {1, 30, "Open"}, {2, 0x80 | 10, "Locked"}});
+    ui.selectedGroup = 0;
+
+    frame(clickAt(370, ui.serverRect(0).y + 1));
+    ASSERT_TRUE(ui.messageBox.visible);
+    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T416"});
+    EXPECT_FALSE(session.addressPending());
+    ui.messageBox.visible = false;
+
+    zq::UiMouse locked = clickAt(370, ui.serverRect(2).y + 1);
+    ui.handleInput(input, locked, 1.0);
+    EXPECT_TRUE(locked.clicked); // not used
+    EXPECT_FALSE(session.addressPending());
+
+    frame(clickAt(370, ui.serverRect(1).y + 1));
+    EXPECT_TRUE(session.addressPending());
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"T470", "T471"}));
+    EXPECT_FLOAT_EQ(ui.serverClickCooldown, 2.0f);
+
+    zq::UiMouse again = clickAt(370, ui.serverRect(1).y + 1);
+    ui.tick(1.9f);
+    ui.handleInput(input, again, 1.0);
+    EXPECT_FALSE(again.clicked); // used, but nothing more
+    EXPECT_EQ(logTexts().size(), 2u);
+    ui.tick(0.2f);
+    frame(clickAt(370, ui.serverRect(1).y + 1));
+    EXPECT_EQ(logTexts().size(), 4u);
+}
+
+TEST_F(LoginInterfaceTest, emptyFieldsNeverReachTheSessionAndASubmitSendsTheLogin)
+{
+    LoginInterface& ui = make();
+    atForm("", "secret");
+    input.pressed[kEnter] = true;
+    frame();
+    ASSERT_TRUE(ui.messageBox.visible);
+    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T403"});
+    EXPECT_EQ(ui.focus, 0);
+    ui.messageBox.visible = false;
+
+    atForm("hero", "");
+    ui.focus = 0;
+    frame(clickAt(330, 266 + 100)); // the OK button
+    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T404"});
+    EXPECT_EQ(ui.focus, 1);
+    EXPECT_TRUE(session.takeRecordedRequests().empty());
+    ui.messageBox.visible = false;
+
+    playedSounds();
+    input.text = "pw!";
+    input.pressed[kEnter] = true;
+    frame(5.5);
+    EXPECT_EQ(ui.passwordField.text, "pw!");
+    EXPECT_EQ(ui.state, LoginInterface::kWaiting);
+    EXPECT_DOUBLE_EQ(ui.loginSentTime, 5.5);
+    const auto requests = session.takeRecordedRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].encrypt);
+    ASSERT_GE(requests[0].bytes.size(), 4u);
+    EXPECT_EQ(requests[0].bytes[2], 0xF1);
+    EXPECT_EQ(requests[0].bytes[3], 0x01);
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"T472", "T473"}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kMove}));
+    EXPECT_TRUE(ui.wantsTextInput() == false);
+}
+
+TEST_F(LoginInterfaceTest, fieldClicksAndTabMoveTheFocusAndOnlyLoginCharactersAreTyped)
+{
+    LoginInterface& ui = make();
+    atForm("", "");
+    frame(clickAt(300, 266 + 75));
+    EXPECT_EQ(ui.focus, 1);
+    input.pressed[43] = true; // Tab
+    frame();
+    EXPECT_EQ(ui.focus, 0);
+    input.text = "a b\xc3\xa4"
+                 "c";
+    frame();
+    EXPECT_EQ(ui.accountField.text, "abc");
+    EXPECT_TRUE(ui.wantsTextInput());
+}
+
+TEST_F(LoginInterfaceTest, theWaitCanBeCancelledOnlyAfterTwelveSeconds)
+{
+    LoginInterface& ui = make();
+    ui.state = LoginInterface::kWaiting;
+    ui.loginSentTime = 100.0;
+    zq::UiMouse early = clickAt(290, 265);
+    ui.handleInput(input, early, 111.9);
+    EXPECT_EQ(ui.state, LoginInterface::kWaiting);
+    EXPECT_TRUE(early.clicked);
+    frame(clickAt(290, 265), 112.1);
+    EXPECT_EQ(ui.state, LoginInterface::kLoginForm);
+
+    // The waiting box shows from 0.6 s on, its bar in steps of five.
+    ui.state = LoginInterface::kWaiting;
+    canvas.beginFrame(640, 480);
+    ui.draw(canvas, {}, 0.0f, 100.5);
+    EXPECT_TRUE(callsOf(UiCall::Kind::Image).empty());
+    canvas.beginFrame(640, 480);
+    ui.draw(canvas, {}, 0.0f, 107.6);
+    const auto images = callsOf(UiCall::Kind::Image);
+    ASSERT_GE(images.size(), 4u);
+    EXPECT_FLOAT_EQ(images[2].rect.width, 100.0f); // 7.6 s of 15 -> 101 -> 100
+}
+
+TEST_F(LoginInterfaceTest, theExitCountdownCountsFiveToOneThenQuits)
+{
+    LoginInterface& ui = make();
+    ui.startExitCountdown();
+    ui.startExitCountdown(); // already running: unchanged
+    for (int i = 0; i < 49; ++i)
+    {
+        ui.tick(0.04f);
+    }
+    EXPECT_FALSE(ui.quit());
+    ui.tick(0.04f);
+    EXPECT_TRUE(ui.quit());
+    EXPECT_EQ(logTexts(), (std::vector<std::string>{"Leaving in 5", "Leaving in 4", "Leaving in 3", "Leaving in 2",
+                                                    "Leaving in 1"}));
+}
+
+TEST_F(LoginInterfaceTest, everyRefusedResultShowsItsTextAndReturnsToTheFormFocusedByTheCode)
+{
+    LoginInterface& ui = make();
+    std::vector<std::pair<int, int>> cases(zq::loginResultTexts.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        cases[i] = {zq::loginResultTexts[i].code, zq::loginResultTexts[i].text};
+    }
+    cases.emplace_back(7, 408);
+    cases.emplace_back(255, 408);
+    for (const auto& [code, text] : cases)
+    {
+        ui.state = LoginInterface::kWaiting;
+        ui.messageBox.visible = false;
+        ui.quitAfterBox = false;
+        event(Kind::LoginResult, code);
+        playedSounds();
+        frame();
+        ASSERT_TRUE(ui.messageBox.visible) << code;
+        EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T" + std::to_string(text)}) << code;
+        EXPECT_EQ(ui.state, LoginInterface::kLoginForm) << code;
+        EXPECT_EQ(ui.focus, code == 0 ? 1 : 0) << code;
+        EXPECT_EQ(ui.quitAfterBox, code == 8) << code;
+        EXPECT_EQ(playedSounds(), std::vector<std::string>{kMove}) << code;
+    }
+}
+
+TEST_F(LoginInterfaceTest, versionMismatchAndAccountBlockEndTheProgramWhenTheBoxCloses)
+{
+    for (const int code : {6, 8})
+    {
+        LoginInterface& ui = make();
+        ui.state = LoginInterface::kWaiting;
+        event(Kind::LoginResult, code);
+        frame();
+        ASSERT_TRUE(ui.messageBox.visible);
+        if (code == 6)
+        {
+            EXPECT_EQ(ui.messageBox.lines, (std::vector<std::string>{"T405", "T406"}));
+        }
+        EXPECT_FALSE(ui.quit());
+        input.pressed[kEnter] = true;
+        frame();
+        EXPECT_TRUE(ui.quit()) << code;
+    }
+    LoginInterface& ui = make();
+    event(Kind::VersionMismatch);
+    frame();
+    EXPECT_TRUE(ui.quitAfterBox);
+}
+
+TEST_F(LoginInterfaceTest, anAcceptedLoginSavesTheAccountAndAsksForTheListOnceTheFormHasSunk)
+{
+    LoginInterface& ui = make();
+    atForm("hero", "secret");
+    ui.state = LoginInterface::kWaiting;
+    event(Kind::LoginResult, 1);
+    playedSounds();
+    frame();
+    EXPECT_EQ(settings.account, "hero");
+    EXPECT_EQ(ui.state, LoginInterface::kAccepted);
+    EXPECT_FALSE(ui.messageBox.visible);
+    EXPECT_TRUE(playedSounds().empty());
+    session.takeRecordedRequests();
+
+    int ticks = 0;
+    while (!ui.listRequested() && ticks < 100)
+    {
+        ui.tick(1.0f / 75.0f);
+        ++ticks;
+    }
+    ASSERT_TRUE(ui.listRequested());
+    EXPECT_GE(ui.formY, 451.0f);
+    EXPECT_GT(ticks, 5); // it sank first
+    const auto requests = session.takeRecordedRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bytes, (std::vector<std::uint8_t>{0xC1, 0x04, 0xF3, 0x00}));
+    ui.tick(1.0f / 75.0f);
+    EXPECT_TRUE(session.takeRecordedRequests().empty());
+
+    // After the request, connection failures are the next scene's.
+    event(Kind::ConnectServerFailed);
+    event(Kind::ConnectionLost);
+    frame();
+    EXPECT_FALSE(ui.messageBox.visible);
+    EXPECT_EQ(ui.state, LoginInterface::kAccepted);
+}
+
+TEST_F(LoginInterfaceTest, aRunningCountdownHoldsTheListRequest)
+{
+    LoginInterface& ui = make();
+    ui.state = LoginInterface::kAccepted;
+    ui.startExitCountdown();
+    ui.tick(0.01f);
+    EXPECT_FALSE(ui.listRequested());
+}
+
+TEST_F(LoginInterfaceTest, lostConnectionsReturnToTheServerListWithAFreshConnectServerConnection)
+{
+    LoginInterface& ui = make();
+    for (const Kind kind : {Kind::ConnectServerClosed, Kind::GameServerFailed, Kind::ConnectionLost})
+    {
+        ui.state = LoginInterface::kLoginForm;
+        ui.selectedGroup = 0;
+        ui.messageBox.visible = false;
+        session.disconnect();
+        event(kind);
+        frame();
+        EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T402"});
+        EXPECT_EQ(ui.state, LoginInterface::kServerList);
+        EXPECT_EQ(ui.selectedGroup, -1);
+        EXPECT_TRUE(session.hasConnectServer());
+        EXPECT_FALSE(ui.quitAfterBox);
+    }
+    // An unreachable connect server leaves nothing to retry.
+    ui.messageBox.visible = false;
+    event(Kind::ConnectServerFailed);
+    event(Kind::ServerAddressTimeout); // ignored
+    frame();
+    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T402"});
+    EXPECT_TRUE(ui.quitAfterBox);
+}
+
+TEST_F(LoginInterfaceTest, theListAndTheJoinArriveAsEvents)
+{
+    LoginInterface& ui = make();
+    SessionEvent list(Kind::ServerList, 0, "");
+    list.servers = {{3, 5, "One"}};
+    session.pushEvent(std::move(list));
+    playedSounds();
+    frame();
+    ASSERT_EQ(ui.groups.size(), 1u);
+    event(Kind::Joined);
+    frame();
+    EXPECT_EQ(ui.state, LoginInterface::kLoginForm);
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"T481"});
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{kMove});
+}
+
+} // namespace

@@ -1,0 +1,386 @@
+// End to end under Xvfb (the x11 driver, software GL): the game role on the demo Data against loopback connect
+// and game servers, driven by the scripted-run driver from the logo frame through the server list and the login
+// form to the character scene, with a shot of every stage checked at pixels.
+#include "net/ServerSession.hpp"
+#include "scenes/LogoScene.hpp"
+#include "scenes/character/CharacterScene.hpp"
+#include "scenes/login/LoginScene.hpp"
+#include "tests/scenes/ScriptedRun.hpp"
+#include "tests/support/PngWriter.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/LoginRoad.hpp"
+#include "tools/testserver/ServerProtocol.hpp"
+#include "tools/testserver/TestServer.hpp"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using zq::testserver::Bytes;
+using zq::testserver::ReceivedFrame;
+using zq::testserver::Role;
+using zq::testserver::TestServer;
+using Rgb = std::array<int, 3>;
+
+constexpr const char* kAccount = "hero";
+constexpr const char* kPassword = "s3cret!";
+constexpr int kEnter = 40;
+constexpr int kTab = 43;
+constexpr auto kPoll = std::chrono::milliseconds(20);
+
+// The connect and game servers, each served by a thread of the test until it is destroyed.
+class LoopbackServers
+{
+public:
+    LoopbackServers()
+    {
+        const zq::ClientInfo info = zq::demodata::demoClientInfo();
+        road.version = "10205";
+        road.serial = info.serial;
+        road.objectIndex = 0x1234;
+        zq::testserver::RoadAccount account{kAccount, kPassword, "1234567", {}};
+        account.characters.push_back({0, "Knight", 12, 0, 0x30, {}});
+        road.accounts = {account};
+        road.servers = {{0, 20, "Harbor", "127.0.0.1", game.port()},
+                        {1, 100, "Crowded", "127.0.0.1", game.port()},
+                        {2, 0x80 | 5, "Locked", "127.0.0.1", game.port()},
+                        {20, 40, "North", "127.0.0.1", game.port()},
+                        {245, 10, "Twelve", "127.0.0.1", game.port()}};
+        mConnectThread = std::thread([this] { serveConnect(); });
+        mGameThread = std::thread([this] { serveGame(); });
+    }
+
+    ~LoopbackServers()
+    {
+        mStop = true;
+        mConnectThread.join();
+        mGameThread.join();
+    }
+
+    std::vector<ReceivedFrame> connectFrames() const
+    {
+        std::lock_guard lock(mMutex);
+        return mConnectFrames;
+    }
+    std::vector<ReceivedFrame> gameFrames() const
+    {
+        std::lock_guard lock(mMutex);
+        return mGameFrames;
+    }
+
+    static bool is(const ReceivedFrame& received, std::uint8_t opcode, std::uint8_t subCode)
+    {
+        const Bytes& f = received.frame;
+        return f.size() >= 4 && f[0] == 0xC1 && f[2] == opcode && f[3] == subCode;
+    }
+    std::size_t countConnect(std::uint8_t opcode, std::uint8_t subCode) const
+    {
+        const auto frames = connectFrames();
+        return static_cast<std::size_t>(
+            std::count_if(frames.begin(), frames.end(), [&](const auto& f) { return is(f, opcode, subCode); }));
+    }
+    std::size_t countGame(std::uint8_t opcode, std::uint8_t subCode) const
+    {
+        const auto frames = gameFrames();
+        return static_cast<std::size_t>(
+            std::count_if(frames.begin(), frames.end(), [&](const auto& f) { return is(f, opcode, subCode); }));
+    }
+
+    zq::testserver::LoginRoad road;
+    TestServer connect{Role::ConnectServer};
+    TestServer game{
+        Role::GameServer,
+        {zq::demodata::demoClientToServerKeys(), zq::demodata::demoServerToClientKeys(),
+         zq::testserver::streamKeyFor(zq::demodata::demoClientInfo().keyText, zq::demodata::demoClientInfo().serial)}};
+
+private:
+    void serveConnect()
+    {
+        while (!mStop)
+        {
+            if (!connect.hasClient())
+            {
+                if (connect.acceptClient(kPoll))
+                {
+                    connect.sendFrame(zq::testserver::helloFrame());
+                }
+                continue;
+            }
+            std::optional<ReceivedFrame> received = connect.receiveFrame(kPoll);
+            if (!received)
+            {
+                continue;
+            }
+            for (const Bytes& answer : road.answerConnect(received->frame))
+            {
+                connect.sendFrame(answer);
+            }
+            std::lock_guard lock(mMutex);
+            mConnectFrames.push_back(std::move(*received));
+        }
+    }
+
+    void serveGame()
+    {
+        std::uint8_t serial = 0;
+        while (!mStop)
+        {
+            if (!game.hasClient())
+            {
+                if (game.acceptClient(kPoll))
+                {
+                    game.sendFrame(zq::testserver::joinFrame(1, road.objectIndex, road.version));
+                }
+                continue;
+            }
+            std::optional<ReceivedFrame> received = game.receiveFrame(kPoll);
+            if (!received)
+            {
+                continue;
+            }
+            for (const Bytes& answer : road.answerGame(received->frame))
+            {
+                game.sendFrame(answer, serial++);
+            }
+            std::lock_guard lock(mMutex);
+            mGameFrames.push_back(std::move(*received));
+        }
+    }
+
+    mutable std::mutex mMutex;
+    std::vector<ReceivedFrame> mConnectFrames;
+    std::vector<ReceivedFrame> mGameFrames;
+    std::atomic<bool> mStop{false};
+    std::thread mConnectThread;
+    std::thread mGameThread;
+};
+
+Rgb at(const zq::Image& image, int x, int y)
+{
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
+    return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+bool near(const Rgb& actual, const Rgb& expected, int tolerance)
+{
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        if (std::abs(actual[i] - expected[i]) > tolerance)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Pixels of a rectangle whose red channel is above the threshold.
+int brightPixels(const zq::Image& image, int left, int top, int width, int height, int threshold)
+{
+    int count = 0;
+    for (int y = top; y < top + height; ++y)
+    {
+        for (int x = left; x < left + width; ++x)
+        {
+            count += at(image, x, y)[0] > threshold ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool fileHolds(const fs::path& path, std::string_view text)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(text) != std::string::npos;
+}
+
+// The whole test runs in a child under xvfb-run, so that the window is a real X11 one.
+bool runUnderXvfb(const char* filter)
+{
+    char exe[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0)
+    {
+        ADD_FAILURE() << "cannot find the test program";
+        return false;
+    }
+    std::vector<std::string> args{"/usr/bin/xvfb-run",
+                                  "-a",
+                                  "-s",
+                                  "-screen 0 1024x768x24",
+                                  "/usr/bin/env",
+                                  "ZQ_UNDER_XVFB=1",
+                                  "SDL_VIDEODRIVER=x11",
+                                  "LIBGL_ALWAYS_SOFTWARE=1",
+                                  exe,
+                                  std::string("--gtest_filter=") + filter};
+    std::vector<char*> argv;
+    for (auto& a : args)
+    {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    {
+        ADD_FAILURE() << "cannot start xvfb-run";
+        return false;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    {
+        ADD_FAILURE() << "the Xvfb run did not end normally";
+        return false;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed under Xvfb (its output is above)";
+    return true;
+}
+
+TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterScene)
+{
+    if (std::getenv("ZQ_UNDER_XVFB") == nullptr)
+    {
+        if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        {
+            GTEST_SKIP() << "xvfb-run is missing: install xvfb to run the end-to-end test";
+        }
+        runUnderXvfb("LoginRoadRunTest.fromTheLogoThroughTheServerListAndTheFormToTheCharacterScene");
+        return;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    zq::LoginScene::introSeen = false;
+    const fs::path folder = fs::path(ZQ_TEST_OUTPUT_DIR) / "login-road-run";
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    // In a lambda: a failed assertion ends the run, never the capture of the output.
+    [&]
+    {
+        LoopbackServers servers;
+        zq::test::ScriptedRunSetup setup;
+        setup.folder = folder;
+        setup.connectPort = servers.connect.port();
+        zq::test::ScriptedRun run(setup);
+        ASSERT_NE(run.sceneAs<zq::LogoScene>(), nullptr);
+        ASSERT_TRUE(run.start());
+
+        // 1. The logo frame: the logo lit in the middle, the loading picture at the top right.
+        const zq::Image logo = run.shot();
+        ASSERT_EQ(logo.width, 640);
+        ASSERT_EQ(logo.height, 480);
+        zq::test::writePng(folder / "1-logo.png", logo.width, logo.height, logo.pixels);
+        EXPECT_TRUE(near(at(logo, 320, 240), {240, 200, 64}, 24)) << at(logo, 320, 240)[0];
+        EXPECT_TRUE(near(at(logo, 600, 20), {64, 160, 224}, 24));
+        EXPECT_TRUE(near(at(logo, 100, 240), {0, 0, 0}, 4));
+        auto* login = run.sceneAs<zq::LoginScene>();
+        ASSERT_NE(login, nullptr);
+        zq::LoginInterface& ui = login->loginInterface();
+
+        // 2. The server list: three groups (1, 0 and 12 last); a click on group 0 asks for the list again.
+        ASSERT_TRUE(run.runUntil([&] { return ui.groups.size() == 3; }));
+        EXPECT_TRUE(run.sawEvent(zq::SessionEventKind::ServerList));
+        EXPECT_EQ(ui.groups[2].code, 12);
+        ASSERT_EQ(ui.groups[1].code, 0);
+        EXPECT_GE(servers.countConnect(0xF4, 0x02), 1u);
+        const std::size_t listsBefore = servers.countConnect(0xF4, 0x02);
+        ASSERT_TRUE(run.click(300, 243));
+        ASSERT_TRUE(run.runUntil([&] { return servers.countConnect(0xF4, 0x02) > listsBefore; }));
+        EXPECT_EQ(ui.selectedGroup, 1);
+        ASSERT_TRUE(run.runUntil([&] { return ui.groups.size() == 3 && ui.groups[1].servers.size() == 3; }));
+        const zq::UiRect row = ui.serverRect(0);
+        const zq::Image list = run.shot();
+        zq::test::writePng(folder / "2-server-list.png", list.width, list.height, list.pixels);
+        // Server 0 (code 0: the yellowish tint) over the green box picture, its load bar below.
+        const Rgb box = at(list, 370, static_cast<int>(row.y) + 4);
+        EXPECT_GT(box[1], 110) << box[0] << "," << box[1] << "," << box[2];
+        EXPECT_LT(box[0], 90);
+        const Rgb groupButton = at(list, 300, 243);
+        EXPECT_GT(groupButton[1], 110);
+
+        // 3. The server: its address comes back, the game server accepts the join and the form rises.
+        ASSERT_TRUE(run.click(400, static_cast<int>(row.y) + 8));
+        ASSERT_TRUE(run.runUntil([&] { return servers.countConnect(0xF4, 0x03) == 1; }));
+        const auto connectFrames = servers.connectFrames();
+        const auto address = std::find_if(connectFrames.begin(), connectFrames.end(),
+                                          [](const auto& f) { return LoopbackServers::is(f, 0xF4, 0x03); });
+        ASSERT_NE(address, connectFrames.end());
+        EXPECT_EQ(address->frame, (Bytes{0xC1, 0x06, 0xF4, 0x03, 0x00, 0x00}));
+        ASSERT_TRUE(run.runUntil([&] { return ui.state == zq::LoginInterface::kLoginForm && ui.formY < 267.0f; }));
+        EXPECT_TRUE(run.sawEvent(zq::SessionEventKind::Joined));
+        EXPECT_EQ(ui.focus, 0);
+
+        // 4. Typing: the account in clear, Tab, the password as one star per character.
+        ASSERT_TRUE(run.type(kAccount));
+        ASSERT_TRUE(run.press(kTab));
+        ASSERT_TRUE(run.type(kPassword));
+        EXPECT_EQ(ui.accountField.text, kAccount);
+        EXPECT_EQ(ui.passwordField.length, std::string_view(kPassword).size());
+        const zq::Image form = run.shot();
+        zq::test::writePng(folder / "3-form.png", form.width, form.height, form.pixels);
+        const int formTop = static_cast<int>(std::lround(ui.formY));
+        EXPECT_GT(brightPixels(form, 295, formTop + 72, 80, 14, 150), 20);
+        EXPECT_LT(brightPixels(form, 380, formTop + 72, 30, 14, 150), 3);
+        EXPECT_TRUE(near(at(form, 200, formTop + 150), {24, 32, 64}, 16));
+
+        // 5. Enter: the enciphered login, the accepted answer, the form sinks, the list request, the switch.
+        ASSERT_TRUE(run.press(kEnter));
+        ASSERT_TRUE(run.runUntil([&] { return run.sceneAs<zq::CharacterScene>() != nullptr; }));
+        auto* characters = run.sceneAs<zq::CharacterScene>();
+        ASSERT_TRUE(run.runUntil([&] { return characters->listReceived(); }));
+        ASSERT_EQ(characters->characters().size(), 1u);
+        const auto gameFrames = servers.gameFrames();
+        const auto loginFrame = std::find_if(gameFrames.begin(), gameFrames.end(),
+                                             [](const auto& f) { return LoopbackServers::is(f, 0xF1, 0x01); });
+        const auto listFrame = std::find_if(gameFrames.begin(), gameFrames.end(),
+                                            [](const auto& f) { return LoopbackServers::is(f, 0xF3, 0x00); });
+        ASSERT_NE(loginFrame, gameFrames.end());
+        ASSERT_NE(listFrame, gameFrames.end());
+        EXPECT_LT(loginFrame, listFrame);
+        EXPECT_GE(loginFrame->serial, 0); // it travelled enciphered
+        const auto request = zq::testserver::readLoginRequest(loginFrame->frame);
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->account, kAccount);
+        EXPECT_EQ(request->password, kPassword);
+        const zq::Image switched = run.shot();
+        zq::test::writePng(folder / "4-character-scene.png", switched.width, switched.height, switched.pixels);
+        for (const auto& [x, y] : {std::pair{320, 240}, {600, 20}, {300, 243}, {320, 470}})
+        {
+            EXPECT_TRUE(near(at(switched, x, y), {0, 0, 0}, 2)) << x << "," << y;
+        }
+
+        // 6. Quit: the account is saved with the settings.
+        run.requestQuit();
+        run.runUntil([&] { return run.ended(); }, 10);
+        EXPECT_TRUE(run.ended());
+    }();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::cout << out;
+    std::cerr << err;
+    EXPECT_EQ(err.find(kPassword), std::string::npos);
+    EXPECT_EQ(out.find(kPassword), std::string::npos);
+    EXPECT_TRUE(fileHolds(folder / "Config.ini", "Account=hero"));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    {
+        if (entry.is_regular_file())
+        {
+            EXPECT_FALSE(fileHolds(entry.path(), kPassword)) << entry.path();
+        }
+    }
+}
+
+} // namespace
