@@ -39,6 +39,25 @@ function(zq_add_library name)
     zq_target_flags(zq_${name})
 endfunction()
 
+# The one precompiled GoogleTest header that every test program shares (same flags and definitions as the tests;
+# definitions a test adds of its own do not touch GoogleTest).
+function(zq_test_precompiled_headers)
+    if(TARGET zq_test_pch)
+        return()
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/zq_test_pch.cpp)
+    if(NOT EXISTS ${source})
+        file(WRITE ${source} "// Carries the tests' precompiled header.\n")
+    endif()
+    add_library(zq_test_pch STATIC ${source})
+    target_link_libraries(zq_test_pch PUBLIC GTest::gtest GTest::gmock)
+    target_precompile_headers(zq_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    target_include_directories(zq_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(zq_test_pch PRIVATE ZQ_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
+                                                   ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    zq_target_flags(zq_test_pch)
+endfunction()
+
 # zq_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
 # One GoogleTest executable per folder under test; every test case becomes a ctest test with a time-out.
 # Tests labelled "threaded" are also run under ThreadSanitizer.
@@ -49,8 +68,9 @@ function(zq_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    # GoogleTest's headers are most of what a test file costs to parse: each test program reads them once.
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # GoogleTest's headers are most of what a test file costs to parse: they are compiled once for every test.
+    zq_test_precompiled_headers()
+    target_precompile_headers(${name} REUSE_FROM zq_test_pch)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE ZQ_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
                                                ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -129,21 +129,6 @@ void SkillEffects::capPending()
         pending.resize(active.size() >= kMaxEffects ? 0 : kMaxEffects - active.size());
 }
 
-void SkillEffects::tickEffect(SkillEffect& effect, const SkillEffectWorld& world, float flicker)
-{
-    switch (effect.kind)
-    {
-    case 22:
-        stepThrownWeapon(effect, world);
-        break;
-    case 25:
-        stepEarthQuake(effect, world, flicker);
-        break;
-    default:
-        break;
-    }
-}
-
 const SkillEffect* SkillEffects::find(std::int32_t id) const
 {
     for (const SkillEffect& e : active)

@@ -4,6 +4,7 @@
 
 #include "app/core/Math.hpp"
 #include "effects/EffectFrame.hpp"
+#include "effects/SkillCast.hpp"
 #include "effects/SkillEffectWorld.hpp"
 #include "graphics/AnimationState.hpp"
 #include "world/SkillEffectPieceRequest.hpp"
@@ -110,6 +111,37 @@ public:
     void capPending();
     /// One active effect's per-kind behaviour with the step's flicker value.
     void tickEffect(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
+    /// The bound character is known and within 100 units of the effect, measured in x and y.
+    bool characterReached(const SkillEffect& effect, const SkillEffectWorld& world) const;
+    /// The step of a flying arrow (kind 19): its light, trail and hit test by arrow kind.
+    void tickShot(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
+    /// A plain shot ends at the first character it meets; a piercing own shot reports hits on its way.
+    void shotHitCheck(SkillEffect& effect, const SkillEffectWorld& world);
+    /// The charge at the bound character (kind 28), counted in its own steps.
+    void tickCharge(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
+
+    /// A type-5 particle in a grey light and the explosion sound.
+    void spawnBurst(Vec3 position, Vec3 angles, float grey, float scale, std::int32_t subtype,
+                    const SkillEffectWorld& world);
+    /// One stage of the meteor storm around the centre: stage 0 drops five meteors at once, stages 1 to 21
+    /// share 25 between them, any other stage drops nothing.
+    void meteorStormStep(Vec3 centre, float heading, std::int32_t stage, const SkillEffectWorld& world);
+    /// A sweep afterimage (kind 21) following its holder; blend scales its light.
+    void stepSweepTrail(SkillEffect& effect, const SkillEffectWorld& world, float blend);
+    /// A spark rising from a bone of its character (kinds 29 and 30).
+    void stepRisingOnBone(SkillEffect& effect, const SkillEffectWorld& world);
+    /// The riding spear (kind 39): charge pieces, then spears from the thirteenth step on.
+    void stepRidingSpear(SkillEffect& effect, const SkillEffectWorld& world);
+    /// Kinds 40 to 44, 47 and 48; blend scales their light.
+    void stepFlyingKinds(SkillEffect& effect, const SkillEffectWorld& world, float blend);
+
+    /// One arrow of arrow kind 0 to 15 (any other kind adds nothing), with its extra joints and, for skill
+    /// 52, its piercing flash.
+    void spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, const SkillCast& shot, std::int32_t piercing,
+                    const SkillEffectWorld& world);
+    /// The piercing flash riding on the parent effect, with four circling joints; wide is 0 or 1.
+    void spawnPiercing(std::int32_t parentId, Vec3 position, Vec3 angles, Vec3 colour, const SkillEffectWorld& world,
+                       std::int32_t wide);
 
     std::optional<Vec3> effectPosition(std::int32_t id) const;
     std::optional<EffectFrame> effectFrame(std::int32_t id) const;
@@ -155,12 +187,24 @@ public:
 
 private:
     const SkillEffect* find(std::int32_t id) const;
+    /// Steps an effect just added to pending once, as kinds that spawn helpers ask, and takes one step of life.
+    void stepSpawned(std::size_t pendingIndex, const SkillEffectWorld& world, float flicker);
+    void stepBasicKind(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
+    void stepFollowingKind(SkillEffect& effect, const SkillEffectWorld& world);
+    void stepAfterimage(const SkillEffect& effect, const SkillEffectWorld& world);
+    void stepBoneSparks(SkillEffect& effect, const SkillEffectWorld& world);
+    void stepRider(SkillEffect& effect, const SkillEffectWorld& world);
+    void stepStrikeCountdown(SkillEffect& effect, const SkillEffectWorld& world);
+    void stepOrbitSparks(SkillEffect& effect, const SkillEffectWorld& world);
     Model* loadSkillModel(const char* path) const;
     void stepEarthQuake(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
 };
 
 /// Whether cracks may not appear on the cell under the point; false when no map is loaded.
 bool crackBlocked(const World* world, Vec3 point);
+
+/// Twenty fire sparks, a flash and the explosion sound at the point.
+void spawnExplosion(Vec3 point, const SkillEffectWorld& world);
 
 /// A stone shard of subtype 0.
 void spawnShards(SkillEffects& effects, const Vec3& position, const Vec3& angles, const Vec3& lightColour,

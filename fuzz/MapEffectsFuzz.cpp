@@ -4,11 +4,14 @@
 #include "world/MapFiles.hpp"
 #include "world/World.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -43,35 +46,62 @@ private:
     std::size_t mPos = 0;
 };
 
+// Kept from one input to the next: a fresh World light grid (768 KiB) and grid per input would be mapped, zeroed
+// and unmapped every time, which costs several times the ticks. Each input restarts them as a map load does.
+struct Rig
+{
+    zq::World world;
+    std::vector<std::uint8_t> attributes = std::vector<std::uint8_t>(zq::kMapCells);
+    zq::MapEffects effects{zq::MapCreatures(nullptr), zq::SkyEffects(nullptr, nullptr),
+                           zq::MapBeamTextures(nullptr, nullptr, nullptr)};
+    std::vector<std::string_view> sounds;
+
+    Rig() { world.currentLight.assign(zq::kMapCells, zq::Vec3{}); }
+};
+
+static_assert(std::is_trivially_copyable_v<zq::Vec3>);
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static Rig rig;
     Input in(data, size);
     std::mt19937 engine(in.byte());
     constexpr std::array<std::int32_t, 5> kMaps{8, 10, 12, 16, 3};
-    zq::World world;
+    zq::World& world = rig.world;
     world.mapNumber = kMaps[in.byte() % kMaps.size()];
-    world.currentLight.assign(zq::kMapCells, zq::Vec3{});
+    if (world.mapNumber == 10)
+    {
+        // Only the storm sky adds lights; the rest of the tick never reads them.
+        std::memset(static_cast<void*>(world.currentLight.data()), 0, world.currentLight.size() * sizeof(zq::Vec3));
+    }
 
-    // A grid of the full size, or a short one when the top bit says so; filled with a repeated pattern.
+    // A grid of the full size (kept), or a short one of its own when the top bit says so, so that a read past
+    // either end leaves the allocation. Filled with a repeated pattern (each of its 16 bytes over 7 cells), copied
+    // in blocks: the sanitizer's per-byte loop would cost more than the ticks.
     const std::uint8_t shape = in.byte();
-    std::vector<std::uint8_t> attributes((shape & 0x80u) != 0 ? static_cast<std::size_t>(shape & 0x7Fu) * 300
-                                                              : zq::kMapCells);
-    std::array<std::uint8_t, 16> pattern{};
-    for (std::uint8_t& b : pattern)
+    std::vector<std::uint8_t> shortGrid;
+    if ((shape & 0x80u) != 0)
     {
-        b = in.byte();
+        shortGrid.resize(static_cast<std::size_t>(shape & 0x7Fu) * 300);
     }
-    for (std::size_t i = 0; i < attributes.size(); ++i)
+    std::vector<std::uint8_t>& attributes = (shape & 0x80u) != 0 ? shortGrid : rig.attributes;
+    std::array<std::uint8_t, 16 * 7> block{};
+    for (std::size_t i = 0; i < 16; ++i)
     {
-        attributes[i] = pattern[(i / 7) % pattern.size()];
+        std::memset(block.data() + i * 7, in.byte(), 7);
+    }
+    for (std::size_t at = 0; at < attributes.size(); at += block.size())
+    {
+        std::memcpy(attributes.data() + at, block.data(), std::min(block.size(), attributes.size() - at));
     }
 
-    zq::MapEffects effects(zq::MapCreatures(nullptr), zq::SkyEffects(nullptr, nullptr),
-                           zq::MapBeamTextures(nullptr, nullptr, nullptr));
+    zq::MapEffects& effects = rig.effects;
     effects.setWorld(world);
-    std::vector<std::string_view> sounds;
+    effects.setEventState(false);
+    std::vector<std::string_view>& sounds = rig.sounds;
+    sounds.clear();
     zq::MapEffectsTick tick;
     tick.attributes = attributes;
     while (!in.empty())

@@ -73,6 +73,8 @@ public:
     std::size_t actionCount() const { return mActions.size(); }
     const std::vector<std::int16_t>& parents() const { return mParents; }
     const std::vector<SkeletonAction>& actions() const { return mActions; }
+    /// Whether a bone has animation keys (dummy bones have none); false for an index outside the bones.
+    bool hasKeys(std::size_t bone) const { return bone < mBoneKeys.size() && !mBoneKeys[bone].empty(); }
 
     /// Writes one bone-to-model matrix per bone into out (bones beyond out's size are not evaluated). Any
     /// action number is safe: it is clamped to the model's actions. Allocates nothing.

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     # build tools
-    g++ cmake ninja-build clang pkg-config ccache clang-format git ca-certificates
+    g++ cmake ninja-build clang lld pkg-config ccache clang-format git ca-certificates
     # test and benchmark libraries, sanitizer and fuzzer runtimes
     libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
     # libraries the program links

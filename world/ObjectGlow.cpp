@@ -3,6 +3,10 @@
 #include "data/CharacterModels.hpp"
 #include "world/CharacterTypes.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
 namespace zq
 {
 
@@ -61,6 +65,101 @@ float gateMonsterOffset(const CharacterModelInfo& model)
     }
     const int kind = modelKindOf(model);
     return kind == 61 ? 60.0f : kind == 60 ? 120.0f : 0.0f;
+}
+
+namespace
+{
+
+bool oneOf(std::int32_t value, std::initializer_list<std::int32_t> list)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The clock truncated to whole milliseconds, modulo m with the sign of the clock; exact for every float.
+float clockModulo(float timeMs, float m)
+{
+    return std::fmod(std::trunc(timeMs), m);
+}
+
+} // namespace
+
+Vec2 bodyTextureScroll(const CharacterModelInfo& model, float timeMs)
+{
+    if (model.kind != 0)
+    {
+        return {};
+    }
+    switch (modelKindOf(model))
+    {
+    case 15:
+        return {0.0f, clockModulo(timeMs, 2000.0f) * -0.0005f};
+    case 26:
+        return {clockModulo(timeMs, 10000.0f) * -0.0001f, 0.0f};
+    case 27:
+    case 29:
+        return {0.0f, clockModulo(timeMs, 1000.0f) * -0.001f};
+    case 52:
+        return {clockModulo(timeMs, 10000.0f) * -0.0004f, 0.0f};
+    case 55:
+        return {0.0f, clockModulo(timeMs, 10000.0f) * 0.0001f};
+    default:
+        return {};
+    }
+}
+
+BodyBlendFlags bodyBlendFlags(std::int32_t type, bool flag)
+{
+    BodyBlendFlags flags;
+    flags.chrome = flag || type == 43 || (type >= 78 && type <= 83);
+    flags.overlay = flags.chrome || oneOf(type, {38, 52, 59, 67});
+    flags.extra = type == 53 || type == 54;
+    flags.factor = type == 59 && !flag ? 0.5f : 1.0f;
+    return flags;
+}
+
+Vec3 overlayColour(std::int32_t modelKind, float strength, float alpha, bool flag)
+{
+    const float v = strength * alpha;
+    if (modelKind == 27)
+    {
+        return flag ? Vec3{0.8f * v, 0.8f * v, v} : Vec3{v, 0.2f * v, 0.0f};
+    }
+    if (modelKind == 35)
+    {
+        return {v, v, v};
+    }
+    return {v, 0.5f * v, 0.0f};
+}
+
+std::int32_t shadowSkipMesh(std::int32_t type, const CharacterModelInfo& model)
+{
+    return type == 232 || type == 233 ? 2 : model.option3;
+}
+
+bool isGlowType(std::int32_t type)
+{
+    return oneOf(type, {67, 74, 75});
+}
+
+bool isKindEight(std::int32_t value)
+{
+    return value == 8;
+}
+
+bool isListedEffectType(std::int32_t type)
+{
+    return oneOf(type,
+                 {37, 46, 61, 66, 69, 70, 73, 75, 77, 87, 89, 93, 95, 99, 112, 116, 118, 122, 124, 128, 130, 134, 136});
+}
+
+float pulse08(float timeMs)
+{
+    return 0.3f * std::sin(0.002f * timeMs) + 0.8f;
+}
+
+float pulse07(float timeMs)
+{
+    return 0.3f * std::sin(0.002f * timeMs) + 0.7f;
 }
 
 } // namespace zq

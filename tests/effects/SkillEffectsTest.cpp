@@ -193,7 +193,7 @@ TEST(SkillEffects, MotionByKind)
         Vec3 moved;
     };
     for (const Case c :
-         {Case{7, turned}, Case{60, turned}, Case{38, v}, Case{47, v}, Case{15, {}}, Case{21, {}}, Case{28, {}}})
+         {Case{12, turned}, Case{60, turned}, Case{38, v}, Case{47, v}, Case{15, {}}, Case{21, {}}, Case{28, {}}})
     {
         SkillEffects fx;
         SkillEffect& e = add(fx, c.kind, 10);

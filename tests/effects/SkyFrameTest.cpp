@@ -1,5 +1,5 @@
-// The storm sky drawn for real under the offscreen driver just after a flash: a sky bolt and comet puffs over a
-// black clear colour, read back, checked at pixels and saved as a PNG.
+// The storm sky of the kit's map 10 drawn for real under the offscreen driver just after a flash: a sky bolt and
+// comet puffs over a black clear colour, read back, checked at pixels and saved as a PNG.
 #include "app/core/DataFolder.hpp"
 #include "effects/MapEffects.hpp"
 #include "graphics/BodyRenderer.hpp"
@@ -14,6 +14,7 @@
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitMapEffects.hpp"
 #include "tools/testkit/KitModels.hpp"
 #include "world/World.hpp"
 
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -28,7 +30,6 @@ namespace
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr std::size_t kCells = 65536;
 
 using Rgb = std::array<int, 3>;
 
@@ -76,6 +77,7 @@ TEST(SkyFrameTest, boltAndPuffsShowOverTheClearColour)
     {
         zq::testkit::writeFile((root / "Effect" / name).string(), zq::testkit::solidOzj(64, 255, 255, 255));
     }
+    zq::testkit::writeMapEffectsMaps(root);
 
     const zq::Vec3 hero{12800.0f, 12800.0f, 0.0f};
     const zq::Vec3 eye = hero + zq::Vec3{0, -3500, 2500};
@@ -97,12 +99,15 @@ TEST(SkyFrameTest, boltAndPuffsShowOverTheClearColour)
         zq::ModelRenderer renderer;
         zq::BodyRenderer body(renderer, textures);
 
-        zq::World world;
-        world.mapNumber = 10;
-        world.heights.assign(kCells, 0.0f);
-        world.staticLight.assign(kCells, zq::Vec3{0.2f, 0.2f, 0.2f});
-        world.blendedLight = world.previousLight = world.currentLight = world.staticLight;
-        std::vector<std::uint8_t> attributes(kCells, 0);
+        std::string failing;
+        std::optional<zq::World> loaded = zq::World::load(data, library, textures, 10, &failing);
+        ASSERT_TRUE(loaded) << failing;
+        zq::World& world = *loaded;
+        for (zq::WorldObject& object : world.objects)
+        {
+            object.active = true; // near enough to be struck
+        }
+        const std::vector<std::uint8_t> attributes = world.attributes.cells;
 
         zq::MapEffects effects(library, textures);
         effects.setWorld(world);

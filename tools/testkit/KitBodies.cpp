@@ -126,6 +126,121 @@ BmdSpec kitClothBody()
     return spec;
 }
 
+namespace
+{
+
+/// A quad in the plane y = 0 (facing along y), x0..x1 by z0..z1, in both windings, on bone 0.
+BmdSpecMesh frontQuad(std::int16_t textureNumber, float x0, float z0, float x1, float z1)
+{
+    BmdSpecMesh mesh;
+    mesh.textureNumber = textureNumber;
+    mesh.textureName = "KitMonster" + std::to_string(textureNumber) + ".jpg";
+    mesh.vertices = {{0, {x0, 0, z0}}, {0, {x1, 0, z0}}, {0, {x1, 0, z1}}, {0, {x0, 0, z1}}};
+    mesh.normals = {{0, {0, 1, 0}, 0}};
+    mesh.texCoords = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+    for (const auto& order : windings)
+    {
+        BmdSpecTriangle triangle;
+        triangle.corners = 4;
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            triangle.vertex[c] = order[c];
+            triangle.texCoord[c] = order[c];
+        }
+        mesh.triangles.push_back(triangle);
+    }
+    return mesh;
+}
+
+BmdSpecMesh levelSheet(Vec3 pin)
+{
+    BmdSpecMesh sheet;
+    sheet.textureNumber = 2;
+    sheet.textureName = "KitMonster2.jpg";
+    constexpr int kColumns = 5;
+    constexpr int kRows = 4;
+    for (int row = 0; row < kRows; ++row)
+    {
+        for (int column = 0; column < kColumns; ++column)
+        {
+            const Vec3 world{-30.0f + 15.0f * static_cast<float>(column), 20.0f + 25.0f * static_cast<float>(row),
+                             130.0f};
+            if (row == 0)
+            {
+                sheet.vertices.push_back({18, toBoneSpace(world - pin)});
+            }
+            else
+            {
+                sheet.vertices.push_back({0, world});
+            }
+            sheet.texCoords.push_back({0.25f * static_cast<float>(column), static_cast<float>(row) / 3.0f});
+        }
+    }
+    sheet.normals = {{0, {0, 0, 1}, 0}};
+    for (int row = 0; row + 1 < kRows; ++row)
+    {
+        for (int column = 0; column + 1 < kColumns; ++column)
+        {
+            const auto v = static_cast<std::int16_t>(row * kColumns + column);
+            const auto right = static_cast<std::int16_t>(v + 1);
+            const auto below = static_cast<std::int16_t>(v + kColumns);
+            const auto across = static_cast<std::int16_t>(v + kColumns + 1);
+            const std::int16_t corners[4][3] = {
+                {v, right, across}, {v, across, below}, {v, across, right}, {v, below, across}};
+            for (const auto& c : corners)
+            {
+                BmdSpecTriangle triangle;
+                for (std::size_t k = 0; k < 3; ++k)
+                {
+                    triangle.vertex[k] = c[k];
+                    triangle.texCoord[k] = c[k];
+                }
+                sheet.triangles.push_back(triangle);
+            }
+        }
+    }
+    return sheet;
+}
+
+} // namespace
+
+BmdSpec kitMonster(int boneCount, int meshes, Vec3 shift)
+{
+    BmdSpec spec;
+    spec.name = "KitMonster";
+    spec.actions = {{1, false, {}}};
+    for (int b = 0; b < boneCount; ++b)
+    {
+        BmdSpecBone bone;
+        bone.name = "Bone" + std::to_string(b);
+        bone.parent = static_cast<std::int16_t>(b == 0 ? -1 : 0);
+        const Vec3 at = b == 0 ? Vec3{} : kitBodyBonePosition(b) + shift;
+        bone.actions = {{{at}, {b == 0 ? Vec3{} : kBoneTurn}}};
+        spec.bones.push_back(bone);
+    }
+    if (meshes > 0)
+    {
+        spec.meshes.push_back(frontQuad(0, -15, 60, 15, 120));
+    }
+    if (meshes > 1)
+    {
+        spec.meshes.push_back(frontQuad(1, -10, 150, 10, 175));
+    }
+    if (meshes > 2)
+    {
+        spec.meshes.push_back(levelSheet(kitBodyBonePosition(18) + shift));
+    }
+    return spec;
+}
+
+BmdSpec kitMonster57()
+{
+    BmdSpec spec = kitMonster(20, 1, {40, 0, 30});
+    spec.name = "KitMonster57";
+    return spec;
+}
+
 BmdSpec kitCompanion()
 {
     BmdSpec spec;

@@ -3,7 +3,11 @@
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"
 #include "tools/testkit/KitObjects.hpp"
+#include "tools/testkit/MapWriters.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,76 @@ void putPost(const std::filesystem::path& root, const std::string& folder, const
     put(root, folder + "KitCreature.OZJ", picture);
 }
 
+constexpr int kSide = 256;
+constexpr int kCentre = 128;
+
+std::size_t cell(int x, int y)
+{
+    return static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x);
+}
+
+MapFolderSpec forestMap()
+{
+    MapFolderSpec spec;
+    spec.folderNumber = 9;
+    spec.mapNumber = 8;
+    spec.attributes.assign(kMapCellCount, 0);
+    spec.heightBytes.resize(kMapCellCount);
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            spec.heightBytes[cell(x, y)] = static_cast<std::uint8_t>(x / 2);
+        }
+    }
+    for (int y = 120; y <= 136; ++y)
+    {
+        spec.attributes[cell(131, y)] = 0x04;
+    }
+    return spec;
+}
+
+MapFolderSpec stormMap()
+{
+    MapFolderSpec spec;
+    spec.folderNumber = 11;
+    spec.mapNumber = 10;
+    spec.lightRgb.assign(kMapCellCount * 3, 51);
+    for (std::int16_t type = 0; type <= 6; ++type)
+    {
+        const double angle = type * 2.0 * 3.14159265358979 / 7.0;
+        const float x = static_cast<float>(kCentre * 100 + 600.0 * std::cos(angle));
+        const float y = static_cast<float>(kCentre * 100 + 600.0 * std::sin(angle));
+        spec.objects.push_back({type, {x, y, 0.0f}, {0.0f, 0.0f, static_cast<float>(type) * 40.0f}, 1.0f});
+    }
+    return spec;
+}
+
+MapFolderSpec castleMap()
+{
+    MapFolderSpec spec;
+    spec.folderNumber = 12;
+    spec.mapNumber = 12;
+    spec.attributes.assign(kMapCellCount, 0);
+    spec.heightBytes.resize(kMapCellCount);
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            const double distance = std::hypot(x - kCentre, y - kCentre);
+            spec.heightBytes[cell(x, y)] = static_cast<std::uint8_t>(std::max(0.0, 100.0 - 4.0 * distance));
+        }
+    }
+    for (int y = 124; y <= 132; ++y)
+    {
+        for (int x = 124; x <= 132; ++x)
+        {
+            spec.attributes[cell(x, y)] = 0x01;
+        }
+    }
+    return spec;
+}
+
 } // namespace
 
 void writeMapEffectsKit(const std::filesystem::path& root)
@@ -49,6 +123,21 @@ void writeMapEffectsKit(const std::filesystem::path& root)
     {
         put(root, std::string("Effect/") + name, solidOzj(8, 100, 100, 100));
     }
+}
+
+void writeMapEffectsMaps(const std::filesystem::path& root)
+{
+    writeMapFolder(root, forestMap());
+    writeMapFolder(root, stormMap());
+    writeMapFolder(root, castleMap());
+    const std::vector<std::uint8_t> post = bmdFile(bmdBody(kitObject()), 10);
+    for (int n = 1; n <= 7; ++n)
+    {
+        char path[32];
+        std::snprintf(path, sizeof path, "Object11/Object%02d.bmd", n);
+        put(root, path, post);
+    }
+    put(root, "Object11/KitObject.OZJ", solidOzj(4, 120, 120, 120));
 }
 
 } // namespace zq::testkit
