@@ -10,6 +10,7 @@
 //   WorldSceneView.cpp       camera, visibility marks, the world objects, the screen anchor, the view width
 //   WorldSceneRender.cpp     prepare (the 3D part and the three interface layers) and render
 //   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
+//   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -20,11 +21,14 @@
 #include "data/QuestLog.hpp"
 #include "data/QuestProgress.hpp"
 #include "effects/CastleGateEffect.hpp"
+#include "effects/DamageNumbers.hpp"
 #include "effects/EventMonsterEffects.hpp"
+#include "effects/Fireworks.hpp"
 #include "effects/Joints.hpp"
 #include "effects/MapEffects.hpp"
 #include "effects/SkillEffectWorld.hpp"
 #include "effects/SkillEffects.hpp"
+#include "effects/StatusMarkers.hpp"
 #include "effects/WaterTextures.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/Sprite.hpp"
@@ -32,7 +36,6 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
-#include "scenes/world/WorldSceneStandIns.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"

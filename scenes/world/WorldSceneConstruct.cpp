@@ -3,6 +3,7 @@
 #include "app/core/Audio.hpp"
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
+#include "graphics/Model.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -78,7 +79,8 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
       socialBoxes(services.textureCache), gameMenu(services.textureCache, {381, 382, 383, 385, 384}),
       eventWindows(services.textureCache), archerWindow(services.textureCache),
-      acceptBox(services.textureCache, services.gameData), eventMonsters(services.modelLibrary, services.textureCache),
+      acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
+      statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache)
 {
     heroMovement.slideFactor = 0.2f;
