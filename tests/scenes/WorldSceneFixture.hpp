@@ -25,6 +25,10 @@
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitModels.hpp"
+#include "tools/testkit/KitObjects.hpp"
 #include "tools/testkit/SoundWriters.hpp"
 
 #include <gtest/gtest.h>
@@ -55,6 +59,15 @@ inline const std::filesystem::path& demoDataFolder()
             std::ofstream(folder / "Data" / loop, std::ios::binary)
                 .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
         }
+        // A red kit monster for the frame tests.
+        std::filesystem::create_directories(folder / "Data/Monster");
+        testkit::KitObjectShape shape;
+        shape.height = 160.0f;
+        shape.halfWidth = 30.0f;
+        shape.textureName = "Monster01.jpg";
+        testkit::writeFile((folder / "Data/Monster/Monster01.bmd").string(),
+                           testkit::bmdFile(testkit::bmdBody(testkit::kitObject(shape)), 10));
+        testkit::writeFile((folder / "Data/Monster/Monster01.OZJ").string(), testkit::solidOzj(8, 220, 20, 20));
         return folder / "Data";
     }();
     return root;
