@@ -24,6 +24,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
@@ -43,14 +44,13 @@
 namespace zq::test
 {
 
-/// The demo Data folder, written once per test program.
+/// The demo Data folder, written once per test program into the first test's scratch folder (each test runs in
+/// a program of its own under ctest, so parallel tests never share it).
 inline const std::filesystem::path& demoDataFolder()
 {
     static const std::filesystem::path root = []
     {
-        const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "WorldSceneDemo";
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        const std::filesystem::path folder = scratchFolder();
         demodata::writeDemoData(folder / "Data");
         // Two ambient loops, so that the scene's loops really play.
         for (const char* loop : {"Sound/aWind.wav", "Sound/aRain.wav"})

@@ -111,7 +111,7 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     ASSERT_TRUE(full.has_value());
     ASSERT_EQ(full->width, kWidth);
     ASSERT_EQ(full->height, kHeight);
-    const std::filesystem::path folder = scratchFolder();
+    const std::filesystem::path folder = demoDataFolder().parent_path(); // this test's scratch folder
     EXPECT_TRUE(writePng(folder / "world-frame.png", full->width, full->height, full->pixels));
 
     kit.settings.antilag[2] = true; // DeleteObjects

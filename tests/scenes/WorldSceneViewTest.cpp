@@ -3,6 +3,7 @@
 // the per-frame lists.
 #include "graphics/gpu/Gpu.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "world/WorldObjectPass.hpp"
 
 #include <algorithm>
 #include <string>
@@ -153,6 +154,23 @@ TEST(WorldSceneView, aSpritesOnlyObjectShowsItsGlowAndNoModel)
     objects[0].visible = true;
     scene.prepareWorldObjects(on.frame, 0.0f);
     EXPECT_GT(on.kit.renderer.paletteTexelCount(), 0);
+}
+
+TEST(WorldSceneView, objectAnglesTurnTheShortWayRound)
+{
+    struct Case
+    {
+        float previous;
+        float current;
+        float half;
+    };
+    const Case cases[] = {{350, 10, 360}, {10, 350, 0}, {170, -170, 180}, {0, 90, 45}, {-720, 30, -705}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.previous);
+        EXPECT_NEAR(shortArcAngles({c.previous, 0, 0}, {c.current, 0, 0}, 0.5f).x, c.half, 1e-3f);
+        EXPECT_NEAR(shortArcAngles({0, 0, c.previous}, {0, 0, c.current}, 0.5f).z, c.half, 1e-3f);
+    }
 }
 
 TEST(WorldSceneView, aCharacterBehindTheCameraHasNoScreenAnchor)
