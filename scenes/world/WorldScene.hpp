@@ -120,7 +120,7 @@ struct WorldSceneSeams
     std::function<std::tm()> localTime;
 };
 
-/// The 3D camera the camera step leaves for the frame (Part of the camera step; invalid until it runs).
+/// The 3D camera that the camera step leaves for the frame; invalid until that step runs.
 struct Camera3DState
 {
     bool valid = false;
