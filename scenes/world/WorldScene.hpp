@@ -1,0 +1,484 @@
+// The world scene: the game role's scene while the player is in the world. It owns the map, the characters,
+// the hero's body, every game window, the chat widgets and every effect container as plain members, steps the
+// world in ticks of 0.04 s and draws it in three interface layers around the 3D view.
+//
+// The members are listed in the order they are built (and destroyed in reverse). The scene's operations are
+// split by concern over several sources:
+//   WorldSceneConstruct.cpp  construction, destruction, the world handed in
+//   WorldSceneSimulate.cpp   the fixed step and its per-tick pieces (effect requests, player visuals, shocks,
+//                            ambient loops and music, sky colour, eye position, the effect bridges' records)
+//   WorldSceneView.cpp       camera, visibility marks, the world objects, the screen anchor, the view width
+//   WorldSceneRender.cpp     prepare (the 3D part and the three interface layers) and render
+//   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
+//   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
+#pragma once
+
+#include "app/core/Math.hpp"
+#include "app/core/Scene.hpp"
+#include "data/EquipmentLook.hpp"
+#include "data/GuildRegistry.hpp"
+#include "data/ItemPrices.hpp"
+#include "data/QuestLog.hpp"
+#include "data/QuestProgress.hpp"
+#include "effects/CastleGateEffect.hpp"
+#include "effects/DamageNumbers.hpp"
+#include "effects/EventMonsterEffects.hpp"
+#include "effects/Fireworks.hpp"
+#include "effects/Joints.hpp"
+#include "effects/MapEffects.hpp"
+#include "effects/SkillEffectWorld.hpp"
+#include "effects/SkillEffects.hpp"
+#include "effects/StatusMarkers.hpp"
+#include "effects/WaterTextures.hpp"
+#include "graphics/RenderView.hpp"
+#include "graphics/Sprite.hpp"
+#include "graphics/SpriteBatch.hpp"
+#include "net/CharacterListEntry.hpp"
+#include "net/SessionEvent.hpp"
+#include "scenes/world/GroundArea.hpp"
+#include "ui/GuildMarkCache.hpp"
+#include "ui/MapView.hpp"
+#include "ui/MenuBox.hpp"
+#include "ui/MessageBox.hpp"
+#include "ui/OptionsWindow.hpp"
+#include "ui/UiMouse.hpp"
+#include "ui/chat/ChatBalloons.hpp"
+#include "ui/chat/ChatInput.hpp"
+#include "ui/chat/ChatWindow.hpp"
+#include "ui/chat/Notices.hpp"
+#include "windows/AcceptBox.hpp"
+#include "windows/ChaosMixWindow.hpp"
+#include "windows/CharacterWindow.hpp"
+#include "windows/EventTimerWindow.hpp"
+#include "windows/EventWindows.hpp"
+#include "windows/HudBar.hpp"
+#include "windows/InfoPanel.hpp"
+#include "windows/InventoryWindow.hpp"
+#include "windows/ItemMessageBox.hpp"
+#include "windows/NpcWindow.hpp"
+#include "windows/PartyWindow.hpp"
+#include "windows/QuestWindows.hpp"
+#include "windows/RivaruVadiviWindow.hpp"
+#include "windows/SocialBoxes.hpp"
+#include "windows/SocialWindows.hpp"
+#include "windows/TeleportWindow.hpp"
+#include "windows/TradeFlow.hpp"
+#include "windows/TradeWindow.hpp"
+#include "world/AmbientCreatures.hpp"
+#include "world/AmbientEffectTextures.hpp"
+#include "world/AmbientEffects.hpp"
+#include "world/CameraController.hpp"
+#include "world/CharacterMovement.hpp"
+#include "world/Hero.hpp"
+#include "world/ItemEffects.hpp"
+#include "world/JointChain.hpp"
+#include "world/ObjectGlowSprites.hpp"
+#include "world/ParticleTextures.hpp"
+#include "world/Particles.hpp"
+#include "world/PathFinder.hpp"
+#include "world/PlayerModels.hpp"
+#include "world/TerrainRenderer.hpp"
+#include "world/ViewHelpers.hpp"
+#include "world/World.hpp"
+#include "world/WorldCharacters.hpp"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace zq
+{
+
+struct FrameInfo;
+class Input;
+struct SceneServices;
+
+/// Hashes texts and views alike, so that a view finds an interned text without a copy.
+struct TextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+/// What a test or a tool may fix at construction; the game uses the defaults.
+struct WorldSceneSeams
+{
+    /// Seeds the scene's engine and the particle container's own engine; empty: the system's random device.
+    std::optional<std::uint32_t> seed;
+    /// The local time of day the sky colour is taken at; empty: the computer's clock.
+    std::function<std::tm()> localTime;
+};
+
+/// The 3D camera that the camera step leaves for the frame; invalid until that step runs.
+struct Camera3DState
+{
+    bool valid = false;
+    Vec3 eye;
+    Vec3 target;
+    float pitch = 0.0f; ///< degrees
+    float yaw = 0.0f;   ///< degrees
+};
+
+/// The lift of the hero between two heights (a teleport's rise), interpolated by the frame.
+struct HeroLift
+{
+    bool active = false;
+    float previous = 0.0f;
+    float target = 0.0f;
+};
+
+/// A slot of the interaction state: an index and a 64-bit value.
+struct IndexedValue
+{
+    std::int32_t index = -1;
+    std::int64_t value = 0;
+};
+
+/// The view width rule: 260 with two side panels, 450 with one, 640 with none.
+float viewWidthOf(bool first, bool second, bool third);
+
+class WorldScene : public Scene
+{
+public:
+    /// One tick in units of 1/600000 s (0.04 s).
+    static constexpr std::int64_t kTickUnits = 24000;
+    static constexpr std::int64_t kUnitsPerSecond = 600000;
+    static constexpr float kTickSeconds = 0.04f;
+    static constexpr float kFadeSpeed = 1.25f;    ///< hero fade per second
+    static constexpr double kSkyRefresh = 10.0;   ///< seconds between sky colour refreshes
+    static constexpr int kBlankChatLines = 120;   ///< the chat log starts with this many blank lines
+    static constexpr int kGroundItemAngles = 100; ///< random angles the ground items draw from
+    static constexpr std::uint16_t kNoOwner = 0xFFFF;
+
+    /// The eight music tracks and seven ambient loops the scene silences when it ends; the loops are also the
+    /// table the ambient sound step walks.
+    static const std::array<std::string_view, 8> kMusicTracks;
+    static const std::array<std::string_view, 7> kAmbientLoops;
+
+    /// Builds every member and asks the server to enter the world with the chosen character.
+    WorldScene(SceneServices& services, const CharacterListEntry& character, WorldSceneSeams seams = {});
+    /// Silences the music, the ambient loops and every voice, then destroys the members in reverse order.
+    ~WorldScene() override;
+    WorldScene(const WorldScene&) = delete;
+    WorldScene& operator=(const WorldScene&) = delete;
+
+    // The operations of a scene.
+    void simulate(float dt) override;
+    void prepare(const FrameInfo& frame) override;
+    void render(const FrameInfo& frame) override;
+    /// Always black: the sky colour only reaches the terrain and the models as fog.
+    ClearColor clearColor() const override;
+    /// False only while a map is loaded and the warp countdown is above 30.
+    bool shouldRender() const override;
+    std::unique_ptr<Scene> nextScene() override;
+
+    // The world handed in (a loaded map), for the map-load step and for tests and tools.
+    /// Makes the world the scene's map: the terrain mesh, the map's ambient creatures, water, map effects,
+    /// the characters' map and the attribute copy. The hero is not placed.
+    void adoptWorld(World loaded);
+    /// The map's attributes with bit 0x02 on the cells the characters occupy.
+    void refreshAttributeCopy();
+    bool mapLoaded() const { return world.has_value(); }
+
+    // The fixed step (WorldSceneSimulate.cpp).
+    void runTick(float dt, std::int32_t tickIndex, std::int32_t tickCount, float clockMs);
+    void runPerCallSteps(float dt);
+    void spawnWorldRequests();
+    void emitEffectRequests(const EffectRequests& requests, std::uint16_t owner);
+    void playerVisualsTick();
+    void equipmentEffectsTick();
+    void shockEffectsTick();
+    void ambientSoundTick();
+    void musicTick();
+    void refreshSkyColour();
+    /// The camera eye for a target point: the 3D camera's offset when valid, else (707.1, -707.1, 850).
+    Vec3 eyePosition(Vec3 target) const;
+    /// The action the hero plays for the world: the base action while the animation runs, else the current.
+    std::int32_t heroAction() const;
+    /// The action of a character's body by key (the hero's for the own key), none without one.
+    std::optional<std::int32_t> bodyActionOf(std::uint16_t key) const;
+    /// The records through which skill effects and joints call back into the scene; built fresh per use.
+    SkillEffectWorld effectWorld();
+    JointWorld jointWorld(const SkillEffectWorld& effects);
+    /// A sound path queued for the end of the tick; the text must outlive the tick (static texts do).
+    void queueSound(std::string_view path) { pendingSounds.push_back(path); }
+    /// Queues owned paths through the scene's interned copies, keeping their order.
+    void queueSounds(const std::vector<std::string>& paths);
+    bool whisperBeepOn() const { return (optionByte & 0x04) != 0; }
+
+    // Camera, visibility and world objects (WorldSceneView.cpp).
+    RenderView camera(const FrameInfo& frame) const;
+    float interpolationFactor(const FrameInfo& frame) const;
+    Vec3 heroPositionAt(float t) const { return heroMovement.positionAt(t); }
+    int heroLevel() const;
+    bool heroInSafeZone() const;
+    /// The visible ground area and the world objects' visible and in-view marks of this frame.
+    void markWorldObjects(const RenderView& view, float t);
+    /// The frustum of this frame and the test handed to the creature, event monster, effect and character
+    /// drawing.
+    void rebuildVisibility(const RenderView& view);
+    bool pointVisible(Vec3 point) const;
+    void prepareWorldObjects(const FrameInfo& frame, float clockMs);
+    /// The interface point above a character, none when it is unknown or behind the camera.
+    std::optional<std::pair<float, float>> screenAnchor(std::uint16_t id, const RenderView& view, float t) const;
+    std::optional<Vec3> characterPosition(std::uint16_t id, float t) const;
+    /// 640, 450 or 260 interface units: the width of the 3D view beside the open side windows.
+    float viewWidth() const;
+    bool twoPanelsOpen() const;
+
+    // prepare and render (WorldSceneRender.cpp).
+    void prepareLoadingScreen();
+    void prepareWorld(const FrameInfo& frame, const UiMouse& mouse);
+    void prepareHero(float t, float frameAlpha);
+    void prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse);
+    void prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse);
+
+    // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
+    void setUpSocial();
+    void loadQuestKillTable();
+    void changeMap(const SessionEvent& event);
+    void heroStep();
+    void groundItemsTick();
+    void townVisualsTick();
+    void tradeAndGuildTick();
+    void eventMapTick();
+    void heartbeatTick();
+    void spawnRangedShot(std::uint16_t id);
+    void pendingHitsTick();
+    void stateEffectsTick(float clockMs);
+    void heroWeaponLights();
+    void monsterEffectsStep();
+    void spawnDungeonStones(const WorldObjectEvent& request);
+    void spawnLinkedStep(const WorldObjectEvent& request);
+    bool autoAttackEnabled() const;
+    bool heroHasAttackOrder() const;
+    bool quickMoveToBox(std::int32_t slot);
+    void cameraTick(const FrameInfo& frame);
+    void drawCharacters(const FrameInfo& frame, float t, float clockMs);
+    void drawCharacterCloth(float t, float clockMs);
+    void drawSkillEffects(float t, float clockMs);
+    void prepareItemModels(const RenderView& view, float t, float clockMs);
+    void prepareGuildMarks();
+    void prepareStateEffects(float t, float clockMs);
+    void prepareSelectionLabel(const RenderView& view, float t);
+    void prepareItemLabels(const RenderView& view, float t);
+    void drawSandLayers(float clockMs);
+    void prepareStateLabels(const RenderView& view, float t);
+    void preparePartyHpBars(const RenderView& view, float alpha, const UiMouse& mouse);
+    void prepareMonsterHealthLabels(const RenderView& view, float t);
+    void prepareQuestProgress();
+    void drawMacroTime(float alpha);
+    void prepareQuestWindows(const UiMouse& mouse, const FrameInfo& frame);
+    void prepareSocialWindows(const UiMouse& mouse, const FrameInfo& frame);
+    void prepareEventWindows(const UiMouse& mouse, const FrameInfo& frame);
+    void prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame);
+    void prepareChatWindow(const UiMouse& mouse, float t);
+    HudValues hudStatus() const;
+    void drawHotkeyCounts();
+    void prepareSkillBar(const UiMouse& mouse);
+    void prepareQuestItems(float clockMs);
+    void prepareArcherItems(float clockMs);
+    void prepareEventOverlay(const UiMouse& mouse, const FrameInfo& frame);
+    void preparePinnedChatLines();
+    void prepareMapAndInfo(const UiMouse& mouse, float t);
+    void drawCursor(const UiMouse& mouse, const FrameInfo& frame);
+    ChatBalloons::Hero balloonHero() const;
+
+    // 1. The services and the chosen character.
+    SceneServices& services;
+    CharacterListEntry character;
+    WorldSceneSeams seams;
+    // 2. The scene's engine.
+    std::mt19937 engine;
+    // 3. Player models, terrain and the map (a map counts as loaded while the optional holds a world).
+    PlayerModels playerModels;
+    TerrainRenderer terrain;
+    std::optional<World> world;
+    // 4. The own hero: the body (from the first map load on) and its movement.
+    std::unique_ptr<Hero> hero;
+    CharacterMovement heroMovement;
+    // 5. The characters around the hero.
+    WorldCharacters characters;
+    // 6. Appearance events that arrived before the map, and the path finder.
+    std::vector<SessionEvent> queuedAppearances;
+    PathFinder pathFinder;
+    // 7. The hero state block.
+    std::vector<std::uint8_t> attributeCopy; ///< the map's attributes with 0x02 on occupied cells
+    float interfaceMouseX = 320.0f;
+    float interfaceMouseY = 180.0f;
+    float inFrameTickTime = 0.0f;
+    float currentClockMs = 0.0f; ///< the clock of the running simulate call, in milliseconds
+    std::int32_t orderCounter = 0;
+    std::int32_t orderDelay = 6;
+    std::int32_t pkLevel = 3;
+    float heroFade = 1.0f;
+    float previousHeroFade = 1.0f;
+    std::int32_t warpCountdown = 0;
+    // 8. The chat widgets.
+    ChatWindow chatWindow;
+    ChatInput chatInput;
+    NoticeBoard noticeBoard;
+    ChatBalloons balloons;
+    // 9. Chat and macro countdowns, the macros, the pending map change and the loading-screen flag.
+    std::int32_t chatFloodGuard = 0;
+    std::string lastChatLine;
+    std::int32_t macroCooldown = 0;
+    std::array<std::string, 10> macros;
+    bool macrosLoaded = false;
+    SessionEvent pendingMapChange;
+    bool mapChangePending = false;
+    bool loadingScreenDrawn = false;
+    // 10. The tick accumulator in units of 1/600000 s.
+    std::int64_t tickAccumulator = 0;
+    // 11. The bone scratch list of every model drawn in prepare.
+    std::vector<Matrix3x4> boneScratch;
+    std::vector<Matrix3x4> worldBoneScratch; ///< the same poses placed in the world, for glow sprites
+    // 12. Particles, glow textures, ambient creatures, water and ambient effects.
+    Particles particles;
+    ParticleTextures particleTextures;
+    ObjectGlowTextures objectGlowTextures;
+    AmbientCreatures ambientCreatures;
+    WaterTextures waterTextures;
+    AmbientEffects ambientEffects;
+    AmbientEffectTextures ambientEffectTextures;
+    // 13. The world's spawn requests, the sand layers, the sprite list, the pending sounds and the rain.
+    std::vector<WorldObjectEvent> spawnRequests;
+    const Texture* sandTexture1 = nullptr;
+    const Texture* sandTexture2 = nullptr;
+    std::vector<Sprite> sprites;
+    std::vector<std::string_view> pendingSounds; ///< static texts or the scene's interned copies
+    std::int32_t rainLevel = 0;
+    std::int32_t rainTarget = 0;
+    // 14. The hero's interaction and combat state.
+    std::int32_t heroDeathState = 0; ///< non-zero while the hero is dead
+    EquipmentLook heroLook;
+    std::array<std::int16_t, 2> weaponIndexes{-1, -1};
+    HeroLift heroLift;
+    std::array<IndexedValue, 7> interactionSlots{};
+    std::array<std::int64_t, 2> interactionNone{-1, -1};
+    DamageNumbers damageNumbers;
+    // 15. The overlay batch, two pictures, the HUD bar and the window and HUD state.
+    std::unique_ptr<SpriteBatch> overlay;
+    const Texture* fontTestTexture = nullptr;
+    const Texture* attackCursor = nullptr;
+    HudBar hudBar;
+    std::int64_t hudNone64 = -1;
+    std::int16_t hudNone16 = -1;
+    std::uint8_t optionByte = 0; ///< bit 2: the whisper sound
+    std::uint8_t hudByte = 255;
+    bool leftHeldOnWorld = false;
+    bool rightHeldOnWorld = false;
+    bool heroFadeOut = false;
+    std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
+    std::vector<MapMarker> mapMarkers;
+    // 16. The skill bar and the pending skill effects.
+    const Texture* skillBarTexture = nullptr;
+    // 17. State effects and shock effects by character id.
+    std::unordered_map<std::uint16_t, std::uint16_t> stateEffects;
+    std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left
+    // 18. Joints, the joint-chain list and the equipment effect requests.
+    Joints joints;
+    JointTextures jointTextures;
+    std::vector<JointChain> jointChains;
+    EffectRequests equipmentRequests;
+    // 19. Skill effects, the camera shake and the tick counter.
+    SkillEffects skillEffects;
+    CameraShake shake;
+    std::int32_t tickCounter = 0;
+    // 20. The loading pictures, two cursors and the modal message box.
+    std::array<const Texture*, 3> loadingTextures{};
+    const Texture* cursor = nullptr;
+    const Texture* cursorPushed = nullptr;
+    MessageBox messageBox;
+    // 21. The inventory window.
+    InventoryWindow inventory;
+    // 22. The ground items and their random angles.
+    std::map<std::uint16_t, std::int32_t> groundItems;
+    std::array<std::int32_t, kGroundItemAngles> groundItemAngles{};
+    // 23. Character window, information panel, options and the maps.
+    CharacterWindow characterWindow;
+    InfoPanel infoPanel;
+    OptionsWindow optionsWindow;
+    MapView miniMap;
+    // 24. The quest log and the quest windows.
+    QuestLog questLog;
+    QuestProgress questProgress;
+    std::int32_t selectedQuest = -1;
+    QuestWindows questWindows;
+    // 25. The NPC block; the three windows keep a pointer to the prices.
+    ItemPrices itemPrices;
+    NpcWindow npcWindow;
+    ChaosMixWindow chaosMix;
+    ItemMessageBox itemMessageBox;
+    // 26. The interaction cursors.
+    const Texture* talkCursor = nullptr;
+    const Texture* repairCursor = nullptr;
+    std::int32_t hoveredIndex = -1;
+    const Texture* sitCursor = nullptr;
+    const Texture* leanCursor = nullptr;
+    const Texture* getCursor = nullptr;
+    // 27. The social block.
+    PartyWindow partyWindow;
+    GuildWindow guildWindow;
+    TradeWindow tradeWindow;
+    SocialBoxes socialBoxes;
+    GuildRegistry guildRegistry;
+    GuildMarkCache guildMarks;
+    SocialWindows socialWindows;
+    TradeFlow tradeFlow;
+    // 28. The game menu.
+    MenuBox gameMenu;
+    // 29. Sky, clear colour, sky timer, quit flag, tray notice and the scene time.
+    Vec3 skyColour;
+    ClearColor clearColour{0.0f, 0.0f, 0.0f, 1.0f};
+    double skyTimer = 0.0;
+    bool quitFlag = false;
+    std::optional<std::string> trayNotice;
+    double sceneTime = 0.0;
+    // 30-31. The event windows; their schedule holds the event level ranges.
+    EventWindows eventWindows;
+    RivaruVadiviWindow archerWindow;
+    TeleportWindow teleportWindow;
+    EventTimerWindow eventTimer;
+    AcceptBox acceptBox;
+    // 32. The castle gate.
+    CastleGateEffect castleGate;
+    // 33. Fireworks, status markers, event monsters, map effects, the map event state and the camera.
+    Fireworks fireworks;
+    StatusMarkers statusMarkers;
+    EventMonsterEffects eventMonsters;
+    MapEffects mapEffects;
+    std::int32_t mapEventState = 0;
+    CameraController cameraController;
+    // 34. The camera step's state and the recent whisper senders.
+    Camera3DState camera3D;
+    double lastToggleTime = -1.0;
+    std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
+    std::array<std::string, 10> recentWhisperers;
+    std::int32_t nextWhisperer = 0;
+
+    // Per-frame state of the view (not built in the member order above: plain values).
+    FrustumPlanes frustum{};
+    Vec3 frameHeroPosition; ///< the hero's current position, for the distance tests of the frame
+    std::function<bool(const Vec3&)> visibilityTest;
+    std::vector<std::string> worldSounds;  ///< the world tick's owned paths, re-queued through internedSounds
+    std::vector<std::string> effectSounds; ///< the skill effects' owned paths
+    std::unordered_set<std::string, TextHash, std::equal_to<>> internedSounds;
+
+private:
+    std::uint32_t nextSeed();
+    Vec3 currentSkyColour() const;
+};
+
+} // namespace zq

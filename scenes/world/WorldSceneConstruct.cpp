@@ -1,0 +1,196 @@
+// The world scene's construction (its members in order and the steps around them), its destruction, and the
+// loaded world handed in.
+#include "app/core/Audio.hpp"
+#include "app/core/SceneServices.hpp"
+#include "data/GameData.hpp"
+#include "graphics/Model.hpp"
+#include "graphics/TextureCache.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+
+#include <random>
+
+namespace zq
+{
+
+namespace
+{
+
+std::uint32_t systemSeed()
+{
+    std::random_device device;
+    return device();
+}
+
+} // namespace
+
+const std::array<std::string_view, 8> WorldScene::kMusicTracks{
+    "Music/Pub.mp3",   "Music/RaVarad.mp3", "Music/Church.mp3", "Music/Zezodu.mp3",
+    "Music/Zudir.mp3", "Music/Dungeon.mp3", "Music/Radaza.mp3", "Music/Vuderu.mp3",
+};
+
+const std::array<std::string_view, 7> WorldScene::kAmbientLoops{
+    "Sound/aWind.wav",  "Sound/aRain.wav",  "Sound/aDungeon.wav", "Sound/aTower.wav",
+    "Sound/aWater.wav", "Sound/desert.wav", "Sound/aHeaven.wav",
+};
+
+float viewWidthOf(bool first, bool second, bool third)
+{
+    if (first && second)
+    {
+        return 260.0f;
+    }
+    if (first || third)
+    {
+        return 450.0f;
+    }
+    return 640.0f;
+}
+
+// Steps 1 to 18 build the members in their declared order; the body runs steps 15 and 19 to 27.
+WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& chosen, WorldSceneSeams sceneSeams)
+    : services(sceneServices), character(chosen), seams(std::move(sceneSeams)), engine(nextSeed()),
+      playerModels(&services.modelLibrary, services.textureCache, &services.gameData),
+      characters(&services.modelLibrary, &playerModels, &services.gameData, &services.textureCache),
+      chatWindow(services.textureCache, services.uiCanvas, services.audio, services.gameData),
+      chatInput(services.textureCache), particles(nextSeed()), particleTextures(services.textureCache),
+      objectGlowTextures(services.textureCache),
+      ambientCreatures(services.dataFolder, services.modelLibrary, services.textureCache),
+      waterTextures(services.textureCache), ambientEffectTextures(services.textureCache),
+      sandTexture1(services.textureCache.get("Object9/sand01.jpg", true)),
+      sandTexture2(services.textureCache.get("Object9/sand02.jpg", true)),
+      fontTestTexture(services.textureCache.get("Interface/FontTest.tga", false)),
+      attackCursor(services.textureCache.get("Interface/CursorAttack.tga", false)), hudBar(services.textureCache),
+      skillBarTexture(services.textureCache.get("Interface/Skill.jpg", false)), jointTextures(services.textureCache),
+      skillEffects(services.modelLibrary, services.textureCache),
+      cursor(services.textureCache.get("Interface/Cursor.tga", false)),
+      cursorPushed(services.textureCache.get("Interface/CursorPush.tga", false)), messageBox(services.textureCache),
+      inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
+      characterWindow(services.textureCache, services.gameData), optionsWindow(services.textureCache),
+      miniMap(services.textureCache), questWindows(services.textureCache, services.gameData),
+      npcWindow(services.textureCache, services.gameData, itemPrices),
+      chaosMix(services.textureCache, services.gameData, itemPrices),
+      itemMessageBox(services.textureCache, services.gameData),
+      talkCursor(services.textureCache.get("Interface/CursorTalk.tga", false)),
+      repairCursor(services.textureCache.get("Interface/CursorRepair.tga", false)),
+      sitCursor(services.textureCache.get("Interface/CursorSitDown.tga", false)),
+      leanCursor(services.textureCache.get("Interface/CursorLeanAgainst.tga", false)),
+      getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
+      guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
+      socialBoxes(services.textureCache), gameMenu(services.textureCache, {381, 382, 383, 385, 384}),
+      eventWindows(services.textureCache), archerWindow(services.textureCache),
+      acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
+      statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
+      mapEffects(services.modelLibrary, services.textureCache)
+{
+    heroMovement.slideFactor = 0.2f;
+    skillEffects.gameData = &services.gameData;
+
+    // 15. The event level ranges: four tiers of the first event, six of the second, and six of the second for
+    // a hero whose class value has 3 in its low three bits. 99999 is open-ended.
+    eventWindows.schedule.brackets = {{{10, 99}, {100, 179}, {180, 249}, {250, 99999}}};
+    eventWindows.schedule.classBrackets = {{{15, 80},
+                                            {81, 130},
+                                            {131, 180},
+                                            {181, 230},
+                                            {231, 280},
+                                            {281, 99999},
+                                            {10, 60},
+                                            {61, 110},
+                                            {111, 160},
+                                            {161, 210},
+                                            {211, 260},
+                                            {261, 99999}}};
+
+    // 19. The inventory's prices and its quick move into an open box.
+    inventory.shopPrices = &itemPrices;
+    inventory.rightClickHook = [this](std::int32_t slot) { return quickMoveToBox(slot); };
+
+    // 20. The scene's own overlay batch (damage numbers and the like drawn over the world without depth).
+    overlay = std::make_unique<SpriteBatch>(1024, false, "overlay");
+
+    // 21. The loading strip.
+    loadingTextures = {services.textureCache.get("Local/Loading01.jpg", false),
+                       services.textureCache.get("Local/Loading02.jpg", false),
+                       services.textureCache.get("Local/Loading03.jpg", false)};
+
+    // 22. Enter the world with the chosen character.
+    services.session.selectCharacter(character.name);
+
+    // 23. The two-handed test the characters' stances share with the hero's.
+    characters.isTwoHanded = [&data = services.gameData](int type)
+    {
+        const ItemDefinition* definition = data.item(type);
+        return definition != nullptr && definition->flag;
+    };
+
+    // 24. The ground items' random angles.
+    for (std::int32_t& angle : groundItemAngles)
+    {
+        angle = static_cast<std::int32_t>(engine() % 360u);
+    }
+
+    // 25. The social callbacks and the kill-quest table.
+    setUpSocial();
+    loadQuestKillTable();
+
+    // 26. The default camera turn.
+    cameraController.setYaw(-45.0f);
+
+    // 27. The chat log starts with blank lines.
+    for (int i = 0; i < kBlankChatLines; ++i)
+    {
+        chatWindow.addMessage({}, {}, 0);
+    }
+}
+
+WorldScene::~WorldScene()
+{
+    Audio& audio = services.audio;
+    for (std::string_view track : kMusicTracks)
+    {
+        audio.stopMusic(track);
+    }
+    for (std::string_view loop : kAmbientLoops)
+    {
+        audio.stopLoop(loop);
+    }
+    audio.stopAll();
+}
+
+std::uint32_t WorldScene::nextSeed()
+{
+    // The engine is seeded first and the particles second; a fixed seed gives both from one value.
+    if (seams.seed)
+    {
+        return (*seams.seed)++;
+    }
+    return systemSeed();
+}
+
+void WorldScene::adoptWorld(World loaded)
+{
+    world.emplace(std::move(loaded));
+    const std::int32_t map = world->mapNumber;
+    terrain.build(world->terrainSource());
+    ambientCreatures.load(map, world->folderNumber);
+    waterTextures.load(map);
+    mapEffects.setWorld(*world);
+    characters.mapNumber = map;
+    characters.folderNumber = world->folderNumber;
+    inventory.mapNumber = map;
+    refreshAttributeCopy();
+}
+
+void WorldScene::refreshAttributeCopy()
+{
+    if (!world)
+    {
+        attributeCopy.clear();
+        return;
+    }
+    attributeCopy.assign(world->attributes.cells.begin(), world->attributes.cells.end());
+    characters.markBlockingCells(attributeCopy);
+}
+
+} // namespace zq

@@ -1,0 +1,380 @@
+// The world scene's frame: prepare collects the loading screen or the 3D scene and the three interface layers
+// and uploads them; render draws them layer by layer inside the open pass.
+#include "app/core/FrameInfo.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Settings.hpp"
+#include "data/GameData.hpp"
+#include "effects/JointChains.hpp"
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "ui/HudOverlays.hpp"
+#include "windows/ItemModels.hpp"
+
+#include <algorithm>
+
+namespace zq
+{
+
+namespace
+{
+
+// The Antilag flags by their index in the settings.
+constexpr std::size_t kDeleteShadows = 1;
+constexpr std::size_t kDeleteObjects = 2;
+constexpr std::size_t kDeleteFloor = 3;
+constexpr std::size_t kDeleteSkills = 4;
+constexpr std::size_t kDeleteStaticEffects = 5;
+constexpr std::size_t kDeleteDynamicEffects = 6;
+constexpr std::size_t kDeleteInterface = 7;
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+double frameClockMs(const FrameInfo& frame, double sceneTime)
+{
+    return (static_cast<double>(frame.alpha * frame.step) + sceneTime) * 1000.0;
+}
+
+} // namespace
+
+void WorldScene::prepare(const FrameInfo& frame)
+{
+    UiCanvas& canvas = services.uiCanvas;
+
+    // 1. Empty the renderers of the last frame.
+    services.modelRenderer.beginFrame();
+    services.effects.clear();
+    inventory.particlesLayer2.clear();
+    inventory.particlesLayer3.clear();
+    overlay->clear();
+    canvas.beginFrame(static_cast<std::int32_t>(frame.width), static_cast<std::int32_t>(frame.height));
+    UiMouse mouse = UiMouse::fromFrame(frame, canvas.scaleX, canvas.scaleY);
+    mouse.clicked = false;
+
+    // 2. A map change waits for a frame that showed the loading screen.
+    if (mapChangePending && loadingScreenDrawn && !world)
+    {
+        mapChangePending = false;
+        changeMap(pendingMapChange);
+    }
+
+    if (!world)
+    {
+        // 3. The loading screen.
+        prepareLoadingScreen();
+    }
+    else
+    {
+        // 4-5. The 3D scene and interface layer 0.
+        prepareWorld(frame, mouse);
+        prepareInterfaceLayer0(frame, mouse);
+    }
+
+    // 6. Interface layer 0 ends here.
+    canvas.batch.markLayer();
+
+    // 7-10. Interface layer 1: window overlays, the boxes that show with or without a map, the notices.
+    if (world)
+    {
+        prepareInterfaceLayer1(frame, mouse);
+    }
+    messageBox.draw(canvas, mouse, sceneTime);
+    const ReconnectState& reconnect = services.session.reconnect();
+    if (reconnect.running())
+    {
+        drawConnectionStatus(canvas, static_cast<int>(reconnect.phase),
+                             reconnect.progress(static_cast<std::uint32_t>(frame.time * 1000.0)));
+    }
+    gameMenu.draw(canvas, mouse, services.gameData);
+    if (world)
+    {
+        noticeBoard.draw(canvas, false);
+        preparePinnedChatLines();
+    }
+    prepareMapAndInfo(mouse, world ? interpolationFactor(frame) : 0.0f);
+
+    // 11. Interface layer 2: the cursor.
+    canvas.batch.markLayer();
+    drawCursor(mouse, frame);
+
+    // 12. The glow of the items shown in windows, over their models.
+    if (world)
+    {
+        RenderView identity;
+        identity.viewportWidth = std::max<std::int32_t>(1, static_cast<std::int32_t>(frame.width));
+        identity.viewportHeight = std::max<std::int32_t>(1, static_cast<std::int32_t>(frame.height));
+        services.effects.markLayer();
+        addSpriteBillboards(services.effects, inventory.particlesLayer2, identity);
+        services.effects.markLayer();
+        addSpriteBillboards(services.effects, inventory.particlesLayer3, identity);
+    }
+
+    // 13. Upload.
+    services.modelRenderer.upload();
+    services.effects.upload();
+    overlay->upload();
+    canvas.upload();
+}
+
+void WorldScene::prepareLoadingScreen()
+{
+    clearColour = {0.0f, 0.0f, 0.0f, 1.0f};
+    struct Piece
+    {
+        float x;
+        float width;
+    };
+    constexpr std::array<Piece, 3> pieces{{{0.0f, 256.0f}, {256.0f, 128.0f}, {384.0f, 256.0f}}};
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+    {
+        UiRect source{0.0f, 0.0f, pieces[i].width, 256.0f};
+        services.uiCanvas.drawImage(loadingTextures[i], pieces[i].x, 100.0f, pieces[i].width, 256.0f, kWhite, source,
+                                    0);
+    }
+    loadingScreenDrawn = true;
+}
+
+void WorldScene::prepareWorld(const FrameInfo& frame, const UiMouse& mouse)
+{
+    (void)mouse;
+    const auto& antilag = services.settings.antilag;
+    ModelRenderer& renderer = services.modelRenderer;
+    BodyRenderer& body = services.bodyRenderer;
+    SpriteBatch& effects = services.effects;
+
+    // 4.1 The clock, the camera step and the camera.
+    const auto clockMs = static_cast<float>(frameClockMs(frame, sceneTime));
+    cameraTick(frame);
+    const RenderView view = camera(frame);
+    const float t = interpolationFactor(frame);
+
+    // 4.2-4.4 What is in view, the light of the frame and the world objects.
+    markWorldObjects(view, t);
+    world->blendLights(t);
+    world->dynamicLightsEnabled = !antilag[kDeleteSkills];
+    if (!antilag[kDeleteObjects])
+    {
+        prepareWorldObjects(frame, clockMs);
+    }
+
+    // 4.5-4.6 The hero.
+    if (hero)
+    {
+        prepareHero(t, frame.alpha);
+        hero->draw(renderer, body, frame.alpha, frame.step, clockMs, 1, boneScratch, &sprites, &jointChains);
+    }
+
+    // 4.7-4.11 Creatures, event monsters, map effects and characters, tested against this frame's view.
+    rebuildVisibility(view);
+    const bool shadows = world->mapNumber != 10 && !antilag[kDeleteShadows];
+    ambientCreatures.draw(renderer, body, *world, t, frame.alpha, clockMs, true, shadows, visibilityTest, boneScratch,
+                          sprites, effects);
+    eventMonsters.draw(renderer, body, *world, t, frame.alpha, clockMs, true, shadows, visibilityTest, boneScratch,
+                       sprites);
+    mapEffects.setDrawParam(cameraController.extraDistance);
+    mapEffects.draw(renderer, body, *world, t, frame.alpha, clockMs, true, shadows, !antilag[kDeleteSkills],
+                    !antilag[kDeleteDynamicEffects], visibilityTest, boneScratch, sprites, effects);
+    drawCharacters(frame, t, clockMs);
+
+    // 4.12-4.13 Ground items, cloth, guild marks and trails.
+    prepareItemModels(view, t, clockMs);
+    if (hero)
+    {
+        hero->drawCloth(effects);
+    }
+    drawCharacterCloth(t, clockMs);
+    prepareGuildMarks();
+    if (hero)
+    {
+        const TrailTextures trails{playerModels.trailTexture(0), playerModels.trailTexture(1),
+                                   playerModels.trailTexture(2)};
+        hero->drawTrail(effects, frame.alpha, trails);
+    }
+
+    // 4.14-4.16 Skill effects, joints and their chains, then the particles.
+    if (!antilag[kDeleteSkills])
+    {
+        drawSkillEffects(t, clockMs);
+        joints.draw(
+            effects, jointTextures, clockMs, t, [this, t](std::uint16_t key) { return characterPosition(key, t); },
+            sprites);
+        drawJointChains(effects, jointTextures, clockMs, jointChains);
+    }
+    jointChains.clear();
+    if (antilag[kDeleteStaticEffects])
+    {
+        sprites.clear();
+    }
+    if (!antilag[kDeleteDynamicEffects])
+    {
+        particles.draw(particleTextures, t, sprites);
+        ambientEffects.draw(ambientEffectTextures, t, sprites);
+    }
+
+    // 4.17-4.19 State effects, the billboards of the frame and the terrain light.
+    prepareStateEffects(t, clockMs);
+    addSpriteBillboards(effects, sprites, view);
+    sprites.clear();
+    terrain.setLight(world->blendedLight);
+    terrain.uploadLight();
+}
+
+void WorldScene::prepareHero(float t, float frameAlpha)
+{
+    const std::int32_t map = world->mapNumber;
+    Vec3 position = heroMovement.positionAt(t);
+    if (heroLift.active)
+    {
+        position.z += heroLift.previous + (heroLift.target - heroLift.previous) * t;
+    }
+    hero->position = position;
+    hero->angles.z = heroMovement.angleAt(t);
+    hero->alpha = previousHeroFade + (heroFade - previousHeroFade) * frameAlpha;
+    hero->lightColour = world->lightAt(position.x, position.y);
+    hero->useLightColour = true;
+    hero->inWorld = true;
+    hero->inSafeZone = heroInSafeZone();
+    hero->inDuskhold = map >= 11 && map <= 16;
+    hero->onSwimmingMap = map == 7;
+    hero->onSkyMap = map == 8 || map == 10;
+    hero->redTint = pkLevel >= 6;
+    hero->castsShadow = map != 10 && !services.settings.antilag[kDeleteShadows];
+    hero->hasGroundHeight = heroLift.active;
+    hero->groundHeight = heroLift.active ? world->heightAt(position.x, position.y) : 0.0f;
+    const auto state = stateEffects.find(services.session.objectIndex());
+    hero->stateEffects = state != stateEffects.end() ? state->second : 0;
+}
+
+void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
+{
+    UiCanvas& canvas = services.uiCanvas;
+    const auto& antilag = services.settings.antilag;
+    const auto clockMs = static_cast<float>(frameClockMs(frame, sceneTime));
+    const RenderView view = camera(frame);
+    const float t = interpolationFactor(frame);
+    const Vec2 mousePoint{mouse.x, mouse.y};
+
+    prepareSelectionLabel(view, t);
+    prepareItemLabels(view, t);
+    drawSandLayers(clockMs);
+    prepareStateLabels(view, t);
+    preparePartyHpBars(view, frame.alpha, mouse);
+    prepareMonsterHealthLabels(view, t);
+    prepareQuestProgress();
+    drawMacroTime(frame.alpha);
+    balloons.draw(
+        canvas, [this, &view, t](std::uint16_t id) { return screenAnchor(id, view, t); }, mouse, balloonHero(),
+        tickCounter);
+    prepareQuestWindows(mouse, frame);
+    prepareSocialWindows(mouse, frame);
+    inventory.prepare(canvas, mousePoint);
+    npcWindow.prepare(canvas, mouse, inventory);
+    prepareEventWindows(mouse, frame);
+    chaosMix.prepare(canvas, mouse, inventory);
+    itemMessageBox.prepareFrame(canvas);
+    prepareTradeWindow(mouse, frame);
+    prepareChatWindow(mouse, t);
+    if (!antilag[kDeleteInterface])
+    {
+        hudBar.prepareFrame(canvas);
+    }
+    chatInput.draw(canvas, sceneTime);
+    if (!antilag[kDeleteInterface])
+    {
+        hudBar.prepareValues(canvas, services.gameData, hudStatus(), mousePoint);
+        drawHotkeyCounts();
+        prepareSkillBar(mouse);
+    }
+
+    // The models of items inside windows (model layers 2 and 3).
+    ModelRenderer& renderer = services.modelRenderer;
+    BodyRenderer& body = services.bodyRenderer;
+    inventory.itemAspect = (canvas.scaleX * 640.0f) / (canvas.scaleY * 480.0f);
+    inventory.prepareItems(renderer, body, mousePoint, clockMs);
+    inventory.prepareHotkeyItems(renderer, body, mousePoint, clockMs);
+    npcWindow.prepareItems(renderer, body, inventory, mouse, clockMs);
+    chaosMix.prepareItems(renderer, body, inventory, mouse, clockMs);
+    itemMessageBox.prepareItem(renderer, body, inventory, clockMs);
+    prepareQuestItems(clockMs);
+    tradeWindow.prepareItems(renderer, body, inventory, mouse, clockMs);
+    prepareArcherItems(clockMs);
+    renderer.layer = 0;
+}
+
+void WorldScene::prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse)
+{
+    UiCanvas& canvas = services.uiCanvas;
+    const auto clockMs = static_cast<float>(frameClockMs(frame, sceneTime));
+    inventory.prepareOverlay(canvas, {mouse.x, mouse.y});
+    npcWindow.prepareOverlay(canvas, mouse, inventory, sceneTime);
+    chaosMix.prepareOverlay(canvas, mouse, inventory, sceneTime);
+    itemMessageBox.prepareTexts(canvas, mouse);
+    tradeWindow.prepareOverlay(canvas, mouse, inventory, clockMs);
+    socialBoxes.prepare(canvas, mouse, sceneTime);
+    prepareEventOverlay(mouse, frame);
+}
+
+void WorldScene::render(const FrameInfo& frame)
+{
+    UiCanvas& canvas = services.uiCanvas;
+    const Samplers& samplers = services.samplers;
+    const Texture& fallback = services.textureCache.white();
+    const auto& antilag = services.settings.antilag;
+    const auto draw3D = [&](const RenderView& view, int modelLayer, int effectLayer)
+    {
+        services.modelRenderer.render(view, samplers, fallback, modelLayer);
+        services.effects.render(multiply(view.projection, view.view), view.viewportX, view.viewportY,
+                                view.viewportWidth, view.viewportHeight, samplers, fallback, effectLayer);
+    };
+    const auto drawHeight = static_cast<int>(frame.height);
+
+    // 1. Terrain, world models, world sprites and the overlay sprites.
+    if (world)
+    {
+        const RenderView view = camera(frame);
+        TerrainDrawParams animation = terrainAnimation(
+            world->mapNumber, static_cast<std::int64_t>(frameClockMs(frame, sceneTime)), eventMonsters.mode != 0);
+        animation.overlayTexture = waterTextures.frameTexture(tickCounter);
+        if (world->mapNumber != 10 && !antilag[kDeleteFloor])
+        {
+            terrain.draw(view, animation, samplers);
+        }
+        draw3D(view, 0, 0);
+        overlay->render(multiply(view.projection, view.view), view.viewportX, view.viewportY, view.viewportWidth,
+                        view.viewportHeight, samplers, fallback, -1);
+    }
+    // 2-6. The interface layers, with the items shown in windows and their glow between them.
+    canvas.render(samplers, fallback, 0);
+    if (world)
+    {
+        draw3D(itemPreviewProjection(canvas, drawHeight, false), 2, 1);
+    }
+    canvas.render(samplers, fallback, 1);
+    if (world)
+    {
+        draw3D(itemPreviewProjection(canvas, drawHeight, true), 3, 2);
+    }
+    canvas.render(samplers, fallback, 2);
+}
+
+ClearColor WorldScene::clearColor() const
+{
+    return {0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+bool WorldScene::shouldRender() const
+{
+    return !(world && warpCountdown > 30);
+}
+
+std::unique_ptr<Scene> WorldScene::nextScene()
+{
+    // The logout answer that leads to another scene belongs to the session events; until then the scene stays.
+    return nullptr;
+}
+
+} // namespace zq

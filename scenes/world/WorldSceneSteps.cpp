@@ -1,0 +1,134 @@
+// The steps of the world scene that the gameplay pieces fill: the frame calls each of them at its place in the
+// tick, the frame or the construction, and each does nothing (or the least that the frame needs) until the
+// piece that owns it is built.
+#include "app/core/FrameInfo.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Settings.hpp"
+#include "app/core/Window.hpp"
+#include "data/GameData.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "scenes/world/WorldScene.hpp"
+
+namespace zq
+{
+
+// >> Construction
+void WorldScene::setUpSocial() {}
+void WorldScene::loadQuestKillTable() {}
+
+// >> Session events and the map load
+void WorldScene::changeMap(const SessionEvent& /*event*/) {}
+
+// >> The tick
+void WorldScene::heroStep() {}
+void WorldScene::groundItemsTick() {}
+void WorldScene::townVisualsTick() {}
+void WorldScene::tradeAndGuildTick() {}
+void WorldScene::eventMapTick() {}
+void WorldScene::heartbeatTick() {}
+void WorldScene::spawnRangedShot(std::uint16_t /*id*/) {}
+void WorldScene::pendingHitsTick() {}
+void WorldScene::stateEffectsTick(float /*clockMs*/) {}
+void WorldScene::heroWeaponLights() {}
+void WorldScene::monsterEffectsStep() {}
+void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
+void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
+
+bool WorldScene::autoAttackEnabled() const
+{
+    return false;
+}
+
+bool WorldScene::heroHasAttackOrder() const
+{
+    return false;
+}
+
+bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
+{
+    return false;
+}
+
+// >> The 3D part of prepare
+void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}
+void WorldScene::drawCharacterCloth(float /*t*/, float /*clockMs*/) {}
+void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
+void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, float /*clockMs*/) {}
+void WorldScene::prepareGuildMarks() {}
+void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
+
+// >> Interface layer 0
+void WorldScene::prepareSelectionLabel(const RenderView& /*view*/, float /*t*/) {}
+void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
+void WorldScene::drawSandLayers(float /*clockMs*/) {}
+void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
+void WorldScene::preparePartyHpBars(const RenderView& /*view*/, float /*alpha*/, const UiMouse& /*mouse*/) {}
+void WorldScene::prepareMonsterHealthLabels(const RenderView& /*view*/, float /*t*/) {}
+void WorldScene::prepareQuestProgress() {}
+void WorldScene::drawMacroTime(float /*alpha*/) {}
+void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
+void WorldScene::prepareSocialWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
+void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
+void WorldScene::prepareTradeWindow(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
+void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
+void WorldScene::drawHotkeyCounts() {}
+void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
+void WorldScene::prepareQuestItems(float /*clockMs*/) {}
+void WorldScene::prepareArcherItems(float /*clockMs*/) {}
+
+HudValues WorldScene::hudStatus() const
+{
+    return {};
+}
+
+ChatBalloons::Hero WorldScene::balloonHero() const
+{
+    return {};
+}
+
+// >> Interface layer 1 and the cursor
+void WorldScene::prepareEventOverlay(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
+void WorldScene::preparePinnedChatLines() {}
+
+// The windows that show with or without a map, each only while open.
+void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
+{
+    UiCanvas& canvas = services.uiCanvas;
+    if (acceptBox.isOpen)
+    {
+        acceptBox.prepareInput(canvas, mouse);
+    }
+    if (optionsWindow.visible)
+    {
+        optionsWindow.draw(canvas, mouse, services.gameData, services.settings, services.audio, optionSwitches.data(),
+                           services.window.displayRefreshRate());
+    }
+    if (infoPanel.state != 0)
+    {
+        infoPanel.prepare(canvas, services.gameData, inventory.heroStats);
+    }
+    if (miniMap.visible)
+    {
+        const int mapSettings[2]{services.settings.miniMapAlpha, services.settings.miniMapZoom};
+        miniMap.draw(canvas, mouse, services.gameData, mapSettings, static_cast<float>(heroMovement.cellX()),
+                     static_cast<float>(heroMovement.cellY()), mapMarkers);
+    }
+    if (teleportWindow.open)
+    {
+        teleportWindow.prepare(canvas, mouse, MoveRequirements{});
+    }
+    if (eventTimer.open)
+    {
+        eventTimer.prepare(canvas, mouse);
+    }
+}
+
+// The plain cursor, pressed while the left button is held; the cursors of the world's targets come with them.
+void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& /*frame*/)
+{
+    UiRect whole;
+    services.uiCanvas.drawImage(mouse.held ? cursorPushed : cursor, mouse.x, mouse.y, 24.0f, 24.0f, 0xFFFFFFFFu, whole,
+                                0);
+}
+
+} // namespace zq

@@ -1,0 +1,232 @@
+// The world scene's view: the camera of a frame, the visible ground area and the objects' marks, the world
+// objects' pass, the visibility test, the screen anchor of a character, and the width of the 3D view.
+#include "app/core/FrameInfo.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Settings.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "world/CharacterTypes.hpp"
+#include "world/WorldObjectPass.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr float kDegrees = 0.017453292f;
+constexpr float kDefaultYaw = -45.0f;
+constexpr float kDefaultPitch = 48.5f;
+constexpr float kFieldOfView = 0.6981317f; // 40 degrees
+constexpr float kNear = 20.0f;
+constexpr std::size_t kDeleteObjects = 2;
+
+Matrix4x4 turn(Vec3 axis, float degrees)
+{
+    return toMatrix4x4(quaternionFromAxisAngle(axis, degrees * kDegrees));
+}
+
+float planarDistance(Vec3 a, Vec3 b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+float WorldScene::interpolationFactor(const FrameInfo& frame) const
+{
+    const float ahead =
+        frame.alpha * frame.step + static_cast<float>(tickAccumulator) / static_cast<float>(kUnitsPerSecond);
+    return std::clamp(ahead / kTickSeconds, 0.0f, 1.0f);
+}
+
+int WorldScene::heroLevel() const
+{
+    const int level = services.session.heroStats().level;
+    return level != 0 ? level : character.level;
+}
+
+bool WorldScene::heroInSafeZone() const
+{
+    if (!world)
+    {
+        return false;
+    }
+    const float x = (static_cast<float>(heroMovement.targetCellX) + 0.5f) * 100.0f;
+    const float y = (static_cast<float>(heroMovement.targetCellY) + 0.5f) * 100.0f;
+    return (world->attributeAt(x, y) & kCellSafeZone) != 0;
+}
+
+RenderView WorldScene::camera(const FrameInfo& frame) const
+{
+    RenderView view;
+    const float shown = viewWidth();
+    std::int32_t width = std::max<std::int32_t>(1, static_cast<std::int32_t>(frame.width));
+    if (shown < 640.0f)
+    {
+        width = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(shown * services.uiCanvas.scaleX)));
+    }
+    const std::int32_t height =
+        std::max<std::int32_t>(1, static_cast<std::int32_t>(static_cast<float>(frame.height) * 432.0f / 480.0f));
+    view.viewportX = 0;
+    view.viewportY = 0;
+    view.viewportWidth = width;
+    view.viewportHeight = height;
+
+    const float t = interpolationFactor(frame);
+    const Vec3 target = heroMovement.positionAt(t);
+    const Vec3 eye = eyePosition(target);
+    const float shakeNow = shake.previous + (shake.current - shake.previous) * t;
+    const float yaw = camera3D.valid ? camera3D.yaw : kDefaultYaw;
+    const float pitch = camera3D.valid ? camera3D.pitch : kDefaultPitch;
+    const double clockMs = (static_cast<double>(frame.alpha * frame.step) + sceneTime) * 1000.0;
+    const Vec2 sway = swayOffset(world ? world->mapNumber : -1, clockMs);
+
+    view.view = multiply(turn({0.0f, 1.0f, 0.0f}, sway.y),
+                         multiply(turn({1.0f, 0.0f, 0.0f}, shakeNow - pitch + sway.x),
+                                  multiply(turn({0.0f, 0.0f, 1.0f}, yaw), translationMatrix(-eye))));
+    view.projection = perspective(kFieldOfView, static_cast<float>(width) / static_cast<float>(height), kNear,
+                                  cameraController.farDistance * 1.4f);
+    view.fogColour = {skyColour.x, skyColour.y, skyColour.z, 0.0f};
+    view.fogStart = cameraController.zoomDistance() + 2000.0f;
+    view.fogEnd = cameraController.zoomDistance() + 2700.0f;
+    return view;
+}
+
+void WorldScene::markWorldObjects(const RenderView& view, float t)
+{
+    if (!world)
+    {
+        return;
+    }
+    const Vec3 centre = heroMovement.positionAt(t);
+    const GroundArea area = visibleGroundArea({centre.x, centre.y}, viewWidth(), cameraController.extraDistance);
+    const FrustumPlanes planes = frustumPlanes(multiply(view.projection, view.view));
+    const Vec3 standing{heroMovement.x, heroMovement.y, heroMovement.z};
+    const float reach = std::max(cameraController.zoomDistance(), 0.0f) + 3700.0f;
+    const bool hidden = services.settings.antilag[kDeleteObjects];
+    for (WorldObject& object : world->objects)
+    {
+        if (hidden)
+        {
+            object.active = false;
+            object.visible = false;
+            continue;
+        }
+        object.active = area.objectVisible(world->mapNumber, object.type, object.position);
+        const float radius = std::max(1.0f, object.scale) * 600.0f;
+        object.visible = object.active && planarDistance(standing, object.position) < reach + radius &&
+                         sphereInFrustum(planes, object.position, radius);
+    }
+}
+
+void WorldScene::rebuildVisibility(const RenderView& view)
+{
+    frustum = frustumPlanes(multiply(view.projection, view.view));
+    frameHeroPosition = {heroMovement.x, heroMovement.y, heroMovement.z};
+    if (!visibilityTest)
+    {
+        visibilityTest = [this](const Vec3& point) { return pointVisible(point); };
+    }
+}
+
+bool WorldScene::pointVisible(Vec3 point) const
+{
+    const float reach = std::max(cameraController.zoomDistance(), 0.0f) + 3700.0f;
+    return planarDistance(frameHeroPosition, point) < reach &&
+           sphereInFrustum(frustum, point + Vec3{0.0f, 0.0f, 100.0f}, 300.0f);
+}
+
+void WorldScene::prepareWorldObjects(const FrameInfo& frame, float clockMs)
+{
+    if (!world)
+    {
+        return;
+    }
+    const int level = heroLevel();
+    WorldObjectFrame pass;
+    pass.tickFactor = interpolationFactor(frame);
+    pass.frameAlpha = frame.alpha;
+    pass.clockMs = clockMs;
+    pass.levelFlag = level >= 80 || (level >= 53 && hero && hero->bodyKind() == 3);
+    const WorldObjectTargets targets{
+        services.modelRenderer, services.bodyRenderer, objectGlowTextures, boneScratch, worldBoneScratch, sprites};
+    const std::int32_t waterFrame = tickCounter;
+    drawWorldObjects(
+        *world, pass, targets,
+        [this, waterFrame, clockMs](BodyRenderer& body, const ModelDraw& draw, const ModelDrawOptions& options)
+        { return waterTextures.bind(body, draw, options, waterFrame, clockMs); });
+}
+
+std::optional<Vec3> WorldScene::characterPosition(std::uint16_t id, float t) const
+{
+    if (id == services.session.objectIndex() && hero)
+    {
+        return heroMovement.positionAt(t);
+    }
+    if (const WorldCharacter* found = characters.find(id))
+    {
+        return found->movement.positionAt(t);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<float, float>> WorldScene::screenAnchor(std::uint16_t id, const RenderView& view, float t) const
+{
+    Vec3 point;
+    if (id == services.session.objectIndex())
+    {
+        point = heroMovement.positionAt(t);
+        point.z += 120.0f;
+    }
+    else if (const auto anchor = characters.labelAnchor(id, t))
+    {
+        point = anchor->position;
+        point.z += anchor->height;
+    }
+    else
+    {
+        return std::nullopt;
+    }
+    point.z += 60.0f;
+    const Matrix4x4 m = multiply(view.projection, view.view);
+    const auto row = [&m, point](int r)
+    { return m.at(r, 0) * point.x + m.at(r, 1) * point.y + m.at(r, 2) * point.z + m.at(r, 3); };
+    const float w = row(3);
+    if (w <= 0.0f)
+    {
+        return std::nullopt;
+    }
+    const float x =
+        ((row(0) / w + 1.0f) * 0.5f * static_cast<float>(view.viewportWidth) + static_cast<float>(view.viewportX)) /
+        services.uiCanvas.scaleX;
+    const float y =
+        ((1.0f - row(1) / w) * 0.5f * static_cast<float>(view.viewportHeight) + static_cast<float>(view.viewportY)) /
+        services.uiCanvas.scaleY;
+    return std::pair{x, y};
+}
+
+float WorldScene::viewWidth() const
+{
+    if (inventory.isOpen)
+    {
+        const bool second = characterWindow.open || npcWindow.mode() != 0 || tradeWindow.isOpen ||
+                            eventWindows.menu.mode != 0 || chaosMix.isOpen;
+        return second ? 260.0f : 450.0f;
+    }
+    const bool side = characterWindow.open || questWindows.dialog.open || questWindows.list.open || partyWindow.open ||
+                      guildWindow.open || guildWindow.dialogOpen || archerWindow.state.mode != 0 || acceptBox.isOpen;
+    return side ? 450.0f : 640.0f;
+}
+
+bool WorldScene::twoPanelsOpen() const
+{
+    return inventory.isOpen && (characterWindow.open || tradeWindow.isOpen || npcWindow.mode() != 0 ||
+                                chaosMix.isOpen || eventWindows.menu.mode != 0);
+}
+
+} // namespace zq

@@ -1,0 +1,217 @@
+// The services of a world scene over the demo Data folder, on the recording graphics backend or on a real
+// (offscreen) OpenGL window, with the interface canvas, the audio and the session recording what they get.
+#pragma once
+
+#include "app/core/Audio.hpp"
+#include "app/core/DataFolder.hpp"
+#include "app/core/FrameInfo.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Settings.hpp"
+#include "app/core/Window.hpp"
+#include "app/core/WorkerPool.hpp"
+#include "data/GameData.hpp"
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/FontFiles.hpp"
+#include "graphics/GraphicsContext.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/RenderDevice.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/SpriteBatch.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/CharacterListEntry.hpp"
+#include "net/ServerSession.hpp"
+#include "platform/SdlShim.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitModels.hpp"
+#include "tools/testkit/KitObjects.hpp"
+#include "tools/testkit/SoundWriters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace zq::test
+{
+
+/// The demo Data folder, written once per test program into the first test's scratch folder (each test runs in
+/// a program of its own under ctest, so parallel tests never share it).
+inline const std::filesystem::path& demoDataFolder()
+{
+    static const std::filesystem::path root = []
+    {
+        const std::filesystem::path folder = scratchFolder();
+        demodata::writeDemoData(folder / "Data");
+        // Two ambient loops, so that the scene's loops really play.
+        for (const char* loop : {"Sound/aWind.wav", "Sound/aRain.wav"})
+        {
+            const std::vector<std::uint8_t> wav = testkit::toneWav(300.0, 0.5, 4000);
+            std::ofstream(folder / "Data" / loop, std::ios::binary)
+                .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+        }
+        // A red kit monster for the frame tests.
+        std::filesystem::create_directories(folder / "Data/Monster");
+        testkit::KitObjectShape shape;
+        shape.height = 160.0f;
+        shape.halfWidth = 30.0f;
+        shape.textureName = "Monster01.jpg";
+        testkit::writeFile((folder / "Data/Monster/Monster01.bmd").string(),
+                           testkit::bmdFile(testkit::bmdBody(testkit::kitObject(shape)), 10));
+        testkit::writeFile((folder / "Data/Monster/Monster01.OZJ").string(), testkit::solidOzj(8, 220, 20, 20));
+        return folder / "Data";
+    }();
+    return root;
+}
+
+/// A noon sky for every scene of the tests.
+inline std::tm noon()
+{
+    std::tm time{};
+    time.tm_hour = 12;
+    return time;
+}
+
+/// SDL's video, started before and stopped after everything else of the kit.
+struct SdlVideo
+{
+    SdlVideo()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        started = platform::initSdl(platform::kInitVideo);
+    }
+    ~SdlVideo()
+    {
+        if (started)
+        {
+            platform::quitSdl();
+        }
+    }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    bool started = false;
+};
+
+/// Every service a scene is built with, in the application's order.
+class SceneKit
+{
+public:
+    /// `realGraphics`: an OpenGL device on the window; else the recording backend draws nothing.
+    explicit SceneKit(bool realGraphics, int width = 640, int height = 480)
+        : data(demoDataFolder()), gameData(data, "Eng"),
+          window("world scene test", WindowMode{false, false, width, height}),
+          device(realGraphics ? std::make_unique<RenderDevice>(window.handle(), false) : nullptr),
+          context(realGraphics ? device->environment() : gpu::Environment{},
+                  realGraphics ? gpu::Backend::Default : gpu::Backend::Dummy),
+          samplers(1), textures(data), models(data, textures), body(renderer, textures),
+          effects(16384, true, "effects"), canvas(embeddedFont(1), 12.0f), audio(data),
+          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
+                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
+          workers(2), services{data,   gameData, textures, models,   renderer, body,   effects,
+                               canvas, audio,    session,  samplers, settings, window, workers}
+    {
+        session.setRequestRecording(true);
+        audio.setRecording(true);
+    }
+
+    /// The character the tests enter the world with.
+    static CharacterListEntry hero()
+    {
+        CharacterListEntry entry;
+        entry.slot = 0;
+        entry.name = "Tester";
+        entry.level = 12;
+        entry.classCode = 0;
+        return entry;
+    }
+
+    FrameInfo frame(float alpha = 0.0f) const
+    {
+        FrameInfo info;
+        const PixelSize size = window.sizeInPixels();
+        info.width = size.width;
+        info.height = size.height;
+        info.alpha = alpha;
+        info.step = 1.0f / 75.0f;
+        info.mouseX = 10.0f;
+        info.mouseY = 10.0f;
+        return info;
+    }
+
+    /// One whole frame: prepare, then the pass with render; with `capture` on a real device, the frame read back.
+    std::optional<Image> drawFrame(WorldScene& scene, const FrameInfo& info, bool capture = false)
+    {
+        scene.prepare(info);
+        gpu::Swapchain chain;
+        chain.width = static_cast<int>(info.width);
+        chain.height = static_cast<int>(info.height);
+        if (device)
+        {
+            chain = device->swapchain();
+            if (capture)
+            {
+                device->requestCapture();
+            }
+        }
+        context.beginPass(chain, scene.clearColor());
+        scene.render(info);
+        context.endPass();
+        if (device)
+        {
+            device->present();
+            if (capture)
+            {
+                return device->takeCapture();
+            }
+        }
+        return std::nullopt;
+    }
+
+    /// The demo map 0.
+    World demoWorld()
+    {
+        std::optional<World> loaded = World::load(data, models, textures, 0);
+        EXPECT_TRUE(loaded.has_value());
+        return loaded ? std::move(*loaded) : World{};
+    }
+
+    SdlVideo video;
+    DataFolder data;
+    GameData gameData;
+    Window window;
+    std::unique_ptr<RenderDevice> device;
+    GraphicsContext context;
+    Samplers samplers;
+    TextureCache textures;
+    ModelLibrary models;
+    ModelRenderer renderer;
+    BodyRenderer body;
+    SpriteBatch effects;
+    UiCanvas canvas;
+    Audio audio;
+    ServerSession session;
+    Settings settings;
+    WorkerPool workers;
+    SceneServices services;
+};
+
+/// A scene with a fixed seed and a noon sky.
+inline std::unique_ptr<WorldScene> makeScene(SceneKit& kit)
+{
+    WorldSceneSeams seams;
+    seams.seed = 7;
+    seams.localTime = noon;
+    return std::make_unique<WorldScene>(kit.services, SceneKit::hero(), std::move(seams));
+}
+
+} // namespace zq::test

@@ -1,0 +1,163 @@
+// One real frame of the demo map under the offscreen driver, with a fixed seed and a fixed time, read back,
+// checked at pixels and saved as PNG files for a look: the terrain under the camera, an object and a monster
+// inside their projected boxes, and the HUD bar below the 3D view.
+#include "net/ViewMessages.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+#include "tests/support/PngWriter.hpp"
+#include "tests/support/TestFolders.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace zq::test
+{
+namespace
+{
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr std::uint16_t kMonsterId = 300;
+
+using Rgb = std::array<int, 3>;
+
+struct Pixel
+{
+    int x = 0;
+    int y = 0;
+};
+
+Rgb at(const Image& image, Pixel p)
+{
+    const std::size_t i =
+        (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(p.x)) * 3;
+    return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+int sum(Rgb c)
+{
+    return c[0] + c[1] + c[2];
+}
+
+Pixel project(const RenderView& view, Vec3 p)
+{
+    const Matrix4x4 m = multiply(view.projection, view.view);
+    std::array<float, 4> clip{};
+    for (int r = 0; r < 4; ++r)
+    {
+        clip[static_cast<std::size_t>(r)] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 2) * p.z + m.at(r, 3);
+    }
+    return {static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(view.viewportWidth)),
+            static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * static_cast<float>(view.viewportHeight))};
+}
+
+// How many pixels of the box differ between two frames.
+int changedIn(const Image& a, const Image& b, Pixel centre, int half)
+{
+    int changed = 0;
+    for (int y = std::max(0, centre.y - half); y <= std::min(kHeight - 1, centre.y + half); ++y)
+    {
+        for (int x = std::max(0, centre.x - half); x <= std::min(kWidth - 1, centre.x + half); ++x)
+        {
+            changed += at(a, {x, y}) != at(b, {x, y}) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
+{
+    SceneKit kit(true, kWidth, kHeight);
+    ASSERT_NE(kit.device, nullptr);
+    const auto scene = makeScene(kit);
+    scene->adoptWorld(kit.demoWorld());
+    constexpr int heroX = 125;
+    constexpr int heroY = 127;
+    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), heroX, heroY, 0.0f);
+    scene->refreshSkyColour();
+
+    // A monster two cells from the hero, drawn from the red kit model.
+    scene->characters.catalog = [](std::int32_t, const ClientInfo&, std::int32_t)
+    {
+        CharacterModelInfo info;
+        info.kind = 5;
+        info.path = "Monster/Monster01.bmd";
+        info.textureFolder = "Monster/";
+        info.scale = 1.0f;
+        return info;
+    };
+    ViewportEntry entry;
+    entry.kind = kViewportMonster;
+    entry.id = kMonsterId;
+    entry.x = entry.targetX = heroX - 2;
+    entry.y = entry.targetY = heroY + 2;
+    entry.type = 1;
+    scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
+    ASSERT_NE(scene->characters.find(kMonsterId), nullptr);
+    ASSERT_NE(scene->characters.find(kMonsterId)->model, nullptr);
+    const Vec3 monster = scene->characters.find(kMonsterId)->movement.positionAt(1.0f);
+
+    // The bonfire in the town square, a post 40 high.
+    const auto bonfire = std::find_if(scene->world->objects.begin(), scene->world->objects.end(),
+                                      [](const WorldObject& o) { return o.type == 52; });
+    ASSERT_NE(bonfire, scene->world->objects.end());
+    const Vec3 bonfireAt = bonfire->position;
+
+    FrameInfo frame = kit.frame(0.5f);
+    frame.mouseX = 600.0f;
+    frame.mouseY = 20.0f;
+    const RenderView view = scene->camera(frame);
+    const auto full = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(full.has_value());
+    ASSERT_EQ(full->width, kWidth);
+    ASSERT_EQ(full->height, kHeight);
+    const std::filesystem::path folder = demoDataFolder().parent_path(); // this test's scratch folder
+    EXPECT_TRUE(writePng(folder / "world-frame.png", full->width, full->height, full->pixels));
+
+    kit.settings.antilag[2] = true; // DeleteObjects
+    const auto withoutObjects = kit.drawFrame(*scene, frame, true);
+    kit.settings.antilag[2] = false;
+    scene->characters.remove(kMonsterId);
+    const auto withoutMonster = kit.drawFrame(*scene, frame, true);
+    kit.settings.antilag[7] = true; // DeleteInterface
+    const auto withoutHud = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(withoutObjects && withoutMonster && withoutHud);
+    EXPECT_TRUE(writePng(folder / "world-frame-without-hud.png", kWidth, kHeight, withoutHud->pixels));
+
+    // The terrain fills the 3D view: the camera looks down on the ground, so every corner of the view is lit.
+    for (const Pixel p : {Pixel{5, 5}, Pixel{634, 5}, Pixel{5, 425}, Pixel{634, 425}, Pixel{320, 216}})
+    {
+        EXPECT_GT(sum(at(*withoutObjects, p)), 60) << p.x << "," << p.y << " (see " << folder << ")";
+    }
+
+    // The bonfire's pixels lie in its projected box; the frame without objects lacks them.
+    const Pixel fire = project(view, bonfireAt + Vec3{0, 0, 20});
+    ASSERT_TRUE(fire.x > 10 && fire.x < kWidth - 10 && fire.y > 10 && fire.y < 422) << fire.x << "," << fire.y;
+    EXPECT_GT(changedIn(*full, *withoutObjects, fire, 12), 20);
+    EXPECT_EQ(changedIn(*full, *withoutObjects, {fire.x, 30}, 5), 0) << "far from the objects nothing changes";
+
+    // The monster's red post stands in its box.
+    const Pixel red = project(view, monster + Vec3{0, 0, 80});
+    ASSERT_TRUE(red.x > 10 && red.x < kWidth - 10 && red.y > 10 && red.y < 422) << red.x << "," << red.y;
+    EXPECT_GT(changedIn(*full, *withoutMonster, red, 10), 20);
+    const Rgb monsterColour = at(*full, red);
+    EXPECT_GT(monsterColour[0], monsterColour[1] + 40) << red.x << "," << red.y;
+    EXPECT_GT(monsterColour[0], monsterColour[2] + 40);
+
+    // The HUD bar covers the rows below the 3D view; without the interface they stay clear.
+    int hudLit = 0;
+    int rows = 0;
+    for (int y = 436; y < kHeight; y += 6)
+    {
+        for (int x = 8; x < kWidth; x += 40)
+        {
+            ++rows;
+            hudLit += sum(at(*withoutMonster, {x, y})) > 0 ? 1 : 0;
+            EXPECT_EQ(sum(at(*withoutHud, {x, y})), 0) << x << "," << y;
+        }
+    }
+    EXPECT_GT(hudLit, rows * 3 / 4);
+}
+
+} // namespace
+} // namespace zq::test

@@ -1,0 +1,268 @@
+// The world scene's view and frame on the recording backend: the viewport beside side windows, the ground area
+// and the objects' marks, sprites-only objects, the screen anchor, the Antilag switches, the render gate and
+// the per-frame lists.
+#include "graphics/gpu/Gpu.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+#include "world/WorldObjectPass.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace zq::test
+{
+namespace
+{
+
+constexpr int kHeroX = 125;
+constexpr int kHeroY = 127;
+
+struct ViewScene
+{
+    explicit ViewScene(int width = 640, int height = 480) : kit(false, width, height), scene(makeScene(kit))
+    {
+        scene->adoptWorld(kit.demoWorld());
+        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
+        frame = kit.frame();
+        kit.drawFrame(*scene, frame);
+    }
+
+    std::size_t dummyCalls(const std::string& prefix) const
+    {
+        const auto& calls = gpu::dummyCalls();
+        return static_cast<std::size_t>(std::count_if(
+            calls.begin(), calls.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+    }
+
+    SceneKit kit;
+    std::unique_ptr<WorldScene> scene;
+    FrameInfo frame;
+};
+
+TEST(WorldSceneView, theViewportNarrowsBesideSideWindowsAndKeepsItsAspect)
+{
+    ViewScene on(1280, 960);
+    WorldScene& scene = *on.scene;
+    ASSERT_EQ(on.kit.canvas.scaleX, 2.0f);
+    struct Case
+    {
+        const char* what;
+        bool inventory;
+        bool character;
+        bool party;
+        float width;
+    };
+    const Case cases[] = {
+        {"nothing open", false, false, false, 640},
+        {"inventory", true, false, false, 450},
+        {"inventory and character", true, true, false, 260},
+        {"party alone", false, false, true, 450},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scene.inventory.isOpen = c.inventory;
+        scene.characterWindow.open = c.character;
+        scene.partyWindow.open = c.party;
+        EXPECT_EQ(scene.viewWidth(), c.width);
+        EXPECT_EQ(scene.twoPanelsOpen(), c.inventory && c.character);
+        const RenderView view = scene.camera(on.frame);
+        EXPECT_EQ(view.viewportWidth, static_cast<int>(c.width * 2.0f));
+        EXPECT_EQ(view.viewportHeight, 864);
+        const float aspect = view.projection.at(1, 1) / view.projection.at(0, 0);
+        EXPECT_NEAR(aspect, c.width * 2.0f / 864.0f, 1e-3f);
+    }
+
+    FrameInfo low = on.frame;
+    low.height = 200;
+    EXPECT_EQ(scene.camera(low).viewportHeight, 180);
+
+    EXPECT_EQ(viewWidthOf(true, true, false), 260.0f);
+    EXPECT_EQ(viewWidthOf(true, false, true), 450.0f);
+    EXPECT_EQ(viewWidthOf(false, false, true), 450.0f);
+    EXPECT_EQ(viewWidthOf(false, true, false), 640.0f);
+    EXPECT_EQ(viewWidthOf(false, false, false), 640.0f);
+}
+
+TEST(WorldSceneView, theGroundAreaHoldsTheHerosSurroundingsAndNotTheFarEdge)
+{
+    const GroundArea area = visibleGroundArea({12500, 12700}, 640, 0);
+    EXPECT_TRUE(area.contains(125, 127, -30));
+    EXPECT_TRUE(area.objectVisible(0, 52, {12550, 12550, 0}));
+    EXPECT_FALSE(area.contains(255, 127, 0));
+    EXPECT_FALSE(area.objectVisible(0, 52, {25550, 12700, 0}));
+    // A margin asks the point to lie that far inside.
+    const float depth = 1.0e6f;
+    EXPECT_FALSE(area.contains(125, 127, -depth));
+}
+
+TEST(WorldSceneView, anObjectOutsideTheGroundAreaIsNotPosedEvenInTheFrustum)
+{
+    ViewScene on;
+    WorldScene& scene = *on.scene;
+    std::vector<WorldObject>& objects = scene.world->objects;
+    const auto nearby = std::find_if(objects.begin(), objects.end(), [](const WorldObject& o) { return o.type == 52; });
+    ASSERT_NE(nearby, objects.end());
+    WorldObject far = *nearby;
+    // A big object straight ahead of the camera, 40 cells away: its sphere reaches into the view, but it stands
+    // beyond the area's far edge (22 cells ahead).
+    far.scale = 6.0f;
+    far.position = far.previousPosition = Vec3{kHeroX * 100.0f, kHeroY * 100.0f, 0} + Vec3{-2830, 2830, 0};
+    objects = {*nearby, far};
+
+    const RenderView view = scene.camera(on.frame);
+    const FrustumPlanes planes = frustumPlanes(multiply(view.projection, view.view));
+    ASSERT_TRUE(sphereInFrustum(planes, objects[1].position, 3600.0f)) << "the far object is in the frustum";
+    scene.markWorldObjects(view, 0.0f);
+    EXPECT_TRUE(objects[0].active);
+    EXPECT_TRUE(objects[0].visible);
+    EXPECT_FALSE(objects[1].active);
+    EXPECT_FALSE(objects[1].visible);
+
+    on.kit.renderer.beginFrame();
+    scene.prepareWorldObjects(on.frame, 0.0f);
+    EXPECT_EQ(on.kit.renderer.paletteTexelCount(),
+              static_cast<std::int32_t>(objects[0].model->skeleton.boneCount()) * 3)
+        << "only the nearby object is posed";
+}
+
+TEST(WorldSceneView, aSpritesOnlyObjectShowsItsGlowAndNoModel)
+{
+    ViewScene on;
+    WorldScene& scene = *on.scene;
+    std::vector<WorldObject>& objects = scene.world->objects;
+    const auto nearby = std::find_if(objects.begin(), objects.end(), [](const WorldObject& o) { return o.type == 52; });
+    ASSERT_NE(nearby, objects.end());
+    WorldObject lamp = *nearby;
+    lamp.type = 56; // a glowing type of the first map
+    lamp.hiddenMesh = -2;
+    lamp.visible = true;
+    objects = {lamp};
+
+    on.kit.renderer.beginFrame();
+    scene.sprites.clear();
+    scene.prepareWorldObjects(on.frame, 0.0f);
+    EXPECT_FALSE(scene.sprites.empty());
+    EXPECT_EQ(on.kit.renderer.paletteTexelCount(), 0);
+
+    // Without glow, a sprites-only object shows nothing; drawn normally, its model is posed.
+    objects[0].type = 52;
+    scene.sprites.clear();
+    scene.prepareWorldObjects(on.frame, 0.0f);
+    EXPECT_TRUE(scene.sprites.empty());
+    EXPECT_EQ(on.kit.renderer.paletteTexelCount(), 0);
+    objects[0].hiddenMesh = -1;
+    objects[0].visible = true;
+    scene.prepareWorldObjects(on.frame, 0.0f);
+    EXPECT_GT(on.kit.renderer.paletteTexelCount(), 0);
+}
+
+TEST(WorldSceneView, objectAnglesTurnTheShortWayRound)
+{
+    struct Case
+    {
+        float previous;
+        float current;
+        float half;
+    };
+    const Case cases[] = {{350, 10, 360}, {10, 350, 0}, {170, -170, 180}, {0, 90, 45}, {-720, 30, -705}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.previous);
+        EXPECT_NEAR(shortArcAngles({c.previous, 0, 0}, {c.current, 0, 0}, 0.5f).x, c.half, 1e-3f);
+        EXPECT_NEAR(shortArcAngles({0, 0, c.previous}, {0, 0, c.current}, 0.5f).z, c.half, 1e-3f);
+    }
+}
+
+TEST(WorldSceneView, aCharacterBehindTheCameraHasNoScreenAnchor)
+{
+    ViewScene on;
+    WorldScene& scene = *on.scene;
+    const std::uint16_t own = on.kit.session.objectIndex();
+    const RenderView view = scene.camera(on.frame);
+    const auto anchor = scene.screenAnchor(own, view, 0.0f);
+    ASSERT_TRUE(anchor.has_value());
+    EXPECT_GT(anchor->first, 0.0f);
+    EXPECT_LT(anchor->first, 640.0f);
+    EXPECT_GT(anchor->second, 0.0f);
+    EXPECT_LT(anchor->second, 432.0f);
+
+    scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), kHeroX + 20, kHeroY - 20, 0.0f);
+    EXPECT_FALSE(scene.screenAnchor(own, view, 0.0f).has_value());
+    EXPECT_FALSE(scene.screenAnchor(4321, view, 0.0f).has_value()) << "an unknown character";
+}
+
+TEST(WorldSceneView, antilagSwitchesTheFloorAndTheObjectsAndMapTenHasNoTerrain)
+{
+    ViewScene on;
+    WorldScene& scene = *on.scene;
+    struct Case
+    {
+        const char* what;
+        std::int32_t map;
+        bool deleteFloor;
+        bool terrainDrawn;
+    };
+    const Case cases[] = {
+        {"plain", 0, false, true},
+        {"DeleteFloor", 0, true, false},
+        {"map 10", 10, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scene.world->mapNumber = c.map;
+        on.kit.settings.antilag[3] = c.deleteFloor;
+        gpu::clearDummyCalls();
+        on.kit.drawFrame(scene, on.frame);
+        EXPECT_EQ(on.dummyCalls("applyPipeline terrain") > 0, c.terrainDrawn);
+        EXPECT_EQ(on.dummyCalls("updateImage terrain light"), 1u) << "the terrain light is uploaded all the same";
+    }
+
+    scene.world->mapNumber = 0;
+    on.kit.settings.antilag[3] = false;
+    on.kit.settings.antilag[2] = true; // DeleteObjects
+    on.kit.drawFrame(scene, on.frame);
+    EXPECT_TRUE(std::none_of(scene.world->objects.begin(), scene.world->objects.end(),
+                             [](const WorldObject& o) { return o.active || o.visible; }));
+}
+
+TEST(WorldSceneView, rendersUnlessAWarpCountsDownOnAMapAndClearsToBlack)
+{
+    SceneKit kit(false);
+    const auto scene = makeScene(kit);
+    scene->warpCountdown = 40;
+    EXPECT_TRUE(scene->shouldRender()) << "no map";
+    scene->adoptWorld(kit.demoWorld());
+    EXPECT_FALSE(scene->shouldRender());
+    scene->warpCountdown = 31;
+    EXPECT_FALSE(scene->shouldRender());
+    scene->warpCountdown = 30;
+    EXPECT_TRUE(scene->shouldRender());
+    scene->skyColour = {0.5f, 0.7f, 1.0f};
+    EXPECT_EQ(scene->clearColor(), (ClearColor{0, 0, 0, 1}));
+}
+
+TEST(WorldSceneView, thePerFrameListsAreClearedNotFreed)
+{
+    ViewScene on;
+    WorldScene& scene = *on.scene;
+    // Sprites come from a glowing object; bones from every posed object.
+    WorldObject lamp = scene.world->objects.front();
+    lamp.type = 56;
+    lamp.position = lamp.previousPosition = {kHeroX * 100.0f + 50.0f, kHeroY * 100.0f - 150.0f, 0.0f};
+    scene.world->objects.push_back(lamp);
+    on.kit.drawFrame(scene, on.frame);
+    const std::size_t sprites = scene.sprites.capacity();
+    const std::size_t bones = scene.boneScratch.capacity();
+    const std::size_t worldBones = scene.worldBoneScratch.capacity();
+    EXPECT_GT(sprites, 0u);
+    EXPECT_GT(bones, 0u);
+    EXPECT_TRUE(scene.sprites.empty());
+    on.kit.drawFrame(scene, on.frame);
+    EXPECT_EQ(scene.sprites.capacity(), sprites);
+    EXPECT_EQ(scene.boneScratch.capacity(), bones);
+    EXPECT_EQ(scene.worldBoneScratch.capacity(), worldBones);
+}
+
+} // namespace
+} // namespace zq::test
