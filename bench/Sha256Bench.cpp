@@ -124,6 +124,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (std::getenv(kMaskedChild) != nullptr)
     {
+        // Ours again beside it, so that the two figures without SHA instructions come from the same minutes.
+        benchmark::RegisterBenchmark("sha256/ours-without-sha", &oursWithoutSha)->Arg(1 << 20);
         benchmark::RegisterBenchmark("sha256/openssl-without-sha", &openssl)->Arg(1 << 20);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
