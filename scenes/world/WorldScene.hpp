@@ -301,6 +301,12 @@ public:
     std::optional<GroundCell> groundCellUnderMouse(const FrameInfo& frame) const;
     /// The game menu's answer to a click on one of its items.
     void handleGameMenu(UiMouse& mouse);
+    /// The chaos mix window's steps work on these members.
+    ChaosMixContext chaosMixContext();
+    /// The chaos mix window's queued messages as chat lines.
+    void printMixMessages();
+    /// Asks the chaos mix window to close and prints its messages.
+    void closeMixWindow();
 
     // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
     void setUpSocial();
@@ -384,7 +390,6 @@ public:
     void handleOptionsInput(UiMouse& mouse, const Input& input);
     void handleAcceptBoxResult(const AcceptBoxResult& result);
     bool npcDialogActive() const;
-    void printMixMessages();
     bool answerSocialBox(UiMouse& mouse, const Input& input);
     bool guildTextEntryActive() const;
     bool socialTextEntryActive() const;
@@ -405,7 +410,6 @@ public:
     void itemInput(const Input& input, const FrameInfo& frame);
     void askNpcAmount();
     void closeNpcWindow();
-    void closeMixWindow();
     void toggleCharacterWindow(int button);
     void toggleSocialWindow(int button);
     /// Whether the skill bar took the mouse.

@@ -167,7 +167,8 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         const ItemMoveAnswer& answer = event.itemMoved;
         inventory.onItemMoved(answer.destination, answer.slot, answer.item, services.audio);
         npcWindow.onItemMoved(answer.destination, answer.slot, answer.item);
-        chaosMix.onItemMoved(answer.destination, answer.slot, answer.item);
+        ChaosMixContext context = chaosMixContext();
+        onChaosMixItemMoved(answer, context);
         if (inventory.takeEquipmentChanged())
         {
             refreshHeroLook();

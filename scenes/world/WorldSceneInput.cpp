@@ -157,9 +157,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     }
     if (chaosMix.dialog != 0)
     {
-        chaosMix.handleDialogInput(mouse, input, session, audio);
-        printMixMessages();
-        if (chaosMix.dialog != 0 || !mouse.clicked)
+        ChaosMixContext context = chaosMixContext();
+        if (handleChaosMixDialogs(mouse, input, context))
         {
             return;
         }
@@ -269,7 +268,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     if (mapLoaded && !menuOpen)
     {
         itemWindowTook = npcWindow.handleMouse(mouse, inventory, session, audio);
-        itemWindowTook = chaosMix.handleMouse(mouse, inventory, session, audio) || itemWindowTook;
+        ChaosMixContext context = chaosMixContext();
+        itemWindowTook = handleChaosMixMouse(mouse, context) || itemWindowTook;
         inventory.groundCell = groundCellUnderMouse(frame);
         itemWindowTook = inventory.handleMouse(mouse, session, audio) || itemWindowTook;
         if (input.buttonPressed[kRightButton] && !quickMoveFromBox())
@@ -355,6 +355,24 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
 
     // 23. The game menu's items.
     handleGameMenu(mouse);
+}
+
+ChaosMixContext WorldScene::chaosMixContext()
+{
+    return {chaosMix, inventory, services.session, services.audio, chatWindow, services.gameData};
+}
+
+void WorldScene::printMixMessages()
+{
+    ChaosMixContext context = chaosMixContext();
+    drainChaosMixMessages(context);
+}
+
+void WorldScene::closeMixWindow()
+{
+    ChaosMixContext context = chaosMixContext();
+    requestChaosMixClose(context);
+    drainChaosMixMessages(context);
 }
 
 void WorldScene::handleGameMenu(UiMouse& mouse)

@@ -77,7 +77,6 @@ void WorldScene::handleCameraKeys(const Input& /*input*/, const FrameInfo& /*fra
 void WorldScene::handleToggleKeys(const Input& /*input*/) {}
 void WorldScene::handleOptionsInput(UiMouse& /*mouse*/, const Input& /*input*/) {}
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
-void WorldScene::printMixMessages() {}
 void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
 void WorldScene::chatKeys(const Input& /*input*/) {}
 void WorldScene::fireMacro(const Input& /*input*/) {}
@@ -88,7 +87,6 @@ void WorldScene::socialWindowKeys(const Input& /*input*/) {}
 void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
 void WorldScene::closeNpcWindow() {}
-void WorldScene::closeMixWindow() {}
 void WorldScene::toggleCharacterWindow(int /*button*/) {}
 void WorldScene::toggleSocialWindow(int /*button*/) {}
 void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
