@@ -237,12 +237,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene->character.level = in.ConsumeIntegralInRange<int>(0, 400);
     scene->character.classCode = in.ConsumeIntegral<std::uint8_t>();
     int steps = 0;
-    while (in.remaining_bytes() > 0 && steps++ < 60)
+    while (in.remaining_bytes() > 0 && steps++ < 40)
     {
-        switch (in.ConsumeIntegralInRange<int>(0, 4))
+        // Events most of the time; a frame's prepare is the dearest step, so it comes least often.
+        const int step = in.ConsumeIntegralInRange<int>(0, 9);
+        switch (step < 6 ? 0 : step - 5)
         {
         case 0:
-        case 1:
         {
             const int count = in.ConsumeIntegralInRange<int>(1, 4);
             for (int i = 0; i < count; ++i)
@@ -252,6 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->handleSessionEvents();
             break;
         }
+        case 1:
         case 2:
         {
             zq::Input input;
@@ -267,11 +269,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 3:
-            env.canvas.beginFrame(640, 480);
-            scene->prepare(randomFrame(in));
+            scene->simulate(in.ConsumeFloatingPointInRange<float>(0.0f, 0.1f));
             break;
         default:
-            scene->simulate(in.ConsumeFloatingPointInRange<float>(0.0f, 0.1f));
+            env.canvas.beginFrame(640, 480);
+            scene->prepare(randomFrame(in));
             break;
         }
         check(!scene->mapLoaded() || scene->queuedAppearances.empty());
