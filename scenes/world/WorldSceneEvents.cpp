@@ -295,8 +295,7 @@ void WorldScene::handleCharacterEvent(const SessionEvent& event)
                 const float heading = directionToAngle(entry.direction);
                 if (entry.kind == kViewportPlayer)
                 {
-                    // The arrival ring: a kind-45 effect without a model that lives 20 steps.
-                    skillEffects.addEffect(45, nullptr, at, {0.0f, 0.0f, heading}, {}, 0).life = 20;
+                    skillEffects.spawnKind45(at, heading);
                 }
                 else if (entry.kind == kViewportSummon || entry.kind == kViewportPlayerShaped)
                 {
