@@ -6,7 +6,7 @@
 // split by concern over several sources:
 //   WorldSceneConstruct.cpp  construction, destruction, the world handed in
 //   WorldSceneSimulate.cpp   the fixed step and its per-tick pieces (effect requests, player visuals, shocks,
-//                            ambient loops and music, sky colour, eye position, the effect bridges' records)
+//                            ambient loops and music, sky colour, eye position)
 //   WorldSceneView.cpp       camera, visibility marks, the world objects, the screen anchor, the view width
 //   WorldSceneRender.cpp     prepare (the 3D part and the three interface layers) and render
 //   WorldSceneEvents.cpp     the session-event dispatch, the character events, the teleport, the hero's look
@@ -14,7 +14,8 @@
 //   WorldSceneInput.cpp      the input step and its routing, the mouse ray and the ground cell under the mouse
 //   WorldSceneQueries.cpp    the title, the quit and tray questions, text input and the next scene
 //   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
-//   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
+//   WorldSceneCharacters.cpp the characters' part of the frame
+//   WorldSceneEffectBridges.cpp the effect bridges' records and the monsters' effect step
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -329,6 +330,8 @@ public:
     bool quickMoveToBox(std::int32_t slot);
     void cameraTick(const FrameInfo& frame);
     void drawCharacters(const FrameInfo& frame, float t, float clockMs);
+    /// The character the player marked, drawn highlighted; none until target selection marks one.
+    std::optional<std::uint16_t> markedCharacter() const;
     void drawCharacterCloth(float t, float clockMs);
     void drawSkillEffects(float t, float clockMs);
     void prepareItemModels(const RenderView& view, float t, float clockMs);
@@ -618,6 +621,9 @@ public:
     std::vector<std::string> worldSounds;  ///< the world tick's owned paths, re-queued through internedSounds
     std::vector<std::string> effectSounds; ///< the skill effects' owned paths
     std::unordered_set<std::string, TextHash, std::equal_to<>> internedSounds;
+    // The view test in the characters' form, and the castle gates' shadow poses.
+    CharacterVisibilityTest characterVisibility;
+    std::vector<Matrix3x4> objectExtrasScratch;
 
 private:
     std::uint32_t nextSeed();

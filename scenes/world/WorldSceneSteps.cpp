@@ -164,7 +164,6 @@ void WorldScene::spawnRangedShot(std::uint16_t /*id*/) {}
 void WorldScene::pendingHitsTick() {}
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
 void WorldScene::heroWeaponLights() {}
-void WorldScene::monsterEffectsStep() {}
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
 void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
 
@@ -185,7 +184,12 @@ bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
 
 // >> The 3D part of prepare
 void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}
-void WorldScene::drawCharacterCloth(float /*t*/, float /*clockMs*/) {}
+
+std::optional<std::uint16_t> WorldScene::markedCharacter() const
+{
+    return std::nullopt;
+}
+
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareGuildMarks() {}
