@@ -77,11 +77,7 @@ SkillEffectWorld WorldScene::effectWorld()
                 return std::nullopt;
             }
             // The body's step pose follows the scene's hero, which may have moved since the body's last step.
-            // No tilt applies until the hero can fall off an edge.
-            const float lift = heroLift.active ? heroLift.target : 0.0f;
-            hero->tickPosition = {heroMovement.x, heroMovement.y, heroMovement.z + lift};
-            hero->tickAngles = {0.0f, 0.0f, heroMovement.heading};
-            hero->hasTickPlacement = true;
+            placeHeroBody();
             return hero->bonePoint(bone, offset);
         }
         WorldCharacter* found = characters.find(key);
