@@ -290,6 +290,8 @@ bool WorldScene::walkToClickedCell()
 void WorldScene::walkAlongPath(const Path& path, std::int32_t targetX, std::int32_t targetY)
 {
     heroMovement.setPath(path);
+    // The delay counts from this walk: a held button plans the next one only once it has run out.
+    orderCounter = 0;
     orderDelay = walkOrderDelay(path.count);
     const auto count = static_cast<std::size_t>(std::clamp(path.count, 0, Path::kMaxCells));
     services.session.walk(std::span<const std::uint8_t>(path.x.data(), count),
