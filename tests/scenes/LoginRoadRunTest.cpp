@@ -340,8 +340,9 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         ASSERT_TRUE(run.press(kEnter));
         ASSERT_TRUE(run.runUntil([&] { return run.sceneAs<zq::CharacterScene>() != nullptr; }));
         auto* characters = run.sceneAs<zq::CharacterScene>();
-        ASSERT_TRUE(run.runUntil([&] { return characters->listReceived(); }));
-        ASSERT_EQ(characters->characters().size(), 1u);
+        ASSERT_TRUE(run.runUntil([&] { return characters->listReceived; }));
+        ASSERT_TRUE(characters->slotOccupied(0));
+        EXPECT_EQ(characters->slots[0]->entry.name, "Knight");
         const auto gameFrames = servers.gameFrames();
         const auto loginFrame = std::find_if(gameFrames.begin(), gameFrames.end(),
                                              [](const auto& f) { return LoopbackServers::is(f, 0xF1, 0x01); });
@@ -357,9 +358,15 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         EXPECT_EQ(request->password, kPassword);
         const zq::Image switched = run.shot();
         zq::test::writePng(folder / "4-character-scene.png", switched.width, switched.height, switched.pixels);
-        for (const auto& [x, y] : {std::pair{320, 240}, {600, 20}, {300, 243}, {320, 470}})
+        // The character scene's frame art and its mirrored halves around a dark middle.
+        const std::pair<std::pair<int, int>, Rgb> frameArt[] = {{{600, 20}, {50, 70, 50}},  {{20, 20}, {50, 70, 50}},
+                                                                {{600, 300}, {70, 50, 50}}, {{400, 40}, {50, 50, 70}},
+                                                                {{320, 470}, {70, 70, 50}}, {{500, 400}, {0, 0, 0}}};
+        for (const auto& [point, colour] : frameArt)
         {
-            EXPECT_TRUE(near(at(switched, x, y), {0, 0, 0}, 2)) << x << "," << y;
+            const Rgb actual = at(switched, point.first, point.second);
+            EXPECT_TRUE(near(actual, colour, 8))
+                << point.first << "," << point.second << ": " << actual[0] << "," << actual[1] << "," << actual[2];
         }
 
         // 6. Quit: the account is saved with the settings.
