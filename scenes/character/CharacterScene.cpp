@@ -82,7 +82,10 @@ CharacterScene::CharacterScene(SceneServices& sceneServices, CharacterSceneSeams
     }
 }
 
-CharacterScene::~CharacterScene() = default;
+CharacterScene::~CharacterScene()
+{
+    wipeDeleteCode();
+}
 
 std::uint32_t CharacterScene::nextSeed()
 {

@@ -107,6 +107,7 @@ public:
     /// Builds the members in order, loads the platform, the faces and the pictures, and fills the chat
     /// window with blank lines. The character list comes later as a session event.
     explicit CharacterScene(SceneServices& services, CharacterSceneSeams seams = {});
+    /// Wipes a delete code still typed in the prompt.
     ~CharacterScene() override;
     CharacterScene(const CharacterScene&) = delete;
     CharacterScene& operator=(const CharacterScene&) = delete;
@@ -139,6 +140,8 @@ public:
     void handleCreateInput(const Input& input, UiMouse& mouse);
     void enterSelected();
     void confirmDeletion(int result);
+    /// Overwrites the delete prompt's typed code.
+    void wipeDeleteCode();
     void creationResult(const SessionEvent& event);
     void deletionResult(int code);
     void showPendingDeleteResult();

@@ -8,6 +8,7 @@
 #include "graphics/Sprite.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
+#include "platform/SecureWipe.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -324,20 +325,31 @@ void CharacterScene::creationResult(const SessionEvent& event)
 
 void CharacterScene::confirmDeletion(int result)
 {
+    // The typed code confirms the account's owner: it is sent once and then wiped, never kept.
+    std::string code = utf8ToCodePage(messageBox.field.text);
+    wipeDeleteCode();
     if (result == MessageBox::kOk)
     {
         if (!slotOccupied(selectedSlot))
         {
+            platform::secureWipe(code);
             return;
         }
         deleteSlot = selectedSlot;
         selectedSlot = -1;
         const CharacterListEntry& entry = slots[static_cast<std::size_t>(deleteSlot)]->entry;
-        services.session.deleteCharacter(entry.name, utf8ToCodePage(messageBox.field.text));
+        services.session.deleteCharacter(entry.name, code);
     }
+    platform::secureWipe(code);
     panelPhase = kButtonsOut;
     nextPanelPhase = kCreateIn;
     services.audio.play(kMoveSound);
+}
+
+void CharacterScene::wipeDeleteCode()
+{
+    platform::secureWipe(messageBox.field.text);
+    messageBox.field.length = 0;
 }
 
 void CharacterScene::deletionResult(int code)

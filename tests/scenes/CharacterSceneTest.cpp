@@ -640,6 +640,8 @@ TEST_F(CharacterSceneTest, thePromptSendsTheTypedCodeAndTheResultEmptiesTheSlot)
     EXPECT_EQ(scene->panelPhase, CharacterScene::kButtonsOut);
     EXPECT_EQ(scene->nextPanelPhase, CharacterScene::kCreateIn);
     EXPECT_EQ(sounds(), (std::vector<std::string>{kClick, kMove}));
+    EXPECT_TRUE(scene->messageBox.field.text.empty()) << "the code is not kept";
+    EXPECT_EQ(scene->messageBox.field.length, 0u);
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 1u);
     std::vector<std::uint8_t> expected{0xC1, 0x18, 0xF3, 0x02, 'G', 'o', 'n', 'e', 0,   0, 0, 0,
