@@ -1,7 +1,8 @@
 // End to end under Xvfb (the x11 driver, software GL), continuing the login run through the scripted-run driver:
 // the character scene with its panels, a character of class 2 created through the dialog and its preview,
-// selected and taken into the world, where the world scene asks to enter with its name and shows the loading
-// strip; then a new login that lists the character with class 2. Shots of every stage are checked by regions.
+// selected and taken into the world, where the world scene asks to enter with its name, shows the loading strip
+// and then the demo map with the hero; then a new login that lists the character with class 2. Shots of every
+// stage are checked by regions.
 // Also the loopback server's answers of the character scene, without a network.
 #include "net/CharacterListEntry.hpp"
 #include "scenes/character/CharacterScene.hpp"
@@ -91,22 +92,44 @@ CharacterScene* logIn(ScriptedRun& run)
     return scene;
 }
 
-// The middle of a slot's pick box in window pixels (640 x 480: one pixel per interface unit).
-std::pair<int, int> bodyPoint(const CharacterScene& scene, int slot)
+// Where a world point lands in the window, in pixels.
+std::pair<int, int> project(const RenderView& view, Vec3 p)
 {
-    FrameInfo frame;
-    frame.width = 640;
-    frame.height = 480;
-    const Vec3 p = scene.slots[static_cast<std::size_t>(slot)]->body->position + Vec3{-10.0f, -10.0f, 60.0f};
-    const RenderView view = scene.cameraView(frame);
     const Matrix4x4 m = multiply(view.projection, view.view);
     float clip[4] = {};
     for (int r = 0; r < 4; ++r)
     {
         clip[r] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 2) * p.z + m.at(r, 3);
     }
-    return {static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * 640.0f),
-            static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * 480.0f)};
+    return {
+        view.viewportX + static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(view.viewportWidth)),
+        view.viewportY + static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * static_cast<float>(view.viewportHeight))};
+}
+
+// Grey pixels (the demo's swords) in the square of the given half size around (x, y); the ground is brown,
+// the sky's specks white.
+int greyPixels(const Image& image, int x, int y, int half)
+{
+    int count = 0;
+    for (int py = std::max(0, y - half); py <= std::min(image.height - 1, y + half); ++py)
+    {
+        for (int px = std::max(0, x - half); px <= std::min(image.width - 1, x + half); ++px)
+        {
+            const Rgb c = at(image, px, py);
+            count += c[0] > 80 && c[0] < 200 && std::abs(c[0] - c[1]) < 14 && std::abs(c[1] - c[2]) < 14 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The middle of a slot's pick box in window pixels (640 x 480: one pixel per interface unit).
+std::pair<int, int> bodyPoint(const CharacterScene& scene, int slot)
+{
+    FrameInfo frame;
+    frame.width = 640;
+    frame.height = 480;
+    return project(scene.cameraView(frame),
+                   scene.slots[static_cast<std::size_t>(slot)]->body->position + Vec3{-10.0f, -10.0f, 60.0f});
 }
 
 std::string nameField(const Bytes& frame, std::size_t at)
@@ -116,9 +139,31 @@ std::string nameField(const Bytes& frame, std::size_t at)
     return field.substr(0, field.find('\0'));
 }
 
+// C2 F3 10: the hero's inventory, one record of a slot and four item bytes each.
+Bytes inventoryFrame(const std::vector<std::pair<std::uint8_t, std::array<std::uint8_t, 4>>>& items)
+{
+    Bytes frame{0xC2, 0, 0, 0xF3, 0x10, static_cast<std::uint8_t>(items.size())};
+    for (const auto& [slot, bytes] : items)
+    {
+        frame.push_back(slot);
+        frame.insert(frame.end(), bytes.begin(), bytes.end());
+    }
+    frame[1] = static_cast<std::uint8_t>(frame.size() >> 8);
+    frame[2] = static_cast<std::uint8_t>(frame.size());
+    return frame;
+}
+
 void characterRoad(const fs::path& folder)
 {
     LoopbackServers servers(setUpRoad);
+    // With the world comes the inventory: a sword in each hand, so that the hero shows on the demo's bodies.
+    servers.setMoreGameAnswers(
+        [](const Bytes& request)
+        {
+            const bool select = request.size() >= 4 && request[2] == 0xF3 && request[3] == 0x03;
+            return select ? std::vector<Bytes>{inventoryFrame({{0, {0, 0, 20, 0}}, {1, {0, 0, 20, 0}}})}
+                          : std::vector<Bytes>{};
+        });
     ScriptedRunSetup setup;
     setup.folder = folder;
     setup.connectPort = servers.connect.port();
@@ -210,12 +255,16 @@ void characterRoad(const fs::path& folder)
         EXPECT_GT(pixelsNear(chosen, 0, 120, 200, 80, {140, 60, 60}, 10), 3000) << "the delete panel";
         EXPECT_GT(pixelsNear(chosen, 440, 120, 200, 80, {60, 60, 140}, 10), 3000) << "the enter panel";
 
-        // 5. Enter: the panels slide out and the world scene asks to enter with the name, over the loading strip.
+        // 5. Enter: the panels slide out; the world scene asks to enter with the name and shows the loading strip.
         ASSERT_TRUE(run.press(kEnter));
         ASSERT_TRUE(run.runUntil([&] { return run.sceneAs<WorldScene>() != nullptr; }));
         auto* world = run.sceneAs<WorldScene>();
         EXPECT_EQ(world->character.name, kNewName);
         EXPECT_EQ(world->character.classCode, 2);
+        const Image loading = run.shot();
+        save(folder, "8-loading.png", loading);
+        EXPECT_GT(pixelsNear(loading, 0, 100, 256, 256, {64, 160, 224}, 12), 60000) << "the loading strip";
+        EXPECT_TRUE(near(at(loading, 320, 50), {0, 0, 0}, 4));
         ASSERT_TRUE(run.runUntil([&] { return servers.countGame(0xF3, 0x03) == 1; }));
         for (const auto& f : servers.gameFrames())
         {
@@ -225,13 +274,35 @@ void characterRoad(const fs::path& folder)
                 EXPECT_EQ(nameField(f.frame, 4), kNewName);
             }
         }
-        if (!world->mapLoaded())
+
+        // 6. The enter-world answer: the demo map with the hero in the middle of the view and the HUD below.
+        ASSERT_TRUE(run.runUntil(
+            [&]
+            { return world->mapLoaded() && world->hero != nullptr && world->hero->equipment.rightHand.type == 0; }));
+        EXPECT_EQ(world->hero->bodyKind(), 2);
+        EXPECT_EQ(world->heroMovement.targetCellX, 130);
+        EXPECT_EQ(world->heroMovement.targetCellY, 125);
+        const Image map = run.shot();
+        save(folder, "9-world.png", map);
+        FrameInfo frame;
+        frame.width = 640;
+        frame.height = 480;
+        const RenderView view = world->camera(frame);
+        const auto [heroX, heroY] = project(view, world->heroPositionAt(1.0f) + Vec3{0.0f, 0.0f, 80.0f});
+        ASSERT_TRUE(heroX > 40 && heroX < 600 && heroY > 40 && heroY < 392) << heroX << "," << heroY;
+        for (const auto& [cx, cy] : {std::pair{5, 5}, std::pair{634, 5}, std::pair{5, 425}, std::pair{634, 425}})
         {
-            const Image loading = run.shot();
-            save(folder, "8-loading.png", loading);
-            EXPECT_GT(pixelsNear(loading, 0, 100, 256, 256, {64, 160, 224}, 12), 60000) << "the loading strip";
-            EXPECT_TRUE(near(at(loading, 320, 50), {0, 0, 0}, 4));
+            const Rgb c = at(map, cx, cy);
+            EXPECT_GT(c[0] + c[1] + c[2], 60) << "terrain at " << cx << "," << cy;
         }
+        EXPECT_LT(pixelsNear(map, 0, 436, 640, 44, {0, 0, 0}, 4), 640 * 44 / 4) << "the HUD bar";
+        // The hero's swords stand where it is; faded out, it leaves only the ground there.
+        EXPECT_GT(greyPixels(map, heroX, heroY, 40), 150) << "the hero at " << heroX << "," << heroY;
+        world->heroFadeOut = true;
+        ASSERT_TRUE(run.runUntil([&] { return world->heroFade == 0.0f && world->previousHeroFade == 0.0f; }, 200));
+        const Image faded = run.shot();
+        save(folder, "10-world-without-hero.png", faded);
+        EXPECT_LT(greyPixels(faded, heroX, heroY, 40), 10);
         EXPECT_EQ(servers.countGame(0xF3, 0x12), 0u) << "the server is never asked to wait for a map-ready";
 
         run.requestQuit();
@@ -239,7 +310,7 @@ void characterRoad(const fs::path& folder)
         EXPECT_TRUE(run.ended());
     }
 
-    // 6. A new login lists the character with class 2 beside the knight.
+    // 7. A new login lists the character with class 2 beside the knight.
     setup.writeData = false;
     ScriptedRun again(setup);
     ASSERT_TRUE(again.start());

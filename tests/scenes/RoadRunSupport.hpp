@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -90,6 +91,13 @@ public:
         std::lock_guard lock(mMutex);
         return road;
     }
+    /// Frames the game server sends after the road's own answers to a request (none: an empty list).
+    using MoreAnswers = std::function<std::vector<testserver::Bytes>(const testserver::Bytes& request)>;
+    void setMoreGameAnswers(MoreAnswers more)
+    {
+        std::lock_guard lock(mMutex);
+        mMoreGameAnswers = std::move(more);
+    }
 
     testserver::LoginRoad road;
     testserver::TestServer connect{testserver::Role::ConnectServer};
@@ -134,7 +142,15 @@ private:
             std::lock_guard lock(mMutex);
             if (gameRole)
             {
-                for (const testserver::Bytes& answer : road.answerGame(received->frame))
+                std::vector<testserver::Bytes> answers = road.answerGame(received->frame);
+                if (mMoreGameAnswers)
+                {
+                    for (testserver::Bytes& more : mMoreGameAnswers(received->frame))
+                    {
+                        answers.push_back(std::move(more));
+                    }
+                }
+                for (const testserver::Bytes& answer : answers)
                 {
                     server.sendFrame(answer, serial++);
                 }
@@ -152,6 +168,7 @@ private:
     }
 
     mutable std::mutex mMutex;
+    MoreAnswers mMoreGameAnswers;
     std::vector<testserver::ReceivedFrame> mConnectFrames;
     std::vector<testserver::ReceivedFrame> mGameFrames;
     std::atomic<bool> mStop{false};
