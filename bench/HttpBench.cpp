@@ -1,8 +1,12 @@
 // The HTTP client against the loopback update server over HTTPS (keeping its connections open), next to
 // plain libcurl reusing one easy handle: a 1 KiB request, and a large download written to a file in the
 // temporary folder. The download's size is ZQ_BENCH_DOWNLOAD_BYTES (32 MiB by default; set 209715200 for
-// the real measurement). peak_MiB is how far the process's resident memory rose during the run.
+// the real measurement). peak_MiB is how far the process's resident memory rose during the run. And one update
+// chunk of 8 MiB (the largest) fetched and unpacked as the updater does: streamed through the unpacker, and
+// through a plain fetch that holds the stored body first, as the updater did before.
+#include "launcher/updater/DigestHex.hpp"
 #include "launcher/updater/HttpClient.hpp"
+#include "launcher/updater/UpdateChunk.hpp"
 #include "launcher/updater/UpdateSource.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
 #include "tools/updateserver/UpdateServer.hpp"
@@ -12,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +36,7 @@ struct Site
     std::string authorities;
     std::unique_ptr<zq::tools::UpdateServer> server;
     std::uint64_t bigBytes = 0;
+    zq::ManifestChunk chunk;
 
     Site()
     {
@@ -58,6 +64,18 @@ struct Site
                 out.write(block.data(), static_cast<std::streamsize>(n));
                 left -= n;
             }
+        }
+        {
+            // Random bytes barely pack, so the stored chunk is about as large as its content.
+            std::vector<std::uint8_t> content(zq::kMaxChunkSize);
+            for (auto& b : content)
+            {
+                b = static_cast<std::uint8_t>(random());
+            }
+            const std::vector<std::uint8_t> packed = zq::packChunk(content, 1);
+            chunk = {zq::digestHex(zq::sha256(content)), content.size(), packed.size()};
+            fs::create_directories(root / "chunks");
+            zq::test::writeFile(root / "chunks" / chunk.sha256, packed);
         }
         const auto p = [&](const char* name) { return (root / "pki" / name).string(); };
         zq::test::writeFile(root / "pki" / "ext.cnf", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
@@ -261,6 +279,41 @@ void downloadCurl(benchmark::State& state)
     curl_easy_cleanup(easy);
 }
 
+void chunkFetch(benchmark::State& state, bool streamed)
+{
+    zq::UpdateSource source = zq::httpUpdateSource(newClient(), site().server->baseUrl());
+    if (!streamed)
+    {
+        // The same HTTP fetch behind a plain callable: the body is held, then unpacked in one call.
+        source.fetch = [whole = source.fetch](const std::string& path, std::uint64_t maxBytes, bool* answered)
+        { return whole(path, maxBytes, answered); };
+    }
+    const std::atomic<bool> cancel{false};
+    const long before = resetPeak();
+    for (auto _ : state)
+    {
+        const auto bytes = zq::fetchChunk(source, site().chunk, {1, 0.0}, cancel, [](double) {});
+        if (!bytes)
+        {
+            state.SkipWithError("chunk download failed");
+            return;
+        }
+        benchmark::DoNotOptimize(bytes->data());
+    }
+    state.counters["peak_MiB"] = static_cast<double>(statusKib("VmHWM:") - before) / 1024.0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * site().chunk.packed));
+}
+
+void chunkStreamed(benchmark::State& state)
+{
+    chunkFetch(state, true);
+}
+
+void chunkHeld(benchmark::State& state)
+{
+    chunkFetch(state, false);
+}
+
 } // namespace
 
 BENCHMARK(smallOurs)->Name("https-1KiB/ours-reusing")->Unit(benchmark::kMicrosecond);
@@ -268,4 +321,6 @@ BENCHMARK(smallCurl)->Name("https-1KiB/curl-reusing")->Unit(benchmark::kMicrosec
 BENCHMARK(smallOursNewClient)->Name("https-1KiB/ours-new-client")->Unit(benchmark::kMicrosecond);
 BENCHMARK(downloadOurs)->Name("https-download/ours-to-file")->Unit(benchmark::kMillisecond);
 BENCHMARK(downloadCurl)->Name("https-download/curl-to-file")->Unit(benchmark::kMillisecond);
+BENCHMARK(chunkStreamed)->Name("https-chunk-8MiB/ours-streamed")->Unit(benchmark::kMillisecond);
+BENCHMARK(chunkHeld)->Name("https-chunk-8MiB/ours-body-held")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

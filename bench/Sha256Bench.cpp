@@ -1,7 +1,7 @@
 // SHA-256 throughput: ours (as chosen at run time, the block functions without SHA instructions, and the
 // portable one) next to OpenSSL's. OpenSSL reads its processor mask when it loads, so its figure without SHA
 // instructions comes from a second run of this program with OPENSSL_ia32cap masking them, started at the
-// end of the first; both print into the same output.
+// end of the first; both print into the same output, with a run of the two in turns that gives their ratio.
 #include "launcher/updater/Sha256.hpp"
 #include "launcher/updater/Sha256Blocks.hpp"
 
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -88,6 +89,41 @@ void openssl(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// Ours without SHA instructions and OpenSSL's (masked in this run) on the same megabyte in turns, each pass
+// timed on its own, so that both figures and their ratio come from the same moments of a busy machine.
+void sideBySide(benchmark::State& state)
+{
+    const zq::sha256detail::BlockFunction function = zq::sha256detail::vectorScheduleBlocks();
+    if (function == nullptr)
+    {
+        state.SkipWithError("not available on this processor");
+        return;
+    }
+    const auto bytes = input(static_cast<std::size_t>(state.range(0)));
+    double oursSeconds = 0;
+    double opensslSeconds = 0;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    for (auto _ : state)
+    {
+        std::uint32_t words[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                  0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+        const auto start = std::chrono::steady_clock::now();
+        function(words, bytes.data(), bytes.size() / 64);
+        benchmark::DoNotOptimize(words);
+        const auto middle = std::chrono::steady_clock::now();
+        EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+        benchmark::DoNotOptimize(digest);
+        const auto end = std::chrono::steady_clock::now();
+        oursSeconds += std::chrono::duration<double>(middle - start).count();
+        opensslSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes.size());
+    state.counters["ours_MBps"] = total / oursSeconds / 1e6;
+    state.counters["openssl_MBps"] = total / opensslSeconds / 1e6;
+    state.counters["ours_per_openssl"] = opensslSeconds / oursSeconds;
+}
+
 constexpr const char* kMaskedChild = "ZQ_SHA_BENCH_MASKED_CHILD";
 
 // Runs this program again with OpenSSL's SHA instructions masked, for its figure without them.
@@ -124,7 +160,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (std::getenv(kMaskedChild) != nullptr)
     {
+        // Ours again beside it, so that the two figures without SHA instructions come from the same minutes.
+        benchmark::RegisterBenchmark("sha256/ours-without-sha", &oursWithoutSha)->Arg(1 << 20);
         benchmark::RegisterBenchmark("sha256/openssl-without-sha", &openssl)->Arg(1 << 20);
+        benchmark::RegisterBenchmark("sha256/without-sha-side-by-side", &sideBySide)->Arg(1 << 20);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         return 0;

@@ -4,9 +4,12 @@
 #include "app/core/Math.hpp"
 
 #include <cstdint>
+#include <span>
 
 namespace zq
 {
+
+struct Model;
 
 /// The origin plus (0, distance, 0) turned about z by the heading in degrees.
 Vec3 pointAhead(Vec3 origin, float heading, float distance);
@@ -18,5 +21,12 @@ Vec3 arrowPathPoint(Vec3 a, float headingA, Vec3 b, float headingB, float distan
 float arrowStartOffset(std::int32_t itemType);
 /// The fading of the afterimage stages 1 to 4 (0.6 down to 0.3); any other stage is 1.
 float stageFactor(std::int32_t stage);
+/// Where a swung weapon's model stands: the origin lifted by 100, less the offset turned about z by the heading
+/// and scaled by the distance.
+Vec3 beamStart(Vec3 origin, Vec3 offset, float heading, float distance);
+/// The centre of the box around the model's vertices carried by their bones in the pose. Left out: the excluded
+/// mesh, meshes whose texture name begins with "hid", meshes flagged hidden, and vertices whose bone the pose
+/// does not hold. (0, 0, 0) when nothing is left.
+Vec3 posedBoundsCenter(const Model& model, std::span<const Matrix3x4> pose, std::int32_t excludedMesh);
 
 } // namespace zq

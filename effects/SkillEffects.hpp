@@ -23,6 +23,11 @@ class ModelLibrary;
 class Texture;
 class TextureCache;
 struct CharacterEffectEntry;
+struct Joint;
+class ModelRenderer;
+class BodyRenderer;
+class SpriteBatch;
+struct Sprite;
 
 struct SkillEffect
 {
@@ -197,6 +202,36 @@ public:
     /// Up to five fragments knocked off a stone coffin by a hit, 100 to 129 units above its position.
     void spawnCoffinBurst(Vec3 position, Vec3 angles, Vec3 lightColour, const SkillEffectWorld& world);
 
+    /// The effects, joints, particles, area hits and sound of one cast, by its skill number (1 to 56; other
+    /// numbers show nothing). Nothing at all when the caster is not found.
+    void spawnForSkill(const SkillCast& cast, const SkillEffectWorld& world);
+    /// A bow or crossbow shot from the caster: one arrow, or three fanned 15 degrees apart for spread 1.
+    void spawnArrowShot(const SkillCast& cast, std::int32_t spread, const SkillEffectWorld& world);
+    /// Makes the effect draw as the item's model with its glow.
+    static void makeItemShot(SkillEffect& effect, std::int32_t itemType, std::int32_t itemLevel);
+    /// The turning rings and fading ground glow that a session event marks a cell with.
+    void spawnKind45(Vec3 position, float heading);
+    /// A stone falling from above and behind the point of a world object's request.
+    void spawnDungeonStones(Vec3 position, Vec3 angles, Vec3 lightColour, std::mt19937& engine);
+    /// The area hit of a striking joint, reported as its own; adds no effect.
+    bool spawnFromJoint(const Joint& joint, const SkillEffectWorld& world);
+    /// The model of an item through the model library; null when the item has none. `data` may be null.
+    Model* loadItemModel(std::int32_t itemType, const GameData* data) const;
+    /// Lightning from the caster's hand bones 33 and 42 to the end point; stops at the first bone not found.
+    void spawnHandBeams(std::uint16_t casterKey, std::uint16_t targetKey, Vec3 end, const SkillEffectWorld& world);
+    /// A growing ball flying ahead with two rings of twenty sparks each.
+    void spawnRingBlast(const Vec3& position, const Vec3& angles, const Vec3& lightColour,
+                        const SkillEffectWorld& world);
+    /// A snowball homing on the target.
+    SkillEffect& spawnSnowball(const Vec3& position, const Vec3& angles, const Vec3& lightColour,
+                               std::uint16_t targetKey);
+
+    /// The frame's stains, decals, ring bands, sprites and models, placed at the fraction t between the last
+    /// two steps. Decals and ring bands go to the batch, billboards to the sprite list; the scratch vector
+    /// holds each model's pose. Changes no effect.
+    void draw(ModelRenderer& renderer, BodyRenderer& body, const World& world, float t, float clockMs, bool smooth,
+              std::vector<Matrix3x4>& scratch, SpriteBatch& batch, std::vector<Sprite>& sprites) const;
+
     ModelLibrary* modelLibrary = nullptr;
     Texture* shiny03Texture = nullptr;
     Texture* spark03Texture = nullptr;
@@ -216,6 +251,9 @@ public:
     std::uint8_t castSerial = 0;
 
 private:
+    /// One unsigned draw of the engine. The steps draw with an unqualified draw(engine); inside the class the
+    /// frame draw above would hide the free helpers of that name, so this overload keeps them working.
+    static std::uint32_t draw(std::mt19937& engine) { return static_cast<std::uint32_t>(engine()); }
     const SkillEffect* find(std::int32_t id) const;
     /// Steps an effect just added to pending once, as kinds that spawn helpers ask, and takes one step of life.
     void stepSpawned(std::size_t pendingIndex, const SkillEffectWorld& world, float flicker);
@@ -243,5 +281,18 @@ void spawnHitParticles(Vec3 position, Vec3 angles, const SkillEffectWorld& world
 /// A stone shard of subtype 0.
 void spawnShards(SkillEffects& effects, const Vec3& position, const Vec3& angles, const Vec3& lightColour,
                  std::mt19937& engine);
+
+/// The arrow model of a shot (0: none, 1 to 15) from the hand items; the bow table of `data` comes first.
+/// `data` may be null.
+std::int32_t arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, const GameData* data);
+/// One plain particle at the point in the given light.
+void jointParticleBurst(Vec3 position, Vec3 angles, Vec3 light, const SkillEffectWorld& world);
+/// Twelve quads of a band around the centre, from the inner radius on the ground out to the outer radius at
+/// the height, turned by the rotation in degrees; white below, fading to black above.
+void addRingBand(SpriteBatch& batch, const Texture* texture, Vec3 centre, float innerRadius, float outerRadius,
+                 float height, float rotation);
+/// The centre of an item's model, posed upright at its first frame, in the item's own frame; (0, 0, 0)
+/// without a model or bones.
+Vec3 itemPoint(const Model* model, std::int32_t itemType);
 
 } // namespace zq

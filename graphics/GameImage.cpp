@@ -3,11 +3,90 @@
 
 #include "app/core/BinaryReader.hpp"
 
-#include <stb_image.h>
-
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
+#include <new>
+#include <vector>
+
+namespace zq::stbhooks
+{
+
+// stb_image is built into this file with its JPEG decoder only, and its allocations come here. While a
+// decode is armed, the one allocation of exactly the output's size is the picture's own pixel vector, so the
+// decoder writes the pixels where they stay and no second full-size copy is made. Everything else is malloc.
+struct DecodeTarget
+{
+    std::vector<std::uint8_t>* pixels = nullptr;
+    std::size_t size = 0; // what the decoder asks for its output
+    bool taken = false;
+};
+
+thread_local DecodeTarget* tTarget = nullptr;
+
+bool isTarget(const void* p)
+{
+    return tTarget != nullptr && tTarget->taken && p != nullptr && p == tTarget->pixels->data();
+}
+
+void* allocate(std::size_t size)
+{
+    DecodeTarget* target = tTarget;
+    if (target != nullptr && !target->taken && size == target->size)
+    {
+        try
+        {
+            target->pixels->resize(size);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr; // the decoder reports running out of memory
+        }
+        target->taken = true;
+        return target->pixels->data();
+    }
+    return std::malloc(size);
+}
+
+void release(void* p)
+{
+    if (!isTarget(p))
+    {
+        std::free(p); // the picture's vector frees its own buffer
+    }
+}
+
+void* reallocate(void* p, std::size_t size)
+{
+    if (!isTarget(p))
+    {
+        return std::realloc(p, size);
+    }
+    // Not done by the JPEG decoder; handled so that the vector's buffer is never given to realloc.
+    void* moved = std::malloc(size);
+    if (moved != nullptr)
+    {
+        std::memcpy(moved, p, std::min(size, tTarget->pixels->size()));
+        tTarget->taken = false;
+        tTarget->size = 0;
+    }
+    return moved;
+}
+
+} // namespace zq::stbhooks
+
+#define STBI_MALLOC(size) zq::stbhooks::allocate(size)
+#define STBI_REALLOC(p, size) zq::stbhooks::reallocate(p, size)
+#define STBI_FREE(p) zq::stbhooks::release(p)
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+// Named through its folder so that it is read as the system header it is.
+#include <stb/stb_image.h>
 
 namespace zq
 {
@@ -19,15 +98,28 @@ constexpr std::size_t kOzjHeadSize = 24;
 constexpr std::size_t kOztHeadSize = 4;
 constexpr std::size_t kTgaHeaderSize = 18;
 
-struct StbFree
+// Arms the allocation hooks for one decode on this thread.
+class ArmedDecode
 {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+public:
+    ArmedDecode(std::vector<std::uint8_t>& pixels, std::size_t outputSize)
+    {
+        mTarget.pixels = &pixels;
+        mTarget.size = outputSize;
+        stbhooks::tTarget = &mTarget;
+    }
+    ~ArmedDecode() { stbhooks::tTarget = nullptr; }
+    ArmedDecode(const ArmedDecode&) = delete;
+    ArmedDecode& operator=(const ArmedDecode&) = delete;
+
+private:
+    stbhooks::DecodeTarget mTarget;
 };
 
-// The system's JPEG decoder does not check that the tables a scan refers to were ever defined, and then
-// decodes with uninitialised tables (a crash on a file with one wrong byte). This walks the marker segments
-// and accepts a file only when every scan's Huffman tables and its components' quantisation tables were
-// defined before it. Structural damage it does not look at is left to the decoder.
+// The JPEG decoder does not check that the tables a scan refers to were ever defined, and then decodes with
+// uninitialised tables (a crash on a file with one wrong byte). This walks the marker segments and accepts a
+// file only when every scan's Huffman tables and its components' quantisation tables were defined before it.
+// Structural damage it does not look at is left to the decoder.
 bool jpegTablesDefined(std::span<const std::uint8_t> b)
 {
     bool huffman[2][4] = {};
@@ -68,7 +160,9 @@ bool jpegTablesDefined(std::span<const std::uint8_t> b)
         const std::size_t length = (std::size_t{b[p]} << 8) | b[p + 1];
         if (length < 2 || p + length > b.size())
         {
-            return true; // cut short: the decoder fails on it
+            // Cut short: the decoder fails on it, except that it reads a Huffman table or a scan header past
+            // the end as zeros and acts on them first (an oversized table, or a scan on undefined tables).
+            return marker != 0xC4 && marker != 0xDA;
         }
         const std::span<const std::uint8_t> segment = b.subspan(p + 2, length - 2);
         p += length;
@@ -173,6 +267,38 @@ bool jpegTablesDefined(std::span<const std::uint8_t> b)
     return true;
 }
 
+// The decoder also takes a Huffman table of more than 256 codes and writes past its table arrays. Its
+// marker search differs from the walk above in details (fill bytes inside scan data, resynchronising after a
+// scan), so every place where it could read a table is checked: each FF C4 in the file, with its tables read
+// as the decoder reads them (bytes past the end count as zero).
+bool huffmanTablesFit(std::span<const std::uint8_t> b)
+{
+    const auto at = [&](std::size_t i) -> std::size_t { return i < b.size() ? b[i] : 0; };
+    for (std::size_t i = 0; i + 1 < b.size(); ++i)
+    {
+        if (b[i] != 0xFF || b[i + 1] != 0xC4)
+        {
+            continue;
+        }
+        std::int64_t remaining = static_cast<std::int64_t>((at(i + 2) << 8) | at(i + 3)) - 2;
+        for (std::size_t q = i + 4; remaining > 0 && q < b.size();)
+        {
+            std::size_t symbols = 0;
+            for (std::size_t k = 1; k <= 16; ++k)
+            {
+                symbols += at(q + k);
+            }
+            if (symbols > 256)
+            {
+                return false;
+            }
+            q += 17 + symbols;
+            remaining -= static_cast<std::int64_t>(17 + symbols);
+        }
+    }
+    return true;
+}
+
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -198,7 +324,6 @@ std::string gameImagePath(std::string_view name)
 
 std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes)
 {
-    // The system's stb_image has every decoder compiled in; pictures of the game are JPEG only.
     if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
     {
         return std::nullopt;
@@ -207,7 +332,7 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes)
     {
         return std::nullopt;
     }
-    if (!jpegTablesDefined(bytes))
+    if (!jpegTablesDefined(bytes) || !huffmanTablesFit(bytes))
     {
         return std::nullopt;
     }
@@ -226,19 +351,32 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes)
     {
         return std::nullopt;
     }
-    int decodedWidth = 0;
-    int decodedHeight = 0;
-    const std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(data, length, &decodedWidth, &decodedHeight, &components, 4));
-    if (!pixels || decodedWidth != width || decodedHeight != height)
-    {
-        return std::nullopt;
-    }
     Image image;
     image.width = width;
     image.height = height;
     const auto size = static_cast<std::size_t>(w * h * 4);
-    image.pixels.assign(pixels.get(), pixels.get() + size);
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    stbi_uc* pixels = nullptr;
+    {
+        // The decoder asks for one byte more than the pixels.
+        const ArmedDecode armed(image.pixels, size + 1);
+        pixels = stbi_load_from_memory(data, length, &decodedWidth, &decodedHeight, &components, 4);
+        if (pixels != nullptr && pixels != image.pixels.data())
+        {
+            // The output went elsewhere (in a 1x1 picture a line buffer has the same size and comes first).
+            if (decodedWidth == width && decodedHeight == height)
+            {
+                image.pixels.assign(pixels, pixels + size);
+            }
+            stbi_image_free(pixels);
+        }
+    }
+    if (pixels == nullptr || decodedWidth != width || decodedHeight != height)
+    {
+        return std::nullopt;
+    }
+    image.pixels.resize(size);
     return image;
 }
 

@@ -16,8 +16,8 @@ extern const std::uint32_t kRoundConstants[64];
 /// Plain C++ block function; runs everywhere.
 void portableBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks);
 
-/// A block function built on the processor's SHA instructions, or null when this processor or this build
-/// has none.
+/// A block function built on the processor's SHA instructions (x86 SHA extensions, ARMv8 SHA-2), or null
+/// when this processor or this build has none.
 BlockFunction acceleratedBlocks();
 
 /// Without SHA instructions: a block function that computes the message schedule in vector registers

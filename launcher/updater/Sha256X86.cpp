@@ -1,8 +1,6 @@
 // SHA-256 blocks for x86: with the SHA extensions where the processor reports them; else the message
 // schedule is computed four words at a time in 128-bit registers (AVX encodings with BMI2 rotations where
-// present, SSSE3 otherwise) and the rounds run on the precomputed words plus constants. (Two blocks side by
-// side in 256-bit registers measured slower: the words then have to go through memory, while here they are
-// taken straight from the registers.)
+// present, SSSE3 otherwise) while the scalar rounds run on the words computed before.
 #include "launcher/updater/Sha256Blocks.hpp"
 
 #include <cpuid.h>
@@ -24,49 +22,31 @@ constexpr std::uint32_t rotr(std::uint32_t x, int n)
     return (x >> n) | (x << (32 - n));
 }
 
-// The 64 rounds of one block over precomputed message words plus constants. `wk` holds them in groups of
-// four, `stride` words from one group to the next (8 when two blocks are interleaved). Fully unrolled, so
-// the eight working variables only change names; majority reuses the previous round's a ^ b.
-[[gnu::always_inline]] inline void rounds(std::uint32_t* state, const std::uint32_t* wk, int stride)
+// One round over the message word plus constant `wk`. Fully unrolled callers only rename the eight working
+// variables; majority reuses the previous round's a ^ b (kept in `bc`).
+[[gnu::always_inline]] inline void round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                                         std::uint32_t& e, std::uint32_t& f, std::uint32_t& g, std::uint32_t& h,
+                                         std::uint32_t& bc, std::uint32_t wk)
 {
-    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    std::uint32_t bc = b ^ c;
-#pragma GCC unroll 64
-    for (int i = 0; i < 64; ++i)
-    {
-        // The sums are grouped so that e's new value waits only for Sigma1(e) after the rest is added.
-        const std::uint32_t hk = h + wk[(i / 4) * stride + i % 4];
-        const std::uint32_t ch = ((f ^ g) & e) ^ g;
-        const std::uint32_t s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
-        const std::uint32_t hkch = hk + ch;
-        const std::uint32_t t1 = hkch + s1;
-        const std::uint32_t ab = a ^ b;
-        const std::uint32_t maj = (ab & bc) ^ b;
-        const std::uint32_t s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
-        const std::uint32_t newE = (d + hkch) + s1;
-        bc = ab;
-        h = g;
-        g = f;
-        f = e;
-        e = newE;
-        d = c;
-        c = b;
-        b = a;
-        a = (t1 + maj) + s0;
-    }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
+    const std::uint32_t hk = h + wk;
+    const std::uint32_t ch = ((f ^ g) & e) ^ g;
+    const std::uint32_t s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
+    const std::uint32_t t1 = (hk + ch) + s1;
+    const std::uint32_t ab = a ^ b;
+    const std::uint32_t maj = (ab & bc) ^ b;
+    const std::uint32_t s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
+    bc = ab;
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = (t1 + maj) + s0;
 }
 
-// Four new schedule words from the sixteen before them (x0 oldest, four words each): W[i..i+3] =
-// W[i-16] + sigma0(W[i-15]) + W[i-7] + sigma1(W[i-2]); the last two need the first two for their sigma1.
+// sigma0 (7, 18, 3) or sigma1 (17, 19, 10) of four schedule words at once.
 __attribute__((target("ssse3"), always_inline)) inline __m128i sigma128(__m128i x, int r1, int r2, int s)
 {
     const __m128i rotated1 = _mm_or_si128(_mm_srli_epi32(x, r1), _mm_slli_epi32(x, 32 - r1));
@@ -74,47 +54,77 @@ __attribute__((target("ssse3"), always_inline)) inline __m128i sigma128(__m128i 
     return _mm_xor_si128(_mm_xor_si128(rotated1, rotated2), _mm_srli_epi32(x, s));
 }
 
-__attribute__((target("ssse3"), always_inline)) inline __m128i nextWords128(__m128i x0, __m128i x1, __m128i x2,
-                                                                            __m128i x3)
-{
-    const __m128i w15 = _mm_alignr_epi8(x1, x0, 4); // W[i-15..i-12]
-    const __m128i w7 = _mm_alignr_epi8(x3, x2, 4);  // W[i-7..i-4]
-    __m128i t = _mm_add_epi32(_mm_add_epi32(x0, sigma128(w15, 7, 18, 3)), w7);
-    t = _mm_add_epi32(t, _mm_move_epi64(sigma128(_mm_shuffle_epi32(x3, 0xEE), 17, 19, 10)));
-    const __m128i high = _mm_unpacklo_epi64(_mm_setzero_si128(), sigma128(t, 17, 19, 10));
-    return _mm_add_epi32(t, high);
-}
-
-// One block's schedule plus constants with 128-bit vectors, into wk[64].
-__attribute__((target("ssse3"), always_inline)) inline void scheduleOne(const std::uint8_t* data, std::uint32_t* wk)
+// Blocks with the schedule worked out in vector registers while the scalar rounds run: each group of four
+// rounds takes its words plus constants from a small ring in memory (a load folded into the add, where taking
+// them out of the vector registers would cost extra operations), and the vector unit meanwhile computes the
+// words four rounds ahead. The two units run side by side, so the schedule costs almost no time.
+__attribute__((target("ssse3"), always_inline)) inline void
+interleavedBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks)
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-    __m128i x[4];
-    for (int g = 0; g < 4; ++g)
+    alignas(16) std::uint32_t wk[16];
+    for (; blocks > 0; --blocks, data += 64)
     {
-        x[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
-    }
-#pragma GCC unroll 16
-    for (int g = 0; g < 16; ++g)
-    {
-        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRoundConstants + 4 * g));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(wk + 4 * g), _mm_add_epi32(x[g % 4], k));
-        if (g < 12)
+        __m128i x[4];
+        for (int q = 0; q < 4; ++q)
         {
-            x[g % 4] = nextWords128(x[g % 4], x[(g + 1) % 4], x[(g + 2) % 4], x[(g + 3) % 4]);
+            x[q] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * q)), byteSwap);
         }
+        std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+        std::uint32_t bc = b ^ c;
+#pragma GCC unroll 16
+        for (int group = 0; group < 16; ++group)
+        {
+            std::uint32_t* words = wk + 4 * (group % 4);
+            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRoundConstants + 4 * group));
+            _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_add_epi32(x[group % 4], k));
+            // Keeps the words in memory: without it the compiler takes them out of the vector registers.
+            __asm__ volatile("" : : "r"(words) : "memory");
+            // Meanwhile the four words of group + 4 from the sixteen before them (x0 oldest): W[i..i+3] =
+            // W[i-16] + sigma0(W[i-15]) + W[i-7] + sigma1(W[i-2]); the last two need the first two for their
+            // sigma1. Each step is pinned between two rounds by an empty statement: a compiler that gathers the
+            // steps into one burst leaves the scalar units waiting (0.80x OpenSSL's speed against 0.96x).
+            const bool extend = group < 12;
+            const __m128i x0 = x[group % 4], x1 = x[(group + 1) % 4], x2 = x[(group + 2) % 4], x3 = x[(group + 3) % 4];
+            __m128i t = x0;
+            if (extend)
+            {
+                t = _mm_add_epi32(_mm_add_epi32(x0, sigma128(_mm_alignr_epi8(x1, x0, 4), 7, 18, 3)),
+                                  _mm_alignr_epi8(x3, x2, 4));
+                __asm__ volatile("" : "+x"(t));
+            }
+            round(a, b, c, d, e, f, g, h, bc, words[0]);
+            if (extend)
+            {
+                t = _mm_add_epi32(t, _mm_move_epi64(sigma128(_mm_shuffle_epi32(x3, 0xEE), 17, 19, 10)));
+                __asm__ volatile("" : "+x"(t));
+            }
+            round(a, b, c, d, e, f, g, h, bc, words[1]);
+            if (extend)
+            {
+                t = _mm_add_epi32(t, _mm_unpacklo_epi64(_mm_setzero_si128(), sigma128(t, 17, 19, 10)));
+                __asm__ volatile("" : "+x"(t));
+            }
+            round(a, b, c, d, e, f, g, h, bc, words[2]);
+            round(a, b, c, d, e, f, g, h, bc, words[3]);
+            x[group % 4] = t;
+        }
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
     }
 }
 
 __attribute__((target("ssse3"))) void ssse3ScheduleBlocks(std::uint32_t* state, const std::uint8_t* data,
                                                           std::size_t blocks)
 {
-    alignas(16) std::uint32_t wk[64];
-    for (; blocks > 0; --blocks, data += 64)
-    {
-        scheduleOne(data, wk);
-        rounds(state, wk, 4);
-    }
+    interleavedBlocks(state, data, blocks);
 }
 
 // The same with the three-operand AVX encodings (no register copies before each vector operation) and
@@ -122,12 +132,7 @@ __attribute__((target("ssse3"))) void ssse3ScheduleBlocks(std::uint32_t* state, 
 __attribute__((target("avx2,bmi2"))) void avxScheduleBlocks(std::uint32_t* state, const std::uint8_t* data,
                                                             std::size_t blocks)
 {
-    alignas(16) std::uint32_t wk[64];
-    for (; blocks > 0; --blocks, data += 64)
-    {
-        scheduleOne(data, wk);
-        rounds(state, wk, 4);
-    }
+    interleavedBlocks(state, data, blocks);
 }
 
 bool processorHasAvx2AndBmi2()

@@ -1,4 +1,5 @@
-// zstd behind chunk packing and unpacking, and the retrying chunk download.
+// zstd behind chunk packing and unpacking (in one call, or as the stored bytes arrive), and the retrying chunk
+// download.
 #include "launcher/updater/UpdateChunk.hpp"
 
 #include "launcher/updater/DigestHex.hpp"
@@ -6,6 +7,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -16,6 +18,119 @@ namespace zq
 std::string chunkPath(const ManifestChunk& chunk)
 {
     return "chunks/" + chunk.sha256;
+}
+
+namespace
+{
+
+// The longest zstd frame header (magic number included); the content size is known once this much is in.
+constexpr std::size_t kFrameHeaderMax = 18;
+
+} // namespace
+
+struct ChunkUnpacker::Stream
+{
+    ZSTD_DCtx* context = nullptr;
+    ZSTD_outBuffer out{};
+    std::size_t hint = 1; // the last result of ZSTD_decompressStream: 0 once the frames read so far are whole
+
+    ~Stream() { ZSTD_freeDCtx(context); }
+};
+
+ChunkUnpacker::ChunkUnpacker(const ManifestChunk& chunk) : mChunk(chunk)
+{
+    mFailed = chunk.size < 1 || chunk.size > kMaxChunkSize || chunk.packed < 1;
+}
+
+ChunkUnpacker::~ChunkUnpacker() = default;
+
+bool ChunkUnpacker::add(std::span<const std::uint8_t> piece)
+{
+    if (mFailed || piece.size() > mChunk.packed - mReceived)
+    {
+        mFailed = true;
+        return false;
+    }
+    mReceived += piece.size();
+    if (!mStream)
+    {
+        // Gather the frame header and check the size it records before anything is allocated or unpacked.
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kFrameHeaderMax, mChunk.packed));
+        const std::size_t take = std::min(wanted - mHeader.size(), piece.size());
+        mHeader.insert(mHeader.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+        piece = piece.subspan(take);
+        if (mHeader.size() < wanted)
+        {
+            return true;
+        }
+        // Unknown and error sizes are huge sentinels, so they never equal a size of at most 8 MiB.
+        if (ZSTD_getFrameContentSize(mHeader.data(), mHeader.size()) != mChunk.size)
+        {
+            mFailed = true;
+            return false;
+        }
+        mStream = std::make_unique<Stream>();
+        mStream->context = ZSTD_createDCtx();
+        if (mStream->context == nullptr)
+        {
+            mFailed = true;
+            return false;
+        }
+        // Unpack straight into the output, with no window buffer of the decoder's own (where this zstd
+        // allows it; else it keeps one, which costs memory but gives the same bytes).
+        ZSTD_DCtx_setParameter(mStream->context, ZSTD_d_experimentalParam2 /* stable output buffer */, 1);
+        mBytes.resize(mChunk.size);
+        mStream->out = {mBytes.data(), mBytes.size(), 0};
+        const std::vector<std::uint8_t> header = std::move(mHeader);
+        mHeader.clear();
+        if (!unpack(header))
+        {
+            return false;
+        }
+    }
+    return unpack(piece);
+}
+
+bool ChunkUnpacker::unpack(std::span<const std::uint8_t> piece)
+{
+    ZSTD_inBuffer in{piece.data(), piece.size(), 0};
+    while (in.pos < in.size)
+    {
+        const std::size_t before = in.pos;
+        const std::size_t outBefore = mStream->out.pos;
+        mStream->hint = ZSTD_decompressStream(mStream->context, &mStream->out, &in);
+        if (ZSTD_isError(mStream->hint) || (in.pos == before && mStream->out.pos == outBefore))
+        {
+            // An error, or no progress: the output is full and more bytes follow.
+            mFailed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ChunkUnpacker::finish()
+{
+    // A decoder that kept a window buffer may still hold output after the last input.
+    while (!mFailed && mStream && mStream->out.pos < mStream->out.size && !ZSTD_isError(mStream->hint))
+    {
+        const std::size_t before = mStream->out.pos;
+        ZSTD_inBuffer none{nullptr, 0, 0};
+        mStream->hint = ZSTD_decompressStream(mStream->context, &mStream->out, &none);
+        if (mStream->out.pos == before)
+        {
+            break;
+        }
+    }
+    const bool whole =
+        !mFailed && mStream && mReceived == mChunk.packed && mStream->hint == 0 && mStream->out.pos == mChunk.size;
+    mStream.reset();
+    mFailed = true;
+    if (!whole || digestHex(sha256(mBytes)) != mChunk.sha256)
+    {
+        return std::nullopt;
+    }
+    return std::move(mBytes);
 }
 
 std::optional<std::vector<std::uint8_t>> unpackChunk(const ManifestChunk& chunk, std::span<const std::uint8_t> packed)
@@ -78,6 +193,19 @@ std::optional<std::vector<std::uint8_t>> fetchChunk(const UpdateSource& source, 
         {
             // The attempt follows even a wait cut short by cancel; the check above then ends the loop.
             wait(std::ldexp(retry.retryDelaySeconds, attempt - 2));
+        }
+        if (const auto* streaming = source.fetch.target<StreamingFetch>())
+        {
+            ChunkUnpacker unpacker(chunk);
+            const auto sink = [&unpacker](std::span<const std::uint8_t> piece) { return unpacker.add(piece); };
+            if (streaming->into(path, chunk.packed, sink))
+            {
+                if (auto bytes = unpacker.finish())
+                {
+                    return bytes;
+                }
+            }
+            continue;
         }
         const auto body = source.fetch(path, chunk.packed, nullptr);
         if (body)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,35 @@ std::string chunkPath(const ManifestChunk& chunk);
 /// bytes in one call, and their SHA-256 is the chunk's digest. Nothing otherwise.
 std::optional<std::vector<std::uint8_t>> unpackChunk(const ManifestChunk& chunk, std::span<const std::uint8_t> packed);
 
+/// Unpacks one stored chunk from its bytes as they arrive, with the checks of `unpackChunk`: the frame
+/// header is checked once its bytes are in (before the output is allocated), the frame is unpacked straight
+/// into the one output buffer, and `finish` gives the bytes only when exactly chunk.packed bytes came in and
+/// everything else holds too. So a chunk download needs no buffer for its stored body.
+class ChunkUnpacker
+{
+public:
+    explicit ChunkUnpacker(const ManifestChunk& chunk);
+    ~ChunkUnpacker();
+    ChunkUnpacker(const ChunkUnpacker&) = delete;
+    ChunkUnpacker& operator=(const ChunkUnpacker&) = delete;
+
+    /// The next piece of the stored bytes. False once they cannot be the chunk: the rest need not be read.
+    bool add(std::span<const std::uint8_t> piece);
+    /// The verified bytes, or nothing. The unpacker is used up either way.
+    std::optional<std::vector<std::uint8_t>> finish();
+
+private:
+    struct Stream;
+    bool unpack(std::span<const std::uint8_t> piece);
+
+    const ManifestChunk& mChunk;
+    std::unique_ptr<Stream> mStream;
+    std::vector<std::uint8_t> mHeader; // the first bytes, until the frame header can be read
+    std::vector<std::uint8_t> mBytes;  // the output, allocated once the header checks
+    std::uint64_t mReceived = 0;
+    bool mFailed = false;
+};
+
 /// Packs bytes into one zstd frame that records its content size, as the release tool stores chunks.
 std::vector<std::uint8_t> packChunk(std::span<const std::uint8_t> bytes, int level);
 
@@ -38,8 +68,9 @@ struct ChunkRetry
 
 /// Downloads and unpacks one chunk: up to `retry.attempts` requests, with waits of 1, 2, 4 ... times the
 /// delay between them through `wait` (seconds), and a check of `cancel` before each attempt. Each request
-/// asks for at most chunk.packed bytes. Gives the verified bytes, or nothing after the last failed attempt
-/// or on cancellation.
+/// asks for at most chunk.packed bytes; where the source's fetch is a StreamingFetch, the body is unpacked
+/// as it arrives and broken off as soon as it cannot be the chunk. Gives the verified bytes, or nothing after
+/// the last failed attempt or on cancellation.
 std::optional<std::vector<std::uint8_t>> fetchChunk(const UpdateSource& source, const ManifestChunk& chunk,
                                                     const ChunkRetry& retry, const std::atomic<bool>& cancel,
                                                     const std::function<void(double)>& wait);

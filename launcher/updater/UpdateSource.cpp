@@ -10,9 +10,13 @@ namespace zq
 UpdateSource httpUpdateSource(std::shared_ptr<HttpClient> client, std::string baseUrl)
 {
     UpdateSource source;
-    source.fetch =
-        [client, baseUrl = std::move(baseUrl)](const std::string& path, std::uint64_t maxBytes, bool* answered)
+    StreamingFetch fetch;
+    fetch.whole = [client, baseUrl](const std::string& path, std::uint64_t maxBytes, bool* answered)
     { return client->get(baseUrl + path, maxBytes, answered); };
+    fetch.into = [client, baseUrl = std::move(baseUrl)](const std::string& path, std::uint64_t maxBytes,
+                                                        const std::function<bool(std::span<const std::uint8_t>)>& sink)
+    { return client->getInto(baseUrl + path, maxBytes, sink); };
+    source.fetch = std::move(fetch);
     source.cancel = [client] { client->cancel(); };
     return source;
 }

@@ -5,6 +5,7 @@
 #include "tools/testkit/ByteWriter.hpp"
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include <cstdlib>
 #include <string>
@@ -155,6 +156,40 @@ TEST(DecodeOzj, JpegBehindTheHeadDecodesToRgbaFromTheTop)
     expectNear(*image, 44, 20, 30, 60, 220);
 }
 
+// The decoder writes straight into the picture's own buffer; whatever the size (a 1x1 picture's output lands
+// elsewhere and is copied), the pixels must be exactly those of the system's build of the same decoder.
+TEST(DecodeOzj, PixelsEqualTheSystemDecodersAtEverySize)
+{
+    const struct
+    {
+        int width;
+        int height;
+        int quality;
+    } cases[] = {{1, 1, 95}, {1, 7, 90}, {7, 1, 90}, {2, 2, 75}, {33, 17, 95}, {640, 480, 100}};
+    for (const auto& c : cases)
+    {
+        Bytes rgb(static_cast<std::size_t>(c.width) * c.height * 3);
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+        {
+            rgb[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 5));
+        }
+        const Bytes ozj = zq::testkit::ozjFromRgb(c.width, c.height, rgb, c.quality);
+        const auto image = zq::decodeOzj(ozj);
+        ASSERT_TRUE(image) << c.width << "x" << c.height;
+        int width = 0;
+        int height = 0;
+        int components = 0;
+        stbi_uc* expected =
+            stbi_load_from_memory(ozj.data() + 24, static_cast<int>(ozj.size() - 24), &width, &height, &components, 4);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        EXPECT_EQ(image->pixels, Bytes(expected, expected + static_cast<std::size_t>(width) * height * 4))
+            << c.width << "x" << c.height;
+        stbi_image_free(expected);
+    }
+}
+
 // The JPEG with its frame header's height and width replaced.
 Bytes withDeclaredSize(Bytes jpeg, std::uint16_t width, std::uint16_t height)
 {
@@ -202,6 +237,23 @@ Bytes withUndefinedAcTable(Bytes jpeg)
     return jpeg;
 }
 
+// The JPEG with a Huffman table of 300 codes defined right after its start marker.
+Bytes withOversizedHuffmanTable(const Bytes& jpeg)
+{
+    Bytes table = {0xFF, 0xC4, 0x01, 0x3F, 0x00}; // length 2 + 17 + 300, DC table 0
+    for (int i = 0; i < 14; ++i)
+    {
+        table.push_back(0);
+    }
+    table.push_back(45);
+    table.push_back(255);
+    table.resize(table.size() + 300, 0x01);
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 TEST(DecodeOzj, Refusals)
 {
     const Bytes jpeg = zq::testkit::ozjFromRgb(16, 16, twoBandRgb(16, 16));
@@ -231,6 +283,7 @@ TEST(DecodeOzj, Refusals)
         {"declared 4097x4096", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 4097, 4096))},
         {"declared 20000x16", zq::testkit::ozjFile(withDeclaredSize(plainJpeg, 20000, 16))},
         {"scan with an undefined table", zq::testkit::ozjFile(withUndefinedAcTable(busyJpeg))},
+        {"Huffman table of 300 codes", zq::testkit::ozjFile(withOversizedHuffmanTable(plainJpeg))},
     };
     for (const auto& c : cases)
     {

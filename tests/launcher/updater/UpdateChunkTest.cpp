@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <span>
 
 namespace
 {
@@ -105,6 +107,85 @@ TEST(UpdateChunkTest, theEightMebibyteEdge)
     EXPECT_FALSE(zq::unpackChunk(describe(tooLarge, packedTooLarge), packedTooLarge).has_value());
 }
 
+// The stored bytes fed to an unpacker in pieces of `piece` bytes, up to the first refusal; and how many
+// pieces it took.
+std::pair<std::optional<std::vector<std::uint8_t>>, std::size_t>
+unpackInPieces(const ManifestChunk& chunk, const std::vector<std::uint8_t>& body, std::size_t piece)
+{
+    zq::ChunkUnpacker unpacker(chunk);
+    std::size_t pieces = 0;
+    for (std::size_t at = 0; at < body.size(); at += piece)
+    {
+        ++pieces;
+        if (!unpacker.add(std::span(body).subspan(at, std::min(piece, body.size() - at))))
+        {
+            break;
+        }
+    }
+    return {unpacker.finish(), pieces};
+}
+
+// Unpacking as the bytes arrive, in pieces of any size, accepts and refuses exactly what unpacking the whole
+// body in one call does, and gives the same bytes.
+TEST(UpdateChunkTest, unpackingPieceByPieceAgreesWithUnpackingInOneCall)
+{
+    const auto data = pattern(70000, 3);
+    const auto packed = zq::packChunk(data, 3);
+    const ManifestChunk good = describe(data, packed);
+    const auto raw = rawFrame(pattern(200), true);
+    const auto noSize = rawFrame(pattern(200), false);
+    auto longer = packed;
+    longer.push_back(0);
+    auto shorter = packed;
+    shorter.pop_back();
+    auto damaged = packed;
+    damaged[packed.size() / 2] ^= 0x55;
+    auto twoFrames = raw;
+    twoFrames.insert(twoFrames.end(), raw.begin(), raw.end());
+    const auto otherBytes = zq::packChunk(pattern(70000, 4), 3);
+
+    const struct
+    {
+        const char* what;
+        ManifestChunk chunk;
+        std::vector<std::uint8_t> body;
+    } cases[] = {
+        {"good", good, packed},
+        {"hand-built frame", describe(pattern(200), raw), raw},
+        {"one byte longer", good, longer},
+        {"one byte shorter", good, shorter},
+        {"declared size differs from the frame's", {good.sha256, good.size + 1, good.packed}, packed},
+        {"size 0", {good.sha256, 0, good.packed}, packed},
+        {"frame without content size", describe(pattern(200), noSize), noSize},
+        {"damaged in the middle", good, damaged},
+        {"same sizes, other bytes", {good.sha256, good.size, otherBytes.size()}, otherBytes},
+        {"a second frame after the first", describe(pattern(200), twoFrames), twoFrames},
+        {"not a frame", {good.sha256, 200, 200}, pattern(200)},
+    };
+    for (const auto& c : cases)
+    {
+        const auto whole = zq::unpackChunk(c.chunk, c.body);
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{5}, std::size_t{18}, std::size_t{19}, std::size_t{4096}, c.body.size()})
+        {
+            const auto [streamed, pieces] = unpackInPieces(c.chunk, c.body, piece);
+            EXPECT_EQ(streamed.has_value(), whole.has_value()) << c.what << ", pieces of " << piece;
+            if (streamed && whole)
+            {
+                EXPECT_EQ(*streamed, *whole) << c.what << ", pieces of " << piece;
+            }
+        }
+    }
+    // A body whose frame header records another size is refused once the longest header (18 bytes) is in.
+    const auto [refused, pieces] = unpackInPieces({good.sha256, good.size + 1, good.packed}, packed, 8);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(pieces, 3u);
+
+    const auto largest = pattern(zq::kMaxChunkSize, 9);
+    const auto packedLargest = zq::packChunk(largest, 1);
+    EXPECT_EQ(unpackInPieces(describe(largest, packedLargest), packedLargest, 65536).first, largest);
+}
+
 // An update source that answers from a script and records what was asked.
 struct ScriptedSource
 {
@@ -188,6 +269,89 @@ TEST(UpdateChunkTest, fetchRetriesWithDoublingWaitsUntilAGoodBody)
         }
         EXPECT_EQ(waits, c.expectWaits) << c.what;
     }
+}
+
+// A source that streams: each answer goes to the sink in pieces of 100 bytes until the sink refuses one.
+struct StreamingSource
+{
+    std::deque<std::optional<std::vector<std::uint8_t>>> answers;
+    std::vector<std::uint64_t> asked; // the largest body each request accepted
+    std::vector<std::size_t> piecesTaken;
+
+    zq::UpdateSource source()
+    {
+        zq::StreamingFetch fetch;
+        fetch.whole = [](const std::string&, std::uint64_t, bool*)
+        {
+            ADD_FAILURE() << "a streaming fetch is read through its streaming form";
+            return std::optional<std::vector<std::uint8_t>>();
+        };
+        fetch.into = [this](const std::string&, std::uint64_t maxBytes,
+                            const std::function<bool(std::span<const std::uint8_t>)>& sink)
+        {
+            asked.push_back(maxBytes);
+            if (answers.empty() || !answers.front())
+            {
+                if (!answers.empty())
+                {
+                    answers.pop_front();
+                }
+                piecesTaken.push_back(0);
+                return false;
+            }
+            const std::vector<std::uint8_t> body = *answers.front();
+            answers.pop_front();
+            std::size_t taken = 0;
+            for (std::size_t at = 0; at < body.size(); at += 100)
+            {
+                ++taken;
+                if (!sink(std::span(body).subspan(at, std::min<std::size_t>(100, body.size() - at))))
+                {
+                    piecesTaken.push_back(taken);
+                    return false;
+                }
+            }
+            piecesTaken.push_back(taken);
+            return true;
+        };
+        zq::UpdateSource s;
+        s.fetch = std::move(fetch);
+        s.cancel = [] {};
+        return s;
+    }
+};
+
+TEST(UpdateChunkTest, fetchStreamsTheBodyAndBreaksOffOneThatCannotBeTheChunk)
+{
+    const auto data = pattern(50000);
+    const auto packed = zq::packChunk(data, 3);
+    const ManifestChunk chunk = describe(data, packed);
+    ASSERT_GT(packed.size(), 1000u);
+    auto badHeader = packed;
+    badHeader[5] ^= 0x01; // the recorded content size
+    auto badMiddle = packed;
+    badMiddle[packed.size() / 2] ^= 0xFF;
+    const std::size_t allPieces = (packed.size() + 99) / 100;
+    std::atomic<bool> cancel{false};
+
+    StreamingSource streaming;
+    streaming.answers = {badHeader, std::nullopt, badMiddle, packed};
+    std::vector<double> waits;
+    const auto result =
+        zq::fetchChunk(streaming.source(), chunk, {4, 1.0}, cancel, [&](double s) { waits.push_back(s); });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, data);
+    EXPECT_EQ(streaming.asked, std::vector<std::uint64_t>(4, chunk.packed));
+    EXPECT_EQ(waits, (std::vector<double>{1, 2, 4}));
+    ASSERT_EQ(streaming.piecesTaken.size(), 4u);
+    EXPECT_EQ(streaming.piecesTaken[0], 1u); // refused at its header
+    EXPECT_EQ(streaming.piecesTaken[1], 0u);
+    EXPECT_LE(streaming.piecesTaken[2], allPieces);
+    EXPECT_EQ(streaming.piecesTaken[3], allPieces);
+
+    StreamingSource never;
+    EXPECT_FALSE(zq::fetchChunk(never.source(), chunk, {3, 0.5}, cancel, [](double) {}).has_value());
+    EXPECT_EQ(never.asked.size(), 3u);
 }
 
 TEST(UpdateChunkTest, cancelDuringAWaitCostsAtMostOneMoreRequest)

@@ -1,0 +1,171 @@
+// A frame under the offscreen driver: the event ring's two bands and a fresh blood stain over the kit's flat map,
+// drawn with the skill effects' draw over a black clear colour (no terrain), checked at pixels and saved as PNG.
+#include "app/core/DataFolder.hpp"
+#include "effects/SkillEffects.hpp"
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/RenderView.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/Sprite.hpp"
+#include "graphics/SpriteBatch.hpp"
+#include "graphics/TextureCache.hpp"
+#include "tests/graphics/GlWindow.hpp"
+#include "tests/support/PngWriter.hpp"
+#include "tests/support/TestFolders.hpp"
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitMapEffects.hpp"
+#include "tools/testkit/KitModels.hpp"
+#include "world/World.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+using Rgb = std::array<int, 3>;
+using zq::Vec3;
+
+struct Pixel
+{
+    int x = 0;
+    int y = 0;
+};
+
+Pixel project(const zq::Matrix4x4& viewProjection, Vec3 p)
+{
+    std::array<float, 4> clip{};
+    for (int r = 0; r < 4; ++r)
+        clip[static_cast<std::size_t>(r)] = viewProjection.at(r, 0) * p.x + viewProjection.at(r, 1) * p.y +
+                                            viewProjection.at(r, 2) * p.z + viewProjection.at(r, 3);
+    return {static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth),
+            static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight)};
+}
+
+/// A white disc on a transparent square, as a stain picture is.
+std::vector<std::uint8_t> discOzt(int size, float radius)
+{
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size * size) * 4, 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(size) * 0.5f;
+            const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(size) * 0.5f;
+            if (dx * dx + dy * dy <= radius * radius)
+                std::fill_n(rgba.begin() + (y * size + x) * 4, 4, std::uint8_t{255});
+        }
+    return zq::testkit::oztFromRgba(size, size, 32, rgba);
+}
+
+TEST(SkillEffectFrameTest, eventRingBandsAndAStainShowOverTheClearColour)
+{
+    zq::testing::GlWindow gl(kWidth, kHeight);
+    ASSERT_NE(gl.window, nullptr);
+    gl.start();
+    const std::filesystem::path folder = zq::test::scratchFolder();
+    const std::filesystem::path root = folder / "Data";
+    zq::testkit::writeFile((root / "Effect" / "Magic_Circle1.OZJ").string(), zq::testkit::solidOzj(64, 255, 255, 255));
+    zq::testkit::writeFile((root / "Effect" / "blood01.OZT").string(), discOzt(32, 12.0f));
+    zq::testkit::writeMapEffectsMaps(root); // map 10: flat ground at height 0
+
+    const Vec3 ringAt{12800.0f, 12800.0f, 0.0f};
+    const Vec3 stainAt{12800.0f, 12500.0f, 0.0f};
+    zq::RenderView view;
+    // Nearly from above, so that every part of the bands shows and none hides another.
+    view.view = zq::lookAt(ringAt + Vec3{0, -200, 1400}, ringAt + Vec3{0, -100, 0}, {0, 0, 1});
+    view.projection = zq::perspective(0.9f, static_cast<float>(kWidth) / kHeight, 10.0f, 5000.0f);
+    view.viewportWidth = kWidth;
+    view.viewportHeight = kHeight;
+    const zq::Matrix4x4 viewProjection = zq::multiply(view.projection, view.view);
+
+    std::optional<zq::Image> frame;
+    {
+        const zq::DataFolder data(root);
+        const zq::Samplers samplers(1);
+        zq::TextureCache textures(data);
+        zq::ModelLibrary library(data, textures);
+        zq::ModelRenderer renderer;
+        zq::BodyRenderer body(renderer, textures);
+        std::string failing;
+        const std::optional<zq::World> world = zq::World::load(data, library, textures, 10, &failing);
+        ASSERT_TRUE(world) << failing;
+
+        zq::SkillEffects effects(library, textures);
+        effects.spawnKind45(ringAt, 0.0f);
+        zq::SkillEffectPieceRequest stain;
+        stain.position = stainAt;
+        stain.colour = Vec3{1.0f, 0.2f, 0.2f};
+        stain.size = 1.5f;
+        std::mt19937 engine(3);
+        effects.addStain(stain, engine);
+
+        renderer.beginFrame();
+        zq::SpriteBatch batch(8192, true, "effects");
+        std::vector<zq::Sprite> sprites;
+        std::vector<zq::Matrix3x4> scratch;
+        effects.draw(renderer, body, *world, 0.0f, 0.0f, true, scratch, batch, sprites);
+        ASSERT_EQ(batch.quadCount(), 25 + 24); // the stain's 5 x 5 cells and two bands of 12
+        zq::addSpriteBillboards(batch, sprites, view);
+        renderer.upload();
+        batch.upload();
+
+        gl.device->requestCapture();
+        gl.context->beginPass(gl.device->swapchain(), {0, 0, 0, 1});
+        batch.render(viewProjection, 0, 0, kWidth, kHeight, samplers, textures.white(), -1);
+        gl.context->endPass();
+        gl.device->present();
+        frame = gl.device->takeCapture();
+    }
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->width, kWidth);
+    const std::filesystem::path png = folder / "ring-and-stain.png";
+    EXPECT_TRUE(zq::test::writePng(png, frame->width, frame->height, frame->pixels));
+
+    const auto at = [&](Pixel p)
+    {
+        const std::size_t i = (static_cast<std::size_t>(std::clamp(p.y, 0, kHeight - 1)) * kWidth +
+                               static_cast<std::size_t>(std::clamp(p.x, 0, kWidth - 1))) *
+                              3;
+        return Rgb{frame->pixels[i], frame->pixels[i + 1], frame->pixels[i + 2]};
+    };
+
+    // A quarter of the way up the band, halfway along four of its twelve segments: white fading to black
+    // upwards, so about three quarters bright.
+    const auto around = [&](int j, Vec3 v) {
+        return ringAt + zq::rotate(zq::rotationFromAngles(Vec3{0, 0, -30.0f * static_cast<float>(j)}), v);
+    };
+    for (const int segment : {0, 3, 6, 9})
+    {
+        const Vec3 bottom = (around(segment, {0, 90, 0}) + around(segment + 1, {0, 90, 0})) * 0.5f;
+        const Vec3 top = (around(segment, {0, 130, 200}) + around(segment + 1, {0, 130, 200})) * 0.5f;
+        const Pixel p = project(viewProjection, zq::lerp(bottom, top, 0.25f));
+        const Rgb c = at(p);
+        for (const int channel : c)
+            EXPECT_GT(channel, 120) << "segment " << segment << " at " << p.x << "," << p.y << " (see " << png << ")";
+    }
+
+    // Inside the inner rim the ground stays clear: the bands form an annulus.
+    EXPECT_EQ(at(project(viewProjection, ringAt)), (Rgb{0, 0, 0})) << "(see " << png << ")";
+
+    const Pixel stainPixel = project(viewProjection, stainAt);
+    const Rgb red = at(stainPixel);
+    EXPECT_GT(red[0], 150) << "(see " << png << ")";
+    EXPECT_GT(red[0], red[1] + 100) << "(see " << png << ")";
+    EXPECT_GT(red[0], red[2] + 100) << "(see " << png << ")";
+    // Outside the stain's disc its cells stay see-through.
+    EXPECT_EQ(at(project(viewProjection, stainAt + Vec3{200, 0, 0})), (Rgb{0, 0, 0})) << "(see " << png << ")";
+    // A far corner keeps the clear colour.
+    EXPECT_EQ(at({2, 2}), (Rgb{0, 0, 0})) << "(see " << png << ")";
+}
+
+} // namespace
