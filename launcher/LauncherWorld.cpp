@@ -241,10 +241,14 @@ void LauncherScene::prepareWorld(const FrameInfo& frame)
     prepareWorldObjects(k, frame.alpha, ms);
 
     // 8-11. Creatures and characters near the eye and in view.
-    const AmbientCreatures::VisibilityTest visible = [&frustum, eye](const Vec3& point)
+    const auto near = [&frustum, eye](Vec3 point)
     { return planarDistance(point, eye) < kDrawReach && sphereInFrustum(frustum, point, kPointRadius); };
-    mCreatures.draw(renderer, body, world, k, frame.alpha, ms, true, true, visible, mBones, mSprites, effects);
-    drawCharacters(frame, k, ms);
+    mCreatures.draw(renderer, body, world, k, frame.alpha, ms, true, true, AmbientCreatures::VisibilityTest(near),
+                    mBones, mSprites, effects);
+    mCharacters.draw(renderer, body, world, k, frame.alpha, frame.step, ms, true, true, CharacterVisibilityTest(near),
+                     mBones, std::nullopt, &mSprites, nullptr, &mServices.workerPool);
+    mCharacters.drawCloth(effects);
+    mCharacters.addMonsterSprites(effects, world, k, ms, mSprites);
 
     // 12-13. Particles and ambient effects, turned to face the camera.
     mParticles.draw(mParticleTextures, k, mSprites);
@@ -255,15 +259,6 @@ void LauncherScene::prepareWorld(const FrameInfo& frame)
     // 14. The terrain's light of the frame.
     mTerrain.setLight(world.blendedLight);
     mTerrain.uploadLight();
-}
-
-void LauncherScene::drawCharacters(const FrameInfo& frame, float tickFactor, float clockMs)
-{
-    // The characters' own drawing (their poses on the worker pool, their cloth and monster sprites) joins here
-    // once the characters draw themselves; until then the place's characters stand unseen.
-    (void)frame;
-    (void)tickFactor;
-    (void)clockMs;
 }
 
 void LauncherScene::prepareWorldObjects(float tickFactor, float frameAlpha, float clockMs)
