@@ -11,6 +11,7 @@
 #include "world/Hero.hpp"
 #include "world/MonsterCloth.hpp"
 #include "world/MonsterEffectTextures.hpp"
+#include "world/MonsterTickOutput.hpp"
 #include "world/MotionTrail.hpp"
 #include "world/ObjectGlow.hpp"
 #include "world/ParticleRequest.hpp"
@@ -257,6 +258,8 @@ public:
     MonsterEffectTextures effectTextures;
     /// characterModel unless replaced.
     Catalog catalog;
+    /// The scratch output of the monster effect step, refilled for each monster.
+    MonsterTickOutput tickOutput;
 
     void clear();
     /// Adds or replaces (in its list position) the character of the entry.
@@ -307,6 +310,12 @@ public:
     // Time.
     /// One fixed step of 0.04 s of every character: dying, fading, sinking, attacks, movement, removal.
     void tick(const World& world, PathFinder& pathFinder, std::span<const std::uint8_t> blockingGrid);
+    /// What the owner does with one monster's output; it must not add or remove characters.
+    using TickOutputHandler = std::function<void(std::uint16_t, const MonsterTickOutput&)>;
+    /// One fixed step of the monsters' effects, right after tick: weapon lights for every visible character,
+    /// then for each monster with a model its emitters, head turn, skill visuals and queued particles. Lights
+    /// and sounds are taken here; the rest goes to `handler` (may be empty) one monster at a time.
+    void monsterEffectsTick(World& world, float clockMs, const TickOutputHandler& handler);
     /// Advances alphas, bodies and animations by dt seconds and chooses idle actions.
     void animate(float dt, std::mt19937& engine);
 
