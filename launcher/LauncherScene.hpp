@@ -143,8 +143,6 @@ private:
     static std::optional<std::string> takeIfReady(FetchTask& task);
     void easeHovers(float step);
     std::uint32_t nextSeed();
-    // The monsters' effect step of a tick.
-    void monsterEffectsStep(float clockMs);
 
     SceneServices& mServices;
     LauncherSetup mSetup;

@@ -162,8 +162,9 @@ void LauncherScene::worldTick()
     mCharacters.heroPosition = focus;
     mCharacters.tick(world, mPathFinder, mAttributeCopy);
 
-    // 7-8. The monsters' effects; the characters' sounds join the tick's, their other requests go unused.
-    monsterEffectsStep(ms);
+    // 7-8. The monsters' effects (their lights reach the world, nothing else is used here); the characters'
+    // sounds join the tick's, their other requests go unused.
+    mCharacters.monsterEffectsTick(world, ms, {});
     for (const std::string& sound : mCharacters.sounds.take())
     {
         mSoundQueue.push_back(sound);
@@ -200,13 +201,6 @@ void LauncherScene::worldTick()
         mServices.audio.play(sound);
     }
     mSoundQueue.clear();
-}
-
-void LauncherScene::monsterEffectsStep(float clockMs)
-{
-    // The monsters' effect step (their lights into the world, their own effects ignored) joins here once the
-    // characters have it.
-    (void)clockMs;
 }
 
 void LauncherScene::prepareWorld(const FrameInfo& frame)

@@ -5,6 +5,7 @@
 #include "launcher/LauncherScene.hpp"
 #include "tests/launcher/LauncherSceneFixture.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
+#include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/XvfbRun.hpp"
 
@@ -77,7 +78,7 @@ protected:
         {
             for (int x = static_cast<int>(x0 * sx); x < static_cast<int>(x1 * sx); ++x)
             {
-                n += test(at(image, x, y)) ? 1 : 0;
+                n += test(zq::test::pixelAt(image, {x, y})) ? 1 : 0;
             }
         }
         return n;
