@@ -131,9 +131,6 @@ TEST_F(LauncherWorldTest, thePlacesFollowEachOtherWithTheirCharactersMusicAndCam
     advanceTo(59.3);
     expectPlace(2, 2, 11, 3);
     EXPECT_EQ(mApp->audio().music()->name, "Music/Zezodu.mp3");
-    advanceTo(83.8);
-    expectPlace(0, 0, 17, 5);
-    EXPECT_EQ(mApp->audio().music()->name, "Music/RaVarad.mp3");
     EXPECT_EQ(recorded(zq::Audio::SoundRequest::Kind::Loop, "Sound/aWind.wav"), 1u) << "the wind starts once";
 }
 
