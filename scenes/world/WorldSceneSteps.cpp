@@ -14,7 +14,6 @@ namespace zq
 {
 
 // >> Construction
-void WorldScene::setUpSocial() {}
 void WorldScene::loadQuestKillTable() {}
 
 // >> Session events and the map load
@@ -25,14 +24,10 @@ void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
 void WorldScene::handleNpcEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleSocialEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
 void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
 void WorldScene::announceCompletedKills() {}
-void WorldScene::forgetGuildCharacter(std::uint16_t /*id*/) {}
-void WorldScene::forgetOtherGuildCharacters() {}
 void WorldScene::closeEventWindowOnEvent() {}
-void WorldScene::returnTakenItem() {}
 void WorldScene::setStandAction() {}
 void WorldScene::listRestSpots() {}
 void WorldScene::resetOrdersOnMapChange() {}
@@ -79,16 +74,12 @@ void WorldScene::handleOptionsInput(UiMouse& /*mouse*/, const Input& /*input*/) 
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
 void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
 void WorldScene::chatKeys(const Input& /*input*/) {}
-void WorldScene::fireMacro(const Input& /*input*/) {}
-void WorldScene::closeSocialWindows() {}
 void WorldScene::handleWindowKeys(const Input& /*input*/) {}
 void WorldScene::toggleRepairMode(const Input& /*input*/) {}
-void WorldScene::socialWindowKeys(const Input& /*input*/) {}
 void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
 void WorldScene::closeNpcWindow() {}
 void WorldScene::toggleCharacterWindow(int /*button*/) {}
-void WorldScene::toggleSocialWindow(int /*button*/) {}
 void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
 void WorldScene::requestLogout(int /*item*/) {}
 
@@ -98,21 +89,6 @@ bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*
 }
 
 bool WorldScene::npcDialogActive() const
-{
-    return false;
-}
-
-bool WorldScene::answerSocialBox(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
-bool WorldScene::guildTextEntryActive() const
-{
-    return false;
-}
-
-bool WorldScene::socialTextEntryActive() const
 {
     return false;
 }
@@ -138,11 +114,6 @@ bool WorldScene::handleSideWindowMouse(UiMouse& /*mouse*/, float /*wheel*/)
     return false;
 }
 
-bool WorldScene::socialWindowsInput(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
 bool WorldScene::quickMoveFromBox()
 {
     return false;
@@ -153,11 +124,31 @@ bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
     return false;
 }
 
+// >> Named calls of the social and macro pieces into pieces not built yet
+std::optional<std::uint16_t> WorldScene::selectedTarget() const
+{
+    return std::nullopt;
+}
+
+void WorldScene::sendChatLine(const std::string& /*line*/) {}
+void WorldScene::chatLineEmote(const std::string& /*line*/) {}
+
+bool WorldScene::makeRoomFor(int /*mode*/)
+{
+    return true;
+}
+
+void WorldScene::answerWarRequest(bool /*accept*/) {}
+
+float WorldScene::boldTextWidthUi(std::string_view /*text*/) const
+{
+    return 0.0f;
+}
+
 // >> The tick
 void WorldScene::heroStep() {}
 void WorldScene::groundItemsTick() {}
 void WorldScene::townVisualsTick() {}
-void WorldScene::tradeAndGuildTick() {}
 void WorldScene::eventMapTick() {}
 void WorldScene::heartbeatTick() {}
 void WorldScene::spawnRangedShot(std::uint16_t /*id*/) {}
@@ -188,7 +179,6 @@ void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}
 void WorldScene::drawCharacterCloth(float /*t*/, float /*clockMs*/) {}
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, float /*clockMs*/) {}
-void WorldScene::prepareGuildMarks() {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
@@ -196,14 +186,10 @@ void WorldScene::prepareSelectionLabel(const RenderView& /*view*/, float /*t*/) 
 void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::drawSandLayers(float /*clockMs*/) {}
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::preparePartyHpBars(const RenderView& /*view*/, float /*alpha*/, const UiMouse& /*mouse*/) {}
 void WorldScene::prepareMonsterHealthLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareQuestProgress() {}
-void WorldScene::drawMacroTime(float /*alpha*/) {}
 void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareSocialWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareTradeWindow(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
 void WorldScene::drawHotkeyCounts() {}
 void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
