@@ -88,7 +88,8 @@ void WorldScene::prepareGuildMarks()
 void WorldScene::prepareGuildMark(std::uint16_t id, const Hero& body, float alpha)
 {
     const int slot = guildRegistry.slotOfCharacter(id);
-    const std::vector<Matrix3x4>& pose = body.drawPoseReady() ? body.drawPose() : body.tickPose();
+    // The pose this frame drew (it stays after the draw), else the last tick's.
+    const std::vector<Matrix3x4>& pose = !body.drawPose().empty() ? body.drawPose() : body.tickPose();
     if (slot == -1 || alpha == 0.0f || pose.size() <= kMarkBone)
     {
         return;
