@@ -81,7 +81,11 @@ void WorldScene::askNpcAmount() {}
 void WorldScene::closeNpcWindow() {}
 void WorldScene::toggleCharacterWindow(int /*button*/) {}
 void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
-void WorldScene::requestLogout(int /*item*/) {}
+// The macros are saved before any logout request; the request itself belongs to the state-effects piece.
+void WorldScene::requestLogout(int /*item*/)
+{
+    saveMacros();
+}
 
 bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
 {

@@ -212,7 +212,7 @@ TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOl
     EXPECT_EQ(readText(file), twelve);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(on.folder), std::filesystem::directory_iterator{}), 1);
 
-    scene.saveMacros();
+    scene.requestLogout(381); // leaving through the game menu saves them
     EXPECT_EQ(readText(file), expected) << "ten lines, LF only, the two extra lines gone";
 
     // Without a file the macros read as empty and, once used, all ten lines are written.
