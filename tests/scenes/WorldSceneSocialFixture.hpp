@@ -40,9 +40,13 @@ struct SocialScene
     {
         kit = std::make_unique<SceneKit>(false);
         SessionTestAccess::setObjectIndex(kit->session, kOwnId);
-        // Beside the demo Data folder, which lives in this test's scratch folder (a second scratchFolder call would
-        // empty it).
+        // Beside the demo Data folder, which lives in the first test's scratch folder (a second scratchFolder call
+        // in that test would empty it); emptied for each scene, since the cases of a program share one process.
         folder = settingsFolder.empty() ? demoDataFolder().parent_path() / "settings" : settingsFolder;
+        if (settingsFolder.empty())
+        {
+            std::filesystem::remove_all(folder);
+        }
         std::filesystem::create_directories(folder);
         WorldSceneSeams seams;
         seams.seed = 7;
