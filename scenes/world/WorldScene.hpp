@@ -13,6 +13,9 @@
 //   WorldSceneMap.cpp        the map load and the map change, the hero's tile and body placement
 //   WorldSceneInput.cpp      the input step and its routing, the mouse ray and the ground cell under the mouse
 //   WorldSceneQueries.cpp    the title, the quit and tray questions, text input and the next scene
+//   WorldSceneSocial.cpp     the social commands, request boxes and events, the social windows' input, the item
+//                            returns; WorldSceneSocialDisplay.cpp the guild tags and marks, party bars, social
+//                            windows' drawing; WorldSceneMacros.cpp the chat macros
 //   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
 //   WorldSceneCharacters.cpp the characters' part of the frame
 //   WorldSceneEffectBridges.cpp the effect bridges' records and the monsters' effect step
@@ -45,6 +48,7 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
+#include "scenes/world/MacroFile.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
@@ -128,6 +132,8 @@ struct WorldSceneSeams
     std::optional<std::uint32_t> seed;
     /// The local time of day the sky colour is taken at; empty: the computer's clock.
     std::function<std::tm()> localTime;
+    /// The folder "Macro.txt" lives in, ending in a separator; empty: the settings folder of the program.
+    std::optional<std::string> settingsFolder;
 };
 
 /// The 3D camera that the camera step leaves for the frame; invalid until that step runs.
@@ -373,6 +379,52 @@ public:
     void drawCursor(const UiMouse& mouse, const FrameInfo& frame);
     ChatBalloons::Hero balloonHero() const;
 
+    // Party, guild and trade (WorldSceneSocial.cpp).
+    /// A trade, party or guild chat command; true when the line was one and is consumed.
+    bool socialCommand(const std::string& text);
+    /// After the windows took an item move's answer: the trade box's item, the item going back to its box and a
+    /// trade end that waited for the answer.
+    void afterItemMoveAnswer(const ItemMoveAnswer& answer);
+    /// The hero's name for the hero's key, else the name of that character in view, else empty (code page).
+    std::string characterName(std::uint16_t id) const;
+    void playWindowSounds();
+    /// The windows and services the party, guild and trade adapters work on.
+    SocialContext socialContext();
+    TradeContext tradeContext();
+    /// The adapters' queued game texts as system lines, and what they asked the scene to close or forget.
+    void applySocialResults();
+    void toggleGuildWindow(bool byKey);
+    void togglePartyWindow(bool byKey);
+
+    // Guild marks and tags, party bars and the social windows' drawing (WorldSceneSocialDisplay.cpp).
+    std::optional<ChatBalloons::GuildTag> guildTagOf(std::uint16_t id) const;
+    void drawBalloonGuildMark(UiCanvas& canvas, std::uint16_t id, float x, float y);
+    /// Whether a balloon of that speaker shows: the hero with a body, or a visible character in view.
+    bool socialFlagOf(std::uint16_t id) const;
+    void prepareGuildMark(std::uint16_t id, const Hero& body, float alpha);
+    /// The map list's name for the number, else the game text of the map.
+    std::string mapNameOf(std::int32_t map) const;
+
+    // Chat macros (WorldSceneMacros.cpp).
+    /// The ten macros, read from "Macro.txt" at the first call of the scene.
+    const MacroTexts& macros();
+    /// Empty when the settings folder cannot be had.
+    std::string macroPath() const;
+    /// A "/<digit> text" line that sets a macro; true when it did and the line is consumed.
+    bool macroCommand(const OutgoingChat& line);
+    /// Writes "Macro.txt" when the macros were read or set in this scene; failures are silent.
+    void saveMacros();
+
+    // Named calls into pieces built elsewhere (WorldSceneSteps.cpp); each does the least until its piece is built.
+    /// The selected character, when one is selected (target selection).
+    std::optional<std::uint16_t> selectedTarget() const;
+    /// A public chat line through the flood guard and the chat commands (chat line handling).
+    void sendChatLine(const std::string& line);
+    /// The emote a public line acts out (chat emotes).
+    void chatLineEmote(const std::string& line);
+    /// The answer of the guild war request box (state effects).
+    void answerWarRequest(bool accept);
+
     // Handlers of the session events and receivers of the input step that later gameplay pieces fill
     // (WorldSceneSteps.cpp); each does nothing, or answers no, yet.
     void handleChatEvent(const SessionEvent& event);
@@ -547,7 +599,7 @@ public:
     std::int32_t chatFloodGuard = 0;
     std::string lastChatLine;
     std::int32_t macroCooldown = 0;
-    std::array<std::string, 10> macros;
+    MacroTexts macroTexts;
     bool macrosLoaded = false;
     SessionEvent pendingMapChange;
     bool mapChangePending = false;

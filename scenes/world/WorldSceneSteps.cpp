@@ -14,7 +14,6 @@ namespace zq
 {
 
 // >> Construction
-void WorldScene::setUpSocial() {}
 void WorldScene::loadQuestKillTable() {}
 
 // >> Session events and the map load
@@ -25,14 +24,10 @@ void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
 void WorldScene::handleNpcEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleSocialEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
 void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
 void WorldScene::announceCompletedKills() {}
-void WorldScene::forgetGuildCharacter(std::uint16_t /*id*/) {}
-void WorldScene::forgetOtherGuildCharacters() {}
 void WorldScene::closeEventWindowOnEvent() {}
-void WorldScene::returnTakenItem() {}
 void WorldScene::listRestSpots() {}
 
 // The least of the state-effect table: the hero's entry lives through a map load, the others go.
@@ -72,16 +67,16 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
 void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
 void WorldScene::chatKeys(const Input& /*input*/) {}
-void WorldScene::fireMacro(const Input& /*input*/) {}
-void WorldScene::closeSocialWindows() {}
 void WorldScene::toggleRepairMode(const Input& /*input*/) {}
-void WorldScene::socialWindowKeys(const Input& /*input*/) {}
 void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
 void WorldScene::closeNpcWindow() {}
-void WorldScene::toggleSocialWindow(int /*button*/) {}
 void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
-void WorldScene::requestLogout(int /*item*/) {}
+// The macros are saved before any logout request; the request itself belongs to the state-effects piece.
+void WorldScene::requestLogout(int /*item*/)
+{
+    saveMacros();
+}
 
 bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
 {
@@ -89,16 +84,6 @@ bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*
 }
 
 bool WorldScene::npcDialogActive() const
-{
-    return false;
-}
-
-bool WorldScene::answerSocialBox(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
-bool WorldScene::guildTextEntryActive() const
 {
     return false;
 }
@@ -119,11 +104,6 @@ bool WorldScene::handleSideWindowMouse(UiMouse& /*mouse*/, float /*wheel*/)
     return false;
 }
 
-bool WorldScene::socialWindowsInput(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
 bool WorldScene::quickMoveFromBox()
 {
     return false;
@@ -133,6 +113,17 @@ bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
 {
     return false;
 }
+
+// >> Named calls of the social and macro pieces into pieces not built yet
+std::optional<std::uint16_t> WorldScene::selectedTarget() const
+{
+    return std::nullopt;
+}
+
+void WorldScene::sendChatLine(const std::string& /*line*/) {}
+void WorldScene::chatLineEmote(const std::string& /*line*/) {}
+
+void WorldScene::answerWarRequest(bool /*accept*/) {}
 
 // >> The tick
 void WorldScene::groundItemsTick() {}
@@ -200,7 +191,6 @@ std::optional<std::uint16_t> WorldScene::markedCharacter() const
 
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, float /*clockMs*/) {}
-void WorldScene::prepareGuildMarks() {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
@@ -208,14 +198,10 @@ void WorldScene::prepareSelectionLabel(const RenderView& /*view*/, float /*t*/) 
 void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::drawSandLayers(float /*clockMs*/) {}
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::preparePartyHpBars(const RenderView& /*view*/, float /*alpha*/, const UiMouse& /*mouse*/) {}
 void WorldScene::prepareMonsterHealthLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareQuestProgress() {}
-void WorldScene::drawMacroTime(float /*alpha*/) {}
 void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareSocialWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareTradeWindow(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
 void WorldScene::drawHotkeyCounts() {}
 void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
