@@ -434,13 +434,16 @@ TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
     EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
     EXPECT_TRUE(on.sent().empty());
 
-    // No keys while a trade runs; the interface bar's buttons still work, silently.
+    // No keys while a trade runs; the interface bar's buttons still work. Opening makes room (closing the NPC-linked
+    // windows, with their two sounds); closing by button is silent.
     scene.tradeWindow.isOpen = true;
     scene.socialWindowKeys(keysHeld({10, 19}));
     EXPECT_FALSE(scene.guildWindow.open);
     EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_TRUE(on.sounds().empty());
     scene.toggleSocialWindow(1);
     EXPECT_TRUE(scene.partyWindow.open);
+    EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
     scene.toggleSocialWindow(1);
     EXPECT_FALSE(scene.partyWindow.open);
     EXPECT_TRUE(on.sounds().empty());
