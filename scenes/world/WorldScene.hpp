@@ -11,6 +11,9 @@
 //   WorldSceneRender.cpp     prepare (the 3D part and the three interface layers) and render
 //   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
 //   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
+//   WorldSceneSkillBar.cpp   the skill list's events, the skill bar with its hot keys, its tooltip and saving
+//   WorldSceneSkillCasting.cpp  the hero's skill casts: hold to cast, targets, ranges and the skill requests
+//   WorldSceneCastingSteps.cpp  hero-control, selection and party steps the casting calls, empty until built
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -36,6 +39,8 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
+#include "scenes/world/SkillCastTypes.hpp"
+#include "scenes/world/SkillList.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
@@ -215,7 +220,7 @@ public:
     void queueSound(std::string_view path) { pendingSounds.push_back(path); }
     /// Queues owned paths through the scene's interned copies, keeping their order.
     void queueSounds(const std::vector<std::string>& paths);
-    bool whisperBeepOn() const { return (optionByte & 0x04) != 0; }
+    bool whisperBeepOn() const { return skillList.whisperBeepOn(); }
 
     // Camera, visibility and world objects (WorldSceneView.cpp).
     RenderView camera(const FrameInfo& frame) const;
@@ -236,6 +241,84 @@ public:
     /// 640, 450 or 260 interface units: the width of the 3D view beside the open side windows.
     float viewWidth() const;
     bool twoPanelsOpen() const;
+
+    // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
+    /// Session events 31 (the list) and 32 (the option block, whose quick-use keys go to the inventory window
+    /// and whose view byte goes to the chat log); the dispatch hands both kinds here.
+    void handleSkillListEvent(const SessionEvent& event);
+    /// Once per frame while the world is ready: the bar button, the open row, the Ctrl + digit bindings and the
+    /// digit keys. True when the mouse is over the bar, so that the click does not reach the world.
+    bool skillBarInput(UiMouse& mouse, const Input& input);
+    /// The digit keys select the skills bound to them, unless the chat line is open or Alt is held.
+    void skillHotkeys(const Input& input);
+    /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
+    /// a block of its own.
+    void saveSkillBar();
+
+    // Skill casting (WorldSceneSkillCasting.cpp).
+    /// Once per step from the hero step: casts the current skill while the right button is held over the world
+    /// (or the skill repeats on the selected target).
+    void holdCastTick();
+    /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.
+    void useSkill(std::int32_t skill, SkillTarget target);
+    /// The cast that waited for the end of the hero's walk; the hero step calls it when the path ends.
+    void castPendingSkill();
+    void castOnTarget(std::int32_t skill, std::uint16_t target);
+    void castTargeted(std::int32_t skill, std::uint16_t target);
+    void castOnCharacter(std::int32_t skill, std::uint16_t target);
+    void meleeSkillHit(std::int32_t skill, std::uint16_t target);
+    /// Whether it acted: a melee skill hit in reach, or a walk towards the pick.
+    bool castWeaponSkillAt(std::int32_t skill, const SkillPick& pick);
+    /// Whether the weapon skills of classes 1 to 3 took the skill.
+    bool castWeaponSkill(std::int32_t skill);
+    void castSkillClass2(std::int32_t skill);
+    void castSkillClass1(std::int32_t skill);
+    void castSkillClass0(std::int32_t skill);
+    /// The hero's own cast animation.
+    void playSkillAction(std::int32_t skill);
+    /// Skills 24, 51 and 52: the ranged attack action of the caster's weapon in place of the table's.
+    void skillActionOverride(std::int32_t skill, std::uint16_t id, std::int32_t& action) const;
+    /// Steps until the hit of a skill cast by `source` lands.
+    std::int32_t hitDelaySteps(std::int32_t skill, std::uint16_t source) const;
+    /// Whether the character's body (the hero's for the own key) is of kind 2.
+    bool isClass2Body(std::uint16_t id) const;
+    /// A mana potion from the bag, or game text 474 while items cannot be used.
+    void notEnoughMana();
+    /// Walks the hero towards the cell (within the skill's range x factor) and keeps the cast for the walk's
+    /// end; false without a path.
+    bool walkToCast(std::int32_t skill, std::uint16_t target, std::int32_t cellX, std::int32_t cellY, float factor);
+    /// The hero stands on its cell facing its heading (request 0x10).
+    void sendFacing();
+    void faceTowards(float x, float y);
+    bool skillInRange(std::int32_t skill, std::int32_t cellX, std::int32_t cellY, float factor) const;
+    bool heroSeesCell(std::int32_t cellX, std::int32_t cellY) const;
+    /// Where the skill goes: the explicit target, else the selected character, else the ground under the mouse.
+    SkillPick skillTargetPick(std::optional<SkillTarget> target) const;
+    /// The selected target when it may be attacked, else 0xFFFF.
+    std::uint16_t attackTargetOrNone() const;
+    /// The mana test (with the not-enough-mana reaction) and, when `withAg`, the silent AG test.
+    bool skillCostsMet(std::int32_t skill, bool withAg);
+    /// Cast pacing: true, and the time kept, when more than `interval` seconds passed since the last request
+    /// it let through.
+    bool castReady(double interval);
+    /// The hero body's class (0 to 3); -1 without a body.
+    std::int32_t heroClass() const;
+    /// A bow in the left hand or a crossbow in the right.
+    bool heroHasRangedWeapon() const;
+    /// A map of 11 to 16 is loaded.
+    bool inEventCastle() const;
+
+    // Hero-control, selection and party steps the casting calls (WorldSceneCastingSteps.cpp); each does
+    // nothing, or answers no, until the piece that owns it is built.
+    bool heroBusy() const;
+    StanceContext heroStance() const;
+    void walkAlongPath(const Path& path, std::int32_t targetX, std::int32_t targetY);
+    void clearPendingOrders();
+    bool canAttack(std::uint16_t id) const;
+    bool checkAmmunition();
+    bool isPartyMember(const std::string& name) const;
+    void castTeleportAlly(std::uint16_t target);
+    void castAreaSkillAt(std::uint16_t id);
 
     // prepare and render (WorldSceneRender.cpp).
     void prepareLoadingScreen();
@@ -375,7 +458,6 @@ public:
     HudBar hudBar;
     std::int64_t hudNone64 = -1;
     std::int16_t hudNone16 = -1;
-    std::uint8_t optionByte = 0; ///< bit 2: the whisper sound
     std::uint8_t hudByte = 255;
     bool leftHeldOnWorld = false;
     bool rightHeldOnWorld = false;
@@ -384,6 +466,14 @@ public:
     std::vector<MapMarker> mapMarkers;
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
+    SkillList skillList;
+    bool skillBarOpen = false;
+    PendingCast pendingCast;
+    double holdStartTime = 0.0; ///< scene time when the skill button was last seen released
+    bool teleportInFlight = false;
+    bool teleportFadeOut = false;
+    bool holdExpired = false; ///< set after an hour of holding the skill button
+    double lastCastTime = 0.0;
     // 17. State effects and shock effects by character id.
     std::unordered_map<std::uint16_t, std::uint16_t> stateEffects;
     std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left
@@ -467,6 +557,19 @@ public:
     std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
     std::array<std::string, 10> recentWhisperers;
     std::int32_t nextWhisperer = 0;
+
+    // Values of the input routing, the event dispatch, the selection and the hero control that the skill code
+    // reads and writes; their owners set them.
+    bool ctrlHeld = false;
+    bool rightClickOnWorld = false; ///< a right click on the world that the hero step has not taken yet
+    std::optional<GroundCell> mouseCell;
+    double lastTeleportTime = 0.0;
+    bool standingInGate = false;
+    std::uint16_t selectedTarget = 0;
+    bool targetSelected = false;
+    std::int32_t attackMode = 0; ///< 0 none, 1 melee auto-attack, 2 skill repeat
+    std::int32_t runCounter = 0;
+    bool skillLock = false; ///< the hero-control busy flag the cast animation releases
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};

@@ -72,7 +72,6 @@ void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& 
 void WorldScene::prepareTradeWindow(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
 void WorldScene::drawHotkeyCounts() {}
-void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 void WorldScene::prepareArcherItems(float /*clockMs*/) {}
 
