@@ -1,5 +1,4 @@
-// The small records of the hero's skill casting: an explicit target, a cast waiting for the end of a walk,
-// and where a skill is aimed.
+// The small records of the hero's skill casting: an explicit target and where a skill is aimed.
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -14,14 +13,6 @@ struct SkillTarget
 {
     std::uint16_t id = 0;
     bool given = false;
-};
-
-/// A cast postponed until the hero's current walk ends.
-struct PendingCast
-{
-    std::uint16_t target = 0;
-    std::int32_t skill = 0;
-    bool set = false;
 };
 
 /// Where a skill is aimed: a character, or a ground cell under the mouse.

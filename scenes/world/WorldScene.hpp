@@ -13,7 +13,7 @@
 //   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
 //   WorldSceneSkillBar.cpp   the skill list's events, the skill bar with its hot keys, its tooltip and saving
 //   WorldSceneSkillCasting.cpp  the hero's skill casts: hold to cast, targets, ranges and the skill requests
-//   WorldSceneCastingSteps.cpp  hero-control, selection and party steps the casting calls, empty until built
+//   WorldSceneCastingSteps.cpp  the hero-control, hot-key, party and ally steps the casting calls
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -153,6 +153,14 @@ struct IndexedValue
 /// The view width rule: 260 with two side panels, 450 with one, 640 with none.
 float viewWidthOf(bool first, bool second, bool third);
 
+/// A skill cast postponed until the hero's walk ends.
+struct PendingCast
+{
+    std::uint16_t target = 0;
+    std::int32_t skill = 0;
+    bool set = false;
+};
+
 class WorldScene : public Scene
 {
 public:
@@ -243,12 +251,6 @@ public:
     bool twoPanelsOpen() const;
 
     // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
-    /// Session events 31 (the list) and 32 (the option block, whose quick-use keys go to the inventory window
-    /// and whose view byte goes to the chat log); the dispatch hands both kinds here.
-    void handleSkillListEvent(const SessionEvent& event);
-    /// Once per frame while the world is ready: the bar button, the open row, the Ctrl + digit bindings and the
-    /// digit keys. True when the mouse is over the bar, so that the click does not reach the world.
-    bool skillBarInput(UiMouse& mouse, const Input& input);
     /// The digit keys select the skills bound to them, unless the chat line is open or Alt is held.
     void skillHotkeys(const Input& input);
     /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
@@ -256,13 +258,8 @@ public:
     void saveSkillBar();
 
     // Skill casting (WorldSceneSkillCasting.cpp).
-    /// Once per step from the hero step: casts the current skill while the right button is held over the world
-    /// (or the skill repeats on the selected target).
-    void holdCastTick();
     /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.
     void useSkill(std::int32_t skill, SkillTarget target);
-    /// The cast that waited for the end of the hero's walk; the hero step calls it when the path ends.
-    void castPendingSkill();
     void castOnTarget(std::int32_t skill, std::uint16_t target);
     void castTargeted(std::int32_t skill, std::uint16_t target);
     void castOnCharacter(std::int32_t skill, std::uint16_t target);
@@ -294,31 +291,45 @@ public:
     bool heroSeesCell(std::int32_t cellX, std::int32_t cellY) const;
     /// Where the skill goes: the explicit target, else the selected character, else the ground under the mouse.
     SkillPick skillTargetPick(std::optional<SkillTarget> target) const;
-    /// The selected target when it may be attacked, else 0xFFFF.
+    /// The selected character when it may be attacked, else 0xFFFF.
     std::uint16_t attackTargetOrNone() const;
     /// The mana test (with the not-enough-mana reaction) and, when `withAg`, the silent AG test.
     bool skillCostsMet(std::int32_t skill, bool withAg);
-    /// Cast pacing: true, and the time kept, when more than `interval` seconds passed since the last request
-    /// it let through.
-    bool castReady(double interval);
-    /// The hero body's class (0 to 3); -1 without a body.
-    std::int32_t heroClass() const;
-    /// A bow in the left hand or a crossbow in the right.
-    bool heroHasRangedWeapon() const;
     /// A map of 11 to 16 is loaded.
     bool inEventCastle() const;
-
-    // Hero-control, selection and party steps the casting calls (WorldSceneCastingSteps.cpp); each does
-    // nothing, or answers no, until the piece that owns it is built.
-    bool heroBusy() const;
-    StanceContext heroStance() const;
-    void walkAlongPath(const Path& path, std::int32_t targetX, std::int32_t targetY);
-    void clearPendingOrders();
-    bool canAttack(std::uint16_t id) const;
-    bool checkAmmunition();
+    // Party and ally steps the casting calls (WorldSceneCastingSteps.cpp); each answers no, or does nothing,
+    // until the piece that owns it is built.
     bool isPartyMember(const std::string& name) const;
     void castTeleportAlly(std::uint16_t target);
+
+    // The skill code's part of what the dispatch, the input routing, the hot keys and the hero control call
+    // (WorldSceneSkillBar.cpp, WorldSceneSkillCasting.cpp), and what it calls of the hero control and the hot
+    // keys (WorldSceneCastingSteps.cpp: each the least the casting needs until that piece is built).
+    /// Session events 31 (the list) and 32 (the option block, whose quick-use keys go to the inventory window
+    /// and whose view byte goes to the chat log).
+    void handleSkillEvent(const SessionEvent& event);
+    /// Once per frame while the world is ready: the bar button, the open row, the Ctrl + digit bindings and the
+    /// digit keys. True when the mouse is over the bar, so that the click does not reach the world.
+    bool skillBarInput(UiMouse& mouse, const Input& input);
+    /// The option byte the options window changed; the skill list keeps it in its option block.
+    void storeOptionByte(std::uint8_t byte);
+    /// Once per step from the hero step: casts the current skill while the right button is held over the world
+    /// (or the skill repeats on the selected target).
+    void holdCastTick();
+    /// The cast that waited for the end of the hero's walk.
+    void castPendingSkill(const PendingCast& cast);
+    std::int32_t currentSkill() const;
+    bool castReady(double interval);
     void castAreaSkillAt(std::uint16_t id);
+    void walkAlongPath(const Path& path, std::int32_t targetX, std::int32_t targetY);
+    StanceContext heroStance() const;
+    bool heroBusy() const;
+    void clearPendingOrders();
+    /// The body kind of the hero (0 to 3), from its body or the character entry.
+    std::int32_t heroBodyKind() const;
+    bool canAttack(std::uint16_t id) const;
+    bool heroHasRangedWeapon() const;
+    bool checkAmmunition();
 
     // prepare and render (WorldSceneRender.cpp).
     void prepareLoadingScreen();
@@ -468,12 +479,10 @@ public:
     const Texture* skillBarTexture = nullptr;
     SkillList skillList;
     bool skillBarOpen = false;
-    PendingCast pendingCast;
     double holdStartTime = 0.0; ///< scene time when the skill button was last seen released
     bool teleportInFlight = false;
     bool teleportFadeOut = false;
     bool holdExpired = false; ///< set after an hour of holding the skill button
-    double lastCastTime = 0.0;
     // 17. State effects and shock effects by character id.
     std::unordered_map<std::uint16_t, std::uint16_t> stateEffects;
     std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left
@@ -558,18 +567,20 @@ public:
     std::array<std::string, 10> recentWhisperers;
     std::int32_t nextWhisperer = 0;
 
-    // Values of the input routing, the event dispatch, the selection and the hero control that the skill code
+    // Values of the input routing, the event dispatch, the hot keys and the hero control that the skill code
     // reads and writes; their owners set them.
-    bool ctrlHeld = false;
-    bool rightClickOnWorld = false; ///< a right click on the world that the hero step has not taken yet
-    std::optional<GroundCell> mouseCell;
-    double lastTeleportTime = 0.0;
+    bool actionLock = false; ///< the hero's attack, talk or skill action runs
     bool standingInGate = false;
-    std::uint16_t selectedTarget = 0;
-    bool targetSelected = false;
-    std::int32_t attackMode = 0; ///< 0 none, 1 melee auto-attack, 2 skill repeat
+    double lastTeleportTime = 0.0;
+    bool rightClickOnWorld = false;
+    bool ctrlHeld = false;
+    std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
+    double lastCastTime = 0.0;
+    std::uint16_t selectedCharacter = 0;
+    bool characterSelected = false;
+    PendingCast pendingCast;
     std::int32_t runCounter = 0;
-    bool skillLock = false; ///< the hero-control busy flag the cast animation releases
+    std::int32_t attackMode = 0; ///< 0 none, 1 melee auto-attack, 2 skill repeat
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};

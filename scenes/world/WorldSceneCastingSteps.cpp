@@ -1,17 +1,23 @@
-// The hero-control, attack, selection and party steps that the skill casting calls: each is named here and
-// does nothing, or answers no, until the piece that owns it is built.
+// The steps of other pieces that the skill casting calls. The hero control's and the hot keys' part is the least
+// the casting needs; the party and ally steps do nothing, or answer no, until the pieces that own them are built.
+#include "app/core/SceneServices.hpp"
+#include "data/GameData.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "world/StanceRules.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace zq
 {
 
-// >> Hero control
+// >> The hero control, the attacks and the hot keys
 bool WorldScene::heroBusy() const
 {
     return false;
 }
 
-// The least a stance needs for the casting's action choice: what the hero holds.
+// What the hero holds is all the casting's action choice reads.
 StanceContext WorldScene::heroStance() const
 {
     StanceContext stance;
@@ -22,16 +28,35 @@ StanceContext WorldScene::heroStance() const
 void WorldScene::walkAlongPath(const Path& /*path*/, std::int32_t /*targetX*/, std::int32_t /*targetY*/) {}
 void WorldScene::clearPendingOrders() {}
 
-// >> Attacks
+std::int32_t WorldScene::heroBodyKind() const
+{
+    return hero ? hero->bodyKind() : std::min(character.classCode & 7, 3);
+}
+
 bool WorldScene::canAttack(std::uint16_t /*id*/) const
 {
     return false;
+}
+
+bool WorldScene::heroHasRangedWeapon() const
+{
+    return isBow(heroLook.leftHand.type, &services.gameData) || isCrossbow(heroLook.rightHand.type, &services.gameData);
 }
 
 // Without the test the cast goes on; the server refuses a shot without ammunition.
 bool WorldScene::checkAmmunition()
 {
     return true;
+}
+
+bool WorldScene::castReady(double interval)
+{
+    if (std::abs(sceneTime - lastCastTime) > interval)
+    {
+        lastCastTime = sceneTime;
+        return true;
+    }
+    return false;
 }
 
 void WorldScene::castAreaSkillAt(std::uint16_t /*id*/) {}

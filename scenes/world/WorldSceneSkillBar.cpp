@@ -71,7 +71,8 @@ float rowLeft(int count)
 
 } // namespace
 
-void WorldScene::handleSkillListEvent(const SessionEvent& event)
+// Kinds 33 and 34, the skill uses the server announces, belong to the skill events' part of this handler.
+void WorldScene::handleSkillEvent(const SessionEvent& event)
 {
     if (event.kind == SessionEventKind::SkillList)
     {
@@ -157,7 +158,7 @@ void WorldScene::skillHotkeys(const Input& input)
         const int skill = skillList.currentSkill();
         if (autoAttackEnabled() && (skill == kTeleportSkill || skill == kTeleportAllySkill))
         {
-            targetSelected = false;
+            characterSelected = false;
             attackMode = 0;
         }
     }
@@ -225,9 +226,20 @@ void WorldScene::prepareSkillBar(const UiMouse& mouse)
     }
     if (tooltip && hero)
     {
-        drawSkillTooltip(canvas, services.gameData, tooltip->skill, heroClass(), &services.session.heroStats(),
+        drawSkillTooltip(canvas, services.gameData, tooltip->skill, heroBodyKind(), &services.session.heroStats(),
                          tooltip->x, tooltip->y);
     }
+}
+
+std::int32_t WorldScene::currentSkill() const
+{
+    return skillList.currentSkill();
+}
+
+// The block counts as the server's only once the server sent it, so the byte goes in without that mark.
+void WorldScene::storeOptionByte(std::uint8_t byte)
+{
+    skillList.optionBlock[SkillList::kOptionBitsByte] = byte;
 }
 
 void WorldScene::saveSkillBar()

@@ -74,29 +74,9 @@ std::uint8_t cellByte(std::int32_t cell)
 
 // >> Common pieces
 
-std::int32_t WorldScene::heroClass() const
-{
-    return hero ? hero->bodyKind() : -1;
-}
-
-bool WorldScene::heroHasRangedWeapon() const
-{
-    return isBow(heroLook.leftHand.type, &services.gameData) || isCrossbow(heroLook.rightHand.type, &services.gameData);
-}
-
 bool WorldScene::inEventCastle() const
 {
     return world && world->mapNumber >= 11 && world->mapNumber <= 16;
-}
-
-bool WorldScene::castReady(double interval)
-{
-    if (std::abs(sceneTime - lastCastTime) > interval)
-    {
-        lastCastTime = sceneTime;
-        return true;
-    }
-    return false;
 }
 
 bool WorldScene::skillCostsMet(std::int32_t skill, bool withAg)
@@ -163,12 +143,12 @@ bool WorldScene::heroSeesCell(std::int32_t cellX, std::int32_t cellY) const
 
 std::uint16_t WorldScene::attackTargetOrNone() const
 {
-    return targetSelected && canAttack(selectedTarget) ? selectedTarget : kNoTarget;
+    return characterSelected && canAttack(selectedCharacter) ? selectedCharacter : kNoTarget;
 }
 
 SkillPick WorldScene::skillTargetPick(std::optional<SkillTarget> target) const
 {
-    const SkillTarget chosen = target.value_or(SkillTarget{selectedTarget, targetSelected});
+    const SkillTarget chosen = target.value_or(SkillTarget{selectedCharacter, characterSelected});
     if (chosen.given)
     {
         if (const WorldCharacter* aim = characters.find(chosen.id))
@@ -212,7 +192,7 @@ void WorldScene::holdCastTick()
 {
     const bool pressed = rightHeldOnWorld || rightClickOnWorld;
     rightClickOnWorld = false;
-    const bool repeating = attackMode == 2 && targetSelected && autoAttackEnabled();
+    const bool repeating = attackMode == 2 && characterSelected && autoAttackEnabled();
     if (!pressed && !repeating)
     {
         holdStartTime = sceneTime;
@@ -228,14 +208,14 @@ void WorldScene::holdCastTick()
     {
         return;
     }
-    const int skill = skillList.currentSkill();
+    const int skill = currentSkill();
     if (skill == 0 || (heroInSafeZone() && !safeZoneSkillAllowed(skill, inEventCastle())))
     {
         return;
     }
     if (autoAttackEnabled())
     {
-        attackMode = skillRepeatsOnTarget(skill, heroClass() == 2, heroClass() == 1) ? 2 : 0;
+        attackMode = skillRepeatsOnTarget(skill, heroBodyKind() == 2, heroBodyKind() == 1) ? 2 : 0;
     }
     if (heroBusy())
     {
@@ -250,7 +230,7 @@ void WorldScene::holdCastTick()
 
 void WorldScene::useSkill(std::int32_t skill, SkillTarget target)
 {
-    if (services.gameData.skill(skill) == nullptr || !hero || (skill == 54 && heroClass() != 3))
+    if (services.gameData.skill(skill) == nullptr || !hero || (skill == 54 && heroBodyKind() != 3))
     {
         return;
     }
@@ -264,7 +244,7 @@ void WorldScene::useSkill(std::int32_t skill, SkillTarget target)
     {
         return;
     }
-    const int heroKind = heroClass();
+    const int heroKind = heroBodyKind();
     if (heroKind == 2)
     {
         castSkillClass2(skill);
@@ -279,14 +259,9 @@ void WorldScene::useSkill(std::int32_t skill, SkillTarget target)
     }
 }
 
-void WorldScene::castPendingSkill()
+void WorldScene::castPendingSkill(const PendingCast& cast)
 {
-    if (!pendingCast.set)
-    {
-        return;
-    }
-    pendingCast.set = false;
-    useSkill(pendingCast.skill, SkillTarget{pendingCast.target, true});
+    useSkill(cast.skill, SkillTarget{cast.target, true});
 }
 
 // >> Casts on a given target
@@ -415,7 +390,7 @@ void WorldScene::castOnCharacter(std::int32_t skill, std::uint16_t target)
     }
     else
     {
-        const WorldCharacter* selected = targetSelected ? characters.find(selectedTarget) : nullptr;
+        const WorldCharacter* selected = characterSelected ? characters.find(selectedCharacter) : nullptr;
         if (partyWindow.memberCount < 1 || selected == nullptr || !isPartyMember(selected->name))
         {
             return;
@@ -438,7 +413,7 @@ void WorldScene::meleeSkillHit(std::int32_t skill, std::uint16_t target)
     sendFacing();
     if (skill == 49)
     {
-        skillLock = false;
+        actionLock = false;
         const int action = world && (world->mapNumber == 8 || world->mapNumber == 10) ? 65 : 64;
         const HeroStats& stats = services.session.heroStats();
         hero->playTimedAction(action, attackActionSpeed(action, stats.attackSpeed, stats.magicSpeed), 0.0f);
@@ -466,7 +441,7 @@ void WorldScene::meleeSkillHit(std::int32_t skill, std::uint16_t target)
     std::int32_t cellY = aim->movement.targetCellY;
     if (inEventCastle())
     {
-        const CellOffset offset = directionOffset(heroMovement.heading);
+        const CellPoint offset = directionOffset(heroMovement.heading);
         cellX += offset.x;
         cellY += offset.y;
     }
@@ -501,7 +476,7 @@ bool WorldScene::castWeaponSkillAt(std::int32_t skill, const SkillPick& pick)
 // casting does not test (and react) a second time.
 bool WorldScene::castWeaponSkill(std::int32_t skill)
 {
-    const int heroKind = heroClass();
+    const int heroKind = heroBodyKind();
     if (heroKind <= 0)
     {
         return false;
@@ -735,9 +710,9 @@ void WorldScene::castSkillClass0(std::int32_t skill)
     }
     if (kind == 9)
     {
-        if (targetSelected)
+        if (characterSelected)
         {
-            const WorldCharacter* selected = characters.find(selectedTarget);
+            const WorldCharacter* selected = characters.find(selectedCharacter);
             if (selected == nullptr || selected->kind != CharacterPlayer)
             {
                 attackMode = 0;
@@ -749,12 +724,13 @@ void WorldScene::castSkillClass0(std::int32_t skill)
             }
             if (!skillInRange(skill, selected->movement.targetCellX, selected->movement.targetCellY, 1.0f))
             {
-                walkToCast(skill, selectedTarget, selected->movement.targetCellX, selected->movement.targetCellY, 1.0f);
+                walkToCast(skill, selectedCharacter, selected->movement.targetCellX, selected->movement.targetCellY,
+                           1.0f);
                 return;
             }
             if (castReady(kCastPeriod))
             {
-                services.session.castSkill(static_cast<std::uint8_t>(skill), selectedTarget);
+                services.session.castSkill(static_cast<std::uint8_t>(skill), selectedCharacter);
             }
         }
         else if (castReady(kCastPeriod))
@@ -803,13 +779,13 @@ void WorldScene::castSkillClass0(std::int32_t skill)
             return;
         }
     }
-    if (heroClass() != 0)
+    if (heroBodyKind() != 0)
     {
         return;
     }
-    if (kind == 8 && targetSelected)
+    if (kind == 8 && characterSelected)
     {
-        castTeleportAlly(selectedTarget);
+        castTeleportAlly(selectedCharacter);
         return;
     }
     if (kind != 7 || inventory.waiting || hero->animation().current.action == 87 || heroFade < kTeleportFadeNeeded)
@@ -843,10 +819,10 @@ void WorldScene::playSkillAction(std::int32_t skill)
     }
     const HeroStats& stats = services.session.heroStats();
     const bool flyingMap = world && (world->mapNumber == 8 || world->mapNumber == 10);
-    SkillActionSpeed played = skillAction(skill, heroClass() == 2, stats.attackSpeed, stats.magicSpeed,
+    SkillActionSpeed played = skillAction(skill, heroBodyKind() == 2, stats.attackSpeed, stats.magicSpeed,
                                           static_cast<int>(engine() & 1), flyingMap);
     skillActionOverride(skill, services.session.objectIndex(), played.action);
-    skillLock = false;
+    actionLock = false;
     hero->playTimedAction(played.action, played.speed * 25.0f, inFrameTickTime);
     runCounter = 0;
 }

@@ -4,6 +4,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "scenes/world/SkillTooltip.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
+#include "tests/support/PngWriter.hpp"
 
 #include <algorithm>
 
@@ -54,18 +55,18 @@ TEST(SkillBar, theListAndOptionBlockEventsReachTheListTheInventoryAndTheChatView
     SkillScene s;
     SessionEvent list(SessionEventKind::SkillList, 0, {});
     list.skills = {{0, 1, 0}, {5, 2, 0}, {70, 3, 0}};
-    s.scene->handleSkillListEvent(list);
+    s.scene->handleSkillEvent(list);
     EXPECT_EQ(s.scene->skillList.usedSlots(), (std::vector<int>{0, 5}));
 
     SessionEvent removed(SessionEventKind::SkillList, 0, {});
     removed.skillListMode = kSkillListRemoved;
     removed.skills = {{0, 0, 0}};
-    s.scene->handleSkillListEvent(removed);
+    s.scene->handleSkillEvent(removed);
     EXPECT_EQ(s.scene->skillList.usedSlots(), (std::vector<int>{5}));
 
     SessionEvent block(SessionEventKind::SkillBar, 0, {});
     block.skillBar.bytes = {2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 4, 5, 8, 0x13};
-    s.scene->handleSkillListEvent(block);
+    s.scene->handleSkillEvent(block);
     EXPECT_EQ(s.scene->skillList.optionBlock, block.skillBar.bytes);
     EXPECT_TRUE(s.scene->skillList.optionsReceived);
     EXPECT_EQ(s.scene->inventory.quickUseItems, (QuickSlotTypes{452, 453, 456}));
@@ -81,7 +82,7 @@ TEST(SkillBar, theOptionBlockIsSavedOnlyAfterTheServersBlockWithTheCurrentQuickU
 
     SessionEvent block(SessionEventKind::SkillBar, 0, {});
     block.skillBar.bytes = {2, 0xFF, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x06, 0, 0, 0, 0x24};
-    s.scene->handleSkillListEvent(block);
+    s.scene->handleSkillEvent(block);
     s.scene->inventory.quickUseItems = {449, 456, 452};
     s.scene->chatWindow.log.setViewByte(0x35);
     s.scene->skillList.optionBlock[1] = 7;
@@ -314,6 +315,52 @@ TEST(SkillTooltipBox, staysInsideTheScreenAndStandsAboveTheAnchor)
         EXPECT_EQ(fills[5].colour, 0xFF0000A0u);
         EXPECT_EQ(fills[5].rect, (UiRect{box.x + 1.0f, fills[5].rect.y, box.width - 2.0f, h}));
     }
+}
+
+int brightness(const Image& image, int x, int y)
+{
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
+    return image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2];
+}
+
+TEST(SkillBarFrame, theOpenBarAndATooltipInARealFrame)
+{
+    SceneKit kit(true, 640, 480);
+    ASSERT_NE(kit.device, nullptr);
+    const auto scene = makeScene(kit);
+    scene->adoptWorld(kit.demoWorld());
+    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroCellX, kHeroCellY, 0.0f);
+    scene->hero = std::make_unique<Hero>(
+        scene->playerModels, 0, Vec3{scene->heroMovement.x, scene->heroMovement.y, 0.0f}, Vec3{}, playerScale(0), 0);
+    scene->refreshSkyColour();
+    SkillListUpdate update;
+    update.skills = {{0, 1, 0}, {1, 2, 0}, {2, 19, 0}};
+    scene->skillList.apply(update);
+    scene->skillList.optionBlock[1] = 2;
+    FrameInfo frame = kit.frame(0.5f);
+    frame.mouseX = 600.0f;
+    frame.mouseY = 20.0f;
+    const auto closed = kit.drawFrame(*scene, frame, true);
+
+    scene->skillBarOpen = true;
+    frame.mouseX = 320.0f; // over the second cell of the row (304..336, 370..412)
+    frame.mouseY = 390.0f;
+    const auto open = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(closed && open);
+    const std::filesystem::path folder = demoDataFolder().parent_path();
+    EXPECT_TRUE(writePng(folder / "skill-bar.png", open->width, open->height, open->pixels));
+
+    // The current icon sits on the bar in both frames; the row and the tooltip only in the open one.
+    EXPECT_EQ(brightness(*closed, 320, 462), brightness(*open, 320, 462));
+    EXPECT_GT(brightness(*open, 320, 462), 300) << "the atlas's light blue under the current colour";
+    for (const int x : {280, 320, 360})
+    {
+        EXPECT_GT(brightness(*open, x, 400), 250) << x << " (see " << folder << ")";
+        EXPECT_NE(brightness(*open, x, 400), brightness(*closed, x, 400)) << x;
+    }
+    // The tooltip box stands above the row and darkens the world behind it.
+    EXPECT_LT(brightness(*open, 320, 340), brightness(*closed, 320, 340));
 }
 
 } // namespace

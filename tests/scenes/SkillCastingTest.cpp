@@ -141,8 +141,8 @@ TEST(SkillCasting, partyBuffsGoOnTheHeroOrOnAPartyMemberOnly)
     s.addCharacter(player, CharacterPlayer, kHeroCellX + 2, kHeroCellY, "Stranger");
     pointAt(s, kHeroCellX + 1, kHeroCellY + 1);
 
-    s.scene->selectedTarget = player;
-    s.scene->targetSelected = true;
+    s.scene->selectedCharacter = player;
+    s.scene->characterSelected = true;
     s.scene->partyWindow.memberCount = 1;
     s.scene->partyWindow.members[0].name = "Friend";
     s.scene->useSkill(27, SkillTarget{});
@@ -155,12 +155,12 @@ TEST(SkillCasting, partyBuffsGoOnTheHeroOrOnAPartyMemberOnly)
     s.scene->characters.find(player)->movement.place(CharacterMovement::groundOf(*s.scene->world), kHeroCellX + 10,
                                                      kHeroCellY, 0.0f);
     s.scene->useSkill(27, SkillTarget{});
-    EXPECT_TRUE(s.sent().empty());
+    EXPECT_TRUE(SkillScene::only(s.sent(), kCastSkill).empty());
     EXPECT_TRUE(s.scene->pendingCast.set);
     EXPECT_EQ(s.scene->pendingCast.target, player);
     EXPECT_EQ(s.scene->pendingCast.skill, 27);
 
-    s.scene->targetSelected = false;
+    s.scene->characterSelected = false;
     s.scene->sceneTime += 1.0;
     s.scene->useSkill(27, SkillTarget{});
     sent = SkillScene::only(s.sent(), kCastSkill);
@@ -292,8 +292,8 @@ TEST(SkillCasting, theLanceNeedsTheFirstMountOnAGivenTargetButTheWeaponCheckTake
         s.learn({47});
         s.scene->heroLook.rightHand.type = kSpear;
         s.scene->heroLook.helperType = 419;
-        s.scene->selectedTarget = monster;
-        s.scene->targetSelected = true;
+        s.scene->selectedCharacter = monster;
+        s.scene->characterSelected = true;
         s.setMana(5);
         const std::size_t linesBefore = s.scene->chatWindow.log.lines.size();
 

@@ -1,10 +1,9 @@
-// The skill list with its selection and hot keys, the casting rule tables, the small gameplay rules the casting
-// reads, and the tooltip rows of each class: plain values, no scene.
+// The skill list with its selection and hot keys, the casting rule tables and the tooltip rows of each class:
+// plain values, no scene.
 #include "scenes/world/SkillList.hpp"
 
 #include "data/GameData.hpp"
 #include "net/HeroStats.hpp"
-#include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/SkillTooltip.hpp"
 
@@ -264,37 +263,6 @@ TEST(SkillRules, skillSets)
         EXPECT_EQ(skillHasHitEffect(skill), !noHitEffect);
         EXPECT_EQ(skillInSet24_51_52(skill), skill == 24 || skill == 51 || skill == 52);
         EXPECT_EQ(skillInSet18to23_55_56(skill), (skill >= 18 && skill <= 23) || skill == 55 || skill == 56);
-    }
-}
-
-TEST(GameplayRules, reachesSafeZonesAndHeadings)
-{
-    EXPECT_FLOAT_EQ(skillReach(19, 3.0f, true), 1.8f);
-    EXPECT_FLOAT_EQ(skillReach(19, 3.0f, false), 3.6f);
-    EXPECT_FLOAT_EQ(skillReach(24, 3.0f, true), 3.6f);
-    EXPECT_FLOAT_EQ(speedRatio(600.0f, 300.0f), 1.5f);
-    EXPECT_FLOAT_EQ(speedRatio(600.0f, -10.0f), 1.0f);
-    EXPECT_TRUE(isStandAction(1) && isStandAction(12) && isStandAction(78));
-    EXPECT_FALSE(isStandAction(0) || isStandAction(13) || isStandAction(86));
-    EXPECT_FALSE(skillRepeatsOnTarget(26, true, false));
-    EXPECT_TRUE(skillRepeatsOnTarget(52, true, false));
-    EXPECT_FALSE(skillRepeatsOnTarget(48, false, true));
-    EXPECT_TRUE(skillRepeatsOnTarget(48, false, false));
-
-    for (int skill = 0; skill < 64; ++skill)
-    {
-        const bool allowed = skill == 16 || skill == 26 || skill == 27 || skill == 28 || skill == 48;
-        EXPECT_EQ(safeZoneSkillAllowed(skill, true), allowed) << skill;
-        EXPECT_FALSE(safeZoneSkillAllowed(skill, false)) << skill;
-    }
-
-    const std::vector<std::pair<float, CellOffset>> headings = {
-        {0.0f, {0, 1}},    {50.0f, {-1, 1}}, {-100.0f, {-1, 0}}, {150.0f, {-1, -1}},
-        {200.0f, {0, -1}}, {315.0f, {1, 1}}, {400.0f, {0, 0}},
-    };
-    for (const auto& [heading, offset] : headings)
-    {
-        EXPECT_EQ(directionOffset(heading), offset) << heading;
     }
 }
 
