@@ -22,6 +22,9 @@
 //   WorldSceneHotkeys.cpp    the hot keys, the window tests and routing, cast pacing, area-skill targets
 //   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
+//   WorldSceneSkillBar.cpp   the skill list's events, the skill bar with its hot keys, its tooltip and saving
+//   WorldSceneSkillCasting.cpp  the hero's skill casts: hold to cast, targets, ranges and the skill requests
+//   WorldSceneCastingSteps.cpp  the hero-control, hot-key, party and ally steps the casting calls
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -49,6 +52,8 @@
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
 #include "scenes/world/MacroFile.hpp"
+#include "scenes/world/SkillCastTypes.hpp"
+#include "scenes/world/SkillList.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
@@ -259,7 +264,7 @@ public:
     void queueSound(std::string_view path) { pendingSounds.push_back(path); }
     /// Queues owned paths through the scene's interned copies, keeping their order.
     void queueSounds(const std::vector<std::string>& paths);
-    bool whisperBeepOn() const { return (optionByte & 0x04) != 0; }
+    bool whisperBeepOn() const { return skillList.whisperBeepOn(); }
 
     // Camera, visibility and world objects (WorldSceneView.cpp).
     RenderView camera(const FrameInfo& frame) const;
@@ -280,6 +285,58 @@ public:
     /// 640, 450 or 260 interface units: the width of the 3D view beside the open side windows.
     float viewWidth() const;
     bool twoPanelsOpen() const;
+
+    // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
+    /// The digit keys select the skills bound to them, unless the chat line is open or Alt is held.
+    void skillHotkeys(const Input& input);
+    /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
+    /// a block of its own.
+    void saveSkillBar();
+
+    // Skill casting (WorldSceneSkillCasting.cpp).
+    /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.
+    void useSkill(std::int32_t skill, SkillTarget target);
+    void castOnTarget(std::int32_t skill, std::uint16_t target);
+    void castTargeted(std::int32_t skill, std::uint16_t target);
+    void castOnCharacter(std::int32_t skill, std::uint16_t target);
+    void meleeSkillHit(std::int32_t skill, std::uint16_t target);
+    /// Whether it acted: a melee skill hit in reach, or a walk towards the pick.
+    bool castWeaponSkillAt(std::int32_t skill, const SkillPick& pick);
+    /// Whether the weapon skills of classes 1 to 3 took the skill.
+    bool castWeaponSkill(std::int32_t skill);
+    void castSkillClass2(std::int32_t skill);
+    void castSkillClass1(std::int32_t skill);
+    void castSkillClass0(std::int32_t skill);
+    /// The hero's own cast animation.
+    void playSkillAction(std::int32_t skill);
+    /// Skills 24, 51 and 52: the ranged attack action of the caster's weapon in place of the table's.
+    void skillActionOverride(std::int32_t skill, std::uint16_t id, std::int32_t& action) const;
+    /// Steps until the hit of a skill cast by `source` lands.
+    std::int32_t hitDelaySteps(std::int32_t skill, std::uint16_t source) const;
+    /// Whether the character's body (the hero's for the own key) is of kind 2.
+    bool isClass2Body(std::uint16_t id) const;
+    /// A mana potion from the bag, or game text 474 while items cannot be used.
+    void notEnoughMana();
+    /// Walks the hero towards the cell (within the skill's range x factor) and keeps the cast for the walk's
+    /// end; false without a path.
+    bool walkToCast(std::int32_t skill, std::uint16_t target, std::int32_t cellX, std::int32_t cellY, float factor);
+    /// The hero stands on its cell facing its heading (request 0x10).
+    void sendFacing();
+    void faceTowards(float x, float y);
+    bool skillInRange(std::int32_t skill, std::int32_t cellX, std::int32_t cellY, float factor) const;
+    bool heroSeesCell(std::int32_t cellX, std::int32_t cellY) const;
+    /// Where the skill goes: the explicit target, else the selected character, else the ground under the mouse.
+    SkillPick skillTargetPick(std::optional<SkillTarget> target) const;
+    /// The selected character when it may be attacked, else 0xFFFF.
+    std::uint16_t attackTargetOrNone() const;
+    /// The mana test (with the not-enough-mana reaction) and, when `withAg`, the silent AG test.
+    bool skillCostsMet(std::int32_t skill, bool withAg);
+    /// A map of 11 to 16 is loaded.
+    bool inEventCastle() const;
+    // Party and ally steps the casting calls (WorldSceneCastingSteps.cpp); each answers no, or does nothing,
+    // until the piece that owns it is built.
+    bool isPartyMember(const std::string& name) const;
+    void castTeleportAlly(std::uint16_t target);
 
     // prepare and render (WorldSceneRender.cpp).
     void prepareLoadingScreen();
@@ -649,7 +706,6 @@ public:
     HudBar hudBar;
     std::int64_t hudNone64 = -1;
     std::int16_t hudNone16 = -1;
-    std::uint8_t optionByte = 0; ///< bit 2: the whisper sound
     std::uint8_t hudByte = 255;
     bool leftHeldOnWorld = false;
     bool rightHeldOnWorld = false;
@@ -667,6 +723,12 @@ public:
     std::vector<MapMarker> mapMarkers;
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
+    SkillList skillList;
+    bool skillBarOpen = false;
+    double holdStartTime = 0.0; ///< scene time when the skill button was last seen released
+    bool teleportInFlight = false;
+    bool teleportFadeOut = false;
+    bool holdExpired = false; ///< set after an hour of holding the skill button
     // 17. State effects and shock effects by character id.
     std::unordered_map<std::uint16_t, std::uint16_t> stateEffects;
     std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left

@@ -19,7 +19,6 @@ void WorldScene::loadQuestKillTable() {}
 // >> Session events and the map load
 void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleCombatEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleSkillEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
@@ -109,11 +108,6 @@ bool WorldScene::quickMoveFromBox()
     return false;
 }
 
-bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
 // >> Named calls of the social and macro pieces into pieces not built yet
 std::optional<std::uint16_t> WorldScene::selectedTarget() const
 {
@@ -143,18 +137,11 @@ bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
 
 // >> The pieces the hero control calls into
 void WorldScene::dyingStep() {}
-void WorldScene::holdCastTick() {}
-void WorldScene::castPendingSkill(const PendingCast& /*cast*/) {}
 void WorldScene::pickUpItem(std::uint16_t /*id*/) {}
 void WorldScene::talkToNpc(std::uint16_t /*id*/) {}
 void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
 void WorldScene::closeEventWindows(double /*time*/) {}
 void WorldScene::runPendingSkillHit() {}
-
-std::int32_t WorldScene::currentSkill() const
-{
-    return 0;
-}
 
 bool WorldScene::walkToItem()
 {
@@ -204,7 +191,6 @@ void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& 
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
 void WorldScene::drawHotkeyCounts() {}
-void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 void WorldScene::prepareArcherItems(float /*clockMs*/) {}
 
