@@ -19,6 +19,10 @@
 //   WorldSceneHotkeys.cpp    the hot keys, the window tests and routing, cast pacing, area-skill targets
 //   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
+//   WorldSceneCombat.cpp     damage, death, kill reward and respawn events; the hero's dying step
+//   WorldSceneOverlays.cpp   name and health labels, the HUD record, the heartbeat, the sand layers
+//   WorldSceneSkillEvents.cpp skill uses around the hero: casters' actions, pending hits and their hit effects
+//   WorldSceneSkillStandIns.cpp what the skill events need from skill casting until that lands
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -45,6 +49,7 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
+#include "scenes/world/PendingHit.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
@@ -79,6 +84,7 @@
 #include "world/AmbientEffects.hpp"
 #include "world/CameraController.hpp"
 #include "world/CharacterMovement.hpp"
+#include "world/FallMotion.hpp"
 #include "world/Hero.hpp"
 #include "world/ItemEffects.hpp"
 #include "world/JointChain.hpp"
@@ -172,6 +178,19 @@ struct WorldRay
     Vec3 origin;
     Vec3 direction;
 };
+
+/// How a damage number shows: the value (-1 a miss), its colour and size.
+struct DamageLook
+{
+    std::int32_t value = 0;
+    Vec3 colour;
+    float size = 15.0f;
+};
+
+/// The damage number's look for a hit over the hero or another character; the hit flag wins over the type
+/// flags, and a hit without the flag and without the secondary value is a miss.
+DamageLook damageLook(bool overHero, bool hitFlag, std::uint8_t typeFlags, std::uint32_t damage,
+                      std::uint16_t secondary);
 
 class WorldScene : public Scene
 {
@@ -507,6 +526,35 @@ public:
     /// The battle rule of who may be attacked; none while no war runs.
     std::optional<bool> warAttackRule(const WorldCharacter& target) const;
 
+    // Combat events and the dying step (WorldSceneCombat.cpp).
+    void onDamage(const HitRecord& hit);
+    void onDeath(std::uint16_t id);
+    void onKillReward(const ExperienceRecord& reward);
+    void onRespawn(const RespawnRecord& respawn);
+
+    // Overlays (WorldSceneOverlays.cpp).
+    void prepareTargetLabel(const WorldCharacter& monster);
+
+    // Skill events and hit effects (WorldSceneSkillEvents.cpp).
+    /// Kinds 33 and 34: a skill used on a target or at a ground point.
+    void handleSkillUse(const SessionEvent& event);
+    void onSkillOnTarget(const SkillCastRecord& cast);
+    void onSkillAtPoint(const AreaCastRecord& cast);
+    void dropPendingHits(std::uint16_t source);
+    void flushHitJoint();
+    void fillHitLook(SkillCast& record) const;
+    float throwAreaEnergyBalls(const WorldCharacter& caster, float angle);
+    bool isClass2Body(std::uint16_t key) const;
+    void fireHit(const PendingHit& hit, const SkillEffectWorld& effects);
+    /// A state flag refreshed on a character (the state effects' own call, until they are built).
+    void refreshStateFlag(std::uint16_t id, std::uint16_t flag);
+
+    // Stand-ins for skill casting (WorldSceneSkillStandIns.cpp) until it lands.
+    void skillActionOverride(std::int32_t skill, std::uint16_t id, std::int32_t& action) const;
+    std::int32_t hitDelaySteps(std::int32_t skill, std::uint16_t source) const;
+    bool teleportInFlight = false;
+    bool teleportFadeOut = false;
+
     // 1. The services and the chosen character.
     SceneServices& services;
     CharacterListEntry character;
@@ -732,6 +780,16 @@ public:
     std::uint16_t attackTarget = 0;
     bool hitPending = false;
     std::int32_t attackCounter = 0;
+    // The death state: the dying counter is heroDeathState; the timer, the edge fall and the kill-hit target.
+    float deathTimer = 0.0f;
+    bool heroFalling = false;
+    FallMotion heroFall;
+    std::uint16_t killHitTarget = 0;
+    bool killHitPending = false;
+    /// Four values of the event map state that a death on an edge map resets.
+    std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
+    // The skill hits waiting for their moment, in arrival order.
+    std::vector<PendingHit> pendingHits;
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};

@@ -19,8 +19,6 @@ void WorldScene::loadQuestKillTable() {}
 
 // >> Session events and the map load
 void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleCombatEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleSkillEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
@@ -138,8 +136,6 @@ bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
 void WorldScene::groundItemsTick() {}
 void WorldScene::townVisualsTick() {}
 void WorldScene::eventMapTick() {}
-void WorldScene::heartbeatTick() {}
-void WorldScene::pendingHitsTick() {}
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
 void WorldScene::heroWeaponLights() {}
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
@@ -151,14 +147,12 @@ bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
 }
 
 // >> The pieces the hero control calls into
-void WorldScene::dyingStep() {}
 void WorldScene::holdCastTick() {}
 void WorldScene::castPendingSkill(const PendingCast& /*cast*/) {}
 void WorldScene::pickUpItem(std::uint16_t /*id*/) {}
 void WorldScene::talkToNpc(std::uint16_t /*id*/) {}
 void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
 void WorldScene::closeEventWindows(double /*time*/) {}
-void WorldScene::runPendingSkillHit() {}
 
 std::int32_t WorldScene::currentSkill() const
 {
@@ -204,9 +198,7 @@ void WorldScene::prepareGuildMarks() {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
-void WorldScene::prepareSelectionLabel(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::drawSandLayers(float /*clockMs*/) {}
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::preparePartyHpBars(const RenderView& /*view*/, float /*alpha*/, const UiMouse& /*mouse*/) {}
 void WorldScene::prepareMonsterHealthLabels(const RenderView& /*view*/, float /*t*/) {}
@@ -221,11 +213,6 @@ void WorldScene::drawHotkeyCounts() {}
 void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 void WorldScene::prepareArcherItems(float /*clockMs*/) {}
-
-HudValues WorldScene::hudStatus() const
-{
-    return {};
-}
 
 ChatBalloons::Hero WorldScene::balloonHero() const
 {
