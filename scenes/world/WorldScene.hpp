@@ -192,6 +192,14 @@ struct DamageLook
 DamageLook damageLook(bool overHero, bool hitFlag, std::uint8_t typeFlags, std::uint32_t damage,
                       std::uint16_t secondary);
 
+/// One monster's health as the server reports it: the id, a byte and the health percent.
+struct MonsterHealthEntry
+{
+    std::uint16_t id = 0;
+    std::uint8_t value = 0;
+    std::int32_t percent = 0;
+};
+
 class WorldScene : public Scene
 {
 public:
@@ -533,6 +541,7 @@ public:
     void onRespawn(const RespawnRecord& respawn);
 
     // Overlays (WorldSceneOverlays.cpp).
+    void prepareNameLabel(const WorldCharacter& shown);
     void prepareTargetLabel(const WorldCharacter& monster);
 
     // Skill events and hit effects (WorldSceneSkillEvents.cpp).
@@ -790,6 +799,9 @@ public:
     std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
     // The skill hits waiting for their moment, in arrival order.
     std::vector<PendingHit> pendingHits;
+    /// The monsters' health as the server last reported it; the session does not keep the list yet, so nothing
+    /// fills it outside tests.
+    std::vector<MonsterHealthEntry> monsterHealth;
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};

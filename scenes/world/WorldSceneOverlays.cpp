@@ -10,8 +10,10 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "ui/HudOverlays.hpp"
+#include "world/StanceRules.hpp"
 #include "world/TimeWaves.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace zq
@@ -27,6 +29,9 @@ constexpr std::int32_t kSandMap = 8;
 constexpr std::uint32_t kSandColour = 0xFF404D4Du;
 constexpr std::int32_t kSandBlend = 2;
 constexpr std::uint16_t kPoisonFlag = 1;
+// Bits of the client information's first option byte.
+constexpr std::uint8_t kHealthLabelBit = 0x01;
+constexpr std::uint8_t kTargetBarBit = 0x02;
 
 } // namespace
 
@@ -60,17 +65,22 @@ HudValues WorldScene::hudStatus() const
     return values;
 }
 
-void WorldScene::prepareSelectionLabel(const RenderView& /*view*/, float /*t*/)
+void WorldScene::prepareSelectionLabel(const RenderView& view, float t)
 {
-    if (!characterSelected)
+    const WorldCharacter* selected = characterSelected ? characters.find(selectedCharacter) : nullptr;
+    if (selected != nullptr)
     {
-        return;
+        prepareNameLabel(*selected);
     }
-    const WorldCharacter* selected = characters.find(selectedCharacter);
-    if (selected == nullptr)
+    if (overlay)
     {
-        return;
+        damageNumbers.draw(*overlay, fontTestTexture, view.view, std::clamp(t, 0.0f, 1.0f));
     }
+}
+
+void WorldScene::prepareNameLabel(const WorldCharacter& shown)
+{
+    const WorldCharacter* selected = &shown;
     const GameData& data = services.gameData;
     if (selected->kind == CharacterPlayer)
     {
@@ -99,8 +109,61 @@ void WorldScene::prepareTargetLabel(const WorldCharacter& monster)
     {
         return;
     }
-    // The health bar of the selected monster waits for the session's monster-health list; the name shows.
-    drawTargetName(services.uiCanvas, codePageToUtf8(services.gameData.npcName(monster.type)));
+    const std::string name = codePageToUtf8(services.gameData.npcName(monster.type));
+    if ((services.gameData.clientInfo.npcNameFlags & kTargetBarBit) != 0)
+    {
+        const auto entry = std::find_if(monsterHealth.begin(), monsterHealth.end(),
+                                        [&monster](const MonsterHealthEntry& e) { return e.id == monster.id; });
+        if (entry != monsterHealth.end())
+        {
+            drawTargetHealth(services.uiCanvas, name, entry->percent);
+            return;
+        }
+    }
+    drawTargetName(services.uiCanvas, name);
+}
+
+void WorldScene::prepareMonsterHealthLabels(const RenderView& view, float t)
+{
+    if ((services.gameData.clientInfo.npcNameFlags & kHealthLabelBit) == 0 ||
+        services.settings.antilag[kDeleteHealthBar])
+    {
+        return;
+    }
+    const Matrix4x4 m = multiply(view.projection, view.view);
+    UiMouse mouse;
+    mouse.x = interfaceMouseX;
+    mouse.y = interfaceMouseY;
+    for (const MonsterHealthEntry& entry : monsterHealth)
+    {
+        const WorldCharacter* monster = characters.find(entry.id);
+        if (monster == nullptr || monster->kind != CharacterMonster || monster->type == kHiddenMonsterType ||
+            isTrap(monster->type))
+        {
+            continue;
+        }
+        const std::optional<LabelAnchor> anchor = characters.labelAnchor(entry.id, t);
+        if (!anchor)
+        {
+            continue;
+        }
+        const Vec3 point{anchor->position.x, anchor->position.y, anchor->position.z + anchor->height + 100.0f};
+        const auto row = [&m, point](int r)
+        { return m.at(r, 0) * point.x + m.at(r, 1) * point.y + m.at(r, 2) * point.z + m.at(r, 3); };
+        const float w = row(3);
+        if (w <= 0.0f)
+        {
+            continue;
+        }
+        const float x =
+            ((row(0) / w + 1.0f) * 0.5f * static_cast<float>(view.viewportWidth) + static_cast<float>(view.viewportX)) /
+            services.uiCanvas.scaleX;
+        const float y = ((1.0f - row(1) / w) * 0.5f * static_cast<float>(view.viewportHeight) +
+                         static_cast<float>(view.viewportY)) /
+                        services.uiCanvas.scaleY;
+        drawHpBarLabel(services.uiCanvas, x, y, codePageToUtf8(services.gameData.npcName(monster->type)), entry.percent,
+                       mouse);
+    }
 }
 
 void WorldScene::drawSandLayers(float clockMs)

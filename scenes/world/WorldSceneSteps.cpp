@@ -201,7 +201,6 @@ void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::preparePartyHpBars(const RenderView& /*view*/, float /*alpha*/, const UiMouse& /*mouse*/) {}
-void WorldScene::prepareMonsterHealthLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareQuestProgress() {}
 void WorldScene::drawMacroTime(float /*alpha*/) {}
 void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}

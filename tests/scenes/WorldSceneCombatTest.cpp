@@ -21,15 +21,54 @@ struct CombatScene
         scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
     }
 
-    void addMonster(std::uint16_t id)
+    /// A character near the hero (`dx` cells off); `npc` marks a kind-1 character as an NPC.
+    WorldCharacter& add(std::uint16_t id, int kind, bool npc = false, int dx = -2, bool energyBalls = false)
     {
+        scene->characters.catalog = [npc, energyBalls](std::int32_t, const ClientInfo&, std::int32_t)
+        {
+            CharacterModelInfo info;
+            info.kind = 5;
+            info.path = "Monster/Monster01.bmd";
+            info.textureFolder = "Monster/";
+            info.isNpc = npc;
+            info.flag4 = energyBalls;
+            return info;
+        };
         ViewportEntry entry;
-        entry.kind = CharacterMonster;
+        entry.kind = kind;
         entry.id = id;
         entry.type = 1;
-        entry.x = entry.targetX = kHeroX - 2;
+        entry.x = entry.targetX = static_cast<std::uint8_t>(kHeroX + dx);
         entry.y = entry.targetY = kHeroY + 2;
         scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
+        WorldCharacter* added = scene->characters.find(id);
+        EXPECT_NE(added, nullptr);
+        return *added;
+    }
+
+    void addMonster(std::uint16_t id) { add(id, CharacterMonster); }
+
+    const ChatBubble* balloon(std::uint16_t id) const
+    {
+        for (const ChatBubble& slot : scene->balloons.slots)
+        {
+            if (slot.active && slot.id == id && slot.nameLife > 0)
+            {
+                return &slot;
+            }
+        }
+        return nullptr;
+    }
+
+    /// The calls the interface overlays leave on the recording canvas for the selected monster.
+    std::size_t overlayCalls()
+    {
+        kit.canvas.recording = true;
+        kit.canvas.beginFrame(640, 480);
+        const RenderView view = scene->camera(kit.frame());
+        scene->prepareSelectionLabel(view, 0.0f);
+        scene->prepareMonsterHealthLabels(view, 0.0f);
+        return kit.canvas.calls.size();
     }
 
     SessionEvent skillOn(std::uint8_t skill, std::uint16_t caster, std::uint16_t target, bool flag) const
@@ -181,6 +220,99 @@ TEST(WorldSceneSkillEvents, skill41AtAPointFiresAfterThirteenSteps)
     EXPECT_EQ(on.scene->pendingHits.size(), 1u);
     on.scene->pendingHitsTick();
     EXPECT_TRUE(on.scene->pendingHits.empty());
+}
+
+TEST(WorldSceneCombat, deathOnAnEdgeMapResetsTheEventStateEachTime)
+{
+    CombatScene on;
+    on.scene->world->mapNumber = 12;
+    SessionEvent death(SessionEventKind::Death, 0, {});
+    death.death.id = on.own;
+    on.scene->handleCombatEvent(death);
+    EXPECT_EQ(on.scene->edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
+    on.scene->edgeEventState = {3, 4, 5, 6};
+    on.scene->handleCombatEvent(death);
+    EXPECT_EQ(on.scene->edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
+    EXPECT_EQ(on.scene->heroDeathState, 1);
+}
+
+TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
+{
+    CombatScene on;
+    SessionEvent reward(SessionEventKind::ExperienceGained, 0, {});
+    reward.experience.id = 0x7FFF;
+    reward.experience.amount = 250;
+    reward.experience.value2 = 40;
+    on.kit.gameData.texts[486] = "Gained %s and %d";
+    on.scene->handleCombatEvent(reward);
+    EXPECT_TRUE(on.scene->damageNumbers.numbers.empty());
+    EXPECT_FALSE(on.scene->killHitPending);
+    ASSERT_FALSE(on.scene->chatWindow.log.lines.empty());
+    EXPECT_EQ(on.scene->chatWindow.log.lines.front().text, "Gained %s and 250");
+
+    on.addMonster(kMonster);
+    reward.experience.id = kMonster;
+    on.scene->handleCombatEvent(reward);
+    EXPECT_EQ(on.scene->damageNumbers.numbers.size(), 1u);
+    EXPECT_TRUE(on.scene->killHitPending);
+    EXPECT_EQ(on.scene->killHitTarget, kMonster);
+}
+
+TEST(WorldSceneOverlays, balloonsCarryThePkLevelOfPlayersAndLevelZeroForNpcs)
+{
+    CombatScene on;
+    on.add(kMonster, CharacterPlayer).statusLevel = 6;
+    on.add(kMonster + 1, CharacterMonster, true, 2).statusLevel = 6;
+    on.scene->characterSelected = true;
+    for (const auto& [id, level] : {std::pair<std::uint16_t, int>{kMonster, 6}, {kMonster + 1, 0}})
+    {
+        on.scene->selectedCharacter = id;
+        on.overlayCalls();
+        const ChatBubble* shown = on.balloon(id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->nameColour, level);
+    }
+}
+
+TEST(WorldSceneOverlays, optionByteZeroDrawsOnlyTheTargetName)
+{
+    CombatScene on;
+    on.addMonster(kMonster);
+    on.scene->characterSelected = true;
+    on.scene->selectedCharacter = kMonster;
+    on.scene->monsterHealth.push_back({kMonster, 0, 40});
+    on.kit.gameData.clientInfo.npcNameFlags = 0;
+    const std::size_t plain = on.overlayCalls();
+    EXPECT_GT(plain, 0u);
+    on.scene->monsterHealth.clear();
+    EXPECT_EQ(on.overlayCalls(), plain);
+    on.scene->monsterHealth.push_back({kMonster, 0, 40});
+    on.kit.gameData.clientInfo.npcNameFlags = 2;
+    EXPECT_GT(on.overlayCalls(), plain);
+}
+
+TEST(WorldSceneSkillEvents, energyBallsWithNobodyNearKeepTheAnnouncedDirection)
+{
+    CombatScene on;
+    WorldCharacter& caster = on.add(kMonster, CharacterMonster, false, -20, true);
+    EXPECT_FLOAT_EQ(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
+    EXPECT_TRUE(on.scene->pendingHits.empty());
+    on.add(kMonster + 1, CharacterPlayer, false, -18);
+    EXPECT_NE(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
+    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->pendingHits[0].cast.targetKey, kMonster + 1);
+}
+
+TEST(WorldSceneSkillEvents, theHerosOwnEventsOnlyQueueTheHit)
+{
+    CombatScene on;
+    on.addMonster(kMonster);
+    on.scene->heroMovement.heading = 33.0f;
+    on.scene->handleSkillEvent(on.skillOn(19, on.own, kMonster, false));
+    on.scene->handleSkillEvent(on.skillOn(19, on.own, kMonster, false));
+    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_TRUE(on.scene->pendingHits[0].cast.ownCast);
+    EXPECT_FLOAT_EQ(on.scene->heroMovement.heading, 33.0f);
 }
 
 } // namespace
