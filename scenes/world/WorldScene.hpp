@@ -25,6 +25,9 @@
 //   WorldSceneSkillBar.cpp   the skill list's events, the skill bar with its hot keys, its tooltip and saving
 //   WorldSceneSkillCasting.cpp  the hero's skill casts: hold to cast, targets, ranges and the skill requests
 //   WorldSceneCastingSteps.cpp  the hero-control, hot-key, party and ally steps the casting calls
+//   WorldSceneCombat.cpp     damage, death, kill reward and respawn events; the hero's dying step
+//   WorldSceneOverlays.cpp   name and health labels, the HUD record, the heartbeat, the sand layers
+//   WorldSceneSkillEvents.cpp skill uses around the hero: casters' actions, pending hits and their hit effects
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -52,6 +55,7 @@
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
 #include "scenes/world/MacroFile.hpp"
+#include "scenes/world/PendingHit.hpp"
 #include "scenes/world/SkillCastTypes.hpp"
 #include "scenes/world/SkillList.hpp"
 #include "scenes/world/WorldMouse.hpp"
@@ -88,6 +92,7 @@
 #include "world/AmbientEffects.hpp"
 #include "world/CameraController.hpp"
 #include "world/CharacterMovement.hpp"
+#include "world/FallMotion.hpp"
 #include "world/Hero.hpp"
 #include "world/ItemEffects.hpp"
 #include "world/JointChain.hpp"
@@ -182,6 +187,27 @@ struct WorldRay
 {
     Vec3 origin;
     Vec3 direction;
+};
+
+/// How a damage number shows: the value (-1 a miss), its colour and size.
+struct DamageLook
+{
+    std::int32_t value = 0;
+    Vec3 colour;
+    float size = 15.0f;
+};
+
+/// The damage number's look for a hit over the hero or another character; the hit flag wins over the type
+/// flags, and a hit without the flag and without the secondary value is a miss.
+DamageLook damageLook(bool overHero, bool hitFlag, std::uint8_t typeFlags, std::uint32_t damage,
+                      std::uint16_t secondary);
+
+/// One monster's health as the server reports it: the id, a byte and the health percent.
+struct MonsterHealthEntry
+{
+    std::uint16_t id = 0;
+    std::uint8_t value = 0;
+    std::int32_t percent = 0;
 };
 
 class WorldScene : public Scene
@@ -616,6 +642,29 @@ public:
     /// The battle rule of who may be attacked; none while no war runs.
     std::optional<bool> warAttackRule(const WorldCharacter& target) const;
 
+    // Combat events and the dying step (WorldSceneCombat.cpp).
+    void onDamage(const HitRecord& hit);
+    void onDeath(std::uint16_t id);
+    void onKillReward(const ExperienceRecord& reward);
+    void onRespawn(const RespawnRecord& respawn);
+
+    // Overlays (WorldSceneOverlays.cpp).
+    void prepareNameLabel(const WorldCharacter& shown);
+    void prepareTargetLabel(const WorldCharacter& monster);
+
+    // Skill events and hit effects (WorldSceneSkillEvents.cpp).
+    /// Kinds 33 and 34: a skill used on a target or at a ground point.
+    void handleSkillUse(const SessionEvent& event);
+    void onSkillOnTarget(const SkillCastRecord& cast);
+    void onSkillAtPoint(const AreaCastRecord& cast);
+    void dropPendingHits(std::uint16_t source);
+    void flushHitJoint();
+    void fillHitLook(SkillCast& record) const;
+    float throwAreaEnergyBalls(const WorldCharacter& caster, float angle);
+    void fireHit(const PendingHit& hit, const SkillEffectWorld& effects);
+    /// A state flag refreshed on a character (the state effects' own call, until they are built).
+    void refreshStateFlag(std::uint16_t id, std::uint16_t flag);
+
     // 1. The services and the chosen character.
     SceneServices& services;
     CharacterListEntry character;
@@ -846,6 +895,19 @@ public:
     std::uint16_t attackTarget = 0;
     bool hitPending = false;
     std::int32_t attackCounter = 0;
+    // The death state: the dying counter is heroDeathState; the timer, the edge fall and the kill-hit target.
+    float deathTimer = 0.0f;
+    bool heroFalling = false;
+    FallMotion heroFall;
+    std::uint16_t killHitTarget = 0;
+    bool killHitPending = false;
+    /// Four values of the event map state that a death on an edge map resets.
+    std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
+    // The skill hits waiting for their moment, in arrival order.
+    std::vector<PendingHit> pendingHits;
+    /// The monsters' health as the server last reported it; the session does not keep the list yet, so nothing
+    /// fills it outside tests.
+    std::vector<MonsterHealthEntry> monsterHealth;
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};

@@ -85,6 +85,10 @@ void WorldScene::handleSkillEvent(const SessionEvent& event)
         skillList.setOptionBlock(bytes);
         chatWindow.log.setViewByte(bytes[14]);
     }
+    else if (event.kind == SessionEventKind::SkillCast || event.kind == SessionEventKind::AreaSkillCast)
+    {
+        handleSkillUse(event);
+    }
 }
 
 bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)

@@ -18,7 +18,6 @@ void WorldScene::loadQuestKillTable() {}
 
 // >> Session events and the map load
 void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleCombatEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
@@ -123,8 +122,6 @@ void WorldScene::answerWarRequest(bool /*accept*/) {}
 void WorldScene::groundItemsTick() {}
 void WorldScene::townVisualsTick() {}
 void WorldScene::eventMapTick() {}
-void WorldScene::heartbeatTick() {}
-void WorldScene::pendingHitsTick() {}
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
 void WorldScene::heroWeaponLights() {}
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
@@ -136,12 +133,10 @@ bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
 }
 
 // >> The pieces the hero control calls into
-void WorldScene::dyingStep() {}
 void WorldScene::pickUpItem(std::uint16_t /*id*/) {}
 void WorldScene::talkToNpc(std::uint16_t /*id*/) {}
 void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
 void WorldScene::closeEventWindows(double /*time*/) {}
-void WorldScene::runPendingSkillHit() {}
 
 bool WorldScene::walkToItem()
 {
@@ -181,11 +176,8 @@ void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, floa
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
-void WorldScene::prepareSelectionLabel(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::drawSandLayers(float /*clockMs*/) {}
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::prepareMonsterHealthLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareQuestProgress() {}
 void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
@@ -193,11 +185,6 @@ void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
 void WorldScene::drawHotkeyCounts() {}
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 void WorldScene::prepareArcherItems(float /*clockMs*/) {}
-
-HudValues WorldScene::hudStatus() const
-{
-    return {};
-}
 
 ChatBalloons::Hero WorldScene::balloonHero() const
 {
