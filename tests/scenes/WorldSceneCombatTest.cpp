@@ -261,8 +261,13 @@ TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
 TEST(WorldSceneOverlays, balloonsCarryThePkLevelOfPlayersAndLevelZeroForNpcs)
 {
     CombatScene on;
-    on.add(kMonster, CharacterPlayer).statusLevel = 6;
-    on.add(kMonster + 1, CharacterMonster, true, 2).statusLevel = 6;
+    // Balloons show only for speakers in view with their visible flag set.
+    zq::WorldCharacter& player = on.add(kMonster, CharacterPlayer);
+    player.statusLevel = 6;
+    player.visible = true;
+    zq::WorldCharacter& npc = on.add(kMonster + 1, CharacterMonster, true, 2);
+    npc.statusLevel = 6;
+    npc.visible = true;
     on.scene->characterSelected = true;
     for (const auto& [id, level] : {std::pair<std::uint16_t, int>{kMonster, 6}, {kMonster + 1, 0}})
     {
