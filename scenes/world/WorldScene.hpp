@@ -15,6 +15,8 @@
 //   WorldSceneQueries.cpp    the title, the quit and tray questions, text input and the next scene
 //   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
 //   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
+//   WorldSceneGroundItems.cpp the ground items' events, tick, hover and pick-up, the item keys and quick moves
+//   WorldSceneItemModels.cpp  the ground items' models, sparkles and name labels
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -40,6 +42,7 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
+#include "scenes/world/GroundItems.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
@@ -95,6 +98,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -152,6 +156,8 @@ struct IndexedValue
 
 /// The view width rule: 260 with two side panels, 450 with one, 640 with none.
 float viewWidthOf(bool first, bool second, bool third);
+
+struct GroundItemDraw;
 
 /// A ray into the world from the camera eye; the direction has unit length.
 struct WorldRay
@@ -406,7 +412,7 @@ public:
     bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
     bool handleSideWindowMouse(UiMouse& mouse, float wheel);
     bool socialWindowsInput(UiMouse& mouse, const Input& input);
-    bool quickMoveFromBox();
+    bool quickMoveFromBox(const UiMouse& mouse);
     void itemInput(const Input& input, const FrameInfo& frame);
     void askNpcAmount();
     void closeNpcWindow();
@@ -416,6 +422,23 @@ public:
     bool skillBarInput(UiMouse& mouse, const Input& input);
     void pickUnderMouse(const FrameInfo& frame);
     void requestLogout(int item);
+
+    // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
+    /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
+    void pickUpItem(std::uint16_t id);
+    /// The order to go and take an item: walks there and picks it up at the path's end, or at once.
+    bool walkToItem(std::uint16_t id);
+    /// Lights the visible items and the one under the ray; true when an item is hovered.
+    bool hoverGroundItem(const WorldRay& ray);
+    /// The interface point of a world point, none behind the camera.
+    std::optional<Vec2> interfacePoint(Vec3 point, const RenderView& view) const;
+    void drawGroundItem(const GroundItemDraw& draw);
+    void addItemSparkles(int type, std::span<const Matrix3x4> bones, Vec3 position, float scale, float clockMs);
+    void drawItemLabel(const GroundItem& item, float x, float y);
+    // What the ground items use of the hero control and the selection, until those are built.
+    void clearPendingOrders();
+    void walkAlongPath(const Path& path, std::int32_t cellX, std::int32_t cellY);
+    bool characterSelected() const;
 
     // 1. The services and the chosen character.
     SceneServices& services;
@@ -544,9 +567,16 @@ public:
     MessageBox messageBox;
     // 21. The inventory window.
     InventoryWindow inventory;
-    // 22. The ground items and their random angles.
-    std::map<std::uint16_t, std::int32_t> groundItems;
+    // 22. The ground items and their random angles, the tick's sparkle points, the pick-up waiting for its
+    // answer, the order to walk to an item, the hovered item and the Alt keys that show every label.
+    GroundItems groundItems;
     std::array<std::int32_t, kGroundItemAngles> groundItemAngles{};
+    std::vector<SparklePoint> groundSparkles;
+    std::optional<std::uint16_t> pendingPickUp; ///< the item whose pick-up answer is awaited
+    std::optional<std::uint16_t> itemWalkOrder; ///< picked up when the hero's path ends
+    std::optional<std::uint16_t> hoveredItem;
+    bool altHeld = false;
+    bool altToggle = false;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
     InfoPanel infoPanel;

@@ -21,7 +21,6 @@ void WorldScene::loadQuestKillTable() {}
 void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleCombatEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleSkillEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
 void WorldScene::handleNpcEvent(const SessionEvent& /*event*/) {}
@@ -84,7 +83,6 @@ void WorldScene::closeSocialWindows() {}
 void WorldScene::handleWindowKeys(const Input& /*input*/) {}
 void WorldScene::toggleRepairMode(const Input& /*input*/) {}
 void WorldScene::socialWindowKeys(const Input& /*input*/) {}
-void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
 void WorldScene::closeNpcWindow() {}
 void WorldScene::toggleCharacterWindow(int /*button*/) {}
@@ -143,11 +141,6 @@ bool WorldScene::socialWindowsInput(UiMouse& /*mouse*/, const Input& /*input*/)
     return false;
 }
 
-bool WorldScene::quickMoveFromBox()
-{
-    return false;
-}
-
 bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
 {
     return false;
@@ -155,7 +148,6 @@ bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
 
 // >> The tick
 void WorldScene::heroStep() {}
-void WorldScene::groundItemsTick() {}
 void WorldScene::townVisualsTick() {}
 void WorldScene::tradeAndGuildTick() {}
 void WorldScene::eventMapTick() {}
@@ -178,7 +170,10 @@ bool WorldScene::heroHasAttackOrder() const
     return false;
 }
 
-bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
+void WorldScene::clearPendingOrders() {}
+void WorldScene::walkAlongPath(const Path& /*path*/, std::int32_t /*cellX*/, std::int32_t /*cellY*/) {}
+
+bool WorldScene::characterSelected() const
 {
     return false;
 }
@@ -187,13 +182,11 @@ bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
 void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}
 void WorldScene::drawCharacterCloth(float /*t*/, float /*clockMs*/) {}
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
-void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareGuildMarks() {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
 void WorldScene::prepareSelectionLabel(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::drawSandLayers(float /*clockMs*/) {}
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::preparePartyHpBars(const RenderView& /*view*/, float /*alpha*/, const UiMouse& /*mouse*/) {}
@@ -205,7 +198,6 @@ void WorldScene::prepareSocialWindows(const UiMouse& /*mouse*/, const FrameInfo&
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareTradeWindow(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
-void WorldScene::drawHotkeyCounts() {}
 void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 void WorldScene::prepareArcherItems(float /*clockMs*/) {}
