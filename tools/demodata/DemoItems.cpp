@@ -2,6 +2,7 @@
 // models of the boxes, tickets and the like, all small kit posts with flat pictures.
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"
 #include "tools/testkit/KitObjects.hpp"
 
