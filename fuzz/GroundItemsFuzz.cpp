@@ -266,7 +266,9 @@ void fuzzScene(FuzzedDataProvider& in)
             scene.pickUpItem(in.ConsumeIntegralInRange<std::uint16_t>(0, 40));
             break;
         case 3:
-            scene.walkToItem(in.ConsumeIntegralInRange<std::uint16_t>(0, 40));
+            scene.groundItemHovered = in.ConsumeBool();
+            scene.hoveredItemId = in.ConsumeIntegralInRange<std::uint16_t>(0, 40);
+            scene.walkToItem();
             break;
         case 4:
         {

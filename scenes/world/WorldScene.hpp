@@ -426,8 +426,8 @@ public:
     // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
     /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
     void pickUpItem(std::uint16_t id);
-    /// The order to go and take an item: walks there and picks it up at the path's end, or at once.
-    bool walkToItem(std::uint16_t id);
+    /// The order to go and take the hovered item: walks there and picks it up at the path's end, or at once.
+    bool walkToItem();
     /// Lights the visible items and the one under the ray; true when an item is hovered.
     bool hoverGroundItem(const WorldRay& ray);
     /// The interface point of a world point, none behind the camera.
@@ -435,10 +435,9 @@ public:
     void drawGroundItem(const GroundItemDraw& draw);
     void addItemSparkles(int type, std::span<const Matrix3x4> bones, Vec3 position, float scale, float clockMs);
     void drawItemLabel(const GroundItem& item, float x, float y);
-    // What the ground items use of the hero control and the selection, until those are built.
+    // What the ground items use of the hero control, until it is built (the same names as it has there).
     void clearPendingOrders();
-    void walkAlongPath(const Path& path, std::int32_t cellX, std::int32_t cellY);
-    bool characterSelected() const;
+    void walkAlongPath(const Path& path, std::int32_t targetX, std::int32_t targetY);
 
     // 1. The services and the chosen character.
     SceneServices& services;
@@ -572,11 +571,16 @@ public:
     GroundItems groundItems;
     std::array<std::int32_t, kGroundItemAngles> groundItemAngles{};
     std::vector<SparklePoint> groundSparkles;
-    std::optional<std::uint16_t> pendingPickUp; ///< the item whose pick-up answer is awaited
-    std::optional<std::uint16_t> itemWalkOrder; ///< picked up when the hero's path ends
-    std::optional<std::uint16_t> hoveredItem;
+    std::optional<std::uint16_t> pickUpRequest; ///< the item whose pick-up answer is awaited
+    std::uint16_t hoveredItemId = 0;            ///< the hovered item while groundItemHovered is set
     bool altHeld = false;
     bool altToggle = false;
+    // The hero control's selection flag, hovered-item flag and pending pick-up order (picked up when the
+    // hero's path ends), until the hero control is built (the same names as it has there).
+    bool characterSelected = false;
+    bool groundItemHovered = false;
+    bool pickUpPending = false;
+    std::uint16_t pendingPickUp = 0;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
     InfoPanel infoPanel;

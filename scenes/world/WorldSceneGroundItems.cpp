@@ -114,7 +114,7 @@ void WorldScene::handleItemEvent(const SessionEvent& event)
         break;
     case Kind::ItemPickedUp:
     {
-        pendingPickUp.reset();
+        pickUpRequest.reset();
         const PickUpAnswer& answer = event.pickUp;
         if (answer.position == PickUpAnswer::kNothing)
         {
@@ -212,22 +212,24 @@ bool WorldScene::hoverGroundItem(const WorldRay& ray)
             item.notHovered = true;
         }
     }
-    hoveredItem = groundItems.pickByRay(ray.origin, ray.direction);
-    if (!hoveredItem)
+    const std::optional<std::uint16_t> hit = groundItems.pickByRay(ray.origin, ray.direction);
+    groundItemHovered = hit.has_value();
+    if (!hit)
     {
         return false;
     }
-    GroundItem* item = groundItems.find(*hoveredItem);
+    hoveredItemId = *hit;
+    GroundItem* item = groundItems.find(*hit);
     item->highlight = 1.5f;
     item->notHovered = false;
     return true;
 }
 
-bool WorldScene::walkToItem(std::uint16_t id)
+bool WorldScene::walkToItem()
 {
     clearPendingOrders();
-    itemWalkOrder.reset();
-    const GroundItem* item = groundItems.find(id);
+    const std::uint16_t id = hoveredItemId;
+    const GroundItem* item = groundItemHovered ? groundItems.find(id) : nullptr;
     if (item == nullptr || !world)
     {
         return true;
@@ -238,7 +240,8 @@ bool WorldScene::walkToItem(std::uint16_t id)
     if (pathFinder.findPath(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, cellX, cellY, path,
                             0.0f))
     {
-        itemWalkOrder = id;
+        pickUpPending = true;
+        pendingPickUp = id;
         walkAlongPath(path, cellX, cellY);
     }
     else
@@ -264,9 +267,9 @@ void WorldScene::pickUpItem(std::uint16_t id)
     orderDelay = kPickUpDelay;
     if (isMoney(item->type) || hasBagPlaceFor(inventory.inventory, item->type))
     {
-        if (!pendingPickUp)
+        if (!pickUpRequest)
         {
-            pendingPickUp = id;
+            pickUpRequest = id;
             services.session.pickUpItem(id);
         }
         return;

@@ -195,8 +195,8 @@ void WorldScene::prepareItemLabels(const RenderView& view, float t)
         return;
     }
     // 1. The hovered item's label follows the mouse, unless a character is selected.
-    const GroundItem* hovered = hoveredItem ? groundItems.find(*hoveredItem) : nullptr;
-    if (hovered != nullptr && !characterSelected())
+    const GroundItem* hovered = groundItemHovered ? groundItems.find(hoveredItemId) : nullptr;
+    if (hovered != nullptr && !characterSelected)
     {
         drawItemLabel(*hovered, std::floor(interfaceMouseX), std::floor(interfaceMouseY));
     }

@@ -170,13 +170,12 @@ bool WorldScene::heroHasAttackOrder() const
     return false;
 }
 
-void WorldScene::clearPendingOrders() {}
-void WorldScene::walkAlongPath(const Path& /*path*/, std::int32_t /*cellX*/, std::int32_t /*cellY*/) {}
-
-bool WorldScene::characterSelected() const
+void WorldScene::clearPendingOrders()
 {
-    return false;
+    pickUpPending = false;
 }
+
+void WorldScene::walkAlongPath(const Path& /*path*/, std::int32_t /*targetX*/, std::int32_t /*targetY*/) {}
 
 // >> The 3D part of prepare
 void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}

@@ -219,9 +219,9 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
     // 41: refused, the item stays and only the pending pick-up ends.
     scene.pickUpItem(9);
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
-    ASSERT_TRUE(scene.pendingPickUp.has_value());
+    ASSERT_TRUE(scene.pickUpRequest.has_value());
     on.deliver({pickedUp(255, {})});
-    EXPECT_FALSE(scene.pendingPickUp.has_value());
+    EXPECT_FALSE(scene.pickUpRequest.has_value());
     EXPECT_NE(scene.groundItems.find(9), nullptr);
     EXPECT_TRUE(on.sounds().empty());
 
@@ -319,9 +319,22 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheLowestIdNearb
     // A walk order to an item beside the hero finds no path of more than one cell: it picks up at once.
     on.deliver({pickedUp(255, {})});
     scene.inventory.setContents(std::vector<SlotItem>{});
-    EXPECT_TRUE(scene.walkToItem(9));
+    scene.groundItemHovered = true;
+    scene.hoveredItemId = 9;
+    EXPECT_TRUE(scene.walkToItem());
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
-    EXPECT_TRUE(scene.walkToItem(400)) << "a vanished item ends the order";
+    EXPECT_FALSE(scene.pickUpPending) << "no walk, so no order waits for its end";
+    on.deliver({pickedUp(255, {})});
+    // Four cells away: the hero walks, and the pick-up waits for the path's end.
+    scene.hoveredItemId = 2;
+    EXPECT_TRUE(scene.walkToItem());
+    EXPECT_TRUE(scene.pickUpPending);
+    EXPECT_EQ(scene.pendingPickUp, 2);
+    EXPECT_TRUE(on.requests().empty());
+    scene.hoveredItemId = 400;
+    EXPECT_TRUE(scene.walkToItem()) << "a vanished item ends the order";
+    EXPECT_FALSE(scene.pickUpPending);
+    EXPECT_TRUE(on.requests().empty());
 }
 
 TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
@@ -513,7 +526,8 @@ TEST(WorldSceneGroundItems, labelsShowForTheHoveredItemAndWithAltForEveryItemInV
     EXPECT_FALSE(scene.groundItems.find(3)->visible);
 
     // The hovered item's label at the mouse.
-    scene.hoveredItem = 1;
+    scene.groundItemHovered = true;
+    scene.hoveredItemId = 1;
     scene.interfaceMouseX = 300.4f;
     scene.interfaceMouseY = 200.7f;
     auto shown = labels();
