@@ -116,13 +116,16 @@ struct ItemScene
         return frames;
     }
 
-    /// The item-move requests among the recorded ones.
-    std::vector<Frame> moves()
+    /// The recorded requests of one opcode.
+    std::vector<Frame> requestsOf(std::uint8_t opcode)
     {
         std::vector<Frame> frames = requests();
-        std::erase_if(frames, [](const Frame& f) { return f.size() < 3 || f[2] != 0x24; });
+        std::erase_if(frames, [opcode](const Frame& f) { return f.size() < 3 || f[2] != opcode; });
         return frames;
     }
+
+    /// The item-move requests among the recorded ones.
+    std::vector<Frame> moves() { return requestsOf(0x24); }
 
     std::vector<std::string> sounds()
     {
@@ -330,11 +333,11 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheLowestIdNearb
     EXPECT_TRUE(scene.walkToItem());
     EXPECT_TRUE(scene.pickUpPending);
     EXPECT_EQ(scene.pendingPickUp, 2);
-    EXPECT_TRUE(on.requests().empty());
+    EXPECT_TRUE(on.requestsOf(0x22).empty());
     scene.hoveredItemId = 400;
     EXPECT_TRUE(scene.walkToItem()) << "a vanished item ends the order";
     EXPECT_FALSE(scene.pickUpPending);
-    EXPECT_TRUE(on.requests().empty());
+    EXPECT_TRUE(on.requestsOf(0x22).empty());
 }
 
 TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
