@@ -28,6 +28,9 @@
 //   WorldSceneCombat.cpp     damage, death, kill reward and respawn events; the hero's dying step
 //   WorldSceneOverlays.cpp   name and health labels, the HUD record, the heartbeat, the sand layers
 //   WorldSceneSkillEvents.cpp skill uses around the hero: casters' actions, pending hits and their hit effects
+//   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
+//   WorldSceneGroundItems.cpp the ground items' events, tick, hover and pick-up, the item keys and quick moves
+//   WorldSceneItemModels.cpp  the ground items' models, sparkles and name labels
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -54,6 +57,7 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
+#include "scenes/world/GroundItems.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/PendingHit.hpp"
 #include "scenes/world/SkillCastTypes.hpp"
@@ -114,6 +118,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -181,6 +186,7 @@ struct PendingCast
     std::int32_t skill = 0;
     bool set = false;
 };
+struct GroundItemDraw;
 
 /// A ray into the world from the camera eye; the direction has unit length.
 struct WorldRay
@@ -556,7 +562,7 @@ public:
     bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
     bool handleSideWindowMouse(UiMouse& mouse, float wheel);
     bool socialWindowsInput(UiMouse& mouse, const Input& input);
-    bool quickMoveFromBox();
+    bool quickMoveFromBox(const UiMouse& mouse);
     void itemInput(const Input& input, const FrameInfo& frame);
     void askNpcAmount();
     void closeNpcWindow();
@@ -630,8 +636,6 @@ public:
     void holdCastTick();
     void castPendingSkill(const PendingCast& cast);
     std::int32_t currentSkill() const;
-    bool walkToItem();
-    void pickUpItem(std::uint16_t id);
     bool restSpotBlocked() const;
     bool operateRestSpot();
     bool talkToSelected();
@@ -664,6 +668,18 @@ public:
     void fireHit(const PendingHit& hit, const SkillEffectWorld& effects);
     /// A state flag refreshed on a character (the state effects' own call, until they are built).
     void refreshStateFlag(std::uint16_t id, std::uint16_t flag);
+    // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
+    /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
+    void pickUpItem(std::uint16_t id);
+    /// The order to go and take the hovered item: walks there and picks it up at the path's end, or at once.
+    bool walkToItem();
+    /// Lights the visible items and the one under the ray; true when an item is hovered.
+    bool hoverGroundItem(const WorldRay& ray);
+    /// The interface point of a world point, none behind the camera.
+    std::optional<Vec2> interfacePoint(Vec3 point, const RenderView& view) const;
+    void drawGroundItem(const GroundItemDraw& draw);
+    void addItemSparkles(int type, std::span<const Matrix3x4> bones, Vec3 position, float scale, float clockMs);
+    void drawItemLabel(const GroundItem& item, float x, float y);
 
     // 1. The services and the chosen character.
     SceneServices& services;
@@ -797,9 +813,15 @@ public:
     MessageBox messageBox;
     // 21. The inventory window.
     InventoryWindow inventory;
-    // 22. The ground items and their random angles.
-    std::map<std::uint16_t, std::int32_t> groundItems;
+    // 22. The ground items and their random angles, the tick's sparkle points, the pick-up waiting for its
+    // answer, the order to walk to an item, the hovered item and the Alt keys that show every label.
+    GroundItems groundItems;
     std::array<std::int32_t, kGroundItemAngles> groundItemAngles{};
+    std::vector<SparklePoint> groundSparkles;
+    std::optional<std::uint16_t> pickUpRequest; ///< the item whose pick-up answer is awaited
+    std::uint16_t hoveredItemId = 0;            ///< the hovered item while groundItemHovered is set
+    bool altHeld = false;
+    bool altToggle = false;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
     InfoPanel infoPanel;

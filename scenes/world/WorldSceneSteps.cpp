@@ -18,7 +18,6 @@ void WorldScene::loadQuestKillTable() {}
 
 // >> Session events and the map load
 void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
 void WorldScene::handleNpcEvent(const SessionEvent& /*event*/) {}
@@ -66,7 +65,6 @@ void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
 void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
 void WorldScene::chatKeys(const Input& /*input*/) {}
 void WorldScene::toggleRepairMode(const Input& /*input*/) {}
-void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
 void WorldScene::closeNpcWindow() {}
 void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
@@ -102,11 +100,6 @@ bool WorldScene::handleSideWindowMouse(UiMouse& /*mouse*/, float /*wheel*/)
     return false;
 }
 
-bool WorldScene::quickMoveFromBox()
-{
-    return false;
-}
-
 // >> Named calls of the social and macro pieces into pieces not built yet
 std::optional<std::uint16_t> WorldScene::selectedTarget() const
 {
@@ -119,7 +112,6 @@ void WorldScene::chatLineEmote(const std::string& /*line*/) {}
 void WorldScene::answerWarRequest(bool /*accept*/) {}
 
 // >> The tick
-void WorldScene::groundItemsTick() {}
 void WorldScene::townVisualsTick() {}
 void WorldScene::eventMapTick() {}
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
@@ -127,21 +119,10 @@ void WorldScene::heroWeaponLights() {}
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
 void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
 
-bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
-{
-    return false;
-}
-
 // >> The pieces the hero control calls into
-void WorldScene::pickUpItem(std::uint16_t /*id*/) {}
 void WorldScene::talkToNpc(std::uint16_t /*id*/) {}
 void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
 void WorldScene::closeEventWindows(double /*time*/) {}
-
-bool WorldScene::walkToItem()
-{
-    return false;
-}
 
 bool WorldScene::restSpotBlocked() const
 {
@@ -172,17 +153,16 @@ std::optional<std::uint16_t> WorldScene::markedCharacter() const
 }
 
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
-void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
-void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
+
+// >> Interface layer 0
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareQuestProgress() {}
 void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
-void WorldScene::drawHotkeyCounts() {}
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 void WorldScene::prepareArcherItems(float /*clockMs*/) {}
 

@@ -61,11 +61,13 @@ std::vector<ItemDefinition> demoItems()
     std::vector<ItemDefinition> items(kItemCount);
     items[0] = item("Short Sword", 1, 3, 1, 100);
     items[1] = item("Iron Axe", 2, 3, 4, 250);
+    items[3 * 32 + 0] = item("Light Spear", 1, 4, 3, 200);
     items[4 * 32 + 0] = item("Hunting Bow", 2, 4, 2, 180);
     items[6 * 32 + 0] = item("Round Shield", 2, 2, 1, 120);
     items[7 * 32 + 0] = item("Leather Cap", 2, 2, 1, 60);
     items[14 * 32 + 0] = item("Small Healing Potion", 1, 1, 0, 20);
     items[14 * 32 + 3] = item("Small Mana Potion", 1, 1, 0, 20);
+    items[14 * 32 + 13] = item("Sun Stone", 1, 1, 0, 0);
     items[14 * 32 + 15] = item("Zen", 1, 1, 0, 0);
     return items;
 }
@@ -407,6 +409,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoQuests(folder);
     writeDemoMap(folder);
     writeDemoBodies(folder);
+    writeDemoItemModels(folder);
     writeDemoMonsters(folder);
     writeDemoLogin(folder);
 }
