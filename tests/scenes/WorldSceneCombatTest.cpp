@@ -154,7 +154,8 @@ TEST(WorldSceneCombat, respawnOnTheSameMapEmptiesCharactersAndItems)
 {
     CombatScene on;
     on.addMonster(kMonster);
-    on.scene->groundItems[5] = 1;
+    on.scene->groundItems.addFromRecord({3, 0, 120, 120, {}}, zq::CharacterMovement::groundOf(*on.scene->world));
+    ASSERT_FALSE(on.scene->groundItems.empty());
     on.scene->heroDeathState = 20;
     SessionEvent respawn(SessionEventKind::Respawn, 0, {});
     respawn.respawn.map = static_cast<std::uint8_t>(on.scene->world->mapNumber);
