@@ -19,6 +19,7 @@
 //   WorldSceneHotkeys.cpp    the hot keys, the window tests and routing, cast pacing, area-skill targets
 //   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
+//   WorldSceneChat.cpp       the typed chat line and its commands, the chat events, the chat glue, emotes
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -54,6 +55,7 @@
 #include "ui/UiMouse.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
+#include "ui/chat/ChatRules.hpp"
 #include "ui/chat/ChatWindow.hpp"
 #include "ui/chat/Notices.hpp"
 #include "windows/AcceptBox.hpp"
@@ -213,6 +215,8 @@ public:
     /// Empty before the first map (the application's default title), else the name, level, ping and rate.
     std::string windowTitle(float fps) const override;
     bool quitRequested() const override { return quitFlag; }
+    /// The screenshot's file name as a notice line with the server and the hero.
+    void screenshotTaken(const std::string& fileName) override;
     /// The waiting notice, handed out once.
     std::optional<std::string> takeTrayNotice() override;
     /// The character scene after a logout to the character list, else the login scene after a logout to the
@@ -320,6 +324,18 @@ public:
     void printMixMessages();
     /// Asks the chaos mix window to close and prints its messages.
     void closeMixWindow();
+
+    // The chat (WorldSceneChat.cpp).
+    /// A public line in the code page through the flood guard and the local commands, then to the server.
+    void sendChatLine(const std::string& line);
+    /// The local chat commands; true when the line goes to the server.
+    bool chatCommand(const std::string& line);
+    /// The hero's gesture for a public line in the code page.
+    void chatLineEmote(const std::string& line);
+    // Calls into the social, macro and hero-action pieces built later (WorldSceneSteps.cpp).
+    bool socialCommand(const std::string& text);
+    bool macroCommand(const OutgoingChat& line);
+    void heroAction(std::uint32_t animation, int action);
 
     // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
     void setUpSocial();
@@ -546,6 +562,8 @@ public:
     // 9. Chat and macro countdowns, the macros, the pending map change and the loading-screen flag.
     std::int32_t chatFloodGuard = 0;
     std::string lastChatLine;
+    bool whisperRefusal = false;      ///< while set, incoming whispers are dropped
+    mutable std::string heroNameUtf8; ///< rebuilt by balloonHero on every call
     std::int32_t macroCooldown = 0;
     std::array<std::string, 10> macros;
     bool macrosLoaded = false;
@@ -698,8 +716,7 @@ public:
     Camera3DState camera3D;
     double lastToggleTime = -1.0;
     std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
-    std::array<std::string, 10> recentWhisperers;
-    std::int32_t nextWhisperer = 0;
+    RecentWhisperers recentWhisperers;
     // The hot keys: auto-click, cast pacing and the area casts' serial.
     bool autoclickOn = false;
     bool autoclickLatch = false;

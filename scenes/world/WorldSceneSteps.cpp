@@ -18,7 +18,6 @@ void WorldScene::setUpSocial() {}
 void WorldScene::loadQuestKillTable() {}
 
 // >> Session events and the map load
-void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleCombatEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleSkillEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
@@ -70,8 +69,6 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 
 // >> The input step
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
-void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
-void WorldScene::chatKeys(const Input& /*input*/) {}
 void WorldScene::fireMacro(const Input& /*input*/) {}
 void WorldScene::closeSocialWindows() {}
 void WorldScene::toggleRepairMode(const Input& /*input*/) {}
@@ -100,12 +97,6 @@ bool WorldScene::answerSocialBox(UiMouse& /*mouse*/, const Input& /*input*/)
 
 bool WorldScene::guildTextEntryActive() const
 {
-    return false;
-}
-
-bool WorldScene::chatWindowMouse(UiMouse& /*mouse*/, const Input& /*input*/, bool& overChat)
-{
-    overChat = false;
     return false;
 }
 
@@ -149,6 +140,19 @@ bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
 {
     return false;
 }
+
+// >> The pieces the chat calls into
+bool WorldScene::socialCommand(const std::string& /*text*/)
+{
+    return false;
+}
+
+bool WorldScene::macroCommand(const OutgoingChat& /*line*/)
+{
+    return false;
+}
+
+void WorldScene::heroAction(std::uint32_t /*animation*/, int /*action*/) {}
 
 // >> The pieces the hero control calls into
 void WorldScene::dyingStep() {}
@@ -216,7 +220,6 @@ void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& 
 void WorldScene::prepareSocialWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareTradeWindow(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
 void WorldScene::drawHotkeyCounts() {}
 void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
@@ -227,14 +230,8 @@ HudValues WorldScene::hudStatus() const
     return {};
 }
 
-ChatBalloons::Hero WorldScene::balloonHero() const
-{
-    return {};
-}
-
 // >> Interface layer 1 and the cursor
 void WorldScene::prepareEventOverlay(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::preparePinnedChatLines() {}
 
 // The windows that show with or without a map, each only while open.
 void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
