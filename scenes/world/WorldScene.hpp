@@ -20,6 +20,8 @@
 //   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
 //   WorldSceneChat.cpp       the typed chat line and its commands, the chat events, the chat glue, emotes
+//   WorldSceneNpc.cpp        NPC talk, the NPC answers, closing the NPC window, repair keys, standing up, party
+//                            queries
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -332,7 +334,20 @@ public:
     bool chatCommand(const std::string& line);
     /// The hero's gesture for a public line in the code page.
     void chatLineEmote(const std::string& line);
-    // Calls into the social, macro and hero-action pieces built later (WorldSceneSteps.cpp).
+    // NPC interaction and the party queries (WorldSceneNpc.cpp).
+    /// Above type 229, or listed with flag 0 in the game data's talkable list.
+    bool npcTalkable(std::int32_t type) const;
+    /// A resting character other than the hero stands up; the resting hero takes the stand action.
+    void standUp(std::uint16_t id);
+    std::span<const PartyMember> partyMembers() const;
+    /// A party member whose name begins with `name` (code-page bytes).
+    bool isPartyMember(std::string_view name) const;
+    /// The linked character of the party list's row under the point, while a support skill is chosen.
+    std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
+
+    // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
+    /// A quest talk flag of the scene: set, the talk sends no quest state request first.
+    bool questTalkFlag() const;
     bool socialCommand(const std::string& text);
     bool macroCommand(const OutgoingChat& line);
     void heroAction(std::uint32_t animation, int action);
@@ -735,6 +750,7 @@ public:
     bool pickUpPending = false;
     std::uint16_t pendingPickUp = 0;
     bool npcTalkPending = false;
+    std::int32_t talkedNpcType = -1; ///< the NPC last talked to; its type decides whether the shop repairs
     std::uint16_t pendingNpcTalk = 0;
     std::optional<RestSpotInfo> pendingRest;
     std::int32_t runCounter = 0;      ///< 0 to 40: the hero runs from 40 on

@@ -23,7 +23,6 @@ void WorldScene::handleSkillEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
-void WorldScene::handleNpcEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleSocialEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
 void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
@@ -71,11 +70,9 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
 void WorldScene::fireMacro(const Input& /*input*/) {}
 void WorldScene::closeSocialWindows() {}
-void WorldScene::toggleRepairMode(const Input& /*input*/) {}
 void WorldScene::socialWindowKeys(const Input& /*input*/) {}
 void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
-void WorldScene::closeNpcWindow() {}
 void WorldScene::toggleSocialWindow(int /*button*/) {}
 void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
 void WorldScene::requestLogout(int /*item*/) {}
@@ -154,12 +151,16 @@ bool WorldScene::macroCommand(const OutgoingChat& /*line*/)
 
 void WorldScene::heroAction(std::uint32_t /*animation*/, int /*action*/) {}
 
+bool WorldScene::questTalkFlag() const
+{
+    return false;
+}
+
 // >> The pieces the hero control calls into
 void WorldScene::dyingStep() {}
 void WorldScene::holdCastTick() {}
 void WorldScene::castPendingSkill(const PendingCast& /*cast*/) {}
 void WorldScene::pickUpItem(std::uint16_t /*id*/) {}
-void WorldScene::talkToNpc(std::uint16_t /*id*/) {}
 void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
 void WorldScene::closeEventWindows(double /*time*/) {}
 void WorldScene::runPendingSkillHit() {}
@@ -180,11 +181,6 @@ bool WorldScene::restSpotBlocked() const
 }
 
 bool WorldScene::operateRestSpot()
-{
-    return false;
-}
-
-bool WorldScene::talkToSelected()
 {
     return false;
 }
