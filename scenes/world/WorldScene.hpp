@@ -20,6 +20,7 @@
 //   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
 //   WorldSceneChat.cpp       the typed chat line and its commands, the chat events, the chat glue, emotes
+//   WorldScenePick.cpp       what lies under the mouse, the cursor, the rest spots
 //   WorldSceneNpc.cpp        NPC talk, the NPC answers, closing the NPC window, repair keys, standing up, party
 //                            queries
 #pragma once
@@ -161,6 +162,9 @@ struct IndexedValue
 
 /// The view width rule: 260 with two side panels, 450 with one, 640 with none.
 float viewWidthOf(bool first, bool second, bool third);
+
+/// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
+int talkCursorFrame(float clockMs);
 
 /// A skill cast postponed until the hero's walk ends.
 struct PendingCast
@@ -334,6 +338,11 @@ public:
     bool chatCommand(const std::string& line);
     /// The hero's gesture for a public line in the code page.
     void chatLineEmote(const std::string& line);
+    // Target selection, the cursor and the rest spots (WorldScenePick.cpp).
+    /// The rest spot under the ray, highlighted.
+    void selectOperate();
+    bool ridingOutsideSafeZone() const;
+
     // NPC interaction and the party queries (WorldSceneNpc.cpp).
     /// Above type 229, or listed with flag 0 in the game data's talkable list.
     bool npcTalkable(std::int32_t type) const;
@@ -346,6 +355,8 @@ public:
     std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
 
     // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
+    /// The ground item under the ray becomes the hovered item.
+    void pickGroundItem(const WorldRay& ray);
     /// A quest talk flag of the scene: set, the talk sends no quest state request first.
     bool questTalkFlag() const;
     bool socialCommand(const std::string& text);
@@ -750,7 +761,11 @@ public:
     bool pickUpPending = false;
     std::uint16_t pendingPickUp = 0;
     bool npcTalkPending = false;
-    std::int32_t talkedNpcType = -1; ///< the NPC last talked to; its type decides whether the shop repairs
+    std::optional<WorldRay> pickRay; ///< the ray of this frame's pick; none outside the 3D view
+    bool altHeld = false;            ///< Alt held for the ground items (set by the ground-item input)
+    RestSpots restSpots;
+    const Texture* dontMoveCursor = nullptr; ///< loaded on first use
+    std::int32_t talkedNpcType = -1;         ///< the NPC last talked to; its type decides whether the shop repairs
     std::uint16_t pendingNpcTalk = 0;
     std::optional<RestSpotInfo> pendingRest;
     std::int32_t runCounter = 0;      ///< 0 to 40: the hero runs from 40 on

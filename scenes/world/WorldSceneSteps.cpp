@@ -31,7 +31,6 @@ void WorldScene::forgetGuildCharacter(std::uint16_t /*id*/) {}
 void WorldScene::forgetOtherGuildCharacters() {}
 void WorldScene::closeEventWindowOnEvent() {}
 void WorldScene::returnTakenItem() {}
-void WorldScene::listRestSpots() {}
 
 // The least of the state-effect table: the hero's entry lives through a map load, the others go.
 void WorldScene::clearStateEffects()
@@ -74,7 +73,6 @@ void WorldScene::socialWindowKeys(const Input& /*input*/) {}
 void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
 void WorldScene::toggleSocialWindow(int /*button*/) {}
-void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
 void WorldScene::requestLogout(int /*item*/) {}
 
 bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
@@ -151,6 +149,8 @@ bool WorldScene::macroCommand(const OutgoingChat& /*line*/)
 
 void WorldScene::heroAction(std::uint32_t /*animation*/, int /*action*/) {}
 
+void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
+
 bool WorldScene::questTalkFlag() const
 {
     return false;
@@ -161,7 +161,6 @@ void WorldScene::dyingStep() {}
 void WorldScene::holdCastTick() {}
 void WorldScene::castPendingSkill(const PendingCast& /*cast*/) {}
 void WorldScene::pickUpItem(std::uint16_t /*id*/) {}
-void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
 void WorldScene::closeEventWindows(double /*time*/) {}
 void WorldScene::runPendingSkillHit() {}
 
@@ -171,16 +170,6 @@ std::int32_t WorldScene::currentSkill() const
 }
 
 bool WorldScene::walkToItem()
-{
-    return false;
-}
-
-bool WorldScene::restSpotBlocked() const
-{
-    return false;
-}
-
-bool WorldScene::operateRestSpot()
 {
     return false;
 }
@@ -260,14 +249,6 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
     {
         eventTimer.prepare(canvas, mouse);
     }
-}
-
-// The plain cursor, pressed while the left button is held; the cursors of the world's targets come with them.
-void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& /*frame*/)
-{
-    UiRect whole;
-    services.uiCanvas.drawImage(mouse.held ? cursorPushed : cursor, mouse.x, mouse.y, 24.0f, 24.0f, 0xFFFFFFFFu, whole,
-                                0);
 }
 
 } // namespace zq
