@@ -179,6 +179,43 @@ TEST(ChatLines, localCommandsForbiddenWordsEmptyLinesAndTheFilter)
     EXPECT_EQ(on.played("Sound/iWhisper.wav"), 1);
 }
 
+TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
+{
+    ChatScene on;
+    WorldScene& scene = *on.scene;
+    // "/" and an item's name opens its level table and sends nothing.
+    on.say("/Short Sword");
+    EXPECT_EQ(scene.infoPanel.state, 3);
+    EXPECT_EQ(scene.infoPanel.itemType, 0);
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(on.played("Sound/iButtonClick.wav"), 1);
+
+    // While dead, only lines beginning with text 260 stay back.
+    on.kit->gameData.texts[260] = "!help";
+    scene.heroDeathState = 1;
+    on.say("!help me");
+    EXPECT_TRUE(on.requests().empty());
+    on.tick(70);
+    on.say("/refuse on");
+    EXPECT_TRUE(sent(on.requests(), buildChat("Tester", "/refuse on")));
+    EXPECT_FALSE(scene.whisperRefusal);
+    scene.heroDeathState = 0;
+
+    // A publisher name sends only lines beginning with "!" or a backslash, and never a whisper (the echo stays).
+    scene.character.name = "korventA";
+    on.tick(70);
+    on.requests();
+    on.say("hello");
+    EXPECT_TRUE(on.requests().empty());
+    on.tick(70);
+    on.say("!hello");
+    EXPECT_TRUE(sent(on.requests(), buildChat("korventA", "!hello")));
+    scene.character.level = 20;
+    on.say("psst", "Someone");
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(linesWith(scene, "psst", ChatWhisper), 1);
+}
+
 TEST(ChatEvents, prefixesPickPartyGuildAndBalloonOnlyLines)
 {
     ChatScene on;
