@@ -350,7 +350,7 @@ public:
     void standUp(std::uint16_t id);
     std::span<const PartyMember> partyMembers() const;
     /// A party member whose name begins with `name` (code-page bytes).
-    bool isPartyMember(std::string_view name) const;
+    bool isPartyMember(const std::string& name) const;
     /// The linked character of the party list's row under the point, while a support skill is chosen.
     std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
 

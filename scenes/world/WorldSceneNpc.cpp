@@ -232,7 +232,7 @@ std::span<const PartyMember> WorldScene::partyMembers() const
     return std::span<const PartyMember>(partyWindow.members).first(count);
 }
 
-bool WorldScene::isPartyMember(std::string_view name) const
+bool WorldScene::isPartyMember(const std::string& name) const
 {
     const std::span<const PartyMember> members = partyMembers();
     return std::any_of(members.begin(), members.end(),

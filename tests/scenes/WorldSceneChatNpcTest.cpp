@@ -438,5 +438,23 @@ TEST(TargetSelection, aLockedMonsterSurvivesMouseMovesUntilAButtonOrItsDeath)
     EXPECT_EQ(scene.attackMode, 0);
 }
 
+TEST(PartyQueries, aMemberMatchesByTheBeginningOfItsName)
+{
+    ChatScene on;
+    WorldScene& scene = *on.scene;
+    scene.partyWindow.members[0].name = "Alpha";
+    scene.partyWindow.members[1].name = "Beta";
+    EXPECT_FALSE(scene.isPartyMember("Alpha")); // no members counted yet
+    scene.partyWindow.memberCount = 2;
+    for (const auto& [name, member] : {std::pair{"Alpha", true}, std::pair{"Alp", true}, std::pair{"Bet", true},
+                                       std::pair{"Alphas", false}, std::pair{"lpha", false}})
+    {
+        EXPECT_EQ(scene.isPartyMember(name), member) << name;
+    }
+    // Without a support skill chosen, the party list offers nobody to the pick.
+    scene.partyWindow.members[0].worldLink = 0x10000 | 300;
+    EXPECT_FALSE(scene.partyMemberAt(620.0f, 10.0f).has_value());
+}
+
 } // namespace
 } // namespace zq::test
