@@ -16,6 +16,13 @@ namespace zq
 
 class DataFolder;
 
+/// An entry of the talkable NPC list: flag 0 lets the type be talked to.
+struct TalkableNpc
+{
+    int type = 0;
+    int flag = 0;
+};
+
 /// The client information, both cipher key sets, the language's texts, the word filters, gates, items,
 /// skills and NPC names. Read-only after loading except `texts`, which a language change replaces.
 class GameData
@@ -53,6 +60,8 @@ public:
     std::vector<ItemDefinition> items;
     std::vector<SkillDefinition> skills;
     std::unordered_map<int, std::string> npcNames;
+    /// NPC types that may be talked to although they are 229 or lower (flag 0); empty until a reader fills it.
+    std::vector<TalkableNpc> talkableNpcs;
     bool loaded = false;
 };
 

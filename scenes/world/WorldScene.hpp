@@ -31,6 +31,10 @@
 //   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
 //   WorldSceneGroundItems.cpp the ground items' events, tick, hover and pick-up, the item keys and quick moves
 //   WorldSceneItemModels.cpp  the ground items' models, sparkles and name labels
+//   WorldSceneChat.cpp       the typed chat line and its commands, the chat events, the chat glue, emotes
+//   WorldScenePick.cpp       what lies under the mouse, the cursor, the rest spots
+//   WorldSceneNpc.cpp        NPC talk, the NPC answers, closing the NPC window, repair keys, standing up, party
+//                            queries
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -71,6 +75,7 @@
 #include "ui/UiMouse.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
+#include "ui/chat/ChatRules.hpp"
 #include "ui/chat/ChatWindow.hpp"
 #include "ui/chat/Notices.hpp"
 #include "windows/AcceptBox.hpp"
@@ -179,6 +184,9 @@ struct IndexedValue
 /// The view width rule: 260 with two side panels, 450 with one, 640 with none.
 float viewWidthOf(bool first, bool second, bool third);
 
+/// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
+int talkCursorFrame(float clockMs);
+
 /// A skill cast postponed until the hero's walk ends.
 struct PendingCast
 {
@@ -256,6 +264,8 @@ public:
     /// Empty before the first map (the application's default title), else the name, level, ping and rate.
     std::string windowTitle(float fps) const override;
     bool quitRequested() const override { return quitFlag; }
+    /// The screenshot's file name as a notice line with the server and the hero.
+    void screenshotTaken(const std::string& fileName) override;
     /// The waiting notice, handed out once.
     std::optional<std::string> takeTrayNotice() override;
     /// The character scene after a logout to the character list, else the login scene after a logout to the
@@ -416,6 +426,37 @@ public:
     /// Asks the chaos mix window to close and prints its messages.
     void closeMixWindow();
 
+    // The chat (WorldSceneChat.cpp).
+    /// A public line in the code page through the flood guard and the local commands, then to the server.
+    void sendChatLine(const std::string& line);
+    /// The local chat commands; true when the line goes to the server.
+    bool chatCommand(const std::string& line);
+    /// The hero's gesture for a public line in the code page.
+    void chatLineEmote(const std::string& line);
+    // Target selection, the cursor and the rest spots (WorldScenePick.cpp).
+    /// The rest spot under the ray, highlighted.
+    void selectOperate();
+    bool ridingOutsideSafeZone() const;
+
+    // NPC interaction and the party queries (WorldSceneNpc.cpp).
+    /// Above type 229, or listed with flag 0 in the game data's talkable list.
+    bool npcTalkable(std::int32_t type) const;
+    /// A resting character other than the hero stands up; the resting hero takes the stand action.
+    void standUp(std::uint16_t id);
+    std::span<const PartyMember> partyMembers() const;
+    /// A party member whose name begins with `name` (code-page bytes).
+    /// The linked character of the party list's row under the point, while a support skill is chosen.
+    std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
+
+    // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
+    /// The ground item under the ray becomes the hovered item.
+    void pickGroundItem(const WorldRay& ray);
+    /// A quest talk flag of the scene: set, the talk sends no quest state request first.
+    bool questTalkFlag() const;
+    bool socialCommand(const std::string& text);
+    bool macroCommand(const OutgoingChat& line);
+    void heroAction(std::uint32_t animation, int action);
+
     // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
     void setUpSocial();
     void loadQuestKillTable();
@@ -470,7 +511,6 @@ public:
 
     // Party, guild and trade (WorldSceneSocial.cpp).
     /// A trade, party or guild chat command; true when the line was one and is consumed.
-    bool socialCommand(const std::string& text);
     /// After the windows took an item move's answer: the trade box's item, the item going back to its box and a
     /// trade end that waited for the answer.
     void afterItemMoveAnswer(const ItemMoveAnswer& answer);
@@ -500,7 +540,6 @@ public:
     /// Empty when the settings folder cannot be had.
     std::string macroPath() const;
     /// A "/<digit> text" line that sets a macro; true when it did and the line is consumed.
-    bool macroCommand(const OutgoingChat& line);
     /// Writes "Macro.txt" when the macros were read or set in this scene; failures are silent.
     void saveMacros();
 
@@ -508,9 +547,7 @@ public:
     /// The selected character, when one is selected (target selection).
     std::optional<std::uint16_t> selectedTarget() const;
     /// A public chat line through the flood guard and the chat commands (chat line handling).
-    void sendChatLine(const std::string& line);
     /// The emote a public line acts out (chat emotes).
-    void chatLineEmote(const std::string& line);
     /// The answer of the guild war request box (state effects).
     void answerWarRequest(bool accept);
 
@@ -720,6 +757,8 @@ public:
     // 9. Chat and macro countdowns, the macros, the pending map change and the loading-screen flag.
     std::int32_t chatFloodGuard = 0;
     std::string lastChatLine;
+    bool whisperRefusal = false;      ///< while set, incoming whispers are dropped
+    mutable std::string heroNameUtf8; ///< rebuilt by balloonHero on every call
     std::int32_t macroCooldown = 0;
     MacroTexts macroTexts;
     bool macrosLoaded = false;
@@ -820,7 +859,6 @@ public:
     std::vector<SparklePoint> groundSparkles;
     std::optional<std::uint16_t> pickUpRequest; ///< the item whose pick-up answer is awaited
     std::uint16_t hoveredItemId = 0;            ///< the hovered item while groundItemHovered is set
-    bool altHeld = false;
     bool altToggle = false;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
@@ -883,8 +921,7 @@ public:
     Camera3DState camera3D;
     double lastToggleTime = -1.0;
     std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
-    std::array<std::string, 10> recentWhisperers;
-    std::int32_t nextWhisperer = 0;
+    RecentWhisperers recentWhisperers;
     // The hot keys: auto-click, cast pacing and the area casts' serial.
     bool autoclickOn = false;
     bool autoclickLatch = false;
@@ -903,6 +940,11 @@ public:
     bool pickUpPending = false;
     std::uint16_t pendingPickUp = 0;
     bool npcTalkPending = false;
+    std::optional<WorldRay> pickRay; ///< the ray of this frame's pick; none outside the 3D view
+    bool altHeld = false;            ///< Alt held for the ground items (set by the ground-item input)
+    RestSpots restSpots;
+    const Texture* dontMoveCursor = nullptr; ///< loaded on first use
+    std::int32_t talkedNpcType = -1;         ///< the NPC last talked to; its type decides whether the shop repairs
     std::uint16_t pendingNpcTalk = 0;
     std::optional<RestSpotInfo> pendingRest;
     std::int32_t runCounter = 0;      ///< 0 to 40: the hero runs from 40 on

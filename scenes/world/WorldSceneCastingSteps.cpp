@@ -1,5 +1,4 @@
-// The party and ally steps that the skill casting calls: they do nothing, or answer no, until the pieces that own
-// them are built.
+// The ally step that the skill casting calls: it does nothing until the piece that owns it is built.
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -12,11 +11,6 @@ namespace zq
 {
 
 // >> Party and the ally teleport
-bool WorldScene::isPartyMember(const std::string& /*name*/) const
-{
-    return false;
-}
-
 void WorldScene::castTeleportAlly(std::uint16_t /*target*/) {}
 
 } // namespace zq

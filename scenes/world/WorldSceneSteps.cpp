@@ -12,20 +12,20 @@
 
 namespace zq
 {
-
 // >> Construction
 void WorldScene::loadQuestKillTable() {}
 
-// >> Session events and the map load
-void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
+
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
-void WorldScene::handleNpcEvent(const SessionEvent& /*event*/) {}
+
 void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
+
 void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
+
 void WorldScene::announceCompletedKills() {}
+
 void WorldScene::closeEventWindowOnEvent() {}
-void WorldScene::listRestSpots() {}
 
 // The least of the state-effect table: the hero's entry lives through a map load, the others go.
 void WorldScene::clearStateEffects()
@@ -62,12 +62,9 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 
 // >> The input step
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
-void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
-void WorldScene::chatKeys(const Input& /*input*/) {}
-void WorldScene::toggleRepairMode(const Input& /*input*/) {}
+
 void WorldScene::askNpcAmount() {}
-void WorldScene::closeNpcWindow() {}
-void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
+
 // The macros are saved before any logout request; the request itself belongs to the state-effects piece.
 void WorldScene::requestLogout(int /*item*/)
 {
@@ -81,12 +78,6 @@ bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*
 
 bool WorldScene::npcDialogActive() const
 {
-    return false;
-}
-
-bool WorldScene::chatWindowMouse(UiMouse& /*mouse*/, const Input& /*input*/, bool& overChat)
-{
-    overChat = false;
     return false;
 }
 
@@ -106,38 +97,22 @@ std::optional<std::uint16_t> WorldScene::selectedTarget() const
     return std::nullopt;
 }
 
-void WorldScene::sendChatLine(const std::string& /*line*/) {}
-void WorldScene::chatLineEmote(const std::string& /*line*/) {}
-
 void WorldScene::answerWarRequest(bool /*accept*/) {}
 
 // >> The tick
 void WorldScene::townVisualsTick() {}
+
 void WorldScene::eventMapTick() {}
+
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
+
 void WorldScene::heroWeaponLights() {}
+
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
+
 void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
 
-// >> The pieces the hero control calls into
-void WorldScene::talkToNpc(std::uint16_t /*id*/) {}
-void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
 void WorldScene::closeEventWindows(double /*time*/) {}
-
-bool WorldScene::restSpotBlocked() const
-{
-    return false;
-}
-
-bool WorldScene::operateRestSpot()
-{
-    return false;
-}
-
-bool WorldScene::talkToSelected()
-{
-    return false;
-}
 
 std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& /*target*/) const
 {
@@ -153,27 +128,25 @@ std::optional<std::uint16_t> WorldScene::markedCharacter() const
 }
 
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
+
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
-
 // >> Interface layer 0
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::prepareQuestProgress() {}
-void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
-void WorldScene::prepareQuestItems(float /*clockMs*/) {}
-void WorldScene::prepareArcherItems(float /*clockMs*/) {}
 
-ChatBalloons::Hero WorldScene::balloonHero() const
-{
-    return {};
-}
+void WorldScene::prepareQuestProgress() {}
+
+void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
+
+void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
+
+void WorldScene::prepareQuestItems(float /*clockMs*/) {}
+
+void WorldScene::prepareArcherItems(float /*clockMs*/) {}
 
 // >> Interface layer 1 and the cursor
 void WorldScene::prepareEventOverlay(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::preparePinnedChatLines() {}
 
 // The windows that show with or without a map, each only while open.
 void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
@@ -208,12 +181,14 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
     }
 }
 
-// The plain cursor, pressed while the left button is held; the cursors of the world's targets come with them.
-void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& /*frame*/)
+void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
+
+bool WorldScene::questTalkFlag() const
 {
-    UiRect whole;
-    services.uiCanvas.drawImage(mouse.held ? cursorPushed : cursor, mouse.x, mouse.y, 24.0f, 24.0f, 0xFFFFFFFFu, whole,
-                                0);
+    return false;
 }
+
+// The hero's emote or gesture action (the state-effects piece).
+void WorldScene::heroAction(std::uint32_t /*animation*/, int /*action*/) {}
 
 } // namespace zq

@@ -9,10 +9,12 @@
 #include "tools/testkit/SoundWriters.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zq::demodata
@@ -39,6 +41,37 @@ std::vector<std::string> demoTexts()
     }
     texts[457] = "[GM]"; // forbidden in names: the marker of game masters
     texts[458] = "[CM]"; // forbidden in names: the marker of community managers
+    // The emote keywords: a word in asterisks per gesture group and row, so that plain chat plays no emote.
+    constexpr std::array<std::pair<int, const char*>, 18> kEmoteGroups{{
+        {270, "greet"},
+        {278, "bye"},
+        {281, "clap"},
+        {287, "cheer"},
+        {292, "bow"},
+        {296, "wave"},
+        {303, "sweat"},
+        {306, "cry"},
+        {310, "sigh"},
+        {312, "smile"},
+        {317, "nod"},
+        {322, "shrug"},
+        {326, "dance"},
+        {330, "point"},
+        {335, "salute"},
+        {339, "think"},
+        {342, "angry"},
+        {344, "sit"},
+    }};
+    constexpr int kLastEmoteText = 347;
+    for (std::size_t g = 0; g < kEmoteGroups.size(); ++g)
+    {
+        const int end = g + 1 < kEmoteGroups.size() ? kEmoteGroups[g + 1].first : kLastEmoteText + 1;
+        for (int id = kEmoteGroups[g].first; id < end; ++id)
+        {
+            texts[static_cast<std::size_t>(id)] =
+                "*" + std::string(kEmoteGroups[g].second) + std::to_string(id - kEmoteGroups[g].first + 1) + "*";
+        }
+    }
     return texts;
 }
 

@@ -1,0 +1,140 @@
+// Random Windows-1252 bytes as typed chat lines (public and whispered, through every local command) and as the
+// session's chat events (public chat, whispers, whisper failures, notices of any type), fed into one world scene
+// over the demo Data folder: nothing crashes, throws or reads out of bounds.
+#include "app/core/Audio.hpp"
+#include "app/core/DataFolder.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Settings.hpp"
+#include "app/core/Text.hpp"
+#include "app/core/Window.hpp"
+#include "app/core/WorkerPool.hpp"
+#include "data/GameData.hpp"
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/FontFiles.hpp"
+#include "graphics/GraphicsContext.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/SpriteBatch.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "platform/SdlShim.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "tools/demodata/DemoData.hpp"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace
+{
+
+using Kind = zq::SessionEventKind;
+
+std::filesystem::path writeData()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-world-chat-fuzz";
+    zq::demodata::writeDemoData(folder / "Data");
+    return folder / "Data";
+}
+
+struct Environment
+{
+    Environment()
+        : folder(writeData()), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
+          gameData(data, "Eng"), window("world chat fuzz", zq::WindowMode{false, false, 640, 480}),
+          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
+          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
+          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
+                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
+          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
+                               canvas, audio,    session,  samplers, settings, window, workers}
+    {
+        session.setRequestRecording(true);
+        audio.setRecording(true);
+        // The local commands and texts the lines reach, and a forbidden word.
+        gameData.texts[260] = "/dead";
+        gameData.texts[264] = "/refuse on";
+        gameData.texts[265] = "/refuse off";
+        gameData.texts[483] = "Guild: %s";
+        gameData.texts[486] = "Number %d";
+        gameData.filterWords.push_back("bad");
+        zq::CharacterListEntry hero;
+        hero.name = "Tester";
+        hero.level = 3;
+        zq::WorldSceneSeams seams;
+        seams.seed = 1;
+        scene = std::make_unique<zq::WorldScene>(services, hero, std::move(seams));
+    }
+
+    std::filesystem::path folder;
+    bool sdl;
+    zq::DataFolder data;
+    zq::GameData gameData;
+    zq::Window window;
+    zq::GraphicsContext context;
+    zq::Samplers samplers;
+    zq::TextureCache textures;
+    zq::ModelLibrary models;
+    zq::ModelRenderer renderer;
+    zq::BodyRenderer body;
+    zq::SpriteBatch effects;
+    zq::UiCanvas canvas;
+    zq::Audio audio;
+    zq::ServerSession session;
+    zq::Settings settings;
+    zq::WorkerPool workers;
+    zq::SceneServices services;
+    std::unique_ptr<zq::WorldScene> scene;
+};
+
+Environment& environment()
+{
+    static Environment* env = new Environment();
+    return *env;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    Environment& env = environment();
+    zq::WorldScene& scene = *env.scene;
+    FuzzedDataProvider in(bytes, size);
+    for (int step = 0; step < 16 && in.remaining_bytes() > 0; ++step)
+    {
+        scene.chatFloodGuard = in.ConsumeIntegralInRange<std::int32_t>(0, 80);
+        scene.heroDeathState = in.ConsumeIntegralInRange<std::int32_t>(0, 1);
+        if (in.ConsumeBool())
+        {
+            // What the chat entry hands over is UTF-8: the random code-page bytes converted.
+            zq::OutgoingChat line;
+            line.text = zq::codePageToUtf8(in.ConsumeRandomLengthString(80));
+            if (in.ConsumeBool())
+            {
+                line.whisperTarget = zq::codePageToUtf8(in.ConsumeRandomLengthString(12));
+            }
+            scene.submitChatLine(line);
+        }
+        else
+        {
+            zq::SessionEvent event(static_cast<Kind>(in.ConsumeIntegralInRange<int>(19, 22)), 0, {});
+            event.chatName = in.ConsumeRandomLengthString(12);
+            event.chatText = in.ConsumeRandomLengthString(80);
+            event.noticeType = in.ConsumeIntegral<std::uint8_t>() % 5;
+            event.noticeText = in.ConsumeRandomLengthString(40);
+            scene.handleChatEvent(event);
+        }
+    }
+    env.session.takeRecordedRequests();
+    env.audio.takeRecorded();
+    return 0;
+}

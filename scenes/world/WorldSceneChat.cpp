@@ -1,0 +1,295 @@
+// The world scene's chat: the typed line (social, macro, filter and item commands, whispers, public lines with
+// their flood guard and local commands), the chat events of the session, the screenshot notice, the chat keys
+// and the chat window's glue, and the hero's emote for a public line.
+#include "app/core/Audio.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
+#include "data/GameData.hpp"
+#include "data/ItemStats.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/ChatNumbers.hpp"
+#include "scenes/world/HeroRules.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "ui/chat/ChatRules.hpp"
+#include "windows/CharacterPanels.hpp"
+
+namespace zq
+{
+namespace
+{
+
+constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
+constexpr std::string_view kWhisperSound = "Sound/iWhisper.wav";
+
+constexpr int kForbiddenLineText = 570;
+constexpr int kWhisperRefusedText = 479;
+constexpr int kDeadLineText = 260;
+constexpr int kRefusalOnCommand = 264;
+constexpr int kRefusalOffCommand = 265;
+constexpr int kRefusalOnText = 267;
+constexpr int kRefusalOffText = 268;
+constexpr int kWhisperFailedText = 482;
+constexpr int kGuildNoticeText = 483;
+constexpr int kNumberNoticeText = 486;
+constexpr int kScreenshotText = 459;
+
+constexpr std::int32_t kFloodTicks = 70;     ///< 2.8 s: the same line again
+constexpr std::int32_t kFloodHoldTicks = 50; ///< above this (0.8 s) no line at all
+
+constexpr std::size_t kPageUp = 75;
+constexpr std::size_t kPageDown = 78;
+constexpr std::size_t kUp = 82;
+constexpr std::size_t kDown = 81;
+constexpr int kRightButton = 2;
+
+constexpr std::int32_t kMount418 = 418;
+constexpr std::int32_t kMount419 = 419;
+
+} // namespace
+
+void WorldScene::submitChatLine(const OutgoingChat& line)
+{
+    chatWindow.log.scroll(100);
+    if (socialCommand(line.text) || macroCommand(line))
+    {
+        return;
+    }
+    chatWindow.filterCommand(line.text);
+    if (openItemTable(infoPanel, line.text, services.gameData, services.audio))
+    {
+        return;
+    }
+
+    std::string text = utf8ToCodePage(line.text);
+    if (containsFilteredWord(text, services.gameData.filterWords))
+    {
+        text = utf8ToCodePage(services.gameData.text(kForbiddenLineText));
+    }
+
+    if (!line.whisperTarget.empty())
+    {
+        const std::string target = utf8ToCodePage(line.whisperTarget);
+        if (!recentWhisperers.mayWhisper(heroLevel(), target))
+        {
+            chatWindow.addMessage({}, services.gameData.text(kWhisperRefusedText), ChatNotice);
+            return;
+        }
+        if (!hasPublisherWord(character.name))
+        {
+            services.session.whisper(target, text);
+        }
+        chatWindow.addMessage(codePageToUtf8(character.name), codePageToUtf8(text), ChatWhisper);
+        return;
+    }
+
+    chatLineEmote(text);
+    sendChatLine(text);
+}
+
+void WorldScene::sendChatLine(const std::string& line)
+{
+    if (chatFloodGuard > kFloodHoldTicks || (chatFloodGuard > 0 && line == lastChatLine))
+    {
+        return;
+    }
+    lastChatLine = line;
+    chatFloodGuard = kFloodTicks;
+    if (chatCommand(line))
+    {
+        services.session.chat(character.name, line);
+    }
+}
+
+bool WorldScene::chatCommand(const std::string& line)
+{
+    if (isBlockedChatLine(character.name, line))
+    {
+        return false;
+    }
+    const auto startsWithText = [this, &line](int id)
+    { return line.starts_with(utf8ToCodePage(services.gameData.text(id))); };
+    if (heroDeathState != 0)
+    {
+        return !startsWithText(kDeadLineText);
+    }
+    if (line.empty())
+    {
+        return true;
+    }
+    if (line.front() == '/')
+    {
+        if (startsWithText(kRefusalOnCommand))
+        {
+            whisperRefusal = true;
+            chatWindow.addMessage({}, services.gameData.text(kRefusalOnText), ChatNotice);
+            return false;
+        }
+        if (startsWithText(kRefusalOffCommand))
+        {
+            whisperRefusal = false;
+            chatWindow.addMessage({}, services.gameData.text(kRefusalOffText), ChatNotice);
+            return false;
+        }
+    }
+    return true;
+}
+
+void WorldScene::handleChatEvent(const SessionEvent& event)
+{
+    switch (event.kind)
+    {
+    case SessionEventKind::Chat:
+    {
+        const std::string name = codePageToUtf8(event.chatName);
+        std::string text = codePageToUtf8(event.chatText);
+        if (text.starts_with('~') || text.starts_with('@'))
+        {
+            const int kind = text.front() == '~' ? ChatParty : ChatGuild;
+            text.erase(0, text.size() > 1 && text[1] == '>' ? 2 : 1);
+            chatWindow.addMessage(name, std::move(text), kind);
+            return;
+        }
+        const bool balloonOnly = text.starts_with('#');
+        if (balloonOnly)
+        {
+            text.erase(0, 1);
+        }
+        bool shown = false;
+        if (event.chatName == character.name)
+        {
+            shown = balloons.say(services.session.objectIndex(), name, pkLevel, text, balloonOnly);
+        }
+        else if (const std::optional<NameMatch> speaker = characters.findByName(event.chatName))
+        {
+            shown = balloons.say(speaker->id, name, speaker->statusLevel, text, balloonOnly);
+        }
+        if (!balloonOnly || shown)
+        {
+            chatWindow.addMessage(name, std::move(text), ChatNormal);
+        }
+        return;
+    }
+    case SessionEventKind::Whisper:
+        if (whisperRefusal)
+        {
+            return;
+        }
+        recentWhisperers.remember(heroLevel(), event.chatName);
+        if (whisperBeepOn())
+        {
+            services.audio.play(kWhisperSound);
+        }
+        chatWindow.addMessage(codePageToUtf8(event.chatName), codePageToUtf8(event.chatText), ChatWhisper);
+        return;
+    case SessionEventKind::WhisperFailed:
+        chatWindow.addMessage({}, services.gameData.text(kWhisperFailedText), ChatSystem);
+        return;
+    case SessionEventKind::Notice:
+    {
+        std::string text = codePageToUtf8(event.noticeText);
+        switch (event.noticeType)
+        {
+        case 0:
+            noticeBoard.add(std::move(text), true);
+            return;
+        case 1:
+            chatWindow.addMessage({}, std::move(text), ChatNotice);
+            return;
+        case 2:
+            noticeBoard.add(fillFirstPlaceholder(services.gameData.text(kGuildNoticeText), text), false);
+            guildWindow.setNoticeLines(event.noticeText);
+            return;
+        case 3:
+            chatWindow.addMessage({},
+                                  fillFirstPlaceholder(services.gameData.text(kNumberNoticeText),
+                                                       std::to_string(readNoticeNumber(event.noticeText))),
+                                  ChatNotice);
+            return;
+        default:
+            return;
+        }
+    }
+    default:
+        return;
+    }
+}
+
+void WorldScene::screenshotTaken(const std::string& fileName)
+{
+    chatWindow.addMessage({},
+                          services.gameData.formatText(kScreenshotText, fileName) + " [" +
+                              services.session.serverName() + " / " + codePageToUtf8(character.name) + "]",
+                          ChatNotice);
+}
+
+void WorldScene::chatKeys(const Input& input)
+{
+    for (const auto& [key, step] : {std::pair{kPageUp, -1}, std::pair{kPageDown, 1}})
+    {
+        if (input.pressed[key])
+        {
+            if (guildWindow.open)
+            {
+                guildWindow.scroll(step);
+            }
+            else
+            {
+                chatWindow.scroll(step);
+            }
+        }
+    }
+    for (const auto& [key, step] : {std::pair{kUp, -1}, std::pair{kDown, 1}})
+    {
+        if (input.pressed[key] && chatInput.cycleWhisperTarget(step))
+        {
+            services.audio.play(kClickSound);
+        }
+    }
+}
+
+bool WorldScene::chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat)
+{
+    chatWindow.place(twoPanelsOpen());
+    const ChatWindowInput result = chatWindow.handleInput(mouse, input.buttonHeld[kRightButton],
+                                                          input.buttonPressed[kRightButton], balloonHero(), chatInput);
+    overChat = result.consumed;
+    return result.picked;
+}
+
+void WorldScene::prepareChatWindow(const UiMouse& mouse, float t)
+{
+    chatWindow.place(twoPanelsOpen());
+    chatWindow.draw(services.uiCanvas, mouse, balloonHero(), t);
+}
+
+void WorldScene::preparePinnedChatLines()
+{
+    if (chatWindow.log.framed)
+    {
+        chatWindow.drawPinnedLines(services.uiCanvas, balloonHero());
+    }
+}
+
+ChatBalloons::Hero WorldScene::balloonHero() const
+{
+    heroNameUtf8 = codePageToUtf8(character.name);
+    return {chatInput.open, heroInSafeZone(), heroNameUtf8};
+}
+
+void WorldScene::chatLineEmote(const std::string& line)
+{
+    if ((heroLook.helperType == kMount418 || heroLook.helperType == kMount419) && !heroInSafeZone())
+    {
+        return;
+    }
+    const std::optional<Emote> emote =
+        findEmote(codePageToUtf8(line), [this](int id) { return services.gameData.text(id); });
+    if (emote)
+    {
+        heroAction(emote->animation, static_cast<int>(emote->action));
+    }
+}
+
+} // namespace zq

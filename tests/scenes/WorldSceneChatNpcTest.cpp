@@ -1,0 +1,460 @@
+// The world scene's chat, emotes, NPC talk and answers, repair keys and target selection on the demo Data, with
+// a recording session, canvas and audio: what is sent, what the chat shows, which sounds play.
+#include "app/core/Input.hpp"
+#include "app/core/Text.hpp"
+#include "net/ActionRequests.hpp"
+#include "net/NpcRequests.hpp"
+#include "scenes/world/ChatNumbers.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+using Kind = SessionEventKind;
+using Request = ServerSession::RecordedRequest;
+
+constexpr std::uint16_t kOwnId = 7;
+
+bool sent(const std::vector<Request>& requests, const OutgoingPacket& packet)
+{
+    return std::any_of(requests.begin(), requests.end(),
+                       [&packet](const Request& request) { return request.bytes == packet.bytes; });
+}
+
+int linesWith(const WorldScene& scene, const std::string& text, int kind)
+{
+    const auto& lines = scene.chatWindow.log.lines;
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
+}
+
+struct ChatScene
+{
+    ChatScene()
+    {
+        kit = std::make_unique<SceneKit>(false);
+        SessionTestAccess::setObjectIndex(kit->session, kOwnId);
+        kit->gameData.texts[264] = "/refuse on";
+        kit->gameData.texts[265] = "/refuse off";
+        kit->gameData.texts[267] = "Whispers refused";
+        kit->gameData.texts[268] = "Whispers allowed";
+        kit->gameData.texts[479] = "Only known names";
+        kit->gameData.texts[486] = "Number %d";
+        kit->gameData.texts[570] = "(filtered)";
+        kit->gameData.filterWords = {"badword"};
+        scene = makeScene(*kit);
+        enterWorld();
+    }
+
+    void enterWorld(std::uint8_t x = 100, std::uint8_t y = 100)
+    {
+        SessionEvent event(Kind::EnterWorld, 0, {});
+        event.heroInfo.map = 0;
+        event.heroInfo.x = x;
+        event.heroInfo.y = y;
+        kit->session.pushEvent(std::move(event));
+        scene->handleSessionEvents();
+        kit->drawFrame(*scene, kit->frame());
+        kit->drawFrame(*scene, kit->frame());
+        ASSERT_TRUE(scene->mapLoaded());
+        kit->session.takeRecordedRequests();
+    }
+
+    /// Ticks of the world step (each lowers the flood countdown by one).
+    void tick(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            scene->simulate(WorldScene::kTickSeconds);
+        }
+    }
+
+    void say(const std::string& text, const std::string& whisperTo = {}) { scene->submitChatLine({text, whisperTo}); }
+
+    void event(Kind kind, const std::string& name, const std::string& text, std::uint8_t noticeType = 0)
+    {
+        SessionEvent chat(kind, 0, {});
+        chat.chatName = name;
+        chat.chatText = text;
+        chat.noticeType = noticeType;
+        chat.noticeText = text;
+        scene->handleChatEvent(chat);
+    }
+
+    std::vector<Request> requests() { return kit->session.takeRecordedRequests(); }
+
+    /// How often the sound was played since the scene was built.
+    int played(std::string_view path)
+    {
+        for (const Audio::SoundRequest& request : kit->audio.takeRecorded())
+        {
+            if (request.kind == Audio::SoundRequest::Kind::Play)
+            {
+                sounds.push_back(request.path);
+            }
+        }
+        return static_cast<int>(std::count(sounds.begin(), sounds.end(), path));
+    }
+
+    std::vector<std::string> sounds;
+    std::unique_ptr<SceneKit> kit;
+    std::unique_ptr<WorldScene> scene;
+};
+
+TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoon)
+{
+    struct Case
+    {
+        const char* second;
+        int ticksApart;
+        bool sentAgain;
+    };
+    // 0.5 s, 0.8 s, the same line after 1 s and after 2.8 s (ticks of 0.04 s).
+    for (const Case c : {Case{"two", 13, false}, Case{"two", 20, true}, Case{"one", 25, false}, Case{"one", 70, true}})
+    {
+        ChatScene on;
+        on.say("one");
+        ASSERT_TRUE(sent(on.requests(), buildChat("Tester", "one")));
+        on.tick(c.ticksApart);
+        on.say(c.second);
+        EXPECT_EQ(sent(on.requests(), buildChat("Tester", c.second)), c.sentAgain) << c.second << c.ticksApart;
+    }
+}
+
+TEST(ChatLines, whispersSkipTheFloodGuardAndLowLevelsWhisperOnlyToRecentSenders)
+{
+    ChatScene on;
+    on.scene->character.level = 5;
+    on.event(Kind::Whisper, "Friend", "hi there");
+    EXPECT_EQ(linesWith(*on.scene, "hi there", ChatWhisper), 1);
+    on.say("public");
+    on.requests();
+    on.tick(2); // 0.08 s later: still inside the public line's guard
+    on.say("psst", "Friend");
+    EXPECT_TRUE(sent(on.requests(), buildWhisper("Friend", "psst")));
+    EXPECT_EQ(linesWith(*on.scene, "psst", ChatWhisper), 1);
+
+    on.say("psst", "Stranger");
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatNotice), 1);
+}
+
+TEST(ChatLines, localCommandsForbiddenWordsEmptyLinesAndTheFilter)
+{
+    ChatScene on;
+    // An empty public line is sent.
+    on.say("");
+    EXPECT_TRUE(sent(on.requests(), buildChat("Tester", "")));
+    on.tick(70);
+    // A forbidden word sends the replacement text.
+    on.say("you badword");
+    EXPECT_TRUE(sent(on.requests(), buildChat("Tester", "(filtered)")));
+    on.tick(70);
+    // "/filter" acts locally and is sent too.
+    on.say("/filter apple");
+    EXPECT_TRUE(sent(on.requests(), buildChat("Tester", "/filter apple")));
+    EXPECT_EQ(on.scene->chatWindow.log.filter[0], "apple");
+    on.tick(70);
+    // Refusal on: not sent, a notice; a whisper then leaves neither line nor sound.
+    on.scene->skillList.optionBlock[zq::SkillList::kOptionBitsByte] = 0x04;
+    on.say("/refuse on");
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(linesWith(*on.scene, "Whispers refused", ChatNotice), 1);
+    const std::size_t linesBefore = on.scene->chatWindow.log.lines.size();
+    on.event(Kind::Whisper, "Friend", "hello?");
+    EXPECT_EQ(on.scene->chatWindow.log.lines.size(), linesBefore);
+    EXPECT_EQ(on.played("Sound/iWhisper.wav"), 0);
+    on.tick(70);
+    on.say("/refuse off");
+    on.event(Kind::Whisper, "Friend", "hello?");
+    EXPECT_EQ(linesWith(*on.scene, "hello?", ChatWhisper), 1);
+    EXPECT_EQ(on.played("Sound/iWhisper.wav"), 1);
+}
+
+TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
+{
+    ChatScene on;
+    WorldScene& scene = *on.scene;
+    // "/" and an item's name opens its level table and sends nothing.
+    on.say("/Short Sword");
+    EXPECT_EQ(scene.infoPanel.state, 3);
+    EXPECT_EQ(scene.infoPanel.itemType, 0);
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(on.played("Sound/iButtonClick.wav"), 1);
+
+    // While dead, only lines beginning with text 260 stay back.
+    on.kit->gameData.texts[260] = "!help";
+    scene.heroDeathState = 1;
+    on.say("!help me");
+    EXPECT_TRUE(on.requests().empty());
+    on.tick(70);
+    on.say("/refuse on");
+    EXPECT_TRUE(sent(on.requests(), buildChat("Tester", "/refuse on")));
+    EXPECT_FALSE(scene.whisperRefusal);
+    scene.heroDeathState = 0;
+
+    // A publisher name sends only lines beginning with "!" or a backslash, and never a whisper (the echo stays).
+    scene.character.name = "korventA";
+    on.tick(70);
+    on.requests();
+    on.say("hello");
+    EXPECT_TRUE(on.requests().empty());
+    on.tick(70);
+    on.say("!hello");
+    EXPECT_TRUE(sent(on.requests(), buildChat("korventA", "!hello")));
+    scene.character.level = 20;
+    on.say("psst", "Someone");
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(linesWith(scene, "psst", ChatWhisper), 1);
+}
+
+TEST(ChatEvents, prefixesPickPartyGuildAndBalloonOnlyLines)
+{
+    ChatScene on;
+    on.event(Kind::Chat, "Ally", "@>word");
+    EXPECT_EQ(linesWith(*on.scene, "word", ChatGuild), 1);
+    on.event(Kind::Chat, "Ally", "~word2");
+    EXPECT_EQ(linesWith(*on.scene, "word2", ChatParty), 1);
+    // Out of view, a balloon-only line shows nothing; a plain line still reaches the chat.
+    on.event(Kind::Chat, "Faraway", "#secret");
+    EXPECT_EQ(linesWith(*on.scene, "secret", ChatNormal), 0);
+    on.event(Kind::Chat, "Faraway", "open");
+    EXPECT_EQ(linesWith(*on.scene, "open", ChatNormal), 1);
+    on.event(Kind::WhisperFailed, {}, {});
+    EXPECT_EQ(linesWith(*on.scene, on.kit->gameData.text(482), ChatSystem), 1);
+}
+
+TEST(ChatEvents, theNumberNoticeReadsLikeStrtoll)
+{
+    struct Case
+    {
+        const char* text;
+        std::int64_t value;
+    };
+    for (const Case c :
+         {Case{"12ab", 12}, Case{" 12", 12}, Case{"+12", 12}, Case{"-7", -7}, Case{"ab", 0}, Case{"", 0}, Case{"-", 0},
+          Case{"123456789012345678901234567890", INT64_MAX}, Case{"-9223372036854775808", INT64_MIN},
+          Case{"-99999999999999999999", INT64_MIN}, Case{"9223372036854775807", INT64_MAX}})
+    {
+        EXPECT_EQ(readNoticeNumber(c.text), c.value) << c.text;
+    }
+    ChatScene on;
+    on.event(Kind::Notice, {}, "12ab", 3);
+    EXPECT_EQ(linesWith(*on.scene, "Number 12", ChatNotice), 1);
+}
+
+TEST(ChatEmotes, keywordsPickTheFirstRowAndMountsOutsideTownPlayNothing)
+{
+    ChatScene on;
+    const auto text = [&on](int id) { return on.kit->gameData.text(id); };
+    EXPECT_EQ(findEmote("^^", text), (Emote{115, 122}));
+    EXPECT_EQ(findEmote("^^ ;", text), (Emote{109, 119}));
+    EXPECT_EQ(findEmote("T_T", text), (Emote{107, 117}));
+    EXPECT_EQ(findEmote(on.kit->gameData.text(344), text), (Emote{128, 128}));
+    // The demo Data's keywords do not occur in plain chat.
+    EXPECT_FALSE(findEmote("hello everybody, how are you?", text).has_value());
+}
+
+// -- NPCs --------------------------------------------------------------------------------------------------
+
+NpcEvent npcOf(NpcEventKind kind, int value = 0, int amount = 0)
+{
+    NpcEvent event;
+    event.kind = kind;
+    event.value = value;
+    event.amount = amount;
+    return event;
+}
+
+struct NpcScene : ChatScene
+{
+    WorldCharacter& addNpc(std::uint16_t id, int type, std::uint8_t x, std::uint8_t y)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id;
+        entry.type = type;
+        entry.x = x;
+        entry.y = y;
+        entry.targetX = x;
+        entry.targetY = y;
+        SessionEvent event(Kind::CharactersInView, 0, {});
+        event.viewport = {entry};
+        kit->session.pushEvent(std::move(event));
+        scene->handleSessionEvents();
+        WorldCharacter* added = scene->characters.find(id);
+        EXPECT_NE(added, nullptr);
+        return *added;
+    }
+
+    void npcEvent(const NpcEvent& npc)
+    {
+        SessionEvent event(Kind::NpcEvent, 0, {});
+        event.npc = npc;
+        scene->handleNpcEvent(event);
+    }
+};
+
+TEST(NpcTalk, onlyTalkableTypesGetATalkRequest)
+{
+    NpcScene on;
+    WorldCharacter& low = on.addNpc(300, 229, 101, 100);
+    low.modelInfo.isNpc = true;
+    WorldCharacter& high = on.addNpc(301, 230, 101, 101);
+    high.modelInfo.isNpc = true;
+    on.scene->talkToNpc(300);
+    EXPECT_FALSE(sent(on.requests(), buildTalkToNpc(300)));
+    on.scene->talkToNpc(301);
+    EXPECT_TRUE(sent(on.requests(), buildTalkToNpc(301)));
+    EXPECT_EQ(on.scene->orderDelay, 12);
+    // Listed with flag 0, type 229 may be talked to.
+    on.kit->gameData.talkableNpcs = {{229, 0}};
+    on.scene->talkToNpc(300);
+    EXPECT_TRUE(sent(on.requests(), buildTalkToNpc(300)));
+}
+
+TEST(NpcAnswers, eachSubKindReachesItsWindow)
+{
+    NpcScene on;
+    WorldScene& scene = *on.scene;
+    WorldCharacter& smith = on.addNpc(302, 243, 101, 100);
+    smith.modelInfo.isNpc = true;
+    scene.talkToNpc(302);
+
+    // Kind 0 shop of a repairing NPC: the NPC window in shop mode with repair, the inventory, two sounds.
+    on.npcEvent(npcOf(NpcEventKind::WindowOpened, 0));
+    EXPECT_EQ(scene.npcWindow.mode(), 1);
+    EXPECT_TRUE(scene.npcWindow.canRepair);
+    EXPECT_TRUE(scene.inventory.isOpen);
+    EXPECT_GE(on.played("Sound/iCreateWindow.wav"), 1);
+
+    // Refused buy: only the pending flag clears.
+    scene.npcWindow.buyPending = true;
+    on.npcEvent(npcOf(NpcEventKind::BuyAnswer, 255));
+    EXPECT_FALSE(scene.npcWindow.buyPending);
+    EXPECT_EQ(on.played("Sound/pGetItem.wav"), 0);
+
+    // Repair answer with money.
+    on.npcEvent(npcOf(NpcEventKind::RepairAnswer, 0, 500));
+    EXPECT_EQ(scene.inventory.money, 500u);
+    EXPECT_EQ(on.played("Sound/iRepair.wav"), 1);
+
+    // Closing the shop sends the close request and closes both windows.
+    on.requests();
+    scene.closeNpcWindow();
+    EXPECT_TRUE(sent(on.requests(), buildCloseNpcDialog()));
+    EXPECT_EQ(scene.npcWindow.mode(), 0);
+    EXPECT_FALSE(scene.inventory.isOpen);
+
+    // Kind 3 opens the chaos mix window, kind 4 the event menu, kind 5 the accept box.
+    on.npcEvent(npcOf(NpcEventKind::WindowOpened, 3));
+    EXPECT_TRUE(scene.chaosMix.isOpen);
+    EXPECT_EQ(scene.inventory.otherWindow, 4);
+    on.npcEvent(npcOf(NpcEventKind::MixClosed));
+    EXPECT_FALSE(scene.chaosMix.isOpen);
+    on.npcEvent(npcOf(NpcEventKind::WindowOpened, 4));
+    EXPECT_EQ(scene.eventWindows.menu.mode, 1);
+    on.npcEvent(npcOf(NpcEventKind::WindowOpened, 6));
+    EXPECT_EQ(scene.eventWindows.menu.mode, 2);
+    on.npcEvent(npcOf(NpcEventKind::WindowOpened, 5));
+    EXPECT_TRUE(scene.acceptBox.isOpen);
+
+    // Kind 2 opens the vault; the price list replaces the scene's prices; other sub-kinds do nothing.
+    on.npcEvent(npcOf(NpcEventKind::WindowOpened, 2));
+    EXPECT_EQ(scene.npcWindow.mode(), 2);
+    NpcEvent prices = npcOf(NpcEventKind::PriceList);
+    prices.prices.resize(2);
+    on.npcEvent(prices);
+    EXPECT_EQ(scene.itemPrices.prices.size(), 2u);
+    on.npcEvent(npcOf(NpcEventKind::VaultClosed));
+    EXPECT_EQ(scene.npcWindow.mode(), 0);
+    EXPECT_FALSE(scene.inventory.isOpen);
+}
+
+TEST(RepairKeys, rOutsideAShopTogglesOnlyFromLevel80)
+{
+    NpcScene on;
+    WorldScene& scene = *on.scene;
+    Input r;
+    r.pressed[21] = true;
+    scene.inventory.isOpen = true;
+    scene.character.level = 79;
+    scene.toggleRepairMode(r);
+    EXPECT_FALSE(scene.inventory.repairMode);
+    scene.character.level = 80;
+    scene.toggleRepairMode(r);
+    EXPECT_TRUE(scene.inventory.repairMode);
+    // B toggles only inside a repairing shop.
+    Input b;
+    b.pressed[5] = true;
+    scene.toggleRepairMode(b);
+    EXPECT_TRUE(scene.inventory.repairMode);
+}
+
+TEST(TargetCursor, theTalkCursorCyclesSixFramesAtTenASecond)
+{
+    std::vector<int> frames;
+    for (int ms = 0; ms < 1200; ms += 100)
+    {
+        frames.push_back(talkCursorFrame(static_cast<float>(ms)));
+    }
+    EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(talkCursorFrame(99.0f), 0);
+}
+
+TEST(TargetSelection, aLockedMonsterSurvivesMouseMovesUntilAButtonOrItsDeath)
+{
+    NpcScene on;
+    WorldScene& scene = *on.scene;
+    WorldCharacter& monster = on.addNpc(400, 2, 103, 100);
+    scene.skillList.optionBlock[zq::SkillList::kOptionBitsByte] = 0x01; // auto-attack
+    scene.selectedCharacter = 400;
+    scene.characterSelected = true;
+    scene.attackMode = 1;
+    FrameInfo frame = on.kit->frame();
+    for (const float x : {50.0f, 400.0f, 600.0f})
+    {
+        frame.mouseX = x;
+        scene.pickUnderMouse(frame);
+        EXPECT_TRUE(scene.characterSelected) << x;
+    }
+    scene.leftClickOnWorld = true;
+    scene.pickUnderMouse(frame);
+    scene.leftClickOnWorld = false;
+    EXPECT_FALSE(scene.characterSelected);
+    scene.characterSelected = true;
+    scene.attackMode = 1;
+    monster.dying = 1;
+    scene.pickUnderMouse(frame);
+    EXPECT_FALSE(scene.characterSelected);
+    EXPECT_EQ(scene.attackMode, 0);
+}
+
+TEST(PartyQueries, aMemberMatchesByTheBeginningOfItsName)
+{
+    ChatScene on;
+    WorldScene& scene = *on.scene;
+    scene.partyWindow.members[0].name = "Alpha";
+    scene.partyWindow.members[1].name = "Beta";
+    EXPECT_FALSE(scene.isPartyMember("Alpha")); // no members counted yet
+    scene.partyWindow.memberCount = 2;
+    for (const auto& [name, member] : {std::pair{"Alpha", true}, std::pair{"Alp", true}, std::pair{"Bet", true},
+                                       std::pair{"Alphas", false}, std::pair{"lpha", false}})
+    {
+        EXPECT_EQ(scene.isPartyMember(name), member) << name;
+    }
+    // Without a support skill chosen, the party list offers nobody to the pick.
+    scene.partyWindow.members[0].worldLink = 0x10000 | 300;
+    EXPECT_FALSE(scene.partyMemberAt(620.0f, 10.0f).has_value());
+}
+
+} // namespace
+} // namespace zq::test
