@@ -266,6 +266,7 @@ int runDemoRoad(const DemoRoadOptions& options)
     }
     Road road(options, *run);
     road.log().line("started");
+    road.noteScene();
     if (!run->start())
     {
         road.log().line("stage logo failed: the game ended at once");
