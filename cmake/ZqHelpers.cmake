@@ -8,8 +8,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
     list(APPEND ZQ_WARNINGS -Wno-restrict)
 endif()
 
+# Sanitizer reports read best with debug information; a build that only looks for races can do without it.
+option(ZQ_SANITIZE_DEBUG_INFO "Compile sanitized builds with debug information" ON)
 if(ZQ_SANITIZE)
-    add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer -g)
+    if(ZQ_SANITIZE_DEBUG_INFO)
+        add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer -g)
+    else()
+        add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer)
+    endif()
     add_link_options(-fsanitize=${ZQ_SANITIZE})
     if(ZQ_SANITIZE MATCHES "undefined")
         add_compile_options(-fno-sanitize-recover=undefined)

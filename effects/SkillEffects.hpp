@@ -8,6 +8,7 @@
 #include "effects/SkillEffectWorld.hpp"
 #include "graphics/AnimationState.hpp"
 #include "world/SkillEffectPieceRequest.hpp"
+#include "world/SkillEffectRequest.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -190,6 +191,18 @@ public:
                           const SkillEffectWorld& world);
     /// A pillar of light (kind 18) and its sound.
     void spawnMagicBurst(Vec3 position, const SkillEffectWorld& world);
+
+    /// What one monster skill request asks for: effects, joints or particles; kinds outside 0..12 add nothing.
+    void spawnCharacterSkill(const SkillEffectRequest& request, std::uint16_t casterKey, const SkillEffectWorld& world);
+    /// Eight explosions in a ring of 220 around the centre, each with two stone shards.
+    void spawnStoneRing(Vec3 centre, const SkillEffectWorld& world);
+    /// Two short joints at a melee hit, owned by the striker.
+    void spawnHitJoint(Vec3 position, float heading, std::uint16_t ownerKey, const SkillEffectWorld& world);
+    /// The one-tick beam (kind 12) of a joint exactly 80 wide; a hit-carrying joint reports area hits on every
+    /// fifteenth life step.
+    void spawnLaser(const Joint& joint, const SkillEffectWorld& world);
+    /// Moves the first living active effect with the id to the point and runs its shot hit check.
+    void retarget(std::int32_t id, Vec3 point, const SkillEffectWorld& world);
 
     /// One tumbling gate fragment (kind 50); false, with nothing drawn, when 200 effects exist.
     bool spawnGatePiece(bool variant, Vec3 position, Vec3 lightColour, std::mt19937& engine);

@@ -11,6 +11,7 @@
 #include "world/Hero.hpp"
 #include "world/MonsterCloth.hpp"
 #include "world/MonsterEffectTextures.hpp"
+#include "world/MonsterTickOutput.hpp"
 #include "world/MotionTrail.hpp"
 #include "world/ObjectGlow.hpp"
 #include "world/ParticleRequest.hpp"
@@ -32,6 +33,9 @@ namespace zq
 class BodyRenderer;
 class GameData;
 class ModelRenderer;
+class SpriteBatch;
+class WorkerPool;
+struct JointChain;
 class ModelLibrary;
 class PathFinder;
 class PlayerModels;
@@ -167,6 +171,24 @@ struct WorldCharacter
 /// the character (with the gate offset on y); shared corners give a point each time.
 void boneVertexPoints(const WorldCharacter& character, std::span<const Matrix3x4> pose, std::vector<Vec3>& out);
 
+/// One character that can be seen in the frame being drawn.
+struct CharacterDrawEntry
+{
+    WorldCharacter* character = nullptr;
+    Vec3 position; ///< interpolated, raised by the height offset and lowered by the sinking
+    Vec3 terrainLight;
+    Vec3 colour; ///< the colour kind's vector plus the terrain light (a tenth of it when the model is unlit)
+    float alpha = 1.0f;
+    float groundHeight = 0.0f; ///< set only while the body is falling
+    bool hasGroundHeight = false;
+    // What the pose of a character without a body was evaluated with; its cloth is prepared with the same.
+    ActionFrame frame;
+    PoseOptions poseOptions;
+};
+
+/// The drawing's point test: false for a point off screen. An empty test lets every point through.
+using CharacterVisibilityTest = std::function<bool(Vec3)>;
+
 /// A list the characters append to and the owning scene takes each tick.
 template <typename T> class HandOver
 {
@@ -236,6 +258,8 @@ public:
     MonsterEffectTextures effectTextures;
     /// characterModel unless replaced.
     Catalog catalog;
+    /// The scratch output of the monster effect step, refilled for each monster.
+    MonsterTickOutput tickOutput;
 
     void clear();
     /// Adds or replaces (in its list position) the character of the entry.
@@ -286,6 +310,12 @@ public:
     // Time.
     /// One fixed step of 0.04 s of every character: dying, fading, sinking, attacks, movement, removal.
     void tick(const World& world, PathFinder& pathFinder, std::span<const std::uint8_t> blockingGrid);
+    /// What the owner does with one monster's output; it must not add or remove characters.
+    using TickOutputHandler = std::function<void(std::uint16_t, const MonsterTickOutput&)>;
+    /// One fixed step of the monsters' effects, right after tick: weapon lights for every visible character,
+    /// then for each monster with a model its emitters, head turn, skill visuals and queued particles. Lights
+    /// and sounds are taken here; the rest goes to `handler` (may be empty) one monster at a time.
+    void monsterEffectsTick(World& world, float clockMs, const TickOutputHandler& handler);
     /// Advances alphas, bodies and animations by dt seconds and chooses idle actions.
     void animate(float dt, std::mt19937& engine);
 
@@ -308,6 +338,35 @@ public:
     void emitDeathBurst(WorldCharacter& character, const Skeleton& skeleton);
     void stepMonsterTrail(WorldCharacter& character, float dt, const Skeleton& skeleton);
 
+    // Drawing and picking.
+    /// The visible characters of the last draw, in list order; reused from frame to frame.
+    std::vector<CharacterDrawEntry> drawList;
+
+    /// One frame of every visible character: the draw list, the poses (on the pool when given, grain 8, else
+    /// in order on the calling thread), then shadows, outlines, bodies, overlays, glow sprites, extra models
+    /// and held items. tickFactor interpolates between ticks, frameFactor and frameStep place the frame for
+    /// the animations; the sprite list, the chain list and the pool may be null.
+    void draw(ModelRenderer& renderer, BodyRenderer& body, const World& world, float tickFactor, float frameFactor,
+              float frameStep, float timeMs, bool smooth, bool shadows, const CharacterVisibilityTest& isVisible,
+              std::vector<Matrix3x4>& poseBuffer, std::optional<std::uint16_t> selected, std::vector<Sprite>* sprites,
+              std::vector<JointChain>* chains, WorkerPool* pool);
+    /// The cloth of every visible character, from the points of the last draw.
+    void drawCloth(SpriteBatch& batch) const;
+    /// The weapon trail of every visible character.
+    void drawTrails(SpriteBatch& batch, float frameFactor) const;
+    /// The effect trails of every visible character without a body, and the ground circles of types 232 and
+    /// 233 (from alpha 0.3, never on map 10).
+    void addMonsterSprites(SpriteBatch& batch, const World& world, float tickFactor, float timeMs,
+                           std::vector<Sprite>& sprites) const;
+    /// The character under a ray of the pick class (0 monsters, 1 players, summons and transformed players,
+    /// 2 NPCs) whose position is nearest the ray's origin; never a dying one or a trap.
+    std::optional<std::uint16_t> pick(Vec3 origin, Vec3 direction, std::int32_t pickClass, const World& world,
+                                      std::int32_t heroTile) const;
+    /// The item types 132, 133 and 134 carry on bone 1 of `pose`; nothing for other types.
+    void drawSpecialHeldItem(ModelRenderer& renderer, BodyRenderer& body, const WorldCharacter& character,
+                             std::span<const Matrix3x4> pose, Vec3 position, Vec3 colour, float alpha, float timeMs,
+                             bool smooth, std::vector<Sprite>* sprites);
+
     ModelLibrary* models() const { return mModels; }
     PlayerModels* playerModels() const { return mPlayerModels; }
     const GameData* gameData() const { return mGameData; }
@@ -324,10 +383,18 @@ private:
     void chooseIdleAction(WorldCharacter& character, std::mt19937& engine);
     void evaluatePose(const WorldCharacter& character, const Skeleton& skeleton, float frameFactor,
                       std::vector<Matrix3x4>& out) const;
+    /// The pose of one draw-list entry; touches only that entry and its character.
+    void computeDrawPose(CharacterDrawEntry& entry, float tickFactor, float frameFactor, float frameStep,
+                         bool smooth) const;
+    void drawEntry(ModelRenderer& renderer, BodyRenderer& body, const World& world, const CharacterDrawEntry& entry,
+                   float tickFactor, float frameFactor, float frameStep, float timeMs, bool smooth, bool shadows,
+                   std::vector<Matrix3x4>& poseBuffer, std::optional<std::uint16_t> selected,
+                   std::vector<Sprite>* sprites, std::vector<JointChain>* chains);
 
     ModelLibrary* mModels;
     PlayerModels* mPlayerModels;
     const GameData* mGameData;
+    std::vector<Matrix3x4> mSpecialItemPose;
 };
 
 } // namespace zq

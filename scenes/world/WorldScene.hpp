@@ -9,6 +9,10 @@
 //                            ambient loops and music, sky colour, eye position, the effect bridges' records)
 //   WorldSceneView.cpp       camera, visibility marks, the world objects, the screen anchor, the view width
 //   WorldSceneRender.cpp     prepare (the 3D part and the three interface layers) and render
+//   WorldSceneEvents.cpp     the session-event dispatch, the character events, the teleport, the hero's look
+//   WorldSceneMap.cpp        the map load and the map change, the hero's tile and body placement
+//   WorldSceneInput.cpp      the input step and its routing, the mouse ray and the ground cell under the mouse
+//   WorldSceneQueries.cpp    the title, the quit and tray questions, text input and the next scene
 //   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
 //   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
 #pragma once
@@ -36,6 +40,7 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
+#include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
@@ -148,6 +153,13 @@ struct IndexedValue
 /// The view width rule: 260 with two side panels, 450 with one, 640 with none.
 float viewWidthOf(bool first, bool second, bool third);
 
+/// A ray into the world from the camera eye; the direction has unit length.
+struct WorldRay
+{
+    Vec3 origin;
+    Vec3 direction;
+};
+
 class WorldScene : public Scene
 {
 public:
@@ -181,13 +193,26 @@ public:
     ClearColor clearColor() const override;
     /// False only while a map is loaded and the warp countdown is above 30.
     bool shouldRender() const override;
+    void handleInput(const Input& input, const FrameInfo& frame) override;
+    /// True while the chat line, the NPC window's money field, a social window's text entry or the event
+    /// message box's entry mode wants typing.
+    bool wantsTextInput() const override;
+    /// Empty before the first map (the application's default title), else the name, level, ping and rate.
+    std::string windowTitle(float fps) const override;
+    bool quitRequested() const override { return quitFlag; }
+    /// The waiting notice, handed out once.
+    std::optional<std::string> takeTrayNotice() override;
+    /// The character scene after a logout to the character list, else the login scene after a logout to the
+    /// server list, else null.
     std::unique_ptr<Scene> nextScene() override;
+    /// The logout answer's choice of where the player goes next.
+    void selectNextScene(bool characterSelect, bool serverSelect);
 
     // The world handed in (a loaded map), for the map-load step and for tests and tools.
     /// Makes the world the scene's map: the terrain mesh, the map's ambient creatures, water, map effects,
     /// the characters' map and the attribute copy. The hero is not placed.
     void adoptWorld(World loaded);
-    /// The map's attributes with bit 0x02 on the cells the characters occupy.
+    /// The map's attributes with bit 0x02 on the hero's cell and on the cells the characters occupy.
     void refreshAttributeCopy();
     bool mapLoaded() const { return world.has_value(); }
 
@@ -244,10 +269,48 @@ public:
     void prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse);
     void prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse);
 
+    // The session events (WorldSceneEvents.cpp).
+    /// Takes the session's events and dispatches each on its kind.
+    void handleSessionEvents();
+    void dispatchSessionEvent(SessionEvent& event);
+    /// Kinds 14-18, 39 and 40 with a map loaded.
+    void handleCharacterEvent(const SessionEvent& event);
+    void handleTeleport(const TeleportRecord& record);
+    /// The hero's equipment look and weapon indexes from the inventory's equipment slots.
+    void refreshHeroLook();
+    /// The connection-lost notice in the chat and the message box, once until the session reconnects.
+    void showConnectionLost();
+
+    // The map load and the map change (WorldSceneMap.cpp).
+    /// Loads the map into a new world and, on success, makes it the scene's map and empties everything that
+    /// belonged to the old one; on failure shows the missing file and keeps the old map.
+    bool loadMap(std::int32_t map);
+    /// The map change of an enter-world event (kind 13): the map, then the hero's body rebuilt and placed, then
+    /// the character events that arrived before the map.
+    void changeMap(const SessionEvent& event);
+    /// The tile under the hero, 0 without a map.
+    std::int32_t heroTile() const;
+    /// The hero movement's place for the body's tick pose.
+    void placeHeroBody();
+
+    // The input step (WorldSceneInput.cpp).
+    void routeInput(const Input& input, const FrameInfo& frame);
+    /// The world ray under the mouse; none when the mouse is outside the 3D view.
+    std::optional<WorldRay> mouseRay(const FrameInfo& frame) const;
+    /// The terrain cell the mouse ray meets within 6000 units; none without a map or a crossing.
+    std::optional<GroundCell> groundCellUnderMouse(const FrameInfo& frame) const;
+    /// The game menu's answer to a click on one of its items.
+    void handleGameMenu(UiMouse& mouse);
+    /// The chaos mix window's steps work on these members.
+    ChaosMixContext chaosMixContext();
+    /// The chaos mix window's queued messages as chat lines.
+    void printMixMessages();
+    /// Asks the chaos mix window to close and prints its messages.
+    void closeMixWindow();
+
     // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
     void setUpSocial();
     void loadQuestKillTable();
-    void changeMap(const SessionEvent& event);
     void heroStep();
     void groundItemsTick();
     void townVisualsTick();
@@ -295,6 +358,65 @@ public:
     void drawCursor(const UiMouse& mouse, const FrameInfo& frame);
     ChatBalloons::Hero balloonHero() const;
 
+    // Handlers of the session events and receivers of the input step that later gameplay pieces fill
+    // (WorldSceneSteps.cpp); each does nothing, or answers no, yet.
+    void handleChatEvent(const SessionEvent& event);
+    void handleCombatEvent(const SessionEvent& event);
+    void handleSkillEvent(const SessionEvent& event);
+    void handleItemEvent(const SessionEvent& event);
+    void handleQuestStates(const SessionEvent& event);
+    void handleQuestProgress(const SessionEvent& event);
+    void handleNpcEvent(const SessionEvent& event);
+    void handleSocialEvent(const SessionEvent& event);
+    void handleEventMessage(const SessionEvent& event);
+    void handleStatusEvent(const SessionEvent& event);
+    void announceCompletedKills();
+    void clearStateEffects();
+    void addStateEffect(std::uint16_t id, std::uint16_t flags);
+    void removeStateEffect(std::uint16_t id, std::uint16_t flags);
+    void syncStateEffects(std::uint16_t id, std::uint16_t state);
+    void forgetGuildCharacter(std::uint16_t id);
+    void forgetOtherGuildCharacters();
+    void closeEventWindowOnEvent();
+    void returnTakenItem();
+    void setStandAction();
+    void listRestSpots();
+    void resetOrdersOnMapChange();
+    void resetOrdersOnTeleport();
+    void forgetTargetsOnWarp();
+    void handleCameraKeys(const Input& input, const FrameInfo& frame);
+    void handleToggleKeys(const Input& input);
+    bool handleEventMessageBox(UiMouse& mouse, const Input& input);
+    void handleOptionsInput(UiMouse& mouse, const Input& input);
+    void handleAcceptBoxResult(const AcceptBoxResult& result);
+    bool npcDialogActive() const;
+    bool answerSocialBox(UiMouse& mouse, const Input& input);
+    bool guildTextEntryActive() const;
+    bool socialTextEntryActive() const;
+    void submitChatLine(const OutgoingChat& line);
+    void chatKeys(const Input& input);
+    void fireMacro(const Input& input);
+    /// Whether the chat window used the click; `overChat` tells whether the pointer is over it.
+    bool chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat);
+    bool blockingWindowOpen() const;
+    void closeSocialWindows();
+    void handleWindowKeys(const Input& input);
+    void toggleRepairMode(const Input& input);
+    void socialWindowKeys(const Input& input);
+    bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
+    bool handleSideWindowMouse(UiMouse& mouse, float wheel);
+    bool socialWindowsInput(UiMouse& mouse, const Input& input);
+    bool quickMoveFromBox();
+    void itemInput(const Input& input, const FrameInfo& frame);
+    void askNpcAmount();
+    void closeNpcWindow();
+    void toggleCharacterWindow(int button);
+    void toggleSocialWindow(int button);
+    /// Whether the skill bar took the mouse.
+    bool skillBarInput(UiMouse& mouse, const Input& input);
+    void pickUnderMouse(const FrameInfo& frame);
+    void requestLogout(int item);
+
     // 1. The services and the chosen character.
     SceneServices& services;
     CharacterListEntry character;
@@ -310,7 +432,8 @@ public:
     CharacterMovement heroMovement;
     // 5. The characters around the hero.
     WorldCharacters characters;
-    // 6. Appearance events that arrived before the map, and the path finder.
+    // 6. Character events that arrived before the map (replayed in order by the map change), and the path
+    // finder.
     std::vector<SessionEvent> queuedAppearances;
     PathFinder pathFinder;
     // 7. The hero state block.
@@ -339,6 +462,11 @@ public:
     SessionEvent pendingMapChange;
     bool mapChangePending = false;
     bool loadingScreenDrawn = false;
+    /// Set by the lost notice and a failed map load: no more notices, and early character events are dropped.
+    bool connectionLost = false;
+    /// Set while the session reconnects: the next notice shows again and the next map change clears the lost
+    /// flag.
+    bool connectionRearmed = false;
     // 10. The tick accumulator in units of 1/600000 s.
     std::int64_t tickAccumulator = 0;
     // 11. The bone scratch list of every model drawn in prepare.
@@ -365,6 +493,10 @@ public:
     EquipmentLook heroLook;
     std::array<std::int16_t, 2> weaponIndexes{-1, -1};
     HeroLift heroLift;
+    bool actionLock = false;      ///< the hero's attack, talk or skill action runs: move echoes are ignored
+    bool enteredGateZero = false; ///< the first gate-check flag
+    bool standingInGate = false;  ///< the second gate-check flag
+    double lastTeleportTime = 0.0;
     std::array<IndexedValue, 7> interactionSlots{};
     std::array<std::int64_t, 2> interactionNone{-1, -1};
     DamageNumbers damageNumbers;
@@ -379,6 +511,15 @@ public:
     std::uint8_t hudByte = 255;
     bool leftHeldOnWorld = false;
     bool rightHeldOnWorld = false;
+    bool leftClickOnWorld = false; ///< a left click on the world that the hero step has not taken yet
+    bool rightClickOnWorld = false;
+    bool pointerOverInterface = false;
+    bool worldStepReached = false; ///< the input routing got as far as the world this frame
+    bool acceptBoxPressLatch = false;
+    bool ctrlHeld = false;
+    bool shiftHeld = false;
+    std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
+    WorldMouseLatches mouseLatches;
     bool heroFadeOut = false;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
     std::vector<MapMarker> mapMarkers;
@@ -444,6 +585,8 @@ public:
     ClearColor clearColour{0.0f, 0.0f, 0.0f, 1.0f};
     double skyTimer = 0.0;
     bool quitFlag = false;
+    bool characterSelect = false; ///< the logout answer leads to the character scene
+    bool serverSelect = false;    ///< the logout answer leads to the login scene
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
     // 30-31. The event windows; their schedule holds the event level ranges.

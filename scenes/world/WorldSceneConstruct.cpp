@@ -190,6 +190,12 @@ void WorldScene::refreshAttributeCopy()
         return;
     }
     attributeCopy.assign(world->attributes.cells.begin(), world->attributes.cells.end());
+    const std::int32_t x = heroMovement.targetCellX;
+    const std::int32_t y = heroMovement.targetCellY;
+    if (x >= 0 && x < 256 && y >= 0 && y < 256 && attributeCopy.size() == 65536)
+    {
+        attributeCopy[static_cast<std::size_t>(y * 256 + x)] |= 0x02;
+    }
     characters.markBlockingCells(attributeCopy);
 }
 

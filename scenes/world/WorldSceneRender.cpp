@@ -371,10 +371,4 @@ bool WorldScene::shouldRender() const
     return !(world && warpCountdown > 30);
 }
 
-std::unique_ptr<Scene> WorldScene::nextScene()
-{
-    // The logout answer that leads to another scene belongs to the session events; until then the scene stays.
-    return nullptr;
-}
-
 } // namespace zq

@@ -7,6 +7,7 @@
 #include "app/core/Window.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 
 namespace zq
@@ -17,7 +18,140 @@ void WorldScene::setUpSocial() {}
 void WorldScene::loadQuestKillTable() {}
 
 // >> Session events and the map load
-void WorldScene::changeMap(const SessionEvent& /*event*/) {}
+void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
+void WorldScene::handleCombatEvent(const SessionEvent& /*event*/) {}
+void WorldScene::handleSkillEvent(const SessionEvent& /*event*/) {}
+void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
+void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
+void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
+void WorldScene::handleNpcEvent(const SessionEvent& /*event*/) {}
+void WorldScene::handleSocialEvent(const SessionEvent& /*event*/) {}
+void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
+void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
+void WorldScene::announceCompletedKills() {}
+void WorldScene::forgetGuildCharacter(std::uint16_t /*id*/) {}
+void WorldScene::forgetOtherGuildCharacters() {}
+void WorldScene::closeEventWindowOnEvent() {}
+void WorldScene::returnTakenItem() {}
+void WorldScene::setStandAction() {}
+void WorldScene::listRestSpots() {}
+void WorldScene::resetOrdersOnMapChange() {}
+void WorldScene::resetOrdersOnTeleport() {}
+void WorldScene::forgetTargetsOnWarp() {}
+
+// The least of the state-effect table: the hero's entry lives through a map load, the others go.
+void WorldScene::clearStateEffects()
+{
+    const std::uint16_t own = services.session.objectIndex();
+    std::erase_if(stateEffects, [own](const auto& entry) { return entry.first != own; });
+}
+
+void WorldScene::addStateEffect(std::uint16_t id, std::uint16_t flags)
+{
+    stateEffects[id] |= flags;
+}
+
+void WorldScene::removeStateEffect(std::uint16_t id, std::uint16_t flags)
+{
+    const auto found = stateEffects.find(id);
+    if (found != stateEffects.end())
+    {
+        found->second = static_cast<std::uint16_t>(found->second & ~flags);
+    }
+}
+
+void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
+{
+    if (state != 0)
+    {
+        stateEffects[id] = state;
+    }
+    else
+    {
+        stateEffects.erase(id);
+    }
+}
+
+// >> The input step
+void WorldScene::handleCameraKeys(const Input& /*input*/, const FrameInfo& /*frame*/) {}
+void WorldScene::handleToggleKeys(const Input& /*input*/) {}
+void WorldScene::handleOptionsInput(UiMouse& /*mouse*/, const Input& /*input*/) {}
+void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
+void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
+void WorldScene::chatKeys(const Input& /*input*/) {}
+void WorldScene::fireMacro(const Input& /*input*/) {}
+void WorldScene::closeSocialWindows() {}
+void WorldScene::handleWindowKeys(const Input& /*input*/) {}
+void WorldScene::toggleRepairMode(const Input& /*input*/) {}
+void WorldScene::socialWindowKeys(const Input& /*input*/) {}
+void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
+void WorldScene::askNpcAmount() {}
+void WorldScene::closeNpcWindow() {}
+void WorldScene::toggleCharacterWindow(int /*button*/) {}
+void WorldScene::toggleSocialWindow(int /*button*/) {}
+void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
+void WorldScene::requestLogout(int /*item*/) {}
+
+bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
+{
+    return false;
+}
+
+bool WorldScene::npcDialogActive() const
+{
+    return false;
+}
+
+bool WorldScene::answerSocialBox(UiMouse& /*mouse*/, const Input& /*input*/)
+{
+    return false;
+}
+
+bool WorldScene::guildTextEntryActive() const
+{
+    return false;
+}
+
+bool WorldScene::socialTextEntryActive() const
+{
+    return false;
+}
+
+bool WorldScene::chatWindowMouse(UiMouse& /*mouse*/, const Input& /*input*/, bool& overChat)
+{
+    overChat = false;
+    return false;
+}
+
+bool WorldScene::blockingWindowOpen() const
+{
+    return false;
+}
+
+bool WorldScene::handleEventWindowsMouse(UiMouse& /*mouse*/, const Input& /*input*/)
+{
+    return false;
+}
+
+bool WorldScene::handleSideWindowMouse(UiMouse& /*mouse*/, float /*wheel*/)
+{
+    return false;
+}
+
+bool WorldScene::socialWindowsInput(UiMouse& /*mouse*/, const Input& /*input*/)
+{
+    return false;
+}
+
+bool WorldScene::quickMoveFromBox()
+{
+    return false;
+}
+
+bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
+{
+    return false;
+}
 
 // >> The tick
 void WorldScene::heroStep() {}

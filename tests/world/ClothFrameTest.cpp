@@ -9,6 +9,7 @@
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "tests/graphics/GlWindow.hpp"
+#include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/testkit/KitBodies.hpp"
@@ -32,25 +33,14 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr std::array<float, 4> kClear{0.1f, 0.1f, 0.3f, 1.0f};
 
-using Rgb = std::array<int, 3>;
 using zq::Vec3;
+using zq::test::Rgb;
 
-struct Pixel
-{
-    int x = 0;
-    int y = 0;
-};
+using zq::test::Pixel;
 
 Pixel project(const zq::Matrix4x4& viewProjection, Vec3 p)
 {
-    std::array<float, 4> clip{};
-    for (int r = 0; r < 4; ++r)
-    {
-        clip[static_cast<std::size_t>(r)] = viewProjection.at(r, 0) * p.x + viewProjection.at(r, 1) * p.y +
-                                            viewProjection.at(r, 2) * p.z + viewProjection.at(r, 3);
-    }
-    return {static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth),
-            static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight)};
+    return zq::test::projectToFrame(viewProjection, p, kWidth, kHeight);
 }
 
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)

@@ -10,6 +10,7 @@
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "tests/graphics/GlWindow.hpp"
+#include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/testkit/KitBodies.hpp"
@@ -33,33 +34,19 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr std::array<float, 4> kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
-using Rgb = std::array<int, 3>;
 using zq::Vec3;
+using zq::test::Rgb;
 
-struct Pixel
-{
-    int x = 0;
-    int y = 0;
-};
+using zq::test::Pixel;
 
 Pixel project(const zq::Matrix4x4& viewProjection, Vec3 p)
 {
-    std::array<float, 4> clip{};
-    for (int r = 0; r < 4; ++r)
-    {
-        clip[static_cast<std::size_t>(r)] = viewProjection.at(r, 0) * p.x + viewProjection.at(r, 1) * p.y +
-                                            viewProjection.at(r, 2) * p.z + viewProjection.at(r, 3);
-    }
-    return {static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth),
-            static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight)};
+    return zq::test::projectToFrame(viewProjection, p, kWidth, kHeight);
 }
 
 Rgb at(const zq::Image& image, Pixel p)
 {
-    const std::size_t i = (static_cast<std::size_t>(std::clamp(p.y, 0, kHeight - 1)) * kWidth +
-                           static_cast<std::size_t>(std::clamp(p.x, 0, kWidth - 1))) *
-                          3;
-    return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+    return zq::test::pixelAt(image, p);
 }
 
 bool isClear(Rgb c)

@@ -1,0 +1,286 @@
+// Random session events of every kind with random payloads, interleaved with input steps, frames and ticks, fed
+// into a world scene with and without a map over the demo Data folder: nothing crashes or reads out of bounds,
+// the early-event queue stays empty while a map is loaded, and the hero exists only with a map.
+#include "app/core/Audio.hpp"
+#include "app/core/DataFolder.hpp"
+#include "app/core/FrameInfo.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Settings.hpp"
+#include "app/core/Window.hpp"
+#include "app/core/WorkerPool.hpp"
+#include "data/GameData.hpp"
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/FontFiles.hpp"
+#include "graphics/GraphicsContext.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/SpriteBatch.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "platform/SdlShim.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "tools/demodata/DemoData.hpp"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Kind = zq::SessionEventKind;
+
+std::filesystem::path writeData()
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-world-scene-fuzz";
+    zq::demodata::writeDemoData(folder / "Data");
+    return folder / "Data";
+}
+
+struct Environment
+{
+    Environment()
+        : folder(writeData()), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
+          gameData(data, "Eng"), window("world scene fuzz", zq::WindowMode{false, false, 640, 480}),
+          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
+          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
+          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
+                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
+          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
+                               canvas, audio,    session,  samplers, settings, window, workers}
+    {
+        session.setRequestRecording(true);
+        audio.setRecording(true);
+        std::optional<zq::World> loaded = zq::World::load(data, models, textures, 0);
+        if (!loaded)
+        {
+            std::abort();
+        }
+        demoWorld = std::move(*loaded);
+    }
+
+    std::filesystem::path folder;
+    bool sdl;
+    zq::DataFolder data;
+    zq::GameData gameData;
+    zq::Window window;
+    zq::GraphicsContext context;
+    zq::Samplers samplers;
+    zq::TextureCache textures;
+    zq::ModelLibrary models;
+    zq::ModelRenderer renderer;
+    zq::BodyRenderer body;
+    zq::SpriteBatch effects;
+    zq::UiCanvas canvas;
+    zq::Audio audio;
+    zq::ServerSession session;
+    zq::Settings settings;
+    zq::WorkerPool workers;
+    zq::SceneServices services;
+    zq::World demoWorld;
+};
+
+Environment& environment()
+{
+    static Environment* env = new Environment();
+    return *env;
+}
+
+void check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
+zq::ViewportEntry viewportEntry(FuzzedDataProvider& in)
+{
+    zq::ViewportEntry entry;
+    entry.kind = in.ConsumeIntegralInRange<int>(-1, 4);
+    entry.id = in.ConsumeIntegralInRange<std::uint16_t>(0, 40);
+    entry.created = in.ConsumeIntegral<std::uint8_t>();
+    entry.x = in.ConsumeIntegral<std::uint8_t>();
+    entry.y = in.ConsumeIntegral<std::uint8_t>();
+    entry.targetX = in.ConsumeIntegral<std::uint8_t>();
+    entry.targetY = in.ConsumeIntegral<std::uint8_t>();
+    entry.direction = in.ConsumeIntegral<std::uint8_t>();
+    entry.stateNibble = in.ConsumeIntegral<std::uint8_t>();
+    entry.type = in.ConsumeIntegralInRange<int>(-5, 600);
+    for (std::uint8_t& byte : entry.look)
+    {
+        byte = in.ConsumeIntegral<std::uint8_t>();
+    }
+    entry.flags = in.ConsumeIntegral<std::uint16_t>();
+    entry.name = in.ConsumeRandomLengthString(12);
+    return entry;
+}
+
+zq::ItemBytes itemBytes(FuzzedDataProvider& in)
+{
+    zq::ItemBytes bytes{};
+    for (std::uint8_t& byte : bytes)
+    {
+        byte = in.ConsumeIntegral<std::uint8_t>();
+    }
+    return bytes;
+}
+
+zq::SessionEvent randomEvent(FuzzedDataProvider& in)
+{
+    zq::SessionEvent event(static_cast<Kind>(in.ConsumeIntegralInRange<int>(0, 62)), in.ConsumeIntegral<int>(),
+                           in.ConsumeRandomLengthString(20));
+    // Map 0 is the one the demo Data holds; loading it is slow, so most map numbers fail to load.
+    event.heroInfo.map = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? 0 : in.ConsumeIntegral<std::uint8_t>();
+    event.heroInfo.x = in.ConsumeIntegral<std::uint8_t>();
+    event.heroInfo.y = in.ConsumeIntegral<std::uint8_t>();
+    event.heroInfo.direction = in.ConsumeIntegral<std::uint8_t>();
+    event.heroInfo.money = in.ConsumeIntegral<std::uint32_t>();
+    event.heroInfo.byte40 = in.ConsumeIntegral<std::uint8_t>();
+    event.walk = {in.ConsumeIntegralInRange<std::uint16_t>(0, 40), in.ConsumeIntegral<std::uint8_t>(),
+                  in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>()};
+    event.position = {in.ConsumeIntegralInRange<std::uint16_t>(0, 40), in.ConsumeIntegral<std::uint8_t>(),
+                      in.ConsumeIntegral<std::uint8_t>()};
+    const std::size_t entries = in.ConsumeIntegralInRange<std::size_t>(0, 6);
+    for (std::size_t i = 0; i < entries; ++i)
+    {
+        event.viewport.push_back(viewportEntry(in));
+        event.removedIds.push_back(in.ConsumeIntegralInRange<std::uint16_t>(0, 40));
+    }
+    event.action = {in.ConsumeIntegralInRange<std::uint16_t>(0, 40), in.ConsumeIntegral<std::uint8_t>(),
+                    in.ConsumeIntegral<std::uint8_t>()};
+    event.teleport = {
+        in.ConsumeIntegral<std::uint8_t>(), in.ConsumeBool() ? std::uint8_t{0} : in.ConsumeIntegral<std::uint8_t>(),
+        in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>()};
+    event.moveList.resize(in.ConsumeIntegralInRange<std::size_t>(0, 3));
+    event.inventory.resize(in.ConsumeIntegralInRange<std::size_t>(0, 4));
+    for (zq::InventorySlot& slot : event.inventory)
+    {
+        slot.slot = in.ConsumeIntegral<std::uint8_t>();
+        slot.item = itemBytes(in);
+    }
+    for (std::uint8_t& byte : event.skillBar.bytes)
+    {
+        byte = in.ConsumeIntegral<std::uint8_t>();
+    }
+    event.buff = {in.ConsumeIntegralInRange<std::uint16_t>(0, 40), in.ConsumeIntegral<std::uint8_t>(),
+                  in.ConsumeIntegral<std::uint16_t>()};
+    event.equipmentChange.id = in.ConsumeIntegralInRange<std::uint16_t>(0, 40);
+    event.equipmentChange.change = itemBytes(in);
+    event.appearance.id = in.ConsumeIntegralInRange<std::uint16_t>(0, 40);
+    for (std::uint8_t& byte : event.appearance.look)
+    {
+        byte = in.ConsumeIntegral<std::uint8_t>();
+    }
+    event.itemMoved = {in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>(), itemBytes(in)};
+    event.respawn.money = in.ConsumeIntegral<std::uint32_t>();
+    return event;
+}
+
+zq::FrameInfo randomFrame(FuzzedDataProvider& in)
+{
+    zq::FrameInfo frame;
+    frame.width = 640;
+    frame.height = 480;
+    frame.step = 1.0f / 75.0f;
+    frame.alpha = in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f);
+    frame.mouseX = in.ConsumeFloatingPointInRange<float>(-20.0f, 660.0f);
+    frame.mouseY = in.ConsumeFloatingPointInRange<float>(-20.0f, 500.0f);
+    frame.leftPressed = in.ConsumeBool() ? 1 : 0;
+    frame.leftHeld = in.ConsumeBool() ? 1 : 0;
+    return frame;
+}
+
+std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+{
+    zq::WorldSceneSeams seams;
+    seams.seed = 3;
+    zq::CharacterListEntry hero;
+    hero.name = "Fuzzer";
+    hero.level = 12;
+    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    if (withMap)
+    {
+        scene->adoptWorld(zq::World(env.demoWorld));
+        scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+    }
+    return scene;
+}
+
+} // namespace
+
+// Building a scene costs far more than a run, so one scene with a map and one without live across runs; the one
+// without is built again once an event has given it a map.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Environment& env = environment();
+    static std::unique_ptr<zq::WorldScene> scenes[2];
+    FuzzedDataProvider in(data, size);
+    const bool withMap = in.ConsumeBool();
+    std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
+    if (!slot || (!withMap && slot->mapLoaded()))
+    {
+        slot = newScene(env, withMap);
+    }
+    zq::WorldScene* scene = slot.get();
+    scene->character.level = in.ConsumeIntegralInRange<int>(0, 400);
+    scene->character.classCode = in.ConsumeIntegral<std::uint8_t>();
+    int steps = 0;
+    while (in.remaining_bytes() > 0 && steps++ < 40)
+    {
+        // Events most of the time; a frame's prepare is the dearest step, so it comes least often.
+        const int step = in.ConsumeIntegralInRange<int>(0, 9);
+        switch (step < 6 ? 0 : step - 5)
+        {
+        case 0:
+        {
+            const int count = in.ConsumeIntegralInRange<int>(1, 4);
+            for (int i = 0; i < count; ++i)
+            {
+                env.session.pushEvent(randomEvent(in));
+            }
+            scene->handleSessionEvents();
+            break;
+        }
+        case 1:
+        case 2:
+        {
+            zq::Input input;
+            for (std::size_t key : {12u, 25u, 40u, 41u, 88u, 224u, 225u})
+            {
+                input.pressed[key] = in.ConsumeBool();
+                input.held[key] = input.pressed[key];
+            }
+            input.buttonPressed[2] = in.ConsumeBool();
+            input.buttonHeld[2] = in.ConsumeBool();
+            input.text = in.ConsumeRandomLengthString(8);
+            scene->handleInput(input, randomFrame(in));
+            break;
+        }
+        case 3:
+            scene->simulate(in.ConsumeFloatingPointInRange<float>(0.0f, 0.1f));
+            break;
+        default:
+            env.canvas.beginFrame(640, 480);
+            scene->prepare(randomFrame(in));
+            break;
+        }
+        check(!scene->mapLoaded() || scene->queuedAppearances.empty());
+        check(scene->mapLoaded() == (scene->hero != nullptr) || scene->hero == nullptr);
+    }
+    env.session.takeRecordedRequests();
+    env.session.takeEvents();
+    env.audio.takeRecorded();
+    return 0;
+}

@@ -1,0 +1,410 @@
+// The world scene's session events: the dispatch on the kind, the character events with their queue for the
+// time before the map, the teleport, the hero's look from the inventory and the connection-lost notice.
+#include "app/core/Audio.hpp"
+#include "app/core/SceneServices.hpp"
+#include "data/GameData.hpp"
+#include "data/RestSpots.hpp"
+#include "net/ActionRequests.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "world/ObjectGlow.hpp"
+
+#include <utility>
+
+namespace zq
+{
+
+namespace
+{
+
+using Kind = SessionEventKind;
+
+constexpr int kLostText = 3;      // chat line of the lost connection
+constexpr int kLostBoxText = 402; // the message box of the lost connection
+constexpr int kMapNameText = 484; // follows the map's name after a teleport to another map
+constexpr std::int32_t kWarpTicks = 30;
+
+bool isCharacterEvent(Kind kind)
+{
+    const int value = static_cast<int>(kind);
+    return (value >= 14 && value <= 18) || kind == Kind::GroundItemsAppear || kind == Kind::GroundItemsVanish;
+}
+
+// The cell's centre on the ground, where an arriving character's effect starts.
+Vec3 cellCentre(const World& world, int x, int y)
+{
+    const float px = (static_cast<float>(x) + 0.5f) * 100.0f;
+    const float py = (static_cast<float>(y) + 0.5f) * 100.0f;
+    return {px, py, world.heightAt(px, py)};
+}
+
+} // namespace
+
+void WorldScene::handleSessionEvents()
+{
+    std::vector<SessionEvent> events = services.session.takeEvents();
+    for (SessionEvent& event : events)
+    {
+        dispatchSessionEvent(event);
+    }
+    announceCompletedKills();
+}
+
+void WorldScene::dispatchSessionEvent(SessionEvent& event)
+{
+    const bool loaded = world.has_value();
+    switch (event.kind)
+    {
+    case Kind::GameServerFailed:
+    case Kind::ConnectionLost:
+        showConnectionLost();
+        return;
+    case Kind::EnterWorld:
+        messageBox.visible = false;
+        if (connectionRearmed)
+        {
+            connectionLost = false;
+        }
+        connectionRearmed = false;
+        inventory.money = event.heroInfo.money;
+        if (loaded)
+        {
+            changeMap(event);
+        }
+        else
+        {
+            pendingMapChange = std::move(event);
+            mapChangePending = true;
+        }
+        return;
+    case Kind::Chat:
+    case Kind::Whisper:
+    case Kind::WhisperFailed:
+    case Kind::Notice:
+        handleChatEvent(event);
+        return;
+    case Kind::Teleport:
+        if (loaded)
+        {
+            handleTeleport(event.teleport);
+        }
+        return;
+    case Kind::MoveList:
+        teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
+        teleportWindow.setEntries(std::move(event.moveList));
+        return;
+    case Kind::Weather:
+        rainTarget = event.code;
+        return;
+    case Kind::Respawn:
+        inventory.money = event.respawn.money;
+        [[fallthrough]];
+    case Kind::Hit:
+    case Kind::Death:
+    case Kind::ExperienceGained:
+        if (loaded)
+        {
+            handleCombatEvent(event);
+        }
+        return;
+    case Kind::Inventory:
+    {
+        std::vector<SlotItem> records;
+        records.reserve(event.inventory.size());
+        for (const InventorySlot& slot : event.inventory)
+        {
+            records.push_back({slot.slot, slot.item});
+        }
+        inventory.setContents(records);
+        refreshHeroLook();
+        return;
+    }
+    case Kind::SkillBar:
+    {
+        const std::array<std::uint8_t, 3> quickUse{event.skillBar.bytes[11], event.skillBar.bytes[12],
+                                                   event.skillBar.bytes[13]};
+        inventory.setHotkeyItems(quickUse);
+        handleSkillEvent(event);
+        return;
+    }
+    case Kind::SkillList:
+        handleSkillEvent(event);
+        return;
+    case Kind::SkillCast:
+    case Kind::AreaSkillCast:
+        if (loaded)
+        {
+            handleSkillEvent(event);
+        }
+        return;
+    case Kind::BuffChange:
+        if (loaded)
+        {
+            if (event.buff.add != 0)
+            {
+                addStateEffect(event.buff.id, event.buff.effect);
+            }
+            else
+            {
+                removeStateEffect(event.buff.id, event.buff.effect);
+            }
+        }
+        return;
+    case Kind::EquipmentChange:
+        if (loaded)
+        {
+            characters.changeEquipmentItem(event.equipmentChange.id, event.equipmentChange.change);
+        }
+        return;
+    case Kind::AppearanceChange:
+        if (loaded)
+        {
+            characters.setEquipmentLook(event.appearance.id, event.appearance.look);
+        }
+        return;
+    case Kind::ItemMoved:
+    {
+        const ItemMoveAnswer& answer = event.itemMoved;
+        inventory.onItemMoved(answer.destination, answer.slot, answer.item, services.audio);
+        npcWindow.onItemMoved(answer.destination, answer.slot, answer.item);
+        ChaosMixContext context = chaosMixContext();
+        onChaosMixItemMoved(answer, context);
+        if (inventory.takeEquipmentChanged())
+        {
+            refreshHeroLook();
+        }
+        returnTakenItem();
+        return;
+    }
+    case Kind::ItemPickedUp:
+    case Kind::ItemDropped:
+    case Kind::ItemUseDone:
+    case Kind::ItemDeleted:
+    case Kind::ItemDurability:
+    case Kind::ItemPlaced:
+    case Kind::StackPrices:
+        handleItemEvent(event);
+        return;
+    case Kind::QuestStates:
+    case Kind::QuestStateChange:
+        handleQuestStates(event);
+        return;
+    case Kind::QuestProgressList:
+    case Kind::QuestKillCount:
+        handleQuestProgress(event);
+        return;
+    case Kind::StatChangeResult:
+    {
+        ItemUseContext context{itemMessageBox, inventory,  services.session,
+                               services.audio, chatWindow, services.gameData};
+        onItemUseResult(event.code, context);
+        return;
+    }
+    case Kind::NpcEvent:
+        handleNpcEvent(event);
+        return;
+    case Kind::SocialEvent:
+        handleSocialEvent(event);
+        return;
+    case Kind::EventNotice:
+        handleEventMessage(event);
+        return;
+    case Kind::ServerNotice:
+        handleStatusEvent(event);
+        return;
+    case Kind::Reconnecting:
+        characters.clear();
+        clearStateEffects();
+        partyWindow.memberCount = 0;
+        return;
+    default:
+        break;
+    }
+    if (isCharacterEvent(event.kind))
+    {
+        if (loaded)
+        {
+            handleCharacterEvent(event);
+        }
+        else if (!connectionLost)
+        {
+            queuedAppearances.push_back(std::move(event));
+        }
+    }
+    // Kinds 0-3 and 5-12 belong to the login and character scenes; unknown kinds are ignored.
+}
+
+void WorldScene::showConnectionLost()
+{
+    if (connectionLost && !connectionRearmed)
+    {
+        return;
+    }
+    connectionRearmed = false;
+    chatWindow.addMessage({}, services.gameData.text(kLostText), ChatNotice);
+    messageBox.show({services.gameData.text(kLostBoxText)}, 0xFFFFFFFFu, true);
+    connectionLost = true;
+}
+
+void WorldScene::handleCharacterEvent(const SessionEvent& event)
+{
+    if (!world)
+    {
+        return;
+    }
+    const std::uint16_t own = services.session.objectIndex();
+    switch (event.kind)
+    {
+    case Kind::CharacterWalk:
+        if (event.walk.id == own)
+        {
+            if (!actionLock)
+            {
+                heroMovement.targetCellX = event.walk.x;
+                heroMovement.targetCellY = event.walk.y;
+            }
+        }
+        else
+        {
+            characters.handleMove(*world, event.walk, pathFinder, attributeCopy);
+        }
+        return;
+    case Kind::CharacterPosition:
+        if (event.position.id == own)
+        {
+            actionLock = false;
+            setStandAction();
+            heroMovement.slideTo(event.position.x, event.position.y, 0.2f);
+        }
+        else
+        {
+            characters.slideTo(event.position);
+        }
+        return;
+    case Kind::CharactersInView:
+        for (const ViewportEntry& entry : event.viewport)
+        {
+            if (entry.kind == kViewportPlayer && entry.id == own)
+            {
+                continue;
+            }
+            characters.add(*world, entry, pathFinder, attributeCopy);
+            if (entry.created != 0)
+            {
+                const Vec3 at = cellCentre(*world, entry.x, entry.y);
+                const float heading = directionToAngle(entry.direction);
+                if (entry.kind == kViewportPlayer)
+                {
+                    skillEffects.spawnKind45(at, heading);
+                }
+                else if (entry.kind == kViewportSummon || entry.kind == kViewportPlayerShaped)
+                {
+                    skillEffects.spawnMagicCircle(entry.id, at, heading, {}, effectWorld());
+                }
+            }
+            const std::uint16_t base = entry.kind != kViewportPlayer && isKindEight(entry.stateNibble) ? 1 : 0;
+            syncStateEffects(entry.id, static_cast<std::uint16_t>(base | entry.flags));
+        }
+        return;
+    case Kind::CharactersOutOfView:
+        for (const std::uint16_t id : event.removedIds)
+        {
+            characters.remove(id);
+            stateEffects.erase(id);
+            forgetGuildCharacter(id);
+        }
+        return;
+    case Kind::CharacterAction:
+        if (event.action.id != own)
+        {
+            characters.handleAction(*world, event.action.id, event.action.direction, event.action.action);
+        }
+        return;
+    case Kind::GroundItemsAppear:
+    case Kind::GroundItemsVanish:
+        handleItemEvent(event);
+        return;
+    default:
+        return;
+    }
+}
+
+void WorldScene::handleTeleport(const TeleportRecord& record)
+{
+    actionLock = false;
+    heroFadeOut = false;
+    resetOrdersOnTeleport();
+    if (record.mapChange != 0)
+    {
+        characters.clear();
+        groundItems.clear();
+        clearStateEffects();
+        forgetOtherGuildCharacters();
+        mapEventState = 0;
+        eventMonsters.clear();
+        ambientCreatures.reset(false);
+        mapEffects.setEventState(false);
+        closeEventWindowOnEvent();
+        if (!world || record.map != world->mapNumber)
+        {
+            if (!loadMap(record.map))
+            {
+                return;
+            }
+            for (const MapInfo& info : services.gameData.clientInfo.maps)
+            {
+                if (info.mapNumber == record.map)
+                {
+                    // The client information's names are already UTF-8.
+                    chatWindow.addMessage({}, info.name + services.gameData.text(kMapNameText), ChatNotice);
+                }
+            }
+        }
+        services.session.sendMapReady();
+        warpCountdown = kWarpTicks;
+        heroFade = 0.0f;
+        orderCounter = 0;
+        orderDelay = 6;
+        forgetTargetsOnWarp();
+        lastTeleportTime = sceneTime;
+        standingInGate = false;
+    }
+    else
+    {
+        enteredGateZero = false;
+    }
+    heroMovement.place(CharacterMovement::groundOf(*world), record.x, record.y, directionToAngle(record.direction));
+    if (record.mapChange == 0)
+    {
+        skillEffects.spawnMagicBurst({heroMovement.x, heroMovement.y, heroMovement.z}, effectWorld());
+    }
+    setStandAction();
+    refreshAttributeCopy();
+}
+
+void WorldScene::refreshHeroLook()
+{
+    const std::array<ItemSlot, 9> slots = inventory.inventory.appearanceSlots();
+    const auto weaponIndex = [&slots](std::size_t slot) -> std::int16_t
+    {
+        if (!slots[slot].present)
+        {
+            return -1;
+        }
+        const ItemBytes& bytes = slots[slot].bytes;
+        return static_cast<std::int16_t>((bytes[0] | ((bytes[3] & 0x80) << 1)) & 0x1FF);
+    };
+    weaponIndexes = {weaponIndex(0), weaponIndex(1)};
+    heroLook = equipmentLookFromSlots(slots);
+    if (!hero)
+    {
+        return;
+    }
+    hero->equipment = heroLook;
+    if (!actionLock && !isRestAction(heroAction()))
+    {
+        setStandAction();
+    }
+}
+
+} // namespace zq

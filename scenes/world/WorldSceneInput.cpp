@@ -1,0 +1,470 @@
+// The world scene's input step: the session's events first, then the keyboard and the mouse offered to the
+// modal boxes, the windows, the chat line and the interface bar in a fixed order, and what none of them took
+// goes to the world view. A widget that uses the click clears it, so later receivers no longer see it.
+#include "app/core/Audio.hpp"
+#include "app/core/FrameInfo.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
+#include "data/GameData.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+
+#include <cmath>
+
+namespace zq
+{
+
+namespace
+{
+
+// Keys by SDL scancode.
+constexpr std::size_t kKeyI = 12;
+constexpr std::size_t kKeyV = 25;
+constexpr std::size_t kKeyReturn = 40;
+constexpr std::size_t kKeyEscape = 41;
+constexpr std::size_t kKeyPadEnter = 88;
+constexpr std::size_t kKeyLeftCtrl = 224;
+constexpr std::size_t kKeyLeftShift = 225;
+constexpr std::size_t kKeyRightCtrl = 228;
+constexpr std::size_t kKeyRightShift = 229;
+constexpr std::size_t kRightButton = 2;
+
+constexpr int kReconnectText = 402;
+constexpr int kInventoryButton = 3;
+constexpr int kMenuOptions = 385;
+constexpr int kMenuClose = 384;
+constexpr int kEventEntryMode = 3;
+constexpr float kInterfaceTop = 432.0f; // the HUD bar starts here: nothing below reaches the world
+constexpr float kRayStep = 20.0f;
+constexpr float kRayReach = 6000.0f;
+constexpr int kRayHalvings = 8;
+constexpr int kVaultMode = 2;
+
+constexpr const char* kClickSound = "Sound/iButtonClick.wav";
+
+} // namespace
+
+void WorldScene::handleInput(const Input& input, const FrameInfo& frame)
+{
+    const bool rememberedLeft = leftClickOnWorld;
+    const bool rememberedRight = rightClickOnWorld;
+    leftClickOnWorld = false;
+    rightClickOnWorld = false;
+    worldStepReached = false;
+
+    routeInput(input, frame);
+
+    WorldMouseInput mouse;
+    mouse.inWorld = worldStepReached;
+    mouse.overInterface = pointerOverInterface;
+    mouse.leftPressed = frame.leftPressed != 0;
+    mouse.leftHeld = frame.leftHeld != 0;
+    mouse.rightPressed = input.buttonPressed[kRightButton];
+    mouse.rightHeld = input.buttonHeld[kRightButton];
+    mouse.worldClick = leftClickOnWorld;
+    mouse.worldHeld = leftHeldOnWorld;
+    mouse.rightClick = rightClickOnWorld;
+    mouse.rightHold = rightHeldOnWorld;
+    const WorldMouseResult result = arbitrateWorldMouse(mouse, mouseLatches);
+    pointerOverInterface = result.overInterface;
+    leftHeldOnWorld = result.worldHeld;
+    rightHeldOnWorld = result.rightHold;
+    // A world click that the hero step has not taken yet stays while the world keeps the mouse.
+    leftClickOnWorld = result.worldClick || (worldStepReached && rememberedLeft);
+    rightClickOnWorld = result.rightClick || (worldStepReached && rememberedRight);
+    if (result.resetOrders)
+    {
+        orderCounter = 0;
+        orderDelay = 6;
+    }
+
+    if (world)
+    {
+        handleCameraKeys(input, frame);
+    }
+}
+
+void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
+{
+    Audio& audio = services.audio;
+    ServerSession& session = services.session;
+
+    // 1-2. The session's events, then the characters' queued effect requests.
+    handleSessionEvents();
+    const bool mapLoaded = world.has_value(); // the events may have loaded the first map
+
+    // 3. While the session reconnects, the box says so and a map change ends the lost state.
+    if (session.reconnect().running() && !messageBox.visible)
+    {
+        messageBox.show({services.gameData.text(kReconnectText)}, 0xFFFFFFFFu, false);
+        connectionLost = true;
+        connectionRearmed = true;
+    }
+
+    // 4. The toggle keys.
+    if (mapLoaded)
+    {
+        handleToggleKeys(input);
+    }
+
+    // 5. The interface mouse.
+    UiMouse mouse = UiMouse::fromFrame(frame, services.uiCanvas.scaleX, services.uiCanvas.scaleY);
+    const bool overSideWindow = mapLoaded && mouse.x >= viewWidth();
+    const bool escape = input.pressed[kKeyEscape];
+
+    // 6. The modal chain: the first box that applies takes the whole input.
+    if (messageBox.visible)
+    {
+        const int answer = messageBox.handleInput(mouse, input, audio);
+        if ((answer == MessageBox::kOk || answer == MessageBox::kCancel) && connectionLost)
+        {
+            session.disconnect();
+            quitFlag = true;
+        }
+        return;
+    }
+    if (handleEventMessageBox(mouse, input))
+    {
+        return;
+    }
+    if (optionsWindow.visible)
+    {
+        handleOptionsInput(mouse, input);
+        return;
+    }
+    const bool dismissing =
+        (npcDialogActive() || acceptBox.modal()) && (gameMenu.visible || (escape && !inventory.hand.has_value()));
+    if (acceptBox.modal() && !dismissing)
+    {
+        handleAcceptBoxResult(acceptBox.handleInput(mouse, input, session, audio));
+        return;
+    }
+    if (npcWindow.dialogOpen() && !dismissing)
+    {
+        npcWindow.handleDialogInput(mouse, input, inventory, session, audio);
+        if (std::optional<std::string> text = npcWindow.takeMessage())
+        {
+            messageBox.show({std::move(*text)}, 0xFFFFFFFFu, true);
+        }
+        return;
+    }
+    if (itemMessageBox.mode != 0)
+    {
+        ItemUseContext context{itemMessageBox, inventory, session, audio, chatWindow, services.gameData};
+        handleItemMessageBox(mouse, input, npcWindow.mode() == kVaultMode, tradeWindow.isOpen, context);
+        return;
+    }
+    if (chaosMix.dialog != 0)
+    {
+        ChaosMixContext context = chaosMixContext();
+        if (handleChaosMixDialogs(mouse, input, context))
+        {
+            return;
+        }
+    }
+    if (mapLoaded && answerSocialBox(mouse, input))
+    {
+        return;
+    }
+
+    // 7. Escape opens or closes the game menu over everything else.
+    if (escape)
+    {
+        gameMenu.visible = !gameMenu.visible;
+        audio.play(kClickSound);
+        return;
+    }
+    const bool menuOpen = gameMenu.visible;
+
+    // 8. The chat line.
+    if (mapLoaded)
+    {
+        if (!guildTextEntryActive())
+        {
+            if (input.pressed[kKeyReturn] || input.pressed[kKeyPadEnter])
+            {
+                if (eventWindows.dialog.box.mode != kEventEntryMode)
+                {
+                    if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
+                    {
+                        submitChatLine(*line);
+                    }
+                }
+            }
+            else
+            {
+                chatInput.handleInput(input, services.uiCanvas);
+            }
+            chatKeys(input);
+        }
+        fireMacro(input);
+    }
+
+    // 9. The chat window, then a right click on a balloon's name fills the whisper field.
+    bool overChat = false;
+    bool chatUsedClick = false;
+    if (mapLoaded && !menuOpen)
+    {
+        chatUsedClick = chatWindowMouse(mouse, input, overChat);
+        if (!chatUsedClick)
+        {
+            if (std::optional<std::string> name =
+                    balloons.speakerAt(mouse, input.buttonPressed[kRightButton], balloonHero()))
+            {
+                chatInput.whisperName.setText(*name);
+                audio.play(kClickSound);
+                chatUsedClick = true;
+            }
+        }
+    }
+
+    // 10-11. Ctrl, and the window keys.
+    ctrlHeld = input.held[kKeyLeftCtrl] || input.held[kKeyRightCtrl];
+    if (mapLoaded)
+    {
+        if (!menuOpen && !chatInput.open && !questWindows.dialog.open && !blockingWindowOpen() &&
+            (input.pressed[kKeyI] || input.pressed[kKeyV]))
+        {
+            inventory.toggle(audio);
+            if (inventory.isOpen)
+            {
+                closeSocialWindows();
+            }
+        }
+        if (!menuOpen)
+        {
+            handleWindowKeys(input);
+            if (!chatInput.open)
+            {
+                toggleRepairMode(input);
+                socialWindowKeys(input);
+            }
+        }
+    }
+
+    // 12. The hero's values the inventory checks items against.
+    const HeroProfile profile{character.classCode & 7,      character.classCode >> 3,      session.heroStats().level,
+                              session.heroStats().strength, session.heroStats().dexterity, session.heroStats().energy};
+    inventory.setHeroStats(profile, mapLoaded ? world->mapNumber : 0);
+
+    // 13. The event, side and social windows.
+    bool sideTook = false;
+    bool itemWindowTook = false;
+    bool socialTook = false;
+    if (mapLoaded && !menuOpen)
+    {
+        sideTook = handleEventWindowsMouse(mouse, input);
+        sideTook = handleSideWindowMouse(mouse, input.wheel) || sideTook;
+        socialTook = socialWindowsInput(mouse, input);
+    }
+
+    // 14. What the inventory needs to know of the other windows.
+    inventory.otherWindow = archerWindow.state.mode != 0 ? 3 : chaosMix.isOpen ? 4 : npcWindow.mode();
+    inventory.archerOpen = archerWindow.state.mode != 0;
+    inventory.chaosMixing = chaosMix.isMixing();
+
+    // 15. The item windows.
+    if (mapLoaded && !menuOpen)
+    {
+        itemWindowTook = npcWindow.handleMouse(mouse, inventory, session, audio);
+        ChaosMixContext context = chaosMixContext();
+        itemWindowTook = handleChaosMixMouse(mouse, context) || itemWindowTook;
+        inventory.groundCell = groundCellUnderMouse(frame);
+        itemWindowTook = inventory.handleMouse(mouse, session, audio) || itemWindowTook;
+        if (input.buttonPressed[kRightButton] && !quickMoveFromBox())
+        {
+            itemWindowTook = inventory.handleRightClick({mouse.x, mouse.y}, session, audio) || itemWindowTook;
+        }
+    }
+
+    // 16. The inventory's item request, the ground items, the NPC window's amount.
+    {
+        ItemUseContext context{itemMessageBox, inventory, session, audio, chatWindow, services.gameData};
+        takeItemUseRequest(context);
+    }
+    itemInput(input, frame);
+    askNpcAmount();
+
+    // 17. Windows that close with the inventory, and what item moves left behind.
+    if (npcWindow.mode() != 0 && !inventory.isOpen)
+    {
+        closeNpcWindow();
+    }
+    if (chaosMix.isOpen && !inventory.isOpen)
+    {
+        inventory.open(audio, false);
+        closeMixWindow();
+    }
+    printMixMessages();
+    if (inventory.takeEquipmentChanged())
+    {
+        refreshHeroLook();
+    }
+    returnTakenItem();
+
+    // 18. The interface bar and the chat line's own click.
+    if (mapLoaded && !menuOpen && !sideTook && !itemWindowTook && !questWindows.dialog.open && !blockingWindowOpen())
+    {
+        const int button = hudBar.click(mouse, audio);
+        if (button == kInventoryButton)
+        {
+            inventory.toggle(audio);
+            if (inventory.isOpen)
+            {
+                closeSocialWindows();
+            }
+        }
+        toggleCharacterWindow(button);
+        toggleSocialWindow(button);
+    }
+    if (!menuOpen)
+    {
+        chatInput.handleClick(mouse, audio);
+    }
+    hudBar.setButtonLit(kInventoryButton, inventory.isOpen);
+
+    // 19. The skill bar.
+    bool skillBarTook = false;
+    if (mapLoaded && !menuOpen)
+    {
+        skillBarTook = skillBarInput(mouse, input);
+    }
+
+    // 20. What is left reaches the world.
+    pointerOverInterface = mouse.y >= kInterfaceTop || menuOpen || skillBarTook || itemWindowTook || sideTook ||
+                           socialTook || overSideWindow || overChat;
+    worldStepReached = true;
+    rightHeldOnWorld = input.buttonHeld[kRightButton] && !menuOpen;
+    rightClickOnWorld = rightClickOnWorld || (input.buttonPressed[kRightButton] && !menuOpen && !chatUsedClick);
+    acceptBoxPressLatch = acceptBoxPressLatch && frame.leftHeld != 0;
+    leftHeldOnWorld = frame.leftHeld != 0 && !menuOpen && !acceptBoxPressLatch;
+    leftClickOnWorld = leftClickOnWorld || (mouse.clicked && !pointerOverInterface);
+    shiftHeld = input.held[kKeyLeftShift] || input.held[kKeyRightShift];
+    mouseCell = mapLoaded ? groundCellUnderMouse(frame) : std::nullopt;
+
+    // 21. The target under the mouse.
+    if (mapLoaded)
+    {
+        pickUnderMouse(frame);
+    }
+
+    // 22. Where the hero step looks at the mouse.
+    interfaceMouseX = frame.mouseX / services.uiCanvas.scaleX;
+    interfaceMouseY = frame.mouseY / services.uiCanvas.scaleY;
+
+    // 23. The game menu's items.
+    handleGameMenu(mouse);
+}
+
+ChaosMixContext WorldScene::chaosMixContext()
+{
+    return {chaosMix, inventory, services.session, services.audio, chatWindow, services.gameData};
+}
+
+void WorldScene::printMixMessages()
+{
+    ChaosMixContext context = chaosMixContext();
+    drainChaosMixMessages(context);
+}
+
+void WorldScene::closeMixWindow()
+{
+    ChaosMixContext context = chaosMixContext();
+    requestChaosMixClose(context);
+    drainChaosMixMessages(context);
+}
+
+void WorldScene::handleGameMenu(UiMouse& mouse)
+{
+    if (!gameMenu.visible)
+    {
+        return;
+    }
+    const int item = gameMenu.clickedItem(mouse);
+    if (item < 0)
+    {
+        return;
+    }
+    services.audio.play(kClickSound);
+    gameMenu.visible = false;
+    if (item == kMenuOptions)
+    {
+        optionsWindow.open();
+    }
+    else if (item != kMenuClose)
+    {
+        requestLogout(item);
+    }
+}
+
+std::optional<WorldRay> WorldScene::mouseRay(const FrameInfo& frame) const
+{
+    const RenderView view = camera(frame);
+    const float dx = frame.mouseX - static_cast<float>(view.viewportX);
+    const float dy = frame.mouseY - static_cast<float>(view.viewportY);
+    const auto width = static_cast<float>(view.viewportWidth);
+    const auto height = static_cast<float>(view.viewportHeight);
+    if (dx < 0.0f || dy < 0.0f || dx >= width || dy >= height)
+    {
+        return std::nullopt;
+    }
+    const float k = std::tan(20.0f * 0.017453292f);
+    const float a = (dx / width * 2.0f - 1.0f) * k * width / height;
+    const float b = (1.0f - dy / height * 2.0f) * k;
+    const auto row = [&view](int i)
+    {
+        const auto at = [&view](int index) { return view.view.m[static_cast<std::size_t>(index)]; };
+        return Vec3{at(i), at(i + 4), at(i + 8)};
+    };
+    WorldRay ray;
+    ray.direction = normalize(a * row(0) + b * row(1) - row(2));
+    ray.origin = eyePosition(heroMovement.positionAt(interpolationFactor(frame)));
+    return ray;
+}
+
+std::optional<GroundCell> WorldScene::groundCellUnderMouse(const FrameInfo& frame) const
+{
+    if (!world)
+    {
+        return std::nullopt;
+    }
+    const std::optional<WorldRay> ray = mouseRay(frame);
+    if (!ray)
+    {
+        return std::nullopt;
+    }
+    Vec3 above = ray->origin;
+    for (float d = kRayStep; d < kRayReach; d += kRayStep)
+    {
+        Vec3 below = ray->origin + ray->direction * d;
+        if (world->heightAt(below.x, below.y) < below.z)
+        {
+            above = below;
+            continue;
+        }
+        // Narrow the crossing down, keeping the half whose end is still under the ground.
+        for (int i = 0; i < kRayHalvings; ++i)
+        {
+            const Vec3 middle = (above + below) * 0.5f;
+            if (world->heightAt(middle.x, middle.y) >= middle.z)
+            {
+                below = middle;
+            }
+            else
+            {
+                above = middle;
+            }
+        }
+        const auto cellX = static_cast<std::int32_t>(below.x / 100.0f);
+        const auto cellY = static_cast<std::int32_t>(below.y / 100.0f);
+        if (cellX < 0 || cellX > 255 || cellY < 0 || cellY > 255)
+        {
+            return std::nullopt;
+        }
+        return GroundCell{cellX, cellY};
+    }
+    return std::nullopt;
+}
+
+} // namespace zq

@@ -1,0 +1,620 @@
+// The world scene's session events, map load and map change, input routing and its answers to the
+// application: events injected into a recording session over the demo Data folder.
+#include "app/core/Input.hpp"
+#include "scenes/character/CharacterScene.hpp"
+#include "scenes/login/LoginScene.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+#include "world/MapFiles.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+using Kind = SessionEventKind;
+
+constexpr std::uint16_t kOwnId = 7;
+
+/// The demo Data folder with a second map: map 1 is a copy of map 0's files in its own folder.
+const std::filesystem::path& dataWithSecondMap()
+{
+    static const std::filesystem::path root = []
+    {
+        const std::filesystem::path data = demoDataFolder();
+        const MapFilePaths from = mapFilePaths(mapFolderNumber(0));
+        const MapFilePaths to = mapFilePaths(mapFolderNumber(1));
+        std::filesystem::create_directories(data / to.folder);
+        for (const auto& [source, target] :
+             {std::pair{from.layers, to.layers}, std::pair{from.attributes, to.attributes},
+              std::pair{from.objects, to.objects}, std::pair{from.heights, to.heights},
+              std::pair{from.light, to.light}})
+        {
+            std::filesystem::copy_file(data / source, data / target, std::filesystem::copy_options::overwrite_existing);
+        }
+        return data;
+    }();
+    return root;
+}
+
+SessionEvent enterWorldEvent(std::uint8_t map, std::uint8_t x, std::uint8_t y)
+{
+    SessionEvent event(Kind::EnterWorld, 0, {});
+    event.heroInfo.map = map;
+    event.heroInfo.x = x;
+    event.heroInfo.y = y;
+    event.heroInfo.direction = 3;
+    event.heroInfo.money = 500;
+    event.heroInfo.byte40 = 5;
+    return event;
+}
+
+ViewportEntry player(std::uint16_t id, std::uint8_t x, std::uint8_t y, std::uint8_t created = 0)
+{
+    ViewportEntry entry;
+    entry.kind = kViewportPlayer;
+    entry.id = id;
+    entry.x = x;
+    entry.y = y;
+    entry.targetX = x;
+    entry.targetY = y;
+    entry.created = created;
+    entry.name = "Other" + std::to_string(id);
+    return entry;
+}
+
+SessionEvent appear(std::vector<ViewportEntry> entries)
+{
+    SessionEvent event(Kind::CharactersInView, 0, {});
+    event.viewport = std::move(entries);
+    return event;
+}
+
+SessionEvent disappear(std::vector<std::uint16_t> ids)
+{
+    SessionEvent event(Kind::CharactersOutOfView, 0, {});
+    event.removedIds = std::move(ids);
+    return event;
+}
+
+SessionEvent walk(std::uint16_t id, std::uint8_t x, std::uint8_t y)
+{
+    SessionEvent event(Kind::CharacterWalk, 0, {});
+    event.walk = {id, x, y, 1};
+    return event;
+}
+
+bool sentMapReady(SceneKit& kit)
+{
+    const auto requests = kit.session.takeRecordedRequests();
+    return std::any_of(requests.begin(), requests.end(),
+                       [](const ServerSession::RecordedRequest& request)
+                       { return request.bytes.size() >= 4 && request.bytes[2] == 0xF3 && request.bytes[3] == 0x12; });
+}
+
+int chatLinesWith(const WorldScene& scene, const std::string& text, int kind)
+{
+    const auto& lines = scene.chatWindow.log.lines;
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
+}
+
+/// A scene whose own character id is 7, on the demo Data folder with two maps.
+struct EventScene
+{
+    EventScene()
+    {
+        dataWithSecondMap();
+        kit = std::make_unique<SceneKit>(false);
+        SessionTestAccess::setObjectIndex(kit->session, kOwnId);
+        scene = makeScene(*kit);
+        kit->session.takeRecordedRequests();
+    }
+
+    /// Hands the events to the scene as its input step would.
+    void deliver(std::vector<SessionEvent> events)
+    {
+        for (SessionEvent& event : events)
+        {
+            kit->session.pushEvent(std::move(event));
+        }
+        scene->handleSessionEvents();
+    }
+
+    /// The first map change: the loading screen is drawn once, the map loads in the next frame.
+    void enterWorld(std::uint8_t map = 0, std::uint8_t x = 125, std::uint8_t y = 127)
+    {
+        deliver({});
+        kit->session.pushEvent(enterWorldEvent(map, x, y));
+        scene->handleSessionEvents();
+        kit->drawFrame(*scene, kit->frame());
+        kit->drawFrame(*scene, kit->frame());
+    }
+
+    /// One input step with the mouse at an interface point.
+    void input(const Input& keys, float x = 320.0f, float y = 200.0f, bool pressed = false, bool held = false)
+    {
+        FrameInfo frame = kit->frame();
+        frame.mouseX = x * kit->canvas.scaleX;
+        frame.mouseY = y * kit->canvas.scaleY;
+        frame.leftPressed = pressed ? 1 : 0;
+        frame.leftHeld = held || pressed ? 1 : 0;
+        scene->handleInput(keys, frame);
+    }
+
+    std::unique_ptr<SceneKit> kit;
+    std::unique_ptr<WorldScene> scene;
+};
+
+Input keyPressed(std::size_t scancode)
+{
+    Input input;
+    input.pressed[scancode] = true;
+    input.held[scancode] = true;
+    return input;
+}
+
+constexpr std::size_t kEscape = 41;
+constexpr std::size_t kReturn = 40;
+
+TEST(WorldSceneEvents, theEnterWorldEventLoadsTheMapAfterTheLoadingScreenAndSendsNothing)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.deliver({enterWorldEvent(0, 125, 127)});
+    EXPECT_TRUE(scene.mapChangePending);
+    EXPECT_FALSE(scene.mapLoaded());
+    EXPECT_EQ(scene.inventory.money, 500u);
+
+    on.kit->drawFrame(scene, on.kit->frame());
+    EXPECT_FALSE(scene.mapLoaded()) << "the loading screen shows for one frame first";
+    on.kit->drawFrame(scene, on.kit->frame());
+    ASSERT_TRUE(scene.mapLoaded());
+    ASSERT_NE(scene.hero, nullptr);
+    EXPECT_FALSE(scene.mapChangePending);
+    EXPECT_EQ(scene.heroMovement.targetCellX, 125);
+    EXPECT_EQ(scene.heroMovement.targetCellY, 127);
+    EXPECT_EQ(scene.pkLevel, 5);
+    EXPECT_EQ(scene.hero->colour, (Vec3{1, 1, 1}));
+    EXPECT_EQ(scene.attributeCopy[127 * 256 + 125] & 0x02, 0x02) << "the hero's cell counts as occupied";
+    EXPECT_FALSE(sentMapReady(*on.kit)) << "only a teleport's own load tells the server";
+}
+
+TEST(WorldSceneEvents, characterEventsBeforeTheMapApplyInOrderAfterIt)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.deliver({appear({player(5, 120, 120), player(kOwnId, 125, 127)}), appear({player(6, 121, 121)}), disappear({5}),
+                walk(kOwnId, 126, 128)});
+    EXPECT_EQ(scene.queuedAppearances.size(), 4u);
+
+    on.enterWorld();
+    EXPECT_TRUE(scene.queuedAppearances.empty());
+    EXPECT_EQ(scene.characters.find(5), nullptr) << "the disappearance came after the appearance";
+    EXPECT_NE(scene.characters.find(6), nullptr);
+    EXPECT_EQ(scene.characters.find(kOwnId), nullptr) << "the hero's own record adds nothing";
+    EXPECT_EQ(scene.heroMovement.targetCellX, 126) << "the hero's echo moves the new body";
+    EXPECT_EQ(scene.heroMovement.targetCellY, 128);
+}
+
+TEST(WorldSceneEvents, aLostConnectionShowsOneNoticeAndDropsLaterEarlyEvents)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    const GameData& data = on.kit->gameData;
+    on.deliver({appear({player(5, 120, 120)}), SessionEvent(Kind::ConnectionLost, 0, {}),
+                SessionEvent(Kind::GameServerFailed, 0, {}), appear({player(6, 121, 121)})});
+    EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 1);
+    ASSERT_TRUE(scene.messageBox.visible);
+    EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{data.text(402)});
+    EXPECT_EQ(scene.queuedAppearances.size(), 1u) << "events after the notice are dropped";
+
+    // A reconnect re-arms the notice; its map change ends the lost state.
+    scene.connectionRearmed = true;
+    on.deliver({enterWorldEvent(0, 125, 127)});
+    EXPECT_FALSE(scene.connectionLost);
+    EXPECT_FALSE(scene.messageBox.visible);
+}
+
+TEST(WorldSceneEvents, theHerosMoveEchoWaitsForTheActionLock)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    scene.actionLock = true;
+    on.deliver({walk(kOwnId, 100, 100)});
+    EXPECT_EQ(scene.heroMovement.targetCellX, 125);
+
+    SessionEvent position(Kind::CharacterPosition, 0, {});
+    position.position = {kOwnId, 110, 111};
+    on.deliver({std::move(position)});
+    EXPECT_FALSE(scene.actionLock) << "the server's position ends the lock";
+    EXPECT_EQ(scene.heroMovement.slideSteps > 0, true);
+
+    on.deliver({walk(kOwnId, 100, 101)});
+    EXPECT_EQ(scene.heroMovement.targetCellX, 100);
+    EXPECT_EQ(scene.heroMovement.targetCellY, 101);
+}
+
+TEST(WorldSceneEvents, resultCodesShowTheirTextsInTheItemBox)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    GameData& data = on.kit->gameData;
+    data.texts[377] = "Raised %s by %d";
+    data.texts[167] = "stamina";
+    data.texts[379] = "Lowered %s";
+    struct Case
+    {
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0x5A, data.text(378)},        // type 1
+        {0x25, "Raised stamina by 5"}, // type 0, sub 2, value 5
+        {0x93, "Lowered " + data.text(169)},
+        {0xC0, data.text(446)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        scene.inventory.usePending = true;
+        on.deliver({SessionEvent(Kind::StatChangeResult, c.code, {})});
+        EXPECT_FALSE(scene.inventory.usePending);
+        EXPECT_EQ(scene.itemMessageBox.mode, 2);
+        ASSERT_FALSE(scene.itemMessageBox.lines.empty());
+        EXPECT_EQ(scene.itemMessageBox.lines[0], c.text);
+    }
+}
+
+TEST(WorldSceneEvents, theInventoryAndTheMoveListReachTheirWindows)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+
+    SessionEvent contents(Kind::Inventory, 0, {});
+    contents.inventory = {{0, {1, 0, 0, 0}}};
+    on.deliver({std::move(contents)});
+    EXPECT_TRUE(scene.inventory.inventory.slots[0].present);
+    EXPECT_EQ(scene.weaponIndexes[0], 1);
+    EXPECT_EQ(scene.weaponIndexes[1], -1);
+    EXPECT_EQ(scene.hero->equipment, scene.heroLook);
+
+    SessionEvent moves(Kind::MoveList, 0, {});
+    moves.moveList.resize(2);
+    on.deliver({std::move(moves), SessionEvent(Kind::Weather, 7, {})});
+    EXPECT_TRUE(scene.teleportWindow.enabled);
+    EXPECT_EQ(scene.teleportWindow.entries.size(), 2u);
+    EXPECT_EQ(scene.rainTarget, 7);
+}
+
+TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    on.kit->session.takeRecordedRequests();
+    on.deliver({appear({player(5, 120, 120)})});
+
+    SessionEvent warp(Kind::Teleport, 0, {});
+    warp.teleport = {1, 1, 100, 101, 1};
+    on.deliver({std::move(warp)});
+    ASSERT_EQ(scene.world->mapNumber, 1);
+    EXPECT_EQ(chatLinesWith(scene, "Demo Field" + on.kit->gameData.text(484), ChatNotice), 1);
+    EXPECT_TRUE(sentMapReady(*on.kit));
+    EXPECT_EQ(scene.warpCountdown, 30);
+    EXPECT_EQ(scene.heroFade, 0.0f);
+    EXPECT_EQ(scene.characters.find(5), nullptr);
+    EXPECT_EQ(scene.heroMovement.targetCellX, 100);
+    EXPECT_EQ(scene.heroMovement.targetCellY, 101);
+
+    // Within the same place: a burst of light where the hero lands, and no reload.
+    const std::int32_t generation = on.kit->textures.generation;
+    const std::size_t effects = scene.skillEffects.pending.size() + scene.skillEffects.active.size();
+    scene.warpCountdown = 0;
+    SessionEvent hop(Kind::Teleport, 0, {});
+    hop.teleport = {0, 1, 110, 111, 1};
+    on.deliver({std::move(hop)});
+    EXPECT_EQ(on.kit->textures.generation, generation);
+    EXPECT_GT(scene.skillEffects.pending.size() + scene.skillEffects.active.size(), effects);
+    EXPECT_EQ(scene.heroMovement.targetCellX, 110);
+    EXPECT_EQ(scene.warpCountdown, 0);
+    EXPECT_FALSE(sentMapReady(*on.kit));
+}
+
+TEST(WorldSceneMapLoad, reloadingTheLoadedMapEmptiesItButKeepsTheHerosStateEffects)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    on.deliver({appear({player(5, 120, 120)})});
+    ASSERT_NE(scene.characters.find(5), nullptr);
+    scene.groundItems[3] = 1;
+    scene.shockEffects[5] = 4;
+    scene.skillEffects.addEffect(18, nullptr, {}, {}, {}, 0);
+    scene.stateEffects[kOwnId] = 0x0004;
+    scene.stateEffects[5] = 0x0002;
+
+    on.deliver({enterWorldEvent(0, 130, 130)});
+    ASSERT_TRUE(scene.mapLoaded());
+    EXPECT_TRUE(scene.characters.characters.empty());
+    EXPECT_TRUE(scene.groundItems.empty());
+    EXPECT_TRUE(scene.shockEffects.empty());
+    EXPECT_TRUE(scene.skillEffects.pending.empty());
+    EXPECT_EQ(scene.stateEffects.count(5), 0u);
+    EXPECT_EQ(scene.stateEffects[kOwnId], 0x0004);
+    EXPECT_EQ(scene.heroMovement.targetCellX, 130);
+}
+
+TEST(WorldSceneMapLoad, aFailedFirstLoadNamesTheFileDropsEventsAndConfirmingQuits)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.deliver({appear({player(5, 120, 120)})});
+    on.enterWorld(30);
+    EXPECT_FALSE(scene.mapLoaded());
+    EXPECT_EQ(scene.hero, nullptr);
+    ASSERT_TRUE(scene.messageBox.visible);
+    const std::string path = mapFilePaths(mapFolderNumber(30)).layers;
+    EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{"Data/" + path + " file not found."});
+    EXPECT_TRUE(scene.queuedAppearances.empty());
+    on.deliver({appear({player(6, 121, 121)})});
+    EXPECT_TRUE(scene.queuedAppearances.empty());
+
+    on.kit->canvas.recording = true;
+    on.kit->drawFrame(scene, on.kit->frame());
+    EXPECT_EQ(on.kit->canvas.calls.front().texture, scene.loadingTextures[0]) << "the loading strip stays";
+
+    EXPECT_FALSE(scene.quitRequested());
+    on.input(keyPressed(kReturn));
+    EXPECT_TRUE(scene.quitRequested());
+}
+
+TEST(WorldSceneMapLoad, picturesOfAnOlderMapGenerationArePurged)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    TextureCache& textures = on.kit->textures;
+    ASSERT_TRUE(scene.loadMap(0));
+    const std::size_t settled = textures.entryCount();
+    ++textures.generation;
+    textures.tracking = true;
+    textures.get("Interface/OldMapPicture.jpg", false);
+    textures.tracking = false;
+    ASSERT_EQ(textures.entryCount(), settled + 1);
+
+    ASSERT_TRUE(scene.loadMap(0));
+    EXPECT_FALSE(textures.tracking);
+    EXPECT_EQ(textures.entryCount(), settled) << "the old map's picture went; the map's own came back";
+}
+
+TEST(WorldSceneInput, theLostBoxTakesEveryKeyAndConfirmingItDisconnectsAndQuits)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    on.kit->session.pushEvent(SessionEvent(Kind::ConnectionLost, 0, {}));
+    on.input(keyPressed(kEscape));
+    EXPECT_TRUE(scene.messageBox.visible);
+    EXPECT_FALSE(scene.gameMenu.visible) << "Escape never reaches the menu behind the box";
+    EXPECT_FALSE(scene.quitRequested());
+    on.input(keyPressed(kReturn));
+    EXPECT_FALSE(scene.messageBox.visible);
+    EXPECT_TRUE(scene.quitRequested());
+    EXPECT_FALSE(on.kit->session.hasGameServer());
+}
+
+TEST(WorldSceneInput, escapeOpensTheMenuOverAWindowUnlessAModalBoxTakesIt)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    scene.inventory.isOpen = true;
+    on.kit->audio.takeRecorded();
+    on.input(keyPressed(kEscape));
+    EXPECT_TRUE(scene.gameMenu.visible);
+    const auto sounds = on.kit->audio.takeRecorded();
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back().path, "Sound/iButtonClick.wav");
+    on.input(keyPressed(kEscape));
+    EXPECT_FALSE(scene.gameMenu.visible);
+
+    scene.itemMessageBox.showText("A message");
+    on.input(keyPressed(kEscape));
+    EXPECT_FALSE(scene.gameMenu.visible) << "the item box takes the key first";
+}
+
+TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    on.input(keyPressed(kEscape));
+    ASSERT_TRUE(scene.gameMenu.visible);
+    // Item 3 (text 385) is the button at y 60 + 3 x 30.
+    on.input(Input{}, 300.0f, 60.0f + 3 * 30.0f + 5.0f, true);
+    EXPECT_FALSE(scene.gameMenu.visible);
+    EXPECT_TRUE(scene.optionsWindow.visible);
+    EXPECT_FALSE(scene.leftClickOnWorld) << "a click on the menu is not a walk";
+}
+
+TEST(WorldSceneInput, clicksOnTheBarNeverReachTheWorldAndPressesOnItNeverBecomeHolds)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    on.input(Input{}, 320.0f, 440.0f, true);
+    EXPECT_FALSE(scene.leftClickOnWorld);
+    EXPECT_TRUE(scene.pointerOverInterface);
+
+    // Dragged from the bar onto the world, the press never holds there until it is released.
+    on.input(Input{}, 320.0f, 200.0f, false, true);
+    EXPECT_FALSE(scene.leftHeldOnWorld);
+    on.input(Input{}, 320.0f, 200.0f);
+    on.input(Input{}, 320.0f, 200.0f, true);
+    EXPECT_TRUE(scene.leftClickOnWorld);
+    on.input(Input{}, 320.0f, 200.0f, false, true);
+    EXPECT_TRUE(scene.leftHeldOnWorld);
+    EXPECT_TRUE(scene.leftClickOnWorld) << "the click waits for the hero step";
+    ASSERT_TRUE(scene.mouseCell.has_value());
+}
+
+TEST(WorldSceneInput, noGroundCellBeyondSixThousandUnitsAlongTheRay)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    FrameInfo frame = on.kit->frame();
+    frame.mouseX = static_cast<float>(frame.width) / 2.0f;
+    frame.mouseY = static_cast<float>(frame.height) * 0.4f;
+    const std::optional<GroundCell> near = scene.groundCellUnderMouse(frame);
+    ASSERT_TRUE(near.has_value());
+    EXPECT_NEAR(near->x, 125, 12);
+    EXPECT_NEAR(near->y, 127, 12);
+
+    // High above the ground, the ray's first 6000 units stay in the air.
+    scene.heroMovement.z += 9000.0f;
+    scene.heroMovement.previousZ = scene.heroMovement.z;
+    EXPECT_FALSE(scene.groundCellUnderMouse(frame).has_value());
+
+    frame.mouseY = static_cast<float>(frame.height) - 1.0f;
+    EXPECT_FALSE(scene.mouseRay(frame).has_value()) << "below the 3D view";
+}
+
+TEST(WorldSceneQueries, theTitleShowsTheNameAndLevelOnceAMapIsLoaded)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    EXPECT_EQ(scene.windowTitle(60.0f), "") << "before a map, the application's default title";
+    on.enterWorld();
+    ClientInfo& info = on.kit->gameData.clientInfo;
+    info.hideResets = true;
+    info.hideGrandResets = true;
+    EXPECT_EQ(scene.windowTitle(60.0f).rfind("Tester || Level: 12 || PING: ", 0), 0u)
+        << "the list's level until the session reports one";
+    HeroStats stats;
+    stats.level = 40;
+    SessionTestAccess::setHeroStats(on.kit->session, stats);
+    EXPECT_NE(scene.windowTitle(60.0f).find("Level: 40"), std::string::npos);
+    info.hideResets = false;
+    EXPECT_EQ(scene.windowTitle(60.0f).rfind("Tester || Resets: 0 || Level: 40", 0), 0u);
+}
+
+TEST(WorldSceneQueries, aTrayNoticeIsHandedOutOnce)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    EXPECT_EQ(scene.takeTrayNotice(), std::nullopt);
+    scene.trayNotice = "The hero died";
+    EXPECT_EQ(scene.takeTrayNotice(), std::optional<std::string>("The hero died"));
+    EXPECT_EQ(scene.takeTrayNotice(), std::nullopt);
+}
+
+TEST(WorldSceneQueries, textInputIsOnWhileTheChatLineIsOpen)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    EXPECT_FALSE(scene.wantsTextInput());
+    on.input(keyPressed(kReturn));
+    EXPECT_TRUE(scene.chatInput.open);
+    EXPECT_TRUE(scene.wantsTextInput());
+    on.input(keyPressed(kReturn));
+    EXPECT_FALSE(scene.wantsTextInput());
+}
+
+TEST(WorldSceneQueries, theNextSceneFollowsTheLogoutAnswersFlags)
+{
+    struct Case
+    {
+        bool characterSelect;
+        bool serverSelect;
+        const char* expected; // "character", "login" or none
+    };
+    const Case cases[] = {
+        {false, false, nullptr},
+        {true, false, "character"},
+        {false, true, "login"},
+        {true, true, "character"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.characterSelect) + std::to_string(c.serverSelect));
+        EventScene on;
+        on.scene->selectNextScene(c.characterSelect, c.serverSelect);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            std::unique_ptr<Scene> next = on.scene->nextScene();
+            if (c.expected == nullptr)
+            {
+                EXPECT_EQ(next, nullptr);
+                continue;
+            }
+            ASSERT_NE(next, nullptr);
+            if (std::string(c.expected) == "character")
+            {
+                EXPECT_NE(dynamic_cast<CharacterScene*>(next.get()), nullptr);
+            }
+            else
+            {
+                EXPECT_NE(dynamic_cast<LoginScene*>(next.get()), nullptr);
+            }
+            break;
+        }
+    }
+}
+
+TEST(WorldMouse, aPressThatBeginsOverTheInterfaceNeverHoldsTheWorldUntilReleased)
+{
+    WorldMouseLatches latches;
+    // Pressed on a window: not a world click, and it resets the order pacing.
+    WorldMouseInput press;
+    press.inWorld = true;
+    press.overInterface = true;
+    press.leftPressed = true;
+    press.leftHeld = true;
+    WorldMouseResult result = arbitrateWorldMouse(press, latches);
+    EXPECT_FALSE(result.worldClick);
+    EXPECT_TRUE(result.resetOrders);
+
+    // Dragged onto the world and still held.
+    WorldMouseInput drag;
+    drag.inWorld = true;
+    drag.leftHeld = true;
+    drag.worldHeld = true;
+    result = arbitrateWorldMouse(drag, latches);
+    EXPECT_FALSE(result.worldHeld);
+    EXPECT_FALSE(result.resetOrders);
+
+    // Released, then pressed on the world.
+    arbitrateWorldMouse(WorldMouseInput{.inWorld = true}, latches);
+    WorldMouseInput worldPress = drag;
+    worldPress.leftPressed = true;
+    worldPress.worldClick = true;
+    result = arbitrateWorldMouse(worldPress, latches);
+    EXPECT_TRUE(result.worldClick);
+    EXPECT_TRUE(result.worldHeld);
+
+    // A right press over the interface is stray: no right click, no hold until released.
+    WorldMouseInput right;
+    right.inWorld = false;
+    right.rightPressed = true;
+    right.rightHeld = true;
+    right.rightClick = true;
+    right.rightHold = true;
+    result = arbitrateWorldMouse(right, latches);
+    EXPECT_FALSE(result.rightClick);
+    EXPECT_TRUE(latches.right);
+    right.inWorld = true;
+    right.rightPressed = false;
+    result = arbitrateWorldMouse(right, latches);
+    EXPECT_FALSE(result.rightHold);
+}
+
+} // namespace
+} // namespace zq::test
