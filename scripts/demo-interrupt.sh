@@ -4,6 +4,9 @@
 # virtual X server, the launchers or the game. Arguments: stage names to interrupt at (default: all that start
 # processes). ZQ_DEMO_BUILD passes through to the demo. Takes a few minutes: not part of scripts/test.sh.
 set -euo pipefail
+# Job control: the demo runs in a process group of its own with SIGINT not ignored, as in a terminal, where
+# Ctrl+C reaches the whole group.
+set -m
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 demo="$root/build/demo"
@@ -16,7 +19,7 @@ fi
 failed=0
 for at in "${stages[@]}"; do
     output="$(mktemp)"
-    setsid bash scripts/demo.sh --check >"$output" 2>&1 &
+    bash scripts/demo.sh --check >"$output" 2>&1 &
     script=$!
     # Waits for the stage's heading in the demo's output, at most ten minutes.
     reached=""
@@ -37,7 +40,7 @@ for at in "${stages[@]}"; do
         rm -f "$output"
         continue
     fi
-    kill -INT "$script"
+    kill -INT -- "-$script"
     status=0
     wait "$script" || status=$?
     left=()
@@ -54,6 +57,7 @@ for at in "${stages[@]}"; do
     else
         echo "interrupt at '$at' (exit $status): nothing left"
     fi
+    [ -z "${ZQ_DEMO_INTERRUPT_VERBOSE:-}" ] || tail -n 4 "$output"
     rm -f "$output"
 done
 exit "$failed"

@@ -273,118 +273,118 @@ int runDemoRoad(const DemoRoadOptions& options)
         return 3;
     }
     LoginInterface* ui = nullptr;
-    const auto ended = [&] { return run->ended() ? std::string("the game was closed") : std::string(); };
+    const std::size_t group = 0;
 
-    const bool passed =
-        road.stage("logo",
-                   [&]
-                   {
-                       // The logo lit in the middle, the loading picture at the top right.
-                       return road.shot("1-logo.png",
-                                        {{"the logo", 310, 230, 20, 20, near({240, 200, 64}, 32), 80},
-                                         {"the loading picture", 596, 16, 8, 8, near({64, 160, 224}, 32), 80},
-                                         {"the dark left side", 90, 230, 20, 20, near({0, 0, 0}, 8), 80}});
-                   }) &&
-        road.stage(
-            "server-list",
-            [&]() -> std::string
-            {
-                if (!road.waitFor([&] { return run->sceneAs<LoginScene>() != nullptr; }))
+    const auto logo = [&]
+    {
+        // The logo lit in the middle, the loading picture at the top right.
+        return road.shot("1-logo.png", {{"the logo", 310, 230, 20, 20, near({240, 200, 64}, 32), 80},
+                                        {"the loading picture", 596, 16, 8, 8, near({64, 160, 224}, 32), 80},
+                                        {"the dark left side", 90, 230, 20, 20, near({0, 0, 0}, 8), 80}});
+    };
+
+    const auto serverList = [&]() -> std::string
+    {
+        if (!road.waitFor([&] { return run->sceneAs<LoginScene>() != nullptr; }))
+        {
+            return "the login scene did not come";
+        }
+        ui = &run->sceneAs<LoginScene>()->loginInterface();
+        if (!road.waitFor([&] { return !ui->groups.empty(); }))
+        {
+            return "no server list came from the connect server";
+        }
+        const auto shown = [&]
+        { return ui->selectedGroup == static_cast<int>(group) && !ui->groups[group].servers.empty(); };
+        // The list takes clicks once its entrance is over: click until it did.
+        for (int attempt = 0; attempt < 20 && !shown() && !run->ended(); ++attempt)
+        {
+            const UiRect button = ui->groupRect(group);
+            road.click(button.x + 30, button.y + 8);
+            road.waitFor(shown, 60);
+        }
+        if (!shown())
+        {
+            return "the group's servers were not shown";
+        }
+        const UiRect button = ui->groupRect(group);
+        const UiRect row = ui->serverRect(0);
+        return road.shot("2-server-list.png", {{"the group button", button.x + 27, button.y + 5, 6, 6,
+                                                [](const Rgb& c) { return c[1] > 110; }, 60},
+                                               {"the demo server's box", row.x + 20, row.y + 2, 20, 4,
+                                                [](const Rgb& c) { return c[1] > 110 && c[0] < 90; }, 60}});
+    };
+
+    const auto loginForm = [&]() -> std::string
+    {
+        const UiRect row = ui->serverRect(0);
+        for (int attempt = 0; attempt < 10 && ui->state == LoginInterface::kServerList && !run->ended(); ++attempt)
+        {
+            road.click(row.x + 30, row.y + 8);
+            road.waitFor([&] { return ui->state != LoginInterface::kServerList; }, 150);
+        }
+        if (!road.waitFor(
+                [&]
+                { return ui->state == LoginInterface::kLoginForm && ui->formY < LoginInterface::kFormShown + 1.0f; }))
+        {
+            return "the login form did not rise (no join answer?)";
+        }
+        if (ui->accountField.text.empty())
+        {
+            run->type(options.account);
+            run->press(kTab);
+        }
+        else if (ui->accountField.text != options.account)
+        {
+            return "the saved account is " + ui->accountField.text + ", not " + options.account +
+                   ": reset the demo folder";
+        }
+        run->type(options.password);
+        if (ui->accountField.text != options.account || ui->passwordField.length != options.password.size())
+        {
+            return std::string("the form did not take the account and password");
+        }
+        const float top = std::round(ui->formY);
+        return road.shot("3-login-form.png",
+                         {{"the account's letters", 295, top + 72, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 2},
+                          {"the form's background", 195, top + 145, 10, 10, near({24, 32, 64}, 20), 80}});
+    };
+
+    const auto character = [&]() -> std::string
+    {
+        run->press(kEnter);
+        if (!road.waitFor([&] { return run->sceneAs<CharacterScene>() != nullptr; }))
+        {
+            return "the character scene did not come (login refused?)";
+        }
+        auto* scene = run->sceneAs<CharacterScene>();
+        if (!road.waitFor([&] { return scene->listReceived(); }))
+        {
+            return "no character list came";
+        }
+        return road.shot("4-character.png", {});
+    };
+
+    const auto world = [&]() -> std::string
+    {
+        if (!road.waitFor(
+                [&]
                 {
-                    return "the login scene did not come: " + ended();
-                }
-                ui = &run->sceneAs<LoginScene>()->loginInterface();
-                if (!road.waitFor([&] { return !ui->groups.empty(); }))
-                {
-                    return "no server list came from the connect server";
-                }
-                const std::size_t group = 0;
-                if (ui->selectedGroup != static_cast<int>(group))
-                {
-                    const UiRect button = ui->groupRect(group);
-                    road.click(button.x + button.width / 2, button.y + button.height / 2);
-                }
-                if (!road.waitFor(
-                        [&]
-                        { return ui->selectedGroup == static_cast<int>(group) && !ui->groups[group].servers.empty(); }))
-                {
-                    return "the group's servers were not shown";
-                }
-                const UiRect button = ui->groupRect(group);
-                const UiRect row = ui->serverRect(0);
-                return road.shot("2-server-list.png",
-                                 {{"the group button", button.x + button.width / 2 - 3,
-                                   button.y + button.height / 2 - 3, 6, 6, [](const Rgb& c) { return c[1] > 110; }, 60},
-                                  {"the demo server's box", row.x + row.width / 2 - 10, row.y + 2, 20, 4,
-                                   [](const Rgb& c) { return c[1] > 110 && c[0] < 90; }, 60}});
-            }) &&
-        road.stage(
-            "login-form",
-            [&]() -> std::string
-            {
-                const UiRect row = ui->serverRect(0);
-                road.click(row.x + row.width / 2, row.y + row.height / 2);
-                if (!road.waitFor(
-                        [&] {
-                            return ui->state == LoginInterface::kLoginForm &&
-                                   ui->formY < LoginInterface::kFormShown + 1.0f;
-                        }))
-                {
-                    return "the login form did not rise (no join answer?)";
-                }
-                if (ui->accountField.text.empty())
-                {
-                    run->type(options.account);
-                    run->press(kTab);
-                }
-                else if (ui->accountField.text != options.account)
-                {
-                    return "the saved account is " + ui->accountField.text + ", not " + options.account +
-                           ": reset the demo folder";
-                }
-                run->type(options.password);
-                if (ui->accountField.text != options.account || ui->passwordField.length != options.password.size())
-                {
-                    return std::string("the form did not take the account and password");
-                }
-                const float top = std::round(ui->formY);
-                return road.shot(
-                    "3-login-form.png",
-                    {{"the account's letters", 295, top + 72, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 2},
-                     {"the form's background", 195, top + 145, 10, 10, near({24, 32, 64}, 20), 80}});
-            }) &&
-        road.stage("character",
-                   [&]() -> std::string
-                   {
-                       run->press(kEnter);
-                       if (!road.waitFor([&] { return run->sceneAs<CharacterScene>() != nullptr; }))
-                       {
-                           return "the character scene did not come (login refused?)";
-                       }
-                       auto* scene = run->sceneAs<CharacterScene>();
-                       if (!road.waitFor([&] { return scene->listReceived(); }))
-                       {
-                           return "no character list came";
-                       }
-                       return road.shot("4-character.png", {});
-                   }) &&
-        road.stage("world",
-                   [&]() -> std::string
-                   {
-                       if (!road.waitFor(
-                               [&]
-                               {
-                                   auto* world = run->sceneAs<WorldScene>();
-                                   return world != nullptr && world->mapLoaded();
-                               }))
-                       {
-                           return "the world did not come";
-                       }
-                       // Terrain below the horizon, the hero around the centre, the HUD bar.
-                       return road.shot("5-world.png", {{"the terrain", 20, 330, 600, 60, lit, 60},
-                                                        {"the hero", 300, 180, 40, 60, lit, 10},
-                                                        {"the HUD bar", 0, 440, 640, 40, lit, 50}});
-                   });
+                    auto* scene = run->sceneAs<WorldScene>();
+                    return scene != nullptr && scene->mapLoaded();
+                }))
+        {
+            return "the world did not come";
+        }
+        // Terrain below the horizon, the hero around the centre, the HUD bar.
+        return road.shot("5-world.png", {{"the terrain", 20, 330, 600, 60, lit, 60},
+                                         {"the hero", 300, 180, 40, 60, lit, 10},
+                                         {"the HUD bar", 0, 440, 640, 40, lit, 50}});
+    };
+
+    const bool passed = road.stage("logo", logo) && road.stage("server-list", serverList) &&
+                        road.stage("login-form", loginForm) && road.stage("character", character) &&
+                        road.stage("world", world);
     road.log().line(passed ? "road done" : "road stopped");
     // The player goes on from here; the program ends when its window is closed or it is stopped.
     while (run->frame())
