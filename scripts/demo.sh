@@ -247,7 +247,7 @@ rm -rf "$release" "$site"
 mkdir -p "$release" "$site/api/launcher" "$game"
 "$tree/tools/zq-demo-data" "$release/Data" >/dev/null
 cp "$tree/tools/zq-demo-main" "$release/main"
-"$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-1" --out "$site/patches" \
+"$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-1" --level 1 --out "$site/patches" \
     "$release" >"$run/release.log"
 installed_before=no
 game_equals_release && installed_before=yes
