@@ -64,8 +64,11 @@ function(zq_test_precompiled_headers)
     zq_target_flags(zq_test_pch)
 endfunction()
 
+option(ZQ_TESTS_PER_CASE "Register every test case as a ctest test of its own (a process each)" OFF)
+
 # zq_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
-# One GoogleTest executable per folder under test; every test case becomes a ctest test with a time-out.
+# One GoogleTest executable per group of tests; each is a ctest test whose time-out is eight times the per-case
+# TIMEOUT (at least 900 s), or with ZQ_TESTS_PER_CASE every test case is a ctest test with TIMEOUT.
 # Tests labelled "threaded" are also run under ThreadSanitizer.
 function(zq_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -85,10 +88,21 @@ function(zq_add_test name)
     if(NOT labels)
         set(labels unit)
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+    if(ZQ_TESTS_PER_CASE)
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+    else()
+        # Under the sanitizers and the software GL driver most of a short test's cost is starting its process and
+        # the driver, so a program runs all its cases in one process; its time-out covers them all.
+        math(EXPR program_timeout "${ARG_TIMEOUT} * 8")
+        if(program_timeout LESS 900)
+            set(program_timeout 900)
+        endif()
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${program_timeout} LABELS "${labels}")
+    endif()
     set_property(GLOBAL APPEND PROPERTY ZQ_ALL_TESTS ${name})
     if("threaded" IN_LIST labels)
         set_property(GLOBAL APPEND PROPERTY ZQ_THREADED_TESTS ${name})

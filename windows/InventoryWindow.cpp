@@ -137,6 +137,19 @@ void InventoryWindow::sendMove(ServerSession& session, ItemBoxKind destKind, int
     }
 }
 
+bool InventoryWindow::equipFromBag(int sourceSlot, int targetSlot, ServerSession& session)
+{
+    if (hand || waiting || !validSlot(sourceSlot) || !validSlot(targetSlot) ||
+        !inventory.slots[static_cast<std::size_t>(sourceSlot)].present)
+    {
+        return false;
+    }
+    hand = HeldItem{inventory.slots[static_cast<std::size_t>(sourceSlot)].bytes, sourceSlot, ItemBoxKind::Inventory};
+    removeSlot(sourceSlot);
+    sendMove(session, ItemBoxKind::Inventory, targetSlot);
+    return true;
+}
+
 void InventoryWindow::returnHeldItem()
 {
     if (!hand)

@@ -78,6 +78,9 @@ public:
     void hold(const ItemBytes& bytes, ItemBoxKind kind, int slot, Audio& audio);
     void pickUp(int slot, Audio& audio);
     void sendMove(ServerSession& session, ItemBoxKind destKind, int destSlot);
+    /// Takes the item of one inventory slot into the hand and asks the server to move it to another slot;
+    /// false, and nothing done, while an item is held or a move awaits its answer, or for an empty slot.
+    bool equipFromBag(int sourceSlot, int targetSlot, ServerSession& session);
     void returnHeldItem();
     void forgetHeldItem();
     void finishMove(bool success);

@@ -103,7 +103,7 @@ void drawWorldObjects(World& world, const WorldObjectFrame& frame, const WorldOb
         pass.highlightBrightness = object.brightness;
         pass.uvScroll = {object.scrollU, object.scrollV};
         pass.excludedMesh = object.hiddenMesh;
-        if (hook && hook(targets.body, instance, pass))
+        if (hook && hook(targets.body, instance, pass, object, targets.pose))
         {
             continue;
         }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace zq
@@ -16,6 +17,7 @@ namespace zq
 
 class ModelRenderer;
 class World;
+struct WorldObject;
 struct ObjectGlowTextures;
 
 /// What one frame hands to the pass.
@@ -43,8 +45,10 @@ struct WorldObjectTargets
 };
 
 /// Draws the object itself and answers true, or answers false to leave it to the plain draw (the world
-/// scene's water meshes, and the special objects that draw themselves). May be empty.
-using WorldObjectDrawHook = std::function<bool(BodyRenderer&, const ModelDraw&, const ModelDrawOptions&)>;
+/// scene's water meshes, and the special objects that draw themselves). It is handed the object and its pose
+/// (the bone palette the instance was given). May be empty.
+using WorldObjectDrawHook = std::function<bool(BodyRenderer&, ModelDraw&, const ModelDrawOptions&, const WorldObject&,
+                                               std::span<const Matrix3x4>)>;
 
 /// The interpolated angles from previous to current, each along the shorter arc, at factor t.
 Vec3 shortArcAngles(Vec3 previous, Vec3 current, float t);

@@ -6,7 +6,7 @@
 // split by concern over several sources:
 //   WorldSceneConstruct.cpp  construction, destruction, the world handed in
 //   WorldSceneSimulate.cpp   the fixed step and its per-tick pieces (effect requests, player visuals, shocks,
-//                            ambient loops and music, sky colour, eye position, the effect bridges' records)
+//                            ambient loops and music, sky colour, eye position)
 //   WorldSceneView.cpp       camera, visibility marks, the world objects, the screen anchor, the view width
 //   WorldSceneRender.cpp     prepare (the 3D part and the three interface layers) and render
 //   WorldSceneEvents.cpp     the session-event dispatch, the character events, the teleport, the hero's look
@@ -14,7 +14,11 @@
 //   WorldSceneInput.cpp      the input step and its routing, the mouse ray and the ground cell under the mouse
 //   WorldSceneQueries.cpp    the title, the quit and tray questions, text input and the next scene
 //   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
-//   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
+//   WorldSceneCharacters.cpp the characters' part of the frame
+//   WorldSceneEffectBridges.cpp the effect bridges' records and the monsters' effect step
+//   WorldSceneHotkeys.cpp    the hot keys, the window tests and routing, cast pacing, area-skill targets
+//   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
+//   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -24,6 +28,7 @@
 #include "data/ItemPrices.hpp"
 #include "data/QuestLog.hpp"
 #include "data/QuestProgress.hpp"
+#include "data/RestSpots.hpp"
 #include "effects/CastleGateEffect.hpp"
 #include "effects/DamageNumbers.hpp"
 #include "effects/EventMonsterEffects.hpp"
@@ -152,6 +157,14 @@ struct IndexedValue
 
 /// The view width rule: 260 with two side panels, 450 with one, 640 with none.
 float viewWidthOf(bool first, bool second, bool third);
+
+/// A skill cast postponed until the hero's walk ends.
+struct PendingCast
+{
+    std::uint16_t target = 0;
+    std::int32_t skill = 0;
+    bool set = false;
+};
 
 /// A ray into the world from the camera eye; the direction has unit length.
 struct WorldRay
@@ -329,6 +342,8 @@ public:
     bool quickMoveToBox(std::int32_t slot);
     void cameraTick(const FrameInfo& frame);
     void drawCharacters(const FrameInfo& frame, float t, float clockMs);
+    /// The character the player marked, drawn highlighted; none until target selection marks one.
+    std::optional<std::uint16_t> markedCharacter() const;
     void drawCharacterCloth(float t, float clockMs);
     void drawSkillEffects(float t, float clockMs);
     void prepareItemModels(const RenderView& view, float t, float clockMs);
@@ -416,6 +431,81 @@ public:
     bool skillBarInput(UiMouse& mouse, const Input& input);
     void pickUnderMouse(const FrameInfo& frame);
     void requestLogout(int item);
+
+    // Hot keys and window routing (WorldSceneHotkeys.cpp).
+    /// The chat line is open or a social window takes a typed name.
+    bool textEntryActive() const;
+    bool sideWindowOpen() const;
+    /// Trade, vault, chaos mix, archer window, shop, event menu, quest dialog, accept box: open or not.
+    std::array<bool, 8> openInteractionWindows() const;
+    /// The first options toggle, then bits 0 and 2 of the option byte.
+    std::array<bool, 3> optionToggles() const;
+    /// Closes what conflicts with a window about to open (mode 2: the character window; 0: the quest list and
+    /// others); false when the vault waits for a move answer or the mix window will not close.
+    bool makeRoomFor(int mode);
+    void closeNpcLinkedWindows();
+    void openAcceptBox();
+    /// Closes the window `action` names (firstFlagIndex of openInteractionWindows); with `flag` the press that
+    /// walked is used up.
+    void closeInteractionWindow(int action, bool flag, double time);
+    /// Hides the teleport window, the event timer and the map, except `keep` (0, 1, 2 in that order).
+    void closeOtherToggleWindows(int keep);
+    /// Lets a cast request through when more than `interval` seconds passed since the last one it let through.
+    bool castReady(double interval);
+    /// Moves a left-hand melee weapon into an empty right hand; true when the move was sent.
+    bool swapWeaponBeforeAttack();
+    void castAreaSkillAt(std::uint16_t id);
+    void takeWhisperName();
+    float boldTextWidthUi(std::string_view text) const;
+    /// The option byte the options window changed; the skill list keeps it in its option block.
+    void storeOptionByte(std::uint8_t byte);
+
+    // The hero step and its orders (WorldSceneHero.cpp).
+    bool executeOrders();
+    bool walkToClickedCell();
+    void walkAlongPath(const Path& path, std::int32_t targetX, std::int32_t targetY);
+    void setMoveAction();
+    StanceContext heroStance() const;
+    bool heroBusy() const;
+    void clearPendingOrders();
+    void checkGates();
+    /// The body kind of the hero (0 to 3), from its body or the character entry.
+    std::int32_t heroBodyKind() const;
+    /// The hero body's current action, 0 without a body.
+    std::int32_t heroCurrentAction() const;
+    bool heroSlowed() const;
+    void turnHead();
+    void idleTurn();
+
+    // The hero's attacks (WorldSceneAttack.cpp).
+    bool orderAttack(std::uint16_t id);
+    bool attackCharacter(std::uint16_t id);
+    void attackStep();
+    bool canAttack(std::uint16_t id) const;
+    bool heroHasRangedWeapon() const;
+    float heroAttackRange() const;
+    /// False, with text 251, when the ranged weapon lacks its ammunition; a class-2 hero then takes some from
+    /// the bag.
+    bool checkAmmunition();
+    /// The selected character when it is an attackable player, else 0xFFFF.
+    std::uint16_t heroTargetPlayerOrNone() const;
+
+    // Calls into pieces built later (WorldSceneSteps.cpp); each does nothing, or answers no, yet.
+    void dyingStep();
+    void holdCastTick();
+    void castPendingSkill(const PendingCast& cast);
+    std::int32_t currentSkill() const;
+    bool walkToItem();
+    void pickUpItem(std::uint16_t id);
+    bool restSpotBlocked() const;
+    bool operateRestSpot();
+    bool talkToSelected();
+    void talkToNpc(std::uint16_t id);
+    void takeRestPose(const RestSpotInfo& spot);
+    void closeEventWindows(double time);
+    void runPendingSkillHit();
+    /// The battle rule of who may be attacked; none while no war runs.
+    std::optional<bool> warAttackRule(const WorldCharacter& target) const;
 
     // 1. The services and the chosen character.
     SceneServices& services;
@@ -610,6 +700,38 @@ public:
     std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
     std::array<std::string, 10> recentWhisperers;
     std::int32_t nextWhisperer = 0;
+    // The hot keys: auto-click, cast pacing and the area casts' serial.
+    bool autoclickOn = false;
+    bool autoclickLatch = false;
+    bool autoclickFiring = false;
+    double autoclickLastStep = 0.0; ///< seconds of frame time
+    double lastCastTime = 0.0;
+    std::uint8_t areaSkillSerial = 0;
+    // The hero control: the selection, what the mouse hovers and the five pending orders.
+    std::uint16_t selectedCharacter = 0;
+    bool characterSelected = false;
+    bool groundItemHovered = false;
+    bool restSpotHovered = false;
+    bool attackPending = false;
+    std::uint16_t pendingAttackTarget = 0;
+    PendingCast pendingCast;
+    bool pickUpPending = false;
+    std::uint16_t pendingPickUp = 0;
+    bool npcTalkPending = false;
+    std::uint16_t pendingNpcTalk = 0;
+    std::optional<RestSpotInfo> pendingRest;
+    std::int32_t runCounter = 0;      ///< 0 to 40: the hero runs from 40 on
+    std::int32_t idleTurnCounter = 0; ///< ticks standing still
+    double lastIdleTime = 0.0;        ///< the scene time of the last tick without a pending click
+    bool clickedCellUnwalkable = false;
+    // The hero's attack.
+    std::int32_t attackMode = 0;  ///< 0 none, 1 melee auto-attack, 2 skill repeat
+    std::int32_t attackTicks = 0; ///< 0: no attack animation runs
+    float attackProgress = 0.0f;
+    float attackProgressStep = 0.0f;
+    std::uint16_t attackTarget = 0;
+    bool hitPending = false;
+    std::int32_t attackCounter = 0;
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};
@@ -618,6 +740,9 @@ public:
     std::vector<std::string> worldSounds;  ///< the world tick's owned paths, re-queued through internedSounds
     std::vector<std::string> effectSounds; ///< the skill effects' owned paths
     std::unordered_set<std::string, TextHash, std::equal_to<>> internedSounds;
+    // The view test in the characters' form, and the castle gates' shadow poses.
+    CharacterVisibilityTest characterVisibility;
+    std::vector<Matrix3x4> objectExtrasScratch;
 
 private:
     std::uint32_t nextSeed();

@@ -194,6 +194,7 @@ void WorldScene::prepareWorld(const FrameInfo& frame, const UiMouse& mouse)
                                    playerModels.trailTexture(2)};
         hero->drawTrail(effects, frame.alpha, trails);
     }
+    characters.drawTrails(effects, frame.alpha);
 
     // 4.14-4.16 Skill effects, joints and their chains, then the particles.
     if (!antilag[kDeleteSkills])

@@ -4,6 +4,7 @@
 #include "app/core/SceneServices.hpp"
 #include "app/core/Text.hpp"
 #include "data/GameData.hpp"
+#include "effects/EffectBridges.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "world/Cloth.hpp"
@@ -296,23 +297,8 @@ void WorldScene::spawnWorldRequests()
 
 void WorldScene::emitEffectRequests(const EffectRequests& requests, std::uint16_t owner)
 {
-    for (const ParticleRequest& request : requests.particles)
-    {
-        Particle* made = particles.spawn(request.type, request.position, request.angles, request.light, request.subtype,
-                                         request.scale, currentClockMs, engine, Vec3{});
-        if (made != nullptr && request.owned)
-        {
-            made->owner = owner;
-        }
-    }
-    for (const JointRequest& request : requests.joints)
-    {
-        JointLink link;
-        link.ownerKey = owner;
-        link.hasOwner = request.owned;
-        joints.spawn(request.kind, request.subtype, request.position, request.angles, link, request.anchor,
-                     request.width, engine);
-    }
+    spawnOwnedRequests(requests.particles, requests.joints, owner,
+                       EffectTargets{skillEffects, particles, joints, engine, currentClockMs});
 }
 
 void WorldScene::playerVisualsTick()
@@ -605,54 +591,6 @@ void WorldScene::queueSounds(const std::vector<std::string>& paths)
         }
         pendingSounds.push_back(*it);
     }
-}
-
-// Until the effect bridges are built, every question answers nothing, false or 0.
-SkillEffectWorld WorldScene::effectWorld()
-{
-    SkillEffectWorld bridge;
-    bridge.world = world ? &*world : nullptr;
-    bridge.position = [](std::uint16_t) { return std::optional<Vec3>(); };
-    bridge.facing = [](std::uint16_t) { return 0.0f; };
-    bridge.busy = [](std::uint16_t) { return false; };
-    bridge.hasBody = [](std::uint16_t) { return false; };
-    bridge.bonePoint = [](std::uint16_t, std::int32_t, Vec3) { return std::optional<Vec3>(); };
-    bridge.mountHeight = [](std::uint16_t) { return 0.0f; };
-    bridge.inRadius = [](Vec3, float, std::uint16_t) { return std::vector<std::uint16_t>(); };
-    bridge.areaHit = [](std::int32_t, Vec3, std::uint8_t, const std::vector<std::uint16_t>&) {};
-    bridge.firstInRadius = [](Vec3, float, std::uint16_t) { return std::optional<std::uint16_t>(); };
-    bridge.hasStateFlags = [](std::uint16_t, std::uint16_t) { return false; };
-    bridge.startShock = [](std::uint16_t) {};
-    bridge.typeInfo = [](std::uint16_t) { return std::pair<std::int32_t, std::int32_t>(0, 0); };
-    bridge.sounds = &effectSounds;
-    bridge.shake = &shake;
-    bridge.clockMs = currentClockMs;
-    bridge.step = tickCounter;
-    bridge.particles = &particles;
-    bridge.joints = &joints;
-    bridge.rng = &engine;
-    bridge.gameData = &services.gameData;
-    return bridge;
-}
-
-JointWorld WorldScene::jointWorld(const SkillEffectWorld& effects)
-{
-    JointWorld bridge;
-    bridge.position = [](std::uint16_t) { return std::optional<Vec3>(); };
-    bridge.effectPosition = [](std::int32_t) { return std::optional<Vec3>(); };
-    bridge.effectFrame = [](std::int32_t) { return std::optional<EffectFrame>(); };
-    bridge.groundHeight = [](float, float) { return 0.0f; };
-    bridge.addLight = [](Vec3, Vec3, std::int32_t) {};
-    bridge.sparks = [](Vec3, Vec3) {};
-    bridge.laser = [](const Joint&) {};
-    bridge.jointEffect = [](const Joint&) {};
-    bridge.burst = [](Vec3, Vec3, Vec3) {};
-    bridge.action = [](std::uint16_t) { return std::optional<std::int32_t>(); };
-    bridge.retarget = [](std::int32_t, Vec3) {};
-    bridge.energyBurst = [](Vec3, Vec3, Vec3, std::int32_t) {};
-    bridge.clockMs = effects.clockMs;
-    bridge.step = effects.step;
-    return bridge;
 }
 
 } // namespace zq

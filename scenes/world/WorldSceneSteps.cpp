@@ -33,11 +33,7 @@ void WorldScene::forgetGuildCharacter(std::uint16_t /*id*/) {}
 void WorldScene::forgetOtherGuildCharacters() {}
 void WorldScene::closeEventWindowOnEvent() {}
 void WorldScene::returnTakenItem() {}
-void WorldScene::setStandAction() {}
 void WorldScene::listRestSpots() {}
-void WorldScene::resetOrdersOnMapChange() {}
-void WorldScene::resetOrdersOnTeleport() {}
-void WorldScene::forgetTargetsOnWarp() {}
 
 // The least of the state-effect table: the hero's entry lives through a map load, the others go.
 void WorldScene::clearStateEffects()
@@ -73,21 +69,16 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 }
 
 // >> The input step
-void WorldScene::handleCameraKeys(const Input& /*input*/, const FrameInfo& /*frame*/) {}
-void WorldScene::handleToggleKeys(const Input& /*input*/) {}
-void WorldScene::handleOptionsInput(UiMouse& /*mouse*/, const Input& /*input*/) {}
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
 void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
 void WorldScene::chatKeys(const Input& /*input*/) {}
 void WorldScene::fireMacro(const Input& /*input*/) {}
 void WorldScene::closeSocialWindows() {}
-void WorldScene::handleWindowKeys(const Input& /*input*/) {}
 void WorldScene::toggleRepairMode(const Input& /*input*/) {}
 void WorldScene::socialWindowKeys(const Input& /*input*/) {}
 void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
 void WorldScene::closeNpcWindow() {}
-void WorldScene::toggleCharacterWindow(int /*button*/) {}
 void WorldScene::toggleSocialWindow(int /*button*/) {}
 void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
 void WorldScene::requestLogout(int /*item*/) {}
@@ -112,19 +103,9 @@ bool WorldScene::guildTextEntryActive() const
     return false;
 }
 
-bool WorldScene::socialTextEntryActive() const
-{
-    return false;
-}
-
 bool WorldScene::chatWindowMouse(UiMouse& /*mouse*/, const Input& /*input*/, bool& overChat)
 {
     overChat = false;
-    return false;
-}
-
-bool WorldScene::blockingWindowOpen() const
-{
     return false;
 }
 
@@ -154,38 +135,69 @@ bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
 }
 
 // >> The tick
-void WorldScene::heroStep() {}
 void WorldScene::groundItemsTick() {}
 void WorldScene::townVisualsTick() {}
-void WorldScene::tradeAndGuildTick() {}
 void WorldScene::eventMapTick() {}
 void WorldScene::heartbeatTick() {}
-void WorldScene::spawnRangedShot(std::uint16_t /*id*/) {}
 void WorldScene::pendingHitsTick() {}
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
 void WorldScene::heroWeaponLights() {}
-void WorldScene::monsterEffectsStep() {}
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
 void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
-
-bool WorldScene::autoAttackEnabled() const
-{
-    return false;
-}
-
-bool WorldScene::heroHasAttackOrder() const
-{
-    return false;
-}
 
 bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
 {
     return false;
 }
 
+// >> The pieces the hero control calls into
+void WorldScene::dyingStep() {}
+void WorldScene::holdCastTick() {}
+void WorldScene::castPendingSkill(const PendingCast& /*cast*/) {}
+void WorldScene::pickUpItem(std::uint16_t /*id*/) {}
+void WorldScene::talkToNpc(std::uint16_t /*id*/) {}
+void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
+void WorldScene::closeEventWindows(double /*time*/) {}
+void WorldScene::runPendingSkillHit() {}
+
+std::int32_t WorldScene::currentSkill() const
+{
+    return 0;
+}
+
+bool WorldScene::walkToItem()
+{
+    return false;
+}
+
+bool WorldScene::restSpotBlocked() const
+{
+    return false;
+}
+
+bool WorldScene::operateRestSpot()
+{
+    return false;
+}
+
+bool WorldScene::talkToSelected()
+{
+    return false;
+}
+
+std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& /*target*/) const
+{
+    return std::nullopt;
+}
+
 // >> The 3D part of prepare
 void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}
-void WorldScene::drawCharacterCloth(float /*t*/, float /*clockMs*/) {}
+
+std::optional<std::uint16_t> WorldScene::markedCharacter() const
+{
+    return std::nullopt;
+}
+
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareGuildMarks() {}

@@ -7,6 +7,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "world/CharacterTypes.hpp"
+#include "world/ObjectExtras.hpp"
 #include "world/WorldObjectPass.hpp"
 
 #include <algorithm>
@@ -156,10 +157,21 @@ void WorldScene::prepareWorldObjects(const FrameInfo& frame, float clockMs)
     const WorldObjectTargets targets{
         services.modelRenderer, services.bodyRenderer, objectGlowTextures, boneScratch, worldBoneScratch, sprites};
     const std::int32_t waterFrame = tickCounter;
+    World& map = *world;
     drawWorldObjects(
-        *world, pass, targets,
-        [this, waterFrame, clockMs](BodyRenderer& body, const ModelDraw& draw, const ModelDrawOptions& options)
-        { return waterTextures.bind(body, draw, options, waterFrame, clockMs); });
+        map, pass, targets,
+        [this, &map, waterFrame, clockMs](BodyRenderer& body, ModelDraw& draw, const ModelDrawOptions& options,
+                                          const WorldObject& object, std::span<const Matrix3x4> pose)
+        {
+            // The water meshes first, then the objects with passes of their own.
+            if (waterTextures.bind(body, draw, options, waterFrame, clockMs))
+            {
+                return true;
+            }
+            return drawObjectExtras(services.modelRenderer, body, map.mapNumber, object.type, draw, options, pose,
+                                    draw.position, map.heightAt(draw.position.x, draw.position.y), clockMs,
+                                    objectExtrasScratch);
+        });
 }
 
 std::optional<Vec3> WorldScene::characterPosition(std::uint16_t id, float t) const

@@ -340,7 +340,8 @@ TEST(LoginRoadTest, theWholeRoadInOrder)
     EXPECT_EQ(created->createResult, 1);
     EXPECT_EQ(created->createName, "Newbie");
     EXPECT_EQ(created->createSlot, 2);
-    EXPECT_EQ(h.road.accounts[0].characters.back().classByte, 0x30);
+    // Class 3 went out as 0x30 and is listed with the class in the top three bits.
+    EXPECT_EQ(h.road.accounts[0].characters.back().classByte, 0x60);
 
     h.session.deleteCharacter("Elf", "7654321");
     ASSERT_TRUE(h.exchange(h.gameServer).has_value());

@@ -5,201 +5,44 @@
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
+#include "tests/scenes/RoadRunSupport.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
 #include "tests/support/PngWriter.hpp"
-#include "tools/demodata/DemoData.hpp"
-#include "tools/testserver/LoginRoad.hpp"
-#include "tools/testserver/ServerProtocol.hpp"
-#include "tools/testserver/TestServer.hpp"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <mutex>
-#include <thread>
 
 namespace
 {
 
 namespace fs = std::filesystem;
+using zq::test::at;
+using zq::test::brightPixels;
+using zq::test::LoopbackServers;
+using zq::test::near;
+using zq::test::Rgb;
+using zq::test::runUnderXvfb;
 using zq::testserver::Bytes;
-using zq::testserver::ReceivedFrame;
-using zq::testserver::Role;
-using zq::testserver::TestServer;
-using Rgb = std::array<int, 3>;
 
 constexpr const char* kAccount = "hero";
 constexpr const char* kPassword = "s3cret!";
 constexpr int kEnter = 40;
 constexpr int kTab = 43;
-constexpr auto kPoll = std::chrono::milliseconds(20);
 
-// The connect and game servers, each served by a thread of the test until it is destroyed.
-class LoopbackServers
+void setUpRoad(zq::testserver::LoginRoad& road, std::uint16_t gamePort)
 {
-public:
-    LoopbackServers()
-    {
-        const zq::ClientInfo info = zq::demodata::demoClientInfo();
-        road.version = "10205";
-        road.serial = info.serial;
-        road.objectIndex = 0x1234;
-        zq::testserver::RoadAccount account{kAccount, kPassword, "1234567", {}};
-        account.characters.push_back({0, "Knight", 12, 0, 0x30, {}});
-        road.accounts = {account};
-        road.servers = {{0, 20, "Harbor", "127.0.0.1", game.port()},
-                        {1, 100, "Crowded", "127.0.0.1", game.port()},
-                        {2, 0x80 | 5, "Locked", "127.0.0.1", game.port()},
-                        {20, 40, "North", "127.0.0.1", game.port()},
-                        {245, 10, "Twelve", "127.0.0.1", game.port()}};
-        mConnectThread = std::thread([this] { serveConnect(); });
-        mGameThread = std::thread([this] { serveGame(); });
-    }
-
-    ~LoopbackServers()
-    {
-        mStop = true;
-        mConnectThread.join();
-        mGameThread.join();
-    }
-
-    std::vector<ReceivedFrame> connectFrames() const
-    {
-        std::lock_guard lock(mMutex);
-        return mConnectFrames;
-    }
-    std::vector<ReceivedFrame> gameFrames() const
-    {
-        std::lock_guard lock(mMutex);
-        return mGameFrames;
-    }
-
-    static bool is(const ReceivedFrame& received, std::uint8_t opcode, std::uint8_t subCode)
-    {
-        const Bytes& f = received.frame;
-        return f.size() >= 4 && f[0] == 0xC1 && f[2] == opcode && f[3] == subCode;
-    }
-    std::size_t countConnect(std::uint8_t opcode, std::uint8_t subCode) const
-    {
-        const auto frames = connectFrames();
-        return static_cast<std::size_t>(
-            std::count_if(frames.begin(), frames.end(), [&](const auto& f) { return is(f, opcode, subCode); }));
-    }
-    std::size_t countGame(std::uint8_t opcode, std::uint8_t subCode) const
-    {
-        const auto frames = gameFrames();
-        return static_cast<std::size_t>(
-            std::count_if(frames.begin(), frames.end(), [&](const auto& f) { return is(f, opcode, subCode); }));
-    }
-
-    zq::testserver::LoginRoad road;
-    TestServer connect{Role::ConnectServer};
-    TestServer game{
-        Role::GameServer,
-        {zq::demodata::demoClientToServerKeys(), zq::demodata::demoServerToClientKeys(),
-         zq::testserver::streamKeyFor(zq::demodata::demoClientInfo().keyText, zq::demodata::demoClientInfo().serial)}};
-
-private:
-    void serveConnect()
-    {
-        while (!mStop)
-        {
-            if (!connect.hasClient())
-            {
-                if (connect.acceptClient(kPoll))
-                {
-                    connect.sendFrame(zq::testserver::helloFrame());
-                }
-                continue;
-            }
-            std::optional<ReceivedFrame> received = connect.receiveFrame(kPoll);
-            if (!received)
-            {
-                continue;
-            }
-            for (const Bytes& answer : road.answerConnect(received->frame))
-            {
-                connect.sendFrame(answer);
-            }
-            std::lock_guard lock(mMutex);
-            mConnectFrames.push_back(std::move(*received));
-        }
-    }
-
-    void serveGame()
-    {
-        std::uint8_t serial = 0;
-        while (!mStop)
-        {
-            if (!game.hasClient())
-            {
-                if (game.acceptClient(kPoll))
-                {
-                    game.sendFrame(zq::testserver::joinFrame(1, road.objectIndex, road.version));
-                }
-                continue;
-            }
-            std::optional<ReceivedFrame> received = game.receiveFrame(kPoll);
-            if (!received)
-            {
-                continue;
-            }
-            for (const Bytes& answer : road.answerGame(received->frame))
-            {
-                game.sendFrame(answer, serial++);
-            }
-            std::lock_guard lock(mMutex);
-            mGameFrames.push_back(std::move(*received));
-        }
-    }
-
-    mutable std::mutex mMutex;
-    std::vector<ReceivedFrame> mConnectFrames;
-    std::vector<ReceivedFrame> mGameFrames;
-    std::atomic<bool> mStop{false};
-    std::thread mConnectThread;
-    std::thread mGameThread;
-};
-
-Rgb at(const zq::Image& image, int x, int y)
-{
-    const std::size_t i =
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
-    return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-bool near(const Rgb& actual, const Rgb& expected, int tolerance)
-{
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        if (std::abs(actual[i] - expected[i]) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Pixels of a rectangle whose red channel is above the threshold.
-int brightPixels(const zq::Image& image, int left, int top, int width, int height, int threshold)
-{
-    int count = 0;
-    for (int y = top; y < top + height; ++y)
-    {
-        for (int x = left; x < left + width; ++x)
-        {
-            count += at(image, x, y)[0] > threshold ? 1 : 0;
-        }
-    }
-    return count;
+    zq::testserver::RoadAccount account{kAccount, kPassword, "1234567", {}};
+    account.characters.push_back({0, "Knight", 12, 0, 0x30, {}});
+    road.accounts = {account};
+    road.servers = {{0, 20, "Harbor", "127.0.0.1", gamePort},
+                    {1, 100, "Crowded", "127.0.0.1", gamePort},
+                    {2, 0x80 | 5, "Locked", "127.0.0.1", gamePort},
+                    {20, 40, "North", "127.0.0.1", gamePort},
+                    {245, 10, "Twelve", "127.0.0.1", gamePort}};
 }
 
 bool fileHolds(const fs::path& path, std::string_view text)
@@ -207,48 +50,6 @@ bool fileHolds(const fs::path& path, std::string_view text)
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return bytes.find(text) != std::string::npos;
-}
-
-// The whole test runs in a child under xvfb-run, so that the window is a real X11 one.
-bool runUnderXvfb(const char* filter)
-{
-    char exe[4096] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (n <= 0)
-    {
-        ADD_FAILURE() << "cannot find the test program";
-        return false;
-    }
-    std::vector<std::string> args{"/usr/bin/xvfb-run",
-                                  "-a",
-                                  "-s",
-                                  "-screen 0 1024x768x24",
-                                  "/usr/bin/env",
-                                  "ZQ_UNDER_XVFB=1",
-                                  "SDL_VIDEODRIVER=x11",
-                                  "LIBGL_ALWAYS_SOFTWARE=1",
-                                  exe,
-                                  std::string("--gtest_filter=") + filter};
-    std::vector<char*> argv;
-    for (auto& a : args)
-    {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    {
-        ADD_FAILURE() << "cannot start xvfb-run";
-        return false;
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-    {
-        ADD_FAILURE() << "the Xvfb run did not end normally";
-        return false;
-    }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed under Xvfb (its output is above)";
-    return true;
 }
 
 TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterScene)
@@ -270,7 +71,7 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
     // In a lambda: a failed assertion ends the run, never the capture of the output.
     [&]
     {
-        LoopbackServers servers;
+        LoopbackServers servers(setUpRoad);
         zq::test::ScriptedRunSetup setup;
         setup.folder = folder;
         setup.connectPort = servers.connect.port();
@@ -340,8 +141,9 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         ASSERT_TRUE(run.press(kEnter));
         ASSERT_TRUE(run.runUntil([&] { return run.sceneAs<zq::CharacterScene>() != nullptr; }));
         auto* characters = run.sceneAs<zq::CharacterScene>();
-        ASSERT_TRUE(run.runUntil([&] { return characters->listReceived(); }));
-        ASSERT_EQ(characters->characters().size(), 1u);
+        ASSERT_TRUE(run.runUntil([&] { return characters->listReceived; }));
+        ASSERT_TRUE(characters->slotOccupied(0));
+        EXPECT_EQ(characters->slots[0]->entry.name, "Knight");
         const auto gameFrames = servers.gameFrames();
         const auto loginFrame = std::find_if(gameFrames.begin(), gameFrames.end(),
                                              [](const auto& f) { return LoopbackServers::is(f, 0xF1, 0x01); });
@@ -357,9 +159,15 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         EXPECT_EQ(request->password, kPassword);
         const zq::Image switched = run.shot();
         zq::test::writePng(folder / "4-character-scene.png", switched.width, switched.height, switched.pixels);
-        for (const auto& [x, y] : {std::pair{320, 240}, {600, 20}, {300, 243}, {320, 470}})
+        // The character scene's frame art and its mirrored halves around a dark middle.
+        const std::pair<std::pair<int, int>, Rgb> frameArt[] = {{{600, 20}, {50, 70, 50}},  {{20, 20}, {50, 70, 50}},
+                                                                {{600, 300}, {70, 50, 50}}, {{400, 40}, {50, 50, 70}},
+                                                                {{320, 470}, {70, 70, 50}}, {{500, 400}, {0, 0, 0}}};
+        for (const auto& [point, colour] : frameArt)
         {
-            EXPECT_TRUE(near(at(switched, x, y), {0, 0, 0}, 2)) << x << "," << y;
+            const Rgb actual = at(switched, point.first, point.second);
+            EXPECT_TRUE(near(actual, colour, 8))
+                << point.first << "," << point.second << ": " << actual[0] << "," << actual[1] << "," << actual[2];
         }
 
         // 6. Quit: the account is saved with the settings.

@@ -169,6 +169,37 @@ Bytes deleteResultFrame(std::uint8_t result)
     return c1(w);
 }
 
+Bytes deleteLevelLimitFrame(std::uint16_t level)
+{
+    testkit::ByteWriter w = start(0xDD, 0x00);
+    w.u16(level);
+    return c1(w);
+}
+
+Bytes classLimitFrame(std::uint8_t highestClass)
+{
+    testkit::ByteWriter w = start(0xDE);
+    w.u8(highestClass);
+    return c1(w);
+}
+
+Bytes logoutAnswerFrame(std::uint8_t result)
+{
+    testkit::ByteWriter w = start(0xF1, 0x02);
+    w.u8(result);
+    return c1(w);
+}
+
+std::uint8_t classOfCreateByte(std::uint8_t wire)
+{
+    return static_cast<std::uint8_t>(wire >> 4);
+}
+
+std::uint8_t listClassByte(std::uint8_t classValue)
+{
+    return static_cast<std::uint8_t>((classValue & 7) << 5 | ((classValue & 8) != 0 ? 0x10 : 0));
+}
+
 std::vector<Bytes> LoginRoad::answerConnect(std::span<const std::uint8_t> frame) const
 {
     if (is(frame, 0xF4, 0x02) && frame.size() == 4)
@@ -237,10 +268,24 @@ std::vector<Bytes> LoginRoad::answerGame(std::span<const std::uint8_t> frame)
         loggedIn = static_cast<std::size_t>(found - accounts.begin());
         return {loginResultFrame(static_cast<std::uint8_t>(LoginAnswer::Accepted))};
     }
+    if (is(frame, 0xF1, 0x02) && frame.size() == 5)
+    {
+        logouts.push_back(frame[4]);
+        return {logoutAnswerFrame(frame[4])};
+    }
     RoadAccount* const current = account();
     if (is(frame, 0xF3, 0x00) && current != nullptr)
     {
-        return {characterListFrame(current->characters)};
+        std::vector<Bytes> answers{characterListFrame(current->characters)};
+        if (deleteLevelLimit)
+        {
+            answers.push_back(deleteLevelLimitFrame(*deleteLevelLimit));
+        }
+        if (classLimit)
+        {
+            answers.push_back(classLimitFrame(*classLimit));
+        }
+        return answers;
     }
     if (is(frame, 0xF3, 0x01) && frame.size() == 15 && current != nullptr)
     {
@@ -254,6 +299,15 @@ std::vector<Bytes> LoginRoad::answerGame(std::span<const std::uint8_t> frame)
         {
             ++slot;
         }
+        if (!scriptedCreates.empty())
+        {
+            const std::uint8_t result = scriptedCreates.front();
+            scriptedCreates.pop_front();
+            if (result != 1)
+            {
+                return {createResultFrame(result, name, 0)};
+            }
+        }
         if (name.empty() || taken || slot >= 5)
         {
             return {createResultFrame(0, name, 0)};
@@ -261,7 +315,8 @@ std::vector<Bytes> LoginRoad::answerGame(std::span<const std::uint8_t> frame)
         RoadCharacter created;
         created.slot = slot;
         created.name = name;
-        created.classByte = frame[14];
+        created.classByte = listClassByte(classOfCreateByte(frame[14]));
+        created.appearance = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xF8, 0x00};
         characters.push_back(created);
         return {createResultFrame(1, name, slot)};
     }
@@ -282,6 +337,15 @@ std::vector<Bytes> LoginRoad::answerGame(std::span<const std::uint8_t> frame)
         std::vector<RoadCharacter>& characters = current->characters;
         const auto found =
             std::find_if(characters.begin(), characters.end(), [&](const RoadCharacter& c) { return c.name == name; });
+        if (!scriptedDeletes.empty())
+        {
+            const std::uint8_t result = scriptedDeletes.front();
+            scriptedDeletes.pop_front();
+            if (result != 1)
+            {
+                return {deleteResultFrame(result)};
+            }
+        }
         if (found == characters.end() || code != current->deleteCode)
         {
             return {deleteResultFrame(0)};

@@ -66,6 +66,17 @@ Bytes loginResultFrame(std::uint8_t result);
 Bytes characterListFrame(const std::vector<RoadCharacter>& characters);
 Bytes createResultFrame(std::uint8_t result, const std::string& name, std::uint8_t slot);
 Bytes deleteResultFrame(std::uint8_t result);
+/// C1 DD 00 [level u16]: from this level on characters may no longer be deleted.
+Bytes deleteLevelLimitFrame(std::uint16_t level);
+/// C1 DE [class u8]: the highest class index the creation dialog may offer.
+Bytes classLimitFrame(std::uint8_t highestClass);
+/// C1 F1 02 [result]: the answer to a logout.
+Bytes logoutAnswerFrame(std::uint8_t result);
+
+/// The class value a create request carries (the caller's class shifted left by 4 on the wire).
+std::uint8_t classOfCreateByte(std::uint8_t wire);
+/// The list's class byte for a class value: the base class in the top three bits, bit 4 for the second class.
+std::uint8_t listClassByte(std::uint8_t classValue);
 
 /// Login results this server gives.
 enum class LoginAnswer : std::uint8_t
@@ -93,11 +104,21 @@ public:
     std::deque<std::uint8_t> scriptedLogins;
     std::uint16_t objectIndex = 0; ///< sent in the join answer
     WorldHero hero;                ///< sent in the enter-world answer to a character selection
+    /// Result codes given to the next creations and deletions in order, in place of the checks; a refusal
+    /// changes nothing, a 1 creates or deletes as the checks would.
+    std::deque<std::uint8_t> scriptedCreates;
+    std::deque<std::uint8_t> scriptedDeletes;
+    /// Sent after every character list when set (events 11 and 12 of the client).
+    std::optional<std::uint16_t> deleteLevelLimit;
+    std::optional<std::uint8_t> classLimit;
+    /// The logouts seen so far, by type, in order.
+    std::vector<std::uint8_t> logouts;
 
     /// Connect server: the names and the list for F4 02, the address for F4 03 of a known code, else nothing.
     std::vector<Bytes> answerConnect(std::span<const std::uint8_t> frame) const;
-    /// Game server: the login check for F1 01, the list for F3 00, creation for F3 01, deletion for F3 02,
-    /// the enter-world answer for F3 03 naming one of the account's characters; nothing for every other request.
+    /// Game server: the login check for F1 01, the list (and the limits that are set) for F3 00, creation for
+    /// F3 01, deletion for F3 02, the enter-world answer for F3 03 naming one of the account's characters, the
+    /// answer to a logout F1 02 (its type back); nothing for every other request.
     std::vector<Bytes> answerGame(std::span<const std::uint8_t> frame);
 
     /// The logins seen so far, in order.

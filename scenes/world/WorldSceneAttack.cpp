@@ -1,0 +1,365 @@
+// The hero's attacks: the attack order walks into range or strikes, the swing runs its ticks and ends with the
+// hit moment's arrow, sparks and blow sound; the rules of who may be attacked; the ammunition check; the arrows
+// of other characters' ranged attacks.
+#include "app/core/SceneServices.hpp"
+#include "data/GameData.hpp"
+#include "net/ActionRequests.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/GameplayRules.hpp"
+#include "scenes/world/WorldScene.hpp"
+
+#include <array>
+#include <cmath>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr std::int32_t kNoAttackMap = 6;
+constexpr std::int32_t kStaggerAction = 81;
+constexpr float kProgressEnd = 5.0f;
+constexpr std::int32_t kMaxAttackTicks = 15;
+constexpr std::int32_t kHitParticles = 10;
+constexpr std::int32_t kHitParticleType = 4;
+constexpr std::int32_t kArrows = 143;
+constexpr std::int32_t kBolts = 135;
+constexpr int kBagColumns = 8;
+constexpr int kFirstBagSlot = 12;
+constexpr int kNoAmmunitionText = 251;
+constexpr int kAmmunitionTakenText = 250;
+constexpr int kChatNotice = 1;
+constexpr int kChatSystem = 2;
+
+constexpr std::array<const char*, 7> kBlowSounds{
+    "Sound/eShortBlow1.wav", "Sound/eShortBlow2.wav", "Sound/eShortBlow3.wav", "Sound/eBlow1.wav",
+    "Sound/eBlow2.wav",      "Sound/eBlow3.wav",      "Sound/eBlow4.wav",
+};
+
+std::int32_t slotType(const Inventory& inventory, int slot)
+{
+    const ItemStats* item = inventory.item(slot);
+    return item != nullptr ? item->type : -1;
+}
+
+std::int32_t slotCount(const Inventory& inventory, int slot)
+{
+    const ItemStats* item = inventory.item(slot);
+    return item != nullptr ? item->durability : 0;
+}
+
+/// The heading that faces along (dx, dy), with exact cardinals on tiny differences.
+float headingTowards(float dx, float dy)
+{
+    if (std::fabs(dx) < 0.0001f)
+    {
+        return dy < 0.0f ? 0.0f : 180.0f;
+    }
+    if (std::fabs(dy) < 0.0001f)
+    {
+        return dx < 0.0f ? 270.0f : 90.0f;
+    }
+    float heading = std::atan(dy / dx) * 57.2958f + 90.0f;
+    if (dx < 0.0f)
+    {
+        heading += 180.0f;
+    }
+    return heading;
+}
+
+} // namespace
+
+bool WorldScene::autoAttackEnabled() const
+{
+    return (optionByte & 0x01) != 0 && world && world->mapNumber != kNoAttackMap;
+}
+
+bool WorldScene::heroHasAttackOrder() const
+{
+    return attackMode != 0 && characterSelected;
+}
+
+bool WorldScene::heroHasRangedWeapon() const
+{
+    return isBow(heroLook.leftHand.type, &services.gameData) || isCrossbow(heroLook.rightHand.type, &services.gameData);
+}
+
+float WorldScene::heroAttackRange() const
+{
+    const std::int32_t right = heroLook.rightHand.type;
+    return attackRange(right >= 96 && right <= 127, isCrossbow(right, &services.gameData),
+                       isBow(heroLook.leftHand.type, &services.gameData), false);
+}
+
+bool WorldScene::canAttack(std::uint16_t id) const
+{
+    const WorldCharacter* target = characters.find(id);
+    if (target == nullptr || target->dying != 0)
+    {
+        return false;
+    }
+    if (target->kind == CharacterMonster)
+    {
+        return !target->modelInfo.isNpc;
+    }
+    if (const std::optional<bool> war = warAttackRule(*target))
+    {
+        return *war;
+    }
+    return target->statusLevel > 5 || ctrlHeld || optionSwitches[0];
+}
+
+std::uint16_t WorldScene::heroTargetPlayerOrNone() const
+{
+    if (!characterSelected || !canAttack(selectedCharacter))
+    {
+        return kNoOwner;
+    }
+    const WorldCharacter* target = characters.find(selectedCharacter);
+    return target != nullptr && target->kind == CharacterPlayer ? selectedCharacter : kNoOwner;
+}
+
+bool WorldScene::orderAttack(std::uint16_t id)
+{
+    // 1-2. An archer of body kind 2 cuts its walk short where it is.
+    const WorldCharacter* target = characters.find(id);
+    if (target == nullptr)
+    {
+        return true;
+    }
+    const bool anyPending = attackPending || pendingCast.set || pickUpPending || npcTalkPending || pendingRest;
+    if (heroMovement.following && !anyPending && heroBodyKind() == 2 && heroHasRangedWeapon())
+    {
+        services.session.sendCell(static_cast<std::uint8_t>(heroMovement.targetCellX),
+                                  static_cast<std::uint8_t>(heroMovement.targetCellY));
+    }
+    // 3.
+    clearPendingOrders();
+    pendingAttackTarget = id;
+    attackPending = true;
+    attackMode = 1;
+    // 4-5. In sight: strike from here (ranged, or no way there), else walk up and strike at the path's end.
+    const std::int32_t targetX = target->movement.cellX();
+    const std::int32_t targetY = target->movement.cellY();
+    if (!lineOfSight(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, targetX, targetY))
+    {
+        return true;
+    }
+    Path path;
+    const bool found = pathFinder.findPath(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, targetX,
+                                           targetY, path, 0.0f);
+    if (!found || heroHasRangedWeapon())
+    {
+        if (!checkAmmunition())
+        {
+            return false;
+        }
+        attackCharacter(id);
+    }
+    else
+    {
+        walkAlongPath(path, targetX, targetY);
+    }
+    return true;
+}
+
+bool WorldScene::attackCharacter(std::uint16_t id)
+{
+    const WorldCharacter* target = characters.find(id);
+    if (target == nullptr || target->dying != 0 || !hero)
+    {
+        attackPending = false;
+        return false;
+    }
+    if (heroCurrentAction() == kStaggerAction || heroInSafeZone())
+    {
+        return false;
+    }
+
+    // 3-4. Measured to the centre of the target's cell; only body kind 2 walks into range from here.
+    const std::int32_t targetX = target->movement.cellX();
+    const std::int32_t targetY = target->movement.cellY();
+    const float dx = (static_cast<float>(targetX) + 0.5f) * 100.0f - heroMovement.x;
+    const float dy = (static_cast<float>(targetY) + 0.5f) * 100.0f - heroMovement.y;
+    const float range = heroAttackRange();
+    if (std::sqrt(dx * dx + dy * dy) > range * 100.0f)
+    {
+        if (heroBodyKind() == 2)
+        {
+            Path path;
+            if (pathFinder.findPath(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, targetX, targetY,
+                                    path, range))
+            {
+                heroMovement.setPath(path);
+                pendingAttackTarget = id;
+                attackPending = true;
+            }
+        }
+        return false;
+    }
+
+    // 5. The swing.
+    orderCounter = orderDelay;
+    const std::uint32_t r = engine();
+    const std::int32_t n = attackCounter++;
+    const std::int32_t action = heroStance().attackAction(n, static_cast<int>(r & 1u));
+    const HeroStats& stats = services.session.heroStats();
+    const float speed = attackActionSpeed(action, stats.attackSpeed, stats.magicSpeed);
+    hero->playTimedAction(action, speed, 0.0f);
+
+    const std::int32_t right = heroLook.rightHand.type;
+    const std::int32_t left = heroLook.leftHand.type;
+    if (isBow(left, &services.gameData))
+    {
+        queueSound("Sound/eBow.wav");
+    }
+    else if (isCrossbow(right, &services.gameData))
+    {
+        queueSound("Sound/eCrossbow.wav");
+    }
+    else if (right == 0 || right == 10 || right == 96)
+    {
+        queueSound("Sound/eSwingLightSword.wav");
+    }
+    else if (right != -1 || left != -1)
+    {
+        queueSound((engine() & 1u) != 0 ? "Sound/eSwingWeapon2.wav" : "Sound/eSwingWeapon1.wav");
+    }
+
+    attackTicks = 1;
+    attackProgress = 0.0f;
+    attackProgressStep = speed * kTickSeconds;
+    attackTarget = id;
+    hitPending = true;
+    attackPending = false;
+
+    const float heading = headingTowards(target->movement.x - heroMovement.x, target->movement.y - heroMovement.y);
+    heroMovement.following = false;
+    heroMovement.heading = heading;
+    services.session.attack(static_cast<std::uint8_t>(heroMovement.targetCellX),
+                            static_cast<std::uint8_t>(heroMovement.targetCellY), id, angleToDirection(heading));
+    return true;
+}
+
+void WorldScene::attackStep()
+{
+    if (attackTicks == 0)
+    {
+        return;
+    }
+    ++attackTicks;
+    attackProgress += attackProgressStep;
+    if (attackProgress < kProgressEnd && attackTicks < kMaxAttackTicks)
+    {
+        return;
+    }
+    attackTicks = 0;
+    runPendingSkillHit();
+
+    if (hitPending && heroHasRangedWeapon())
+    {
+        SkillCast shot;
+        shot.casterKey = services.session.objectIndex();
+        shot.targetKey = attackTarget;
+        shot.hasTarget = true;
+        shot.ownCast = true;
+        shot.rightItem = heroLook.rightHand.type;
+        shot.leftItem = heroLook.leftHand.type;
+        shot.rightItemLevel = heroLook.rightHand.level;
+        skillEffects.spawnArrowShot(shot, 0, effectWorld());
+        queueSounds(effectSounds);
+        effectSounds.clear();
+    }
+    if (hitPending)
+    {
+        const WorldCharacter* target = characters.find(attackTarget);
+        if (target != nullptr && target->lastHitValue != 0)
+        {
+            const Vec3 at{target->movement.x, target->movement.y, target->movement.z};
+            for (std::int32_t i = 0; i < kHitParticles; ++i)
+            {
+                const auto spread = [this](float lift)
+                { return static_cast<float>(static_cast<std::int32_t>(engine() & 63u)) + lift; };
+                const float x = spread(-32.0f);
+                const float y = spread(-32.0f);
+                const float z = spread(90.0f);
+                particles.spawn(kHitParticleType, at + Vec3{x, y, z}, Vec3{0.0f, 0.0f, heroMovement.heading},
+                                Vec3{1.0f, 1.0f, 1.0f}, 0, 1.0f, currentClockMs, engine, Vec3{});
+            }
+        }
+    }
+    // Every swing ends with a blow, a miss too.
+    queueSound(kBlowSounds[engine() % kBlowSounds.size()]);
+    hitPending = false;
+}
+
+bool WorldScene::checkAmmunition()
+{
+    const Inventory& items = inventory.inventory;
+    const std::int32_t right = slotType(items, 0);
+    const std::int32_t left = slotType(items, 1);
+    const bool crossbowRight = isCrossbow(right, &services.gameData);
+    const bool bowLeft = isBow(left, &services.gameData);
+    if (!ammunitionMissing(crossbowRight, bowLeft, right, slotCount(items, 0), left, slotCount(items, 1)))
+    {
+        return true;
+    }
+    chatWindow.addMessage({}, services.gameData.text(kNoAmmunitionText), kChatSystem);
+    if ((character.classCode & 7) != 2 || inventory.waiting)
+    {
+        return false;
+    }
+    // The bag from its last column back, each column from its bottom row up.
+    const std::int32_t wanted = bowLeft ? kArrows : crossbowRight ? kBolts : left;
+    std::optional<int> found;
+    for (int column = kBagColumns - 1; column >= 0 && !found; --column)
+    {
+        for (int row = Inventory::kBagRows - 1; row >= 0 && !found; --row)
+        {
+            const int slot = kFirstBagSlot + row * kBagColumns + column;
+            if (slotType(items, slot) == wanted)
+            {
+                found = slot;
+            }
+        }
+    }
+    if (!found)
+    {
+        return false;
+    }
+    if (const std::optional<std::int32_t> hand = emptyHand(bowLeft, crossbowRight, right, left))
+    {
+        inventory.equipFromBag(*found, *hand, services.session);
+        chatWindow.addMessage({}, services.gameData.text(kAmmunitionTakenText), kChatNotice);
+    }
+    return false;
+}
+
+void WorldScene::spawnRangedShot(std::uint16_t id)
+{
+    const WorldCharacter* shooter = characters.find(id);
+    if (shooter == nullptr)
+    {
+        return;
+    }
+    SkillCast shot;
+    shot.casterKey = id;
+    if (shooter->body)
+    {
+        shot.rightItem = shooter->body->equipment.rightHand.type;
+        shot.leftItem = shooter->body->equipment.leftHand.type;
+        shot.rightItemLevel = shooter->body->equipment.rightHand.level;
+    }
+    else
+    {
+        shot.rightItem = shooter->heldWeapons.right.type;
+        shot.leftItem = shooter->heldWeapons.left.type;
+        shot.rightItemLevel = shooter->heldWeapons.right.level;
+    }
+    skillEffects.spawnArrowShot(shot, 0, effectWorld());
+    queueSounds(effectSounds);
+    effectSounds.clear();
+}
+
+} // namespace zq

@@ -1,0 +1,575 @@
+// The world scene's hot keys and window routing: auto-click and the camera keys, the toggle windows, the
+// character window and the quest list with the room they make, the options window's world toggles, the window
+// tests, and the small actions the hero control and the skills call (cast pacing, the weapon swap, the targets
+// of an area skill, the whisper name).
+#include "app/core/Audio.hpp"
+#include "app/core/FrameInfo.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
+#include "app/core/Window.hpp"
+#include "data/GameData.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "net/SocialRequests.hpp"
+#include "scenes/world/GameplayRules.hpp"
+#include "scenes/world/WorldScene.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zq
+{
+
+namespace
+{
+
+// Keys by SDL scancode.
+constexpr std::size_t kKeyC = 6;
+constexpr std::size_t kKeyH = 11;
+constexpr std::size_t kKeyM = 16;
+constexpr std::size_t kKeyT = 23;
+constexpr std::size_t kKeyEscape = 41;
+constexpr std::size_t kKeyTab = 43;
+constexpr std::size_t kKeyF1 = 58;
+constexpr std::size_t kKeyF2 = 59;
+constexpr std::size_t kKeyF3 = 60;
+constexpr std::size_t kKeyF4 = 61;
+constexpr std::size_t kKeyF9 = 66;
+constexpr std::size_t kKeyF10 = 67;
+constexpr std::size_t kKeyF11 = 68;
+constexpr std::size_t kMiddleButton = 1;
+constexpr std::size_t kRightButton = 2;
+
+constexpr double kAutoclickStep = 0.1;
+constexpr int kVaultMode = 2;
+constexpr int kShopMode = 1;
+constexpr int kCharacterMode = 2;
+constexpr int kPartyButton = 1;
+constexpr int kCharacterButton = 2;
+constexpr int kGuildButton = 4;
+constexpr std::int32_t kGuildCreation = 1;
+constexpr float kGuildCreationHeading = 112.5f;
+constexpr std::size_t kMaxAreaTargets = 6;
+constexpr float kAreaTargetRadius = 100.0f;
+
+constexpr const char* kClickSound = "Sound/iButtonClick.wav";
+constexpr const char* kWindowSound = "Sound/iCreateWindow.wav";
+
+// Which toggle window is about to toggle: the others close first.
+constexpr int kTeleportWindow = 0;
+constexpr int kEventTimer = 1;
+constexpr int kMapWindow = 2;
+
+std::int32_t slotType(const Inventory& inventory, int slot)
+{
+    const ItemStats* item = inventory.item(slot);
+    return item != nullptr ? item->type : -1;
+}
+
+} // namespace
+
+// >> Window tests
+bool WorldScene::socialTextEntryActive() const
+{
+    return socialBoxes.current.kind == 4 || socialBoxes.current.kind == 5 ||
+           (guildWindow.dialogOpen && guildWindow.dialogKind == kGuildCreation);
+}
+
+bool WorldScene::textEntryActive() const
+{
+    return chatInput.open || socialTextEntryActive();
+}
+
+bool WorldScene::sideWindowOpen() const
+{
+    return inventory.isOpen || characterWindow.open || guildWindow.open || partyWindow.open ||
+           archerWindow.state.mode != 0 || guildWindow.dialogOpen || eventWindows.menu.mode != 0 ||
+           questWindows.dialog.open || questWindows.list.open;
+}
+
+bool WorldScene::blockingWindowOpen() const
+{
+    return tradeWindow.isOpen || guildWindow.dialogOpen || archerWindow.state.mode != 0 || acceptBox.isOpen;
+}
+
+std::array<bool, 8> WorldScene::openInteractionWindows() const
+{
+    return {tradeWindow.isOpen,
+            npcWindow.mode() == kVaultMode,
+            chaosMix.isOpen,
+            archerWindow.state.mode != 0,
+            npcWindow.mode() == kShopMode,
+            eventWindows.menu.mode != 0,
+            questWindows.dialog.open,
+            acceptBox.isOpen};
+}
+
+std::array<bool, 3> WorldScene::optionToggles() const
+{
+    return {optionSwitches[0], (optionByte & 0x01) != 0, (optionByte & 0x04) != 0};
+}
+
+// >> Camera keys and auto-click
+void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
+{
+    // 1-2. The function keys act on their release.
+    if (input.released[kKeyF9])
+    {
+        const bool wasOn = autoclickOn;
+        autoclickOn = !autoclickOn;
+        autoclickLastStep = frame.time;
+        autoclickLatch = false;
+        autoclickFiring = false;
+        rightClickOnWorld = false;
+        mouseLatches.right = true;
+        noticeBoard.add(wasOn ? "Autoclick Disabled" : "Autoclick Enabled", false);
+    }
+    if (input.released[kKeyF10])
+    {
+        const bool on = cameraController.toggle3D();
+        noticeBoard.add(on ? "Camera 3D Enabled" : "Camera 3D Disabled", false);
+    }
+    if (input.released[kKeyF11])
+    {
+        cameraController.reset();
+        noticeBoard.add(cameraController.mode3D ? "Camera 3D Restored" : "Camera Zoom Restored", false);
+    }
+
+    // 3. The middle button turns the 3D camera, the wheel zooms.
+    if (input.buttonPressed[kMiddleButton])
+    {
+        cameraController.beginDrag(frame.mouseX, frame.mouseY);
+    }
+    cameraController.drag(frame.mouseX, frame.mouseY);
+    if (input.buttonReleased[kMiddleButton])
+    {
+        cameraController.dragging = false;
+        mouseLatches.right = true;
+    }
+    cameraController.zoom(input.wheel);
+
+    // 4. A left press stops the clicking.
+    if (frame.leftPressed != 0 && autoclickFiring)
+    {
+        autoclickLatch = false;
+        autoclickFiring = false;
+        rightClickOnWorld = false;
+    }
+
+    // 5. Steps of exactly 0.1 s; the first free step after a busy one gives one fresh right click.
+    if (autoclickOn)
+    {
+        while (frame.time - autoclickLastStep >= kAutoclickStep)
+        {
+            autoclickLastStep += kAutoclickStep;
+            const bool free = !pointerOverInterface && frame.leftHeld == 0 && frame.leftPressed == 0;
+            if (free)
+            {
+                autoclickFiring = true;
+                if (!autoclickLatch)
+                {
+                    autoclickLatch = true;
+                    rightClickOnWorld = true;
+                }
+            }
+            else
+            {
+                autoclickLatch = false;
+                autoclickFiring = false;
+                rightClickOnWorld = false;
+                mouseLatches.right = true;
+            }
+        }
+    }
+
+    // 6. A right button still held from before a toggle does not count; the clicking stands in for it.
+    mouseLatches.right = mouseLatches.right && !input.buttonPressed[kRightButton] && input.buttonHeld[kRightButton];
+    if (mouseLatches.right)
+    {
+        rightHeldOnWorld = autoclickFiring;
+    }
+    else
+    {
+        rightHeldOnWorld = rightHeldOnWorld || autoclickFiring;
+    }
+}
+
+// >> Toggle keys
+void WorldScene::closeOtherToggleWindows(int keep)
+{
+    Audio& audio = services.audio;
+    if (keep != kTeleportWindow && teleportWindow.open)
+    {
+        teleportWindow.open = false;
+        audio.play(kClickSound);
+    }
+    if (keep != kEventTimer && eventTimer.open)
+    {
+        eventTimer.open = false;
+        audio.play(kClickSound);
+    }
+    if (keep != kMapWindow && miniMap.visible)
+    {
+        miniMap.visible = false;
+        audio.play(kClickSound);
+    }
+}
+
+void WorldScene::handleToggleKeys(const Input& input)
+{
+    Audio& audio = services.audio;
+    teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
+    const bool entry = textEntryActive();
+    const bool side = sideWindowOpen();
+    const bool free = !entry && !side;
+
+    if (input.pressed[kKeyM])
+    {
+        if (free && teleportWindow.enabled)
+        {
+            closeOtherToggleWindows(kTeleportWindow);
+        }
+        teleportWindow.handleClick(entry, side, audio);
+    }
+    if (input.pressed[kKeyH])
+    {
+        if (free)
+        {
+            closeOtherToggleWindows(kEventTimer);
+        }
+        eventTimer.handleClick(entry, side, audio);
+    }
+    if (input.pressed[kKeyTab])
+    {
+        if (free && miniMap.mode != 0)
+        {
+            closeOtherToggleWindows(kMapWindow);
+        }
+        miniMap.toggle(entry, side, audio);
+    }
+    if (input.pressed[kKeyF1])
+    {
+        infoPanel.cycle();
+        audio.play(kClickSound);
+    }
+    if (input.pressed[kKeyF2])
+    {
+        chatWindow.toggleNormalChat();
+    }
+    if (input.pressed[kKeyF3])
+    {
+        chatInput.whisperOn = !chatInput.whisperOn;
+        audio.play(kClickSound);
+    }
+    if (input.pressed[kKeyF4])
+    {
+        chatWindow.cycleHeight();
+        chatWindow.place(twoPanelsOpen());
+    }
+}
+
+// >> The character window and the quest list
+void WorldScene::handleWindowKeys(const Input& input)
+{
+    if (chatInput.open || questWindows.dialog.open || blockingWindowOpen())
+    {
+        return;
+    }
+    Audio& audio = services.audio;
+    if (input.pressed[kKeyC])
+    {
+        if (!characterWindow.open)
+        {
+            characterWindow.open = true;
+            if (!makeRoomFor(kCharacterMode))
+            {
+                characterWindow.open = false;
+            }
+        }
+        else
+        {
+            characterWindow.open = false;
+            audio.play(kClickSound);
+            audio.play(kWindowSound);
+        }
+    }
+    if (input.pressed[kKeyT])
+    {
+        questWindows.toggleList(audio,
+                                [this]
+                                {
+                                    partyWindow.open = false;
+                                    guildWindow.open = false;
+                                    return makeRoomFor(0);
+                                });
+    }
+}
+
+void WorldScene::toggleCharacterWindow(int button)
+{
+    if (button == kCharacterButton)
+    {
+        characterWindow.open = !characterWindow.open;
+        if (characterWindow.open)
+        {
+            // The bar's button opens the window even when nothing could make room for it.
+            makeRoomFor(kCharacterMode);
+        }
+    }
+    hudBar.setButtonLit(kCharacterButton, characterWindow.open);
+    inventory.leftPanel = characterWindow.open;
+}
+
+bool WorldScene::makeRoomFor(int mode)
+{
+    enum class Outcome
+    {
+        NothingToClose,
+        Closed,
+        Refused,
+    };
+    const auto lightBar = [this]
+    {
+        hudBar.setButtonLit(kPartyButton, partyWindow.open);
+        hudBar.setButtonLit(kGuildButton, guildWindow.open);
+    };
+    const auto closeQuestList = [this, mode]
+    {
+        if (mode != 0)
+        {
+            questWindows.list.setOpen(false);
+        }
+    };
+
+    Outcome outcome = Outcome::NothingToClose;
+    if (npcWindow.mode() == kVaultMode)
+    {
+        if (inventory.waiting)
+        {
+            lightBar();
+            return false;
+        }
+        closeNpcWindow();
+        outcome = Outcome::Closed;
+        closeQuestList();
+    }
+    else if (chaosMix.isOpen)
+    {
+        ChaosMixContext context = chaosMixContext();
+        if (requestChaosMixClose(context))
+        {
+            outcome = Outcome::Closed;
+            closeQuestList();
+        }
+        else
+        {
+            outcome = Outcome::Refused;
+        }
+    }
+    else
+    {
+        closeQuestList();
+    }
+
+    if (outcome == Outcome::NothingToClose)
+    {
+        if (mode == kCharacterMode)
+        {
+            partyWindow.open = false;
+            guildWindow.open = false;
+        }
+        else
+        {
+            inventory.close();
+            characterWindow.open = false;
+        }
+        closeNpcLinkedWindows();
+    }
+    lightBar();
+    return outcome != Outcome::Refused;
+}
+
+void WorldScene::closeNpcLinkedWindows()
+{
+    if (npcWindow.mode() == kShopMode)
+    {
+        services.session.closeNpcDialog();
+        npcWindow.close();
+    }
+    inventory.repairMode = false;
+    eventWindows.menu.mode = 0;
+    acceptBox.close();
+    inventory.otherWindow = 0;
+    orderCounter = 0;
+    services.audio.play(kClickSound);
+    services.audio.play(kWindowSound);
+}
+
+void WorldScene::openAcceptBox()
+{
+    closeNpcLinkedWindows();
+    inventory.close();
+    characterWindow.open = false;
+    partyWindow.open = false;
+    guildWindow.open = false;
+    questWindows.list.setOpen(false);
+    hudBar.setButtonLit(kPartyButton, false);
+    hudBar.setButtonLit(kGuildButton, false);
+    acceptBox.open();
+}
+
+void WorldScene::closeInteractionWindow(int action, bool flag, double time)
+{
+    switch (action)
+    {
+    case 1:
+        services.session.send(buildTradeCancel());
+        break;
+    case 2:
+        closeNpcWindow();
+        break;
+    case 3:
+        closeMixWindow();
+        break;
+    case 4:
+        closeEventWindows(time);
+        break;
+    case 5:
+        closeNpcWindow();
+        closeEventWindows(0.0);
+        break;
+    case 6:
+        questWindows.dialog.open = false;
+        closeNpcLinkedWindows();
+        services.session.closeNpcDialog();
+        break;
+    case 7:
+        acceptBox.close();
+        closeNpcLinkedWindows();
+        break;
+    default:
+        break;
+    }
+    if (flag)
+    {
+        orderDelay = 6;
+        leftHeldOnWorld = false;
+        mouseLatches.left = true;
+    }
+}
+
+// >> The options window
+void WorldScene::handleOptionsInput(UiMouse& mouse, const Input& input)
+{
+    if (input.pressed[kKeyEscape])
+    {
+        optionsWindow.visible = false;
+        services.audio.play(kClickSound);
+        return;
+    }
+    const std::array<bool, 3> before = optionToggles();
+    std::array<bool, 3> toggles = before;
+    optionsWindow.handleClick(mouse, services.settings, services.audio, toggles.data(),
+                              services.window.displayRefreshRate());
+    optionSwitches = toggles;
+    if (toggles[1] != before[1] || toggles[2] != before[2])
+    {
+        storeOptionByte(static_cast<std::uint8_t>((toggles[2] ? 4 : 8) | (toggles[1] ? 1 : 2)));
+    }
+}
+
+void WorldScene::storeOptionByte(std::uint8_t byte)
+{
+    optionByte = byte;
+}
+
+// >> Per tick
+void WorldScene::tradeAndGuildTick()
+{
+    tradeWindow.tick();
+    if (guildWindow.dialogOpen && guildWindow.dialogKind == kGuildCreation)
+    {
+        heroMovement.heading = kGuildCreationHeading;
+    }
+}
+
+// >> Actions for the hero control and the skills
+bool WorldScene::castReady(double interval)
+{
+    if (std::abs(sceneTime - lastCastTime) > interval)
+    {
+        lastCastTime = sceneTime;
+        return true;
+    }
+    return false;
+}
+
+bool WorldScene::swapWeaponBeforeAttack()
+{
+    const Inventory& items = inventory.inventory;
+    if (!emptyRightMeleeLeft(slotType(items, 0), slotType(items, 1)))
+    {
+        return false;
+    }
+    if (!inventory.equipFromBag(1, 0, services.session))
+    {
+        return false;
+    }
+    refreshHeroLook();
+    return true;
+}
+
+void WorldScene::castAreaSkillAt(std::uint16_t id)
+{
+    const WorldCharacter* target = characters.find(id);
+    if (target == nullptr)
+    {
+        return;
+    }
+    const Vec3 from{heroMovement.x, heroMovement.y, heroMovement.z};
+    const Vec3 to{target->movement.x, target->movement.y, target->movement.z};
+    const std::array<Vec3, 2> points = pointsTowards(from, to);
+    const std::uint16_t player = heroTargetPlayerOrNone();
+    std::vector<std::uint16_t> targets{id};
+    for (const Vec3& point : points)
+    {
+        for (const std::uint16_t near : characters.findInRadius(point, kAreaTargetRadius, player, kMaxAreaTargets))
+        {
+            if (targets.size() < kMaxAreaTargets && std::find(targets.begin(), targets.end(), near) == targets.end())
+            {
+                targets.push_back(near);
+            }
+        }
+    }
+    const Vec3& far = points[1];
+    const auto cellX = static_cast<std::uint8_t>(static_cast<std::int32_t>(far.x / 100.0f));
+    const auto cellY = static_cast<std::uint8_t>(static_cast<std::int32_t>(far.y / 100.0f));
+    services.session.castAreaSkill(static_cast<std::uint8_t>(currentSkill()), cellX, cellY, areaSkillSerial++, targets);
+}
+
+void WorldScene::takeWhisperName()
+{
+    if (!chatInput.open || !heroInSafeZone() || !characterSelected || !rightClickOnWorld)
+    {
+        return;
+    }
+    rightClickOnWorld = false;
+    const WorldCharacter* clicked = characters.find(selectedCharacter);
+    if (clicked == nullptr)
+    {
+        return;
+    }
+    const std::string& name =
+        clicked->kind == CharacterPlayer ? clicked->name : services.gameData.npcName(clicked->type);
+    chatInput.whisperName.setText(codePageToUtf8(name));
+    services.audio.play(kClickSound);
+}
+
+float WorldScene::boldTextWidthUi(std::string_view text) const
+{
+    // The canvas measures in interface units already.
+    return services.uiCanvas.boldTextWidth(text);
+}
+
+} // namespace zq

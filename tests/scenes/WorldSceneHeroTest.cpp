@@ -1,0 +1,506 @@
+// The world scene's hero control, hero attacks and hot keys on the demo map, with a recording session, canvas
+// and audio: the requests each order sends, the windows each key reaches, the texts and the sounds.
+#include "app/core/Input.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+using Kind = SessionEventKind;
+using Request = ServerSession::RecordedRequest;
+
+constexpr std::uint16_t kOwnId = 7;
+constexpr std::uint8_t kWalk = 0x10;
+constexpr std::uint8_t kAttackHit = 0x15;
+constexpr std::uint8_t kAction = 0x18;
+constexpr std::uint8_t kGate = 0x1C;
+constexpr std::uint8_t kAreaSkill = 0x1D;
+
+std::uint8_t opcodeOf(const Request& request)
+{
+    const bool shortHead = request.bytes[0] == 0xC1 || request.bytes[0] == 0xC3;
+    return request.bytes[shortHead ? 2 : 3];
+}
+
+std::vector<Request> withOpcode(const std::vector<Request>& requests, std::uint8_t opcode)
+{
+    std::vector<Request> found;
+    std::copy_if(requests.begin(), requests.end(), std::back_inserter(found),
+                 [opcode](const Request& request) { return opcodeOf(request) == opcode; });
+    return found;
+}
+
+int chatLinesWith(const WorldScene& scene, const std::string& text, int kind)
+{
+    const auto& lines = scene.chatWindow.log.lines;
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
+}
+
+bool isBlowSound(std::string_view path)
+{
+    return path.starts_with("Sound/eShortBlow") || path.starts_with("Sound/eBlow");
+}
+
+Input keys(std::initializer_list<std::size_t> pressed, std::initializer_list<std::size_t> released = {})
+{
+    Input input;
+    for (const std::size_t key : pressed)
+    {
+        input.pressed[key] = true;
+        input.held[key] = true;
+    }
+    for (const std::size_t key : released)
+    {
+        input.released[key] = true;
+    }
+    return input;
+}
+
+/// A scene on the demo map whose own character id is 7; `classCode` shapes the hero's body at the map load.
+struct HeroScene
+{
+    explicit HeroScene(int classCode = 0)
+    {
+        kit = std::make_unique<SceneKit>(false);
+        SessionTestAccess::setObjectIndex(kit->session, kOwnId);
+        // Arrows, and the texts the tests read.
+        ItemDefinition arrows = kit->gameData.items[4 * 32];
+        arrows.name = "Arrows";
+        arrows.width = 1;
+        arrows.height = 1;
+        kit->gameData.items[143] = arrows;
+        kit->gameData.texts[250] = "Arrows taken";
+        kit->gameData.texts[251] = "No arrows";
+        kit->gameData.texts[350] = "Level %d needed";
+        scene = makeScene(*kit);
+        scene->character.classCode = classCode;
+    }
+
+    /// The map at (x, y), outside the town's safe zone by default; the scene clock well past any teleport.
+    void enterWorld(std::uint8_t x = 100, std::uint8_t y = 100)
+    {
+        SessionEvent event(Kind::EnterWorld, 0, {});
+        event.heroInfo.map = 0;
+        event.heroInfo.x = x;
+        event.heroInfo.y = y;
+        event.heroInfo.direction = 3;
+        kit->session.pushEvent(std::move(event));
+        scene->handleSessionEvents();
+        kit->drawFrame(*scene, kit->frame());
+        kit->drawFrame(*scene, kit->frame());
+        ASSERT_TRUE(scene->mapLoaded());
+        scene->sceneTime = 100.0;
+        kit->session.takeRecordedRequests();
+    }
+
+    WorldCharacter& addMonster(std::uint16_t id, std::uint8_t x, std::uint8_t y)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id;
+        entry.x = x;
+        entry.y = y;
+        entry.targetX = x;
+        entry.targetY = y;
+        SessionEvent event(Kind::CharactersInView, 0, {});
+        event.viewport = {entry};
+        kit->session.pushEvent(std::move(event));
+        scene->handleSessionEvents();
+        WorldCharacter* added = scene->characters.find(id);
+        EXPECT_NE(added, nullptr);
+        added->visible = true;
+        return *added;
+    }
+
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            scene->simulate(WorldScene::kTickSeconds);
+        }
+    }
+
+    /// A left click on the ground cell with the button held, and the pacing run out.
+    void clickCell(std::int32_t x, std::int32_t y)
+    {
+        scene->mouseCell = GroundCell{x, y};
+        scene->leftClickOnWorld = true;
+        scene->leftHeldOnWorld = true;
+        scene->orderCounter = scene->orderDelay;
+    }
+
+    /// One input step with the mouse over the world at the frame time given.
+    void input(const Input& in, double time = 0.0, float x = 320.0f, float y = 200.0f)
+    {
+        FrameInfo frame = kit->frame();
+        frame.mouseX = x * kit->canvas.scaleX;
+        frame.mouseY = y * kit->canvas.scaleY;
+        frame.time = time;
+        scene->handleInput(in, frame);
+    }
+
+    std::vector<Request> requests() { return kit->session.takeRecordedRequests(); }
+
+    std::unique_ptr<SceneKit> kit;
+    std::unique_ptr<WorldScene> scene;
+};
+
+TEST(HeroControl, aClickWalksWithOneFrameAndAHeldButtonReplansWhenTheDelayRunsOut)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+
+    // Four cells east: a path of 5 cells in one walk frame from the hero's cell with its four steps.
+    on.clickCell(104, 100);
+    on.tick();
+    std::vector<Request> walks = withOpcode(on.requests(), kWalk);
+    ASSERT_EQ(walks.size(), 1u);
+    EXPECT_EQ(walks[0].bytes[3], 100);
+    EXPECT_EQ(walks[0].bytes[4], 100);
+    EXPECT_EQ(walks[0].bytes[5] & 0x0F, 4);
+    EXPECT_TRUE(scene.heroMovement.following);
+    EXPECT_EQ(scene.orderDelay, 19);
+
+    // Held on another cell, the next plan waits for the delay.
+    scene.mouseCell = GroundCell{100, 104};
+    int ticksToReplan = 0;
+    while (ticksToReplan < 40 && withOpcode(on.requests(), kWalk).empty())
+    {
+        on.tick();
+        ++ticksToReplan;
+    }
+    EXPECT_EQ(ticksToReplan, 19);
+
+    // A far click: the path holds at most 15 cells and the frame at most 13 steps.
+    on.tick(60);
+    on.requests();
+    on.clickCell(scene.heroMovement.targetCellX - 30, scene.heroMovement.targetCellY);
+    on.tick();
+    walks = withOpcode(on.requests(), kWalk);
+    ASSERT_EQ(walks.size(), 1u);
+    EXPECT_LE(scene.heroMovement.pathCount, 15);
+    EXPECT_LE(walks[0].bytes[5] & 0x0F, 13);
+}
+
+TEST(HeroControl, shiftStopsWalkingButNotAnAttack)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    scene.shiftHeld = true;
+    on.clickCell(104, 100);
+    on.tick();
+    EXPECT_TRUE(withOpcode(on.requests(), kWalk).empty());
+    EXPECT_FALSE(scene.heroMovement.following);
+
+    on.addMonster(40, 101, 101);
+    scene.selectedCharacter = 40;
+    scene.characterSelected = true;
+    on.clickCell(101, 101);
+    on.tick();
+    EXPECT_EQ(scene.attackMode, 1);
+    EXPECT_TRUE(scene.attackTicks > 0 || scene.attackPending) << "the click on the monster still attacks";
+    EXPECT_FALSE(on.requests().empty());
+}
+
+TEST(HeroControl, gatesTakeBodyKindThreeAtTwoThirdsOfTheLevelAndNotRightAfterATeleport)
+{
+    HeroScene on(3);
+    on.kit->gameData.gates[7] = {1, 0, 99, 99, 101, 101, 0, 0, 60};
+    HeroStats stats;
+    stats.level = 39;
+    SessionTestAccess::setHeroStats(on.kit->session, stats);
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+
+    // Level 39: text 350 with 40, every 50 ticks while the hero stands in the gate.
+    on.tick(100);
+    EXPECT_EQ(chatLinesWith(scene, "Level 40 needed", 2), 2);
+    EXPECT_TRUE(withOpcode(on.requests(), kGate).empty());
+
+    // Level 40 right after a teleport answer: no warp until 3 s have passed.
+    stats.level = 40;
+    SessionTestAccess::setHeroStats(on.kit->session, stats);
+    scene.lastTeleportTime = scene.sceneTime - 1.0;
+    on.tick(20);
+    EXPECT_TRUE(withOpcode(on.requests(), kGate).empty());
+    EXPECT_EQ(scene.warpCountdown, 0);
+
+    scene.lastTeleportTime = scene.sceneTime - 3.5;
+    on.tick();
+    const std::vector<Request> gates = withOpcode(on.requests(), kGate);
+    ASSERT_EQ(gates.size(), 1u);
+    EXPECT_EQ(gates[0].bytes[3], 7);
+    EXPECT_TRUE(scene.standingInGate);
+    EXPECT_GT(scene.warpCountdown, 30) << "the step waits for the teleport answer";
+}
+
+TEST(HeroControl, standingStillTurnsToTheMouseOnlyWhenTheDirectionChanges)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    scene.interfaceMouseX = 320.0f;
+    scene.interfaceMouseY = 40.0f;
+    on.tick(39);
+    EXPECT_TRUE(withOpcode(on.requests(), kAction).empty());
+    on.tick();
+    std::vector<Request> turns = withOpcode(on.requests(), kAction);
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].bytes[4], 102);
+    EXPECT_FLOAT_EQ(scene.heroMovement.heading, 225.0f);
+
+    on.tick(80);
+    EXPECT_TRUE(withOpcode(on.requests(), kAction).empty()) << "the same direction code";
+}
+
+TEST(HeroAttack, reachIsMeasuredToTheTargetCellsCentreByWeapon)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    struct Case
+    {
+        std::int32_t right, left;
+        std::uint8_t x, y;
+        bool strikes;
+    };
+    const std::vector<Case> cases{
+        {-1, -1, 101, 101, true},   // 141 units
+        {-1, -1, 102, 100, false},  // 200 > 180
+        {100, -1, 102, 100, true},  // spear: 220
+        {100, -1, 102, 101, false}, // 224
+        {-1, 128, 106, 100, true},  // bow: 600
+        {136, -1, 106, 101, false}, // crossbow: 608
+    };
+    std::uint16_t id = 50;
+    for (const Case& c : cases)
+    {
+        on.addMonster(id, c.x, c.y);
+        scene.heroLook.rightHand.type = c.right;
+        scene.heroLook.leftHand.type = c.left;
+        EXPECT_EQ(scene.attackCharacter(id), c.strikes) << c.right << " " << c.left << " " << int(c.x);
+        ++id;
+    }
+}
+
+TEST(HeroAttack, aStrikeSendsThePositionThenTheHitAndEndsWithABlowEvenOnAMiss)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    on.addMonster(40, 101, 100);
+    ASSERT_TRUE(scene.attackCharacter(40));
+    const std::vector<Request> sent = on.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(opcodeOf(sent[0]), kWalk);
+    EXPECT_EQ(opcodeOf(sent[1]), kAttackHit);
+    EXPECT_EQ(sent[1].bytes[5], 100) << "action 100";
+    EXPECT_FLOAT_EQ(scene.heroMovement.heading, 90.0f) << "facing east";
+
+    // Speed 25 ends after 5 steps, a slow swing after 14; a blow each time, the target's last hit being 0.
+    for (const auto& [step, ticks] : {std::pair{25.0f * 0.04f, 5}, std::pair{0.05f, 14}})
+    {
+        scene.pendingSounds.clear();
+        ASSERT_TRUE(scene.attackCharacter(40));
+        scene.attackProgressStep = step;
+        int count = 0;
+        while (scene.attackTicks != 0 && count < 30)
+        {
+            scene.attackStep();
+            ++count;
+        }
+        EXPECT_EQ(count, ticks);
+        EXPECT_FALSE(scene.hitPending);
+        ASSERT_FALSE(scene.pendingSounds.empty());
+        EXPECT_TRUE(isBlowSound(scene.pendingSounds.back())) << scene.pendingSounds.back();
+    }
+}
+
+TEST(HeroAttack, outOfRangeOnlyBodyKindTwoWalksFromTheAttack)
+{
+    for (const int classCode : {0, 2})
+    {
+        HeroScene on(classCode);
+        on.enterWorld();
+        WorldScene& scene = *on.scene;
+        on.addMonster(40, 104, 100);
+        EXPECT_FALSE(scene.attackCharacter(40));
+        EXPECT_EQ(scene.heroMovement.following, classCode == 2) << classCode;
+        EXPECT_EQ(scene.attackPending, classCode == 2) << classCode;
+        EXPECT_TRUE(withOpcode(on.requests(), kWalk).empty()) << "the walk into range sends nothing";
+    }
+}
+
+TEST(HeroAttack, aBowWithoutArrowsRefusesAndAClassTwoHeroTakesArrowsFromTheBag)
+{
+    for (const int classCode : {0, 2})
+    {
+        HeroScene on(classCode);
+        on.enterWorld();
+        WorldScene& scene = *on.scene;
+        InventoryWindow& inventory = scene.inventory;
+        ASSERT_TRUE(inventory.setSlot(1, {128, 0, 30, 0}));
+        ASSERT_TRUE(inventory.setSlot(12 + 0 * 8 + 2, {143, 0, 20, 0}));
+        ASSERT_TRUE(inventory.setSlot(12 + 3 * 8 + 5, {143, 0, 20, 0}));
+        scene.refreshHeroLook();
+        on.addMonster(40, 103, 100);
+        scene.characterSelected = true;
+        scene.selectedCharacter = 40;
+
+        EXPECT_FALSE(scene.orderAttack(40));
+        EXPECT_EQ(chatLinesWith(scene, "No arrows", 2), 1) << classCode;
+        EXPECT_TRUE(withOpcode(on.requests(), kAttackHit).empty());
+        if (classCode == 2)
+        {
+            EXPECT_EQ(chatLinesWith(scene, "Arrows taken", 1), 1);
+            ASSERT_TRUE(inventory.hand.has_value());
+            EXPECT_EQ(inventory.hand->sourceSlot, 12 + 3 * 8 + 5) << "the last column is searched first";
+            EXPECT_TRUE(inventory.waiting);
+        }
+        else
+        {
+            EXPECT_EQ(chatLinesWith(scene, "Arrows taken", 1), 0);
+            EXPECT_FALSE(inventory.hand.has_value());
+        }
+    }
+}
+
+constexpr std::size_t kC = 6;
+constexpr std::size_t kH = 11;
+constexpr std::size_t kM = 16;
+constexpr std::size_t kT = 23;
+constexpr std::size_t kF1 = 58;
+constexpr std::size_t kF9 = 66;
+constexpr std::size_t kF11 = 68;
+
+TEST(Hotkeys, autoclickAndCameraNoticesComeOnReleaseAndTheClickingStepsByATenth)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    const auto lastNotice = [&scene]
+    { return scene.noticeBoard.lines.empty() ? "" : scene.noticeBoard.lines.back().text; };
+
+    on.input(keys({kF9}), 10.0);
+    EXPECT_FALSE(scene.autoclickOn) << "nothing on the press";
+    on.input(keys({}, {kF9}), 10.0);
+    EXPECT_TRUE(scene.autoclickOn);
+    EXPECT_EQ(lastNotice(), "Autoclick Enabled");
+
+    // A gap of 0.35 s runs three steps; the first free one gives one fresh right click.
+    on.input(Input{}, 10.35);
+    EXPECT_NEAR(scene.autoclickLastStep, 10.3, 1e-9);
+    EXPECT_TRUE(scene.autoclickFiring);
+    EXPECT_TRUE(scene.rightHeldOnWorld);
+
+    on.input(keys({}, {kF9}), 10.4);
+    EXPECT_FALSE(scene.autoclickOn);
+    EXPECT_EQ(lastNotice(), "Autoclick Disabled");
+
+    on.input(keys({}, {kF11}), 10.5);
+    EXPECT_EQ(lastNotice(), "Camera Zoom Restored");
+}
+
+TEST(Hotkeys, theCharacterKeyIsRefusedWhileTheVaultWaitsOrTheMixWillNotCloseButTheBarButtonOpens)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+
+    scene.npcWindow.open(2, false);
+    scene.inventory.waiting = true;
+    on.input(keys({kC}));
+    EXPECT_FALSE(scene.characterWindow.open);
+    scene.inventory.waiting = false;
+    scene.npcWindow.close();
+
+    scene.chaosMix.isOpen = true;
+    scene.inventory.isOpen = true;
+    scene.inventory.hand = HeldItem{{0, 0, 1, 0}, 20, ItemBoxKind::Inventory};
+    on.input(keys({kC}));
+    EXPECT_FALSE(scene.characterWindow.open) << "the mix window refuses to close while an item is held";
+    scene.toggleCharacterWindow(2);
+    EXPECT_TRUE(scene.characterWindow.open) << "the bar's button opens it all the same";
+
+    scene.chaosMix.isOpen = false;
+    scene.inventory.hand.reset();
+    on.input(keys({kC}));
+    EXPECT_FALSE(scene.characterWindow.open) << "C closes it";
+    on.input(keys({kC}));
+    EXPECT_TRUE(scene.characterWindow.open);
+}
+
+TEST(Hotkeys, theLetterAndHelpKeysReachTheirWindowsOncePerPress)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    on.kit->gameData.clientInfo.teleportWindowEnabled = true;
+
+    scene.chatInput.open = true;
+    on.input(keys({kM}));
+    EXPECT_FALSE(scene.teleportWindow.open) << "the chat line takes the typing";
+    scene.chatInput.open = false;
+
+    on.input(keys({kM}));
+    EXPECT_TRUE(scene.teleportWindow.open);
+    Input held;
+    held.held[kM] = true;
+    on.input(held);
+    EXPECT_TRUE(scene.teleportWindow.open) << "a held key does not toggle again";
+
+    on.input(keys({kH}));
+    EXPECT_TRUE(scene.eventTimer.open);
+    EXPECT_FALSE(scene.teleportWindow.open) << "the other toggle window closes";
+
+    on.input(keys({kF1}));
+    EXPECT_EQ(scene.infoPanel.state, 1);
+    on.input(keys({kF1}));
+    EXPECT_EQ(scene.infoPanel.state, 2);
+
+    on.input(keys({kT}));
+    EXPECT_TRUE(scene.questWindows.list.open);
+    on.input(keys({kT}));
+    EXPECT_FALSE(scene.questWindows.list.open);
+}
+
+TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveSerials)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    on.addMonster(30, 103, 100);
+    for (std::uint16_t id = 20; id < 27; ++id)
+    {
+        on.addMonster(id, id < 24 ? 101 : 102, 100);
+    }
+    on.requests();
+    const std::uint8_t serial = scene.areaSkillSerial;
+    scene.castAreaSkillAt(30);
+    scene.castAreaSkillAt(30);
+    const std::vector<Request> casts = withOpcode(on.requests(), kAreaSkill);
+    ASSERT_EQ(casts.size(), 2u);
+    const std::vector<std::uint8_t>& bytes = casts[0].bytes;
+    EXPECT_EQ(bytes[6], serial);
+    EXPECT_EQ(casts[1].bytes[6], static_cast<std::uint8_t>(serial + 1));
+    ASSERT_EQ(bytes[7], 6);
+    const auto target = [&bytes](int i) { return (bytes[8 + 2 * i] << 8) | bytes[9 + 2 * i]; };
+    EXPECT_EQ(target(0), 30);
+    for (int i = 1; i < 6; ++i)
+    {
+        EXPECT_EQ(target(i), 19 + i);
+    }
+}
+
+} // namespace
+} // namespace zq::test
