@@ -1,6 +1,8 @@
 // The demo road on the scripted-run driver.
 #include "tools/demoplay/DemoRoad.hpp"
 
+#include "app/core/Math.hpp"
+#include "graphics/RenderView.hpp"
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
@@ -133,6 +135,42 @@ bool lit(const Rgb& rgb)
     return rgb[0] + rgb[1] + rgb[2] > 60;
 }
 
+// Where a world point lands in the window, in pixels.
+std::pair<float, float> project(const RenderView& view, Vec3 p)
+{
+    const Matrix4x4 m = multiply(view.projection, view.view);
+    float clip[4] = {};
+    for (int r = 0; r < 4; ++r)
+    {
+        clip[r] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 2) * p.z + m.at(r, 3);
+    }
+    return {static_cast<float>(view.viewportX) +
+                (clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(view.viewportWidth),
+            static_cast<float>(view.viewportY) +
+                (0.5f - clip[1] / clip[3] * 0.5f) * static_cast<float>(view.viewportHeight)};
+}
+
+// How many pixels differ between two pictures in the square of the given half size around a point of the
+// interface space.
+int changedAround(const Image& a, const Image& b, float x, float y, int half)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+    {
+        return 0;
+    }
+    const int cx = static_cast<int>(x * static_cast<float>(a.width) / kInterfaceWidth);
+    const int cy = static_cast<int>(y * static_cast<float>(a.height) / kInterfaceHeight);
+    int changed = 0;
+    for (int py = std::max(0, cy - half); py <= std::min(a.height - 1, cy + half); ++py)
+    {
+        for (int px = std::max(0, cx - half); px <= std::min(a.width - 1, cx + half); ++px)
+        {
+            changed += pixelAt(a, px, py) != pixelAt(b, px, py) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
 class Road
 {
 public:
@@ -228,6 +266,39 @@ public:
             }
         }
         return failures.empty() ? std::string() : failures + " (picture " + path.string() + ")";
+    }
+
+    // The pointer moved to a point of the interface space, out of the way of what a shot checks.
+    void pointAt(float x, float y)
+    {
+        const PixelSize size = mRun.app().window().sizeInPixels();
+        mRun.moveMouse(static_cast<int>(x * static_cast<float>(size.width) / kInterfaceWidth),
+                       static_cast<int>(y * static_cast<float>(size.height) / kInterfaceHeight));
+    }
+
+    // The middle of a character's pick box on the character scene, in window pixels.
+    std::pair<int, int> bodyPoint(const CharacterScene& scene, int slot) const
+    {
+        const PixelSize size = mRun.app().window().sizeInPixels();
+        FrameInfo frame;
+        frame.width = size.width;
+        frame.height = size.height;
+        const auto [x, y] =
+            project(scene.cameraView(frame),
+                    scene.slots[static_cast<std::size_t>(slot)]->body->position + Vec3{-10.0f, -10.0f, 60.0f});
+        return {static_cast<int>(x), static_cast<int>(y)};
+    }
+
+    // Where the hero's chest is in the world scene, in interface units.
+    std::pair<float, float> heroPoint(const WorldScene& scene) const
+    {
+        const PixelSize size = mRun.app().window().sizeInPixels();
+        FrameInfo frame;
+        frame.width = size.width;
+        frame.height = size.height;
+        const auto [x, y] = project(scene.camera(frame), scene.heroPositionAt(1.0f) + Vec3{0.0f, 0.0f, 80.0f});
+        return {x * kInterfaceWidth / static_cast<float>(size.width),
+                y * kInterfaceHeight / static_cast<float>(size.height)};
     }
 
     // A click at a point of the interface space.
@@ -350,6 +421,8 @@ int runDemoRoad(const DemoRoadOptions& options)
                           {"the form's background", 195, top + 145, 10, 10, near({24, 32, 64}, 20), 80}});
     };
 
+    CharacterScene* scene = nullptr;
+    int slot = -1;
     const auto character = [&]() -> std::string
     {
         run->press(kEnter);
@@ -357,29 +430,112 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             return "the character scene did not come (login refused?)";
         }
-        auto* scene = run->sceneAs<CharacterScene>();
-        if (!road.waitFor([&] { return scene->listReceived(); }))
+        scene = run->sceneAs<CharacterScene>();
+        if (!road.waitFor([&] { return scene->listReceived && scene->panelY > 3.99f; }))
         {
             return "no character list came";
         }
-        return road.shot("4-character.png", {});
+        std::string names;
+        for (const auto& placed : scene->slots)
+        {
+            if (placed)
+            {
+                names += (names.empty() ? "" : ", ") + placed->entry.name;
+            }
+        }
+        road.log().line("characters: " + (names.empty() ? std::string("none") : names));
+        road.pointAt(600, 400);
+        // The frame art at the corners, the create panel slid in below the top.
+        std::string failure =
+            road.shot("4-character.png", {{"the top right frame art", 596, 16, 8, 8, near({50, 70, 50}, 10), 80},
+                                          {"the bottom frame art", 316, 466, 8, 8, near({70, 70, 50}, 10), 80},
+                                          {"the create panel", 221, 90, 199, 20, near({60, 120, 60}, 12), 60}});
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        if (names.empty())
+        {
+            // The first run: the create button, the dialog, the name, Enter.
+            road.click(300, 95);
+            if (!road.waitFor([&] { return scene->panelPhase == CharacterScene::kDialogIn && scene->panelY > 10.99f; }))
+            {
+                return "the creation dialog did not open";
+            }
+            run->type(options.character);
+            run->press(kEnter);
+            if (!road.waitFor(
+                    [&]
+                    {
+                        return scene->panelPhase == CharacterScene::kCreateIn &&
+                               std::any_of(scene->slots.begin(), scene->slots.end(),
+                                           [](const auto& s) { return s.has_value(); });
+                    }))
+            {
+                return "the character was not created";
+            }
+            road.log().line("created " + options.character);
+        }
+        for (std::size_t i = 0; i < scene->slots.size() && slot < 0; ++i)
+        {
+            slot = scene->slots[i] ? static_cast<int>(i) : -1;
+        }
+        // A click on the character selects it; the enter panel slides in.
+        const auto chosen = [&] {
+            return scene->selectedSlot == slot && scene->panelPhase == CharacterScene::kButtonsIn &&
+                   scene->panelX > -2.01f;
+        };
+        for (int attempt = 0; attempt < 5 && !chosen() && !run->ended(); ++attempt)
+        {
+            const auto [x, y] = road.bodyPoint(*scene, slot);
+            run->click(x, y);
+            road.waitFor(chosen, 120);
+        }
+        return chosen() ? std::string() : std::string("the character could not be selected");
     };
 
     const auto world = [&]() -> std::string
     {
+        road.log().line("entering with " + scene->slots[static_cast<std::size_t>(slot)]->entry.name);
+        run->press(kEnter);
+        WorldScene* view = nullptr;
         if (!road.waitFor(
                 [&]
                 {
-                    auto* scene = run->sceneAs<WorldScene>();
-                    return scene != nullptr && scene->mapLoaded();
+                    view = run->sceneAs<WorldScene>();
+                    return view != nullptr && view->mapLoaded() && view->hero != nullptr;
                 }))
         {
             return "the world did not come";
         }
-        // Terrain below the horizon, the hero around the centre, the HUD bar.
-        return road.shot("5-world.png", {{"the terrain", 20, 330, 600, 60, lit, 60},
-                                         {"the hero", 300, 180, 40, 60, lit, 10},
-                                         {"the HUD bar", 0, 440, 640, 40, lit, 50}});
+        road.pointAt(630, 300);
+        const auto [heroX, heroY] = road.heroPoint(*view);
+        // Terrain below the horizon and at the corners above the HUD, the HUD bar, the hero near the middle.
+        std::string failure = road.shot("5-world.png", {{"the terrain below the horizon", 0, 300, 640, 120, lit, 80},
+                                                        {"the terrain at the top left", 2, 2, 6, 6, lit, 80},
+                                                        {"the terrain at the top right", 632, 2, 6, 6, lit, 80},
+                                                        {"the HUD bar", 0, 436, 640, 44, lit, 75}});
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        if (heroX < 160 || heroX > 480 || heroY < 80 || heroY > 400)
+        {
+            return "the hero stands at " + std::to_string(static_cast<int>(heroX)) + "," +
+                   std::to_string(static_cast<int>(heroY)) + ", not near the middle";
+        }
+        // The hero's pixels: what changes around him when he fades out.
+        const Image with = run->shot();
+        view->heroFadeOut = true;
+        road.waitFor([&] { return view->heroFade == 0.0f && view->previousHeroFade == 0.0f; }, 200);
+        const Image without = run->shot();
+        view->heroFadeOut = false;
+        const int changed = changedAround(with, without, heroX, heroY, 40);
+        if (changed < 40)
+        {
+            return "only " + std::to_string(changed) + " pixels around the hero change when he fades out";
+        }
+        return std::string();
     };
 
     const bool passed = road.stage("logo", logo) && road.stage("server-list", serverList) &&
