@@ -2,6 +2,7 @@
 #include "launcher/LauncherInterface.hpp"
 
 #include "graphics/UiCanvas.hpp"
+#include "launcher/LauncherPlaces.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -362,8 +363,7 @@ std::vector<HoverRect> newsLinkRects(std::size_t count, float lineHeight, float 
 
 std::string_view launcherPlaceName(unsigned index)
 {
-    static constexpr std::array<std::string_view, 3> kNames = {"Rizodidi", "Zudir", "Zezodu"};
-    return index < kNames.size() ? kNames[index] : std::string_view();
+    return index < launcherPlaces.size() ? launcherPlaces[index].name : std::string_view();
 }
 
 } // namespace zq

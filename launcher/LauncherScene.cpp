@@ -7,6 +7,9 @@
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "graphics/FontFiles.hpp"
+#include "graphics/ModelRenderer.hpp"
+#include "graphics/Samplers.hpp"
+#include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "launcher/updater/DeploymentSettings.hpp"
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace zq
 {
@@ -35,15 +39,38 @@ constexpr double kStatusInterval = 30.0;
 constexpr double kNewsInterval = 300.0;
 constexpr double kFeedRetryInterval = 15.0;
 
+// The world runs in ticks of 0.04 s, counted exactly in units of 1/600000 s.
+constexpr double kUnitsPerSecond = 600000.0;
+constexpr std::int64_t kTickUnits = 24000;
+
+constexpr ClearColor kInkClear{13.0f / 255.0f, 15.0f / 255.0f, 22.0f / 255.0f, 1.0f};
+
 } // namespace
 
 LauncherScene::LauncherScene(SceneServices& services) : LauncherScene(services, programLauncherSetup()) {}
 
 LauncherScene::LauncherScene(SceneServices& services, LauncherSetup setup)
-    : mServices(services), mSetup(std::move(setup))
+    : mServices(services), mSetup(std::move(setup)), mEngine(nextSeed()),
+      mPlayerModels(&services.modelLibrary, services.textureCache, &services.gameData),
+      mCharacters(&services.modelLibrary, &mPlayerModels, &services.gameData, &services.textureCache),
+      mCreatures(services.dataFolder, services.modelLibrary, services.textureCache), mParticles(nextSeed()),
+      mParticleTextures(services.textureCache), mGlowTextures(services.textureCache),
+      mAmbientEffectTextures(services.textureCache)
 {
+    mCharacters.isTwoHanded = [&data = mServices.gameData](int type)
+    {
+        const ItemDefinition* definition = data.item(type);
+        return definition != nullptr && definition->flag;
+    };
+
     // Without game data there is no world to show; the first installation then relaunches when done.
     mBackgroundEnabled = mServices.gameData.loaded;
+    if (mBackgroundEnabled)
+    {
+        showPlace(0);
+        mPose = cameraPose(0.0);
+        mServices.audio.playLoop("Sound/aWind.wav");
+    }
 
     mServices.uiCanvas.setFont(embeddedFont(1), kTextHeight, false, false);
     mServices.uiCanvas.setBoldFont(embeddedFont(2));
@@ -58,6 +85,17 @@ LauncherScene::LauncherScene(SceneServices& services, LauncherSetup setup)
         return;
     }
     startUpdate();
+}
+
+std::uint32_t LauncherScene::nextSeed()
+{
+    // The engine is seeded first and the particles second; a fixed seed gives both from one value.
+    if (mSetup.seed)
+    {
+        return (*mSetup.seed)++;
+    }
+    std::random_device device;
+    return device();
 }
 
 LauncherScene::~LauncherScene()
@@ -111,6 +149,30 @@ void LauncherScene::simulate(float step)
 {
     mClock += static_cast<double>(step);
     pollSite();
+
+    // The next place is loaded in the middle of a transition, while the veil is darkest.
+    const unsigned wanted = wantedPlace(placePhase(mClock));
+    if (mBackgroundEnabled && wanted != mCurrentPlace)
+    {
+        showPlace(wanted);
+    }
+    if (mWorld)
+    {
+        mTickAccumulator += std::llround(static_cast<double>(step) * kUnitsPerSecond);
+        int ticks = 0;
+        while (mTickAccumulator >= kTickUnits)
+        {
+            mTickAccumulator -= kTickUnits;
+            ++ticks;
+        }
+        for (int i = 0; i < ticks; ++i)
+        {
+            worldTick();
+        }
+        mWorld->animateObjects(step);
+        mCreatures.animate(step);
+        mCharacters.animate(step, mEngine);
+    }
 
     if (mUpdater)
     {
@@ -344,20 +406,43 @@ void LauncherScene::pollSite()
 void LauncherScene::prepare(const FrameInfo& frame)
 {
     UiCanvas& canvas = mServices.uiCanvas;
+    mServices.modelRenderer.beginFrame();
+    mServices.effects.clear();
     canvas.beginFrame(static_cast<std::int32_t>(frame.width), static_cast<std::int32_t>(frame.height));
     layoutNewsLinks();
+    if (mWorld)
+    {
+        prepareWorld(frame);
+    }
     drawInterface(frame);
+    mServices.modelRenderer.upload();
+    mServices.effects.upload();
     canvas.upload();
 }
 
-void LauncherScene::render(const FrameInfo& /*frame*/)
+void LauncherScene::render(const FrameInfo& frame)
 {
-    mServices.uiCanvas.render(mServices.samplers, mServices.textureCache.white(), -1);
+    const Texture& white = mServices.textureCache.white();
+    if (mWorld)
+    {
+        const RenderView camera = cameraAt(frame);
+        const double t = mClock + static_cast<double>(frame.alpha * frame.step);
+        mTerrain.draw(camera, terrainAnimation(mWorld->mapNumber, static_cast<std::int64_t>(t * 1000.0), false),
+                      mServices.samplers);
+        mServices.modelRenderer.render(camera, mServices.samplers, white, 0);
+        mServices.effects.render(multiply(camera.projection, camera.view), camera.viewportX, camera.viewportY,
+                                 camera.viewportWidth, camera.viewportHeight, mServices.samplers, white, -1);
+    }
+    mServices.uiCanvas.render(mServices.samplers, white, -1);
 }
 
 ClearColor LauncherScene::clearColor() const
 {
-    return {13.0f / 255.0f, 15.0f / 255.0f, 22.0f / 255.0f, 1.0f};
+    if (mWorld)
+    {
+        return {mSkyColour.x, mSkyColour.y, mSkyColour.z, 1.0f};
+    }
+    return kInkClear;
 }
 
 std::string LauncherScene::windowTitle(float /*fps*/) const

@@ -3,17 +3,33 @@
 #pragma once
 
 #include "app/core/Scene.hpp"
+#include "graphics/RenderView.hpp"
+#include "graphics/Sprite.hpp"
 #include "launcher/LauncherInterface.hpp"
+#include "launcher/LauncherPlaces.hpp"
 #include "launcher/LauncherSetup.hpp"
 #include "launcher/WebFeeds.hpp"
 #include "launcher/updater/Updater.hpp"
+#include "world/AmbientCreatures.hpp"
+#include "world/AmbientEffectTextures.hpp"
+#include "world/AmbientEffects.hpp"
+#include "world/ObjectGlowSprites.hpp"
+#include "world/ParticleTextures.hpp"
+#include "world/Particles.hpp"
+#include "world/PathFinder.hpp"
+#include "world/PlayerModels.hpp"
+#include "world/TerrainRenderer.hpp"
+#include "world/World.hpp"
+#include "world/WorldCharacters.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq
@@ -35,8 +51,8 @@ struct LauncherFeeds
 };
 
 /// Runs on the main thread only. Nothing here throws once built: failed feeds, updates, relaunches and game
-/// starts all end as texts on the screen. Without a background world (not built yet) the interface draws
-/// embers behind it.
+/// starts all end as texts on the screen, and a place whose map does not load shows embers for its turn.
+/// Without game data there is no background world at all: the interface draws embers behind it.
 class LauncherScene : public Scene
 {
 public:
@@ -72,6 +88,37 @@ public:
     /// The rising embers drawn while no world is shown.
     void drawEmbers(float t);
 
+    // The background world (LauncherWorld.cpp).
+    /// Loads place `index` and populates it: characters at home, empty effect lists, its camera path, its music.
+    void showPlace(unsigned index);
+    /// Adds the place's characters and wanderers.
+    void spawnPlaceCharacters();
+    /// The shown place's camera path in world space.
+    std::vector<CameraKey> buildCameraKeys() const;
+    /// The camera at a scene time.
+    CameraPose cameraPose(double time) const;
+    /// The frame's view.
+    RenderView cameraAt(const FrameInfo& frame) const;
+    /// The darkness of a transition at a scene time, drawn over the world by the interface.
+    static float transitionVeil(double time) { return transitionVeilAt(time); }
+    /// One 0.04 s tick of the world.
+    void worldTick();
+    /// The world's part of a frame: marks, lights, objects, creatures, characters, effects and sprites.
+    void prepareWorld(const FrameInfo& frame);
+    /// The world objects of a frame, through the pass the world scene shares.
+    void prepareWorldObjects(float tickFactor, float frameAlpha, float clockMs);
+
+    // The background world's state, for tests and tools.
+    unsigned currentPlace() const { return mCurrentPlace; }
+    const World* world() const { return mWorld ? &*mWorld : nullptr; }
+    const WorldCharacters& characters() const { return mCharacters; }
+    const std::vector<Wanderer>& wanderers() const { return mWanderers; }
+    const std::vector<CameraKey>& cameraKeys() const { return mCameraKeys; }
+    std::int64_t tickAccumulator() const { return mTickAccumulator; }
+    const CameraPose& pose() const { return mPose; }
+    Vec3 skyColour() const { return mSkyColour; }
+    const Particles& particles() const { return mParticles; }
+
     // What the interface reads, for tests and tools.
     const UpdaterStatus& status() const { return mStatus; }
     const LauncherFeeds& feeds() const { return mFeeds; }
@@ -95,13 +142,39 @@ private:
     // The text of a finished fetch, or nothing when it is not finished (the task stays).
     static std::optional<std::string> takeIfReady(FetchTask& task);
     void easeHovers(float step);
+    std::uint32_t nextSeed();
 
     SceneServices& mServices;
     LauncherSetup mSetup;
+    // The background world, in building order (destroyed in reverse).
+    std::mt19937 mEngine;
+    PlayerModels mPlayerModels;
+    WorldCharacters mCharacters;
+    PathFinder mPathFinder;
+    std::vector<std::uint8_t> mAttributeCopy; // the shown map's attributes with the characters' cells marked
+    std::vector<Wanderer> mWanderers;
+    std::optional<World> mWorld; // empty while no map is loaded
+    unsigned mCurrentPlace = 0;
+    std::vector<CameraKey> mCameraKeys;
+    TerrainRenderer mTerrain;
+    AmbientCreatures mCreatures;
+    Particles mParticles;
+    ParticleTextures mParticleTextures;
+    ObjectGlowTextures mGlowTextures;
+    AmbientEffects mAmbientEffects;
+    AmbientEffectTextures mAmbientEffectTextures;
+    std::vector<WorldObjectEvent> mWorldRequests; // filled by the world's tick, never used here
+    std::vector<std::string> mSoundQueue;         // sounds of the running tick, played at its end
+    std::vector<std::string_view> mCreatureSounds;
+    std::vector<Sprite> mSprites;
+    std::vector<Matrix3x4> mBones;
+    std::vector<Matrix3x4> mWorldBones; // the same poses placed in the world, for the objects' glow sprites
+    std::int64_t mTickAccumulator = 0;  // world time not yet ticked, in units of 1/600000 s
+    double mClock = 0.0;                // seconds of simulate steps since construction
+    Vec3 mSkyColour;
+    CameraPose mPose;     // of the last prepared frame
     float mMouseX = 0.0f; // in interface units, set by every input step
     float mMouseY = 0.0f;
-    unsigned mCurrentPlace = 0;
-    double mClock = 0.0; // seconds of simulate steps since construction
     HoverRect mPlayButton{494.0f, 418.0f, 132.0f, 34.0f, 0.0f};
     HoverRect mMinimizeButton{592.0f, 0.0f, 24.0f, 30.0f, 0.0f};
     HoverRect mCloseButton{616.0f, 0.0f, 24.0f, 30.0f, 0.0f};

@@ -63,8 +63,16 @@ void LauncherScene::drawInterface(const FrameInfo& frame)
     const float blh = c.brandLineHeight();
     const Entrance e = entranceAt(t, sy);
 
-    // No background world is loaded: embers rise behind the interface.
-    drawEmbers(t);
+    // Without a loaded world embers rise behind the interface; a transition darkens everything below.
+    if (!mWorld)
+    {
+        drawEmbers(t);
+    }
+    const float veil = transitionVeil(mClock + static_cast<double>(frame.alpha * frame.step));
+    if (veil > 0.0f)
+    {
+        c.fillRect(0.0f, 0.0f, 640.0f, 480.0f, withAlpha(kInk, veil));
+    }
 
     // Title bar, title, version and the window buttons.
     c.fillRect(0.0f, 0.0f, 640.0f, 30.0f, kTitleBar);

@@ -5,6 +5,8 @@
 #include "launcher/updater/HttpClient.hpp"
 #include "launcher/updater/ManifestSignature.hpp"
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -41,6 +43,10 @@ struct LauncherSetup
     HttpClientOptions http;
     /// Called on every updater configuration before the updater is made; tests adjust it.
     std::function<void(UpdaterConfig&)> adjustUpdater;
+    /// Seeds the background world's engine and then the particles' own; empty: the system's random device.
+    std::optional<std::uint32_t> seed;
+    /// The local time of day the sky colour is taken at; empty: the computer's clock.
+    std::function<std::tm()> localTime;
 };
 
 /// The setup of the running program: its folder, the build's key and site address, the command-line

@@ -28,10 +28,10 @@ bool between(int value, int low, int high)
 std::string formatValue(const char* format, std::int32_t value)
 {
     std::array<char, 32> buffer{};
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const int written = std::snprintf(buffer.data(), buffer.size(), format, value);
-#pragma clang diagnostic pop
+#pragma GCC diagnostic pop
     return written < 0 ? std::string{} : std::string(buffer.data());
 }
 

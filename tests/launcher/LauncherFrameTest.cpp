@@ -1,13 +1,21 @@
-// Whole launcher frames drawn for real under the offscreen driver: the Play button is gold when the game can
-// start and slate when not, the interface is not blank, and the frame is saved as a PNG to look at.
+// Whole launcher frames drawn for real: under the offscreen driver the Play button is gold when the game can
+// start and slate when not and the interface is not blank; under Xvfb the background world fills its window,
+// the veil darkens it in the middle of a transition and the caption names the place. The frames are saved as
+// PNGs to look at.
 #include "launcher/LauncherScene.hpp"
 #include "tests/launcher/LauncherSceneFixture.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
+#include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
+#include "tests/support/XvfbRun.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 
 namespace
 {
@@ -36,6 +44,44 @@ protected:
         auto image = mApp->renderDevice().takeCapture();
         EXPECT_TRUE(image);
         return image ? *image : zq::Image{};
+    }
+
+    // Steps the scene itself to just before `time`, then draws three frames of one fixed step each and
+    // captures the last.
+    zq::Image shotAt(double time)
+    {
+        while (scene().clock() < time - 0.05)
+        {
+            scene().simulate(static_cast<float>(std::min(0.5, time - 0.04 - scene().clock())));
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            mClockNs += 1'000'000'000ull / 75;
+            if (i == 2)
+            {
+                mApp->renderDevice().requestCapture();
+            }
+            EXPECT_TRUE(mApp->frame());
+        }
+        auto image = mApp->renderDevice().takeCapture();
+        EXPECT_TRUE(image);
+        return image ? *image : zq::Image{};
+    }
+
+    // Counts the pixels of a rectangle of the interface (640x480 units) that pass a test.
+    template <typename Test> int count(const zq::Image& image, float x0, float y0, float x1, float y1, Test test) const
+    {
+        const float sx = static_cast<float>(image.width) / 640.0f;
+        const float sy = static_cast<float>(image.height) / 480.0f;
+        int n = 0;
+        for (int y = static_cast<int>(y0 * sy); y < static_cast<int>(y1 * sy); ++y)
+        {
+            for (int x = static_cast<int>(x0 * sx); x < static_cast<int>(x1 * sx); ++x)
+            {
+                n += test(zq::test::pixelAt(image, {x, y})) ? 1 : 0;
+            }
+        }
+        return n;
     }
 
     Rgb at(const zq::Image& image, int x, int y) const
@@ -108,6 +154,65 @@ TEST_F(LauncherFrameTest, playIsGoldWhenReadyAndSlateWhenNot)
         EXPECT_GT(goldInTitle, 100) << name;
         stop();
     }
+}
+
+TEST_F(LauncherFrameTest, theWorldFillsItsWindowAndTheVeilCoversItUnderXvfb)
+{
+    if (!zq::test::underXvfb())
+    {
+        if (!zq::test::xvfbAvailable())
+        {
+            GTEST_SKIP() << "xvfb-run is missing: install xvfb to draw the launcher in a real window";
+        }
+        zq::test::runUnderXvfb("LauncherFrameTest.theWorldFillsItsWindowAndTheVeilCoversItUnderXvfb");
+        return;
+    }
+    ASSERT_STREQ(std::getenv("SDL_VIDEODRIVER"), "x11");
+    auto s = setup();
+    s.seed = 3;
+    s.localTime = []
+    {
+        std::tm noon{};
+        noon.tm_hour = 12;
+        return noon;
+    };
+    mAppClock = [this] { return mClockNs; };
+    start(s, true, true);
+    ASSERT_TRUE(scene().backgroundEnabled());
+    ASSERT_TRUE(mApp->start());
+    const std::filesystem::path output = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "launcher-world";
+    std::filesystem::create_directories(output);
+
+    const auto ink = [](const Rgb& p)
+    { return std::abs(p[0] - 13) <= 8 && std::abs(p[1] - 15) <= 8 && std::abs(p[2] - 22) <= 8; };
+    const auto gold = [](const Rgb& p) { return p[0] > 180 && p[1] > 130 && p[2] < 90; };
+    // The upper part of the world window, clear of its outline, its shaded lower edge and its caption.
+    constexpr float kLeft = 20.0f;
+    constexpr float kTop = 50.0f;
+    constexpr float kRight = 374.0f;
+    constexpr float kBottom = 140.0f;
+    const int window = static_cast<int>((kRight - kLeft) * 2.0f) * static_cast<int>((kBottom - kTop) * 1.5f);
+
+    // Ten seconds into the first place: terrain in the window, the caption in gold.
+    const zq::Image world = shotAt(10.0);
+    ASSERT_EQ(world.width, 1280);
+    ASSERT_EQ(world.height, 720);
+    zq::test::writePng(output / "place-0.png", world.width, world.height, world.pixels);
+    EXPECT_EQ(scene().currentPlace(), 0u);
+    ASSERT_NE(scene().world(), nullptr);
+    const int notInk = count(world, kLeft, kTop, kRight, kBottom, [&](const Rgb& p) { return !ink(p); });
+    EXPECT_GT(notInk, window * 9 / 10);
+    const int grass =
+        count(world, kLeft, kTop, kRight, kBottom, [](const Rgb& p) { return p[1] > p[0] + 10 && p[1] > p[2] + 10; });
+    EXPECT_GT(grass, window / 10) << "the demo map's grass";
+    EXPECT_GT(count(world, 22.0f, 130.0f, 200.0f, 170.0f, gold), 60) << "Live from Rizodidi";
+
+    // In the middle of the transition the veil covers the window in ink.
+    const zq::Image veiled = shotAt(36.7);
+    zq::test::writePng(output / "transition.png", veiled.width, veiled.height, veiled.pixels);
+    EXPECT_GT(scene().transitionVeil(scene().clock()), 0.99f);
+    EXPECT_GT(count(veiled, kLeft, kTop, kRight, kBottom, ink), window * 99 / 100);
+    stop();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The launcher scene tests' application, site and recorded process calls.
 #include "tests/launcher/LauncherSceneFixture.hpp"
 
+#include "app/core/Audio.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -88,11 +90,16 @@ LauncherSetup LauncherSceneTest::setup()
     return s;
 }
 
-void LauncherSceneTest::start(LauncherSetup launcherSetup, bool withData)
+void LauncherSceneTest::start(LauncherSetup launcherSetup, bool withData, bool withPlaces)
 {
-    const fs::path program = mRoot / (withData ? "program-with-data" : "program");
+    const fs::path program = mRoot / (withPlaces ? "program-with-places" : withData ? "program-with-data" : "program");
+    mProgram = program;
     fs::create_directories(program / "Data");
-    if (withData)
+    if (withPlaces)
+    {
+        demodata::writeDemoLauncherData(program / "Data");
+    }
+    else if (withData)
     {
         demodata::writeDemoGameData(program / "Data");
     }
@@ -101,6 +108,7 @@ void LauncherSceneTest::start(LauncherSetup launcherSetup, bool withData)
     options.clock = mAppClock;
     options.firstScene = [this, launcherSetup = std::move(launcherSetup)](SceneServices& services) mutable
     {
+        services.audio.setRecording(true);
         auto scene = std::make_unique<LauncherScene>(services, std::move(launcherSetup));
         mScene = scene.get();
         return scene;

@@ -25,8 +25,11 @@ public:
 
     /// The setup of a launcher over this test's site and game folder; process calls are recorded.
     LauncherSetup setup();
-    /// Builds the application with the launcher scene; `withData` gives it a loadable Data folder.
-    void start(LauncherSetup launcherSetup, bool withData = false);
+    /// Builds the application with the launcher scene; `withData` gives it a loadable Data folder, `withPlaces`
+    /// also the maps, models and sounds of the background world. The audio records its requests from the start.
+    void start(LauncherSetup launcherSetup, bool withData = false, bool withPlaces = false);
+    /// The Data folder of the running application.
+    std::filesystem::path dataFolder() const { return mProgram / "Data"; }
     /// Ends the application and its scene.
     void stop();
 
@@ -51,6 +54,7 @@ public:
     std::unique_ptr<Application> mApp;
     std::function<std::uint64_t()> mAppClock; ///< the application's clock when set (frames on a stepped clock)
     LauncherScene* mScene = nullptr;
+    std::filesystem::path mProgram;
 
     std::vector<bool> mRelaunches; ///< the flag of every relaunch asked for
     bool mRelaunchWorks = true;

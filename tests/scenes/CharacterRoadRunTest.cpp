@@ -327,9 +327,9 @@ void characterRoad(const fs::path& folder)
 
 TEST(CharacterRoadRunTest, createAClass2CharacterSelectItEnterAndFindItAtTheNextLogin)
 {
-    if (std::getenv("ZQ_UNDER_XVFB") == nullptr)
+    if (!zq::test::underXvfb())
     {
-        if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        if (!zq::test::xvfbAvailable())
         {
             GTEST_SKIP() << "xvfb-run is missing: install xvfb to run the end-to-end test";
         }

@@ -54,9 +54,9 @@ bool fileHolds(const fs::path& path, std::string_view text)
 
 TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterScene)
 {
-    if (std::getenv("ZQ_UNDER_XVFB") == nullptr)
+    if (!zq::test::underXvfb())
     {
-        if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        if (!zq::test::xvfbAvailable())
         {
             GTEST_SKIP() << "xvfb-run is missing: install xvfb to run the end-to-end test";
         }

@@ -5,6 +5,7 @@
 #include "data/QuestFiles.hpp"
 #include "data/QuestKillTable.hpp"
 #include "data/SimpleModulusKeys.hpp"
+#include "tools/testkit/MapWriters.hpp"
 
 #include <array>
 #include <cstdint>
@@ -97,6 +98,9 @@ struct DemoMapLayout
 /// the yard's walls and the hole.
 std::vector<std::uint8_t> demoMapAttributes();
 
+/// The object placements of the demo map 0.
+std::vector<testkit::MapObjectRecord> demoMapPlacements();
+
 /// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/"): six
 /// trees, and in town a bonfire, a street light, a fire light, a candle and a light (a hidden fire).
 void writeDemoMap(const std::filesystem::path& folder);
@@ -138,5 +142,18 @@ void writeDemoLogin(const std::filesystem::path& folder);
 
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);
+
+/// Where the launcher's pivot object (type 105, a waterspout) stands on the demo map 0, in world units.
+inline constexpr float kDemoPivotX = 12750.0f;
+inline constexpr float kDemoPivotY = 13050.0f;
+
+/// What the launcher's background world needs beyond the game's demo (after writeDemoMap): the map 0
+/// placements again with the waterspout of type 105; the maps 3 (folder World4, a green valley) and 2 (World3,
+/// a snowfield) without objects; kit-post stand-ins for the place characters' NPC models and the skeleton
+/// "Skill/Skeleton02.bmd"; the music "Music/Zudir.mp3" and "Music/Zezodu.mp3" and the loop "Sound/aWind.wav".
+void writeDemoPlaces(const std::filesystem::path& folder);
+
+/// writeDemoData and writeDemoPlaces: the Data folder of the demo launcher and its game.
+void writeDemoLauncherData(const std::filesystem::path& folder);
 
 } // namespace zq::demodata

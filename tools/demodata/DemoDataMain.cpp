@@ -1,4 +1,4 @@
-// zq-demo-data <folder>: writes the demo Data folder.
+// zq-demo-data <folder>: writes the demo Data folder, with the launcher's places.
 #include "tools/demodata/DemoData.hpp"
 
 #include <exception>
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     }
     try
     {
-        zq::demodata::writeDemoData(argv[1]);
+        zq::demodata::writeDemoLauncherData(argv[1]);
     }
     catch (const std::exception& error)
     {

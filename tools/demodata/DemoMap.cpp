@@ -115,6 +115,29 @@ std::vector<std::uint8_t> demoMapAttributes()
     return attributes;
 }
 
+std::vector<testkit::MapObjectRecord> demoMapPlacements()
+{
+    std::vector<testkit::MapObjectRecord> placements;
+    // Trees on the hill's foot; in town a bonfire, a street light, a fire light, a candle and the hidden fire of a
+    // light; a pose box (a rest spot) in the yard.
+    for (int k = 0; k < 6; ++k)
+    {
+        const float angle = static_cast<float>(k) * 1.0471976f;
+        placements.push_back({static_cast<std::int16_t>(k % 2),
+                              {(Layout::hillX + 36.0f * std::cos(angle)) * 100.0f,
+                               (Layout::hillY + 36.0f * std::sin(angle)) * 100.0f, 0.0f},
+                              {0.0f, 0.0f, static_cast<float>(k * 60)},
+                              1.0f + 0.1f * static_cast<float>(k)});
+    }
+    placements.push_back({52, {125.5f * 100.0f, 125.5f * 100.0f, 0.0f}, {}, 1.0f});
+    placements.push_back({90, {118.5f * 100.0f, 132.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
+    placements.push_back({133, {150.5f * 100.0f, 150.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 180.0f}, 1.0f});
+    placements.push_back({50, {120.5f * 100.0f, 120.5f * 100.0f, 0.0f}, {}, 1.0f});
+    placements.push_back({150, {130.5f * 100.0f, 121.5f * 100.0f, 0.0f}, {}, 1.0f});
+    placements.push_back({130, {122.5f * 100.0f, 128.5f * 100.0f, 0.0f}, {}, 1.0f});
+    return placements;
+}
+
 void writeDemoMap(const std::filesystem::path& folder)
 {
     testkit::MapFolderSpec spec;
@@ -174,23 +197,7 @@ void writeDemoMap(const std::filesystem::path& folder)
         }
     }
 
-    // Trees on the hill's foot; in town a bonfire, a street light, a fire light, a candle and the hidden fire of a
-    // light; a pose box (a rest spot) in the yard.
-    for (int k = 0; k < 6; ++k)
-    {
-        const float angle = static_cast<float>(k) * 1.0471976f;
-        spec.objects.push_back({static_cast<std::int16_t>(k % 2),
-                                {(Layout::hillX + 36.0f * std::cos(angle)) * 100.0f,
-                                 (Layout::hillY + 36.0f * std::sin(angle)) * 100.0f, 0.0f},
-                                {0.0f, 0.0f, static_cast<float>(k * 60)},
-                                1.0f + 0.1f * static_cast<float>(k)});
-    }
-    spec.objects.push_back({52, {125.5f * 100.0f, 125.5f * 100.0f, 0.0f}, {}, 1.0f});
-    spec.objects.push_back({90, {118.5f * 100.0f, 132.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
-    spec.objects.push_back({133, {150.5f * 100.0f, 150.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 180.0f}, 1.0f});
-    spec.objects.push_back({50, {120.5f * 100.0f, 120.5f * 100.0f, 0.0f}, {}, 1.0f});
-    spec.objects.push_back({150, {130.5f * 100.0f, 121.5f * 100.0f, 0.0f}, {}, 1.0f});
-    spec.objects.push_back({130, {122.5f * 100.0f, 128.5f * 100.0f, 0.0f}, {}, 1.0f});
+    spec.objects = demoMapPlacements();
 
     spec.tiles = {{kGrass, {{70, 130, 50}}},
                   {kGrassDark, {{50, 100, 40}}},

@@ -1,0 +1,157 @@
+// The launcher's background world in the scene: nothing without game data; with the demo places the wind and
+// the music, each place's characters and wanderers, the switch in the middle of a transition, the 25 Hz tick
+// and a place whose map does not load.
+#include "app/core/Audio.hpp"
+#include "launcher/LauncherScene.hpp"
+#include "tests/launcher/LauncherSceneFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using zq::test::LauncherSceneTest;
+
+class LauncherWorldTest : public LauncherSceneTest
+{
+protected:
+    zq::LauncherSetup worldSetup()
+    {
+        zq::LauncherSetup s = setup();
+        s.seed = 11;
+        s.localTime = []
+        {
+            std::tm noon{};
+            noon.tm_hour = 12;
+            return noon;
+        };
+        return s;
+    }
+
+    // Steps of at most half a second up to the scene time `time`.
+    void advanceTo(double time)
+    {
+        while (scene().clock() < time - 1e-9)
+        {
+            scene().simulate(static_cast<float>(std::min(0.5, time - scene().clock())));
+        }
+    }
+
+    std::size_t recorded(zq::Audio::SoundRequest::Kind kind, std::string_view path)
+    {
+        for (const auto& request : mApp->audio().takeRecorded())
+        {
+            mRecorded.push_back(request);
+        }
+        return static_cast<std::size_t>(std::count_if(mRecorded.begin(), mRecorded.end(),
+                                                      [&](const auto& request)
+                                                      { return request.kind == kind && request.path == path; }));
+    }
+
+    void expectPlace(unsigned index, std::int32_t map, std::size_t characters, std::size_t wanderers)
+    {
+        EXPECT_EQ(scene().currentPlace(), index);
+        ASSERT_NE(scene().world(), nullptr) << "place " << index;
+        EXPECT_EQ(scene().world()->mapNumber, map);
+        EXPECT_EQ(scene().characters().characters.size(), characters) << "place " << index;
+        EXPECT_EQ(scene().wanderers().size(), wanderers) << "place " << index;
+        EXPECT_EQ(scene().cameraKeys().size(), zq::launcherPlaces[index].keys.size());
+        for (const auto& character : scene().characters().characters)
+        {
+            EXPECT_TRUE(character->model != nullptr || character->body) << "type " << character->type;
+        }
+    }
+
+    std::vector<zq::Audio::SoundRequest> mRecorded;
+};
+
+TEST_F(LauncherWorldTest, withoutGameDataThereIsNoWorldNoSwitchAndNoWind)
+{
+    start(worldSetup());
+    EXPECT_FALSE(scene().backgroundEnabled());
+    EXPECT_EQ(scene().world(), nullptr);
+    advanceTo(40.0);
+    EXPECT_EQ(scene().currentPlace(), 0u);
+    EXPECT_EQ(scene().world(), nullptr);
+    EXPECT_EQ(scene().tickAccumulator(), 0);
+    EXPECT_EQ(recorded(zq::Audio::SoundRequest::Kind::Loop, "Sound/aWind.wav"), 0u);
+    const zq::ClearColor ink{13.0f / 255.0f, 15.0f / 255.0f, 22.0f / 255.0f, 1.0f};
+    EXPECT_EQ(scene().clearColor(), ink);
+}
+
+TEST_F(LauncherWorldTest, thePlacesFollowEachOtherWithTheirCharactersMusicAndCamera)
+{
+    start(worldSetup(), true, true);
+    ASSERT_TRUE(scene().backgroundEnabled());
+    expectPlace(0, 0, 17, 5);
+    EXPECT_EQ(recorded(zq::Audio::SoundRequest::Kind::Loop, "Sound/aWind.wav"), 1u);
+    ASSERT_TRUE(mApp->audio().music().has_value());
+    EXPECT_EQ(mApp->audio().music()->name, "Music/RaVarad.mp3");
+    // The first pose is the path's first key; with a map the pass clears to the sky.
+    EXPECT_EQ(scene().pose().eye, scene().cameraKeys().front().eye);
+    const zq::Vec3 sky = scene().skyColour();
+    EXPECT_EQ(scene().clearColor(), (zq::ClearColor{sky.x, sky.y, sky.z, 1.0f}));
+    EXPECT_NE(scene().clearColor()[2], 22.0f / 255.0f);
+
+    // 1/75 s steps add 8000 units: every third one runs a world tick, which counts the wanderers down.
+    std::vector<std::int32_t> countdowns;
+    for (const zq::Wanderer& wanderer : scene().wanderers())
+    {
+        countdowns.push_back(wanderer.countdown);
+    }
+    const std::int64_t expected[] = {8000, 16000, 0, 8000};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        scene().simulate(1.0f / 75.0f);
+        EXPECT_EQ(scene().tickAccumulator(), expected[i]) << "step " << i;
+        if (i == 2)
+        {
+            for (std::size_t w = 0; w < countdowns.size(); ++w)
+            {
+                const std::int32_t now = scene().wanderers()[w].countdown;
+                EXPECT_TRUE(now == countdowns[w] - 1 || (countdowns[w] <= 1 && now >= 100 && now <= 224))
+                    << "wanderer " << w << ": " << countdowns[w] << " then " << now;
+            }
+        }
+    }
+    // A longer step runs several ticks in one call.
+    scene().simulate(0.1f); // 60000 more units: two ticks, 20000 left
+    EXPECT_EQ(scene().tickAccumulator(), 20000);
+
+    // The place changes when a transition passes its middle.
+    advanceTo(36.7);
+    EXPECT_EQ(scene().currentPlace(), 0u);
+    advanceTo(36.8);
+    expectPlace(1, 3, 9, 3);
+    EXPECT_EQ(mApp->audio().music()->name, "Music/Zudir.mp3");
+    advanceTo(59.3);
+    expectPlace(2, 2, 11, 3);
+    EXPECT_EQ(mApp->audio().music()->name, "Music/Zezodu.mp3");
+    EXPECT_EQ(recorded(zq::Audio::SoundRequest::Kind::Loop, "Sound/aWind.wav"), 1u) << "the wind starts once";
+}
+
+TEST_F(LauncherWorldTest, aPlaceWhoseMapDoesNotLoadShowsNoWorldForItsTurn)
+{
+    start(worldSetup(), true, true);
+    fs::remove_all(dataFolder() / "World4");
+    advanceTo(36.8);
+    EXPECT_EQ(scene().currentPlace(), 1u);
+    EXPECT_EQ(scene().world(), nullptr);
+    EXPECT_TRUE(scene().characters().characters.empty());
+    EXPECT_TRUE(scene().wanderers().empty());
+    EXPECT_TRUE(scene().particles().particles().empty());
+    const zq::ClearColor ink{13.0f / 255.0f, 15.0f / 255.0f, 22.0f / 255.0f, 1.0f};
+    EXPECT_EQ(scene().clearColor(), ink);
+    const std::int64_t held = scene().tickAccumulator();
+    advanceTo(50.0);
+    EXPECT_EQ(scene().tickAccumulator(), held) << "no world time without a world";
+    // The cycle goes on to the next place.
+    advanceTo(59.3);
+    expectPlace(2, 2, 11, 3);
+}
+
+} // namespace
