@@ -166,9 +166,13 @@ launcher_shot() {
         xwdtopnm "$run/screen.xwd" 2>/dev/null | pnmcut -left 320 -top 180 -width 1280 -height 720 >"$1"
 }
 # Launcher regions in window pixels (its 640x480 interface stretched by 2 and 1.5): "Start game" gold, the
-# demo server's row with its green online mark, the status line's panel.
+# demo server's row with its green online mark, and the world behind the left panel (above the news and below
+# them), where an empty backdrop would be near black.
 launcher_regions() {
     local file="$1" failed=0
+    region_check "$file" 40 80 700 40 'r > 30 || g > 30 || b > 40' 50 "the world behind the top of the panel" || failed=1
+    region_check "$file" 0 530 780 40 'r > 30 || g > 30 || b > 40' 50 "the world behind the bottom of the panel" ||
+        failed=1
     region_check "$file" 1000 632 240 4 'r > 200 && g > 140 && g < 230 && b < 90' 60 \
         "the gold Start game button" || failed=1
     region_check "$file" 828 90 14 50 'g > 180 && r < 90 && b < 120' 2 "the demo server's online mark" || failed=1
@@ -333,7 +337,7 @@ road_line() { log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
 
 if [ "$mode" = check ]; then
     export ZQ_DEMO_PLAY=1
-    stage "launcher (install or update, Start game gold, the demo server online)"
+    stage "launcher (install or update, the world behind, the demo server online, Start game gold)"
     start_launcher
     launcher_settled() {
         launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
