@@ -71,6 +71,7 @@ struct Region
     float h = 0;
     std::function<bool(const Rgb&)> match;
     int percent = 50; ///< of its pixels that must match
+    int pixels = 0;   ///< when set: this many pixels must match instead (text, whose size does not scale)
 };
 
 Rgb pixelAt(const Image& image, int x, int y)
@@ -105,13 +106,14 @@ std::string checkRegion(const Image& image, const Region& region)
             }
         }
     }
-    if (matched * 100 >= total * region.percent)
+    if (region.pixels > 0 ? matched >= region.pixels : matched * 100 >= total * region.percent)
     {
         return {};
     }
     std::ostringstream seen;
-    seen << region.what << ": " << (matched * 100 / total) << "% of " << total << " pixels match (need "
-         << region.percent << "%), mean colour " << sum[0] / total << "," << sum[1] / total << "," << sum[2] / total;
+    seen << region.what << ": " << matched << " of " << total << " pixels match (need "
+         << (region.pixels > 0 ? std::to_string(region.pixels) : std::to_string(region.percent) + "%")
+         << "), mean colour " << sum[0] / total << "," << sum[1] / total << "," << sum[2] / total;
     return seen.str();
 }
 
@@ -416,9 +418,10 @@ int runDemoRoad(const DemoRoadOptions& options)
             return std::string("the form did not take the account and password");
         }
         const float top = std::round(ui->formY);
-        return road.shot("3-login-form.png",
-                         {{"the account's letters", 295, top + 72, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 2},
-                          {"the form's background", 195, top + 145, 10, 10, near({24, 32, 64}, 20), 80}});
+        return road.shot(
+            "3-login-form.png",
+            {{"the account's letters", 295, top + 72, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 0, 15},
+             {"the form's background", 195, top + 145, 10, 10, near({24, 32, 64}, 20), 80}});
     };
 
     CharacterScene* scene = nullptr;
