@@ -216,9 +216,9 @@ if [ -n "${ZQ_DEMO_BUILD:-}" ]; then
 else
     tree="$root/build/release"
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$tree" -j "$(nproc)"
+    cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}"
 fi
-cmake --build "$tree" -j "$(nproc)" --target main launcher zq-release zq-demo-data zq-updateserver zq-demo-servers
+cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}" --target main launcher zq-release zq-demo-data zq-updateserver zq-demo-servers
 # The demo publisher: its secret stays in build/demo, kept across runs so that an installed game stays valid.
 if [ ! -s "$demo/publisher.key" ]; then
     rm -f "$demo/publisher.key"
@@ -229,7 +229,7 @@ mkdir -p "$tree/demo-deployment"
 if [ "$(cat "$tree/demo-deployment/publisher-key.txt" 2>/dev/null)" != "$key" ]; then
     echo "$key" >"$tree/demo-deployment/publisher-key.txt"
 fi
-cmake --build "$tree" -j "$(nproc)" --target zq-demo-main zq-demo-launcher
+cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}" --target zq-demo-main zq-demo-launcher
 
 stage "product binaries hold neither the driver nor the demo key"
 for file in "$tree/app/main" "$tree/app/launcher"; do
