@@ -1,36 +1,16 @@
 // Random session events of every kind with random payloads, interleaved with input steps, frames and ticks, fed
 // into a world scene with and without a map over the demo Data folder: nothing crashes or reads out of bounds,
 // the early-event queue stays empty while a map is loaded, and the hero exists only with a map.
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
-#include "data/GameData.hpp"
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/FontFiles.hpp"
-#include "graphics/GraphicsContext.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "graphics/UiCanvas.hpp"
-#include "net/ServerSession.hpp"
-#include "platform/SdlShim.hpp"
+#include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
-#include "tools/demodata/DemoData.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,61 +19,11 @@ namespace
 
 using Kind = zq::SessionEventKind;
 
-std::filesystem::path writeData()
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-world-scene-fuzz";
-    zq::demodata::writeDemoData(folder / "Data");
-    return folder / "Data";
-}
-
-struct Environment
-{
-    Environment()
-        : folder(writeData()), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
-          gameData(data, "Eng"), window("world scene fuzz", zq::WindowMode{false, false, 640, 480}),
-          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
-          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
-          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
-                               canvas, audio,    session,  samplers, settings, window, workers}
-    {
-        session.setRequestRecording(true);
-        audio.setRecording(true);
-        std::optional<zq::World> loaded = zq::World::load(data, models, textures, 0);
-        if (!loaded)
-        {
-            std::abort();
-        }
-        demoWorld = std::move(*loaded);
-    }
-
-    std::filesystem::path folder;
-    bool sdl;
-    zq::DataFolder data;
-    zq::GameData gameData;
-    zq::Window window;
-    zq::GraphicsContext context;
-    zq::Samplers samplers;
-    zq::TextureCache textures;
-    zq::ModelLibrary models;
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body;
-    zq::SpriteBatch effects;
-    zq::UiCanvas canvas;
-    zq::Audio audio;
-    zq::ServerSession session;
-    zq::Settings settings;
-    zq::WorkerPool workers;
-    zq::SceneServices services;
-    zq::World demoWorld;
-};
+using Environment = zq::fuzzkit::WorldSceneEnvironment;
 
 Environment& environment()
 {
-    static Environment* env = new Environment();
+    static Environment* env = new Environment("zq-world-scene-fuzz");
     return *env;
 }
 

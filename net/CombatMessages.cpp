@@ -43,13 +43,13 @@ std::optional<DeathRecord> parseDeath(std::span<const std::uint8_t> frame)
     return DeathRecord{objectId(frame, 3), frame[5], objectId(frame, 6)};
 }
 
-std::optional<SkillList> parseSkillList(std::span<const std::uint8_t> frame)
+std::optional<SkillListUpdate> parseSkillList(std::span<const std::uint8_t> frame)
 {
     if (!isMessage(frame, kHeadC1, 0xF3, 0x11, 5))
     {
         return std::nullopt;
     }
-    SkillList list;
+    SkillListUpdate list;
     std::size_t count = frame[4];
     if (frame[4] == kSkillAdded || frame[4] == kSkillRemoved)
     {

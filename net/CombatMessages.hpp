@@ -45,7 +45,8 @@ inline constexpr int kSkillListWhole = 0;
 inline constexpr int kSkillListAdded = 1;
 inline constexpr int kSkillListRemoved = 2;
 
-struct SkillList
+/// The server's change to the hero's skill list: a whole list, entries added or entries removed.
+struct SkillListUpdate
 {
     int mode = kSkillListWhole;
     std::vector<SkillEntry> skills;
@@ -91,7 +92,7 @@ std::optional<HitRecord> parseHit(std::span<const std::uint8_t> frame);
 std::optional<DeathRecord> parseDeath(std::span<const std::uint8_t> frame);
 /// C1 F3 11 (5+ bytes): byte 4 is 254 (one entry added), 255 (one removed) or the count of a whole list;
 /// 3-byte records from 5, as many as lie wholly inside the frame.
-std::optional<SkillList> parseSkillList(std::span<const std::uint8_t> frame);
+std::optional<SkillListUpdate> parseSkillList(std::span<const std::uint8_t> frame);
 /// C1 F3 30 (19+ bytes): bytes 4-18.
 std::optional<SkillBarRecord> parseSkillBar(std::span<const std::uint8_t> frame);
 /// C1 19 (8+ bytes).

@@ -105,7 +105,7 @@ bool ServerSession::handleResourceUpdate(std::span<const std::uint8_t> frame)
 
 bool ServerSession::handleSkillAndLookMessage(std::span<const std::uint8_t> frame)
 {
-    if (std::optional<SkillList> list = parseSkillList(frame))
+    if (std::optional<SkillListUpdate> list = parseSkillList(frame))
     {
         SessionEvent event(SessionEventKind::SkillList, 0, {});
         event.skillListMode = list->mode;

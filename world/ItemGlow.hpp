@@ -40,7 +40,7 @@ struct PulseParams
 };
 
 /// One sparkle sprite of a ground item.
-struct Sparkle
+struct ItemSparkle
 {
     std::int32_t bone = -1; ///< -1: the item's origin
     float size = 0.0f;
@@ -49,7 +49,7 @@ struct Sparkle
 
 struct SparkleParams
 {
-    std::array<Sparkle, 2> sparkles{};
+    std::array<ItemSparkle, 2> sparkles{};
     std::int32_t count = 0;
 };
 

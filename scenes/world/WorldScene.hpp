@@ -13,12 +13,24 @@
 //   WorldSceneMap.cpp        the map load and the map change, the hero's tile and body placement
 //   WorldSceneInput.cpp      the input step and its routing, the mouse ray and the ground cell under the mouse
 //   WorldSceneQueries.cpp    the title, the quit and tray questions, text input and the next scene
+//   WorldSceneSocial.cpp     the social commands, request boxes and events, the social windows' input, the item
+//                            returns; WorldSceneSocialDisplay.cpp the guild tags and marks, party bars, social
+//                            windows' drawing; WorldSceneMacros.cpp the chat macros
 //   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
 //   WorldSceneCharacters.cpp the characters' part of the frame
 //   WorldSceneEffectBridges.cpp the effect bridges' records and the monsters' effect step
 //   WorldSceneHotkeys.cpp    the hot keys, the window tests and routing, cast pacing, area-skill targets
 //   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
+//   WorldSceneSkillBar.cpp   the skill list's events, the skill bar with its hot keys, its tooltip and saving
+//   WorldSceneSkillCasting.cpp  the hero's skill casts: hold to cast, targets, ranges and the skill requests
+//   WorldSceneCastingSteps.cpp  the hero-control, hot-key, party and ally steps the casting calls
+//   WorldSceneCombat.cpp     damage, death, kill reward and respawn events; the hero's dying step
+//   WorldSceneOverlays.cpp   name and health labels, the HUD record, the heartbeat, the sand layers
+//   WorldSceneSkillEvents.cpp skill uses around the hero: casters' actions, pending hits and their hit effects
+//   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
+//   WorldSceneGroundItems.cpp the ground items' events, tick, hover and pick-up, the item keys and quick moves
+//   WorldSceneItemModels.cpp  the ground items' models, sparkles and name labels
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -45,6 +57,11 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
+#include "scenes/world/GroundItems.hpp"
+#include "scenes/world/MacroFile.hpp"
+#include "scenes/world/PendingHit.hpp"
+#include "scenes/world/SkillCastTypes.hpp"
+#include "scenes/world/SkillList.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
@@ -79,6 +96,7 @@
 #include "world/AmbientEffects.hpp"
 #include "world/CameraController.hpp"
 #include "world/CharacterMovement.hpp"
+#include "world/FallMotion.hpp"
 #include "world/Hero.hpp"
 #include "world/ItemEffects.hpp"
 #include "world/JointChain.hpp"
@@ -100,6 +118,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,6 +147,8 @@ struct WorldSceneSeams
     std::optional<std::uint32_t> seed;
     /// The local time of day the sky colour is taken at; empty: the computer's clock.
     std::function<std::tm()> localTime;
+    /// The folder "Macro.txt" lives in, ending in a separator; empty: the settings folder of the program.
+    std::optional<std::string> settingsFolder;
 };
 
 /// The 3D camera that the camera step leaves for the frame; invalid until that step runs.
@@ -165,12 +186,34 @@ struct PendingCast
     std::int32_t skill = 0;
     bool set = false;
 };
+struct GroundItemDraw;
 
 /// A ray into the world from the camera eye; the direction has unit length.
 struct WorldRay
 {
     Vec3 origin;
     Vec3 direction;
+};
+
+/// How a damage number shows: the value (-1 a miss), its colour and size.
+struct DamageLook
+{
+    std::int32_t value = 0;
+    Vec3 colour;
+    float size = 15.0f;
+};
+
+/// The damage number's look for a hit over the hero or another character; the hit flag wins over the type
+/// flags, and a hit without the flag and without the secondary value is a miss.
+DamageLook damageLook(bool overHero, bool hitFlag, std::uint8_t typeFlags, std::uint32_t damage,
+                      std::uint16_t secondary);
+
+/// One monster's health as the server reports it: the id, a byte and the health percent.
+struct MonsterHealthEntry
+{
+    std::uint16_t id = 0;
+    std::uint8_t value = 0;
+    std::int32_t percent = 0;
 };
 
 class WorldScene : public Scene
@@ -253,7 +296,7 @@ public:
     void queueSound(std::string_view path) { pendingSounds.push_back(path); }
     /// Queues owned paths through the scene's interned copies, keeping their order.
     void queueSounds(const std::vector<std::string>& paths);
-    bool whisperBeepOn() const { return (optionByte & 0x04) != 0; }
+    bool whisperBeepOn() const { return skillList.whisperBeepOn(); }
 
     // Camera, visibility and world objects (WorldSceneView.cpp).
     RenderView camera(const FrameInfo& frame) const;
@@ -274,6 +317,58 @@ public:
     /// 640, 450 or 260 interface units: the width of the 3D view beside the open side windows.
     float viewWidth() const;
     bool twoPanelsOpen() const;
+
+    // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
+    /// The digit keys select the skills bound to them, unless the chat line is open or Alt is held.
+    void skillHotkeys(const Input& input);
+    /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
+    /// a block of its own.
+    void saveSkillBar();
+
+    // Skill casting (WorldSceneSkillCasting.cpp).
+    /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.
+    void useSkill(std::int32_t skill, SkillTarget target);
+    void castOnTarget(std::int32_t skill, std::uint16_t target);
+    void castTargeted(std::int32_t skill, std::uint16_t target);
+    void castOnCharacter(std::int32_t skill, std::uint16_t target);
+    void meleeSkillHit(std::int32_t skill, std::uint16_t target);
+    /// Whether it acted: a melee skill hit in reach, or a walk towards the pick.
+    bool castWeaponSkillAt(std::int32_t skill, const SkillPick& pick);
+    /// Whether the weapon skills of classes 1 to 3 took the skill.
+    bool castWeaponSkill(std::int32_t skill);
+    void castSkillClass2(std::int32_t skill);
+    void castSkillClass1(std::int32_t skill);
+    void castSkillClass0(std::int32_t skill);
+    /// The hero's own cast animation.
+    void playSkillAction(std::int32_t skill);
+    /// Skills 24, 51 and 52: the ranged attack action of the caster's weapon in place of the table's.
+    void skillActionOverride(std::int32_t skill, std::uint16_t id, std::int32_t& action) const;
+    /// Steps until the hit of a skill cast by `source` lands.
+    std::int32_t hitDelaySteps(std::int32_t skill, std::uint16_t source) const;
+    /// Whether the character's body (the hero's for the own key) is of kind 2.
+    bool isClass2Body(std::uint16_t id) const;
+    /// A mana potion from the bag, or game text 474 while items cannot be used.
+    void notEnoughMana();
+    /// Walks the hero towards the cell (within the skill's range x factor) and keeps the cast for the walk's
+    /// end; false without a path.
+    bool walkToCast(std::int32_t skill, std::uint16_t target, std::int32_t cellX, std::int32_t cellY, float factor);
+    /// The hero stands on its cell facing its heading (request 0x10).
+    void sendFacing();
+    void faceTowards(float x, float y);
+    bool skillInRange(std::int32_t skill, std::int32_t cellX, std::int32_t cellY, float factor) const;
+    bool heroSeesCell(std::int32_t cellX, std::int32_t cellY) const;
+    /// Where the skill goes: the explicit target, else the selected character, else the ground under the mouse.
+    SkillPick skillTargetPick(std::optional<SkillTarget> target) const;
+    /// The selected character when it may be attacked, else 0xFFFF.
+    std::uint16_t attackTargetOrNone() const;
+    /// The mana test (with the not-enough-mana reaction) and, when `withAg`, the silent AG test.
+    bool skillCostsMet(std::int32_t skill, bool withAg);
+    /// A map of 11 to 16 is loaded.
+    bool inEventCastle() const;
+    // Party and ally steps the casting calls (WorldSceneCastingSteps.cpp); each answers no, or does nothing,
+    // until the piece that owns it is built.
+    bool isPartyMember(const std::string& name) const;
+    void castTeleportAlly(std::uint16_t target);
 
     // prepare and render (WorldSceneRender.cpp).
     void prepareLoadingScreen();
@@ -373,6 +468,52 @@ public:
     void drawCursor(const UiMouse& mouse, const FrameInfo& frame);
     ChatBalloons::Hero balloonHero() const;
 
+    // Party, guild and trade (WorldSceneSocial.cpp).
+    /// A trade, party or guild chat command; true when the line was one and is consumed.
+    bool socialCommand(const std::string& text);
+    /// After the windows took an item move's answer: the trade box's item, the item going back to its box and a
+    /// trade end that waited for the answer.
+    void afterItemMoveAnswer(const ItemMoveAnswer& answer);
+    /// The hero's name for the hero's key, else the name of that character in view, else empty (code page).
+    std::string characterName(std::uint16_t id) const;
+    void playWindowSounds();
+    /// The windows and services the party, guild and trade adapters work on.
+    SocialContext socialContext();
+    TradeContext tradeContext();
+    /// The adapters' queued game texts as system lines, and what they asked the scene to close or forget.
+    void applySocialResults();
+    void toggleGuildWindow(bool byKey);
+    void togglePartyWindow(bool byKey);
+
+    // Guild marks and tags, party bars and the social windows' drawing (WorldSceneSocialDisplay.cpp).
+    std::optional<ChatBalloons::GuildTag> guildTagOf(std::uint16_t id) const;
+    void drawBalloonGuildMark(UiCanvas& canvas, std::uint16_t id, float x, float y);
+    /// Whether a balloon of that speaker shows: the hero with a body, or a visible character in view.
+    bool socialFlagOf(std::uint16_t id) const;
+    void prepareGuildMark(std::uint16_t id, const Hero& body, float alpha);
+    /// The map list's name for the number, else the game text of the map.
+    std::string mapNameOf(std::int32_t map) const;
+
+    // Chat macros (WorldSceneMacros.cpp).
+    /// The ten macros, read from "Macro.txt" at the first call of the scene.
+    const MacroTexts& macros();
+    /// Empty when the settings folder cannot be had.
+    std::string macroPath() const;
+    /// A "/<digit> text" line that sets a macro; true when it did and the line is consumed.
+    bool macroCommand(const OutgoingChat& line);
+    /// Writes "Macro.txt" when the macros were read or set in this scene; failures are silent.
+    void saveMacros();
+
+    // Named calls into pieces built elsewhere (WorldSceneSteps.cpp); each does the least until its piece is built.
+    /// The selected character, when one is selected (target selection).
+    std::optional<std::uint16_t> selectedTarget() const;
+    /// A public chat line through the flood guard and the chat commands (chat line handling).
+    void sendChatLine(const std::string& line);
+    /// The emote a public line acts out (chat emotes).
+    void chatLineEmote(const std::string& line);
+    /// The answer of the guild war request box (state effects).
+    void answerWarRequest(bool accept);
+
     // Handlers of the session events and receivers of the input step that later gameplay pieces fill
     // (WorldSceneSteps.cpp); each does nothing, or answers no, yet.
     void handleChatEvent(const SessionEvent& event);
@@ -421,7 +562,7 @@ public:
     bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
     bool handleSideWindowMouse(UiMouse& mouse, float wheel);
     bool socialWindowsInput(UiMouse& mouse, const Input& input);
-    bool quickMoveFromBox();
+    bool quickMoveFromBox(const UiMouse& mouse);
     void itemInput(const Input& input, const FrameInfo& frame);
     void askNpcAmount();
     void closeNpcWindow();
@@ -495,8 +636,6 @@ public:
     void holdCastTick();
     void castPendingSkill(const PendingCast& cast);
     std::int32_t currentSkill() const;
-    bool walkToItem();
-    void pickUpItem(std::uint16_t id);
     bool restSpotBlocked() const;
     bool operateRestSpot();
     bool talkToSelected();
@@ -506,6 +645,41 @@ public:
     void runPendingSkillHit();
     /// The battle rule of who may be attacked; none while no war runs.
     std::optional<bool> warAttackRule(const WorldCharacter& target) const;
+
+    // Combat events and the dying step (WorldSceneCombat.cpp).
+    void onDamage(const HitRecord& hit);
+    void onDeath(std::uint16_t id);
+    void onKillReward(const ExperienceRecord& reward);
+    void onRespawn(const RespawnRecord& respawn);
+
+    // Overlays (WorldSceneOverlays.cpp).
+    void prepareNameLabel(const WorldCharacter& shown);
+    void prepareTargetLabel(const WorldCharacter& monster);
+
+    // Skill events and hit effects (WorldSceneSkillEvents.cpp).
+    /// Kinds 33 and 34: a skill used on a target or at a ground point.
+    void handleSkillUse(const SessionEvent& event);
+    void onSkillOnTarget(const SkillCastRecord& cast);
+    void onSkillAtPoint(const AreaCastRecord& cast);
+    void dropPendingHits(std::uint16_t source);
+    void flushHitJoint();
+    void fillHitLook(SkillCast& record) const;
+    float throwAreaEnergyBalls(const WorldCharacter& caster, float angle);
+    void fireHit(const PendingHit& hit, const SkillEffectWorld& effects);
+    /// A state flag refreshed on a character (the state effects' own call, until they are built).
+    void refreshStateFlag(std::uint16_t id, std::uint16_t flag);
+    // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
+    /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
+    void pickUpItem(std::uint16_t id);
+    /// The order to go and take the hovered item: walks there and picks it up at the path's end, or at once.
+    bool walkToItem();
+    /// Lights the visible items and the one under the ray; true when an item is hovered.
+    bool hoverGroundItem(const WorldRay& ray);
+    /// The interface point of a world point, none behind the camera.
+    std::optional<Vec2> interfacePoint(Vec3 point, const RenderView& view) const;
+    void drawGroundItem(const GroundItemDraw& draw);
+    void addItemSparkles(int type, std::span<const Matrix3x4> bones, Vec3 position, float scale, float clockMs);
+    void drawItemLabel(const GroundItem& item, float x, float y);
 
     // 1. The services and the chosen character.
     SceneServices& services;
@@ -547,7 +721,7 @@ public:
     std::int32_t chatFloodGuard = 0;
     std::string lastChatLine;
     std::int32_t macroCooldown = 0;
-    std::array<std::string, 10> macros;
+    MacroTexts macroTexts;
     bool macrosLoaded = false;
     SessionEvent pendingMapChange;
     bool mapChangePending = false;
@@ -597,7 +771,6 @@ public:
     HudBar hudBar;
     std::int64_t hudNone64 = -1;
     std::int16_t hudNone16 = -1;
-    std::uint8_t optionByte = 0; ///< bit 2: the whisper sound
     std::uint8_t hudByte = 255;
     bool leftHeldOnWorld = false;
     bool rightHeldOnWorld = false;
@@ -615,6 +788,12 @@ public:
     std::vector<MapMarker> mapMarkers;
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
+    SkillList skillList;
+    bool skillBarOpen = false;
+    double holdStartTime = 0.0; ///< scene time when the skill button was last seen released
+    bool teleportInFlight = false;
+    bool teleportFadeOut = false;
+    bool holdExpired = false; ///< set after an hour of holding the skill button
     // 17. State effects and shock effects by character id.
     std::unordered_map<std::uint16_t, std::uint16_t> stateEffects;
     std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left
@@ -634,9 +813,15 @@ public:
     MessageBox messageBox;
     // 21. The inventory window.
     InventoryWindow inventory;
-    // 22. The ground items and their random angles.
-    std::map<std::uint16_t, std::int32_t> groundItems;
+    // 22. The ground items and their random angles, the tick's sparkle points, the pick-up waiting for its
+    // answer, the order to walk to an item, the hovered item and the Alt keys that show every label.
+    GroundItems groundItems;
     std::array<std::int32_t, kGroundItemAngles> groundItemAngles{};
+    std::vector<SparklePoint> groundSparkles;
+    std::optional<std::uint16_t> pickUpRequest; ///< the item whose pick-up answer is awaited
+    std::uint16_t hoveredItemId = 0;            ///< the hovered item while groundItemHovered is set
+    bool altHeld = false;
+    bool altToggle = false;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
     InfoPanel infoPanel;
@@ -732,6 +917,19 @@ public:
     std::uint16_t attackTarget = 0;
     bool hitPending = false;
     std::int32_t attackCounter = 0;
+    // The death state: the dying counter is heroDeathState; the timer, the edge fall and the kill-hit target.
+    float deathTimer = 0.0f;
+    bool heroFalling = false;
+    FallMotion heroFall;
+    std::uint16_t killHitTarget = 0;
+    bool killHitPending = false;
+    /// Four values of the event map state that a death on an edge map resets.
+    std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
+    // The skill hits waiting for their moment, in arrival order.
+    std::vector<PendingHit> pendingHits;
+    /// The monsters' health as the server last reported it; the session does not keep the list yet, so nothing
+    /// fills it outside tests.
+    std::vector<MonsterHealthEntry> monsterHealth;
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};

@@ -72,7 +72,7 @@ float headingTowards(float dx, float dy)
 
 bool WorldScene::autoAttackEnabled() const
 {
-    return (optionByte & 0x01) != 0 && world && world->mapNumber != kNoAttackMap;
+    return skillList.autoAttackOn() && world && world->mapNumber != kNoAttackMap;
 }
 
 bool WorldScene::heroHasAttackOrder() const

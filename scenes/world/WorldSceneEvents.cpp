@@ -173,7 +173,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         {
             refreshHeroLook();
         }
-        returnTakenItem();
+        afterItemMoveAnswer(answer);
         return;
     }
     case Kind::ItemPickedUp:

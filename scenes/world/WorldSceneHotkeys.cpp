@@ -107,7 +107,7 @@ std::array<bool, 8> WorldScene::openInteractionWindows() const
 
 std::array<bool, 3> WorldScene::optionToggles() const
 {
-    return {optionSwitches[0], (optionByte & 0x01) != 0, (optionByte & 0x04) != 0};
+    return {optionSwitches[0], skillList.autoAttackOn(), skillList.whisperBeepOn()};
 }
 
 // >> Camera keys and auto-click
@@ -477,11 +477,6 @@ void WorldScene::handleOptionsInput(UiMouse& mouse, const Input& input)
     {
         storeOptionByte(static_cast<std::uint8_t>((toggles[2] ? 4 : 8) | (toggles[1] ? 1 : 2)));
     }
-}
-
-void WorldScene::storeOptionByte(std::uint8_t byte)
-{
-    optionByte = byte;
 }
 
 // >> Per tick

@@ -272,7 +272,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         itemWindowTook = handleChaosMixMouse(mouse, context) || itemWindowTook;
         inventory.groundCell = groundCellUnderMouse(frame);
         itemWindowTook = inventory.handleMouse(mouse, session, audio) || itemWindowTook;
-        if (input.buttonPressed[kRightButton] && !quickMoveFromBox())
+        if (input.buttonPressed[kRightButton] && !quickMoveFromBox(mouse))
         {
             itemWindowTook = inventory.handleRightClick({mouse.x, mouse.y}, session, audio) || itemWindowTook;
         }

@@ -41,6 +41,7 @@ bool WorldScene::loadMap(std::int32_t map)
     joints.active.clear();
     joints.pending.clear();
     skillEffects.clear();
+    pendingHits.clear();
     fireworks.clear();
     statusMarkers.clear();
     shockEffects.clear();

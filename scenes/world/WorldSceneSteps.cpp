@@ -14,25 +14,17 @@ namespace zq
 {
 
 // >> Construction
-void WorldScene::setUpSocial() {}
 void WorldScene::loadQuestKillTable() {}
 
 // >> Session events and the map load
 void WorldScene::handleChatEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleCombatEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleSkillEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleItemEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
 void WorldScene::handleNpcEvent(const SessionEvent& /*event*/) {}
-void WorldScene::handleSocialEvent(const SessionEvent& /*event*/) {}
 void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
 void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
 void WorldScene::announceCompletedKills() {}
-void WorldScene::forgetGuildCharacter(std::uint16_t /*id*/) {}
-void WorldScene::forgetOtherGuildCharacters() {}
 void WorldScene::closeEventWindowOnEvent() {}
-void WorldScene::returnTakenItem() {}
 void WorldScene::listRestSpots() {}
 
 // The least of the state-effect table: the hero's entry lives through a map load, the others go.
@@ -72,16 +64,15 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
 void WorldScene::submitChatLine(const OutgoingChat& /*line*/) {}
 void WorldScene::chatKeys(const Input& /*input*/) {}
-void WorldScene::fireMacro(const Input& /*input*/) {}
-void WorldScene::closeSocialWindows() {}
 void WorldScene::toggleRepairMode(const Input& /*input*/) {}
-void WorldScene::socialWindowKeys(const Input& /*input*/) {}
-void WorldScene::itemInput(const Input& /*input*/, const FrameInfo& /*frame*/) {}
 void WorldScene::askNpcAmount() {}
 void WorldScene::closeNpcWindow() {}
-void WorldScene::toggleSocialWindow(int /*button*/) {}
 void WorldScene::pickUnderMouse(const FrameInfo& /*frame*/) {}
-void WorldScene::requestLogout(int /*item*/) {}
+// The macros are saved before any logout request; the request itself belongs to the state-effects piece.
+void WorldScene::requestLogout(int /*item*/)
+{
+    saveMacros();
+}
 
 bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
 {
@@ -89,16 +80,6 @@ bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*
 }
 
 bool WorldScene::npcDialogActive() const
-{
-    return false;
-}
-
-bool WorldScene::answerSocialBox(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
-bool WorldScene::guildTextEntryActive() const
 {
     return false;
 }
@@ -119,56 +100,29 @@ bool WorldScene::handleSideWindowMouse(UiMouse& /*mouse*/, float /*wheel*/)
     return false;
 }
 
-bool WorldScene::socialWindowsInput(UiMouse& /*mouse*/, const Input& /*input*/)
+// >> Named calls of the social and macro pieces into pieces not built yet
+std::optional<std::uint16_t> WorldScene::selectedTarget() const
 {
-    return false;
+    return std::nullopt;
 }
 
-bool WorldScene::quickMoveFromBox()
-{
-    return false;
-}
+void WorldScene::sendChatLine(const std::string& /*line*/) {}
+void WorldScene::chatLineEmote(const std::string& /*line*/) {}
 
-bool WorldScene::skillBarInput(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
+void WorldScene::answerWarRequest(bool /*accept*/) {}
 
 // >> The tick
-void WorldScene::groundItemsTick() {}
 void WorldScene::townVisualsTick() {}
 void WorldScene::eventMapTick() {}
-void WorldScene::heartbeatTick() {}
-void WorldScene::pendingHitsTick() {}
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
 void WorldScene::heroWeaponLights() {}
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
 void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
 
-bool WorldScene::quickMoveToBox(std::int32_t /*slot*/)
-{
-    return false;
-}
-
 // >> The pieces the hero control calls into
-void WorldScene::dyingStep() {}
-void WorldScene::holdCastTick() {}
-void WorldScene::castPendingSkill(const PendingCast& /*cast*/) {}
-void WorldScene::pickUpItem(std::uint16_t /*id*/) {}
 void WorldScene::talkToNpc(std::uint16_t /*id*/) {}
 void WorldScene::takeRestPose(const RestSpotInfo& /*spot*/) {}
 void WorldScene::closeEventWindows(double /*time*/) {}
-void WorldScene::runPendingSkillHit() {}
-
-std::int32_t WorldScene::currentSkill() const
-{
-    return 0;
-}
-
-bool WorldScene::walkToItem()
-{
-    return false;
-}
 
 bool WorldScene::restSpotBlocked() const
 {
@@ -199,33 +153,18 @@ std::optional<std::uint16_t> WorldScene::markedCharacter() const
 }
 
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
-void WorldScene::prepareItemModels(const RenderView& /*view*/, float /*t*/, float /*clockMs*/) {}
-void WorldScene::prepareGuildMarks() {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
-void WorldScene::prepareSelectionLabel(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::prepareItemLabels(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::drawSandLayers(float /*clockMs*/) {}
+
+// >> Interface layer 0
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
-void WorldScene::preparePartyHpBars(const RenderView& /*view*/, float /*alpha*/, const UiMouse& /*mouse*/) {}
-void WorldScene::prepareMonsterHealthLabels(const RenderView& /*view*/, float /*t*/) {}
 void WorldScene::prepareQuestProgress() {}
-void WorldScene::drawMacroTime(float /*alpha*/) {}
 void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareSocialWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-void WorldScene::prepareTradeWindow(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 void WorldScene::prepareChatWindow(const UiMouse& /*mouse*/, float /*t*/) {}
-void WorldScene::drawHotkeyCounts() {}
-void WorldScene::prepareSkillBar(const UiMouse& /*mouse*/) {}
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 void WorldScene::prepareArcherItems(float /*clockMs*/) {}
-
-HudValues WorldScene::hudStatus() const
-{
-    return {};
-}
 
 ChatBalloons::Hero WorldScene::balloonHero() const
 {

@@ -334,7 +334,7 @@ TEST(WorldSceneMapLoad, reloadingTheLoadedMapEmptiesItButKeepsTheHerosStateEffec
     on.enterWorld();
     on.deliver({appear({player(5, 120, 120)})});
     ASSERT_NE(scene.characters.find(5), nullptr);
-    scene.groundItems[3] = 1;
+    scene.groundItems.addFromRecord({3, 0, 120, 120, {}}, CharacterMovement::groundOf(*scene.world));
     scene.shockEffects[5] = 4;
     scene.skillEffects.addEffect(18, nullptr, {}, {}, {}, 0);
     scene.stateEffects[kOwnId] = 0x0004;

@@ -275,7 +275,8 @@ TEST_F(GuildWindowTest, aLongNoticeSplitsNearItsMiddleAndTheBlankStartsTheSecond
     for (const Case& c :
          {Case{"ABCDEFGHIJKLMNO", "ABCDEFGHI", "JKLMNO"}, Case{"ABCDEF GHIJKLMN", "ABCDEF", " GHIJKLMN"},
           Case{"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN", ""}, Case{"A BCDEFGHIJKLMN", "A BCDEFGH", "IJKLMN"},
-          Case{"ABCDEFGHI JKLMN", "ABCDEFGHI", " JKLMN"}, Case{"", "", ""}})
+          Case{"ABCDEFGHI JKLMN", "ABCDEFGHI", " JKLMN"}, Case{"ABCDEF GHIJKLMNO", "ABCDEF", " GHIJKLMNO"},
+          Case{"", "", ""}})
     {
         const auto [first, second] = zq::splitInTwoLines(c.text);
         EXPECT_EQ(first, c.first) << c.text;

@@ -212,7 +212,7 @@ TEST(ItemGlowTest, sparkleParameters)
         ASSERT_EQ(params.count, 2) << type;
         for (int i = 0; i < 2; ++i)
         {
-            const zq::Sparkle& s = params.sparkles[static_cast<std::size_t>(i)];
+            const zq::ItemSparkle& s = params.sparkles[static_cast<std::size_t>(i)];
             EXPECT_EQ(s.bone, firstBone + i) << type;
             EXPECT_FLOAT_EQ(s.size, 0.8f * b) << type;
             expectVec(s.colour, {2 * b, 0.32f * b, 0.32f * b}, "sparkle of " + std::to_string(type));

@@ -61,11 +61,13 @@ std::vector<ItemDefinition> demoItems()
     std::vector<ItemDefinition> items(kItemCount);
     items[0] = item("Short Sword", 1, 3, 1, 100);
     items[1] = item("Iron Axe", 2, 3, 4, 250);
+    items[3 * 32 + 0] = item("Light Spear", 1, 4, 3, 200);
     items[4 * 32 + 0] = item("Hunting Bow", 2, 4, 2, 180);
     items[6 * 32 + 0] = item("Round Shield", 2, 2, 1, 120);
     items[7 * 32 + 0] = item("Leather Cap", 2, 2, 1, 60);
     items[14 * 32 + 0] = item("Small Healing Potion", 1, 1, 0, 20);
     items[14 * 32 + 3] = item("Small Mana Potion", 1, 1, 0, 20);
+    items[14 * 32 + 13] = item("Sun Stone", 1, 1, 0, 0);
     items[14 * 32 + 15] = item("Zen", 1, 1, 0, 0);
     return items;
 }
@@ -77,6 +79,18 @@ std::vector<SkillDefinition> demoSkills()
     skills[2] = {"Ice Lance", 0, 28, 14, 0, 6, 0};
     skills[19] = {"Heavy Strike", 0, 15, 9, 5, 3, 0};
     skills[24] = {"Triple Shot", 0, 12, 8, 4, 6, 0};
+    skills[6] = {"Blink", 0, 0, 30, 0, 6, 0};
+    skills[16] = {"Soul Ward", 0, 0, 70, 0, 6, 0};
+    skills[18] = {"Shield Wall", 0, 0, 10, 0, 0, 0};
+    skills[26] = {"Mending Light", 0, 0, 20, 0, 6, 0};
+    skills[27] = {"Guarding Light", 0, 0, 30, 0, 6, 0};
+    skills[28] = {"Rallying Light", 0, 0, 40, 0, 6, 0};
+    skills[41] = {"Whirling Blade", 0, 25, 10, 10, 2, 0};
+    skills[43] = {"Piercing Rush", 0, 30, 12, 15, 4, 0};
+    skills[47] = {"Lance Charge", 0, 40, 15, 10, 3, 0};
+    skills[49] = {"Ground Quake", 0, 40, 15, 15, 2, 0};
+    skills[51] = {"Frost Arrow", 0, 20, 10, 5, 6, 0};
+    skills[52] = {"Piercing Shot", 0, 20, 10, 5, 6, 0};
     return skills;
 }
 
@@ -251,6 +265,7 @@ constexpr DemoInterfacePicture kInterfacePictures[] = {
     {"Interface/Level_box.OZJ", 75, 21, {70, 50, 90}},
     {"Interface/level_01.OZJ", 24, 24, {150, 150, 40}},
     {"Interface/level_02.OZJ", 24, 24, {220, 220, 80}},
+    {"Interface/Skill.OZJ", 256, 256, {96, 176, 224}},
     {"Logo/New_Character01.OZT", 213, 256, {60, 80, 60}},
     {"Logo/New_Character02.OZT", 213, 119, {80, 60, 60}},
     {"Logo/New_Character001.OZJ", 20, 19, {230, 110, 30}},
@@ -394,6 +409,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoQuests(folder);
     writeDemoMap(folder);
     writeDemoBodies(folder);
+    writeDemoItemModels(folder);
     writeDemoMonsters(folder);
     writeDemoLogin(folder);
 }

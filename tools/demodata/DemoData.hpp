@@ -114,6 +114,12 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// and 166 ("Item/Staff07.bmd"), with their pictures.
 void writeDemoBodies(const std::filesystem::path& folder);
 
+/// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a flat
+/// gold coin), the spear 96 "Item/Spear01.bmd", the bow 128 "Item/Bow01.bmd", the shield 192
+/// "Item/Shield01.bmd", the potion 448 "Item/Potion01.bmd", the stone 461 "Item/Jewel01.bmd", and the display
+/// models of view types 1000, 1001 and 1004 to 1011; all kit posts with flat pictures.
+void writeDemoItemModels(const std::filesystem::path& folder);
+
 /// The monsters and NPCs of the demo: kit monster posts (kitMonsterPost: seven actions: 0 and 1 standing, 2 walking, 3
 /// and 4 attacking, 5 hit, 6 dying; 48 bones; texture "KitMonsterPost.jpg") at the paths the character catalog gives
 /// their types: "Monster/Monster01.bmd" (types 0, 4 and 8, model kind 0, melee), "Monster/Monster08.bmd"

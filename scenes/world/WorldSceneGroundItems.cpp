@@ -1,0 +1,532 @@
+// The world scene's ground items: their session events, the tick's fall and sparkles, hover, walking to an item
+// and picking it up, the item keys (Alt, the quick-use slots and keys, Space) and the quick moves between the
+// bag and an open trade, chaos mix or vault box.
+#include "app/core/Audio.hpp"
+#include "app/core/FrameInfo.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
+#include "data/GameData.hpp"
+#include "data/ItemRules.hpp"
+#include "data/TextFormat.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "ui/UiDrawing.hpp"
+
+#include <cmath>
+
+namespace zq
+{
+
+namespace
+{
+
+using Kind = SessionEventKind;
+
+constexpr std::string_view kGetItemSound = "Sound/pGetItem.wav";
+constexpr std::string_view kGemSound = "Sound/eGem.wav";
+
+constexpr int kTextMoneyGained = 224;
+constexpr int kTextObtained = 918;
+constexpr int kTextNoRoom = 375;
+constexpr int kTextNotNow = 474;
+
+constexpr float kPickUpReach = 150.0f;   ///< from the hero to the centre of the item's cell
+constexpr float kSpaceReach = 300.0f;    ///< from the hero to the item, for the Space key
+constexpr std::int32_t kPickUpDelay = 6; ///< ticks before the next order
+
+// Keys by SDL scancode.
+constexpr std::size_t kLeftAlt = 226;
+constexpr std::size_t kRightAlt = 230;
+constexpr std::size_t kLeftCtrl = 224;
+constexpr std::size_t kRightCtrl = 228;
+constexpr std::size_t kSpace = 44;
+constexpr std::array<std::size_t, 3> kQuickUseKeys{20, 26, 8}; // Q, W, E
+constexpr std::size_t kRightButton = 2;
+
+// The three quick-use slots on the interface bar, and their counts above them.
+constexpr float kQuickSlotLeft = 208.0f;
+constexpr float kQuickSlotStride = 31.0f;
+constexpr float kQuickSlotWidth = 20.0f;
+constexpr float kQuickSlotTop = 452.0f;
+constexpr float kQuickSlotBottom = 472.0f;
+constexpr float kCountCentre = 226.0f;
+constexpr float kCountTop = 447.0f;
+constexpr std::uint32_t kCountColour = 0xFFBFF2FFu;
+constexpr std::size_t kHudDigits = 12; // the digit strip among the interface bar's pictures
+
+bool isGemSoundType(int type)
+{
+    return type == 399 || type == 461 || type == 462 || type == 464 || type == 470;
+}
+
+float planarDistance(Vec3 a, Vec3 b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+/// A click that only the code makes: the held item drops where the click lands.
+UiMouse syntheticClick(float x, float y)
+{
+    UiMouse click;
+    click.x = x;
+    click.y = y;
+    click.held = true;
+    click.clicked = true;
+    click.doubleClicked = false;
+    return click;
+}
+
+} // namespace
+
+// >> Session events 39 to 47
+
+void WorldScene::handleItemEvent(const SessionEvent& event)
+{
+    Audio& audio = services.audio;
+    switch (event.kind)
+    {
+    case Kind::GroundItemsAppear:
+        if (!world)
+        {
+            break;
+        }
+        for (const GroundItemEntry& record : event.groundItems)
+        {
+            if (const std::optional<std::string_view> sound =
+                    groundItems.addFromRecord(record, CharacterMovement::groundOf(*world)))
+            {
+                audio.play(*sound, 1.0f);
+            }
+            const GroundItem* item = groundItems.find(record.id);
+            if (item != nullptr && record.dropped != 0 && (item->viewType == 1008 || item->viewType == 1009))
+            {
+                const Vec3 at = item->position;
+                skillEffects.spawnItemEventEffect({at.x, at.y, world->heightAt(at.x, at.y) + 3.0f});
+            }
+        }
+        break;
+    case Kind::GroundItemsVanish:
+        for (const std::uint16_t id : event.removedIds)
+        {
+            groundItems.erase(id);
+        }
+        break;
+    case Kind::ItemPickedUp:
+    {
+        pickUpRequest.reset();
+        const PickUpAnswer& answer = event.pickUp;
+        if (answer.position == PickUpAnswer::kNothing)
+        {
+            break;
+        }
+        if (answer.position == PickUpAnswer::kMoney)
+        {
+            const std::uint32_t total = answer.money();
+            if (total > inventory.money)
+            {
+                chatWindow.addMessage({},
+                                      withThousands(std::int64_t{total} - inventory.money) + " " +
+                                          services.gameData.text(kTextMoneyGained) + " " +
+                                          services.gameData.text(kTextObtained),
+                                      ChatNotice);
+            }
+            inventory.money = total;
+            audio.play(kGetItemSound, 1.0f);
+            break;
+        }
+        const ItemBytes bytes{answer.bytes[0], answer.bytes[1], answer.bytes[2], answer.bytes[3]};
+        if (answer.position != PickUpAnswer::kNoPlace)
+        {
+            inventory.setSlotBytes(answer.position, bytes);
+        }
+        const int type = itemTypeOf(bytes);
+        chatWindow.addMessage({},
+                              itemDisplayName(type, itemLevelOf(bytes), inventory.tables) + " " +
+                                  services.gameData.text(kTextObtained),
+                              ChatNotice);
+        audio.play(isGemSoundType(type) ? kGemSound : kGetItemSound, 1.0f);
+        break;
+    }
+    case Kind::ItemDropped:
+        inventory.onDropAnswer(event.drop.ok, event.drop.slot);
+        break;
+    case Kind::ItemUseDone:
+        inventory.usePending = false;
+        break;
+    case Kind::ItemDeleted:
+        inventory.onItemDeleted(event.deleted.slot, event.deleted.flag != 0);
+        break;
+    case Kind::ItemDurability:
+        inventory.onDurability(event.durability.slot, event.durability.durability, event.durability.flag != 0);
+        break;
+    case Kind::ItemPlaced:
+        inventory.placeItem(event.placed.slot, event.placed.item);
+        audio.play(kGemSound, 1.0f);
+        break;
+    case Kind::StackPrices:
+        itemPrices.stacks.clear();
+        for (const StackPriceEntry& entry : event.stackPrices)
+        {
+            itemPrices.stacks.push_back({entry.itemType, entry.level, entry.value});
+        }
+        inventory.stackRules = itemPrices.stacks;
+        break;
+    default:
+        return;
+    }
+    if (inventory.takeEquipmentChanged())
+    {
+        refreshHeroLook();
+    }
+}
+
+// >> The tick
+
+void WorldScene::groundItemsTick()
+{
+    if (!world)
+    {
+        return;
+    }
+    groundItems.tick(CharacterMovement::groundOf(*world), engine, groundSparkles);
+    const Vec3 white{1.0f, 1.0f, 1.0f};
+    for (const SparklePoint& point : groundSparkles)
+    {
+        for (const std::int32_t subtype : {0, 1})
+        {
+            particles.spawn(3, point.position, point.rotation, white, subtype, 1.0f, currentClockMs, engine, {});
+        }
+    }
+}
+
+// >> Hover, walking to an item and picking it up
+
+bool WorldScene::hoverGroundItem(const WorldRay& ray)
+{
+    for (auto& [id, item] : groundItems)
+    {
+        if (item.visible)
+        {
+            item.highlight = 0.2f;
+            item.notHovered = true;
+        }
+    }
+    const std::optional<std::uint16_t> hit = groundItems.pickByRay(ray.origin, ray.direction);
+    groundItemHovered = hit.has_value();
+    if (!hit)
+    {
+        return false;
+    }
+    hoveredItemId = *hit;
+    GroundItem* item = groundItems.find(*hit);
+    item->highlight = 1.5f;
+    item->notHovered = false;
+    return true;
+}
+
+bool WorldScene::walkToItem()
+{
+    clearPendingOrders();
+    const std::uint16_t id = hoveredItemId;
+    const GroundItem* item = groundItemHovered ? groundItems.find(id) : nullptr;
+    if (item == nullptr || !world)
+    {
+        return true;
+    }
+    const auto cellX = static_cast<std::int32_t>(item->position.x / 100.0f);
+    const auto cellY = static_cast<std::int32_t>(item->position.y / 100.0f);
+    Path path;
+    if (pathFinder.findPath(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, cellX, cellY, path,
+                            0.0f))
+    {
+        pickUpPending = true;
+        pendingPickUp = id;
+        walkAlongPath(path, cellX, cellY);
+    }
+    else
+    {
+        pickUpItem(id);
+    }
+    return true;
+}
+
+void WorldScene::pickUpItem(std::uint16_t id)
+{
+    const GroundItem* item = groundItems.find(id);
+    if (item == nullptr || !world)
+    {
+        return;
+    }
+    const Vec3 cellCentre{(std::floor(item->position.x / 100.0f) + 0.5f) * 100.0f,
+                          (std::floor(item->position.y / 100.0f) + 0.5f) * 100.0f, 0.0f};
+    if (planarDistance(cellCentre, {heroMovement.x, heroMovement.y, heroMovement.z}) > kPickUpReach)
+    {
+        return;
+    }
+    orderDelay = kPickUpDelay;
+    if (isMoney(item->type) || hasBagPlaceFor(inventory.inventory, item->type))
+    {
+        if (!pickUpRequest)
+        {
+            pickUpRequest = id;
+            services.session.pickUpItem(id);
+        }
+        return;
+    }
+    chatWindow.addMessage({}, services.gameData.text(kTextNoRoom), ChatNotice);
+    groundItems.bounce(id, world->heightAt(item->position.x, item->position.y));
+}
+
+// >> The item keys
+
+void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
+{
+    Audio& audio = services.audio;
+    ServerSession& session = services.session;
+
+    // 1. Alt shows every label while held; a press flips the standing choice.
+    altHeld = input.held[kLeftAlt] || input.held[kRightAlt];
+    if (input.pressed[kLeftAlt] || input.pressed[kRightAlt])
+    {
+        altToggle = !altToggle;
+    }
+
+    // 2. What the inventory has to say.
+    for (const std::int32_t text : inventory.takeMessages())
+    {
+        chatWindow.addMessage({}, services.gameData.text(text), ChatSystem);
+    }
+    if (inventory.returnSoundPending)
+    {
+        inventory.returnSoundPending = false;
+        audio.play(kGetItemSound, 1.0f);
+    }
+
+    // 3. Only in the world, without the event box and while the hero lives.
+    if (!world || eventWindows.dialog.box.mode != EventMessageBox::kClosed || heroDeathState != 0)
+    {
+        return;
+    }
+    const UiMouse mouse = UiMouse::fromFrame(frame, services.uiCanvas.scaleX, services.uiCanvas.scaleY);
+    const Vec2 mousePoint{mouse.x, mouse.y};
+
+    // 4. A right click on a quick-use slot of the interface bar.
+    if (input.buttonPressed[kRightButton] && mouse.y >= kQuickSlotTop && mouse.y < kQuickSlotBottom)
+    {
+        for (int key = 0; key < 3; ++key)
+        {
+            const float left = kQuickSlotLeft + kQuickSlotStride * static_cast<float>(key);
+            if (mouse.x >= left && mouse.x < left + kQuickSlotWidth && inventory.useHotkeyItem(key, session, audio))
+            {
+                break;
+            }
+        }
+    }
+
+    // 5. Keys typed into a text field are not item keys.
+    if (wantsTextInput())
+    {
+        return;
+    }
+
+    // 6. Q, W and E use their slot; with Ctrl the item under the mouse is set to the slot first.
+    const bool ctrl = input.held[kLeftCtrl] || input.held[kRightCtrl];
+    const bool eventWindowOpen = eventWindows.menu.mode != 0 || archerWindow.state.mode != 0;
+    for (int key = 0; key < 3; ++key)
+    {
+        if (!input.pressed[kQuickUseKeys[static_cast<std::size_t>(key)]])
+        {
+            continue;
+        }
+        if (ctrl)
+        {
+            if (inventory.usePending || inventory.waiting || inventory.dropPending || inventory.hand)
+            {
+                inventory.assignHotkey(mousePoint, key);
+            }
+            else
+            {
+                const ItemBytes* bytes = nullptr;
+                if (const std::optional<std::int32_t> slot = tradeWindow.ownSlotUnder(mouse))
+                {
+                    bytes = tradeWindow.ownBox.slotBytes(*slot);
+                }
+                else if (const std::optional<int> mixSlot = chaosMix.slotUnder(mouse))
+                {
+                    bytes = chaosMix.box.slotBytes(*mixSlot);
+                }
+                else if (const std::optional<int> vaultSlot = npcWindow.slotUnder(mouse, inventory))
+                {
+                    bytes = npcWindow.box.slotBytes(*vaultSlot);
+                }
+                if (bytes != nullptr)
+                {
+                    inventory.quickUseItems[static_cast<std::size_t>(key)] = itemTypeOf(*bytes);
+                }
+                else
+                {
+                    inventory.assignHotkey(mousePoint, key);
+                }
+            }
+        }
+        if (!tradeWindow.isOpen && !eventWindowOpen)
+        {
+            inventory.useHotkeyItem(key, session, audio);
+        }
+    }
+
+    // 7. Space takes the first item in id order that lies near the hero.
+    if (input.pressed[kSpace] && !pointerOverInterface)
+    {
+        const Vec3 heroAt{heroMovement.x, heroMovement.y, heroMovement.z};
+        for (const auto& [id, item] : groundItems)
+        {
+            if (item.visible && length(item.drawnPosition - heroAt) <= kSpaceReach)
+            {
+                pickUpItem(id);
+                break;
+            }
+        }
+    }
+}
+
+void WorldScene::drawHotkeyCounts()
+{
+    for (int key = 0; key < 3; ++key)
+    {
+        const int count = inventory.hotkeyItemCount(key);
+        if (count > 0)
+        {
+            drawDigits(services.uiCanvas, hudBar.textures[kHudDigits],
+                       kCountCentre + kQuickSlotStride * static_cast<float>(key), kCountTop, count, 9.0f, 10.0f,
+                       kCountColour);
+        }
+    }
+}
+
+// >> Quick moves between the bag and an open box
+
+bool WorldScene::quickMoveToBox(std::int32_t slot)
+{
+    const ItemStats* item = inventory.inventory.item(slot);
+    if (item == nullptr)
+    {
+        return false;
+    }
+    Audio& audio = services.audio;
+    ServerSession& session = services.session;
+    if (tradeWindow.isOpen)
+    {
+        const auto place = tradeWindow.freePlace(item->type);
+        if (!place)
+        {
+            return false;
+        }
+        inventory.pickUp(slot, audio);
+        UiMouse click = syntheticClick(place->first, place->second);
+        TradeWindow::Requests requests;
+        tradeWindow.handleMouse(click, inventory, session, audio, requests);
+        return true;
+    }
+    if (chaosMix.isOpen && !chaosMix.isMixing())
+    {
+        const auto place = chaosMix.freePlace(item->type);
+        if (!place)
+        {
+            return false;
+        }
+        inventory.pickUp(slot, audio);
+        UiMouse click = syntheticClick((*place)[0], (*place)[1]);
+        ChaosMixContext context = chaosMixContext();
+        handleChaosMixMouse(click, context);
+        return true;
+    }
+    if (npcWindow.mode() == 2)
+    {
+        const auto place = npcWindow.freePlace(item->type);
+        if (!place)
+        {
+            return false;
+        }
+        inventory.pickUp(slot, audio);
+        UiMouse click = syntheticClick((*place)[0], (*place)[1]);
+        npcWindow.handleMouse(click, inventory, session, audio);
+        return true;
+    }
+    return false;
+}
+
+bool WorldScene::quickMoveFromBox(const UiMouse& mouse)
+{
+    if (!inventory.isOpen || inventory.usePending || inventory.waiting || inventory.hand)
+    {
+        return false;
+    }
+    enum class Box
+    {
+        Trade,
+        ChaosMix,
+        Vault,
+    };
+    Box box = Box::Trade;
+    std::optional<int> slot = tradeWindow.ownSlotUnder(mouse);
+    const ItemStats* item = slot ? tradeWindow.ownBox.item(*slot) : nullptr;
+    if (item == nullptr)
+    {
+        box = Box::ChaosMix;
+        slot = chaosMix.slotUnder(mouse);
+        item = slot ? chaosMix.box.item(*slot) : nullptr;
+    }
+    if (item == nullptr)
+    {
+        box = Box::Vault;
+        slot = npcWindow.slotUnder(mouse, inventory);
+        item = slot ? npcWindow.box.item(*slot) : nullptr;
+    }
+    const ItemDefinition* definition = item != nullptr ? inventory.tables.items.find(item->type) : nullptr;
+    if (definition == nullptr)
+    {
+        return false;
+    }
+
+    Audio& audio = services.audio;
+    ServerSession& session = services.session;
+    const int use = item->useKind(*definition, inventory.heroStats);
+    if (use == 0 && box != Box::ChaosMix)
+    {
+        chatWindow.addMessage({}, services.gameData.text(kTextNotNow), ChatSystem);
+        return true;
+    }
+    if (use == 1 || use == 2)
+    {
+        return true;
+    }
+    if (use == 3)
+    {
+        session.sendEventTicketQuery(item->type == 467 ? 1 : 2, static_cast<std::uint8_t>(item->level));
+        return true;
+    }
+    const std::optional<Vec2> place = inventory.freePlace(item->type);
+    if (!place)
+    {
+        return true;
+    }
+    switch (box)
+    {
+    case Box::Trade:
+        tradeWindow.pickUp(*slot, inventory, audio);
+        break;
+    case Box::ChaosMix:
+        chaosMix.pickUp(*slot, inventory, audio);
+        break;
+    case Box::Vault:
+        npcWindow.pickUp(*slot, inventory, audio);
+        break;
+    }
+    UiMouse click = syntheticClick(place->x, place->y);
+    inventory.handleMouse(click, session, audio);
+    return true;
+}
+
+} // namespace zq

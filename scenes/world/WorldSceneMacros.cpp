@@ -1,0 +1,173 @@
+// The chat macros: "Macro.txt" read on first use, set by "/<digit> text", fired by Alt and a digit, the cooldown
+// bar under the hero, and the save when the player leaves through the game menu.
+#include "app/core/AppPaths.hpp"
+#include "app/core/Audio.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
+#include "data/GameData.hpp"
+#include "data/ItemStats.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "platform/SaveFile.hpp"
+#include "scenes/world/MacroFile.hpp"
+#include "scenes/world/SocialRules.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "ui/HudOverlays.hpp"
+#include "ui/chat/ChatRules.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
+constexpr std::string_view kMacroFileName = "Macro.txt";
+/// A macro file is ten short lines; anything far larger is not one and reads as empty.
+constexpr std::size_t kMacroFileLimit = 1u << 20;
+constexpr std::int32_t kMacroCooldownTicks = 100;
+constexpr int kLeftAlt = 226;
+constexpr int kRightAlt = 230;
+constexpr int kDigitOne = 30;
+constexpr int kDigitZero = 39;
+constexpr int kFilteredLineText = 570;
+
+} // namespace
+
+std::string WorldScene::macroPath() const
+{
+    if (seams.settingsFolder)
+    {
+        return *seams.settingsFolder + std::string(kMacroFileName);
+    }
+    try
+    {
+        return appPaths().settingsFolder + std::string(kMacroFileName);
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
+const MacroTexts& WorldScene::macros()
+{
+    if (!macrosLoaded)
+    {
+        const std::string path = macroPath();
+        if (!path.empty())
+        {
+            const platform::SmallFile file = platform::readSmallFile(path, kMacroFileLimit);
+            macroTexts = parseMacroFile(file.status == platform::ReadStatus::Read ? file.bytes : std::string());
+        }
+        macrosLoaded = true;
+    }
+    return macroTexts;
+}
+
+bool WorldScene::macroCommand(const OutgoingChat& line)
+{
+    const std::string text = utf8ToCodePage(line.text);
+    if (text.size() < 2 || text[0] != '/')
+    {
+        return false;
+    }
+    const int slot = macroOfDigit(text[1]);
+    if (slot < 0)
+    {
+        return false;
+    }
+    const std::string_view rest = text.size() > 3 ? std::string_view(text).substr(3) : std::string_view();
+
+    // Social commands are not stored: they go on as chat lines.
+    const GameData& data = services.gameData;
+    for (const int id : {258, 259, 256, 254, 248, 249})
+    {
+        // A text missing from the table blocks nothing (an empty text would otherwise block the empty macro).
+        const std::string word = utf8ToCodePage(data.text(id));
+        if (!word.empty() && rest == word)
+        {
+            return false;
+        }
+    }
+    for (const std::string_view word : {"/trade", "/party", "/pt", "/guild", "/GuildWar", "/BattleSoccer"})
+    {
+        if (sameIgnoringAsciiCase(rest, word))
+        {
+            return false;
+        }
+    }
+
+    macros();
+    macroTexts[static_cast<std::size_t>(slot)] = std::string(rest.substr(0, std::min(rest.size(), kMacroBytes)));
+    services.audio.play(kClickSound, 1.0f);
+    return true;
+}
+
+void WorldScene::fireMacro(const Input& input)
+{
+    if (macroCooldown != 0 || !(input.held[kLeftAlt] || input.held[kRightAlt]))
+    {
+        return;
+    }
+    // Every digit held in the frame fires; the flood guard then lets the first line through.
+    for (int n = 1; n <= 10; ++n)
+    {
+        const int key = n == 10 ? kDigitZero : kDigitOne + n - 1;
+        if (!input.held[static_cast<std::size_t>(key)])
+        {
+            continue;
+        }
+        const std::string& macro = macros()[static_cast<std::size_t>(n - 1)];
+        const GameData& data = services.gameData;
+        if (const std::optional<int> item =
+                findItemByCommand(codePageToUtf8(macro), ItemDefinitions(std::span<const ItemDefinition>(data.items))))
+        {
+            infoPanel.state = 3;
+            infoPanel.itemType = *item;
+            services.audio.play(kClickSound, 1.0f);
+            continue;
+        }
+        chatLineEmote(macro);
+        const bool filtered = containsFilteredWord(macro, data.filterWords);
+        sendChatLine(filtered ? utf8ToCodePage(data.text(kFilteredLineText)) : macro);
+        macroCooldown = kMacroCooldownTicks;
+    }
+}
+
+void WorldScene::drawMacroTime(float alpha)
+{
+    if (macroCooldown < 1)
+    {
+        return;
+    }
+    UiCanvas& canvas = services.uiCanvas;
+    const float x = std::floor((viewWidth() - 50.0f) * 0.5f);
+    canvas.drawText(x, 392.0f, "Macro Time", 0xffffffffu);
+    const float fill = std::max(static_cast<float>(macroCooldown) - alpha, 0.0f) * 50.0f / 100.0f;
+    drawCooldownBar(canvas, &services.textureCache.white(), x, 404.0f, fill);
+}
+
+void WorldScene::saveMacros()
+{
+    if (!macrosLoaded)
+    {
+        return;
+    }
+    const std::string path = macroPath();
+    if (path.empty())
+    {
+        return;
+    }
+    // Through a temporary file renamed over the old one: a crash or a full disk keeps the old macros whole.
+    const std::string target = platform::saveTarget(path);
+    platform::removeStaleTemporaries(target);
+    platform::saveFile(target, serializeMacros(macroTexts));
+}
+
+} // namespace zq

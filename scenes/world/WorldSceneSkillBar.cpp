@@ -1,0 +1,262 @@
+// The skill list's session events, the skill bar at the bottom of the screen with its open row of icons,
+// the digit hot keys and their Ctrl bindings, the skill tooltip, and saving the option block.
+#include "app/core/Audio.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
+#include "data/GameData.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/SkillTooltip.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "ui/UiDrawing.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+
+namespace zq
+{
+
+namespace
+{
+
+// The bar button, in interface units (right and bottom edges excluded).
+constexpr float kButtonLeft = 304.0f;
+constexpr float kButtonTop = 444.0f;
+constexpr float kButtonRight = 336.0f;
+constexpr float kButtonBottom = 480.0f;
+// The open row of icons above the bar.
+constexpr float kRowTop = 370.0f;
+constexpr float kRowBottom = 412.0f;
+constexpr float kCell = 32.0f;
+constexpr float kIconHeight = 36.0f;
+// The icon atlas: eight icons a row, each 32 x 35 in cells of 32 x 36.
+constexpr int kAtlasColumns = 8;
+constexpr float kAtlasCellHeight = 36.0f;
+constexpr float kAtlasIconHeight = 35.0f;
+constexpr float kDigitWidth = 9.0f;
+constexpr float kDigitHeight = 10.0f;
+
+constexpr std::uint32_t kCurrentColour = 0xFFCCE6FF;
+constexpr std::uint32_t kOtherColour = 0xFFCCB399;
+constexpr std::uint32_t kTintColour = 0xFF8080FF;
+
+// The HUD bar's pictures end with its digit strip, which the hot-key digits share.
+constexpr std::size_t kHudDigitStrip = HudBar::kTextureCount - 1;
+
+// SDL scancodes of the digit keys: 30..38 for 1..9, 39 for 0.
+constexpr int kScancodeOne = 30;
+constexpr int kScancodeZero = 39;
+
+constexpr int kTeleportSkill = 6;
+constexpr int kTeleportAllySkill = 15;
+constexpr int kLanceSkill = 47;
+
+constexpr const char* kClickSound = "Sound/iButtonClick.wav";
+
+int digitScancode(int key)
+{
+    return key == 0 ? kScancodeZero : kScancodeOne + key - 1;
+}
+
+bool inRect(const UiMouse& mouse, float left, float top, float right, float bottom)
+{
+    return mouse.x >= left && mouse.x < right && mouse.y >= top && mouse.y < bottom;
+}
+
+float rowLeft(int count)
+{
+    return 320.0f - static_cast<float>(count) * 16.0f;
+}
+
+} // namespace
+
+// Kinds 33 and 34, the skill uses the server announces, belong to the skill events' part of this handler.
+void WorldScene::handleSkillEvent(const SessionEvent& event)
+{
+    if (event.kind == SessionEventKind::SkillList)
+    {
+        skillList.apply(SkillListUpdate{event.skillListMode, event.skills});
+    }
+    else if (event.kind == SessionEventKind::SkillBar)
+    {
+        const std::array<std::uint8_t, SkillList::kOptionBlockBytes>& bytes = event.skillBar.bytes;
+        inventory.setHotkeyItems(std::span<const std::uint8_t, 3>(bytes.data() + 11, 3));
+        skillList.setOptionBlock(bytes);
+        chatWindow.log.setViewByte(bytes[14]);
+    }
+    else if (event.kind == SessionEventKind::SkillCast || event.kind == SessionEventKind::AreaSkillCast)
+    {
+        handleSkillUse(event);
+    }
+}
+
+bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
+{
+    const int n = skillList.count();
+    if (n == 0)
+    {
+        skillHotkeys(input);
+        return false;
+    }
+    bool overBar = false;
+    if (inRect(mouse, kButtonLeft, kButtonTop, kButtonRight, kButtonBottom))
+    {
+        overBar = true;
+        if (mouse.clicked)
+        {
+            mouse.clicked = false;
+            skillBarOpen = !skillBarOpen;
+            services.audio.play(kClickSound, 1.0f);
+        }
+    }
+    if (skillBarOpen)
+    {
+        const std::vector<int> used = skillList.usedSlots();
+        const float x0 = rowLeft(n);
+        for (std::size_t i = 0; i < used.size(); ++i)
+        {
+            const float x = x0 + kCell * static_cast<float>(i);
+            if (!inRect(mouse, x, kRowTop, x + kCell, kRowBottom))
+            {
+                continue;
+            }
+            overBar = true;
+            if (mouse.clicked)
+            {
+                mouse.clicked = false;
+                skillList.select(used[i]);
+                skillBarOpen = false;
+                services.audio.play(kClickSound, 1.0f);
+            }
+            if (ctrlHeld)
+            {
+                for (int key = 0; key < SkillList::kHotkeyCount; ++key)
+                {
+                    if (input.held[static_cast<std::size_t>(digitScancode(key))])
+                    {
+                        skillList.assignHotkey(used[i], key);
+                    }
+                }
+            }
+        }
+    }
+    skillHotkeys(input);
+    return overBar;
+}
+
+void WorldScene::skillHotkeys(const Input& input)
+{
+    // Alt with a digit fires a chat macro instead.
+    if (chatInput.open || input.altHeld())
+    {
+        return;
+    }
+    for (int key = 0; key < SkillList::kHotkeyCount; ++key)
+    {
+        if (!input.pressed[static_cast<std::size_t>(digitScancode(key))])
+        {
+            continue;
+        }
+        skillList.selectByHotkey(key);
+        const int skill = skillList.currentSkill();
+        if (autoAttackEnabled() && (skill == kTeleportSkill || skill == kTeleportAllySkill))
+        {
+            characterSelected = false;
+            attackMode = 0;
+        }
+    }
+}
+
+void WorldScene::prepareSkillBar(const UiMouse& mouse)
+{
+    const int n = skillList.count();
+    if (n == 0)
+    {
+        return;
+    }
+    UiCanvas& canvas = services.uiCanvas;
+    const Texture* digits = hudBar.textures[kHudDigitStrip];
+    const bool riding = heroLook.helperType == 418 || heroLook.helperType == 419;
+    const auto drawIcon = [&](int skill, float x, float y, std::uint32_t colour, int key)
+    {
+        if (skill == kLanceSkill && !riding)
+        {
+            colour = kTintColour;
+        }
+        UiRect source{static_cast<float>((skill - 1) % kAtlasColumns) * kCell,
+                      static_cast<float>((skill - 1) / kAtlasColumns) * kAtlasCellHeight, kCell, kAtlasIconHeight};
+        canvas.drawImage(skillBarTexture, x, y, kCell, kIconHeight, colour, source, 0);
+        if (key >= 0)
+        {
+            // The digit strip centres a number on x; a single digit starts 4 units inside the icon.
+            drawDigits(canvas, digits, x + 4.0f + kDigitWidth / 2.0f, y + 26.0f, key, kDigitWidth, kDigitHeight,
+                       colour);
+        }
+    };
+
+    const int current = skillList.currentSkill();
+    if (current != 0)
+    {
+        drawIcon(current, kButtonLeft, kButtonTop, kCurrentColour, skillList.hotkeyOfSlot(skillList.selectedSlot));
+    }
+
+    struct Tooltip
+    {
+        int skill = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    std::optional<Tooltip> tooltip;
+    if (current != 0 && inRect(mouse, kButtonLeft, kButtonTop, kButtonRight, kButtonBottom))
+    {
+        tooltip = Tooltip{current, 320.0f, kButtonTop};
+    }
+    if (skillBarOpen)
+    {
+        const std::vector<int> used = skillList.usedSlots();
+        const float x0 = rowLeft(n);
+        for (std::size_t i = 0; i < used.size(); ++i)
+        {
+            const int slot = used[i];
+            const float x = x0 + kCell * static_cast<float>(i);
+            drawIcon(skillList.skillAt(slot), x, kRowTop,
+                     slot == skillList.selectedSlot ? kCurrentColour : kOtherColour, skillList.hotkeyOfSlot(slot));
+            if (inRect(mouse, x, kRowTop, x + kCell, kRowBottom))
+            {
+                tooltip = Tooltip{skillList.skillAt(slot), x + kCell / 2.0f, kRowTop};
+            }
+        }
+    }
+    if (tooltip && hero)
+    {
+        drawSkillTooltip(canvas, services.gameData, tooltip->skill, heroBodyKind(), &services.session.heroStats(),
+                         tooltip->x, tooltip->y);
+    }
+}
+
+std::int32_t WorldScene::currentSkill() const
+{
+    return skillList.currentSkill();
+}
+
+// The block counts as the server's only once the server sent it, so the byte goes in without that mark.
+void WorldScene::storeOptionByte(std::uint8_t byte)
+{
+    skillList.optionBlock[SkillList::kOptionBitsByte] = byte;
+}
+
+void WorldScene::saveSkillBar()
+{
+    if (!skillList.optionsReceived)
+    {
+        return;
+    }
+    std::array<std::uint8_t, SkillList::kOptionBlockBytes> block = skillList.optionBlock;
+    const std::array<std::uint8_t, 3> quickUse = inventory.hotkeyBytes();
+    std::copy(quickUse.begin(), quickUse.end(), block.begin() + 11);
+    block[14] = chatWindow.log.viewByte();
+    services.session.saveSkillBar(block);
+}
+
+} // namespace zq

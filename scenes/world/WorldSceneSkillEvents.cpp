@@ -1,0 +1,509 @@
+// Skill uses the server announces around the hero: the caster's action and facing, a pending hit that fires when
+// the caster's animation reaches its moment, and then the skill's visual, state flags, sparks and hit sounds.
+// The hero's own casts only queue their hit: the casting step already animated the hero.
+#include "app/core/Audio.hpp"
+#include "app/core/SceneServices.hpp"
+#include "data/CharacterModels.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/GameplayRules.hpp"
+#include "scenes/world/SkillRules.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "world/ObjectGlow.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr std::uint16_t kNone = 0xFFFF;
+constexpr std::int32_t kHitParticleType = 4;
+constexpr std::int32_t kHitParticles = 10;
+constexpr std::int32_t kCoffinModel = 60;
+constexpr std::int32_t kEnergyBallSkill = 50;
+constexpr std::int32_t kEnergyBallHit = 17;
+
+constexpr std::array<std::string_view, 7> kHitSounds{
+    "Sound/eShortBlow1.wav", "Sound/eShortBlow2.wav", "Sound/eShortBlow3.wav", "Sound/eBlow1.wav",
+    "Sound/eBlow2.wav",      "Sound/eBlow3.wav",      "Sound/eBlow4.wav"};
+
+/// The sound a skill used on a target plays at once; empty for none.
+std::string_view castSound(std::int32_t skill)
+{
+    switch (skill)
+    {
+    case 3:
+        return "Sound/eThunder.wav";
+    case 15:
+        return "Sound/eTelekinesis.wav";
+    case 19:
+        return "Sound/sKnightSkill1.wav";
+    case 20:
+        return "Sound/sKnightSkill2.wav";
+    case 21:
+        return "Sound/sKnightSkill3.wav";
+    case 22:
+    case 23:
+    case 56:
+        return "Sound/sKnightSkill4.wav";
+    default:
+        break;
+    }
+    if ((skill >= 26 && skill <= 28) || (skill >= 30 && skill <= 36))
+    {
+        return "Sound/sKnightDefense.wav";
+    }
+    return {};
+}
+
+} // namespace
+
+void WorldScene::handleSkillUse(const SessionEvent& event)
+{
+    if (event.kind == SessionEventKind::SkillCast)
+    {
+        onSkillOnTarget(event.skillCast);
+    }
+    else if (event.kind == SessionEventKind::AreaSkillCast)
+    {
+        onSkillAtPoint(event.areaCast);
+    }
+}
+
+void WorldScene::fillHitLook(SkillCast& record) const
+{
+    if (record.casterKey == services.session.objectIndex())
+    {
+        record.rightItem = heroLook.rightHand.type;
+        record.leftItem = heroLook.leftHand.type;
+        record.rightItemLevel = heroLook.rightHand.level;
+        record.colour = kindEffectVector(0, pkLevel);
+        return;
+    }
+    const WorldCharacter* found = characters.find(record.casterKey);
+    if (found == nullptr)
+    {
+        record.rightItem = 0;
+        record.leftItem = 0;
+        record.rightItemLevel = 0;
+        record.colour = {};
+        return;
+    }
+    const EquipmentLook::Part& right = found->body ? found->body->equipment.rightHand : found->heldWeapons.right;
+    const EquipmentLook::Part& left = found->body ? found->body->equipment.leftHand : found->heldWeapons.left;
+    record.rightItem = right.type;
+    record.leftItem = left.type;
+    record.rightItemLevel = right.level;
+    record.colour = kindEffectVector(found->modelInfo.effectKind, found->statusLevel);
+}
+
+void WorldScene::dropPendingHits(std::uint16_t source)
+{
+    std::erase_if(pendingHits, [source](const PendingHit& hit) { return hit.cast.casterKey == source; });
+}
+
+void WorldScene::refreshStateFlag(std::uint16_t id, std::uint16_t flag)
+{
+    // The state effects' timers come with their own piece; until then the flag is set.
+    addStateEffect(id, flag);
+}
+
+void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
+{
+    const std::int32_t s = event.skill;
+    const std::uint16_t a = event.casterId;
+    const std::uint16_t b = event.targetId;
+    const bool flag = event.targetFlag != 0;
+    const std::string_view sound = castSound(s);
+    if (!sound.empty())
+    {
+        services.audio.play(sound);
+    }
+    if (s == 3 && world)
+    {
+        characters.standUp(*world, b);
+    }
+    const bool isHero = a == services.session.objectIndex();
+    const SkillEffectWorld positions = effectWorld();
+    if (skillInCastSet(s))
+    {
+        dropPendingHits(a);
+        if (isHero && hero)
+        {
+            hero->skill = s;
+        }
+        if (s == 48)
+        {
+            addStateEffect(b, 0x10);
+        }
+        if (s == 51 && flag)
+        {
+            refreshStateFlag(b, 0x20);
+        }
+        PendingHit hit;
+        hit.cast.skill = s;
+        hit.cast.casterKey = a;
+        hit.cast.targetKey = b;
+        hit.cast.hasTarget = true;
+        hit.cast.eventFlag = flag ? 1 : 0;
+        hit.cast.ownCast = isHero;
+        hit.cast.extraTargetKey = isHero ? heroTargetPlayerOrNone() : kNone;
+        fillHitLook(hit.cast);
+        hit.hitEffects = true;
+        hit.skillVisual = true;
+        hit.heroJoint = true;
+        hit.soulBarrier = s == 16;
+        hit.delay = hitDelaySteps(s, a) - 1;
+        if (s == 17)
+        {
+            const WorldCharacter* target = characters.find(b);
+            if (target != nullptr && target->kind == CharacterMonster && !target->body &&
+                isListedEffectType(target->type))
+            {
+                hit.skillVisual = false;
+            }
+        }
+        if (s == 43 || s == 47)
+        {
+            PendingHit first = hit;
+            first.delay = 0;
+            first.hitEffects = false;
+            first.heroJoint = false;
+            pendingHits.push_back(first);
+            hit.skillVisual = false;
+        }
+        pendingHits.push_back(hit);
+        if (isHero)
+        {
+            return;
+        }
+        std::optional<float> facing;
+        const std::optional<Vec3> from = positions.position(a);
+        const std::optional<Vec3> to = positions.position(b);
+        if (from && to && a != b)
+        {
+            facing = facingAngle(from->x, from->y, to->x, to->y);
+        }
+        const HeroStats& stats = services.session.heroStats();
+        const bool flyingMap = world && (world->mapNumber == 8 || world->mapNumber == 10);
+        SkillActionSpeed played = skillAction(s, isClass2Body(a), stats.attackSpeed, stats.magicSpeed,
+                                              static_cast<int>(engine() & 1u), flyingMap);
+        skillActionOverride(s, a, played.action);
+        characters.startSkillAction(a, played.action, played.speed * 25.0f, facing, s, b);
+        return;
+    }
+    for (PendingHit& hit : pendingHits)
+    {
+        if (hit.cast.casterKey == a && hit.heroJoint)
+        {
+            hit.cast.skill = s;
+            hit.cast.targetKey = b;
+            hit.cast.hasTarget = true;
+            hit.cast.eventFlag = flag ? 1 : 0;
+            hit.hitEffects = true;
+        }
+    }
+    if (s == 55 && flag)
+    {
+        refreshStateFlag(b, 0x40);
+    }
+    if (s == 6 || s == 15)
+    {
+        if (const std::optional<Vec3> at = positions.position(s == 6 ? a : b))
+        {
+            skillEffects.spawnMagicBurst(*at, positions);
+        }
+        if (s == 15)
+        {
+            if (const std::optional<Vec3> at = positions.position(a))
+            {
+                skillEffects.spawnMagicBurst(*at, positions);
+            }
+        }
+        queueSounds(effectSounds);
+        effectSounds.clear();
+        if (isHero)
+        {
+            if (s == 15)
+            {
+                teleportInFlight = false;
+            }
+            else
+            {
+                teleportFadeOut = true;
+            }
+        }
+    }
+    if (isHero)
+    {
+        return;
+    }
+    if (s != 6)
+    {
+        const std::optional<Vec3> from = positions.position(a);
+        const std::optional<Vec3> to = positions.position(b);
+        if (from && to && a != b && s != 15)
+        {
+            characters.setHeading(a, facingAngle(from->x, from->y, to->x, to->y));
+        }
+        return;
+    }
+    const HeroStats& stats = services.session.heroStats();
+    const SkillActionSpeed played = skillAction(6, isClass2Body(a), stats.attackSpeed, stats.magicSpeed, 0, false);
+    characters.startSkillAction(a, played.action, played.speed * 25.0f, std::nullopt, 6, std::nullopt);
+}
+
+void WorldScene::onSkillAtPoint(const AreaCastRecord& event)
+{
+    const std::int32_t s = event.skill;
+    const std::uint16_t a = event.casterId;
+    const bool isHero = a == services.session.objectIndex();
+    dropPendingHits(a);
+    if (isHero && hero)
+    {
+        hero->skill = s;
+    }
+    PendingHit hit;
+    hit.cast.skill = s;
+    hit.cast.casterKey = a;
+    hit.cast.hasTarget = false;
+    hit.cast.cellX = event.x;
+    hit.cast.cellY = event.y;
+    hit.cast.ownCast = isHero;
+    hit.cast.extraTargetKey = isHero ? heroTargetPlayerOrNone() : kNone;
+    hit.cast.groundCast = true;
+    hit.cast.hitDelay = 1;
+    fillHitLook(hit.cast);
+    hit.hitEffects = true;
+    hit.skillVisual = true;
+    hit.heroJoint = true;
+    const int castKind = skillCastKind(s);
+    if (castKind == 15)
+    {
+        hit.cast.hitDelay = hitDelaySteps(s, a);
+        hit.delay = 0;
+    }
+    else if (castKind == 12)
+    {
+        hit.delay = 13;
+        hit.hitFrame = 5.0f;
+    }
+    else
+    {
+        hit.delay = hitDelaySteps(s, a) - 1;
+    }
+    if (s == 43 || s == 47)
+    {
+        PendingHit first = hit;
+        first.delay = 0;
+        first.hitEffects = false;
+        first.heroJoint = false;
+        pendingHits.push_back(first);
+        hit.skillVisual = false;
+    }
+    pendingHits.push_back(hit);
+    if (isHero)
+    {
+        return;
+    }
+    float angle = static_cast<float>(event.byte8) * 360.0f / 256.0f;
+    const WorldCharacter* caster = characters.find(a);
+    if (s == kEnergyBallSkill && caster != nullptr && caster->modelInfo.flag4)
+    {
+        angle = throwAreaEnergyBalls(*caster, angle);
+    }
+    const HeroStats& stats = services.session.heroStats();
+    SkillActionSpeed played =
+        skillAction(s, isClass2Body(a), stats.attackSpeed, stats.magicSpeed, static_cast<int>(engine() & 1u), false);
+    skillActionOverride(s, a, played.action);
+    characters.startSkillAction(a, played.action, played.speed * 25.0f, angle, s, std::nullopt);
+}
+
+float WorldScene::throwAreaEnergyBalls(const WorldCharacter& caster, float angle)
+{
+    const std::int32_t cx = caster.movement.cellX();
+    const std::int32_t cy = caster.movement.cellY();
+    const auto squared = [cx, cy](std::int32_t x, std::int32_t y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy); };
+    std::vector<std::uint16_t> targets;
+    if (heroDeathState == 0 && squared(heroMovement.cellX(), heroMovement.cellY()) < 36)
+    {
+        targets.push_back(services.session.objectIndex());
+    }
+    for (const auto& other : characters.characters)
+    {
+        if (other->kind == CharacterPlayer && other->dying == 0 &&
+            squared(other->movement.cellX(), other->movement.cellY()) <= 35)
+        {
+            targets.push_back(other->id);
+        }
+    }
+    const std::int32_t delay = hitDelaySteps(kEnergyBallHit, caster.id);
+    for (const std::uint16_t target : targets)
+    {
+        PendingHit hit;
+        hit.cast.skill = kEnergyBallHit;
+        hit.cast.casterKey = caster.id;
+        hit.cast.targetKey = target;
+        hit.cast.hasTarget = true;
+        hit.cast.extraTargetKey = kNone;
+        fillHitLook(hit.cast);
+        hit.skillVisual = true;
+        hit.delay = delay - 1;
+        pendingHits.push_back(hit);
+    }
+    if (!targets.empty())
+    {
+        if (const std::optional<Vec3> to = characterPosition(targets.front(), 1.0f))
+        {
+            return facingAngle(caster.movement.x, caster.movement.y, to->x, to->y);
+        }
+    }
+    return angle;
+}
+
+void WorldScene::flushHitJoint()
+{
+    if (!killHitPending)
+    {
+        return;
+    }
+    killHitPending = false;
+    const WorldCharacter* target = characters.find(killHitTarget);
+    if (target == nullptr)
+    {
+        return;
+    }
+    const SkillEffectWorld effects = effectWorld();
+    skillEffects.spawnHitJoint({target->movement.x, target->movement.y, target->movement.z}, heroMovement.heading,
+                               services.session.objectIndex(), effects);
+}
+
+void WorldScene::runPendingSkillHit()
+{
+    flushHitJoint();
+}
+
+void WorldScene::pendingHitsTick()
+{
+    const std::uint16_t own = services.session.objectIndex();
+    std::vector<PendingHit> fired;
+    for (PendingHit& hit : pendingHits)
+    {
+        Hero* body = nullptr;
+        if (hit.cast.casterKey == own)
+        {
+            body = hero.get();
+        }
+        else if (WorldCharacter* found = characters.find(hit.cast.casterKey))
+        {
+            body = found->body.get();
+        }
+        AnimationPoint point;
+        if (hit.hitFrame > 0.0f && body != nullptr)
+        {
+            point.action = body->animation().current.action;
+            point.progress = body->frameAfter(kTickSeconds);
+            point.playing = true;
+        }
+        if (hitMomentReached(hit.delay, hit.hitFrame > 0.0f ? hit.hitFrame - 0.0001f : 1e9f, point))
+        {
+            hit.delay = -1;
+            fired.push_back(hit);
+            if (body != nullptr)
+            {
+                body->skill = 0;
+            }
+        }
+    }
+    std::erase_if(pendingHits, [](const PendingHit& hit) { return hit.delay < 0; });
+    if (fired.empty())
+    {
+        return;
+    }
+    const SkillEffectWorld effects = effectWorld();
+    for (const PendingHit& hit : fired)
+    {
+        fireHit(hit, effects);
+    }
+    queueSounds(effectSounds);
+    effectSounds.clear();
+}
+
+void WorldScene::fireHit(const PendingHit& hit, const SkillEffectWorld& effects)
+{
+    const SkillCast& cast = hit.cast;
+    if (cast.casterKey == services.session.objectIndex() && hit.heroJoint && killHitPending)
+    {
+        flushHitJoint();
+    }
+    if (hit.soulBarrier)
+    {
+        refreshStateFlag(cast.hasTarget ? cast.targetKey : cast.casterKey, 0x100);
+        return;
+    }
+    if (hit.skillVisual)
+    {
+        skillEffects.spawnForSkill(cast, effects);
+    }
+    if (!hit.hitEffects || !cast.hasTarget)
+    {
+        return;
+    }
+    if (cast.eventFlag != 0)
+    {
+        switch (cast.skill)
+        {
+        case 1:
+            refreshStateFlag(cast.targetKey, 0x01);
+            break;
+        case 7:
+            refreshStateFlag(cast.targetKey, 0x02);
+            break;
+        case 27:
+            refreshStateFlag(cast.targetKey, 0x08);
+            break;
+        case 28:
+            refreshStateFlag(cast.targetKey, 0x04);
+            break;
+        default:
+            break;
+        }
+    }
+    if (const WorldCharacter* target = characters.find(cast.targetKey))
+    {
+        const float t = effects.facing(cast.casterKey);
+        const Vec3 at{target->movement.x, target->movement.y, target->movement.z};
+        if (target->lastHitValue != 0)
+        {
+            for (std::int32_t i = 0; i < kHitParticles; ++i)
+            {
+                const auto spread = [this](float lift)
+                { return static_cast<float>(static_cast<std::int32_t>(engine() & 63u)) + lift; };
+                const float x = spread(-32.0f);
+                const float y = spread(-32.0f);
+                const float z = spread(90.0f);
+                particles.spawn(kHitParticleType, at + Vec3{x, y, z}, Vec3{0.0f, 0.0f, t}, Vec3{1.0f, 1.0f, 1.0f}, 0,
+                                1.0f, currentClockMs, engine, Vec3{});
+            }
+            if (target->modelKind() == kCoffinModel)
+            {
+                skillEffects.spawnCoffinBurst(at, {0.0f, 0.0f, t}, cast.colour, effects);
+                queueSound("Sound/eHitCristal.wav");
+            }
+        }
+        if (cast.skill >= 19 && cast.skill <= 23)
+        {
+            spawnHitParticles(at, {0.0f, 0.0f, t}, effects);
+        }
+    }
+    if (skillHasHitEffect(cast.skill))
+    {
+        queueSound(kHitSounds[engine() % kHitSounds.size()]);
+    }
+}
+
+} // namespace zq

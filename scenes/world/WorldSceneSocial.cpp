@@ -1,0 +1,462 @@
+// Party, guild and trade in the world scene: the chat commands that ask the character in front of the hero, the
+// request boxes and their answers, the social events of the server, the guild, party and trade windows' input
+// with the G and P keys, and the items that go back to their boxes after a move.
+#include "app/core/Audio.hpp"
+#include "app/core/Input.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
+#include "data/GameData.hpp"
+#include "net/ActionRequests.hpp"
+#include "net/ServerSession.hpp"
+#include "net/SocialRequests.hpp"
+#include "scenes/world/SocialRules.hpp"
+#include "scenes/world/WorldScene.hpp"
+
+#include <vector>
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
+constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
+constexpr int kNoticeLine = 1;
+constexpr int kSystemLine = 2;
+constexpr int kPartyButton = 1;
+constexpr int kGuildButton = 4;
+constexpr int kPartyRoom = 1;
+constexpr int kGuildRoom = 4;
+constexpr int kKeyG = 10;
+constexpr int kKeyP = 19;
+constexpr int kRightButton = 2;
+constexpr int kWarRequestBox = 8;
+/// The slot the hero stands in while he fills in the guild creation form.
+constexpr int kCreationSlot = 999;
+constexpr int kTradeLevel = 6;
+
+bool isTradeKind(int kind)
+{
+    return kind >= static_cast<int>(SocialEventKind::TradeRequest) &&
+           kind <= static_cast<int>(SocialEventKind::Trade3D);
+}
+
+/// The session reports the hero's money total this way, though no message of the social family carries it now.
+constexpr int kMoneyTotalKind = 24;
+
+} // namespace
+
+SocialContext WorldScene::socialContext()
+{
+    const std::uint16_t own = services.session.objectIndex();
+    return SocialContext{partyWindow,
+                         guildWindow,
+                         socialBoxes,
+                         guildRegistry,
+                         noticeBoard,
+                         services.session,
+                         services.audio,
+                         services.gameData,
+                         character.name,
+                         guildRegistry.slotOfCharacter(own),
+                         [this](std::uint16_t id) { return codePageToUtf8(characterName(id)); }};
+}
+
+TradeContext WorldScene::tradeContext()
+{
+    return TradeContext{tradeWindow, socialBoxes, inventory, services.session, services.audio, services.gameData};
+}
+
+std::string WorldScene::characterName(std::uint16_t id) const
+{
+    if (id == services.session.objectIndex())
+    {
+        return character.name;
+    }
+    const WorldCharacter* other = characters.find(id);
+    return other != nullptr ? other->name : std::string();
+}
+
+void WorldScene::playWindowSounds()
+{
+    services.audio.play(kClickSound, 1.0f);
+    services.audio.play(kWindowSound, 1.0f);
+}
+
+void WorldScene::applySocialResults()
+{
+    const GameData& data = services.gameData;
+    for (const std::int32_t text : tradeFlow.takeMessages())
+    {
+        chatWindow.addMessage({}, data.text(text), kSystemLine);
+    }
+    for (const std::int32_t text : socialWindows.takeMessages())
+    {
+        chatWindow.addMessage({}, data.text(text), kSystemLine);
+    }
+    if (tradeFlow.takeCloseSocialWindows())
+    {
+        closeSocialWindows();
+    }
+    if (std::exchange(socialWindows.closeCharacterWindows, false))
+    {
+        characterWindow.open = false;
+        inventory.close();
+    }
+    for (const std::uint16_t id : std::exchange(socialWindows.droppedGuildLinks, {}))
+    {
+        guildRegistry.forgetCharacter(id);
+    }
+    if (std::exchange(socialWindows.heroGuildDropped, false))
+    {
+        guildRegistry.forgetCharacter(services.session.objectIndex());
+    }
+}
+
+bool WorldScene::socialCommand(const std::string& text)
+{
+    const GameData& data = services.gameData;
+    const SocialCommand kind =
+        socialCommandKind(text, {data.text(258), data.text(259), data.text(254), data.text(256)});
+    if (kind == NoSocialCommand)
+    {
+        return false;
+    }
+    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), kNoticeLine); };
+    if (kind == TradeCommand && heroLevel() < kTradeLevel)
+    {
+        notice(478);
+        return true;
+    }
+    if (kind == GuildCommand && guildWindow.memberCount > 0)
+    {
+        notice(255);
+        return true;
+    }
+    if (kind == PartyCommand && partyWindow.memberCount > 0 && !partyWindow.isLeader(character.name))
+    {
+        notice(257);
+        return true;
+    }
+
+    const std::optional<std::uint16_t> target = selectedTarget();
+    if (target && characters.find(*target) == nullptr)
+    {
+        return true;
+    }
+    std::vector<SocialCandidate> candidates;
+    for (const std::unique_ptr<WorldCharacter>& other : characters.characters)
+    {
+        if (other->visible && other->body)
+        {
+            candidates.push_back({other->id, other->kind == CharacterPlayer || other->kind == CharacterTransformed,
+                                  other->movement.cellX(), other->movement.cellY(),
+                                  angleToDirection(other->movement.heading)});
+        }
+    }
+    const std::optional<std::uint16_t> partner = findSocialPartner(
+        candidates, heroMovement.cellX(), heroMovement.cellY(), angleToDirection(heroMovement.heading), target);
+    if (!partner)
+    {
+        return true;
+    }
+
+    SocialContext context = socialContext();
+    int told = 0;
+    switch (kind)
+    {
+    case TradeCommand:
+        services.session.send(buildTradeRequest(*partner));
+        told = 475;
+        break;
+    case PartyCommand:
+        socialWindows.partyInviter = *partner;
+        socialWindows.inviteToParty(*partner, context);
+        told = 476;
+        break;
+    case GuildCommand:
+        socialWindows.guildInviter = *partner;
+        socialWindows.inviteToGuild(*partner, context);
+        told = 477;
+        break;
+    default:
+        break;
+    }
+    applySocialResults();
+    chatWindow.addMessage({}, data.formatText(told, codePageToUtf8(characterName(*partner))), kNoticeLine);
+    return true;
+}
+
+bool WorldScene::answerSocialBox(UiMouse& mouse, const Input& input)
+{
+    if (!socialBoxes.isShown())
+    {
+        return false;
+    }
+    if (const std::optional<SocialBoxes::Answer> answer = socialBoxes.handleMouse(mouse, input, services.audio))
+    {
+        TradeContext trade = tradeContext();
+        SocialContext social = socialContext();
+        if (!tradeFlow.onAnswer(*answer, trade) && !socialWindows.onAnswer(*answer, social) &&
+            answer->kind == kWarRequestBox)
+        {
+            answerWarRequest(answer->yes);
+        }
+        applySocialResults();
+    }
+    return true;
+}
+
+void WorldScene::handleSocialEvent(const SessionEvent& event)
+{
+    const SocialEvent& social = event.social;
+    const int kind = static_cast<int>(social.kind);
+    const std::uint16_t own = services.session.objectIndex();
+    if (isTradeKind(kind))
+    {
+        // The partner's box is 8 x 4: a slot outside it names no cell, and must change nothing.
+        if (social.kind == SocialEventKind::Trade38 && social.value >= ItemGrid32::kSlotCount)
+        {
+            return;
+        }
+        // Only the first trade end waits for a pending move; a second one meanwhile is dropped.
+        if (social.kind == SocialEventKind::Trade3D && inventory.waiting && tradeFlow.deferredEnd)
+        {
+            return;
+        }
+        TradeContext context = tradeContext();
+        tradeFlow.onSocialEvent(social, context);
+        applySocialResults();
+        return;
+    }
+    switch (social.kind)
+    {
+    case SocialEventKind::GuildMarks:
+        for (const GuildEntry& guild : social.guilds)
+        {
+            guildRegistry.putGuild(guild.id, guild.name, guild.mark);
+        }
+        return;
+    case SocialEventKind::GuildPairs:
+        for (const auto& [id, guild] : social.idPairs)
+        {
+            int slot = guildRegistry.slotOfGuild(guild);
+            if (slot == -1)
+            {
+                slot = guildRegistry.slotOfCharacter(id);
+            }
+            guildRegistry.setCharacterGuild(id, slot, own);
+        }
+        return;
+    case SocialEventKind::GuildInfo:
+        if (!social.guilds.empty())
+        {
+            const GuildEntry& guild = social.guilds.front();
+            const int slot = guildRegistry.putGuild(-1, guild.name, guild.mark);
+            guildRegistry.setCharacterGuild(social.id, slot, own);
+        }
+        return;
+    default:
+        break;
+    }
+    if (kind == kMoneyTotalKind)
+    {
+        inventory.money = static_cast<std::uint32_t>(social.amount);
+        return;
+    }
+    const bool creationAnswer = social.kind == SocialEventKind::Guild56 && social.value == 1;
+    SocialContext context = socialContext();
+    socialWindows.onSocialEvent(social, context);
+    if (social.kind == SocialEventKind::Guild55)
+    {
+        guildRegistry.setCharacterGuild(own, kCreationSlot, own);
+    }
+    if (creationAnswer)
+    {
+        orderCounter = 0;
+        orderDelay = 6;
+    }
+    applySocialResults();
+}
+
+void WorldScene::afterItemMoveAnswer(const ItemMoveAnswer& answer)
+{
+    if (answer.destination == static_cast<std::uint8_t>(ItemBoxKind::TradeBox) && tradeWindow.isOpen)
+    {
+        tradeWindow.ownBox.put(answer.slot, answer.item);
+    }
+    returnTakenItem();
+    if (tradeFlow.deferredEnd && !inventory.waiting)
+    {
+        SocialEvent end;
+        end.kind = SocialEventKind::Trade3D;
+        end.value = *std::exchange(tradeFlow.deferredEnd, std::nullopt);
+        TradeContext context = tradeContext();
+        tradeFlow.onSocialEvent(end, context);
+        applySocialResults();
+    }
+}
+
+void WorldScene::returnTakenItem()
+{
+    if (std::optional<HeldItem> item = inventory.takeItemToReturn())
+    {
+        switch (item->sourceKind)
+        {
+        case ItemBoxKind::ChaosMixBox:
+            chaosMix.takeBack(*item);
+            break;
+        case ItemBoxKind::TradeBox:
+            if (tradeWindow.isOpen)
+            {
+                tradeWindow.ownBox.put(item->sourceSlot, item->bytes);
+            }
+            break;
+        default:
+            npcWindow.takeBack(*item);
+            break;
+        }
+    }
+    // An item taken back out of the offer: the partner gets time to see it before anyone accepts.
+    if (inventory.takeReturnSource() == ItemBoxKind::TradeBox)
+    {
+        tradeWindow.lockAccept();
+    }
+}
+
+bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
+{
+    const GameData& data = services.gameData;
+    SocialContext context = socialContext();
+
+    // 1. The guild window and its dialog.
+    GuildWindow::MouseResult guildResult;
+    const bool dialogWasOpen = guildWindow.dialogOpen;
+    const std::int32_t dialogKind = guildWindow.dialogKind;
+    bool used = guildWindow.handleMouse(mouse, input.buttonHeld[kRightButton], input.wheel, character.name, guildResult,
+                                        services.audio);
+    guildWindow.handleKeys(input);
+    socialWindows.handleKeys(input, context);
+    const NameRules rules{data.filterNames, data.filterWords, data.text(457), data.text(458),
+                          data.clientInfo.anyCharactersInNames};
+    socialWindows.onGuildMouse(guildResult, rules, context);
+    if (guildResult.cancelPressed && dialogWasOpen)
+    {
+        if (dialogKind == 1)
+        {
+            guildRegistry.forgetCharacter(services.session.objectIndex());
+        }
+        orderCounter = 0;
+        orderDelay = 6;
+    }
+
+    // 2. The party window.
+    PartyWindow::KickRequest kick;
+    bool closeParty = false;
+    used = partyWindow.handleMouse(mouse, character.name, kick, closeParty, services.audio) || used;
+    socialWindows.onPartyMouse(kick, closeParty, context);
+
+    // 3. The trade window.
+    TradeWindow::Requests requests;
+    used = tradeWindow.handleMouse(mouse, inventory, services.session, services.audio, requests) || used;
+    TradeContext trade = tradeContext();
+    tradeFlow.onRequests(requests, trade);
+
+    applySocialResults();
+    hudBar.setButtonLit(kPartyButton, partyWindow.open);
+    hudBar.setButtonLit(kGuildButton, guildWindow.open);
+    return used;
+}
+
+void WorldScene::toggleGuildWindow(bool byKey)
+{
+    const bool wasOpen = guildWindow.open;
+    SocialContext context = socialContext();
+    socialWindows.toggleGuild(context);
+    if (wasOpen)
+    {
+        if (byKey)
+        {
+            playWindowSounds();
+        }
+    }
+    else if (!makeRoomFor(kGuildRoom) && byKey)
+    {
+        guildWindow.open = false;
+    }
+    hudBar.setButtonLit(kPartyButton, partyWindow.open);
+    hudBar.setButtonLit(kGuildButton, guildWindow.open);
+}
+
+void WorldScene::togglePartyWindow(bool byKey)
+{
+    const bool wasOpen = partyWindow.open;
+    SocialContext context = socialContext();
+    socialWindows.toggleParty(context);
+    if (wasOpen)
+    {
+        if (byKey)
+        {
+            playWindowSounds();
+        }
+    }
+    else if (!makeRoomFor(kPartyRoom) && byKey)
+    {
+        partyWindow.open = false;
+    }
+    hudBar.setButtonLit(kPartyButton, partyWindow.open);
+    hudBar.setButtonLit(kGuildButton, guildWindow.open);
+}
+
+void WorldScene::socialWindowKeys(const Input& input)
+{
+    if (tradeWindow.isOpen || guildWindow.dialogOpen || archerWindow.state.mode != 0 || acceptBox.isOpen)
+    {
+        return;
+    }
+    if (input.pressed[kKeyG])
+    {
+        toggleGuildWindow(true);
+    }
+    if (input.pressed[kKeyP])
+    {
+        togglePartyWindow(true);
+    }
+}
+
+void WorldScene::toggleSocialWindow(int button)
+{
+    if (button == kGuildButton)
+    {
+        toggleGuildWindow(false);
+    }
+    else if (button == kPartyButton)
+    {
+        togglePartyWindow(false);
+    }
+}
+
+void WorldScene::closeSocialWindows()
+{
+    partyWindow.open = false;
+    guildWindow.open = false;
+    questWindows.list.setOpen(false);
+}
+
+bool WorldScene::guildTextEntryActive() const
+{
+    return guildWindow.dialogOpen && guildWindow.dialogKind == 1;
+}
+
+void WorldScene::forgetGuildCharacter(std::uint16_t id)
+{
+    guildRegistry.forgetCharacter(id);
+}
+
+void WorldScene::forgetOtherGuildCharacters()
+{
+    guildRegistry.forgetAllBut(services.session.objectIndex());
+}
+
+} // namespace zq

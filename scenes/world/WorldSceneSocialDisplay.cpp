@@ -1,0 +1,251 @@
+// How the world scene shows the social state: the guild tag, mark and speaker test of the chat balloons, the
+// guild marks over the heads, the life bars over the party members and the social windows' drawing.
+#include "app/core/FrameInfo.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
+#include "data/GameData.hpp"
+#include "graphics/SpriteBatch.hpp"
+#include "graphics/TextureCache.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+
+namespace zq
+{
+
+namespace
+{
+
+constexpr std::size_t kMarkBone = 26;
+/// Worn as the armour part, this item stands tall around the head: the mark sits lower on it.
+constexpr int kTallArmourType = 276;
+constexpr std::uint8_t kTransparentMark = 1;
+constexpr std::uint16_t kHighlightState = 0x0008;
+constexpr std::int32_t kLinkFound = 1 << 16;
+
+bool validSlot(int slot)
+{
+    return slot >= 0 && slot < GuildRegistry::kSlotCount;
+}
+
+} // namespace
+
+void WorldScene::setUpSocial()
+{
+    balloons.guildTagOf = [this](std::uint16_t id) { return guildTagOf(id); };
+    balloons.drawMark = [this](UiCanvas& canvas, std::uint16_t id, float x, float y)
+    { drawBalloonGuildMark(canvas, id, x, y); };
+    balloons.mayShow = [this](std::uint16_t id) { return socialFlagOf(id); };
+    noticeBoard.textWidth = [this](std::string_view text) { return boldTextWidthUi(text); };
+}
+
+std::optional<ChatBalloons::GuildTag> WorldScene::guildTagOf(std::uint16_t id) const
+{
+    const int slot = guildRegistry.slotOfCharacter(id);
+    if (slot == -1)
+    {
+        return std::nullopt;
+    }
+    const std::string name = validSlot(slot) ? guildRegistry.slot(slot).name : std::string();
+    return ChatBalloons::GuildTag{"[" + codePageToUtf8(name) + "] ", guildRegistry.relationOf(id)};
+}
+
+void WorldScene::drawBalloonGuildMark(UiCanvas& canvas, std::uint16_t id, float x, float y)
+{
+    const Texture* mark = guildMarks.get(guildRegistry, guildRegistry.slotOfCharacter(id), kTransparentMark);
+    if (mark != nullptr)
+    {
+        UiRect whole;
+        canvas.drawImage(mark, x - 21.0f, y, 16.0f, 16.0f, 0xffffffffu, whole, 1);
+    }
+}
+
+bool WorldScene::socialFlagOf(std::uint16_t id) const
+{
+    if (id == services.session.objectIndex())
+    {
+        return hero != nullptr;
+    }
+    const WorldCharacter* other = characters.find(id);
+    return other != nullptr && other->visible;
+}
+
+void WorldScene::prepareGuildMarks()
+{
+    if (hero)
+    {
+        prepareGuildMark(services.session.objectIndex(), *hero, hero->alpha);
+    }
+    for (const std::unique_ptr<WorldCharacter>& other : characters.characters)
+    {
+        if (other->body && other->visible && other->kind == CharacterPlayer)
+        {
+            prepareGuildMark(other->id, *other->body, other->alpha);
+        }
+    }
+}
+
+void WorldScene::prepareGuildMark(std::uint16_t id, const Hero& body, float alpha)
+{
+    const int slot = guildRegistry.slotOfCharacter(id);
+    // The pose this frame drew (it stays after the draw), else the last tick's.
+    const std::vector<Matrix3x4>& pose = !body.drawPose().empty() ? body.drawPose() : body.tickPose();
+    if (slot == -1 || alpha == 0.0f || pose.size() <= kMarkBone)
+    {
+        return;
+    }
+    const Texture* mark = guildMarks.get(guildRegistry, slot, kTransparentMark);
+    if (mark == nullptr)
+    {
+        return;
+    }
+    const std::array<Vec3, 4> corners = guildMarkCorners(pose[kMarkBone], body.angles, body.mountedPosition(),
+                                                         body.equipment.armor.type == kTallArmourType);
+    constexpr std::array<std::array<float, 2>, 4> kUv{{{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    SpriteQuad quad;
+    quad.texture = mark;
+    quad.blend = 3;
+    quad.samplerKind = 1;
+    quad.alphaTest = true;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+    {
+        quad.vertices[i] = SpriteVertex{corners[i].x, corners[i].y, corners[i].z, kUv[i][0], kUv[i][1], 0xffffffffu};
+    }
+    services.effects.add(quad);
+}
+
+void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const UiMouse& mouse)
+{
+    const int count = std::min(partyWindow.memberCount, PartyWindow::kMaxMembers);
+    if (count <= 0)
+    {
+        return;
+    }
+    const std::uint16_t own = services.session.objectIndex();
+
+    // 1. Link each member to the character that stands for it in view.
+    for (int i = 0; i < count; ++i)
+    {
+        const PartyMember& member = partyWindow.members[static_cast<std::size_t>(i)];
+        std::optional<std::uint16_t> link;
+        if (member.name != character.name)
+        {
+            if (const std::optional<NameMatch> match = characters.findByName(member.name))
+            {
+                const WorldCharacter* other = characters.find(match->id);
+                if (other != nullptr && other->visible && other->dying == 0)
+                {
+                    link = match->id;
+                }
+            }
+        }
+        else if (heroDeathState == 0 && heroFade > 0.0f)
+        {
+            link = own;
+        }
+        bool highlight = false;
+        if (link)
+        {
+            const auto state = stateEffects.find(*link);
+            highlight = state != stateEffects.end() && (state->second & kHighlightState) != 0;
+        }
+        partyWindow.linkMember(i, link ? kLinkFound | *link : 0, highlight);
+    }
+
+    // 2. A bar over each linked member's head.
+    UiCanvas& canvas = services.uiCanvas;
+    const Matrix4x4 m = multiply(view.projection, view.view);
+    canvas.clip = true;
+    for (int i = 0; i < count; ++i)
+    {
+        const PartyMember& member = partyWindow.members[static_cast<std::size_t>(i)];
+        if ((member.worldLink & kLinkFound) == 0)
+        {
+            continue;
+        }
+        const auto id = static_cast<std::uint16_t>(member.worldLink & 0xffff);
+        Vec3 point;
+        if (id == own)
+        {
+            point = heroMovement.positionAt(alpha);
+            point.z += 120.0f;
+        }
+        else if (const std::optional<LabelAnchor> anchor = characters.labelAnchor(id, alpha))
+        {
+            point = anchor->position;
+            point.z += anchor->height;
+        }
+        else
+        {
+            continue;
+        }
+        point.z += 100.0f;
+        const auto row = [&m, point](int r)
+        { return m.at(r, 0) * point.x + m.at(r, 1) * point.y + m.at(r, 2) * point.z + m.at(r, 3); };
+        const float w = row(3);
+        if (w <= 0.0f)
+        {
+            continue;
+        }
+        const float x =
+            ((row(0) / w + 1.0f) * 0.5f * static_cast<float>(view.viewportWidth) + static_cast<float>(view.viewportX)) /
+            canvas.scaleX;
+        const float y = ((1.0f - row(1) / w) * 0.5f * static_cast<float>(view.viewportHeight) +
+                         static_cast<float>(view.viewportY)) /
+                        canvas.scaleY;
+        PartyWindow::drawHpBar(canvas, &services.textureCache.white(), x, y, member.lifeTenths, mouse);
+    }
+    canvas.clip = false;
+}
+
+void WorldScene::prepareSocialWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
+{
+    UiCanvas& canvas = services.uiCanvas;
+    const GameData& data = services.gameData;
+    guildWindow.prepare(canvas, data, mouse, guildRegistry, guildMarks,
+                        guildRegistry.slotOfCharacter(services.session.objectIndex()), character.name, sceneTime);
+    const float viewRight =
+        viewWidthOf(inventory.isOpen, tradeWindow.isOpen,
+                    partyWindow.open || guildWindow.open || guildWindow.dialogOpen || questWindows.list.open);
+    partyWindow.prepare(canvas, data, mouse, character.name, viewRight,
+                        [this](std::int32_t map) { return mapNameOf(map); });
+}
+
+void WorldScene::prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame)
+{
+    const auto timeMs = static_cast<float>((sceneTime + static_cast<double>(frame.alpha * frame.step)) * 1000.0);
+    tradeWindow.prepare(services.uiCanvas, mouse, guildRegistry, guildMarks, character.name, inventory.money, inventory,
+                        timeMs);
+}
+
+std::string WorldScene::mapNameOf(std::int32_t map) const
+{
+    const GameData& data = services.gameData;
+    for (const MapInfo& info : data.clientInfo.maps)
+    {
+        // The client information's names were made UTF-8 when it was read.
+        if (static_cast<std::int32_t>(info.mapNumber) == map && !info.name.empty())
+        {
+            return info.name;
+        }
+    }
+    if (map < 0)
+    {
+        return {};
+    }
+    if (map <= 9)
+    {
+        return data.text(30 + map);
+    }
+    if (map == 10)
+    {
+        return data.text(55);
+    }
+    if (map <= 16)
+    {
+        return data.text(56);
+    }
+    return data.text(map + 40);
+}
+
+} // namespace zq

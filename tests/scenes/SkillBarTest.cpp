@@ -1,0 +1,367 @@
+// The skill bar of the world scene: the list and option-block events, the bar button and its open row, the
+// digit keys and the Ctrl bindings, saving the option block, and what the bar draws on the canvas record.
+#include "app/core/Input.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "scenes/world/SkillTooltip.hpp"
+#include "tests/scenes/SkillSceneFixture.hpp"
+#include "tests/support/PngWriter.hpp"
+
+#include <algorithm>
+
+namespace zq::test
+{
+namespace
+{
+
+constexpr int kScancodeDigit1 = 30;
+constexpr int kScancodeDigit0 = 39;
+constexpr int kScancodeLeftAlt = 226;
+constexpr const char* kClick = "Sound/iButtonClick.wav";
+
+int digitKey(int digit)
+{
+    return digit == 0 ? kScancodeDigit0 : kScancodeDigit1 + digit - 1;
+}
+
+UiMouse mouseAt(float x, float y, bool clicked = false)
+{
+    UiMouse mouse;
+    mouse.x = x;
+    mouse.y = y;
+    mouse.clicked = clicked;
+    mouse.held = clicked;
+    return mouse;
+}
+
+std::vector<UiCall> calls(SkillScene& s, const UiMouse& mouse)
+{
+    UiCanvas& canvas = s.kit.canvas;
+    canvas.beginFrame(640, 480);
+    canvas.recording = true;
+    s.scene->prepareSkillBar(mouse);
+    canvas.recording = false;
+    return canvas.calls;
+}
+
+std::vector<UiCall> ofKind(const std::vector<UiCall>& all, UiCall::Kind kind)
+{
+    std::vector<UiCall> out;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(out), [kind](const UiCall& c) { return c.kind == kind; });
+    return out;
+}
+
+TEST(SkillBar, theListAndOptionBlockEventsReachTheListTheInventoryAndTheChatView)
+{
+    SkillScene s;
+    SessionEvent list(SessionEventKind::SkillList, 0, {});
+    list.skills = {{0, 1, 0}, {5, 2, 0}, {70, 3, 0}};
+    s.scene->handleSkillEvent(list);
+    EXPECT_EQ(s.scene->skillList.usedSlots(), (std::vector<int>{0, 5}));
+
+    SessionEvent removed(SessionEventKind::SkillList, 0, {});
+    removed.skillListMode = kSkillListRemoved;
+    removed.skills = {{0, 0, 0}};
+    s.scene->handleSkillEvent(removed);
+    EXPECT_EQ(s.scene->skillList.usedSlots(), (std::vector<int>{5}));
+
+    SessionEvent block(SessionEventKind::SkillBar, 0, {});
+    block.skillBar.bytes = {2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 4, 5, 8, 0x13};
+    s.scene->handleSkillEvent(block);
+    EXPECT_EQ(s.scene->skillList.optionBlock, block.skillBar.bytes);
+    EXPECT_TRUE(s.scene->skillList.optionsReceived);
+    EXPECT_EQ(s.scene->inventory.quickUseItems, (QuickSlotTypes{452, 453, 456}));
+    EXPECT_EQ(s.scene->chatWindow.log.viewByte(), 0x13);
+    EXPECT_TRUE(s.scene->whisperBeepOn()) << "bit 2 of byte 10";
+}
+
+TEST(SkillBar, theOptionBlockIsSavedOnlyAfterTheServersBlockWithTheCurrentQuickUseKeysAndChatView)
+{
+    SkillScene s;
+    s.scene->saveSkillBar();
+    EXPECT_TRUE(s.sent().empty());
+
+    SessionEvent block(SessionEventKind::SkillBar, 0, {});
+    block.skillBar.bytes = {2, 0xFF, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x06, 0, 0, 0, 0x24};
+    s.scene->handleSkillEvent(block);
+    s.scene->inventory.quickUseItems = {449, 456, 452};
+    s.scene->chatWindow.log.setViewByte(0x35);
+    s.scene->skillList.optionBlock[1] = 7;
+    s.scene->saveSkillBar();
+
+    const std::vector<SentRequest> sent = s.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, 0xF330);
+    EXPECT_EQ(sent[0].body,
+              (std::vector<std::uint8_t>{2, 7, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x06, 1, 8, 4, 0x35}));
+    EXPECT_EQ(s.scene->skillList.optionBlock[14], 0x24) << "the stored block keeps its own bytes";
+}
+
+TEST(SkillBar, theButtonOpensTheRowAndARowClickSelectsAndCloses)
+{
+    SkillScene s;
+    s.learn({1, 2, 19});
+    Input input;
+
+    UiMouse away = mouseAt(100.0f, 300.0f, true);
+    EXPECT_FALSE(s.scene->skillBarInput(away, input));
+    EXPECT_TRUE(away.clicked) << "a click elsewhere is left for others";
+
+    // Edges: the left and top edges belong to the button, the right and bottom ones do not.
+    for (const auto& [x, y, over] : std::vector<std::tuple<float, float, bool>>{
+             {304.0f, 444.0f, true}, {335.9f, 479.9f, true}, {336.0f, 450.0f, false}, {310.0f, 443.9f, false}})
+    {
+        UiMouse hover = mouseAt(x, y);
+        EXPECT_EQ(s.scene->skillBarInput(hover, input), over) << x << "," << y;
+    }
+    EXPECT_FALSE(s.scene->skillBarOpen);
+
+    UiMouse click = mouseAt(320.0f, 460.0f, true);
+    EXPECT_TRUE(s.scene->skillBarInput(click, input));
+    EXPECT_TRUE(s.scene->skillBarOpen);
+    EXPECT_FALSE(click.clicked) << "the bar used the click";
+    const std::vector<Audio::SoundRequest> sounds = s.kit.audio.takeRecorded();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].path, kClick);
+
+    // Three skills: the row starts at 320 - 3 x 16 = 272; the third cell is 336..368.
+    UiMouse third = mouseAt(340.0f, 380.0f, true);
+    EXPECT_TRUE(s.scene->skillBarInput(third, input));
+    EXPECT_EQ(s.scene->skillList.selectedSlot, 2);
+    EXPECT_FALSE(s.scene->skillBarOpen);
+    EXPECT_EQ(s.kit.audio.takeRecorded().size(), 1u);
+
+    UiMouse overClosedRow = mouseAt(340.0f, 380.0f);
+    EXPECT_FALSE(s.scene->skillBarInput(overClosedRow, input)) << "a closed row takes no mouse";
+}
+
+TEST(SkillBar, ctrlWithHeldDigitsBindsTheSkillUnderTheMouse)
+{
+    SkillScene s;
+    s.learn({1, 2, 19});
+    s.scene->skillList.optionBlock[7] = 2;
+    s.scene->skillBarOpen = true;
+    s.scene->ctrlHeld = true;
+    Input input;
+    input.held[static_cast<std::size_t>(digitKey(3))] = true;
+    input.held[static_cast<std::size_t>(digitKey(0))] = true;
+
+    UiMouse second = mouseAt(310.0f, 400.0f); // the cell 304..336
+    EXPECT_TRUE(s.scene->skillBarInput(second, input));
+    // Keys 0 and 3 are both held: 0 binds first, then 3 takes the skill from it.
+    EXPECT_EQ(s.scene->skillList.optionBlock[3], 2);
+    EXPECT_EQ(s.scene->skillList.optionBlock[0], SkillList::kUnbound);
+    EXPECT_EQ(s.scene->skillList.optionBlock[7], SkillList::kUnbound);
+
+    s.scene->ctrlHeld = false;
+    input.held[static_cast<std::size_t>(digitKey(5))] = true;
+    UiMouse first = mouseAt(290.0f, 400.0f);
+    s.scene->skillBarInput(first, input);
+    EXPECT_EQ(s.scene->skillList.optionBlock[5], SkillList::kUnbound) << "no binding without Ctrl";
+}
+
+TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrTheChatLineIsOpen)
+{
+    SkillScene s;
+    s.learn({1, 2, 19});
+    s.scene->skillList.optionBlock[1] = 19;
+    s.scene->skillList.optionBlock[2] = 40; // a skill the list does not show
+    UiMouse mouse = mouseAt(10.0f, 10.0f);
+
+    struct Case
+    {
+        const char* what;
+        int digit;
+        bool alt;
+        bool chatOpen;
+        int selected;
+    };
+    const Case cases[] = {
+        {"bound", 1, false, false, 2},
+        {"bound, Alt held", 1, true, false, 0},
+        {"bound, chat line open", 1, false, true, 0},
+        {"bound to nothing", 4, false, false, 0},
+        {"bound to a skill no longer shown", 2, false, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s.scene->skillList.selectedSlot = 0;
+        s.scene->chatInput.open = c.chatOpen;
+        Input input;
+        input.pressed[static_cast<std::size_t>(digitKey(c.digit))] = true;
+        input.held[static_cast<std::size_t>(digitKey(c.digit))] = true;
+        input.held[kScancodeLeftAlt] = c.alt;
+        EXPECT_FALSE(s.scene->skillBarInput(mouse, input));
+        EXPECT_EQ(s.scene->skillList.selectedSlot, c.selected);
+    }
+}
+
+TEST(SkillBar, drawsTheCurrentIconWithItsDigitAndTheOpenRow)
+{
+    SkillScene s;
+    s.learn({10, 47, 19});
+    s.scene->skillList.optionBlock[4] = 10;
+    s.scene->skillList.optionBlock[6] = 19;
+    const Texture* atlas = s.scene->skillBarTexture;
+    const Texture* digits = s.scene->hudBar.textures[HudBar::kTextureCount - 1];
+    ASSERT_NE(digits, nullptr);
+
+    std::vector<UiCall> images = ofKind(calls(s, mouseAt(10.0f, 10.0f)), UiCall::Kind::Image);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].texture, atlas);
+    EXPECT_EQ(images[0].rect, (UiRect{304.0f, 444.0f, 32.0f, 36.0f}));
+    EXPECT_EQ(images[0].source, (UiRect{32.0f, 36.0f, 32.0f, 35.0f})) << "skill 10: column 1, row 1";
+    EXPECT_EQ(images[0].colour, 0xFFCCE6FFu);
+    EXPECT_EQ(images[1].texture, digits);
+    EXPECT_EQ(images[1].rect, (UiRect{308.0f, 470.0f, 9.0f, 10.0f}));
+
+    // The open row: 320 - 3 x 16 = 272, then 304 and 336 at y 370; skill 47 tinted without a mount.
+    s.scene->skillBarOpen = true;
+    s.scene->skillList.select(2);
+    images = ofKind(calls(s, mouseAt(10.0f, 10.0f)), UiCall::Kind::Image);
+    std::vector<UiCall> icons;
+    std::copy_if(images.begin(), images.end(), std::back_inserter(icons),
+                 [atlas](const UiCall& c) { return c.texture == atlas && c.rect.y == 370.0f; });
+    ASSERT_EQ(icons.size(), 3u);
+    const float xs[] = {272.0f, 304.0f, 336.0f};
+    const std::uint32_t colours[] = {0xFFCCB399u, 0xFF8080FFu, 0xFFCCE6FFu};
+    const UiRect sources[] = {
+        {32.0f, 36.0f, 32.0f, 35.0f}, {192.0f, 180.0f, 32.0f, 35.0f}, {64.0f, 72.0f, 32.0f, 35.0f}};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(icons[i].rect, (UiRect{xs[i], 370.0f, 32.0f, 36.0f}));
+        EXPECT_EQ(icons[i].colour, colours[i]);
+        EXPECT_EQ(icons[i].source, sources[i]);
+    }
+    const auto digitAt = [&](float x)
+    {
+        return std::count_if(images.begin(), images.end(),
+                             [&](const UiCall& c) {
+                                 return c.texture == digits && c.rect == UiRect{x, 396.0f, 9.0f, 10.0f};
+                             });
+    };
+    EXPECT_EQ(digitAt(276.0f), 1);
+    EXPECT_EQ(digitAt(308.0f), 0) << "skill 47 has no key";
+    EXPECT_EQ(digitAt(340.0f), 1);
+
+    for (const int pet : {418, 419})
+    {
+        s.scene->heroLook.helperType = pet;
+        images = ofKind(calls(s, mouseAt(10.0f, 10.0f)), UiCall::Kind::Image);
+        const auto lance = std::find_if(images.begin(), images.end(),
+                                        [](const UiCall& c) {
+                                            return c.rect == UiRect{304.0f, 370.0f, 32.0f, 36.0f};
+                                        });
+        ASSERT_NE(lance, images.end());
+        EXPECT_EQ(lance->colour, 0xFFCCB399u) << "riding " << pet;
+    }
+
+    s.learn({});
+    EXPECT_TRUE(calls(s, mouseAt(320.0f, 460.0f)).empty()) << "an empty list draws nothing";
+}
+
+TEST(SkillBar, theTooltipNeedsTheHerosBodyAndTheRowWinsOverTheButton)
+{
+    SkillScene s;
+    s.learn({1, 2});
+    s.kit.gameData.texts[175] = "Mana %d";
+
+    std::vector<UiCall> texts = ofKind(calls(s, mouseAt(320.0f, 460.0f)), UiCall::Kind::Text);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].text, "Fire Bolt");
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const UiCall& c) { return c.text == "Mana 10"; }));
+
+    s.scene->skillBarOpen = true;
+    texts = ofKind(calls(s, mouseAt(330.0f, 380.0f)), UiCall::Kind::Text); // the second cell, 320..352
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].text, "Ice Lance");
+
+    s.scene->hero.reset();
+    EXPECT_TRUE(ofKind(calls(s, mouseAt(320.0f, 460.0f)), UiCall::Kind::Text).empty());
+}
+
+TEST(SkillTooltipBox, staysInsideTheScreenAndStandsAboveTheAnchor)
+{
+    SkillScene s;
+    UiCanvas& canvas = s.kit.canvas;
+    const std::vector<SkillTooltipLine> lines = {
+        {},
+        {"A rather long skill name for a box", 0xFFFFB380, false, true},
+        {},
+        {"Mana 20"},
+        {"Note", 0xFFFFFFFF, true},
+        {},
+    };
+    for (const float anchorX : {630.0f, 639.0f, 320.0f, 2.0f})
+    {
+        SCOPED_TRACE(anchorX);
+        canvas.beginFrame(640, 480);
+        canvas.recording = true;
+        drawSkillTooltipLines(canvas, lines, anchorX, 444.0f);
+        canvas.recording = false;
+        const std::vector<UiCall> fills = ofKind(canvas.calls, UiCall::Kind::FillRect);
+        ASSERT_EQ(fills.size(), 6u) << "four frame bars, the box and one highlight";
+        const UiRect box = fills[4].rect;
+        EXPECT_EQ(fills[4].colour, 0xCC000000u);
+        EXPECT_GE(box.x, 0.0f);
+        EXPECT_LE(box.x + box.width, 639.0f);
+        for (const UiCall& call : canvas.calls)
+        {
+            EXPECT_LE(call.rect.x + call.rect.width, 640.0f) << call.text;
+        }
+        const float h = canvas.lineHeight();
+        EXPECT_FLOAT_EQ(box.y, 444.0f - (6.0f - 3.0f + 1.5f) * h);
+        EXPECT_NEAR(box.height, 1.1f * (3.0f * h + 3.0f * h / 2.0f), 1e-3f);
+        EXPECT_EQ(fills[5].colour, 0xFF0000A0u);
+        EXPECT_EQ(fills[5].rect, (UiRect{box.x + 1.0f, fills[5].rect.y, box.width - 2.0f, h}));
+    }
+}
+
+int brightness(const Image& image, int x, int y)
+{
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
+    return image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2];
+}
+
+TEST(SkillBarFrame, theOpenBarAndATooltipInARealFrame)
+{
+    SceneKit kit(true, 640, 480);
+    ASSERT_NE(kit.device, nullptr);
+    const auto scene = makeScene(kit);
+    scene->adoptWorld(kit.demoWorld());
+    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroCellX, kHeroCellY, 0.0f);
+    scene->hero = std::make_unique<Hero>(
+        scene->playerModels, 0, Vec3{scene->heroMovement.x, scene->heroMovement.y, 0.0f}, Vec3{}, playerScale(0), 0);
+    scene->refreshSkyColour();
+    SkillListUpdate update;
+    update.skills = {{0, 1, 0}, {1, 2, 0}, {2, 19, 0}};
+    scene->skillList.apply(update);
+    scene->skillList.optionBlock[1] = 2;
+    FrameInfo frame = kit.frame(0.5f);
+    frame.mouseX = 600.0f;
+    frame.mouseY = 20.0f;
+    const auto closed = kit.drawFrame(*scene, frame, true);
+
+    scene->skillBarOpen = true;
+    frame.mouseX = 320.0f; // over the second cell of the row (304..336, 370..412)
+    frame.mouseY = 390.0f;
+    const auto open = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(closed && open);
+    const std::filesystem::path folder = demoDataFolder().parent_path();
+    EXPECT_TRUE(writePng(folder / "skill-bar.png", open->width, open->height, open->pixels));
+
+    // The current icon sits on the bar in both frames; the row and the tooltip only in the open one.
+    EXPECT_EQ(brightness(*closed, 320, 462), brightness(*open, 320, 462));
+    EXPECT_GT(brightness(*open, 320, 462), 300) << "the atlas's light blue under the current colour";
+    for (const int x : {280, 320, 360})
+    {
+        EXPECT_GT(brightness(*open, x, 400), 250) << x << " (see " << folder << ")";
+        EXPECT_NE(brightness(*open, x, 400), brightness(*closed, x, 400)) << x;
+    }
+    // The tooltip box stands above the row and darkens the world behind it.
+    EXPECT_LT(brightness(*open, 320, 340), brightness(*closed, 320, 340));
+}
+
+} // namespace
+} // namespace zq::test

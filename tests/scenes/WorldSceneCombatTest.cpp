@@ -1,0 +1,325 @@
+// Combat events and skill events of the world scene on the demo map with the recording backend.
+#include "net/ViewMessages.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+constexpr int kHeroX = 125;
+constexpr int kHeroY = 127;
+constexpr std::uint16_t kMonster = 300;
+
+struct CombatScene
+{
+    CombatScene() : scene(makeScene(kit)), own(kit.session.objectIndex())
+    {
+        scene->adoptWorld(kit.demoWorld());
+        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
+    }
+
+    /// A character near the hero (`dx` cells off); `npc` marks a kind-1 character as an NPC.
+    WorldCharacter& add(std::uint16_t id, int kind, bool npc = false, int dx = -2, bool energyBalls = false)
+    {
+        scene->characters.catalog = [npc, energyBalls](std::int32_t, const ClientInfo&, std::int32_t)
+        {
+            CharacterModelInfo info;
+            info.kind = 5;
+            info.path = "Monster/Monster01.bmd";
+            info.textureFolder = "Monster/";
+            info.isNpc = npc;
+            info.flag4 = energyBalls;
+            return info;
+        };
+        ViewportEntry entry;
+        entry.kind = kind;
+        entry.id = id;
+        entry.type = 1;
+        entry.x = entry.targetX = static_cast<std::uint8_t>(kHeroX + dx);
+        entry.y = entry.targetY = kHeroY + 2;
+        scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
+        WorldCharacter* added = scene->characters.find(id);
+        EXPECT_NE(added, nullptr);
+        return *added;
+    }
+
+    void addMonster(std::uint16_t id) { add(id, CharacterMonster); }
+
+    const ChatBubble* balloon(std::uint16_t id) const
+    {
+        for (const ChatBubble& slot : scene->balloons.slots)
+        {
+            if (slot.active && slot.id == id && slot.nameLife > 0)
+            {
+                return &slot;
+            }
+        }
+        return nullptr;
+    }
+
+    /// The calls the interface overlays leave on the recording canvas for the selected monster.
+    std::size_t overlayCalls()
+    {
+        kit.canvas.recording = true;
+        kit.canvas.beginFrame(640, 480);
+        const RenderView view = scene->camera(kit.frame());
+        scene->prepareSelectionLabel(view, 0.0f);
+        scene->prepareMonsterHealthLabels(view, 0.0f);
+        return kit.canvas.calls.size();
+    }
+
+    SessionEvent skillOn(std::uint8_t skill, std::uint16_t caster, std::uint16_t target, bool flag) const
+    {
+        SessionEvent event(SessionEventKind::SkillCast, 0, {});
+        event.skillCast = {skill, caster, target, static_cast<std::uint8_t>(flag ? 1 : 0)};
+        return event;
+    }
+
+    SceneKit kit{false};
+    std::unique_ptr<WorldScene> scene;
+    std::uint16_t own = 0;
+};
+
+TEST(WorldSceneCombat, damageLookTable)
+{
+    struct Case
+    {
+        bool overHero;
+        bool hitFlag;
+        std::uint8_t flags;
+        std::uint32_t damage;
+        std::uint16_t secondary;
+        DamageLook want;
+    };
+    const Case cases[] = {
+        {true, false, 0, 50, 0, {-1, {1, 1, 1}, 15}},           // a miss whatever the damage
+        {false, false, 0, 50, 0, {-1, {0.5f, 0.5f, 0.5f}, 15}}, // grey over others
+        {false, true, 0x10, 9, 0, {9, {1, 0, 0}, 15}},          // the hit flag wins
+        {false, false, 0x10, 9, 1, {9, {1, 1, 0}, 50}},
+        {false, false, 0x40, 9, 1, {9, {0, 1, 0.6f}, 50}},
+        {false, false, 0x80, 9, 1, {9, {0, 0.6f, 1}, 50}},
+        {false, false, 0x20, 9, 1, {9, {1, 0, 1}, 15}},
+        {true, false, 0, 9, 1, {9, {1, 0, 0}, 15}},
+        {false, false, 0, 9, 1, {9, {1, 0.6f, 0}, 15}},
+    };
+    for (const Case& c : cases)
+    {
+        const DamageLook got = damageLook(c.overHero, c.hitFlag, c.flags, c.damage, c.secondary);
+        EXPECT_EQ(got.value, c.want.value);
+        EXPECT_FLOAT_EQ(got.colour.x, c.want.colour.x);
+        EXPECT_FLOAT_EQ(got.colour.y, c.want.colour.y);
+        EXPECT_FLOAT_EQ(got.colour.z, c.want.colour.z);
+        EXPECT_FLOAT_EQ(got.size, c.want.size);
+    }
+}
+
+TEST(WorldSceneCombat, secondDeathDoesNotRestartAndTheHeroFadesAfterTheTimer)
+{
+    CombatScene on;
+    SessionEvent death(SessionEventKind::Death, 0, {});
+    death.death.id = on.own;
+    on.scene->handleCombatEvent(death);
+    EXPECT_EQ(on.scene->heroDeathState, 1);
+    EXPECT_TRUE(on.scene->takeTrayNotice().has_value());
+    for (int i = 0; i < 10; ++i)
+    {
+        on.scene->dyingStep();
+    }
+    on.scene->handleCombatEvent(death);
+    EXPECT_EQ(on.scene->heroDeathState, 11);
+    EXPECT_FALSE(on.scene->takeTrayNotice().has_value());
+    on.scene->heroFade = 1.0f;
+    for (int i = 0; i < 40; ++i)
+    {
+        on.scene->dyingStep();
+    }
+    EXPECT_FLOAT_EQ(on.scene->heroFade, 1.0f);
+    for (int i = 0; i < 25; ++i)
+    {
+        on.scene->dyingStep();
+    }
+    EXPECT_GT(on.scene->heroFade, 0.0f);
+    EXPECT_LT(on.scene->heroFade, 1.0f);
+    for (int i = 0; i < 30; ++i)
+    {
+        on.scene->dyingStep();
+    }
+    EXPECT_FLOAT_EQ(on.scene->heroFade, 0.0f);
+}
+
+TEST(WorldSceneCombat, respawnOnTheSameMapEmptiesCharactersAndItems)
+{
+    CombatScene on;
+    on.addMonster(kMonster);
+    on.scene->groundItems.addFromRecord({3, 0, 120, 120, {}}, zq::CharacterMovement::groundOf(*on.scene->world));
+    ASSERT_FALSE(on.scene->groundItems.empty());
+    on.scene->heroDeathState = 20;
+    SessionEvent respawn(SessionEventKind::Respawn, 0, {});
+    respawn.respawn.map = static_cast<std::uint8_t>(on.scene->world->mapNumber);
+    respawn.respawn.x = 120;
+    respawn.respawn.y = 121;
+    on.scene->handleCombatEvent(respawn);
+    EXPECT_EQ(on.scene->characters.find(kMonster), nullptr);
+    EXPECT_TRUE(on.scene->groundItems.empty());
+    EXPECT_EQ(on.scene->heroDeathState, 0);
+    EXPECT_EQ(on.scene->heroMovement.cellX(), 120);
+    EXPECT_EQ(on.scene->heroMovement.cellY(), 121);
+}
+
+TEST(WorldSceneSkillEvents, secondCastDropsThePendingHitAndOthersReAim)
+{
+    CombatScene on;
+    on.addMonster(kMonster);
+    on.scene->handleSkillEvent(on.skillOn(3, kMonster, on.own, false));
+    on.scene->handleSkillEvent(on.skillOn(1, kMonster, on.own, false));
+    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->pendingHits[0].cast.skill, 1);
+    on.scene->handleSkillEvent(on.skillOn(55, kMonster, kMonster, true));
+    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->pendingHits[0].cast.skill, 55);
+    EXPECT_EQ(on.scene->pendingHits[0].cast.targetKey, kMonster);
+}
+
+TEST(WorldSceneSkillEvents, skill43GivesAVisualAtOnceAndHitEffectsAfterTheDelay)
+{
+    CombatScene on;
+    on.addMonster(kMonster);
+    on.scene->handleSkillEvent(on.skillOn(43, on.own, kMonster, true));
+    ASSERT_EQ(on.scene->pendingHits.size(), 2u);
+    EXPECT_TRUE(on.scene->pendingHits[0].skillVisual);
+    EXPECT_FALSE(on.scene->pendingHits[0].hitEffects);
+    EXPECT_FALSE(on.scene->pendingHits[1].skillVisual);
+    EXPECT_TRUE(on.scene->pendingHits[1].hitEffects);
+    on.scene->pendingHitsTick();
+    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    const int delay = on.scene->hitDelaySteps(43, on.own) - 1;
+    for (int i = 1; i < delay; ++i)
+    {
+        on.scene->pendingHitsTick();
+    }
+    EXPECT_EQ(on.scene->pendingHits.size(), 1u);
+    on.scene->pendingHitsTick();
+    EXPECT_TRUE(on.scene->pendingHits.empty());
+}
+
+TEST(WorldSceneSkillEvents, skill41AtAPointFiresAfterThirteenSteps)
+{
+    CombatScene on;
+    SessionEvent event(SessionEventKind::AreaSkillCast, 0, {});
+    event.areaCast = {41, on.own, 100, 100, 0};
+    on.scene->handleSkillEvent(event);
+    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->pendingHits[0].delay, 13);
+    EXPECT_FLOAT_EQ(on.scene->pendingHits[0].hitFrame, 5.0f);
+    for (int i = 0; i < 13; ++i)
+    {
+        on.scene->pendingHitsTick();
+    }
+    EXPECT_EQ(on.scene->pendingHits.size(), 1u);
+    on.scene->pendingHitsTick();
+    EXPECT_TRUE(on.scene->pendingHits.empty());
+}
+
+TEST(WorldSceneCombat, deathOnAnEdgeMapResetsTheEventStateEachTime)
+{
+    CombatScene on;
+    on.scene->world->mapNumber = 12;
+    SessionEvent death(SessionEventKind::Death, 0, {});
+    death.death.id = on.own;
+    on.scene->handleCombatEvent(death);
+    EXPECT_EQ(on.scene->edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
+    on.scene->edgeEventState = {3, 4, 5, 6};
+    on.scene->handleCombatEvent(death);
+    EXPECT_EQ(on.scene->edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
+    EXPECT_EQ(on.scene->heroDeathState, 1);
+}
+
+TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
+{
+    CombatScene on;
+    SessionEvent reward(SessionEventKind::ExperienceGained, 0, {});
+    reward.experience.id = 0x7FFF;
+    reward.experience.amount = 250;
+    reward.experience.value2 = 40;
+    on.kit.gameData.texts[486] = "Gained %s and %d";
+    on.scene->handleCombatEvent(reward);
+    EXPECT_TRUE(on.scene->damageNumbers.numbers.empty());
+    EXPECT_FALSE(on.scene->killHitPending);
+    ASSERT_FALSE(on.scene->chatWindow.log.lines.empty());
+    EXPECT_EQ(on.scene->chatWindow.log.lines.front().text, "Gained %s and 250");
+
+    on.addMonster(kMonster);
+    reward.experience.id = kMonster;
+    on.scene->handleCombatEvent(reward);
+    EXPECT_EQ(on.scene->damageNumbers.numbers.size(), 1u);
+    EXPECT_TRUE(on.scene->killHitPending);
+    EXPECT_EQ(on.scene->killHitTarget, kMonster);
+}
+
+TEST(WorldSceneOverlays, balloonsCarryThePkLevelOfPlayersAndLevelZeroForNpcs)
+{
+    CombatScene on;
+    // Balloons show only for speakers in view with their visible flag set.
+    zq::WorldCharacter& player = on.add(kMonster, CharacterPlayer);
+    player.statusLevel = 6;
+    player.visible = true;
+    zq::WorldCharacter& npc = on.add(kMonster + 1, CharacterMonster, true, 2);
+    npc.statusLevel = 6;
+    npc.visible = true;
+    on.scene->characterSelected = true;
+    for (const auto& [id, level] : {std::pair<std::uint16_t, int>{kMonster, 6}, {kMonster + 1, 0}})
+    {
+        on.scene->selectedCharacter = id;
+        on.overlayCalls();
+        const ChatBubble* shown = on.balloon(id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->nameColour, level);
+    }
+}
+
+TEST(WorldSceneOverlays, optionByteZeroDrawsOnlyTheTargetName)
+{
+    CombatScene on;
+    on.addMonster(kMonster);
+    on.scene->characterSelected = true;
+    on.scene->selectedCharacter = kMonster;
+    on.scene->monsterHealth.push_back({kMonster, 0, 40});
+    on.kit.gameData.clientInfo.npcNameFlags = 0;
+    const std::size_t plain = on.overlayCalls();
+    EXPECT_GT(plain, 0u);
+    on.scene->monsterHealth.clear();
+    EXPECT_EQ(on.overlayCalls(), plain);
+    on.scene->monsterHealth.push_back({kMonster, 0, 40});
+    on.kit.gameData.clientInfo.npcNameFlags = 2;
+    EXPECT_GT(on.overlayCalls(), plain);
+}
+
+TEST(WorldSceneSkillEvents, energyBallsWithNobodyNearKeepTheAnnouncedDirection)
+{
+    CombatScene on;
+    WorldCharacter& caster = on.add(kMonster, CharacterMonster, false, -20, true);
+    EXPECT_FLOAT_EQ(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
+    EXPECT_TRUE(on.scene->pendingHits.empty());
+    on.add(kMonster + 1, CharacterPlayer, false, -18);
+    EXPECT_NE(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
+    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->pendingHits[0].cast.targetKey, kMonster + 1);
+}
+
+TEST(WorldSceneSkillEvents, theHerosOwnEventsOnlyQueueTheHit)
+{
+    CombatScene on;
+    on.addMonster(kMonster);
+    on.scene->heroMovement.heading = 33.0f;
+    on.scene->handleSkillEvent(on.skillOn(19, on.own, kMonster, false));
+    on.scene->handleSkillEvent(on.skillOn(19, on.own, kMonster, false));
+    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_TRUE(on.scene->pendingHits[0].cast.ownCast);
+    EXPECT_FLOAT_EQ(on.scene->heroMovement.heading, 33.0f);
+}
+
+} // namespace
+} // namespace zq::test

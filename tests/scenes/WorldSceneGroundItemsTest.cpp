@@ -1,0 +1,565 @@
+// The world scene's ground items over the demo Data folder on the recording backend: item events injected into
+// a recording session, the pick-up and its checks, the item keys, the quick moves into and out of the trade,
+// chaos mix and vault boxes through synthetic clicks, and the name labels on the recording canvas.
+#include "app/core/Input.hpp"
+#include "scenes/world/GroundItemLabels.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+using Kind = SessionEventKind;
+using Frame = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kOwnId = 7;
+constexpr int kHeroX = 125;
+constexpr int kHeroY = 127;
+constexpr int kSword = 0;
+constexpr int kPotion = 448;
+constexpr int kStone = 461;
+constexpr int kMoney = 463;
+constexpr int kTicket = 467;
+constexpr std::uint32_t kGold = 0xFF19CCFFu; // (255, 204, 25) opaque
+
+std::uint8_t level(int value)
+{
+    return static_cast<std::uint8_t>(value << 3);
+}
+
+ItemBytes bytesOf(int type, std::uint8_t levelByte = 0, std::uint8_t durability = 20)
+{
+    return {static_cast<std::uint8_t>(type & 0xFF), levelByte, durability,
+            static_cast<std::uint8_t>(type >= 256 ? 0x80 : 0)};
+}
+
+GroundItemEntry onGround(std::uint16_t id, int type, int x, int y, std::uint8_t levelByte = 0, bool dropped = false,
+                         std::uint8_t byte2 = 0, std::uint8_t extra = 0)
+{
+    GroundItemEntry entry;
+    entry.id = id;
+    entry.dropped = dropped ? 1 : 0;
+    entry.x = static_cast<std::uint8_t>(x);
+    entry.y = static_cast<std::uint8_t>(y);
+    const ItemBytes bytes = bytesOf(type, levelByte, byte2);
+    entry.item = {bytes[0], bytes[1], bytes[2], bytes[3], extra};
+    return entry;
+}
+
+SessionEvent appear(std::vector<GroundItemEntry> records)
+{
+    SessionEvent event(Kind::GroundItemsAppear, 0, {});
+    event.groundItems = std::move(records);
+    return event;
+}
+
+SessionEvent pickedUp(std::uint8_t position, std::array<std::uint8_t, 4> bytes)
+{
+    SessionEvent event(Kind::ItemPickedUp, 0, {});
+    event.pickUp = {position, bytes};
+    return event;
+}
+
+Frame moveFrame(int srcKind, int srcSlot, const ItemBytes& i, int dstKind, int dstSlot)
+{
+    return {0xC1, 0x0B, 0x24, static_cast<std::uint8_t>(srcKind), static_cast<std::uint8_t>(srcSlot), i[0],
+            i[1], i[2], i[3], static_cast<std::uint8_t>(dstKind), static_cast<std::uint8_t>(dstSlot)};
+}
+
+Frame pickUpFrame(std::uint16_t id)
+{
+    return {0xC1, 0x05, 0x22, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)};
+}
+
+/// A scene whose own character id is 7, in the demo map with the hero at (125, 127).
+struct ItemScene
+{
+    ItemScene()
+    {
+        kit = std::make_unique<SceneKit>(false);
+        SessionTestAccess::setObjectIndex(kit->session, kOwnId);
+        scene = makeScene(*kit);
+        SessionEvent enter(Kind::EnterWorld, 0, {});
+        enter.heroInfo.map = 0;
+        enter.heroInfo.x = kHeroX;
+        enter.heroInfo.y = kHeroY;
+        enter.heroInfo.money = 500;
+        deliver({std::move(enter)});
+        kit->drawFrame(*scene, kit->frame());
+        kit->drawFrame(*scene, kit->frame());
+        requests();
+        sounds();
+    }
+
+    void deliver(std::vector<SessionEvent> events)
+    {
+        for (SessionEvent& event : events)
+        {
+            kit->session.pushEvent(std::move(event));
+        }
+        scene->handleSessionEvents();
+    }
+
+    std::vector<Frame> requests()
+    {
+        std::vector<Frame> frames;
+        for (const ServerSession::RecordedRequest& request : kit->session.takeRecordedRequests())
+        {
+            frames.push_back(request.bytes);
+        }
+        return frames;
+    }
+
+    /// The recorded requests of one opcode.
+    std::vector<Frame> requestsOf(std::uint8_t opcode)
+    {
+        std::vector<Frame> frames = requests();
+        std::erase_if(frames, [opcode](const Frame& f) { return f.size() < 3 || f[2] != opcode; });
+        return frames;
+    }
+
+    /// The item-move requests among the recorded ones.
+    std::vector<Frame> moves() { return requestsOf(0x24); }
+
+    std::vector<std::string> sounds()
+    {
+        std::vector<std::string> paths;
+        for (const Audio::SoundRequest& request : kit->audio.takeRecorded())
+        {
+            paths.push_back(request.path);
+        }
+        return paths;
+    }
+
+    int chatLines(const std::string& text, int kind) const
+    {
+        const auto& lines = scene->chatWindow.log.lines;
+        return static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
+    }
+
+    /// One frame's item keys with the mouse at an interface point.
+    void keys(const Input& input, float x = 320.0f, float y = 200.0f)
+    {
+        FrameInfo frame = kit->frame();
+        frame.mouseX = x * kit->canvas.scaleX;
+        frame.mouseY = y * kit->canvas.scaleY;
+        scene->itemInput(input, frame);
+    }
+
+    /// A mouse point over the slot of a box, found by asking the box.
+    template <typename SlotAt> static UiMouse pointOver(int slot, SlotAt slotAt)
+    {
+        for (float y = 0.0f; y < 432.0f; y += 2.0f)
+        {
+            for (float x = 0.0f; x < 640.0f; x += 2.0f)
+            {
+                UiMouse mouse;
+                mouse.x = x;
+                mouse.y = y;
+                if (slotAt(mouse) == std::optional<int>(slot))
+                {
+                    return mouse;
+                }
+            }
+        }
+        ADD_FAILURE() << "no point over slot " << slot;
+        return {};
+    }
+
+    std::unique_ptr<SceneKit> kit;
+    std::unique_ptr<WorldScene> scene;
+};
+
+Input pressed(std::initializer_list<std::size_t> keys, std::initializer_list<std::size_t> held = {})
+{
+    Input input;
+    for (const std::size_t key : keys)
+    {
+        input.pressed[key] = true;
+        input.held[key] = true;
+    }
+    for (const std::size_t key : held)
+    {
+        input.held[key] = true;
+    }
+    return input;
+}
+
+TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
+{
+    ItemScene on;
+    WorldScene& scene = *on.scene;
+    const float ground = scene.world->heightAt(12050.0f, 12050.0f);
+
+    // 39: each item with its drop sound; the low display drop starts the item event effect.
+    const std::size_t effectsBefore = scene.skillEffects.pending.size();
+    on.deliver({appear({onGround(3, kMoney, 120, 120, 0x01, true, 0x86, 0xA0), onGround(9, kSword, kHeroX, kHeroY),
+                        onGround(12, 459, 120, 120, level(5), true)})});
+    ASSERT_EQ(scene.groundItems.size(), 3u);
+    EXPECT_EQ(scene.groundItems.find(3)->value, 100000u);
+    EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/pDropMoney.wav", "Sound/pDropItem.wav"}));
+    ASSERT_EQ(scene.skillEffects.pending.size(), effectsBefore + 2);
+    EXPECT_FLOAT_EQ(scene.skillEffects.pending.back().position.z, ground + 3.0f);
+
+    // 40: the listed ids go; an unknown one changes nothing.
+    on.deliver(
+        []
+        {
+            SessionEvent event(Kind::GroundItemsVanish, 0, {});
+            event.removedIds = {12, 77};
+            return std::vector<SessionEvent>{event};
+        }());
+    EXPECT_EQ(scene.groundItems.size(), 2u);
+    EXPECT_EQ(scene.groundItems.find(12), nullptr);
+
+    // 41: refused, the item stays and only the pending pick-up ends.
+    scene.pickUpItem(9);
+    EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
+    ASSERT_TRUE(scene.pickUpRequest.has_value());
+    on.deliver({pickedUp(255, {})});
+    EXPECT_FALSE(scene.pickUpRequest.has_value());
+    EXPECT_NE(scene.groundItems.find(9), nullptr);
+    EXPECT_TRUE(on.sounds().empty());
+
+    // 41 money: less than before sets it silently, more prints the increase.
+    on.deliver({pickedUp(254, {0, 0, 1, 144})}); // 400
+    EXPECT_EQ(scene.inventory.money, 400u);
+    on.deliver({pickedUp(254, {0, 0x12, 0xD8, 0x04})}); // 1,234,948
+    EXPECT_EQ(scene.inventory.money, 1234948u);
+    EXPECT_EQ(on.chatLines("1,234,548 Text 224 Text 918", ChatNotice), 1);
+    EXPECT_EQ(on.chatLines("400 Text 224 Text 918", ChatNotice) + on.chatLines("-100 Text 224 Text 918", ChatNotice),
+              0);
+
+    // 41 items: into the slot, or nowhere for 253; the stone rings.
+    const ItemBytes sword = bytesOf(kSword, level(2));
+    on.deliver({pickedUp(12, sword), pickedUp(253, bytesOf(kStone))});
+    ASSERT_NE(scene.inventory.inventory.item(12), nullptr);
+    EXPECT_EQ(scene.inventory.inventory.item(12)->type, kSword);
+    EXPECT_EQ(on.chatLines("Short Sword +2 Text 918", ChatNotice), 1);
+    EXPECT_EQ(on.chatLines("Sun Stone Text 918", ChatNotice), 1);
+    EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/pGetItem.wav", "Sound/pGetItem.wav", "Sound/pGetItem.wav",
+                                                     "Sound/eGem.wav"}));
+
+    // 43, 46 and 47.
+    scene.inventory.usePending = true;
+    on.deliver({SessionEvent(Kind::ItemUseDone, 0, {})});
+    EXPECT_FALSE(scene.inventory.usePending);
+    SessionEvent placed(Kind::ItemPlaced, 0, {});
+    placed.placed = {20, bytesOf(kPotion)};
+    on.deliver({placed});
+    ASSERT_NE(scene.inventory.inventory.item(20), nullptr);
+    EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/eGem.wav"});
+    for (const auto& list : {std::vector<StackPriceEntry>{{kPotion, -1, 3}, {kStone, 0, 2}},
+                             std::vector<StackPriceEntry>{{kTicket, 2, 5}}})
+    {
+        SessionEvent stacks(Kind::StackPrices, 0, {});
+        stacks.stackPrices = list;
+        on.deliver({stacks});
+        ASSERT_EQ(scene.itemPrices.stacks.size(), list.size());
+        EXPECT_EQ(scene.itemPrices.stacks.front(),
+                  (StackEntry{list.front().itemType, list.front().level, list.front().value}));
+        EXPECT_EQ(scene.inventory.stackRules, scene.itemPrices.stacks);
+    }
+
+    // Without a map nothing lies on the ground.
+    scene.world.reset();
+    scene.handleItemEvent(appear({onGround(30, kSword, 120, 120)}));
+    EXPECT_EQ(scene.groundItems.find(30), nullptr);
+}
+
+TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheLowestIdNearby)
+{
+    ItemScene on;
+    WorldScene& scene = *on.scene;
+    // 9 lies on the hero's cell, 5 one cell away, 2 four cells away.
+    on.deliver(
+        {appear({onGround(9, kSword, kHeroX, kHeroY), onGround(5, kSword, kHeroX + 1, kHeroY),
+                 onGround(2, kSword, kHeroX + 4, kHeroY), onGround(6, kMoney, kHeroX, kHeroY + 1, 0, false, 0, 50)})});
+    on.kit->drawFrame(scene, on.kit->frame()); // the view test and the drawn positions
+    for (const std::uint16_t id : {9, 5, 2})
+    {
+        ASSERT_TRUE(scene.groundItems.find(id)->visible) << id;
+    }
+
+    // Beyond 150 units nothing happens; within, the request goes once until its answer.
+    scene.pickUpItem(2);
+    EXPECT_TRUE(on.requests().empty());
+    scene.orderDelay = 0;
+    scene.pickUpItem(9);
+    EXPECT_EQ(scene.orderDelay, 6);
+    scene.pickUpItem(5);
+    EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
+    on.deliver({pickedUp(255, {})});
+
+    // Space: the lowest id within 300 units, not the nearest item.
+    on.keys(pressed({44}));
+    EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(5)});
+    on.deliver({pickedUp(255, {})});
+
+    // A full bag: the item bounces and the server hears nothing; money still goes.
+    std::vector<SlotItem> potions;
+    for (int slot = 12; slot < 76; ++slot)
+    {
+        potions.push_back({static_cast<std::uint8_t>(slot), bytesOf(kPotion)});
+    }
+    scene.inventory.setContents(potions);
+    const GroundItem& nine = *scene.groundItems.find(9);
+    scene.pickUpItem(9);
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(on.chatLines("Text 375", ChatNotice), 1);
+    EXPECT_FLOAT_EQ(nine.position.z, scene.world->heightAt(nine.position.x, nine.position.y) + 3.0f);
+    EXPECT_FLOAT_EQ(nine.speed, 50.0f);
+    scene.pickUpItem(6);
+    EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(6)});
+
+    // A walk order to an item beside the hero finds no path of more than one cell: it picks up at once.
+    on.deliver({pickedUp(255, {})});
+    scene.inventory.setContents(std::vector<SlotItem>{});
+    scene.groundItemHovered = true;
+    scene.hoveredItemId = 9;
+    EXPECT_TRUE(scene.walkToItem());
+    EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
+    EXPECT_FALSE(scene.pickUpPending) << "no walk, so no order waits for its end";
+    on.deliver({pickedUp(255, {})});
+    // Four cells away: the hero walks, and the pick-up waits for the path's end.
+    scene.hoveredItemId = 2;
+    EXPECT_TRUE(scene.walkToItem());
+    EXPECT_TRUE(scene.pickUpPending);
+    EXPECT_EQ(scene.pendingPickUp, 2);
+    EXPECT_TRUE(on.requestsOf(0x22).empty());
+    scene.hoveredItemId = 400;
+    EXPECT_TRUE(scene.walkToItem()) << "a vanished item ends the order";
+    EXPECT_FALSE(scene.pickUpPending);
+    EXPECT_TRUE(on.requestsOf(0x22).empty());
+}
+
+TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
+{
+    ItemScene on;
+    WorldScene& scene = *on.scene;
+    Audio& audio = on.kit->audio;
+    scene.inventory.setContents(std::vector<SlotItem>{{12, bytesOf(kPotion)}, {20, bytesOf(kSword)}});
+    scene.inventory.quickUseItems = {kPotion, 449, 450};
+
+    // Alt shows the labels while held; a press flips the standing choice.
+    on.keys(pressed({226}));
+    EXPECT_TRUE(scene.altHeld);
+    EXPECT_TRUE(scene.altToggle);
+    on.keys(Input{});
+    EXPECT_FALSE(scene.altHeld);
+    EXPECT_TRUE(scene.altToggle);
+
+    // A right click on the first quick slot of the bar uses its potion.
+    Input right;
+    right.buttonPressed[2] = true;
+    on.keys(right, 215.0f, 460.0f);
+    EXPECT_EQ(on.requests(), (std::vector<Frame>{{0xC1, 0x05, 0x26, 12, 0}}));
+    scene.inventory.usePending = false;
+
+    // Ctrl + Q with the trade window open: the trade box's item under the mouse, and no use while trading.
+    scene.tradeWindow.open("Partner", 10, 0);
+    scene.tradeWindow.ownBox.put(0, bytesOf(452));
+    const UiMouse overTrade =
+        ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.tradeWindow.ownSlotUnder(m); });
+    on.keys(pressed({20}, {224}), overTrade.x, overTrade.y);
+    EXPECT_EQ(scene.inventory.quickUseItems[0], 452);
+    EXPECT_TRUE(on.requests().empty());
+    scene.tradeWindow.close(0);
+
+    // Then the chaos box, then the vault box.
+    scene.chaosMix.open();
+    scene.chaosMix.dialog = 0;
+    scene.chaosMix.box.put(0, bytesOf(453));
+    const UiMouse overMix = ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.chaosMix.slotUnder(m); });
+    scene.inventory.usePending = false;
+    on.keys(pressed({26}, {228}), overMix.x, overMix.y);
+    EXPECT_EQ(scene.inventory.quickUseItems[1], 453);
+    scene.chaosMix.close();
+    scene.npcWindow.open(2, false);
+    scene.npcWindow.box.put(0, bytesOf(454));
+    const UiMouse overVault =
+        ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.npcWindow.slotUnder(m, scene.inventory); });
+    scene.inventory.usePending = false;
+    on.keys(pressed({8}, {224}), overVault.x, overVault.y);
+    EXPECT_EQ(scene.inventory.quickUseItems[2], 454);
+    scene.npcWindow.close();
+    on.requests();
+
+    // Else the bag item under the mouse, and then the slot's item is used.
+    scene.inventory.open(audio, false);
+    scene.inventory.usePending = false;
+    const UiMouse overBag = ItemScene::pointOver(12,
+                                                 [&](const UiMouse& m) -> std::optional<int>
+                                                 {
+                                                     const auto hit = scene.inventory.slotAt({m.x, m.y});
+                                                     return hit ? std::optional<int>(hit->slot) : std::nullopt;
+                                                 });
+    on.keys(pressed({26}, {224}), overBag.x, overBag.y);
+    EXPECT_EQ(scene.inventory.quickUseItems[1], kPotion);
+    EXPECT_EQ(on.requests(), (std::vector<Frame>{{0xC1, 0x05, 0x26, 12, 0}}));
+    scene.inventory.usePending = false;
+
+    // Typing into the chat line keeps the keys from the items.
+    scene.chatInput.open = true;
+    on.keys(pressed({20}));
+    EXPECT_TRUE(on.requests().empty());
+    scene.chatInput.open = false;
+
+    // The counts above the quick slots, in their colour.
+    on.kit->canvas.recording = true;
+    on.kit->drawFrame(scene, on.kit->frame());
+    const auto& calls = on.kit->canvas.calls;
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const UiCall& call)
+                            { return call.kind == UiCall::Kind::Image && call.colour == 0xFFBFF2FFu; }));
+}
+
+TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBoxes)
+{
+    ItemScene on;
+    WorldScene& scene = *on.scene;
+    Audio& audio = on.kit->audio;
+    const ItemBytes sword = bytesOf(kSword, level(1));
+    struct Box
+    {
+        int kind;
+        std::function<void()> open;
+        std::function<void()> close;
+        std::function<bool(const ItemBytes&)> put;
+        std::function<std::optional<int>(const UiMouse&)> slotAt;
+    };
+    const Box boxes[] = {
+        {1, [&] { scene.tradeWindow.open("Partner", 10, 0); }, [&] { scene.tradeWindow.close(0); },
+         [&](const ItemBytes& b) { return scene.tradeWindow.ownBox.put(0, b); },
+         [&](const UiMouse& m) { return scene.tradeWindow.ownSlotUnder(m); }},
+        {3,
+         [&]
+         {
+             scene.chaosMix.open();
+             scene.chaosMix.dialog = 0; // past the mix-group choice
+         },
+         [&] { scene.chaosMix.close(); }, [&](const ItemBytes& b) { return scene.chaosMix.box.put(0, b); },
+         [&](const UiMouse& m) { return scene.chaosMix.slotUnder(m); }},
+        {2, [&] { scene.npcWindow.open(2, false); }, [&] { scene.npcWindow.close(); },
+         [&](const ItemBytes& b) { return scene.npcWindow.box.put(0, b); },
+         [&](const UiMouse& m) { return scene.npcWindow.slotUnder(m, scene.inventory); }},
+    };
+    for (const Box& box : boxes)
+    {
+        // Into the box: the inventory's right click on the bag item, the box's free place and its drop.
+        scene.inventory.setContents(std::vector<SlotItem>{{12, sword}});
+        scene.inventory.open(audio, false);
+        box.open();
+        EXPECT_TRUE(scene.inventory.rightClickHook(12)) << box.kind;
+        EXPECT_EQ(on.moves(), std::vector<Frame>{moveFrame(0, 12, sword, box.kind, 0)}) << box.kind;
+        EXPECT_TRUE(scene.inventory.waiting);
+
+        // Out of the box: a right click on its item drops it on the bag's first free place.
+        scene.inventory.setContents(std::vector<SlotItem>{});
+        ASSERT_TRUE(box.put(sword)) << box.kind;
+        const UiMouse over = ItemScene::pointOver(0, box.slotAt);
+        EXPECT_TRUE(scene.quickMoveFromBox(over)) << box.kind;
+        EXPECT_EQ(on.moves(), std::vector<Frame>{moveFrame(box.kind, 0, sword, 0, 12)}) << box.kind;
+        box.close();
+        on.requests();
+    }
+
+    // Nothing open, or the box full: the right click is not a quick move.
+    scene.inventory.setContents(std::vector<SlotItem>{{12, sword}});
+    EXPECT_FALSE(scene.quickMoveToBox(12));
+    scene.tradeWindow.open("Partner", 10, 0);
+    for (int slot = 0; slot < 32; ++slot)
+    {
+        scene.tradeWindow.ownBox.put(slot, bytesOf(kPotion));
+    }
+    EXPECT_FALSE(scene.quickMoveToBox(12));
+    EXPECT_TRUE(on.moves().empty());
+
+    // A potion in the trade box is used, not moved; out of the chaos box it moves; a ticket asks the server.
+    const UiMouse overTrade = ItemScene::pointOver(0, boxes[0].slotAt);
+    EXPECT_TRUE(scene.quickMoveFromBox(overTrade));
+    EXPECT_EQ(on.chatLines("Text 474", ChatSystem), 1);
+    EXPECT_TRUE(on.moves().empty());
+    scene.tradeWindow.close(0);
+    scene.inventory.setContents(std::vector<SlotItem>{});
+    boxes[1].open();
+    scene.chaosMix.box.put(0, bytesOf(kPotion));
+    scene.chaosMix.box.put(1, bytesOf(kTicket, level(3)));
+    EXPECT_TRUE(scene.quickMoveFromBox(ItemScene::pointOver(0, boxes[1].slotAt)));
+    EXPECT_EQ(on.moves(), std::vector<Frame>{moveFrame(3, 0, bytesOf(kPotion), 0, 12)});
+    scene.inventory.setContents(std::vector<SlotItem>{});
+    EXPECT_TRUE(scene.quickMoveFromBox(ItemScene::pointOver(1, boxes[1].slotAt)));
+    EXPECT_EQ(on.requests(), (std::vector<Frame>{{0xC1, 0x05, 0x91, 1, 3}}));
+
+    // Nothing under the mouse, or the inventory closed: not taken.
+    EXPECT_FALSE(scene.quickMoveFromBox(UiMouse{}));
+    scene.inventory.close();
+    EXPECT_FALSE(scene.quickMoveFromBox(ItemScene::pointOver(1, boxes[1].slotAt)));
+}
+
+TEST(WorldSceneGroundItems, labelsShowForTheHoveredItemAndWithAltForEveryItemInView)
+{
+    ItemScene on;
+    WorldScene& scene = *on.scene;
+    on.deliver({appear({onGround(1, kSword, kHeroX + 1, kHeroY, level(7)),
+                        onGround(2, kSword, kHeroX - 1, kHeroY, level(4)), onGround(3, kSword, 10, 10, level(0))})});
+    on.kit->canvas.recording = true;
+    const auto labels = [&]
+    {
+        on.kit->drawFrame(scene, on.kit->frame());
+        std::vector<UiCall> texts;
+        for (const UiCall& call : on.kit->canvas.calls)
+        {
+            if (call.kind == UiCall::Kind::Text && call.background == kItemLabelBackground)
+            {
+                texts.push_back(call);
+            }
+        }
+        return texts;
+    };
+    EXPECT_TRUE(labels().empty());
+    EXPECT_TRUE(scene.groundItems.find(1)->visible);
+    EXPECT_FALSE(scene.groundItems.find(3)->visible);
+
+    // The hovered item's label at the mouse.
+    scene.groundItemHovered = true;
+    scene.hoveredItemId = 1;
+    scene.interfaceMouseX = 300.4f;
+    scene.interfaceMouseY = 200.7f;
+    auto shown = labels();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Short Sword +7");
+    EXPECT_EQ(shown[0].colour, kGold);
+    EXPECT_FLOAT_EQ(shown[0].rect.x, 300.0f - std::floor(shown[0].rect.width / 2.0f));
+    EXPECT_FLOAT_EQ(shown[0].rect.y, 185.0f);
+
+    // At the right edge it ends at 640; over the interface bar it ends at 444.75.
+    scene.interfaceMouseX = 636.0f;
+    scene.interfaceMouseY = 470.0f;
+    shown = labels();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FLOAT_EQ(shown[0].rect.x + shown[0].rect.width, 640.0f);
+    EXPECT_FLOAT_EQ(shown[0].rect.y + shown[0].rect.height, 444.75f);
+
+    // With Alt: every other item in view above itself, the hidden one not at all.
+    scene.altToggle = true;
+    shown = labels();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "Short Sword +4");
+    EXPECT_EQ(shown[1].colour, 0xFF337FFFu);
+    const std::optional<Vec2> above =
+        scene.interfacePoint(scene.groundItems.find(2)->position + Vec3{0, 0, 30}, scene.camera(on.kit->frame()));
+    ASSERT_TRUE(above.has_value());
+    EXPECT_NEAR(shown[1].rect.y, above->y - 15.0f, 1.0f);
+    EXPECT_NEAR(shown[1].rect.x + shown[1].rect.width / 2.0f, above->x, 1.5f); // whole pixels, half the width
+}
+
+} // namespace
+} // namespace zq::test

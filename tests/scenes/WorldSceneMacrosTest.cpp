@@ -1,0 +1,229 @@
+// The chat macros: the file format, setting a macro by command, firing with Alt and a digit, the cooldown bar and
+// the save through a temporary file, which a failure before its rename leaves the old file whole.
+#include "scenes/world/MacroFile.hpp"
+#include "tests/scenes/WorldSceneSocialFixture.hpp"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace zq::test
+{
+namespace
+{
+
+constexpr std::size_t kLeftAlt = 226;
+constexpr std::size_t kRightAlt = 230;
+constexpr std::size_t kDigit1 = 30;
+constexpr std::size_t kDigit3 = 32;
+constexpr std::size_t kDigit0 = 39;
+
+MacroTexts texts(std::initializer_list<std::string> first)
+{
+    MacroTexts macros;
+    std::copy(first.begin(), first.end(), macros.begin());
+    return macros;
+}
+
+TEST(MacroFile, linesEndAtLineFeedsAreCutAtCarriageReturnsAnd255BytesAndOnlyTenCount)
+{
+    struct Case
+    {
+        std::string file;
+        MacroTexts macros;
+    };
+    std::string twelve;
+    for (int i = 0; i < 12; ++i)
+    {
+        twelve += "m" + std::to_string(i) + "\n";
+    }
+    for (const Case& c : {Case{"one\r\ntwo\nthree", texts({"one", "two", "three"})},
+                          Case{std::string(300, 'x') + "\nnext\n", texts({std::string(255, 'x'), "next"})},
+                          Case{twelve, texts({"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9"})},
+                          Case{"\n\nthird\r tail\n", texts({"", "", "third"})}, Case{"a\rb\r\n", texts({"a"})},
+                          Case{"", MacroTexts{}}, Case{std::string("n\0l\n", 4), texts({std::string("n\0l", 3)})}})
+    {
+        EXPECT_EQ(parseMacroFile(c.file), c.macros) << c.file.substr(0, 20);
+    }
+    EXPECT_EQ(serializeMacros(texts({"one", "", "three"})), "one\n\nthree\n\n\n\n\n\n\n\n");
+    EXPECT_EQ(parseMacroFile(serializeMacros(parseMacroFile(twelve))), parseMacroFile(twelve));
+    EXPECT_EQ(macroOfDigit('1'), 0);
+    EXPECT_EQ(macroOfDigit('9'), 8);
+    EXPECT_EQ(macroOfDigit('0'), 9);
+    EXPECT_EQ(macroOfDigit('a'), -1);
+}
+
+TEST(WorldSceneMacros, commandsSetMacrosButNeverSocialWords)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    writeText(on.folder / "Macro.txt", "kept\n");
+    EXPECT_FALSE(scene.macrosLoaded);
+
+    struct Case
+    {
+        const char* line;
+        bool consumed;
+        int slot;
+        const char* macro;
+    };
+    for (const Case& c :
+         {Case{"/2 hello all", true, 1, "hello all"}, Case{"/0 last one", true, 9, "last one"}, Case{"/1", true, 0, ""},
+          Case{"/3xyz", true, 2, "yz"}, Case{"/4 /trade", false, 3, ""}, Case{"/4 /TRADE", false, 3, ""},
+          Case{"/4 /trade Bob", true, 3, "/trade Bob"}, Case{"/5 /pt", false, 4, ""},
+          Case{"/5 /guildwar", false, 4, ""}, Case{"/5 /Party please", true, 4, "/Party please"},
+          Case{"/x hello", false, 0, ""}, Case{"1 hello", false, 0, ""}, Case{"/", false, 0, ""}})
+    {
+        EXPECT_EQ(scene.macroCommand(OutgoingChat{c.line, "whoever"}), c.consumed) << c.line;
+        if (c.consumed)
+        {
+            EXPECT_EQ(scene.macroTexts[static_cast<std::size_t>(c.slot)], c.macro) << c.line;
+        }
+    }
+    EXPECT_TRUE(scene.macrosLoaded);
+    EXPECT_EQ(scene.macroTexts[0], "") << "set after the file was read";
+    EXPECT_EQ(scene.macroTexts[3], "/trade Bob");
+    EXPECT_EQ(on.sounds().size(), 6u) << "a click for each macro set";
+
+    // Game texts block too, byte for byte; the text is cut to 255 bytes.
+    EXPECT_FALSE(scene.macroCommand(OutgoingChat{"/6 " + on.text(254), {}}));
+    EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/6 " + std::string(300, 'y'), {}}));
+    EXPECT_EQ(scene.macroTexts[5], std::string(255, 'y'));
+    // UTF-8 lines become code-page macros.
+    EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/7 Caf\xc3\xa9", {}}));
+    EXPECT_EQ(scene.macroTexts[6], "Caf\xe9");
+    EXPECT_EQ(readText(on.folder / "Macro.txt"), "kept\n") << "nothing is written before the save";
+}
+
+TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrinks)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    writeText(on.folder / "Macro.txt", "\n\n/Short Sword\n\n\n\n\n\n\nten\n");
+
+    // Without Alt, digits only.
+    scene.fireMacro(keysHeld({kDigit0}));
+    EXPECT_FALSE(scene.macrosLoaded);
+    EXPECT_EQ(scene.macroCooldown, 0);
+
+    // An item macro opens the item's level table and starts no cooldown.
+    scene.fireMacro(keysHeld({kRightAlt, kDigit3}));
+    EXPECT_EQ(scene.infoPanel.state, 3);
+    EXPECT_EQ(scene.infoPanel.itemType, 0);
+    EXPECT_EQ(scene.macroCooldown, 0);
+    EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
+
+    // Digit 0 fires macro 9; an empty macro fires as well. Both start the cooldown.
+    scene.fireMacro(keysHeld({kLeftAlt, kDigit0}));
+    EXPECT_EQ(scene.macroCooldown, 100);
+    scene.macroCooldown = 0;
+    scene.fireMacro(keysHeld({kLeftAlt, kDigit1}));
+    EXPECT_EQ(scene.macroCooldown, 100);
+
+    // The bar: 50 units at once, 25 after 2 s of ticks, centred over the 3D view.
+    UiCanvas& canvas = on.kit->canvas;
+    const auto litWidth = [&](float alpha) -> std::optional<float>
+    {
+        canvas.recording = true;
+        canvas.calls.clear();
+        scene.drawMacroTime(alpha);
+        std::optional<float> width;
+        bool titled = false;
+        for (const UiCall& call : canvas.calls)
+        {
+            titled = titled || (call.text == "Macro Time" && call.rect.x == 295.0f && call.rect.y == 392.0f &&
+                                call.colour == 0xffffffffu && call.background == 0u);
+            if (call.kind == UiCall::Kind::Image && call.colour == 0xff32c800u && call.rect.y == 406.0f)
+            {
+                width = call.rect.width;
+            }
+        }
+        EXPECT_TRUE(titled || canvas.calls.empty());
+        return width;
+    };
+    EXPECT_EQ(litWidth(0.0f), 50.0f);
+    EXPECT_EQ(litWidth(0.5f), 49.75f);
+    for (int i = 0; i < 50; ++i)
+    {
+        scene.simulate(WorldScene::kTickSeconds);
+    }
+    EXPECT_EQ(scene.macroCooldown, 50);
+    EXPECT_EQ(litWidth(0.0f), 25.0f);
+
+    // While it runs, held keys fire nothing; once it is out they fire again.
+    scene.fireMacro(keysHeld({kLeftAlt, kDigit1}));
+    EXPECT_EQ(scene.macroCooldown, 50);
+    for (int i = 0; i < 50; ++i)
+    {
+        scene.simulate(WorldScene::kTickSeconds);
+    }
+    EXPECT_EQ(scene.macroCooldown, 0);
+    EXPECT_EQ(litWidth(0.0f), std::nullopt);
+    EXPECT_TRUE(canvas.calls.empty()) << "nothing drawn without a cooldown";
+    scene.fireMacro(keysHeld({kLeftAlt, kDigit1}));
+    EXPECT_EQ(scene.macroCooldown, 100);
+
+    // With a side window open the bar centres over the narrower view.
+    scene.partyWindow.open = true;
+    canvas.calls.clear();
+    scene.drawMacroTime(0.0f);
+    ASSERT_FALSE(canvas.calls.empty());
+    EXPECT_EQ(canvas.calls.front().rect.x, 200.0f);
+}
+
+TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOldFile)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    const std::filesystem::path file = on.folder / "Macro.txt";
+    std::string twelve;
+    for (int i = 0; i < 12; ++i)
+    {
+        twelve += "line" + std::to_string(i) + "\r\n";
+    }
+    writeText(file, twelve);
+
+    // Unused macros are never written.
+    scene.saveMacros();
+    EXPECT_EQ(readText(file), twelve);
+
+    EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/2 changed", {}}));
+    const std::string expected = "line0\nchanged\nline2\nline3\nline4\nline5\nline6\nline7\nline8\nline9\n";
+
+    // A full disk while the temporary file is written: the old file stays whole and no temporary is left.
+    {
+        struct sigaction ignore
+        {
+        };
+        struct sigaction previous
+        {
+        };
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        scene.saveMacros();
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        sigaction(SIGXFSZ, &previous, nullptr);
+    }
+    EXPECT_EQ(readText(file), twelve);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(on.folder), std::filesystem::directory_iterator{}), 1);
+
+    scene.requestLogout(381); // leaving through the game menu saves them
+    EXPECT_EQ(readText(file), expected) << "ten lines, LF only, the two extra lines gone";
+
+    // Without a file the macros read as empty and, once used, all ten lines are written.
+    std::filesystem::remove(file);
+    scene.macrosLoaded = false;
+    scene.fireMacro(keysHeld({kLeftAlt, kDigit1}));
+    EXPECT_TRUE(scene.macrosLoaded);
+    EXPECT_EQ(scene.macroTexts, MacroTexts{});
+    scene.saveMacros();
+    EXPECT_EQ(readText(file), std::string(10, '\n'));
+}
+
+} // namespace
+} // namespace zq::test

@@ -1,0 +1,226 @@
+// How the world scene shows the social state: guild tags, balloon marks and the speaker test, the guild marks over
+// the heads (not at alpha 0, not on kind 3, lower on a tall armour), the party members' life bars and the map
+// names of the party window.
+#include "graphics/SpriteBatch.hpp"
+#include "tests/scenes/WorldSceneSocialFixture.hpp"
+
+#include <cmath>
+
+namespace zq::test
+{
+namespace
+{
+
+using Packed = std::array<std::uint8_t, 32>;
+
+bool near(const SpriteVertex& v, Vec3 p)
+{
+    return std::fabs(v.x - p.x) < 1e-3f && std::fabs(v.y - p.y) < 1e-3f && std::fabs(v.z - p.z) < 1e-3f;
+}
+
+/// "Reds" in slot 0 (the hero's and players 30 and 31), "Blues" in slot 1 (player 32).
+void joinGuilds(SocialScene& on)
+{
+    WorldScene& scene = *on.scene;
+    Packed red{};
+    red.fill(0x44);
+    scene.guildRegistry.putGuild(300, "Reds", red);
+    scene.guildRegistry.putGuild(301, "Blues", Packed{});
+    for (const std::uint16_t id : {kOwnId, std::uint16_t{30}, std::uint16_t{31}})
+    {
+        scene.guildRegistry.setCharacterGuild(id, 0, kOwnId);
+    }
+    scene.guildRegistry.setCharacterGuild(32, 1, kOwnId);
+}
+
+TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    on.addPlayer(30, kHeroX + 2, kHeroY, 0);
+    on.addPlayer(32, kHeroX + 3, kHeroY, 0);
+    joinGuilds(on);
+    scene.guildRegistry.setMarkedGuild("Blues", kOwnId);
+
+    struct Case
+    {
+        std::uint16_t id;
+        std::optional<ChatBalloons::GuildTag> tag;
+    };
+    for (const Case& c :
+         {Case{kOwnId, ChatBalloons::GuildTag{"[Reds] ", 1}}, Case{30, ChatBalloons::GuildTag{"[Reds] ", 1}},
+          Case{32, ChatBalloons::GuildTag{"[Blues] ", 2}}, Case{33, std::nullopt}})
+    {
+        // Through the callable the construction installed, as the balloons call it.
+        const std::optional<ChatBalloons::GuildTag> tag = scene.balloons.guildTagOf(c.id);
+        ASSERT_EQ(tag.has_value(), c.tag.has_value()) << c.id;
+        if (tag)
+        {
+            EXPECT_EQ(tag->text, c.tag->text) << c.id;
+            EXPECT_EQ(tag->kind, c.tag->kind) << c.id;
+        }
+    }
+
+    UiCanvas& canvas = on.kit->canvas;
+    canvas.recording = true;
+    canvas.calls.clear();
+    scene.balloons.drawMark(canvas, 30, 100.0f, 50.0f);
+    scene.balloons.drawMark(canvas, 33, 100.0f, 50.0f);
+    ASSERT_EQ(canvas.calls.size(), 1u) << "only a character with a guild gets a mark";
+    const UiCall& mark = canvas.calls.front();
+    EXPECT_EQ(mark.texture, scene.guildMarks.get(scene.guildRegistry, 0, 1));
+    EXPECT_EQ(mark.rect, (UiRect{79.0f, 50.0f, 16.0f, 16.0f}));
+    EXPECT_EQ(mark.blend, 1);
+
+    EXPECT_TRUE(scene.balloons.mayShow(kOwnId));
+    EXPECT_TRUE(scene.balloons.mayShow(30));
+    scene.characters.find(30)->visible = false;
+    EXPECT_FALSE(scene.balloons.mayShow(30));
+    EXPECT_FALSE(scene.balloons.mayShow(99));
+}
+
+TEST(WorldSceneSocialDisplay, guildMarksStandOverVisiblePlayersButNotAtAlphaZeroNorOnKindThree)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    on.addPlayer(30, kHeroX + 1, kHeroY, 0);
+    on.addPlayer(31, kHeroX - 1, kHeroY, 0);
+    on.addPlayer(32, kHeroX, kHeroY + 1, 0);
+    joinGuilds(on);
+    on.kit->drawFrame(scene, on.kit->frame());
+    WorldCharacter& plain = *scene.characters.find(30);
+    WorldCharacter& faded = *scene.characters.find(31);
+    WorldCharacter& transformed = *scene.characters.find(32);
+    for (WorldCharacter* c : {&plain, &faded, &transformed})
+    {
+        c->visible = true;
+    }
+    faded.alpha = 0.0f;
+    transformed.kind = CharacterTransformed;
+    ASSERT_GT(plain.body->drawPose().size(), 26u);
+
+    SpriteBatch& batch = on.kit->effects;
+    const auto marksNow = [&]
+    {
+        batch.clear();
+        scene.prepareGuildMarks();
+        return batch.quadCount();
+    };
+    EXPECT_EQ(marksNow(), 2) << "the hero's and player 30's";
+    const Texture* texture = scene.guildMarks.get(scene.guildRegistry, 0, 1);
+    ASSERT_FALSE(batch.runs().empty());
+    EXPECT_EQ(batch.runs().front().texture, texture);
+    EXPECT_EQ(batch.runs().front().blend, 3);
+    EXPECT_EQ(batch.runs().front().samplerKind, 1);
+
+    const auto expectCorners = [&](bool low)
+    {
+        const Hero& body = *plain.body;
+        const std::array<Vec3, 4> corners =
+            guildMarkCorners(body.drawPose()[26], body.angles, body.mountedPosition(), low);
+        const std::vector<SpriteVertex>& vertices = batch.vertices();
+        ASSERT_EQ(vertices.size(), 8u);
+        constexpr std::array<std::array<float, 2>, 4> kUv{{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            const SpriteVertex& v = vertices[4 + i];
+            EXPECT_TRUE(near(v, corners[i])) << i << " low " << low;
+            EXPECT_EQ(v.u, kUv[i][0]);
+            EXPECT_EQ(v.v, kUv[i][1]);
+            EXPECT_EQ(v.colour, 0xffffffffu);
+        }
+    };
+    expectCorners(false);
+    plain.body->equipment.armor.type = 276;
+    marksNow();
+    expectCorners(true);
+
+    // Without a guild, or invisible, no mark.
+    scene.guildRegistry.forgetCharacter(kOwnId);
+    plain.visible = false;
+    EXPECT_EQ(marksNow(), 0);
+}
+
+TEST(WorldSceneSocialDisplay, partyBarsStandOverLinkedMembersOnly)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    on.addPlayer(30, kHeroX + 2, kHeroY, 0, "Friend");
+    on.addPlayer(31, kHeroX - 2, kHeroY, 0, "Hidden");
+    scene.characters.find(31)->visible = false;
+    scene.stateEffects[30] = 0x0008;
+    PartyWindow& party = scene.partyWindow;
+    party.memberCount = 4;
+    party.members[0].name = "Friend";
+    party.members[1].name = "Tester";
+    party.members[2].name = "Hidden";
+    party.members[3].name = "Away";
+    for (PartyMember& member : party.members)
+    {
+        member.lifeTenths = 7;
+    }
+
+    const FrameInfo frame = on.kit->frame();
+    UiCanvas& canvas = on.kit->canvas;
+    const auto barsNow = [&]
+    {
+        canvas.beginFrame(static_cast<std::int32_t>(frame.width), static_cast<std::int32_t>(frame.height));
+        canvas.recording = true;
+        canvas.calls.clear();
+        scene.preparePartyHpBars(scene.camera(frame), 0.0f, UiMouse{});
+        EXPECT_FALSE(canvas.clip) << "the clip is cleared again";
+        return std::count_if(canvas.calls.begin(), canvas.calls.end(),
+                             [](const UiCall& call)
+                             { return call.kind == UiCall::Kind::FillRect && call.rect.width == 42.0f; });
+    };
+    EXPECT_EQ(barsNow(), 2);
+    EXPECT_EQ(party.members[0].worldLink, 0x10000 | 30);
+    EXPECT_EQ(party.members[0].marked, 1);
+    EXPECT_EQ(party.members[1].worldLink, 0x10000 | kOwnId);
+    EXPECT_EQ(party.members[1].marked, 0);
+    EXPECT_EQ(party.members[2].worldLink, 0) << "out of sight";
+    EXPECT_EQ(party.members[3].worldLink, 0) << "out of view";
+
+    // The hero's own bar goes while the hero is dead; a dying member's too.
+    scene.heroDeathState = 1;
+    scene.characters.find(30)->dying = 1;
+    EXPECT_EQ(barsNow(), 0);
+    EXPECT_EQ(party.members[1].worldLink, 0);
+}
+
+TEST(WorldSceneSocialDisplay, thePartyWindowNamesMapsByTheMapListElseByGameTexts)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    struct Case
+    {
+        int map;
+        int text;
+    };
+    for (const Case& c :
+         {Case{2, 32}, Case{9, 39}, Case{10, 55}, Case{11, 56}, Case{12, 56}, Case{16, 56}, Case{17, 57}, Case{20, 60}})
+    {
+        EXPECT_EQ(scene.mapNameOf(c.map), on.text(c.text)) << c.map;
+    }
+    MapInfo listed;
+    listed.mapNumber = 12;
+    listed.name = "Isle of Rain";
+    on.kit->gameData.clientInfo.maps.push_back(listed);
+    EXPECT_EQ(scene.mapNameOf(12), "Isle of Rain");
+    EXPECT_EQ(scene.mapNameOf(1), "Demo Field");
+
+    // The open window shows each member's map by that name.
+    scene.partyWindow.open = true;
+    scene.partyWindow.memberCount = 1;
+    scene.partyWindow.members[0].name = "Tester";
+    scene.partyWindow.members[0].map = 20;
+    UiCanvas& canvas = on.kit->canvas;
+    canvas.recording = true;
+    canvas.calls.clear();
+    scene.prepareSocialWindows(UiMouse{}, on.kit->frame());
+    EXPECT_TRUE(std::any_of(canvas.calls.begin(), canvas.calls.end(),
+                            [&](const UiCall& call) { return call.text == on.text(60); }));
+}
+
+} // namespace
+} // namespace zq::test

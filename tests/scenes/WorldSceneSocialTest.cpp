@@ -1,0 +1,464 @@
+// Party, guild and trade in the world scene: the command words and the partner in reach, the chat commands with the
+// frames they send, the request boxes' answers, the social events, the deferred trade end and the windows' keys.
+#include "net/SocialRequests.hpp"
+#include "scenes/world/SocialRules.hpp"
+#include "tests/scenes/WorldSceneSocialFixture.hpp"
+
+namespace zq::test
+{
+namespace
+{
+
+using Frames = std::vector<std::vector<std::uint8_t>>;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kReturn = 40;
+
+UiMouse click(float x, float y)
+{
+    return UiMouse{x, y, true, true, false};
+}
+
+/// Answers the showing box through the scene's routing: a click on yes or no, or Return with typed text.
+void answer(SocialScene& on, bool yes)
+{
+    UiMouse mouse = click(yes ? 240.0f : 340.0f, 105.0f);
+    EXPECT_TRUE(on.scene->answerSocialBox(mouse, Input{}));
+}
+
+void typeAndEnter(SocialScene& on, const std::string& text)
+{
+    Input input;
+    input.text = text;
+    UiMouse none;
+    EXPECT_TRUE(on.scene->answerSocialBox(none, input));
+    Input enter;
+    enter.pressed[kReturn] = true;
+    enter.held[kReturn] = true;
+    EXPECT_TRUE(on.scene->answerSocialBox(none, enter));
+}
+
+TEST(SocialRules, commandWordsTradeByFirstWordGuildAndPartyByWholeLine)
+{
+    const SocialCommandWords words{"/handel", "/tausch", "/gilde", "/gruppe"};
+    struct Case
+    {
+        const char* line;
+        SocialCommand kind;
+    };
+    for (const Case& c : {Case{"/trade", TradeCommand}, Case{"/TRADE Bob", TradeCommand}, Case{"/handel", TradeCommand},
+                          Case{"/tausch Bob", TradeCommand}, Case{"/Handel", NoSocialCommand},
+                          Case{"/trader", NoSocialCommand}, Case{"/guild", GuildCommand}, Case{"/Guild", GuildCommand},
+                          Case{"/gilde", GuildCommand}, Case{"/guild x", NoSocialCommand}, Case{"/party", PartyCommand},
+                          Case{"/PT", PartyCommand}, Case{"/gruppe", PartyCommand}, Case{"/party ", NoSocialCommand},
+                          Case{" /party", NoSocialCommand}, Case{"hello", NoSocialCommand}, Case{"", NoSocialCommand}})
+    {
+        EXPECT_EQ(socialCommandKind(c.line, words), c.kind) << '"' << c.line << '"';
+    }
+    // Texts missing from the table name nothing, not even the empty first word of a line that starts blank.
+    EXPECT_EQ(socialCommandKind(" x", SocialCommandWords{}), NoSocialCommand);
+    EXPECT_EQ(socialCommandKind("", SocialCommandWords{}), NoSocialCommand);
+}
+
+TEST(SocialRules, thePartnerFacesTheHeroWithinOneCellOrIsTheSelectedTarget)
+{
+    // The hero at (10, 10) looking in direction 1; facing means direction 5.
+    const std::vector<SocialCandidate> around{
+        {20, true, 11, 10, 2},  // next to the hero, looking elsewhere
+        {21, false, 10, 11, 5}, // faces the hero but is no player
+        {22, true, 12, 10, 5},  // faces the hero two cells away
+        {23, true, 9, 9, 5},    // faces the hero diagonally next to it
+        {24, true, 11, 11, 5},  // faces the hero too, later in the list
+    };
+    EXPECT_EQ(findSocialPartner(around, 10, 10, 1, std::nullopt), 23);
+    struct Case
+    {
+        std::uint16_t target;
+        std::optional<std::uint16_t> partner;
+    };
+    for (const Case& c :
+         {Case{20, 20}, Case{21, std::nullopt}, Case{22, std::nullopt}, Case{24, 24}, Case{99, std::nullopt}})
+    {
+        EXPECT_EQ(findSocialPartner(around, 10, 10, 1, c.target), c.partner) << c.target;
+    }
+    // The direction must differ by exactly 4: 1 and 5 face, 7 and 3 do not.
+    const std::vector<SocialCandidate> wrapped{{30, true, 10, 10, 3}};
+    EXPECT_EQ(findSocialPartner(wrapped, 10, 10, 7, std::nullopt), 30);
+    EXPECT_EQ(findSocialPartner(wrapped, 10, 10, 6, std::nullopt), std::nullopt);
+}
+
+TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+
+    // Below level 6 no trade, whoever stands there.
+    on.setLevel(5);
+    on.addPlayer(30, kHeroX + 1, kHeroY, 2);
+    EXPECT_TRUE(scene.socialCommand("/trade"));
+    EXPECT_TRUE(on.sent().empty());
+    EXPECT_EQ(on.lastLine().text, on.text(478));
+    EXPECT_EQ(on.lastLine().kind, 1);
+
+    // At level 6 with nobody facing the hero nothing happens at all.
+    on.setLevel(6);
+    const std::int64_t before = on.lastLine().serial;
+    EXPECT_TRUE(scene.socialCommand("/trade"));
+    EXPECT_TRUE(on.sent().empty());
+    EXPECT_EQ(on.lastLine().serial, before);
+
+    // Two players next to the hero: the one facing it is asked.
+    on.addPlayer(31, kHeroX - 1, kHeroY + 1, 4);
+    EXPECT_TRUE(scene.socialCommand("/trade with you"));
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x36, 0x00, 31}}));
+    EXPECT_EQ(on.lastLine().text, on.kit->gameData.formatText(475, "Other31"));
+
+    EXPECT_TRUE(scene.socialCommand("/party"));
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x40, 0x00, 31}}));
+    EXPECT_EQ(scene.socialWindows.partyInviter, 31);
+    EXPECT_EQ(on.lastLine().text, on.kit->gameData.formatText(476, "Other31"));
+
+    EXPECT_TRUE(scene.socialCommand("/guild"));
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x50, 0x00, 31}}));
+    EXPECT_EQ(scene.socialWindows.guildInviter, 31);
+
+    // The whole line names party and guild: with a blank after it, it is no command.
+    EXPECT_FALSE(scene.socialCommand("/party "));
+    EXPECT_FALSE(scene.socialCommand("hello there"));
+
+    // Refusals come before the partner: a guild with members, a party led by someone else.
+    scene.guildWindow.memberCount = 3;
+    EXPECT_TRUE(scene.socialCommand("/guild"));
+    EXPECT_EQ(on.lastLine().text, on.text(255));
+    scene.partyWindow.memberCount = 2;
+    scene.partyWindow.members[0].name = "Leader";
+    EXPECT_TRUE(scene.socialCommand("/pt"));
+    EXPECT_EQ(on.lastLine().text, on.text(257));
+    scene.partyWindow.members[0].name = "Tester"; // the hero leads: he may invite
+    EXPECT_TRUE(scene.socialCommand("/pt"));
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x40, 0x00, 31}}));
+}
+
+TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    on.addPlayer(40, kHeroX + 1, kHeroY, 4, "Asker");
+
+    SocialEvent party = socialRecord(SocialEventKind::PartyRequest);
+    party.id = 40;
+    on.social(party);
+    ASSERT_EQ(scene.socialBoxes.current.kind, 1);
+    EXPECT_EQ(scene.socialBoxes.current.texts.front(), on.kit->gameData.formatText(418, "Asker"));
+    SocialEvent guild = socialRecord(SocialEventKind::GuildRequest);
+    guild.id = 40;
+    on.social(guild);
+    SocialEvent trade = socialRecord(SocialEventKind::TradeRequest);
+    trade.name = "Asker";
+    on.social(trade); // replaces the waiting guild box: one box waits at most
+
+    answer(on, true);
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x06, 0x41, 0x01, 0x00, 40}}));
+    ASSERT_EQ(scene.socialBoxes.current.kind, 3);
+    answer(on, false);
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x37, 0x00}}));
+    EXPECT_FALSE(scene.socialBoxes.isShown());
+    UiMouse mouse = click(240.0f, 105.0f);
+    EXPECT_FALSE(scene.answerSocialBox(mouse, Input{})) << "no box, no input taken";
+    EXPECT_TRUE(mouse.clicked);
+
+    on.social(guild);
+    answer(on, false);
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x06, 0x51, 0x00, 0x00, 40}}));
+
+    // A party answer byte 6 adds no line but still closes the showing box; 5 tells text 535.
+    on.social(party);
+    const std::int64_t before = on.lastLine().serial;
+    on.social(socialRecord(SocialEventKind::Party41, 6));
+    EXPECT_FALSE(scene.socialBoxes.isShown());
+    EXPECT_EQ(on.lastLine().serial, before);
+    on.social(socialRecord(SocialEventKind::Party41, 5));
+    EXPECT_EQ(on.lastLine().text, on.text(535));
+    EXPECT_EQ(on.lastLine().kind, 2);
+}
+
+TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    SocialEvent open = socialRecord(SocialEventKind::TradeAnswer, 1);
+    open.name = "Partner";
+    on.social(open);
+    ASSERT_TRUE(scene.tradeWindow.isOpen);
+    EXPECT_TRUE(scene.inventory.isOpen);
+
+    struct Case
+    {
+        const char* typed;
+        std::uint32_t money;
+        std::uint32_t offered;
+        int refusal; // the information box's text, 0 when the amount goes out
+    };
+    for (const Case& c :
+         {Case{"2000000001", 4'000'000'000u, 0, 424}, Case{"1000", 600, 500, 0}, Case{"1101", 600, 500, 423},
+          Case{"1000000000", 3'000'000'000u, 1'500'000'000u, 0}, Case{"", 0, 0, 0}})
+    {
+        scene.inventory.money = c.money;
+        scene.tradeWindow.ownMoney = c.offered;
+        scene.socialBoxes.push(SocialBox{4, {on.text(422)}});
+        typeAndEnter(on, c.typed);
+        const Frames sent = on.sent();
+        if (c.refusal != 0)
+        {
+            EXPECT_TRUE(sent.empty()) << c.typed;
+            EXPECT_EQ(scene.socialBoxes.current.kind, 7) << c.typed;
+            EXPECT_EQ(scene.socialBoxes.current.texts, std::vector<std::string>{on.text(c.refusal)}) << c.typed;
+            scene.socialBoxes.cancel(7);
+            continue;
+        }
+        const std::uint32_t amount = c.typed[0] != '\0' ? static_cast<std::uint32_t>(std::stoul(c.typed)) : 0;
+        ASSERT_FALSE(sent.empty()) << c.typed;
+        const Bytes& money = sent.back();
+        EXPECT_EQ(money, (Bytes{0xC1, 0x08, 0x3A, 0x00, static_cast<std::uint8_t>(amount),
+                                static_cast<std::uint8_t>(amount >> 8), static_cast<std::uint8_t>(amount >> 16),
+                                static_cast<std::uint8_t>(amount >> 24)}))
+            << c.typed;
+        EXPECT_EQ(scene.tradeWindow.requestedMoney, amount);
+        // An offer already made locks accepting for 150 ticks.
+        EXPECT_EQ(scene.tradeWindow.acceptLock, c.offered != 0 ? 150 : 0) << c.typed;
+        scene.tradeWindow.acceptLock = 0;
+    }
+
+    // The server's answer takes the pending amount as the offer; the lock runs down with the ticks.
+    on.social(socialRecord(SocialEventKind::Trade3A, 1));
+    EXPECT_EQ(scene.tradeWindow.ownMoney, scene.tradeWindow.requestedMoney);
+    scene.tradeWindow.lockAccept();
+    for (int i = 0; i < 25; ++i)
+    {
+        scene.simulate(1.0f / 75.0f);
+    }
+    EXPECT_LT(scene.tradeWindow.acceptLock, 150);
+    EXPECT_GT(scene.tradeWindow.acceptLock, 140);
+}
+
+TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothing)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    SocialEvent open = socialRecord(SocialEventKind::TradeAnswer, 1);
+    open.name = "Partner";
+    on.social(open);
+
+    // The partner shows a sword; a removal naming slot 40 (outside the 8 x 4 box) leaves the box as it was.
+    SocialEvent put = socialRecord(SocialEventKind::Trade39, 2);
+    const ItemBytes sword = testkit::packItem({0, 0, 0});
+    put.amount2 =
+        static_cast<int>(sword[0] | sword[1] << 8 | sword[2] << 16 | static_cast<std::uint32_t>(sword[3]) << 24);
+    on.social(put);
+    ASSERT_NE(scene.tradeWindow.partnerBox.item(2), nullptr);
+    on.sounds();
+    const auto slots = scene.tradeWindow.partnerBox.slots;
+    const auto owners = scene.tradeWindow.partnerBox.cellOwner;
+    const auto flagged = scene.tradeWindow.flaggedSlots;
+    on.social(socialRecord(SocialEventKind::Trade38, 40));
+    EXPECT_EQ(scene.tradeWindow.partnerBox.slots, slots);
+    EXPECT_EQ(scene.tradeWindow.partnerBox.cellOwner, owners);
+    EXPECT_EQ(scene.tradeWindow.flaggedSlots, flagged);
+    EXPECT_TRUE(on.sounds().empty());
+    on.social(socialRecord(SocialEventKind::Trade38, 2));
+    EXPECT_EQ(scene.tradeWindow.partnerBox.item(2), nullptr);
+
+    // An item from the bag is on its way into the trade box when the trade ends: the end waits for the answer.
+    scene.inventory.hand = HeldItem{sword, 5, ItemBoxKind::Inventory};
+    scene.inventory.waiting = true;
+    on.social(socialRecord(SocialEventKind::Trade3D, 0));
+    on.social(socialRecord(SocialEventKind::Trade3D, 2)); // a second end meanwhile is dropped
+    EXPECT_TRUE(scene.tradeWindow.isOpen);
+    EXPECT_EQ(scene.tradeFlow.deferredEnd, 0);
+
+    SessionEvent moved(SessionEventKind::ItemMoved, 0, {});
+    moved.itemMoved.destination = 1;
+    moved.itemMoved.slot = 4;
+    moved.itemMoved.item = sword;
+    on.deliver(std::move(moved));
+    EXPECT_FALSE(scene.tradeWindow.isOpen);
+    EXPECT_FALSE(scene.tradeFlow.deferredEnd.has_value());
+    EXPECT_FALSE(scene.inventory.isOpen);
+    EXPECT_FALSE(scene.inventory.trading);
+    EXPECT_EQ(on.lastLine().text, on.text(494));
+}
+
+TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAndMark)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    on.addPlayer(50, kHeroX + 3, kHeroY, 0);
+    on.addPlayer(51, kHeroX + 4, kHeroY, 0);
+
+    SocialEvent marks = socialRecord(SocialEventKind::GuildMarks);
+    marks.guilds = {GuildEntry{300, "Reds", {}}, GuildEntry{301, "Blues", {}}};
+    marks.guilds[0].mark[0] = 0x45;
+    on.social(marks);
+    ASSERT_EQ(scene.guildRegistry.slotByName("Reds"), 0);
+    EXPECT_EQ(scene.guildRegistry.slot(0).mark[0], 4);
+
+    SocialEvent pairs = socialRecord(SocialEventKind::GuildPairs);
+    pairs.idPairs = {{kOwnId, 300}, {50, 300}, {51, 301}};
+    on.social(pairs);
+    EXPECT_EQ(scene.guildRegistry.relationOf(50), 1);
+    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(51), 1);
+    // A guild not registered keeps the character where it was.
+    pairs.idPairs = {{51, 999}};
+    on.social(pairs);
+    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(51), 1);
+
+    SocialEvent info = socialRecord(SocialEventKind::GuildInfo);
+    info.id = 51;
+    info.guilds = {GuildEntry{0, "Greens", {}}};
+    on.social(info);
+    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(51), 2);
+    EXPECT_EQ(scene.guildRegistry.slot(2).id, -1);
+
+    // Leaving the view forgets the character; the server's removal of a member too.
+    SessionEvent gone(SessionEventKind::CharactersOutOfView, 0, {});
+    gone.removedIds = {50};
+    on.deliver(std::move(gone));
+    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(50), -1);
+    SocialEvent removed = socialRecord(SocialEventKind::Guild5D);
+    removed.id = 51;
+    on.social(removed);
+    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(51), -1);
+
+    // The creation form: the hero stands in slot 999 while he fills it in.
+    on.social(socialRecord(SocialEventKind::Guild55));
+    ASSERT_TRUE(scene.guildWindow.dialogOpen);
+    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(kOwnId), 999);
+    EXPECT_TRUE(scene.guildTextEntryActive());
+    EXPECT_TRUE(scene.socialTextEntryActive());
+    const auto pressOk = [&]
+    {
+        UiMouse mouse = click(480.0f, 360.0f);
+        scene.socialWindowsInput(mouse, Input{});
+    };
+    scene.guildWindow.nameField.setText("Ab cd");
+    scene.guildWindow.mark[9] = 4;
+    pressOk();
+    EXPECT_TRUE(on.sent().empty());
+    EXPECT_EQ(scene.socialBoxes.current.texts, std::vector<std::string>{on.text(391)});
+    scene.socialBoxes.cancel(7);
+
+    scene.guildWindow.nameField.setText("Abcd");
+    scene.guildWindow.mark = {};
+    pressOk();
+    EXPECT_TRUE(on.sent().empty());
+    EXPECT_EQ(scene.socialBoxes.current.texts, std::vector<std::string>{on.text(426)});
+    scene.socialBoxes.cancel(7);
+
+    scene.guildWindow.mark[1] = 0x0F;
+    pressOk();
+    Bytes create{0xC1, 0x2B, 0x55, 'A', 'b', 'c', 'd', 0, 0, 0, 0, 0x0F};
+    create.resize(0x2B, 0);
+    EXPECT_EQ(on.sent(), Frames{create});
+    EXPECT_TRUE(scene.guildWindow.dialogOpen) << "open until the server answers";
+
+    // The server's yes closes the form and restarts the hero's order pacing.
+    scene.orderCounter = 4;
+    scene.orderDelay = 0;
+    on.social(socialRecord(SocialEventKind::Guild56, 1));
+    EXPECT_FALSE(scene.guildWindow.dialogOpen);
+    EXPECT_EQ(scene.orderCounter, 0);
+    EXPECT_EQ(scene.orderDelay, 6);
+
+    // Cancel in a new form: 0x57, and the hero leaves the registry.
+    on.social(socialRecord(SocialEventKind::Guild55));
+    UiMouse cancel = click(560.0f, 360.0f);
+    scene.socialWindowsInput(cancel, Input{});
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x03, 0x57}}));
+    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(kOwnId), -1);
+    EXPECT_FALSE(scene.guildTextEntryActive());
+
+    // The master's question closes the character window and the inventory.
+    scene.characterWindow.open = true;
+    scene.inventory.isOpen = true;
+    on.social(socialRecord(SocialEventKind::Guild54));
+    EXPECT_FALSE(scene.characterWindow.open);
+    EXPECT_FALSE(scene.inventory.isOpen);
+    EXPECT_EQ(scene.guildWindow.dialogKind, 0);
+    UiMouse yes = click(480.0f, 360.0f);
+    scene.socialWindowsInput(yes, Input{});
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x54, 0x01}}));
+}
+
+TEST(WorldSceneSocial, theHerosGuildLeavesWithTheRemovalAndMoneyTotalsReachTheInventory)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    SocialEvent info = socialRecord(SocialEventKind::GuildInfo);
+    info.id = kOwnId;
+    info.guilds = {GuildEntry{0, "Mine", {}}};
+    on.social(info);
+    ASSERT_EQ(scene.guildRegistry.slotOfCharacter(kOwnId), 0);
+    const std::uint64_t version = scene.guildRegistry.version();
+
+    scene.guildWindow.open = true;
+    on.social(socialRecord(SocialEventKind::Guild53, 4));
+    EXPECT_EQ(scene.guildRegistry.slot(0).name, "");
+    EXPECT_GT(scene.guildRegistry.version(), version);
+    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(kOwnId), -1);
+    EXPECT_FALSE(scene.guildWindow.open);
+    EXPECT_EQ(scene.guildWindow.memberCount, -1);
+    EXPECT_EQ(on.lastLine().text, on.text(515));
+
+    SocialEvent money = socialRecord(static_cast<SocialEventKind>(24));
+    money.amount = 123456;
+    on.social(money);
+    EXPECT_EQ(scene.inventory.money, 123456u);
+}
+
+TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    scene.socialWindowKeys(keysHeld({10}));
+    EXPECT_TRUE(scene.guildWindow.open);
+    EXPECT_EQ(scene.guildWindow.memberCount, -1);
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x03, 0x52}}));
+
+    scene.socialWindowKeys(keysHeld({19}));
+    EXPECT_TRUE(scene.partyWindow.open);
+    EXPECT_FALSE(scene.guildWindow.open);
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x03, 0x42}}));
+    on.sounds();
+    scene.socialWindowKeys(keysHeld({19}));
+    EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
+    EXPECT_TRUE(on.sent().empty());
+
+    // No keys while a trade runs; the interface bar's buttons still work. Opening makes room (closing the NPC-linked
+    // windows, with their two sounds); closing by button is silent.
+    scene.tradeWindow.isOpen = true;
+    scene.socialWindowKeys(keysHeld({10, 19}));
+    EXPECT_FALSE(scene.guildWindow.open);
+    EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_TRUE(on.sounds().empty());
+    scene.toggleSocialWindow(1);
+    EXPECT_TRUE(scene.partyWindow.open);
+    EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
+    scene.toggleSocialWindow(1);
+    EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_TRUE(on.sounds().empty());
+
+    // A party kick from the open window.
+    scene.toggleSocialWindow(1);
+    on.sent();
+    scene.partyWindow.memberCount = 2;
+    scene.partyWindow.members[0].name = "Tester";
+    scene.partyWindow.members[1].name = "Friend";
+    scene.partyWindow.members[1].number = 1;
+    UiMouse kick = click(600.0f, 55.0f + 35.0f + 5.0f);
+    EXPECT_TRUE(scene.socialWindowsInput(kick, Input{}));
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x43, 0x01}}));
+}
+
+} // namespace
+} // namespace zq::test
