@@ -1,195 +1,456 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the program, publishes a signed demo release of the game (the demo Data folder
-# and the game executable) on a loopback update site with demo server-status and news documents, builds a
-# demo launcher that trusts that site's key, and lets it install the game into an empty folder: it checks,
-# downloads, finishes, starts itself again on the installed data and shows "Up to date - ready to play".
-# ZQ_DEMO_PLAY=1 also starts the game (the launcher gets "--play"), which receives its launch ticket.
-# Without a display it runs under a virtual X server, saves build/demo/launcher.png (not when the game is
-# started: the launcher is gone by then) and ends by itself; with one it ends when the launcher window is
-# closed. Everything it starts stops with it. It fails unless the game folder ends up equal to the release.
+# The one-command local demo. Sets everything up, builds the program and the demo build of the game and the
+# launcher, publishes a signed demo release (the demo Data folder, whose client information names the demo
+# connect server, and the demo game) on a loopback update site with its server-status and news documents,
+# starts the demo connect and game servers, and lets the demo launcher install or update the game in
+# build/demo/game:
+#   bash scripts/demo.sh                the launcher installs or updates the game and shows "Up to date"; the
+#                                       player presses "Start game" and plays by hand. Without a display it
+#                                       runs under a virtual X server, saves build/demo/launcher.png and ends.
+#   ZQ_DEMO_PLAY=1 bash scripts/demo.sh the launcher starts the game itself, which drives the road: logo, login
+#                                       with the demo account, character (created on the first run), world.
+#   bash scripts/demo.sh --check        the same road under a virtual X server (x11 driver, software GL), one
+#                                       picture per stage checked at pixels (build/demo/shots), every wait on
+#                                       an event under one time-out (ZQ_DEMO_TIMEOUT seconds, 600 by default);
+#                                       prints each stage's duration and exits non-zero naming the first stage
+#                                       that failed.
+#   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
+# Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
+# ZQ_DEMO_BUILD=<build folder> reuses an already configured build tree (CI passes its own) instead of
+# build/release. On exit or Ctrl+C everything the script started is stopped, each by its process id.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-# Under the virtual X server: waits for the relaunched launcher to settle (or the game to start), takes the
-# picture, then stops the launchers and the game through their process group.
-session() {
-    setsid "$game/launcher" "$@" &
-    local group=$!
-    echo "$group" >"$demo/launcher.group"
-    local settled=""
-    for _ in $(seq 900); do
-        if [ "$ZQ_DEMO_PLAY" = "1" ]; then
-            [ -f "$game/launch-ticket" ] && settled=yes && break
-        elif [ "$(grep -c 'GET /patches/manifest.sig' "$demo/server.log")" -ge 2 ] &&
-            [ "$(grep -c 'GET /api/launcher/news' "$demo/server.log")" -ge 2 ]; then
-            settled=yes && break
-        fi
-        kill -0 -- "-$group" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -n "$settled" ] && [ "$ZQ_DEMO_PLAY" = "1" ]; then
-        # The launcher quit as it started the game; the game shows that it got its ticket.
-        sleep 2
-        if ps -o args= --sid "$group" | grep -q -- "$game/main --launch-ticket="; then
-            echo "The game runs with its ticket (written to $game/launch-ticket)."
-        else
-            echo "The game did not start." >&2
-            settled=""
-        fi
-    elif [ -n "$settled" ]; then
-        # The window opens out of darkness and its panels slide in over the first seconds.
-        sleep 5
-        # The whole screen, cut to the launcher's 1280x720 window in its middle: a window's own picture
-        # comes with its alpha in place of a colour.
-        xwd -silent -root >"$demo/shot.xwd"
-        xwdtopnm "$demo/shot.xwd" 2>/dev/null | pnmcut -left 320 -top 180 -width 1280 -height 720 |
-            pnmtopng >"$demo/launcher.png" || echo "Could not convert the picture." >&2
-        rm -f "$demo/shot.xwd"
-        echo "Saved $demo/launcher.png"
-    else
-        echo "The launcher did not settle in time." >&2
-    fi
-    # The launchers and the game take the TERM themselves and quit through their own loops.
-    kill -TERM -- "-$group" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 -- "-$group" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL -- "-$group" 2>/dev/null || true
-    [ -n "$settled" ]
-}
+site_port=44480
+connect_port=44405
+game_port=44406
+demo="$root/build/demo"
 
-# The part that runs inside the virtual X server (see the end of this script).
-if [ "${1:-}" = "--x-session" ]; then
-    shift
-    session "$@"
-    exit $?
+mode=show
+case "${1:-}" in
+"") ;;
+--check) mode=check ;;
+--reset)
+    rm -rf "$demo"
+    echo "Removed $demo: the next run starts from an empty game folder and a new demo account."
+    exit 0
+    ;;
+*)
+    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac
+if [ "$mode" = show ] && [ "${ZQ_DEMO_PLAY:-0}" = "1" ]; then
+    mode=play
 fi
 
-bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+# --- stages: each prints its duration; a failure names the stage it happened in ---------------------------
+run_started=$SECONDS
+stage_name=""
+stage_started=$SECONDS
+stage() {
+    if [ -n "$stage_name" ]; then
+        echo "-- $stage_name took $((SECONDS - stage_started)) s"
+    fi
+    stage_name="$1"
+    stage_started=$SECONDS
+    [ -n "$stage_name" ] && echo "== $stage_name"
+    return 0
+}
+fail() {
+    echo "demo: FAILED at stage ${stage_name:-start}: $*" >&2
+    exit 1
+}
 
-demo="$root/build/demo"
+# --- what this run started, each by its process id (also listed in build/demo/run/pids for tests) ---------
+run="$demo/run"
+started_pids=()
+launcher_group=""
+game_pid=""
+remember() {
+    started_pids+=("$1")
+    echo "$1" >>"$run/pids"
+}
+# TERM, then KILL after five seconds; $1 is a process id, or a process group as -ID.
+stop_process() {
+    local target="$1"
+    kill -0 -- "$target" 2>/dev/null || return 0
+    kill -TERM -- "$target" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 -- "$target" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL -- "$target" 2>/dev/null || true
+}
+write_status() {
+    [ -d "$demo/site/api/launcher" ] || return 0
+    cat >"$demo/site/api/launcher/status.new" <<EOF
+{"online": 0, "max": 100, "servers": [
+  {"name": "${server_name:-Demo}", "online": $1, "players": 0}
+]}
+EOF
+    mv "$demo/site/api/launcher/status.new" "$demo/site/api/launcher/status"
+}
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    # The game first (it saves its settings as it quits), then the launchers, the servers, the X server.
+    if [ -z "$game_pid" ] && [ -s "$demo/game/main.pid" ]; then
+        game_pid="$(cat "$demo/game/main.pid")"
+    fi
+    if [ -n "$game_pid" ] && [ -n "$launcher_group" ] &&
+        [ "$(ps -o sid= -p "$game_pid" 2>/dev/null | tr -d ' ')" = "$launcher_group" ]; then
+        stop_process "$game_pid"
+    fi
+    if [ -n "$launcher_group" ]; then
+        stop_process "-$launcher_group"
+        stop_process "$launcher_group"
+    fi
+    write_status false 2>/dev/null || true
+    local i
+    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+        stop_process "${started_pids[i]}"
+        wait "${started_pids[i]}" 2>/dev/null || true
+    done
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Polls a condition (a command) every tenth of a second until it holds or the overall time-out has passed.
+# A failed wait adds what the file named by wait_detail says (the last picture check).
+deadline=0
+wait_detail=""
+wait_for() {
+    local what="$1"
+    shift
+    until "$@"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            fail "timed out waiting for $what${wait_detail:+ ($(tr '\n' ' ' <"$wait_detail" 2>/dev/null))}"
+        fi
+        sleep 0.1
+    done
+}
+log_has() { grep -q -- "$2" "$1" 2>/dev/null; }
+alive() { kill -0 "$1" 2>/dev/null; }
+
+# --- pictures: regions of a PPM checked with a condition on r, g, b -----------------------------------------
+# region_check FILE X Y W H CONDITION PERCENT WHAT: at least PERCENT % of the pixels satisfy CONDITION (an awk
+# expression over r, g and b, written in this script).
+region_check() {
+    local file="$1" x="$2" y="$3" w="$4" h="$5" condition="$6" percent="$7" what="$8"
+    pnmcut -left "$x" -top "$y" -width "$w" -height "$h" "$file" | pnmtoplainpnm |
+        awk -v percent="$percent" -v what="$what" "
+            { for (i = 1; i <= NF; i++) token[n++] = \$i }
+            END {
+                total = 0; hit = 0; sr = 0; sg = 0; sb = 0
+                for (p = 4; p + 2 < n; p += 3) {
+                    r = token[p] * 255 / token[3]; g = token[p + 1] * 255 / token[3]; b = token[p + 2] * 255 / token[3]
+                    total++; sr += r; sg += g; sb += b
+                    if ($condition) hit++
+                }
+                if (total > 0 && hit * 100 >= total * percent) exit 0
+                printf \"%s: %d%% of %d pixels match (need %d%%), mean colour %d,%d,%d\\n\", what,
+                    total ? hit * 100 / total : 0, total, percent, total ? sr / total : 0, total ? sg / total : 0,
+                    total ? sb / total : 0
+                exit 1
+            }"
+}
+
+# The launcher's 1280x720 window in the middle of the 1920x1080 virtual screen; a window's own picture comes
+# with its alpha in place of a colour, so the whole screen is taken and cut.
+launcher_shot() {
+    xwd -silent -root >"$run/screen.xwd" &&
+        xwdtopnm "$run/screen.xwd" 2>/dev/null | pnmcut -left 320 -top 180 -width 1280 -height 720 >"$1"
+}
+# Launcher regions in window pixels (its 640x480 interface stretched by 2 and 1.5): "Start game" gold, the
+# demo server's row with its green online mark, and the world behind the left panel (above the news and below
+# them), where an empty backdrop would be near black.
+launcher_regions() {
+    local file="$1" failed=0
+    region_check "$file" 40 80 700 40 'r > 30 || g > 30 || b > 40' 50 "the world behind the top of the panel" || failed=1
+    region_check "$file" 0 530 780 40 'r > 30 || g > 30 || b > 40' 50 "the world behind the bottom of the panel" ||
+        failed=1
+    region_check "$file" 1000 632 240 4 'r > 200 && g > 140 && g < 230 && b < 90' 60 \
+        "the gold Start game button" || failed=1
+    region_check "$file" 828 90 14 50 'g > 180 && r < 90 && b < 120' 2 "the demo server's online mark" || failed=1
+    return "$failed"
+}
+launcher_ready() {
+    launcher_shot "$run/launcher.ppm" 2>/dev/null && launcher_regions "$run/launcher.ppm" >"$run/launcher-regions.txt"
+}
+
+# Whether the game folder holds every file of the release, byte for byte.
+game_equals_release() {
+    local file relative
+    while IFS= read -r -d '' file; do
+        relative="${file#"$release"/}"
+        cmp -s "$file" "$game/$relative" || return 1
+    done < <(find "$release" -type f -print0)
+}
+
+mkdir -p "$demo"
+rm -rf "$run"
+mkdir -p "$run"
+: >"$run/pids"
+
+stage "free ports"
+for port in "$site_port" "$connect_port" "$game_port"; do
+    if [ -n "$(ss -Hltn "sport = :$port" 2>/dev/null)" ]; then
+        fail "port $port on 127.0.0.1 is busy; the demo needs 44480, 44405 and 44406"
+    fi
+done
+
+stage "setup"
+bash scripts/setup.sh
+if [ "$mode" = check ] && ! command -v xdotool >/dev/null; then
+    fail "xdotool is missing (scripts/setup.sh installs it)"
+fi
+
+stage "build"
+if [ -n "${ZQ_DEMO_BUILD:-}" ]; then
+    tree="$(cd "$ZQ_DEMO_BUILD" && pwd)"
+    [ -f "$tree/build.ninja" ] || fail "$ZQ_DEMO_BUILD is not a configured build folder"
+else
+    tree="$root/build/release"
+    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}"
+fi
+cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}" --target main launcher zq-release zq-demo-data zq-updateserver zq-demo-servers
+# The demo publisher: its secret stays in build/demo, kept across runs so that an installed game stays valid.
+if [ ! -s "$demo/publisher.key" ]; then
+    rm -f "$demo/publisher.key"
+    "$tree/tools/release/zq-release" keygen "$demo/publisher.key" >/dev/null
+fi
+key="$("$tree/tools/release/zq-release" pubkey "$demo/publisher.key")"
+mkdir -p "$tree/demo-deployment"
+if [ "$(cat "$tree/demo-deployment/publisher-key.txt" 2>/dev/null)" != "$key" ]; then
+    echo "$key" >"$tree/demo-deployment/publisher-key.txt"
+fi
+cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}" --target zq-demo-main zq-demo-launcher
+
+stage "product binaries hold neither the driver nor the demo key"
+for file in "$tree/app/main" "$tree/app/launcher"; do
+    if grep -qa -- "$key" "$file"; then
+        fail "$file holds the demo publisher's key"
+    fi
+    if grep -qa -e "ScriptedRun" -e "demo road: " "$file"; then
+        fail "$file holds the scripted-run driver"
+    fi
+done
+grep -qa -- "$key" "$tree/tools/zq-demo-launcher" || fail "the demo launcher lacks the demo key"
+grep -qa -- "demo road: " "$tree/tools/zq-demo-main" || fail "the demo game lacks the driver"
+
+stage "release"
 release="$demo/release"
 site="$demo/site"
 game="$demo/game"
-rm -rf "$demo"
+rm -rf "$release" "$site"
 mkdir -p "$release" "$site/api/launcher" "$game"
-
-server_pid=""
-launcher_group=""
-# Stops what is still running: the launchers and the game (one process group), then the update server.
-cleanup() {
-    if [ -z "$launcher_group" ] && [ -f "$demo/launcher.group" ]; then
-        launcher_group="$(cat "$demo/launcher.group")"
-    fi
-    if [ -n "$launcher_group" ] && kill -0 -- "-$launcher_group" 2>/dev/null; then
-        kill -TERM -- "-$launcher_group" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 -- "-$launcher_group" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL -- "-$launcher_group" 2>/dev/null || true
-    fi
-    if [ -n "$server_pid" ]; then
-        kill -TERM "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
-}
-trap cleanup EXIT
-
-# The demo publisher: a fresh key whose secret stays in build/demo.
-key="$(build/release/tools/release/zq-release keygen "$demo/publisher.key")"
-
-# The game as published: the demo Data folder and the game executable.
-build/release/tools/zq-demo-data "$release/Data" >/dev/null
-cp build/release/app/main "$release/main"
-build/release/tools/release/zq-release build --key "$demo/publisher.key" --version "demo-1" \
-    --out "$site/patches" "$release"
-
-# The update site on a loopback port the system picks.
-build/release/tools/updateserver/zq-updateserver "$site" >"$demo/server.log" 2>&1 &
-server_pid=$!
-address=""
-for _ in $(seq 100); do
-    address="$(sed -n 's/^serving .* at \(http:\/\/127\.0\.0\.1:[0-9]*\/\)$/\1/p' "$demo/server.log")"
-    [ -n "$address" ] && break
-    sleep 0.1
-done
-if [ -z "$address" ]; then
-    echo "The update server did not start:" >&2
-    cat "$demo/server.log" >&2
-    exit 1
+"$tree/tools/zq-demo-data" "$release/Data" >/dev/null
+cp "$tree/tools/zq-demo-main" "$release/main"
+"$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-1" --level 1 --out "$site/patches" \
+    "$release" >"$run/release.log"
+installed_before=no
+game_equals_release && installed_before=yes
+characters_before=0
+if [ -s "$demo/servers/characters.txt" ]; then
+    characters_before="$(grep -c . "$demo/servers/characters.txt")"
 fi
-echo "Update site: $address"
+echo "Game folder up to date before the run: $installed_before; characters on the demo account: $characters_before"
 
-cat >"$site/api/launcher/status" <<EOF
-{"online": 1234, "max": 5000, "servers": [
-  {"name": "Rizodidi", "online": true, "players": 1021},
-  {"name": "Zudir", "online": true, "players": 213},
-  {"name": "Zezodu (maintenance)", "online": false, "players": 0}
-]}
-EOF
+stage "servers"
+deadline=$((SECONDS + ${ZQ_DEMO_TIMEOUT:-600}))
+address="http://127.0.0.1:$site_port/"
+server_name="Demo"
+write_status false
 cat >"$site/api/launcher/news" <<EOF
 {"news": [
-  {"date": "2026-12-10", "title": "Rizuru monsters have arrived", "author": "The game team", "url": "${address}news/rizuru"},
+  {"date": "2026-12-10", "title": "The demo world is open", "author": "The game team", "url": "${address}news/demo"},
   {"date": "2026-12-02", "title": "Winter event: double rewards all week", "author": "", "url": "${address}news/winter"},
   {"date": "2026-11-20", "title": "Server maintenance on Thursday", "author": "Operations", "url": "${address}news/maintenance"}
 ]}
 EOF
+"$tree/tools/updateserver/zq-updateserver" "$site" --port "$site_port" >"$run/site.log" 2>&1 &
+site_pid=$!
+remember "$site_pid"
+"$tree/tools/zq-demo-servers" "$demo/servers" >"$run/servers.log" 2>&1 &
+servers_pid=$!
+remember "$servers_pid"
+site_up() { log_has "$run/site.log" "^serving .* at $address\$" || { alive "$site_pid" || fail "$(cat "$run/site.log")"; false; }; }
+servers_up() { log_has "$run/servers.log" "^ready " || { alive "$servers_pid" || fail "$(cat "$run/servers.log")"; false; }; }
+wait_for "the update site" site_up
+wait_for "the demo servers" servers_up
+ready="$(grep -m1 '^ready ' "$run/servers.log")"
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$ready"; }
+server_name="$(field server)"
+export ZQ_DEMO_ACCOUNT ZQ_DEMO_PASSWORD
+ZQ_DEMO_ACCOUNT="$(field account)"
+ZQ_DEMO_PASSWORD="$(field password)"
+write_status true
+echo "Update site: $address"
+echo "Servers: $ready" | sed 's/ password=[^ ]*//'
+echo "Demo account: $ZQ_DEMO_ACCOUNT, password $ZQ_DEMO_PASSWORD"
 
-# A launcher built for this site and key, alone in an empty game folder.
-cmake -S . -B build/demo-launcher -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF \
-    -DZQ_PUBLISHER_KEY="$key" -DZQ_SITE_ADDRESS="$address" >/dev/null
-cmake --build build/demo-launcher --target launcher -j "$(nproc)"
-cp build/demo-launcher/app/launcher "$game/launcher"
+stage "display"
+# The demo launcher alone in the game folder; the game's window settings when it has none yet.
+cp "$tree/tools/zq-demo-launcher" "$game/launcher"
+rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log"
+if [ ! -f "$game/Config.ini" ]; then
+    if [ "$mode" = check ]; then
+        printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$game/Config.ini"
+    else
+        printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$game/Config.ini"
+    fi
+fi
+own_display=no
+if [ "$mode" = check ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    own_display=yes
+    Xvfb -screen 0 1920x1080x24 -nolisten tcp -displayfd 3 3>"$run/xvfb.display" >"$run/xvfb.log" 2>&1 &
+    remember "$!"
+    xvfb_pid=$!
+    xvfb_up() { [ -s "$run/xvfb.display" ] || { alive "$xvfb_pid" || fail "$(cat "$run/xvfb.log")"; false; }; }
+    wait_for "the virtual X server" xvfb_up
+    export DISPLAY=":$(head -n1 "$run/xvfb.display")"
+    unset WAYLAND_DISPLAY
+    export SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1
+    echo "Virtual X server on $DISPLAY"
+fi
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export ZQ_DEMO_SHOTS="$demo/shots"
+mkdir -p "$ZQ_DEMO_SHOTS"
 
-status=0
+# The launcher's process group (it leads it by setsid; its relaunch and the game stay in it); right after the
+# start the process may not have made its group yet.
+launcher_alive() { kill -0 -- "-$launcher_group" 2>/dev/null || kill -0 "$launcher_group" 2>/dev/null; }
+start_launcher() {
+    setsid "$game/launcher" "$@" >"$run/launcher.log" 2>&1 &
+    launcher_group=$!
+    echo "$launcher_group" >>"$run/pids"
+}
+game_started() {
+    [ -s "$game/main.pid" ] || { launcher_alive || fail "the launcher ended without starting the game"; false; }
+}
+road_line() { log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
+
+if [ "$mode" = check ]; then
+    export ZQ_DEMO_PLAY=1
+    stage "launcher (install or update, the world behind, the demo server online, Start game gold)"
+    start_launcher
+    launcher_settled() {
+        launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
+        game_equals_release && log_has "$run/site.log" "GET /api/launcher/status" && launcher_ready
+    }
+    wait_detail="$run/launcher-regions.txt"
+    wait_for "the launcher to be up to date" launcher_settled
+    wait_detail=""
+    pnmtopng "$run/launcher.ppm" >"$ZQ_DEMO_SHOTS/0-launcher.png"
+    cp "$ZQ_DEMO_SHOTS/0-launcher.png" "$demo/launcher.png"
+    echo "Saved $ZQ_DEMO_SHOTS/0-launcher.png"
+
+    stage "start game (the game runs with its ticket)"
+    # "Start game" in screen pixels: the button's middle in the window, plus the window's place.
+    xdotool mousemove 1440 832 click 1
+    wait_for "the game's process id" game_started
+    game_pid="$(cat "$game/main.pid")"
+    ps -o args= -p "$game_pid" | grep -q -- "--launch-ticket=" || fail "the game was started without its ticket"
+
+    for road_stage in logo server-list login-form character world; do
+        stage "$road_stage"
+        road_reached() { road_line "$road_stage" || { alive "$game_pid" || fail "the game ended: $(tail -n 3 "$game/demo-road.log" 2>/dev/null)"; false; }; }
+        wait_for "the $road_stage stage" road_reached
+        line="$(grep "^stage $road_stage " "$game/demo-road.log" | tail -n1)"
+        echo "$line"
+        case "$line" in *" passed "*) ;; *) fail "${line#*: }" ;; esac
+    done
+
+    stage "nothing listens beyond 127.0.0.1"
+    ours=("${started_pids[@]}" "$game_pid")
+    while read -r line; do
+        for pid in "${ours[@]}"; do
+            if [[ "$line" == *"pid=$pid,"* ]] && [[ "$(awk '{print $5}' <<<"$line")" != 127.0.0.1:* ]]; then
+                fail "a process of the demo listens beyond 127.0.0.1: $line"
+            fi
+        done
+    done < <(ss -Hltunp)
+    ss -Hltn | awk '{print $4}' | grep -E ":($site_port|$connect_port|$game_port)\$" | sort | tr '\n' ' '
+    echo
+
+    stage "quit the game (its settings saved)"
+    stop_process "$game_pid"
+    grep -q "^Account=$ZQ_DEMO_ACCOUNT\$" "$game/Config.ini" || fail "Config.ini does not hold the demo account"
+
+    stage "logs and files"
+    # The servers saw the road in order: the list, the address, the enciphered login, the characters, the
+    # selection of the character.
+    order=("connect C1 F4 02 " "connect C1 F4 03 " "game C1 F1 01 enciphered account=$ZQ_DEMO_ACCOUNT"
+        "game C1 F3 00 " "game C1 F3 03 .* name=")
+    at=0
+    for pattern in "${order[@]}"; do
+        found="$(tail -n "+$((at + 1))" "$run/servers.log" | grep -n -m1 -- "$pattern" | cut -d: -f1)"
+        [ -n "$found" ] || fail "the servers' log lacks '$pattern' after line $at"
+        at=$((at + found))
+    done
+    if [ "$characters_before" -eq 0 ]; then
+        log_has "$run/servers.log" "game C1 F3 01 " || fail "no character was created on the first run"
+    elif log_has "$run/servers.log" "game C1 F3 01 "; then
+        fail "a character was created although the account had one"
+    fi
+    # The site: the manifest and its signature first; chunks only when the game folder was not up to date.
+    manifest="$(grep -n -m1 'GET /patches/manifest.json' "$run/site.log" | cut -d: -f1)"
+    signature="$(grep -n -m1 'GET /patches/manifest.sig' "$run/site.log" | cut -d: -f1)"
+    chunk="$(grep -n -m1 'GET /patches/chunks/' "$run/site.log" | cut -d: -f1 || true)"
+    [ -n "$manifest" ] && [ -n "$signature" ] && [ "$manifest" -lt "$signature" ] ||
+        fail "the site's log lacks manifest.json before manifest.sig"
+    if [ "$installed_before" = yes ]; then
+        [ -z "$chunk" ] || fail "the launcher fetched chunks although the game was up to date"
+    else
+        [ -n "$chunk" ] && [ "$chunk" -gt "$signature" ] || fail "no chunk was fetched after the signature"
+    fi
+    game_equals_release || fail "the game folder is not the release"
+    echo "The game folder holds the release; the servers and the site saw the road in order."
+    stage ""
+    echo "== demo check passed in $((SECONDS - run_started)) s (pictures in $ZQ_DEMO_SHOTS)"
+    exit 0
+fi
+
 arguments=()
-if [ "${ZQ_DEMO_PLAY:-0}" = "1" ]; then
+if [ "$mode" = play ]; then
+    export ZQ_DEMO_PLAY=1
     arguments+=(--play)
 fi
-
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-export demo game
-export ZQ_DEMO_PLAY="${ZQ_DEMO_PLAY:-0}"
-
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    setsid "$game/launcher" "${arguments[@]}" &
-    launcher_group=$!
-    echo "The launcher runs from $game; close its window to end the demo."
-    # The relaunched launcher (and the game) stay in the group after the first launcher ends.
-    while kill -0 -- "-$launcher_group" 2>/dev/null; do
+stage "launcher"
+start_launcher "${arguments[@]}"
+if [ "$own_display" = no ]; then
+    echo "The launcher runs from $game; close its window (and the game's) to end the demo."
+    # The relaunched launcher and the game stay in the launcher's process group.
+    while launcher_alive; do
         sleep 0.5
     done
+elif [ "$mode" = play ]; then
+    wait_for "the game's process id" game_started
+    game_pid="$(cat "$game/main.pid")"
+    echo "The game runs with its ticket (process $game_pid); it drives the road to the world."
+    road_end() { log_has "$game/demo-road.log" "^road " || { alive "$game_pid" || fail "the game ended"; false; }; }
+    wait_for "the road" road_end
+    grep "^stage " "$game/demo-road.log"
+    log_has "$game/demo-road.log" "^road done" || fail "the road stopped"
 else
-    echo "No display: running the launcher under Xvfb."
-    xvfb-run -a -s "-screen 0 1920x1080x24" env SDL_VIDEODRIVER=x11 \
-        bash "$root/scripts/demo.sh" --x-session "${arguments[@]}" || status=1
+    launcher_settled() {
+        launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
+        game_equals_release && launcher_ready
+    }
+    wait_detail="$run/launcher-regions.txt"
+    wait_for "the launcher to be up to date" launcher_settled
+    wait_detail=""
+    pnmtopng "$run/launcher.ppm" >"$demo/launcher.png"
+    echo "Saved $demo/launcher.png"
 fi
-
-# The installed game must be the release, byte for byte.
-mismatch=0
-while IFS= read -r -d '' file; do
-    relative="${file#"$release"/}"
-    if ! cmp -s "$file" "$game/$relative"; then
-        echo "Not installed as released: $relative" >&2
-        mismatch=1
-    fi
-done < <(find "$release" -type f -print0)
-if [ "$mismatch" -eq 0 ]; then
+stage ""
+if game_equals_release; then
     echo "The game folder holds release demo-1: $(find "$release" -type f | wc -l) files, all equal."
 else
-    status=1
+    fail "the game folder is not the release"
 fi
-if [ ! -x "$game/main" ]; then
-    echo "The game executable was not installed executable." >&2
-    status=1
-fi
-if [ "$ZQ_DEMO_PLAY" != "1" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ ! -s "$demo/launcher.png" ]; then
-    echo "No picture of the launcher was saved." >&2
-    status=1
-fi
-exit "$status"

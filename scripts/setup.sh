@@ -19,6 +19,8 @@ packages=(
     libssl-dev
     # the demo's picture of the launcher window on the virtual screen
     x11-apps netpbm
+    # the demo check's click on the launcher's Start game button
+    xdotool
     # sd-bus for the tray on the session D-Bus, and the private bus daemon the tray tests start
     libsystemd-dev dbus-daemon
 )

@@ -38,6 +38,7 @@ ScriptedRun::ScriptedRun(const ScriptedRunSetup& setup) : mFolder(setup.folder)
         fs::create_directories(mFolder / "Data");
         writeScriptedRunData(mFolder / "Data", setup.connectPort);
     }
+    if (setup.writeConfig)
     {
         std::ofstream config(mFolder / "Config.ini", std::ios::binary | std::ios::trunc);
         config << (setup.config.empty() ? std::string(kDefaultConfig) : setup.config);

@@ -25,6 +25,7 @@ struct ScriptedRunSetup
     std::uint16_t connectPort = 0; ///< written into the demo client information's connect-server address
     std::string config;            ///< the text of "Config.ini"; empty: a 640 x 480 window without vsync
     bool writeData = true;         ///< false: the folder's Data is left as it is
+    bool writeConfig = true;       ///< false: the folder's own "Config.ini" (if any) is kept
 };
 
 /// One session event the driver saw pass: its kind and code (the scene still gets the event itself).

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace zq::testserver
 {
@@ -67,9 +69,10 @@ long frameLength(const std::vector<std::uint8_t>& bytes)
     return -1;
 }
 
-// A socket bound to 127.0.0.1 on an ephemeral port, listening when asked; its port goes to `port`.
+// A socket bound to 127.0.0.1 on `port` (0: an ephemeral one), listening when asked; its port goes to `port`.
 int bindLoopback(bool listening, std::uint16_t& port)
 {
+    const std::uint16_t wanted = port;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
     {
@@ -77,13 +80,25 @@ int bindLoopback(bool listening, std::uint16_t& port)
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = 0;
+    address.sin_port = htons(wanted);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof(address);
+    if (wanted != 0)
+    {
+        // A fixed port is taken again right after an earlier run; one that something listens on still fails.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    }
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
         (listening && ::listen(fd, 16) != 0) || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
     {
+        const int error = errno;
         ::close(fd);
+        if (wanted != 0)
+        {
+            throw std::runtime_error("port " + std::to_string(wanted) + " on 127.0.0.1 is not free (" +
+                                     std::strerror(error) + ")");
+        }
         throw std::runtime_error("test server: cannot bind a port on 127.0.0.1");
     }
     port = ntohs(address.sin_port);
@@ -91,7 +106,7 @@ int bindLoopback(bool listening, std::uint16_t& port)
 }
 } // namespace
 
-TestServer::TestServer(Role role, GameCrypto crypto) : mRole(role), mCrypto(crypto)
+TestServer::TestServer(Role role, GameCrypto crypto, std::uint16_t port) : mRole(role), mCrypto(crypto), mPort(port)
 {
     mListener = bindLoopback(true, mPort);
 }
@@ -115,6 +130,7 @@ bool TestServer::acceptClient(std::chrono::milliseconds timeout)
     }
     closeClient();
     mClient = client;
+    mClientClosed = false;
     return true;
 }
 
@@ -168,7 +184,9 @@ bool TestServer::readMore(Clock::time_point deadline)
     const ssize_t n = ::recv(mClient, buffer, sizeof(buffer), 0);
     if (n <= 0)
     {
-        return n < 0 && (errno == EAGAIN || errno == EINTR);
+        const bool retry = n < 0 && (errno == EAGAIN || errno == EINTR);
+        mClientClosed = mClientClosed || !retry;
+        return retry;
     }
     std::span<std::uint8_t> chunk(buffer, static_cast<std::size_t>(n));
     if (mRole == Role::GameServer)

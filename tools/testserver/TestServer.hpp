@@ -45,8 +45,9 @@ class TestServer
 public:
     static constexpr std::chrono::milliseconds kWait{10000};
 
-    /// Throws std::runtime_error when it cannot listen.
-    explicit TestServer(Role role, GameCrypto crypto = {});
+    /// Throws std::runtime_error when it cannot listen; a given port (0: one the system picks) is named in the
+    /// message when it is taken.
+    explicit TestServer(Role role, GameCrypto crypto = {}, std::uint16_t port = 0);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -55,6 +56,8 @@ public:
 
     bool acceptClient(std::chrono::milliseconds timeout = kWait);
     bool hasClient() const { return mClient >= 0; }
+    /// True once a read found the client's end closed; a long-running server then drops it and accepts the next.
+    bool clientClosed() const { return mClientClosed; }
 
     /// Sends the bytes exactly as given; false when the client is gone or the time-out passed.
     bool sendRaw(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout = kWait);
@@ -83,6 +86,7 @@ private:
     int mListener = -1;
     int mClient = -1;
     std::uint16_t mPort = 0;
+    bool mClientClosed = false;
     std::vector<std::uint8_t> mInbound;
 };
 

@@ -79,6 +79,30 @@ Bytes playersInViewFrame(const std::vector<ViewPlayer>& players)
     return out;
 }
 
+Bytes monstersInViewFrame(const std::vector<ViewMonster>& monsters)
+{
+    const std::size_t count = std::min(monsters.size(), kMaxViewRecords);
+    Bytes out{0xC2, 0, 0, 0x13, static_cast<std::uint8_t>(count)};
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const ViewMonster& m = monsters[i];
+        out.push_back(static_cast<std::uint8_t>(((m.id >> 8) & 0x3F) | (m.created ? 0x80 : 0)));
+        out.push_back(static_cast<std::uint8_t>(m.id));
+        out.push_back(m.type);
+        out.push_back(0);
+        u16(out, 0);
+        out.push_back(m.x);
+        out.push_back(m.y);
+        out.push_back(m.targetX);
+        out.push_back(m.targetY);
+        out.push_back(static_cast<std::uint8_t>(m.direction << 4));
+        out.push_back(0);
+    }
+    out[1] = static_cast<std::uint8_t>(out.size() >> 8);
+    out[2] = static_cast<std::uint8_t>(out.size());
+    return out;
+}
+
 Bytes chatFrame(const std::string& name, const std::string& text)
 {
     Bytes out{0xC1, 0, 0x00};

@@ -47,10 +47,25 @@ struct ViewPlayer
     std::string name; ///< at most 10 bytes are sent
 };
 
+/// A monster or non-player character around the hero, as the viewport message carries it.
+struct ViewMonster
+{
+    std::uint16_t id = 0; ///< 14 bits
+    bool created = false;
+    std::uint8_t type = 0;
+    std::uint8_t x = 0;
+    std::uint8_t y = 0;
+    std::uint8_t targetX = 0;
+    std::uint8_t targetY = 0;
+    std::uint8_t direction = 0; ///< 0..15
+};
+
 /// C1 F3 03, 46 bytes.
 Bytes enterWorldFrame(const WorldHero& hero);
 /// C2 12 with one 32-byte record per player (at most 255).
 Bytes playersInViewFrame(const std::vector<ViewPlayer>& players);
+/// C2 13 with one 12-byte record per monster (at most 255).
+Bytes monstersInViewFrame(const std::vector<ViewMonster>& monsters);
 /// C1 00: the speaker's name in ten bytes, then at most 59 bytes of text and a zero byte.
 Bytes chatFrame(const std::string& name, const std::string& text);
 

@@ -221,14 +221,25 @@ UpdateServer::UpdateServer(UpdateServerOptions options) : mOptions(std::move(opt
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(mOptions.port);
     socklen_t length = sizeof address;
+    if (mListen >= 0 && mOptions.port != 0)
+    {
+        // A fixed port is taken again right after an earlier run; one that something listens on still fails.
+        const int on = 1;
+        ::setsockopt(mListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
     if (mListen < 0 || ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(mListen, 64) != 0 || ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     {
         if (mListen >= 0)
         {
             ::close(mListen);
+        }
+        if (mOptions.port != 0)
+        {
+            throw std::runtime_error("update server: port " + std::to_string(mOptions.port) +
+                                     " on 127.0.0.1 is not free");
         }
         throw std::runtime_error("update server: cannot listen on 127.0.0.1");
     }

@@ -75,9 +75,10 @@ struct UpdateServerOptions
     std::string keyFile;                           ///< PEM private key
     std::function<void(const RequestRecord&)> log; ///< called for every request, on the connection's thread
     bool keepAlive = false; ///< answer further requests on a connection after a plain file (benchmarks)
+    std::uint16_t port = 0; ///< 0: a port the system picks
 };
 
-/// Listens on 127.0.0.1 at a port the system picks, answering each connection on its own thread with
+/// Listens on 127.0.0.1 at the given port or one the system picks, answering each connection on its own thread with
 /// "Connection: close" (unless `keepAlive` is set, where plain files leave the connection open). The destructor stops
 /// listening, ends slow and stalled answers and joins every thread. Construction throws std::runtime_error when the
 /// socket or the TLS setup fails.

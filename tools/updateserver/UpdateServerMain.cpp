@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -24,7 +25,7 @@ void onSignal(int)
 int usage()
 {
     std::cerr << "usage: zq-updateserver FOLDER [--fail PATH=404|500|slow|stall|truncated|wrong[:TIMES]]...\n"
-                 "                      [--redirect PATH=URL] [--cert PEM --key PEM]\n";
+                 "                      [--redirect PATH=URL] [--cert PEM --key PEM] [--port PORT]\n";
     return 2;
 }
 
@@ -55,6 +56,16 @@ int main(int argc, char** argv)
         if (flag == "--key")
         {
             options.keyFile = value;
+            continue;
+        }
+        if (flag == "--port")
+        {
+            const int port = std::atoi(value.c_str());
+            if (port <= 0 || port > 65535)
+            {
+                return usage();
+            }
+            options.port = static_cast<std::uint16_t>(port);
             continue;
         }
         const std::size_t equals = value.find('=');

@@ -1,0 +1,190 @@
+// The demo servers: the characters file that outlives a run, the log line of a frame (never the password),
+// a taken port named before anything is served, and the connect server's list over a real socket.
+#include "tools/testserver/DemoServers.hpp"
+
+#include "tools/testkit/DataScrambler.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <mutex>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using zq::testserver::Bytes;
+using zq::testserver::DemoServers;
+using zq::testserver::DemoServersOptions;
+using zq::testserver::ReceivedFrame;
+using zq::testserver::RoadCharacter;
+
+fs::path scratch(const std::string& name)
+{
+    const fs::path folder = fs::path(ZQ_TEST_OUTPUT_DIR) / "demo-servers" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST(DemoServersTest, theCharactersFileKeepsWhatTheServerHeld)
+{
+    const fs::path file = scratch("characters") / "characters.txt";
+    EXPECT_TRUE(zq::testserver::readCharacters(file).empty());
+
+    std::vector<RoadCharacter> characters;
+    characters.push_back({0, "Hero", 1, 0, 0x20, {}});
+    characters.push_back({3, "Two Words", 400, 8, 0x48, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xFF}});
+    zq::testserver::writeCharacters(file, characters);
+    const std::vector<RoadCharacter> read = zq::testserver::readCharacters(file);
+    ASSERT_EQ(read.size(), 2u);
+    for (std::size_t i = 0; i < read.size(); ++i)
+    {
+        EXPECT_EQ(read[i].slot, characters[i].slot);
+        EXPECT_EQ(read[i].name, characters[i].name);
+        EXPECT_EQ(read[i].level, characters[i].level);
+        EXPECT_EQ(read[i].controlCode, characters[i].controlCode);
+        EXPECT_EQ(read[i].classByte, characters[i].classByte);
+        EXPECT_EQ(read[i].appearance, characters[i].appearance);
+    }
+    EXPECT_FALSE(fs::exists(file.string() + ".new"));
+
+    for (const char* bad : {"0 1 32 0 00000000000000000000\n", "9 1 32 0 00000000000000000000 Hero\n",
+                            "0 1 32 0 0000 Hero\n", "0 1 32 0 0000000000000000000g Hero\n", "zero\n"})
+    {
+        std::ofstream(file, std::ios::trunc) << "0 1 32 0 00000000000000000000 Fine\n" << bad;
+        try
+        {
+            zq::testserver::readCharacters(file);
+            ADD_FAILURE() << "accepted: " << bad;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("characters.txt:2"), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(DemoServersTest, aFrameIsLoggedByOpcodeAndCipherWithoutThePassword)
+{
+    Bytes login(49, 0);
+    login[0] = 0xC1;
+    login[1] = 49;
+    login[2] = 0xF1;
+    login[3] = 0x01;
+    std::array<std::uint8_t, 10> account{'d', 'e', 'm', 'o'};
+    std::array<std::uint8_t, 10> password{'s', 'e', 'c', 'r', 'e', 't', 'x'};
+    zq::testkit::scrambleXor3(account);
+    zq::testkit::scrambleXor3(password);
+    std::copy(account.begin(), account.end(), login.begin() + 4);
+    std::copy(password.begin(), password.end(), login.begin() + 14);
+    Bytes select{0xC1, 14, 0xF3, 0x03, 'H', 'e', 'r', 'o', 0, 0, 0, 0, 0, 0};
+
+    const struct
+    {
+        ReceivedFrame frame;
+        const char* line;
+    } cases[] = {
+        {{{0xC1, 4, 0xF4, 0x02}, -1}, "connect C1 F4 02 plain"}, {{login, 3}, "game C1 F1 01 enciphered account=demo"},
+        {{select, -1}, "game C1 F3 03 plain name=Hero"},         {{{0xC1, 4, 0x0E, 0x00}, 5}, "game C1 0E enciphered"},
+        {{{0xC2, 0, 5, 0xF3, 0x12}, -1}, "game C2 F3 12 plain"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string server = c.line[0] == 'c' ? "connect" : "game";
+        const std::string line = zq::testserver::describeFrame(server, c.frame);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(line.find("secret"), std::string::npos);
+    }
+}
+
+TEST(DemoServersTest, aTakenPortIsNamedAndNothingStaysBound)
+{
+    zq::testserver::TestServer taken{zq::testserver::Role::ConnectServer};
+    zq::testserver::TestServer probe{zq::testserver::Role::ConnectServer};
+    const std::uint16_t freePort = probe.port();
+    probe.stopListening();
+
+    DemoServersOptions options;
+    options.folder = scratch("busy");
+    options.connectPort = freePort;
+    options.gamePort = taken.port();
+    try
+    {
+        DemoServers servers(options);
+        FAIL() << "started on a taken port";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("port " + std::to_string(taken.port())), std::string::npos)
+            << error.what();
+    }
+    // The connect port it had already bound is free again.
+    zq::testserver::TestServer again{zq::testserver::Role::ConnectServer, {}, freePort};
+    EXPECT_EQ(again.port(), freePort);
+}
+
+// A plain client of the connect server: connects, reads the hello, asks for the list and reads the answers.
+TEST(DemoServersTest, theConnectServerListsTheDemoServerAndLogsTheRequest)
+{
+    const fs::path folder = scratch("list");
+    zq::testserver::writeCharacters(folder / zq::testserver::kDemoCharactersFile, {{0, "Saved", 5, 0, 0x20, {}}});
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    DemoServersOptions options;
+    options.folder = folder;
+    options.log = [&](const std::string& line)
+    {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    };
+    DemoServers servers(options);
+    ASSERT_EQ(servers.characters().size(), 1u);
+    EXPECT_EQ(servers.characters()[0].name, "Saved");
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(servers.connectPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::uint8_t request[] = {0xC1, 4, 0xF4, 0x02};
+    ASSERT_EQ(::send(fd, request, sizeof(request), MSG_NOSIGNAL), 4);
+    // Hello (4 bytes), the names (6 + 34), the list (5 + 4): read until all arrived or ten seconds passed.
+    Bytes received;
+    for (int i = 0; i < 100 && received.size() < 4 + 40 + 9; ++i)
+    {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 100) > 0)
+        {
+            std::uint8_t buffer[256];
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            ASSERT_GT(n, 0);
+            received.insert(received.end(), buffer, buffer + n);
+        }
+    }
+    ::close(fd);
+    ASSERT_EQ(received.size(), 4u + 40u + 9u);
+    EXPECT_EQ((Bytes{received.begin() + 4, received.begin() + 12}), (Bytes{0xC1, 40, 0xF4, 0x04, 0, 1, 0, 0}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(received.data()) + 12), "Demo");
+    EXPECT_EQ((Bytes{received.begin() + 44, received.end()}), (Bytes{0xC1, 9, 0xF4, 0x02, 1, 0, 0, 10, 0xCC}));
+    for (int i = 0; i < 100; ++i)
+    {
+        std::lock_guard lock(mutex);
+        if (std::find(lines.begin(), lines.end(), "connect C1 F4 02 plain") != lines.end())
+        {
+            return;
+        }
+        ::poll(nullptr, 0, 50);
+    }
+    ADD_FAILURE() << "the request was not logged";
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// Entry point of the demo build of the game: the game as shipped, plus its process id in the program folder
+// (so that the demo script can wait for the game the launcher started and stop it), and, with ZQ_DEMO_PLAY=1,
+// the scripted road from the logo into the world.
+#include "app/ProgramEntry.hpp"
+#include "app/core/BasePath.hpp"
+#include "launcher/CommandLine.hpp"
+#include "tools/demoplay/DemoRoad.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string environment(const char* name, const char* fallback = "")
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : fallback;
+}
+
+// Written when the game starts, removed when it ends normally; written through a temporary file so that a
+// reader never sees half a number.
+class PidFile
+{
+public:
+    explicit PidFile(fs::path path) : mPath(std::move(path))
+    {
+        const fs::path temporary = mPath.string() + ".new";
+        std::ofstream(temporary, std::ios::trunc) << ::getpid() << '\n';
+        std::error_code error;
+        fs::rename(temporary, mPath, error);
+    }
+    ~PidFile()
+    {
+        std::error_code error;
+        fs::remove(mPath, error);
+    }
+    PidFile(const PidFile&) = delete;
+    PidFile& operator=(const PidFile&) = delete;
+
+private:
+    fs::path mPath;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path folder = zq::basePath();
+    const PidFile pid(folder / "main.pid");
+    if (environment("ZQ_DEMO_PLAY") != "1")
+    {
+        return zq::programMain(zq::platform::Role::Game, argc, argv);
+    }
+    zq::parseCommandLine(argc, argv);
+    zq::demo::DemoRoadOptions options;
+    options.folder = folder;
+    options.shots = environment("ZQ_DEMO_SHOTS", (folder / "shots").c_str());
+    options.log = environment("ZQ_DEMO_ROAD_LOG", (folder / "demo-road.log").c_str());
+    options.account = environment("ZQ_DEMO_ACCOUNT");
+    options.password = environment("ZQ_DEMO_PASSWORD");
+    options.character = environment("ZQ_DEMO_CHARACTER", "Hero");
+    return zq::demo::runDemoRoad(options);
+}

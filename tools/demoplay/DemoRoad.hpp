@@ -1,0 +1,25 @@
+// The demo road: the demo build of the game drives itself with the scripted-run driver from the logo through
+// the server list, the login form and the character scene into the world, checking each stage's picture.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zq::demo
+{
+
+struct DemoRoadOptions
+{
+    std::filesystem::path folder; ///< the program folder (Data, Config.ini)
+    std::filesystem::path shots;  ///< where each stage's picture goes as a PNG
+    std::filesystem::path log;    ///< the road's log: one line per scene change and per stage
+    std::string account;
+    std::string password;  ///< typed into the form; never logged
+    std::string character; ///< the name created when the account has no character yet
+};
+
+/// Runs the road, then keeps running the game for the player until it is closed (or stopped by a signal).
+/// Gives 0 when every stage passed, 3 when one failed (the log names it), 1 when the game could not start.
+int runDemoRoad(const DemoRoadOptions& options);
+
+} // namespace zq::demo

@@ -1,0 +1,312 @@
+// The demo's connect and game servers.
+#include "tools/testserver/DemoServers.hpp"
+
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/ServerProtocol.hpp"
+#include "tools/testserver/WorldMessages.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace zq::testserver
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr auto kPoll = std::chrono::milliseconds(50);
+constexpr std::uint16_t kHeroIndex = 0x0100;
+
+std::string hex2(std::uint8_t value)
+{
+    char text[3];
+    std::snprintf(text, sizeof(text), "%02X", value);
+    return text;
+}
+
+std::string fieldText(const Bytes& frame, std::size_t offset, std::size_t width)
+{
+    if (frame.size() < offset + width)
+    {
+        return {};
+    }
+    std::string text(frame.begin() + static_cast<std::ptrdiff_t>(offset),
+                     frame.begin() + static_cast<std::ptrdiff_t>(offset + width));
+    return text.substr(0, text.find('\0'));
+}
+
+bool isRequest(const Bytes& frame, std::uint8_t opcode, std::uint8_t subCode)
+{
+    return frame.size() >= 4 && frame[0] == 0xC1 && frame[2] == opcode && frame[3] == subCode;
+}
+
+// The client's version as the login request carries it: the digits of "1.02.05".
+std::string versionDigits(const std::string& version)
+{
+    std::string digits;
+    std::copy_if(version.begin(), version.end(), std::back_inserter(digits),
+                 [](char c) { return c >= '0' && c <= '9'; });
+    return digits;
+}
+
+// Around the hero's cell (130, 125): two monsters east of the town square and the smith in town.
+std::vector<ViewMonster> demoNeighbours()
+{
+    return {{0x0200, true, 0, 137, 124, 137, 124, 2},
+            {0x0201, true, 4, 138, 128, 138, 128, 6},
+            {0x0202, true, 251, 127, 122, 127, 122, 1}};
+}
+} // namespace
+
+std::vector<RoadCharacter> readCharacters(const fs::path& file)
+{
+    std::vector<RoadCharacter> characters;
+    std::ifstream in(file);
+    if (!in)
+    {
+        return characters;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+    {
+        if (line.empty())
+        {
+            continue;
+        }
+        std::istringstream fields(line);
+        unsigned slot = 0;
+        unsigned level = 0;
+        unsigned classByte = 0;
+        unsigned control = 0;
+        std::string appearance;
+        std::string name;
+        fields >> slot >> level >> classByte >> control >> appearance;
+        std::getline(fields >> std::ws, name);
+        RoadCharacter c;
+        bool good = !fields.bad() && slot < 5 && level >= 1 && level <= 0xFFFF && classByte <= 0xFF &&
+                    control <= 0xFF && appearance.size() == 2 * c.appearance.size() && !name.empty() &&
+                    name.size() <= 10;
+        for (std::size_t i = 0; good && i < c.appearance.size(); ++i)
+        {
+            good = std::isxdigit(static_cast<unsigned char>(appearance[2 * i])) != 0 &&
+                   std::isxdigit(static_cast<unsigned char>(appearance[2 * i + 1])) != 0;
+            if (good)
+            {
+                c.appearance[i] = static_cast<std::uint8_t>(std::stoul(appearance.substr(2 * i, 2), nullptr, 16));
+            }
+        }
+        if (!good)
+        {
+            throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": not a character line");
+        }
+        c.slot = static_cast<std::uint8_t>(slot);
+        c.level = static_cast<std::uint16_t>(level);
+        c.classByte = static_cast<std::uint8_t>(classByte);
+        c.controlCode = static_cast<std::uint8_t>(control);
+        c.name = name;
+        characters.push_back(c);
+    }
+    return characters;
+}
+
+void writeCharacters(const fs::path& file, const std::vector<RoadCharacter>& characters)
+{
+    const fs::path temporary = file.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const RoadCharacter& c : characters)
+        {
+            out << unsigned{c.slot} << ' ' << c.level << ' ' << unsigned{c.classByte} << ' ' << unsigned{c.controlCode}
+                << ' ';
+            for (const std::uint8_t byte : c.appearance)
+            {
+                out << hex2(byte);
+            }
+            out << ' ' << c.name << '\n';
+        }
+        out.flush();
+        if (!out)
+        {
+            throw std::runtime_error("cannot write " + temporary.string());
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, file, error);
+    if (error)
+    {
+        throw std::runtime_error("cannot replace " + file.string() + ": " + error.message());
+    }
+}
+
+std::string describeFrame(const std::string& server, const ReceivedFrame& received)
+{
+    const Bytes& f = received.frame;
+    std::string line = server + " " + (f.empty() ? std::string("??") : hex2(f[0]));
+    const std::size_t opcodeAt = !f.empty() && f[0] == 0xC2 ? 3 : 2;
+    if (f.size() > opcodeAt)
+    {
+        line += " " + hex2(f[opcodeAt]);
+        const std::uint8_t opcode = f[opcodeAt];
+        if ((opcode == 0xF1 || opcode == 0xF3 || opcode == 0xF4) && f.size() > opcodeAt + 1)
+        {
+            line += " " + hex2(f[opcodeAt + 1]);
+        }
+    }
+    line += received.serial >= 0 ? " enciphered" : " plain";
+    if (const std::optional<LoginRequest> login = readLoginRequest(f))
+    {
+        line += " account=" + login->account;
+    }
+    else if (isRequest(f, 0xF3, 0x01) || isRequest(f, 0xF3, 0x02) || isRequest(f, 0xF3, 0x03))
+    {
+        line += " name=" + fieldText(f, 4, 10);
+    }
+    return line;
+}
+
+DemoServers::DemoServers(DemoServersOptions options)
+    : mOptions(std::move(options)), mCharactersFile(mOptions.folder / kDemoCharactersFile)
+{
+    const ClientInfo info = demodata::demoClientInfo();
+    mRoad.version = versionDigits(info.version);
+    mRoad.serial = info.serial;
+    mRoad.objectIndex = kHeroIndex;
+    fs::create_directories(mOptions.folder);
+    mRoad.accounts = {{kDemoAccount, kDemoPassword, kDemoDeleteCode, readCharacters(mCharactersFile)}};
+
+    const GameCrypto crypto{demodata::demoClientToServerKeys(), demodata::demoServerToClientKeys(),
+                            streamKeyFor(info.keyText, info.serial)};
+    // Both ports are taken before anything is served: a busy one stops the command with its number.
+    mConnect = std::make_unique<TestServer>(Role::ConnectServer, GameCrypto{}, mOptions.connectPort);
+    mGame = std::make_unique<TestServer>(Role::GameServer, crypto, mOptions.gamePort);
+    mRoad.servers = {{0, 10, kDemoServerName, "127.0.0.1", mGame->port()}};
+
+    mConnectThread = std::thread([this] { serveConnect(); });
+    mGameThread = std::thread([this] { serveGame(); });
+}
+
+DemoServers::~DemoServers()
+{
+    mStop = true;
+    mConnectThread.join();
+    mGameThread.join();
+}
+
+std::vector<RoadCharacter> DemoServers::characters() const
+{
+    std::lock_guard lock(mMutex);
+    return mRoad.accounts.front().characters;
+}
+
+void DemoServers::log(const std::string& line)
+{
+    if (mOptions.log)
+    {
+        mOptions.log(line);
+    }
+}
+
+void DemoServers::serveConnect()
+{
+    TestServer& server = *mConnect;
+    while (!mStop)
+    {
+        // A waiting connection replaces the current one; a closed one is dropped.
+        if (server.acceptClient(server.hasClient() && !server.clientClosed() ? std::chrono::milliseconds(0) : kPoll))
+        {
+            log("connect: client connected");
+            server.sendFrame(helloFrame());
+            continue;
+        }
+        if (!server.hasClient() || server.clientClosed())
+        {
+            continue;
+        }
+        const std::optional<ReceivedFrame> received = server.receiveFrame(kPoll);
+        if (!received)
+        {
+            continue;
+        }
+        log(describeFrame("connect", *received));
+        for (const Bytes& answer : mRoad.answerConnect(received->frame))
+        {
+            server.sendFrame(answer);
+        }
+    }
+}
+
+void DemoServers::serveGame()
+{
+    TestServer& server = *mGame;
+    std::uint8_t serial = 0;
+    while (!mStop)
+    {
+        if (server.acceptClient(server.hasClient() && !server.clientClosed() ? std::chrono::milliseconds(0) : kPoll))
+        {
+            log("game: client connected");
+            {
+                std::lock_guard lock(mMutex);
+                mRoad.loggedIn.reset();
+            }
+            serial = 0;
+            server.sendFrame(joinFrame(1, mRoad.objectIndex, mRoad.version));
+            continue;
+        }
+        if (!server.hasClient() || server.clientClosed())
+        {
+            continue;
+        }
+        const std::optional<ReceivedFrame> received = server.receiveFrame(kPoll);
+        if (received)
+        {
+            log(describeFrame("game", *received));
+            answer(*received, serial);
+        }
+    }
+}
+
+void DemoServers::answer(const ReceivedFrame& received, std::uint8_t& serial)
+{
+    std::vector<Bytes> answers;
+    {
+        std::lock_guard lock(mMutex);
+        const std::vector<RoadCharacter> before = mRoad.accounts.front().characters;
+        answers = mRoad.answerGame(received.frame);
+        const std::vector<RoadCharacter>& after = mRoad.accounts.front().characters;
+        const bool changed =
+            before.size() != after.size() || !std::equal(before.begin(), before.end(), after.begin(),
+                                                         [](const RoadCharacter& a, const RoadCharacter& b)
+                                                         { return a.name == b.name && a.slot == b.slot; });
+        if (changed)
+        {
+            try
+            {
+                writeCharacters(mCharactersFile, after);
+                log("game: characters saved (" + std::to_string(after.size()) + ")");
+            }
+            catch (const std::exception& error)
+            {
+                log(std::string("game: ") + error.what());
+            }
+        }
+    }
+    for (const Bytes& frame : answers)
+    {
+        mGame->sendFrame(frame, serial++);
+    }
+    // The world around the hero follows the enter-world answer at once; nothing waits for the client's reply.
+    if (isRequest(received.frame, 0xF3, 0x03) && !answers.empty())
+    {
+        mGame->sendFrame(monstersInViewFrame(demoNeighbours()));
+        mGame->sendFrame(chatFrame(kDemoServerName, "Welcome to the demo world."));
+        log("game: entered the world as " + fieldText(received.frame, 4, 10));
+    }
+}
+
+} // namespace zq::testserver

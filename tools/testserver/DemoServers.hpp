@@ -1,0 +1,87 @@
+// The demo's connect and game servers: the loopback servers and the login road, on fixed ports of 127.0.0.1,
+// with one demo account whose characters live in a file of the demo folder, and a log line for every frame
+// the client sends.
+#pragma once
+
+#include "tools/testserver/LoginRoad.hpp"
+#include "tools/testserver/TestServer.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zq::testserver
+{
+
+/// The game server's port; the connect server's is the one the demo Data names.
+inline constexpr std::uint16_t kDemoGamePort = 44406;
+/// The name both the server list and the site's status document give the demo game server.
+inline constexpr const char* kDemoServerName = "Demo";
+inline constexpr const char* kDemoAccount = "demo";
+inline constexpr const char* kDemoPassword = "demo1234";
+inline constexpr const char* kDemoDeleteCode = "1234567";
+/// The characters file, inside the servers' folder.
+inline constexpr const char* kDemoCharactersFile = "characters.txt";
+
+/// Reads a characters file: one line per character, "slot level class control appearance name" (the first
+/// four decimal, the appearance as 20 hexadecimal digits, the name the rest of the line). A missing file is an
+/// empty list; a malformed line throws std::runtime_error naming the file and the line.
+std::vector<RoadCharacter> readCharacters(const std::filesystem::path& file);
+/// Writes the file in one step (a temporary file renamed over it); throws std::runtime_error on failure.
+void writeCharacters(const std::filesystem::path& file, const std::vector<RoadCharacter>& characters);
+
+/// The log line of one received frame: the server, the frame's opcode (and sub-code for F1, F3 and F4),
+/// whether it came enciphered, and for a login the account, for a character request its name. Never the
+/// password.
+std::string describeFrame(const std::string& server, const ReceivedFrame& received);
+
+struct DemoServersOptions
+{
+    std::filesystem::path folder; ///< where the characters file is kept; made when missing
+    std::uint16_t connectPort = 0;
+    std::uint16_t gamePort = 0;
+    std::function<void(const std::string&)> log; ///< called from the servers' threads, one line at a time
+};
+
+/// Binds both ports in the constructor (std::runtime_error naming the port when one is taken, before any
+/// thread starts), then serves each on its own thread until destroyed. One client per server at a time; a new
+/// connection replaces the old one. The game server answers the login road for the demo account, writes its
+/// characters file after every change, and follows the enter-world answer with the monsters and the NPC in
+/// view and a greeting; it never waits for any request.
+class DemoServers
+{
+public:
+    explicit DemoServers(DemoServersOptions options);
+    ~DemoServers();
+    DemoServers(const DemoServers&) = delete;
+    DemoServers& operator=(const DemoServers&) = delete;
+
+    std::uint16_t connectPort() const { return mConnect->port(); }
+    std::uint16_t gamePort() const { return mGame->port(); }
+    /// The demo account's characters as the game server holds them now.
+    std::vector<RoadCharacter> characters() const;
+
+private:
+    void serveConnect();
+    void serveGame();
+    void answer(const ReceivedFrame& received, std::uint8_t& serial);
+    void log(const std::string& line);
+
+    DemoServersOptions mOptions;
+    std::filesystem::path mCharactersFile;
+    mutable std::mutex mMutex; ///< guards mRoad's account against characters() and the log
+    LoginRoad mRoad;
+    std::unique_ptr<TestServer> mConnect;
+    std::unique_ptr<TestServer> mGame;
+    std::atomic<bool> mStop{false};
+    std::thread mConnectThread;
+    std::thread mGameThread;
+};
+
+} // namespace zq::testserver

@@ -1,0 +1,73 @@
+// zq-demo-servers FOLDER: the demo's connect and game servers on 127.0.0.1 until stopped. Prints one ready
+// line with the ports, the server's name and the demo account, then one line per frame a client sends.
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/DemoServers.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+volatile std::sig_atomic_t gStop = 0;
+
+void onSignal(int)
+{
+    gStop = 1;
+}
+
+std::mutex gOutput;
+
+void printLine(const std::string& line)
+{
+    std::lock_guard lock(gOutput);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr,
+                     "usage: zq-demo-servers FOLDER\n"
+                     "  serves the demo's connect server on 127.0.0.1:%u and its game server on "
+                     "127.0.0.1:%u;\n  the demo account's characters are kept in FOLDER/%s\n",
+                     unsigned{zq::demodata::kDemoConnectPort}, unsigned{zq::testserver::kDemoGamePort},
+                     zq::testserver::kDemoCharactersFile);
+        return 2;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    try
+    {
+        zq::testserver::DemoServersOptions options;
+        options.folder = argv[1];
+        options.connectPort = zq::demodata::kDemoConnectPort;
+        options.gamePort = zq::testserver::kDemoGamePort;
+        options.log = printLine;
+        zq::testserver::DemoServers servers(options);
+        printLine("ready connect=127.0.0.1:" + std::to_string(servers.connectPort()) + " game=127.0.0.1:" +
+                  std::to_string(servers.gamePort()) + " server=" + zq::testserver::kDemoServerName +
+                  " account=" + zq::testserver::kDemoAccount + " password=" + zq::testserver::kDemoPassword +
+                  " characters=" + std::to_string(servers.characters().size()));
+        while (gStop == 0)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        printLine("stopping");
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "zq-demo-servers: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
