@@ -12,8 +12,6 @@ namespace
 {
 
 constexpr std::int32_t kGridSide = 256;
-constexpr std::int32_t kBolts = 135;
-constexpr std::int32_t kArrows = 143;
 // Skills 16, 26, 27, 28 and 48: the ones a castle map lets through its safe zones.
 constexpr std::uint64_t kSafeZoneSkills = 0x100001C010000ull;
 constexpr std::int32_t kMaxNeighbourTries = 11;

@@ -14,6 +14,10 @@
 namespace zq
 {
 
+/// The item types of crossbow bolts and bow arrows.
+inline constexpr std::int32_t kBolts = 135;
+inline constexpr std::int32_t kArrows = 143;
+
 /// A map cell.
 struct CellPoint
 {

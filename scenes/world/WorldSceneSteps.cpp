@@ -132,7 +132,6 @@ void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
-// >> Interface layer 0
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
 
 void WorldScene::prepareQuestProgress() {}
