@@ -308,7 +308,9 @@ fi
 own_display=no
 if [ "$mode" = check ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     own_display=yes
-    Xvfb -screen 0 1920x1080x24 -nolisten tcp -displayfd 3 3>"$run/xvfb.display" >"$run/xvfb.log" 2>&1 &
+    # -noreset: without it the server resets when its last client leaves, and a connection made during that
+    # reset fails; the launcher closes its window right as the game it started opens one.
+    Xvfb -screen 0 1920x1080x24 -nolisten tcp -noreset -displayfd 3 3>"$run/xvfb.display" >"$run/xvfb.log" 2>&1 &
     remember "$!"
     xvfb_pid=$!
     xvfb_up() { [ -s "$run/xvfb.display" ] || { alive "$xvfb_pid" || fail "$(cat "$run/xvfb.log")"; false; }; }
