@@ -23,6 +23,8 @@ packages=(
     xdotool
     # sd-bus for the tray on the session D-Bus, and the private bus daemon the tray tests start
     libsystemd-dev dbus-daemon
+    # the arm64 SHA-256 check: a cross compiler and the user-mode emulator that runs its static program
+    g++-aarch64-linux-gnu qemu-user-static
 )
 
 missing=()

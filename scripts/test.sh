@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every check: formatting, one clang build with AddressSanitizer,
 # UndefinedBehaviorSanitizer and the fuzzer's coverage hooks (the tests, the benchmarks and the fuzz targets
-# all come from it), the tests, each benchmark once, the fuzz targets within one shared time budget
-# (ZQ_FUZZ_BUDGET seconds, 120 by default, shared as fuzz/fuzz-settings.txt weighs them), and the threaded
-# tests again under ThreadSanitizer (a GCC build, so GCC's warnings are checked too), and the demo's road from
-# the launcher to the world twice (scripts/demo.sh --check on the clang build).
+# all come from it), the tests, the SHA-256 code of arm64 builds (cross-compiled, run under the emulator), each
+# benchmark once, the fuzz targets within one shared time budget (ZQ_FUZZ_BUDGET seconds, 120 by default,
+# shared as fuzz/fuzz-settings.txt weighs them), and the threaded tests again under ThreadSanitizer (a GCC
+# build, so GCC's warnings are checked too), and the demo's road from the launcher to the world twice
+# (scripts/demo.sh --check on the clang build).
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -53,6 +54,9 @@ cmake --build build/ci -j "$jobs"
 
 stage "tests (address + undefined sanitizers)"
 ctest --test-dir build/ci -j "$jobs" --output-on-failure
+
+stage "arm64 SHA-256 (cross-compiled, emulated with and without the SHA-2 instructions)"
+bash scripts/arm64-sha256.sh
 
 stage "benchmarks (each once, as a smoke run)"
 if [ -f build/ci/bench-targets.txt ]; then
