@@ -83,14 +83,8 @@ stage "demo check (the road from the launcher to the world on this build: instal
 # The demo targets come from build/ci: only the demo game and launcher are compiled here, nothing twice.
 demo_started=$SECONDS
 bash scripts/demo.sh --reset
-# Now and then the game started by the launcher cannot open its window on the virtual display ("x11 not
-# available", cause not found yet): a failed run is reported and run once more.
-demo_check() {
-    ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --check ||
-        { echo "demo check failed; running it once more"; ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --check; }
-}
-demo_check
-demo_check
+ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --check
+ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --check
 echo "demo check: both runs took $((SECONDS - demo_started)) s"
 
 stage ""

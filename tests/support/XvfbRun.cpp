@@ -32,10 +32,11 @@ bool runUnderXvfb(const char* filter)
         ADD_FAILURE() << "cannot find the test program";
         return false;
     }
+    // -noreset: a window opened just after the last one closed would race the server's reset.
     std::vector<std::string> args{"/usr/bin/xvfb-run",
                                   "-a",
                                   "-s",
-                                  "-screen 0 1024x768x24",
+                                  "-screen 0 1024x768x24 -noreset",
                                   "/usr/bin/env",
                                   "ZQ_UNDER_XVFB=1",
                                   "SDL_VIDEODRIVER=x11",
