@@ -35,6 +35,7 @@
 //   WorldScenePick.cpp       what lies under the mouse, the cursor, the rest spots
 //   WorldSceneNpc.cpp        NPC talk, the NPC answers, closing the NPC window, repair keys, standing up, party
 //                            queries
+//   WorldSceneCharacterInfo.cpp the character window's sheet from the hero's values, its drawing and mouse
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -60,6 +61,7 @@
 #include "graphics/SpriteBatch.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
+#include "scenes/world/CharacterInfoText.hpp"
 #include "scenes/world/GroundArea.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/MacroFile.hpp"
@@ -494,6 +496,8 @@ public:
     void prepareQuestProgress();
     void drawMacroTime(float alpha);
     void prepareQuestWindows(const UiMouse& mouse, const FrameInfo& frame);
+    /// The character window, while open, with the sheet of characterInfoText.
+    void prepareCharacterWindow(const UiMouse& mouse);
     void prepareSocialWindows(const UiMouse& mouse, const FrameInfo& frame);
     void prepareEventWindows(const UiMouse& mouse, const FrameInfo& frame);
     void prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame);
@@ -598,6 +602,11 @@ public:
     void socialWindowKeys(const Input& input);
     bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
     bool handleSideWindowMouse(UiMouse& mouse, float wheel);
+    /// The character window's mouse while it is open; whether the mouse is over it.
+    bool handleCharacterWindowMouse(UiMouse& mouse);
+    /// The character window's texts: the record refilled from the hero, made into texts when it changed.
+    const CharacterSheet& characterInfoText();
+    void refillCharacterInfo();
     bool socialWindowsInput(UiMouse& mouse, const Input& input);
     bool quickMoveFromBox(const UiMouse& mouse);
     void itemInput(const Input& input, const FrameInfo& frame);
@@ -862,6 +871,8 @@ public:
     bool altToggle = false;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
+    CharacterInfo characterInfo; ///< refilled before every use
+    CharacterInfoTextCache characterInfoCache;
     InfoPanel infoPanel;
     OptionsWindow optionsWindow;
     MapView miniMap;

@@ -86,9 +86,10 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& /*mouse*/, const Input& /*inpu
     return false;
 }
 
-bool WorldScene::handleSideWindowMouse(UiMouse& /*mouse*/, float /*wheel*/)
+// Only the character window's part of the side windows' mouse until the quests piece fills the rest.
+bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float /*wheel*/)
 {
-    return false;
+    return handleCharacterWindowMouse(mouse);
 }
 
 // >> Named calls of the social and macro pieces into pieces not built yet
@@ -136,7 +137,11 @@ void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
 
 void WorldScene::prepareQuestProgress() {}
 
-void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
+// Only the character window until the quests piece fills the rest.
+void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
+{
+    prepareCharacterWindow(mouse);
+}
 
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 

@@ -1,0 +1,75 @@
+// The character window's sheet: the hero's values gathered from the scene, the session, the game data and the
+// inventory each time the window is drawn or gets the mouse, and made into texts only when they changed.
+#include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
+#include "data/GameData.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+
+namespace zq
+{
+
+namespace
+{
+
+std::uint32_t asValue(int value)
+{
+    return static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+void WorldScene::refillCharacterInfo()
+{
+    const ServerSession& session = services.session;
+    const HeroStats& stats = session.heroStats();
+    CharacterInfo& info = characterInfo;
+    info.name = codePageToUtf8(character.name);
+    info.heroClass = character.classCode & 7;
+    info.classStage = character.classCode >> 3;
+    info.serverName = session.serverName();
+    info.level = heroLevel();
+    // The session does not keep the second number of the level line, the two values of text 199 or the reset
+    // count yet: they read as 0 until it does.
+    info.heroValue = 0;
+    info.resetsShown = !services.gameData.clientInfo.hideResets;
+
+    CharacterStatsA a;
+    a.a = {asValue(stats.experience), asValue(stats.nextExperience), asValue(stats.freePoints), asValue(stats.strength),
+           asValue(stats.dexterity),  asValue(stats.vitality),       asValue(stats.energy)};
+    info.statsA = a;
+    // Nor does it keep the defence block, only its last two values, which the sheet does not show.
+    info.statsB.reset();
+    info.statsC = CharacterStatsC{session.heroValuesE1()};
+
+    for (std::size_t i = 0; i < info.equipment.size(); ++i)
+    {
+        const ItemSlot& slot = inventory.inventory.slots[i];
+        info.equipment[i] = slot.present ? std::optional<ItemBytes>(slot.bytes) : std::nullopt;
+    }
+}
+
+const CharacterSheet& WorldScene::characterInfoText()
+{
+    refillCharacterInfo();
+    return characterInfoCache.update(services.gameData.texts, characterInfo);
+}
+
+void WorldScene::prepareCharacterWindow(const UiMouse& mouse)
+{
+    if (characterWindow.open)
+    {
+        characterWindow.prepare(services.uiCanvas, mouse, characterInfoText(), pkLevel, sceneTime);
+    }
+}
+
+bool WorldScene::handleCharacterWindowMouse(UiMouse& mouse)
+{
+    if (!characterWindow.open)
+    {
+        return false;
+    }
+    return characterWindow.handleMouse(mouse, characterInfoText(), services.session, services.audio);
+}
+
+} // namespace zq
