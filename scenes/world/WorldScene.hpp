@@ -35,6 +35,8 @@
 //   WorldScenePick.cpp       what lies under the mouse, the cursor, the rest spots
 //   WorldSceneNpc.cpp        NPC talk, the NPC answers, closing the NPC window, repair keys, standing up, party
 //                            queries
+//   WorldSceneStatus.cpp     the status events, the guild war board, level-up and class change, the hero's emote
+//                            action, the logout request
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -62,6 +64,7 @@
 #include "net/SessionEvent.hpp"
 #include "scenes/world/GroundArea.hpp"
 #include "scenes/world/GroundItems.hpp"
+#include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/PendingHit.hpp"
 #include "scenes/world/SkillCastTypes.hpp"
@@ -456,6 +459,24 @@ public:
     bool socialCommand(const std::string& text);
     bool macroCommand(const OutgoingChat& line);
     void heroAction(std::uint32_t animation, int action);
+
+    // Status events, the war board, level-up and class change (WorldSceneStatus.cpp).
+    /// Sub-kinds 4 to 8, 10 and 11: the guild war's request, start, end, scores, time and sides.
+    void warBoardEvent(const ServerNotice& notice);
+    /// The opponent of a running war becomes the marked guild of the guild registry.
+    void refreshWarBoard();
+    void drawWarBoard();
+    /// The rising rings around a character (the hero's for the own key); nothing when it has no position.
+    void levelUpBurst(std::uint16_t id, bool secondRing);
+    void classChangeEvent(const ServerNotice& notice);
+    void speechEvent(const ServerNotice& notice);
+    void eventStateEvent(const ServerNotice& notice);
+    void pkLevelEvent(const ServerNotice& notice);
+    void logoutAnswer(std::uint8_t result);
+    /// The own guild's name (code-page bytes), empty when the hero has none.
+    std::string ownGuildName() const;
+    /// A game text of an event notice in the event windows (a named call until they are built).
+    void showEventText(int textId);
 
     // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
     void setUpSocial();
@@ -916,6 +937,7 @@ public:
     EventMonsterEffects eventMonsters;
     MapEffects mapEffects;
     std::int32_t mapEventState = 0;
+    GuildWarBoard warBoard;
     CameraController cameraController;
     // 34. The camera step's state and the recent whisper senders.
     Camera3DState camera3D;
