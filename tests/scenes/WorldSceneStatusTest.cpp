@@ -496,13 +496,15 @@ TEST(WorldSceneStatus, aMenuLogoutWhileMixingSavesButSendsNoLogout)
 
 TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
 {
+    // One scene for every case: each connects to a server of its own, since most answers disconnect.
+    SocialScene s;
+    WorldScene& scene = *s.scene;
     for (const auto& [item, type] : std::vector<std::pair<int, int>>{{381, 0}, {382, 2}, {383, 1}, {384, -1}})
     {
         SCOPED_TRACE(item);
-        SocialScene s;
         testserver::TestServer game(testserver::Role::GameServer);
         s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
-        s.scene->requestLogout(item);
+        scene.requestLogout(item);
         const auto frames = s.sent();
         if (type < 0)
         {
@@ -513,6 +515,7 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
             EXPECT_EQ(frames, (std::vector<std::vector<std::uint8_t>>{
                                   {0xC1, 0x05, 0xF1, 0x02, static_cast<std::uint8_t>(type)}}));
         }
+        EXPECT_FALSE(scene.characterSelect || scene.serverSelect) << "the answer decides";
     }
 
     struct Answer
@@ -529,7 +532,10 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
                                                {3, false, false, false, true}})
     {
         SCOPED_TRACE(c.result);
-        SocialScene s;
+        scene.characterSelect = false;
+        scene.serverSelect = false;
+        scene.connectionLost = false;
+        scene.messageBox.visible = false;
         testserver::TestServer game(testserver::Role::GameServer);
         s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
         status(s, notice(Sub::ServerClose, 0, c.result));
@@ -537,10 +543,10 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
         const std::vector<std::vector<std::uint8_t>> listRequest{{0xC1, 0x04, 0xF3, 0x00}};
         EXPECT_EQ(frames == listRequest, c.characterList);
         EXPECT_EQ(s.kit->session.hasGameServer(), c.characterList) << "every other answer disconnects";
-        EXPECT_EQ(s.scene->characterSelect, c.characterSelect);
-        EXPECT_EQ(s.scene->serverSelect, c.serverSelect);
-        EXPECT_EQ(s.scene->connectionLost, c.lost);
-        EXPECT_EQ(s.scene->messageBox.visible, c.lost);
+        EXPECT_EQ(scene.characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.serverSelect, c.serverSelect);
+        EXPECT_EQ(scene.connectionLost, c.lost);
+        EXPECT_EQ(scene.messageBox.visible, c.lost);
     }
 }
 
