@@ -307,20 +307,40 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     s.kit->canvas.recording = true;
     s.kit->canvas.calls.clear();
     scene.drawWarBoard();
-    std::vector<std::pair<std::string, std::uint32_t>> texts;
+    // Two rows from x0 = 300 (the middle of the 640-wide view less 20): mark, score, name; then the clock.
+    struct Drawn
+    {
+        std::string text;
+        std::uint32_t colour;
+        float x;
+        float y;
+        bool bold;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> texts;
+    std::vector<UiRect> marks;
     for (const UiCall& call : s.kit->canvas.calls)
     {
         if (call.kind == UiCall::Kind::Text)
         {
-            texts.emplace_back(call.text, call.colour);
+            texts.push_back({call.text, call.colour, call.rect.x, call.rect.y, call.face == UiCall::Face::Bold});
+        }
+        else if (call.kind == UiCall::Kind::Image)
+        {
+            marks.push_back(call.rect);
         }
     }
-    EXPECT_EQ(texts, (std::vector<std::pair<std::string, std::uint32_t>>{{"255", 0xFFFF9600u},
-                                                                         {"Lions", 0xFFFF9600u},
-                                                                         {"2", 0xFF003CFFu},
-                                                                         {"Wolves", 0xFF003CFFu},
-                                                                         {"Time", 0xFF96C8FFu},
-                                                                         {"2:5", 0xFF96C8FFu}}));
+    EXPECT_EQ(texts, (std::vector<Drawn>{{"255", 0xFFFF9600u, 313.0f, 4.0f, true},
+                                         {"Lions", 0xFFFF9600u, 330.0f, 4.0f, true},
+                                         {"2", 0xFF003CFFu, 313.0f, 19.0f, true},
+                                         {"Wolves", 0xFF003CFFu, 330.0f, 19.0f, true},
+                                         {"Time", 0xFF96C8FFu, 400.0f, 4.0f, true},
+                                         {"2:5", 0xFF96C8FFu, 400.0f, 17.0f, true}}));
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].x, 300.0f);
+    EXPECT_EQ(marks[0].y, 4.0f);
+    EXPECT_EQ(marks[0].width, 8.0f);
+    EXPECT_EQ(marks[1].y, 19.0f);
     s.kit->canvas.recording = false;
 
     sides.byteD = 5;
