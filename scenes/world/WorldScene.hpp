@@ -36,6 +36,8 @@
 //   WorldSceneNpc.cpp        NPC talk, the NPC answers, closing the NPC window, repair keys, standing up, party
 //                            queries
 //   WorldSceneCharacterInfo.cpp the character window's sheet from the hero's values, its drawing and mouse
+//   WorldSceneStatus.cpp     the status events, the guild war board, level-up and class change, the hero's emote
+//                            action, the logout request
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -64,6 +66,7 @@
 #include "scenes/world/CharacterInfoText.hpp"
 #include "scenes/world/GroundArea.hpp"
 #include "scenes/world/GroundItems.hpp"
+#include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/PendingHit.hpp"
 #include "scenes/world/SkillCastTypes.hpp"
@@ -458,6 +461,24 @@ public:
     bool socialCommand(const std::string& text);
     bool macroCommand(const OutgoingChat& line);
     void heroAction(std::uint32_t animation, int action);
+
+    // Status events, the war board, level-up and class change (WorldSceneStatus.cpp).
+    /// Sub-kinds 4 to 8, 10 and 11: the guild war's request, start, end, scores, time and sides.
+    void warBoardEvent(const ServerNotice& notice);
+    /// The opponent of a running war becomes the marked guild of the guild registry.
+    void refreshWarBoard();
+    void drawWarBoard();
+    /// The rising rings around a character (the hero's for the own key); nothing when it has no position.
+    void levelUpBurst(std::uint16_t id, bool secondRing);
+    void classChangeEvent(const ServerNotice& notice);
+    void speechEvent(const ServerNotice& notice);
+    void eventStateEvent(const ServerNotice& notice);
+    void pkLevelEvent(const ServerNotice& notice);
+    void logoutAnswer(std::uint8_t result);
+    /// The own guild's name (code-page bytes), empty when the hero has none.
+    std::string ownGuildName() const;
+    /// A game text of an event notice in the event windows (a named call until they are built).
+    void showEventText(int textId);
 
     // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
     void setUpSocial();
@@ -927,6 +948,7 @@ public:
     EventMonsterEffects eventMonsters;
     MapEffects mapEffects;
     std::int32_t mapEventState = 0;
+    GuildWarBoard warBoard;
     CameraController cameraController;
     // 34. The camera step's state and the recent whisper senders.
     Camera3DState camera3D;

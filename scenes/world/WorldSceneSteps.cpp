@@ -21,11 +21,11 @@ void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
 
 void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
 
-void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
-
 void WorldScene::announceCompletedKills() {}
 
 void WorldScene::closeEventWindowOnEvent() {}
+
+void WorldScene::showEventText(int /*textId*/) {}
 
 // The least of the state-effect table: the hero's entry lives through a map load, the others go.
 void WorldScene::clearStateEffects()
@@ -65,12 +65,6 @@ void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
 
 void WorldScene::askNpcAmount() {}
 
-// The macros are saved before any logout request; the request itself belongs to the state-effects piece.
-void WorldScene::requestLogout(int /*item*/)
-{
-    saveMacros();
-}
-
 bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
 {
     return false;
@@ -98,8 +92,6 @@ std::optional<std::uint16_t> WorldScene::selectedTarget() const
     return std::nullopt;
 }
 
-void WorldScene::answerWarRequest(bool /*accept*/) {}
-
 // >> The tick
 void WorldScene::townVisualsTick() {}
 
@@ -115,11 +107,6 @@ void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
 
 void WorldScene::closeEventWindows(double /*time*/) {}
 
-std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& /*target*/) const
-{
-    return std::nullopt;
-}
-
 // >> The 3D part of prepare
 void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}
 
@@ -133,8 +120,6 @@ void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
-void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
-
 void WorldScene::prepareQuestProgress() {}
 
 // Only the character window until the quests piece fills the rest.
@@ -191,8 +176,5 @@ bool WorldScene::questTalkFlag() const
 {
     return false;
 }
-
-// The hero's emote or gesture action (the state-effects piece).
-void WorldScene::heroAction(std::uint32_t /*animation*/, int /*action*/) {}
 
 } // namespace zq

@@ -1,0 +1,202 @@
+// Random status events of every sub-kind (random keys, bytes and texts in the code page), players in view, the
+// war request's answer, the emote action, menu logouts, ticks and frames, fed into a world scene with and
+// without a map over the demo Data folder: nothing crashes or reads out of bounds, the map's event state is only
+// ever 0, 1 or 3, and the marked guild is the opponent exactly while a war runs.
+#include "app/core/FrameInfo.hpp"
+#include "fuzz/WorldSceneFuzzKit.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using Environment = zq::fuzzkit::WorldSceneEnvironment;
+using Kind = zq::SessionEventKind;
+
+constexpr std::uint16_t kOwnId = 7;
+
+Environment& environment()
+{
+    static Environment* env = new Environment("zq-world-status-fuzz");
+    return *env;
+}
+
+void check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
+
+zq::SessionEvent statusEvent(FuzzedDataProvider& in)
+{
+    zq::SessionEvent event(Kind::ServerNotice, 0, {});
+    zq::ServerNotice& notice = event.serverNotice;
+    notice.kind = static_cast<zq::ServerNoticeKind>(in.ConsumeIntegralInRange<int>(0, 16));
+    notice.id = in.ConsumeIntegralInRange<std::uint16_t>(0, 12);
+    // Bytes near the values the sub-kinds single out come often; any byte may come.
+    notice.byteA =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint8_t>(0, 7) : in.ConsumeIntegral<std::uint8_t>();
+    notice.byteB = in.ConsumeIntegral<std::uint8_t>();
+    notice.byteC = in.ConsumeIntegral<std::uint8_t>();
+    notice.byteD = in.ConsumeIntegral<std::uint8_t>();
+    notice.byteE = in.ConsumeIntegral<std::uint8_t>();
+    notice.value16 = in.ConsumeIntegral<std::uint16_t>();
+    notice.text = in.ConsumeRandomLengthString(12);
+    notice.text2 = in.ConsumeRandomLengthString(12);
+    if (in.ConsumeBool())
+    {
+        notice.byteA = static_cast<std::uint8_t>(200 + in.ConsumeIntegralInRange<int>(0, 4));
+    }
+    return event;
+}
+
+zq::SessionEvent playersInView(FuzzedDataProvider& in)
+{
+    zq::SessionEvent event(Kind::CharactersInView, 0, {});
+    const int count = in.ConsumeIntegralInRange<int>(1, 3);
+    for (int i = 0; i < count; ++i)
+    {
+        zq::ViewportEntry entry;
+        entry.kind = in.ConsumeIntegralInRange<int>(0, 1);
+        entry.id = in.ConsumeIntegralInRange<std::uint16_t>(8, 12);
+        entry.x = in.ConsumeIntegralInRange<std::uint8_t>(120, 130);
+        entry.y = in.ConsumeIntegralInRange<std::uint8_t>(120, 130);
+        entry.targetX = entry.x;
+        entry.targetY = entry.y;
+        entry.type = in.ConsumeIntegralInRange<int>(0, 300);
+        entry.name = in.ConsumeRandomLengthString(10);
+        event.viewport.push_back(entry);
+    }
+    return event;
+}
+
+zq::FrameInfo frameOf(float alpha)
+{
+    zq::FrameInfo frame;
+    frame.width = 640;
+    frame.height = 480;
+    frame.step = 1.0f / 75.0f;
+    frame.alpha = alpha;
+    return frame;
+}
+
+// One whole frame, so that every upload is committed before the next.
+void drawFrame(Environment& env, zq::WorldScene& scene, float alpha)
+{
+    const zq::FrameInfo frame = frameOf(alpha);
+    env.canvas.beginFrame(640, 480);
+    scene.prepare(frame);
+    zq::gpu::Swapchain chain;
+    chain.width = 640;
+    chain.height = 480;
+    env.context.beginPass(chain, scene.clearColor());
+    scene.render(frame);
+    env.context.endPass();
+}
+
+std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+{
+    zq::WorldSceneSeams seams;
+    seams.seed = 5;
+    seams.settingsFolder = (env.folder.parent_path() / "settings-").string();
+    zq::CharacterListEntry hero;
+    hero.name = "Fuzzer";
+    hero.level = 40;
+    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    if (withMap)
+    {
+        // The enter-world event loads the demo map and builds the hero's body, once per process.
+        zq::SessionEvent enter(Kind::EnterWorld, 0, {});
+        enter.heroInfo.map = 0;
+        enter.heroInfo.x = 125;
+        enter.heroInfo.y = 127;
+        env.session.pushEvent(std::move(enter));
+        scene->handleSessionEvents();
+        // The map change waits for the loading screen's frame and runs in the next.
+        for (int i = 0; i < 2; ++i)
+        {
+            drawFrame(env, *scene, 0.0f);
+        }
+        check(scene->mapLoaded() && scene->hero != nullptr);
+    }
+    return scene;
+}
+
+} // namespace
+
+// Building a scene (and loading its map) costs far more than a run, so one scene of each kind lives across runs.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Environment& env = environment();
+    zq::SessionTestAccess::setObjectIndex(env.session, kOwnId);
+    static std::unique_ptr<zq::WorldScene> scenes[2];
+    FuzzedDataProvider in(data, size);
+    const bool withMap = in.ConsumeBool();
+    std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
+    if (!slot)
+    {
+        slot = newScene(env, withMap);
+    }
+    zq::WorldScene* scene = slot.get();
+    int steps = 0;
+    while (in.remaining_bytes() > 0 && steps++ < 40)
+    {
+        switch (in.ConsumeIntegralInRange<int>(0, 11))
+        {
+        case 0:
+            env.session.pushEvent(playersInView(in));
+            scene->handleSessionEvents();
+            break;
+        case 1:
+            scene->answerWarRequest(in.ConsumeBool());
+            break;
+        case 2:
+            scene->heroAction(in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>());
+            break;
+        case 3:
+            scene->chaosMix.isOpen = in.ConsumeBool();
+            scene->requestLogout(in.ConsumeIntegralInRange<int>(380, 386));
+            scene->chaosMix.isOpen = false;
+            break;
+        case 4:
+            scene->simulate(in.ConsumeFloatingPointInRange<float>(0.0f, 0.1f));
+            break;
+        case 5:
+            drawFrame(env, *scene, in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f));
+            break;
+        default:
+        {
+            const int count = in.ConsumeIntegralInRange<int>(1, 4);
+            for (int i = 0; i < count; ++i)
+            {
+                env.session.pushEvent(statusEvent(in));
+            }
+            scene->handleSessionEvents();
+            break;
+        }
+        }
+        const int state = scene->mapEventState;
+        check(state == 0 || state == 1 || state == 3);
+        const zq::GuildWarBoard& board = scene->warBoard;
+        const std::optional<std::string>& marked = scene->guildRegistry.markedGuild;
+        check(marked.has_value() == (board.active && !board.opponent.empty()));
+        check(!marked || *marked == board.opponent);
+        check(board.rows(scene->ownGuildName()).size() <= 2);
+    }
+    // The scene without a map must stay without one; the logout answers' flags do not end it here.
+    check(withMap || !scene->mapLoaded());
+    env.session.takeRecordedRequests();
+    env.session.takeEvents();
+    env.audio.takeRecorded();
+    scene->joints.pending.clear();
+    return 0;
+}

@@ -1,0 +1,475 @@
+// The status events of the world scene (session event 56): speech balloons, the map's event state, a state
+// ending, the guild war and its board, PK levels, fireworks and event texts, the class change, the level-up and
+// the logout answer; with the hero's emote action and the logout request from the game menu.
+#include "app/core/Audio.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
+#include "data/GameData.hpp"
+#include "graphics/UiCanvas.hpp"
+#include "net/ActionRequests.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "ui/UiDrawing.hpp"
+#include "world/PlayerModels.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zq
+{
+namespace
+{
+
+using Sub = ServerNoticeKind;
+
+constexpr int kWarRequestBox = 8;
+constexpr int kClassChangeAction = 124;
+constexpr std::uint32_t kWarRowColour = 0xFFFF9600u;
+constexpr std::uint32_t kWarOtherRowColour = 0xFF003CFFu;
+constexpr std::uint32_t kWarTimeColour = 0xFF96C8FFu;
+constexpr std::uint32_t kWarLabelBackground = 0x80000000u;
+
+// The flag a state-ended message clears for the server's state number; 0 for numbers without a flag.
+std::uint16_t endedStateFlag(int state)
+{
+    switch (state)
+    {
+    case 1:
+        return 0x0001;
+    case 7:
+        return 0x0002;
+    case 28:
+        return 0x0004;
+    case 27:
+        return 0x0008;
+    case 48:
+        return 0x0010;
+    case 51:
+        return 0x0020;
+    case 55:
+        return 0x0040;
+    case 16:
+        return 0x0100;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void WorldScene::handleStatusEvent(const SessionEvent& event)
+{
+    const ServerNotice& notice = event.serverNotice;
+    const bool ready = world.has_value();
+    switch (notice.kind)
+    {
+    case Sub::ObjectText:
+        speechEvent(notice);
+        return;
+    case Sub::Flag0B:
+        eventStateEvent(notice);
+        return;
+    case Sub::Object1B:
+        if (const std::uint16_t flag = endedStateFlag(notice.byteA); flag != 0 && ready)
+        {
+            removeStateEffect(notice.id, flag);
+        }
+        return;
+    case Sub::Value60:
+    case Sub::NameAnnounce:
+    case Sub::NameAnnounce2:
+    case Sub::Text63:
+    case Sub::Values64:
+    case Sub::ValueF322:
+    case Sub::NamesF323:
+        warBoardEvent(notice);
+        return;
+    case Sub::ObjectF308:
+        pkLevelEvent(notice);
+        return;
+    case Sub::ValuesF340:
+        if (notice.byteA == 0)
+        {
+            if (ready)
+            {
+                fireworks.launch(notice.byteB, notice.byteC);
+            }
+        }
+        else if (notice.byteA == 2)
+        {
+            services.audio.play("Sound/eMedal.wav");
+        }
+        else if (const std::optional<int> id = eventTextId(notice.byteA, notice.byteB))
+        {
+            showEventText(*id);
+        }
+        return;
+    case Sub::Points:
+        if (ready)
+        {
+            classChangeEvent(notice);
+        }
+        return;
+    case Sub::LevelUp:
+        if (ready)
+        {
+            levelUpBurst(services.session.objectIndex(), false);
+        }
+        services.audio.play("Sound/pLevelUp.wav");
+        return;
+    case Sub::ServerClose:
+        logoutAnswer(notice.byteA);
+        return;
+    case Sub::SlowDown:
+    default:
+        return;
+    }
+}
+
+void WorldScene::speechEvent(const ServerNotice& notice)
+{
+    const WorldCharacter* speaker = characters.find(notice.id);
+    if (speaker == nullptr)
+    {
+        return;
+    }
+    const std::string name =
+        speaker->kind != CharacterPlayer ? services.gameData.npcName(speaker->type) : codePageToUtf8(speaker->name);
+    const int colour = speaker->modelInfo.isNpc ? 0 : speaker->statusLevel;
+    balloons.say(notice.id, name, colour, codePageToUtf8(notice.text), false);
+}
+
+void WorldScene::eventStateEvent(const ServerNotice& notice)
+{
+    const int state = notice.byteA;
+    if (state == 1 || state == 3)
+    {
+        mapEventState = notice.byteB != 0 ? state : 0;
+    }
+    eventMonsters.setMode(mapEventState);
+    ambientCreatures.reset(mapEventState != 0);
+    mapEffects.setEventState(mapEventState != 0);
+}
+
+void WorldScene::pkLevelEvent(const ServerNotice& notice)
+{
+    const int level = notice.byteA;
+    std::string name;
+    if (notice.id == services.session.objectIndex())
+    {
+        pkLevel = level;
+        name = character.name;
+    }
+    else
+    {
+        const WorldCharacter* found = characters.find(notice.id);
+        if (found == nullptr)
+        {
+            return;
+        }
+        characters.setStatusLevel(notice.id, level);
+        name = found->name;
+    }
+    if (level >= 2 && level <= 6)
+    {
+        chatWindow.addMessage(codePageToUtf8(name), services.gameData.text(485 + level),
+                              level >= 4 ? ChatSystem : ChatNotice);
+    }
+}
+
+void WorldScene::logoutAnswer(std::uint8_t result)
+{
+    if (result == 1)
+    {
+        services.session.requestCharacterList();
+        characterSelect = true;
+        return;
+    }
+    services.session.disconnect();
+    if (result == 2)
+    {
+        serverSelect = true;
+    }
+    else
+    {
+        showConnectionLost();
+    }
+}
+
+// >> The guild war board
+std::string WorldScene::ownGuildName() const
+{
+    const int slot = guildRegistry.slotOfCharacter(services.session.objectIndex());
+    return slot >= 0 && slot < GuildRegistry::kSlotCount ? guildRegistry.slot(slot).name : std::string();
+}
+
+void WorldScene::warBoardEvent(const ServerNotice& notice)
+{
+    GuildWarBoard& board = warBoard;
+    const GameData& data = services.gameData;
+    switch (notice.kind)
+    {
+    case Sub::Value60:
+    {
+        const int result = notice.byteA;
+        if (result <= 6)
+        {
+            chatWindow.addMessage({}, data.text(519 + result), ChatSystem);
+        }
+        if (result != 1 && !board.active)
+        {
+            board.opponent.clear();
+        }
+        break;
+    }
+    case Sub::NameAnnounce:
+    {
+        board.opponent = notice.text;
+        board.involvesUs = notice.byteA == 1;
+        SocialBox box;
+        box.kind = kWarRequestBox;
+        box.texts = {data.formatText(430, codePageToUtf8(board.opponent)), data.text(board.involvesUs ? 432 : 431)};
+        socialBoxes.push(std::move(box));
+        break;
+    }
+    case Sub::NameAnnounce2:
+        board.active = true;
+        board.opponent = notice.text;
+        if (notice.byteA == 1)
+        {
+            board.involvesUs = true;
+        }
+        board.warType = notice.byteB;
+        noticeBoard.add(data.formatText(notice.byteA == 1 ? 533 : 526, codePageToUtf8(board.opponent)), false);
+        heroAction(128, 128);
+        break;
+    case Sub::Text63:
+    {
+        const int result = notice.byteA;
+        const std::optional<int> text = warEndTextId(result);
+        noticeBoard.add(text ? data.text(*text) : std::string(), false);
+        board.active = false;
+        board.involvesUs = false;
+        board.opponent.clear();
+        if (result == 1 || result == 2 || result == 4)
+        {
+            heroAction(113, 121);
+        }
+        else if (result != 6)
+        {
+            heroAction(107, 117);
+        }
+        break;
+    }
+    case Sub::Values64:
+        board.scoreA = notice.byteD;
+        board.scoreB = notice.byteE;
+        board.active = true;
+        break;
+    case Sub::ValueF322:
+        board.secondsLeft = notice.value16;
+        break;
+    case Sub::NamesF323:
+        board.sideA = notice.text;
+        board.sideB = notice.text2;
+        board.scoreA = notice.byteD;
+        board.scoreB = notice.byteE;
+        board.explicitSides = notice.byteD != 255;
+        break;
+    default:
+        return;
+    }
+    refreshWarBoard();
+}
+
+void WorldScene::refreshWarBoard()
+{
+    std::optional<std::string> marked;
+    if (warBoard.active && !warBoard.opponent.empty())
+    {
+        marked = warBoard.opponent;
+    }
+    guildRegistry.setMarkedGuild(std::move(marked), services.session.objectIndex());
+}
+
+void WorldScene::answerWarRequest(bool accept)
+{
+    services.session.answerRequest61(accept ? 1 : 0);
+    if (!accept)
+    {
+        warBoard.active = false;
+        warBoard.opponent.clear();
+        refreshWarBoard();
+    }
+}
+
+std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& target) const
+{
+    if (!warBoard.active)
+    {
+        return std::nullopt;
+    }
+    if (guildRegistry.relationOf(target.id) == 2)
+    {
+        return true;
+    }
+    const std::int32_t level = target.statusLevel;
+    if (level >= 1 && level <= 5)
+    {
+        return true;
+    }
+    if (level < 6)
+    {
+        return false;
+    }
+    const int ownSlot = guildRegistry.slotOfCharacter(services.session.objectIndex());
+    return !(ownSlot >= 0 && guildRegistry.slotOfCharacter(target.id) == ownSlot);
+}
+
+void WorldScene::drawWarBoard()
+{
+    const std::string own = ownGuildName();
+    const std::vector<WarBoardRow> rows = warBoard.rows(own);
+    const std::optional<std::string> time = warBoard.timeText();
+    if (rows.empty() && !time)
+    {
+        return;
+    }
+    UiCanvas& canvas = services.uiCanvas;
+    const float x0 = std::round(viewWidth() / 2.0f - 20.0f);
+    const int ownSlot = guildRegistry.slotOfCharacter(services.session.objectIndex());
+    for (std::size_t i = 0; i < std::min<std::size_t>(rows.size(), 2); ++i)
+    {
+        const WarBoardRow& row = rows[i];
+        const float y = i == 0 ? 4.0f : 19.0f;
+        int slot = row.name == own ? ownSlot : guildRegistry.slotByName(row.name);
+        if (slot < 0)
+        {
+            slot = 0;
+        }
+        if (const Texture* mark = guildMarks.get(guildRegistry, slot, 1))
+        {
+            UiRect whole;
+            canvas.drawImage(mark, x0, y, 8.0f, 8.0f, 0xFFFFFFFFu, whole, 1);
+        }
+        const TextStyle style{row.flag ? kWarRowColour : kWarOtherRowColour, kWarLabelBackground, true};
+        drawLabel(canvas, x0 + 13.0f, y, std::to_string(row.score), 0.0f, 0, style);
+        drawLabel(canvas, x0 + 30.0f, y, codePageToUtf8(row.name), 0.0f, 0, style);
+    }
+    if (time)
+    {
+        const TextStyle style{kWarTimeColour, 0, !rows.empty()};
+        drawLabel(canvas, x0 + 100.0f, 4.0f, "Time", 0.0f, 0, style);
+        drawLabel(canvas, x0 + 100.0f, 17.0f, *time, 0.0f, 0, style);
+    }
+}
+
+// The labels layer's part of the status: the war board with its clock.
+void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/)
+{
+    drawWarBoard();
+}
+
+// >> Level-up and class change
+void WorldScene::levelUpBurst(std::uint16_t id, bool secondRing)
+{
+    const std::optional<Vec3> at = characterPosition(id, 1.0f);
+    if (!at)
+    {
+        return;
+    }
+    const Vec3 p = *at;
+    const float heading = id == services.session.objectIndex() ? heroMovement.heading : 0.0f;
+    const Vec3 facing{0.0f, 0.0f, heading};
+    const JointLink owner{id, true, 0, false};
+    const Vec3 raised{p.x, p.y, p.z + 200.0f};
+    for (int i = 0; i < 15; ++i)
+    {
+        joints.spawn(5, 0, p, facing, owner, p, 40.0f, engine);
+        if (secondRing)
+        {
+            joints.spawn(5, 10, raised, facing, owner, raised, 40.0f, engine);
+        }
+    }
+    skillEffects.spawnLinked(p, facing);
+}
+
+void WorldScene::classChangeEvent(const ServerNotice& notice)
+{
+    const std::uint16_t id = notice.id;
+    const bool isHero = id == services.session.objectIndex();
+    if (isHero ? !hero : characters.find(id) == nullptr)
+    {
+        return;
+    }
+    if (notice.byteA == 200)
+    {
+        levelUpBurst(id, false);
+        return;
+    }
+    if (notice.byteA < 201 || notice.byteA > 203)
+    {
+        return;
+    }
+    const std::uint8_t code = classCodeFromStatus(notice.byteB);
+    levelUpBurst(id, true);
+    if (!isHero)
+    {
+        characters.rebuildBody(id, code);
+        characters.startSkillAction(id, kClassChangeAction, playerActionSpeed(kClassChangeAction), std::nullopt, 0,
+                                    std::nullopt);
+        return;
+    }
+    character.classCode = code;
+    const std::int32_t kind = std::min(code & 7, 3);
+    hero = std::make_unique<Hero>(playerModels, kind, Vec3{heroMovement.x, heroMovement.y, heroMovement.z},
+                                  Vec3{0.0f, 0.0f, heroMovement.heading}, playerScale(kind), code >> 3);
+    hero->colour = {1.0f, 1.0f, 1.0f};
+    hero->equipment = heroLook;
+    setStandAction();
+    hero->startAction(kClassChangeAction);
+}
+
+// >> The hero's emote and the logout
+void WorldScene::heroAction(std::uint32_t animation, int action)
+{
+    const std::uint8_t direction = angleToDirection(heroMovement.heading);
+    const auto argument = static_cast<std::uint8_t>(action);
+    const std::int32_t current = heroCurrentAction();
+    if (hero && !actionLock && current >= 1 && current <= 12)
+    {
+        const auto n = static_cast<std::int32_t>(animation);
+        const bool ownAction = n >= 123 && n <= 128;
+        hero->startAction(isClass2Body(services.session.objectIndex()) && !ownAction ? n + 1 : n);
+        services.session.sendAction(direction, argument);
+    }
+    // Sent again in every case: a server written for this client may count on the second one.
+    services.session.sendAction(direction, argument);
+}
+
+void WorldScene::requestLogout(int item)
+{
+    saveSkillBar();
+    saveMacros();
+    if (chaosMix.isOpen)
+    {
+        chatWindow.addMessage({}, services.gameData.text(592), ChatSystem);
+        return;
+    }
+    switch (item)
+    {
+    case 381:
+        services.session.logout(0);
+        break;
+    case 382:
+        services.session.logout(2);
+        break;
+    case 383:
+        services.session.logout(1);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace zq

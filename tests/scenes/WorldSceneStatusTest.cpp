@@ -1,0 +1,594 @@
+// The world scene's status events on the demo map: the guild war and its board, PK levels, level-up and class
+// change, the event state, the hero's emote action and the logout road, with a recording session, audio and
+// canvas.
+#include "scenes/world/GuildWarBoard.hpp"
+#include "tests/scenes/WorldSceneSocialFixture.hpp"
+#include "tools/testserver/TestServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace zq::test
+{
+namespace
+{
+
+using Sub = ServerNoticeKind;
+
+ServerNotice notice(Sub kind, std::uint16_t id = 0, std::uint8_t a = 0, std::uint8_t b = 0)
+{
+    ServerNotice record(kind);
+    record.id = id;
+    record.byteA = a;
+    record.byteB = b;
+    return record;
+}
+
+void status(SocialScene& s, const ServerNotice& record)
+{
+    SessionEvent event(SessionEventKind::ServerNotice, 0, {});
+    event.serverNotice = record;
+    s.deliver(std::move(event));
+}
+
+std::vector<std::uint8_t> actionFrame(int direction, int argument)
+{
+    return {0xC1, 0x05, 0x18, static_cast<std::uint8_t>(direction), static_cast<std::uint8_t>(argument)};
+}
+
+std::size_t jointsOf(const WorldScene& scene, int kind, int subtype)
+{
+    return static_cast<std::size_t>(std::count_if(scene.joints.pending.begin(), scene.joints.pending.end(),
+                                                  [kind, subtype](const Joint& joint)
+                                                  { return joint.kind == kind && joint.subtype == subtype; }));
+}
+
+void giveGuild(WorldScene& scene, std::uint16_t id, const std::string& name)
+{
+    const std::array<std::uint8_t, GuildRegistry::kPackedMarkBytes> mark{};
+    int slot = scene.guildRegistry.slotByName(name);
+    if (slot < 0)
+    {
+        slot = scene.guildRegistry.putGuild(static_cast<std::int32_t>(name.size()), name, mark);
+    }
+    scene.guildRegistry.setCharacterGuild(id, slot, kOwnId);
+}
+
+TEST(GuildWarRules, timeTextRowsSidesAndTextIds)
+{
+    GuildWarBoard board;
+    EXPECT_EQ(board.timeText(), std::nullopt);
+    for (const auto& [seconds, text] :
+         std::vector<std::pair<int, std::string>>{{59, "0:59"}, {600, "10:0"}, {125, "2:5"}})
+    {
+        board.secondsLeft = seconds;
+        EXPECT_EQ(board.timeText(), text);
+    }
+    board.secondsLeft = -3;
+    EXPECT_EQ(board.timeText(), std::nullopt);
+
+    // No war, no sides: no rows; a running war needs the hero's guild.
+    EXPECT_TRUE(board.rows("Lions").empty());
+    board.active = true;
+    board.opponent = "Wolves";
+    board.scoreA = 3;
+    board.scoreB = 9;
+    EXPECT_TRUE(board.rows("").empty());
+    EXPECT_EQ(board.rows("Lions"), (std::vector<WarBoardRow>{{"Lions", 3, false}, {"Wolves", 9, true}}));
+    board.warType = 1;
+    EXPECT_EQ(board.rows("Lions"), (std::vector<WarBoardRow>{{"Lions", 3, true}, {"Wolves", 9, false}}));
+    board.explicitSides = true;
+    board.sideA = "Bears";
+    board.sideB = "Owls";
+    EXPECT_EQ(board.rows("Lions"), (std::vector<WarBoardRow>{{"Bears", 3, false}, {"Owls", 9, true}}));
+
+    // Who takes part: the announced sides, or the own and the opponent guild while the war concerns us.
+    EXPECT_FALSE(board.concerns("", ""));
+    EXPECT_TRUE(board.concerns("Owls", "Lions"));
+    EXPECT_FALSE(board.concerns("Lions", "Lions"));
+    board.involvesUs = true;
+    EXPECT_TRUE(board.concerns("Lions", "Lions"));
+    EXPECT_TRUE(board.concerns("Wolves", "Lions"));
+    EXPECT_FALSE(board.concerns("wolves", "Lions")) << "byte-exact";
+
+    EXPECT_EQ(warEndTextId(0), 527);
+    EXPECT_EQ(warEndTextId(5), 532);
+    EXPECT_EQ(warEndTextId(6), 480);
+    EXPECT_EQ(warEndTextId(7), std::nullopt);
+    EXPECT_EQ(eventTextId(1, 19), 669);
+    EXPECT_EQ(eventTextId(1, 20), 830);
+    EXPECT_EQ(eventTextId(3, 4), 714);
+    EXPECT_EQ(eventTextId(6, 200), 449);
+    EXPECT_EQ(eventTextId(2, 0), std::nullopt);
+    EXPECT_EQ(eventTextId(0, 0), std::nullopt);
+    EXPECT_EQ(classCodeFromStatus(0x00), 0);
+    EXPECT_EQ(classCodeFromStatus(0x10), 8);
+    EXPECT_EQ(classCodeFromStatus(0x20), 1);
+    EXPECT_EQ(classCodeFromStatus(0x30), 9);
+    EXPECT_EQ(classCodeFromStatus(0xF0), 15);
+}
+
+TEST(WorldSceneStatus, aLevelUpBeforeTheWorldIsReadyOnlyPlaysTheSound)
+{
+    SceneKit kit(false);
+    SessionTestAccess::setObjectIndex(kit.session, kOwnId);
+    std::unique_ptr<WorldScene> scene = makeScene(kit);
+    kit.audio.takeRecorded();
+    SessionEvent event(SessionEventKind::ServerNotice, 0, {});
+    event.serverNotice = notice(Sub::LevelUp);
+    kit.session.pushEvent(event);
+    scene->handleSessionEvents();
+    const auto played = kit.audio.takeRecorded();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].path, "Sound/pLevelUp.wav");
+    EXPECT_TRUE(scene->joints.pending.empty());
+
+    // A class change and fireworks wait for the world too.
+    event.serverNotice = notice(Sub::Points, kOwnId, 200);
+    kit.session.pushEvent(event);
+    event.serverNotice = notice(Sub::ValuesF340, 0, 0, 10);
+    kit.session.pushEvent(event);
+    scene->handleSessionEvents();
+    EXPECT_TRUE(scene->joints.pending.empty());
+    EXPECT_TRUE(kit.audio.takeRecorded().empty());
+}
+
+TEST(WorldSceneStatus, aLevelUpInTheWorldBurstsAroundTheHero)
+{
+    SocialScene s;
+    status(s, notice(Sub::LevelUp));
+    EXPECT_EQ(jointsOf(*s.scene, 5, 0), 15u);
+    EXPECT_EQ(jointsOf(*s.scene, 5, 10), 0u) << "no second ring";
+    EXPECT_EQ(s.sounds(), std::vector<std::string>{"Sound/pLevelUp.wav"});
+}
+
+TEST(WorldSceneStatus, classChangesBurstAndRebuildOnlyForTheirValues)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    const Hero* before = scene.hero.get();
+    const std::uint8_t classBefore = scene.character.classCode;
+
+    status(s, notice(Sub::Points, kOwnId, 204, 0x20));
+    EXPECT_TRUE(scene.joints.pending.empty());
+    EXPECT_EQ(scene.hero.get(), before);
+    EXPECT_EQ(scene.character.classCode, classBefore);
+
+    status(s, notice(Sub::Points, kOwnId, 200, 0x20));
+    EXPECT_EQ(jointsOf(scene, 5, 0), 15u);
+    EXPECT_EQ(jointsOf(scene, 5, 10), 0u);
+    EXPECT_EQ(scene.hero.get(), before) << "200 only shows the burst";
+    EXPECT_EQ(scene.character.classCode, classBefore);
+
+    scene.joints.pending.clear();
+    status(s, notice(Sub::Points, kOwnId, 202, 0x30)); // class code 9: body kind 1 with the flag bit
+    EXPECT_EQ(jointsOf(scene, 5, 0), 15u);
+    EXPECT_EQ(jointsOf(scene, 5, 10), 15u);
+    EXPECT_EQ(scene.character.classCode, 9);
+    ASSERT_NE(scene.hero, nullptr);
+    EXPECT_NE(scene.hero.get(), before);
+    EXPECT_EQ(scene.heroBodyKind(), 1);
+
+    // Another player is rebuilt in place; an absent key changes nothing.
+    WorldCharacter& other = s.addPlayer(30, kHeroX + 2, kHeroY, 0);
+    const Hero* otherBefore = other.body.get();
+    scene.joints.pending.clear();
+    status(s, notice(Sub::Points, 30, 201, 0x20));
+    EXPECT_NE(scene.characters.find(30)->body.get(), otherBefore);
+    EXPECT_EQ(jointsOf(scene, 5, 10), 15u);
+    scene.joints.pending.clear();
+    status(s, notice(Sub::Points, 31, 201, 0x20));
+    EXPECT_TRUE(scene.joints.pending.empty());
+}
+
+TEST(WorldSceneStatus, theEventStateTakesOnlyStatesOneAndThree)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    struct Case
+    {
+        std::uint8_t a;
+        std::uint8_t b;
+        int state;
+    };
+    for (const Case& c :
+         std::vector<Case>{{1, 1, 1}, {2, 1, 1}, {2, 0, 1}, {3, 1, 3}, {7, 0, 3}, {3, 0, 0}, {1, 5, 1}, {1, 0, 0}})
+    {
+        SCOPED_TRACE(std::to_string(c.a) + "/" + std::to_string(c.b));
+        status(s, notice(Sub::Flag0B, 0, c.a, c.b));
+        EXPECT_EQ(scene.mapEventState, c.state);
+        EXPECT_EQ(scene.eventMonsters.mode, c.state);
+    }
+}
+
+TEST(WorldSceneStatus, pkLevelsSetTheLevelAndTwoToSixAddTheirText)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    s.addPlayer(30, kHeroX + 2, kHeroY, 0, "Rogue");
+    for (int a = 0; a <= 8; ++a)
+    {
+        SCOPED_TRACE(a);
+        for (const std::uint16_t id : {kOwnId, std::uint16_t{30}})
+        {
+            const std::size_t lines = s.lineCount();
+            status(s, notice(Sub::ObjectF308, id, static_cast<std::uint8_t>(a)));
+            if (id == kOwnId)
+            {
+                EXPECT_EQ(scene.pkLevel, a);
+            }
+            else
+            {
+                EXPECT_EQ(scene.characters.find(30)->statusLevel, a);
+            }
+            if (a >= 2 && a <= 6)
+            {
+                ASSERT_EQ(s.lineCount(), lines + 1);
+                EXPECT_EQ(s.lastLine().name, id == kOwnId ? "Tester" : "Rogue");
+                EXPECT_EQ(s.lastLine().text, s.text(485 + a));
+                EXPECT_EQ(s.lastLine().kind, a >= 4 ? ChatSystem : ChatNotice);
+            }
+            else
+            {
+                EXPECT_EQ(s.lineCount(), lines);
+            }
+        }
+    }
+    // A character out of view changes nothing.
+    const std::size_t lines = s.lineCount();
+    status(s, notice(Sub::ObjectF308, 44, 3));
+    EXPECT_EQ(s.lineCount(), lines);
+}
+
+TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    s.kit->gameData.texts[430] = "War with %s?";
+    s.kit->gameData.texts[526] = "War on %s";
+    giveGuild(scene, kOwnId, "Lions");
+    giveGuild(scene, 30, "Wolves");
+    s.addPlayer(30, kHeroX + 2, kHeroY, 0);
+
+    // A request: the box of kind 8 with the name from the code page.
+    ServerNotice request = notice(Sub::NameAnnounce, 0, 1);
+    request.text = "W\xF6lfe";
+    status(s, request);
+    EXPECT_TRUE(scene.socialBoxes.isShown());
+    EXPECT_EQ(scene.socialBoxes.current.kind, 8);
+    EXPECT_EQ(scene.socialBoxes.current.texts, (std::vector<std::string>{"War with W\u00f6lfe?", s.text(432)}));
+    EXPECT_TRUE(scene.warBoard.involvesUs);
+    EXPECT_FALSE(scene.warBoard.active);
+    // A refused result while no war runs forgets the name; the accepted one (1) keeps it.
+    status(s, notice(Sub::Value60, 0, 1));
+    EXPECT_EQ(s.lastLine().text, s.text(520));
+    EXPECT_EQ(s.lastLine().kind, ChatSystem);
+    EXPECT_EQ(scene.warBoard.opponent, "W\xF6lfe");
+    status(s, notice(Sub::Value60, 0, 3));
+    EXPECT_EQ(s.lastLine().text, s.text(522));
+    EXPECT_TRUE(scene.warBoard.opponent.empty());
+    const std::size_t lines = s.lineCount();
+    status(s, notice(Sub::Value60, 0, 7));
+    EXPECT_EQ(s.lineCount(), lines) << "results above 6 add no line";
+
+    // The start marks the opponent's guild for the attack rule and salutes.
+    ServerNotice start = notice(Sub::NameAnnounce2, 0, 0, 1);
+    start.text = "Wolves";
+    s.sent();
+    status(s, start);
+    EXPECT_TRUE(scene.warBoard.active);
+    EXPECT_EQ(scene.warBoard.warType, 1);
+    EXPECT_EQ(scene.noticeBoard.lines.back().text, "War on Wolves");
+    EXPECT_EQ(scene.guildRegistry.markedGuild, std::optional<std::string>("Wolves"));
+    EXPECT_EQ(scene.guildRegistry.relationOf(30), 2);
+    const auto salute = s.sent();
+    ASSERT_FALSE(salute.empty());
+    EXPECT_EQ(salute.back(), actionFrame(0, 128));
+
+    // Scores, time and sides; scores of 255 for side A fall back to the own and opponent rows.
+    ServerNotice scores = notice(Sub::Values64);
+    scores.byteD = 4;
+    scores.byteE = 6;
+    status(s, scores);
+    ServerNotice time = notice(Sub::ValueF322);
+    time.value16 = 125;
+    status(s, time);
+    ServerNotice sides = notice(Sub::NamesF323);
+    sides.text = "Bears";
+    sides.text2 = "Owls";
+    sides.byteD = 255;
+    sides.byteE = 2;
+    status(s, sides);
+    EXPECT_FALSE(scene.warBoard.explicitSides);
+    EXPECT_EQ(scene.warBoard.rows("Lions"), (std::vector<WarBoardRow>{{"Lions", 255, true}, {"Wolves", 2, false}}));
+    s.kit->canvas.recording = true;
+    s.kit->canvas.calls.clear();
+    scene.drawWarBoard();
+    // Two rows from x0 = 300 (the middle of the 640-wide view less 20): mark, score, name; then the clock.
+    struct Drawn
+    {
+        std::string text;
+        std::uint32_t colour;
+        float x;
+        float y;
+        bool bold;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> texts;
+    std::vector<UiRect> marks;
+    for (const UiCall& call : s.kit->canvas.calls)
+    {
+        if (call.kind == UiCall::Kind::Text)
+        {
+            texts.push_back({call.text, call.colour, call.rect.x, call.rect.y, call.face == UiCall::Face::Bold});
+        }
+        else if (call.kind == UiCall::Kind::Image)
+        {
+            marks.push_back(call.rect);
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<Drawn>{{"255", 0xFFFF9600u, 313.0f, 4.0f, true},
+                                         {"Lions", 0xFFFF9600u, 330.0f, 4.0f, true},
+                                         {"2", 0xFF003CFFu, 313.0f, 19.0f, true},
+                                         {"Wolves", 0xFF003CFFu, 330.0f, 19.0f, true},
+                                         {"Time", 0xFF96C8FFu, 400.0f, 4.0f, true},
+                                         {"2:5", 0xFF96C8FFu, 400.0f, 17.0f, true}}));
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].x, 300.0f);
+    EXPECT_EQ(marks[0].y, 4.0f);
+    EXPECT_EQ(marks[0].width, 8.0f);
+    EXPECT_EQ(marks[1].y, 19.0f);
+    s.kit->canvas.recording = false;
+
+    sides.byteD = 5;
+    status(s, sides);
+    EXPECT_TRUE(scene.warBoard.explicitSides);
+    EXPECT_EQ(scene.warBoard.rows("Lions"), (std::vector<WarBoardRow>{{"Bears", 5, false}, {"Owls", 2, true}}));
+
+    // The end with result 6: text 480 and no emote; the board forgets the war and the mark.
+    s.sent();
+    status(s, notice(Sub::Text63, 0, 6));
+    EXPECT_EQ(scene.noticeBoard.lines.back().text, s.text(480));
+    EXPECT_TRUE(s.sent().empty());
+    EXPECT_FALSE(scene.warBoard.active);
+    EXPECT_FALSE(scene.warBoard.involvesUs);
+    EXPECT_TRUE(scene.warBoard.opponent.empty());
+    EXPECT_EQ(scene.guildRegistry.markedGuild, std::nullopt);
+    EXPECT_EQ(scene.guildRegistry.relationOf(30), 0);
+}
+
+TEST(WorldSceneStatus, warEndsShowTheirTextAndPlayTheirEmote)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    struct Case
+    {
+        std::uint8_t result;
+        std::string text;
+        int argument; ///< -1: no emote
+    };
+    for (const Case& c : std::vector<Case>{{0, s.text(527), 117},
+                                           {1, s.text(528), 121},
+                                           {2, s.text(529), 121},
+                                           {3, s.text(530), 117},
+                                           {4, s.text(531), 121},
+                                           {5, s.text(532), 117},
+                                           {6, s.text(480), -1},
+                                           {9, "", 117}})
+    {
+        SCOPED_TRACE(c.result);
+        scene.actionLock = true; // the emote is then only sent once
+        s.sent();
+        status(s, notice(Sub::Text63, 0, c.result));
+        EXPECT_EQ(scene.noticeBoard.lines.back().text, c.text);
+        const auto frames = s.sent();
+        if (c.argument < 0)
+        {
+            EXPECT_TRUE(frames.empty());
+        }
+        else
+        {
+            EXPECT_EQ(frames, std::vector<std::vector<std::uint8_t>>{actionFrame(0, c.argument)});
+        }
+    }
+}
+
+TEST(WorldSceneStatus, theWarAttackRuleHoldsOnlyWhileAWarRuns)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    giveGuild(scene, kOwnId, "Lions");
+    WorldCharacter& friendPlayer = s.addPlayer(30, kHeroX + 2, kHeroY, 0);
+    giveGuild(scene, 30, "Lions");
+    WorldCharacter& stranger = s.addPlayer(31, kHeroX - 2, kHeroY, 0);
+    WorldCharacter& enemy = s.addPlayer(32, kHeroX, kHeroY + 2, 0);
+    giveGuild(scene, 32, "Wolves");
+    EXPECT_EQ(scene.warAttackRule(stranger), std::nullopt);
+
+    ServerNotice start = notice(Sub::NameAnnounce2, 0, 1);
+    start.text = "Wolves";
+    status(s, start);
+    enemy.statusLevel = 0;
+    EXPECT_EQ(scene.warAttackRule(enemy), true) << "the marked guild";
+    for (const auto& [level, own, other] : std::vector<std::tuple<int, bool, bool>>{
+             {0, false, false}, {1, true, true}, {5, true, true}, {6, false, true}, {9, false, true}})
+    {
+        SCOPED_TRACE(level);
+        friendPlayer.statusLevel = level;
+        stranger.statusLevel = level;
+        EXPECT_EQ(scene.warAttackRule(friendPlayer), own);
+        EXPECT_EQ(scene.warAttackRule(stranger), other);
+    }
+}
+
+TEST(WorldSceneStatus, speechNamesPlayersByNameAndOthersByTheirType)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    s.addPlayer(30, kHeroX + 2, kHeroY, 0, "Caf\xE9");
+    ServerNotice speech = notice(Sub::ObjectText, 30);
+    speech.text = "Hall\xF6";
+    status(s, speech);
+    const auto live = [&scene]
+    {
+        std::vector<const ChatBubble*> found;
+        for (const ChatBubble& slot : scene.balloons.slots)
+        {
+            if (ChatBalloons::live(slot))
+            {
+                found.push_back(&slot);
+            }
+        }
+        return found;
+    };
+    ASSERT_EQ(live().size(), 1u);
+    EXPECT_EQ(live()[0]->id, 30);
+    EXPECT_EQ(live()[0]->name, "Caf\u00e9");
+    EXPECT_EQ(live()[0]->line1, "Hall\u00f6");
+    // An unknown speaker says nothing.
+    speech.id = 55;
+    status(s, speech);
+    EXPECT_EQ(live().size(), 1u);
+}
+
+TEST(WorldSceneStatus, aStateEndingClearsItsFlagOnlyForKnownNumbers)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    scene.stateEffects[30] = 0x0141;
+    status(s, notice(Sub::Object1B, 30, 99));
+    EXPECT_EQ(scene.stateEffects[30], 0x0141);
+    status(s, notice(Sub::Object1B, 30, 55));
+    EXPECT_EQ(scene.stateEffects[30], 0x0101);
+    status(s, notice(Sub::Object1B, 30, 16));
+    EXPECT_EQ(scene.stateEffects[30], 0x0001);
+
+    // A medal plays its sound; fireworks need the world and go off at the cell.
+    status(s, notice(Sub::ValuesF340, 0, 2));
+    EXPECT_EQ(s.sounds(), std::vector<std::string>{"Sound/eMedal.wav"});
+}
+
+TEST(WorldSceneStatus, anEmoteSendsTheActionTwiceAndABusyHeroOnce)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    const std::int32_t standing = scene.heroCurrentAction();
+    ASSERT_GE(standing, 1);
+    ASSERT_LE(standing, 12);
+    scene.heroMovement.heading = headingOf(3);
+    scene.heroAction(130, 42);
+    EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{actionFrame(3, 42), actionFrame(3, 42)}));
+    EXPECT_EQ(scene.heroCurrentAction(), 130);
+
+    scene.actionLock = true;
+    scene.heroAction(131, 43);
+    EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{actionFrame(3, 43)}));
+    EXPECT_EQ(scene.heroCurrentAction(), 130);
+}
+
+TEST(WorldSceneStatus, aMenuLogoutWhileMixingSavesButSendsNoLogout)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    testserver::TestServer game(testserver::Role::GameServer);
+    s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+    scene.skillList.optionsReceived = true;
+    scene.macroTexts[0] = "hello";
+    scene.macrosLoaded = true;
+    scene.chaosMix.isOpen = true;
+    s.sent();
+    scene.requestLogout(381);
+    const auto frames = s.sent();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(std::vector<std::uint8_t>(frames[0].begin() + 2, frames[0].begin() + 4),
+              (std::vector<std::uint8_t>{0xF3, 0x30}))
+        << "the option block";
+    EXPECT_EQ(s.lastLine().text, s.text(592));
+    EXPECT_EQ(s.lastLine().kind, ChatSystem);
+    std::ifstream file(s.folder / "Macro.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().substr(0, 6), "hello\n");
+}
+
+TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
+{
+    // One scene for every case: each connects to a server of its own, since most answers disconnect.
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    for (const auto& [item, type] : std::vector<std::pair<int, int>>{{381, 0}, {382, 2}, {383, 1}, {384, -1}})
+    {
+        SCOPED_TRACE(item);
+        testserver::TestServer game(testserver::Role::GameServer);
+        s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+        scene.requestLogout(item);
+        const auto frames = s.sent();
+        if (type < 0)
+        {
+            EXPECT_TRUE(frames.empty());
+        }
+        else
+        {
+            EXPECT_EQ(frames, (std::vector<std::vector<std::uint8_t>>{
+                                  {0xC1, 0x05, 0xF1, 0x02, static_cast<std::uint8_t>(type)}}));
+        }
+        EXPECT_FALSE(scene.characterSelect || scene.serverSelect) << "the answer decides";
+    }
+
+    struct Answer
+    {
+        std::uint8_t result;
+        bool characterList;
+        bool characterSelect;
+        bool serverSelect;
+        bool lost;
+    };
+    for (const Answer& c : std::vector<Answer>{{1, true, true, false, false},
+                                               {2, false, false, true, false},
+                                               {0, false, false, false, true},
+                                               {3, false, false, false, true}})
+    {
+        SCOPED_TRACE(c.result);
+        scene.characterSelect = false;
+        scene.serverSelect = false;
+        scene.connectionLost = false;
+        scene.messageBox.visible = false;
+        testserver::TestServer game(testserver::Role::GameServer);
+        s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+        status(s, notice(Sub::ServerClose, 0, c.result));
+        const auto frames = s.sent();
+        const std::vector<std::vector<std::uint8_t>> listRequest{{0xC1, 0x04, 0xF3, 0x00}};
+        EXPECT_EQ(frames == listRequest, c.characterList);
+        EXPECT_EQ(s.kit->session.hasGameServer(), c.characterList) << "every other answer disconnects";
+        EXPECT_EQ(scene.characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.serverSelect, c.serverSelect);
+        EXPECT_EQ(scene.connectionLost, c.lost);
+        EXPECT_EQ(scene.messageBox.visible, c.lost);
+    }
+}
+
+TEST(WorldSceneStatus, aRefusedWarRequestClearsTheBoard)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    testserver::TestServer game(testserver::Role::GameServer);
+    s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+    ServerNotice start = notice(Sub::NameAnnounce2, 0, 1);
+    start.text = "Wolves";
+    status(s, start);
+    s.sent();
+    scene.answerWarRequest(true);
+    EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{{0xC1, 0x04, 0x61, 0x01}}));
+    EXPECT_TRUE(scene.warBoard.active);
+    scene.answerWarRequest(false);
+    EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{{0xC1, 0x04, 0x61, 0x00}}));
+    EXPECT_FALSE(scene.warBoard.active);
+    EXPECT_TRUE(scene.warBoard.opponent.empty());
+    EXPECT_EQ(scene.guildRegistry.markedGuild, std::nullopt);
+}
+
+} // namespace
+} // namespace zq::test
