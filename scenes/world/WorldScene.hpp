@@ -35,6 +35,8 @@
 //   WorldScenePick.cpp       what lies under the mouse, the cursor, the rest spots
 //   WorldSceneNpc.cpp        NPC talk, the NPC answers, closing the NPC window, repair keys, standing up, party
 //                            queries
+//   WorldSceneQuests.cpp     the quest files and events, completion notices, the quest hero, the quest bar, the
+//                            map markers, the move context, the side windows' mouse, the accept box's results
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -68,6 +70,7 @@
 #include "scenes/world/SkillList.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
+#include "ui/HudOverlays.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
@@ -447,6 +450,18 @@ public:
     /// A party member whose name begins with `name` (code-page bytes).
     /// The linked character of the party list's row under the point, while a support skill is chosen.
     std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
+
+    // Quests and map markers (WorldSceneQuests.cpp).
+    /// The hero as the quest code may ask about it: level, money and two bag queries over slots 12 to 75.
+    QuestHero questHero() const;
+    /// The progress bar's text and fill for the first open kill condition; none without a kill table.
+    std::optional<QuestProgressLine> questBarText() const;
+    /// The hero, then every character in list order, at the interpolation factor.
+    std::vector<MapMarker> mapMarkersAt(float alpha) const;
+    /// What the teleport window checks its destinations against.
+    MoveRequirements moveContext() const;
+    /// The character window's texts (the character information piece fills it).
+    const CharacterSheet& characterInfoText();
 
     // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
     /// The ground item under the ray becomes the hovered item.
@@ -870,6 +885,11 @@ public:
     QuestProgress questProgress;
     std::int32_t selectedQuest = -1;
     QuestWindows questWindows;
+    /// The kill-quest table; without `questKillTableLoaded` the scene has none.
+    QuestKillTable questKillTable;
+    bool questKillTableLoaded = false;
+    /// Kill quests whose completion the chat has told, until they leave the completed state.
+    std::vector<std::int32_t> announcedQuests;
     // 25. The NPC block; the three windows keep a pointer to the prices.
     ItemPrices itemPrices;
     NpcWindow npcWindow;

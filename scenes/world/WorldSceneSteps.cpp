@@ -13,17 +13,9 @@
 namespace zq
 {
 // >> Construction
-void WorldScene::loadQuestKillTable() {}
-
-void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
-
-void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
-
 void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
 
 void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
-
-void WorldScene::announceCompletedKills() {}
 
 void WorldScene::closeEventWindowOnEvent() {}
 
@@ -61,8 +53,6 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 }
 
 // >> The input step
-void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
-
 void WorldScene::askNpcAmount() {}
 
 // The macros are saved before any logout request; the request itself belongs to the state-effects piece.
@@ -82,11 +72,6 @@ bool WorldScene::npcDialogActive() const
 }
 
 bool WorldScene::handleEventWindowsMouse(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
-bool WorldScene::handleSideWindowMouse(UiMouse& /*mouse*/, float /*wheel*/)
 {
     return false;
 }
@@ -134,10 +119,6 @@ void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 // >> Interface layer 0
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
 
-void WorldScene::prepareQuestProgress() {}
-
-void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
@@ -147,44 +128,13 @@ void WorldScene::prepareArcherItems(float /*clockMs*/) {}
 // >> Interface layer 1 and the cursor
 void WorldScene::prepareEventOverlay(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 
-// The windows that show with or without a map, each only while open.
-void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
-{
-    UiCanvas& canvas = services.uiCanvas;
-    if (acceptBox.isOpen)
-    {
-        acceptBox.prepareInput(canvas, mouse);
-    }
-    if (optionsWindow.visible)
-    {
-        optionsWindow.draw(canvas, mouse, services.gameData, services.settings, services.audio, optionSwitches.data(),
-                           services.window.displayRefreshRate());
-    }
-    if (infoPanel.state != 0)
-    {
-        infoPanel.prepare(canvas, services.gameData, inventory.heroStats);
-    }
-    if (miniMap.visible)
-    {
-        const int mapSettings[2]{services.settings.miniMapAlpha, services.settings.miniMapZoom};
-        miniMap.draw(canvas, mouse, services.gameData, mapSettings, static_cast<float>(heroMovement.cellX()),
-                     static_cast<float>(heroMovement.cellY()), mapMarkers);
-    }
-    if (teleportWindow.open)
-    {
-        teleportWindow.prepare(canvas, mouse, MoveRequirements{});
-    }
-    if (eventTimer.open)
-    {
-        eventTimer.prepare(canvas, mouse);
-    }
-}
-
 void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
 
-bool WorldScene::questTalkFlag() const
+// The character information piece builds the window's texts; until then the window shows an empty sheet.
+const CharacterSheet& WorldScene::characterInfoText()
 {
-    return false;
+    static const CharacterSheet empty;
+    return empty;
 }
 
 // The hero's emote or gesture action (the state-effects piece).
