@@ -15,6 +15,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "ui/HudOverlays.hpp"
+#include "windows/ArcherMoveSteps.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -282,17 +283,19 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
     bool used = miniMap.handleInput(mouse, mapSettings, audio);
     settings.miniMapAlpha = mapSettings[0];
     settings.miniMapZoom = mapSettings[1];
-    std::optional<std::string> destination;
-    used = teleportWindow.handleMouse(mouse, side, moveContext(), destination) || used;
+    bool listUsed = false;
+    const std::optional<std::string> moveLine =
+        handleMoveListMouse(teleportWindow, mouse, side, moveContext(), listUsed);
+    used = listUsed || used;
     if (clickPending && used && !mouse.clicked)
     {
         // The click moved a window; it must not also walk.
         orderCounter = 0;
         orderDelay = 6;
     }
-    if (destination)
+    if (moveLine)
     {
-        sendChatLine(moveCommand(*destination));
+        sendChatLine(*moveLine);
     }
 
     used = questWindows.handleMouse(mouse, wheel, questLog, questHero(), services.session, audio) || used;
