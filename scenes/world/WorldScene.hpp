@@ -460,8 +460,6 @@ public:
     std::vector<MapMarker> mapMarkersAt(float alpha) const;
     /// What the teleport window checks its destinations against.
     MoveRequirements moveContext() const;
-    /// The character window's texts (the character information piece fills it).
-    const CharacterSheet& characterInfoText();
 
     // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
     /// The ground item under the ray becomes the hovered item.
@@ -509,6 +507,8 @@ public:
     void prepareQuestProgress();
     void drawMacroTime(float alpha);
     void prepareQuestWindows(const UiMouse& mouse, const FrameInfo& frame);
+    /// The character window, while open, with the sheet of characterInfoText.
+    void prepareCharacterWindow(const UiMouse& mouse);
     void prepareSocialWindows(const UiMouse& mouse, const FrameInfo& frame);
     void prepareEventWindows(const UiMouse& mouse, const FrameInfo& frame);
     void prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame);
@@ -613,6 +613,11 @@ public:
     void socialWindowKeys(const Input& input);
     bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
     bool handleSideWindowMouse(UiMouse& mouse, float wheel);
+    /// The character window's mouse while it is open; whether the mouse is over it.
+    bool handleCharacterWindowMouse(UiMouse& mouse);
+    /// The character window's texts: the record refilled from the hero, made into texts when it changed.
+    const CharacterSheet& characterInfoText();
+    void refillCharacterInfo();
     bool socialWindowsInput(UiMouse& mouse, const Input& input);
     bool quickMoveFromBox(const UiMouse& mouse);
     void itemInput(const Input& input, const FrameInfo& frame);

@@ -299,10 +299,7 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
     }
 
     used = questWindows.handleMouse(mouse, wheel, questLog, questHero(), services.session, audio) || used;
-    if (characterWindow.open)
-    {
-        used = characterWindow.handleMouse(mouse, characterInfoText(), services.session, audio) || used;
-    }
+    used = handleCharacterWindowMouse(mouse) || used;
 
     inventory.leftPanel = characterWindow.open;
     hudBar.sideWindowOpen = miniMap.visible || sideWindowOpen();
@@ -376,7 +373,7 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     }
 }
 
-void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& frame)
+void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     UiCanvas& canvas = services.uiCanvas;
     if (world && miniMap.map != world->mapNumber)
@@ -392,10 +389,7 @@ void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& fram
         }
         miniMap.setMode(world->mapNumber, world->attributes.cells, viewMode);
     }
-    if (characterWindow.open)
-    {
-        characterWindow.prepare(canvas, mouse, characterInfoText(), pkLevel, frame.time);
-    }
+    prepareCharacterWindow(mouse);
     const QuestHero asked = questHero();
     questWindows.dialog.prepare(canvas, mouse, questLog, asked);
     questWindows.list.prepare(canvas, mouse, questProgress, questKillTableLoaded ? &questKillTable : nullptr, questLog,

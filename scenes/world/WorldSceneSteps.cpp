@@ -76,6 +76,14 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& /*mouse*/, const Input& /*inpu
     return false;
 }
 
+// Stand-ins for the character information piece's window calls: they go when that piece joins.
+bool WorldScene::handleCharacterWindowMouse(UiMouse& /*mouse*/)
+{
+    return false;
+}
+
+void WorldScene::prepareCharacterWindow(const UiMouse& /*mouse*/) {}
+
 // >> Named calls of the social and macro pieces into pieces not built yet
 std::optional<std::uint16_t> WorldScene::selectedTarget() const
 {
@@ -129,13 +137,6 @@ void WorldScene::prepareArcherItems(float /*clockMs*/) {}
 void WorldScene::prepareEventOverlay(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 
 void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
-
-// The character information piece builds the window's texts; until then the window shows an empty sheet.
-const CharacterSheet& WorldScene::characterInfoText()
-{
-    static const CharacterSheet empty;
-    return empty;
-}
 
 // The hero's emote or gesture action (the state-effects piece).
 void WorldScene::heroAction(std::uint32_t /*animation*/, int /*action*/) {}
