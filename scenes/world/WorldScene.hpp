@@ -38,6 +38,8 @@
 //   WorldSceneCharacterInfo.cpp the character window's sheet from the hero's values, its drawing and mouse
 //   WorldSceneStatus.cpp     the status events, the guild war board, level-up and class change, the hero's emote
 //                            action, the logout request
+//   WorldSceneQuests.cpp     the quest files and events, completion notices, the quest hero, the quest bar, the
+//                            map markers, the move context, the side windows' mouse, the accept box's results
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -73,6 +75,7 @@
 #include "scenes/world/SkillList.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
+#include "ui/HudOverlays.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
@@ -452,6 +455,16 @@ public:
     /// A party member whose name begins with `name` (code-page bytes).
     /// The linked character of the party list's row under the point, while a support skill is chosen.
     std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
+
+    // Quests and map markers (WorldSceneQuests.cpp).
+    /// The hero as the quest code may ask about it: level, money and two bag queries over slots 12 to 75.
+    QuestHero questHero() const;
+    /// The progress bar's text and fill for the first open kill condition; none without a kill table.
+    std::optional<QuestProgressLine> questBarText() const;
+    /// The hero, then every character in list order, at the interpolation factor.
+    std::vector<MapMarker> mapMarkersAt(float alpha) const;
+    /// What the teleport window checks its destinations against.
+    MoveRequirements moveContext() const;
 
     // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
     /// The ground item under the ray becomes the hovered item.
@@ -902,6 +915,11 @@ public:
     QuestProgress questProgress;
     std::int32_t selectedQuest = -1;
     QuestWindows questWindows;
+    /// The kill-quest table; without `questKillTableLoaded` the scene has none.
+    QuestKillTable questKillTable;
+    bool questKillTableLoaded = false;
+    /// Kill quests whose completion the chat has told, until they leave the completed state.
+    std::vector<std::int32_t> announcedQuests;
     // 25. The NPC block; the three windows keep a pointer to the prices.
     ItemPrices itemPrices;
     NpcWindow npcWindow;

@@ -13,15 +13,7 @@
 namespace zq
 {
 // >> Construction
-void WorldScene::loadQuestKillTable() {}
-
-void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
-
-void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
-
 void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
-
-void WorldScene::announceCompletedKills() {}
 
 void WorldScene::closeEventWindowOnEvent() {}
 
@@ -61,8 +53,6 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 }
 
 // >> The input step
-void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
-
 void WorldScene::askNpcAmount() {}
 
 bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
@@ -78,12 +68,6 @@ bool WorldScene::npcDialogActive() const
 bool WorldScene::handleEventWindowsMouse(UiMouse& /*mouse*/, const Input& /*input*/)
 {
     return false;
-}
-
-// Only the character window's part of the side windows' mouse until the quests piece fills the rest.
-bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float /*wheel*/)
-{
-    return handleCharacterWindowMouse(mouse);
 }
 
 // >> Named calls of the social and macro pieces into pieces not built yet
@@ -120,13 +104,6 @@ void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
-void WorldScene::prepareQuestProgress() {}
-
-// Only the character window until the quests piece fills the rest.
-void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
-{
-    prepareCharacterWindow(mouse);
-}
 
 void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 
@@ -137,44 +114,7 @@ void WorldScene::prepareArcherItems(float /*clockMs*/) {}
 // >> Interface layer 1 and the cursor
 void WorldScene::prepareEventOverlay(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 
-// The windows that show with or without a map, each only while open.
-void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
-{
-    UiCanvas& canvas = services.uiCanvas;
-    if (acceptBox.isOpen)
-    {
-        acceptBox.prepareInput(canvas, mouse);
-    }
-    if (optionsWindow.visible)
-    {
-        optionsWindow.draw(canvas, mouse, services.gameData, services.settings, services.audio, optionSwitches.data(),
-                           services.window.displayRefreshRate());
-    }
-    if (infoPanel.state != 0)
-    {
-        infoPanel.prepare(canvas, services.gameData, inventory.heroStats);
-    }
-    if (miniMap.visible)
-    {
-        const int mapSettings[2]{services.settings.miniMapAlpha, services.settings.miniMapZoom};
-        miniMap.draw(canvas, mouse, services.gameData, mapSettings, static_cast<float>(heroMovement.cellX()),
-                     static_cast<float>(heroMovement.cellY()), mapMarkers);
-    }
-    if (teleportWindow.open)
-    {
-        teleportWindow.prepare(canvas, mouse, MoveRequirements{});
-    }
-    if (eventTimer.open)
-    {
-        eventTimer.prepare(canvas, mouse);
-    }
-}
-
 void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
 
-bool WorldScene::questTalkFlag() const
-{
-    return false;
-}
 
 } // namespace zq

@@ -1,0 +1,456 @@
+// The world scene's quests and map markers on the demo Data with its quest files, a recording session and
+// injected events: the quest events, the kill-quest table's language fallback, the completion notices, the
+// quest bar, the map markers, the "/move " line of the move list, the side windows' mouse and the accept box.
+#include "net/ActionRequests.hpp"
+#include "net/NpcRequests.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+using Kind = SessionEventKind;
+using Request = ServerSession::RecordedRequest;
+
+constexpr std::uint16_t kOwnId = 7;
+constexpr int kSwordType = 0; // the demo quest 0 asks for it at level 0
+constexpr int kFirstBagSlot = 12;
+
+bool sent(const std::vector<Request>& requests, const OutgoingPacket& packet)
+{
+    return std::any_of(requests.begin(), requests.end(),
+                       [&packet](const Request& request) { return request.bytes == packet.bytes; });
+}
+
+ItemBytes itemBytes(int type, int level)
+{
+    return {static_cast<std::uint8_t>(type & 0xff), static_cast<std::uint8_t>(level << 3), 20,
+            static_cast<std::uint8_t>((type >> 1) & 0x80)};
+}
+
+/// A kill-quest progress entry with one kill target.
+QuestProgressEntry killEntry(int quest, int state, std::uint32_t current, std::uint32_t required, bool flagged = false)
+{
+    QuestProgressEntry entry;
+    entry.quest = static_cast<std::uint8_t>(quest);
+    entry.state = static_cast<std::uint8_t>(state);
+    entry.active = flagged;
+    QuestCondition kill;
+    kill.kind = 3;
+    kill.param2 = 9;
+    kill.required = required;
+    kill.current = current;
+    kill.killTarget = 1;
+    entry.conditions = {kill};
+    return entry;
+}
+
+struct QuestScene
+{
+    explicit QuestScene(const std::string& language = "Eng")
+    {
+        kit = std::make_unique<SceneKit>(false);
+        SessionTestAccess::setObjectIndex(kit->session, kOwnId);
+        kit->settings.language = language;
+        kit->gameData.npcNames[2] = "Spider";
+        scene = makeScene(*kit);
+        SessionEvent enter(Kind::EnterWorld, 0, {});
+        enter.heroInfo.map = 0;
+        enter.heroInfo.x = 100;
+        enter.heroInfo.y = 100;
+        push(std::move(enter));
+        kit->drawFrame(*scene, kit->frame());
+        kit->drawFrame(*scene, kit->frame());
+        EXPECT_TRUE(scene->mapLoaded());
+        kit->session.takeRecordedRequests();
+    }
+
+    void push(SessionEvent event)
+    {
+        kit->session.pushEvent(std::move(event));
+        scene->handleSessionEvents();
+    }
+
+    void states(std::vector<std::uint8_t> bytes)
+    {
+        SessionEvent event(Kind::QuestStates, 0, {});
+        event.questStates = std::move(bytes);
+        push(std::move(event));
+    }
+
+    void stateChange(std::uint8_t quest, std::uint8_t state)
+    {
+        SessionEvent event(Kind::QuestStateChange, 0, {});
+        event.questStateChange = {quest, state};
+        push(std::move(event));
+    }
+
+    void progress(std::vector<QuestProgressEntry> entries)
+    {
+        SessionEvent event(Kind::QuestProgressList, 0, {});
+        event.questProgress = std::move(entries);
+        push(std::move(event));
+    }
+
+    void killCount(int quest, std::uint32_t current, std::uint32_t required)
+    {
+        SessionEvent event(Kind::QuestKillCount, 0, {});
+        event.questKill = {static_cast<std::uint8_t>(quest), 0, 9, current, required};
+        push(std::move(event));
+    }
+
+    int linesWith(const std::string& text) const
+    {
+        const auto& lines = scene->chatWindow.log.lines;
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const ChatLine& line)
+                                              { return line.text == text && line.kind == ChatNotice; }));
+    }
+
+    WorldCharacter& addMonster(std::uint16_t id, int type, std::uint8_t x, std::uint8_t y)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id;
+        entry.type = type;
+        entry.x = x;
+        entry.y = y;
+        entry.targetX = x;
+        entry.targetY = y;
+        SessionEvent event(Kind::CharactersInView, 0, {});
+        event.viewport = {entry};
+        push(std::move(event));
+        WorldCharacter* added = scene->characters.find(id);
+        EXPECT_NE(added, nullptr);
+        return *added;
+    }
+
+    std::vector<Request> requests() { return kit->session.takeRecordedRequests(); }
+
+    std::unique_ptr<SceneKit> kit;
+    std::unique_ptr<WorldScene> scene;
+};
+
+TEST(QuestEvents, aStateChangeBeforeTheStatesChangesNothingAfterThemItOpensTheDialog)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    scene.inventory.isOpen = true;
+    scene.characterWindow.open = true;
+    scene.miniMap.visible = true;
+
+    on.stateChange(0, 1);
+    EXPECT_FALSE(scene.questLog.statesReceived());
+    EXPECT_FALSE(scene.questWindows.dialog.open);
+    EXPECT_EQ(scene.questLog.stateOf(0), 0);
+    EXPECT_TRUE(scene.inventory.isOpen);
+    EXPECT_TRUE(scene.characterWindow.open);
+    EXPECT_TRUE(scene.miniMap.visible);
+    // The quest files are read on every event until the states arrive.
+    EXPECT_EQ(scene.questLog.quests().size(), kQuestCount);
+    EXPECT_EQ(scene.questLog.quests()[0].name, "The Lost Sword");
+
+    on.states({0x00});
+    EXPECT_TRUE(scene.questLog.statesReceived());
+    EXPECT_EQ(scene.questLog.heroClass(), SceneKit::hero().classCode & 7);
+
+    on.stateChange(0, 1);
+    EXPECT_EQ(scene.questLog.stateOf(0), 1);
+    EXPECT_TRUE(scene.questWindows.dialog.open);
+    EXPECT_FALSE(scene.inventory.isOpen);
+    EXPECT_FALSE(scene.characterWindow.open);
+    EXPECT_FALSE(scene.questWindows.list.open);
+    EXPECT_FALSE(scene.miniMap.visible);
+    // Once the states are in, a talk asks for them no more.
+    EXPECT_TRUE(scene.questTalkFlag());
+    // The open dialog draws with the quest windows.
+    on.kit->drawFrame(scene, on.kit->frame());
+}
+
+TEST(QuestEvents, aBagItemCountsOnlyAtItsLevel)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    on.states({0x01});
+
+    struct Case
+    {
+        std::vector<int> levels; // swords in the bag, from the first bag slot on
+        int dialog;              // 3: the sword is brought; 2: still missing
+        bool missing;
+        int missingOfTwo;
+        int atLevelZero;
+    };
+    const Case cases[] = {
+        {{}, 2, true, 2, 0},
+        {{0}, 3, false, 1, 1},
+        {{3}, 2, true, 1, 0},
+        {{3, 0}, 3, false, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        for (int slot = kFirstBagSlot; slot < kFirstBagSlot + 4; ++slot)
+        {
+            scene.inventory.inventory.take(slot);
+        }
+        for (std::size_t i = 0; i < c.levels.size(); ++i)
+        {
+            ASSERT_TRUE(
+                scene.inventory.setSlot(kFirstBagSlot + 2 * static_cast<int>(i), itemBytes(kSwordType, c.levels[i])));
+        }
+        on.stateChange(0, 1);
+        const QuestHero hero = scene.questHero();
+        EXPECT_EQ(scene.questLog.dialogNumber(), c.dialog) << c.levels.size();
+        const std::vector<QuestItemNeed> needs = scene.questLog.requiredItems(hero);
+        ASSERT_EQ(needs.size(), 1u);
+        EXPECT_EQ(needs[0].missing, c.missing);
+        EXPECT_EQ(hero.missingItems(kSwordType, 2), c.missingOfTwo);
+        EXPECT_EQ(hero.itemsAtLevel(kSwordType, 0), c.atLevelZero);
+        EXPECT_EQ(hero.missingItems(kSwordType + 1, 1), 1);
+        EXPECT_EQ(hero.level, SceneKit::hero().level);
+    }
+    // A ninth type bit counts: type 256 is not type 0.
+    ASSERT_TRUE(scene.inventory.setSlot(kFirstBagSlot + 6, itemBytes(256, 0)));
+    EXPECT_EQ(scene.questHero().itemsAtLevel(256, 0), 1);
+    EXPECT_EQ(scene.questHero().itemsAtLevel(kSwordType, 0), 1);
+}
+
+TEST(QuestKillTable, anotherLanguageFallsBackToTheEnglishFile)
+{
+    QuestScene on("Spn");
+    WorldScene& scene = *on.scene;
+    ASSERT_TRUE(scene.questKillTableLoaded);
+    EXPECT_EQ(scene.questKillTable.names[0], "Hunt");
+    EXPECT_EQ(scene.questLog.killTable(), &scene.questKillTable);
+    EXPECT_EQ(scene.questWindows.dialog.killTable, &scene.questKillTable);
+    // The dialogs have no fallback: without "Dialog_Spn.bmd" the quests stand without dialogs.
+    on.states({0x00});
+    EXPECT_EQ(scene.questLog.quests().size(), kQuestCount);
+    EXPECT_EQ(scene.questLog.dialogCount(), 0);
+}
+
+TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    const std::string spider = "Spider has been dealt with.";
+    const std::string flagged = "Every target is down.";
+    scene.questWindows.list.requested = true;
+
+    on.progress({killEntry(1, 2, 5, 5)});
+    EXPECT_EQ(on.linesWith(spider), 1);
+    EXPECT_FALSE(scene.questWindows.list.requested); // the list may ask again
+
+    struct Step
+    {
+        std::vector<QuestProgressEntry> entries;
+        int told;
+    };
+    const Step steps[] = {
+        {{killEntry(1, 2, 5, 5)}, 1}, // still complete: nothing new
+        {{killEntry(1, 1, 5, 5)}, 1}, // back to state 1
+        {{killEntry(1, 2, 5, 5)}, 2}, // complete again
+        {{killEntry(1, 2, 4, 5)}, 2}, // a target open again
+    };
+    for (const Step& step : steps)
+    {
+        on.progress(step.entries);
+        EXPECT_EQ(on.linesWith(spider), step.told);
+    }
+    // The last kill comes as a kill count.
+    on.killCount(1, 5, 5);
+    EXPECT_EQ(on.linesWith(spider), 3);
+
+    // A flagged entry tells text 20; an unknown quest without the flag tells nothing.
+    on.progress({killEntry(1, 2, 5, 5), killEntry(40, 2, 1, 1, true), killEntry(41, 2, 1, 1)});
+    EXPECT_EQ(on.linesWith(flagged), 1);
+    EXPECT_EQ(scene.announcedQuests, (std::vector<std::int32_t>{1, 40, 41}));
+
+    // Without a kill table nothing is told.
+    scene.questKillTableLoaded = false;
+    on.progress({});
+    on.progress({killEntry(1, 2, 5, 5)});
+    EXPECT_EQ(on.linesWith(spider), 3);
+}
+
+TEST(QuestBar, theFirstOpenKillConditionWithARequirement)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    EXPECT_FALSE(scene.questBarText().has_value());
+
+    on.progress({killEntry(1, 2, 0, 0)});
+    EXPECT_FALSE(scene.questBarText().has_value()); // required 0 gives no text
+
+    on.progress({killEntry(1, 2, 3, 10)});
+    const std::optional<QuestProgressLine> line = scene.questBarText();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->text, "Hunt 3 / 10");
+    EXPECT_FLOAT_EQ(line->progress, 0.3f);
+    on.kit->drawFrame(scene, on.kit->frame());
+
+    scene.questKillTableLoaded = false;
+    EXPECT_FALSE(scene.questBarText().has_value());
+}
+
+TEST(MapMarkers, theHeroFirstThenEveryCharacterByKind)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    on.kit->gameData.npcNames[250] = "Guard";
+    struct Case
+    {
+        std::int32_t kind;
+        bool npc;
+        int type;
+        const char* label;
+    };
+    const Case cases[] = {
+        {CharacterPlayer, false, 1, ""},      {CharacterTransformed, false, 1, ""}, {CharacterMonster, false, 2, ""},
+        {CharacterMonster, true, 3, "Guard"}, {CharacterSummon, true, 3, "Guard"},
+    };
+    std::uint16_t id = 300;
+    for (const Case& c : cases)
+    {
+        WorldCharacter& added = on.addMonster(id, 250, static_cast<std::uint8_t>(90 + id - 300), 80);
+        added.kind = c.kind;
+        added.modelInfo.isNpc = c.npc;
+        ++id;
+    }
+    const std::vector<MapMarker> markers = scene.mapMarkersAt(0.0f);
+    ASSERT_EQ(markers.size(), std::size(cases) + 1);
+    const Vec3 hero = scene.heroPositionAt(0.0f);
+    EXPECT_EQ(markers[0].type, 0);
+    EXPECT_FLOAT_EQ(markers[0].x, hero.x / 100.0f);
+    EXPECT_FLOAT_EQ(markers[0].y, hero.y / 100.0f);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        EXPECT_EQ(markers[i + 1].type, cases[i].type) << i;
+        EXPECT_EQ(markers[i + 1].label, cases[i].label) << i;
+        EXPECT_NEAR(markers[i + 1].x, 90.5f + static_cast<float>(i), 0.01f) << i;
+        EXPECT_NEAR(markers[i + 1].y, 80.5f, 0.01f) << i;
+    }
+
+    // The map widget follows the loaded map with that map's view mode.
+    std::uint8_t viewMode = 0;
+    for (const MapInfo& info : on.kit->gameData.clientInfo.maps)
+    {
+        if (info.mapNumber == 0)
+        {
+            viewMode = info.mapViewMode;
+            break;
+        }
+    }
+    EXPECT_EQ(scene.miniMap.map, 0);
+    EXPECT_EQ(scene.miniMap.mode, (viewMode == 1 || viewMode == 2) ? viewMode : 0);
+}
+
+TEST(SideWindows, aPickedDestinationIsAChatLineUnderTheFloodGuard)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    scene.teleportWindow.enabled = true;
+    scene.teleportWindow.setEntries({{0, "Town", {-1, -1, -1, -1, 0}, 0, true}});
+    const OutgoingPacket moveLine = buildChat("Tester", "/move Town");
+
+    const auto pick = [&]
+    {
+        scene.teleportWindow.open = true;
+        scene.orderCounter = 5;
+        scene.orderDelay = 2;
+        UiMouse mouse;
+        mouse.x = 20.0f;
+        mouse.y = 42.0f;
+        mouse.clicked = true;
+        EXPECT_TRUE(scene.handleSideWindowMouse(mouse, 0.0f));
+        EXPECT_FALSE(mouse.clicked);
+        // The click does not also walk.
+        EXPECT_EQ(scene.orderCounter, 0);
+        EXPECT_EQ(scene.orderDelay, 6);
+        return sent(on.requests(), moveLine);
+    };
+    EXPECT_TRUE(pick());
+    EXPECT_FALSE(pick()); // the same line again too soon
+    for (int i = 0; i < 71; ++i)
+    {
+        scene.simulate(WorldScene::kTickSeconds);
+    }
+    EXPECT_TRUE(pick());
+}
+
+TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    UiMouse mouse;
+    mouse.x = 320.0f;
+    mouse.y = 200.0f;
+
+    scene.miniMap.visible = true;
+    scene.miniMap.mode = 2;
+    EXPECT_FALSE(scene.handleSideWindowMouse(mouse, 0.0f));
+    EXPECT_TRUE(scene.hudBar.sideWindowOpen);
+    EXPECT_TRUE(scene.hudBar.largeMapShown);
+
+    scene.characterWindow.open = true;
+    scene.handleSideWindowMouse(mouse, 0.0f);
+    EXPECT_FALSE(scene.miniMap.visible);
+    EXPECT_TRUE(scene.hudBar.sideWindowOpen);
+    EXPECT_FALSE(scene.hudBar.largeMapShown);
+    EXPECT_TRUE(scene.inventory.leftPanel);
+    on.kit->drawFrame(scene, on.kit->frame());
+}
+
+TEST(SideWindows, moveContextTakesLevelMoneyAndStatus)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    scene.pkLevel = 6;
+    scene.inventory.money = 2500;
+    MoveRequirements context = scene.moveContext();
+    EXPECT_EQ(context.level, SceneKit::hero().level);
+    EXPECT_EQ(context.money, 2500);
+    EXPECT_EQ(context.statusLevel, 6);
+    // Money beyond the field's range is held at its top rather than turning negative.
+    scene.inventory.money = std::numeric_limits<std::uint32_t>::max();
+    context = scene.moveContext();
+    EXPECT_EQ(context.money, std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(AcceptBox, eachResultEndsTheTalkAndAnEnteredNumberMoves)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    struct Case
+    {
+        int kind;
+        bool closes;
+        bool inventoryCloses;
+        bool moves;
+    };
+    const Case cases[] = {{0, false, false, false}, {1, true, true, false}, {2, true, false, true}};
+    for (const Case& c : cases)
+    {
+        scene.openAcceptBox();
+        scene.inventory.isOpen = true;
+        on.requests();
+        scene.handleAcceptBoxResult({c.kind, "1234567"});
+        const std::vector<Request> requests = on.requests();
+        EXPECT_EQ(sent(requests, buildCloseNpcDialog()), c.closes) << c.kind;
+        EXPECT_EQ(scene.acceptBox.isOpen, !c.closes) << c.kind;
+        EXPECT_EQ(scene.inventory.isOpen, !c.inventoryCloses) << c.kind;
+        EXPECT_EQ(sent(requests, buildMoveRequest("1234567")), c.moves) << c.kind;
+    }
+}
+
+} // namespace
+} // namespace zq::test
