@@ -19,13 +19,9 @@ void WorldScene::handleQuestStates(const SessionEvent& /*event*/) {}
 
 void WorldScene::handleQuestProgress(const SessionEvent& /*event*/) {}
 
-void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
-
 void WorldScene::handleStatusEvent(const SessionEvent& /*event*/) {}
 
 void WorldScene::announceCompletedKills() {}
-
-void WorldScene::closeEventWindowOnEvent() {}
 
 // The least of the state-effect table: the hero's entry lives through a map load, the others go.
 void WorldScene::clearStateEffects()
@@ -71,17 +67,7 @@ void WorldScene::requestLogout(int /*item*/)
     saveMacros();
 }
 
-bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
 bool WorldScene::npcDialogActive() const
-{
-    return false;
-}
-
-bool WorldScene::handleEventWindowsMouse(UiMouse& /*mouse*/, const Input& /*input*/)
 {
     return false;
 }
@@ -102,8 +88,6 @@ void WorldScene::answerWarRequest(bool /*accept*/) {}
 // >> The tick
 void WorldScene::townVisualsTick() {}
 
-void WorldScene::eventMapTick() {}
-
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
 
 void WorldScene::heroWeaponLights() {}
@@ -111,8 +95,6 @@ void WorldScene::heroWeaponLights() {}
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
 
 void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
-
-void WorldScene::closeEventWindows(double /*time*/) {}
 
 std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& /*target*/) const
 {
@@ -138,15 +120,9 @@ void WorldScene::prepareQuestProgress() {}
 
 void WorldScene::prepareQuestWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
 
-void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 
-void WorldScene::prepareArcherItems(float /*clockMs*/) {}
-
 // >> Interface layer 1 and the cursor
-void WorldScene::prepareEventOverlay(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-
 // The windows that show with or without a map, each only while open.
 void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
 {
