@@ -391,5 +391,33 @@ TEST(EventCells, withoutAMapNothingChanges)
     EXPECT_FALSE(empty->mapLoaded());
 }
 
+TEST(EventMapTick, map9FlashesOnlyInTheFirstSecondOfEveryFour)
+{
+    struct Case
+    {
+        int map;
+        float clockMs;
+        bool flashes;
+    };
+    EventScene on;
+    World& world = *on.scene->world;
+    ASSERT_TRUE(std::any_of(world.objects.begin(), world.objects.end(),
+                            [](const WorldObject& object) { return object.fullLight; }));
+    for (const Case c : {Case{9, 8500.0f, true}, Case{9, 8999.0f, true}, Case{9, 9000.0f, false},
+                         Case{9, 11999.0f, false}, Case{0, 500.0f, false}})
+    {
+        world.mapNumber = c.map;
+        on.scene->currentClockMs = c.clockMs;
+        const std::vector<Vec3> light = world.currentLight;
+        // One object in a hundred flashes a tick: enough ticks that a flash is all but certain.
+        for (int i = 0; i < 300 && world.currentLight == light; ++i)
+        {
+            on.scene->eventMapTick();
+        }
+        EXPECT_EQ(world.currentLight != light, c.flashes) << c.map << " " << c.clockMs;
+        world.currentLight = light;
+    }
+}
+
 } // namespace
 } // namespace zq::test
