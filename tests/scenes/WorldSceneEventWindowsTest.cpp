@@ -391,6 +391,31 @@ TEST(EventCells, withoutAMapNothingChanges)
     EXPECT_FALSE(empty->mapLoaded());
 }
 
+TEST(CastleEvent, theClockShowsOnACastleMapUntilADeathResetsTheState)
+{
+    EventScene on;
+    on.kit->gameData.texts[865] = "Time left";
+    EventNotice state = EventScene::record(NoticeKind::State);
+    state.stateValues = {600, 0xFFFF, 0, -1, 0};
+    on.notice(state);
+    const auto clockShown = [&on]
+    {
+        UiCanvas& canvas = on.kit->canvas;
+        canvas.recording = true;
+        canvas.beginFrame(640, 480);
+        on.scene->prepareEventWindows(UiMouse{}, on.kit->frame());
+        canvas.recording = false;
+        return std::any_of(canvas.calls.begin(), canvas.calls.end(),
+                           [](const UiCall& call) { return call.text == "Time left"; });
+    };
+    EXPECT_FALSE(clockShown()); // map 0
+    on.scene->world->mapNumber = 12;
+    EXPECT_TRUE(clockShown());
+    on.scene->edgeEventState = {0, -1, -1, -1};
+    on.scene->eventMapTick();
+    EXPECT_FALSE(clockShown());
+}
+
 TEST(EventMapTick, map9FlashesOnlyInTheFirstSecondOfEveryFour)
 {
     struct Case
