@@ -688,8 +688,8 @@ public:
     // Event NPCs and event windows (WorldSceneEventWindows.cpp).
     /// Whether a modal box other than the event message box is shown; a new event box then waits behind it.
     bool modalBoxOpen() const;
-    /// A UTF-8 text in the event message box (queued while another modal box is shown).
-    void showEventText(std::string_view text);
+    /// A game text in the event message box (queued while another modal box is shown); none for a negative id.
+    void showEventText(int textId);
     /// Opens the event menu of the first kind of event NPC, else of the second.
     void openEventWindow(bool firstKind);
     bool handleEventTimerMouse(UiMouse& mouse);

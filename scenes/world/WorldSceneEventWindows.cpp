@@ -66,9 +66,12 @@ RivaruVadiviState::Owned WorldScene::archerOwned() const
                            [this](int type, int level) { return itemPrices.stackValue(type, level); });
 }
 
-void WorldScene::showEventText(std::string_view text)
+void WorldScene::showEventText(int textId)
 {
-    eventWindows.dialog.box.showText(text, modalBoxOpen());
+    if (textId >= 0)
+    {
+        eventWindows.dialog.box.showText(services.gameData.text(textId), modalBoxOpen());
+    }
 }
 
 void WorldScene::rebuildTerrain()

@@ -182,6 +182,13 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
     on.scene->optionsWindow.visible = false;
     EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
     EXPECT_EQ(on.shown(), "The event opens");
+
+    // A text shown while the box is open waits for the box to close.
+    on.scene->showEventText(902);
+    EXPECT_EQ(on.shown(), "The event opens");
+    input.pressed[40] = true;
+    EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
+    EXPECT_EQ(on.shown(), "Two rewards");
 }
 
 TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable)
