@@ -40,6 +40,8 @@
 //                            action, the logout request
 //   WorldSceneQuests.cpp     the quest files and events, completion notices, the quest hero, the quest bar, the
 //                            map markers, the move context, the side windows' mouse, the accept box's results
+//   WorldSceneEventWindows.cpp  the event messages, the event message box, menu, timer and archer windows,
+//                            the castle state and the event maps' tick
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -490,8 +492,6 @@ public:
     void logoutAnswer(std::uint8_t result);
     /// The own guild's name (code-page bytes), empty when the hero has none.
     std::string ownGuildName() const;
-    /// A game text of an event notice in the event windows (a named call until they are built).
-    void showEventText(int textId);
 
     // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
     void setUpSocial();
@@ -725,6 +725,23 @@ public:
     void runPendingSkillHit();
     /// The battle rule of who may be attacked; none while no war runs.
     std::optional<bool> warAttackRule(const WorldCharacter& target) const;
+
+    // Event NPCs and event windows (WorldSceneEventWindows.cpp).
+    /// Whether a modal box other than the event message box is shown; a new event box then waits behind it.
+    bool modalBoxOpen() const;
+    /// A game text in the event message box (queued while another modal box is shown); none for a negative id.
+    void showEventText(int textId);
+    /// Opens the event menu of the first kind of event NPC, else of the second.
+    void openEventWindow(bool firstKind);
+    bool handleEventTimerMouse(UiMouse& mouse);
+    void handleArcherAction(const RivaruVadiviAction& action);
+    /// The bag's event items the archer window counts.
+    RivaruVadiviState::Owned archerOwned() const;
+    /// The four castle values (state, three values): the event clock shows them, a death on a castle map
+    /// resets them.
+    const std::array<std::int32_t, 4>& castleState() const { return edgeEventState; }
+    /// The terrain mesh built again from the map, counted.
+    void rebuildTerrain();
 
     // Combat events and the dying step (WorldSceneCombat.cpp).
     void onDamage(const HitRecord& hit);
@@ -1016,8 +1033,11 @@ public:
     FallMotion heroFall;
     std::uint16_t killHitTarget = 0;
     bool killHitPending = false;
-    /// Four values of the event map state that a death on an edge map resets.
+    /// The castle event's state {0 none, else the event's state + 1; three values}; a death on an edge map
+    /// resets it, and the event clock follows it.
     std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
+    /// How often the terrain mesh was built again after the map changed its cells.
+    std::int32_t terrainRebuilds = 0;
     // The skill hits waiting for their moment, in arrival order.
     std::vector<PendingHit> pendingHits;
     /// The monsters' health as the server last reported it; the session does not keep the list yet, so nothing

@@ -12,13 +12,6 @@
 
 namespace zq
 {
-// >> Construction
-void WorldScene::handleEventMessage(const SessionEvent& /*event*/) {}
-
-void WorldScene::closeEventWindowOnEvent() {}
-
-void WorldScene::showEventText(int /*textId*/) {}
-
 // The least of the state-effect table: the hero's entry lives through a map load, the others go.
 void WorldScene::clearStateEffects()
 {
@@ -55,17 +48,7 @@ void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
 // >> The input step
 void WorldScene::askNpcAmount() {}
 
-bool WorldScene::handleEventMessageBox(UiMouse& /*mouse*/, const Input& /*input*/)
-{
-    return false;
-}
-
 bool WorldScene::npcDialogActive() const
-{
-    return false;
-}
-
-bool WorldScene::handleEventWindowsMouse(UiMouse& /*mouse*/, const Input& /*input*/)
 {
     return false;
 }
@@ -79,8 +62,6 @@ std::optional<std::uint16_t> WorldScene::selectedTarget() const
 // >> The tick
 void WorldScene::townVisualsTick() {}
 
-void WorldScene::eventMapTick() {}
-
 void WorldScene::stateEffectsTick(float /*clockMs*/) {}
 
 void WorldScene::heroWeaponLights() {}
@@ -88,8 +69,6 @@ void WorldScene::heroWeaponLights() {}
 void WorldScene::spawnDungeonStones(const WorldObjectEvent& /*request*/) {}
 
 void WorldScene::spawnLinkedStep(const WorldObjectEvent& /*request*/) {}
-
-void WorldScene::closeEventWindows(double /*time*/) {}
 
 // >> The 3D part of prepare
 void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}
@@ -103,18 +82,8 @@ void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 
 void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
-// >> Interface layer 0
-
-void WorldScene::prepareEventWindows(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 
-void WorldScene::prepareArcherItems(float /*clockMs*/) {}
-
-// >> Interface layer 1 and the cursor
-void WorldScene::prepareEventOverlay(const UiMouse& /*mouse*/, const FrameInfo& /*frame*/) {}
-
 void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
-
 
 } // namespace zq

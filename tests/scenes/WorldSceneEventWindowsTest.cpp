@@ -1,0 +1,455 @@
+// The world scene's event messages, event message box, event menu and castle state on the demo Data, with a
+// recording session and audio: which texts the box shows, what is sent, which cells and windows change.
+#include "app/core/Input.hpp"
+#include "net/EventMessages.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+#include "tools/testkit/TableBuilders.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+using Kind = SessionEventKind;
+using NoticeKind = EventNoticeKind;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kOwnId = 7;
+const Bytes kCloseNpcDialog{0xC1, 0x03, 0x31};
+
+struct EventScene
+{
+    EventScene()
+    {
+        kit = std::make_unique<SceneKit>(false);
+        SessionTestAccess::setObjectIndex(kit->session, kOwnId);
+        for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{{643, "The event opens"},
+                                                                               {644, "You scored %d points"},
+                                                                               {677, "No ticket"},
+                                                                               {854, "No pass"},
+                                                                               {901, "Nothing happened"},
+                                                                               {902, "Two rewards"},
+                                                                               {912, "A code was used"}})
+        {
+            kit->gameData.texts[id] = text;
+        }
+        // The tickets of both event kinds, so that the bag can hold them.
+        if (kit->gameData.items.size() < 470)
+        {
+            kit->gameData.items.resize(470);
+        }
+        kit->gameData.items[434] = testkit::itemDefinition("Pass", 1, 1);
+        kit->gameData.items[467] = testkit::itemDefinition("Ticket", 1, 1);
+        scene = makeScene(*kit);
+        SessionEvent enter(Kind::EnterWorld, 0, {});
+        enter.heroInfo.map = 0;
+        enter.heroInfo.x = 100;
+        enter.heroInfo.y = 100;
+        kit->session.pushEvent(std::move(enter));
+        scene->handleSessionEvents();
+        // The first frame shows the loading screen, the second loads the map.
+        kit->drawFrame(*scene, kit->frame());
+        kit->drawFrame(*scene, kit->frame());
+        EXPECT_TRUE(scene->mapLoaded());
+        kit->session.takeRecordedRequests();
+        kit->audio.takeRecorded();
+    }
+
+    void notice(const EventNotice& record)
+    {
+        SessionEvent event(Kind::EventNotice, 0, {});
+        event.notice = record;
+        scene->handleEventMessage(event);
+    }
+
+    static EventNotice record(NoticeKind kind, int value = 0, int value2 = 0)
+    {
+        EventNotice notice;
+        notice.kind = kind;
+        notice.value = value;
+        notice.value2 = value2;
+        return notice;
+    }
+
+    EventMessageBox& box() { return scene->eventWindows.dialog.box; }
+
+    /// The box's first line, empty while it is closed.
+    std::string shown() { return box().mode == EventMessageBox::kClosed || box().lines.empty() ? "" : box().lines[0]; }
+
+    std::vector<Bytes> requests()
+    {
+        std::vector<Bytes> frames;
+        for (const ServerSession::RecordedRequest& request : kit->session.takeRecordedRequests())
+        {
+            frames.push_back(request.bytes);
+        }
+        return frames;
+    }
+
+    std::vector<Audio::SoundRequest> sounds() { return kit->audio.takeRecorded(); }
+
+    std::uint8_t cell(int x, int y) const
+    {
+        return scene->world->attributes.cells[static_cast<std::size_t>(y * 256 + x)];
+    }
+
+    std::unique_ptr<SceneKit> kit;
+    std::unique_ptr<WorldScene> scene;
+};
+
+TEST(EventMessages, entryAnswersCloseTheEventWindowsAndShowOnlyKnownCodes)
+{
+    struct Case
+    {
+        NoticeKind kind;
+        int code;
+        const char* text;
+    };
+    EventScene on;
+    for (const Case c : {Case{NoticeKind::Answer90, 6, ""}, Case{NoticeKind::Answer90, 1, "No ticket"},
+                         Case{NoticeKind::Answer9A, 1, "No pass"}, Case{NoticeKind::Answer9A, 0, ""}})
+    {
+        on.box() = EventMessageBox{};
+        on.scene->openEventWindow(c.kind == NoticeKind::Answer90);
+        ASSERT_NE(on.scene->eventWindows.menu.mode, 0);
+        ASSERT_TRUE(on.scene->inventory.isOpen);
+        on.requests();
+        on.notice(EventScene::record(c.kind, c.code));
+        EXPECT_EQ(on.scene->eventWindows.menu.mode, 0);
+        EXPECT_FALSE(on.scene->inventory.isOpen);
+        EXPECT_EQ(on.requests(), std::vector<Bytes>{kCloseNpcDialog});
+        EXPECT_EQ(on.shown(), c.text) << c.code;
+    }
+}
+
+TEST(EventMessages, messagesAndArcherResultsPickTheirTexts)
+{
+    struct Case
+    {
+        NoticeKind kind;
+        int a;
+        int b;
+        const char* text;
+    };
+    EventScene on;
+    for (const Case c :
+         {Case{NoticeKind::Answer91, 1, 0, "The event opens"}, Case{NoticeKind::Answer91, 1, 7, "You scored 7 points"},
+          Case{NoticeKind::Answer91, 3, 7, ""}, Case{NoticeKind::Value9703, 4, 0, "Nothing happened"},
+          Case{NoticeKind::Value9703, 2, 0, "Two rewards"}, Case{NoticeKind::Value9D, 1, 0, "A code was used"},
+          Case{NoticeKind::Value9D, -1, 0, "Nothing happened"}})
+    {
+        on.box() = EventMessageBox{};
+        on.notice(EventScene::record(c.kind, c.a, c.b));
+        EXPECT_EQ(on.shown(), c.text) << static_cast<int>(c.kind) << " " << c.a << " " << c.b;
+    }
+}
+
+TEST(EventMessages, tablesShowAtMostElevenRowsAndAnEmptyOwnScoreNothing)
+{
+    EventScene on;
+    EventNotice table = EventScene::record(NoticeKind::Ranking, 3);
+    for (int i = 0; i < 15; ++i)
+    {
+        table.scores.push_back({"Player" + std::to_string(i), 10u * static_cast<std::uint32_t>(i), 0, 0});
+    }
+    on.notice(table);
+    EXPECT_EQ(on.box().mode, EventMessageBox::kTable);
+    EXPECT_EQ(on.box().rowCount(), 11);
+    EXPECT_EQ(on.box().rows[10].name, "Player10");
+
+    on.box() = EventMessageBox{};
+    on.notice(EventScene::record(NoticeKind::OwnScore, 1));
+    EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
+}
+
+TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
+{
+    EventScene on;
+    on.scene->optionsWindow.visible = true;
+    on.notice(EventScene::record(NoticeKind::Answer91, 1, 0));
+    EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
+
+    Input input;
+    UiMouse mouse;
+    EXPECT_FALSE(on.scene->handleEventMessageBox(mouse, input));
+    EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
+
+    on.scene->optionsWindow.visible = false;
+    EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
+    EXPECT_EQ(on.shown(), "The event opens");
+
+    // A text shown while the box is open waits for the box to close.
+    on.scene->showEventText(902);
+    EXPECT_EQ(on.shown(), "The event opens");
+    input.pressed[40] = true;
+    EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
+    EXPECT_EQ(on.shown(), "Two rewards");
+}
+
+TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable)
+{
+    struct Case
+    {
+        int mode;
+        bool archerTyping;
+        bool chatOpens;
+    };
+    for (const Case c : {Case{EventMessageBox::kTable, false, false}, Case{EventMessageBox::kList, false, true},
+                         Case{EventMessageBox::kEntry, false, true}, Case{EventMessageBox::kList, true, false}})
+    {
+        EventScene on;
+        EventMessageBox& box = on.box();
+        if (c.mode == EventMessageBox::kTable)
+        {
+            box.showTable(1, {{"Hero", 1, 2, 3}}, false);
+        }
+        else if (c.mode == EventMessageBox::kList)
+        {
+            box.showList({"page"}, false);
+        }
+        else
+        {
+            box.showEntry(1, {"Hero", 1, 2, 3}, false);
+        }
+        ASSERT_EQ(box.mode, c.mode);
+        on.scene->archerWindow.state.mode = c.archerTyping ? 3 : 0;
+        Input input;
+        input.pressed[40] = true;
+        UiMouse mouse;
+        mouse.clicked = true;
+        EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
+        EXPECT_EQ(box.mode, EventMessageBox::kClosed);
+        EXPECT_FALSE(mouse.clicked);
+        EXPECT_EQ(on.scene->chatInput.open, c.chatOpens) << c.mode << c.archerTyping;
+    }
+}
+
+TEST(EventMenu, anEntryGoesOutAs0x90WithTheBracketPlusTwelveForTheFirstKindElse0x9A)
+{
+    struct Case
+    {
+        bool firstKind;
+        int level;
+        float y;
+        Bytes frame;
+    };
+    EventScene on;
+    ASSERT_TRUE(on.scene->inventory.inventory.put(40, testkit::packItem({467, 0, 1})));
+    ASSERT_TRUE(on.scene->inventory.inventory.put(41, testkit::packItem({434, 3, 1})));
+    // The third row of the first kind (levels 250 and up) and the third of the second kind (131 to 180).
+    for (const Case& c : {Case{true, 300, 362.0f, {0xC1, 0x05, 0x90, 0x28, 0x0F}},
+                          Case{false, 150, 266.0f, {0xC1, 0x05, 0x9A, 0x29, 0x03}}})
+    {
+        on.scene->character.level = c.level;
+        on.scene->openEventWindow(c.firstKind);
+        on.requests();
+        Input input;
+        UiMouse mouse;
+        mouse.x = 355.0f;
+        mouse.y = c.y;
+        mouse.clicked = true;
+        EXPECT_TRUE(on.scene->handleEventWindowsMouse(mouse, input));
+        EXPECT_EQ(on.requests(), std::vector<Bytes>{c.frame});
+    }
+}
+
+TEST(EventMenu, closingClosesTheMenuWithTheInventoryAndTellsTheServer)
+{
+    EventScene on;
+    on.scene->openEventWindow(false);
+    EXPECT_EQ(on.scene->eventWindows.menu.mode, 2);
+    on.scene->closeEventWindows(0.0);
+    EXPECT_EQ(on.scene->eventWindows.menu.mode, 0);
+    EXPECT_FALSE(on.scene->inventory.isOpen);
+    EXPECT_EQ(on.requests(), std::vector<Bytes>{kCloseNpcDialog});
+
+    // Event 23 closes it silently; a menu whose inventory was closed closes at the next input step.
+    on.scene->openEventWindow(true);
+    on.scene->closeEventWindowOnEvent();
+    EXPECT_EQ(on.scene->eventWindows.menu.mode, 0);
+    on.scene->openEventWindow(true);
+    on.scene->inventory.close();
+    Input input;
+    UiMouse mouse;
+    on.scene->handleEventWindowsMouse(mouse, input);
+    EXPECT_EQ(on.scene->eventWindows.menu.mode, 0);
+    EXPECT_TRUE(on.requests().empty());
+}
+
+TEST(CastleEvent, theStateFollowsTheMessagesAndADeathResetOnTheMap)
+{
+    EventScene on;
+    EventNotice state = EventScene::record(NoticeKind::State);
+    state.stateValues = {600, 3, 4, static_cast<std::int16_t>(0x8000 | kOwnId), 2};
+    on.notice(state);
+    using State = std::array<std::int32_t, 4>;
+    EXPECT_EQ(on.scene->castleState(), (State{1, 600, 3, 4}));
+    EXPECT_EQ(on.scene->hero->carriedQuestWeapon, 2);
+    EXPECT_FLOAT_EQ(on.scene->heroMovement.heading, 180.0f);
+    const auto loops = on.sounds();
+    EXPECT_TRUE(std::any_of(loops.begin(), loops.end(),
+                            [](const Audio::SoundRequest& request)
+                            { return request.kind == Audio::SoundRequest::Kind::Loop; }));
+
+    state.state = 4;
+    state.stateValues.value5 = 255; // no mark: the mark stays
+    on.notice(state);
+    EXPECT_EQ(on.scene->castleState(), (State{5, 600, 3, 4}));
+    EXPECT_EQ(on.scene->hero->carriedQuestWeapon, 2);
+
+    // A death on a castle map resets the state; the clock and a later gate message keep the reset.
+    on.scene->edgeEventState = {0, -1, -1, -1};
+    state.state = 3;
+    on.notice(state);
+    EXPECT_EQ(on.scene->castleState(), (State{0, -1, -1, -1}));
+    EXPECT_EQ(on.scene->eventWindows.clock.state, 0);
+    EXPECT_EQ(on.scene->castleGate.countdown, 20);
+
+    state.state = 1;
+    on.notice(state);
+    state.state = 2;
+    on.notice(state);
+    EXPECT_EQ(on.scene->castleState(), (State{0, -1, -1, -1}));
+    const auto stops = on.sounds();
+    EXPECT_TRUE(std::any_of(stops.begin(), stops.end(),
+                            [](const Audio::SoundRequest& request)
+                            { return request.kind == Audio::SoundRequest::Kind::StopLoop; }));
+}
+
+EventNotice cells(std::uint8_t bits, bool clear, std::vector<CellRectangle> rectangles, bool oneByOne = false)
+{
+    EventNotice notice = EventScene::record(NoticeKind::Cells);
+    notice.attribute = bits;
+    notice.attributeFlag = clear ? 1 : 0;
+    notice.rectangleForm = oneByOne ? 0 : 1;
+    notice.rectangles = std::move(rectangles);
+    return notice;
+}
+
+TEST(EventCells, rectanglesSetOrClearTheirCellsAndTheNoGroundBitRebuildsTheTerrainOnce)
+{
+    EventScene on;
+    const int before = on.scene->terrainRebuilds;
+    on.notice(cells(8, false, {{10, 10, 12, 11}, {20, 30, 20, 30}}));
+    EXPECT_EQ(on.scene->terrainRebuilds, before + 1);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{10, 10}, {12, 10}, {10, 11}, {12, 11}, {20, 30}})
+    {
+        EXPECT_NE(on.cell(x, y) & 8, 0) << x << "," << y;
+    }
+    EXPECT_EQ(on.cell(13, 10) & 8, 0);
+
+    on.notice(cells(8, true, {{11, 10, 12, 11}}));
+    EXPECT_NE(on.cell(10, 10) & 8, 0);
+    EXPECT_EQ(on.cell(11, 10) & 8, 0);
+    EXPECT_EQ(on.scene->terrainRebuilds, before + 2);
+
+    // Other bits leave the terrain as it is.
+    on.notice(cells(4, false, {{40, 40, 41, 41}}));
+    EXPECT_NE(on.cell(41, 41) & 4, 0);
+    EXPECT_EQ(on.scene->terrainRebuilds, before + 2);
+}
+
+TEST(EventCells, aRectangleUpToTheLastColumnEndsAndAReversedOneChangesNothing)
+{
+    EventScene on;
+    on.notice(cells(4, false, {{250, 5, 255, 5}}));
+    for (int x = 250; x <= 255; ++x)
+    {
+        EXPECT_NE(on.cell(x, 5) & 4, 0) << x;
+    }
+
+    const std::vector<std::uint8_t> attributes = on.scene->world->attributes.cells;
+    on.notice(cells(4, false, {{30, 5, 20, 6}, {5, 9, 6, 8}}));
+    EXPECT_EQ(on.scene->world->attributes.cells, attributes);
+}
+
+TEST(EventCells, theGateOpensOnlyForSingleNoGroundCellsOnACastleMap)
+{
+    struct Case
+    {
+        int map;
+        std::uint8_t bits;
+        bool oneByOne;
+        int countdown;
+    };
+    EventScene on;
+    for (const Case c : {Case{12, 8, true, 0}, Case{12, 8, false, -1}, Case{12, 12, true, -1}, Case{0, 8, true, -1}})
+    {
+        on.scene->castleGate.countdown = -1;
+        on.scene->world->mapNumber = c.map;
+        on.notice(cells(c.bits, false, {{1, 1, 1, 1}}, c.oneByOne));
+        EXPECT_EQ(on.scene->castleGate.countdown, c.countdown) << c.map << " " << int{c.bits} << c.oneByOne;
+    }
+}
+
+TEST(EventCells, withoutAMapNothingChanges)
+{
+    SceneKit kit(false);
+    std::unique_ptr<WorldScene> empty = makeScene(kit);
+    SessionEvent event(Kind::EventNotice, 0, {});
+    event.notice = cells(8, false, {{0, 0, 255, 255}});
+    empty->handleEventMessage(event);
+    EXPECT_EQ(empty->terrainRebuilds, 0);
+    EXPECT_FALSE(empty->mapLoaded());
+}
+
+TEST(CastleEvent, theClockShowsOnACastleMapUntilADeathResetsTheState)
+{
+    EventScene on;
+    on.kit->gameData.texts[865] = "Time left";
+    EventNotice state = EventScene::record(NoticeKind::State);
+    state.stateValues = {600, 0xFFFF, 0, -1, 0};
+    on.notice(state);
+    const auto clockShown = [&on]
+    {
+        UiCanvas& canvas = on.kit->canvas;
+        canvas.recording = true;
+        canvas.beginFrame(640, 480);
+        on.scene->prepareEventWindows(UiMouse{}, on.kit->frame());
+        canvas.recording = false;
+        return std::any_of(canvas.calls.begin(), canvas.calls.end(),
+                           [](const UiCall& call) { return call.text == "Time left"; });
+    };
+    EXPECT_FALSE(clockShown()); // map 0
+    on.scene->world->mapNumber = 12;
+    EXPECT_TRUE(clockShown());
+    on.scene->edgeEventState = {0, -1, -1, -1};
+    on.scene->eventMapTick();
+    EXPECT_FALSE(clockShown());
+}
+
+TEST(EventMapTick, map9FlashesOnlyInTheFirstSecondOfEveryFour)
+{
+    struct Case
+    {
+        int map;
+        float clockMs;
+        bool flashes;
+    };
+    EventScene on;
+    World& world = *on.scene->world;
+    ASSERT_TRUE(std::any_of(world.objects.begin(), world.objects.end(),
+                            [](const WorldObject& object) { return object.fullLight; }));
+    for (const Case c : {Case{9, 8500.0f, true}, Case{9, 8999.0f, true}, Case{9, 9000.0f, false},
+                         Case{9, 11999.0f, false}, Case{0, 500.0f, false}})
+    {
+        world.mapNumber = c.map;
+        on.scene->currentClockMs = c.clockMs;
+        const std::vector<Vec3> light = world.currentLight;
+        // One object in a hundred flashes a tick: enough ticks that a flash is all but certain.
+        for (int i = 0; i < 300 && world.currentLight == light; ++i)
+        {
+            on.scene->eventMapTick();
+        }
+        EXPECT_EQ(world.currentLight != light, c.flashes) << c.map << " " << c.clockMs;
+        world.currentLight = light;
+    }
+}
+
+} // namespace
+} // namespace zq::test
