@@ -35,6 +35,8 @@
 //   WorldScenePick.cpp       what lies under the mouse, the cursor, the rest spots
 //   WorldSceneNpc.cpp        NPC talk, the NPC answers, closing the NPC window, repair keys, standing up, party
 //                            queries
+//   WorldSceneStateEffects.cpp the state-effect table's changes and visuals, the state step, the town visuals
+//   WorldSceneCamera.cpp     the camera step and the ally teleport
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -66,6 +68,7 @@
 #include "scenes/world/PendingHit.hpp"
 #include "scenes/world/SkillCastTypes.hpp"
 #include "scenes/world/SkillList.hpp"
+#include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
@@ -705,6 +708,22 @@ public:
     void fireHit(const PendingHit& hit, const SkillEffectWorld& effects);
     /// A state flag refreshed on a character (the state effects' own call, until they are built).
     void refreshStateFlag(std::uint16_t id, std::uint16_t flag);
+
+    // State effects and town visuals (WorldSceneStateEffects.cpp).
+    /// Replays the visual of a flag the key already holds (0x100, 0x20 and 0x40 only); otherwise adds it.
+    void refreshStateEffect(std::uint16_t id, std::uint16_t flag);
+    /// The visuals of flags 0x20, 0x40 and 0x80 at a position.
+    void stateVisuals(std::uint16_t id, Vec3 position, std::uint16_t flags);
+    /// Where a marker above a character is drawn: none for a hero without a body or dead, or a character that
+    /// is absent or dying.
+    std::optional<MarkerAnchor> markerPoint(std::uint16_t id, float t) const;
+    /// Four rising bubbles around a point.
+    void spawnBubbles(Vec3 position, float clockMs);
+    /// The position of the hero or of a present character at the full step.
+    std::optional<Vec3> stateEffectPosition(std::uint16_t id) const;
+    /// The guild war board's sides test: whether a guild takes part in the running war (a named call of the
+    /// status events' piece).
+    bool warBoardConcerns(const std::string& guild, const std::string& own) const;
     // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
     /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
     void pickUpItem(std::uint16_t id);
@@ -834,7 +853,7 @@ public:
     bool teleportFadeOut = false;
     bool holdExpired = false; ///< set after an hour of holding the skill button
     // 17. State effects and shock effects by character id.
-    std::unordered_map<std::uint16_t, std::uint16_t> stateEffects;
+    StateEffectTable stateEffects;
     std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left
     // 18. Joints, the joint-chain list and the equipment effect requests.
     Joints joints;
@@ -919,6 +938,8 @@ public:
     CameraController cameraController;
     // 34. The camera step's state and the recent whisper senders.
     Camera3DState camera3D;
+    double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
+    FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
     double lastToggleTime = -1.0;
     std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
     RecentWhisperers recentWhisperers;

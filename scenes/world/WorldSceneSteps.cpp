@@ -27,39 +27,6 @@ void WorldScene::announceCompletedKills() {}
 
 void WorldScene::closeEventWindowOnEvent() {}
 
-// The least of the state-effect table: the hero's entry lives through a map load, the others go.
-void WorldScene::clearStateEffects()
-{
-    const std::uint16_t own = services.session.objectIndex();
-    std::erase_if(stateEffects, [own](const auto& entry) { return entry.first != own; });
-}
-
-void WorldScene::addStateEffect(std::uint16_t id, std::uint16_t flags)
-{
-    stateEffects[id] |= flags;
-}
-
-void WorldScene::removeStateEffect(std::uint16_t id, std::uint16_t flags)
-{
-    const auto found = stateEffects.find(id);
-    if (found != stateEffects.end())
-    {
-        found->second = static_cast<std::uint16_t>(found->second & ~flags);
-    }
-}
-
-void WorldScene::syncStateEffects(std::uint16_t id, std::uint16_t state)
-{
-    if (state != 0)
-    {
-        stateEffects[id] = state;
-    }
-    else
-    {
-        stateEffects.erase(id);
-    }
-}
-
 // >> The input step
 void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& /*result*/) {}
 
@@ -100,11 +67,7 @@ std::optional<std::uint16_t> WorldScene::selectedTarget() const
 void WorldScene::answerWarRequest(bool /*accept*/) {}
 
 // >> The tick
-void WorldScene::townVisualsTick() {}
-
 void WorldScene::eventMapTick() {}
-
-void WorldScene::stateEffectsTick(float /*clockMs*/) {}
 
 void WorldScene::heroWeaponLights() {}
 
@@ -120,16 +83,12 @@ std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& /*target*/) 
 }
 
 // >> The 3D part of prepare
-void WorldScene::cameraTick(const FrameInfo& /*frame*/) {}
-
 std::optional<std::uint16_t> WorldScene::markedCharacter() const
 {
     return std::nullopt;
 }
 
 void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
-
-void WorldScene::prepareStateEffects(float /*t*/, float /*clockMs*/) {}
 
 // >> Interface layer 0
 void WorldScene::prepareStateLabels(const RenderView& /*view*/, float /*t*/) {}
@@ -178,6 +137,12 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
     {
         eventTimer.prepare(canvas, mouse);
     }
+}
+
+// The guild war board's sides test (the status events' piece): no war marks until it is built.
+bool WorldScene::warBoardConcerns(const std::string& /*guild*/, const std::string& /*own*/) const
+{
+    return false;
 }
 
 void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
