@@ -42,8 +42,9 @@ TEST(CameraStep, theStepLeavesTheEyeBehindTheHeroForTheFrame)
     EXPECT_FLOAT_EQ(camera.target.y, hero.y);
     EXPECT_FLOAT_EQ(camera.yaw, -45.0f);
     EXPECT_GT(camera.eye.z, hero.z + 500.0f) << "above the hero";
-    const float reach = std::hypot(camera.eye.x - hero.x, camera.eye.y - hero.y);
-    EXPECT_NEAR(reach, 1000.0f, 50.0f) << "the default distance behind";
+    // The side the view looks from before the first step: the eye and the view's yaw agree.
+    EXPECT_NEAR(camera.eye.x - hero.x, 707.1f, 40.0f);
+    EXPECT_NEAR(camera.eye.y - hero.y, -707.1f, 40.0f);
     const Vec3 eye = s.scene->eyePosition(hero);
     EXPECT_FLOAT_EQ(eye.x, camera.eye.x);
     EXPECT_FLOAT_EQ(eye.z, camera.eye.z);
