@@ -5,6 +5,7 @@
 #include "tests/scenes/SkillSceneFixture.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zq::test
 {
@@ -253,6 +254,21 @@ TEST(StateEffects, theStateStepDropsAMarkerWhoseCharacterLeft)
     s.scene->addStateEffect(kPlayer, 0x0040);
     s.scene->stateEffectsTick(1000.0f);
     EXPECT_EQ(s.scene->statusMarkers.markers.size(), 1u);
+    // The frame draws the three skulls over the character, from the anchor at the frame's blend factor.
+    ASSERT_NE(s.scene->statusMarkers.skull, nullptr);
+    s.scene->sprites.clear();
+    s.scene->prepareStateEffects(0.5f, 1020.0f);
+    const Vec3 over = s.scene->characters.find(kPlayer)->movement.positionAt(0.5f);
+    std::size_t skulls = 0;
+    for (const Sprite& sprite : s.scene->sprites)
+    {
+        if (sprite.texture == s.scene->statusMarkers.skull)
+        {
+            ++skulls;
+            EXPECT_LT(std::hypot(sprite.position.x - over.x, sprite.position.y - over.y), 200.0f);
+        }
+    }
+    EXPECT_GE(skulls, 3u) << "three skulls (the demo's sparks may share their picture)";
     s.scene->characters.remove(kPlayer);
     s.scene->stateEffectsTick(1040.0f);
     EXPECT_TRUE(s.scene->statusMarkers.markers.empty());
