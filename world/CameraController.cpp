@@ -111,7 +111,9 @@ void CameraController::tick(float dt)
 CameraEye CameraController::eyePosition(Vec3 target, const GroundHeight& ground)
 {
     const float u = kCameraBaseDistance * zoomLevel;
-    const Vec3 direction = rotate(rotationFromAngles({0.0f, 0.0f, yaw}), {0.0f, -1.0f, 0.0f});
+    // The eye stands at (-sin yaw, -cos yaw) from the target, the sense in which the world view turns by the yaw
+    // (yaw -45 puts it at (707, -707) x distance, the view the scene shows before its first camera step).
+    const Vec3 direction = rotate(rotationFromAngles({0.0f, 0.0f, -yaw}), {0.0f, -1.0f, 0.0f});
     const float hz = target.z + kLookAtHeight;
     const auto clear = [&](float elevation, float factor)
     {

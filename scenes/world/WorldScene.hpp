@@ -42,6 +42,8 @@
 //                            map markers, the move context, the side windows' mouse, the accept box's results
 //   WorldSceneEventWindows.cpp  the event messages, the event message box, menu, timer and archer windows,
 //                            the castle state and the event maps' tick
+//   WorldSceneStateEffects.cpp the state-effect table's changes and visuals, the state step, the town visuals
+//   WorldSceneCamera.cpp     the camera step and the ally teleport
 #pragma once
 
 #include "app/core/Math.hpp"
@@ -75,6 +77,7 @@
 #include "scenes/world/PendingHit.hpp"
 #include "scenes/world/SkillCastTypes.hpp"
 #include "scenes/world/SkillList.hpp"
+#include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/HudOverlays.hpp"
@@ -765,6 +768,19 @@ public:
     void fireHit(const PendingHit& hit, const SkillEffectWorld& effects);
     /// A state flag refreshed on a character (the state effects' own call, until they are built).
     void refreshStateFlag(std::uint16_t id, std::uint16_t flag);
+
+    // State effects and town visuals (WorldSceneStateEffects.cpp).
+    /// Replays the visual of a flag the key already holds (0x100, 0x20 and 0x40 only); otherwise adds it.
+    void refreshStateEffect(std::uint16_t id, std::uint16_t flag);
+    /// The visuals of flags 0x20, 0x40 and 0x80 at a position.
+    void stateVisuals(std::uint16_t id, Vec3 position, std::uint16_t flags);
+    /// Where a marker above a character is drawn: none for a hero without a body or dead, or a character that
+    /// is absent or dying.
+    std::optional<MarkerAnchor> markerPoint(std::uint16_t id, float t) const;
+    /// Four rising bubbles around a point.
+    void spawnBubbles(Vec3 position, float clockMs);
+    /// The position of the hero or of a present character at the full step.
+    std::optional<Vec3> stateEffectPosition(std::uint16_t id) const;
     // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
     /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
     void pickUpItem(std::uint16_t id);
@@ -894,7 +910,7 @@ public:
     bool teleportFadeOut = false;
     bool holdExpired = false; ///< set after an hour of holding the skill button
     // 17. State effects and shock effects by character id.
-    std::unordered_map<std::uint16_t, std::uint16_t> stateEffects;
+    StateEffectTable stateEffects;
     std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left
     // 18. Joints, the joint-chain list and the equipment effect requests.
     Joints joints;
@@ -987,6 +1003,8 @@ public:
     CameraController cameraController;
     // 34. The camera step's state and the recent whisper senders.
     Camera3DState camera3D;
+    double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
+    FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
     double lastToggleTime = -1.0;
     std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
     RecentWhisperers recentWhisperers;

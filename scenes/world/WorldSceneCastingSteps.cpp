@@ -10,7 +10,4 @@
 namespace zq
 {
 
-// >> Party and the ally teleport
-void WorldScene::castTeleportAlly(std::uint16_t /*target*/) {}
-
 } // namespace zq

@@ -108,8 +108,7 @@ void WorldScene::dropPendingHits(std::uint16_t source)
 
 void WorldScene::refreshStateFlag(std::uint16_t id, std::uint16_t flag)
 {
-    // The state effects' timers come with their own piece; until then the flag is set.
-    addStateEffect(id, flag);
+    refreshStateEffect(id, flag);
 }
 
 void WorldScene::onSkillOnTarget(const SkillCastRecord& event)

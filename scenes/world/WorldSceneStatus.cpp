@@ -8,6 +8,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
@@ -29,32 +30,6 @@ constexpr std::uint32_t kWarOtherRowColour = 0xFF003CFFu;
 constexpr std::uint32_t kWarTimeColour = 0xFF96C8FFu;
 constexpr std::uint32_t kWarLabelBackground = 0x80000000u;
 
-// The flag a state-ended message clears for the server's state number; 0 for numbers without a flag.
-std::uint16_t endedStateFlag(int state)
-{
-    switch (state)
-    {
-    case 1:
-        return 0x0001;
-    case 7:
-        return 0x0002;
-    case 28:
-        return 0x0004;
-    case 27:
-        return 0x0008;
-    case 48:
-        return 0x0010;
-    case 51:
-        return 0x0020;
-    case 55:
-        return 0x0040;
-    case 16:
-        return 0x0100;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 void WorldScene::handleStatusEvent(const SessionEvent& event)
@@ -70,7 +45,7 @@ void WorldScene::handleStatusEvent(const SessionEvent& event)
         eventStateEvent(notice);
         return;
     case Sub::Object1B:
-        if (const std::uint16_t flag = endedStateFlag(notice.byteA); flag != 0 && ready)
+        if (const std::uint16_t flag = stateEffectFlag(notice.byteA); flag != 0 && ready)
         {
             removeStateEffect(notice.id, flag);
         }

@@ -38,8 +38,7 @@ TEST(CameraControllerTest, startsAtTheDefaultViewAndDistances)
     EXPECT_EQ(camera.farDistance, 3500.0f);
     EXPECT_EQ(camera.zoomDistance(), 0.0f);
 
-    // On flat ground the eye sits 1000 along (0, -1) turned by the yaw, and 760 above the point 90 over the
-    // hero.
+    // On flat ground the eye sits 1000 along (-sin yaw, -cos yaw), and 760 above the point 90 over the hero.
     const zq::CameraEye eye = camera.eyePosition({500, 600, 10}, flat);
     expectNear(eye.position, {500, 600 - 1000, 10 + 90 + 760}, 0.1f);
     EXPECT_NEAR(eye.viewPitch, 48.5f, 1e-4f);
@@ -48,7 +47,10 @@ TEST(CameraControllerTest, startsAtTheDefaultViewAndDistances)
     camera.setYaw(90);
     EXPECT_EQ(camera.yawTarget, 90.0f);
     EXPECT_EQ(camera.yawDefault, 90.0f);
-    expectNear(camera.eyePosition({0, 0, 0}, flat).position, {1000, 0, 850}, 0.1f);
+    expectNear(camera.eyePosition({0, 0, 0}, flat).position, {-1000, 0, 850}, 0.1f);
+    // The world scene's starting yaw: the eye it shows before its first camera step.
+    camera.setYaw(-45);
+    expectNear(camera.eyePosition({0, 0, 0}, flat).position, {707.1f, -707.1f, 850}, 0.1f);
 }
 
 TEST(CameraControllerTest, zoomStepsStopAtTheirLimitsAndNotWhileDragging)
