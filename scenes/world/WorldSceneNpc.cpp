@@ -114,9 +114,7 @@ void WorldScene::handleNpcEvent(const SessionEvent& event)
         }
         if (npc.value == 4 || npc.value == 6)
         {
-            npcWindow.close();
-            eventWindows.openMenu(npc.value == 4 ? 1 : 2, services.audio);
-            inventory.open(services.audio, false);
+            openEventWindow(npc.value == 4);
             break;
         }
         [[fallthrough]];

@@ -360,8 +360,11 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
     EXPECT_EQ(scene.inventory.otherWindow, 4);
     on.npcEvent(npcOf(NpcEventKind::MixClosed));
     EXPECT_FALSE(scene.chaosMix.isOpen);
+    scene.characterWindow.open = true;
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 4));
     EXPECT_EQ(scene.eventWindows.menu.mode, 1);
+    EXPECT_FALSE(scene.characterWindow.open) << "the event menu takes the character window's place";
+    EXPECT_TRUE(scene.inventory.isOpen);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 6));
     EXPECT_EQ(scene.eventWindows.menu.mode, 2);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 5));
