@@ -332,7 +332,8 @@ void WorldScene::handleCharacterEvent(const SessionEvent& event)
 void WorldScene::handleTeleport(const TeleportRecord& record)
 {
     actionLock = false;
-    heroFadeOut = false;
+    teleportFadeOut = false;
+    teleportInFlight = false; // this is the answer the hero's teleport waited for
     resetOrdersOnTeleport();
     if (record.mapChange != 0)
     {
