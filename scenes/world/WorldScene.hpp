@@ -449,8 +449,6 @@ public:
     std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
 
     // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
-    /// The ground item under the ray becomes the hovered item.
-    void pickGroundItem(const WorldRay& ray);
     /// A quest talk flag of the scene: set, the talk sends no quest state request first.
     bool questTalkFlag() const;
     bool socialCommand(const std::string& text);

@@ -180,8 +180,6 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float /*t*/)
     }
 }
 
-void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
-
 bool WorldScene::questTalkFlag() const
 {
     return false;
