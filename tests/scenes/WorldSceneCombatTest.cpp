@@ -1,4 +1,5 @@
-// Combat events and skill events of the world scene on the demo map with the recording backend.
+// Combat events and skill events of the world scene on the demo map (and a flat second map written beside it for
+// the respawn) with the recording backend.
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
