@@ -472,8 +472,6 @@ public:
     MoveRequirements moveContext() const;
 
     // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
-    /// The ground item under the ray becomes the hovered item.
-    void pickGroundItem(const WorldRay& ray);
     /// A quest talk flag of the scene: set, the talk sends no quest state request first.
     bool questTalkFlag() const;
     bool socialCommand(const std::string& text);
@@ -898,17 +896,16 @@ public:
     bool shiftHeld = false;
     std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
     WorldMouseLatches mouseLatches;
-    bool heroFadeOut = false;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
     std::vector<MapMarker> mapMarkers;
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
     SkillList skillList;
     bool skillBarOpen = false;
-    double holdStartTime = 0.0; ///< scene time when the skill button was last seen released
-    bool teleportInFlight = false;
-    bool teleportFadeOut = false;
-    bool holdExpired = false; ///< set after an hour of holding the skill button
+    double holdStartTime = 0.0;    ///< scene time when the skill button was last seen released
+    bool teleportInFlight = false; ///< a teleport request awaits its answer
+    bool teleportFadeOut = false;  ///< the hero fades out: its own teleport's skill event came
+    bool holdExpired = false;      ///< set after an hour of holding the skill button
     // 17. State effects and shock effects by character id.
     StateEffectTable stateEffects;
     std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left

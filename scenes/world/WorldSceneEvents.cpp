@@ -165,7 +165,18 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
     case Kind::ItemMoved:
     {
         const ItemMoveAnswer& answer = event.itemMoved;
-        inventory.onItemMoved(answer.destination, answer.slot, answer.item, services.audio);
+        // While trading, the trade takes the answer: the inventory first, then the own offer (which keeps the
+        // accept locked a while after any change) and a trade end that waited for this answer.
+        const bool trading = tradeWindow.isOpen;
+        if (trading)
+        {
+            TradeContext trade = tradeContext();
+            tradeFlow.onItemMoved(answer.destination, answer.slot, answer.item, trade);
+        }
+        else
+        {
+            inventory.onItemMoved(answer.destination, answer.slot, answer.item, services.audio);
+        }
         npcWindow.onItemMoved(answer.destination, answer.slot, answer.item);
         ChaosMixContext context = chaosMixContext();
         onChaosMixItemMoved(answer, context);
@@ -173,7 +184,15 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         {
             refreshHeroLook();
         }
-        afterItemMoveAnswer(answer);
+        if (trading)
+        {
+            returnTakenItem();
+            applySocialResults();
+        }
+        else
+        {
+            afterItemMoveAnswer(answer);
+        }
         return;
     }
     case Kind::ItemPickedUp:
@@ -332,7 +351,8 @@ void WorldScene::handleCharacterEvent(const SessionEvent& event)
 void WorldScene::handleTeleport(const TeleportRecord& record)
 {
     actionLock = false;
-    heroFadeOut = false;
+    teleportFadeOut = false;
+    teleportInFlight = false; // this is the answer the hero's teleport waited for
     resetOrdersOnTeleport();
     if (record.mapChange != 0)
     {

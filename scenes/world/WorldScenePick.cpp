@@ -94,7 +94,7 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
             switch (kind)
             {
             case 0:
-                pickGroundItem(*pickRay);
+                hoverGroundItem(*pickRay);
                 break;
             case 1:
                 hit = characters.pick(pickRay->origin, pickRay->direction, kPickNpcs, *world, heroTile());

@@ -237,7 +237,7 @@ void WorldScene::runTick(float dt, std::int32_t tickIndex, std::int32_t tickCoun
 void WorldScene::runPerCallSteps(float dt)
 {
     inFrameTickTime = 0.0f;
-    if (heroFadeOut)
+    if (teleportFadeOut)
     {
         heroFade = std::max(0.0f, heroFade - dt * kFadeSpeed);
     }

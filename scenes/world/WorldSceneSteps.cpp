@@ -41,6 +41,4 @@ void WorldScene::drawSkillEffects(float /*t*/, float /*clockMs*/) {}
 
 void WorldScene::prepareQuestItems(float /*clockMs*/) {}
 
-void WorldScene::pickGroundItem(const WorldRay& /*ray*/) {}
-
 } // namespace zq

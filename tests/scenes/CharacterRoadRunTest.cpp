@@ -298,7 +298,7 @@ void characterRoad(const fs::path& folder)
         EXPECT_LT(pixelsNear(map, 0, 436, 640, 44, {0, 0, 0}, 4), 640 * 44 / 4) << "the HUD bar";
         // The hero's swords stand where it is; faded out, it leaves only the ground there.
         EXPECT_GT(greyPixels(map, heroX, heroY, 40), 150) << "the hero at " << heroX << "," << heroY;
-        world->heroFadeOut = true;
+        world->teleportFadeOut = true;
         ASSERT_TRUE(run.runUntil([&] { return world->heroFade == 0.0f && world->previousHeroFade == 0.0f; }, 200));
         const Image faded = run.shot();
         save(folder, "10-world-without-hero.png", faded);

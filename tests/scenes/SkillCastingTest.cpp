@@ -1,12 +1,13 @@
 // The hero's skill casts on the demo map: hold to cast, the cast pacing, the party buffs, the teleport's cell
-// and time rules, the class handlers, the lance on its mount, melee skill hits, the mana reaction, and the
-// cast animation with its hit delay. The requests are read back from the recording session.
+// and time rules, the class handlers, the lance on its mount, melee skill hits, the mana reaction, the ammunition of
+// the ranged skills, and the cast animation with its hit delay. The requests are read back from the recording session.
 #include "app/core/Input.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace zq::test
 {
@@ -23,6 +24,7 @@ constexpr int kSword = 0;
 constexpr int kSpear = 100;
 constexpr int kStaff = 160;
 constexpr int kCrossbow = 136;
+constexpr int kBolts = 135;
 
 std::vector<std::uint8_t> castBody(int skill, std::uint16_t target)
 {
@@ -427,6 +429,99 @@ TEST(SkillCasting, rangedSkillsPlayTheWeaponsShotAndTheHitWaitsForTheAnimation)
     s.scene->heroLook.rightHand.type = kSword;
     s.scene->skillActionOverride(24, kOwnIndex, action);
     EXPECT_EQ(action, 46) << "without a ranged weapon";
+}
+
+/// The lines of one text and kind in the chat log.
+std::size_t chatLines(const SkillScene& s, std::string_view text, int kind)
+{
+    return static_cast<std::size_t>(
+        std::count_if(s.scene->chatWindow.log.lines.begin(), s.scene->chatWindow.log.lines.end(),
+                      [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
+}
+
+TEST(SkillCasting, theRangedSkillsShootOnlyWithAmmunitionOnEveryRoad)
+{
+    struct Case
+    {
+        const char* road;
+        int skill;
+        bool givenTarget;
+        int request;
+    };
+    const Case cases[] = {
+        {"the weapon check", 24, false, kCastSkillAt},
+        {"the archer's casting onto a character", 51, false, kCastSkill},
+        {"a given target", 51, true, kCastSkill},
+        {"the archer's casting at a point", 52, false, kCastSkillAt},
+    };
+    const std::uint16_t monster = 503;
+    SkillScene s(2);
+    s.kit.gameData.items[kBolts].width = 1;
+    s.kit.gameData.items[kBolts].height = 1;
+    s.kit.gameData.items[kCrossbow].width = 2;
+    s.kit.gameData.items[kCrossbow].height = 2;
+    s.addCharacter(monster, CharacterMonster, kHeroCellX + 3, kHeroCellY);
+    s.scene->selectedCharacter = monster;
+    s.scene->characterSelected = true;
+    s.scene->heroLook.rightHand.type = kCrossbow;
+    ASSERT_TRUE(s.scene->inventory.inventory.put(0, testkit::packItem({kCrossbow, 0, 20})));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.road);
+        const SkillTarget target = c.givenTarget ? SkillTarget{monster, true} : SkillTarget{};
+        const std::size_t told = chatLines(s, "Text 251", 2);
+
+        // No bolts in the other hand: nothing flies and the chat says why.
+        s.scene->inventory.inventory.take(1);
+        s.scene->hero->startAction(1);
+        s.scene->sceneTime += 1.0;
+        s.scene->useSkill(c.skill, target);
+        EXPECT_TRUE(SkillScene::only(s.sent(), c.request).empty());
+        EXPECT_EQ(chatLines(s, "Text 251", 2), told + 1);
+
+        s.scene->hero->startAction(1);
+        s.scene->sceneTime += 1.0;
+        ASSERT_TRUE(s.scene->inventory.inventory.put(1, testkit::packItem({kBolts, 0, 5})));
+        s.scene->useSkill(c.skill, target);
+        const std::vector<SentRequest> shots = SkillScene::only(s.sent(), c.request);
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_EQ(shots[0].body.at(0), c.skill);
+        EXPECT_EQ(chatLines(s, "Text 251", 2), told + 1);
+    }
+}
+
+TEST(SkillCasting, anArcherOutOfBoltsTakesTheLastColumnsBoltsIntoTheEmptyHand)
+{
+    SkillScene s(2);
+    s.scene->character.classCode = 2;
+    s.kit.gameData.items[kBolts].width = 1;
+    s.kit.gameData.items[kBolts].height = 1;
+    s.kit.gameData.items[kCrossbow].width = 2;
+    s.kit.gameData.items[kCrossbow].height = 2;
+    pointAt(s, kHeroCellX + 3, kHeroCellY);
+    s.scene->heroLook.rightHand.type = kCrossbow;
+    ASSERT_TRUE(s.scene->inventory.inventory.put(0, testkit::packItem({kCrossbow, 0, 20})));
+    const ItemBytes late = testkit::packItem({kBolts, 0, 7});
+    // Row 7 of column 0 and row 0 of column 7: the search runs from the last column back.
+    ASSERT_TRUE(s.scene->inventory.inventory.put(12 + 7 * 8 + 0, testkit::packItem({kBolts, 0, 9})));
+    ASSERT_TRUE(s.scene->inventory.inventory.put(12 + 0 * 8 + 7, late));
+
+    s.scene->useSkill(52, SkillTarget{});
+    const std::vector<SentRequest> sent = s.sent();
+    EXPECT_TRUE(SkillScene::only(sent, kCastSkillAt).empty());
+    const std::vector<SentRequest> moves = SkillScene::only(sent, 0x24);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].body, (std::vector<std::uint8_t>{0, 19, late[0], late[1], late[2], late[3], 0, 1}));
+    EXPECT_EQ(chatLines(s, "Text 251", 2), 1u);
+    EXPECT_EQ(chatLines(s, "Text 250", 1), 1u);
+
+    // While that move awaits its answer the archer is only told.
+    s.scene->hero->startAction(1);
+    s.scene->sceneTime += 1.0;
+    s.scene->useSkill(52, SkillTarget{});
+    EXPECT_TRUE(SkillScene::only(s.sent(), 0x24).empty());
+    EXPECT_EQ(chatLines(s, "Text 251", 2), 2u);
+    EXPECT_EQ(chatLines(s, "Text 250", 1), 1u);
 }
 
 } // namespace

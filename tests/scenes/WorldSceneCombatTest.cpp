@@ -1,7 +1,14 @@
-// Combat events and skill events of the world scene on the demo map with the recording backend.
+// Combat events and skill events of the world scene on the demo map (and a flat second map written beside it for
+// the respawn) with the recording backend.
+#include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "tools/testkit/MapWriters.hpp"
+#include "world/MapFiles.hpp"
+#include "world/PlayerModels.hpp"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace zq::test
@@ -47,6 +54,32 @@ struct CombatScene
     }
 
     void addMonster(std::uint16_t id) { add(id, CharacterMonster); }
+
+    /// The hero's body of a kind, standing where the hero movement is.
+    void addHero(int bodyKind)
+    {
+        scene->hero = std::make_unique<Hero>(scene->playerModels, bodyKind,
+                                             Vec3{scene->heroMovement.x, scene->heroMovement.y, 0.0f}, Vec3{},
+                                             playerScale(bodyKind), 0);
+    }
+
+    /// The paths of the sounds played since the last look.
+    std::vector<std::string> sounds()
+    {
+        std::vector<std::string> paths;
+        for (const Audio::SoundRequest& request : kit.audio.takeRecorded())
+        {
+            paths.push_back(request.path);
+        }
+        return paths;
+    }
+
+    SessionEvent heroEvent(SessionEventKind kind) const
+    {
+        SessionEvent event(kind, 0, {});
+        event.death.id = own;
+        return event;
+    }
 
     const ChatBubble* balloon(std::uint16_t id) const
     {
@@ -319,6 +352,189 @@ TEST(WorldSceneSkillEvents, theHerosOwnEventsOnlyQueueTheHit)
     ASSERT_EQ(on.scene->pendingHits.size(), 1u);
     EXPECT_TRUE(on.scene->pendingHits[0].cast.ownCast);
     EXPECT_FLOAT_EQ(on.scene->heroMovement.heading, 33.0f);
+}
+
+TEST(WorldSceneCombat, aHitOnTheHeroFlinchesItAndScreamsByItsBody)
+{
+    struct Case
+    {
+        const char* what;
+        int bodyKind;
+        std::uint8_t hitFlag;
+        std::uint32_t damage;
+        int dying;
+        std::vector<std::string> screams; // empty: neither flinch nor scream
+    };
+    const std::vector<std::string> male{"Sound/pMaleScream1.wav", "Sound/pMaleScream2.wav", "Sound/pMaleScream3.wav"};
+    const std::vector<std::string> female{"Sound/pFemaleScream1.wav", "Sound/pFemaleScream2.wav"};
+    const Case cases[] = {
+        {"a hit on a male body", 0, 1, 30, 0, male},
+        {"a hit on the female body", 2, 1, 30, 0, female},
+        {"a hit on a knight", 1, 1, 30, 0, male},
+        {"no hit flag", 0, 0, 30, 0, {}},
+        {"no damage", 0, 1, 0, 0, {}},
+        {"while dying", 0, 1, 30, 3, {}},
+    };
+    CombatScene on;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        on.addHero(c.bodyKind);
+        on.scene->heroDeathState = c.dying;
+        on.scene->heroMovement.following = true;
+        on.sounds();
+        SessionEvent hit(SessionEventKind::Hit, 0, {});
+        hit.hit.targetId = on.own;
+        hit.hit.flag = c.hitFlag;
+        hit.hit.damage = c.damage;
+        hit.hit.value12 = 1;
+        on.scene->handleCombatEvent(hit);
+        const std::vector<std::string> played = on.sounds();
+        if (c.screams.empty())
+        {
+            EXPECT_TRUE(played.empty());
+            EXPECT_NE(on.scene->hero->animation().current.action, 130);
+            EXPECT_TRUE(on.scene->heroMovement.following);
+            continue;
+        }
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_NE(std::find(c.screams.begin(), c.screams.end(), played[0]), c.screams.end()) << played[0];
+        EXPECT_EQ(on.scene->hero->animation().current.action, 130);
+        EXPECT_FALSE(on.scene->heroMovement.following) << "a flinch ends the walk";
+    }
+
+    // Over many hits the random pick reaches every scream of the body.
+    on.addHero(0);
+    on.scene->heroDeathState = 0;
+    std::vector<std::string> heard;
+    for (int i = 0; i < 60; ++i)
+    {
+        SessionEvent hit(SessionEventKind::Hit, 0, {});
+        hit.hit.targetId = on.own;
+        hit.hit.flag = 1;
+        hit.hit.damage = 5;
+        on.scene->handleCombatEvent(hit);
+        for (const std::string& path : on.sounds())
+        {
+            if (std::find(heard.begin(), heard.end(), path) == heard.end())
+            {
+                heard.push_back(path);
+            }
+        }
+    }
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, male);
+}
+
+TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
+{
+    struct Case
+    {
+        int map;
+        int edgeSide; // the neighbour cell without ground: +1 east, -1 west
+        bool falls;
+    };
+    const Case cases[] = {{10, 1, false}, {11, 1, true}, {14, -1, true}, {16, 1, true}, {17, 1, false}, {0, 1, false}};
+    CombatScene on;
+    on.scene->refreshAttributeCopy();
+    const auto cell = [](int x, int y) { return static_cast<std::size_t>(y * 256 + x); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.map) + (c.edgeSide > 0 ? " east" : " west"));
+        on.scene->world->mapNumber = c.map;
+        on.scene->heroMovement.place(CharacterMovement::groundOf(*on.scene->world), kHeroX, kHeroY, 0.0f);
+        on.scene->attributeCopy[cell(kHeroX, kHeroY)] = 0x20;
+        on.scene->attributeCopy[cell(kHeroX + 1, kHeroY)] = c.edgeSide > 0 ? 0x08 : 0x00;
+        on.scene->attributeCopy[cell(kHeroX - 1, kHeroY)] = c.edgeSide < 0 ? 0x08 : 0x00;
+        on.addHero(0);
+        on.scene->heroDeathState = 0;
+        on.scene->heroFalling = false;
+        on.sounds();
+        const Vec3 start{on.scene->heroMovement.x, on.scene->heroMovement.y, on.scene->heroMovement.z};
+
+        on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
+        ASSERT_EQ(on.scene->heroFalling, c.falls);
+        on.scene->dyingStep();
+        if (!c.falls)
+        {
+            EXPECT_FALSE(on.scene->hero->locked()) << "no fall: the body falls down after 14 steps";
+            EXPECT_FLOAT_EQ(on.scene->heroMovement.x, start.x);
+            EXPECT_FLOAT_EQ(on.scene->heroMovement.z, start.z);
+            continue;
+        }
+        // Thrown sideways (85 to 94 degrees off north) toward the side without ground.
+        const float heading = on.scene->heroMovement.heading;
+        if (c.edgeSide > 0)
+        {
+            EXPECT_TRUE(heading >= 266.0f && heading <= 275.0f) << heading;
+        }
+        else
+        {
+            EXPECT_TRUE(heading >= 85.0f && heading <= 94.0f) << heading;
+        }
+        EXPECT_TRUE(on.scene->hero->locked()) << "a falling body dies at once";
+        EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/pMaleDie.wav"});
+        EXPECT_GT(on.scene->heroMovement.z, start.z) << "the arc rises first";
+        float highest = on.scene->heroMovement.z;
+        for (int i = 0; i < 30; ++i)
+        {
+            on.scene->dyingStep();
+            highest = std::max(highest, on.scene->heroMovement.z);
+        }
+        EXPECT_GT((on.scene->heroMovement.x - start.x) * static_cast<float>(c.edgeSide), 300.0f);
+        EXPECT_NEAR(on.scene->heroMovement.y, start.y, 60.0f);
+        EXPECT_LT(on.scene->heroMovement.z, highest) << "then falls";
+
+        // Another death report while falling keeps the throw under way.
+        const FallMotion under = on.scene->heroFall;
+        on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
+        EXPECT_EQ(on.scene->heroFall, under);
+    }
+}
+
+TEST(WorldSceneCombat, aRespawnOnAnotherMapLoadsItFirstAndAFailedLoadLeavesTheHeroDead)
+{
+    // A second, flat map beside the demo map in this program's Data folder.
+    testkit::MapFolderSpec field;
+    field.folderNumber = mapFolderNumber(1);
+    field.mapNumber = 1;
+    field.attributes.assign(testkit::kMapCellCount, 0);
+    field.heightBytes.assign(testkit::kMapCellCount, 40);
+    field.writeObjects = false;
+    testkit::writeMapFolder(demoDataFolder(), field);
+
+    CombatScene on;
+    on.addHero(0);
+    on.addMonster(kMonster);
+    on.scene->heroDeathState = 30;
+    on.scene->heroFade = 0.0f;
+    SessionEvent respawn(SessionEventKind::Respawn, 0, {});
+    respawn.respawn.map = 1;
+    respawn.respawn.x = 60;
+    respawn.respawn.y = 62;
+    respawn.respawn.direction = 3;
+    on.scene->handleCombatEvent(respawn);
+    ASSERT_TRUE(on.scene->world.has_value());
+    EXPECT_EQ(on.scene->world->mapNumber, 1);
+    EXPECT_EQ(on.scene->characters.find(kMonster), nullptr);
+    EXPECT_EQ(on.scene->heroDeathState, 0);
+    EXPECT_EQ(on.scene->heroMovement.cellX(), 60);
+    EXPECT_EQ(on.scene->heroMovement.cellY(), 62);
+    EXPECT_FLOAT_EQ(on.scene->heroMovement.heading, directionToAngle(3));
+    EXPECT_FLOAT_EQ(on.scene->heroMovement.z, on.scene->world->heightAt(60.5f * 100.0f, 62.5f * 100.0f));
+    EXPECT_FLOAT_EQ(on.scene->heroFade, 1.0f);
+    EXPECT_FLOAT_EQ(on.scene->hero->alpha, 1.0f);
+
+    // A map the Data folder lacks: the message box tells, and the hero stays where it died.
+    on.scene->heroDeathState = 30;
+    on.scene->heroFade = 0.0f;
+    respawn.respawn.map = 9;
+    respawn.respawn.x = 20;
+    on.scene->handleCombatEvent(respawn);
+    EXPECT_EQ(on.scene->world->mapNumber, 1);
+    EXPECT_TRUE(on.scene->messageBox.visible);
+    EXPECT_EQ(on.scene->heroMovement.cellX(), 60);
+    EXPECT_FLOAT_EQ(on.scene->heroFade, 0.0f);
 }
 
 } // namespace

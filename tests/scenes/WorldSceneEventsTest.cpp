@@ -327,6 +327,38 @@ TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp
     EXPECT_FALSE(sentMapReady(*on.kit));
 }
 
+TEST(WorldSceneTeleport, theHerosOwnTeleportFadesItUntilTheAnswerAndAMapChangeDropsTheCastMarks)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    scene.teleportInFlight = true;
+    SessionEvent cast(Kind::SkillCast, 0, {});
+    cast.skillCast = {6, kOwnId, kOwnId, 1};
+    on.deliver({std::move(cast)});
+    EXPECT_TRUE(scene.teleportFadeOut);
+    scene.simulate(0.4f);
+    EXPECT_NEAR(scene.heroFade, 0.5f, 1e-5f) << "the hero fades while its teleport is under way";
+
+    // The answer ends both marks: the next teleport may go, and the hero fades back in.
+    SessionEvent hop(Kind::Teleport, 0, {});
+    hop.teleport = {0, 1, 110, 111, 1};
+    on.deliver({std::move(hop)});
+    EXPECT_FALSE(scene.teleportInFlight);
+    EXPECT_FALSE(scene.teleportFadeOut);
+    scene.simulate(0.4f);
+    EXPECT_NEAR(scene.heroFade, 1.0f, 1e-5f);
+
+    // A map change drops them too, with a cast that waited for the end of a walk.
+    scene.teleportInFlight = true;
+    scene.teleportFadeOut = true;
+    scene.pendingCast = PendingCast{5, 27, true};
+    on.deliver({enterWorldEvent(0, 130, 130)});
+    EXPECT_FALSE(scene.teleportInFlight);
+    EXPECT_FALSE(scene.teleportFadeOut);
+    EXPECT_FALSE(scene.pendingCast.set);
+}
+
 TEST(WorldSceneMapLoad, reloadingTheLoadedMapEmptiesItButKeepsTheHerosStateEffects)
 {
     EventScene on;

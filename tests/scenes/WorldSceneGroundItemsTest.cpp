@@ -1,10 +1,12 @@
 // The world scene's ground items over the demo Data folder on the recording backend: item events injected into
 // a recording session, the pick-up and its checks, the item keys, the quick moves into and out of the trade,
-// chaos mix and vault boxes through synthetic clicks, and the name labels on the recording canvas.
+// chaos mix and vault boxes through synthetic clicks, the world pick's hover, and the name labels on the recording
+// canvas.
 #include "app/core/Input.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "tests/support/FramePixels.hpp"
 
 #include <algorithm>
 #include <string>
@@ -338,6 +340,37 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheLowestIdNearb
     EXPECT_TRUE(scene.walkToItem()) << "a vanished item ends the order";
     EXPECT_FALSE(scene.pickUpPending);
     EXPECT_TRUE(on.requestsOf(0x22).empty());
+}
+
+TEST(WorldSceneGroundItems, theWorldPickHoversTheItemUnderTheMouseUnlessTheHandHoldsOne)
+{
+    ItemScene on;
+    WorldScene& scene = *on.scene;
+    on.deliver({appear({onGround(4, kSword, kHeroX + 2, kHeroY), onGround(8, kSword, kHeroX - 3, kHeroY + 1)})});
+    FrameInfo frame = on.kit->frame();
+    on.kit->drawFrame(scene, frame); // the view test and the drawn positions
+    const GroundItem& sword = *scene.groundItems.find(4);
+    const GroundItem& other = *scene.groundItems.find(8);
+    ASSERT_TRUE(sword.visible);
+    ASSERT_TRUE(other.visible);
+    const RenderView view = scene.camera(frame);
+    const Pixel at = projectToFrame(multiply(view.projection, view.view), sword.drawnPosition, view.viewportWidth,
+                                    view.viewportHeight);
+    frame.mouseX = static_cast<float>(at.x + view.viewportX);
+    frame.mouseY = static_cast<float>(at.y + view.viewportY);
+
+    scene.pickUnderMouse(frame);
+    EXPECT_TRUE(scene.groundItemHovered);
+    EXPECT_EQ(scene.hoveredItemId, 4);
+    EXPECT_FLOAT_EQ(sword.highlight, 1.5f);
+    EXPECT_FALSE(sword.notHovered);
+    EXPECT_FLOAT_EQ(other.highlight, 0.2f);
+    EXPECT_TRUE(other.notHovered);
+
+    // An item in the hand leaves the ground items out of the pick.
+    scene.inventory.hand = HeldItem{bytesOf(kPotion), 20, ItemBoxKind::Inventory};
+    scene.pickUnderMouse(frame);
+    EXPECT_FALSE(scene.groundItemHovered);
 }
 
 TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)

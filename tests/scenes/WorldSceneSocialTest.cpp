@@ -288,6 +288,55 @@ TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothin
     EXPECT_EQ(on.lastLine().text, on.text(494));
 }
 
+TEST(WorldSceneSocial, moveAnswersWhileTradingChangeTheOwnOfferAndLockTheAccept)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    SocialEvent open = socialRecord(SocialEventKind::TradeAnswer, 1);
+    open.name = "Partner";
+    on.social(open);
+    ASSERT_TRUE(scene.tradeWindow.isOpen);
+    const ItemBytes sword = testkit::packItem({0, 0, 0});
+    const auto answer = [&](std::uint8_t destination, std::uint8_t slot)
+    {
+        SessionEvent moved(SessionEventKind::ItemMoved, 0, {});
+        moved.itemMoved.destination = destination;
+        moved.itemMoved.slot = slot;
+        moved.itemMoved.item = sword;
+        on.deliver(std::move(moved));
+    };
+
+    // A bag item the server takes into the offer lands at its slot, and accepting waits a while.
+    scene.inventory.hand = HeldItem{sword, 20, ItemBoxKind::Inventory};
+    scene.inventory.waiting = true;
+    answer(1, 3);
+    ASSERT_NE(scene.tradeWindow.ownBox.slotBytes(3), nullptr);
+    EXPECT_EQ(*scene.tradeWindow.ownBox.slotBytes(3), sword);
+    EXPECT_EQ(scene.tradeWindow.acceptLock, 150);
+    EXPECT_FALSE(scene.inventory.hand.has_value());
+    EXPECT_FALSE(scene.inventory.waiting);
+
+    // Taken back out and refused by the server: it returns to the offer, locked again.
+    scene.tradeWindow.acceptLock = 0;
+    scene.tradeWindow.ownBox.take(3);
+    scene.inventory.hand = HeldItem{sword, 3, ItemBoxKind::TradeBox};
+    scene.inventory.sendMove(on.kit->session, ItemBoxKind::Inventory, 30);
+    answer(255, 0);
+    ASSERT_NE(scene.tradeWindow.ownBox.slotBytes(3), nullptr);
+    EXPECT_EQ(scene.tradeWindow.acceptLock, 150);
+    EXPECT_FALSE(scene.inventory.takeItemToReturn().has_value());
+
+    // Taken out for good: the offer is smaller, and again the accept waits.
+    scene.tradeWindow.acceptLock = 0;
+    scene.tradeWindow.ownBox.take(3);
+    scene.inventory.hand = HeldItem{sword, 3, ItemBoxKind::TradeBox};
+    scene.inventory.sendMove(on.kit->session, ItemBoxKind::Inventory, 30);
+    answer(0, 30);
+    EXPECT_EQ(scene.tradeWindow.ownBox.slotBytes(3), nullptr);
+    EXPECT_NE(scene.inventory.inventory.item(30), nullptr);
+    EXPECT_EQ(scene.tradeWindow.acceptLock, 150);
+}
+
 TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAndMark)
 {
     SocialScene on;

@@ -124,7 +124,7 @@ TEST(WorldSceneStep, theHeroFadesOutWhileAskedAndBackInUnlessDead)
 {
     SceneOnMap on;
     WorldScene& scene = *on.scene;
-    scene.heroFadeOut = true;
+    scene.teleportFadeOut = true;
     scene.simulate(0.4f);
     EXPECT_NEAR(scene.heroFade, 0.5f, 1e-5f);
     EXPECT_EQ(scene.previousHeroFade, 1.0f);
@@ -132,7 +132,7 @@ TEST(WorldSceneStep, theHeroFadesOutWhileAskedAndBackInUnlessDead)
     scene.simulate(0.4f);
     EXPECT_EQ(scene.heroFade, 0.0f);
 
-    scene.heroFadeOut = false;
+    scene.teleportFadeOut = false;
     scene.heroDeathState = 1;
     scene.simulate(0.4f);
     EXPECT_EQ(scene.heroFade, 0.0f) << "a dead hero stays faded";

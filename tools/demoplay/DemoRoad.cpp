@@ -529,10 +529,10 @@ int runDemoRoad(const DemoRoadOptions& options)
         }
         // The hero's pixels: what changes around him when he fades out.
         const Image with = run->shot();
-        view->heroFadeOut = true;
+        view->teleportFadeOut = true;
         road.waitFor([&] { return view->heroFade == 0.0f && view->previousHeroFade == 0.0f; }, 200);
         const Image without = run->shot();
-        view->heroFadeOut = false;
+        view->teleportFadeOut = false;
         const int changed = changedAround(with, without, heroX, heroY, 40);
         if (changed < 40)
         {
