@@ -19,7 +19,10 @@ std::string formatNumbers(std::string_view format, std::initializer_list<int> va
     return formatNumbers(format, std::span<const int>(values.begin(), values.size()));
 }
 
-std::string formatNumbers(std::string_view format, std::span<const int> values)
+namespace
+{
+
+std::string fillNumbers(std::string_view format, std::span<const int> values, bool signedD)
 {
     std::string out;
     out.reserve(format.size());
@@ -38,7 +41,8 @@ std::string formatNumbers(std::string_view format, std::span<const int> values)
             }
             if ((kind == 'd' || kind == 's' || kind == 'u') && next < values.size())
             {
-                out += toDecimal(static_cast<std::uint32_t>(values[next++]));
+                const int value = values[next++];
+                out += signedD && kind == 'd' ? std::to_string(value) : toDecimal(static_cast<std::uint32_t>(value));
                 i += 2;
                 continue;
             }
@@ -47,6 +51,18 @@ std::string formatNumbers(std::string_view format, std::span<const int> values)
         ++i;
     }
     return out;
+}
+
+} // namespace
+
+std::string formatNumbers(std::string_view format, std::span<const int> values)
+{
+    return fillNumbers(format, values, false);
+}
+
+std::string formatNumbersSigned(std::string_view format, std::span<const int> values)
+{
+    return fillNumbers(format, values, true);
 }
 
 std::string formatStrings(std::string_view format, std::initializer_list<std::string_view> values)

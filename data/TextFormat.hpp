@@ -15,6 +15,8 @@ namespace zq
 /// end, placeholders past the last value) is copied as it stands.
 std::string formatNumbers(std::string_view format, std::initializer_list<int> values);
 std::string formatNumbers(std::string_view format, std::span<const int> values);
+/// formatNumbers, but "%d" writes the value as signed decimal (the character window's texts read so).
+std::string formatNumbersSigned(std::string_view format, std::span<const int> values);
 
 /// The format with each placeholder ("%" up to and including the next ASCII letter, whatever the letter)
 /// replaced by the next text, or dropped once the texts are used up; "%%" gives "%"; a '%' with no letter

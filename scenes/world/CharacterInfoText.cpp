@@ -1,6 +1,7 @@
 #include "scenes/world/CharacterInfoText.hpp"
 
 #include "data/GameData.hpp"
+#include "data/TextFormat.hpp"
 
 #include <initializer_list>
 #include <string>
@@ -21,37 +22,6 @@ constexpr int kLevelBits = 0x78;
 constexpr int kLevelOne = 0x08;
 constexpr int kLevelTen = 0x50;
 constexpr int kSetPieces = 5;
-
-std::string fillNumbers(std::string_view format, std::span<const int> values)
-{
-    std::string out;
-    out.reserve(format.size());
-    std::size_t next = 0;
-    std::size_t i = 0;
-    while (i < format.size())
-    {
-        if (format[i] == '%' && i + 1 < format.size())
-        {
-            const char kind = format[i + 1];
-            if (kind == '%')
-            {
-                out += '%';
-                i += 2;
-                continue;
-            }
-            if (next < values.size() && (kind == 'd' || kind == 's' || kind == 'u'))
-            {
-                const int value = values[next++];
-                out += kind == 'd' ? std::to_string(value) : std::to_string(static_cast<std::uint32_t>(value));
-                i += 2;
-                continue;
-            }
-        }
-        out += format[i];
-        ++i;
-    }
-    return out;
-}
 
 std::string text(std::span<const std::string> texts, int id, std::initializer_list<int> values)
 {
@@ -77,7 +47,7 @@ const std::optional<ItemBytes>& slot(const CharacterInfo& info, int index)
 
 std::string formatGameText(std::span<const std::string> texts, int id, std::span<const int> values)
 {
-    return fillNumbers(copyGameText(texts, id), values);
+    return formatNumbersSigned(copyGameText(texts, id), values);
 }
 
 bool weaponPairHighlighted(const CharacterInfo& info)
@@ -152,7 +122,7 @@ CharacterSheet buildCharacterInfoText(std::span<const std::string> texts, const 
     if (info.resetsShown)
     {
         const int count[] = {asInt(a.resetCount)};
-        sheet.resetText = fillNumbers("Resets: %d", count);
+        sheet.resetText = formatNumbersSigned("Resets: %d", count);
     }
     if (a.a[2] != 0)
     {

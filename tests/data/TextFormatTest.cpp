@@ -27,6 +27,9 @@ TEST(TextFormatTest, numberPlaceholders)
         EXPECT_EQ(zq::formatNumbers(c.format, c.values), c.expected) << c.format;
     }
     EXPECT_EQ(zq::formatNumbers("%d-%u", {-2147483647 - 1, 0}), "2147483648-0");
+    // The signed form differs in "%d" only.
+    const int values[] = {-5, -5, -5};
+    EXPECT_EQ(zq::formatNumbersSigned("%d %u %s %%", values), "-5 4294967291 4294967291 %");
 }
 
 TEST(TextFormatTest, textPlaceholders)
