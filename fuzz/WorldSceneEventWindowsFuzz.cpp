@@ -186,6 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             zq::FrameInfo frame;
             frame.width = 640;
             frame.height = 480;
+            // The frame draws the clock in its first interface layer, beside the event windows.
+            scene->eventWindows.clock.prepare(env.canvas, env.services.gameData, scene->sceneTime,
+                                              scene->inEventCastle());
             scene->prepareEventWindows(mouse, frame);
             scene->prepareEventOverlay(mouse, frame);
             break;

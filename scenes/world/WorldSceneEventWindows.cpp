@@ -377,8 +377,6 @@ void WorldScene::eventMapTick()
 void WorldScene::prepareEventWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     UiCanvas& canvas = services.uiCanvas;
-    // The event's countdown line and, on the castle maps, its clock; the frame draws nothing else for them.
-    eventWindows.clock.prepare(canvas, services.gameData, sceneTime, inEventCastle());
     eventWindows.menu.prepare(canvas, mouse, services.gameData, eventWindows.schedule, eventMenuContext(*this));
     archerWindow.prepare(canvas, mouse, archerOwned(), services.gameData, sceneTime);
 }

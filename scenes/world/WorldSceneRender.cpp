@@ -267,6 +267,8 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     prepareMonsterHealthLabels(view, t);
     prepareQuestProgress();
     drawMacroTime(frame.alpha);
+    // The event's countdown line and, on the castle maps, its clock.
+    eventWindows.clock.prepare(canvas, services.gameData, sceneTime, inEventCastle());
     balloons.draw(
         canvas, [this, &view, t](std::uint16_t id) { return screenAnchor(id, view, t); }, mouse, balloonHero(),
         tickCounter);

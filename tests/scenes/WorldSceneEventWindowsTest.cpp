@@ -405,22 +405,38 @@ TEST(CastleEvent, theClockShowsOnACastleMapUntilADeathResetsTheState)
     EventNotice state = EventScene::record(NoticeKind::State);
     state.stateValues = {600, 0xFFFF, 0, -1, 0};
     on.notice(state);
-    const auto clockShown = [&on]
+    // The character window draws after the clock in the frame's first interface layer.
+    on.scene->characterWindow.open = true;
+    UiCanvas& canvas = on.kit->canvas;
+    canvas.recording = true;
+    const auto indexOf = [&canvas](const std::string& text)
     {
-        UiCanvas& canvas = on.kit->canvas;
-        canvas.recording = true;
-        canvas.beginFrame(640, 480);
-        on.scene->prepareEventWindows(UiMouse{}, on.kit->frame());
-        canvas.recording = false;
-        return std::any_of(canvas.calls.begin(), canvas.calls.end(),
-                           [](const UiCall& call) { return call.text == "Time left"; });
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < canvas.calls.size(); ++i)
+        {
+            if (canvas.calls[i].kind == UiCall::Kind::Text && canvas.calls[i].text == text)
+            {
+                found.push_back(i);
+            }
+        }
+        return found;
     };
-    EXPECT_FALSE(clockShown()); // map 0
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    EXPECT_TRUE(indexOf("Time left").empty()); // map 0
+
     on.scene->world->mapNumber = 12;
-    EXPECT_TRUE(clockShown());
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    const std::vector<std::size_t> clock = indexOf("Time left");
+    const std::vector<std::size_t> name = indexOf("Tester");
+    ASSERT_EQ(clock.size(), 1u); // once a frame
+    ASSERT_FALSE(name.empty());
+    EXPECT_LT(clock[0], name[0]);
+
     on.scene->edgeEventState = {0, -1, -1, -1};
     on.scene->eventMapTick();
-    EXPECT_FALSE(clockShown());
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    EXPECT_TRUE(indexOf("Time left").empty());
+    canvas.recording = false;
 }
 
 TEST(EventMapTick, map9FlashesOnlyInTheFirstSecondOfEveryFour)
