@@ -152,12 +152,15 @@ bool EventWindows::handleBox(UiMouse& mouse, bool enterPressed, bool escapePress
         return false;
     }
     result = box.handleMouse(mouse.x, mouse.y, mouse.clicked, enterPressed);
-    if (result.closed || escapePressed)
+    if (result.closed)
     {
         audio.play(kClickSound);
     }
-    // The box is modal: no click passes it.
-    mouse.clicked = false;
+    if (escapePressed)
+    {
+        audio.play(kClickSound);
+    }
+    // The click stays pending: the caller gives the event timer its turn, then consumes it (the box is modal).
     return true;
 }
 

@@ -45,8 +45,9 @@ struct EventWindows
     /// One event message. modalBoxOpen: another modal box is shown, so a new box waits.
     EventNoticeOutcome onEvent(const EventNotice& notice, const GameData& gameData, double timeSeconds,
                                bool modalBoxOpen, ServerSession& session, Audio& audio);
-    /// The modal box's input step: opens a waiting box unless modalBoxOpen, then, while a box is shown, takes
-    /// the mouse (the click is cleared) and gives true. The result says how it closed.
+    /// The modal box's input step: opens a waiting box unless modalBoxOpen, then, while a box is shown, gives
+    /// it the mouse and gives true; the click is left for the caller, which runs the event timer and then
+    /// consumes it. The result says how it closed.
     bool handleBox(UiMouse& mouse, bool enterPressed, bool escapePressed, bool modalBoxOpen, Audio& audio,
                    EventMessageBoxResult& result);
     /// Opens the event menu of the first (mode 1) or the second kind (mode 2).

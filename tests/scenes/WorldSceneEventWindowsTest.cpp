@@ -191,6 +191,23 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
     EXPECT_EQ(on.shown(), "Two rewards");
 }
 
+TEST(EventMessageBox, theTimerStillTakesItsClickWhileTheBoxIsShown)
+{
+    EventScene on;
+    on.scene->showEventText(902);
+    ASSERT_NE(on.box().mode, EventMessageBox::kClosed);
+    on.scene->eventTimer.open = true;
+    Input input;
+    UiMouse mouse;
+    mouse.x = 100.0f;
+    mouse.y = on.scene->eventTimer.height() - 5.0f; // the timer's "Close" bar
+    mouse.clicked = true;
+    EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
+    EXPECT_FALSE(on.scene->eventTimer.open);
+    EXPECT_FALSE(mouse.clicked);
+    EXPECT_NE(on.box().mode, EventMessageBox::kClosed) << "the click was not on the box";
+}
+
 TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable)
 {
     struct Case

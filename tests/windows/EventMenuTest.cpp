@@ -359,7 +359,7 @@ TEST_F(EventMenuTest, boxInputWaitsForOtherModalBoxesAndTakesEveryClick)
 
     mouse = mouseAt(100, 100, true);
     EXPECT_TRUE(events.handleBox(mouse, false, true, false, audio, result));
-    EXPECT_FALSE(mouse.clicked);
+    EXPECT_TRUE(mouse.clicked) << "the caller gives the timer its turn before it consumes the click";
     EXPECT_TRUE(result.open);
     EXPECT_FALSE(result.closed);
     EXPECT_EQ(playedSounds(), std::vector<std::string>{kClick}); // Escape only clicks
