@@ -229,14 +229,6 @@ struct DamageLook
 DamageLook damageLook(bool overHero, bool hitFlag, std::uint8_t typeFlags, std::uint32_t damage,
                       std::uint16_t secondary);
 
-/// One monster's health as the server reports it: the id, a byte and the health percent.
-struct MonsterHealthEntry
-{
-    std::uint16_t id = 0;
-    std::uint8_t value = 0;
-    std::int32_t percent = 0;
-};
-
 class WorldScene : public Scene
 {
 public:
@@ -1055,9 +1047,6 @@ public:
     std::int32_t terrainRebuilds = 0;
     // The skill hits waiting for their moment, in arrival order.
     std::vector<PendingHit> pendingHits;
-    /// The monsters' health as the server last reported it; the session does not keep the list yet, so nothing
-    /// fills it outside tests.
-    std::vector<MonsterHealthEntry> monsterHealth;
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};

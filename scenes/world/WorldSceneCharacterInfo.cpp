@@ -29,16 +29,18 @@ void WorldScene::refillCharacterInfo()
     info.classStage = character.classCode >> 3;
     info.serverName = session.serverName();
     info.level = heroLevel();
-    // The session does not keep the second number of the level line, the two values of text 199 or the reset
-    // count yet: they read as 0 until it does.
+    // The session does not keep the second number of the level line or the reset count: they read as 0.
     info.heroValue = 0;
     info.resetsShown = !services.gameData.clientInfo.hideResets;
 
     CharacterStatsA a;
     a.a = {asValue(stats.experience), asValue(stats.nextExperience), asValue(stats.freePoints), asValue(stats.strength),
            asValue(stats.dexterity),  asValue(stats.vitality),       asValue(stats.energy)};
+    // The two 16-bit values are the stat-change counters that the character data and the level-up report.
+    a.a7 = session.statChangePoints()[0];
+    a.a8 = session.statChangePoints()[1];
     info.statsA = a;
-    // Nor does it keep the defence block, only its last two values, which the sheet does not show.
+    // Nor does it keep a second stat block: it reads as zeros.
     info.statsB.reset();
     info.statsC = CharacterStatsC{session.heroValuesE1()};
 

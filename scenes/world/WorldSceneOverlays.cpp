@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace zq
 {
@@ -112,11 +113,13 @@ void WorldScene::prepareTargetLabel(const WorldCharacter& monster)
     const std::string name = codePageToUtf8(services.gameData.npcName(monster.type));
     if ((services.gameData.clientInfo.npcNameFlags & kTargetBarBit) != 0)
     {
-        const auto entry = std::find_if(monsterHealth.begin(), monsterHealth.end(),
-                                        [&monster](const MonsterHealthEntry& e) { return e.id == monster.id; });
-        if (entry != monsterHealth.end())
+        // The session's monster labels carry the health percent in their last byte.
+        const std::vector<MonsterLabel>& health = services.session.monsterLabels();
+        const auto entry = std::find_if(health.begin(), health.end(),
+                                        [&monster](const MonsterLabel& e) { return e.id == monster.id; });
+        if (entry != health.end())
         {
-            drawTargetHealth(services.uiCanvas, name, entry->percent);
+            drawTargetHealth(services.uiCanvas, name, entry->style);
             return;
         }
     }
@@ -134,7 +137,7 @@ void WorldScene::prepareMonsterHealthLabels(const RenderView& view, float t)
     UiMouse mouse;
     mouse.x = interfaceMouseX;
     mouse.y = interfaceMouseY;
-    for (const MonsterHealthEntry& entry : monsterHealth)
+    for (const MonsterLabel& entry : services.session.monsterLabels())
     {
         const WorldCharacter* monster = characters.find(entry.id);
         if (monster == nullptr || monster->kind != CharacterMonster || monster->type == kHiddenMonsterType ||
@@ -161,7 +164,7 @@ void WorldScene::prepareMonsterHealthLabels(const RenderView& view, float t)
         const float y = ((1.0f - row(1) / w) * 0.5f * static_cast<float>(view.viewportHeight) +
                          static_cast<float>(view.viewportY)) /
                         services.uiCanvas.scaleY;
-        drawHpBarLabel(services.uiCanvas, x, y, codePageToUtf8(services.gameData.npcName(monster->type)), entry.percent,
+        drawHpBarLabel(services.uiCanvas, x, y, codePageToUtf8(services.gameData.npcName(monster->type)), entry.style,
                        mouse);
     }
 }

@@ -139,6 +139,33 @@ TEST(CharacterInfoScene, theSheetIsMadeAgainOnlyWhenTheHeroOrTheTextsChanged)
     EXPECT_EQ(on.scene->characterInfoCache.builds(), 4);
 }
 
+TEST(CharacterInfoScene, theStatChangeCountersFillTheirLineFromLevelSixOn)
+{
+    CharacterInfoScene on;
+    on.kit->gameData.texts[199] = "Changes %d/%d";
+    // The character data carries the two counters at bytes 46 to 49.
+    std::vector<std::uint8_t> characterData(50, 0);
+    characterData[0] = 0xC1;
+    characterData[1] = 50;
+    characterData[2] = 0xF3;
+    characterData[3] = 0x03;
+    characterData[46] = 7;
+    characterData[48] = 20;
+    SessionTestAccess::dispatch(on.kit->session, characterData);
+    on.draw();
+    EXPECT_NE(on.textCall("Changes 7/20"), nullptr);
+
+    // A stat raised by 3 (type 0, stat 1) counts in the first.
+    const std::vector<std::uint8_t> statChange{0xC1, 0x04, 0x2C, 0x13};
+    SessionTestAccess::dispatch(on.kit->session, statChange);
+    on.draw();
+    EXPECT_NE(on.textCall("Changes 10/20"), nullptr);
+
+    on.setLevel(5);
+    on.draw();
+    EXPECT_NE(on.textCall("Changes 0/0"), nullptr);
+}
+
 TEST(CharacterInfoScene, aPlusButtonClickIsTheWindowsAndNotTheWorlds)
 {
     // The add-point request itself needs a game connection; the window's own tests check its bytes.

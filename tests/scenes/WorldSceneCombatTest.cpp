@@ -2,13 +2,16 @@
 // the respawn) with the recording backend.
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
+#include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testkit/MapWriters.hpp"
 #include "world/MapFiles.hpp"
 #include "world/PlayerModels.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zq::test
@@ -102,6 +105,20 @@ struct CombatScene
         scene->prepareSelectionLabel(view, 0.0f);
         scene->prepareMonsterHealthLabels(view, 0.0f);
         return kit.canvas.calls.size();
+    }
+
+    /// The server's monster-label message with these (id, health percent) entries, through the session.
+    void healthOf(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& entries)
+    {
+        const std::size_t size = 6 + 4 * entries.size();
+        std::vector<std::uint8_t> frame{
+            0xC2, static_cast<std::uint8_t>(size >> 8),     static_cast<std::uint8_t>(size), 0xF3,
+            0xE2, static_cast<std::uint8_t>(entries.size())};
+        for (const auto& [id, percent] : entries)
+        {
+            frame.insert(frame.end(), {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8), 0, percent});
+        }
+        SessionTestAccess::dispatch(kit.session, frame);
     }
 
     SessionEvent skillOn(std::uint8_t skill, std::uint16_t caster, std::uint16_t target, bool flag) const
@@ -319,15 +336,50 @@ TEST(WorldSceneOverlays, optionByteZeroDrawsOnlyTheTargetName)
     on.addMonster(kMonster);
     on.scene->characterSelected = true;
     on.scene->selectedCharacter = kMonster;
-    on.scene->monsterHealth.push_back({kMonster, 0, 40});
+    on.healthOf({{kMonster, 40}});
     on.kit.gameData.clientInfo.npcNameFlags = 0;
     const std::size_t plain = on.overlayCalls();
     EXPECT_GT(plain, 0u);
-    on.scene->monsterHealth.clear();
+    on.healthOf({});
     EXPECT_EQ(on.overlayCalls(), plain);
-    on.scene->monsterHealth.push_back({kMonster, 0, 40});
+    on.healthOf({{kMonster, 40}});
     on.kit.gameData.clientInfo.npcNameFlags = 2;
     EXPECT_GT(on.overlayCalls(), plain);
+}
+
+TEST(WorldSceneOverlays, theTargetBarFollowsTheHealthTheServerLastReported)
+{
+    CombatScene on;
+    on.addMonster(kMonster);
+    on.scene->characterSelected = true;
+    on.scene->selectedCharacter = kMonster;
+    on.kit.gameData.clientInfo.npcNameFlags = 2;
+    // The bar's inner fill is 146 wide at 100 percent.
+    const auto barWidth = [&on]() -> std::optional<float>
+    {
+        on.overlayCalls();
+        for (const UiCall& call : on.kit.canvas.calls)
+        {
+            if (call.kind == UiCall::Kind::FillRect && call.rect.x == 247.0f && call.rect.y == 12.0f)
+            {
+                return call.rect.width;
+            }
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(barWidth(), std::nullopt);
+    on.healthOf({{kMonster + 1, 90}, {kMonster, 40}});
+    EXPECT_EQ(barWidth(), 58.0f);
+    on.healthOf({{kMonster, 75}});
+    EXPECT_EQ(barWidth(), 109.0f);
+    // Entering the world forgets the list: only the name is left.
+    std::vector<std::uint8_t> enterWorld(46, 0);
+    enterWorld[0] = 0xC1;
+    enterWorld[1] = 46;
+    enterWorld[2] = 0xF3;
+    enterWorld[3] = 0x03;
+    SessionTestAccess::dispatch(on.kit.session, enterWorld);
+    EXPECT_EQ(barWidth(), std::nullopt);
 }
 
 TEST(WorldSceneSkillEvents, energyBallsWithNobodyNearKeepTheAnnouncedDirection)
