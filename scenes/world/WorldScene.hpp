@@ -468,6 +468,7 @@ public:
     bool questTalkFlag() const;
     bool socialCommand(const std::string& text);
     bool macroCommand(const OutgoingChat& line);
+    /// The hero's emote: played when the hero stands free, and its request sent twice then (WorldSceneStatus.cpp).
     void heroAction(std::uint32_t animation, int action);
 
     // Status events, the war board, level-up and class change (WorldSceneStatus.cpp).
@@ -579,7 +580,7 @@ public:
     std::optional<std::uint16_t> selectedTarget() const;
     /// A public chat line through the flood guard and the chat commands (chat line handling).
     /// The emote a public line acts out (chat emotes).
-    /// The answer of the guild war request box (state effects).
+    /// The answer of the guild war request box; a refusal clears the board (WorldSceneStatus.cpp).
     void answerWarRequest(bool accept);
 
     // Handlers of the session events and receivers of the input step that later gameplay pieces fill
@@ -716,7 +717,7 @@ public:
     void takeRestPose(const RestSpotInfo& spot);
     void closeEventWindows(double time);
     void runPendingSkillHit();
-    /// The battle rule of who may be attacked; none while no war runs.
+    /// The battle rule of who may be attacked; none while no war runs (WorldSceneStatus.cpp).
     std::optional<bool> warAttackRule(const WorldCharacter& target) const;
 
     // Event NPCs and event windows (WorldSceneEventWindows.cpp).

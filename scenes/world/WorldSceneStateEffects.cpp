@@ -214,9 +214,7 @@ void WorldScene::stateEffectsTick(float clockMs)
                    });
 
     // The players of a guild at war carry its mark.
-    const std::uint16_t own = services.session.objectIndex();
-    const int ownSlot = guildRegistry.slotOfCharacter(own);
-    const std::string ownGuild = ownSlot >= 0 ? guildRegistry.slot(ownSlot).name : std::string();
+    const std::string ownGuild = ownGuildName();
     if (hero)
     {
         hero->wearsCape = warBoard.concerns(ownGuild, ownGuild);

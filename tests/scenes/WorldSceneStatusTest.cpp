@@ -171,6 +171,7 @@ TEST(WorldSceneStatus, classChangesBurstAndRebuildOnlyForTheirValues)
     ASSERT_NE(scene.hero, nullptr);
     EXPECT_NE(scene.hero.get(), before);
     EXPECT_EQ(scene.heroBodyKind(), 1);
+    EXPECT_EQ(scene.heroCurrentAction(), 124) << "the new body plays the change";
 
     // Another player is rebuilt in place; an absent key changes nothing.
     WorldCharacter& other = s.addPlayer(30, kHeroX + 2, kHeroY, 0);
@@ -178,6 +179,7 @@ TEST(WorldSceneStatus, classChangesBurstAndRebuildOnlyForTheirValues)
     scene.joints.pending.clear();
     status(s, notice(Sub::Points, 30, 201, 0x20));
     EXPECT_NE(scene.characters.find(30)->body.get(), otherBefore);
+    EXPECT_EQ(scene.characters.find(30)->body->animation().current.action, 124);
     EXPECT_EQ(jointsOf(scene, 5, 10), 15u);
     scene.joints.pending.clear();
     status(s, notice(Sub::Points, 31, 201, 0x20));
@@ -341,6 +343,31 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     EXPECT_EQ(marks[0].y, 4.0f);
     EXPECT_EQ(marks[0].width, 8.0f);
     EXPECT_EQ(marks[1].y, 19.0f);
+
+    // The clock alone is drawn plain.
+    const GuildWarBoard kept = scene.warBoard;
+    scene.warBoard = GuildWarBoard{};
+    scene.warBoard.secondsLeft = 59;
+    s.kit->canvas.calls.clear();
+    scene.drawWarBoard();
+    texts.clear();
+    std::size_t images = 0;
+    for (const UiCall& call : s.kit->canvas.calls)
+    {
+        images += call.kind == UiCall::Kind::Image ? 1 : 0;
+        if (call.kind == UiCall::Kind::Text)
+        {
+            texts.push_back({call.text, call.colour, call.rect.x, call.rect.y, call.face == UiCall::Face::Bold});
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<Drawn>{{"Time", 0xFF96C8FFu, 400.0f, 4.0f, false},
+                                         {"0:59", 0xFF96C8FFu, 400.0f, 17.0f, false}}));
+    EXPECT_EQ(images, 0u);
+    scene.warBoard.secondsLeft = 0;
+    s.kit->canvas.calls.clear();
+    scene.drawWarBoard();
+    EXPECT_TRUE(s.kit->canvas.calls.empty()) << "no rows, no clock: nothing";
+    scene.warBoard = kept;
     s.kit->canvas.recording = false;
 
     sides.byteD = 5;
@@ -448,10 +475,32 @@ TEST(WorldSceneStatus, speechNamesPlayersByNameAndOthersByTheirType)
     EXPECT_EQ(live()[0]->id, 30);
     EXPECT_EQ(live()[0]->name, "Caf\u00e9");
     EXPECT_EQ(live()[0]->line1, "Hall\u00f6");
+    EXPECT_EQ(live()[0]->nameColour, scene.characters.find(30)->statusLevel);
     // An unknown speaker says nothing.
     speech.id = 55;
     status(s, speech);
     EXPECT_EQ(live().size(), 1u);
+
+    // An NPC speaks under the name of its type, read from the data files in the code page, in colour 0.
+    s.kit->gameData.npcNames[249] = "M\xF6nch";
+    ViewportEntry entry;
+    entry.kind = kViewportMonster;
+    entry.id = 56;
+    entry.type = 249;
+    entry.x = entry.targetX = kHeroX - 2;
+    entry.y = entry.targetY = kHeroY + 2;
+    scene.characters.add(*scene.world, entry, scene.pathFinder, scene.attributeCopy);
+    WorldCharacter* npc = scene.characters.find(56);
+    ASSERT_NE(npc, nullptr);
+    npc->modelInfo.isNpc = true;
+    npc->statusLevel = 5;
+    npc->visible = true;
+    speech.id = 56;
+    status(s, speech);
+    ASSERT_EQ(live().size(), 2u);
+    const ChatBubble* said = live()[0]->id == 56 ? live()[0] : live()[1];
+    EXPECT_EQ(said->name, "M\u00f6nch");
+    EXPECT_EQ(said->nameColour, 0);
 }
 
 TEST(WorldSceneStatus, aStateEndingClearsItsFlagOnlyForKnownNumbers)
@@ -465,10 +514,88 @@ TEST(WorldSceneStatus, aStateEndingClearsItsFlagOnlyForKnownNumbers)
     EXPECT_EQ(scene.stateEffects[30], 0x0101);
     status(s, notice(Sub::Object1B, 30, 16));
     EXPECT_EQ(scene.stateEffects[30], 0x0001);
+}
 
-    // A medal plays its sound; fireworks need the world and go off at the cell.
+TEST(WorldSceneStatus, noticesLaunchFireworksPlayTheMedalOrShowTheirEventText)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    // Fireworks go off over the middle of the cell; a medal plays its sound.
+    ServerNotice fireworks = notice(Sub::ValuesF340, 0, 0, 120);
+    fireworks.byteC = 130;
+    status(s, fireworks);
+    ASSERT_EQ(scene.fireworks.launchers.size(), 1u);
+    EXPECT_FLOAT_EQ(scene.fireworks.launchers[0].position.x, 12050.0f);
+    EXPECT_FLOAT_EQ(scene.fireworks.launchers[0].position.y, 13050.0f);
+    EXPECT_TRUE(s.sounds().empty());
     status(s, notice(Sub::ValuesF340, 0, 2));
     EXPECT_EQ(s.sounds(), std::vector<std::string>{"Sound/eMedal.wav"});
+    EXPECT_EQ(scene.fireworks.launchers.size(), 1u);
+
+    // The other types show a game text in the event message box, or nothing.
+    struct Case
+    {
+        std::uint8_t a;
+        std::uint8_t b;
+        int text; ///< -1: none
+    };
+    for (const Case& c :
+         std::vector<Case>{{1, 0, 650}, {1, 19, 669}, {1, 20, 830}, {3, 2, 712}, {6, 9, 449}, {4, 1, -1}, {5, 0, -1}})
+    {
+        SCOPED_TRACE(std::to_string(c.a) + "/" + std::to_string(c.b));
+        if (c.text >= 0)
+        {
+            s.kit->gameData.texts[c.text] = "Event " + std::to_string(c.text);
+        }
+        scene.eventWindows.dialog.box = EventMessageBox{};
+        status(s, notice(Sub::ValuesF340, 0, c.a, c.b));
+        if (c.text < 0)
+        {
+            EXPECT_EQ(scene.eventWindows.dialog.box.mode, EventMessageBox::kClosed);
+            continue;
+        }
+        EXPECT_EQ(scene.eventWindows.dialog.box.mode, EventMessageBox::kText);
+        ASSERT_FALSE(scene.eventWindows.dialog.box.lines.empty());
+        EXPECT_EQ(scene.eventWindows.dialog.box.lines[0], "Event " + std::to_string(c.text));
+    }
+}
+
+TEST(WorldSceneStatus, theStateStepMarksThePlayersOfTheGuildsAtWar)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    giveGuild(scene, kOwnId, "Lions");
+    WorldCharacter& wolf = s.addPlayer(30, kHeroX + 2, kHeroY, 0);
+    giveGuild(scene, 30, "Wolves");
+    WorldCharacter& bear = s.addPlayer(31, kHeroX - 2, kHeroY, 0);
+    giveGuild(scene, 31, "Bears");
+    WorldCharacter& loner = s.addPlayer(32, kHeroX, kHeroY + 2, 0);
+    const auto marks = [&]
+    {
+        scene.stateEffectsTick(1000.0f);
+        return std::vector<bool>{scene.hero->wearsCape, wolf.body->wearsCape, bear.body->wearsCape,
+                                 loner.body->wearsCape};
+    };
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, false, false}));
+
+    // A war of other guilds: the named opponent alone is not enough.
+    ServerNotice start = notice(Sub::NameAnnounce2, 0, 0);
+    start.text = "Wolves";
+    status(s, start);
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, false, false}));
+    // Ours: the own guild and the opponent.
+    start.byteA = 1;
+    status(s, start);
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, false, false}));
+    // Sides sent by name mark those guilds too.
+    ServerNotice sides = notice(Sub::NamesF323);
+    sides.text = "Bears";
+    sides.text2 = "Owls";
+    status(s, sides);
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false}));
+    // The end forgets our side and the opponent; the named sides stay until new ones come.
+    status(s, notice(Sub::Text63, 0, 6));
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, true, false}));
 }
 
 TEST(WorldSceneStatus, anEmoteSendsTheActionTwiceAndABusyHeroOnce)
@@ -487,6 +614,50 @@ TEST(WorldSceneStatus, anEmoteSendsTheActionTwiceAndABusyHeroOnce)
     scene.heroAction(131, 43);
     EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{actionFrame(3, 43)}));
     EXPECT_EQ(scene.heroCurrentAction(), 130);
+}
+
+TEST(WorldSceneStatus, anEmotePlaysTheNextActionOnAClass2BodyExceptTheOwnActions)
+{
+    struct Case
+    {
+        int bodyKind; ///< -1: no body
+        bool standing;
+        std::uint32_t animation;
+        int played; ///< -1: the body keeps its action
+    };
+    for (const Case& c : std::vector<Case>{{0, true, 130, 130},
+                                           {2, true, 130, 131},
+                                           {2, true, 122, 123},
+                                           {2, true, 123, 123},
+                                           {2, true, 128, 128},
+                                           {2, true, 129, 130},
+                                           {0, false, 130, -1},
+                                           {-1, true, 130, -1}})
+    {
+        SCOPED_TRACE(std::to_string(c.bodyKind) + "/" + std::to_string(c.animation));
+        SocialScene s;
+        WorldScene& scene = *s.scene;
+        if (c.bodyKind < 0)
+        {
+            scene.hero.reset();
+        }
+        else
+        {
+            scene.hero = std::make_unique<Hero>(
+                scene.playerModels, c.bodyKind, Vec3{scene.heroMovement.x, scene.heroMovement.y, scene.heroMovement.z},
+                Vec3{0.0f, 0.0f, scene.heroMovement.heading}, playerScale(c.bodyKind), 0);
+            scene.setStandAction();
+            if (!c.standing)
+            {
+                scene.hero->startAction(124);
+            }
+        }
+        const std::int32_t before = scene.heroCurrentAction();
+        s.sent();
+        scene.heroAction(c.animation, 5);
+        EXPECT_EQ(scene.heroCurrentAction(), c.played < 0 ? before : c.played);
+        EXPECT_EQ(s.sent().size(), c.played < 0 ? 1u : 2u);
+    }
 }
 
 TEST(WorldSceneStatus, aMenuLogoutWhileMixingSavesButSendsNoLogout)
