@@ -237,6 +237,10 @@ public:
     /// The map's name as the move list gives it (10 bytes).
     void requestMove(std::string_view map);
     void moveByTeleportWindow(std::uint8_t entry, std::uint8_t flag);
+    /// The quest list's step button: F3 E9 with the quest number's low byte and the stage, plain.
+    void requestQuestStep(std::uint32_t quest, std::uint8_t stage);
+    /// The accept box's entered number in the 10-byte field of 0x99, plain.
+    void sendAcceptNumber(std::string_view text);
     void requestEventEntry90(std::uint8_t entry, std::uint8_t level);
     void requestEventEntry9A(std::uint8_t entry, std::uint8_t level);
     void sendEventTicketQuery(std::uint8_t kind, std::uint8_t level);

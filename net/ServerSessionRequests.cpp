@@ -181,6 +181,16 @@ void ServerSession::requestMove(std::string_view map)
     post(*this, buildMoveRequest(map));
 }
 
+void ServerSession::requestQuestStep(std::uint32_t quest, std::uint8_t stage)
+{
+    moveByTeleportWindow(static_cast<std::uint8_t>(quest & 0xFFu), stage);
+}
+
+void ServerSession::sendAcceptNumber(std::string_view text)
+{
+    post(*this, buildMoveRequest(text));
+}
+
 void ServerSession::moveByTeleportWindow(std::uint8_t entry, std::uint8_t flag)
 {
     if (!hasGameServer())

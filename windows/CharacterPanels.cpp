@@ -61,10 +61,11 @@ AcceptBoxOutcome applyAcceptBoxResult(const AcceptBoxResult& result, ServerSessi
     }
     else if (result.kind == 2)
     {
-        // The server expects the talk to end before the number arrives.
+        // The server expects the talk to end before the number arrives; the caller sends the number once it
+        // has closed the side windows (which may end a shop talk as well).
         session.closeNpcDialog();
         outcome.closeSideWindows = true;
-        session.requestMove(result.number);
+        outcome.number = result.number;
     }
     return outcome;
 }

@@ -2,6 +2,8 @@
 // NPC answer that opens the accept box and the requests its two results send.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zq
@@ -28,9 +30,10 @@ struct AcceptBoxOutcome
 {
     bool closeSideWindows = false; ///< closes the accept box too
     bool closeInventory = false;
+    std::optional<std::string> number; ///< to send with ServerSession::sendAcceptNumber after the closing
 };
 
-/// Ends the NPC talk for a closed box, and before the typed number for an entered one.
+/// Ends the NPC talk for a closed box and for an entered one, whose number the outcome carries.
 AcceptBoxOutcome applyAcceptBoxResult(const AcceptBoxResult& result, ServerSession& session);
 
 } // namespace zq

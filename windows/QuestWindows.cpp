@@ -75,7 +75,7 @@ bool QuestWindows::handleMouse(UiMouse& mouse, float wheel, QuestLog& log, const
     const bool overList = list.handleMouse(mouse, wheel, audio);
     if (const std::optional<QuestStepRequest> step = list.takeRequest())
     {
-        session.send(buildTeleportWindowMove(static_cast<std::uint8_t>(step->quest & 0xff), step->stage));
+        session.requestQuestStep(step->quest, step->stage);
     }
     return overDialog || overList;
 }

@@ -322,6 +322,10 @@ void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& result)
     {
         closeNpcLinkedWindows();
     }
+    if (outcome.number)
+    {
+        services.session.sendAcceptNumber(*outcome.number);
+    }
 }
 
 // >> Prepare

@@ -147,6 +147,8 @@ std::vector<SenderCase> senderCases()
         {"close vault", [](ServerSession& s) { s.closeVault(); }, {buildCloseVault()}},
         {"move", [](ServerSession& s) { s.requestMove("Arena"); }, {buildMoveRequest("Arena")}},
         {"teleport window", [](ServerSession& s) { s.moveByTeleportWindow(3, 1); }, {buildTeleportWindowMove(3, 1)}},
+        {"quest step", [](ServerSession& s) { s.requestQuestStep(0x1203, 2); }, {buildTeleportWindowMove(3, 2)}},
+        {"accept number", [](ServerSession& s) { s.sendAcceptNumber("1234567"); }, {buildMoveRequest("1234567")}},
         {"event 0x90", [](ServerSession& s) { s.requestEventEntry90(5, 15); }, {buildEventEntry90(5, 15)}},
         {"event 0x9A", [](ServerSession& s) { s.requestEventEntry9A(5, 3); }, {buildEventEntry9A(5, 3)}},
         {"ticket", [](ServerSession& s) { s.sendEventTicketQuery(1, 4); }, {buildEventTicketQuery(1, 4)}},

@@ -449,6 +449,11 @@ TEST(AcceptBox, eachResultEndsTheTalkAndAnEnteredNumberMoves)
         EXPECT_EQ(scene.acceptBox.isOpen, !c.closes) << c.kind;
         EXPECT_EQ(scene.inventory.isOpen, !c.inventoryCloses) << c.kind;
         EXPECT_EQ(sent(requests, buildMoveRequest("1234567")), c.moves) << c.kind;
+        if (c.moves)
+        {
+            // The number goes last, after every request the closing of the side windows makes.
+            EXPECT_TRUE(sent({requests.back()}, buildMoveRequest("1234567")));
+        }
     }
 }
 

@@ -223,8 +223,11 @@ TEST_F(AcceptBoxTest, sevenDigitsGiveResultTwoAndTheNumberFollowsTheEndOfTheTalk
     const zq::AcceptBoxOutcome outcome = zq::applyAcceptBoxResult(result, session);
     EXPECT_TRUE(outcome.closeSideWindows);
     EXPECT_FALSE(outcome.closeInventory);
+    EXPECT_EQ(outcome.number, "1234567");
+    EXPECT_EQ(sent(), (std::vector<Frame>{{0xC1, 0x03, 0x31}}));
+    session.sendAcceptNumber(*outcome.number);
     const Frame move{0xC1, 0x0D, 0x99, '1', '2', '3', '4', '5', '6', '7', 0, 0, 0};
-    EXPECT_EQ(sent(), (std::vector<Frame>{{0xC1, 0x03, 0x31}, move}));
+    EXPECT_EQ(sent(), (std::vector<Frame>{move}));
 
     EXPECT_FALSE(zq::applyAcceptBoxResult({}, session).closeSideWindows);
     EXPECT_TRUE(sent().empty());
