@@ -183,7 +183,7 @@ void ServerSession::requestMove(std::string_view map)
 
 void ServerSession::requestQuestStep(std::uint32_t quest, std::uint8_t stage)
 {
-    moveByTeleportWindow(static_cast<std::uint8_t>(quest & 0xFFu), stage);
+    post(*this, buildTeleportWindowMove(static_cast<std::uint8_t>(quest & 0xFFu), stage));
 }
 
 void ServerSession::sendAcceptNumber(std::string_view text)
