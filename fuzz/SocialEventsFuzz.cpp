@@ -275,8 +275,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         check(scene->guildRegistry.slot(slot).name.size() <= zq::GuildRegistry::kNameBytes);
     }
-    env.session.takeRecordedRequests();
-    env.session.takeEvents();
-    env.audio.takeRecorded();
+    env.endInput();
     return 0;
 }

@@ -1,5 +1,6 @@
-// The services of a world scene over the demo Data folder for the fuzz targets that drive one: built once per
-// process, on the recording graphics backend, with the session and the audio recording.
+// The services of a scene over the demo Data folder for the fuzz targets that drive one: built once per process,
+// on the recording graphics backend, with the session and the audio recording. Targets keep their scene across
+// runs and call endInput after each, so that nothing a run recorded outlives it.
 #pragma once
 
 #include "app/core/Audio.hpp"
@@ -18,34 +19,71 @@
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/World.hpp"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <type_traits>
 
 namespace zq::fuzzkit
 {
 
-/// The demo Data folder under the temporary folder `name`, written afresh.
+/// The demo Data folder under the temporary folder `name`-<process id>, written afresh and removed when the
+/// process ends, so that runs of the same target side by side do not share it.
 inline std::filesystem::path writeDemoFolder(const std::string& name)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
-    zq::demodata::writeDemoData(folder / "Data");
-    return folder / "Data";
+    static std::filesystem::path root;
+    root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    zq::demodata::writeDemoData(root / "Data");
+    std::atexit(
+        []
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        });
+    return root / "Data";
 }
 
-/// Every service a world scene is built with, on the recording graphics backend, and the demo map 0 loaded once.
+/// Sets a member of a kept scene back to its value in a scene that no run has touched. Members that hold
+/// references cannot be assigned, so those are built again in place as copies.
+template <typename T> void restore(T& member, const T& pristine)
+{
+    if constexpr (std::is_copy_assignable_v<T>)
+    {
+        member = pristine;
+    }
+    else
+    {
+        std::destroy_at(&member);
+        std::construct_at(&member, pristine);
+    }
+}
+
+/// Whether the environment loads the demo map 0 for its scenes.
+enum class DemoWorld
+{
+    Load,
+    None,
+};
+
+/// Every service a scene is built with, on the recording graphics backend, and the demo map 0 loaded once.
 struct WorldSceneEnvironment
 {
-    explicit WorldSceneEnvironment(const std::string& name)
+    explicit WorldSceneEnvironment(const std::string& name, DemoWorld world = DemoWorld::Load)
         : folder(writeDemoFolder(name)), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
           gameData(data, "Eng"), window(name.c_str(), zq::WindowMode{false, false, 640, 480}),
           context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
@@ -57,12 +95,28 @@ struct WorldSceneEnvironment
     {
         session.setRequestRecording(true);
         audio.setRecording(true);
+        if (world == DemoWorld::None)
+        {
+            return;
+        }
         std::optional<zq::World> loaded = zq::World::load(data, models, textures, 0);
         if (!loaded)
         {
             std::abort();
         }
         demoWorld = std::move(*loaded);
+    }
+
+    /// Drops what a run left in the services: the recorded draw calls, the sounds still playing or recorded, the
+    /// session's requests and events. Growth kept from one run to the next makes libFuzzer scan the whole heap
+    /// for leaks after that run, which costs far more than the run.
+    void endInput()
+    {
+        zq::gpu::clearDummyCalls();
+        audio.stopAll();
+        audio.takeRecorded();
+        session.takeRecordedRequests();
+        session.takeEvents();
     }
 
     std::filesystem::path folder;
