@@ -150,16 +150,21 @@ std::unique_ptr<zq::CharacterScene> newScene(Environment& env)
     return scene;
 }
 
-/// Sets back what a run can change in the kept scene, to what a scene built with this seed starts with: its
-/// engines, animations, slots, widgets and state. The loaded models and pictures and the scratch buffers stay.
-void resetScene(zq::CharacterScene& scene, const zq::CharacterScene& fresh, std::uint32_t seed)
+/// Seeds the kept scene's engines as building it with this seed would: its own, then the camera's, then the
+/// particles', counting up from the seed.
+void seedScene(zq::CharacterScene& scene, std::uint32_t seed)
 {
-    using zq::fuzzkit::restore;
-    // The scene seeds its engine, then the camera's, then the particles', counting up from the seed.
     scene.seams.seed = seed + 3;
     scene.random.seed(seed);
     scene.camera = zq::SceneCamera(1, false, seed + 1);
     scene.particles = zq::Particles(seed + 2);
+}
+
+/// Sets back, after a run, what it can change in the kept scene to the values of `fresh`: the animations, slots,
+/// widgets and state. The loaded models and pictures and the scratch buffers stay.
+void resetScene(zq::CharacterScene& scene, const zq::CharacterScene& fresh)
+{
+    using zq::fuzzkit::restore;
     restore(scene.platformAnimation, fresh.platformAnimation);
     restore(scene.previewAnimation, fresh.previewAnimation);
     scene.previewClass = fresh.previewClass;
@@ -204,7 +209,7 @@ void resetScene(zq::CharacterScene& scene, const zq::CharacterScene& fresh, std:
 } // namespace
 
 // Building the scene costs far more than a run (its chat window alone takes 120 blank lines), so one scene lives
-// across runs and is set back before each; a second one, never run, holds the values it is set back to.
+// across runs and is set back after each; a second one, never run, holds the values it is set back to.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Environment& env = environment();
@@ -213,8 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const zq::Settings settings = env.settings;
     FuzzedDataProvider in(data, size);
     zq::CharacterScene& scene = *kept;
-    resetScene(scene, *fresh, in.ConsumeIntegral<std::uint32_t>());
-    env.settings = settings;
+    seedScene(scene, in.ConsumeIntegral<std::uint32_t>());
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 120 && !scene.quitRequested())
     {
@@ -258,6 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         checkInvariants(scene);
     }
+    resetScene(scene, *fresh);
+    env.settings = settings;
     env.endInput();
     return 0;
 }

@@ -167,24 +167,34 @@ zq::FrameInfo randomFrame(FuzzedDataProvider& in)
     return frame;
 }
 
+std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+{
+    zq::WorldSceneSeams seams;
+    seams.seed = 5;
+    zq::CharacterListEntry hero;
+    hero.name = "Fuzzer";
+    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    if (withMap)
+    {
+        scene->adoptWorld(zq::World(env.demoWorld));
+        scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+    }
+    return scene;
+}
+
+// Building a scene costs far more than a run, so one scene with a map and one without live across runs and are
+// set back after each to what they were when built.
 void fuzzScene(FuzzedDataProvider& in)
 {
     static Environment& env = *new Environment("zq-ground-items-fuzz");
     static std::unique_ptr<zq::WorldScene> scenes[2];
+    static std::optional<zq::fuzzkit::WorldSceneSnapshot> built[2];
     const bool withMap = in.ConsumeBool();
     std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
     if (!slot)
     {
-        zq::WorldSceneSeams seams;
-        seams.seed = 5;
-        zq::CharacterListEntry hero;
-        hero.name = "Fuzzer";
-        slot = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
-        if (withMap)
-        {
-            slot->adoptWorld(zq::World(env.demoWorld));
-            slot->heroMovement.place(zq::CharacterMovement::groundOf(*slot->world), 125, 127, 0.0f);
-        }
+        slot = newScene(env, withMap);
+        built[withMap ? 1 : 0].emplace(*slot);
     }
     zq::WorldScene& scene = *slot;
     int steps = 0;
@@ -251,6 +261,7 @@ void fuzzScene(FuzzedDataProvider& in)
         }
         check(scene.mapLoaded() || scene.groundItems.empty());
     }
+    built[withMap ? 1 : 0]->reset(scene);
     env.endInput();
 }
 

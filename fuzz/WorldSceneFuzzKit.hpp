@@ -22,6 +22,7 @@
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
+#include "scenes/world/WorldScene.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/World.hpp"
 
@@ -72,6 +73,103 @@ template <typename T> void restore(T& member, const T& pristine)
         std::construct_at(&member, pristine);
     }
 }
+
+/// What item, social and chat events, item and window input and the hero's walks change in a world scene kept
+/// across runs, as it was before the first run: the hero's place, the chat, the macros, the inventory, the ground
+/// items, the message boxes and the party, guild and trade windows. `reset` sets it back after each run and
+/// drops the characters around; bounded per-tick state (particles, effects, clocks) stays.
+struct WorldSceneSnapshot
+{
+    explicit WorldSceneSnapshot(const zq::WorldScene& scene)
+        : heroMovement(scene.heroMovement), orderDelay(scene.orderDelay), chatWindow(scene.chatWindow),
+          chatInput(scene.chatInput), noticeBoard(scene.noticeBoard), balloons(scene.balloons),
+          chatFloodGuard(scene.chatFloodGuard), lastChatLine(scene.lastChatLine), whisperRefusal(scene.whisperRefusal),
+          macroCooldown(scene.macroCooldown), macroTexts(scene.macroTexts), inventory(scene.inventory),
+          groundItems(scene.groundItems), pickUpRequest(scene.pickUpRequest), hoveredItemId(scene.hoveredItemId),
+          altToggle(scene.altToggle), groundItemHovered(scene.groundItemHovered), pickUpPending(scene.pickUpPending),
+          pendingPickUp(scene.pendingPickUp), selectedCharacter(scene.selectedCharacter),
+          characterSelected(scene.characterSelected), messageBox(scene.messageBox),
+          itemMessageBox(scene.itemMessageBox), partyWindow(scene.partyWindow), guildWindow(scene.guildWindow),
+          tradeWindow(scene.tradeWindow), socialBoxes(scene.socialBoxes), guildRegistry(scene.guildRegistry),
+          socialWindows(scene.socialWindows), tradeFlow(scene.tradeFlow), recentWhisperers(scene.recentWhisperers)
+    {
+    }
+
+    void reset(zq::WorldScene& scene) const
+    {
+        scene.characters.clear();
+        scene.queuedAppearances.clear();
+        scene.spawnRequests.clear();
+        scene.pendingSounds.clear();
+        scene.groundSparkles.clear();
+        restore(scene.heroMovement, heroMovement);
+        scene.orderDelay = orderDelay;
+        restore(scene.chatWindow, chatWindow);
+        restore(scene.chatInput, chatInput);
+        restore(scene.noticeBoard, noticeBoard);
+        restore(scene.balloons, balloons);
+        scene.chatFloodGuard = chatFloodGuard;
+        scene.lastChatLine = lastChatLine;
+        scene.whisperRefusal = whisperRefusal;
+        scene.macroCooldown = macroCooldown;
+        scene.macroTexts = macroTexts;
+        restore(scene.inventory, inventory);
+        restore(scene.groundItems, groundItems);
+        scene.pickUpRequest = pickUpRequest;
+        scene.hoveredItemId = hoveredItemId;
+        scene.altToggle = altToggle;
+        scene.groundItemHovered = groundItemHovered;
+        scene.pickUpPending = pickUpPending;
+        scene.pendingPickUp = pendingPickUp;
+        scene.selectedCharacter = selectedCharacter;
+        scene.characterSelected = characterSelected;
+        restore(scene.messageBox, messageBox);
+        restore(scene.itemMessageBox, itemMessageBox);
+        restore(scene.partyWindow, partyWindow);
+        restore(scene.guildWindow, guildWindow);
+        restore(scene.tradeWindow, tradeWindow);
+        restore(scene.socialBoxes, socialBoxes);
+        restore(scene.guildRegistry, guildRegistry);
+        restore(scene.socialWindows, socialWindows);
+        restore(scene.tradeFlow, tradeFlow);
+        restore(scene.recentWhisperers, recentWhisperers);
+        scene.guildMarks = zq::GuildMarkCache(); // its pictures follow the registry set back above
+        // The occupied cells follow the hero's place and the characters.
+        scene.refreshAttributeCopy();
+    }
+
+    zq::CharacterMovement heroMovement;
+    std::int32_t orderDelay;
+    zq::ChatWindow chatWindow;
+    zq::ChatInput chatInput;
+    zq::NoticeBoard noticeBoard;
+    zq::ChatBalloons balloons;
+    std::int32_t chatFloodGuard;
+    std::string lastChatLine;
+    bool whisperRefusal;
+    std::int32_t macroCooldown;
+    zq::MacroTexts macroTexts;
+    zq::InventoryWindow inventory;
+    zq::GroundItems groundItems;
+    std::optional<std::uint16_t> pickUpRequest;
+    std::uint16_t hoveredItemId;
+    bool altToggle;
+    bool groundItemHovered;
+    bool pickUpPending;
+    std::uint16_t pendingPickUp;
+    std::uint16_t selectedCharacter;
+    bool characterSelected;
+    zq::MessageBox messageBox;
+    zq::ItemMessageBox itemMessageBox;
+    zq::PartyWindow partyWindow;
+    zq::GuildWindow guildWindow;
+    zq::TradeWindow tradeWindow;
+    zq::SocialBoxes socialBoxes;
+    zq::GuildRegistry guildRegistry;
+    zq::SocialWindows socialWindows;
+    zq::TradeFlow tradeFlow;
+    zq::RecentWhisperers recentWhisperers;
+};
 
 /// Whether the environment loads the demo map 0 for its scenes.
 enum class DemoWorld
