@@ -2,99 +2,33 @@
 // deletion results, limits, notices and the lost connection, with steps, clicks, keys and typed text, into the
 // character scene over the demo Data on the recording backend: the slots stay within 0..4, the indexes and the
 // panel phase within their ranges, the dialog's class within the offered ones, and prepare draws every state.
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
-#include "data/GameData.hpp"
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/FontFiles.hpp"
-#include "graphics/GraphicsContext.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "graphics/UiCanvas.hpp"
-#include "net/ServerSession.hpp"
-#include "platform/SdlShim.hpp"
+#include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/character/CharacterScene.hpp"
-#include "tools/demodata/DemoData.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-// The demo Data in a folder of this process, removed when the process ends.
-std::filesystem::path demoFolder()
-{
-    static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zq-character-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    zq::demodata::writeDemoData(folder / "Data");
-    std::atexit(
-        []
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-    return folder / "Data";
-}
-
-struct Environment
-{
-    Environment()
-        : sdl((setenv("SDL_VIDEODRIVER", "offscreen", 0), zq::platform::initSdl(zq::platform::kInitVideo))),
-          data(demoFolder()), gameData(data, "Eng"),
-          window("character scene fuzz", zq::WindowMode{false, false, 640, 480}),
-          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
-          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
-          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
-                               canvas, audio,    session,  samplers, settings, window, workers}
-    {
-        audio.setRecording(true);
-        gameData.texts[380] = "in %d";
-        gameData.texts[397] = "delete %s";
-    }
-
-    bool sdl;
-    zq::DataFolder data;
-    zq::GameData gameData;
-    zq::Window window;
-    zq::GraphicsContext context;
-    zq::Samplers samplers;
-    zq::TextureCache textures;
-    zq::ModelLibrary models;
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body;
-    zq::SpriteBatch effects;
-    zq::UiCanvas canvas;
-    zq::Audio audio;
-    zq::ServerSession session;
-    zq::Settings settings;
-    zq::WorkerPool workers;
-    zq::SceneServices services;
-};
+using Environment = zq::fuzzkit::WorldSceneEnvironment;
 
 Environment& environment()
 {
-    static Environment* env = new Environment();
+    static Environment* env = []
+    {
+        auto* made = new Environment("zq-character-fuzz", zq::fuzzkit::DemoWorld::None);
+        made->gameData.texts[380] = "in %d";
+        made->gameData.texts[397] = "delete %s";
+        return made;
+    }();
     return *env;
 }
 
@@ -207,16 +141,84 @@ zq::FrameInfo frame(FuzzedDataProvider& in)
     return f;
 }
 
+std::unique_ptr<zq::CharacterScene> newScene(Environment& env)
+{
+    zq::CharacterSceneSeams seams;
+    seams.seed = 0;
+    auto scene = std::make_unique<zq::CharacterScene>(env.services, seams);
+    scene->optionsWindow.listFontFamilies = [] { return std::vector<std::string>{"Sans", "Serif"}; };
+    return scene;
+}
+
+/// Seeds the kept scene's engines as building it with this seed would: its own, then the camera's, then the
+/// particles', counting up from the seed.
+void seedScene(zq::CharacterScene& scene, std::uint32_t seed)
+{
+    scene.seams.seed = seed + 3;
+    scene.random.seed(seed);
+    scene.camera = zq::SceneCamera(1, false, seed + 1);
+    scene.particles = zq::Particles(seed + 2);
+}
+
+/// Sets back, after a run, what it can change in the kept scene to the values of `fresh`: the animations, slots,
+/// widgets and state. The loaded models and pictures and the scratch buffers stay.
+void resetScene(zq::CharacterScene& scene, const zq::CharacterScene& fresh)
+{
+    using zq::fuzzkit::restore;
+    restore(scene.platformAnimation, fresh.platformAnimation);
+    restore(scene.previewAnimation, fresh.previewAnimation);
+    scene.previewClass = fresh.previewClass;
+    for (std::optional<zq::CharacterSlot>& slot : scene.slots)
+    {
+        slot.reset();
+    }
+    restore(scene.emitterScratch, fresh.emitterScratch);
+    scene.tickAccumulator = fresh.tickAccumulator;
+    restore(scene.newCharacterBox, fresh.newCharacterBox);
+    restore(scene.messageBox, fresh.messageBox);
+    scene.messagePurpose = fresh.messagePurpose;
+    restore(scene.menu, fresh.menu);
+    restore(scene.optionsWindow, fresh.optionsWindow);
+    scene.optionSwitches = fresh.optionSwitches;
+    restore(scene.chatWindow, fresh.chatWindow);
+    scene.exitCountdown = fresh.exitCountdown;
+    scene.listReceived = fresh.listReceived;
+    scene.anyBlocked = fresh.anyBlocked;
+    scene.selectedSlot = fresh.selectedSlot;
+    scene.hoveredSlot = fresh.hoveredSlot;
+    scene.createSlot = fresh.createSlot;
+    scene.deleteSlot = fresh.deleteSlot;
+    scene.createResult = fresh.createResult;
+    scene.deleteResult = fresh.deleteResult;
+    scene.deleteLevelLimit = fresh.deleteLevelLimit;
+    scene.classLimit = fresh.classLimit;
+    scene.panelPhase = fresh.panelPhase;
+    scene.nextPanelPhase = fresh.nextPanelPhase;
+    scene.panelY = fresh.panelY;
+    scene.panelPrevY = fresh.panelPrevY;
+    scene.panelX = fresh.panelX;
+    scene.panelPrevX = fresh.panelPrevX;
+    scene.backToLogin = fresh.backToLogin;
+    scene.enterWorld = fresh.enterWorld;
+    scene.quit = fresh.quit;
+    scene.elapsed = fresh.elapsed;
+    scene.previewActive = fresh.previewActive;
+    scene.previewView = fresh.previewView;
+}
+
 } // namespace
 
+// Building the scene costs far more than a run (its chat window alone takes 120 blank lines), so one scene lives
+// across runs and is set back after each; a second one, never run, holds the values it is set back to.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Environment& env = environment();
+    static const std::unique_ptr<zq::CharacterScene> fresh = newScene(env);
+    static const std::unique_ptr<zq::CharacterScene> kept = newScene(env);
+    static const zq::Settings settings = env.settings;
     FuzzedDataProvider in(data, size);
-    zq::CharacterSceneSeams seams;
-    seams.seed = in.ConsumeIntegral<std::uint32_t>();
-    zq::CharacterScene scene(env.services, seams);
-    scene.optionsWindow.listFontFamilies = [] { return std::vector<std::string>{"Sans", "Serif"}; };
+    zq::CharacterScene& scene = *kept;
+    seedScene(scene, in.ConsumeIntegral<std::uint32_t>());
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 120 && !scene.quitRequested())
     {
@@ -260,7 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         checkInvariants(scene);
     }
-    env.session.takeEvents();
-    env.audio.takeRecorded();
+    resetScene(scene, *fresh);
+    env.settings = settings;
+    env.endInput();
     return 0;
 }

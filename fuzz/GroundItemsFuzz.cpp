@@ -2,38 +2,19 @@
 // erases, picking rays and labels) and check that a ticked item never lies below its rest and that a picked item
 // is one in view; the other half feed item events 39 to 47, pick-ups, item keys, quick moves, hover, ticks and
 // frames into a world scene over the demo Data folder, with and without a map.
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
-#include "data/GameData.hpp"
 #include "data/GameTables.hpp"
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/FontFiles.hpp"
-#include "graphics/GraphicsContext.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "graphics/UiCanvas.hpp"
-#include "net/ServerSession.hpp"
-#include "platform/SdlShim.hpp"
+#include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/WorldScene.hpp"
-#include "tools/demodata/DemoData.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
@@ -142,54 +123,7 @@ void fuzzStore(FuzzedDataProvider& in)
     }
 }
 
-std::filesystem::path writeData()
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-ground-items-fuzz";
-    zq::demodata::writeDemoData(folder / "Data");
-    return folder / "Data";
-}
-
-struct Environment
-{
-    Environment()
-        : folder(writeData()), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
-          gameData(data, "Eng"), window("ground items fuzz", zq::WindowMode{false, false, 640, 480}),
-          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
-          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
-          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
-                               canvas, audio,    session,  samplers, settings, window, workers}
-    {
-        session.setRequestRecording(true);
-        audio.setRecording(true);
-        std::optional<zq::World> loaded = zq::World::load(data, models, textures, 0);
-        check(loaded.has_value());
-        demoWorld = std::move(*loaded);
-    }
-
-    std::filesystem::path folder;
-    bool sdl;
-    zq::DataFolder data;
-    zq::GameData gameData;
-    zq::Window window;
-    zq::GraphicsContext context;
-    zq::Samplers samplers;
-    zq::TextureCache textures;
-    zq::ModelLibrary models;
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body;
-    zq::SpriteBatch effects;
-    zq::UiCanvas canvas;
-    zq::Audio audio;
-    zq::ServerSession session;
-    zq::Settings settings;
-    zq::WorkerPool workers;
-    zq::SceneServices services;
-    zq::World demoWorld;
-};
+using Environment = zq::fuzzkit::WorldSceneEnvironment;
 
 zq::ItemBytes itemBytes(FuzzedDataProvider& in)
 {
@@ -233,24 +167,34 @@ zq::FrameInfo randomFrame(FuzzedDataProvider& in)
     return frame;
 }
 
+std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+{
+    zq::WorldSceneSeams seams;
+    seams.seed = 5;
+    zq::CharacterListEntry hero;
+    hero.name = "Fuzzer";
+    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    if (withMap)
+    {
+        scene->adoptWorld(zq::World(env.demoWorld));
+        scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+    }
+    return scene;
+}
+
+// Building a scene costs far more than a run, so one scene with a map and one without live across runs and are
+// set back after each to what they were when built.
 void fuzzScene(FuzzedDataProvider& in)
 {
-    static Environment& env = *new Environment();
+    static Environment& env = *new Environment("zq-ground-items-fuzz");
     static std::unique_ptr<zq::WorldScene> scenes[2];
+    static std::optional<zq::fuzzkit::WorldSceneSnapshot> built[2];
     const bool withMap = in.ConsumeBool();
     std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
     if (!slot)
     {
-        zq::WorldSceneSeams seams;
-        seams.seed = 5;
-        zq::CharacterListEntry hero;
-        hero.name = "Fuzzer";
-        slot = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
-        if (withMap)
-        {
-            slot->adoptWorld(zq::World(env.demoWorld));
-            slot->heroMovement.place(zq::CharacterMovement::groundOf(*slot->world), 125, 127, 0.0f);
-        }
+        slot = newScene(env, withMap);
+        built[withMap ? 1 : 0].emplace(*slot);
     }
     zq::WorldScene& scene = *slot;
     int steps = 0;
@@ -317,8 +261,8 @@ void fuzzScene(FuzzedDataProvider& in)
         }
         check(scene.mapLoaded() || scene.groundItems.empty());
     }
-    env.session.takeRecordedRequests();
-    env.audio.takeRecorded();
+    built[withMap ? 1 : 0]->reset(scene);
+    env.endInput();
 }
 
 } // namespace

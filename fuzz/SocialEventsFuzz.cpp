@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -168,18 +170,24 @@ std::unique_ptr<zq::WorldScene> newScene(Environment& env)
 
 } // namespace
 
-// Building a scene costs far more than a run, so one scene lives across runs.
+// Building a scene costs far more than a run, so one scene lives across runs and is set back after each to what
+// it was when built. It is built again if an event took its map.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Environment& env = environment();
     static std::unique_ptr<zq::WorldScene> scene;
+    static std::optional<zq::fuzzkit::WorldSceneSnapshot> built;
     if (!scene || !scene->mapLoaded())
     {
         scene = newScene(env);
+        built.emplace(*scene);
     }
     FuzzedDataProvider in(data, size);
     scene->character.level = in.ConsumeIntegralInRange<int>(0, 400);
     int steps = 0;
+    // A frame's prepare lights the whole map and is the dearest step by far, so it comes least often and a run
+    // draws one frame at most.
+    bool framed = false;
     while (in.remaining_bytes() > 0 && steps++ < 40)
     {
         switch (in.ConsumeIntegralInRange<int>(0, 11))
@@ -249,10 +257,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 8:
         case 9:
+        case 10:
             scene->simulate(in.ConsumeFloatingPointInRange<float>(0.0f, 0.1f));
             break;
         default:
         {
+            if (std::exchange(framed, true))
+            {
+                break;
+            }
             zq::FrameInfo frame;
             frame.width = 640;
             frame.height = 480;
@@ -275,8 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         check(scene->guildRegistry.slot(slot).name.size() <= zq::GuildRegistry::kNameBytes);
     }
-    env.session.takeRecordedRequests();
-    env.session.takeEvents();
-    env.audio.takeRecorded();
+    built->reset(*scene);
+    env.endInput();
     return 0;
 }

@@ -209,8 +209,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!scene->mapLoaded() || scene->queuedAppearances.empty());
         check(scene->mapLoaded() == (scene->hero != nullptr) || scene->hero == nullptr);
     }
-    env.session.takeRecordedRequests();
-    env.session.takeEvents();
-    env.audio.takeRecorded();
+    env.endInput();
     return 0;
 }

@@ -1,5 +1,6 @@
-// The services of a world scene over the demo Data folder for the fuzz targets that drive one: built once per
-// process, on the recording graphics backend, with the session and the audio recording.
+// The services of a scene over the demo Data folder for the fuzz targets that drive one: built once per process,
+// on the recording graphics backend, with the session and the audio recording. Targets keep their scene across
+// runs and call endInput after each, so that nothing a run recorded outlives it.
 #pragma once
 
 #include "app/core/Audio.hpp"
@@ -18,34 +19,169 @@
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
+#include "scenes/world/WorldScene.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/World.hpp"
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <type_traits>
 
 namespace zq::fuzzkit
 {
 
-/// The demo Data folder under the temporary folder `name`, written afresh.
+/// The demo Data folder under the temporary folder `name`-<process id>, written afresh and removed when the
+/// process ends, so that runs of the same target side by side do not share it.
 inline std::filesystem::path writeDemoFolder(const std::string& name)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
-    zq::demodata::writeDemoData(folder / "Data");
-    return folder / "Data";
+    static std::filesystem::path root;
+    root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    zq::demodata::writeDemoData(root / "Data");
+    std::atexit(
+        []
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        });
+    return root / "Data";
 }
 
-/// Every service a world scene is built with, on the recording graphics backend, and the demo map 0 loaded once.
+/// Sets a member of a kept scene back to its value in a scene that no run has touched. Members that hold
+/// references cannot be assigned, so those are built again in place as copies.
+template <typename T> void restore(T& member, const T& pristine)
+{
+    if constexpr (std::is_copy_assignable_v<T>)
+    {
+        member = pristine;
+    }
+    else
+    {
+        std::destroy_at(&member);
+        std::construct_at(&member, pristine);
+    }
+}
+
+/// What item, social and chat events, item and window input and the hero's walks change in a world scene kept
+/// across runs, as it was before the first run: the hero's place, the chat, the macros, the inventory, the ground
+/// items, the message boxes and the party, guild and trade windows. `reset` sets it back after each run and
+/// drops the characters around; bounded per-tick state (particles, effects, clocks) stays.
+struct WorldSceneSnapshot
+{
+    explicit WorldSceneSnapshot(const zq::WorldScene& scene)
+        : heroMovement(scene.heroMovement), orderDelay(scene.orderDelay), chatWindow(scene.chatWindow),
+          chatInput(scene.chatInput), noticeBoard(scene.noticeBoard), balloons(scene.balloons),
+          chatFloodGuard(scene.chatFloodGuard), lastChatLine(scene.lastChatLine), whisperRefusal(scene.whisperRefusal),
+          macroCooldown(scene.macroCooldown), macroTexts(scene.macroTexts), inventory(scene.inventory),
+          groundItems(scene.groundItems), pickUpRequest(scene.pickUpRequest), hoveredItemId(scene.hoveredItemId),
+          altToggle(scene.altToggle), groundItemHovered(scene.groundItemHovered), pickUpPending(scene.pickUpPending),
+          pendingPickUp(scene.pendingPickUp), selectedCharacter(scene.selectedCharacter),
+          characterSelected(scene.characterSelected), messageBox(scene.messageBox),
+          itemMessageBox(scene.itemMessageBox), partyWindow(scene.partyWindow), guildWindow(scene.guildWindow),
+          tradeWindow(scene.tradeWindow), socialBoxes(scene.socialBoxes), guildRegistry(scene.guildRegistry),
+          socialWindows(scene.socialWindows), tradeFlow(scene.tradeFlow), recentWhisperers(scene.recentWhisperers)
+    {
+    }
+
+    void reset(zq::WorldScene& scene) const
+    {
+        scene.characters.clear();
+        scene.queuedAppearances.clear();
+        scene.spawnRequests.clear();
+        scene.pendingSounds.clear();
+        scene.groundSparkles.clear();
+        restore(scene.heroMovement, heroMovement);
+        scene.orderDelay = orderDelay;
+        restore(scene.chatWindow, chatWindow);
+        restore(scene.chatInput, chatInput);
+        restore(scene.noticeBoard, noticeBoard);
+        restore(scene.balloons, balloons);
+        scene.chatFloodGuard = chatFloodGuard;
+        scene.lastChatLine = lastChatLine;
+        scene.whisperRefusal = whisperRefusal;
+        scene.macroCooldown = macroCooldown;
+        scene.macroTexts = macroTexts;
+        restore(scene.inventory, inventory);
+        restore(scene.groundItems, groundItems);
+        scene.pickUpRequest = pickUpRequest;
+        scene.hoveredItemId = hoveredItemId;
+        scene.altToggle = altToggle;
+        scene.groundItemHovered = groundItemHovered;
+        scene.pickUpPending = pickUpPending;
+        scene.pendingPickUp = pendingPickUp;
+        scene.selectedCharacter = selectedCharacter;
+        scene.characterSelected = characterSelected;
+        restore(scene.messageBox, messageBox);
+        restore(scene.itemMessageBox, itemMessageBox);
+        restore(scene.partyWindow, partyWindow);
+        restore(scene.guildWindow, guildWindow);
+        restore(scene.tradeWindow, tradeWindow);
+        restore(scene.socialBoxes, socialBoxes);
+        restore(scene.guildRegistry, guildRegistry);
+        restore(scene.socialWindows, socialWindows);
+        restore(scene.tradeFlow, tradeFlow);
+        restore(scene.recentWhisperers, recentWhisperers);
+        scene.guildMarks = zq::GuildMarkCache(); // its pictures follow the registry set back above
+        // The occupied cells follow the hero's place and the characters.
+        scene.refreshAttributeCopy();
+    }
+
+    zq::CharacterMovement heroMovement;
+    std::int32_t orderDelay;
+    zq::ChatWindow chatWindow;
+    zq::ChatInput chatInput;
+    zq::NoticeBoard noticeBoard;
+    zq::ChatBalloons balloons;
+    std::int32_t chatFloodGuard;
+    std::string lastChatLine;
+    bool whisperRefusal;
+    std::int32_t macroCooldown;
+    zq::MacroTexts macroTexts;
+    zq::InventoryWindow inventory;
+    zq::GroundItems groundItems;
+    std::optional<std::uint16_t> pickUpRequest;
+    std::uint16_t hoveredItemId;
+    bool altToggle;
+    bool groundItemHovered;
+    bool pickUpPending;
+    std::uint16_t pendingPickUp;
+    std::uint16_t selectedCharacter;
+    bool characterSelected;
+    zq::MessageBox messageBox;
+    zq::ItemMessageBox itemMessageBox;
+    zq::PartyWindow partyWindow;
+    zq::GuildWindow guildWindow;
+    zq::TradeWindow tradeWindow;
+    zq::SocialBoxes socialBoxes;
+    zq::GuildRegistry guildRegistry;
+    zq::SocialWindows socialWindows;
+    zq::TradeFlow tradeFlow;
+    zq::RecentWhisperers recentWhisperers;
+};
+
+/// Whether the environment loads the demo map 0 for its scenes.
+enum class DemoWorld
+{
+    Load,
+    None,
+};
+
+/// Every service a scene is built with, on the recording graphics backend, and the demo map 0 loaded once.
 struct WorldSceneEnvironment
 {
-    explicit WorldSceneEnvironment(const std::string& name)
+    explicit WorldSceneEnvironment(const std::string& name, DemoWorld world = DemoWorld::Load)
         : folder(writeDemoFolder(name)), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
           gameData(data, "Eng"), window(name.c_str(), zq::WindowMode{false, false, 640, 480}),
           context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
@@ -57,12 +193,28 @@ struct WorldSceneEnvironment
     {
         session.setRequestRecording(true);
         audio.setRecording(true);
+        if (world == DemoWorld::None)
+        {
+            return;
+        }
         std::optional<zq::World> loaded = zq::World::load(data, models, textures, 0);
         if (!loaded)
         {
             std::abort();
         }
         demoWorld = std::move(*loaded);
+    }
+
+    /// Drops what a run left in the services: the recorded draw calls, the sounds still playing or recorded, the
+    /// session's requests and events. Growth kept from one run to the next makes libFuzzer scan the whole heap
+    /// for leaks after that run, which costs far more than the run.
+    void endInput()
+    {
+        zq::gpu::clearDummyCalls();
+        audio.stopAll();
+        audio.takeRecorded();
+        session.takeRecordedRequests();
+        session.takeEvents();
     }
 
     std::filesystem::path folder;
