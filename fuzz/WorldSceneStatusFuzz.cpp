@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace
@@ -139,15 +140,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Environment& env = environment();
     zq::SessionTestAccess::setObjectIndex(env.session, kOwnId);
     static std::unique_ptr<zq::WorldScene> scenes[2];
+    static std::optional<zq::fuzzkit::WorldSceneSnapshot> built[2];
     FuzzedDataProvider in(data, size);
     const bool withMap = in.ConsumeBool();
     std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
     if (!slot)
     {
         slot = newScene(env, withMap);
+        built[withMap ? 1 : 0].emplace(*slot);
     }
     zq::WorldScene* scene = slot.get();
     int steps = 0;
+    // A frame's prepare lights the whole map and is the dearest step by far: one frame per run at most.
+    bool framed = false;
     while (in.remaining_bytes() > 0 && steps++ < 40)
     {
         switch (in.ConsumeIntegralInRange<int>(0, 11))
@@ -171,7 +176,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->simulate(in.ConsumeFloatingPointInRange<float>(0.0f, 0.1f));
             break;
         case 5:
-            drawFrame(env, *scene, in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f));
+            if (!framed)
+            {
+                drawFrame(env, *scene, in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f));
+                framed = true;
+            }
             break;
         default:
         {
@@ -194,9 +203,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The scene without a map must stay without one; the logout answers' flags do not end it here.
     check(withMap || !scene->mapLoaded());
-    env.session.takeRecordedRequests();
-    env.session.takeEvents();
-    env.audio.takeRecorded();
     scene->joints.pending.clear();
+    // The next run starts from the scene as built: what this one added would otherwise grow run after run.
+    built[withMap ? 1 : 0]->reset(*scene);
+    scene->warBoard = {};
+    scene->fireworks.clear();
+    scene->mapEventState = 0;
+    env.endInput();
     return 0;
 }

@@ -31,7 +31,7 @@ for f in "${fuzzers[@]}"; do
     [ "$seconds" -ge 2 ] || seconds=2
     corpus="$build/fuzz-corpus/$f"
     mkdir -p "$corpus"
-    args=(-max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1)
+    args=(-max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 -print_funcs=0)
     [ -n "${max_len[$f]:-}" ] && args+=(-max_len="${max_len[$f]}")
     seeds=()
     [ -d "$root/fuzz/corpus/$f" ] && seeds=("$root/fuzz/corpus/$f")
