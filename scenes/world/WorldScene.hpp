@@ -24,7 +24,6 @@
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
 //   WorldSceneSkillBar.cpp   the skill list's events, the skill bar with its hot keys, its tooltip and saving
 //   WorldSceneSkillCasting.cpp  the hero's skill casts: hold to cast, targets, ranges and the skill requests
-//   WorldSceneCastingSteps.cpp  the hero-control, hot-key, party and ally steps the casting calls
 //   WorldSceneCombat.cpp     damage, death, kill reward and respawn events; the hero's dying step
 //   WorldSceneOverlays.cpp   name and health labels, the HUD record, the heartbeat, the sand layers
 //   WorldSceneSkillEvents.cpp skill uses around the hero: casters' actions, pending hits and their hit effects
@@ -380,8 +379,7 @@ public:
     bool skillCostsMet(std::int32_t skill, bool withAg);
     /// A map of 11 to 16 is loaded.
     bool inEventCastle() const;
-    // Party and ally steps the casting calls (WorldSceneCastingSteps.cpp); each answers no, or does nothing,
-    // until the piece that owns it is built.
+    // The party test and the ally teleport the casting calls (WorldSceneNpc.cpp, WorldSceneCamera.cpp).
     bool isPartyMember(const std::string& name) const;
     void castTeleportAlly(std::uint16_t target);
 
