@@ -16,7 +16,6 @@
 //   WorldSceneSocial.cpp     the social commands, request boxes and events, the social windows' input, the item
 //                            returns; WorldSceneSocialDisplay.cpp the guild tags and marks, party bars, social
 //                            windows' drawing; WorldSceneMacros.cpp the chat macros
-//   WorldSceneSteps.cpp      the steps that later gameplay pieces fill: each is a named call, empty until then
 //   WorldSceneCharacters.cpp the characters' part of the frame
 //   WorldSceneEffectBridges.cpp the effect bridges' records and the monsters' effect step
 //   WorldSceneHotkeys.cpp    the hot keys, the window tests and routing, cast pacing, area-skill targets
@@ -461,7 +460,7 @@ public:
     /// What the teleport window checks its destinations against.
     MoveRequirements moveContext() const;
 
-    // Calls into the social, macro, quest and hero-action pieces built later (WorldSceneSteps.cpp).
+    // What the chat line and the NPC talk ask of the social, macro, quest and status pieces (their own sources).
     /// A quest talk flag of the scene: set, the talk sends no quest state request first.
     bool questTalkFlag() const;
     bool socialCommand(const std::string& text);
@@ -485,7 +484,7 @@ public:
     /// The own guild's name (code-page bytes), empty when the hero has none.
     std::string ownGuildName() const;
 
-    // Steps that later gameplay pieces fill (WorldSceneSteps.cpp); each does nothing yet.
+    // Steps of the tick and the frame that the gameplay pieces own, each in its piece's source.
     void setUpSocial();
     void loadQuestKillTable();
     void heroStep();
@@ -497,19 +496,13 @@ public:
     void spawnRangedShot(std::uint16_t id);
     void pendingHitsTick();
     void stateEffectsTick(float clockMs);
-    void heroWeaponLights();
     void monsterEffectsStep();
-    void spawnDungeonStones(const WorldObjectEvent& request);
-    void spawnLinkedStep(const WorldObjectEvent& request);
     bool autoAttackEnabled() const;
     bool heroHasAttackOrder() const;
     bool quickMoveToBox(std::int32_t slot);
     void cameraTick(const FrameInfo& frame);
     void drawCharacters(const FrameInfo& frame, float t, float clockMs);
-    /// The character the player marked, drawn highlighted; none until target selection marks one.
-    std::optional<std::uint16_t> markedCharacter() const;
     void drawCharacterCloth(float t, float clockMs);
-    void drawSkillEffects(float t, float clockMs);
     void prepareItemModels(const RenderView& view, float t, float clockMs);
     void prepareGuildMarks();
     void prepareStateEffects(float t, float clockMs);
@@ -531,7 +524,6 @@ public:
     HudValues hudStatus() const;
     void drawHotkeyCounts();
     void prepareSkillBar(const UiMouse& mouse);
-    void prepareQuestItems(float clockMs);
     void prepareArcherItems(float clockMs);
     void prepareEventOverlay(const UiMouse& mouse, const FrameInfo& frame);
     void preparePinnedChatLines();
@@ -573,16 +565,14 @@ public:
     /// Writes "Macro.txt" when the macros were read or set in this scene; failures are silent.
     void saveMacros();
 
-    // Named calls into pieces built elsewhere (WorldSceneSteps.cpp); each does the least until its piece is built.
-    /// The selected character, when one is selected (target selection).
+    // What the social commands and the characters' draw ask of target selection and the war board
+    // (WorldScenePick.cpp, WorldSceneStatus.cpp).
+    /// The selected character, when one is selected.
     std::optional<std::uint16_t> selectedTarget() const;
-    /// A public chat line through the flood guard and the chat commands (chat line handling).
-    /// The emote a public line acts out (chat emotes).
     /// The answer of the guild war request box; a refusal clears the board (WorldSceneStatus.cpp).
     void answerWarRequest(bool accept);
 
-    // Handlers of the session events and receivers of the input step that later gameplay pieces fill
-    // (WorldSceneSteps.cpp); each does nothing, or answers no, yet.
+    // Handlers of the session events and receivers of the input step, each in the source of its piece.
     void handleChatEvent(const SessionEvent& event);
     void handleCombatEvent(const SessionEvent& event);
     void handleSkillEvent(const SessionEvent& event);
@@ -612,7 +602,6 @@ public:
     bool handleEventMessageBox(UiMouse& mouse, const Input& input);
     void handleOptionsInput(UiMouse& mouse, const Input& input);
     void handleAcceptBoxResult(const AcceptBoxResult& result);
-    bool npcDialogActive() const;
     bool answerSocialBox(UiMouse& mouse, const Input& input);
     bool guildTextEntryActive() const;
     bool socialTextEntryActive() const;
@@ -636,7 +625,6 @@ public:
     bool socialWindowsInput(UiMouse& mouse, const Input& input);
     bool quickMoveFromBox(const UiMouse& mouse);
     void itemInput(const Input& input, const FrameInfo& frame);
-    void askNpcAmount();
     void closeNpcWindow();
     void toggleCharacterWindow(int button);
     void toggleSocialWindow(int button);
@@ -703,7 +691,7 @@ public:
     /// The selected character when it is an attackable player, else 0xFFFF.
     std::uint16_t heroTargetPlayerOrNone() const;
 
-    // Calls into pieces built later (WorldSceneSteps.cpp); each does nothing, or answers no, yet.
+    // What the hero control asks of the dying, casting, rest-spot, NPC, event-window and skill-hit pieces.
     void dyingStep();
     void holdCastTick();
     void castPendingSkill(const PendingCast& cast);

@@ -1,5 +1,5 @@
 // The characters' part of the frame: every character around the hero drawn through the character set, its
-// poses spread over the worker pool, with the scene's view test, scratch lists and the marked character; then
+// poses spread over the worker pool, with the scene's view test, scratch lists and the selected character; then
 // the cloth and the monsters' sprites from the points of that draw.
 #include "app/core/FrameInfo.hpp"
 #include "app/core/SceneServices.hpp"
@@ -24,7 +24,7 @@ void WorldScene::drawCharacters(const FrameInfo& frame, float t, float clockMs)
     }
     const bool shadows = world->mapNumber != 10 && !services.settings.antilag[kDeleteShadows];
     characters.draw(services.modelRenderer, services.bodyRenderer, *world, t, frame.alpha, frame.step, clockMs, true,
-                    shadows, characterVisibility, boneScratch, markedCharacter(), &sprites, &jointChains,
+                    shadows, characterVisibility, boneScratch, selectedTarget(), &sprites, &jointChains,
                     &services.workerPool);
 }
 

@@ -134,7 +134,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         return;
     }
     const bool dismissing =
-        (npcDialogActive() || acceptBox.modal()) && (gameMenu.visible || (escape && !inventory.hand.has_value()));
+        (npcWindow.dialogOpen() || acceptBox.modal()) && (gameMenu.visible || (escape && !inventory.hand.has_value()));
     if (acceptBox.modal() && !dismissing)
     {
         handleAcceptBoxResult(acceptBox.handleInput(mouse, input, session, audio));
@@ -278,13 +278,13 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         }
     }
 
-    // 16. The inventory's item request, the ground items, the NPC window's amount.
+    // 16. The inventory's item request and the ground items. (The NPC window asks for an amount from its own
+    // buttons and takes it in its dialog step, so nothing of it is left for here.)
     {
         ItemUseContext context{itemMessageBox, inventory, session, audio, chatWindow, services.gameData};
         takeItemUseRequest(context);
     }
     itemInput(input, frame);
-    askNpcAmount();
 
     // 17. Windows that close with the inventory, and what item moves left behind.
     if (npcWindow.mode() != 0 && !inventory.isOpen)

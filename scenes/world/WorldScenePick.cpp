@@ -129,6 +129,11 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
     }
 }
 
+std::optional<std::uint16_t> WorldScene::selectedTarget() const
+{
+    return characterSelected ? std::optional<std::uint16_t>(selectedCharacter) : std::nullopt;
+}
+
 void WorldScene::selectOperate()
 {
     if (!world || !pickRay)
@@ -160,8 +165,8 @@ void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& frame)
     };
     const float clockMs = static_cast<float>(frame.time * 1000.0);
 
-    // 1.
-    if (npcDialogActive())
+    // 1. A modal dialog of the NPC window or the event message box.
+    if (npcWindow.dialogOpen() || eventWindows.dialog.box.mode != EventMessageBox::kClosed)
     {
         draw(cursor, x, y);
         return;

@@ -199,7 +199,7 @@ void WorldScene::prepareWorld(const FrameInfo& frame, const UiMouse& mouse)
     // 4.14-4.16 Skill effects, joints and their chains, then the particles.
     if (!antilag[kDeleteSkills])
     {
-        drawSkillEffects(t, clockMs);
+        skillEffects.draw(renderer, body, *world, t, clockMs, true, boneScratch, effects, sprites);
         joints.draw(
             effects, jointTextures, clockMs, t, [this, t](std::uint16_t key) { return characterPosition(key, t); },
             sprites);
@@ -302,7 +302,10 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     npcWindow.prepareItems(renderer, body, inventory, mouse, clockMs);
     chaosMix.prepareItems(renderer, body, inventory, mouse, clockMs);
     itemMessageBox.prepareItem(renderer, body, inventory, clockMs);
-    prepareQuestItems(clockMs);
+    if (questWindows.dialog.open)
+    {
+        questWindows.dialog.prepareItems(renderer, body, inventory, questLog, questHero(), mouse, clockMs);
+    }
     tradeWindow.prepareItems(renderer, body, inventory, mouse, clockMs);
     prepareArcherItems(clockMs);
     renderer.layer = 0;

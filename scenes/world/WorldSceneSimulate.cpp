@@ -8,6 +8,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "world/Cloth.hpp"
+#include "world/MonsterEffectsTick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -277,10 +278,10 @@ void WorldScene::spawnWorldRequests()
         switch (request.kind)
         {
         case 0:
-            spawnDungeonStones(request);
+            skillEffects.spawnDungeonStones(request.a, request.b, request.c, engine);
             break;
         case 1:
-            spawnLinkedStep(request);
+            skillEffects.spawnLinkedStep(request.a, request.b);
             break;
         case 2:
             spawnShards(skillEffects, request.a, request.b, request.c, engine);
@@ -334,9 +335,16 @@ void WorldScene::playerVisualsTick()
         });
 
     // 2. The hero's weapons light the ground.
-    if (hero && pkLevel < 6)
+    if (hero && world && pkLevel < 6)
     {
-        heroWeaponLights();
+        const Vec3 at = movementPosition(heroMovement);
+        for (const std::int16_t weapon : weaponIndexes)
+        {
+            if (const std::optional<ItemLight> light = itemLight(weapon))
+            {
+                world->addLight(at, light->colour, light->radius);
+            }
+        }
     }
 
     // 3. Mount dust.

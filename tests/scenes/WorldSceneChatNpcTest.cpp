@@ -9,6 +9,7 @@
 #include "tests/scenes/WorldSceneFixture.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -411,6 +412,57 @@ TEST(TargetCursor, theTalkCursorCyclesSixFramesAtTenASecond)
     }
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(talkCursorFrame(99.0f), 0);
+}
+
+TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAndEscapeDismissesIt)
+{
+    NpcScene on;
+    WorldScene& scene = *on.scene;
+    ASSERT_NE(scene.getCursor, scene.cursor);
+    const FrameInfo frame = on.kit->frame();
+    const UiMouse mouse{320.0f, 200.0f, false, false, false};
+    const auto cursorDrawn = [&]
+    {
+        on.kit->canvas.recording = true;
+        on.kit->canvas.calls.clear();
+        scene.pointerOverInterface = false;
+        scene.groundItemHovered = true;
+        scene.drawCursor(mouse, frame);
+        on.kit->canvas.recording = false;
+        return on.kit->canvas.calls.empty() ? nullptr : on.kit->canvas.calls.back().texture;
+    };
+    EXPECT_EQ(cursorDrawn(), scene.getCursor) << "a hovered ground item, with no dialog up";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(bool)> set;
+        bool npcDialog;
+    };
+    const Case cases[] = {
+        {"money dialog", [&](bool on) { scene.npcWindow.moneyDialogOpen = on; }, true},
+        {"sell confirmation", [&](bool on) { scene.npcWindow.sellConfirmOpen = on; }, true},
+        {"number pad", [&](bool on) { scene.npcWindow.pad.purpose = on ? 1 : 0; }, true},
+        {"event message box", [&](bool on) { scene.eventWindows.dialog.box.mode = on ? 1 : 0; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.set(true);
+        EXPECT_EQ(cursorDrawn(), scene.cursor);
+        c.set(false);
+        EXPECT_EQ(cursorDrawn(), scene.getCursor);
+    }
+
+    // With an NPC dialog up, Escape (nothing in the hand) passes the dialog by and opens the game menu.
+    Input escape;
+    escape.pressed[41] = true;
+    escape.held[41] = true;
+    scene.npcWindow.moneyDialogOpen = true;
+    ASSERT_FALSE(scene.gameMenu.visible);
+    scene.handleInput(escape, frame);
+    EXPECT_TRUE(scene.gameMenu.visible);
+    EXPECT_TRUE(scene.npcWindow.moneyDialogOpen);
 }
 
 TEST(TargetSelection, aLockedMonsterSurvivesMouseMovesUntilAButtonOrItsDeath)

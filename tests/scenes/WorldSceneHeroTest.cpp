@@ -3,8 +3,10 @@
 #include "app/core/Input.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "world/MonsterEffectsTick.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,50 @@ TEST(HeroControl, standingStillTurnsToTheMouseOnlyWhenTheDirectionChanges)
 
     on.tick(80);
     EXPECT_TRUE(withOpcode(on.requests(), kAction).empty()) << "the same direction code";
+}
+
+TEST(HeroVisuals, glowingWeaponsLightTheGroundAroundTheHeroBelowPkLevelSix)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    ASSERT_NE(scene.hero, nullptr);
+    on.tick(); // the tick's light restarts from the map's own light
+    World& world = *scene.world;
+    const Vec3 at{scene.heroMovement.x, scene.heroMovement.y, scene.heroMovement.z};
+    struct Case
+    {
+        std::array<std::int16_t, 2> weapons; // right and left hand
+        std::int32_t pkLevel;
+        std::vector<ItemLight> lights;
+    };
+    const ItemLight torch{{0.8f, 0.64f, 0.4f}, 3};
+    const ItemLight ember{{0.64f, 0.4f, 0.24f}, 2};
+    const Case cases[] = {
+        {{-1, -1}, 0, {}},
+        {{0, 1}, 0, {}},
+        {{12, -1}, 0, {torch}},
+        {{-1, 19}, 5, {ember}},
+        {{12, 170}, 3, {torch, ember}},
+        {{12, 146}, 6, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.weapons[0] << ' ' << c.weapons[1] << " pk " << c.pkLevel);
+        const std::vector<Vec3> before = world.currentLight;
+        scene.weaponIndexes = c.weapons;
+        scene.pkLevel = c.pkLevel;
+        scene.playerVisualsTick();
+        const std::vector<Vec3> lit = world.currentLight;
+        world.currentLight = before;
+        for (const ItemLight& light : c.lights)
+        {
+            world.addLight(at, light.colour, light.radius);
+        }
+        EXPECT_EQ(lit, world.currentLight);
+        EXPECT_EQ(lit != before, !c.lights.empty());
+        world.currentLight = before;
+    }
 }
 
 TEST(HeroAttack, reachIsMeasuredToTheTargetCellsCentreByWeapon)

@@ -224,6 +224,26 @@ TEST(QuestEvents, aBagItemCountsOnlyAtItsLevel)
     EXPECT_EQ(scene.questHero().itemsAtLevel(kSwordType, 0), 1);
 }
 
+TEST(QuestEvents, theOpenDialogQueuesTheModelsOfTheItemsItAsksFor)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    on.states({0x01});
+    on.stateChange(0, 1);
+    ASSERT_TRUE(scene.questWindows.dialog.open);
+    ASSERT_EQ(scene.questLog.questState(), 1) << "the dialog that lists what the quest asks for";
+    const auto itemModels = [&]
+    {
+        on.kit->drawFrame(scene, on.kit->frame());
+        const auto& items = on.kit->renderer.items();
+        return std::count_if(items.begin(), items.end(),
+                             [](const ModelRenderer::Item& item) { return item.layer == 2; });
+    };
+    EXPECT_GT(itemModels(), 0) << "the sword the quest asks for";
+    scene.questWindows.dialog.open = false;
+    EXPECT_EQ(itemModels(), 0);
+}
+
 TEST(QuestKillTable, anotherLanguageFallsBackToTheEnglishFile)
 {
     QuestScene on("Spn");

@@ -139,6 +139,65 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x40, 0x00, 31}}));
 }
 
+TEST(WorldSceneSocial, aSelectedTargetIsTheOnlyPartnerAskedAndMustBeInView)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    on.setLevel(6);
+    on.addPlayer(31, kHeroX - 1, kHeroY, 4); // faces the hero
+    on.addPlayer(32, kHeroX + 1, kHeroY, 2); // beside it, looking away
+    on.addPlayer(33, kHeroX + 2, kHeroY, 4); // faces it from two cells away
+
+    struct Case
+    {
+        bool selected;
+        std::uint16_t target;
+        Frames sent;
+    };
+    const Case cases[] = {
+        {false, 32, {{0xC1, 0x05, 0x36, 0x00, 31}}}, // no selection: the one facing the hero
+        {true, 32, {{0xC1, 0x05, 0x36, 0x00, 32}}},  // the selection, facing or not
+        {true, 33, {}},                              // out of reach: nobody else is tried
+        {true, 99, {}},                              // not in view
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        scene.characterSelected = c.selected;
+        scene.selectedCharacter = c.target;
+        EXPECT_EQ(scene.selectedTarget(), c.selected ? std::optional<std::uint16_t>(c.target) : std::nullopt);
+        const std::size_t lines = on.lineCount();
+        EXPECT_TRUE(scene.socialCommand("/trade"));
+        EXPECT_EQ(on.sent(), c.sent);
+        EXPECT_EQ(on.lineCount(), lines + (c.sent.empty() ? 0 : 1));
+    }
+}
+
+TEST(WorldSceneSocial, theSelectedPlayerIsDrawnOutlinedAndNoOtherIs)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    WorldCharacter& first = on.addPlayer(31, kHeroX - 1, kHeroY, 4);
+    WorldCharacter& second = on.addPlayer(32, kHeroX + 1, kHeroY, 2);
+    struct Case
+    {
+        bool selected;
+        std::uint16_t target;
+        bool firstOutlined;
+        bool secondOutlined;
+    };
+    for (const Case& c : {Case{true, 31, true, false}, Case{true, 32, false, true}, Case{false, 31, false, false}})
+    {
+        SCOPED_TRACE(c.target);
+        scene.characterSelected = c.selected;
+        scene.selectedCharacter = c.target;
+        on.kit->drawFrame(scene, on.kit->frame());
+        ASSERT_TRUE(first.body && second.body);
+        EXPECT_EQ(first.body->highlighted, c.firstOutlined);
+        EXPECT_EQ(second.body->highlighted, c.secondOutlined);
+    }
+}
+
 TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
 {
     SocialScene on;

@@ -97,6 +97,48 @@ TEST(WorldSceneStep, spawnsTheWorldsRequestsByKindAndAlwaysEmptiesTheList)
     EXPECT_GT(scene.skillEffects.pending.size() + scene.skillEffects.active.size(), effects);
 }
 
+TEST(WorldSceneStep, theWorldsStoneAndBurningPatchRequestsBecomeTheirEffects)
+{
+    struct Case
+    {
+        std::int32_t request;
+        std::int32_t effect; // the kind of the effect it makes
+        bool atThePoint;     // the falling stone starts above and behind it
+        std::int32_t life;   // 0: drawn by the engine
+    };
+    const Case cases[] = {{0, 34, false, 0}, {1, 8, true, 40}};
+    const Vec3 point{12500.0f, 12700.0f, 30.0f};
+    const Vec3 light{0.5f, 0.25f, 1.0f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        SceneOnMap on;
+        WorldScene& scene = *on.scene;
+        scene.skillEffects.pending.clear();
+        scene.skillEffects.active.clear();
+        scene.spawnRequests.push_back({c.request, point, {0.0f, 0.0f, 90.0f}, light});
+        scene.spawnWorldRequests();
+        EXPECT_TRUE(scene.spawnRequests.empty());
+        ASSERT_EQ(scene.skillEffects.pending.size() + scene.skillEffects.active.size(), 1u);
+        const SkillEffect& made =
+            scene.skillEffects.pending.empty() ? scene.skillEffects.active.front() : scene.skillEffects.pending.front();
+        EXPECT_EQ(made.kind, c.effect);
+        EXPECT_EQ(made.position == point, c.atThePoint);
+        EXPECT_EQ(made.angles, (Vec3{0.0f, 0.0f, 90.0f}));
+        if (c.life != 0)
+        {
+            EXPECT_EQ(made.life, c.life);
+        }
+        else
+        {
+            EXPECT_GT(made.position.z, point.z + 199.0f);
+            EXPECT_EQ(made.lightColour, light);
+            EXPECT_GE(made.life, 24);
+            EXPECT_LE(made.life, 39);
+        }
+    }
+}
+
 TEST(WorldSceneStep, onMapTenTheRainClimbsTowardsAHundredOneStepATick)
 {
     SceneOnMap heaven(10);

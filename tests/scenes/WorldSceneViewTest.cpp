@@ -226,6 +226,32 @@ TEST(WorldSceneView, antilagSwitchesTheFloorAndTheObjectsAndMapTenHasNoTerrain)
                              [](const WorldObject& o) { return o.active || o.visible; }));
 }
 
+TEST(WorldSceneView, skillEffectsDrawIntoTheFrameUnlessDeleteSkills)
+{
+    ViewScene on;
+    WorldScene& scene = *on.scene;
+    const Texture* flame = scene.skillEffects.flame01Texture;
+    ASSERT_NE(flame, nullptr);
+    const auto flameQuads = [&]
+    {
+        on.kit.drawFrame(scene, on.frame);
+        int quads = 0;
+        for (const SpriteBatch::Run& run : on.kit.effects.runs())
+        {
+            quads += run.texture == flame ? run.quadCount : 0;
+        }
+        return quads;
+    };
+    EXPECT_EQ(flameQuads(), 0);
+    // A burning patch on the ground beside the hero.
+    scene.skillEffects.spawnLinkedStep({kHeroX * 100.0f + 50.0f, kHeroY * 100.0f + 50.0f, 0.0f}, {});
+    EXPECT_GT(flameQuads(), 0);
+    on.kit.settings.antilag[4] = true; // DeleteSkills
+    EXPECT_EQ(flameQuads(), 0);
+    on.kit.settings.antilag[4] = false;
+    EXPECT_GT(flameQuads(), 0);
+}
+
 TEST(WorldSceneView, rendersUnlessAWarpCountsDownOnAMapAndClearsToBlack)
 {
     SceneKit kit(false);
