@@ -189,16 +189,16 @@ BmdSpec kitPlayerPart(int part, const std::string& textureName)
         spec.meshes = {boxMesh(textureName, {{{-11, -11, 150}, {11, 11, 182}}})};
         break;
     case 1:
-        spec.meshes = {boxMesh(textureName, {{{-18, -15, 95}, {18, 15, 150}}})};
+        spec.meshes = {boxMesh(textureName, {{{-12, -16, 95}, {12, 16, 150}}})};
         break;
     case 2:
-        spec.meshes = {boxMesh(textureName, {{{-15, -12, 30}, {15, 12, 95}}})};
+        spec.meshes = {boxMesh(textureName, {{{-11, -13, 30}, {11, 13, 95}}})};
         break;
     case 3:
-        spec.meshes = {boxMesh(textureName, {{{18, -6, 100}, {30, 6, 120}}, {{-30, -6, 100}, {-18, 6, 120}}})};
+        spec.meshes = {boxMesh(textureName, {{{18, -6, 98}, {30, 6, 108}}, {{-30, -6, 98}, {-18, 6, 108}}})};
         break;
     default:
-        spec.meshes = {boxMesh(textureName, {{{-15, -13, 0}, {15, 13, 30}}})};
+        spec.meshes = {boxMesh(textureName, {{{-11, -14, 0}, {11, 14, 30}}})};
         break;
     }
     spec.actions = {{1, false, {}}};
