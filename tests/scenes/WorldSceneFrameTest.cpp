@@ -1,8 +1,10 @@
 // One real frame of the demo map under the offscreen driver, with a fixed seed and a fixed time, read back,
 // checked at pixels and saved as PNG files for a look: the terrain under the camera, an object and a monster
-// inside their projected boxes, and the HUD bar below the 3D view.
+// inside their projected boxes, and the HUD bar below the 3D view; and the demo's road into the world: the hero
+// in his armour, the HUD's corner pieces and the falling leaves in their own pictures.
 #include "net/ViewMessages.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
 
@@ -19,21 +21,6 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr std::uint16_t kMonsterId = 300;
 
-using Rgb = std::array<int, 3>;
-
-struct Pixel
-{
-    int x = 0;
-    int y = 0;
-};
-
-Rgb at(const Image& image, Pixel p)
-{
-    const std::size_t i =
-        (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(p.x)) * 3;
-    return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
 int sum(Rgb c)
 {
     return c[0] + c[1] + c[2];
@@ -41,14 +28,7 @@ int sum(Rgb c)
 
 Pixel project(const RenderView& view, Vec3 p)
 {
-    const Matrix4x4 m = multiply(view.projection, view.view);
-    std::array<float, 4> clip{};
-    for (int r = 0; r < 4; ++r)
-    {
-        clip[static_cast<std::size_t>(r)] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 2) * p.z + m.at(r, 3);
-    }
-    return {static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(view.viewportWidth)),
-            static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * static_cast<float>(view.viewportHeight))};
+    return projectToFrame(multiply(view.projection, view.view), p, view.viewportWidth, view.viewportHeight);
 }
 
 // How many pixels of the box differ between two frames.
@@ -59,7 +39,7 @@ int changedIn(const Image& a, const Image& b, Pixel centre, int half)
     {
         for (int x = std::max(0, centre.x - half); x <= std::min(kWidth - 1, centre.x + half); ++x)
         {
-            changed += at(a, {x, y}) != at(b, {x, y}) ? 1 : 0;
+            changed += pixelAt(a, {x, y}) != pixelAt(b, {x, y}) ? 1 : 0;
         }
     }
     return changed;
@@ -127,7 +107,7 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     // The terrain fills the 3D view: the camera looks down on the ground, so every corner of the view is lit.
     for (const Pixel p : {Pixel{5, 5}, Pixel{634, 5}, Pixel{5, 425}, Pixel{634, 425}, Pixel{320, 216}})
     {
-        EXPECT_GT(sum(at(*withoutObjects, p)), 60) << p.x << "," << p.y << " (see " << folder << ")";
+        EXPECT_GT(sum(pixelAt(*withoutObjects, p)), 60) << p.x << "," << p.y << " (see " << folder << ")";
     }
 
     // The bonfire's pixels lie in its projected box; the frame without objects lacks them.
@@ -140,7 +120,7 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     const Pixel red = project(view, monster + Vec3{0, 0, 80});
     ASSERT_TRUE(red.x > 10 && red.x < kWidth - 10 && red.y > 10 && red.y < 422) << red.x << "," << red.y;
     EXPECT_GT(changedIn(*full, *withoutMonster, red, 10), 20);
-    const Rgb monsterColour = at(*full, red);
+    const Rgb monsterColour = pixelAt(*full, red);
     EXPECT_GT(monsterColour[0], monsterColour[1] + 40) << red.x << "," << red.y;
     EXPECT_GT(monsterColour[0], monsterColour[2] + 40);
 
@@ -152,11 +132,91 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
         for (int x = 8; x < kWidth; x += 40)
         {
             ++rows;
-            hudLit += sum(at(*withoutMonster, {x, y})) > 0 ? 1 : 0;
-            EXPECT_EQ(sum(at(*withoutHud, {x, y})), 0) << x << "," << y;
+            hudLit += sum(pixelAt(*withoutMonster, {x, y})) > 0 ? 1 : 0;
+            EXPECT_EQ(sum(pixelAt(*withoutHud, {x, y})), 0) << x << "," << y;
         }
     }
     EXPECT_GT(hudLit, rows * 3 / 4);
+}
+
+// The demo's character (class byte 32: body kind 1) enters the demo map where the demo servers put him.
+TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteStandIn)
+{
+    SceneKit kit(true, kWidth, kHeight);
+    ASSERT_NE(kit.device, nullptr);
+    CharacterListEntry character = SceneKit::hero();
+    character.classCode = decodeClassByte(32);
+    WorldSceneSeams seams;
+    seams.seed = 7;
+    seams.localTime = noon;
+    WorldScene scene(kit.services, character, std::move(seams));
+    SessionEvent enter(SessionEventKind::EnterWorld, 0, {});
+    enter.heroInfo.map = 0;
+    enter.heroInfo.x = 130;
+    enter.heroInfo.y = 125;
+    kit.session.pushEvent(std::move(enter));
+    scene.handleSessionEvents();
+    // The first frame shows the loading screen, the second loads the map; then the leaves start falling.
+    kit.drawFrame(scene, kit.frame());
+    kit.drawFrame(scene, kit.frame());
+    ASSERT_TRUE(scene.mapLoaded());
+    ASSERT_NE(scene.hero, nullptr);
+    for (int step = 0; step < 100; ++step)
+    {
+        scene.simulate(1.0f / 75.0f);
+    }
+
+    // Every body kind wears a whole set of parts.
+    for (std::int32_t kind = 0; kind < 4; ++kind)
+    {
+        for (std::int32_t part = 0; part < 5; ++part)
+        {
+            EXPECT_NE(scene.playerModels.partModel(part, kind, 0), nullptr) << "part " << part << " of kind " << kind;
+        }
+    }
+
+    FrameInfo frame = kit.frame(0.5f);
+    frame.mouseX = 300.0f; // the cursor rests on the HUD bar, away from its buttons
+    frame.mouseY = 470.0f;
+    const auto shown = kit.drawFrame(scene, frame, true);
+    const RenderView view = scene.camera(frame);
+    scene.heroFade = 0.0f;
+    scene.previousHeroFade = 0.0f;
+    const auto faded = kit.drawFrame(scene, frame, true);
+    ASSERT_TRUE(shown && faded);
+    const std::filesystem::path folder = demoDataFolder().parent_path();
+    EXPECT_TRUE(writePng(folder / "demo-hero.png", kWidth, kHeight, shown->pixels));
+
+    // The hero's armour is at his chest (above his gloves), near the middle of the view; faded out, the ground shows
+    // there.
+    const Matrix4x4 viewProjection = multiply(view.projection, view.view);
+    const Pixel chest =
+        projectToFrame(viewProjection, scene.heroPositionAt(1.0f) + Vec3{0.0f, 0.0f, 140.0f}, kWidth, kHeight);
+    ASSERT_TRUE(chest.x > 160 && chest.x < 480 && chest.y > 80 && chest.y < 400) << chest.x << "," << chest.y;
+    const Rgb armour = pixelAt(*shown, chest);
+    EXPECT_GT(armour[2], armour[0] + 60) << chest.x << "," << chest.y << " (see " << folder << ")";
+    EXPECT_GT(armour[2], armour[1] + 30);
+    EXPECT_GT(changedIn(*shown, *faded, chest, 6), 60);
+
+    // The HUD's corner pieces above the bar show their picture, not the white stand-in of a missing one.
+    for (const Pixel corner : {Pixel{50, 410}, Pixel{590, 410}})
+    {
+        const Rgb c = pixelAt(*shown, corner);
+        EXPECT_NEAR(c[0], 96, 12) << corner.x << "," << corner.y;
+        EXPECT_NEAR(c[1], 84, 12);
+        EXPECT_NEAR(c[2], 56, 12);
+    }
+
+    // Nothing in the 3D view is drawn white: the falling leaves have their picture.
+    int white = 0;
+    for (int y = 0; y < 380; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            white += sum(pixelAt(*shown, {x, y})) >= 3 * 245 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(white, 0) << "(see " << folder << ")";
 }
 
 } // namespace

@@ -31,6 +31,18 @@ void writeDemoBodies(const std::filesystem::path& folder)
 {
     writeModel(folder, "Player/Player.bmd", testkit::kitPlayer());
     testkit::writeFile((folder / "Player/KitPlayer.OZJ").string(), testkit::solidOzj(8, 200, 170, 140));
+    // The skeleton draws nothing itself: a body is its armour parts, one set for each of the four body kinds.
+    for (std::size_t part = 0; part < kDemoPlayerParts.size(); ++part)
+    {
+        const DemoPlayerPart& look = kDemoPlayerParts[part];
+        for (int kind = 1; kind <= 4; ++kind)
+        {
+            writeModel(folder, "Player/" + std::string(look.prefix) + "0" + std::to_string(kind) + ".bmd",
+                       testkit::kitPlayerPart(static_cast<int>(part), std::string(look.picture) + ".jpg"));
+        }
+        testkit::writeFile((folder / "Player" / (std::string(look.picture) + ".OZJ")).string(),
+                           testkit::solidOzj(8, look.rgb[0], look.rgb[1], look.rgb[2]));
+    }
 
     writeModel(folder, "Player/Helper01.bmd", testkit::kitCompanion());
     writeGear(folder, "Player/Helper02.bmd", 1, 4, "KitGear.jpg");

@@ -310,6 +310,7 @@ constexpr DemoInterfacePicture kInterfacePictures[] = {
     {"Interface/Menu01_new.OZJ", 256, 48, {72, 64, 40}},
     {"Interface/Menu02.OZJ", 128, 48, {64, 72, 40}},
     {"Interface/Menu03_new.OZJ", 256, 48, {40, 64, 72}},
+    {"Interface/Menu04.OZT", 128, 64, {96, 84, 56}},
     {"Interface/Menu_Red.OZJ", 53, 48, {208, 24, 24}},
     {"Interface/Menu_Green.OZJ", 53, 48, {24, 208, 24}},
     {"Interface/Menu_Blue.OZJ", 53, 48, {24, 48, 208}},

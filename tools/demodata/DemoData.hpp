@@ -102,7 +102,8 @@ std::vector<std::uint8_t> demoMapAttributes();
 std::vector<testkit::MapObjectRecord> demoMapPlacements();
 
 /// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/"): six
-/// trees, and in town a bonfire, a street light, a fire light, a candle and a light (a hidden fire).
+/// trees, and in town a bonfire, a street light, a fire light, a candle and a light (a hidden fire); and the
+/// picture of the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// The player body's models: the player skeleton "Player/Player.bmd", the helpers 416 to 419
@@ -111,8 +112,24 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// action) and 390 ("Item/Wing07.bmd", the kit wings: two actions, the bones its light chains need), and the
 /// weapons 0, 17, 18 and 31 (the kit sword, still, as "Item/Sword01.bmd", "Item/Sword18.bmd",
 /// "Item/Sword19.bmd" and "Item/Sword32.bmd"), 66 ("Item/Mace03.bmd", three actions), 69 ("Item/Mace06.bmd")
-/// and 166 ("Item/Staff07.bmd"), with their pictures.
+/// and 166 ("Item/Staff07.bmd"), with their pictures; and the armour parts every body kind wears without
+/// items, "Player/HelmClass01.bmd" to "Player/BootClass04.bmd" (kitPlayerPart, one picture per part, below).
 void writeDemoBodies(const std::filesystem::path& folder);
+
+/// An armour part of the demo's bodies: the model name's stem (numbered 01 to 04 by body kind), its picture
+/// under "Player/" and the picture's colour.
+struct DemoPlayerPart
+{
+    const char* prefix;
+    const char* picture;
+    std::array<std::uint8_t, 3> rgb;
+};
+/// Helm, armour, pants, gloves and boots, in that order; colours that stand out on the demo ground.
+inline constexpr std::array<DemoPlayerPart, 5> kDemoPlayerParts{{{"HelmClass", "KitHelm", {200, 200, 215}},
+                                                                 {"ArmorClass", "KitArmour", {40, 80, 210}},
+                                                                 {"PantClass", "KitPants", {50, 50, 70}},
+                                                                 {"GloveClass", "KitGloves", {210, 170, 60}},
+                                                                 {"BootClass", "KitBoots", {40, 30, 25}}}};
 
 /// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a flat
 /// gold coin), the spear 96 "Item/Spear01.bmd", the bow 128 "Item/Bow01.bmd", the shield 192

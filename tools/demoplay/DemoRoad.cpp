@@ -154,7 +154,9 @@ std::pair<float, float> project(const RenderView& view, Vec3 p)
 
 // How many pixels differ between two pictures in the square of the given half size around a point of the
 // interface space.
-int changedAround(const Image& a, const Image& b, float x, float y, int half)
+// With `kept`, only the changed pixels of `a` that it accepts count.
+int changedAround(const Image& a, const Image& b, float x, float y, int half,
+                  const std::function<bool(const Rgb&)>& kept = {})
 {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
     {
@@ -167,10 +169,17 @@ int changedAround(const Image& a, const Image& b, float x, float y, int half)
     {
         for (int px = std::max(0, cx - half); px <= std::min(a.width - 1, cx + half); ++px)
         {
-            changed += pixelAt(a, px, py) != pixelAt(b, px, py) ? 1 : 0;
+            const Rgb shown = pixelAt(a, px, py);
+            changed += shown != pixelAt(b, px, py) && (!kept || kept(shown)) ? 1 : 0;
         }
     }
     return changed;
+}
+
+// The blue of the demo bodies' armour; the ground, the grass and the leaves have none.
+bool armourBlue(const Rgb& rgb)
+{
+    return rgb[2] > rgb[0] + 40 && rgb[2] > rgb[1] + 20;
 }
 
 class Road
@@ -537,6 +546,12 @@ int runDemoRoad(const DemoRoadOptions& options)
         if (changed < 40)
         {
             return "only " + std::to_string(changed) + " pixels around the hero change when he fades out";
+        }
+        // The falling leaves change pixels too: his armour must be among them.
+        const int armour = changedAround(with, without, heroX, heroY, 40, armourBlue);
+        if (armour < 20)
+        {
+            return "only " + std::to_string(armour) + " pixels of the hero's armour go when he fades out";
         }
         return std::string();
     };

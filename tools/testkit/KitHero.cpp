@@ -3,6 +3,9 @@
 
 #include "tools/testkit/KitBodies.hpp"
 
+#include <array>
+#include <initializer_list>
+
 namespace zq::testkit
 {
 
@@ -32,6 +35,54 @@ BmdSpecMesh quadMesh(const std::string& textureName, float halfWidth, float z0, 
             triangle.texCoord[c] = order[c];
         }
         mesh.triangles.push_back(triangle);
+    }
+    return mesh;
+}
+
+struct KitBox
+{
+    Vec3 low;
+    Vec3 high;
+};
+
+// Axis-aligned boxes on bone 0, every face a quad stored in both windings.
+BmdSpecMesh boxMesh(const std::string& textureName, std::initializer_list<KitBox> boxes)
+{
+    BmdSpecMesh mesh;
+    mesh.textureName = textureName;
+    const std::array<Vec3, 6> normals{{{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
+    for (const Vec3& n : normals)
+    {
+        mesh.normals.push_back({0, n, 0});
+    }
+    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::int16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const KitBox& box : boxes)
+    {
+        const auto first = static_cast<std::int16_t>(mesh.vertices.size());
+        for (int i = 0; i < 8; ++i)
+        {
+            mesh.vertices.push_back(
+                {0, Vec3{(i & 1) != 0 ? box.high.x : box.low.x, (i & 2) != 0 ? box.high.y : box.low.y,
+                         (i & 4) != 0 ? box.high.z : box.low.z}});
+        }
+        for (int f = 0; f < 6; ++f)
+        {
+            for (const bool reversed : {false, true})
+            {
+                BmdSpecTriangle quad;
+                quad.corners = 4;
+                for (std::size_t c = 0; c < 4; ++c)
+                {
+                    const std::size_t corner = reversed ? 3 - c : c;
+                    quad.vertex[c] = static_cast<std::int16_t>(first + faces[f][corner]);
+                    quad.normal[c] = static_cast<std::int16_t>(f);
+                    quad.texCoord[c] = static_cast<std::int16_t>(corner);
+                }
+                mesh.triangles.push_back(quad);
+            }
+        }
     }
     return mesh;
 }
@@ -125,6 +176,36 @@ BmdSpec kitPlayer()
         }
         spec.bones.push_back(std::move(bone));
     }
+    return spec;
+}
+
+BmdSpec kitPlayerPart(int part, const std::string& textureName)
+{
+    BmdSpec spec;
+    spec.name = "KitPlayerPart" + std::to_string(part);
+    switch (part)
+    {
+    case 0:
+        spec.meshes = {boxMesh(textureName, {{{-11, -11, 150}, {11, 11, 182}}})};
+        break;
+    case 1:
+        spec.meshes = {boxMesh(textureName, {{{-12, -16, 95}, {12, 16, 150}}})};
+        break;
+    case 2:
+        spec.meshes = {boxMesh(textureName, {{{-11, -13, 30}, {11, 13, 95}}})};
+        break;
+    case 3:
+        spec.meshes = {boxMesh(textureName, {{{18, -6, 98}, {30, 6, 108}}, {{-30, -6, 98}, {-18, 6, 108}}})};
+        break;
+    default:
+        spec.meshes = {boxMesh(textureName, {{{-11, -14, 0}, {11, 14, 30}}})};
+        break;
+    }
+    spec.actions = {{1, false, {}}};
+    BmdSpecBone root;
+    root.name = "Root";
+    root.actions = {{{Vec3{}}, {Vec3{}}}};
+    spec.bones = {root};
     return spec;
 }
 
