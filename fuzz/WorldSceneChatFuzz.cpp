@@ -9,6 +9,7 @@
 #include "app/core/Window.hpp"
 #include "app/core/WorkerPool.hpp"
 #include "data/GameData.hpp"
+#include "fuzz/WorldSceneFuzzKit.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"
@@ -37,30 +38,11 @@ namespace
 
 using Kind = zq::SessionEventKind;
 
-std::filesystem::path writeData()
+// The kit's services with the local commands and texts the lines reach, a forbidden word, and one scene.
+struct Environment : zq::fuzzkit::WorldSceneEnvironment
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-world-chat-fuzz";
-    zq::demodata::writeDemoData(folder / "Data");
-    return folder / "Data";
-}
-
-struct Environment
-{
-    Environment()
-        : folder(writeData()), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
-          gameData(data, "Eng"), window("world chat fuzz", zq::WindowMode{false, false, 640, 480}),
-          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
-          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
-          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
-                               canvas, audio,    session,  samplers, settings, window, workers}
+    Environment() : WorldSceneEnvironment("zq-world-chat-fuzz", zq::fuzzkit::DemoWorld::None)
     {
-        session.setRequestRecording(true);
-        audio.setRecording(true);
-        // The local commands and texts the lines reach, and a forbidden word.
         gameData.texts[260] = "/dead";
         gameData.texts[264] = "/refuse on";
         gameData.texts[265] = "/refuse off";
@@ -75,24 +57,6 @@ struct Environment
         scene = std::make_unique<zq::WorldScene>(services, hero, std::move(seams));
     }
 
-    std::filesystem::path folder;
-    bool sdl;
-    zq::DataFolder data;
-    zq::GameData gameData;
-    zq::Window window;
-    zq::GraphicsContext context;
-    zq::Samplers samplers;
-    zq::TextureCache textures;
-    zq::ModelLibrary models;
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body;
-    zq::SpriteBatch effects;
-    zq::UiCanvas canvas;
-    zq::Audio audio;
-    zq::ServerSession session;
-    zq::Settings settings;
-    zq::WorkerPool workers;
-    zq::SceneServices services;
     std::unique_ptr<zq::WorldScene> scene;
 };
 
@@ -134,7 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             scene.handleChatEvent(event);
         }
     }
-    env.session.takeRecordedRequests();
-    env.audio.takeRecorded();
+    env.endInput();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "app/core/Window.hpp"
 #include "app/core/WorkerPool.hpp"
 #include "data/GameData.hpp"
+#include "fuzz/WorldSceneFuzzKit.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"
@@ -39,61 +40,11 @@ namespace
 
 using Kind = zq::SessionEventKind;
 
-std::filesystem::path writeData()
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-world-combat-fuzz";
-    zq::demodata::writeDemoData(folder / "Data");
-    return folder / "Data";
-}
-
-struct Environment
-{
-    Environment()
-        : folder(writeData()), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
-          gameData(data, "Eng"), window("world combat fuzz", zq::WindowMode{false, false, 640, 480}),
-          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
-          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
-          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
-                               canvas, audio,    session,  samplers, settings, window, workers}
-    {
-        session.setRequestRecording(true);
-        audio.setRecording(true);
-        std::optional<zq::World> loaded = zq::World::load(data, models, textures, 0);
-        if (!loaded)
-        {
-            std::abort();
-        }
-        demoWorld = std::move(*loaded);
-    }
-
-    std::filesystem::path folder;
-    bool sdl;
-    zq::DataFolder data;
-    zq::GameData gameData;
-    zq::Window window;
-    zq::GraphicsContext context;
-    zq::Samplers samplers;
-    zq::TextureCache textures;
-    zq::ModelLibrary models;
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body;
-    zq::SpriteBatch effects;
-    zq::UiCanvas canvas;
-    zq::Audio audio;
-    zq::ServerSession session;
-    zq::Settings settings;
-    zq::WorkerPool workers;
-    zq::SceneServices services;
-    zq::World demoWorld;
-};
+using Environment = zq::fuzzkit::WorldSceneEnvironment;
 
 Environment& environment()
 {
-    static Environment* env = new Environment();
+    static Environment* env = new Environment("zq-world-combat-fuzz");
     return *env;
 }
 
@@ -197,8 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    env.session.takeRecordedRequests();
-    env.session.takeEvents();
-    env.audio.takeRecorded();
+    env.endInput();
     return 0;
 }
