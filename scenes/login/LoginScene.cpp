@@ -366,10 +366,12 @@ void LoginScene::prepareBackdrop(const FrameInfo& frame, float timeMs, const Ren
         draw.position = entry.position;
         draw.colour = {entry.red, entry.green, entry.blue};
         draw.lit = entry.lightFlag != 0;
-        draw.specialMesh = entry.scrollingMesh;
+        // The scrolling mesh glows over the model at the entry's light: the title fades in through both.
         ModelDrawOptions options;
         options.flags = DrawTextured;
         options.alpha = 1.0f;
+        options.highlightMesh = entry.scrollingMesh;
+        options.highlightBrightness = entry.light;
         options.uvScroll = {entry.textureScroll ? uvScroll : 0.0f, 0.0f};
         body.draw(draw, options, timeMs);
 

@@ -6,10 +6,14 @@
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
+#include "graphics/ModelRenderer.hpp"
 #include "graphics/TextureCache.hpp"
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitHero.hpp"
 #include "tools/testserver/TestServer.hpp"
 
 #include <gtest/gtest.h>
@@ -203,6 +207,35 @@ TEST_F(LoginSceneTest, aSimulateCallSpanningSeveralTicksRerollsTheShipLightsOnce
         }
     }
     EXPECT_EQ(flares, 6);
+}
+
+// The fading title (model 8) glows on its scrolling mesh 1 at the entry's light: past the intro both its colour
+// and its light are 1.5, so the glow is additive at 1.5 x 1.5.
+TEST_F(LoginSceneTest, theScrollingMeshGlowsAtTheEntrysLight)
+{
+    zq::testkit::BmdSpec title = zq::testkit::kitAnimatedModel("Glow", 1, 4, "KitTitle.jpg");
+    title.meshes.at(0).textureNumber = 1;
+    zq::testkit::writeFile((run->folder() / "Data" / "Logo" / "Logo03.bmd").string(),
+                           zq::testkit::bmdFile(zq::testkit::bmdBody(title), 10));
+    LoginScene::introSeen = true;
+    LoginScene scene(services());
+    const zq::LoginBackdropModel& fading = scene.backdropModels().at(7);
+    ASSERT_TRUE(fading.fadeWithIntro);
+    ASSERT_NE(fading.model, nullptr);
+    scene.prepare(frameOf(640, 480));
+    EXPECT_FLOAT_EQ(fading.light, 1.5f);
+    int glows = 0;
+    for (const zq::ModelRenderer::Item& item : services().modelRenderer.items())
+    {
+        if (item.draw.position == fading.position)
+        {
+            ++glows;
+            EXPECT_EQ(item.draw.blend, 2);
+            EXPECT_FLOAT_EQ(item.draw.colour[0], 1.5f * 1.5f);
+            EXPECT_FLOAT_EQ(item.draw.colour[3], 1.0f);
+        }
+    }
+    EXPECT_EQ(glows, 1);
 }
 
 TEST_F(LoginSceneTest, theWarmUpRunsOneStepAFrameAfterTheFirstSecondAndStopsAfterStepNineteen)
