@@ -112,9 +112,11 @@ void TradeFlow::onSocialEvent(const SocialEvent& event, TradeContext& context)
     }
     case SocialEventKind::Trade3A:
         trade.ownMoney = event.value != 0 ? trade.requestedMoney : 0;
+        trade.offerChanged();
         break;
     case SocialEventKind::TradeMoney:
         trade.partnerMoney = static_cast<std::uint32_t>(event.amount);
+        trade.offerChanged();
         break;
     case SocialEventKind::Trade3C:
         trade.onPartnerAccept(event.value);
@@ -176,6 +178,7 @@ void TradeFlow::onRequests(TradeWindow::Requests& requests, TradeContext& contex
     }
     if (requests.confirmNeeded)
     {
+        confirmOffer = context.trade.offerSerial;
         context.boxes.push(
             SocialBox{ConfirmBox,
                       {context.data.text(371), context.data.text(372), context.data.text(373), context.data.text(374)},
@@ -211,9 +214,10 @@ bool TradeFlow::onAnswer(const SocialBoxes::Answer& answer, TradeContext& contex
         return true;
     }
     case ConfirmBox:
-        // The box skips the lock a partner's change sets: a yes given to an offer that changed while the
-        // box was up must not accept it.
-        if (answer.yes && trade.isOpen && trade.acceptLock == 0 && !context.inventory.hand)
+        // The yes answers the offer the box was asked for: after any change while the box was up (the
+        // partner's lock may have run out meanwhile) it accepts nothing.
+        if (answer.yes && trade.isOpen && trade.offerSerial == confirmOffer && trade.acceptLock == 0 &&
+            !context.inventory.hand)
         {
             trade.toggleAccept(context.session);
         }
@@ -232,12 +236,14 @@ void TradeFlow::onItemMoved(int destKind, int destSlot, const ItemBytes& bytes, 
     if (destKind == static_cast<int>(ItemBoxKind::TradeBox))
     {
         context.trade.ownBox.put(destSlot, bytes);
+        context.trade.offerChanged();
         concernsTrade = true;
     }
     if (inventory.itemToReturn && inventory.itemToReturn->sourceKind == ItemBoxKind::TradeBox)
     {
         const HeldItem back = *inventory.takeItemToReturn();
         context.trade.ownBox.put(back.sourceSlot, back.bytes);
+        context.trade.offerChanged();
         concernsTrade = true;
     }
     if (concernsTrade && context.trade.isOpen)

@@ -58,6 +58,7 @@ public:
     std::vector<std::int32_t> messages;
     bool closeSocialWindows = false;
     std::optional<std::uint8_t> deferredEnd; ///< the result of a trade end waiting for a move's answer
+    std::uint32_t confirmOffer = 0;          ///< the trade window's offer serial the confirmation asks about
 
 private:
     void end(std::uint8_t result, TradeContext& context);

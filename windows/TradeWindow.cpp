@@ -90,6 +90,7 @@ void TradeWindow::open(std::string name, std::uint16_t level, std::int32_t guild
     partnerName = std::move(name);
     confirmAccept = false;
     partnerLevel = level;
+    offerChanged();
 }
 
 void TradeWindow::close(std::int32_t result)
@@ -109,6 +110,7 @@ void TradeWindow::close(std::int32_t result)
     partnerBox.clear();
     ownBox.clear();
     flaggedSlots.clear();
+    offerChanged();
     if (confirmAccept)
     {
         rememberedItems = RememberedItems{};
@@ -117,6 +119,7 @@ void TradeWindow::close(std::int32_t result)
 
 void TradeWindow::checkOffer()
 {
+    offerChanged();
     findDowngradedOffers(rememberedItems, partnerBox, flaggedSlots, confirmAccept);
 }
 
@@ -157,6 +160,7 @@ void TradeWindow::onPartnerAccept(std::int32_t state)
         ownAccepted = false;
         partnerAccepted = false;
         acceptLock = kLockTicks;
+        offerChanged();
     }
 }
 
@@ -223,6 +227,7 @@ bool TradeWindow::handleMouse(UiMouse& mouse, InventoryWindow& inventory, Server
                 mouse.clicked = false;
                 const ItemBytes bytes = *ownBox.slotBytes(*owner);
                 ownBox.take(*owner);
+                offerChanged();
                 if (ownAccepted)
                 {
                     ownAccepted = false;
@@ -317,6 +322,7 @@ void TradeWindow::pickUp(std::int32_t slot, InventoryWindow& inventory, Audio& a
     }
     inventory.hold(*bytes, ItemBoxKind::TradeBox, slot, audio);
     ownBox.take(slot);
+    offerChanged();
 }
 
 std::optional<std::int32_t> TradeWindow::ownSlotUnder(const UiMouse& mouse) const

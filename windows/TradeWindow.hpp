@@ -64,6 +64,9 @@ public:
     void offerMoney(std::uint32_t amount, ServerSession& session);
     void tick();
     void lockAccept();
+    /// Every change of either offer (a new trade, items, money) counts; a confirmation is good only for the
+    /// count it was asked at.
+    void offerChanged() { ++offerSerial; }
 
     /// True when the mouse is over the panel or an item was picked up.
     bool handleMouse(UiMouse& mouse, InventoryWindow& inventory, ServerSession& session, Audio& audio,
@@ -108,6 +111,7 @@ public:
     bool ownAccepted = false;
     bool partnerAccepted = false;
     std::int32_t acceptLock = 0;
+    std::uint32_t offerSerial = 0;
 
 private:
     void checkOffer();

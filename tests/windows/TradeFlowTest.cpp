@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -141,31 +143,70 @@ TEST_F(TradeFlowTest, amountsAreReadSaturatedAndCheckedAgainstMoneyAndOfferIn64B
     EXPECT_TRUE(sent().empty());
 }
 
-TEST_F(TradeFlowTest, theConfirmationGivesTheAcceptOnlyWhereTheButtonWould)
+// The confirmation answers the offer it was asked for: any change of either offer while the box is up voids
+// its yes, also once the partner's lock has run out; an item in the hand holds the accept back like the button.
+TEST_F(TradeFlowTest, theConfirmationAcceptsOnlyTheOfferItWasAskedFor)
 {
-    startTrade();
-    requests.confirmNeeded = true;
-    flow.onRequests(requests, context);
-    EXPECT_EQ(boxes.current.kind, 6);
-    EXPECT_EQ(boxes.current.texts.size(), 4u);
+    const auto waitOutTheLock = [&]
+    {
+        for (int i = 0; i < zq::TradeWindow::kLockTicks; ++i)
+        {
+            trade.tick();
+        }
+    };
+    const auto partnerEvent = [&](SocialEventKind kind, std::uint8_t value, int amount = 0)
+    {
+        SocialEvent event = tradeEvent(kind, value);
+        event.amount = amount;
+        const ItemBytes apple = item(zq::test::kApple);
+        event.amount2 = static_cast<int>(static_cast<std::uint32_t>(apple[0]) | (apple[1] << 8) | (apple[2] << 16) |
+                                         (static_cast<std::uint32_t>(apple[3]) << 24));
+        flow.onSocialEvent(event, context);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool accepts;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, true},
+        {"the partner changed the offer and waited out the lock", [&] { trade.onPartnerAccept(2); }, false},
+        {"the partner put another item in", [&] { partnerEvent(SocialEventKind::Trade39, 4); }, false},
+        {"the partner took the item back", [&] { partnerEvent(SocialEventKind::Trade38, 3); }, false},
+        {"the partner's money", [&] { partnerEvent(SocialEventKind::TradeMoney, 0, 5000); }, false},
+        {"the own money went through", [&] { partnerEvent(SocialEventKind::Trade3A, 1); }, false},
+        {"an item entered the own box",
+         [&] { flow.onItemMoved(static_cast<int>(ItemBoxKind::TradeBox), 0, item(zq::test::kApple), context); }, false},
+        {"an item is in the hand",
+         [&] {
+             window.hand = zq::HeldItem{item(zq::test::kApple), bag(0, 0), ItemBoxKind::Inventory};
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        trade.close(1);
+        window.hand.reset();
+        startTrade();
+        partnerEvent(SocialEventKind::Trade39, 3); // the partner offers an apple
+        ASSERT_NE(trade.partnerBox.slotBytes(3), nullptr);
+        requests.confirmNeeded = true;
+        flow.onRequests(requests, context);
+        ASSERT_EQ(boxes.current.kind, 6);
+        EXPECT_EQ(boxes.current.texts.size(), 4u);
+        boxes.closeCurrent();
+        c.meanwhile();
+        waitOutTheLock();
+        sent();
 
-    // The partner changed the offer while the box was up.
-    trade.onPartnerAccept(2);
-    flow.onAnswer({6, true, ""}, context);
-    EXPECT_TRUE(sent().empty());
-    EXPECT_FALSE(trade.ownAccepted);
-
-    trade.acceptLock = 0;
-    window.hand = zq::HeldItem{item(zq::test::kApple), bag(0, 0), ItemBoxKind::Inventory};
-    flow.onAnswer({6, true, ""}, context);
-    EXPECT_TRUE(sent().empty());
-
-    window.hand.reset();
-    flow.onAnswer({6, false, ""}, context);
-    EXPECT_TRUE(sent().empty());
-    flow.onAnswer({6, true, ""}, context);
-    EXPECT_EQ(sent(), std::vector<Frame>{kAcceptGiven});
-    EXPECT_TRUE(trade.ownAccepted);
+        flow.onAnswer({6, false, ""}, context);
+        EXPECT_TRUE(sent().empty());
+        flow.onAnswer({6, true, ""}, context);
+        EXPECT_EQ(sent(), c.accepts ? std::vector<Frame>{kAcceptGiven} : std::vector<Frame>{});
+        EXPECT_EQ(trade.ownAccepted, c.accepts);
+    }
 }
 
 TEST_F(TradeFlowTest, theEndWaitsForAMovesAnswerAndReturnsAHeldBagItem)
