@@ -74,6 +74,23 @@ void SocialBoxes::open(SocialBox box)
     }
 }
 
+void SocialBoxes::queue(SocialBox box, const SocialBox& shown)
+{
+    // Only one box waits. An invitation that loses its place is refused rather than left unanswered, unless a
+    // box that stays answers for it: the same kind from the same asker (trade and the scene's own question
+    // name no asker, their answer goes to whatever the server holds).
+    if (queued && needsAnswer(queued->kind))
+    {
+        const auto answersFor = [this](const SocialBox& kept)
+        { return kept.kind == queued->kind && kept.subject == queued->subject; };
+        if (!answersFor(shown) && !answersFor(box))
+        {
+            declined.push_back(Answer{queued->kind, false, {}, queued->subject});
+        }
+    }
+    queued = std::move(box);
+}
+
 void SocialBoxes::push(SocialBox box)
 {
     if (current.kind == 0)
@@ -82,7 +99,7 @@ void SocialBoxes::push(SocialBox box)
     }
     else
     {
-        queued = std::move(box);
+        queue(std::move(box), current);
     }
 }
 
@@ -91,9 +108,15 @@ void SocialBoxes::show(SocialBox box)
     // An invitation pushed aside must still be answered, or its sender waits for ever.
     if (needsAnswer(current.kind))
     {
-        queued = std::move(current);
+        SocialBox waiting = std::exchange(current, SocialBox{});
+        queue(std::move(waiting), box);
     }
     open(std::move(box));
+}
+
+std::vector<SocialBoxes::Answer> SocialBoxes::takeDeclined()
+{
+    return std::exchange(declined, {});
 }
 
 void SocialBoxes::closeCurrent()
@@ -197,7 +220,7 @@ std::optional<SocialBoxes::Answer> SocialBoxes::handleMouse(UiMouse& mouse, cons
     {
         return std::nullopt;
     }
-    Answer answer{current.kind, *yes, field.text};
+    Answer answer{current.kind, *yes, field.text, current.subject};
     audio.play("Sound/iButtonClick.wav", 1.0f);
     closeCurrent();
     return answer;

@@ -26,6 +26,7 @@ struct SocialBox
     std::int32_t kind = 0;
     std::vector<std::string> texts; ///< UTF-8 lines
     std::uint32_t colour = 0xffffffff;
+    std::uint16_t subject = 0; ///< who asked: the inviter of a party or guild invitation, handed back with the answer
 };
 
 /// A plain member of the world scene; it sends nothing itself, it hands the answers back. Main thread only.
@@ -36,7 +37,8 @@ public:
     {
         std::int32_t kind = 0;
         bool yes = false;
-        std::string text; ///< the field's text when answered
+        std::string text;          ///< the field's text when answered
+        std::uint16_t subject = 0; ///< the answered box's subject
 
         friend bool operator==(const Answer&, const Answer&) = default;
     };
@@ -47,6 +49,9 @@ public:
     void push(SocialBox box);
     /// Shows the box at once; a shown box that still wants an answer (kinds 1, 2, 3, 8) waits again.
     void show(SocialBox box);
+    /// The answers of the invitations (kinds 1, 2, 3, 8) that had to make room unanswered: each a no, so that its
+    /// sender is not left waiting. The scene sends them as it sends the player's answers.
+    std::vector<Answer> takeDeclined();
     /// The waiting box, if any, becomes the shown one.
     void closeCurrent();
     /// Drops the waiting and the shown box of that kind.
@@ -68,9 +73,12 @@ public:
     SocialBox current;
     std::optional<SocialBox> queued;
     TextField field;
+    std::vector<Answer> declined;
 
 private:
     void open(SocialBox box);
+    /// The box waits behind `shown`; a waiting invitation it replaces is declined unless a kept box answers for it.
+    void queue(SocialBox box, const SocialBox& shown);
     void drawLargeBox(UiCanvas& canvas, const UiMouse& mouse) const;
 };
 

@@ -98,8 +98,8 @@ void SocialWindows::onSocialEvent(const SocialEvent& event, SocialContext& conte
     switch (event.kind)
     {
     case SocialEventKind::PartyRequest:
-        partyInviter = event.id;
-        context.boxes.push(SocialBox{PartyBox, {data.formatText(418, inviterName(event.id)), data.text(425)}});
+        context.boxes.push(
+            SocialBox{PartyBox, {data.formatText(418, inviterName(event.id)), data.text(425)}, 0xffffffff, event.id});
         break;
     case SocialEventKind::Party41:
         if (event.value <= 4)
@@ -126,8 +126,8 @@ void SocialWindows::onSocialEvent(const SocialEvent& event, SocialContext& conte
         party.setLifeLevels(event.bytes);
         break;
     case SocialEventKind::GuildRequest:
-        guildInviter = event.id;
-        context.boxes.push(SocialBox{GuildBox, {data.formatText(418, inviterName(event.id)), data.text(429)}});
+        context.boxes.push(
+            SocialBox{GuildBox, {data.formatText(418, inviterName(event.id)), data.text(429)}, 0xffffffff, event.id});
         break;
     case SocialEventKind::Guild51:
         if (event.value <= 7)
@@ -312,11 +312,12 @@ bool SocialWindows::onAnswer(const SocialBoxes::Answer& answer, SocialContext& c
     const std::uint8_t yes = answer.yes ? 1 : 0;
     switch (answer.kind)
     {
+    // The answer goes to whoever asked in that box, not to the last character asked or asking.
     case PartyBox:
-        context.session.send(buildPartyAnswer(yes, partyInviter));
+        context.session.send(buildPartyAnswer(yes, answer.subject));
         return true;
     case GuildBox:
-        context.session.send(buildGuildJoinAnswer(yes, guildInviter));
+        context.session.send(buildGuildJoinAnswer(yes, answer.subject));
         return true;
     case RemovalBox:
         if (answer.yes)

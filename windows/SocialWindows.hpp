@@ -80,8 +80,6 @@ public:
     std::vector<std::int32_t> takeMessages();
 
     std::vector<std::int32_t> messages;
-    std::uint16_t partyInviter = 0;
-    std::uint16_t guildInviter = 0;
     std::string removalName; ///< the member the removal box asks about
     /// Set by the master's question: the scene closes its character and inventory windows.
     bool closeCharacterWindows = false;

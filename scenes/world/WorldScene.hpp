@@ -603,6 +603,8 @@ public:
     void handleOptionsInput(UiMouse& mouse, const Input& input);
     void handleAcceptBoxResult(const AcceptBoxResult& result);
     bool answerSocialBox(UiMouse& mouse, const Input& input);
+    /// Sends what a request box's answer asks for.
+    void sendSocialAnswer(const SocialBoxes::Answer& answer);
     bool guildTextEntryActive() const;
     bool socialTextEntryActive() const;
     void submitChatLine(const OutgoingChat& line);

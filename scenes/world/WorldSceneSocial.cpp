@@ -171,12 +171,10 @@ bool WorldScene::socialCommand(const std::string& text)
         told = 475;
         break;
     case PartyCommand:
-        socialWindows.partyInviter = *partner;
         socialWindows.inviteToParty(*partner, context);
         told = 476;
         break;
     case GuildCommand:
-        socialWindows.guildInviter = *partner;
         socialWindows.inviteToGuild(*partner, context);
         told = 477;
         break;
@@ -188,22 +186,31 @@ bool WorldScene::socialCommand(const std::string& text)
     return true;
 }
 
+void WorldScene::sendSocialAnswer(const SocialBoxes::Answer& answer)
+{
+    TradeContext trade = tradeContext();
+    SocialContext social = socialContext();
+    if (!tradeFlow.onAnswer(answer, trade) && !socialWindows.onAnswer(answer, social) && answer.kind == kWarRequestBox)
+    {
+        answerWarRequest(answer.yes);
+    }
+    applySocialResults();
+}
+
 bool WorldScene::answerSocialBox(UiMouse& mouse, const Input& input)
 {
+    // Invitations that had to give way unanswered are refused, so that their senders are not left waiting.
+    for (const SocialBoxes::Answer& declined : socialBoxes.takeDeclined())
+    {
+        sendSocialAnswer(declined);
+    }
     if (!socialBoxes.isShown())
     {
         return false;
     }
     if (const std::optional<SocialBoxes::Answer> answer = socialBoxes.handleMouse(mouse, input, services.audio))
     {
-        TradeContext trade = tradeContext();
-        SocialContext social = socialContext();
-        if (!tradeFlow.onAnswer(*answer, trade) && !socialWindows.onAnswer(*answer, social) &&
-            answer->kind == kWarRequestBox)
-        {
-            answerWarRequest(answer->yes);
-        }
-        applySocialResults();
+        sendSocialAnswer(*answer);
     }
     return true;
 }

@@ -115,12 +115,10 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
 
     EXPECT_TRUE(scene.socialCommand("/party"));
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x40, 0x00, 31}}));
-    EXPECT_EQ(scene.socialWindows.partyInviter, 31);
     EXPECT_EQ(on.lastLine().text, on.kit->gameData.formatText(476, "Other31"));
 
     EXPECT_TRUE(scene.socialCommand("/guild"));
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x50, 0x00, 31}}));
-    EXPECT_EQ(scene.socialWindows.guildInviter, 31);
 
     // The whole line names party and guild: with a blank after it, it is no command.
     EXPECT_FALSE(scene.socialCommand("/party "));
@@ -214,10 +212,10 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
     on.social(guild);
     SocialEvent trade = socialRecord(SocialEventKind::TradeRequest);
     trade.name = "Asker";
-    on.social(trade); // replaces the waiting guild box: one box waits at most
+    on.social(trade); // replaces the waiting guild box: one box waits at most, the guild invitation is refused
 
     answer(on, true);
-    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x06, 0x41, 0x01, 0x00, 40}}));
+    EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x06, 0x51, 0x00, 0x00, 40}, {0xC1, 0x06, 0x41, 0x01, 0x00, 40}}));
     ASSERT_EQ(scene.socialBoxes.current.kind, 3);
     answer(on, false);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x37, 0x00}}));

@@ -142,6 +142,8 @@ TEST_F(SocialBoxesTest, oneBoxWaitsAndAThirdPushReplacesIt)
     EXPECT_EQ(boxes.current.texts, std::vector<std::string>{"first"});
     ASSERT_TRUE(boxes.queued.has_value());
     EXPECT_EQ(boxes.queued->kind, 3);
+    EXPECT_EQ(boxes.takeDeclined(), (std::vector<Answer>{{2, false, ""}})) << "the replaced invitation is refused";
+    EXPECT_TRUE(boxes.takeDeclined().empty());
 
     // Cancelling a kind neither shown nor waiting changes nothing.
     boxes.cancel(2);
@@ -157,6 +159,71 @@ TEST_F(SocialBoxesTest, oneBoxWaitsAndAThirdPushReplacesIt)
     EXPECT_FALSE(boxes.queued.has_value());
     boxes.cancel(3);
     EXPECT_EQ(boxes.current.kind, 0);
+}
+
+// An invitation (party, guild, trade, the scene's question) that loses the one waiting place is refused with
+// its asker, unless a box that stays answers for it: the same kind from the same asker.
+TEST_F(SocialBoxesTest, aWaitingInvitationThatGivesWayIsRefusedUnlessAKeptBoxAnswersForIt)
+{
+    const auto asked = [](int kind, std::uint16_t subject) { return SocialBox{kind, {"asks"}, 0xffffffff, subject}; };
+    struct Case
+    {
+        const char* what;
+        SocialBox shown;
+        SocialBox waiting;
+        SocialBox next;
+        bool show; ///< the next box is shown at once rather than pushed
+        std::vector<Answer> refused;
+    };
+    const Case cases[] = {
+        {"a party invitation behind a trade request",
+         asked(3, 0),
+         asked(1, 40),
+         asked(2, 41),
+         false,
+         {{1, false, "", 40}}},
+        {"another guild invitation", asked(7, 0), asked(2, 40), asked(2, 41), false, {{2, false, "", 40}}},
+        {"the same inviter asks again", asked(7, 0), asked(2, 40), asked(2, 40), false, {}},
+        {"the shown box is the same asker's", asked(1, 40), asked(1, 40), asked(7, 0), false, {}},
+        {"a trade request behind a trade request", asked(1, 40), asked(3, 0), asked(3, 0), false, {}},
+        {"a trade request given way to a party invitation",
+         asked(1, 40),
+         asked(3, 0),
+         asked(1, 41),
+         false,
+         {{3, false, ""}}},
+        {"the war question given way", asked(7, 0), asked(8, 0), asked(7, 0), false, {{8, false, ""}}},
+        {"an information box gives way silently", asked(1, 40), asked(7, 0), asked(2, 41), false, {}},
+        {"a box shown over an invitation with one waiting",
+         asked(1, 40),
+         asked(2, 41),
+         asked(7, 0),
+         true,
+         {{2, false, "", 41}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        boxes = SocialBoxes{textures};
+        boxes.push(c.shown);
+        boxes.push(c.waiting);
+        ASSERT_TRUE(boxes.takeDeclined().empty());
+        if (c.show)
+        {
+            boxes.show(c.next);
+        }
+        else
+        {
+            boxes.push(c.next);
+        }
+        EXPECT_EQ(boxes.takeDeclined(), c.refused);
+    }
+}
+
+TEST_F(SocialBoxesTest, theAnswerCarriesWhoAsked)
+{
+    boxes.push(SocialBox{1, {"join my party"}, 0xffffffff, 0x1234});
+    EXPECT_EQ(step(mouseAt(240, 100, true)), (Answer{1, true, "", 0x1234}));
 }
 
 TEST_F(SocialBoxesTest, anAmountErrorShownOverAnInvitationBringsItBackAfterOk)

@@ -102,7 +102,8 @@ TEST_F(SocialWindowsTest, partyMessagesFillTheWindowAndReportResults)
     onEvent(invite);
     EXPECT_EQ(boxes.current.kind, 1);
     EXPECT_EQ(boxes.current.texts, (std::vector<std::string>{"Char4660 invites", "T425"}));
-    EXPECT_TRUE(social.onAnswer(zq::SocialBoxes::Answer{1, true, ""}, context));
+    EXPECT_EQ(boxes.current.subject, 0x1234);
+    EXPECT_TRUE(social.onAnswer(zq::SocialBoxes::Answer{1, true, "", boxes.current.subject}, context));
     const std::vector<Frame> answer = sent();
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_EQ(answer[0], (Frame{0xC1, 0x06, 0x41, 0x01, 0x12, 0x34}));
