@@ -174,6 +174,20 @@ std::string resultMessageText(int type, int sub, int value, const GameData& data
     return copyGameText(data.texts, type == 1 ? 378 : 446);
 }
 
+namespace
+{
+
+const ItemSlot* bagSlot(const Inventory& inventory, std::int32_t slot)
+{
+    if (slot < 0 || slot >= Inventory::kSlotCount || !inventory.slots[static_cast<std::size_t>(slot)].present)
+    {
+        return nullptr;
+    }
+    return &inventory.slots[static_cast<std::size_t>(slot)];
+}
+
+} // namespace
+
 void takeItemUseRequest(ItemUseContext& context)
 {
     const std::optional<std::int32_t> request = std::exchange(context.inventory.useRequest, std::nullopt);
@@ -186,11 +200,9 @@ void takeItemUseRequest(ItemUseContext& context)
         context.box.showText(context.data.text(749));
         return;
     }
-    const Inventory& inventory = context.inventory.inventory;
-    if (*request >= 0 && *request < Inventory::kSlotCount &&
-        inventory.slots[static_cast<std::size_t>(*request)].present)
+    if (const ItemSlot* slot = bagSlot(context.inventory.inventory, *request))
     {
-        context.box.askForItem(*request, inventory.slots[static_cast<std::size_t>(*request)].bytes);
+        context.box.askForItem(*request, slot->bytes);
     }
 }
 
@@ -208,6 +220,19 @@ bool handleItemMessageBox(UiMouse& mouse, const Input& input, bool vaultOpen, bo
     if (context.box.mode == 0)
     {
         return false;
+    }
+    // The question is about the item the slot held when it was asked: once that item has moved, changed or gone,
+    // the box closes, so that an OK never uses another item in its place. The click of that frame was aimed at
+    // the box and goes with it.
+    if (context.box.mode == 1)
+    {
+        const ItemSlot* slot = bagSlot(context.inventory.inventory, context.box.action);
+        if (slot == nullptr || slot->bytes != context.box.itemBytes)
+        {
+            context.box.mode = 0;
+            mouse.clicked = false;
+            return true;
+        }
     }
     if (const std::optional<std::int32_t> slot = context.box.handleMouse(mouse, input, context.audio))
     {

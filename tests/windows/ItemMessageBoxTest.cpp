@@ -248,4 +248,38 @@ TEST_F(ItemMessageBoxTest, theSceneSideOfAnItemUse)
     EXPECT_TRUE(m.clicked);
 }
 
+// An OK uses only the item the question showed: when the slot has lost it or holds something else by the time
+// of the click, the box closes with the click and nothing is sent.
+TEST_F(ItemMessageBoxTest, theQuestionClosesWhenItsSlotNoLongerHoldsTheItem)
+{
+    const ItemBytes blade = item(kBlade, 1);
+    const int slot = bag(1, 0);
+    struct Case
+    {
+        const char* what;
+        std::optional<ItemBytes> now; // empty: the slot is empty
+    };
+    for (const Case& c : {Case{"moved away", std::nullopt}, Case{"another item", item(kChaos)},
+                          Case{"the same item at another level", item(kBlade, 2)}})
+    {
+        SCOPED_TRACE(c.what);
+        inventory.inventory.take(slot);
+        ASSERT_TRUE(inventory.setSlot(slot, blade));
+        inventory.useRequest = slot;
+        zq::takeItemUseRequest(context);
+        ASSERT_EQ(box.mode, 1);
+        inventory.inventory.take(slot);
+        if (c.now)
+        {
+            ASSERT_TRUE(inventory.setSlot(slot, *c.now));
+        }
+        zq::UiMouse m = mouseAt(250.0f, 195.0f, true);
+        EXPECT_TRUE(zq::handleItemMessageBox(m, zq::Input{}, false, false, context));
+        EXPECT_FALSE(m.clicked);
+        EXPECT_EQ(box.mode, 0);
+        EXPECT_TRUE(sent().empty());
+        EXPECT_FALSE(inventory.usePending);
+    }
+}
+
 } // namespace
