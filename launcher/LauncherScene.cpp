@@ -223,9 +223,11 @@ void LauncherScene::simulate(float step)
         }
     }
 
-    if (mStatus.code == UpdaterStatusCode::CheckingFiles)
+    // The updater keeps its check's count for the rest of its run, so a check that ended between two steps
+    // still shows; a new run's count replaces the last once it has one.
+    if (mStatus.filesChecked != 0)
     {
-        mFilesChecked = mStatus.filesDone;
+        mFilesChecked = mStatus.filesChecked;
     }
 
     if (mClock - mSpeedTime >= 0.5)

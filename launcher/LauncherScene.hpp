@@ -121,6 +121,7 @@ public:
 
     // What the interface reads, for tests and tools.
     const UpdaterStatus& status() const { return mStatus; }
+    std::uint64_t filesChecked() const { return mFilesChecked; }
     const LauncherFeeds& feeds() const { return mFeeds; }
     bool hasUpdater() const { return mUpdater != nullptr; }
     bool retryArmed() const { return mRetryArmed; }

@@ -42,7 +42,8 @@ struct UpdaterStatus
     std::string releaseVersion;  ///< "version" of the manifest being installed; empty until one was read
     std::uint64_t filesDone = 0; ///< files finished in the current phase
     std::uint64_t filesTotal = 0;
-    std::uint64_t bytesDone = 0; ///< packed bytes downloaded or found valid in the current phase
+    std::uint64_t filesChecked = 0; ///< files the check of this run has finished; kept through the later phases
+    std::uint64_t bytesDone = 0;    ///< packed bytes downloaded or found valid in the current phase
     std::uint64_t bytesTotal = 0;
     std::string currentFile; ///< manifest path of the file being installed
     std::string error;       ///< the first error of the run

@@ -35,6 +35,7 @@ void Updater::checkFiles(const Manifest& manifest, std::vector<std::optional<std
                      hashes[mine[i]] = fileSha256(localPath(file.path), file.size);
                      std::lock_guard lock(mMutex);
                      ++mStatus.filesDone;
+                     ++mStatus.filesChecked;
                      return true;
                  });
 }

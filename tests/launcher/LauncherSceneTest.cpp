@@ -62,6 +62,23 @@ TEST_F(LauncherSceneTest, aFirstInstallationRelaunchesEvenWhenItsDownloadFellBet
     EXPECT_EQ(mRelaunches, std::vector<bool>{false});
 }
 
+TEST_F(LauncherSceneTest, theFilesRowCountsACheckThatEndedBetweenTwoSteps)
+{
+    addFile("Data/Local/text.bin", patternBytes(3000, 1));
+    addFile("main", patternBytes(500, 2), true);
+    publish("1.0");
+    start(setup(), true);
+    // No step runs while the updater checks and installs, so no status copy ever shows CheckingFiles.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(mGame / "launcher-manifest.sig") && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return scene().status().code == UpdaterStatusCode::UpToDate; }));
+    EXPECT_EQ(scene().filesChecked(), 2u);
+    EXPECT_EQ(zq::clientRows(scene().status(), scene().filesChecked())[1].value, "2 checked");
+}
+
 TEST_F(LauncherSceneTest, withGameDataAFinishedUpdateDoesNotRelaunch)
 {
     addFile("Data/Local/text.bin", patternBytes(3000, 1));

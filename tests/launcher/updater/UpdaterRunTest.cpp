@@ -143,6 +143,7 @@ TEST_F(UpdaterRunTest, statusCountersFollowThePhases)
     EXPECT_EQ(result.status.releaseVersion, "v1");
     EXPECT_EQ(result.status.filesDone, 2u);
     EXPECT_EQ(result.status.filesTotal, 2u);
+    EXPECT_EQ(result.status.filesChecked, 2u) << "the check's count outlives its phase";
     EXPECT_GT(result.status.bytesTotal, 0u);
     EXPECT_EQ(result.status.bytesDone, result.status.bytesTotal);
     EXPECT_EQ(result.status.currentFile, "");
