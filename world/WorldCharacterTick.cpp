@@ -310,7 +310,7 @@ void WorldCharacters::chooseIdleAction(WorldCharacter& character, std::mt19937& 
                 playMonsterAction(character, 1);
             }
         }
-        else if (!isStationaryAction(action) && character.standAction >= 0)
+        else if (isStationaryAction(action) && character.standAction >= 0)
         {
             playMonsterAction(character, character.standAction);
         }

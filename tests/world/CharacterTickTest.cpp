@@ -485,6 +485,28 @@ TEST_F(CharacterTickTest, TownNpcEmotesAndAsksForSpeech)
     }
 }
 
+TEST_F(CharacterTickTest, SkeletonBodiesStandAfterEveryActionButAWalk)
+{
+    useModel(3, 0); // a skeleton body on the player skeleton, not the town NPC
+    WorldCharacter& bones = add(monster(1, 14));
+    ASSERT_EQ(bones.category(), 3);
+    bones.standAction = 1;
+    std::mt19937 engine(7);
+    struct Case
+    {
+        int action;
+        int after;
+    };
+    // An attack, the hit reaction and an emote end in the stand action; walks and runs keep looping.
+    for (const Case c : {Case{40, 1}, Case{130, 1}, Case{5, 1}, Case{15, 15}, Case{25, 25}})
+    {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(characters.playMonsterAction(bones, c.action));
+        characters.animate(10.0f, engine);
+        EXPECT_EQ(bones.animation.current.action, c.after);
+    }
+}
+
 TEST_F(CharacterTickTest, OnlySpinSkillsSpinSpinningTypes)
 {
     useModel(0, 0);
