@@ -759,12 +759,12 @@ void WorldCharacters::onHit(std::uint16_t id, std::int32_t value, bool reaction)
     if (!between(character.animation.current.action, 3, 5))
     {
         playMonsterAction(character, 5);
-        if (kind != 14)
+        if (playsHitSound(kind))
         {
             playMonsterSound(character, 2, 2);
         }
     }
-    if (kind == 61)
+    if (sparksOnHit(kind))
     {
         const CharacterMovement& movement = character.movement;
         emitHitSparks({movement.x, movement.y, movement.z}, movement.heading,

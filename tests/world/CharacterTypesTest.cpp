@@ -300,7 +300,9 @@ TEST(CharacterTypesTest, rulesByModelKind)
     EXPECT_FLOAT_EQ(zq::slideFactor(52), 0.07f);
     EXPECT_FLOAT_EQ(zq::slideFactor(51), 0.2f);
     EXPECT_FALSE(zq::playsHitSound(14));
+    EXPECT_TRUE(zq::playsHitSound(13));
     EXPECT_TRUE(zq::sparksOnHit(61));
+    EXPECT_FALSE(zq::sparksOnHit(60));
 
     zq::CharacterModelInfo model;
     model.kind = 0;
