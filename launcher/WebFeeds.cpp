@@ -2,6 +2,7 @@
 #include "launcher/WebFeeds.hpp"
 
 #include "launcher/JsonFields.hpp"
+#include "launcher/updater/JsonDocument.hpp"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -15,12 +16,6 @@ namespace
 using Json = nlohmann::json;
 
 constexpr std::uint64_t kLargestInt = 2147483647;
-
-// No callback, no exceptions, no comments: a syntax error gives the "discarded" value, which is no object.
-Json parseDocument(std::string_view text)
-{
-    return Json::parse(text.begin(), text.end(), nullptr, false, false);
-}
 
 } // namespace
 
@@ -64,7 +59,7 @@ std::optional<std::string> jsonString(const nlohmann::json& value, std::string_v
 
 std::optional<ServerStatus> parseServerStatus(std::string_view text)
 {
-    const Json document = parseDocument(text);
+    const Json document = parseJsonDocument(text);
     if (!document.is_object())
     {
         return std::nullopt;
@@ -99,7 +94,7 @@ std::optional<ServerStatus> parseServerStatus(std::string_view text)
 
 std::optional<std::vector<NewsItem>> parseNews(std::string_view text)
 {
-    const Json document = parseDocument(text);
+    const Json document = parseJsonDocument(text);
     const Json* news = jsonMember(document, "news");
     if (news == nullptr || !news->is_array())
     {

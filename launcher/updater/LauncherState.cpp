@@ -1,6 +1,7 @@
 // State file text, its parser, and whole-file reads and atomic writes.
 #include "launcher/updater/LauncherState.hpp"
 
+#include "launcher/updater/JsonDocument.hpp"
 #include "platform/SaveFile.hpp"
 
 #include <nlohmann/json.hpp>
@@ -83,7 +84,7 @@ std::string formatLauncherState(const LauncherState& state)
 
 std::optional<LauncherState> parseLauncherState(std::string_view text)
 {
-    const nlohmann::json root = nlohmann::json::parse(text.begin(), text.end(), nullptr, false, false);
+    const nlohmann::json root = parseJsonDocument(text);
     if (root.is_discarded() || !root.is_object())
     {
         return std::nullopt;

@@ -2,6 +2,7 @@
 #include "launcher/updater/Manifest.hpp"
 
 #include "launcher/updater/DigestHex.hpp"
+#include "launcher/updater/JsonDocument.hpp"
 #include "launcher/updater/PathRules.hpp"
 
 #include <algorithm>
@@ -311,8 +312,7 @@ bool readDocument(Reader& reader, const Json& root, Manifest& manifest)
 
 std::optional<Manifest> parseManifest(std::span<const std::uint8_t> text, std::string* error)
 {
-    // Strict JSON: no exceptions, no comments.
-    const Json root = Json::parse(text.begin(), text.end(), nullptr, false, false);
+    const Json root = parseJsonDocument(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     Reader reader;
     Manifest manifest;
     if (root.is_discarded() ? reader.fail("not JSON") : readDocument(reader, root, manifest))

@@ -44,6 +44,7 @@ TEST(WebFeedsTest, statusDocumentIsAcceptedOrRejectedWhole)
         {"empty text", "", false},
         {"syntax error", R"({"online":1,"max":2,"servers":[})", false},
         {"comment", R"({"online":1,/*x*/"max":2,"servers":[]})", false},
+        {"garbage after a NUL", std::string(R"({"online":1,"max":2,"servers":[]})") + '\0' + "}{", false},
     };
     for (const Case& c : cases)
     {
@@ -73,6 +74,7 @@ TEST(WebFeedsTest, newsDocumentIsAcceptedOrRejectedWhole)
         {"no news member", R"({"items":[]})", false},
         {"not JSON", "news", false},
         {"empty text", "", false},
+        {"garbage after a NUL", std::string(R"({"news":[]})") + '\0' + "x", false},
     };
     for (const Case& c : cases)
     {

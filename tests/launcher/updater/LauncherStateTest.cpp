@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -73,6 +74,8 @@ TEST(LauncherStateTest, parserAcceptsOnlyTheWholeForm)
     {
         EXPECT_FALSE(zq::parseLauncherState(text).has_value()) << text;
     }
+    const std::string nul = std::string(R"({"format":1,"version":"v","files":[]})") + '\0' + "x";
+    EXPECT_FALSE(zq::parseLauncherState(nul).has_value()) << "a NUL and more after the document";
 }
 
 TEST(LauncherStateTest, readWholeFileGivesTheBytesOrNothing)

@@ -107,6 +107,7 @@ TEST(ManifestTest, everyFailureGivesItsMessage)
         {"[]", "not JSON"},
         {R"("text")", "not JSON"},
         {doc("") + " // note", "not JSON"},
+        {doc("") + '\0' + "garbage", "not JSON"},
         {R"({"format":1,"version":"v","files":[],})", "not JSON"},
         {R"({"format":1,"version":"\xff","files":[]})", "not JSON"},
         {"{}", "missing \"format\""},
