@@ -274,7 +274,8 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
                               std::vector<std::string_view>& sounds)
 {
     const Vec3 hero = input.heroPosition;
-    const std::uint8_t heroCell = cellUnder(input.attributes, hero.x, hero.y);
+    // The world's own grid: the scene's copy marks the hero's own cell as occupied.
+    const std::uint8_t heroCell = cellUnder(world.attributes.cells, hero.x, hero.y);
     for (std::size_t slot = 0; slot < kFlyingSlots; ++slot)
     {
         MapCreature& c = flying[slot];

@@ -149,6 +149,7 @@ TEST(MapCreatures, EventFlagStopsCrowsAndFlyersButNotBugs)
     EXPECT_EQ(bugs.beams.back().owner, 14);
 }
 
+// The world's own grid decides: the scene's copy marks the hero's own cell as occupied (0x02) as well.
 TEST(MapCreatures, CrowsCallOnlyOnTheSafeZoneBitAloneAndNearby)
 {
     struct Case
@@ -162,7 +163,9 @@ TEST(MapCreatures, CrowsCallOnlyOnTheSafeZoneBitAloneAndNearby)
     {
         CreatureRig rig(12);
         rig.creatures.setEventActive(true);
-        rig.attributes[128 * 256 + 128] = c.attribute;
+        rig.world.attributes.cells.assign(65536, 0);
+        rig.world.attributes.cells[128 * 256 + 128] = c.attribute;
+        rig.attributes[128 * 256 + 128] = static_cast<std::uint8_t>(c.attribute | 0x02);
         MapCreature crow;
         crow.active = true;
         crow.state = 2;
