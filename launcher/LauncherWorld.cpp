@@ -179,21 +179,7 @@ void LauncherScene::worldTick()
     mParticles.tick(
         [&world](float x, float y) { return world.heightAt(x, y); },
         [&world](Vec3 position, Vec3 colour, std::int32_t radius) { world.addLight(position, colour, radius); }, {});
-    AmbientEffectsTick effects;
-    effects.timeMs = ms;
-    effects.ownerActive = [&world](std::int32_t index)
-    {
-        return index >= 0 && static_cast<std::size_t>(index) < world.objects.size() &&
-               world.objects[static_cast<std::size_t>(index)].active;
-    };
-    effects.ownerExpired = [&world](std::int32_t index)
-    {
-        if (index >= 0 && static_cast<std::size_t>(index) < world.objects.size())
-        {
-            world.objects[static_cast<std::size_t>(index)].active = false;
-        }
-    };
-    mAmbientEffects.tick(effects, mEngine);
+    mAmbientEffects.tick(ambientEffectsTick(world, ms), mEngine);
 
     // 11. The tick's sounds.
     for (const std::string& sound : mSoundQueue)

@@ -291,4 +291,29 @@ void World::prepareObjects(float clockMs)
     }
 }
 
+AmbientEffectsTick ambientEffectsTick(World& world, float timeMs)
+{
+    AmbientEffectsTick tick;
+    tick.timeMs = timeMs;
+    const auto object = [&world](std::int32_t index) -> WorldObject*
+    {
+        return index >= 0 && static_cast<std::size_t>(index) < world.objects.size()
+                   ? &world.objects[static_cast<std::size_t>(index)]
+                   : nullptr;
+    };
+    tick.ownerActive = [object](std::int32_t index)
+    {
+        const WorldObject* owner = object(index);
+        return owner != nullptr && owner->active;
+    };
+    tick.ownerExpired = [object](std::int32_t index)
+    {
+        if (WorldObject* owner = object(index))
+        {
+            owner->hiddenMesh = 0;
+        }
+    };
+    return tick;
+}
+
 } // namespace zq

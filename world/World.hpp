@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/Math.hpp"
+#include "world/AmbientEffects.hpp"
 #include "world/MapFiles.hpp"
 #include "world/TerrainSource.hpp"
 #include "world/WorldObject.hpp"
@@ -101,5 +102,9 @@ public:
     std::vector<WorldObject> objects;
     bool dynamicLightsEnabled = true;
 };
+
+/// The ambient effects' tick over a world's objects: an owner counts while its object exists and has its active
+/// mark; an owned cloud that ends resets its object's hidden mesh, so that the object launches a new set.
+AmbientEffectsTick ambientEffectsTick(World& world, float timeMs);
 
 } // namespace zq

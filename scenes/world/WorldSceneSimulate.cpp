@@ -204,21 +204,7 @@ void WorldScene::runTick(float dt, std::int32_t tickIndex, std::int32_t tickCoun
     particles.tick([&map](float x, float y) { return map.heightAt(x, y); },
                    [&map](Vec3 position, Vec3 colour, std::int32_t radius) { map.addLight(position, colour, radius); },
                    [this](std::uint16_t key) { return bodyActionOf(key); });
-    AmbientEffectsTick ambientTick;
-    ambientTick.timeMs = clockMs;
-    ambientTick.ownerActive = [&map](std::int32_t index)
-    {
-        return index >= 0 && static_cast<std::size_t>(index) < map.objects.size() &&
-               map.objects[static_cast<std::size_t>(index)].active;
-    };
-    ambientTick.ownerExpired = [&map](std::int32_t index)
-    {
-        if (index >= 0 && static_cast<std::size_t>(index) < map.objects.size())
-        {
-            map.objects[static_cast<std::size_t>(index)].active = false;
-        }
-    };
-    ambientEffects.tick(ambientTick, engine);
+    ambientEffects.tick(ambientEffectsTick(map, clockMs), engine);
 
     // 25-27. The bodies' item effects, the tick counter and the cloth wind.
     equipmentEffectsTick();

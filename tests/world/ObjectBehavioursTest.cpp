@@ -455,12 +455,23 @@ TEST(ObjectBehavioursTest, theStormFlashesOnlyInTheFirstSecondOfEachFour)
     EXPECT_GT(flashes, 10) << "40 objects each flash 1 in 100 ticks";
 }
 
-TEST(ObjectBehavioursTest, cloudsRelaunchOnlyAfterTheirHiddenMeshIsReset)
+// The owners' ticks as the world scene and the launcher run them: the clouds outlive their object's stay in
+// view by 50 ticks, and the object launches a new set once it is back.
+TEST(ObjectBehavioursTest, cloudsRelaunchAfterTheirSetEndedAndTheOwnerIsBack)
 {
     zq::World world = gridWorld(10);
     world.objects = {activeObject(3), activeObject(1)};
     Harness harness;
-    world.tick(harness.context(0.0f), harness.engine);
+    float time = 0.0f;
+    const auto ticks = [&](int count)
+    {
+        for (int i = 0; i < count; ++i, time += 40.0f)
+        {
+            world.tick(harness.context(time), harness.engine);
+            harness.ambient.tick(zq::ambientEffectsTick(world, time), harness.engine);
+        }
+    };
+    ticks(1);
     ASSERT_EQ(harness.ambient.size(), 30u);
     for (std::size_t i = 0; i < 10; ++i)
     {
@@ -468,12 +479,21 @@ TEST(ObjectBehavioursTest, cloudsRelaunchOnlyAfterTheirHiddenMeshIsReset)
         EXPECT_EQ(harness.ambient.effects()[i].subtype, 3);
     }
     EXPECT_EQ(harness.ambient.effects()[10].owner, 1);
-    world.tick(harness.context(40.0f), harness.engine);
+    ticks(60);
+    EXPECT_EQ(harness.ambient.size(), 30u) << "an owner in view keeps its clouds and launches no more";
+
+    world.objects[0].active = false; // out of drawing distance, as the owner's frame marks it
+    ticks(49);
     EXPECT_EQ(harness.ambient.size(), 30u);
-    world.objects[0].hiddenMesh = 0;
-    world.tick(harness.context(80.0f), harness.engine);
-    EXPECT_EQ(harness.ambient.size(), 40u);
+    ticks(2);
+    EXPECT_EQ(harness.ambient.size(), 20u) << "the ten clouds end 50 ticks later";
+    EXPECT_EQ(world.objects[0].hiddenMesh, 0);
+
+    world.objects[0].active = true;
+    ticks(1);
+    EXPECT_EQ(harness.ambient.size(), 30u) << "back in view, a new set";
     EXPECT_EQ(world.objects[0].hiddenMesh, -2);
+    EXPECT_EQ(harness.ambient.effects().back().owner, 0);
 }
 
 TEST(ObjectBehavioursTest, withoutAmbientEffectsOrEventsTheRestStillHappens)
