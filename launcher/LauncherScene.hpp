@@ -118,6 +118,8 @@ public:
     const CameraPose& pose() const { return mPose; }
     Vec3 skyColour() const { return mSkyColour; }
     const Particles& particles() const { return mParticles; }
+    /// The sprites collected since the last frame's billboards.
+    const std::vector<Sprite>& sprites() const { return mSprites; }
 
     // What the interface reads, for tests and tools.
     const UpdaterStatus& status() const { return mStatus; }
@@ -169,9 +171,10 @@ private:
     std::vector<std::string_view> mCreatureSounds;
     std::vector<Sprite> mSprites;
     std::vector<Matrix3x4> mBones;
-    std::vector<Matrix3x4> mWorldBones; // the same poses placed in the world, for the objects' glow sprites
-    std::int64_t mTickAccumulator = 0;  // world time not yet ticked, in units of 1/600000 s
-    double mClock = 0.0;                // seconds of simulate steps since construction
+    std::vector<Matrix3x4> mWorldBones;  // the same poses placed in the world, for the objects' glow sprites
+    std::vector<Matrix3x4> mExtrasBones; // the special objects' extra poses
+    std::int64_t mTickAccumulator = 0;   // world time not yet ticked, in units of 1/600000 s
+    double mClock = 0.0;                 // seconds of simulate steps since construction
     Vec3 mSkyColour;
     CameraPose mPose;     // of the last prepared frame
     float mMouseX = 0.0f; // in interface units, set by every input step

@@ -10,6 +10,7 @@
 #include "graphics/TextureCache.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "net/ViewMessages.hpp"
+#include "world/ObjectExtras.hpp"
 #include "world/ViewHelpers.hpp"
 #include "world/WorldObjectPass.hpp"
 
@@ -247,12 +248,20 @@ void LauncherScene::prepareWorldObjects(float tickFactor, float frameAlpha, floa
     pass.tickFactor = tickFactor;
     pass.frameAlpha = frameAlpha;
     pass.clockMs = clockMs;
-    pass.levelFlag = false; // no hero, so never the progress glow
+    pass.levelFlag = true; // no hero to measure: the background shows every glow
     pass.drawFlags = DrawTextured;
     pass.unlitLightShare = 0.1f;
     const WorldObjectTargets targets{
         mServices.modelRenderer, mServices.bodyRenderer, mGlowTextures, mBones, mWorldBones, mSprites};
-    drawWorldObjects(*mWorld, pass, targets, {});
+    World& world = *mWorld;
+    drawWorldObjects(world, pass, targets,
+                     [this, &world, clockMs](BodyRenderer& body, ModelDraw& draw, const ModelDrawOptions& options,
+                                             const WorldObject& object, std::span<const Matrix3x4> pose)
+                     {
+                         return drawObjectExtras(
+                             mServices.modelRenderer, body, world.mapNumber, object.type, draw, options, pose,
+                             draw.position, world.heightAt(draw.position.x, draw.position.y), clockMs, mExtrasBones);
+                     });
 }
 
 } // namespace zq

@@ -103,6 +103,10 @@ void LauncherSceneTest::start(LauncherSetup launcherSetup, bool withData, bool w
     {
         demodata::writeDemoGameData(program / "Data");
     }
+    if (mAddData)
+    {
+        mAddData(program / "Data");
+    }
     ApplicationOptions options;
     options.basePath = program.string() + "/";
     options.clock = mAppClock;

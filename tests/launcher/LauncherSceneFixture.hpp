@@ -53,6 +53,8 @@ public:
     std::filesystem::path mWeb; ///< the served root: feeds under api/launcher/, the release under patches/
     std::unique_ptr<Application> mApp;
     std::function<std::uint64_t()> mAppClock; ///< the application's clock when set (frames on a stepped clock)
+    /// Writes more files into the Data folder after the demo's, before the application indexes it.
+    std::function<void(const std::filesystem::path&)> mAddData;
     LauncherScene* mScene = nullptr;
     std::filesystem::path mProgram;
 

@@ -4,11 +4,17 @@
 #include "app/core/Audio.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "tests/launcher/LauncherSceneFixture.hpp"
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitObjects.hpp"
+#include "tools/testkit/MapWriters.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 namespace
 {
@@ -152,6 +158,37 @@ TEST_F(LauncherWorldTest, aPlaceWhoseMapDoesNotLoadShowsNoWorldForItsTurn)
     // The cycle goes on to the next place.
     advanceTo(59.3);
     expectPlace(2, 2, 11, 3);
+}
+
+// Map 2's lightning posts glow in the background too: the launcher has no hero whose progress could hide them.
+TEST_F(LauncherWorldTest, theLightningPostsOfTheThirdPlaceGlow)
+{
+    // One type-100 post where the third place's camera starts: on the home cell of its first subject.
+    mAddData = [](const fs::path& data)
+    {
+        const zq::testkit::MapObjectRecord post{100, {22550.0f, 4150.0f, 0.0f}, {}, 1.0f};
+        zq::testkit::writeFile((data / "World3" / "EncTerrain3.obj").string(),
+                               zq::testkit::mapObjectsFile(2, std::span(&post, 1)));
+        zq::testkit::writeFile((data / "Object3" / "Object101.bmd").string(),
+                               zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitObject()), 10));
+    };
+    start(worldSetup(), true, true);
+    advanceTo(59.3);
+    expectPlace(2, 2, 11, 3);
+    ASSERT_EQ(scene().world()->objects.size(), 1u);
+
+    zq::FrameInfo frame;
+    frame.width = 1280;
+    frame.height = 720;
+    frame.step = 1.0f / 75.0f;
+    scene().prepareWorld(frame); // marks the post visible; its sprites go to the frame's billboards
+    ASSERT_TRUE(scene().world()->objects[0].visible);
+    scene().prepareWorldObjects(1.0f, 0.0f, 1000.0f);
+    const std::vector<zq::Sprite>& sprites = scene().sprites();
+    ASSERT_EQ(sprites.size(), 2u) << "the spinning pair of lightning";
+    EXPECT_EQ(sprites[0].rotation, -sprites[1].rotation);
+    EXPECT_NEAR(sprites[0].position.z, scene().world()->objects[0].position.z + 150.0f, 1.0f)
+        << "150 above the post's root";
 }
 
 } // namespace
