@@ -157,41 +157,175 @@ TEST(PathFinderTest, theStrictSearchRefusesABlockedGoalAndTheLooseOneTracesNearI
 
 TEST(PathFinderTest, inTownsTheRetryWalksThroughOccupiedCells)
 {
-    // A town square whose goal is fenced in by characters (0x03): the strict search cannot pass them; the
-    // loose retry with mask 4 walks through. Out of town the same fence holds.
-    for (const bool town : {true, false})
+    // A square whose goal is fenced in by characters (0x02): the strict search cannot pass them. The loose
+    // retry walks through with mask 4 when the start or the goal cell lies in a safe zone (0x01) and the goal
+    // itself is free; otherwise the fence holds and it stops in front of it.
+    struct Case
     {
-        SCOPED_TRACE(town ? "town" : "outside");
+        const char* name;
+        std::uint8_t area; // the square around start and goal, fence included
+        std::uint8_t start;
+        std::uint8_t goal;
+        Cell last;
+    };
+    const Case cases[] = {
+        {"town", 0x01, 0x01, 0x01, {15, 15}},
+        {"outside", 0x00, 0x00, 0x00, {12, 15}},
+        {"only the start in a safe zone", 0x00, 0x01, 0x00, {15, 15}},
+        {"only the goal in a safe zone", 0x00, 0x00, 0x01, {15, 15}},
+        {"an occupied goal in town", 0x01, 0x01, 0x03, {12, 15}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         Grid grid = emptyGrid();
-        const std::uint8_t safe = town ? 0x01 : 0x00;
         for (int y = 5; y <= 25; ++y)
         {
             for (int x = 5; x <= 25; ++x)
             {
-                put(grid, x, y, safe);
+                put(grid, x, y, c.area);
             }
         }
         for (int i = 13; i <= 17; ++i)
         {
             for (const auto& [x, y] : {Cell{i, 13}, Cell{i, 17}, Cell{13, i}, Cell{17, i}})
             {
-                put(grid, x, y, static_cast<std::uint8_t>(safe | 0x02));
+                put(grid, x, y, static_cast<std::uint8_t>(c.area | 0x02));
             }
         }
+        put(grid, 10, 15, c.start);
+        put(grid, 15, 15, c.goal);
         zq::PathFinder finder;
         zq::Path path;
         EXPECT_FALSE(finder.search(grid, 10, 15, 15, 15, true, 2, 0));
         EXPECT_TRUE(finder.findPath(grid, 10, 15, 15, 15, path, 0));
-        const std::vector<Cell> cells = traced(finder);
-        if (town)
+        EXPECT_EQ(traced(finder).back(), c.last);
+    }
+}
+
+// Whole routes on small maps, derived from the rules: straight steps cost 5 and diagonal ones 7, the
+// heuristic is 4 for a diagonal neighbour of the goal and (21 min + 15 |dx - dy| + 3) / 4 otherwise, and the
+// neighbours are visited row by row from (-1, -1) to (1, 1). Each route is one of several of the same length;
+// which one the search takes depends on all three.
+TEST(PathFinderTest, routesFollowTheCostsTheHeuristicAndTheNeighbourOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<Cell, std::uint8_t>> cells;
+        Cell goal;
+        std::vector<Cell> route;
+    };
+    std::vector<std::pair<Cell, std::uint8_t>> wallAbove;
+    for (int x = 8; x <= 12; ++x)
+    {
+        wallAbove.push_back({{x, 8}, 0x04});
+    }
+    std::vector<std::pair<Cell, std::uint8_t>> wallWithGap;
+    for (int y = 5; y <= 15; ++y)
+    {
+        wallWithGap.push_back({{12, y}, y == 10 ? std::uint8_t{0x21} : std::uint8_t{0x04}});
+    }
+    const std::vector<Case> cases = {
+        {"open ground, two diagonals first", {}, {4, 8}, {{10, 10}, {9, 9}, {8, 8}, {7, 8}, {6, 8}, {5, 8}, {4, 8}}},
+        {"open ground, the straight step first", {}, {12, 13}, {{10, 10}, {10, 11}, {11, 12}, {12, 13}}},
+        {"open ground, a short bend", {}, {8, 7}, {{10, 10}, {9, 9}, {8, 8}, {8, 7}}},
+        {"round a wall by its left end",
+         wallAbove,
+         {10, 6},
+         {{10, 10}, {9, 9}, {8, 9}, {7, 8}, {8, 7}, {9, 6}, {10, 6}}},
+        {"a block behind, going up", {{{9, 11}, 0x04}}, {12, 7}, {{10, 10}, {10, 9}, {11, 8}, {12, 7}}},
+        {"a block beside, going down", {{{9, 11}, 0x04}}, {7, 13}, {{10, 10}, {9, 10}, {8, 11}, {7, 12}, {7, 13}}},
+        {"a block on the diagonal", {{{9, 9}, 0x04}}, {8, 8}, {{10, 10}, {10, 9}, {9, 8}, {8, 8}}},
+        // Without its bit 0x20 the gap counts as 1: walkable under mask 2.
+        {"through a see-through gap of a wall",
+         wallWithGap,
+         {14, 10},
+         {{10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 10}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Grid grid = emptyGrid();
+        for (const auto& [where, value] : c.cells)
         {
-            EXPECT_EQ(cells.back(), (Cell{15, 15}));
+            put(grid, where.first, where.second, value);
         }
-        else
+        zq::PathFinder finder;
+        ASSERT_TRUE(finder.search(grid, 10, 10, c.goal.first, c.goal.second, true, 2, 0));
+        EXPECT_EQ(traced(finder), c.route);
+    }
+}
+
+// A one-cell-wide corridor in solid wall: rows of 50 cells at y = 10, 12, 14, ... from x = 10, joined by one
+// cell standing diagonally outside each row's end, so that only consecutive cells touch and every expansion of
+// a search from its first cell opens exactly the next one. Returns its cells in order.
+std::vector<Cell> carveWindingCorridor(Grid& grid, std::size_t length)
+{
+    std::vector<Cell> cells;
+    for (int row = 0; cells.size() < length; ++row)
+    {
+        const int y = 10 + 2 * row;
+        const bool rightwards = row % 2 == 0;
+        for (int k = 0; k < 50 && cells.size() < length; ++k)
         {
-            EXPECT_EQ(cells.back(), (Cell{12, 15}));
+            cells.emplace_back(rightwards ? 10 + k : 59 - k, y);
+        }
+        if (cells.size() < length)
+        {
+            cells.emplace_back(rightwards ? 60 : 9, y + 1);
         }
     }
+    for (const auto& [x, y] : cells)
+    {
+        put(grid, x, y, 0);
+    }
+    return cells;
+}
+
+TEST(PathFinderTest, theStrictSearchExpandsFiveHundredCellsAndTracesAllOfThem)
+{
+    Grid grid(65536, 0x04);
+    const std::vector<Cell> corridor = carveWindingCorridor(grid, 501);
+    zq::PathFinder finder;
+    // Cell 499 is closed by the 500th expansion, and its path of 500 cells traces back to the start.
+    ASSERT_TRUE(finder.search(grid, 10, 10, corridor[499].first, corridor[499].second, true, 2, 0));
+    EXPECT_EQ(traced(finder), std::vector<Cell>(corridor.begin(), corridor.begin() + 500));
+    // Cell 500 would need a 501st.
+    EXPECT_FALSE(finder.search(grid, 10, 10, corridor[500].first, corridor[500].second, true, 2, 0));
+}
+
+TEST(PathFinderTest, theLooseRetryExpandsFiftyCells)
+{
+    // A corridor from the start towards a goal inside the wall: the strict search refuses the goal, and the
+    // retry expands 50 cells along the corridor and returns the way to the last of them.
+    Grid grid(65536, 0x04);
+    for (int x = 10; x <= 200; ++x)
+    {
+        put(grid, x, 10, 0);
+    }
+    zq::PathFinder finder;
+    zq::Path path;
+    ASSERT_TRUE(finder.findPath(grid, 10, 10, 230, 10, path, 0));
+    EXPECT_EQ(finder.pathX().size(), 50u);
+    EXPECT_EQ(traced(finder).back(), (Cell{59, 10}));
+    EXPECT_EQ(path.count, 15);
+}
+
+TEST(PathFinderTest, aStrictRadiusGoalNeedsAByteBelowTheMask)
+{
+    // A blocked target whose four neighbours see through (0x20): walkable, but their byte is not below the
+    // mask, so a strict search marks no goal and fails; the loose one takes them.
+    Grid grid = emptyGrid();
+    put(grid, 20, 10, 0x04);
+    for (const auto& [x, y] : {Cell{19, 10}, Cell{21, 10}, Cell{20, 9}, Cell{20, 11}})
+    {
+        put(grid, x, y, 0x20);
+    }
+    zq::PathFinder finder;
+    EXPECT_FALSE(finder.search(grid, 10, 10, 20, 10, true, 2, 1.0f));
+    ASSERT_TRUE(finder.search(grid, 10, 10, 20, 10, false, 2, 1.0f));
+    EXPECT_EQ(traced(finder).back(), (Cell{19, 10}));
 }
 
 TEST(PathFinderTest, equalPrioritiesExpandInTheOrderTheyWerePushed)
