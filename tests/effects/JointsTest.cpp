@@ -1,10 +1,12 @@
 #include "effects/Joints.hpp"
 
+#include "ScriptedEngine.hpp"
 #include "effects/MapBeams.hpp"
 #include "world/CharacterMovement.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -151,6 +153,76 @@ TEST(Joints, SpawnDefaultsOfSpecialKinds)
     EXPECT_EQ(unknown.colour, (Vec3{1.0f, 1.0f, 1.0f}));
 }
 
+TEST(Joints, SpawnDefaultsByKindAndSubtype)
+{
+    // Every row of the defaults; rows that draw get scripted draws, and take exactly as many as they use.
+    struct Case
+    {
+        std::int32_t kind, subtype;
+        float heading, widthArgument;
+        std::array<std::uint32_t, 3> draws;
+        int drawsTaken;
+        float speed;
+        std::int32_t life, maxTail;
+        Vec3 colour;
+        float width;
+        Vec3 motion;
+    };
+    const Vec3 white{1.0f, 1.0f, 1.0f};
+    const Case cases[] = {
+        {0, 3, 0, 15, {}, 0, 10, 5, 10, {0.5f, 0.5f, 1.0f}, 15, {}},
+        {0, 7, 0, 15, {}, 0, 5, 1, 3, {0.5f, 0.5f, 1.0f}, 15, {}},
+        {0, 1, 0, 15, {13, 21, 0}, 2, 23, 13, 50, white, 15, {}},
+        {0, 2, 0, 15, {}, 0, 50, 2, 50, {1.0f, 0.1f, 0.0f}, 15, {}},
+        {0, 0, 0, 15, {}, 0, 50, 2, 50, white, 15, {}},
+        {1, 2, 0, 15, {}, 0, 50, 20, 3, {0.5f, 0.5f, 0.5f}, 15, {}},
+        {1, 3, 0, 15, {}, 0, 140, 49, 10, {1.0f, 0.5f, 0.1f}, 15, {}},
+        {1, 0, 0, 15, {}, 0, 70, 49, 6, white, 15, {}},
+        {2, 0, 0, 15, {}, 0, 3, 120, 8, {0.4f, 0.3f, 0.2f}, 15, {}},
+        {2, 1, 0, 15, {}, 0, 3, 120, 8, {0.1f, 0.1f, 0.5f}, 15, {}},
+        {2, 5, 0, 15, {}, 0, 0, 999999, 10, {0.5f, 0.1f, 1.0f}, 15, {}},
+        {3, 2, 0, 15, {}, 0, 0, 20, 5, {1.0f, 0.3f, 0.3f}, 15, {}},
+        {3, 4, 0, 15, {}, 0, 0, 999999, 30, {0.4f, 0.8f, 0.2f}, 15, {}},
+        {3, 0, 0, 15, {}, 0, 0, 999999, 30, white, 15, {}},
+        {4, 6, 0, 15, {}, 0, 0, 12, 4, {1.0f, 1.0f, 0.5f}, 15, {}},
+        {4, 1, 0, 15, {}, 0, 0, 12, 2, white, 15, {}},
+        {5, 0, 0, 10, {160, 620, 0}, 2, 0, 100, 20, white, 10, {0.0f, -130.0f, 0.1f}},
+        {5, 10, 0, 40, {160, 620, 300}, 3, 0, 50, 20, white, 40, {0.0f, -130.0f, 2.5f}},
+        {5, 4, 90, 15, {400, 0, 0}, 1, 0, 110, 50, white, 15, {40.0f, -2.0f, 0.0f}},
+        {5, 6, 90, 15, {400, 0, 0}, 1, 0, 20, 30, white, 15, {40.0f, -2.0f, 0.0f}},
+        {5, 12, 180, 15, {400, 0, 0}, 1, 0, 70, 50, {0.1f, 0.1f, 1.0f}, 15, {40.0f, 0.0f, 4.0f}},
+        {5, 3, 0, 15, {27, 61, 0}, 2, 0, 36, 20, white, 15, {0.0f, 0.0f, 42.0f}},
+        {6, 2, 0, 15, {}, 0, 0, 30, 50, {0.5f, 0.5f, 0.5f}, 20, {22.5f, 0.0f, 0.0f}},
+        {7, 0, 0, 15, {}, 0, 0, 20, 18, white, 15, {0.0f, 0.0f, 30.0f}},
+        {8, 1, 0, 15, {25, 7, 0}, 2, 21, 7, 2, white, 2, {}},
+        {8, 0, 0, 15, {25, 7, 0}, 2, 11, 15, 2, white, 2, {}},
+        {9, 0, 0, 15, {}, 0, 0, 30, 15, {0.2f, 0.2f, 1.0f}, 30, {}},
+        {10, 0, 0, 15, {}, 0, 40, 2, 50, white, 60, {}},
+        {10, 1, 0, 15, {}, 0, 40, 2, 50, {0.35f, 0.1f, 1.0f}, 60, {}},
+        {11, 0, 0, 15, {}, 0, 40, 2, 50, white, 60, {}},
+        {11, 1, 0, 15, {}, 0, 40, 2, 50, {0.0f, 0.3f, 1.0f}, 60, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " subtype " << c.subtype);
+        Joints joints;
+        std::mt19937 engine = test::scriptedEngine({c.draws[0], c.draws[1], c.draws[2]});
+        const std::mt19937 start = engine;
+        const Joint& j =
+            joints.spawn(c.kind, c.subtype, Vec3{}, Vec3{0.0f, 0.0f, c.heading}, {}, Vec3{}, c.widthArgument, engine);
+        EXPECT_TRUE(test::drewExactly(start, engine, static_cast<unsigned long long>(c.drawsTaken)));
+        EXPECT_FLOAT_EQ(j.speed, c.speed);
+        EXPECT_EQ(j.life, c.life);
+        EXPECT_EQ(j.maxTail, c.maxTail);
+        EXPECT_EQ(j.colour, c.colour);
+        EXPECT_EQ(j.previousColour, c.colour);
+        EXPECT_FLOAT_EQ(j.width, c.width);
+        EXPECT_NEAR(j.motion.x, c.motion.x, 1e-4f);
+        EXPECT_NEAR(j.motion.y, c.motion.y, 1e-4f);
+        EXPECT_NEAR(j.motion.z, c.motion.z, 1e-4f);
+    }
+}
+
 TEST(Joints, RemoveTakesOnlyTheOwnersJointsOfThatKindAndSubtype)
 {
     JointRig rig;
@@ -231,6 +303,28 @@ TEST(JointTick, SweepAddsEightEightTwoQuadsAndTwoSparksEach)
     EXPECT_NEAR(length(rig.joints.active[0].position), 180.0f, 1e-3f);
 }
 
+TEST(JointTick, SweepStepsElevenDegreesBackFromThirtyAhead)
+{
+    // Spawned facing 0, the sweep's quads stand on the radius-180 circle at headings 30, 19, 8, ... one per
+    // sub-step, 18 in all over three steps; the tail holds them newest first.
+    JointRig rig;
+    rig.spawn(7, 0, Vec3{}, Vec3{}, 30.0f);
+    for (int step = 0; step < 3; ++step)
+    {
+        rig.tick();
+    }
+    const Joint& sweep = rig.joints.active[0];
+    ASSERT_EQ(sweep.tail.size(), 18u);
+    for (std::size_t k = 0; k < 18; ++k)
+    {
+        const float heading = (30.0f - 11.0f * static_cast<float>(k)) * 0.017453292f;
+        const TailQuad& quad = sweep.tail[17 - k];
+        const Vec3 centre = (quad.points[0] + quad.points[1]) * 0.5f;
+        EXPECT_NEAR(centre.x, 180.0f * std::sin(heading), 1e-2f) << k;
+        EXPECT_NEAR(centre.y, -180.0f * std::cos(heading), 1e-2f) << k;
+    }
+}
+
 TEST(JointTick, BoltCallsSparksOnArrivalOnlyAtWidthFifty)
 {
     for (const float width : {50.0f, 49.0f})
@@ -306,6 +400,103 @@ TEST(JointTick, EnergyBallRisesThenHomesAndBurstsOnArrival)
     EXPECT_EQ(arrival.arrived, 1);
     EXPECT_LE(length(arrival.position - Vec3{600.0f, 0.0f, 120.0f}), 35.0f);
     EXPECT_EQ(rig.fake.energy.back().arrived, 0);
+}
+
+TEST(JointTick, EnergyBallSlowsOnlyWhenTurningCloseInAtSpeedTwenty)
+{
+    // A homing ball (life below 100) facing -y, so that the generic move first takes it to (0, -speed, 0);
+    // then the speed grows by 5 and it steers at the anchor. Within 70 (and beyond 35), turning, at a speed
+    // of 20 or more it brakes by 10.
+    struct Case
+    {
+        const char* name;
+        float speed;
+        Vec3 anchor;
+        float speedAfter;
+    };
+    const Case cases[] = {
+        {"turning at 52 units with speed 20", 15.0f, {50.0f, 0.0f, 0.0f}, 10.0f},
+        {"speed 19 does not brake", 14.0f, {50.0f, 0.0f, 0.0f}, 19.0f},
+        {"beyond 70 units", 15.0f, {100.0f, 0.0f, 0.0f}, 20.0f},
+        {"straight ahead, no turn", 15.0f, {0.0f, -75.0f, 0.0f}, 20.0f},
+        {"the speed stops at 30", 28.0f, {0.0f, -500.0f, 0.0f}, 30.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JointRig rig;
+        Joint& ball = rig.spawn(2, 0, Vec3{}, c.anchor, 20.0f);
+        ball.life = 99;
+        ball.speed = c.speed;
+        rig.tick();
+        ASSERT_EQ(rig.joints.active.size(), 1u);
+        EXPECT_FLOAT_EQ(rig.joints.active[0].speed, c.speedAfter);
+        ASSERT_EQ(rig.fake.energy.size(), 1u);
+        EXPECT_EQ(rig.fake.energy[0].arrived, 0);
+    }
+    // Within 35 it bursts and ends.
+    JointRig rig;
+    Joint& ball = rig.spawn(2, 0, Vec3{}, Vec3{30.0f, 0.0f, 0.0f}, 20.0f);
+    ball.life = 99;
+    ball.speed = 15.0f;
+    rig.tick();
+    EXPECT_TRUE(rig.joints.active.empty());
+    ASSERT_EQ(rig.fake.energy.size(), 2u);
+    EXPECT_EQ(rig.fake.energy[0].arrived, 1);
+}
+
+TEST(JointTick, OrbitAndConvergingFlarePlaces)
+{
+    // Exact places from the wander direction W: the orbit stands at anchor + (80 W.x, 80 W.y, 120 W.z + 110);
+    // the converging flare blends its target effect (with a per-axis jitter of 25 cos(...)) into a goal around
+    // its anchor. Both depend on the step and on whether the id is odd.
+    struct OrbitCase
+    {
+        int extraSpawns; // spawned before, so the orbit gets this id
+        std::int32_t step;
+        Vec3 expected;
+    };
+    for (const OrbitCase& c :
+         {OrbitCase{0, 7, {62.41475f, 141.20783f, 206.02815f}}, OrbitCase{1, 7, {176.82052f, 121.64007f, 128.25892f}}})
+    {
+        JointRig rig;
+        for (int i = 0; i < c.extraSpawns; ++i)
+        {
+            rig.spawn(8, 0, Vec3{}, Vec3{}, 1.0f).life = -5;
+        }
+        rig.fake.characters[5] = Vec3{100.0f, 100.0f, 0.0f};
+        rig.spawn(3, 0, Vec3{}, Vec3{100.0f, 100.0f, 10.0f}, 10.0f, ownedBy(5));
+        rig.tick(c.step);
+        ASSERT_EQ(rig.joints.active.size(), 1u);
+        const Vec3 at = rig.joints.active[0].position;
+        EXPECT_NEAR(at.x, c.expected.x, 1e-2f) << c.extraSpawns;
+        EXPECT_NEAR(at.y, c.expected.y, 1e-2f) << c.extraSpawns;
+        EXPECT_NEAR(at.z, c.expected.z, 1e-2f) << c.extraSpawns;
+    }
+
+    // Life 12: f = 16, the blend 64 and the goal 30 from the anchor.
+    struct FlareCase
+    {
+        int extraSpawns;
+        Vec3 expected;
+    };
+    for (const FlareCase& c :
+         {FlareCase{0, {247.71136f, 147.70156f, 181.45588f}}, FlareCase{1, {262.92650f, 139.21709f, 184.26301f}}})
+    {
+        JointRig rig;
+        for (int i = 0; i < c.extraSpawns; ++i)
+        {
+            rig.spawn(8, 0, Vec3{}, Vec3{}, 1.0f).life = -5;
+        }
+        rig.fake.effects[12] = Vec3{500.0f, 0.0f, 0.0f};
+        rig.spawn(9, 0, Vec3{}, Vec3{100.0f, 200.0f, 300.0f}, 30.0f, following(12)).life = 12;
+        rig.tick(40);
+        ASSERT_EQ(rig.joints.active.size(), 1u);
+        const Vec3 at = rig.joints.active[0].position;
+        EXPECT_NEAR(at.x, c.expected.x, 1e-2f) << c.extraSpawns;
+        EXPECT_NEAR(at.y, c.expected.y, 1e-2f) << c.extraSpawns;
+        EXPECT_NEAR(at.z, c.expected.z, 1e-2f) << c.extraSpawns;
+    }
 }
 
 TEST(JointTick, OrbitCarriesItsTailWithTheOwnerAndEndsWhenTheOwnerLeaves)

@@ -1,5 +1,6 @@
 #include "effects/MapBeams.hpp"
 
+#include "ScriptedEngine.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "tests/world/FakeTextures.hpp"
 
@@ -184,6 +185,21 @@ TEST(MapBeams, ObjectBoltStaysHiddenUntilItFlickers)
         }
     }
     EXPECT_EQ(flickers, 4); // five regrown steps, the last one removes it
+}
+
+TEST(MapBeams, ObjectBoltAimsFarBelowAndBesideItsStart)
+{
+    // Each regrown section draws its aim 2050 + R(200) to the side on x and y and 10000 down, then the turn
+    // step and the two jitters.
+    BeamRig rig;
+    MapBeam* bolt = addObjectBolt(rig.list, Vec3{300.0f, 400.0f, 50.0f}, Vec3{}, 20.0f, rig.engine);
+    ASSERT_NE(bolt, nullptr);
+    bolt->lifetime = 4;
+    bolt->maxSections = 1;
+    rig.engine = test::scriptedEngine({337, 58, 0, 0, 0});
+    rig.tick();
+    ASSERT_EQ(rig.list.size(), 1u);
+    EXPECT_EQ(rig.list[0].aim, (Vec3{300.0f + 2050.0f + 137.0f, 400.0f + 2050.0f + 58.0f, 50.0f - 10000.0f}));
 }
 
 TEST(MapBeams, SpiritChainCirclesItsCreature)

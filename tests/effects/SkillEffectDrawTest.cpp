@@ -170,6 +170,30 @@ TEST(SkillEffectDraw, GroundRingsBySubtypeAndLife)
     EXPECT_EQ(colour >> 24, 255u);
 }
 
+TEST(SkillEffectDraw, GlowRingShrinksFromItsLifeAndFadesInItsLastSevenSteps)
+{
+    // Kind 11: a decal of (10 - L') x 0.08 + 1.4 cells, so its texture advances 1 / size per cell, coloured
+    // min(L' / 7, 1) x the light colour. Pending effects: L' = life.
+    struct Case
+    {
+        std::int32_t life;
+        float size;
+        int quads;
+        std::uint8_t red;
+    };
+    for (const Case& c : {Case{10, 1.4f, 25, 255}, Case{5, 1.8f, 25, colourByte(5.0f / 7.0f)},
+                          Case{1, 2.12f, 49, colourByte(1.0f / 7.0f)}})
+    {
+        DrawRig rig;
+        rig.add(11, c.life, 0, false);
+        rig.draw(1.0f);
+        ASSERT_EQ(rig.batch.quadCount(), c.quads) << c.life;
+        const SpriteVertex* first = &rig.batch.vertices()[0];
+        EXPECT_NEAR(first[1].u - first[0].u, 1.0f / c.size, 1e-4f) << c.life;
+        EXPECT_EQ(first[0].colour & 0xFFu, c.red) << c.life;
+    }
+}
+
 TEST(SkillEffectDraw, AnglesTurnTheShortWayRound)
 {
     // A ring turning from 350 to 10 is at 0 halfway, so its decal lies as an unturned one does.

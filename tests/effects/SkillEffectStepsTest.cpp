@@ -105,6 +105,61 @@ TEST(SkillSteps, LightRowsAndPillars)
     }
 }
 
+TEST(SkillSteps, SinkingCloudGrowsFastThenSlowly)
+{
+    // Kind 24 grows by 1.2 while its scale is 2 or less (sinking 1.8 and drifting 1.2), then by 0.1 (1.5
+    // and 1) with its brightness at life / 30.
+    StepScene scene;
+    SkillEffects fx;
+    addAt(fx, 24, kSpot + Vec3{0, 0, 100.0f}, 30).scale = 0.9f;
+    struct Expected
+    {
+        float scale, x, z, brightness;
+    };
+    const Expected steps[] = {
+        {2.1f, kSpot.x - 1.2f, 98.2f, 1.0f},
+        {2.2f, kSpot.x - 2.2f, 96.7f, 29.0f / 30.0f},
+        {2.3f, kSpot.x - 3.2f, 95.2f, 28.0f / 30.0f},
+    };
+    for (const Expected& e : steps)
+    {
+        fx.tick(scene.record());
+        ASSERT_EQ(fx.active.size(), 1u);
+        const SkillEffect& cloud = fx.active[0];
+        EXPECT_NEAR(cloud.scale, e.scale, 1e-5f);
+        EXPECT_NEAR(cloud.position.x, e.x, 1e-3f);
+        EXPECT_NEAR(cloud.position.z, e.z, 1e-3f);
+        EXPECT_NEAR(cloud.brightness, e.brightness, 1e-5f);
+    }
+}
+
+TEST(SkillSteps, StoneFadesByAlphaStepsOnceItsAnimationReachesFrameFive)
+{
+    struct Case
+    {
+        float frame, alpha, alphaAfter;
+        bool alive;
+    };
+    for (const Case& c : {Case{4.9f, 1.0f, 1.0f, true}, Case{5.0f, 1.0f, 0.95f, true}, Case{5.0f, 0.06f, 0.01f, true},
+                          Case{5.0f, 0.04f, -0.01f, false}})
+    {
+        StepScene scene;
+        SkillEffects fx;
+        SkillEffect& stone = addAt(fx, 4, kSpot, 30);
+        stone.animation.current.frame = c.frame;
+        stone.alpha = c.alpha;
+        const std::int32_t id = stone.id;
+        fx.tick(scene.record());
+        const SkillEffect* after = findId(fx, id);
+        EXPECT_EQ(after != nullptr, c.alive) << c.frame << " " << c.alpha;
+        if (after != nullptr)
+        {
+            EXPECT_NEAR(after->alpha, c.alphaAfter, 1e-5f) << c.frame << " " << c.alpha;
+            EXPECT_EQ(after->animationSpeed, c.frame >= 5.0f ? 0.0f : 0.3f);
+        }
+    }
+}
+
 TEST(SkillSteps, BouncingStoneLosesFourLife)
 {
     StepScene scene;

@@ -1,5 +1,6 @@
 #include "effects/SkillEffects.hpp"
 
+#include "ScriptedEngine.hpp"
 #include "world/World.hpp"
 #include "world/WorldCharacters.hpp"
 
@@ -168,6 +169,28 @@ TEST(SkillEffects, FlickerFadesAtTheEnd)
             if (life == 10)
                 EXPECT_GE(f, 0.7f - 1e-5f);
         }
+    }
+}
+
+TEST(SkillEffects, FlickerIsADrawnTenthLessAFifthPerStepBelowFive)
+{
+    // f = ((draw AND 3) + 7) x 0.1, then minus (5 - life) x 0.2 below life 5, never below 0.
+    struct Case
+    {
+        std::uint32_t draw;
+        std::int32_t life;
+        float flicker;
+    };
+    for (const Case& c : {Case{3, 10, 1.0f}, Case{4, 10, 0.7f}, Case{6, 5, 0.9f}, Case{3, 4, 0.8f}, Case{1, 3, 0.4f},
+                          Case{0, 3, 0.3f}, Case{3, 2, 0.4f}, Case{1, 2, 0.2f}, Case{0, 2, 0.1f}})
+    {
+        FakeEffectWorld fake;
+        fake.rng = test::scriptedEngine({c.draw});
+        SkillEffects fx;
+        add(fx, 60, c.life);
+        fx.tick(fake.record());
+        ASSERT_EQ(fx.active.size(), 1u);
+        EXPECT_NEAR(fx.active[0].flicker, c.flicker, 1e-5f) << c.draw << " at life " << c.life;
     }
 }
 
