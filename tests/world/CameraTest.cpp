@@ -185,6 +185,45 @@ TEST(CameraControllerTest, behindAHillTheEyeRisesThenClosesInAndLaterSwingsBack)
     EXPECT_GT(camera.lift, 0.0f);
 }
 
+TEST(CameraControllerTest, theEyeRisesByHalfDegreesUntilItIsFiftyAboveTheGround)
+{
+    // At the default elevation the eye stands 850 high over the hero's feet on flat ground: ground up to 800
+    // leaves it there; higher ground lifts it by half degrees (858.7 at +0.5, 867.3 at +1), and every degree
+    // of view pitch lost adds 18.18 x 3 to the distances.
+    struct Case
+    {
+        float ground;
+        float lift;
+        float viewPitch;
+        float extra;
+    };
+    for (const Case& c : {Case{795.0f, 0.0f, 48.5f, 0.0f}, Case{805.0f, 0.5f, 48.0f, 27.272727f},
+                          Case{815.0f, 1.0f, 47.5f, 54.545454f}})
+    {
+        zq::CameraController camera;
+        const zq::CameraEye eye = camera.eyePosition({0, 0, 0}, [&c](float, float) { return c.ground; });
+        EXPECT_EQ(camera.lift, c.lift) << c.ground;
+        EXPECT_EQ(camera.distanceFactor, 1.0f) << c.ground;
+        EXPECT_NEAR(eye.viewPitch, c.viewPitch, 1e-4f) << c.ground;
+        EXPECT_NEAR(camera.extraDistance, c.extra, 1e-2f) << c.ground;
+        EXPECT_NEAR(camera.farDistance, 3500.0f + c.extra, 1e-2f) << c.ground;
+    }
+}
+
+TEST(CameraControllerTest, theEyeClosesInByStepsOfTwoHundredths)
+{
+    // A wall from 400 behind the hero: at the top elevation of 50 degrees the eye reaches 807.4 x the factor
+    // back, so the factor falls from 1 in steps of 0.02 to 0.48, the first below 400 / 807.4.
+    zq::CameraController camera;
+    const auto wall = [](float, float y) { return y < -400.0f ? 5000.0f : 0.0f; };
+    const zq::CameraEye eye = camera.eyePosition({0, 0, 0}, wall);
+    EXPECT_NEAR(camera.distanceFactor, 0.48f, 1e-4f);
+    expectNear(eye.position, {0, -387.532f, 551.842f}, 0.05f);
+    EXPECT_NEAR(eye.viewPitch, 35.7348f, 1e-4f);
+    EXPECT_NEAR(camera.extraDistance, 696.284f, 0.05f);
+    EXPECT_NEAR(camera.farDistance, 4196.284f, 0.05f);
+}
+
 TEST(CameraControllerTest, aModestSlopeOnlyLiftsTheElevation)
 {
     zq::CameraController camera;
@@ -328,6 +367,10 @@ TEST(ViewHelpersTest, skyBlendsDayAndNightByTheLocalTime)
         {3, 21, 0, {0, 0, 51 * b}},
         {3, 12, 0, {0, 1, 0}},
         {3, 6, 59, {0, 0, 51 * b}},
+        {3, 7, 0, {0, 0, 51 * b}},         // dawn starts at night
+        {3, 8, 0, {0, 1, 0}},              // full day from 8:00
+        {3, 19, 59, {0, 1, 0}},            // until 19:59
+        {3, 20, 0, {0, 1, 0}},             // dusk starts at day
         {9, 12, 0, {127 * b, 178 * b, 1}}, // no row: the default day
         {9, 23, 0, {51 * b, 51 * b, 51 * b}},
     };

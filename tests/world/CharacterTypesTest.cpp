@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -310,6 +311,148 @@ TEST(CharacterTypesTest, rulesByModelKind)
     EXPECT_EQ(zq::modelKindOf(model), 12);
     model.kind = 4;
     EXPECT_EQ(zq::modelKindOf(model), -1);
+}
+
+TEST(CharacterTypesTest, everyBoneRowByModelKind)
+{
+    struct HeadRow
+    {
+        int bone;
+        std::set<int> kinds;
+    };
+    const HeadRow heads[] = {
+        {20, {0, 4, 5, 7, 10, 11, 12, 13, 14, 29, 30, 34, 42, 47, 48}},
+        {5, {1, 21, 25, 28}},
+        {7, {2, 43, 46}},
+        {16, {3, 8, 18, 24}},
+        {19, {15, 35, 36, 39}},
+        {6, {19, 22, 23, 26, 27, 32, 40, 44, 45}},
+        {3, {41}},
+    };
+    struct PairRow
+    {
+        zq::BonePair bones;
+        std::set<int> kinds;
+    };
+    const PairRow pairs[] = {
+        {{42, 33}, {0, 30}},    {{19, 14}, {1}},  {{26, 36}, {3}},
+        {{41, 32}, {4, 5, 10}}, {{29, 38}, {8}},  {{30, 39}, {11, 16, 29, 34, 35, 53, 57}},
+        {{26, 35}, {18}},       {{31, 22}, {19}}, {{24, 19}, {21}},
+        {{25, 16}, {22}},       {{39, 30}, {24}}, {{16, 25}, {26}},
+        {{17, 28}, {27}},       {{52, 65}, {36}}, {{20, 33}, {40}},
+        {{23, 42}, {41}},       {{43, 42}, {42}}, {{55, 70}, {44}},
+        {{39, 39}, {46}},       {{27, 38}, {47}}, {{32, 43}, {48}},
+        {{36, 45}, {52}},       {{27, 18}, {55}}, {{33, 20}, {59}},
+        {{1, 1}, {60}},
+    };
+    for (int kind = -2; kind <= 80; ++kind)
+    {
+        int head = -1;
+        for (const HeadRow& row : heads)
+        {
+            head = row.kinds.count(kind) != 0 ? row.bone : head;
+        }
+        zq::BonePair bones{33, 42};
+        for (const PairRow& row : pairs)
+        {
+            bones = row.kinds.count(kind) != 0 ? row.bones : bones;
+        }
+        EXPECT_EQ(zq::monsterBone(kind), head) << kind;
+        EXPECT_EQ(zq::monsterBonePair(kind), bones) << kind;
+    }
+}
+
+TEST(CharacterTypesTest, everyMonsterItemRowAndGroup)
+{
+    struct Row
+    {
+        int type;
+        Part right, left;
+    };
+    const Row rows[] = {{0, {38, 0, 0}, {}},
+                        {1, {4, 0, 0}, {}},
+                        {4, {103, 0, 0}, {}},
+                        {5, {7, 0, 0}, {201, 0, 0}},
+                        {6, {162, 0, 0}, {}},
+                        {7, {34, 0, 0}, {34, 0, 0}},
+                        {8, {104, 0, 0}, {}},
+                        {9, {163, 0, 0}, {}},
+                        {10, {13, 0, 0}, {}},
+                        {13, {162, 0, 0}, {}},
+                        {14, {6, 0, 0}, {196, 0, 0}},
+                        {15, {}, {130, 0, 0}},
+                        {16, {35, 0, 0}, {198, 0, 0}},
+                        {17, {40, 0, 0}, {}},
+                        {18, {164, 0, 0}, {}},
+                        {23, {39, 0, 0}, {202, 0, 0}},
+                        {25, {161, 0, 0}, {}},
+                        {26, {32, 0, 0}, {}},
+                        {28, {97, 0, 0}, {}},
+                        {29, {138, 0, 0}, {}},
+                        {31, {8, 0, 0}, {8, 0, 0}},
+                        {33, {65, 0, 0}, {193, 0, 0}},
+                        {34, {165, 0, 0}, {206, 0, 0}},
+                        {35, {40, 0, 0}, {40, 0, 0}},
+                        {38, {105, 9, 0}, {}},
+                        {40, {14, 0, 0}, {}},
+                        {41, {67, 0, 0}, {}},
+                        {47, {141, 0, 0}, {}},
+                        {48, {166, 0, 0}, {}},
+                        {52, {141, 0, 0}, {}},
+                        {54, {}, {142, 0, 0}},
+                        {55, {105, 0, 0}, {}},
+                        {56, {104, 0, 0}, {}},
+                        {57, {142, 0, 0}, {}},
+                        {58, {16, 0, 0}, {}},
+                        {59, {168, 0, 0}, {}},
+                        {64, {}, {131, 3, 0}},
+                        {67, {105, 9, 0}, {}},
+                        {71, {18, 5, 0}, {206, 0, 0}},
+                        {72, {17, 5, 0}, {}},
+                        {74, {18, 9, 0}, {206, 9, 0}},
+                        {78, {32, 9, 0}, {}},
+                        {80, {167, 0, 63}, {}},
+                        {82, {16, 0, 63}, {}},
+                        {83, {142, 0, 63}, {}},
+                        {151, {}, {142, 0, 0}},
+                        {234, {160, 4, 0}, {}},
+                        {247, {139, 0, 0}, {135, 0, 0}},
+                        {249, {103, 0, 0}, {}}};
+    const std::set<int> leftStaff{85, 91, 97, 114, 120, 126};
+    const std::set<int> twoBlades{86, 92, 98, 115, 121, 127};
+    const std::set<int> levelledAxe{88, 94, 111, 117, 123, 129};
+    const std::set<int> highStaff{89, 95, 112, 118, 124, 130};
+    // (map - 9) / 3 rounds toward zero, so maps 7 to 11 give 0 and the level 8.
+    for (const int map : {0, 6, 7, 9, 11, 12, 14})
+    {
+        for (int type = 0; type <= 300; ++type)
+        {
+            zq::HandItems expected;
+            const auto row =
+                std::find_if(std::begin(rows), std::end(rows), [type](const Row& r) { return r.type == type; });
+            if (row != std::end(rows))
+            {
+                expected = {row->right, row->left};
+            }
+            else if (leftStaff.count(type) != 0)
+            {
+                expected.left = {131, 1, 0};
+            }
+            else if (twoBlades.count(type) != 0)
+            {
+                expected = {{40, 0, 0}, {40, 0, 0}};
+            }
+            else if (levelledAxe.count(type) != 0)
+            {
+                expected.right = {70, map >= 7 && map <= 11 ? 8 : 0, 0};
+            }
+            else if (highStaff.count(type) != 0)
+            {
+                expected.right = {160, 11, 0};
+            }
+            EXPECT_EQ(zq::monsterWeapons(type, map), expected) << "type " << type << " on map " << map;
+        }
+    }
 }
 
 TEST(CharacterTypesTest, hitSparksAppearOnEvenDrawsAtMostFiveTimes)

@@ -229,6 +229,26 @@ TEST_F(ClothTest, windFactorStaysWithinItsRangeAndEachTickDrawsFiveTimes)
     EXPECT_EQ(wind.ticks, 1);
 }
 
+TEST_F(ClothTest, aCorrectionSpringTakesBackHalfItsStretchAtEachEnd)
+{
+    // A 2 x 2 grid of 100 x 100 without bones: its bottom edge (points 2 and 3) is stretched from 100 to 120.
+    // Point 2 has that one correction spring, so it moves 10 of the 20 towards point 3; its vertical spring
+    // (90.6 long, within 80..100) leaves it there.
+    zq::ClothSettings settings;
+    settings.columns = 2;
+    settings.rows = 2;
+    settings.width = 100.0f;
+    settings.length = 100.0f;
+    const ClothFrame bare;
+    Cloth cloth(settings, bare);
+    cloth.placePoint(0, {-50, 20, 0});
+    cloth.placePoint(1, {50, 20, 0});
+    cloth.placePoint(2, {-50, 20, -90});
+    cloth.placePoint(3, {70, 20, -90});
+    ASSERT_TRUE(cloth.applyConstraints(bare));
+    expectNear(cloth.positions()[2], {-40, 20, -90}, 1e-3f, "point 2");
+}
+
 TEST_F(ClothTest, aHardSpringHoldsAtExactlyTwentyTimesItsRestAndBreaksJustAbove)
 {
     // A 2 x 2 cloth on the identity root bone: pins at (0, 0, -3) and (0, 0, 3); the vertical springs rest at 4.
