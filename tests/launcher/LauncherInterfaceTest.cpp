@@ -245,6 +245,9 @@ TEST(LauncherInterfaceTest, newsLinksStopAboveTheFooter)
     EXPECT_FLOAT_EQ(links[3].y, 233.5f + 3 * 39.0f);
     EXPECT_LE(links.back().y + links.back().h, 404.0f);
     EXPECT_EQ(zq::newsLinkRects(2, 14.0f, 17.5f).size(), 2u);
+    // With blh 33 the fourth link ends exactly at 404 and stays; half a unit lower it goes.
+    EXPECT_EQ(zq::newsLinkRects(10, 14.0f, 33.0f).size(), 4u);
+    EXPECT_EQ(zq::newsLinkRects(10, 14.0f, 33.5f).size(), 3u);
     EXPECT_TRUE(zq::newsLinkRects(0, 14.0f, 17.5f).empty());
 
     const zq::HoverRect rect{10.0f, 20.0f, 5.0f, 5.0f, 0.0f};

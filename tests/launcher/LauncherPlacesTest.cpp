@@ -207,6 +207,10 @@ TEST(LauncherPlacesTest, theVeilIsDarkAroundTheMiddleOfATransition)
     EXPECT_EQ(at(0.1f), 0.0f);
     EXPECT_GT(at(0.3f), 0.0f);
     EXPECT_LT(at(0.3f), 1.0f);
+    // The darkening starts at 0.12 and takes 0.3; it lifts from 0.58 as long.
+    EXPECT_NEAR(at(0.12f), 0.0f, 1e-4f);
+    EXPECT_NEAR(at(0.27f), 0.5f, 1e-4f);
+    EXPECT_NEAR(at(0.73f), 0.5f, 1e-4f);
     for (const float f : {0.4201f, 0.45f, 0.5f, 0.55f, 0.5799f})
     {
         EXPECT_NEAR(at(f), 1.0f, 1e-6f) << f;

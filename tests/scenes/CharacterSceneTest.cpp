@@ -335,6 +335,16 @@ TEST(CharacterScenePicking, theBoxEnteredFirstWinsAndTiesKeepTheLowerSlot)
         {"nothing under the mouse", {Vec3{0, 0, 0}}, 20, 20, -1},
         {"outside the viewport", {Vec3{0, 0, 0}}, 640, 240, -1},
         {"no bodies", {}, 320, 240, -1},
+        // The eye's ray runs at height 60 along x = 0: the box spans z from the body to 120 above it and x
+        // from 60 left of it to 40 right of it.
+        {"the box top 61 high", {Vec3{0, 0, -59}}, 320, 240, 0},
+        {"the box top 59 high", {Vec3{0, 0, -61}}, 320, 240, -1},
+        {"the box bottom 59 high", {Vec3{0, 0, 59}}, 320, 240, 0},
+        {"the box bottom 61 high", {Vec3{0, 0, 61}}, 320, 240, -1},
+        {"the box's left side 1 left of the ray", {Vec3{59, 0, 0}}, 320, 240, 0},
+        {"the box's left side 1 right of the ray", {Vec3{61, 0, 0}}, 320, 240, -1},
+        {"the box's right side 1 right of the ray", {Vec3{-39, 0, 0}}, 320, 240, 0},
+        {"the box's right side 1 left of the ray", {Vec3{-41, 0, 0}}, 320, 240, -1},
     };
     for (const Case& c : cases)
     {

@@ -107,6 +107,21 @@ TEST(GameplayRules, actionAndSkillRules)
     EXPECT_TRUE(actionBlocksOrders(1, true, 1.0f));
     EXPECT_FALSE(actionBlocksOrders(79, true, 0.0f)) << "78 to 80 never block";
     EXPECT_FALSE(actionBlocksOrders(15, false, 1.0f));
+    struct Case
+    {
+        std::int32_t action;
+        bool locked;
+        float progress;
+        bool blocks;
+    };
+    for (const Case& c : {Case{15, false, 0.69f, true}, Case{15, false, 0.7f, false}, Case{33, false, 1.0f, false},
+                          Case{34, false, 1.0f, true}, Case{92, false, 1.0f, true}, Case{93, false, 1.0f, false},
+                          Case{130, false, 1.0f, true}, Case{129, false, 1.0f, false}, Case{78, false, 0.0f, false},
+                          Case{80, true, 0.0f, false}, Case{77, false, 0.0f, true}, Case{81, false, 1.0f, true}})
+    {
+        EXPECT_EQ(actionBlocksOrders(c.action, c.locked, c.progress), c.blocks)
+            << c.action << (c.locked ? " locked" : "") << " at " << c.progress;
+    }
     EXPECT_TRUE(isStandAction(12));
     EXPECT_TRUE(isStandAction(78));
     EXPECT_FALSE(isStandAction(13));

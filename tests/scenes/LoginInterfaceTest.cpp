@@ -6,6 +6,7 @@
 #include "app/core/Settings.hpp"
 #include "data/ClientInfo.hpp"
 #include "data/GameData.hpp"
+#include "graphics/Sprite.hpp"
 #include "net/ServerSession.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
@@ -202,6 +203,36 @@ TEST_F(LoginInterfaceTest, theSelectedGroupMovesInAndItsServersCentreOnItWithinT
     const float top = std::min((24.0f - 3.0f) * 20.0f, group.y - 30.0f + 8.0f);
     EXPECT_TRUE(zq::test::sameRect(ui.serverRect(0), {365, top, 134, 20}));
     EXPECT_TRUE(zq::test::sameRect(ui.serverRect(2), {365, top + 40, 134, 20}));
+}
+
+TEST_F(LoginInterfaceTest, serverNamesAreTintedByCodeLockAndLoad)
+{
+    // Away from the mouse g = 0.8: codes whose code mod 20 is 0 or 14 show (g, g, 0.7 g), other open servers
+    // white-grey, locked ones (load bit 7) (g, 0.7 g, 0.5 g) and full ones (load 100) (g, 0.4 g, 0.4 g).
+    LoginInterface& ui = make();
+    ui.setServerList({{0, 10, "A"}, {14, 10, "B"}, {13, 10, "C"}, {15, 10, "D"}, {1, 0x80 | 10, "E"}, {2, 100, "F"}});
+    ui.selectedGroup = 0;
+    canvas.beginFrame(640, 480);
+    ui.draw(canvas, {}, 0.0f, 1.0);
+    const auto colourOf = [this](const std::string& name)
+    {
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            if (call.text == name)
+            {
+                return call.colour;
+            }
+        }
+        return 0u;
+    };
+    const auto rgb = [](float r, float g, float b)
+    { return zq::packColour(zq::colourByte(r), zq::colourByte(g), zq::colourByte(b), 255); };
+    EXPECT_EQ(colourOf("A"), rgb(0.8f, 0.8f, 0.56f));
+    EXPECT_EQ(colourOf("B"), rgb(0.8f, 0.8f, 0.56f));
+    EXPECT_EQ(colourOf("C"), rgb(0.8f, 0.8f, 0.8f));
+    EXPECT_EQ(colourOf("D"), rgb(0.8f, 0.8f, 0.8f));
+    EXPECT_EQ(colourOf("E"), rgb(0.8f, 0.56f, 0.4f));
+    EXPECT_EQ(colourOf("F"), rgb(0.8f, 0.32f, 0.32f));
 }
 
 TEST_F(LoginInterfaceTest, aSavedAccountFillsTheAccountFieldAndFocusesThePassword)

@@ -213,6 +213,16 @@ TEST(WorldSceneEvents, aLostConnectionShowsOneNoticeAndDropsLaterEarlyEvents)
     EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{data.text(402)});
     EXPECT_EQ(scene.queuedAppearances.size(), 1u) << "events after the notice are dropped";
 
+    // Re-armed while the session reconnects, a new loss shows the notice again and uses up the re-arm.
+    scene.messageBox.visible = false;
+    scene.connectionRearmed = true;
+    on.deliver({SessionEvent(Kind::ConnectionLost, 0, {})});
+    EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 2);
+    EXPECT_TRUE(scene.messageBox.visible);
+    EXPECT_FALSE(scene.connectionRearmed);
+    on.deliver({SessionEvent(Kind::ConnectionLost, 0, {})});
+    EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 2);
+
     // A reconnect re-arms the notice; its map change ends the lost state.
     scene.connectionRearmed = true;
     on.deliver({enterWorldEvent(0, 125, 127)});
@@ -284,6 +294,12 @@ TEST(WorldSceneEvents, theInventoryAndTheMoveListReachTheirWindows)
     EXPECT_EQ(scene.weaponIndexes[0], 1);
     EXPECT_EQ(scene.weaponIndexes[1], -1);
     EXPECT_EQ(scene.hero->equipment, scene.heroLook);
+    // Bit 7 of byte 3 is the index's ninth bit; the rest of byte 3 is not part of it.
+    SessionEvent weapons(Kind::Inventory, 0, {});
+    weapons.inventory = {{0, {0x05, 0, 0, 0x80}}, {1, {0x01, 0, 0, 0x7F}}};
+    on.deliver({std::move(weapons)});
+    EXPECT_EQ(scene.weaponIndexes[0], 0x105);
+    EXPECT_EQ(scene.weaponIndexes[1], 1);
 
     SessionEvent moves(Kind::MoveList, 0, {});
     moves.moveList.resize(2);
@@ -291,6 +307,20 @@ TEST(WorldSceneEvents, theInventoryAndTheMoveListReachTheirWindows)
     EXPECT_TRUE(scene.teleportWindow.enabled);
     EXPECT_EQ(scene.teleportWindow.entries.size(), 2u);
     EXPECT_EQ(scene.rainTarget, 7);
+}
+
+TEST(WorldSceneEvents, aRespawnBringsTheMoneyAlong)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    SessionEvent respawn(Kind::Respawn, 0, {});
+    respawn.respawn = {120, 121, 0, 3};
+    respawn.respawn.money = 123456;
+    on.deliver({std::move(respawn)});
+    EXPECT_EQ(scene.inventory.money, 123456u);
+    EXPECT_EQ(scene.heroMovement.cellX(), 120);
+    EXPECT_EQ(scene.heroMovement.cellY(), 121);
 }
 
 TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp)

@@ -90,6 +90,29 @@ TEST_F(ChatInputTest, messageStopsAt180UnitsAndTakesOnlyCodePageCharacters)
     EXPECT_EQ(chat.message.length, 59u);
 }
 
+TEST_F(ChatInputTest, theStopHugs180UnitsAtEveryScale)
+{
+    // Wide letters first, then narrow dots up to the stop: the line with its caret is within 180 units, and
+    // one more dot would pass them. The limit is 180 interface units also on a window twice as large.
+    for (const int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        canvas.beginFrame(640 * scale, 480 * scale);
+        ChatInput line{textures};
+        line.toggleOrSubmit();
+        for (const std::string& letters : {std::string(40, 'W'), std::string(40, '.')})
+        {
+            input.beginFrame();
+            input.text = letters;
+            line.handleInput(input, canvas);
+        }
+        EXPECT_LT(line.message.length, 59u);
+        EXPECT_EQ(line.message.text.back(), '.');
+        EXPECT_LE(canvas.textWidth(line.message.text + "_"), 180.0f);
+        EXPECT_GT(canvas.textWidth(line.message.text + "._"), 180.0f);
+    }
+}
+
 TEST_F(ChatInputTest, tabSwitchesFocusOnlyWhileOpen)
 {
     type("x", true);

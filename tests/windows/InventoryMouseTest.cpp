@@ -66,6 +66,9 @@ protected:
         {
             builder.item(type, zq::testkit::itemDefinition("Special " + std::to_string(type), 1, 1));
         }
+        // The last weapon index that goes to the right hand first, and the first that does not.
+        builder.item(95, zq::testkit::itemDefinition("Mace 95", 1, 3));
+        builder.item(96, zq::testkit::itemDefinition("Spear 96", 1, 3));
         return builder;
     }
 
@@ -184,6 +187,20 @@ TEST_F(InventoryMouseTest, droppingOnEquipmentPutsWeaponsInTheRightHandFirstAndR
         EXPECT_FALSE(inv.hand.has_value());
         EXPECT_NE(inv.inventory.item(bag(0, 0)), nullptr);
         EXPECT_EQ(playedSounds(), Sounds{kGet});
+    }
+}
+
+TEST_F(InventoryMouseTest, onlyIndexesBelow96GoFromTheLeftHandToAnEmptyRightHand)
+{
+    inv.setHeroStats(zq::HeroProfile{1, 0, 1, 0, 0, 0}, 0); // a class that may hold either in either hand
+    for (const auto& [type, slot] : {std::pair{95, 0}, std::pair{96, 1}})
+    {
+        const ItemBytes weapon = item(type, 0, 20);
+        holdFrom(bag(0, 0), weapon, cellPoint(0, 0));
+        click(kLeftHand);
+        EXPECT_EQ(sent(), Frames{moveFrame(0, bag(0, 0), weapon, 0, slot)}) << type;
+        inv.finishMove(false);
+        playedSounds();
     }
 }
 

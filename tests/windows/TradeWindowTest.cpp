@@ -9,6 +9,7 @@ namespace
 
 using zq::ItemBoxKind;
 using zq::ItemBytes;
+using zq::TradeWindow;
 using zq::UiCall;
 using zq::test::Frame;
 using zq::test::kAcceptGiven;
@@ -217,6 +218,32 @@ TEST_F(TradeWindowTest, aTakenBackValuableFlagsItsWorseCopyInRedAndAsksForConfir
     openTrade("Other");
     trade.putPartnerItem(3, item(zq::test::kSword, 5));
     EXPECT_TRUE(trade.flaggedSlots.empty());
+}
+
+TEST_F(TradeWindowTest, aNewTradeForgetsTheValuablesOnlyOfAnotherPartnerWithoutAPendingConfirmation)
+{
+    struct Case
+    {
+        const char* what;
+        bool confirmAccept;
+        const char* partner;
+        bool kept;
+    };
+    for (const Case& c : {Case{"another partner", false, "Other", false},
+                          Case{"another partner while a confirmation is pending", true, "Other", true},
+                          Case{"the same partner", false, "Partner", true}})
+    {
+        SCOPED_TRACE(c.what);
+        TradeWindow fresh{textures, tables.gameData()};
+        fresh.open("Partner", 120, 77);
+        fresh.putPartnerItem(0, item(zq::test::kSword, 7));
+        fresh.removePartnerItem(0); // taken back: remembered
+        ASSERT_TRUE(fresh.rememberedItems[0].has_value());
+        fresh.confirmAccept = c.confirmAccept;
+        fresh.open(c.partner, 120, 77);
+        EXPECT_EQ(fresh.rememberedItems[0].has_value(), c.kept);
+        EXPECT_FALSE(fresh.confirmAccept);
+    }
 }
 
 TEST_F(TradeWindowTest, aHeldItemTintsItsFootprintByWhetherItFitsAndHoverShowsTheTooltip)
