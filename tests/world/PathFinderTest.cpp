@@ -293,6 +293,13 @@ TEST(PathFinderTest, theStrictSearchExpandsFiveHundredCellsAndTracesAllOfThem)
     EXPECT_EQ(traced(finder), std::vector<Cell>(corridor.begin(), corridor.begin() + 500));
     // Cell 500 would need a 501st.
     EXPECT_FALSE(finder.search(grid, 10, 10, corridor[500].first, corridor[500].second, true, 2, 0));
+
+    // From cell 102 the search also expands the 102 cells behind the start on its way: cell 499 is still the
+    // 500th expansion, now at the end of a path of 398 cells, and cell 500 is out of reach.
+    const auto [startX, startY] = corridor[102];
+    ASSERT_TRUE(finder.search(grid, startX, startY, corridor[499].first, corridor[499].second, true, 2, 0));
+    EXPECT_EQ(traced(finder), std::vector<Cell>(corridor.begin() + 102, corridor.begin() + 500));
+    EXPECT_FALSE(finder.search(grid, startX, startY, corridor[500].first, corridor[500].second, true, 2, 0));
 }
 
 TEST(PathFinderTest, theLooseRetryExpandsFiftyCells)
