@@ -28,6 +28,19 @@ void put(Grid& grid, int x, int y, std::uint8_t value)
     grid[static_cast<std::size_t>(y * 256 + x)] = value;
 }
 
+using CellValues = std::vector<std::pair<Cell, std::uint8_t>>;
+
+// An empty grid with the given cells set.
+Grid gridWith(const CellValues& cells)
+{
+    Grid grid = emptyGrid();
+    for (const auto& [where, value] : cells)
+    {
+        put(grid, where.first, where.second, value);
+    }
+    return grid;
+}
+
 std::vector<Cell> traced(const zq::PathFinder& finder)
 {
     std::vector<Cell> cells;
@@ -56,7 +69,7 @@ void expectWalkablePath(const Grid& grid, const std::vector<Cell>& cells, int ma
 struct SearchCase
 {
     const char* name;
-    std::vector<std::pair<Cell, std::uint8_t>> cells; // cells set on an empty grid
+    CellValues cells; // cells set on an empty grid
     Cell start;
     Cell goal;
     float radius;
@@ -113,11 +126,7 @@ TEST(PathFinderTest, searchesEndWhereTheRulesSay)
     for (const SearchCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Grid grid = emptyGrid();
-        for (const auto& [where, value] : c.cells)
-        {
-            put(grid, where.first, where.second, value);
-        }
+        const Grid grid = gridWith(c.cells);
         zq::PathFinder finder;
         zq::Path path;
         const bool found =
@@ -212,16 +221,16 @@ TEST(PathFinderTest, routesFollowTheCostsTheHeuristicAndTheNeighbourOrder)
     struct Case
     {
         const char* name;
-        std::vector<std::pair<Cell, std::uint8_t>> cells;
+        CellValues cells;
         Cell goal;
         std::vector<Cell> route;
     };
-    std::vector<std::pair<Cell, std::uint8_t>> wallAbove;
+    CellValues wallAbove;
     for (int x = 8; x <= 12; ++x)
     {
         wallAbove.push_back({{x, 8}, 0x04});
     }
-    std::vector<std::pair<Cell, std::uint8_t>> wallWithGap;
+    CellValues wallWithGap;
     for (int y = 5; y <= 15; ++y)
     {
         wallWithGap.push_back({{12, y}, y == 10 ? std::uint8_t{0x21} : std::uint8_t{0x04}});
@@ -246,11 +255,7 @@ TEST(PathFinderTest, routesFollowTheCostsTheHeuristicAndTheNeighbourOrder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Grid grid = emptyGrid();
-        for (const auto& [where, value] : c.cells)
-        {
-            put(grid, where.first, where.second, value);
-        }
+        const Grid grid = gridWith(c.cells);
         zq::PathFinder finder;
         ASSERT_TRUE(finder.search(grid, 10, 10, c.goal.first, c.goal.second, true, 2, 0));
         EXPECT_EQ(traced(finder), c.route);
@@ -402,7 +407,7 @@ TEST(PathFinderTest, lineOfSightStopsAtBlockingCells)
     struct Case
     {
         const char* name;
-        std::vector<std::pair<Cell, std::uint8_t>> cells;
+        CellValues cells;
         Cell from;
         Cell to;
         bool clear;
@@ -420,11 +425,7 @@ TEST(PathFinderTest, lineOfSightStopsAtBlockingCells)
     };
     for (const Case& c : cases)
     {
-        Grid grid = emptyGrid();
-        for (const auto& [where, value] : c.cells)
-        {
-            put(grid, where.first, where.second, value);
-        }
+        const Grid grid = gridWith(c.cells);
         EXPECT_EQ(zq::lineOfSight(grid, c.from.first, c.from.second, c.to.first, c.to.second), c.clear) << c.name;
         EXPECT_EQ(zq::lineOfSight(grid, c.to.first, c.to.second, c.from.first, c.from.second), c.clear)
             << c.name << " (reversed)";
