@@ -455,6 +455,50 @@ TEST(CharacterTypesTest, everyMonsterItemRowAndGroup)
     }
 }
 
+TEST(CharacterTypesTest, everyTypeSetAndKindRuleOverItsWholeRange)
+{
+    const std::set<int> tinted{86,  87,  88,  89,  92,  93,  94,  95,  115, 116, 117, 118,
+                               121, 122, 123, 124, 127, 128, 129, 130, 133, 134, 135, 136};
+    const std::set<int> trails{1, 5, 10, 31, 40, 58, 71, 72, 74, 82};
+    const zq::ClientInfo info;
+    for (int type = -1; type <= 300; ++type)
+    {
+        EXPECT_EQ(zq::isCastleTintType(type), tinted.count(type) != 0) << type;
+        EXPECT_EQ(zq::isHostileLookType(type), type == 34) << type;
+        EXPECT_EQ(zq::trapAttack(type).has_value(), type >= 100 && type <= 102) << type;
+        const std::optional<zq::TrailInfo> trail = zq::monsterTrailInfo(type, info);
+        ASSERT_EQ(trail.has_value(), trails.count(type) != 0) << type;
+        if (trail)
+        {
+            EXPECT_EQ(trail->itemType, zq::monsterWeapons(type, 0).right.type) << type;
+            EXPECT_EQ(trail->itemLevel, zq::monsterWeapons(type, 0).right.level) << type;
+        }
+    }
+    const std::set<int> openHelms{224, 226, 234, 235, 236, 237};
+    for (int item = -1; item <= 512; ++item)
+    {
+        EXPECT_EQ(zq::isOpenHelm(item), openHelms.count(item) != 0) << item;
+    }
+    for (int kind = -2; kind <= 80; ++kind)
+    {
+        EXPECT_EQ(zq::isHopper(kind), kind == 2) << kind;
+        EXPECT_EQ(zq::slidesOnMove(kind), kind == 52) << kind;
+        EXPECT_EQ(zq::playsHitSound(kind), kind != 14) << kind;
+        EXPECT_EQ(zq::sparksOnHit(kind), kind == 61) << kind;
+        EXPECT_EQ(zq::rattlesWhileWalking(kind) != nullptr, kind == 27) << kind;
+        EXPECT_FLOAT_EQ(zq::deathFadeRate(kind, 0), kind == 32 ? 0.05f : 0.02f) << kind;
+        EXPECT_EQ(zq::isRangedMonsterKind(kind, false), kind == 22 || kind == 35 || kind == 40 || kind == 46) << kind;
+        EXPECT_EQ(zq::isRangedMonsterKind(kind, true), kind == 22 || kind == 35 || kind == 40) << kind;
+    }
+    for (int map = -1; map <= 20; ++map)
+    {
+        const std::optional<float> heading = zq::townNpcHeading(map);
+        EXPECT_EQ(heading, map == 0 || map == 3 ? std::optional<float>(90.0f)
+                                                : (map == 2 ? std::optional<float>(0.0f) : std::nullopt))
+            << map;
+    }
+}
+
 TEST(CharacterTypesTest, hitSparksAppearOnEvenDrawsAtMostFiveTimes)
 {
     const zq::Vec3 hit{1000.0f, 2000.0f, 50.0f};
