@@ -11,6 +11,7 @@
 #include "scenes/world/WorldScene.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace zq
 {
@@ -262,7 +263,10 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // 14. What the inventory needs to know of the other windows.
     inventory.otherWindow = archerWindow.state.mode != 0 ? 3 : chaosMix.isOpen ? 4 : npcWindow.mode();
     inventory.archerOpen = archerWindow.state.mode != 0;
+    inventory.vaultLocked = npcWindow.mode() == kVaultMode && npcWindow.locked && !npcWindow.unlocked;
     inventory.chaosMixing = chaosMix.isMixing();
+    // While the hero fades out for a teleport, nothing is taken off and no scroll is read.
+    inventory.equipmentLocked = teleportFadeOut;
 
     // 15. The item windows.
     if (mapLoaded && !menuOpen)
@@ -275,6 +279,11 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         if (input.buttonPressed[kRightButton] && !quickMoveFromBox(mouse))
         {
             itemWindowTook = inventory.handleRightClick({mouse.x, mouse.y}, session, audio) || itemWindowTook;
+        }
+        // An item dropped out of a locked vault waits in the hand for the PIN.
+        if (const std::optional<std::int32_t> slot = std::exchange(inventory.deferredMoveSlot, std::nullopt))
+        {
+            npcWindow.deferItemWithdrawal(*slot, inventory);
         }
     }
 

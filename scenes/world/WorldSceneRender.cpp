@@ -297,6 +297,8 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     ModelRenderer& renderer = services.modelRenderer;
     BodyRenderer& body = services.bodyRenderer;
     inventory.itemAspect = (canvas.scaleX * 640.0f) / (canvas.scaleY * 480.0f);
+    // The sell confirmation shows the held item itself.
+    inventory.drawHeldItem = !(npcWindow.sellConfirmOpen && inventory.hand);
     inventory.prepareItems(renderer, body, mousePoint, clockMs);
     inventory.prepareHotkeyItems(renderer, body, mousePoint, clockMs);
     npcWindow.prepareItems(renderer, body, inventory, mouse, clockMs);

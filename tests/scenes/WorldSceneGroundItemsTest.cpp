@@ -537,6 +537,78 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
     EXPECT_FALSE(scene.quickMoveFromBox(ItemScene::pointOver(1, boxes[1].slotAt)));
 }
 
+TEST(WorldSceneGroundItems, theInputStepLocksTheVaultAndTheEquipmentAndTheSellBoxDrawsTheHeldItem)
+{
+    ItemScene on;
+    WorldScene& scene = *on.scene;
+    Audio& audio = on.kit->audio;
+    const ItemBytes sword = bytesOf(kSword, level(1));
+    const auto click = [&](Vec2 at)
+    {
+        FrameInfo frame = on.kit->frame();
+        frame.mouseX = at.x * on.kit->canvas.scaleX;
+        frame.mouseY = at.y * on.kit->canvas.scaleY;
+        frame.leftPressed = 1;
+        frame.leftHeld = 1;
+        scene.handleInput(Input{}, frame);
+    };
+    const Vec2 firstBagCell{467.0f, 202.0f}; // the panel at x 450, the bag from (465, 200)
+
+    // A vault item dropped on the bag of a locked vault waits in the hand for the PIN.
+    scene.inventory.setContents(std::vector<SlotItem>{});
+    scene.inventory.open(audio, false);
+    scene.npcWindow.open(2, false);
+    scene.npcWindow.box.put(0, sword);
+    scene.npcWindow.onVaultEvent(1, scene.inventory, on.kit->session);
+    scene.npcWindow.pickUp(0, scene.inventory, audio);
+    on.requests();
+    click(firstBagCell);
+    EXPECT_TRUE(on.moves().empty());
+    EXPECT_EQ(scene.npcWindow.pad.purpose, 1) << "the PIN pad opens for the withdrawal";
+    EXPECT_EQ(scene.inventory.hand, (HeldItem{sword, 0, ItemBoxKind::Vault}));
+    EXPECT_FALSE(scene.inventory.deferredMoveSlot.has_value());
+    scene.npcWindow.onVaultEvent(12, scene.inventory, on.kit->session);
+    EXPECT_EQ(on.moves(), std::vector<Frame>{moveFrame(2, 0, sword, 0, 12)}) << "sent once the PIN is accepted";
+    scene.npcWindow.close();
+    scene.inventory.setContents(std::vector<SlotItem>{});
+
+    // While the hero fades out for a teleport the worn sword stays on; afterwards it comes off.
+    scene.inventory.setContents(std::vector<SlotItem>{{0, sword}});
+    Vec2 rightHand{};
+    for (float y = 0.0f; y < 200.0f && scene.inventory.equipmentSlotAt(rightHand) != 0; y += 2.0f)
+    {
+        for (float x = 450.0f; x < 640.0f && scene.inventory.equipmentSlotAt(rightHand) != 0; x += 2.0f)
+        {
+            rightHand = {x, y};
+        }
+    }
+    ASSERT_EQ(scene.inventory.equipmentSlotAt(rightHand), 0);
+    scene.teleportFadeOut = true;
+    click(rightHand);
+    EXPECT_FALSE(scene.inventory.hand.has_value());
+    scene.teleportFadeOut = false;
+    click(rightHand);
+    EXPECT_EQ(scene.inventory.hand, (HeldItem{sword, 0, ItemBoxKind::Inventory}));
+
+    // The shop's sell confirmation draws the held item in its box (layer 3), and the hand no longer draws it at
+    // the mouse (layer 2).
+    const auto draws = [&](int layer)
+    {
+        on.kit->drawFrame(scene, on.kit->frame());
+        const auto& items = on.kit->renderer.items();
+        return std::count_if(items.begin(), items.end(), [layer](const auto& item) { return item.layer == layer; });
+    };
+    const auto atTheMouse = draws(2);
+    ASSERT_GT(atTheMouse, 0);
+    EXPECT_EQ(draws(3), 0);
+    scene.npcWindow.open(1, false);
+    scene.npcWindow.sellConfirmOpen = true;
+    EXPECT_EQ(draws(3), atTheMouse);
+    EXPECT_EQ(draws(2), 0);
+    scene.npcWindow.sellConfirmOpen = false;
+    EXPECT_EQ(draws(2), atTheMouse);
+}
+
 TEST(WorldSceneGroundItems, labelsShowForTheHoveredItemAndWithAltForEveryItemInView)
 {
     ItemScene on;
