@@ -415,6 +415,8 @@ public:
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
+    /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
+    void scatterBuildingPieces();
     /// The world ray under the mouse; none when the mouse is outside the 3D view.
     std::optional<WorldRay> mouseRay(const FrameInfo& frame) const;
     /// The terrain cell the mouse ray meets within 6000 units; none without a map or a crossing.

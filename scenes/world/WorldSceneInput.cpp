@@ -91,9 +91,13 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     Audio& audio = services.audio;
     ServerSession& session = services.session;
 
-    // 1-2. The session's events, then the characters' queued effect requests.
+    // 1-2. The session's events, then the pieces that buildings killed or coffins rising left on their bodies.
     handleSessionEvents();
     const bool mapLoaded = world.has_value(); // the events may have loaded the first map
+    if (mapLoaded)
+    {
+        scatterBuildingPieces();
+    }
 
     // 3. While the session reconnects, the box says so and a map change ends the lost state.
     if (session.reconnect().running() && !messageBox.visible)
@@ -364,6 +368,19 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
 
     // 23. The game menu's items.
     handleGameMenu(mouse);
+}
+
+void WorldScene::scatterBuildingPieces()
+{
+    const std::vector<Vec3>& coffins = characters.gatePointsKind60.take();
+    const std::vector<Vec3>& gates = characters.gatePoints.take();
+    if (coffins.empty() && gates.empty())
+    {
+        return;
+    }
+    const SkillEffectWorld effects = effectWorld();
+    skillEffects.randomCoffins(coffins, effects);
+    skillEffects.scatterGateFragments(gates, effects);
 }
 
 ChaosMixContext WorldScene::chaosMixContext()

@@ -1,6 +1,7 @@
 // The world scene's effect bridges on the demo map with the recording backend: what the skill effect and joint
 // records answer for the hero, for characters and for keys that are gone; the area hit's request; the monsters'
 // effect step turning a monster's skill into effects and sounds; the special objects' own passes in a frame.
+#include "app/core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -250,6 +251,40 @@ TEST(WorldSceneBridges, theMonsterStepTurnsAMonstersSkillIntoEffectsAndSounds)
     }
     EXPECT_EQ(explosions, 8u) << "played at the end of the tick";
     EXPECT_TRUE(scene.effectSounds.empty());
+}
+
+TEST(WorldSceneBridges, theInputStepThrowsFragmentsFromTheBuildingsPointsOnceAndEmptiesTheLists)
+{
+    BridgeScene on;
+    WorldScene& scene = *on.scene;
+    const auto count = [&scene](std::int32_t kind)
+    {
+        std::size_t n = 0;
+        for (const auto* list : {&scene.skillEffects.active, &scene.skillEffects.pending})
+        {
+            n += static_cast<std::size_t>(
+                std::count_if(list->begin(), list->end(), [kind](const SkillEffect& e) { return e.kind == kind; }));
+        }
+        return n;
+    };
+    // Forty points on a gate's body and forty on a coffin's, as a death or a coffin's first ticks leave them.
+    for (int i = 0; i < 40; ++i)
+    {
+        const Vec3 point = on.heroAt() + Vec3{static_cast<float>(i), 0.0f, 50.0f};
+        scene.characters.gatePoints.push(point);
+        scene.characters.gatePointsKind60.push(point);
+    }
+    scene.handleInput(Input{}, on.kit.frame());
+    const std::size_t gatePieces = count(50);
+    const std::size_t coffinPieces = count(49);
+    EXPECT_GT(gatePieces, 0u);
+    EXPECT_GT(coffinPieces, 0u);
+    EXPECT_TRUE(scene.characters.gatePoints.pending().empty());
+    EXPECT_TRUE(scene.characters.gatePointsKind60.pending().empty());
+
+    scene.handleInput(Input{}, on.kit.frame());
+    EXPECT_EQ(count(50), gatePieces) << "each point throws once";
+    EXPECT_EQ(count(49), coffinPieces);
 }
 
 TEST(WorldSceneBridges, specialObjectsDrawTheirOwnPassesInTheFrame)
