@@ -317,7 +317,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     returnTakenItem();
 
     // 18. The interface bar and the chat line's own click.
-    if (mapLoaded && !menuOpen && !sideTook && !itemWindowTook && !questWindows.dialog.open && !blockingWindowOpen())
+    if (mapLoaded && !menuOpen && !sideTook && !socialTook && !itemWindowTook && !questWindows.dialog.open &&
+        !blockingWindowOpen())
     {
         const int button = hudBar.click(mouse, audio);
         if (button == kInventoryButton)

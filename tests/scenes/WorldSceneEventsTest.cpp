@@ -526,6 +526,26 @@ TEST(WorldSceneInput, clicksOnTheBarNeverReachTheWorldAndPressesOnItNeverBecomeH
     ASSERT_TRUE(scene.mouseCell.has_value());
 }
 
+TEST(WorldSceneInput, theBarsButtonsIgnoreAPressThatASocialWindowTook)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    const float inventoryButtonX = 420.0f;
+    const float buttonY = 460.0f;
+
+    // The guild list's thumb dragged down over the bar keeps the mouse; a press there is not the button's.
+    scene.guildWindow.open = true;
+    scene.guildWindow.draggingThumb = true;
+    on.input(Input{}, inventoryButtonX, buttonY, true);
+    EXPECT_FALSE(scene.inventory.isOpen);
+
+    scene.guildWindow.open = false;
+    on.input(Input{}, inventoryButtonX, buttonY);
+    on.input(Input{}, inventoryButtonX, buttonY, true);
+    EXPECT_TRUE(scene.inventory.isOpen) << "without the drag the press opens the inventory";
+}
+
 TEST(WorldSceneInput, noGroundCellBeyondSixThousandUnitsAlongTheRay)
 {
     EventScene on;
