@@ -235,6 +235,14 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         characters.clear();
         clearStateEffects();
         partyWindow.memberCount = 0;
+        // No answer to a request sent before the loss will come: an item nothing was asked for goes back, and the
+        // hand and its pending flags start afresh (the inventory the server sends on re-entry settles the rest).
+        if (!inventory.waiting && !inventory.dropPending)
+        {
+            inventory.returnHeldItem();
+        }
+        inventory.resetHand();
+        returnTakenItem();
         return;
     default:
         break;

@@ -323,6 +323,46 @@ TEST(WorldSceneEvents, aRespawnBringsTheMoneyAlong)
     EXPECT_EQ(scene.heroMovement.cellY(), 121);
 }
 
+TEST(WorldSceneEvents, aReconnectEmptiesTheHandAndForgetsTheAnswersItWillNeverGet)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    const ItemBytes sword{1, 0, 20, 0};
+    const auto holding = [&](std::uint8_t slot)
+    {
+        scene.inventory.setContents(std::vector<SlotItem>{{slot, sword}});
+        scene.inventory.pickUp(slot, on.kit->audio);
+    };
+
+    // Picked up and nothing asked yet: back into its slot.
+    holding(20);
+    on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
+    EXPECT_FALSE(scene.inventory.hand.has_value());
+    EXPECT_TRUE(scene.inventory.inventory.slots[20].present);
+
+    // A move, a drop and a use whose answers were lost with the connection no longer block the window.
+    holding(20);
+    scene.inventory.waiting = true;
+    scene.inventory.dropPending = true;
+    scene.inventory.usePending = true;
+    on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
+    EXPECT_FALSE(scene.inventory.hand.has_value());
+    EXPECT_FALSE(scene.inventory.waiting);
+    EXPECT_FALSE(scene.inventory.dropPending);
+    EXPECT_FALSE(scene.inventory.usePending);
+
+    // An item held out of the vault goes back into the vault.
+    scene.inventory.setContents(std::vector<SlotItem>{});
+    scene.npcWindow.open(2, false);
+    scene.npcWindow.box.put(5, sword);
+    scene.npcWindow.pickUp(5, scene.inventory, on.kit->audio);
+    ASSERT_EQ(scene.npcWindow.box.item(5), nullptr);
+    on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
+    EXPECT_FALSE(scene.inventory.hand.has_value());
+    EXPECT_NE(scene.npcWindow.box.item(5), nullptr);
+}
+
 TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp)
 {
     EventScene on;
