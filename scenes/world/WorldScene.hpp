@@ -877,6 +877,9 @@ public:
     bool acceptBoxPressLatch = false;
     bool ctrlHeld = false;
     bool shiftHeld = false;
+    /// The chat line had the keyboard at some point of this frame (open when it began, or opened or sent by its
+    /// Enter): the frame's letters were typed for it and are no hot keys.
+    bool chatLineHadKeys = false;
     std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
     WorldMouseLatches mouseLatches;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles

@@ -220,7 +220,7 @@ void WorldScene::handleToggleKeys(const Input& input)
 {
     Audio& audio = services.audio;
     teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
-    const bool entry = textEntryActive();
+    const bool entry = textEntryActive() || chatLineHadKeys;
     const bool side = sideWindowOpen();
     const bool free = !entry && !side;
 
@@ -272,7 +272,7 @@ void WorldScene::handleToggleKeys(const Input& input)
 // >> The character window and the quest list
 void WorldScene::handleWindowKeys(const Input& input)
 {
-    if (chatInput.open || questWindows.dialog.open || blockingWindowOpen())
+    if (chatLineHadKeys || chatInput.open || questWindows.dialog.open || blockingWindowOpen())
     {
         return;
     }

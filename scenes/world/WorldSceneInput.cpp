@@ -107,6 +107,12 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         connectionRearmed = true;
     }
 
+    // At a low frame rate the Enter that opens or sends the chat line and the letters typed around it arrive in
+    // one frame; none of those letters is a hot key.
+    const bool enter = input.pressed[kKeyReturn] || input.pressed[kKeyPadEnter];
+    chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() &&
+                                         eventWindows.dialog.box.mode != kEventEntryMode);
+
     // 4. The toggle keys.
     if (mapLoaded)
     {
@@ -187,7 +193,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     {
         if (!guildTextEntryActive())
         {
-            if (input.pressed[kKeyReturn] || input.pressed[kKeyPadEnter])
+            if (enter)
             {
                 if (eventWindows.dialog.box.mode != kEventEntryMode)
                 {
@@ -228,7 +234,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     ctrlHeld = input.held[kKeyLeftCtrl] || input.held[kKeyRightCtrl];
     if (mapLoaded)
     {
-        if (!menuOpen && !chatInput.open && !questWindows.dialog.open && !blockingWindowOpen() &&
+        if (!menuOpen && !chatLineHadKeys && !chatInput.open && !questWindows.dialog.open && !blockingWindowOpen() &&
             (input.pressed[kKeyI] || input.pressed[kKeyV]))
         {
             inventory.toggle(audio);
@@ -240,7 +246,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         if (!menuOpen)
         {
             handleWindowKeys(input);
-            if (!chatInput.open)
+            if (!chatLineHadKeys && !chatInput.open)
             {
                 toggleRepairMode(input);
                 socialWindowKeys(input);

@@ -148,7 +148,7 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
 void WorldScene::skillHotkeys(const Input& input)
 {
     // Alt with a digit fires a chat macro instead.
-    if (chatInput.open || input.altHeld())
+    if (chatInput.open || chatLineHadKeys || input.altHeld())
     {
         return;
     }

@@ -586,6 +586,75 @@ TEST(WorldSceneInput, theBarsButtonsIgnoreAPressThatASocialWindowTook)
     EXPECT_TRUE(scene.inventory.isOpen) << "without the drag the press opens the inventory";
 }
 
+TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    constexpr std::size_t kF3 = 60, kH = 11, kP = 19, kQ = 20;
+    const ItemBytes potion{448 & 0xFF, 0, 3, 0x80};
+    scene.inventory.setContents(std::vector<SlotItem>{{12, potion}});
+    const auto frameWith = [](std::initializer_list<std::size_t> keys, const std::string& text)
+    {
+        Input input;
+        for (const std::size_t key : keys)
+        {
+            input.pressed[key] = true;
+            input.held[key] = true;
+        }
+        input.text = text;
+        return input;
+    };
+    const auto sentOpcodes = [&on]
+    {
+        std::vector<std::uint8_t> opcodes;
+        for (const ServerSession::RecordedRequest& request : on.kit->session.takeRecordedRequests())
+        {
+            opcodes.push_back(request.bytes.size() > 2 ? request.bytes[2] : 0);
+        }
+        return opcodes;
+    };
+    const auto sent = [](const std::vector<std::uint8_t>& opcodes, std::uint8_t opcode)
+    { return std::find(opcodes.begin(), opcodes.end(), opcode) != opcodes.end(); };
+    constexpr std::uint8_t kUseItem = 0x26;
+    constexpr std::uint8_t kPartyList = 0x42;
+    sentOpcodes();
+
+    // Sent with Enter, F3 and the next letters in one slow frame: the line goes, F3 flips the whisper switch, and
+    // neither the party window, the quick-use potion nor the event timer answers the letters.
+    scene.chatInput.open = true;
+    scene.chatInput.message.setText("hi");
+    const bool whisper = scene.chatInput.whisperOn;
+    on.input(frameWith({kReturn, kF3, kP, kQ, kH}, "pqh"));
+    EXPECT_FALSE(scene.chatInput.open);
+    EXPECT_NE(scene.chatInput.whisperOn, whisper);
+    EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_FALSE(scene.eventTimer.open);
+    std::vector<std::uint8_t> opcodes = sentOpcodes();
+    EXPECT_FALSE(sent(opcodes, kUseItem));
+    EXPECT_FALSE(sent(opcodes, kPartyList));
+
+    // Opened with Enter and the first letters in one frame: the same.
+    on.input(frameWith({kReturn, kP, kQ, kH}, "pqh"));
+    EXPECT_TRUE(scene.chatInput.open);
+    EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_FALSE(scene.eventTimer.open);
+    opcodes = sentOpcodes();
+    EXPECT_FALSE(sent(opcodes, kUseItem));
+    EXPECT_FALSE(sent(opcodes, kPartyList));
+
+    // With the chat line closed and no Enter, the letters are hot keys again.
+    on.input(frameWith({kReturn}, ""));
+    ASSERT_FALSE(scene.chatInput.open);
+    on.input(frameWith({kH}, "h"));
+    EXPECT_TRUE(scene.eventTimer.open);
+    on.input(frameWith({kP, kQ}, "pq"));
+    EXPECT_TRUE(scene.partyWindow.open);
+    opcodes = sentOpcodes();
+    EXPECT_TRUE(sent(opcodes, kUseItem));
+    EXPECT_TRUE(sent(opcodes, kPartyList));
+}
+
 TEST(WorldSceneInput, noGroundCellBeyondSixThousandUnitsAlongTheRay)
 {
     EventScene on;
