@@ -291,7 +291,7 @@ void Hero::draw(ModelRenderer& renderer, BodyRenderer& body, float factor, float
     }
 
     // Wings.
-    if (equipment.wingsType >= 0)
+    if (equipment.wingsType >= 0 && !mModels->hideWings)
     {
         const Matrix3x4 attachment = shifted(back, Vec3{0.0f, 0.0f, 15.0f});
         const EquipmentLook::Part wings{equipment.wingsType, 0, 0};

@@ -78,6 +78,9 @@ public:
     /// Item types asked for so far, with or without a model.
     std::size_t cachedItemTypes() const { return mItemModels.size(); }
 
+    /// Bodies drawn with these models leave their wings out (a setting that saves drawing time).
+    bool hideWings = false;
+
 private:
     ModelLibrary* mLibrary;
     const GameData* mGameData;

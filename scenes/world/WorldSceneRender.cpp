@@ -24,6 +24,7 @@ namespace
 {
 
 // The Antilag flags by their index in the settings.
+constexpr std::size_t kDeleteWings = 0;
 constexpr std::size_t kDeleteShadows = 1;
 constexpr std::size_t kDeleteObjects = 2;
 constexpr std::size_t kDeleteFloor = 3;
@@ -155,6 +156,7 @@ void WorldScene::prepareWorld(const FrameInfo& frame, const UiMouse& mouse)
     // 4.2-4.4 What is in view, the light of the frame and the world objects.
     markWorldObjects(view, t);
     world->blendLights(t);
+    playerModels.hideWings = antilag[kDeleteWings];
     world->dynamicLightsEnabled = !antilag[kDeleteSkills];
     if (!antilag[kDeleteObjects])
     {

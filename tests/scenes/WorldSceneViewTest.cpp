@@ -3,6 +3,8 @@
 // the per-frame lists.
 #include "graphics/gpu/Gpu.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "world/Hero.hpp"
+#include "world/PlayerModels.hpp"
 #include "world/WorldObjectPass.hpp"
 
 #include <algorithm>
@@ -250,6 +252,28 @@ TEST(WorldSceneView, skillEffectsDrawIntoTheFrameUnlessDeleteSkills)
     EXPECT_EQ(flameQuads(), 0);
     on.kit.settings.antilag[4] = false;
     EXPECT_GT(flameQuads(), 0);
+}
+
+TEST(WorldSceneView, deleteWingsDrawsTheBodiesWithoutTheirWings)
+{
+    ViewScene on;
+    WorldScene& scene = *on.scene;
+    scene.hero = std::make_unique<Hero>(scene.playerModels, 0, scene.heroPositionAt(1.0f), Vec3{}, playerScale(0), 0);
+    scene.hero->equipment.wingsType = 390;
+    const Model* wings = scene.playerModels.itemModel(390);
+    ASSERT_NE(wings, nullptr);
+    const auto wingDraws = [&]
+    {
+        on.kit.drawFrame(scene, on.frame);
+        const auto& items = on.kit.renderer.items();
+        return std::count_if(items.begin(), items.end(),
+                             [wings](const auto& item) { return item.draw.mesh == wings->mesh.get(); });
+    };
+    EXPECT_GT(wingDraws(), 0);
+    on.kit.settings.antilag[0] = true; // DeleteWings
+    EXPECT_EQ(wingDraws(), 0);
+    on.kit.settings.antilag[0] = false;
+    EXPECT_GT(wingDraws(), 0);
 }
 
 TEST(WorldSceneView, rendersUnlessAWarpCountsDownOnAMapAndClearsToBlack)

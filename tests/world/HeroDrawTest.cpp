@@ -478,6 +478,24 @@ TEST_F(HeroDraw, WingsAndSwordsHangTheirChains)
         }
     }
 
+    // With the models' hide-wings switch the wings and their chains stay out; the sword keeps its own.
+    {
+        Hero hero = makeHero();
+        hero.equipment.wingsType = 390;
+        hero.equipment.rightHand.type = 18;
+        chains.clear();
+        sprites.clear();
+        models.hideWings = true;
+        draw(hero);
+        models.hideWings = false;
+        EXPECT_EQ(drawsOf(models.itemModel(390)), 0u);
+        EXPECT_EQ(chains.size(), 3u) << "the sword's chains only";
+        EXPECT_EQ(
+            std::count_if(sprites.begin(), sprites.end(), [&](const Sprite& s) { return s.texture == flareBlue; }), 0);
+        draw(hero);
+        EXPECT_GT(drawsOf(models.itemModel(390)), 0u);
+    }
+
     // Without a sprite list neither the wings nor the sword make chains.
     Hero hero = makeHero();
     hero.equipment.wingsType = 390;
