@@ -217,7 +217,7 @@ void WorldScene::onRespawn(const RespawnRecord& respawn)
         characters.clear();
         clearStateEffects();
         groundItems.clear();
-        pickUpPending = false;
+        pickUpRequest.reset();
     }
     else if (!loadMap(respawn.map))
     {

@@ -206,6 +206,7 @@ TEST(WorldSceneCombat, respawnOnTheSameMapEmptiesCharactersAndItems)
     on.addMonster(kMonster);
     on.scene->groundItems.addFromRecord({3, 0, 120, 120, {}}, zq::CharacterMovement::groundOf(*on.scene->world));
     ASSERT_FALSE(on.scene->groundItems.empty());
+    on.scene->pickUpRequest = 3; // its answer was lost with the death
     on.scene->heroDeathState = 20;
     SessionEvent respawn(SessionEventKind::Respawn, 0, {});
     respawn.respawn.map = static_cast<std::uint8_t>(on.scene->world->mapNumber);
@@ -217,6 +218,14 @@ TEST(WorldSceneCombat, respawnOnTheSameMapEmptiesCharactersAndItems)
     EXPECT_EQ(on.scene->heroDeathState, 0);
     EXPECT_EQ(on.scene->heroMovement.cellX(), 120);
     EXPECT_EQ(on.scene->heroMovement.cellY(), 121);
+
+    // The next item beside the hero is asked for again.
+    on.scene->groundItems.addFromRecord({4, 0, 120, 121, {}}, zq::CharacterMovement::groundOf(*on.scene->world));
+    on.kit.session.takeRecordedRequests();
+    on.scene->pickUpItem(4);
+    const auto requests = on.kit.session.takeRecordedRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bytes, (std::vector<std::uint8_t>{0xC1, 0x05, 0x22, 0x00, 0x04}));
 }
 
 TEST(WorldSceneSkillEvents, secondCastDropsThePendingHitAndOthersReAim)
