@@ -114,7 +114,8 @@ void WorldScene::placeHeroBody()
     }
     const float lift = heroLift.active ? heroLift.target : 0.0f;
     hero->tickPosition = {heroMovement.x, heroMovement.y, heroMovement.z + lift};
-    hero->tickAngles = {0.0f, 0.0f, heroMovement.heading};
+    // Thrown off an edge, the body tumbles as it falls.
+    hero->tickAngles = {heroFalling ? heroFall.tilt : 0.0f, 0.0f, heroMovement.heading};
     hero->hasTickPlacement = true;
 }
 

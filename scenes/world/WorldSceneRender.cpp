@@ -235,6 +235,7 @@ void WorldScene::prepareHero(float t, float frameAlpha)
         position.z += heroLift.previous + (heroLift.target - heroLift.previous) * t;
     }
     hero->position = position;
+    hero->angles.x = heroFalling ? heroFall.previousTilt + (heroFall.tilt - heroFall.previousTilt) * t : 0.0f;
     hero->angles.z = heroMovement.angleAt(t);
     hero->alpha = previousHeroFade + (heroFade - previousHeroFade) * frameAlpha;
     hero->lightColour = world->lightAt(position.x, position.y);

@@ -543,6 +543,14 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
             highest = std::max(highest, on.scene->heroMovement.z);
         }
         EXPECT_GT((on.scene->heroMovement.x - start.x) * static_cast<float>(c.edgeSide), 300.0f);
+
+        // The body tumbles with the throw, in its tick pose and between ticks.
+        const float tilt = on.scene->heroFall.tilt;
+        ASSERT_LT(tilt, -100.0f);
+        on.scene->placeHeroBody();
+        EXPECT_FLOAT_EQ(on.scene->hero->tickAngles.x, tilt);
+        on.scene->prepareHero(0.5f, 1.0f);
+        EXPECT_FLOAT_EQ(on.scene->hero->angles.x, (on.scene->heroFall.previousTilt + tilt) * 0.5f);
         EXPECT_NEAR(on.scene->heroMovement.y, start.y, 60.0f);
         EXPECT_LT(on.scene->heroMovement.z, highest) << "then falls";
 
@@ -550,6 +558,17 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
         const FallMotion under = on.scene->heroFall;
         on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
         EXPECT_EQ(on.scene->heroFall, under);
+
+        // Respawned, the body stands upright again.
+        SessionEvent respawn(SessionEventKind::Respawn, 0, {});
+        respawn.respawn.map = static_cast<std::uint8_t>(c.map);
+        respawn.respawn.x = kHeroX;
+        respawn.respawn.y = kHeroY;
+        on.scene->handleCombatEvent(respawn);
+        on.scene->placeHeroBody();
+        on.scene->prepareHero(0.5f, 1.0f);
+        EXPECT_EQ(on.scene->hero->tickAngles.x, 0.0f);
+        EXPECT_EQ(on.scene->hero->angles.x, 0.0f);
     }
 }
 
