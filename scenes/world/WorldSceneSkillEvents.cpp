@@ -122,9 +122,9 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
     {
         services.audio.play(sound);
     }
-    if (s == 3 && world)
+    if (s == 3)
     {
-        characters.standUp(*world, b);
+        standUp(b);
     }
     const bool isHero = a == services.session.objectIndex();
     const SkillEffectWorld positions = effectWorld();

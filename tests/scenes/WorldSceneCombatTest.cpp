@@ -1,5 +1,6 @@
 // Combat events and skill events of the world scene on the demo map (and a flat second map written beside it for
 // the respawn) with the recording backend.
+#include "data/RestSpots.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -401,6 +402,25 @@ TEST(WorldSceneSkillEvents, energyBallsWithNobodyNearKeepTheAnnouncedDirection)
     EXPECT_NE(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
     ASSERT_EQ(on.scene->pendingHits.size(), 1u);
     EXPECT_EQ(on.scene->pendingHits[0].cast.targetKey, kMonster + 1);
+}
+
+TEST(WorldSceneSkillEvents, thunderStandsARestingHeroUp)
+{
+    CombatScene on;
+    on.addHero(0);
+    on.addMonster(kMonster);
+    const auto rest = [&on]
+    {
+        on.scene->hero->setBaseAction(133, playerActionSpeed(133));
+        on.scene->hero->resetToBaseAction();
+        ASSERT_TRUE(isRestingPose(on.scene->heroCurrentAction()));
+    };
+    rest();
+    on.scene->handleSkillEvent(on.skillOn(1, kMonster, on.own, true));
+    EXPECT_TRUE(isRestingPose(on.scene->heroCurrentAction())) << "only thunder wakes";
+    on.scene->handleSkillEvent(on.skillOn(3, kMonster, on.own, true));
+    EXPECT_FALSE(isRestingPose(on.scene->heroCurrentAction()));
+    EXPECT_FALSE(isRestingPose(on.scene->hero->baseAction()));
 }
 
 TEST(WorldSceneSkillEvents, theHerosOwnEventsOnlyQueueTheHit)
