@@ -10,6 +10,8 @@
 #include "platform/SdlShim.hpp"
 #include "scenes/LogoScene.hpp"
 
+#include <SDL_log.h>
+
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -190,8 +192,33 @@ Application::~Application()
 {
     if (mRole == platform::Role::Game && !mSettingsFileKept)
     {
-        mSettings.window = mWindow.state();
-        saveSettings(mSettings, mPaths.configPath);
+        saveSettingsAtExit();
+    }
+}
+
+void Application::saveSettingsAtExit()
+{
+    mSettings.window = mWindow.state();
+    const SettingsSaveOutcome outcome = saveSettings(mSettings, mPaths.configPath, mOptions.saveFile);
+    if (outcome.saved)
+    {
+        return;
+    }
+    const std::string text = "The settings could not be saved to " + mPaths.configPath + ": " + outcome.reason +
+                             ". The changes made to them in this session are lost.";
+    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "%s", text.c_str());
+    const std::string title(platform::kProgramTitle);
+    if (mOptions.notice)
+    {
+        mOptions.notice(title, text);
+    }
+    else if (mTray.hidden())
+    {
+        mTray.balloon(title, text);
+    }
+    else
+    {
+        mWindow.showNotice(title, text);
     }
 }
 

@@ -54,6 +54,11 @@ struct ApplicationOptions
     /// Called in every frame right after the session's update, before the scene's input step: a test can look
     /// at the events the update produced (and hand them back to the session for the scene).
     std::function<void(Application&)> sessionUpdated;
+    /// Writes the settings file at exit; empty = the crash-safe save of platform/.
+    SettingsSaver saveFile;
+    /// Shows the player a notice of a failure at exit (title, text); empty = a box over the window, or the
+    /// tray's balloon while the window is hidden there.
+    std::function<void(const std::string&, const std::string&)> notice;
 };
 
 /// Exactly one exists, on the entry point's stack; its members are handed out by address, so it never moves.
@@ -117,6 +122,8 @@ private:
     };
 
     std::uint64_t now() const;
+    // The exit save of the game role; a failure is logged and shown while the window is still there.
+    void saveSettingsAtExit();
 
     ApplicationOptions mOptions;
     platform::Role mRole;

@@ -17,11 +17,11 @@ constexpr std::size_t kMaxSettingsBytes = 1048576;
 
 // Config.ini goes through the crash-safe save only, so that every save replaces the whole file. A link to
 // the user's own file is saved through; temporary files of savers that died are cleared first.
-void writeIni(const IniFile& ini, const std::string& path)
+platform::SaveResult writeIni(const IniFile& ini, const std::string& path, const SettingsSaver& saver = {})
 {
     const std::string target = platform::saveTarget(path);
     platform::removeStaleTemporaries(target);
-    platform::saveFile(target, ini.text());
+    return saver ? saver(target, ini.text()) : platform::saveFile(target, ini.text());
 }
 
 void reportUnreadable(const std::string& path, const platform::SmallFile& file, const char* consequence)
@@ -125,17 +125,26 @@ Settings loadSettings(const std::string& path, bool* fileKept)
     return settings;
 }
 
-void saveSettings(const Settings& settings, const std::string& path)
+SettingsSaveOutcome saveSettings(const Settings& settings, const std::string& path, const SettingsSaver& saver)
 {
     const platform::SmallFile file = platform::readSmallFile(path, kMaxSettingsBytes);
     if (file.status == platform::ReadStatus::Unreadable)
     {
-        reportUnreadable(path, file, "the settings are not saved.");
-        return;
+        // What the file holds would be lost with it.
+        return {false, "the file cannot be read (" + file.reason + ")"};
     }
     IniFile ini = file.status == platform::ReadStatus::Read ? IniFile::parse(file.bytes) : IniFile{};
     settings.writeTo(ini);
-    writeIni(ini, path);
+    switch (writeIni(ini, path, saver))
+    {
+    case platform::SaveResult::Saved:
+        return {};
+    case platform::SaveResult::NoTemporary:
+        return {false, "the folder refuses new files"};
+    case platform::SaveResult::Failed:
+        break;
+    }
+    return {false, "writing the file failed"};
 }
 
 } // namespace zq

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "app/core/WindowMode.hpp"
+#include "platform/SaveFile.hpp"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,8 +67,19 @@ struct Settings
 /// during this run. Never fails or throws: a write that cannot be done leaves the old file (or none).
 Settings loadSettings(const std::string& path, bool* fileKept = nullptr);
 
-/// Reads the file again, writes the settings into it (no clamping) and saves it, so that keys written by
-/// others since the start survive. A file that cannot be read is not replaced. Never fails or throws.
-void saveSettings(const Settings& settings, const std::string& path);
+/// Writes a whole file crash-safely (platform::saveFile); a test hands in one that fails.
+using SettingsSaver = std::function<platform::SaveResult(const std::string& path, std::string_view bytes)>;
+
+/// How an exit save ended: saved, or why not (for the log and the player; the old file is left as it was).
+struct SettingsSaveOutcome
+{
+    bool saved = true;
+    std::string reason;
+};
+
+/// Reads the file again, writes the settings into it (no clamping) and saves it with `saver` (empty:
+/// platform::saveFile), so that keys written by others since the start survive. A file that cannot be read is
+/// not replaced. Never throws; a save that did not happen says why, and this run's changes are then lost.
+SettingsSaveOutcome saveSettings(const Settings& settings, const std::string& path, const SettingsSaver& saver = {});
 
 } // namespace zq

@@ -205,6 +205,11 @@ void Window::minimize()
     SDL_MinimizeWindow(mHandle);
 }
 
+bool Window::showNotice(const std::string& title, const std::string& text) const
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), mHandle) == 0;
+}
+
 PixelSize Window::sizeInPixels() const
 {
     if ((SDL_GetWindowFlags(mHandle) & SDL_WINDOW_MINIMIZED) != 0)

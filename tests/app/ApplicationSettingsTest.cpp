@@ -3,6 +3,7 @@
 #include "app/Application.hpp"
 #include "app/ProgramEntry.hpp"
 #include "app/core/IniFile.hpp"
+#include "tests/support/LogCapture.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 
@@ -45,11 +46,16 @@ protected:
         runFrames(role, std::move(steps));
     }
 
-    // The same with whatever Config.ini the test left in the folder.
-    void runFrames(Role role, std::vector<std::function<void(zq::Application&)>> steps)
+    // The same with whatever Config.ini the test left in the folder; `adjust` may set further seams.
+    void runFrames(Role role, std::vector<std::function<void(zq::Application&)>> steps,
+                   const std::function<void(zq::ApplicationOptions&)>& adjust = {})
     {
         zq::ApplicationOptions options;
         options.basePath = mFolder.string() + "/";
+        if (adjust)
+        {
+            adjust(options);
+        }
         std::size_t frame = 0;
         options.frameEnd = [&](zq::Application& app)
         {
@@ -180,6 +186,57 @@ TEST_F(ApplicationSettingsTest, aConfigUnreadableAtStartIsNotSavedAtExit)
                   },
               });
     EXPECT_EQ(zq::test::readText(path), players);
+}
+
+// A full disk or a folder that refuses new files at exit: the player's file stays as it was, and both the log
+// and the player hear that this session's changes are lost and why.
+TEST_F(ApplicationSettingsTest, anExitSaveThatFailsIsLoggedAndShownAndLeavesTheOldFile)
+{
+    using zq::platform::SaveResult;
+    struct Case
+    {
+        SaveResult result;
+        const char* reason; // empty: saved, nothing said
+    };
+    const Case cases[] = {
+        {SaveResult::Failed, "writing the file failed"},
+        {SaveResult::NoTemporary, "the folder refuses new files"},
+        {SaveResult::Saved, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string players = "[User]\nAccount=player\n";
+        zq::test::writeText(mFolder / "Config.ini", players);
+        const std::string before = [&]
+        {
+            // The start-up rewrite puts the file in normal form: that is what the failed save must leave.
+            zq::loadSettings((mFolder / "Config.ini").string());
+            return zq::test::readText(mFolder / "Config.ini");
+        }();
+        std::vector<std::pair<std::string, std::string>> notices;
+        zq::test::LogCapture log;
+        runFrames(Role::Game, {[](zq::Application& app) { app.settings().account = "changed"; }},
+                  [&](zq::ApplicationOptions& options)
+                  {
+                      options.saveFile = [&](const std::string&, std::string_view) { return c.result; };
+                      options.notice = [&](const std::string& title, const std::string& text)
+                      { notices.emplace_back(title, text); };
+                  });
+        const std::string path = (mFolder / "Config.ini").string();
+        EXPECT_EQ(zq::test::readText(mFolder / "Config.ini"), before) << c.reason;
+        if (*c.reason == '\0')
+        {
+            EXPECT_TRUE(notices.empty());
+            EXPECT_TRUE(log.linesWith({"settings could not be saved"}).empty());
+            continue;
+        }
+        const std::string said = "The settings could not be saved to " + path + ": " + c.reason +
+                                 ". The changes made to them in this session are lost.";
+        ASSERT_EQ(notices.size(), 1u) << c.reason;
+        EXPECT_EQ(notices[0].first, zq::platform::kProgramTitle);
+        EXPECT_EQ(notices[0].second, said);
+        EXPECT_EQ(log.linesWith({said}).size(), 1u) << c.reason;
+    }
 }
 
 // Removes a folder tree whose paths may be longer than the system takes, through descriptors.

@@ -7,6 +7,7 @@
 #include "graphics/Texture.hpp"
 #include "tests/graphics/GlWindow.hpp"
 #include "tests/graphics/QuadPainter.hpp"
+#include "tests/support/LogCapture.hpp"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
@@ -192,49 +193,19 @@ TEST_F(RenderDeviceTest, latencyWaitWaitsForTheFrameTwoPresentsBackWithinItsBoun
     EXPECT_THAT(waits, ::testing::ElementsAre(100'000'000u, 100'000'000u));
 }
 
-/// Collects SDL's log lines for the time it lives.
-class SdlLogCapture
-{
-public:
-    SdlLogCapture()
-    {
-        SDL_LogGetOutputFunction(&mPrevious, &mPreviousData);
-        SDL_LogSetOutputFunction(&SdlLogCapture::receive, this);
-    }
-    ~SdlLogCapture() { SDL_LogSetOutputFunction(mPrevious, mPreviousData); }
-    SdlLogCapture(const SdlLogCapture&) = delete;
-    SdlLogCapture& operator=(const SdlLogCapture&) = delete;
-
-    struct Line
-    {
-        int category;
-        SDL_LogPriority priority;
-        std::string text;
-    };
-    std::vector<Line> lines;
-
-private:
-    static void receive(void* user, int category, SDL_LogPriority priority, const char* message)
-    {
-        static_cast<SdlLogCapture*>(user)->lines.push_back({category, priority, message});
-    }
-
-    SDL_LogOutputFunction mPrevious = nullptr;
-    void* mPreviousData = nullptr;
-};
-
 TEST_F(RenderDeviceTest, drawWithoutPipelineLogsTheErrorAndDrawsNothing)
 {
-    SdlLogCapture log;
+    zq::test::LogCapture log;
     gl.device->requestCapture();
     gl.context->beginPass(gl.device->swapchain(), {0.0f, 1.0f, 0.0f, 1.0f});
     zq::gpu::draw(0, 3, 1);
     gl.context->endPass();
     gl.device->present();
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].category, SDL_LOG_CATEGORY_RENDER);
-    EXPECT_EQ(log.lines[0].priority, SDL_LOG_PRIORITY_ERROR);
-    EXPECT_THAT(log.lines[0].text,
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].category, SDL_LOG_CATEGORY_RENDER);
+    EXPECT_EQ(lines[0].priority, SDL_LOG_PRIORITY_ERROR);
+    EXPECT_THAT(lines[0].text,
                 ::testing::MatchesRegex("sokol_gfx error [0-9]+ \\(line [0-9]+\\): draw without a pipeline"));
     const std::optional<Image> capture = gl.device->takeCapture();
     ASSERT_TRUE(capture.has_value());
@@ -262,7 +233,7 @@ TEST(RenderDeviceFatalTest, graphicsLibraryWithoutAContextGivesItsText)
     ASSERT_NE(gl.window, nullptr);
     gl.device = std::make_unique<zq::RenderDevice>(gl.window, true);
     SDL_GL_MakeCurrent(gl.window, nullptr);
-    SdlLogCapture log;
+    zq::test::LogCapture log;
     try
     {
         zq::GraphicsContext context(gl.device->environment());
@@ -272,8 +243,9 @@ TEST(RenderDeviceFatalTest, graphicsLibraryWithoutAContextGivesItsText)
     {
         EXPECT_STREQ(e.what(), "The graphics library could not be started");
     }
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_THAT(log.lines[0].text, ::testing::HasSubstr("no current OpenGL context"));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0].text, ::testing::HasSubstr("no current OpenGL context"));
 }
 
 } // namespace

@@ -350,9 +350,10 @@ TEST(SettingsTest, anUnreadableFileRunsOnDefaultsAndIsLeftAsItIs)
             testing::internal::CaptureStderr();
             bool kept = false;
             const Settings loaded = zq::loadSettings(path.string(), &kept);
-            zq::saveSettings(changed, path.string());
+            const zq::SettingsSaveOutcome saved = zq::saveSettings(changed, path.string());
             const std::string said = testing::internal::GetCapturedStderr();
-            return loaded == Settings() && kept && said.find("Cannot read " + path.string()) == 0;
+            return loaded == Settings() && kept && said.find("Cannot read " + path.string()) == 0 && !saved.saved &&
+                   saved.reason.find("the file cannot be read (") == 0;
         };
         // A load that hangs on the pipe is freed by opening its other end, so the failure shows, not a hang.
         auto result =
