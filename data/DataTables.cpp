@@ -128,6 +128,21 @@ bool fixedRecordsAccepted(std::span<const std::uint8_t> bytes, std::size_t count
     return true;
 }
 
+std::string fixedRecordsProblem(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t recordSize,
+                                const ChecksumParams* check)
+{
+    if (fixedRecordsAccepted(bytes, count, recordSize, check))
+    {
+        return {};
+    }
+    const std::size_t needed = count * recordSize + (check ? 4u : 0u);
+    if (bytes.size() < needed)
+    {
+        return "it is " + std::to_string(bytes.size()) + " bytes long, the table needs " + std::to_string(needed);
+    }
+    return "its checksum does not match its records";
+}
+
 std::optional<Records> readFixedRecords(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t recordSize,
                                         const ChecksumParams* check)
 {

@@ -105,6 +105,10 @@ std::optional<std::vector<std::vector<std::uint8_t>>> readFixedRecords(std::span
 /// The size and checksum tests of readFixedRecords alone: true when it would give the records.
 bool fixedRecordsAccepted(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t recordSize,
                           const ChecksumParams* check);
+/// Why those tests refuse the bytes, in words for a log line ("it is 100 bytes long, the table needs 32772"
+/// or "its checksum does not match its records"); empty when they accept them.
+std::string fixedRecordsProblem(std::span<const std::uint8_t> bytes, std::size_t count, std::size_t recordSize,
+                                const ChecksumParams* check);
 
 /// The records readFixedRecords gives, without its copies (test the bytes with fixedRecordsAccepted first):
 /// `read` is called with each of the first `count` records in order, unscrambled into one buffer that the next

@@ -3,6 +3,8 @@
 
 #include "app/core/DataFolder.hpp"
 
+#include <SDL_log.h>
+
 #include <stdexcept>
 
 namespace zq
@@ -21,20 +23,44 @@ std::string unusableKeysMessage(std::string_view path)
     return "Data/" + std::string(path) + " holds keys the packet cipher cannot use";
 }
 
-// Reads and parses an optional table; a missing or refused file leaves `member` as it is (empty).
-template <typename Member, typename Parse>
-void loadOptional(const DataFolder& folder, std::string_view path, Member& member, Parse parse)
+// The file and record layout of an optional fixed-record table.
+struct OptionalTable
 {
-    const auto bytes = folder.read(path);
+    std::string_view path;
+    std::size_t count = 0;
+    std::size_t recordSize = 0;
+    const ChecksumParams* check = nullptr;
+};
+
+// Reads and parses an optional table; a missing or refused file leaves `member` as it is (empty). The game goes
+// on without a refused table, so the log says which file it was and why, or its gaps would pass for data.
+template <typename Member, typename Parse>
+void loadOptional(const DataFolder& folder, const OptionalTable& table, Member& member, Parse parse)
+{
+    const auto bytes = folder.read(table.path);
     if (!bytes)
     {
+        if (folder.contains(table.path))
+        {
+            SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s cannot be read; the game goes on without it",
+                        static_cast<int>(table.path.size()), table.path.data());
+        }
         return;
     }
-    auto parsed = parse(std::span<const std::uint8_t>(*bytes));
+    const std::span<const std::uint8_t> span(*bytes);
+    auto parsed = parse(span);
     if (parsed)
     {
         member = std::move(*parsed);
+        return;
     }
+    std::string why = fixedRecordsProblem(span, table.count, table.recordSize, table.check);
+    if (why.empty())
+    {
+        why = "its records cannot be read";
+    }
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s is damaged (%s); the game goes on without it",
+                static_cast<int>(table.path.size()), table.path.data(), why.c_str());
 }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
@@ -100,11 +126,14 @@ GameData::GameData(const DataFolder& folder, std::string_view language)
                                  ".bmd is missing or damaged (check Language in Config.ini)");
     }
 
-    loadOptional(folder, "Local/Filter.bmd", filterWords, parseFilter);
-    loadOptional(folder, "Local/FilterName.bmd", filterNames, parseFilterName);
-    loadOptional(folder, "Gate.bmd", gates, parseGates);
-    loadOptional(folder, "Local/item.bmd", items, parseItems);
-    loadOptional(folder, "Local/skill.bmd", skills, parseSkills);
+    loadOptional(folder, {"Local/Filter.bmd", kWordCount, kWordRecordSize, &constants::kFilterChecksum}, filterWords,
+                 parseFilter);
+    loadOptional(folder, {"Local/FilterName.bmd", kWordCount, kWordRecordSize, &constants::kFilterNameChecksum},
+                 filterNames, parseFilterName);
+    loadOptional(folder, {"Gate.bmd", kGateCount, kGateRecordSize}, gates, parseGates);
+    loadOptional(folder, {"Local/item.bmd", kItemCount, kItemRecordSize, &constants::kItemChecksum}, items, parseItems);
+    loadOptional(folder, {"Local/skill.bmd", kSkillCount, kSkillRecordSize, &constants::kSkillChecksum}, skills,
+                 parseSkills);
     if (const auto npcBytes = folder.read("Local/NPCName(kor).txt"))
     {
         const std::string_view text(reinterpret_cast<const char*>(npcBytes->data()), npcBytes->size());

@@ -33,7 +33,8 @@ public:
 
     /// Loads everything. Throws std::runtime_error with the "Data/... is missing or damaged" message of the
     /// first required file (client information, key files, text table, checked in that order) that is
-    /// missing or damaged. The other tables are optional: missing or damaged, they stay empty silently.
+    /// missing or damaged. The other tables are optional: missing, they stay empty silently; present but damaged
+    /// or unreadable, they stay empty and the log names the file and why.
     GameData(const DataFolder& folder, std::string_view language);
 
     /// Text `id`, or the shared empty string (callers may keep the reference).

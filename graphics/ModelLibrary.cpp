@@ -4,6 +4,8 @@
 #include "graphics/GameImage.hpp"
 #include "graphics/TextureCache.hpp"
 
+#include <SDL_log.h>
+
 #include <algorithm>
 
 namespace zq
@@ -46,14 +48,24 @@ std::string ModelLibrary::textureFolderFor(std::string_view folder, const std::s
 
 std::unique_ptr<Model> ModelLibrary::loadModel(std::string_view path, std::string_view folder)
 {
+    // A missing model is ordinary (the Data folder lacks what the tables name); one that is there but cannot
+    // be used leaves a body or an object invisible, so the log names it. Each failure is said once, since it
+    // is remembered until a purge.
     const std::optional<std::vector<std::uint8_t>> bytes = mData.read(path);
     if (!bytes)
     {
+        if (mData.contains(path))
+        {
+            SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s cannot be read; the model is not shown",
+                        static_cast<int>(path.size()), path.data());
+        }
         return nullptr;
     }
     std::optional<BmdModel> parsed = readBmd(*bytes);
     if (!parsed)
     {
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s is damaged; the model is not shown",
+                    static_cast<int>(path.size()), path.data());
         return nullptr;
     }
     auto model = std::make_unique<Model>(std::string(path), std::move(*parsed));

@@ -34,8 +34,9 @@ public:
     ModelLibrary& operator=(const ModelLibrary&) = delete;
 
     /// The model of a .bmd path with its textures taken from `textureFolder` (a prefix ending in "/"); null
-    /// when the file is missing or not a model, which is remembered until a purge. Paths and folders are
-    /// compared exactly as written.
+    /// when the file is missing or not a model, which is remembered until a purge. A file that is there but
+    /// cannot be read or is not a model is logged with its path. Paths and folders are compared exactly as
+    /// written.
     Model* load(std::string_view path, std::string_view textureFolder);
     /// Frees what only older map loads used, then purges the texture cache.
     void purgeUnused();

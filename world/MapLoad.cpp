@@ -8,7 +8,8 @@
 namespace zq
 {
 
-std::optional<MapFileSet> readMapFiles(const DataFolder& data, std::int32_t mapNumber, std::string* failingPath)
+std::optional<MapFileSet> readMapFiles(const DataFolder& data, std::int32_t mapNumber, std::string* failingPath,
+                                       bool* failingDamaged)
 {
     MapFileSet set;
     set.mapNumber = mapNumber;
@@ -21,11 +22,16 @@ std::optional<MapFileSet> readMapFiles(const DataFolder& data, std::int32_t mapN
     const std::optional<std::vector<std::uint8_t>> heightsFile = data.read(paths.heights);
     const std::optional<std::vector<std::uint8_t>> lightFile = data.read(paths.light);
 
-    const auto fail = [&](const std::string& path)
+    // `read`: the file's bytes were there, so it is damaged rather than missing.
+    const auto fail = [&](const std::string& path, bool read)
     {
         if (failingPath != nullptr)
         {
             *failingPath = path;
+        }
+        if (failingDamaged != nullptr)
+        {
+            *failingDamaged = read;
         }
         return std::nullopt;
     };
@@ -33,17 +39,17 @@ std::optional<MapFileSet> readMapFiles(const DataFolder& data, std::int32_t mapN
     std::optional<MapLayers> layers = layersFile ? readMapLayers(*layersFile) : std::nullopt;
     if (!layers)
     {
-        return fail(paths.layers);
+        return fail(paths.layers, layersFile.has_value());
     }
     std::optional<MapAttributes> attributes = attributesFile ? readMapAttributes(*attributesFile) : std::nullopt;
     if (!attributes)
     {
-        return fail(paths.attributes);
+        return fail(paths.attributes, attributesFile.has_value());
     }
     std::optional<std::vector<float>> heights = heightsFile ? readTerrainHeights(*heightsFile) : std::nullopt;
     if (!heights)
     {
-        return fail(paths.heights);
+        return fail(paths.heights, heightsFile.has_value());
     }
     std::optional<std::vector<Vec3>> light;
     if (lightFile)
@@ -55,7 +61,7 @@ std::optional<MapFileSet> readMapFiles(const DataFolder& data, std::int32_t mapN
     }
     if (!light)
     {
-        return fail(paths.light);
+        return fail(paths.light, lightFile.has_value());
     }
 
     set.layers = std::move(*layers);

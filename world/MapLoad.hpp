@@ -30,8 +30,10 @@ struct MapFileSet
 
 /// Reads the .map, .att, .obj, height and light files of map N in that order. Empty when a required file is
 /// missing or invalid; then `failingPath`, when given, receives the data-relative path of the first of .map,
-/// .att, heights and light that failed.
-std::optional<MapFileSet> readMapFiles(const DataFolder& data, std::int32_t mapNumber, std::string* failingPath);
+/// .att, heights and light that failed, and `failingDamaged`, when given, whether that file was there and read
+/// but is not a valid file of its kind (false: it is missing or cannot be read).
+std::optional<MapFileSet> readMapFiles(const DataFolder& data, std::int32_t mapNumber, std::string* failingPath,
+                                       bool* failingDamaged = nullptr);
 
 /// A tile or grass texture by its data-relative picture name (".jpg" or ".tga"): null when the stored picture
 /// is not in the Data folder, else the cache's texture, made with mipmaps.

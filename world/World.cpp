@@ -70,9 +70,9 @@ std::vector<Vec3> computeStaticLight(std::span<const float> heights, std::span<c
 }
 
 std::optional<World> World::load(const DataFolder& data, ModelLibrary& models, TextureCache& textures,
-                                 std::int32_t mapNumber, std::string* failingPath)
+                                 std::int32_t mapNumber, std::string* failingPath, bool* failingDamaged)
 {
-    std::optional<MapFileSet> files = readMapFiles(data, mapNumber, failingPath);
+    std::optional<MapFileSet> files = readMapFiles(data, mapNumber, failingPath, failingDamaged);
     if (!files)
     {
         return std::nullopt;

@@ -45,9 +45,11 @@ public:
     World() = default;
 
     /// Loads map N: the files, the static light, the textures, the grass phases and the objects. Empty when a
-    /// required file is missing or invalid; `failingPath`, when given, then receives that file's data path.
+    /// required file is missing or invalid; `failingPath`, when given, then receives that file's data path, and
+    /// `failingDamaged` whether the file was there but invalid (readMapFiles).
     static std::optional<World> load(const DataFolder& data, ModelLibrary& models, TextureCache& textures,
-                                     std::int32_t mapNumber, std::string* failingPath = nullptr);
+                                     std::int32_t mapNumber, std::string* failingPath = nullptr,
+                                     bool* failingDamaged = nullptr);
 
     TerrainSource terrainSource() const;
 

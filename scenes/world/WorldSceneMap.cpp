@@ -22,11 +22,14 @@ bool WorldScene::loadMap(std::int32_t map)
     ++textures.generation;
     textures.tracking = true;
     std::string failingPath;
-    std::optional<World> loaded = World::load(services.dataFolder, services.modelLibrary, textures, map, &failingPath);
+    bool damaged = false;
+    std::optional<World> loaded =
+        World::load(services.dataFolder, services.modelLibrary, textures, map, &failingPath, &damaged);
     textures.tracking = false;
     if (!loaded)
     {
-        messageBox.show({"Data/" + failingPath + " file not found."}, 0xFFFFFFFFu, true);
+        // A file that is there but broken would send the player looking for one that is missing.
+        messageBox.show({"Data/" + failingPath + (damaged ? " is damaged." : " file not found.")}, 0xFFFFFFFFu, true);
         connectionLost = true;
         queuedAppearances.clear();
         return false;

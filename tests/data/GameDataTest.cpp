@@ -4,6 +4,7 @@
 
 #include "app/core/DataFolder.hpp"
 #include "data/GameTables.hpp"
+#include "tests/support/LogCapture.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
@@ -186,17 +187,29 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
     }
 }
 
-TEST_F(GameDataTest, damagedOrMissingOptionalTablesStayEmptySilently)
+// A damaged optional table leaves its member empty and the game goes on; the log names the file and why, so
+// that a game without item names is not taken for a game whose items have none. A missing one is silent.
+TEST_F(GameDataTest, optionalTablesStayEmptyWhenDamagedOrMissingAndOnlyTheDamagedAreLogged)
 {
-    const char* const checked[] = {"Local/item.bmd", "Local/skill.bmd", "Local/Filter.bmd", "Local/FilterName.bmd"};
-    for (const char* file : checked)
+    const std::pair<const char*, const char*> checksummed[] = {{"Local/skill.bmd", "its checksum does not match"},
+                                                               {"Local/Filter.bmd", "its checksum does not match"},
+                                                               {"Local/FilterName.bmd", "its checksum does not match"}};
+    for (const auto& [file, why] : checksummed)
     {
         Bytes bytes = readFile(file);
         bytes[10] ^= 0x01; // under the checksum
         writeFile(file, bytes);
     }
-    fs::remove(mRoot / "Gate.bmd");
+    // A copy cut short, as a full disk leaves it.
+    Bytes items = readFile("Local/item.bmd");
+    items.resize(1000);
+    writeFile("Local/item.bmd", items);
+    Bytes gates = readFile("Gate.bmd");
+    gates.resize(gates.size() - 1);
+    writeFile("Gate.bmd", gates);
     fs::remove(mRoot / "Local/NPCName(kor).txt");
+
+    zq::test::LogCapture log;
     const zq::DataFolder folder(mRoot);
     const zq::GameData data(folder, "Eng");
     EXPECT_TRUE(data.loaded);
@@ -209,6 +222,16 @@ TEST_F(GameDataTest, damagedOrMissingOptionalTablesStayEmptySilently)
     EXPECT_EQ(data.item(0), nullptr);
     EXPECT_EQ(data.skill(0), nullptr);
     EXPECT_EQ(data.texts.size(), 1000u);
+
+    for (const auto& [file, why] : checksummed)
+    {
+        EXPECT_EQ(log.linesWith({std::string("Data/") + file + " is damaged (", why}).size(), 1u) << file;
+    }
+    EXPECT_EQ(log.linesWith({"Data/Local/item.bmd is damaged (it is 1000 bytes long, the table needs 32772)"}).size(),
+              1u);
+    EXPECT_EQ(log.linesWith({"Data/Gate.bmd is damaged (it is 899 bytes long, the table needs 900)"}).size(), 1u);
+    EXPECT_TRUE(log.linesWith({"NPCName"}).empty()) << "a missing table is no news";
+    EXPECT_EQ(log.linesWith({"is damaged"}).size(), 5u);
 }
 
 TEST_F(GameDataTest, lookupsNeverThrow)

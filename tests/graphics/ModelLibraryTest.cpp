@@ -4,6 +4,7 @@
 
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/TextureCache.hpp"
+#include "tests/support/LogCapture.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 
@@ -157,15 +158,26 @@ TEST_F(ModelLibraryTest, skillModelsFallBackToItemPictures)
     EXPECT_EQ(other->textures[0], &textures->white());
 }
 
+// A damaged model is logged by its path once, a missing one (ordinary in a Data folder) is not.
 TEST_F(ModelLibraryTest, failuresAreRememberedUntilAPurgeRemovesThem)
 {
     write("Object1/Broken.bmd", std::string("BMD\x0a not a model"));
+    std::vector<std::uint8_t> cut = modelFile({"a.jpg"});
+    cut.resize(cut.size() / 2);
+    write("Player/Cut.bmd", cut);
     open();
+    zq::test::LogCapture log;
     textures->tracking = true;
     textures->generation = 1;
     EXPECT_EQ(library->load("Object1/Broken.bmd", "Object1/"), nullptr);
     EXPECT_EQ(library->load("Object1/Missing.bmd", "Object1/"), nullptr);
-    EXPECT_EQ(library->variantCount(), 2u);
+    EXPECT_EQ(library->load("Player/Cut.bmd", "Player/"), nullptr);
+    EXPECT_EQ(library->load("Player/Cut.bmd", "Player/"), nullptr);
+    EXPECT_EQ(library->variantCount(), 3u);
+    EXPECT_EQ(log.linesWith({"Data/Object1/Broken.bmd is damaged"}).size(), 1u);
+    EXPECT_EQ(log.linesWith({"Data/Player/Cut.bmd is damaged"}).size(), 1u);
+    EXPECT_TRUE(log.linesWith({"Missing"}).empty());
+    write("Player/Cut.bmd", modelFile({"a.jpg"}));
 
     // Mended on disk: still null, since the failure is remembered.
     write("Object1/Broken.bmd", modelFile({"a.jpg"}));
@@ -176,6 +188,7 @@ TEST_F(ModelLibraryTest, failuresAreRememberedUntilAPurgeRemovesThem)
     library->purgeUnused();
     EXPECT_EQ(library->variantCount(), 0u);
     EXPECT_NE(library->load("Object1/Broken.bmd", "Object1/"), nullptr);
+    EXPECT_NE(library->load("Player/Cut.bmd", "Player/"), nullptr);
 }
 
 TEST_F(ModelLibraryTest, purgeFreesOnlyOlderMapLoadsAndKeepsTheTexturesOfSurvivors)

@@ -20,22 +20,29 @@ using Kind = SessionEventKind;
 
 constexpr std::uint16_t kOwnId = 7;
 
-/// The demo Data folder with a second map: map 1 is a copy of map 0's files in its own folder.
+/// The demo Data folder with two more maps: maps 1 and 2 are copies of map 0's files in their own folders, and
+/// map 2's attribute file is cut short, as a full disk leaves a copy.
 const std::filesystem::path& dataWithSecondMap()
 {
     static const std::filesystem::path root = []
     {
         const std::filesystem::path data = demoDataFolder();
         const MapFilePaths from = mapFilePaths(mapFolderNumber(0));
-        const MapFilePaths to = mapFilePaths(mapFolderNumber(1));
-        std::filesystem::create_directories(data / to.folder);
-        for (const auto& [source, target] :
-             {std::pair{from.layers, to.layers}, std::pair{from.attributes, to.attributes},
-              std::pair{from.objects, to.objects}, std::pair{from.heights, to.heights},
-              std::pair{from.light, to.light}})
+        for (const std::int32_t map : {1, 2})
         {
-            std::filesystem::copy_file(data / source, data / target, std::filesystem::copy_options::overwrite_existing);
+            const MapFilePaths to = mapFilePaths(mapFolderNumber(map));
+            std::filesystem::create_directories(data / to.folder);
+            for (const auto& [source, target] :
+                 {std::pair{from.layers, to.layers}, std::pair{from.attributes, to.attributes},
+                  std::pair{from.objects, to.objects}, std::pair{from.heights, to.heights},
+                  std::pair{from.light, to.light}})
+            {
+                std::filesystem::copy_file(data / source, data / target,
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
         }
+        const std::filesystem::path cut = data / mapFilePaths(mapFolderNumber(2)).attributes;
+        std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
         return data;
     }();
     return root;
@@ -475,6 +482,17 @@ TEST(WorldSceneMapLoad, aFailedFirstLoadNamesTheFileDropsEventsAndConfirmingQuit
     EXPECT_FALSE(scene.quitRequested());
     on.input(keyPressed(kReturn));
     EXPECT_TRUE(scene.quitRequested());
+}
+
+TEST(WorldSceneMapLoad, aMapFileThatIsThereButDamagedIsNamedAsDamagedNotMissing)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld(2);
+    EXPECT_FALSE(scene.mapLoaded());
+    ASSERT_TRUE(scene.messageBox.visible);
+    const std::string path = mapFilePaths(mapFolderNumber(2)).attributes;
+    EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{"Data/" + path + " is damaged."});
 }
 
 TEST(WorldSceneMapLoad, picturesOfAnOlderMapGenerationArePurged)

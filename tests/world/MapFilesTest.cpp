@@ -284,10 +284,10 @@ public:
     fs::path file(const std::string& name) const { return mRoot / "World3" / name; }
     void replace(const std::string& name, const Bytes& bytes) { tk::writeFile(file(name).string(), bytes); }
 
-    std::optional<zq::MapFileSet> read(std::string* failing)
+    std::optional<zq::MapFileSet> read(std::string* failing, bool* damaged = nullptr)
     {
         const zq::DataFolder data(mRoot);
-        return zq::readMapFiles(data, 2, failing);
+        return zq::readMapFiles(data, 2, failing, damaged);
     }
 
     fs::path mRoot;
@@ -310,9 +310,9 @@ TEST_F(MapLoadTest, aCompleteMapReadsEveryFile)
     EXPECT_EQ(set->objects->placements[0].type, 5);
 }
 
-// The first failing required file, in the order .map, .att, heights, light, names the load's failure; a
-// missing or broken .obj file never does.
-TEST_F(MapLoadTest, theFirstFailingRequiredFileIsNamed)
+// The first failing required file, in the order .map, .att, heights, light, names the load's failure (missing,
+// or there but damaged); a missing or broken .obj file never does.
+TEST_F(MapLoadTest, theFirstFailingRequiredFileIsNamedAsMissingOrDamaged)
 {
     struct Case
     {
@@ -320,11 +320,12 @@ TEST_F(MapLoadTest, theFirstFailingRequiredFileIsNamed)
         std::function<void(MapLoadTest&)> damage;
         const char* failing; // null: the map loads
         bool objects;
+        bool damaged = false; // the failing file was there but invalid
     };
     const std::vector<Case> cases = {
         {"no .map", [](MapLoadTest& t) { fs::remove(t.file("EncTerrain3.map")); }, "World3/EncTerrain3.map", false},
         {"short .map", [](MapLoadTest& t) { t.replace("EncTerrain3.map", Bytes(196609, 0)); }, "World3/EncTerrain3.map",
-         false},
+         false, true},
         {"no .att and no heights",
          [](MapLoadTest& t)
          {
@@ -339,15 +340,15 @@ TEST_F(MapLoadTest, theFirstFailingRequiredFileIsNamed)
              w.u8(1).u8(2).u8(0xFF).u8(0xFF).zeros(tk::kMapCellCount);
              t.replace("EncTerrain3.att", tk::scrambleMapAttributes(w.take()));
          },
-         "World3/EncTerrain3.att", false},
+         "World3/EncTerrain3.att", false, true},
         {"short heights", [](MapLoadTest& t) { t.replace("TerrainHeight.OZB", Bytes(1084, 0)); },
-         "World3/TerrainHeight.OZB", false},
+         "World3/TerrainHeight.OZB", false, true},
         {"no light", [](MapLoadTest& t) { fs::remove(t.file("TerrainLight.OZJ")); }, "World3/TerrainLight.OZJ", false},
         {"light not a picture", [](MapLoadTest& t) { t.replace("TerrainLight.OZJ", Bytes(400, 0xEE)); },
-         "World3/TerrainLight.OZJ", false},
+         "World3/TerrainLight.OZJ", false, true},
         {"light of 128 x 128",
          [](MapLoadTest& t) { t.replace("TerrainLight.OZJ", tk::ozjFromRgb(128, 128, Bytes(128 * 128 * 3, 90))); },
-         "World3/TerrainLight.OZJ", false},
+         "World3/TerrainLight.OZJ", false, true},
         {"no .obj", [](MapLoadTest& t) { fs::remove(t.file("EncTerrain3.obj")); }, nullptr, false},
         {"short .obj", [](MapLoadTest& t) { t.replace("EncTerrain3.obj", Bytes(3, 0)); }, nullptr, false},
         {".obj count -1",
@@ -362,11 +363,13 @@ TEST_F(MapLoadTest, theFirstFailingRequiredFileIsNamed)
         writeMap();
         c.damage(*this);
         std::string failing;
-        const std::optional<zq::MapFileSet> set = read(&failing);
+        bool damaged = !c.damaged;
+        const std::optional<zq::MapFileSet> set = read(&failing, &damaged);
         if (c.failing != nullptr)
         {
             EXPECT_FALSE(set);
             EXPECT_EQ(failing, c.failing);
+            EXPECT_EQ(damaged, c.damaged);
         }
         else
         {
