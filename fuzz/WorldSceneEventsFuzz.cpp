@@ -136,6 +136,7 @@ std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 3;
+    seams.eventClock = [] { return std::uint64_t{0}; }; // every event of a run is handled in it
     zq::CharacterListEntry hero;
     hero.name = "Fuzzer";
     hero.level = 12;

@@ -108,6 +108,7 @@ std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 5;
+    seams.eventClock = [] { return std::uint64_t{0}; }; // every event of a run is handled in it
     seams.settingsFolder = (env.folder.parent_path() / "settings-").string();
     zq::CharacterListEntry hero;
     hero.name = "Fuzzer";

@@ -1,6 +1,7 @@
 // Session core: connections, the per-frame update, the send path, the connection events and the login road.
 #include "net/ServerSession.hpp"
 
+#include "app/core/Constants.hpp"
 #include "data/ClientInfo.hpp"
 #include "net/Connection.hpp"
 #include "net/LoginMessages.hpp"
@@ -49,30 +50,8 @@ ServerSession::~ServerSession()
 void ServerSession::update(std::uint64_t nowMs)
 {
     mNow = static_cast<std::uint32_t>(nowMs);
-    if (mConnectServer)
-    {
-        std::vector<ConnectionEvent> events = mConnectServer->takeEvents();
-        for (ConnectionEvent& event : events)
-        {
-            handleConnectServerEvent(event);
-            if (!mConnectServer)
-            {
-                break; // what followed belonged to a connection that no longer exists
-            }
-        }
-    }
-    if (mGameServer)
-    {
-        std::vector<ConnectionEvent> events = mGameServer->takeEvents();
-        for (ConnectionEvent& event : events)
-        {
-            handleGameServerEvent(event);
-            if (!mGameServer)
-            {
-                break;
-            }
-        }
-    }
+    drain(mConnectServer, mConnectServerGeneration, mConnectInbound, &ServerSession::handleConnectServerEvent);
+    drain(mGameServer, mGameServerGeneration, mGameInbound, &ServerSession::handleGameServerEvent);
     if (mAddressPending && mConnectServer)
     {
         if (mNow - mAddressRequestTime >= kAddressTimeoutMs)
@@ -95,10 +74,47 @@ void ServerSession::update(std::uint64_t nowMs)
     }
 }
 
+void ServerSession::drain(const std::unique_ptr<Connection>& connection, const std::uint64_t& generation,
+                          Inbound& inbound, ConnectionHandler handle)
+{
+    if (!connection || inbound.generation != generation)
+    {
+        inbound = Inbound{};
+        inbound.generation = generation;
+    }
+    if (!connection)
+    {
+        return;
+    }
+    if (inbound.next >= inbound.events.size())
+    {
+        inbound.events = connection->takeEvents();
+        inbound.next = 0;
+    }
+    while (inbound.next < inbound.events.size() && mUntakenWeight < constants::kSessionUntakenLimit)
+    {
+        ConnectionEvent& event = inbound.events[inbound.next++];
+        mUntakenWeight += event.frame.size() + event.message.size() + 64u;
+        (this->*handle)(event);
+        if (!connection || inbound.generation != generation)
+        {
+            inbound = Inbound{}; // what followed belonged to a connection that no longer exists
+            inbound.generation = generation;
+            return;
+        }
+    }
+    if (inbound.next >= inbound.events.size())
+    {
+        inbound.events.clear();
+        inbound.next = 0;
+    }
+}
+
 std::vector<SessionEvent> ServerSession::takeEvents()
 {
     std::vector<SessionEvent> taken;
     taken.swap(mEvents);
+    mUntakenWeight = 0;
     return taken;
 }
 
@@ -165,6 +181,7 @@ void ServerSession::connectToConnectServer()
 {
     auto fresh = std::make_unique<Connection>(mClientInfo.connectHost, mClientInfo.connectPort);
     mConnectServer.swap(fresh);
+    ++mConnectServerGeneration;
 }
 
 void ServerSession::connectToGameServer(const ServerAddress& address)
@@ -176,6 +193,7 @@ void ServerSession::connectToGameServer(const ServerAddress& address)
         [key](std::span<std::uint8_t> bytes, std::uint64_t offset) { streamEncode(key, bytes, offset); },
         [key](std::span<std::uint8_t> bytes, std::uint64_t offset) { streamDecode(key, bytes, offset); });
     mGameServer.swap(fresh);
+    ++mGameServerGeneration;
     fresh.reset();
     mJoined = false;
     mLoggedIn = false;

@@ -66,8 +66,11 @@ public:
     ServerSession(const ServerSession&) = delete;
     ServerSession& operator=(const ServerSession&) = delete;
 
-    /// Drains both connections' events, then runs the address request's resend and time-out, the reconnect
-    /// machine's step, the ping host and the keep-alive.
+    /// Turns both connections' events into session events, then runs the address request's resend and
+    /// time-out, the reconnect machine's step, the ping host and the keep-alive. While the events not yet
+    /// taken came from `constants::kSessionUntakenLimit` bytes or more, what the connections posted waits here
+    /// in order for a later update (and the connections stop reading once their own limit is reached), so
+    /// a scene that takes its events slowly holds a flooding server back instead of filling memory.
     void update(std::uint64_t nowMs);
     /// The events pushed since the last call, oldest first.
     std::vector<SessionEvent> takeEvents();
@@ -280,6 +283,18 @@ private:
     bool handleWorldMessage(std::span<const std::uint8_t> frame);
     bool handleSocialMessage(std::span<const std::uint8_t> frame);
     bool handleMoveList(std::span<const std::uint8_t> frame);
+    // What a connection posted and the session has not handled yet, oldest first from `next`; it belongs to the
+    // connection of `generation` and is dropped when that one is gone or replaced.
+    struct Inbound
+    {
+        std::vector<ConnectionEvent> events;
+        std::size_t next = 0;
+        std::uint64_t generation = 0;
+    };
+    using ConnectionHandler = void (ServerSession::*)(ConnectionEvent&);
+    // Hands the connection's events to `handle` while the untaken events stay under their limit.
+    void drain(const std::unique_ptr<Connection>& connection, const std::uint64_t& generation, Inbound& inbound,
+               ConnectionHandler handle);
     // The answers of the login road; false when the frame is none of them.
     bool handleLoginAnswer(std::span<const std::uint8_t> frame);
     // For the world-entry answer: the world is entered, the slow-down ends, a running reconnect is done.
@@ -298,6 +313,11 @@ private:
     std::string mMachineId;
     std::unique_ptr<Connection> mConnectServer;
     std::unique_ptr<Connection> mGameServer;
+    std::uint64_t mConnectServerGeneration = 0; ///< raised with every new connect-server connection
+    std::uint64_t mGameServerGeneration = 0;    ///< raised with every new game connection
+    Inbound mConnectInbound;
+    Inbound mGameInbound;
+    std::uint64_t mUntakenWeight = 0; ///< bytes (frames + 64 each) behind the events not yet taken
     bool mJoined = false;
     std::uint16_t mObjectIndex = 0;
     HeroStats mHeroStats;

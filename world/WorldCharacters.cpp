@@ -1,5 +1,6 @@
 #include "world/WorldCharacters.hpp"
 
+#include "app/core/Constants.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -90,6 +91,13 @@ void WorldCharacters::add(const World& world, const ViewportEntry& entry, PathFi
     }
     else
     {
+        if (characters.size() >= constants::kMaxWorldCharacters)
+        {
+            // The server's later out-of-view message for it finds nothing, which is harmless.
+            const auto unseen =
+                std::find_if(characters.begin(), characters.end(), [](const auto& other) { return !other->visible; });
+            characters.erase(unseen != characters.end() ? unseen : characters.begin());
+        }
         characters.push_back(std::move(fresh));
     }
 

@@ -262,7 +262,9 @@ public:
     MonsterTickOutput tickOutput;
 
     void clear();
-    /// Adds or replaces (in its list position) the character of the entry.
+    /// Adds or replaces (in its list position) the character of the entry. A new id while the list holds
+    /// `constants::kMaxWorldCharacters` first removes the oldest character that was not visible at the last
+    /// draw, or the oldest of all when every one was.
     void add(const World& world, const ViewportEntry& entry, PathFinder& pathFinder,
              std::span<const std::uint8_t> blockingGrid);
     void remove(std::uint16_t id);

@@ -82,4 +82,17 @@ inline constexpr std::uint32_t kMachineIdNodeHighMask = 0xCC9E2D51u;
 /// Machine identifier: XORed into the processor value (revision << 16 | level).
 inline constexpr std::uint32_t kMachineIdProcessorMask = 0x85EBCA6Bu;
 
+// >>flood-limits
+/// Characters the world keeps around the hero at once (players, monsters, NPCs). A server may name any of 32768
+/// ids; a new one beyond this pushes out the oldest character that was not in view at the last draw (else the
+/// oldest of all), so that a flood of arrivals cannot make every frame draw thousands of bodies.
+inline constexpr std::size_t kMaxWorldCharacters = 400;
+/// The world scene's share of a frame for handling session events, in nanoseconds of the monotonic clock:
+/// once spent, the events left wait in order for the next frame (at least one event is handled per frame).
+inline constexpr std::uint64_t kWorldEventBudgetNs = 8'000'000;
+/// The session stops turning received frames into events while those not yet taken by the scene came from this
+/// many bytes (each frame counted with 64 bytes more, as the connection weighs it): what is left waits in the
+/// session, then in the connection, whose own limit then holds the server back.
+inline constexpr std::uint64_t kSessionUntakenLimit = 256u * 1024u;
+
 } // namespace zq::constants

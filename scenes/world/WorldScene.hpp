@@ -129,6 +129,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -165,6 +166,9 @@ struct WorldSceneSeams
     std::function<std::tm()> localTime;
     /// The folder "Macro.txt" lives in, ending in a separator; empty: the settings folder of the program.
     std::optional<std::string> settingsFolder;
+    /// The clock in nanoseconds that a frame's share for session events is measured on; empty: the monotonic
+    /// clock.
+    std::function<std::uint64_t()> eventClock;
 };
 
 /// The 3D camera that the camera step leaves for the frame; invalid until that step runs.
@@ -390,7 +394,8 @@ public:
     void prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse);
 
     // The session events (WorldSceneEvents.cpp).
-    /// Takes the session's events and dispatches each on its kind.
+    /// Takes the session's events once the earlier ones are all handled, and dispatches them in order on their
+    /// kind until the frame's share of time for them is spent; the rest wait in `eventBacklog`.
     void handleSessionEvents();
     void dispatchSessionEvent(SessionEvent& event);
     /// Kinds 14-18, 39 and 40 with a map loaded.
@@ -793,6 +798,8 @@ public:
     // 6. Character events that arrived before the map (replayed in order by the map change), and the path
     // finder.
     std::vector<SessionEvent> queuedAppearances;
+    /// Session events taken but not handled yet (a flood is handled over several frames), oldest first.
+    std::deque<SessionEvent> eventBacklog;
     PathFinder pathFinder;
     // 7. The hero state block.
     std::vector<std::uint8_t> attributeCopy; ///< the map's attributes with 0x02 on occupied cells

@@ -1,11 +1,13 @@
 // The world scene's session events: the dispatch on the kind, the character events with their queue for the
 // time before the map, the teleport, the hero's look from the inventory and the connection-lost notice.
 #include "app/core/Audio.hpp"
+#include "app/core/Constants.hpp"
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/RestSpots.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "world/ObjectGlow.hpp"
 
@@ -42,10 +44,26 @@ Vec3 cellCentre(const World& world, int x, int y)
 
 void WorldScene::handleSessionEvents()
 {
-    std::vector<SessionEvent> events = services.session.takeEvents();
-    for (SessionEvent& event : events)
+    // New events are taken only once the older ones are handled, so that the session (and behind it the
+    // connection) holds a flood back instead of this list growing without end.
+    if (eventBacklog.empty())
     {
+        for (SessionEvent& event : services.session.takeEvents())
+        {
+            eventBacklog.push_back(std::move(event));
+        }
+    }
+    const auto now = [this] { return seams.eventClock ? seams.eventClock() : platform::ticksNs(); };
+    const std::uint64_t start = now();
+    while (!eventBacklog.empty())
+    {
+        SessionEvent event = std::move(eventBacklog.front());
+        eventBacklog.pop_front();
         dispatchSessionEvent(event);
+        if (now() - start >= constants::kWorldEventBudgetNs)
+        {
+            break;
+        }
     }
     announceCompletedKills();
 }

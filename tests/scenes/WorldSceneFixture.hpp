@@ -205,12 +205,14 @@ public:
     SceneServices services;
 };
 
-/// A scene with a fixed seed and a noon sky.
+/// A scene with a fixed seed and a noon sky, whose event clock stands still: every event handed to it is
+/// handled in the same frame, however slow the machine.
 inline std::unique_ptr<WorldScene> makeScene(SceneKit& kit)
 {
     WorldSceneSeams seams;
     seams.seed = 7;
     seams.localTime = noon;
+    seams.eventClock = [] { return std::uint64_t{0}; };
     return std::make_unique<WorldScene>(kit.services, SceneKit::hero(), std::move(seams));
 }
 

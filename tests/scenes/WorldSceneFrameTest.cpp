@@ -149,6 +149,7 @@ TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteS
     WorldSceneSeams seams;
     seams.seed = 7;
     seams.localTime = noon;
+    seams.eventClock = [] { return std::uint64_t{0}; };
     WorldScene scene(kit.services, character, std::move(seams));
     SessionEvent enter(SessionEventKind::EnterWorld, 0, {});
     enter.heroInfo.map = 0;

@@ -51,6 +51,7 @@ struct SocialScene
         WorldSceneSeams seams;
         seams.seed = 7;
         seams.localTime = noon;
+        seams.eventClock = [] { return std::uint64_t{0}; };
         seams.settingsFolder = folder.string() + "/";
         scene = std::make_unique<WorldScene>(kit->services, SceneKit::hero(), std::move(seams));
         SessionEvent enter(SessionEventKind::EnterWorld, 0, {});

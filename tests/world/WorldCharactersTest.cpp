@@ -3,6 +3,7 @@
 // orders with their movement step, and a monster that walks round the demo map's yard wall.
 #include "world/WorldCharacters.hpp"
 
+#include "app/core/Constants.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
@@ -94,6 +95,41 @@ TEST_F(WorldCharactersTest, AddReplacesInPlaceAndReleasesTheOldParts)
     EXPECT_EQ(at(0).id, 6);
     characters.remove(99);
     EXPECT_EQ(characters.characters.size(), 1U);
+}
+
+// A flood of new ids keeps the list at its bound: the oldest that was out of view at the last draw goes first,
+// then (with every one in view) the oldest of all; a re-sent id still replaces in place and pushes nobody out.
+TEST_F(WorldCharactersTest, NewIdsBeyondTheBoundPushOutTheOldestUnseenFirst)
+{
+    constexpr std::size_t full = constants::kMaxWorldCharacters;
+    for (std::size_t i = 0; i < full; ++i)
+    {
+        add(monster(static_cast<std::uint16_t>(100 + i), 0, 30, 30, 30, 30));
+        at(i).visible = i % 2 == 0; // the odd ones were out of view at the last draw
+    }
+    add(monster(100, 0, 31, 31, 31, 31));
+    EXPECT_EQ(characters.characters.size(), full);
+    EXPECT_EQ(at(0).id, 100);
+    at(0).visible = true; // drawn again since
+
+    add(monster(9000, 0, 30, 30, 30, 30));
+    add(monster(9001, 0, 30, 30, 30, 30));
+    ASSERT_EQ(characters.characters.size(), full);
+    EXPECT_EQ(characters.find(101), nullptr);
+    EXPECT_EQ(characters.find(103), nullptr);
+    EXPECT_NE(characters.find(100), nullptr);
+    EXPECT_NE(characters.find(105), nullptr);
+    EXPECT_EQ(characters.characters.back()->id, 9001);
+
+    for (auto& character : characters.characters)
+    {
+        character->visible = true;
+    }
+    add(monster(9002, 0, 30, 30, 30, 30));
+    ASSERT_EQ(characters.characters.size(), full);
+    EXPECT_EQ(characters.find(100), nullptr);
+    EXPECT_EQ(at(0).id, 102);
+    EXPECT_EQ(characters.characters.back()->id, 9002);
 }
 
 TEST_F(WorldCharactersTest, PlacesOnTheEntryCellAndWalksOnlyWhenTheTargetDiffers)

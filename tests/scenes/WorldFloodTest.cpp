@@ -1,0 +1,288 @@
+// The game under a flood of server messages: the whole game role on the demo Data (offscreen driver), its world
+// scene on the demo map connected to a loopback game server that sends characters-in-view and walk messages as
+// fast as the client takes them. The scene's share of each frame is measured on a clock that advances a fixed
+// step with every reading, so the frames' work is counted, never timed: each frame handles a bounded number of
+// events, in order, the world keeps a bounded number of characters, and a window close, SIGTERM or SIGINT ends
+// the game in the frame it comes in while the server is still sending.
+#include "app/Application.hpp"
+#include "app/core/Constants.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/ServerProtocol.hpp"
+#include "tools/testserver/TestServer.hpp"
+#include "tools/testserver/WorldMessages.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace zq::test
+{
+namespace
+{
+
+using testserver::Bytes;
+
+constexpr std::uint64_t kFrameNs = 1'000'000'000ull / 60;
+// Every reading of the scene's event clock advances it by this much: the budget then allows this many events.
+constexpr std::uint64_t kEventTickNs = 2'000'000;
+constexpr std::uint64_t kEventsPerFrame = constants::kWorldEventBudgetNs / kEventTickNs;
+constexpr std::uint16_t kWalker = 7777;
+
+// C1 10: a character walks to a cell.
+Bytes walkFrame(std::uint16_t id, std::uint8_t x, std::uint8_t y)
+{
+    return {0xC1, 0x08, 0x10, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), x, y, 0x30};
+}
+
+// `count` monsters of the demo's first kit model around the hero, with ids from `first` on.
+Bytes monsters(std::uint16_t first, int count)
+{
+    std::vector<testserver::ViewMonster> list;
+    for (int i = 0; i < count; ++i)
+    {
+        testserver::ViewMonster m;
+        m.id = static_cast<std::uint16_t>((first + i) & 0x3FFF);
+        m.created = true;
+        m.x = m.targetX = static_cast<std::uint8_t>(115 + i % 20);
+        m.y = m.targetY = static_cast<std::uint8_t>(118 + (i / 20) % 20);
+        list.push_back(m);
+    }
+    return testserver::monstersInViewFrame(list);
+}
+
+// The game role with its world scene on the demo map, connected to the loopback game server of the test.
+class FloodedGame
+{
+public:
+    explicit FloodedGame(const std::filesystem::path& folder)
+    {
+        std::filesystem::create_directories(folder / "Data");
+        demodata::writeDemoData(folder / "Data");
+        std::ofstream(folder / "Config.ini") << "[Window]\nWidth=640\nHeight=480\n[Graphics]\nVSync=0\nFrameRate=0\n"
+                                                "[Sound]\nSoundVolume=0\nMusicVolume=0\n";
+        ApplicationOptions options;
+        options.basePath = folder.string() + "/";
+        options.clock = [this] { return mClockNs; };
+        options.firstScene = [this](SceneServices& services)
+        {
+            WorldSceneSeams seams;
+            seams.seed = 7;
+            seams.localTime = [] { return std::tm{.tm_hour = 12}; };
+            seams.eventClock = [this]
+            {
+                ++mEventClockReadings;
+                return mEventClockNs += kEventTickNs;
+            };
+            CharacterListEntry hero;
+            hero.name = "Tester";
+            hero.level = 12;
+            auto scene = std::make_unique<WorldScene>(services, hero, std::move(seams));
+            std::optional<World> map =
+                World::load(services.dataFolder, services.modelLibrary, services.textureCache, 0);
+            if (map)
+            {
+                scene->adoptWorld(std::move(*map));
+                scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+                scene->refreshAttributeCopy();
+            }
+            services.session.connectToGameServer({"127.0.0.1", server.port()});
+            return scene;
+        };
+        mApp = std::make_unique<Application>(platform::Role::Game, std::move(options));
+    }
+
+    ~FloodedGame() { close(); }
+
+    // Ends the game (joining its threads) and the server's thread, which stops once the client is gone.
+    void close()
+    {
+        mApp.reset();
+        mStop = true;
+        if (mServer.joinable())
+        {
+            mServer.join();
+        }
+    }
+
+    // The server accepts the client, then sends the frames in order until they are done or the client is gone.
+    void flood(std::function<std::optional<Bytes>(std::size_t)> next)
+    {
+        mServer = std::thread(
+            [this, next = std::move(next)]
+            {
+                if (!server.acceptClient())
+                {
+                    return;
+                }
+                for (std::size_t i = 0; !mStop; ++i)
+                {
+                    const std::optional<Bytes> frame = next(i);
+                    if (!frame || !server.sendFrame(*frame))
+                    {
+                        break;
+                    }
+                    sent = i + 1;
+                }
+                mDone = true;
+            });
+    }
+
+    // One frame on the fixed clock; what the scene handled in it is in the figures below.
+    bool frame()
+    {
+        mClockNs += kFrameNs;
+        const std::uint64_t before = mEventClockReadings;
+        const bool running = mApp->frame();
+        // One reading starts the frame's share, one follows every event handled.
+        const std::uint64_t readings = mEventClockReadings - before;
+        mostHandled = std::max(mostHandled, readings > 0 ? readings - 1 : 0);
+        WorldScene& view = scene();
+        mostCharacters = std::max(mostCharacters, view.characters.characters.size());
+        longestBacklog = std::max(longestBacklog, view.eventBacklog.size());
+        framesWithBacklog += view.eventBacklog.empty() ? 0 : 1;
+        return running;
+    }
+
+    Application& app() { return *mApp; }
+    WorldScene& scene() { return dynamic_cast<WorldScene&>(mApp->scene()); }
+    bool serverDone() const { return mDone; }
+
+    testserver::TestServer server{
+        testserver::Role::GameServer,
+        {demodata::demoClientToServerKeys(), demodata::demoServerToClientKeys(),
+         testserver::streamKeyFor(demodata::demoClientInfo().keyText, demodata::demoClientInfo().serial)}};
+    std::atomic<std::size_t> sent{0};
+    std::uint64_t mostHandled = 0;
+    std::size_t mostCharacters = 0;
+    std::size_t longestBacklog = 0;
+    int framesWithBacklog = 0;
+
+private:
+    std::uint64_t mClockNs = 1'000'000'000'000ull;
+    std::uint64_t mEventClockNs = 0;
+    std::uint64_t mEventClockReadings = 0;
+    std::unique_ptr<Application> mApp;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mDone{false};
+    std::thread mServer;
+};
+
+TEST(WorldFlood, aFloodIsHandledOverFramesInOrderWithABoundedShareAndBoundedCharacters)
+{
+    FloodedGame game(scratchFolder());
+    // 240 messages of 20 arrivals each (4800 different monsters), then one monster that walks 60 times.
+    constexpr std::size_t kArrivals = 240;
+    constexpr std::size_t kWalks = 60;
+    game.flood(
+        [](std::size_t i) -> std::optional<Bytes>
+        {
+            if (i < kArrivals)
+            {
+                return monsters(static_cast<std::uint16_t>(1000 + i * 20), 20);
+            }
+            if (i == kArrivals)
+            {
+                return monsters(kWalker, 1);
+            }
+            if (i <= kArrivals + kWalks)
+            {
+                const auto step = static_cast<std::uint8_t>(i - kArrivals);
+                return walkFrame(kWalker, static_cast<std::uint8_t>(100 + step % 40),
+                                 static_cast<std::uint8_t>(100 + step / 40));
+            }
+            return std::nullopt;
+        });
+    ASSERT_TRUE(game.app().start());
+    const int lastX = 100 + kWalks % 40;
+    const int lastY = 100 + kWalks / 40;
+    const auto arrived = [&]
+    {
+        const WorldCharacter* walker = game.scene().characters.find(kWalker);
+        return game.serverDone() && walker != nullptr && walker->targetX == lastX && walker->targetY == lastY &&
+               game.scene().eventBacklog.empty();
+    };
+    int frames = 0;
+    while (!arrived() && frames < 2000 && game.frame())
+    {
+        ++frames;
+    }
+    ASSERT_TRUE(arrived()) << "after " << frames << " frames; " << game.sent << " frames sent";
+    EXPECT_EQ(game.sent, kArrivals + 1 + kWalks);
+
+    // Every frame handled at most its share, so the flood took many frames, and the walks came in order (the
+    // walker heads for the last cell it was sent to, see `arrived`).
+    EXPECT_LE(game.mostHandled, kEventsPerFrame);
+    EXPECT_GE(frames, static_cast<int>((kArrivals + 1 + kWalks) / kEventsPerFrame));
+    EXPECT_GT(game.framesWithBacklog, 10);
+    // The world kept no more characters than its bound, and what waited stayed within the session's limit.
+    EXPECT_EQ(game.mostCharacters, constants::kMaxWorldCharacters);
+    EXPECT_LE(game.longestBacklog, constants::kSessionUntakenLimit / 64);
+}
+
+// What ends the game: the window's close, SIGTERM and SIGINT (which SDL turns into a quit). Each ends the main
+// loop in the frame it comes in, while the server is still far from done.
+TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Application&)> quit;
+    };
+    const Case cases[] = {
+        {"window close",
+         [](Application& app)
+         {
+             SDL_Event close{};
+             close.type = SDL_WINDOWEVENT;
+             close.window.event = SDL_WINDOWEVENT_CLOSE;
+             close.window.windowID = SDL_GetWindowID(app.window().handle());
+             SDL_PushEvent(&close);
+         }},
+        {"SIGTERM", [](Application&) { std::raise(SIGTERM); }},
+        {"SIGINT", [](Application&) { std::raise(SIGINT); }},
+    };
+    // 20000 messages of 255 arrivals: about 60 MB, far more than the connection (16 MiB), the session (one
+    // batch the connection had) and the socket buffers hold together, so the server cannot be done when the
+    // game quits.
+    constexpr std::size_t kMessages = 20000;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FloodedGame game(scratchFolder() / c.name);
+        game.flood(
+            [](std::size_t i) -> std::optional<Bytes> {
+                return i < kMessages ? std::optional(monsters(static_cast<std::uint16_t>(i * 255), 255)) : std::nullopt;
+            });
+        ASSERT_TRUE(game.app().start());
+        constexpr int kQuitFrame = 6;
+        int frames = 0;
+        bool running = true;
+        for (; running && frames < 200; ++frames)
+        {
+            if (frames == kQuitFrame)
+            {
+                c.quit(game.app());
+            }
+            running = game.frame();
+        }
+        EXPECT_FALSE(running);
+        EXPECT_EQ(frames, kQuitFrame + 1) << "the frame the quit came in was the last";
+        EXPECT_LE(game.mostHandled, kEventsPerFrame);
+        EXPECT_FALSE(game.serverDone());
+        EXPECT_LT(game.sent, kMessages);
+        game.close();
+    }
+}
+
+} // namespace
+} // namespace zq::test
