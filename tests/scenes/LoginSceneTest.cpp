@@ -280,4 +280,24 @@ TEST_F(LoginSceneTest, theCharacterSceneFollowsInTheFrameOfTheListRequest)
     EXPECT_TRUE(scene.wantsTextInput());
 }
 
+// Once the script is done, the driver's clock follows real time from where it stood (here a stand-in that the
+// test advances), and frames no longer step it.
+TEST_F(LoginSceneTest, theDriverHandsTheClockToRealTimeWithoutAJump)
+{
+    ASSERT_TRUE(run->start());
+    ASSERT_TRUE(run->frame());
+    const std::uint64_t stepped = run->clockNs();
+    std::uint64_t real = 5'000'000'000ull;
+    run->useRealClock([&] { return real; });
+    EXPECT_EQ(run->clockNs(), stepped);
+    ASSERT_TRUE(run->frame());
+    ASSERT_TRUE(run->frame());
+    EXPECT_EQ(run->clockNs(), stepped) << "frames no longer step the clock";
+    real += 2'500'000'000ull;
+    EXPECT_EQ(run->clockNs(), stepped + 2'500'000'000ull);
+    ASSERT_TRUE(run->frame());
+    const zq::FrameInfo frame = run->app().frameInfo({640, 480});
+    EXPECT_DOUBLE_EQ(frame.time, static_cast<double>(stepped + 2'500'000'000ull) / 1e9);
+}
+
 } // namespace

@@ -45,7 +45,7 @@ ScriptedRun::ScriptedRun(const ScriptedRunSetup& setup) : mFolder(setup.folder)
     }
     ApplicationOptions options;
     options.basePath = mFolder.string() + "/";
-    options.clock = [this] { return mClockNs; };
+    options.clock = [this] { return clockNs(); };
     options.firstScene = [this](SceneServices& services)
     {
         mServices = &services;
@@ -82,10 +82,34 @@ bool ScriptedRun::frame()
     {
         return false;
     }
-    mClockNs += kFrameNs;
+    if (!mRealClock)
+    {
+        mClockNs += kFrameNs;
+    }
     ++mFrames;
     mEnded = !mApp->frame();
     return !mEnded;
+}
+
+std::uint64_t ScriptedRun::clockNs() const
+{
+    return mRealClock ? mClockNs + (mRealClock() - mRealStart) : mClockNs;
+}
+
+void ScriptedRun::useRealClock(std::function<std::uint64_t()> source)
+{
+    if (!source)
+    {
+        source = []
+        {
+            return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                  std::chrono::steady_clock::now().time_since_epoch())
+                                                  .count());
+        };
+    }
+    mClockNs = clockNs();
+    mRealClock = std::move(source);
+    mRealStart = mRealClock();
 }
 
 bool ScriptedRun::runUntil(const std::function<bool()>& done, int maxFrames)

@@ -82,12 +82,21 @@ public:
     /// Every session event that the session's update produced so far, in order.
     const std::vector<SeenEvent>& seenEvents() const { return mSeen; }
     bool sawEvent(SessionEventKind kind) const;
-    std::uint64_t clockNs() const { return mClockNs; }
+    /// The application's clock now.
+    std::uint64_t clockNs() const;
+
+    /// Hands the clock back to real time, for a person who plays on once the script is done: from here the
+    /// application's clock runs on from where the stepped clock stands, as `source` (nanoseconds; empty: the
+    /// steady clock) advances, and frames no longer step it. Keep-alive and reconnect timers then follow the
+    /// clock on the wall, not the frame count.
+    void useRealClock(std::function<std::uint64_t()> source = {});
     int frames() const { return mFrames; }
 
 private:
     std::filesystem::path mFolder;
     std::uint64_t mClockNs = 1'000'000'000'000ull;
+    std::function<std::uint64_t()> mRealClock; ///< set once the clock runs with real time
+    std::uint64_t mRealStart = 0;              ///< the real clock's reading when it took over
     std::unique_ptr<Application> mApp;
     SceneServices* mServices = nullptr;
     std::vector<SeenEvent> mSeen;

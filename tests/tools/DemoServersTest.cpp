@@ -1,7 +1,10 @@
 // The demo servers: the characters file that outlives a run, the log line of a frame (never the password),
-// a taken port named before anything is served, and the connect server's list over a real socket.
+// a taken port named before anything is served, and the connect server's list over a real socket; and the
+// demo client's reconnect limit against a game server that comes back.
 #include "tools/testserver/DemoServers.hpp"
 
+#include "net/ReconnectState.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 
 #include <arpa/inet.h>
@@ -31,6 +34,24 @@ fs::path scratch(const std::string& name)
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
+}
+
+// The first attempt comes 30 s after the loss: the demo's limit must leave it time to connect, and room for
+// more attempts while the game server is still down.
+TEST(DemoServersTest, theDemoReconnectLimitLetsTheAttemptsHappen)
+{
+    using Step = zq::ReconnectStep;
+    zq::ReconnectState machine(zq::demodata::demoClientInfo().reconnectTimeLimitMs);
+    ASSERT_TRUE(machine.onDisconnected(0, true));
+    EXPECT_EQ(machine.step(29999), Step::None);
+    EXPECT_EQ(machine.step(30000), Step::Reconnect);
+    EXPECT_TRUE(machine.onConnectFailed()); // still down
+    EXPECT_EQ(machine.step(45000), Step::None);
+    EXPECT_EQ(machine.step(60000), Step::Reconnect);
+    EXPECT_EQ(machine.step(60400), Step::None) << "the attempt is under way, not given up";
+    machine.onConnected(60400);
+    EXPECT_TRUE(machine.running());
+    EXPECT_EQ(machine.phase, zq::ReconnectPhase::LoggingIn);
 }
 
 TEST(DemoServersTest, theCharactersFileKeepsWhatTheServerHeld)

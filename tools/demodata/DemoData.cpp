@@ -373,7 +373,9 @@ ClientInfo demoClientInfo()
     info.serial = "DemoSerial000001";
     info.version = "1.02.05";
     info.windowTitle = "Demo Realm";
-    info.reconnectTimeLimitMs = 30000;
+    // The first attempt comes 30 s after a loss and each failed one is retried 30 s later: this lets three
+    // attempts happen before the reconnect gives up.
+    info.reconnectTimeLimitMs = 120000;
     info.npcNameFlags = 1;
     info.teleportWindowEnabled = true;
 
