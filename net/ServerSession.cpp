@@ -121,6 +121,7 @@ std::vector<SessionEvent> ServerSession::takeEvents()
 void ServerSession::pushEvent(SessionEvent event)
 {
     mEvents.push_back(std::move(event));
+    ++mPushedEvents;
 }
 
 void ServerSession::sendPacket(std::vector<std::uint8_t> frame, bool encrypt)

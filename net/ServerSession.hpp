@@ -75,6 +75,12 @@ public:
     /// The events pushed since the last call, oldest first.
     std::vector<SessionEvent> takeEvents();
     void pushEvent(SessionEvent event);
+    /// The events not taken yet, oldest first, for a test driver that looks without taking them (taking
+    /// would let the session think the scene keeps up).
+    const std::vector<SessionEvent>& pendingEvents() const { return mEvents; }
+    /// Every event ever pushed, counted: the newest `pushedEventCount() - earlier count` of the pending events
+    /// came since an earlier look.
+    std::uint64_t pushedEventCount() const { return mPushedEvents; }
 
     /// The send path of every game-server request: XOR step, then (when `encrypt`) C3/C4 framing with the
     /// next send serial, then the game connection's queue, whose send tap applies the stream transform.
@@ -344,6 +350,7 @@ private:
     bool mEnteredWorld = false;
     std::uint32_t mSlowUntil = 0; ///< 0 when not slowed; set by the server's slow-down notice
     std::vector<SessionEvent> mEvents;
+    std::uint64_t mPushedEvents = 0;
     bool mRecordingRequests = false;
     std::vector<RecordedRequest> mRecordedRequests;
     PingWorker mPing; // last: the thread starts once everything else exists

@@ -2,11 +2,13 @@
 // path, the address request's schedule on an injected clock, and the events for lost connections.
 #include "net/ServerSession.hpp"
 
+#include "app/core/Constants.hpp"
 #include "data/ClientInfo.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
+#include "tools/testserver/WorldMessages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,53 @@ TEST(ServerSessionTest, receivedFramesAreDecodedAndBrokenOnesDroppedWithoutClosi
 
     h.session.connectToGameServer(h.gameAddress());
     EXPECT_EQ(h.session.expectedReceiveSerial(), 0);
+}
+
+// A scene that takes its events slowly holds the session back: while the untaken events came from the limit's
+// bytes, received frames wait (in the session, then in the connection) instead of piling up as events, and
+// once taken they follow in their order, the loss of the connection last.
+TEST(ServerSessionTest, untakenEventsHoldReceivedFramesBackInOrderUntilTaken)
+{
+    Harness h;
+    h.session.connectToGameServer(h.gameAddress());
+    ASSERT_TRUE(h.gameServer.acceptClient());
+    constexpr int kLines = 5000;
+    const auto line = [](int i) { return "line " + std::to_string(i) + std::string(40, '.'); };
+    for (int i = 0; i < kLines; ++i)
+    {
+        ASSERT_TRUE(h.gameServer.sendFrame(testserver::chatFrame("Speaker", line(i))));
+    }
+    h.gameServer.closeClient();
+
+    // The events that reach the limit, each frame weighing 64 bytes more, after the connection's Connected.
+    std::uint64_t weight = 64;
+    std::size_t held = 0;
+    for (; weight < constants::kSessionUntakenLimit; ++held)
+    {
+        weight += testserver::chatFrame("Speaker", line(static_cast<int>(held))).size() + 64;
+    }
+    ASSERT_LT(held, static_cast<std::size_t>(kLines));
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            h.session.update(0);
+            return h.session.pendingEvents().size() >= held;
+        }));
+    for (int i = 0; i < 20; ++i)
+    {
+        h.session.update(0);
+    }
+    EXPECT_EQ(h.session.pendingEvents().size(), held);
+    EXPECT_TRUE(h.session.hasGameServer()) << "the loss waits behind the held frames";
+
+    ASSERT_TRUE(h.pumpUntil([&] { return !h.session.hasGameServer(); }));
+    ASSERT_EQ(h.events.size(), static_cast<std::size_t>(kLines) + 1);
+    for (int i = 0; i < kLines; ++i)
+    {
+        ASSERT_EQ(h.events[static_cast<std::size_t>(i)].chatText, line(i));
+    }
+    EXPECT_EQ(h.events.back().kind, SessionEventKind::ConnectionLost);
+    EXPECT_EQ(h.session.pushedEventCount(), static_cast<std::uint64_t>(kLines) + 1);
 }
 
 TEST(ServerSessionTest, addressRequestIsResentEveryThreeSecondsAndTimesOutAtFifteen)

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace zq::test
@@ -53,13 +54,17 @@ ScriptedRun::ScriptedRun(const ScriptedRunSetup& setup) : mFolder(setup.folder)
     };
     options.sessionUpdated = [this](Application& app)
     {
-        // The scene takes the events later in the frame: look, then hand them back in order.
-        ServerSession& session = app.session();
-        for (SessionEvent& event : session.takeEvents())
+        // The scene takes the events later in the frame (or later still, under a flood): look at the new ones
+        // where they wait.
+        const ServerSession& session = app.session();
+        const std::vector<SessionEvent>& pending = session.pendingEvents();
+        const auto fresh =
+            static_cast<std::size_t>(std::min<std::uint64_t>(session.pushedEventCount() - mPushedSeen, pending.size()));
+        for (std::size_t i = pending.size() - fresh; i < pending.size(); ++i)
         {
-            mSeen.push_back({event.kind, event.code});
-            session.pushEvent(std::move(event));
+            mSeen.push_back({pending[i].kind, pending[i].code});
         }
+        mPushedSeen = session.pushedEventCount();
     };
     mApp = std::make_unique<Application>(platform::Role::Game, std::move(options));
 }

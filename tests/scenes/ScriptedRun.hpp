@@ -100,6 +100,7 @@ private:
     std::unique_ptr<Application> mApp;
     SceneServices* mServices = nullptr;
     std::vector<SeenEvent> mSeen;
+    std::uint64_t mPushedSeen = 0; ///< the session's pushed-event count at the last look
     int mFrames = 0;
     bool mEnded = false;
 };
