@@ -52,6 +52,9 @@ TEST_F(GameDataTest, generatedFolderLoadsWithEveryFieldAsWritten)
     const zq::GameData data(folder, "Eng");
     EXPECT_TRUE(data.loaded);
     EXPECT_EQ(data.clientInfo, zq::demodata::demoClientInfo());
+    // Not the demo's connect server: a test that opens a login scene on this Data would take the place of a demo
+    // game running on the machine (the demo server lets a new connection replace its client).
+    EXPECT_NE(data.clientInfo.connectPort, zq::demodata::kDemoConnectPort);
 
     const auto toServer = zq::demodata::demoClientToServerKeys();
     EXPECT_EQ(data.encryptionKeys.modulus, toServer.modulus);

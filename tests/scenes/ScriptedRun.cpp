@@ -4,8 +4,6 @@
 #include "net/ServerSession.hpp"
 #include "scenes/LogoScene.hpp"
 #include "tools/demodata/DemoData.hpp"
-#include "tools/testkit/ByteWriter.hpp"
-#include "tools/testkit/GameDataWriters.hpp"
 
 #include <SDL.h>
 
@@ -26,9 +24,7 @@ constexpr const char* kDefaultConfig = "[Window]\nWidth=640\nHeight=480\nFullscr
 void writeScriptedRunData(const fs::path& dataFolder, std::uint16_t connectPort)
 {
     demodata::writeDemoData(dataFolder);
-    ClientInfo info = demodata::demoClientInfo();
-    info.connectPort = connectPort;
-    testkit::writeFile((dataFolder / "Local/ClientInfo.bmd").string(), testkit::clientInfoFile(info));
+    demodata::writeDemoClientInfo(dataFolder, connectPort);
 }
 
 ScriptedRun::ScriptedRun(const ScriptedRunSetup& setup) : mFolder(setup.folder)

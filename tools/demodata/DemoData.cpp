@@ -364,12 +364,12 @@ SimpleModulusKeys demoServerToClientKeys()
     return testkit::generateKeySet(kServerToClientSeed);
 }
 
-ClientInfo demoClientInfo()
+ClientInfo demoClientInfo(std::uint16_t connectPort)
 {
     ClientInfo info;
     info.keyText = "DemoStreamKeyText";
     info.connectHost = kDemoConnectHost;
-    info.connectPort = kDemoConnectPort;
+    info.connectPort = connectPort;
     info.serial = "DemoSerial000001";
     info.version = "1.02.05";
     info.windowTitle = "Demo Realm";
@@ -394,9 +394,14 @@ ClientInfo demoClientInfo()
     return info;
 }
 
+void writeDemoClientInfo(const std::filesystem::path& folder, std::uint16_t connectPort)
+{
+    write(folder, "Local/ClientInfo.bmd", testkit::clientInfoFile(demoClientInfo(connectPort)));
+}
+
 void writeDemoGameData(const std::filesystem::path& folder)
 {
-    write(folder, "Local/ClientInfo.bmd", testkit::clientInfoFile(demoClientInfo()));
+    writeDemoClientInfo(folder, kUnservedConnectPort);
     write(folder, "Enc1.dat", testkit::encryptionKeyFile(demoClientToServerKeys()));
     write(folder, "Dec2.dat", testkit::decryptionKeyFile(demoServerToClientKeys()));
     write(folder, "Local/Text_Eng.bmd", testkit::textTableFile(demoTexts()));

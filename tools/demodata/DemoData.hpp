@@ -16,16 +16,21 @@
 namespace zq::demodata
 {
 
-/// The connect server the demo client information names (the loopback test server listens there).
+/// The connect server of the published demo (the demo servers listen there); only the release names it.
 inline constexpr const char* kDemoConnectHost = "127.0.0.1";
 inline constexpr std::uint16_t kDemoConnectPort = 44405;
+/// The port the demo Data that tests, fuzz targets, benchmarks and galleries write names instead: nothing
+/// listens there, so none of them ever reaches, and takes the place of, a demo game running on the machine.
+inline constexpr std::uint16_t kUnservedConnectPort = 1;
 
 /// The full key set behind the demo "Enc1.dat": the client enciphers with it, a server deciphers with it.
 SimpleModulusKeys demoClientToServerKeys();
 /// The full key set behind the demo "Dec2.dat": a server enciphers with it, the client deciphers with it.
 SimpleModulusKeys demoServerToClientKeys();
-/// The demo client information.
-ClientInfo demoClientInfo();
+/// The demo client information, naming the connect server at 127.0.0.1 and `connectPort`.
+ClientInfo demoClientInfo(std::uint16_t connectPort = kUnservedConnectPort);
+/// Writes "Local/ClientInfo.bmd" under `folder`: the demo client information with that connect port.
+void writeDemoClientInfo(const std::filesystem::path& folder, std::uint16_t connectPort);
 
 /// Writes the game-data files (client information, key files, English text table, filters, gates, items,
 /// skills, NPC names) under `folder`, creating it. Throws std::runtime_error when a file cannot be written.

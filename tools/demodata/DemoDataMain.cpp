@@ -1,4 +1,5 @@
-// zq-demo-data <folder>: writes the demo Data folder, with the launcher's places.
+// zq-demo-data <folder>: writes the demo Data folder of the published demo, with the launcher's places; its
+// client information names the demo connect server.
 #include "tools/demodata/DemoData.hpp"
 
 #include <exception>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     try
     {
         zq::demodata::writeDemoLauncherData(argv[1]);
+        zq::demodata::writeDemoClientInfo(argv[1], zq::demodata::kDemoConnectPort);
     }
     catch (const std::exception& error)
     {
