@@ -66,6 +66,18 @@ struct BridgeScene
     std::uint16_t own = 0;
 };
 
+/// The skill effects of a kind, alive or waiting to start.
+std::size_t effectsOfKind(const WorldScene& scene, std::int32_t kind)
+{
+    std::size_t n = 0;
+    for (const auto* list : {&scene.skillEffects.active, &scene.skillEffects.pending})
+    {
+        n += static_cast<std::size_t>(
+            std::count_if(list->begin(), list->end(), [kind](const SkillEffect& e) { return e.kind == kind; }));
+    }
+    return n;
+}
+
 TEST(WorldSceneBridges, aKeyThatIsGoneAnswersNoneFalseAndZero)
 {
     BridgeScene on;
@@ -226,16 +238,7 @@ TEST(WorldSceneBridges, theMonsterStepTurnsAMonstersSkillIntoEffectsAndSounds)
     // A skill that runs its steps: on its first step a monster of type 53 asks for a ring of stones.
     scene.characters.startSkillAction(kMonster, 3, 1.0f, std::nullopt, 43, std::nullopt);
     ASSERT_EQ(scene.characters.find(kMonster)->effectState.pending.step, 1);
-    const auto count = [&scene](std::int32_t kind)
-    {
-        std::size_t n = 0;
-        for (const auto* list : {&scene.skillEffects.active, &scene.skillEffects.pending})
-        {
-            n += static_cast<std::size_t>(
-                std::count_if(list->begin(), list->end(), [kind](const SkillEffect& e) { return e.kind == kind; }));
-        }
-        return n;
-    };
+    const auto count = [&scene](std::int32_t kind) { return effectsOfKind(scene, kind); };
     const std::size_t before = count(7);
 
     scene.simulate(0.04f);
@@ -257,16 +260,7 @@ TEST(WorldSceneBridges, theInputStepThrowsFragmentsFromTheBuildingsPointsOnceAnd
 {
     BridgeScene on;
     WorldScene& scene = *on.scene;
-    const auto count = [&scene](std::int32_t kind)
-    {
-        std::size_t n = 0;
-        for (const auto* list : {&scene.skillEffects.active, &scene.skillEffects.pending})
-        {
-            n += static_cast<std::size_t>(
-                std::count_if(list->begin(), list->end(), [kind](const SkillEffect& e) { return e.kind == kind; }));
-        }
-        return n;
-    };
+    const auto count = [&scene](std::int32_t kind) { return effectsOfKind(scene, kind); };
     // Forty points on a gate's body and forty on a coffin's, as a death or a coffin's first ticks leave them.
     for (int i = 0; i < 40; ++i)
     {
