@@ -2,7 +2,6 @@
 #include "windows/SocialWindows.hpp"
 
 #include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
 #include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/GuildRegistry.hpp"
@@ -22,8 +21,6 @@ namespace
 
 constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
 constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
-constexpr int kPageUp = 75;
-constexpr int kPageDown = 78;
 
 enum BoxKind : std::int32_t
 {
@@ -221,22 +218,6 @@ void SocialWindows::toggleGuild(SocialContext& context)
     context.guild.memberCount = -1;
     context.session.send(buildGuildListRequest());
     context.guild.open = true;
-}
-
-void SocialWindows::handleKeys(const Input& input, SocialContext& context)
-{
-    if (!context.guild.open)
-    {
-        return;
-    }
-    if (input.pressed[kPageUp])
-    {
-        context.guild.scroll(-1);
-    }
-    if (input.pressed[kPageDown])
-    {
-        context.guild.scroll(1);
-    }
 }
 
 void SocialWindows::onGuildMouse(const GuildWindow::MouseResult& result, const NameRules& rules, SocialContext& context)

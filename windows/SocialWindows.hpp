@@ -1,6 +1,6 @@
 // The world scene's side of the party and guild windows: the party and guild messages of the server, the
-// guild notice, opening and closing, the page keys, the windows' buttons turned into requests, the answers
-// of the party, guild and removal boxes, and the invitations of the chat commands. The scene calls it; it
+// guild notice, opening and closing, the windows' buttons turned into requests, the answers of the party,
+// guild and removal boxes, and the invitations of the chat commands. The scene calls it; it
 // owns none of the windows.
 #pragma once
 
@@ -20,7 +20,6 @@ namespace zq
 class Audio;
 class GameData;
 class GuildRegistry;
-class Input;
 class NoticeBoard;
 class ServerSession;
 struct NameRules;
@@ -61,8 +60,6 @@ public:
     void toggleParty(SocialContext& context);
     /// The same for the guild window; until its list arrives it shows neither help nor members.
     void toggleGuild(SocialContext& context);
-    /// Page Up and Page Down page the guild list while it is open.
-    void handleKeys(const Input& input, SocialContext& context);
 
     /// After the guild window's mouse step: removal box, close, the dialog's OK and Cancel.
     void onGuildMouse(const GuildWindow::MouseResult& result, const NameRules& rules, SocialContext& context);

@@ -344,7 +344,6 @@ bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
     bool used = guildWindow.handleMouse(mouse, input.buttonHeld[kRightButton], input.wheel, character.name, guildResult,
                                         services.audio);
     guildWindow.handleKeys(input);
-    socialWindows.handleKeys(input, context);
     const NameRules rules{data.filterNames, data.filterWords, data.text(457), data.text(458),
                           data.clientInfo.anyCharactersInNames};
     socialWindows.onGuildMouse(guildResult, rules, context);

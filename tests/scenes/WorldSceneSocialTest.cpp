@@ -566,5 +566,30 @@ TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x43, 0x01}}));
 }
 
+TEST(WorldSceneSocial, pageKeysPageTheOpenGuildListOncePerPress)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    std::vector<GuildMember> members(60);
+    for (std::size_t i = 0; i < members.size(); ++i)
+    {
+        members[i].name = "M" + std::to_string(i);
+    }
+    scene.guildWindow.setMembers(members, 0, "Tester");
+    ASSERT_EQ(scene.guildWindow.scrollOffset, 36);
+    scene.guildWindow.open = true;
+    constexpr std::size_t kPageUp = 75, kPageDown = 78;
+
+    scene.handleInput(keysHeld({kPageUp}), on.kit->frame());
+    EXPECT_EQ(scene.guildWindow.scrollOffset, 12) << "one page of 24";
+    scene.handleInput(keysHeld({kPageDown}), on.kit->frame());
+    EXPECT_EQ(scene.guildWindow.scrollOffset, 36);
+
+    // Closed, the keys scroll the chat log and leave the list alone.
+    scene.guildWindow.open = false;
+    scene.handleInput(keysHeld({kPageUp}), on.kit->frame());
+    EXPECT_EQ(scene.guildWindow.scrollOffset, 36);
+}
+
 } // namespace
 } // namespace zq::test

@@ -252,31 +252,13 @@ TEST_F(SocialWindowsTest, leavingAndRemovalMessagesCloseTheWindowAndDropLinks)
     EXPECT_EQ(social.droppedGuildLinks, std::vector<std::uint16_t>{321});
 }
 
-TEST_F(SocialWindowsTest, theGuildNoticeGoesToTheBoardAndTheWindowAndPageKeysScroll)
+TEST_F(SocialWindowsTest, theGuildNoticeGoesToTheBoardAndTheWindow)
 {
     social.onGuildNotice("Meet at the castle", context);
     ASSERT_FALSE(notices.lines.empty());
     EXPECT_EQ(notices.lines.back().text, "T483Meet at the castle");
     EXPECT_EQ(guild.notice[0], "Meet at");
     EXPECT_EQ(guild.notice[1], " the castle");
-
-    std::vector<std::string> names;
-    for (int i = 0; i < 60; ++i)
-    {
-        names.push_back("M" + std::to_string(i));
-    }
-    guildList(names);
-    EXPECT_EQ(guild.scrollOffset, 36);
-    input.pressed[75] = true;
-    social.handleKeys(input, context);
-    EXPECT_EQ(guild.scrollOffset, 36) << "only while the window is open";
-    guild.open = true;
-    social.handleKeys(input, context);
-    EXPECT_EQ(guild.scrollOffset, 12);
-    input.pressed[75] = false;
-    input.pressed[78] = true;
-    social.handleKeys(input, context);
-    EXPECT_EQ(guild.scrollOffset, 36);
 }
 
 } // namespace
