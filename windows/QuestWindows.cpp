@@ -80,10 +80,4 @@ bool QuestWindows::handleMouse(UiMouse& mouse, float wheel, QuestLog& log, const
     return overDialog || overList;
 }
 
-void QuestWindows::endNpcTalk(ServerSession& session)
-{
-    dialog.open = false;
-    session.send(buildCloseNpcDialog());
-}
-
 } // namespace zq

@@ -42,8 +42,6 @@ struct QuestWindows
     /// list's step request goes out. True when the mouse is over an open window (keep it from the world).
     bool handleMouse(UiMouse& mouse, float wheel, QuestLog& log, const QuestHero& hero, ServerSession& session,
                      Audio& audio);
-    /// The scene ends the NPC talk itself.
-    void endNpcTalk(ServerSession& session);
 
     const GameData* gameData = nullptr;
     QuestListWindow list;

@@ -8,7 +8,6 @@
 #include "net/ServerSession.hpp"
 #include "net/SocialMessages.hpp"
 #include "net/SocialRequests.hpp"
-#include "ui/chat/Notices.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -186,12 +185,6 @@ void SocialWindows::onSocialEvent(const SocialEvent& event, SocialContext& conte
     default:
         break;
     }
-}
-
-void SocialWindows::onGuildNotice(std::string_view notice, SocialContext& context)
-{
-    context.notices.add(context.data.text(483) + codePageToUtf8(notice), false);
-    context.guild.setNoticeLines(notice);
 }
 
 void SocialWindows::toggleParty(SocialContext& context)

@@ -1,5 +1,5 @@
-// The world scene's side of the party and guild windows: the party and guild messages of the server, the
-// guild notice, opening and closing, the windows' buttons turned into requests, the answers of the party,
+// The world scene's side of the party and guild windows: the party and guild messages of the server,
+// opening and closing, the windows' buttons turned into requests, the answers of the party,
 // guild and removal boxes, and the invitations of the chat commands. The scene calls it; it
 // owns none of the windows.
 #pragma once
@@ -20,7 +20,6 @@ namespace zq
 class Audio;
 class GameData;
 class GuildRegistry;
-class NoticeBoard;
 class ServerSession;
 struct NameRules;
 struct SocialEvent;
@@ -32,7 +31,6 @@ struct SocialContext
     GuildWindow& guild;
     SocialBoxes& boxes;
     GuildRegistry& registry;
-    NoticeBoard& notices;
     ServerSession& session;
     Audio& audio;
     const GameData& data;
@@ -52,8 +50,6 @@ class SocialWindows
 public:
     /// Party and guild messages (kinds 8 to 19 and 23); other kinds are ignored.
     void onSocialEvent(const SocialEvent& event, SocialContext& context);
-    /// A notice of type 2 (Windows-1252): on the notice board after text 483, and into the guild window.
-    void onGuildNotice(std::string_view notice, SocialContext& context);
 
     /// The party hotkey or HUD button: closes the guild window; an open party window closes, a closed one
     /// asks for the list and opens.

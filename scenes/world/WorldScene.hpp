@@ -898,7 +898,6 @@ public:
     double holdStartTime = 0.0;    ///< scene time when the skill button was last seen released
     bool teleportInFlight = false; ///< a teleport request awaits its answer
     bool teleportFadeOut = false;  ///< the hero fades out: its own teleport's skill event came
-    bool holdExpired = false;      ///< set after an hour of holding the skill button
     // 17. State effects and shock effects by character id.
     StateEffectTable stateEffects;
     std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left

@@ -200,8 +200,9 @@ void WorldScene::holdCastTick()
     }
     if (sceneTime - holdStartTime >= kHoldLimit)
     {
+        // The hold stays dropped until the button is released, as after an auto-click toggle.
         rightHeldOnWorld = false;
-        holdExpired = true;
+        mouseLatches.right = true;
         return;
     }
     if (!hero || heroDeathState != 0 || teleportFadeOut)

@@ -54,7 +54,6 @@ SocialContext WorldScene::socialContext()
                          guildWindow,
                          socialBoxes,
                          guildRegistry,
-                         noticeBoard,
                          services.session,
                          services.audio,
                          services.gameData,

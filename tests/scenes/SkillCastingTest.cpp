@@ -102,16 +102,27 @@ TEST(SkillCasting, afterAnHourOfHoldingNothingIsCastUntilTheButtonIsReleased)
     s.scene->hero->startAction(2);
     s.scene->sceneTime = start + 3600.0;
     s.scene->holdCastTick();
-    EXPECT_TRUE(s.scene->holdExpired);
     EXPECT_FALSE(s.scene->rightHeldOnWorld);
-    s.scene->rightHeldOnWorld = true; // the button is still down: the input step sets it again
-    s.scene->sceneTime = start + 3700.0;
-    s.scene->holdCastTick();
+    // The button is still down: the input steps that follow leave the hold dropped.
+    Input held;
+    held.buttonHeld[2] = true;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        s.scene->handleInput(held, s.kit.frame());
+        EXPECT_FALSE(s.scene->rightHeldOnWorld) << frame;
+        s.scene->sceneTime += 50.0;
+        s.scene->holdCastTick();
+    }
     EXPECT_TRUE(s.sent().empty());
 
-    s.scene->rightHeldOnWorld = false;
+    // Released and pressed again, the hold casts once more.
+    s.scene->handleInput(Input{}, s.kit.frame());
     s.scene->holdCastTick();
-    s.scene->rightHeldOnWorld = true;
+    Input pressed = held;
+    pressed.buttonPressed[2] = true;
+    s.scene->handleInput(pressed, s.kit.frame());
+    EXPECT_TRUE(s.scene->rightHeldOnWorld);
+    pointAt(s, kHeroCellX + 2, kHeroCellY); // the input step took the cell under the frame's mouse
     s.scene->holdCastTick();
     EXPECT_EQ(SkillScene::only(s.sent(), kCastSkill).size(), 1u) << "released and pressed again";
 }

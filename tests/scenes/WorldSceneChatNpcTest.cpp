@@ -252,6 +252,17 @@ TEST(ChatEvents, theNumberNoticeReadsLikeStrtoll)
     EXPECT_EQ(linesWith(*on.scene, "Number 12", ChatNotice), 1);
 }
 
+TEST(ChatEvents, theGuildNoticeGoesToTheBoardAndIntoTheGuildWindowsTwoLines)
+{
+    ChatScene on;
+    on.kit->gameData.texts[483] = "Guild notice: %s";
+    on.event(Kind::Notice, {}, "Meet at the castle", 2);
+    ASSERT_FALSE(on.scene->noticeBoard.lines.empty());
+    EXPECT_EQ(on.scene->noticeBoard.lines.back().text, "Guild notice: Meet at the castle");
+    EXPECT_EQ(on.scene->guildWindow.notice[0], "Meet at");
+    EXPECT_EQ(on.scene->guildWindow.notice[1], " the castle");
+}
+
 TEST(ChatEmotes, keywordsPickTheFirstRowAndMountsOutsideTownPlayNothing)
 {
     ChatScene on;

@@ -193,6 +193,20 @@ TEST(HeroControl, aClickWalksWithOneFrameAndAHeldButtonReplansWhenTheDelayRunsOu
     EXPECT_LE(walks[0].bytes[5] & 0x0F, 13);
 }
 
+TEST(HeroControl, aWalkClosesAnOpenQuestDialogAndEndsTheNpcTalk)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    scene.questWindows.dialog.open = true;
+    on.clickCell(104, 100);
+    on.tick();
+    const std::vector<Request> requests = on.requests();
+    ASSERT_FALSE(withOpcode(requests, kWalk).empty());
+    EXPECT_FALSE(scene.questWindows.dialog.open);
+    EXPECT_EQ(requests.back().bytes, (std::vector<std::uint8_t>{0xC1, 0x03, 0x31})) << "after the walk";
+}
+
 TEST(HeroControl, shiftStopsWalkingButNotAnAttack)
 {
     HeroScene on;

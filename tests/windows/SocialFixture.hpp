@@ -6,7 +6,6 @@
 #include "tests/windows/InventoryFixture.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/UiMouse.hpp"
-#include "ui/chat/Notices.hpp"
 #include "windows/GuildWindow.hpp"
 #include "windows/PartyWindow.hpp"
 #include "windows/SocialBoxes.hpp"
@@ -102,13 +101,11 @@ protected:
     SocialBoxes boxes{textures};
     GuildRegistry registry;
     GuildMarkCache marks;
-    NoticeBoard notices;
     SocialWindows social;
     SocialContext context{party,
                           guild,
                           boxes,
                           registry,
-                          notices,
                           session,
                           audio,
                           tables.gameData(),

@@ -252,13 +252,4 @@ TEST_F(SocialWindowsTest, leavingAndRemovalMessagesCloseTheWindowAndDropLinks)
     EXPECT_EQ(social.droppedGuildLinks, std::vector<std::uint16_t>{321});
 }
 
-TEST_F(SocialWindowsTest, theGuildNoticeGoesToTheBoardAndTheWindow)
-{
-    social.onGuildNotice("Meet at the castle", context);
-    ASSERT_FALSE(notices.lines.empty());
-    EXPECT_EQ(notices.lines.back().text, "T483Meet at the castle");
-    EXPECT_EQ(guild.notice[0], "Meet at");
-    EXPECT_EQ(guild.notice[1], " the castle");
-}
-
 } // namespace
