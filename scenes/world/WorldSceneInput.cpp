@@ -144,8 +144,10 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         handleOptionsInput(mouse, input);
         return;
     }
-    const bool dismissing =
-        (npcWindow.dialogOpen() || acceptBox.modal()) && (gameMenu.visible || (escape && !inventory.hand.has_value()));
+    // The accept box's confirmation answers Escape itself: it cancels the confirmation.
+    const bool confirmationTakesEscape = acceptBox.isOpen && acceptBox.confirming && acceptBox.numberPad.purpose == 0;
+    const bool dismissing = (npcWindow.dialogOpen() || acceptBox.modal()) &&
+                            (gameMenu.visible || (escape && !inventory.hand.has_value() && !confirmationTakesEscape));
     if (acceptBox.modal() && !dismissing)
     {
         handleAcceptBoxResult(acceptBox.handleInput(mouse, input, session, audio));

@@ -1,6 +1,7 @@
 // The world scene's quests and map markers on the demo Data with its quest files, a recording session and
 // injected events: the quest events, the kill-quest table's language fallback, the completion notices, the
 // quest bar, the map markers, the "/move " line of the move list, the side windows' mouse and the accept box.
+#include "app/core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -475,6 +476,27 @@ TEST(AcceptBox, eachResultEndsTheTalkAndAnEnteredNumberMoves)
             EXPECT_TRUE(sent({requests.back()}, buildMoveRequest("1234567")));
         }
     }
+}
+
+TEST(AcceptBox, escapeCancelsTheConfirmationAndOpensNoMenuOverIt)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    scene.openAcceptBox();
+    scene.acceptBox.ticked = true;
+    scene.acceptBox.confirming = true;
+    Input escape;
+    escape.pressed[41] = true;
+    escape.held[41] = true;
+    scene.handleInput(escape, on.kit->frame());
+    EXPECT_FALSE(scene.acceptBox.confirming);
+    EXPECT_FALSE(scene.acceptBox.ticked) << "back to the unticked box";
+    EXPECT_TRUE(scene.acceptBox.isOpen);
+    EXPECT_FALSE(scene.gameMenu.visible);
+
+    // With the box back to its own buttons, Escape opens the menu as anywhere else.
+    scene.handleInput(escape, on.kit->frame());
+    EXPECT_TRUE(scene.gameMenu.visible);
 }
 
 } // namespace
