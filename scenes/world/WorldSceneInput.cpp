@@ -32,6 +32,7 @@ constexpr std::size_t kKeyRightShift = 229;
 constexpr std::size_t kRightButton = 2;
 
 constexpr int kReconnectText = 402;
+constexpr int kCharacterButton = 2;
 constexpr int kInventoryButton = 3;
 constexpr int kMenuOptions = 385;
 constexpr int kMenuClose = 384;
@@ -344,7 +345,9 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     {
         chatInput.handleClick(mouse, audio);
     }
+    // Windows close from events and dialogs too, also while the bar cannot be clicked.
     hudBar.setButtonLit(kInventoryButton, inventory.isOpen);
+    hudBar.setButtonLit(kCharacterButton, characterWindow.open);
 
     // 19. The skill bar.
     bool skillBarTook = false;

@@ -499,5 +499,31 @@ TEST(AcceptBox, escapeCancelsTheConfirmationAndOpensNoMenuOverIt)
     EXPECT_TRUE(scene.gameMenu.visible);
 }
 
+TEST(QuestEvents, theCharacterButtonGoesDarkWhenAQuestReportOrTheAcceptBoxClosesTheWindow)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    constexpr int kCharacterButton = 2;
+    on.states({0x00});
+    const auto characterWindowOpen = [&]
+    {
+        scene.toggleCharacterWindow(kCharacterButton);
+        ASSERT_TRUE(scene.characterWindow.open);
+        ASSERT_TRUE(scene.hudBar.lit[kCharacterButton]);
+    };
+
+    characterWindowOpen();
+    on.stateChange(0, 1);
+    ASSERT_TRUE(scene.questWindows.dialog.open);
+    scene.handleInput(Input{}, on.kit->frame());
+    EXPECT_FALSE(scene.hudBar.lit[kCharacterButton]) << "while the quest dialog is open";
+
+    scene.questWindows.dialog.open = false;
+    characterWindowOpen();
+    scene.openAcceptBox();
+    scene.handleInput(Input{}, on.kit->frame());
+    EXPECT_FALSE(scene.hudBar.lit[kCharacterButton]) << "while the accept box is open";
+}
+
 } // namespace
 } // namespace zq::test
