@@ -5,9 +5,11 @@
 #include "graphics/Samplers.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/Texture.hpp"
+#include "world/ViewHelpers.hpp"
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace zq
@@ -23,6 +25,9 @@ constexpr std::uint8_t kWaterTile = 5;
 constexpr float kWindAmplitude = 10.0f;
 constexpr float kWindToV = 0.002f;
 constexpr float kCutOff = 0.25f;
+constexpr auto kBlocks = static_cast<std::size_t>(kTerrainBlocks);
+// Added around every block's box, so that rounding in the frustum test never drops a sliver at the view's edge.
+constexpr float kBlockMargin = 1.0f;
 
 constexpr const char* kVertexSource = R"(#version 330
 layout(location = 0) in vec3 Position;
@@ -122,6 +127,19 @@ struct BatchKeyOrder
     }
 };
 
+TerrainBlockBounds emptyBox()
+{
+    constexpr float kHigh = std::numeric_limits<float>::max();
+    constexpr float kLow = std::numeric_limits<float>::lowest();
+    return {Vec3{kHigh, kHigh, kHigh}, Vec3{kLow, kLow, kLow}};
+}
+
+void include(TerrainBlockBounds& box, const TerrainBlockBounds& other)
+{
+    box.min = {std::min(box.min.x, other.min.x), std::min(box.min.y, other.min.y), std::min(box.min.z, other.min.z)};
+    box.max = {std::max(box.max.x, other.max.x), std::max(box.max.y, other.max.y), std::max(box.max.z, other.max.z)};
+}
+
 class MeshBuilder
 {
 public:
@@ -135,11 +153,19 @@ private:
     const Texture* tile(std::uint8_t number) const { return number < 16 ? mSource.tileTextures[number] : nullptr; }
     void quad(int x, int y, const std::array<float, 4>& alphas, float mode, TerrainPass pass, const Texture* texture);
     void grass(int x, int y, const Texture& texture);
-    void append(TerrainPass pass, const Texture* texture, const std::array<TerrainVertex, 4>& corners);
+    void append(int x, int y, TerrainPass pass, const Texture* texture, const std::array<TerrainVertex, 4>& corners);
+
+    // The indices of a key in the cells' row order, and the ranges of its blocks (first index within the list).
+    struct List
+    {
+        std::vector<std::uint32_t> indices;
+        std::vector<TerrainBlockRange> ranges;
+    };
 
     const TerrainSource& mSource;
     std::vector<TerrainVertex> mVertices;
-    std::map<BatchKey, std::vector<std::uint32_t>, BatchKeyOrder> mLists;
+    std::map<BatchKey, List, BatchKeyOrder> mLists;
+    std::vector<TerrainBlockBounds> mBlocks{kBlocks, emptyBox()};
 };
 
 void MeshBuilder::cell(int x, int y)
@@ -216,7 +242,7 @@ void MeshBuilder::quad(int x, int y, const std::array<float, 4>& alphas, float m
         const auto fy = static_cast<float>(cy);
         corners[c] = {fx * 100.0f, fy * 100.0f, mSource.heights[index(cx, cy)], fx, fy, fx, fy, alphas[c], mode};
     }
-    append(pass, texture, corners);
+    append(x, y, pass, texture, corners);
 }
 
 void MeshBuilder::grass(int x, int y, const Texture& texture)
@@ -238,17 +264,33 @@ void MeshBuilder::grass(int x, int y, const Texture& texture)
         {100 * fx + 100, 100 * fy + 100, h1, fx + 1, fy + 1, u + 0.25f, 1, 1, 0},
         {100 * fx, 100 * fy, h0, fx, fy + 1, u, 1, 1, 0},
     }};
-    append(TerrainPass::Grass, &texture, corners);
+    append(x, y, TerrainPass::Grass, &texture, corners);
 }
 
-void MeshBuilder::append(TerrainPass pass, const Texture* texture, const std::array<TerrainVertex, 4>& corners)
+void MeshBuilder::append(int x, int y, TerrainPass pass, const Texture* texture,
+                         const std::array<TerrainVertex, 4>& corners)
 {
     const auto first = static_cast<std::uint32_t>(mVertices.size());
     mVertices.insert(mVertices.end(), corners.begin(), corners.end());
-    std::vector<std::uint32_t>& list = mLists[{pass, texture}];
+    const std::int32_t block = y * kTerrainBlocksPerRow + x / kTerrainBlockCells;
+    List& list = mLists[{pass, texture}];
+    // Cells come row by row, so a block's quads of one key follow each other.
+    if (list.ranges.empty() || list.ranges.back().block != block)
+    {
+        list.ranges.push_back({block, static_cast<std::int32_t>(list.indices.size()), 0});
+    }
+    list.ranges.back().indexCount += 6;
     for (const std::uint32_t offset : {0u, 1u, 2u, 0u, 2u, 3u})
     {
-        list.push_back(first + offset);
+        list.indices.push_back(first + offset);
+    }
+    for (const TerrainVertex& corner : corners)
+    {
+        // Grass tops sway along y by up to the wind's amplitude.
+        const float sway = (corner.mode == 2.0f ? kWindAmplitude : 0.0f) + kBlockMargin;
+        include(mBlocks[static_cast<std::size_t>(block)],
+                {Vec3{corner.x - kBlockMargin, corner.y - sway, corner.z - kBlockMargin},
+                 Vec3{corner.x + kBlockMargin, corner.y + sway, corner.z + kBlockMargin}});
     }
 }
 
@@ -260,18 +302,27 @@ TerrainMesh MeshBuilder::finish()
         return mesh;
     }
     mesh.vertices = std::move(mVertices);
-    std::size_t total = 0;
-    for (const auto& entry : mLists)
-    {
-        total += entry.second.size();
-    }
-    mesh.indices.reserve(total);
+    mesh.indices.reserve(mesh.vertices.size() / 4 * 6);
     for (const auto& [key, list] : mLists)
     {
-        mesh.batches.push_back({key.pass, key.texture, static_cast<std::int32_t>(mesh.indices.size()),
-                                static_cast<std::int32_t>(list.size())});
-        mesh.indices.insert(mesh.indices.end(), list.begin(), list.end());
+        const auto first = static_cast<std::int32_t>(mesh.indices.size());
+        mesh.batches.push_back({key.pass, key.texture, first, static_cast<std::int32_t>(list.indices.size()),
+                                static_cast<std::int32_t>(mesh.ranges.size()),
+                                static_cast<std::int32_t>(list.ranges.size())});
+        for (const TerrainBlockRange& range : list.ranges)
+        {
+            mesh.ranges.push_back({range.block, first + range.firstIndex, range.indexCount});
+        }
+        mesh.indices.insert(mesh.indices.end(), list.indices.begin(), list.indices.end());
     }
+    mesh.groups.assign(static_cast<std::size_t>(kTerrainGroups), emptyBox());
+    for (std::size_t block = 0; block < mBlocks.size(); ++block)
+    {
+        const std::size_t row = block / kTerrainBlocksPerRow;
+        const std::size_t column = block % kTerrainBlocksPerRow;
+        include(mesh.groups[row / kTerrainGroupRows * kTerrainBlocksPerRow + column], mBlocks[block]);
+    }
+    mesh.blocks = std::move(mBlocks);
     return mesh;
 }
 
@@ -417,6 +468,10 @@ void TerrainRenderer::build(const TerrainSource& source)
     indices.label = "terrain indices";
     mIndexBuffer = gpu::makeBuffer(indices);
     mBatches = mesh.batches;
+    mRanges = mesh.ranges;
+    mBlocks = mesh.blocks;
+    mGroups = mesh.groups;
+    mBlockVisible.assign(mBlocks.size(), 1);
 }
 
 void TerrainRenderer::resetDrawLists()
@@ -426,6 +481,10 @@ void TerrainRenderer::resetDrawLists()
     mVertexBuffer = {};
     mIndexBuffer = {};
     mBatches.clear();
+    mRanges.clear();
+    mBlocks.clear();
+    mGroups.clear();
+    mBlockVisible.clear();
 }
 
 void TerrainRenderer::setLight(std::span<const Vec3> colours)
@@ -503,6 +562,28 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         return;
     }
     gpu::applyViewport(view.viewportX, view.viewportY, view.viewportWidth, view.viewportHeight);
+    if (mBlockTest)
+    {
+        // A group wholly outside the view leaves out its blocks untested.
+        const FrustumPlanes planes = frustumPlanes(multiply(view.projection, view.view));
+        for (std::size_t group = 0; group < mGroups.size(); ++group)
+        {
+            const bool groupSeen = boxInFrustum(planes, mGroups[group].min, mGroups[group].max);
+            const std::size_t firstRow = group / kTerrainBlocksPerRow * kTerrainGroupRows;
+            const std::size_t column = group % kTerrainBlocksPerRow;
+            for (std::size_t row = firstRow; row < firstRow + kTerrainGroupRows; ++row)
+            {
+                const std::size_t block = row * kTerrainBlocksPerRow + column;
+                mBlockVisible[block] =
+                    groupSeen && boxInFrustum(planes, mBlocks[block].min, mBlocks[block].max) ? 1 : 0;
+            }
+        }
+    }
+    else
+    {
+        std::fill(mBlockVisible.begin(), mBlockVisible.end(), std::uint8_t{1});
+    }
+
     const TerrainPass none = static_cast<TerrainPass>(-1);
     TerrainPass appliedPass = none;
     gpu::Bindings appliedBindings;
@@ -512,6 +593,15 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
     {
         const Texture* texture = batch.pass == TerrainPass::Overlay ? params.overlayTexture : batch.texture;
         if (texture == nullptr || batch.indexCount <= 0)
+        {
+            continue;
+        }
+        const auto ranges = std::span(mRanges).subspan(static_cast<std::size_t>(batch.firstRange),
+                                                       static_cast<std::size_t>(batch.rangeCount));
+        const auto seen = [this](const TerrainBlockRange& range)
+        { return mBlockVisible[static_cast<std::size_t>(range.block)] != 0; };
+        // A batch wholly out of view changes no state.
+        if (std::none_of(ranges.begin(), ranges.end(), seen))
         {
             continue;
         }
@@ -544,7 +634,22 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
             gpu::applyUniforms(1, {&fragment, sizeof fragment});
             appliedFragment = fragment;
         }
-        gpu::draw(batch.firstIndex, batch.indexCount, 1);
+        // Each run of visible blocks is one draw: their ranges follow each other in the index list.
+        for (auto range = ranges.begin(); range != ranges.end();)
+        {
+            if (!seen(*range))
+            {
+                ++range;
+                continue;
+            }
+            const std::int32_t first = range->firstIndex;
+            std::int32_t count = 0;
+            for (; range != ranges.end() && seen(*range); ++range)
+            {
+                count += range->indexCount;
+            }
+            gpu::draw(first, count, 1);
+        }
     }
 }
 

@@ -42,13 +42,31 @@ struct TerrainVertex
 };
 static_assert(sizeof(TerrainVertex) == 36);
 
-/// One draw: an index range of one pass and texture (none for the overlay pass, which takes the frame's).
+/// One pass and texture (none for the overlay pass, which takes the frame's) over an index range, its quads in
+/// the cells' row order; its block ranges are ranges[firstRange .. firstRange + rangeCount) of the mesh.
 struct TerrainBatch
 {
     TerrainPass pass = TerrainPass::Base;
     const Texture* texture = nullptr;
     std::int32_t firstIndex = 0;
     std::int32_t indexCount = 0;
+    std::int32_t firstRange = 0;
+    std::int32_t rangeCount = 0;
+};
+
+/// The indices of one batch that belong to one terrain block.
+struct TerrainBlockRange
+{
+    std::int32_t block = 0; ///< index into TerrainMesh::blocks
+    std::int32_t firstIndex = 0;
+    std::int32_t indexCount = 0;
+};
+
+/// The box around everything a terrain block draws, grass blades and their sway included.
+struct TerrainBlockBounds
+{
+    Vec3 min;
+    Vec3 max;
 };
 
 /// What the owner gives every frame.
@@ -60,12 +78,28 @@ struct TerrainDrawParams
     const Texture* overlayTexture = nullptr; // for every overlay batch; may be null
 };
 
-/// The CPU side of a build: vertices, the combined index list and the batches in (pass, texture) order.
+/// A terrain block is a run of 16 neighbouring cells of one row, the unit in which the draw leaves out what the
+/// camera cannot see. A batch's quads of one block follow each other in its indices, so leaving blocks out keeps
+/// the order of the rest. Block b holds cells (16 (b mod 16) .. + 15, b / 16).
+inline constexpr int kTerrainBlockCells = 16;
+inline constexpr int kTerrainBlocksPerRow = 256 / kTerrainBlockCells;
+inline constexpr int kTerrainBlocks = 256 * kTerrainBlocksPerRow;
+/// The blocks of 16 rows in one column of blocks form a group, whose box is tested first.
+inline constexpr int kTerrainGroupRows = 16;
+inline constexpr int kTerrainGroups = kTerrainBlocks / kTerrainGroupRows;
+
+/// The CPU side of a build: vertices, the combined index list and the batches in (pass, texture) order, with
+/// one range per block a batch has quads in.
 struct TerrainMesh
 {
     std::vector<TerrainVertex> vertices;
     std::vector<std::uint32_t> indices;
     std::vector<TerrainBatch> batches;
+    std::vector<TerrainBlockRange> ranges;
+    /// kTerrainBlocks boxes; a block without quads has an empty box (min above max).
+    std::vector<TerrainBlockBounds> blocks;
+    /// kTerrainGroups boxes: group g holds the blocks of column g mod 16 in rows 16 (g / 16) .. + 15.
+    std::vector<TerrainBlockBounds> groups;
 };
 
 /// Builds the mesh of a map: cells 0..254 on both axes except those without ground (0x08); base, blended,
@@ -126,10 +160,15 @@ public:
     void setLight(std::span<const Vec3> colours);
     /// Copies the light bytes into the light image; nothing while there are no batches. Once per frame.
     void uploadLight();
-    /// Draws inside the open render pass; applies pipelines, bindings and uniforms only when they change.
+    /// Draws inside the open render pass; applies pipelines, bindings and uniforms only when they change. With
+    /// the block test on (the default), each batch draws only the ranges of blocks whose box meets the view's
+    /// frustum, neighbouring ranges merged into one draw; a batch with none is skipped.
     void draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers);
+    /// Off: every batch draws its whole index range, as for a view that sees the whole map.
+    void setBlockTest(bool on) { mBlockTest = on; }
 
     const std::vector<TerrainBatch>& batches() const { return mBatches; }
+    const std::vector<TerrainBlockRange>& blockRanges() const { return mRanges; }
     std::span<const std::uint8_t> lightBytes() const { return mLight; }
 
 private:
@@ -143,6 +182,11 @@ private:
     gpu::View mLightView;
     std::vector<std::uint8_t> mLight;
     std::vector<TerrainBatch> mBatches;
+    std::vector<TerrainBlockRange> mRanges;
+    std::vector<TerrainBlockBounds> mBlocks;
+    std::vector<TerrainBlockBounds> mGroups;
+    std::vector<std::uint8_t> mBlockVisible; // per block, refilled by every draw
+    bool mBlockTest = true;
 };
 
 } // namespace zq

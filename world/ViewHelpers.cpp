@@ -47,6 +47,22 @@ bool sphereInFrustum(const FrustumPlanes& planes, Vec3 centre, float radius)
     return true;
 }
 
+bool boxInFrustum(const FrustumPlanes& planes, Vec3 min, Vec3 max)
+{
+    for (const std::array<float, 4>& p : planes)
+    {
+        // The corner furthest along the plane's normal: when even it is outside, the whole box is.
+        const float x = p[0] >= 0.0f ? max.x : min.x;
+        const float y = p[1] >= 0.0f ? max.y : min.y;
+        const float z = p[2] >= 0.0f ? max.z : min.z;
+        if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0.0f)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 Vec3 mapSkyColour(const GameData& data, std::int32_t mapNumber, const std::tm& localTime)
 {
     std::array<std::uint8_t, 3> day{127, 178, 255};

@@ -19,6 +19,8 @@ using FrustumPlanes = std::array<std::array<float, 4>, 6>;
 FrustumPlanes frustumPlanes(const Matrix4x4& viewProjection);
 /// False when the sphere lies wholly outside one of the planes.
 bool sphereInFrustum(const FrustumPlanes& planes, Vec3 centre, float radius);
+/// False when the axis-aligned box from min to max lies wholly outside one of the planes.
+bool boxInFrustum(const FrustumPlanes& planes, Vec3 min, Vec3 max);
 
 /// A map's sky and fog colour (0..1) at a local time of day: its day colour from 08:00 to 19:59, its night
 /// colour from 21:00 to 06:59, blended through 07:00-07:59 and 20:00-20:59. The client information's sky rows

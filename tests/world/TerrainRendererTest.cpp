@@ -36,6 +36,25 @@ std::size_t countCalls(std::string_view prefix)
         std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.starts_with(prefix); }));
 }
 
+// Straight down from `height` above cell (cx, cy) at ground level 0: with the vertical field of view of
+// 2 atan(0.5), the ground seen reaches height / 200 cells up and down and `aspect` times that left and right.
+zq::RenderView lookingDown(float cx, float cy, float height, float aspect)
+{
+    zq::RenderView view;
+    const zq::Vec3 target{cx * 100.0f, cy * 100.0f, 0.0f};
+    view.view = zq::lookAt(target + zq::Vec3{0.0f, 0.0f, height}, target, {0.0f, 1.0f, 0.0f});
+    view.projection = zq::perspective(2.0f * std::atan(0.5f), aspect, 20.0f, 2.0f * height);
+    view.viewportWidth = static_cast<std::int32_t>(200 * aspect);
+    view.viewportHeight = 200;
+    return view;
+}
+
+// The whole map from high above its middle.
+zq::RenderView wholeMap()
+{
+    return lookingDown(128.0f, 128.0f, 30000.0f, 1.0f);
+}
+
 class TerrainRendererTest : public ::testing::Test
 {
 protected:
@@ -426,7 +445,7 @@ TEST_F(TerrainRendererTest, drawChangesStateOnlyWhenSomethingChanged)
     ASSERT_EQ(batches.size(), 5u); // base 0, 2, 4; blend 2; grass
 
     const zq::Samplers samplers(1);
-    zq::RenderView view;
+    zq::RenderView view = wholeMap();
     view.viewportX = 3;
     view.viewportWidth = 320;
     view.viewportHeight = 200;
@@ -474,9 +493,7 @@ TEST_F(TerrainRendererTest, theOverlayPassDrawsOnlyWithTheFramesTexture)
     renderer.build(s);
     ASSERT_EQ(renderer.batches().size(), 2u); // base of layer 1, the overlay
     const zq::Samplers samplers(1);
-    zq::RenderView view;
-    view.viewportWidth = 64;
-    view.viewportHeight = 64;
+    const zq::RenderView view = wholeMap();
     for (const bool withOverlay : {false, true})
     {
         zq::gpu::clearDummyCalls();
@@ -487,6 +504,163 @@ TEST_F(TerrainRendererTest, theOverlayPassDrawsOnlyWithTheFramesTexture)
         zq::gpu::endPass();
         zq::gpu::commit();
         EXPECT_EQ(countCalls("draw "), withOverlay ? 2u : 1u);
+    }
+}
+
+TEST_F(TerrainRendererTest, eachBatchKeepsTheRowOrderWithOneRangePerBlockOfSixteenCells)
+{
+    // Ground everywhere, grass east of column 200, a hole: batches of their own with blocks of their own.
+    for (int y = 0; y < 256; ++y)
+    {
+        for (int x = 0; x < 256; ++x)
+        {
+            layer1[cell(x, y)] = x < 200 ? 0 : 1;
+        }
+    }
+    attributes[cell(20, 30)] = 0x08;
+    zq::TerrainSource s = source();
+    s.grassTextures[1] = grass.get();
+    const zq::TerrainMesh mesh = zq::buildTerrainMesh(s);
+    ASSERT_EQ(mesh.batches.size(), 3u);
+    ASSERT_EQ(mesh.blocks.size(), 4096u);
+    ASSERT_EQ(mesh.groups.size(), 256u);
+    for (const zq::TerrainBatch& batch : mesh.batches)
+    {
+        std::int32_t next = batch.firstIndex;
+        std::int32_t lastBlock = -1;
+        int lastCell = -1;
+        for (std::int32_t r = batch.firstRange; r < batch.firstRange + batch.rangeCount; ++r)
+        {
+            const zq::TerrainBlockRange& range = mesh.ranges[static_cast<std::size_t>(r)];
+            EXPECT_EQ(range.firstIndex, next);
+            EXPECT_GT(range.block, lastBlock);
+            next += range.indexCount;
+            lastBlock = range.block;
+            // Every quad of the range lies in a cell of its block, in the cells' row order, inside the block's box
+            // and its group's box.
+            const zq::TerrainBlockBounds& box = mesh.blocks[static_cast<std::size_t>(range.block)];
+            const zq::TerrainBlockBounds& group =
+                mesh.groups[static_cast<std::size_t>(range.block / 256 * 16 + range.block % 16)];
+            for (std::int32_t i = range.firstIndex; i < range.firstIndex + range.indexCount; ++i)
+            {
+                const zq::TerrainVertex& v = mesh.vertices[mesh.indices[static_cast<std::size_t>(i)]];
+                for (const zq::TerrainBlockBounds* b : {&box, &group})
+                {
+                    ASSERT_TRUE(v.x >= b->min.x && v.x <= b->max.x && v.y >= b->min.y && v.y <= b->max.y &&
+                                v.z >= b->min.z && v.z <= b->max.z)
+                        << v.x << "," << v.y << "," << v.z;
+                }
+                if (i % 6 == 0)
+                {
+                    // Vertex 2 of every quad takes the light of cell (x + 1, y + 1).
+                    const zq::TerrainVertex& far = mesh.vertices[mesh.indices[static_cast<std::size_t>(i + 2)]];
+                    const int cx = static_cast<int>(far.cellX) - 1;
+                    const int cy = static_cast<int>(far.cellY) - 1;
+                    ASSERT_EQ(cy * 16 + cx / 16, range.block) << cx << "," << cy;
+                    ASSERT_GT(cy * 256 + cx, lastCell);
+                    lastCell = cy * 256 + cx;
+                }
+            }
+        }
+        EXPECT_EQ(next, batch.firstIndex + batch.indexCount);
+    }
+    // The hole's block has one quad less than its neighbour.
+    const zq::TerrainBatch* ground = find(mesh, TerrainPass::Base, tiles[0].get());
+    ASSERT_NE(ground, nullptr);
+    const auto first = mesh.ranges.begin() + ground->firstRange;
+    const auto holeBlock = std::find_if(first, first + ground->rangeCount,
+                                        [](const zq::TerrainBlockRange& r) { return r.block == 30 * 16 + 1; });
+    ASSERT_NE(holeBlock, first + ground->rangeCount);
+    EXPECT_EQ(holeBlock->indexCount, 6 * 15);
+    EXPECT_EQ((holeBlock - 1)->indexCount, 6 * 16);
+    // The box of the last block of row 0 holds its blades, which lean 50 units to -x, stand 128 high and sway
+    // along y.
+    const zq::TerrainBlockBounds& eastEdge = mesh.blocks[15];
+    EXPECT_LE(eastEdge.min.x, 24000.0f - 50.0f);
+    EXPECT_GE(eastEdge.max.z, 128.0f);
+    EXPECT_LE(eastEdge.min.y, -10.0f);
+}
+
+TEST_F(TerrainRendererTest, onlyTheBlocksInViewAreDrawnWithNeighboursMerged)
+{
+    // Ground (slot 0) west of column 200; east of it ground of slot 1 with grass, never in the views below.
+    for (int y = 0; y < 256; ++y)
+    {
+        for (int x = 0; x < 256; ++x)
+        {
+            layer1[cell(x, y)] = x < 200 ? 0 : 1;
+        }
+    }
+    zq::TerrainSource s = source();
+    s.grassTextures[1] = grass.get();
+    zq::TerrainRenderer renderer;
+    renderer.build(s);
+    ASSERT_EQ(renderer.batches().size(), 3u);
+    const auto ground = std::find_if(renderer.batches().begin(), renderer.batches().end(),
+                                     [this](const zq::TerrainBatch& b) { return b.texture == tiles[0].get(); });
+    ASSERT_NE(ground, renderer.batches().end());
+    const zq::Samplers samplers(1);
+
+    // Slot 0 has 200 cells a row: 1200 indices, 96 for each block of 16 cells. The views see whole cells only
+    // (their edges lie in the middle of cells).
+    const auto draws = [first = ground->firstIndex](int firstRow, int lastRow, int firstBlock, int blocks)
+    {
+        std::vector<std::string> out;
+        for (int row = firstRow; row <= lastRow; ++row)
+        {
+            out.push_back("draw " + std::to_string(first + row * 1200 + firstBlock * 96) + " " +
+                          std::to_string(blocks * 96) + " 1");
+        }
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        zq::RenderView view;
+        std::vector<std::string> draws;
+    };
+    const Case cases[] = {
+        {"cells 83..93 of rows 115..125: block 5 of each row", lookingDown(88.5f, 120.5f, 1000.0f, 1.0f),
+         draws(115, 125, 5, 1)},
+        {"cells 68..108: blocks 4 to 6 of each row in one draw", lookingDown(88.5f, 120.5f, 1000.0f, 4.0f),
+         draws(115, 125, 4, 3)},
+        {"cells 91..101 of rows 107..117: blocks 5 and 6", lookingDown(96.5f, 112.5f, 1000.0f, 1.0f),
+         draws(107, 117, 5, 2)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zq::gpu::clearDummyCalls();
+        zq::gpu::beginPass({{}, {200, 200}, "test"});
+        renderer.draw(c.view, {}, samplers);
+        zq::gpu::endPass();
+        zq::gpu::commit();
+        std::vector<std::string> made;
+        for (const std::string& call : zq::gpu::dummyCalls())
+        {
+            if (call.starts_with("draw "))
+            {
+                made.push_back(call);
+            }
+        }
+        EXPECT_EQ(made, c.draws);
+        // The batches out of view change no state.
+        EXPECT_EQ(countCalls("applyPipeline terrain"), 1u);
+        EXPECT_EQ(countCalls("applyBindings"), 1u);
+    }
+
+    // Without the block test every batch is one draw of its whole range.
+    renderer.setBlockTest(false);
+    zq::gpu::clearDummyCalls();
+    zq::gpu::beginPass({{}, {200, 200}, "test"});
+    renderer.draw(lookingDown(88.5f, 120.5f, 1000.0f, 1.0f), {}, samplers);
+    zq::gpu::endPass();
+    zq::gpu::commit();
+    EXPECT_EQ(countCalls("draw "), 3u);
+    for (const zq::TerrainBatch& b : renderer.batches())
+    {
+        const std::string draw = "draw " + std::to_string(b.firstIndex) + " " + std::to_string(b.indexCount) + " 1";
+        EXPECT_EQ(countCalls(draw), 1u) << draw;
     }
 }
 

@@ -1,0 +1,124 @@
+// The terrain of the demo map drawn with and without its block test, from the world scene's camera at the hero
+// in town, at the map's corners and edges, and along the launcher's camera path with its turns between places:
+// leaving out the blocks the view cannot see must not change a single pixel.
+#include "launcher/LauncherPlaces.hpp"
+#include "tests/scenes/WorldSceneFixture.hpp"
+#include "tests/support/FramePixels.hpp"
+#include "tests/support/PngWriter.hpp"
+
+#include <string>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr ClearColor kClear{0.1f, 0.0f, 0.3f, 1.0f};
+
+class TerrainViewFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(kit.device, nullptr);
+        scene = makeScene(kit);
+        scene->adoptWorld(kit.demoWorld());
+        ASSERT_FALSE(scene->terrain.batches().empty());
+        scene->world->blendLights(0.0f);
+        scene->terrain.setLight(scene->world->blendedLight);
+        scene->terrain.uploadLight();
+    }
+
+    std::optional<Image> terrainFrame(const RenderView& view, bool blockTest)
+    {
+        scene->terrain.setBlockTest(blockTest);
+        kit.device->requestCapture();
+        kit.context.beginPass(kit.device->swapchain(), kClear);
+        // A wind phase away from zero, so that the grass leans out of its cells.
+        scene->terrain.draw(view, terrainAnimation(0, 4321, false), kit.samplers);
+        kit.context.endPass();
+        kit.device->present();
+        return kit.device->takeCapture();
+    }
+
+    // The two frames of a view are equal to the byte, and show ground over at least a tenth of the frame.
+    void expectSameFrame(const RenderView& view, const std::string& name)
+    {
+        SCOPED_TRACE(name);
+        const std::optional<Image> culled = terrainFrame(view, true);
+        const std::optional<Image> whole = terrainFrame(view, false);
+        ASSERT_TRUE(culled && whole);
+        ASSERT_EQ(culled->pixels.size(), whole->pixels.size());
+        std::size_t differing = 0;
+        std::size_t ground = 0;
+        const Rgb clear{static_cast<int>(kClear[0] * 255.0f + 0.5f), 0, static_cast<int>(kClear[2] * 255.0f + 0.5f)};
+        for (int y = 0; y < kHeight; ++y)
+        {
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const Rgb a = pixelAt(*culled, {x, y});
+                differing += a != pixelAt(*whole, {x, y}) ? 1 : 0;
+                ground += std::abs(a[0] - clear[0]) + std::abs(a[1] - clear[1]) + std::abs(a[2] - clear[2]) > 3 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(ground, static_cast<std::size_t>(kWidth * kHeight / 10));
+        if (differing != 0 || HasFailure())
+        {
+            const std::filesystem::path folder = demoDataFolder().parent_path();
+            writePng(folder / (name + "-culled.png"), kWidth, kHeight, culled->pixels);
+            writePng(folder / (name + "-whole.png"), kWidth, kHeight, whole->pixels);
+        }
+    }
+
+    SceneKit kit{true, kWidth, kHeight};
+    std::unique_ptr<WorldScene> scene;
+};
+
+TEST_F(TerrainViewFrameTest, theWorldCameraSeesTheSameGroundInTownAtTheCornersAndAlongTheEdges)
+{
+    struct Place
+    {
+        const char* name;
+        int x;
+        int y;
+    };
+    const Place places[] = {
+        {"town", 125, 127},       {"south-west", 1, 1}, {"south-east", 254, 1}, {"north-west", 1, 254},
+        {"north-east", 254, 254}, {"south", 128, 1},    {"west", 1, 128},       {"east", 254, 128},
+        {"north", 128, 254},      {"hill", 64, 190},    {"grass", 40, 60},
+    };
+    const FrameInfo frame = kit.frame(0.5f);
+    for (const Place& place : places)
+    {
+        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), place.x, place.y, 0.0f);
+        expectSameFrame(scene->camera(frame), std::string("world-") + place.name);
+    }
+}
+
+TEST_F(TerrainViewFrameTest, theLauncherPathSeesTheSameGroundAlongItsKeysAndTurns)
+{
+    const std::vector<CameraKey> keys = buildCameraKeys(launcherPlaces[0].keys, 0, *scene->world);
+    ASSERT_FALSE(keys.empty());
+    // The first place's path, the turn away from it and the turn back into it at the end of the cycle.
+    int views = 0;
+    for (double time = 0.0; time < placeCycleSeconds(); time += 1.25)
+    {
+        const PlacePhase phase = placePhase(time);
+        if (phase.place != 0 && wantedPlace(phase) != 0)
+        {
+            continue;
+        }
+        const CameraPose pose = groundedPose(cameraPoseAt(keys, 0, time), &*scene->world);
+        expectSameFrame(launcherView(pose, kWidth, kHeight, {0.5f, 0.6f, 0.8f}),
+                        "launcher-" + std::to_string(static_cast<int>(time * 100.0)));
+        ++views;
+    }
+    EXPECT_GT(views, 10);
+}
+
+} // namespace
+} // namespace zq::test
