@@ -1,0 +1,130 @@
+// Frame times of the world scene on the demo map, as the main loop runs a frame (one step of simulation,
+// prepare, the pass, present, the frame-latency wait), at 640x480 and 1024x768, with the camera at the hero in
+// town and at three other places (the south edge of the map, its north-east corner, the hill), each with no
+// monsters and with 100 monsters spread over the ground in view (on every other cell of the 20 x 20 cells
+// around the hero). One line per case, for scripts:
+//   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 place=hero
+// median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
+// threads (the main thread and the driver's) per frame, which a busy machine inflates less.
+// Run it as the budget is meant: the software driver with two threads on two cores, e.g.
+//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N]
+// (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes
+// --benchmark_min_time as to every benchmark, draws two frames a case.
+#include "bench/WorldStage.hpp"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Place
+{
+    const char* name;
+    int x;
+    int y;
+};
+
+constexpr std::array<Place, 4> kPlaces{{
+    {"hero", 125, 127},
+    {"edge", 128, 3},
+    {"corner", 252, 252},
+    {"hill", 64, 190},
+}};
+
+struct Size
+{
+    int width;
+    int height;
+};
+
+constexpr std::array<Size, 2> kSizes{{{640, 480}, {1024, 768}}};
+
+double percentile(std::vector<double> times, double fraction)
+{
+    std::sort(times.begin(), times.end());
+    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(times.size() - 1) + 0.5);
+    return times[std::min(at, times.size() - 1)];
+}
+
+// Processor time of the whole process so far, in milliseconds.
+double processorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t)
+    { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Figures
+{
+    std::vector<double> wallMs; ///< each frame's
+    double cpuMsPerFrame = 0.0;
+};
+
+Figures timeFrames(zq::bench::WorldStage& stage, int count)
+{
+    Figures figures;
+    figures.wallMs.reserve(static_cast<std::size_t>(count));
+    const double cpuStart = processorMs();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        stage.drawFrame();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        figures.wallMs.push_back(took.count());
+    }
+    figures.cpuMsPerFrame = (processorMs() - cpuStart) / count;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = 200;
+    int warmFrames = 20;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+        {
+            frames = std::max(1, std::atoi(argv[i + 1]));
+        }
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
+        {
+            frames = 2;
+            warmFrames = 1;
+        }
+    }
+    for (const Size size : kSizes)
+    {
+        zq::bench::WorldStage stage("zq-world-frame-bench", size.width, size.height);
+        if (!stage.loaded())
+        {
+            std::fprintf(stderr, "world_frame_bench: the demo map did not load\n");
+            return 1;
+        }
+        for (const int monsters : {0, 100})
+        {
+            for (const Place& place : kPlaces)
+            {
+                stage.placeHero(place.x, place.y, monsters, 2);
+                timeFrames(stage, warmFrames);
+                const Figures figures = timeFrames(stage, frames);
+                std::printf("world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f place=%s\n",
+                            size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
+                            percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, place.name);
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
