@@ -9,6 +9,10 @@
 #include <numbers>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace zq
 {
 
@@ -154,27 +158,6 @@ void dctQuantizeNatural(const float* block, const float* divisors, std::int32_t*
     dctQuantizeBody(dctBasis(), block, divisors, natural);
 }
 
-// The same arithmetic in wider registers: products and sums are rounded the same way (no fused
-// multiply-add), so the results are the same to the bit.
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] void dctQuantizeNaturalAvx2(const float* block, const float* divisors, std::int32_t* natural)
-{
-    dctQuantizeBody(dctBasis(), block, divisors, natural);
-}
-#endif
-
-using DctFunction = void (*)(const float*, const float*, std::int32_t*);
-
-DctFunction chosenDct()
-{
-#if defined(__x86_64__)
-    static const DctFunction chosen = __builtin_cpu_supports("avx2") ? &dctQuantizeNaturalAvx2 : &dctQuantizeNatural;
-    return chosen;
-#else
-    return &dctQuantizeNatural;
-#endif
-}
-
 // One row of pixels to its Y, Cb and Cr samples. The weights keep every result within 0..255 for bytes in,
 // so no clamp is needed: the largest sums are 255 * 65536 + 32768 and 8421375 + 255 * 32768, the smallest
 // 65535.
@@ -196,26 +179,6 @@ void convertRow(const std::uint8_t* source, std::size_t count, std::uint8_t* out
                 std::uint8_t* outCr)
 {
     convertRowBody(source, count, outY, outCb, outCr);
-}
-
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] void convertRowAvx2(const std::uint8_t* source, std::size_t count, std::uint8_t* outY,
-                                            std::uint8_t* outCb, std::uint8_t* outCr)
-{
-    convertRowBody(source, count, outY, outCb, outCr);
-}
-#endif
-
-using ConvertFunction = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::uint8_t*, std::uint8_t*);
-
-ConvertFunction chosenConvert()
-{
-#if defined(__x86_64__)
-    static const ConvertFunction chosen = __builtin_cpu_supports("avx2") ? &convertRowAvx2 : &convertRow;
-    return chosen;
-#else
-    return &convertRow;
-#endif
 }
 
 // The quantisation divisors as floats (exact: they are 1..255).
@@ -326,42 +289,45 @@ private:
     BitCursor mCursor{mScratch.data(), 0, 0};
 };
 
-// Codes one quantised block (natural order) as encodeBlock does. The non-zero AC coefficients are found
-// through a bit mask, so the runs of zeros cost no branch per coefficient.
-[[gnu::always_inline]] inline void codeBlockBody(BitSink& sink, const std::int32_t* natural, const HuffmanCodes& dc,
-                                                 const HuffmanCodes& ac, std::int32_t& predictor)
+// A quantised block ready for the entropy coder: the size category and extra bits of every coefficient by
+// natural index, the DC value, and which zig-zag positions 1..63 hold a non-zero coefficient.
+struct PreparedBlock
 {
-    BitCursor bits = sink.begin();
-    alignas(32) std::int32_t zigzag[64];
-    for (std::size_t k = 0; k < 64; ++k)
-    {
-        zigzag[k] = natural[kJpegZigZag[k]];
-    }
-    std::uint64_t nonZero = 0;
-    for (std::size_t k = 1; k < 64; ++k)
-    {
-        nonZero |= static_cast<std::uint64_t>(zigzag[k] != 0) << k;
-    }
-    // Size categories and extra bits of all coefficients side by side. The category is read from the
-    // exponent of the magnitude as a float, exact below 2^24 (coefficients of 8-bit samples stay below 2^15).
     alignas(32) std::uint32_t sizes[64];
     alignas(32) std::uint32_t extras[64];
+    std::uint64_t nonZero; // bit k: zig-zag position k
+    std::int32_t dc;
+};
+
+void prepareBlock(const std::int32_t* natural, PreparedBlock& out)
+{
     for (std::size_t k = 0; k < 64; ++k)
     {
-        const std::int32_t value = zigzag[k];
-        const std::int32_t magnitude = value < 0 ? -value : value;
-        const std::uint32_t exponent = std::bit_cast<std::uint32_t>(static_cast<float>(magnitude)) >> 23;
-        const std::uint32_t size = magnitude == 0 ? 0u : exponent - 126u;
-        sizes[k] = size;
-        extras[k] = static_cast<std::uint32_t>(value < 0 ? value - 1 : value) & ((1u << size) - 1u);
+        const int size = sizeCategory(natural[k]);
+        out.sizes[k] = static_cast<std::uint32_t>(size);
+        out.extras[k] = extraBits(natural[k], size);
     }
+    out.nonZero = 0;
+    for (std::size_t k = 1; k < 64; ++k)
+    {
+        out.nonZero |= static_cast<std::uint64_t>(natural[kJpegZigZag[k]] != 0) << k;
+    }
+    out.dc = natural[0];
+}
 
-    const std::int32_t difference = zigzag[0] - predictor;
-    predictor = zigzag[0];
+// Codes one prepared block as encodeBlock does. The non-zero AC coefficients are found through the bit
+// mask, so the runs of zeros cost no branch per coefficient.
+[[gnu::always_inline]] inline void codePreparedBody(BitSink& sink, const PreparedBlock& block, const HuffmanCodes& dc,
+                                                    const HuffmanCodes& ac, std::int32_t& predictor)
+{
+    BitCursor bits = sink.begin();
+    const std::int32_t difference = block.dc - predictor;
+    predictor = block.dc;
     const int dcSize = sizeCategory(difference);
     const HuffmanCode& dcCode = dc[static_cast<std::size_t>(dcSize)];
     bits.put((static_cast<std::uint32_t>(dcCode.code) << dcSize) | extraBits(difference, dcSize),
              dcCode.length + dcSize);
+    std::uint64_t nonZero = block.nonZero;
     int last = 0; // position of the last coefficient coded
     while (nonZero != 0)
     {
@@ -373,9 +339,10 @@ private:
             bits.put(ac[0xF0].code, ac[0xF0].length);
             run -= 16;
         }
-        const auto size = static_cast<int>(sizes[position]);
+        const std::size_t natural = kJpegZigZag[static_cast<std::size_t>(position)];
+        const auto size = static_cast<int>(block.sizes[natural]);
         const HuffmanCode& code = ac[static_cast<std::size_t>((run << 4) | size)];
-        bits.put((static_cast<std::uint32_t>(code.code) << size) | extras[position], code.length + size);
+        bits.put((static_cast<std::uint32_t>(code.code) << size) | block.extras[natural], code.length + size);
         last = position;
     }
     if (last != 63)
@@ -385,34 +352,316 @@ private:
     sink.end(bits);
 }
 
-void codeBlock(BitSink& sink, const std::int32_t* natural, const HuffmanCodes& dc, const HuffmanCodes& ac,
-               std::int32_t& predictor)
+// One row of MCUs (16 rows of the three planes) and what coding it needs and keeps.
+struct Strip
 {
-    codeBlockBody(sink, natural, dc, ac, predictor);
+    const std::uint8_t* y;
+    const std::uint8_t* cb;
+    const std::uint8_t* cr;
+    std::size_t stride; // the padded width
+};
+
+struct StripCoders
+{
+    const float* lumaDivisors;
+    const float* chromaDivisors;
+    const HuffmanCodes* dcLuminance;
+    const HuffmanCodes* acLuminance;
+    const HuffmanCodes* dcChrominance;
+    const HuffmanCodes* acChrominance;
+    std::int32_t predictorY = 0;
+    std::int32_t predictorCb = 0;
+    std::int32_t predictorCr = 0;
+};
+
+// Level-shifted samples of an 8 x 8 luma block.
+void lumaSamples(const std::uint8_t* at, std::size_t stride, float* block)
+{
+    for (std::size_t y = 0; y < 8; ++y)
+    {
+        for (std::size_t x = 0; x < 8; ++x)
+        {
+            block[y * 8 + x] = static_cast<float>(at[y * stride + x]) - 128.0f;
+        }
+    }
 }
 
-// With BMI's bit scans and shifts by a register count; the same output.
-#if defined(__x86_64__)
-[[gnu::target("avx2,bmi,bmi2")]] void codeBlockBmi(BitSink& sink, const std::int32_t* natural, const HuffmanCodes& dc,
-                                                   const HuffmanCodes& ac, std::int32_t& predictor)
+// Level-shifted samples of an 8 x 8 chroma block, each the rounded mean of the 2 x 2 plane samples it covers.
+void chromaSamples(const std::uint8_t* at, std::size_t stride, float* block)
 {
-    codeBlockBody(sink, natural, dc, ac, predictor);
+    for (std::size_t y = 0; y < 8; ++y)
+    {
+        const std::uint8_t* upper = at + 2 * y * stride;
+        const std::uint8_t* lower = upper + stride;
+        for (std::size_t x = 0; x < 8; ++x)
+        {
+            const int bias = (x & 1) == 0 ? 1 : 2;
+            const int sum = upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + bias;
+            block[y * 8 + x] = static_cast<float>(sum >> 2) - 128.0f;
+        }
+    }
 }
+
+void codeSamples(BitSink& sink, const float* block, const float* divisors, const HuffmanCodes& dc,
+                 const HuffmanCodes& ac, std::int32_t& predictor)
+{
+    alignas(32) std::int32_t natural[64];
+    dctQuantizeNatural(block, divisors, natural);
+    PreparedBlock prepared;
+    prepareBlock(natural, prepared);
+    codePreparedBody(sink, prepared, dc, ac, predictor);
+}
+
+// Each MCU: the four luma blocks (top-left, top-right, bottom-left, bottom-right), then Cb and Cr.
+void encodeStrip(const Strip& strip, StripCoders& coders, BitSink& sink)
+{
+    alignas(32) float block[64];
+    for (std::size_t left = 0; left < strip.stride; left += 16)
+    {
+        for (const std::size_t top : {std::size_t{0}, std::size_t{8}})
+        {
+            for (const std::size_t offset : {std::size_t{0}, std::size_t{8}})
+            {
+                lumaSamples(strip.y + top * strip.stride + left + offset, strip.stride, block);
+                codeSamples(sink, block, coders.lumaDivisors, *coders.dcLuminance, *coders.acLuminance,
+                            coders.predictorY);
+            }
+        }
+        chromaSamples(strip.cb + left, strip.stride, block);
+        codeSamples(sink, block, coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
+                    coders.predictorCb);
+        chromaSamples(strip.cr + left, strip.stride, block);
+        codeSamples(sink, block, coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
+                    coders.predictorCr);
+    }
+}
+
+#if defined(__x86_64__)
+
+// The same steps in AVX2 registers, with the same arithmetic: every float product and sum is rounded as in
+// the scalar code (no fused multiply-add), and the integer steps are exact, so the file is the same to the bit.
+
+// For each natural row and each set of its non-zero columns, the zig-zag positions they take.
+struct ZigZagMasks
+{
+    std::array<std::array<std::uint64_t, 256>, 8> rows{};
+    ZigZagMasks()
+    {
+        std::array<std::size_t, 64> position{};
+        for (std::size_t k = 0; k < 64; ++k)
+        {
+            position[kJpegZigZag[k]] = k;
+        }
+        for (std::size_t row = 0; row < 8; ++row)
+        {
+            for (std::size_t columns = 0; columns < 256; ++columns)
+            {
+                std::uint64_t mask = 0;
+                for (std::size_t column = 0; column < 8; ++column)
+                {
+                    if ((columns >> column & 1u) != 0)
+                    {
+                        mask |= std::uint64_t{1} << position[row * 8 + column];
+                    }
+                }
+                rows[row][columns] = mask;
+            }
+        }
+    }
+};
+
+const ZigZagMasks& zigZagMasks()
+{
+    static const ZigZagMasks masks;
+    return masks;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void lumaSamplesAvx2(const std::uint8_t* at, std::size_t stride,
+                                                                        float* block)
+{
+    const __m256 level = _mm256_set1_ps(128.0f);
+    for (std::size_t y = 0; y < 8; ++y)
+    {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + y * stride));
+        _mm256_store_ps(block + 8 * y, _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)), level));
+    }
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void chromaSamplesAvx2(const std::uint8_t* at, std::size_t stride,
+                                                                          float* block)
+{
+    const __m256 level = _mm256_set1_ps(128.0f);
+    const __m128i ones = _mm_set1_epi8(1);
+    const __m128i bias = _mm_setr_epi16(1, 2, 1, 2, 1, 2, 1, 2);
+    for (std::size_t y = 0; y < 8; ++y)
+    {
+        const std::uint8_t* upper = at + 2 * y * stride;
+        // Neighbouring pairs summed into 16-bit lanes, upper and lower row added, rounded down by the bias.
+        const __m128i pairsUpper = _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper)), ones);
+        const __m128i pairsLower =
+            _mm_maddubs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + stride)), ones);
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pairsUpper, pairsLower), bias), 2);
+        _mm256_store_ps(block + 8 * y, _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(mean)), level));
+    }
+}
+
+// dctQuantizeBody with each row of eight outputs in one register, then the block prepared for coding.
+[[gnu::target("avx2"), gnu::always_inline]] inline void transformAvx2(const DctBasis& basis, const ZigZagMasks& masks,
+                                                                      const float* block, const float* divisors,
+                                                                      PreparedBlock& out)
+{
+    __m256 rows[8];
+    for (std::size_t y = 0; y < 8; ++y)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (std::size_t x = 0; x < 8; ++x)
+        {
+            sum = _mm256_add_ps(
+                sum, _mm256_mul_ps(_mm256_loadu_ps(&basis.transposed[x * 8]), _mm256_set1_ps(block[y * 8 + x])));
+        }
+        rows[y] = sum;
+    }
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 minusHalf = _mm256_set1_ps(-0.5f);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(1);
+    std::uint64_t nonZero = 0;
+    for (std::size_t v = 0; v < 8; ++v)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (std::size_t y = 0; y < 8; ++y)
+        {
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(basis.c[v * 8 + y]), rows[y]));
+        }
+        // Divided, then rounded to the nearest integer with halves away from zero (roundHalfAway).
+        const __m256 quotient = _mm256_div_ps(sum, _mm256_loadu_ps(divisors + v * 8));
+        const __m256i whole = _mm256_cvttps_epi32(quotient);
+        const __m256 fraction = _mm256_sub_ps(quotient, _mm256_cvtepi32_ps(whole));
+        const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(fraction, half, _CMP_GE_OQ));
+        const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(fraction, minusHalf, _CMP_LE_OQ));
+        const __m256i value = _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+        // Size category from the exponent of the magnitude as a float (exact below 2^24), and the extra bits.
+        const __m256i magnitude = _mm256_abs_epi32(value);
+        const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(magnitude)), 23);
+        const __m256i size = _mm256_max_epi32(_mm256_sub_epi32(exponent, _mm256_set1_epi32(126)), zero);
+        const __m256i adjusted = _mm256_add_epi32(value, _mm256_srai_epi32(value, 31));
+        const __m256i extras = _mm256_and_si256(adjusted, _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.sizes + v * 8), size);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.extras + v * 8), extras);
+        const auto zeros =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(value, zero))));
+        nonZero |= masks.rows[v][~zeros & 0xFFu];
+        if (v == 0)
+        {
+            out.dc = _mm256_cvtsi256_si32(value);
+        }
+    }
+    out.nonZero = nonZero & ~std::uint64_t{1};
+}
+
+[[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline void
+codeBlockAvx2(BitSink& sink, const DctBasis& basis, const ZigZagMasks& masks, const float* block, const float* divisors,
+              const HuffmanCodes& dc, const HuffmanCodes& ac, std::int32_t& predictor)
+{
+    PreparedBlock prepared;
+    transformAvx2(basis, masks, block, divisors, prepared);
+    codePreparedBody(sink, prepared, dc, ac, predictor);
+}
+
+[[gnu::target("avx2,bmi,bmi2")]] void encodeStripAvx2(const Strip& strip, StripCoders& coders, BitSink& sink)
+{
+    const DctBasis& basis = dctBasis();
+    const ZigZagMasks& masks = zigZagMasks();
+    alignas(32) float block[64];
+    for (std::size_t left = 0; left < strip.stride; left += 16)
+    {
+        for (const std::size_t top : {std::size_t{0}, std::size_t{8}})
+        {
+            for (const std::size_t offset : {std::size_t{0}, std::size_t{8}})
+            {
+                lumaSamplesAvx2(strip.y + top * strip.stride + left + offset, strip.stride, block);
+                codeBlockAvx2(sink, basis, masks, block, coders.lumaDivisors, *coders.dcLuminance, *coders.acLuminance,
+                              coders.predictorY);
+            }
+        }
+        chromaSamplesAvx2(strip.cb + left, strip.stride, block);
+        codeBlockAvx2(sink, basis, masks, block, coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
+                      coders.predictorCb);
+        chromaSamplesAvx2(strip.cr + left, strip.stride, block);
+        codeBlockAvx2(sink, basis, masks, block, coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
+                      coders.predictorCr);
+    }
+}
+
+// Eight pixels at a time: their R, G and B bytes picked out of 24 bytes, then the integer weights of
+// convertRowBody in 32-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeEightBytes(std::uint8_t* out, __m256i values)
+{
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+[[gnu::target("avx2")]] void convertRowAvx2(const std::uint8_t* source, std::size_t count, std::uint8_t* outY,
+                                            std::uint8_t* outCb, std::uint8_t* outCr)
+{
+    // Byte indices into the first 16 bytes (low) and into bytes 8..23 (high); -1 gives zero.
+    const __m128i redLow = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i redHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i greenLow = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i greenHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i blueLow = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i blueHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    std::size_t x = 0;
+    for (; x + 8 <= count; x += 8)
+    {
+        const std::uint8_t* p = source + 3 * x;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const __m256i r =
+            _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, redLow), _mm_shuffle_epi8(high, redHigh)));
+        const __m256i g =
+            _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, greenLow), _mm_shuffle_epi8(high, greenHigh)));
+        const __m256i b =
+            _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, blueLow), _mm_shuffle_epi8(high, blueHigh)));
+        const __m256i y = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(19595)),
+                             _mm256_mullo_epi32(g, _mm256_set1_epi32(38470))),
+            _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(7471)), _mm256_set1_epi32(32768)));
+        const __m256i cb = _mm256_add_epi32(
+            _mm256_sub_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(32768)),
+                             _mm256_mullo_epi32(g, _mm256_set1_epi32(21709))),
+            _mm256_sub_epi32(_mm256_set1_epi32(8421375), _mm256_mullo_epi32(r, _mm256_set1_epi32(11059))));
+        const __m256i cr = _mm256_add_epi32(
+            _mm256_sub_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(32768)),
+                             _mm256_mullo_epi32(g, _mm256_set1_epi32(27439))),
+            _mm256_sub_epi32(_mm256_set1_epi32(8421375), _mm256_mullo_epi32(b, _mm256_set1_epi32(5329))));
+        storeEightBytes(outY + x, _mm256_srli_epi32(y, 16));
+        storeEightBytes(outCb + x, _mm256_srli_epi32(cb, 16));
+        storeEightBytes(outCr + x, _mm256_srli_epi32(cr, 16));
+    }
+    convertRowBody(source + 3 * x, count - x, outY + x, outCb + x, outCr + x);
+}
+
 #endif
 
-using CodeFunction = void (*)(BitSink&, const std::int32_t*, const HuffmanCodes&, const HuffmanCodes&, std::int32_t&);
+using ConvertFunction = void (*)(const std::uint8_t*, std::size_t, std::uint8_t*, std::uint8_t*, std::uint8_t*);
+using StripFunction = void (*)(const Strip&, StripCoders&, BitSink&);
 
-CodeFunction chosenCode()
+struct Kernels
+{
+    ConvertFunction convert = &convertRow;
+    StripFunction strip = &encodeStrip;
+};
+
+Kernels chosenKernels()
 {
 #if defined(__x86_64__)
-    static const CodeFunction chosen =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
-            ? &codeBlockBmi
-            : &codeBlock;
-    return chosen;
-#else
-    return &codeBlock;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
+    {
+        return {&convertRowAvx2, &encodeStripAvx2};
+    }
 #endif
+    return {};
 }
 
 void writeQuantTable(JpegWriter& writer, std::uint8_t id, const QuantTable& table)
@@ -587,7 +836,7 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
     std::uint8_t* const stripY = strips.data();
     std::uint8_t* const stripCb = stripY + paddedW * 16;
     std::uint8_t* const stripCr = stripCb + paddedW * 16;
-    const ConvertFunction convert = chosenConvert();
+    const Kernels kernels = chosenKernels();
     const auto convertStrip = [&](std::size_t top)
     {
         for (std::size_t row = 0; row < 16; ++row)
@@ -596,7 +845,7 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
             std::uint8_t* outY = stripY + row * paddedW;
             std::uint8_t* outCb = stripCb + row * paddedW;
             std::uint8_t* outCr = stripCr + row * paddedW;
-            convert(source, w, outY, outCb, outCr);
+            kernels.convert(source, w, outY, outCb, outCr);
             for (std::size_t x = w; x < paddedW; ++x)
             {
                 outY[x] = outY[w - 1];
@@ -660,55 +909,17 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
     const std::array<float, 64> luminanceDivisors = divisorsOf(luminance);
     const std::array<float, 64> chrominanceDivisors = divisorsOf(chrominance);
     BitSink sink(writer.bytes());
-    const DctFunction transform = chosenDct();
-    const CodeFunction code = chosenCode();
-    std::int32_t predictorY = 0;
-    std::int32_t predictorCb = 0;
-    std::int32_t predictorCr = 0;
-    alignas(32) float block[64];
-    alignas(32) std::int32_t natural[64];
-    const auto lumaBlock = [&](std::size_t left, std::size_t top)
-    {
-        for (std::size_t y = 0; y < 8; ++y)
-        {
-            const std::uint8_t* row = stripY + (top + y) * paddedW + left;
-            for (std::size_t x = 0; x < 8; ++x)
-            {
-                block[y * 8 + x] = static_cast<float>(row[x]) - 128.0f;
-            }
-        }
-        transform(block, luminanceDivisors.data(), natural);
-        code(sink, natural, dcLuminance, acLuminance, predictorY);
-    };
-    const auto chromaBlock = [&](const std::uint8_t* strip, std::size_t left, std::int32_t& predictor)
-    {
-        for (std::size_t y = 0; y < 8; ++y)
-        {
-            const std::uint8_t* upper = strip + 2 * y * paddedW + left;
-            const std::uint8_t* lower = upper + paddedW;
-            for (std::size_t x = 0; x < 8; ++x)
-            {
-                const int bias = (x & 1) == 0 ? 1 : 2;
-                const int sum = upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + bias;
-                block[y * 8 + x] = static_cast<float>(sum >> 2) - 128.0f;
-            }
-        }
-        transform(block, chrominanceDivisors.data(), natural);
-        code(sink, natural, dcChrominance, acChrominance, predictor);
-    };
-
+    StripCoders coders{luminanceDivisors.data(),
+                       chrominanceDivisors.data(),
+                       &dcLuminance,
+                       &acLuminance,
+                       &dcChrominance,
+                       &acChrominance};
+    const Strip strip{stripY, stripCb, stripCr, paddedW};
     for (std::size_t top = 0; top < paddedH; top += 16)
     {
         convertStrip(top);
-        for (std::size_t left = 0; left < paddedW; left += 16)
-        {
-            lumaBlock(left, 0);
-            lumaBlock(left + 8, 0);
-            lumaBlock(left, 8);
-            lumaBlock(left + 8, 8);
-            chromaBlock(stripCb, left, predictorCb);
-            chromaBlock(stripCr, left, predictorCr);
-        }
+        kernels.strip(strip, coders, sink);
     }
     sink.finish();
     writer.writeMarker(0xD9, 0); // EOI

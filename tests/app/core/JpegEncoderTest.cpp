@@ -367,6 +367,131 @@ TEST(JpegEncoderTest, transformPutsEachFrequencyInItsZigZagSlot)
     EXPECT_EQ(zq::dctQuantize(block, fours)[1], -141);
 }
 
+// The scan as the encoder's documented steps make it, one block at a time through JpegWriter::encodeBlock,
+// with the Huffman tables read back from the file's DHT segment.
+Bytes referenceScan(int width, int height, const Bytes& rgb, int quality, const Bytes& file)
+{
+    const int paddedW = (width + 15) / 16 * 16;
+    const int paddedH = (height + 15) / 16 * 16;
+    std::vector<int> planes[3];
+    for (std::vector<int>& plane : planes)
+    {
+        plane.resize(static_cast<std::size_t>(paddedW * paddedH));
+    }
+    for (int y = 0; y < paddedH; ++y)
+    {
+        for (int x = 0; x < paddedW; ++x)
+        {
+            const std::uint8_t* p =
+                &rgb[static_cast<std::size_t>((std::min(y, height - 1) * width + std::min(x, width - 1)) * 3)];
+            const int r = p[0];
+            const int g = p[1];
+            const int b = p[2];
+            const auto at = static_cast<std::size_t>(y * paddedW + x);
+            planes[0][at] = std::clamp((19595 * r + 38470 * g + 7471 * b + 32768) >> 16, 0, 255);
+            planes[1][at] = std::clamp((32768 * b - 21709 * g - 11059 * r + 8421375) >> 16, 0, 255);
+            planes[2][at] = std::clamp((32768 * r - 27439 * g - 5329 * b + 8421375) >> 16, 0, 255);
+        }
+    }
+    std::array<std::uint8_t, 64> luminanceBase{};
+    std::array<std::uint8_t, 64> chrominanceBase{};
+    for (std::size_t i = 0; i < 64; ++i)
+    {
+        luminanceBase[i] = static_cast<std::uint8_t>(kLuminance[i]);
+        chrominanceBase[i] = static_cast<std::uint8_t>(kChrominance[i]);
+    }
+    const zq::QuantTable tables[2] = {zq::scaledQuantTable(luminanceBase, quality),
+                                      zq::scaledQuantTable(chrominanceBase, quality)};
+    const std::vector<Segment> segments = headerSegments(file);
+    const Segment* dht = findSegment(segments, 0xC4);
+    EXPECT_NE(dht, nullptr);
+    zq::HuffmanCodes codes[4]; // DC 0, AC 0, DC 1, AC 1
+    std::size_t at = dht->offset;
+    for (zq::HuffmanCodes& table : codes)
+    {
+        const std::span<const std::uint8_t, 16> counts(&file[at + 1], 16);
+        std::size_t total = 0;
+        for (const std::uint8_t count : counts)
+        {
+            total += count;
+        }
+        table = zq::buildHuffmanCodes(counts, std::span(&file[at + 17], total));
+        at += 17 + total;
+    }
+
+    zq::JpegWriter writer;
+    std::int32_t predictors[3] = {0, 0, 0};
+    for (int top = 0; top < paddedH; top += 16)
+    {
+        for (int left = 0; left < paddedW; left += 16)
+        {
+            for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{8, 0}, std::pair{0, 8}, std::pair{8, 8}})
+            {
+                std::array<float, 64> block{};
+                for (int y = 0; y < 8; ++y)
+                {
+                    for (int x = 0; x < 8; ++x)
+                    {
+                        block[static_cast<std::size_t>(y * 8 + x)] =
+                            static_cast<float>(
+                                planes[0][static_cast<std::size_t>((top + dy + y) * paddedW + left + dx + x)]) -
+                            128.0f;
+                    }
+                }
+                writer.encodeBlock(block, tables[0], codes[0], codes[1], predictors[0]);
+            }
+            for (int c = 1; c < 3; ++c)
+            {
+                std::array<float, 64> block{};
+                for (int y = 0; y < 8; ++y)
+                {
+                    for (int x = 0; x < 8; ++x)
+                    {
+                        const auto sample = [&](int sx, int sy)
+                        { return planes[c][static_cast<std::size_t>((top + sy) * paddedW + left + sx)]; };
+                        const int sum = sample(2 * x, 2 * y) + sample(2 * x + 1, 2 * y) + sample(2 * x, 2 * y + 1) +
+                                        sample(2 * x + 1, 2 * y + 1) + (x % 2 == 0 ? 1 : 2);
+                        block[static_cast<std::size_t>(y * 8 + x)] = static_cast<float>(sum >> 2) - 128.0f;
+                    }
+                }
+                writer.encodeBlock(block, tables[1], codes[2], codes[3], predictors[c]);
+            }
+        }
+    }
+    writer.flushBits();
+    return writer.bytes();
+}
+
+// The encoder's fast path (whole rows of blocks, in vector registers where the processor has them) writes the
+// same scan to the bit as the documented steps, on noise, flat areas and partial blocks, at several qualities.
+TEST(JpegEncoderTest, theScanIsTheSameAsTheBlockByBlockSteps)
+{
+    const int width = 70;
+    const int height = 45;
+    Bytes rgb = testPicture(width, height);
+    std::mt19937 random(3);
+    for (std::size_t i = 0; i < rgb.size() / 3; i += 2)
+    {
+        rgb[i] = static_cast<std::uint8_t>(random()); // noise over the left part, flat colour below it
+        if (i > rgb.size() / 2)
+        {
+            rgb[i] = 255;
+        }
+    }
+    for (const int quality : {100, 75, 10})
+    {
+        SCOPED_TRACE(quality);
+        const Bytes file = zq::encodeJpeg(width, height, rgb, quality);
+        const std::vector<Segment> segments = headerSegments(file);
+        const Segment* sos = findSegment(segments, 0xDA);
+        ASSERT_NE(sos, nullptr);
+        const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(sos->offset + sos->length), file.end() - 2);
+        const Bytes expected = referenceScan(width, height, rgb, quality, file);
+        ASSERT_EQ(scan.size(), expected.size());
+        EXPECT_TRUE(scan == expected);
+    }
+}
+
 TEST(JpegEncoderTest, invalidSizesGiveNothing)
 {
     const Bytes pixels(48, 0);
