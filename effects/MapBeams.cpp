@@ -7,6 +7,7 @@
 #include "world/RandomDraw.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 
@@ -103,22 +104,26 @@ MapBeamTextures::MapBeamTextures(TextureCache& cache)
 
 MapBeam* addMapBeam(MapBeamList& list, int type, Vec3 position, Vec3 angles, float width)
 {
-    std::vector<bool> used(kBeamSlots, false);
+    std::bitset<kBeamSlots> used;
     for (const MapBeam& beam : list)
     {
         if (beam.slot >= 0 && beam.slot < kBeamSlots)
         {
-            used[static_cast<std::size_t>(beam.slot)] = true;
+            used.set(static_cast<std::size_t>(beam.slot));
         }
     }
-    const auto free = std::find(used.begin(), used.end(), false);
-    if (free == used.end())
+    if (used.all())
     {
         return nullptr;
     }
+    std::size_t free = 0;
+    while (used.test(free))
+    {
+        ++free;
+    }
     MapBeam& beam = list.emplace_back();
     beam.type = type;
-    beam.slot = static_cast<int>(free - used.begin());
+    beam.slot = static_cast<int>(free);
     beam.width = width;
     beam.head = position;
     beam.angles = angles;

@@ -79,8 +79,7 @@ void SkillEffects::tick(const SkillEffectWorld& world)
     if (world.gameData != nullptr)
         gameData = world.gameData;
 
-    std::mt19937 fallback;
-    std::mt19937& engine = world.rng != nullptr ? *world.rng : fallback;
+    std::mt19937& engine = engineOf(world);
     // A kind's step appends to pending only, so iterating active stays valid.
     for (SkillEffect& effect : active)
     {
@@ -348,8 +347,7 @@ void SkillEffects::spawnItemEventEffect(Vec3 position)
 
 void SkillEffects::stepEarthQuake(SkillEffect& effect, const SkillEffectWorld& world, float flicker)
 {
-    std::mt19937 fallback;
-    std::mt19937& engine = world.rng != nullptr ? *world.rng : fallback;
+    std::mt19937& engine = engineOf(world);
     const auto c = static_cast<float>(effect.life);
     const std::int32_t life = effect.life;
     switch (effect.subtype)
@@ -398,8 +396,7 @@ void SkillEffects::stepEarthQuake(SkillEffect& effect, const SkillEffectWorld& w
 
 void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld& world)
 {
-    std::mt19937 fallback;
-    std::mt19937& engine = world.rng != nullptr ? *world.rng : fallback;
+    std::mt19937& engine = engineOf(world);
     const std::int32_t life = effect.life;
     const float heading =
         effect.hasCharacter && world.facing ? world.facing(effect.characterKey) : effect.savedAngles.z - 180.0f;

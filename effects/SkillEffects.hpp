@@ -267,6 +267,9 @@ private:
     /// One unsigned draw of the engine. The steps draw with an unqualified draw(engine); inside the class the
     /// frame draw above would hide the free helpers of that name, so this overload keeps them working.
     static std::uint32_t draw(std::mt19937& engine) { return static_cast<std::uint32_t>(engine()); }
+    /// The scene's engine, or the container's own when the record carries none.
+    std::mt19937& engineOf(const SkillEffectWorld& world) { return world.rng != nullptr ? *world.rng : fallbackEngine; }
+    std::mt19937 fallbackEngine;
     const SkillEffect* find(std::int32_t id) const;
     /// Steps an effect just added to pending once, as kinds that spawn helpers ask, and takes one step of life.
     void stepSpawned(std::size_t pendingIndex, const SkillEffectWorld& world, float flicker);
