@@ -21,6 +21,7 @@ namespace
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr float kCursorSize = 24.0f;
+constexpr int kCursorBlend = 1; ///< alpha, discarding what is nearly clear
 
 // The pick classes of the character set.
 constexpr std::int32_t kPickMonsters = 0;
@@ -158,10 +159,12 @@ void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& frame)
     UiCanvas& canvas = services.uiCanvas;
     const float x = mouse.x - 2.0f;
     const float y = mouse.y - 2.0f;
+    // Alpha blended as the login and character scenes draw theirs: drawn opaque, the clear pixels around the
+    // pointer would show as a square over whatever is under it.
     const auto draw = [&canvas](const Texture* image, float left, float top)
     {
         UiRect whole;
-        canvas.drawImage(image, left, top, kCursorSize, kCursorSize, kWhite, whole, 0);
+        canvas.drawImage(image, left, top, kCursorSize, kCursorSize, kWhite, whole, kCursorBlend);
     };
     const float clockMs = static_cast<float>(frame.time * 1000.0);
 
@@ -188,7 +191,7 @@ void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& frame)
                 const float w = static_cast<float>(talkCursor->width);
                 const float h = static_cast<float>(talkCursor->height);
                 UiRect source{cell[0] * w, cell[1] * h, w * 0.5f, h * 0.5f};
-                canvas.drawImage(talkCursor, x, y, kCursorSize, kCursorSize, kWhite, source, 0);
+                canvas.drawImage(talkCursor, x, y, kCursorSize, kCursorSize, kWhite, source, kCursorBlend);
             }
             return;
         }

@@ -56,6 +56,7 @@ TEST(WorldSceneConstruction, beforeAMapOnlyTheLoadingStripAndTheCursorAreDrawn)
     EXPECT_EQ(calls[3].kind, UiCall::Kind::Image);
     EXPECT_EQ(calls[3].texture, scene->cursor);
     EXPECT_EQ(calls[3].rect.width, 24.0f);
+    EXPECT_EQ(calls[3].blend, 1) << "blended: the pointer's clear pixels leave what is below it";
     EXPECT_TRUE(scene->loadingScreenDrawn);
 
     // The boxes and windows that show without a map come on top once open; the world's windows do not.
