@@ -2,6 +2,7 @@
 #include "tools/testkit/KitHero.hpp"
 
 #include "tools/testkit/KitBodies.hpp"
+#include "tools/testkit/KitObjects.hpp"
 
 #include <array>
 #include <initializer_list>
@@ -50,14 +51,11 @@ BmdSpecMesh boxMesh(const std::string& textureName, std::initializer_list<KitBox
 {
     BmdSpecMesh mesh;
     mesh.textureName = textureName;
-    const std::array<Vec3, 6> normals{{{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
-    for (const Vec3& n : normals)
+    for (const Vec3& n : kBoxFaceNormals)
     {
         mesh.normals.push_back({0, n, 0});
     }
     mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const std::int16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const KitBox& box : boxes)
     {
         const auto first = static_cast<std::int16_t>(mesh.vertices.size());
@@ -67,22 +65,7 @@ BmdSpecMesh boxMesh(const std::string& textureName, std::initializer_list<KitBox
                 {0, Vec3{(i & 1) != 0 ? box.high.x : box.low.x, (i & 2) != 0 ? box.high.y : box.low.y,
                          (i & 4) != 0 ? box.high.z : box.low.z}});
         }
-        for (int f = 0; f < 6; ++f)
-        {
-            for (const bool reversed : {false, true})
-            {
-                BmdSpecTriangle quad;
-                quad.corners = 4;
-                for (std::size_t c = 0; c < 4; ++c)
-                {
-                    const std::size_t corner = reversed ? 3 - c : c;
-                    quad.vertex[c] = static_cast<std::int16_t>(first + faces[f][corner]);
-                    quad.normal[c] = static_cast<std::int16_t>(f);
-                    quad.texCoord[c] = static_cast<std::int16_t>(corner);
-                }
-                mesh.triangles.push_back(quad);
-            }
-        }
+        addBoxFaces(mesh, first, 0, 0, false);
     }
     return mesh;
 }

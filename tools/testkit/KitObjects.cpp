@@ -8,6 +8,31 @@
 namespace zq::testkit
 {
 
+void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
+                 bool texturePerFace)
+{
+    // The corners of face f in order around it.
+    const std::int16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (int f = 0; f < 6; ++f)
+    {
+        const auto texCoords = static_cast<std::int16_t>(firstTexCoord + (texturePerFace ? 4 * f : 0));
+        for (const bool reversed : {false, true})
+        {
+            BmdSpecTriangle quad;
+            quad.corners = 4;
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                const std::size_t corner = reversed ? 3 - c : c;
+                quad.vertex[c] = static_cast<std::int16_t>(first + faces[f][corner]);
+                quad.normal[c] = static_cast<std::int16_t>(firstNormal + f);
+                quad.texCoord[c] = static_cast<std::int16_t>(texCoords + static_cast<std::int16_t>(corner));
+            }
+            mesh.triangles.push_back(quad);
+        }
+    }
+}
+
 BmdSpec kitObject(const KitObjectShape& shape)
 {
     BmdSpec spec;
@@ -20,30 +45,12 @@ BmdSpec kitObject(const KitObjectShape& shape)
         mesh.vertices.push_back(
             {0, Vec3{(i & 1) != 0 ? w : -w, (i & 2) != 0 ? w : -w, (i & 4) != 0 ? shape.height : 0.0f}});
     }
-    const std::array<Vec3, 6> normals{{{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
-    for (const Vec3& n : normals)
+    for (const Vec3& n : kBoxFaceNormals)
     {
         mesh.normals.push_back({0, n, 0});
     }
     mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const std::int16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (int f = 0; f < 6; ++f)
-    {
-        for (const bool reversed : {false, true})
-        {
-            BmdSpecTriangle quad;
-            quad.corners = 4;
-            for (std::size_t c = 0; c < 4; ++c)
-            {
-                const std::size_t corner = reversed ? 3 - c : c;
-                quad.vertex[c] = faces[f][corner];
-                quad.normal[c] = static_cast<std::int16_t>(f);
-                quad.texCoord[c] = static_cast<std::int16_t>(corner);
-            }
-            mesh.triangles.push_back(quad);
-        }
-    }
+    addBoxFaces(mesh, 0, 0, 0, false);
     spec.meshes = {mesh};
 
     const int actions = std::max(shape.actionCount, 1);

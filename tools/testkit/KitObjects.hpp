@@ -3,6 +3,7 @@
 
 #include "tools/testkit/AssetWriters.hpp"
 
+#include <array>
 #include <string>
 
 namespace zq::testkit
@@ -18,6 +19,18 @@ struct KitObjectShape
     float halfWidth = 10.0f; ///< the post's half width along x and y
     std::string textureName = "KitObject.jpg";
 };
+
+/// The outward normals of the six box faces in the order addBoxFaces stores them.
+inline constexpr std::array<Vec3, 6> kBoxFaceNormals{
+    {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
+
+/// The six quads of a box whose eight corners stand in the mesh from `first` on (corner i high in x with bit 0 of
+/// i, in y with bit 1, in z with bit 2): bottom, top, front (-y), back (+y), left (-x), right (+x), each stored in both
+/// windings. Face f takes the normal `firstNormal + f`; its texture corners are `firstTexCoord` onward, four more
+/// for every face when `texturePerFace`, else the same four for every face (seen from outside, the corners of the
+/// front face are low x low z, high x low z, high x high z, low x high z).
+void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
+                 bool texturePerFace);
 
 /// A square post standing on the origin (from z 0 to the height), one mesh on bone 0 with texture number 0,
 /// its six faces stored in both windings. Bone 0 is the root at the origin; every bone b of 1 and up is a child
