@@ -107,13 +107,14 @@ TEST_F(LoginSceneTest, theLogoKeepsItsPixelSizeOnWholePixelsAndLeavesOnlyAfterIt
     EXPECT_NEAR(r.width * sx, 256.0f, 1e-3f);
     EXPECT_NEAR(r.height * sy, 195.0f, 1e-3f);
     EXPECT_NEAR(canvas.calls[0].source.width, 256.0f, 1e-3f);
-    // The loading picture: the top right 120 x 60 pixels, its outer sixteenth cut off (128 x 64 in the demo).
+    // The loading picture: the top right 120 x 60 pixels, the picture without its outer sixteenth.
     const UiCall& loading = canvas.calls[1];
     EXPECT_NEAR(loading.rect.x * sx, 80.0f, 1e-3f);
     EXPECT_NEAR(loading.rect.width * sx, 120.0f, 1e-3f);
     EXPECT_NEAR(loading.rect.height * sy, 60.0f, 1e-3f);
-    EXPECT_NEAR(loading.source.width, 120.0f, 1e-3f);
-    EXPECT_NEAR(loading.source.height, 60.0f, 1e-3f);
+    ASSERT_NE(loading.texture, nullptr);
+    EXPECT_NEAR(loading.source.width, 0.9375f * static_cast<float>(loading.texture->width), 1e-3f);
+    EXPECT_NEAR(loading.source.height, 0.9375f * static_cast<float>(loading.texture->height), 1e-3f);
     canvas.recording = false;
 
     EXPECT_EQ(logo.nextScene(), nullptr); // prepared, not rendered

@@ -4,6 +4,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "scenes/world/SkillTooltip.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
+#include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 
 #include <algorithm>
@@ -354,9 +355,34 @@ TEST(SkillBarFrame, theOpenBarAndATooltipInARealFrame)
     // The current icon sits on the bar in both frames; the row and the tooltip only in the open one.
     EXPECT_EQ(brightness(*closed, 320, 462), brightness(*open, 320, 462));
     EXPECT_GT(brightness(*open, 320, 462), 300) << "the atlas's light blue under the current colour";
-    for (const int x : {280, 320, 360})
+    // The row's cells (32 wide from x 272 for three skills) show the atlas's icons (eight a row, 32 x 35 in cells of
+    // 32 x 36, drawn 36 high) in the current colour or the others' colour; away from the pointer at (320, 390).
+    const int skills[] = {1, 2, 19};
+    const int columns[] = {280, 308, 360};
+    for (int i = 0; i < 3; ++i)
     {
-        EXPECT_GT(brightness(*open, x, 400), 250) << x << " (see " << folder << ")";
+        const int x = columns[i];
+        const float u = static_cast<float>((skills[i] - 1) % 8 * 32 + (x - 272 - 32 * i));
+        const float v = static_cast<float>((skills[i] - 1) / 8 * 36) + 30.0f * 35.0f / 36.0f;
+        const std::array<int, 3> icon = demodata::demoInterfaceColour("Interface/Skill.OZJ", u, v);
+        const auto tinted = [&](std::uint32_t colour)
+        {
+            Rgb c{};
+            for (std::size_t k = 0; k < 3; ++k)
+            {
+                c[k] = icon[k] * static_cast<int>((colour >> (8 * k)) & 0xffu) / 255;
+            }
+            return c;
+        };
+        const Rgb shown = pixelAt(*open, Pixel{x, 400});
+        const auto close = [&](const Rgb& expected)
+        {
+            return std::abs(shown[0] - expected[0]) <= 14 && std::abs(shown[1] - expected[1]) <= 14 &&
+                   std::abs(shown[2] - expected[2]) <= 14;
+        };
+        EXPECT_TRUE(close(tinted(0xFFCCE6FFu)) || close(tinted(0xFFCCB399u)))
+            << x << ": " << shown[0] << "," << shown[1] << "," << shown[2] << " against the atlas's " << icon[0] << ","
+            << icon[1] << "," << icon[2] << " (see " << folder << ")";
         EXPECT_NE(brightness(*open, x, 400), brightness(*closed, x, 400)) << x;
     }
     // The tooltip box stands above the row and darkens the world behind it.

@@ -40,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace zq::test
 {
@@ -122,6 +123,15 @@ public:
     {
         session.setRequestRecording(true);
         audio.setRecording(true);
+        // Texts by number ("Text 474"), so that a line or a box names the text it shows whatever the demo's
+        // wording; the emote keywords and the two name markers stay as the demo has them.
+        for (std::size_t id = 0; id < gameData.texts.size(); ++id)
+        {
+            if ((id < 270 || id > 347) && id != 457 && id != 458)
+            {
+                gameData.texts[id] = "Text " + std::to_string(id);
+            }
+        }
     }
 
     /// The character the tests enter the world with.

@@ -199,13 +199,16 @@ TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteS
     EXPECT_GT(armour[2], armour[1] + 30);
     EXPECT_GT(changedIn(*shown, *faded, chest, 6), 60);
 
-    // The HUD's corner pieces above the bar show their picture, not the white stand-in of a missing one.
-    for (const Pixel corner : {Pixel{50, 410}, Pixel{590, 410}})
+    // The HUD's corner pieces above the bar (108 x 45 at (0, 387), mirrored at 532) show their picture, not the
+    // white stand-in of a missing one.
+    const std::array<int, 3> piece = demodata::demoInterfaceColour("Interface/Menu04.OZT", 6, 33);
+    for (const Pixel corner : {Pixel{6, 420}, Pixel{633, 420}})
     {
         const Rgb c = pixelAt(*shown, corner);
-        EXPECT_NEAR(c[0], 96, 12) << corner.x << "," << corner.y;
-        EXPECT_NEAR(c[1], 84, 12);
-        EXPECT_NEAR(c[2], 56, 12);
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(c[i], piece[i], 12) << corner.x << "," << corner.y;
+        }
     }
 
     // Nothing in the 3D view is drawn white: the falling leaves have their picture.

@@ -1,4 +1,4 @@
-// The gallery's first page drawn for real under the offscreen driver from the demo Data folder's stand-in
+// The gallery's first page drawn for real under the offscreen driver from the demo Data folder's
 // art: checked at pixels and saved as PNG.
 #include "graphics/UiCanvas.hpp"
 #include "tests/support/PngWriter.hpp"
@@ -24,7 +24,7 @@ constexpr int kHeight = 960;
 
 using Rgb = std::array<int, 3>;
 
-// The stand-in pictures are JPEG: a flat colour comes back within a few steps.
+// The pictures are JPEG and drawn filtered: a colour comes back within a few steps of the art.
 ::testing::AssertionResult near(const Rgb& actual, const Rgb& expected, int tolerance = 4)
 {
     for (std::size_t i = 0; i < 3; ++i)
@@ -38,17 +38,11 @@ using Rgb = std::array<int, 3>;
     return ::testing::AssertionSuccess();
 }
 
-Rgb standIn(std::string_view path)
+// The demo art at a texel of one of its pictures: what a widget drawn at one texel per interface unit shows
+// there (JPEG and filtering stay within a few steps, more on thin lines and small pictures).
+Rgb art(std::string_view path, float x, float y)
 {
-    for (const zq::demodata::DemoInterfacePicture& picture : zq::demodata::demoInterfacePictures())
-    {
-        if (path == picture.path)
-        {
-            return {picture.rgb[0], picture.rgb[1], picture.rgb[2]};
-        }
-    }
-    ADD_FAILURE() << "no stand-in " << path;
-    return {};
+    return zq::demodata::demoInterfaceColour(path, x, y);
 }
 
 class GalleryTest : public ::testing::Test
@@ -86,20 +80,22 @@ protected:
                     static_cast<int>(std::lround(zq::uigallery::kClearColour[2] * 255))};
 };
 
-TEST_F(GalleryTest, firstPageShowsTheStandInArtWhereTheWidgetsAre)
+TEST_F(GalleryTest, firstPageShowsTheDemoArtWhereTheWidgetsAre)
 {
     render(0, 5, 470);
 
-    // Inside the window frame: the upper and lower backgrounds and the divider.
-    EXPECT_TRUE(near(at(545, 150), standIn("Interface/Item_Back01.OZJ")));
-    EXPECT_TRUE(near(at(470, 60), standIn("Interface/Item_Back01.OZJ")));
-    EXPECT_TRUE(near(at(545, 350), standIn("Interface/Item_Back02.OZJ")));
-    EXPECT_TRUE(near(at(545, 230), standIn("Interface/Trading_line.OZJ")));
-    EXPECT_TRUE(near(at(620, 15), standIn("Interface/exit_01.OZJ")));
-    // The message box: its background beside the lines and the OK button (not under the mouse).
-    EXPECT_TRUE(near(at(220, 110), standIn("Interface/Message_box.OZJ")));
-    EXPECT_TRUE(near(at(288, 101), standIn("Interface/ok.OZJ")));
-    EXPECT_TRUE(near(at(350, 116), standIn("Interface/ok.OZJ")));
+    // Inside the window frame (at (450, 0)): the upper and lower backgrounds, the divider's gold line and the close
+    // button's cross.
+    EXPECT_TRUE(near(at(545, 150), art("Interface/Item_Back01.OZJ", 95, 150), 12));
+    EXPECT_TRUE(near(at(470, 60), art("Interface/Item_Back01.OZJ", 20, 60), 12));
+    EXPECT_TRUE(near(at(545, 350), art("Interface/Item_Back02.OZJ", 95, 94), 12));
+    EXPECT_TRUE(near(at(500, 229), art("Interface/Trading_line.OZJ", 50, 4), 40));
+    EXPECT_TRUE(near(at(620, 15), art("Interface/exit_01.OZJ", 11, 11), 40));
+    // The message box (at (213, 60)): its background beside the lines and the OK button (at (284, 98), not under
+    // the mouse) away from its label.
+    EXPECT_TRUE(near(at(220, 110), art("Interface/Message_box.OZJ", 7, 50), 12));
+    EXPECT_TRUE(near(at(290, 104), art("Interface/ok.OZJ", 6, 6), 12));
+    EXPECT_TRUE(near(at(342, 113), art("Interface/ok.OZJ", 58, 15), 12));
     // Outside every widget: the clear colour, right up to the box's and the frame's edges.
     for (const auto& [x, y] : {std::pair{5.0f, 5.0f},
                                {100.0f, 400.0f},
@@ -115,9 +111,11 @@ TEST_F(GalleryTest, firstPageShowsTheStandInArtWhereTheWidgetsAre)
 TEST_F(GalleryTest, chatLinePageShowsItsTwoHalvesAndTheWhisperMark)
 {
     render(3, 5, 5);
-    EXPECT_TRUE(near(at(188, 440), standIn("Interface/dialogue1.OZJ")));
-    EXPECT_TRUE(near(at(450, 441), standIn("Interface/dialogue2.OZJ")));
-    EXPECT_TRUE(near(at(440, 430), standIn("Interface/dialogue2_1.OZJ")));
+    // The halves at (186, 415) and (320, 415), 134 wide from 133 texels: their fields below the typed text; the
+    // whisper mark at (432, 420).
+    EXPECT_TRUE(near(at(226, 437), art("Interface/dialogue1.OZJ", 40, 22), 12));
+    EXPECT_TRUE(near(at(360, 437), art("Interface/dialogue2.OZJ", 40, 22), 12));
+    EXPECT_TRUE(near(at(436, 428), art("Interface/dialogue2_1.OZJ", 4, 8), 20));
     EXPECT_TRUE(near(at(300, 300), clear, 1));
 }
 
@@ -210,8 +208,9 @@ TEST_F(GalleryTest, chatDisplayPageShowsThePanelBalloonsAndNotices)
 TEST_F(GalleryTest, okButtonLightsUnderTheMouse)
 {
     render(0, 300, 105);
-    EXPECT_TRUE(near(at(288, 101), standIn("Interface/ok2.OZJ")));
-    EXPECT_TRUE(near(at(350, 116), standIn("Interface/ok2.OZJ")));
+    EXPECT_TRUE(near(at(290, 104), art("Interface/ok2.OZJ", 6, 6), 12));
+    EXPECT_TRUE(near(at(342, 113), art("Interface/ok2.OZJ", 58, 15), 12));
+    EXPECT_FALSE(near(at(290, 104), art("Interface/ok.OZJ", 6, 6), 12)) << "lit, not the plain button";
 }
 
 // Art times a colour 0xAABBGGRR, as the blend multiplies it.
@@ -228,19 +227,22 @@ Rgb tinted(const Rgb& art, std::uint32_t colour)
 TEST_F(GalleryTest, optionsDisplayPageShowsItsRowsOverTheGrey)
 {
     render(zq::uigallery::kOptionsPage, 5, 470);
-    const Rgb art = standIn("Interface/Message_box.OZJ");
+    // The rows are the box's art (213 x 64 texels) stretched to 120 x 22 at x 260, the labels over their middle.
+    const auto row = [](float x, float dy)
+    { return art("Interface/Message_box.OZJ", (x - 260.0f) * 213.0f / 120.0f, dy * 64.0f / 22.0f); };
     // Windowed, so the borderless row is there: rows 1-3 switches, 4 the frame rate, 5-12 resolutions, 13 back.
     for (int i : {1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13})
     {
         const float y = 60.0f + 29.0f * static_cast<float>(i);
-        EXPECT_TRUE(near(at(262, y + 1), art)) << i;
-        EXPECT_TRUE(near(at(378, y + 20), art)) << i;
+        EXPECT_TRUE(near(at(266, y + 11), row(266, 11), 12)) << i;
+        EXPECT_TRUE(near(at(374, y + 11), row(374, 11), 12)) << i;
     }
-    EXPECT_TRUE(near(at(300, 61), tinted(art, 0xff6699cc), 5));
-    EXPECT_TRUE(near(at(262, 60 + 29 * 9 + 1), tinted(art, 0xff00ffff), 5)); // 1280 x 720, selected
+    EXPECT_TRUE(near(at(270, 71), tinted(row(270, 11), 0xff6699cc), 12));
+    EXPECT_TRUE(near(at(266, 60 + 29 * 9 + 11), tinted(row(266, 11), 0xff00ffff), 12)); // 1280 x 720, selected
+    // The frame rate's arrows: the art (32 x 32) in 22-unit squares, the right one mirrored.
     const float rateY = 60.0f + 29.0f * 4.0f;
-    EXPECT_TRUE(near(at(266, rateY + 11), standIn("Interface/back1.OZJ")));
-    EXPECT_TRUE(near(at(374, rateY + 11), standIn("Interface/back1.OZJ")));
+    EXPECT_TRUE(near(at(266, rateY + 11), art("Interface/back1.OZJ", 6.0f * 32.0f / 22.0f, 16), 20));
+    EXPECT_TRUE(near(at(374, rateY + 11), art("Interface/back1.OZJ", 32.0f - 16.0f * 32.0f / 22.0f, 16), 20));
     for (const auto& [x, y] : {std::pair{381.0f, 100.0f}, {500.0f, 300.0f}, {258.0f, 200.0f}, {300.0f, 84.0f}})
     {
         EXPECT_TRUE(near(at(x, y), grey, 1)) << x << ", " << y;
@@ -277,10 +279,11 @@ TEST_F(GalleryTest, newCharacterBoxShowsThePressedArrowUnderTheHeldMouse)
 {
     const float top = zq::uigallery::kGalleryNewCharacterTop;
     render(zq::uigallery::kNewCharacterPage, 370, top + 205);
-    EXPECT_TRUE(near(at(372, top + 205), standIn("Logo/New_Character001.OZJ")));
-    EXPECT_TRUE(near(at(394, top + 205), standIn("Logo/New_Character01.OZT")));
-    EXPECT_TRUE(near(at(220, top + 20), standIn("Logo/New_Character01.OZT")));
-    EXPECT_TRUE(near(at(220, top + 300), standIn("Logo/New_Character02.OZT")));
+    // The box at (214, top), its pressed left arrow at (363, top + 196) over the painted one.
+    EXPECT_TRUE(near(at(372, top + 205), art("Logo/New_Character001.OZJ", 9, 9), 20));
+    EXPECT_TRUE(near(at(394, top + 205), art("Logo/New_Character01.OZT", 180, 205), 20));
+    EXPECT_TRUE(near(at(220, top + 20), art("Logo/New_Character01.OZT", 6, 20), 12));
+    EXPECT_TRUE(near(at(220, top + 300), art("Logo/New_Character02.OZT", 6, 44), 12));
     EXPECT_TRUE(near(at(2, 2), grey, 1));
     EXPECT_TRUE(near(at(637, 477), grey, 1));
     EXPECT_TRUE(near(at(430, 200), grey, 1));
@@ -289,21 +292,19 @@ TEST_F(GalleryTest, newCharacterBoxShowsThePressedArrowUnderTheHeldMouse)
 TEST_F(GalleryTest, hudPageShowsTheBarTheOrbFillTheStatusColumnAndTheReconnectBox)
 {
     render(zq::uigallery::kHudPage, 5, 300);
-    const Rgb orb = standIn("Interface/Menu_Red.OZJ");
-    const Rgb bar = standIn("Interface/Menu01_new.OZJ");
-    // The life orb is half full: its lower rows show the orb, its upper rows the bar behind it.
-    for (const float y : {457.0f, 465.0f, 478.0f})
+    // The life orb (x 97) is half full: its lower rows show the orb's picture, its upper rows the bar behind it.
+    for (const float y : {457.0f, 465.0f, 474.0f})
     {
-        EXPECT_TRUE(near(at(140, y), orb)) << y;
+        EXPECT_TRUE(near(at(124, y), art("Interface/Menu_Red.OZJ", 27, y - 432), 12)) << y;
     }
-    for (const float y : {433.0f, 445.0f, 454.0f})
+    for (const float y : {440.0f, 445.0f, 454.0f})
     {
-        EXPECT_TRUE(near(at(140, y), bar)) << y;
-        EXPECT_FALSE(near(at(140, y), orb, 40)) << y;
+        EXPECT_TRUE(near(at(124, y), art("Interface/Menu01_new.OZJ", 124, y - 432), 12)) << y;
+        EXPECT_FALSE(near(at(124, y), art("Interface/Menu_Red.OZJ", 27, y - 432), 40)) << y;
     }
-    EXPECT_TRUE(near(at(300, 445), standIn("Interface/Menu02.OZJ")));
-    EXPECT_TRUE(near(at(450, 440), standIn("Interface/Menu03_new.OZJ")));
-    EXPECT_TRUE(near(at(390, 463), standIn("Interface/Menu_Character.OZJ"))); // lit button
+    EXPECT_TRUE(near(at(286, 452), art("Interface/Menu02.OZJ", 30, 20), 12));
+    EXPECT_TRUE(near(at(450, 440), art("Interface/Menu03_new.OZJ", 66, 8), 12));
+    EXPECT_TRUE(near(at(390, 463), art("Interface/Menu_Character.OZJ", 11, 11), 20)); // lit button
 
     // The reconnect box: the red bar over the first half of its track, the black box behind the rest.
     const float filled = 250.0f + zq::uigallery::kHudPageReconnectProgress * 150.0f;

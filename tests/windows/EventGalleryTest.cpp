@@ -1,5 +1,5 @@
-// The event windows' gallery pages drawn for real under the offscreen driver from the demo Data folder's
-// stand-in art: checked at pixels and saved as PNG.
+// The event windows' gallery pages drawn for real under the offscreen driver from the demo Data folder's art:
+// checked at pixels and saved as PNG.
 #include "graphics/UiCanvas.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
@@ -38,20 +38,13 @@ using Rgb = std::array<int, 3>;
     return ::testing::AssertionSuccess();
 }
 
-Rgb standIn(std::string_view path)
+// The demo art at a texel of one of its pictures (JPEG and filtering stay within a few steps).
+Rgb art(std::string_view path, float x, float y)
 {
-    for (const zq::demodata::DemoInterfacePicture& picture : zq::demodata::demoInterfacePictures())
-    {
-        if (path == picture.path)
-        {
-            return {picture.rgb[0], picture.rgb[1], picture.rgb[2]};
-        }
-    }
-    ADD_FAILURE() << "no stand-in " << path;
-    return {};
+    return zq::demodata::demoInterfaceColour(path, x, y);
 }
 
-// A stand-in picture multiplied by a tint 0xAABBGGRR.
+// A picture's colour multiplied by a tint 0xAABBGGRR.
 Rgb tinted(const Rgb& picture, std::uint32_t tint)
 {
     Rgb result{};
@@ -100,13 +93,14 @@ TEST_F(EventGalleryTest, tableBoxRunsDownTo350AndTheClockIsRedInItsLastMinutes)
     std::vector<zq::UiCall> calls;
     render(zq::uigallery::kEventBoxPage, 5, 470, &calls);
 
-    const Rgb body = standIn("Interface/Message_box1.OZJ");
-    const Rgb edge = standIn("Interface/Message_box2.OZJ");
-    EXPECT_TRUE(near(at(215, 100), body));
-    EXPECT_TRUE(near(at(420, 340), body));
-    EXPECT_TRUE(near(at(420, 62), edge, 8));
-    EXPECT_TRUE(near(at(420, 347.5f), edge, 8));
-    EXPECT_TRUE(near(at(300, 322), standIn("Interface/ok.OZJ")));
+    // From (213, 60): the top edge, rows of 40 from y 65, the bottom edge at 345; OK at (284, 60 + 260).
+    const auto body = [](float x, float y)
+    { return art("Interface/Message_box1.OZJ", x - 213.0f, std::fmod(y - 65.0f, 40.0f)); };
+    EXPECT_TRUE(near(at(220, 100), body(220, 100), 12));
+    EXPECT_TRUE(near(at(420, 340), body(420, 340), 12));
+    EXPECT_TRUE(near(at(420, 62), art("Interface/Message_box2.OZJ", 207, 2), 40));
+    EXPECT_TRUE(near(at(420, 347.5f), art("Interface/Message_box2.OZJ", 207, 3.25f), 40));
+    EXPECT_TRUE(near(at(300, 322), art("Interface/ok.OZJ", 16, 2), 16));
     for (const auto& [x, y] : {std::pair{420.0f, 351.0f}, {211.0f, 200.0f}, {428.0f, 200.0f}, {100.0f, 300.0f}})
     {
         EXPECT_TRUE(near(at(x, y), clear, 1)) << x << ", " << y;
@@ -157,15 +151,16 @@ TEST_F(EventGalleryTest, tableBoxRunsDownTo350AndTheClockIsRedInItsLastMinutes)
 TEST_F(EventGalleryTest, menuTintsRowsThatDoNotFitTheHerosLevel)
 {
     render(zq::uigallery::kEventMenuPage, 5, 470);
-    const Rgb row = standIn("Interface/Message_box.OZJ");
+    // The rows: the box's art (213 x 64 texels) stretched to 140 x 35 at x 285, rows from y 170 every 40.
+    const Rgb row = art("Interface/Message_box.OZJ", 8.0f * 213.0f / 140.0f, 10.0f * 64.0f / 35.0f);
     // Level 150: the third row fits; the mouse is away, so it keeps its plain tint.
     for (int i = 0; i < 6; ++i)
     {
-        const float y = 170.0f + 40.0f * static_cast<float>(i) + 4.0f;
+        const float y = 170.0f + 40.0f * static_cast<float>(i) + 10.0f;
         const std::uint32_t tint = i == 2 ? 0xffe6b2b2 : 0xff806666;
-        EXPECT_TRUE(near(at(288, y), tinted(row, tint))) << i;
+        EXPECT_TRUE(near(at(293, y), tinted(row, tint), 12)) << i;
     }
-    EXPECT_TRUE(near(at(270, 150), standIn("Interface/Item_Back01.OZJ")));
+    EXPECT_TRUE(near(at(270, 150), art("Interface/Item_Back01.OZJ", 10, 150), 12));
     EXPECT_TRUE(near(at(100, 300), clear, 1));
     EXPECT_TRUE(near(at(455, 300), clear, 1));
 }
@@ -173,8 +168,9 @@ TEST_F(EventGalleryTest, menuTintsRowsThatDoNotFitTheHerosLevel)
 TEST_F(EventGalleryTest, aFittingRowLightsUnderTheMouse)
 {
     render(zq::uigallery::kEventMenuPage, 355, 255);
-    EXPECT_TRUE(near(at(288, 254), standIn("Interface/Message_box.OZJ")));
-    EXPECT_TRUE(near(at(288, 214), tinted(standIn("Interface/Message_box.OZJ"), 0xff806666)));
+    const Rgb row = art("Interface/Message_box.OZJ", 8.0f * 213.0f / 140.0f, 10.0f * 64.0f / 35.0f);
+    EXPECT_TRUE(near(at(293, 260), row, 12));
+    EXPECT_TRUE(near(at(293, 220), tinted(row, 0xff806666), 12));
 }
 
 } // namespace

@@ -34,18 +34,11 @@ using Rgb = std::array<int, 3>;
     return ::testing::AssertionSuccess();
 }
 
-// The demo folder's flat stand-in of a picture, or the white that a missing picture is drawn with; either way
-// multiplied by the tint 0xAABBGGRR.
-Rgb art(std::string_view path, std::uint32_t tint = 0xffffffff)
+// The demo art at a texel of one of its pictures, multiplied by the tint 0xAABBGGRR it is drawn with (JPEG and
+// filtering stay within a few steps).
+Rgb art(std::string_view path, float x, float y, std::uint32_t tint = 0xffffffff)
 {
-    Rgb base{255, 255, 255};
-    for (const zq::demodata::DemoInterfacePicture& picture : zq::demodata::demoInterfacePictures())
-    {
-        if (path == picture.path)
-        {
-            base = {picture.rgb[0], picture.rgb[1], picture.rgb[2]};
-        }
-    }
+    const Rgb base = zq::demodata::demoInterfaceColour(path, x, y);
     Rgb tinted{};
     for (std::size_t i = 0; i < 3; ++i)
     {
@@ -92,14 +85,14 @@ TEST_F(NpcGalleryTest, theShopShowsItsPanelArtAndItsGoods)
     render(zq::uigallery::kShopPage, 600.0f, 470.0f);
 
     // The panel art fills x 260..450: the upper picture above y 256, the lower one below.
-    EXPECT_TRUE(near(at(261, 40), art("Interface/Item_Back01.OZJ")));
-    EXPECT_TRUE(near(at(448, 200), art("Interface/Item_Back01.OZJ")));
-    EXPECT_TRUE(near(at(265, 300), art("Interface/Item_Back02.OZJ")));
-    EXPECT_TRUE(near(at(448, 420), art("Interface/Item_Back02.OZJ")));
-    // Cells covered by goods and free cells.
-    EXPECT_TRUE(near(at(277, 52), art("Interface/InventoryBox2.OZJ", 0xffcccccc)));
-    EXPECT_TRUE(near(at(277, 92), art("Interface/InventoryBox2.OZJ", 0xffcccccc)));
-    EXPECT_TRUE(near(at(337, 52), art("Interface/Item_box.OZJ")));
+    EXPECT_TRUE(near(at(264, 40), art("Interface/Item_Back01.OZJ", 4, 40), 12));
+    EXPECT_TRUE(near(at(445, 200), art("Interface/Item_Back01.OZJ", 185, 200), 12));
+    EXPECT_TRUE(near(at(265, 300), art("Interface/Item_Back02.OZJ", 5, 44), 12));
+    EXPECT_TRUE(near(at(445, 420), art("Interface/Item_Back02.OZJ", 185, 164), 12));
+    // Cells (20 units from (275, 50)) covered by goods (the top 20 x 21 of their art) and free cells (the whole).
+    EXPECT_TRUE(near(at(277, 52), art("Interface/InventoryBox2.OZJ", 2, 2.1f, 0xffcccccc), 12));
+    EXPECT_TRUE(near(at(277, 92), art("Interface/InventoryBox2.OZJ", 2, 2.1f, 0xffcccccc), 12));
+    EXPECT_TRUE(near(at(345, 60), art("Interface/Item_box.OZJ", 16, 16), 12));
     // Outside the panel: the clear colour.
     for (const auto& [x, y] : {std::pair{5.0f, 5.0f}, {100.0f, 300.0f}, {259.0f, 200.0f}, {451.0f, 200.0f}})
     {
@@ -111,22 +104,21 @@ TEST_F(NpcGalleryTest, theVaultPadDrawsItsButtonsOnTheirDrawnRows)
 {
     render(zq::uigallery::kVaultPadPage, 600.0f, 470.0f);
 
-    const Rgb button = art("Interface/Item_box.OZJ", 0xffa6d9d9);
-    const Rgb box = art("Interface/Message_box1.OZJ");
-    // Rows start at y 154 and step by 38 (the hit rows step by 40 from 150): a button two units into each drawn
-    // row, the box just above the first row and in the gap between the rows.
+    // Rows start at y 154 and step by 38 (the hit rows step by 40 from 150): a key (32 units, its whole art) four
+    // units into each drawn row, the box (rows of 40 from y 105 at x 213) just above the first row and in the gap
+    // between the rows.
     for (int column = 0; column < 5; ++column)
     {
-        const float x = 223.0f + 40.0f * static_cast<float>(column) + 3.0f;
-        EXPECT_TRUE(near(at(x, 156), button)) << column;
-        EXPECT_TRUE(near(at(x, 194), button)) << column;
-        EXPECT_TRUE(near(at(x, 152), box)) << column;
-        EXPECT_TRUE(near(at(x, 189), box)) << column;
+        const float x = 223.0f + 40.0f * static_cast<float>(column) + 6.0f;
+        EXPECT_TRUE(near(at(x, 158), art("Interface/Item_box.OZJ", 6, 4, 0xffa6d9d9), 12)) << column;
+        EXPECT_TRUE(near(at(x, 196), art("Interface/Item_box.OZJ", 6, 4, 0xffa6d9d9), 12)) << column;
+        EXPECT_TRUE(near(at(x, 152), art("Interface/Message_box1.OZJ", x - 213, 7), 12)) << column;
+        EXPECT_TRUE(near(at(x, 189), art("Interface/Message_box1.OZJ", x - 213, 4), 12)) << column;
     }
-    EXPECT_TRUE(near(at(226, 232), art("Interface/back1.OZJ", 0xffa6d9d9))); // Back at (223, 230)
+    EXPECT_TRUE(near(at(228, 236), art("Interface/back1.OZJ", 5, 6, 0xffa6d9d9), 20)); // Back at (223, 230)
     // The vault's panel art around the pad, and the clear colour left of the panel outside the pad.
-    EXPECT_TRUE(near(at(440, 40), art("Interface/Item_Back01.OZJ")));
-    EXPECT_TRUE(near(at(440, 420), art("Interface/Item_Back02.OZJ")));
+    EXPECT_TRUE(near(at(440, 40), art("Interface/Item_Back01.OZJ", 180, 40), 12));
+    EXPECT_TRUE(near(at(440, 420), art("Interface/Item_Back02.OZJ", 180, 164), 12));
     for (const auto& [x, y] : {std::pair{5.0f, 5.0f}, {100.0f, 200.0f}, {211.0f, 150.0f}, {259.0f, 300.0f}})
     {
         EXPECT_TRUE(near(at(x, y), clear, 1)) << x << ", " << y;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ TEST_F(ObjectPlacementTest, otherMapsTakeNumberedModelsAndTexturesFromTheirFolde
     EXPECT_EQ(world.objects[1].model, nullptr);
 }
 
-TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresAndLamps)
+TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresLampsHouseFencesAndGate)
 {
     const fs::path root = zq::test::scratchFolder();
     zq::demodata::writeDemoMap(root);
@@ -162,7 +163,8 @@ TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresAndLamps)
         EXPECT_EQ(object.model != nullptr, object.type != 133) << object.type;
         object.active = true;
     }
-    EXPECT_EQ(types, (std::vector<std::int32_t>{0, 1, 0, 1, 0, 1, 52, 90, 133, 50, 150, 130}));
+    EXPECT_EQ(types, (std::vector<std::int32_t>{0,   1,   0,   1,  0,  1,  52, 90, 133, 50,
+                                                150, 130, 115, 55, 81, 81, 81, 81, 81,  81}));
 
     // In a few ticks the fires burn and every fire and lamp lights the ground around it.
     std::mt19937 engine(3);
@@ -195,7 +197,10 @@ TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresAndLamps)
     EXPECT_GT(particles.size(), 5u);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(sounds.empty());
-    EXPECT_EQ(world->objects.back().hiddenMesh, -2) << "a light shows only its fire";
+    const auto light = std::find_if(world->objects.begin(), world->objects.end(),
+                                    [](const zq::WorldObject& object) { return object.type == 130; });
+    ASSERT_NE(light, world->objects.end());
+    EXPECT_EQ(light->hiddenMesh, -2) << "a light shows only its fire";
 }
 
 TEST(InitObjectTest, startValuesByMapAndType)

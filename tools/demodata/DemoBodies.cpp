@@ -1,4 +1,5 @@
 // The demo's player body: the kit player skeleton with its helpers, mounts, wings and weapons.
+#include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
@@ -6,6 +7,7 @@
 #include "tools/testkit/KitHero.hpp"
 #include "tools/testkit/KitModels.hpp"
 
+#include <array>
 #include <string>
 
 namespace zq::demodata
@@ -17,6 +19,44 @@ namespace
 void writeModel(const std::filesystem::path& folder, const std::string& relative, const testkit::BmdSpec& spec)
 {
     testkit::writeFile((folder / relative).string(), testkit::bmdFile(testkit::bmdBody(spec), 10));
+}
+
+// An armour part's picture: its colour with the part's own detail (rivets, plates, seams, laces).
+Picture armourPicture(std::size_t part, const std::array<std::uint8_t, 3>& rgb)
+{
+    const Rgba c{rgb[0], rgb[1], rgb[2], 255};
+    Picture p(32, 32, c);
+    p.grain(0, 0, 32, 32, 0.08f, static_cast<std::uint32_t>(part) + 21);
+    switch (part)
+    {
+    case 0: // helm: a band with rivets
+        p.fillRect(0, 20, 32, 5, shade(c, 0.7f));
+        for (float x = 3; x < 32; x += 7)
+        {
+            p.ellipse(x, 22.5f, 1.5f, 1.5f, shade(c, 1.3f));
+        }
+        break;
+    case 1: // armour: plates edged in gold
+        for (float y = 0; y < 32; y += 8)
+        {
+            p.fillRect(0, y, 32, 1.5f, Rgba{220, 180, 90, 255});
+        }
+        p.fillRect(15, 0, 2, 32, shade(c, 0.7f));
+        break;
+    case 2: // pants: seams
+        p.fillRect(15, 0, 2, 32, shade(c, 0.6f));
+        break;
+    case 3: // gloves: stitched cuffs
+        p.fillRect(0, 0, 32, 6, shade(c, 0.75f));
+        break;
+    default: // boots: laces
+        for (float y = 4; y < 28; y += 6)
+        {
+            p.line({12, y}, {20, y + 3}, 1.2f, shade(c, 2.2f));
+        }
+        break;
+    }
+    return p;
 }
 
 void writeGear(const std::filesystem::path& folder, const std::string& relative, int actions, int keys,
@@ -41,7 +81,7 @@ void writeDemoBodies(const std::filesystem::path& folder)
                        testkit::kitPlayerPart(static_cast<int>(part), std::string(look.picture) + ".jpg"));
         }
         testkit::writeFile((folder / "Player" / (std::string(look.picture) + ".OZJ")).string(),
-                           testkit::solidOzj(8, look.rgb[0], look.rgb[1], look.rgb[2]));
+                           ozjOf(armourPicture(part, look.rgb)));
     }
 
     writeModel(folder, "Player/Helper01.bmd", testkit::kitCompanion());
@@ -57,17 +97,29 @@ void writeDemoBodies(const std::filesystem::path& folder)
     {
         writeModel(folder, sword, testkit::kitSword());
     }
-    writeGear(folder, "Item/Mace03.bmd", 3, 4, "KitGear.jpg");
-    writeGear(folder, "Item/Mace06.bmd", 1, 4, "KitGear.jpg");
-    writeGear(folder, "Item/Staff07.bmd", 1, 4, "KitGear.jpg");
+    writeDemoHeldWeapons(folder);
     for (const char* picture :
          {"Item/KitGear.OZJ", "Skill/KitGear.OZJ", "Item/KitCompanion0.OZJ", "Item/KitCompanion1.OZJ"})
     {
         testkit::writeFile((folder / picture).string(), testkit::solidOzj(8, 120, 160, 220));
     }
-    for (const char* picture : {"Item/KitSword0.OZJ", "Item/KitSword1.OZJ", "Item/KitSword2.OZJ", "Item/KitSword3.OZJ"})
+    // The kit sword's blade, guard, grip and pommel.
+    Picture blade(32, 32);
+    blade.verticalGradient(0, 0, 32, 32, Rgba{236, 240, 248, 255}, Rgba{150, 156, 170, 255});
+    blade.fillRect(0, 15, 32, 2, Rgba{110, 116, 130, 255});
+    Picture guard(16, 16, Rgba{200, 160, 70, 255});
+    guard.grain(0, 0, 16, 16, 0.15f, 11);
+    Picture grip(16, 16, Rgba{90, 54, 30, 255});
+    for (float y = 1; y < 16; y += 4)
     {
-        testkit::writeFile((folder / picture).string(), testkit::solidOzj(8, 140, 140, 150));
+        grip.fillRect(0, y, 16, 1.5f, Rgba{60, 34, 18, 255});
+    }
+    Picture pommel(16, 16, Rgba{200, 160, 70, 255});
+    pommel.ellipse(8, 8, 5, 5, Rgba{180, 30, 40, 255});
+    const std::array<const Picture*, 4> swordParts{&blade, &guard, &grip, &pommel};
+    for (std::size_t i = 0; i < swordParts.size(); ++i)
+    {
+        testkit::writeFile((folder / ("Item/KitSword" + std::to_string(i) + ".OZJ")).string(), ozjOf(*swordParts[i]));
     }
 }
 

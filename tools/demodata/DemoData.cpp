@@ -31,50 +31,6 @@ void write(const std::filesystem::path& folder, const char* relative, std::span<
     testkit::writeFile((folder / relative).string(), bytes);
 }
 
-// English texts: numbered placeholders, with the few the demo's name rules need.
-std::vector<std::string> demoTexts()
-{
-    std::vector<std::string> texts(kTextCount);
-    for (std::size_t i = 0; i < texts.size(); ++i)
-    {
-        texts[i] = "Text " + std::to_string(i);
-    }
-    texts[457] = "[GM]"; // forbidden in names: the marker of game masters
-    texts[458] = "[CM]"; // forbidden in names: the marker of community managers
-    // The emote keywords: a word in asterisks per gesture group and row, so that plain chat plays no emote.
-    constexpr std::array<std::pair<int, const char*>, 18> kEmoteGroups{{
-        {270, "greet"},
-        {278, "bye"},
-        {281, "clap"},
-        {287, "cheer"},
-        {292, "bow"},
-        {296, "wave"},
-        {303, "sweat"},
-        {306, "cry"},
-        {310, "sigh"},
-        {312, "smile"},
-        {317, "nod"},
-        {322, "shrug"},
-        {326, "dance"},
-        {330, "point"},
-        {335, "salute"},
-        {339, "think"},
-        {342, "angry"},
-        {344, "sit"},
-    }};
-    constexpr int kLastEmoteText = 347;
-    for (std::size_t g = 0; g < kEmoteGroups.size(); ++g)
-    {
-        const int end = g + 1 < kEmoteGroups.size() ? kEmoteGroups[g + 1].first : kLastEmoteText + 1;
-        for (int id = kEmoteGroups[g].first; id < end; ++id)
-        {
-            texts[static_cast<std::size_t>(id)] =
-                "*" + std::string(kEmoteGroups[g].second) + std::to_string(id - kEmoteGroups[g].first + 1) + "*";
-        }
-    }
-    return texts;
-}
-
 ItemDefinition item(const char* name, std::uint8_t width, std::uint8_t height, std::uint8_t level, std::uint32_t money)
 {
     ItemDefinition definition;
@@ -94,8 +50,14 @@ std::vector<ItemDefinition> demoItems()
     std::vector<ItemDefinition> items(kItemCount);
     items[0] = item("Short Sword", 1, 3, 1, 100);
     items[1] = item("Iron Axe", 2, 3, 4, 250);
+    items[17] = item("Long Sword", 1, 4, 12, 900);
+    items[18] = item("Broad Sword", 2, 4, 18, 1400);
+    items[31] = item("Rune Blade", 2, 4, 30, 4000);
+    items[2 * 32 + 2] = item("War Hammer", 2, 3, 15, 1100);
+    items[2 * 32 + 5] = item("Morning Star", 2, 3, 22, 1800);
     items[3 * 32 + 0] = item("Light Spear", 1, 4, 3, 200);
     items[4 * 32 + 0] = item("Hunting Bow", 2, 4, 2, 180);
+    items[5 * 32 + 6] = item("Oak Staff", 1, 4, 10, 700);
     items[6 * 32 + 0] = item("Round Shield", 2, 2, 1, 120);
     items[7 * 32 + 0] = item("Leather Cap", 2, 2, 1, 60);
     items[14 * 32 + 0] = item("Small Healing Potion", 1, 1, 0, 20);
@@ -104,6 +66,20 @@ std::vector<ItemDefinition> demoItems()
     items[14 * 32 + 15] = item("Zen", 1, 1, 0, 0);
     return items;
 }
+
+} // namespace
+
+std::vector<NpcName> demoNpcNames()
+{
+    return {{0, "Goblin"},        {4, "Goblin Scout"},   {8, "Goblin Brute"},    {11, "Ogre"},
+            {22, "Bone Walker"},  {29, "Imp Archer"},    {47, "Stone Golem"},    {52, "Moss Golem"},
+            {131, "Gate Statue"}, {132, "Castle Gate"},  {133, "Castle Gate"},   {134, "Castle Gate"},
+            {150, "Cave Spider"}, {226, "Trainer Ola"},  {229, "Merchant Brin"}, {231, "Trader Mira"},
+            {240, "Guard Tove"},  {251, "Smith Haldor"}, {254, "Sage Elwin"}};
+}
+
+namespace
+{
 
 std::vector<SkillDefinition> demoSkills()
 {
@@ -274,85 +250,7 @@ std::vector<std::uint8_t> logoPicture()
     return testkit::oztFromRgba(64, 32, 32, rgba);
 }
 
-// Sizes as the game's art has them; colours far enough apart to tell each picture on a captured frame.
-constexpr DemoInterfacePicture kInterfacePictures[] = {
-    {"Interface/Item_Back01.OZJ", 190, 256, {64, 48, 32}},
-    {"Interface/Item_Back02.OZJ", 190, 177, {48, 40, 56}},
-    {"Interface/Trading_line.OZJ", 190, 10, {176, 144, 64}},
-    {"Interface/exit_01.OZJ", 24, 24, {144, 32, 32}},
-    {"Interface/exit_02.OZJ", 24, 24, {224, 64, 64}},
-    {"Interface/Message_box.OZJ", 213, 64, {32, 48, 96}},
-    {"Interface/ok.OZJ", 70, 21, {48, 128, 48}},
-    {"Interface/ok2.OZJ", 70, 21, {96, 200, 96}},
-    {"Interface/cancel.OZJ", 70, 21, {128, 48, 48}},
-    {"Interface/cancel2.OZJ", 70, 21, {200, 96, 96}},
-    {"Interface/dialogue1.OZJ", 133, 29, {40, 56, 72}},
-    {"Interface/dialogue2.OZJ", 133, 29, {56, 40, 72}},
-    {"Interface/dialogue2_1.OZJ", 15, 16, {232, 200, 72}},
-    {"Interface/back1.OZJ", 22, 22, {200, 120, 40}},
-    {"Interface/back2.OZJ", 22, 22, {240, 170, 60}},
-    {"Interface/back3.OZJ", 22, 22, {120, 60, 20}},
-    {"Interface/MiniMap.OZT", 151, 173, {90, 70, 50}},
-    {"Interface/FontTest.OZT", 128, 16, {240, 240, 240}},
-    {"Interface/CursorSitDown.OZT", 32, 32, {255, 255, 255}},
-    {"Interface/Level_box.OZJ", 75, 21, {70, 50, 90}},
-    {"Interface/level_01.OZJ", 24, 24, {150, 150, 40}},
-    {"Interface/level_02.OZJ", 24, 24, {220, 220, 80}},
-    {"Interface/Skill.OZJ", 256, 256, {96, 176, 224}},
-    {"Logo/New_Character01.OZT", 213, 256, {60, 80, 60}},
-    {"Logo/New_Character02.OZT", 213, 119, {80, 60, 60}},
-    {"Logo/New_Character001.OZJ", 20, 19, {230, 110, 30}},
-    {"Logo/New_Character002.OZJ", 20, 19, {30, 110, 230}},
-    {"Logo/New_Character_Cancel.OZJ", 72, 21, {200, 80, 80}},
-    {"Logo/New_Character_Ok.OZJ", 72, 21, {80, 200, 80}},
-    {"Interface/Message_box1.OZJ", 213, 40, {40, 88, 64}},
-    {"Interface/Message_box2.OZJ", 213, 5, {184, 160, 112}},
-    {"Interface/Menu01_new.OZJ", 256, 48, {72, 64, 40}},
-    {"Interface/Menu02.OZJ", 128, 48, {64, 72, 40}},
-    {"Interface/Menu03_new.OZJ", 256, 48, {40, 64, 72}},
-    {"Interface/Menu04.OZT", 128, 64, {96, 84, 56}},
-    {"Interface/Menu_Red.OZJ", 53, 48, {208, 24, 24}},
-    {"Interface/Menu_Green.OZJ", 53, 48, {24, 208, 24}},
-    {"Interface/Menu_Blue.OZJ", 53, 48, {24, 48, 208}},
-    {"Interface/Menu03_new_AG.OZJ", 15, 36, {216, 168, 24}},
-    {"Interface/Menu_Party.OZJ", 24, 24, {160, 96, 160}},
-    {"Interface/Menu_Character.OZJ", 24, 24, {96, 160, 160}},
-    {"Interface/Menu_Inventory.OZJ", 24, 24, {160, 160, 96}},
-    {"Interface/Guild.OZJ", 52, 18, {112, 112, 176}},
-};
-
 } // namespace
-
-std::span<const DemoInterfacePicture> demoInterfacePictures()
-{
-    return kInterfacePictures;
-}
-
-void writeDemoInterface(const std::filesystem::path& folder)
-{
-    for (const DemoInterfacePicture& picture : kInterfacePictures)
-    {
-        std::vector<std::uint8_t> rgb;
-        rgb.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
-        for (int i = 0; i < picture.width * picture.height; ++i)
-        {
-            rgb.insert(rgb.end(), picture.rgb.begin(), picture.rgb.end());
-        }
-        if (std::string_view(picture.path).ends_with(".OZT"))
-        {
-            // Pictures the game keeps with alpha: opaque here.
-            std::vector<std::uint8_t> rgba;
-            rgba.reserve(rgb.size() / 3 * 4);
-            for (std::size_t i = 0; i < rgb.size(); i += 3)
-            {
-                rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
-            }
-            write(folder, picture.path, testkit::oztFromRgba(picture.width, picture.height, 32, rgba));
-            continue;
-        }
-        write(folder, picture.path, testkit::ozjFromRgb(picture.width, picture.height, rgb, 95));
-    }
-}
 
 SimpleModulusKeys demoClientToServerKeys()
 {
@@ -411,8 +309,7 @@ void writeDemoGameData(const std::filesystem::path& folder)
     write(folder, "Gate.bmd", testkit::gatesFile(demoGates()));
     write(folder, "Local/item.bmd", testkit::itemsFile(demoItems()));
     write(folder, "Local/skill.bmd", testkit::skillsFile(demoSkills()));
-    const std::string npcNames =
-        testkit::npcNamesText({{226, "Trainer Ola"}, {229, "Merchant Brin"}, {240, "Guard Tove"}});
+    const std::string npcNames = testkit::npcNamesText(demoNpcNames());
     write(folder, "Local/NPCName(kor).txt",
           std::span(reinterpret_cast<const std::uint8_t*>(npcNames.data()), npcNames.size()));
 }

@@ -2,15 +2,20 @@
 #pragma once
 
 #include "data/ClientInfo.hpp"
+#include "data/DataTables.hpp"
 #include "data/QuestFiles.hpp"
 #include "data/QuestKillTable.hpp"
 #include "data/SimpleModulusKeys.hpp"
+#include "tools/demodata/DemoPainter.hpp"
 #include "tools/testkit/MapWriters.hpp"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zq::demodata
@@ -31,6 +36,12 @@ SimpleModulusKeys demoServerToClientKeys();
 ClientInfo demoClientInfo(std::uint16_t connectPort = kUnservedConnectPort);
 /// Writes "Local/ClientInfo.bmd" under `folder`: the demo client information with that connect port.
 void writeDemoClientInfo(const std::filesystem::path& folder, std::uint16_t connectPort);
+
+/// The English text table: a text for every number the client asks for, empty elsewhere.
+std::vector<std::string> demoTexts();
+
+/// The names of the demo's monsters and NPCs by character type.
+std::vector<NpcName> demoNpcNames();
 
 /// Writes the game-data files (client information, key files, English text table, filters, gates, items,
 /// skills, NPC names) under `folder`, creating it. Throws std::runtime_error when a file cannot be written.
@@ -55,7 +66,8 @@ inline constexpr const char* kDemoSparkPicture = "Object1/Spark.OZJ";
 /// Writes the demo pictures, the texture scale list, the box model and its effects file under `folder`.
 void writeDemoAssets(const std::filesystem::path& folder);
 
-/// A flat stand-in for an interface picture: its stored name, its real size and one colour (red, green, blue).
+/// An interface picture of the demo: its stored name, its size and the colour of its body (away from its edges,
+/// labels and symbols).
 struct DemoInterfacePicture
 {
     const char* path;
@@ -63,9 +75,15 @@ struct DemoInterfacePicture
     int height;
     std::array<std::uint8_t, 3> rgb;
 };
-/// The interface pictures of the window frame, the message and menu boxes, the chat line, the options window,
-/// the map view, the new character box and the HUD bar, as flat colours (".OZT" ones opaque with alpha).
+/// The interface pictures, drawn when the Data is written: window frames and boxes, buttons with their labels,
+/// slots, arrows, the chat frame and line, the number pad's keys, the map view's frame, the cursors, the digit
+/// strip, the new character box and the HUD (its bar, orbs, gauge, menu buttons and skill icons).
 std::span<const DemoInterfacePicture> demoInterfacePictures();
+/// One of them as drawn (RGBA, before it is stored); a 1 x 1 clear picture for a name not among them.
+Picture demoInterfacePicture(std::string_view path);
+/// The colour (red, green, blue) one of them shows at a texel (x right, y down, clamped into the picture), as the
+/// game reads it back from its stored file. For checking rendered pictures against the art.
+std::array<int, 3> demoInterfaceColour(std::string_view path, float x, float y);
 /// Writes them under `folder`.
 void writeDemoInterface(const std::filesystem::path& folder);
 
@@ -106,9 +124,10 @@ std::vector<std::uint8_t> demoMapAttributes();
 /// The object placements of the demo map 0.
 std::vector<testkit::MapObjectRecord> demoMapPlacements();
 
-/// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/"): six
-/// trees, and in town a bonfire, a street light, a fire light, a candle and a light (a hidden fire); and the
-/// picture of the map's falling leaves, "World1/leaf01.OZT".
+/// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/", made of
+/// boxes with painted pictures): six trees, in town a bonfire, a street light, a fire light, a candle and a light
+/// (a hidden fire), a house at the town's west edge, the yard's west wall as fences with a gate in its gap; and
+/// the picture of the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// The player body's models: the player skeleton "Player/Player.bmd", the helpers 416 to 419
@@ -116,8 +135,9 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// "Skill/Rider01.bmd" (8 actions) and "Skill/Rider02.bmd" (8 actions), the wings 384 ("Item/Wing01.bmd", one
 /// action) and 390 ("Item/Wing07.bmd", the kit wings: two actions, the bones its light chains need), and the
 /// weapons 0, 17, 18 and 31 (the kit sword, still, as "Item/Sword01.bmd", "Item/Sword18.bmd",
-/// "Item/Sword19.bmd" and "Item/Sword32.bmd"), 66 ("Item/Mace03.bmd", three actions), 69 ("Item/Mace06.bmd")
-/// and 166 ("Item/Staff07.bmd"), with their pictures; and the armour parts every body kind wears without
+/// "Item/Sword19.bmd" and "Item/Sword32.bmd"), 66 ("Item/Mace03.bmd", a mace of three still actions of four
+/// keys), 69 ("Item/Mace06.bmd", a spiked mace) and 166 ("Item/Staff07.bmd", a staff; one action of four keys
+/// each), with their pictures; and the armour parts every body kind wears without
 /// items, "Player/HelmClass01.bmd" to "Player/BootClass04.bmd" (kitPlayerPart, one picture per part, below).
 void writeDemoBodies(const std::filesystem::path& folder);
 
@@ -136,23 +156,26 @@ inline constexpr std::array<DemoPlayerPart, 5> kDemoPlayerParts{{{"HelmClass", "
                                                                  {"GloveClass", "KitGloves", {210, 170, 60}},
                                                                  {"BootClass", "KitBoots", {40, 30, 25}}}};
 
-/// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a flat
-/// gold coin), the spear 96 "Item/Spear01.bmd", the bow 128 "Item/Bow01.bmd", the shield 192
-/// "Item/Shield01.bmd", the potion 448 "Item/Potion01.bmd", the stone 461 "Item/Jewel01.bmd", and the display
-/// models of view types 1000, 1001 and 1004 to 1011; all kit posts with flat pictures.
+/// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a coin; a
+/// pile draws it many times), the spear 96 "Item/Spear01.bmd", the bow 128 "Item/Bow01.bmd", the shield 192
+/// "Item/Shield01.bmd", the potion 448 "Item/Potion01.bmd", the jewel 461 "Item/Jewel01.bmd", and the display
+/// models of view types 1000, 1001 and 1004 to 1011 (gift boxes); each made of boxes with a painted picture.
 void writeDemoItemModels(const std::filesystem::path& folder);
 
-/// The monsters and NPCs of the demo: kit monster posts (kitMonsterPost: seven actions: 0 and 1 standing, 2 walking, 3
-/// and 4 attacking, 5 hit, 6 dying; 48 bones; texture "KitMonsterPost.jpg") at the paths the character catalog gives
-/// their types: "Monster/Monster01.bmd" (types 0, 4 and 8, model kind 0, melee), "Monster/Monster08.bmd"
-/// (type 11, kind 7), "Monster/Monster16.bmd" (type 22, kind 15), "Monster/Monster23.bmd" (type 29, kind 22,
-/// a shooter), "Monster/Monster33.bmd" (type 150, kind 32), "Monster/Monster36.bmd" (types 47 and 52, kind
-/// 35), the castle gate "Monster/Monster61.bmd" (types 132 to 134, kind 60) and its statue
-/// "Monster/Monster62.bmd" (type 131, kind 61); and the NPCs "NPC/ZezoduTrader01.bmd" (231), "NPC/Smith01.bmd"
-/// (251) and "NPC/Wizard01.bmd" (254).
+/// The monsters and NPCs of the demo: kit creatures (kitCreature: a head, a body and limbs on a skeleton of 48
+/// bones, seven actions: 0 and 1 standing, 2 walking, 3 and 4 attacking, 5 hit, 6 dying; the head and hand bones
+/// where the monster tables look for them) with painted skins, at the paths the character catalog gives their
+/// types: "Monster/Monster01.bmd" (a goblin: types 0, 4 and 8, model kind 0, melee; its mesh 0 a helm and shoulder
+/// plates, which type 0 leaves out), "Monster/Monster08.bmd" (an
+/// ogre: type 11, kind 7), "Monster/Monster16.bmd" (a bone walker: type 22, kind 15), "Monster/Monster23.bmd"
+/// (an imp archer: type 29, kind 22, a shooter), "Monster/Monster33.bmd" (a cave spider on eight legs: type 150,
+/// kind 32), "Monster/Monster36.bmd" (a stone golem: types 47 and 52, kind 35); the castle gate
+/// "Monster/Monster61.bmd" (types 132 to 134, kind 60) and its statue "Monster/Monster62.bmd" (type 131, kind 61),
+/// kit posts of one shape; and the NPCs, people in robe or apron: "NPC/ZezoduTrader01.bmd" (231),
+/// "NPC/Smith01.bmd" (251) and "NPC/Wizard01.bmd" (254).
 void writeDemoMonsters(const std::filesystem::path& folder);
 
-/// A flat picture of the logo and login screens: stored name, size and colour (".OZT" ones opaque).
+/// A picture of the logo, login and character screens: stored name, size and main colour.
 struct DemoLoginPicture
 {
     const char* path;
@@ -160,8 +183,8 @@ struct DemoLoginPicture
     int height;
     std::array<std::uint8_t, 3> rgb;
 };
-/// The logo scene's two pictures, the login interface's, the cursors, the title's flare and spark, and the
-/// pictures the login scene warms up for the character scene.
+/// The logo, the loading banner of a map change (in three pieces), the login interface's pictures, the title's
+/// flare and spark, and the character scene's panels, buttons and screen frame (which the login scene warms up).
 std::span<const DemoLoginPicture> demoLoginPictures();
 /// Writes them under `folder` with the title models ("Logo/Logo01.bmd" to "Logo/Logo05.bmd", the ship
 /// "Object1/Ship01.bmd" with its light bones 8 and 9, the faces "Logo/Face01.bmd" to "Logo/Face04.bmd") and the
@@ -177,7 +200,7 @@ inline constexpr float kDemoPivotY = 13050.0f;
 
 /// What the launcher's background world needs beyond the game's demo (after writeDemoMap): the map 0
 /// placements again with the waterspout of type 105; the maps 3 (folder World4, a green valley) and 2 (World3,
-/// a snowfield) without objects; kit-post stand-ins for the place characters' NPC models and the skeleton
+/// a snowfield) without objects; people in robes or trousers for the place characters' NPC models, a skeleton
 /// "Skill/Skeleton02.bmd"; the music "Music/Zudir.mp3" and "Music/Zezodu.mp3" and the loop "Sound/aWind.wav".
 void writeDemoPlaces(const std::filesystem::path& folder);
 

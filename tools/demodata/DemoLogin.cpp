@@ -1,11 +1,15 @@
 // The demo's logo and login screens: the logo pictures, the login interface's pictures, the title models
 // with their lights, the title sound, and the character scene's assets that the login scene warms up.
+#include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitHero.hpp"
+#include "tools/testkit/KitProps.hpp"
 #include "tools/testkit/SoundWriters.hpp"
 
+#include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,30 +23,6 @@ namespace
 void writeModel(const std::filesystem::path& folder, const std::string& relative, const testkit::BmdSpec& spec)
 {
     testkit::writeFile((folder / relative).string(), testkit::bmdFile(testkit::bmdBody(spec), 10));
-}
-
-void writePicture(const std::filesystem::path& folder, const DemoLoginPicture& picture)
-{
-    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    if (std::string_view(picture.path).ends_with(".OZT"))
-    {
-        std::vector<std::uint8_t> rgba;
-        rgba.reserve(count * 4);
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            rgba.insert(rgba.end(), {picture.rgb[0], picture.rgb[1], picture.rgb[2], 255});
-        }
-        testkit::writeFile((folder / picture.path).string(),
-                           testkit::oztFromRgba(picture.width, picture.height, 32, rgba));
-        return;
-    }
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(count * 3);
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        rgb.insert(rgb.end(), picture.rgb.begin(), picture.rgb.end());
-    }
-    testkit::writeFile((folder / picture.path).string(), testkit::ozjFromRgb(picture.width, picture.height, rgb, 95));
 }
 
 // A title model: one animated quad on a root bone, with `lights` extra bones (fixed points around the
@@ -68,56 +48,487 @@ testkit::BmdSpec titleModel(const std::string& name, int lights)
     return spec;
 }
 
-// Sizes as the game's art has them; colours chosen to be told apart on a captured frame.
-constexpr DemoLoginPicture kLoginPictures[] = {
-    {"Local/Korventlogo.OZJ", 256, 195, {240, 200, 64}},
-    {"Local/Loading01.OZJ", 128, 64, {64, 160, 224}},
-    {"Logo/0Box.OZJ", 134, 30, {40, 200, 120}},
-    {"Interface/level01.OZJ", 4, 4, {255, 255, 255}},
-    {"Interface/Progress_Back.OZJ", 200, 16, {40, 40, 40}},
-    {"Interface/Progress.OZJ", 200, 16, {220, 180, 40}},
-    {"Logo/0Account_new.OZT", 250, 216, {24, 32, 64}},
-    {"Logo/0On_Botton.OZJ", 70, 19, {90, 110, 160}},
-    {"Logo/0On_Botton2.OZJ", 70, 20, {160, 90, 90}},
-    {"Interface/Cursor.OZT", 24, 24, {250, 250, 250}},
-    {"Interface/CursorPush.OZT", 24, 24, {250, 200, 200}},
-    {"Effect/flare01.OZJ", 32, 32, {200, 160, 100}},
-    {"Effect/Spark02.OZJ", 16, 16, {220, 220, 160}},
-    {"Logo/KitTitle.OZJ", 8, 8, {180, 150, 90}},
-    {"Object1/KitTitle.OZJ", 8, 8, {120, 110, 100}},
-    {"Effect/Magic_Circle1.OZJ", 64, 64, {100, 60, 200}},
-    {"Logo/New_Character201.OZT", 64, 32, {60, 120, 60}},
-    {"Logo/New_Character202.OZJ", 64, 32, {60, 140, 60}},
-    {"Logo/Delete01.OZT", 64, 32, {140, 60, 60}},
-    {"Logo/Delete02.OZJ", 64, 32, {160, 60, 60}},
-    {"Logo/Ok01.OZT", 64, 32, {60, 60, 140}},
-    {"Logo/Ok02.OZJ", 64, 32, {60, 60, 160}},
-    {"Logo/Interface01.OZT", 128, 64, {50, 50, 70}},
-    {"Logo/Interface02.OZT", 128, 64, {50, 70, 50}},
-    {"Logo/Interface03.OZT", 128, 64, {70, 50, 50}},
-    {"Logo/Interface04.OZT", 128, 64, {70, 70, 50}},
+using namespace art;
+
+using LoginArt = TableArt<DemoLoginPicture>;
+
+// A shield with two crossed swords behind it, centred on (cx, cy), `size` high.
+void emblem(Picture& p, float cx, float cy, float size)
+{
+    const float s = size / 100.0f;
+    for (const float side : {-1.0f, 1.0f})
+    {
+        p.line({cx - side * 42 * s, cy + 40 * s}, {cx + side * 40 * s, cy - 46 * s}, 7 * s, Rgba{30, 24, 18, 255});
+        p.line({cx - side * 40 * s, cy + 38 * s}, {cx + side * 38 * s, cy - 44 * s}, 4.5f * s,
+               Rgba{215, 220, 230, 255});
+        p.line({cx - side * 38 * s, cy + 24 * s}, {cx - side * 24 * s, cy + 38 * s}, 5 * s, kGold);
+    }
+    const std::array<Point, 6> shield{{{cx - 30 * s, cy - 36 * s},
+                                       {cx + 30 * s, cy - 36 * s},
+                                       {cx + 30 * s, cy + 2 * s},
+                                       {cx, cy + 40 * s},
+                                       {cx - 30 * s, cy + 2 * s},
+                                       {cx - 30 * s, cy - 36 * s}}};
+    p.polygon(shield, kGoldDark);
+    const std::array<Point, 5> face{{{cx - 25 * s, cy - 31 * s},
+                                     {cx + 25 * s, cy - 31 * s},
+                                     {cx + 25 * s, cy},
+                                     {cx, cy + 33 * s},
+                                     {cx - 25 * s, cy}}};
+    p.polygon(face, Rgba{120, 28, 30, 255});
+    p.fillRect(cx - 3 * s, cy - 31 * s, 6 * s, 62 * s, kGold);
+    p.fillRect(cx - 25 * s, cy - 14 * s, 50 * s, 6 * s, kGold);
+}
+
+// The logo (256 x 195, drawn in the middle of a black screen): the emblem over the game's name.
+Picture logo(const DemoLoginPicture& d)
+{
+    Picture p(d.width, d.height, Rgba{0, 0, 0, 255});
+    for (int r = 0; r < 60; ++r)
+    {
+        const float t = static_cast<float>(r) / 60.0f;
+        p.ellipse(fw(d) / 2, 80, 120 * (1 - t), 70 * (1 - t), Rgba{60, 36, 16, static_cast<std::uint8_t>(10)});
+    }
+    emblem(p, fw(d) / 2, 70, 105);
+    p.outlinedText(fw(d) / 2, 148, "DEMO REALM", 30, kGold, Rgba{40, 24, 8, 255}, Face::Title);
+    p.centredText(fw(d) / 2, 176, "an online adventure", 12, Rgba{200, 180, 140, 255}, Face::Regular);
+    return p;
+}
+
+// How rows of hills roll: the first row's ridge line, how much lower each next row stands, how high the ridge
+// waves, its wave number and how much that grows a row, how far each row's wave is shifted, the step along x.
+struct HillShape
+{
+    float top;
+    float rowGap;
+    float height;
+    float wave;
+    float waveGrowth;
+    float shift;
+    int step;
 };
+
+// Three rows of hills down to the bottom of the picture, each nearer row lower and darker than the one behind.
+void hillRows(Picture& p, const HillShape& shape, Rgba colour, float light)
+{
+    const auto width = static_cast<float>(p.width());
+    const auto bottom = static_cast<float>(p.height());
+    for (int k = 0; k < 3; ++k)
+    {
+        const float f = static_cast<float>(k);
+        std::vector<Point> ridge{{0, bottom}};
+        for (int x = 0; x <= p.width(); x += shape.step)
+        {
+            const float fx = static_cast<float>(x);
+            ridge.push_back(
+                {fx, shape.top + shape.rowGap * f +
+                         shape.height * std::sin(fx * (shape.wave + shape.waveGrowth * f) + f * shape.shift)});
+        }
+        ridge.push_back({width, bottom});
+        p.polygon(ridge, shade(colour, light - 0.25f * f));
+    }
+}
+
+// The loading banner of a map change (640 x 256, cut into 256, 128 and 256 wide pieces): dusk over hills, the
+// name and "Loading".
+Picture loadingBanner(Rgba horizon)
+{
+    Picture p(640, 256, Rgba{0, 0, 0, 255});
+    p.verticalGradient(0, 0, 640, 170, Rgba{30, 34, 70, 255}, horizon);
+    p.ellipse(470, 150, 40, 40, Rgba{255, 210, 120, 255});
+    hillRows(p, {150, 25, 18, 0.012f, 0.004f, 2.0f, 16}, Rgba{50, 70, 50, 255}, 0.9f);
+    p.verticalGradient(0, 0, 640, 30, Rgba{0, 0, 0, 255}, Rgba{0, 0, 0, 0});
+    p.verticalGradient(0, 226, 640, 30, Rgba{0, 0, 0, 0}, Rgba{0, 0, 0, 255});
+    emblem(p, 120, 110, 120);
+    p.outlinedText(320, 100, "DEMO REALM", 40, kGold, Rgba{40, 24, 8, 255}, Face::Title);
+    p.outlinedText(320, 150, "Loading...", 18, kInk, Rgba{20, 12, 6, 255}, Face::Bold);
+    return p;
+}
+
+// A server group or server row (134 x 30, squeezed and tinted by the code, which writes the name over it).
+Picture serverPlate(const DemoLoginPicture& d)
+{
+    Picture p(d.width, d.height, kShadow);
+    p.verticalGradient(1, 1, fw(d) - 2, fh(d) - 2, shade(rgb(d.rgb), 1.4f), shade(rgb(d.rgb), 0.7f));
+    p.bevel(1, 1, fw(d) - 2, fh(d) - 2, Rgba{230, 230, 230, 255}, Rgba{110, 110, 110, 255}, 2);
+    return p;
+}
+
+Picture white(const DemoLoginPicture& d)
+{
+    return Picture(d.width, d.height, Rgba{255, 255, 255, 255});
+}
+
+// The waiting bar's groove and its fill (200 x 16 each, added to what is below).
+Picture progressBack(const DemoLoginPicture& d)
+{
+    Picture p(d.width, d.height, Rgba{0, 0, 0, 255});
+    p.frame(0, 0, fw(d), fh(d), Rgba{90, 80, 60, 255});
+    p.fillRect(1, 1, fw(d) - 2, fh(d) - 2, Rgba{24, 22, 20, 255});
+    return p;
+}
+
+Picture progressFill(const DemoLoginPicture& d)
+{
+    Picture p(d.width, d.height, Rgba{0, 0, 0, 255});
+    p.verticalGradient(2, 2, fw(d) - 4, fh(d) - 4, Rgba{250, 220, 120, 255}, Rgba{150, 90, 20, 255});
+    return p;
+}
+
+// The login form (250 x 216): a title, the account and password rows (the code writes their labels at
+// (32, 50) and (32, 72) and the fields at (100, 50) and (100, 72)), the log-in button at (128, 95) and the quit
+// button at (90, 180), both without labels (the code writes them).
+Picture loginForm(const DemoLoginPicture& d)
+{
+    Picture p(d.width, d.height, kClear);
+    const Rgba body = rgb(d.rgb);
+    plate(p, body, 10, 71);
+    p.fillRect(10, 10, fw(d) - 20, 24, shade(body, 0.6f));
+    p.centredText(fw(d) / 2, 22, "Welcome, adventurer", 15, kGold, Face::Title);
+    well(p, 96, 47, 136, 17, body);
+    well(p, 96, 69, 136, 17, body);
+    p.paste(button(70, 19, Rgba{46, 96, 60, 255}, State::Normal, ""), 128, 95);
+    p.fillRect(20, 126, fw(d) - 40, 1, kGoldDark);
+    p.centredText(fw(d) / 2, 142, "Demo account: demo", 10, Rgba{190, 200, 220, 255}, Face::Regular);
+    p.centredText(fw(d) / 2, 156, "Enter to log in, Escape for the menu", 10, Rgba{190, 200, 220, 255}, Face::Regular);
+    p.paste(button(70, 20, Rgba{120, 46, 40, 255}, State::Normal, ""), 90, 180);
+    return p;
+}
+
+Picture loginButtonLit(const DemoLoginPicture& d)
+{
+    return button(d.width, d.height, rgb(d.rgb), State::Lit, "");
+}
+
+// A soft round glow, white in the middle (for added light).
+Picture glow(const DemoLoginPicture& d)
+{
+    Picture p(d.width, d.height, Rgba{0, 0, 0, 255});
+    const float r = fw(d) / 2;
+    for (int y = 0; y < d.height; ++y)
+    {
+        for (int x = 0; x < d.width; ++x)
+        {
+            const float dx = (static_cast<float>(x) + 0.5f - r) / r;
+            const float dy = (static_cast<float>(y) + 0.5f - r) / r;
+            const float g = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            p.set(x, y, shade(rgb(d.rgb), g * g * 1.3f));
+        }
+    }
+    return p;
+}
+
+Picture flat(const DemoLoginPicture& d)
+{
+    Picture p(d.width, d.height, rgb(d.rgb));
+    p.grain(0, 0, fw(d), fh(d), 0.15f, 83);
+    return p;
+}
+
+// The ring under a chosen character: a circle of runes (added light).
+Picture magicCircle(const DemoLoginPicture& d)
+{
+    Picture p(d.width, d.height, Rgba{0, 0, 0, 255});
+    const float c = fw(d) / 2;
+    p.ellipse(c, c, c - 1, c - 1, rgb(d.rgb));
+    p.ellipse(c, c, c - 4, c - 4, Rgba{0, 0, 0, 255});
+    p.ellipse(c, c, c - 12, c - 12, shade(rgb(d.rgb), 0.8f));
+    p.ellipse(c, c, c - 14, c - 14, Rgba{0, 0, 0, 255});
+    for (int k = 0; k < 6; ++k)
+    {
+        const float a = static_cast<float>(k) * 1.0472f;
+        const float b = a + 2.0944f;
+        p.line({c + (c - 14) * std::cos(a), c + (c - 14) * std::sin(a)},
+               {c + (c - 14) * std::cos(b), c + (c - 14) * std::sin(b)}, 1.5f, rgb(d.rgb));
+    }
+    return p;
+}
+
+// The character scene's panels: a plate with a heading and one button. The button is drawn in its normal look;
+// its lit picture (below) lies over it under the mouse.
+Picture panel(const DemoLoginPicture& d, std::string_view heading, float headingX, float headingY, float buttonX,
+              float buttonY, int buttonW, int buttonH, std::string_view label)
+{
+    Picture p(d.width, d.height, kClear);
+    plate(p, rgb(d.rgb), 8, 89);
+    p.centredText(headingX, headingY, heading, 13, kGold, Face::Title);
+    p.paste(button(buttonW, buttonH, Rgba{90, 62, 36, 255}, State::Normal, label), static_cast<int>(buttonX),
+            static_cast<int>(buttonY));
+    return p;
+}
+
+Picture createPanel(const DemoLoginPicture& d)
+{
+    // It slides in from under the screen's frame, whose band covers its top 22 units.
+    Picture p = panel(d, "Your characters", fw(d) / 2, 34, 65, 75, 70, 25, "Create");
+    p.centredText(fw(d) / 2, 50, "Click one to choose it,", 10, Rgba{200, 200, 190, 255}, Face::Regular);
+    p.centredText(fw(d) / 2, 63, "or make a new one.", 10, Rgba{200, 200, 190, 255}, Face::Regular);
+    return p;
+}
+
+Picture createLit(const DemoLoginPicture& d)
+{
+    return button(d.width, d.height, rgb(d.rgb), State::Lit, "Create");
+}
+
+Picture deletePanel(const DemoLoginPicture& d)
+{
+    // It slides in from the left, where the screen's frame covers its first 60 units.
+    return panel(d, "Character", 163, 18, 128, 32, 70, 19, "Delete");
+}
+
+Picture deleteLit(const DemoLoginPicture& d)
+{
+    return button(d.width, d.height, rgb(d.rgb), State::Lit, "Delete");
+}
+
+Picture enterPanel(const DemoLoginPicture& d)
+{
+    // It slides in from the right, where the screen's frame covers its last 60 units.
+    return panel(d, "Adventure", 42, 18, 7, 32, 70, 19, "Enter");
+}
+
+Picture enterLit(const DemoLoginPicture& d)
+{
+    return button(d.width, d.height, rgb(d.rgb), State::Lit, "Enter");
+}
+
+// The character scene's frame around the screen, in four pieces, each also drawn mirrored: the top band's right
+// half (256 x 86 at x 320), the right side's upper and lower parts (64 x 256 and 64 x 224 at x 576) and the
+// bottom band's right half (256 x 32 at x 320). Painted whole (640 x 480, symmetric about x 320) and cut.
+Picture screenFrame(Rgba stone)
+{
+    Picture p(640, 480, kClear);
+    // Pillars at the sides.
+    for (const float x : {0.0f, 576.0f})
+    {
+        p.verticalGradient(x, 0, 64, 480, shade(stone, 1.15f), shade(stone, 0.75f));
+        p.grain(x, 0, 64, 480, 0.08f, 97);
+        for (float y = 40; y < 480; y += 48)
+        {
+            p.fillRect(x, y, 64, 2, shade(stone, 0.55f));
+        }
+        const float inner = x == 0.0f ? 60.0f : 576.0f;
+        p.fillRect(inner, 0, 4, 480, kGoldDark);
+        p.fillRect(inner + (x == 0.0f ? 1.0f : 1.0f), 0, 2, 480, kGold);
+    }
+    // The band along the top: deep at the sides, shallow in the middle where the create panel slides in below it.
+    const auto edge = [](float x)
+    {
+        const float u = (x - 320.0f) / 256.0f;
+        return 22.0f + 58.0f * u * u;
+    };
+    std::vector<Point> band{{64, 0}, {576, 0}};
+    for (int x = 576; x >= 64; x -= 8)
+    {
+        band.push_back({static_cast<float>(x), edge(static_cast<float>(x))});
+    }
+    p.polygon(band, shade(stone, 0.9f));
+    p.grain(64, 0, 512, 86, 0.08f, 101);
+    for (int x = 64; x < 576; x += 8)
+    {
+        p.line({static_cast<float>(x), edge(static_cast<float>(x)) - 2.0f},
+               {static_cast<float>(x + 8), edge(static_cast<float>(x + 8)) - 2.0f}, 3.0f, kGold);
+    }
+    for (const float x : {150.0f, 490.0f})
+    {
+        emblem(p, x, 26, 40);
+    }
+    // The bottom band.
+    p.verticalGradient(64, 448, 512, 32, shade(stone, 0.9f), shade(stone, 0.7f));
+    p.grain(64, 448, 512, 32, 0.08f, 103);
+    p.fillRect(64, 448, 512, 2, kGold);
+    for (float x = 96; x < 576; x += 64)
+    {
+        p.ellipse(x, 464, 4, 4, kGoldDark);
+    }
+    return p;
+}
+
+// Sizes as the code draws them; the colour is each picture's main colour.
+const std::vector<LoginArt>& loginArt()
+{
+    static const std::vector<LoginArt> table{
+        {{"Local/Korventlogo.OZJ", 256, 195, {214, 176, 98}}, logo},
+        {{"Local/Loading01.OZJ", 256, 256, {200, 110, 60}}, cut<loadingBanner, 0, 0>},
+        {{"Local/Loading02.OZJ", 128, 256, {200, 110, 60}}, cut<loadingBanner, 256, 0>},
+        {{"Local/Loading03.OZJ", 256, 256, {200, 110, 60}}, cut<loadingBanner, 384, 0>},
+        {{"Logo/0Box.OZJ", 134, 30, {60, 70, 96}}, serverPlate},
+        {{"Interface/level01.OZJ", 4, 4, {255, 255, 255}}, white},
+        {{"Interface/Progress_Back.OZJ", 200, 16, {24, 22, 20}}, progressBack},
+        {{"Interface/Progress.OZJ", 200, 16, {220, 170, 70}}, progressFill},
+        {{"Logo/0Account_new.OZT", 250, 216, {30, 34, 56}}, loginForm},
+        {{"Logo/0On_Botton.OZJ", 70, 19, {46, 96, 60}}, loginButtonLit},
+        {{"Logo/0On_Botton2.OZJ", 70, 20, {120, 46, 40}}, loginButtonLit},
+        {{"Effect/flare01.OZJ", 32, 32, {255, 220, 160}}, glow},
+        {{"Effect/Spark02.OZJ", 16, 16, {255, 240, 190}}, glow},
+        {{"Logo/KitTitle.OZJ", 16, 16, {180, 150, 90}}, flat},
+        {{"Object1/KitTitle.OZJ", 16, 16, {120, 110, 100}}, flat},
+        {{"Effect/Magic_Circle1.OZJ", 64, 64, {120, 90, 230}}, magicCircle},
+        {{"Logo/New_Character201.OZT", 199, 109, {34, 38, 58}}, createPanel},
+        {{"Logo/New_Character202.OZJ", 70, 25, {90, 62, 36}}, createLit},
+        {{"Logo/Delete01.OZT", 205, 88, {34, 38, 58}}, deletePanel},
+        {{"Logo/Delete02.OZJ", 70, 19, {90, 62, 36}}, deleteLit},
+        {{"Logo/Ok01.OZT", 205, 88, {34, 38, 58}}, enterPanel},
+        {{"Logo/Ok02.OZJ", 70, 19, {90, 62, 36}}, enterLit},
+        {{"Logo/Interface01.OZT", 256, 86, {92, 86, 80}}, cut<screenFrame, 320, 0>},
+        {{"Logo/Interface02.OZT", 64, 256, {92, 86, 80}}, cut<screenFrame, 576, 0>},
+        {{"Logo/Interface03.OZT", 64, 224, {92, 86, 80}}, cut<screenFrame, 576, 256>},
+        {{"Logo/Interface04.OZT", 256, 32, {92, 86, 80}}, cut<screenFrame, 320, 448>},
+    };
+    return table;
+}
 
 } // namespace
 
 std::span<const DemoLoginPicture> demoLoginPictures()
 {
-    return kLoginPictures;
+    static const std::vector<DemoLoginPicture> pictures = tablePictures(loginArt());
+    return pictures;
 }
+
+namespace
+{
+
+using testkit::KitPropBox;
+
+void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
+               std::span<const std::string> textures, int keys = 1, int boneCount = 1, Vec3 otherBones = {})
+{
+    writeModel(folder, relative, testkit::kitProp(boxes, textures, 1, keys, boneCount, otherBones));
+}
+
+// The login scene's sea (at (0, -520, 0), drawn at 0.044): a deep floor and the surface above it, whose picture
+// the scene scrolls (mesh 1), wide enough to reach the horizon.
+std::vector<KitPropBox> sea()
+{
+    constexpr float kHalf = 90000.0f;
+    return {{{-kHalf, -kHalf, -400}, {kHalf, kHalf, -300}, 0, {}, 0, true},
+            {{-kHalf, -kHalf, -10}, {kHalf, kHalf, 0}, 0, {}, 1, true}};
+}
+
+// A ship's hull (drawn dark at 0.8, turned about): a keel, two sides, a bow and a stern cabin; its lantern bones
+// 8 and 9 above the stern.
+std::vector<KitPropBox> hull()
+{
+    return {{{-40, -180, -30}, {40, 180, 10}, 0}, {{-50, -170, 0}, {-40, 170, 40}, 0},
+            {{40, -170, 0}, {50, 170, 40}, 0},    {{-34, -250, -10}, {34, -160, 30}, 0, {0.2f, 0, 0.785f}},
+            {{-40, 120, 30}, {40, 180, 80}, 2},   {{-44, 116, 80}, {44, 184, 86}, 3}};
+}
+
+// The sails over the hull: a mast and two sheets across the ship.
+std::vector<KitPropBox> sails()
+{
+    return {{{-5, -5, 0}, {5, 5, 320}, 0},
+            {{-90, -3, 150}, {90, 3, 290}, 1},
+            {{-70, -83, 120}, {70, -77, 230}, 1},
+            {{-5, -120, 40}, {5, -80, 130}, 0, {-0.9f, 0, 0}}};
+}
+
+// Far hills under a dusk sky, facing the camera (drawn at 3 at (-110, 1600, 50), half lit).
+std::vector<KitPropBox> skyline()
+{
+    return {{{-900, 0, -40}, {900, 6, 1100}, 0, {}, 0, true}};
+}
+
+// The character scene's stage: a stone floor under the five places, steps at its front, a wall with pillars and an
+// arch behind, and a sky far behind that.
+std::vector<KitPropBox> stage()
+{
+    std::vector<KitPropBox> boxes{{{-260, -200, -20}, {660, 330, 0}, 0},
+                                  {{-280, -240, -30}, {680, -200, -10}, 2},
+                                  {{-300, -280, -40}, {700, -240, -20}, 2},
+                                  {{-300, 380, 0}, {700, 420, 360}, 2},
+                                  {{-2600, 1500, -600}, {2600, 1510, 2200}, 0, {}, 1, true}};
+    for (float x = -250.0f; x <= 650.0f; x += 180.0f)
+    {
+        boxes.push_back({{x - 25, 330, 0}, {x + 25, 380, 400}, 2});
+        boxes.push_back({{x - 32, 322, 400}, {x + 32, 388, 420}, 3});
+    }
+    boxes.push_back({{-300, 370, 420}, {700, 420, 450}, 3});
+    return boxes;
+}
+
+// Four materials (stone, plank, dark stone, gold) for the hulls and the stage.
+Picture materials(Rgba first, Rgba second, Rgba third, Rgba fourth, std::uint32_t seed)
+{
+    Picture p(64, 64);
+    p.fillRect(0, 0, 32, 32, first);
+    p.fillRect(32, 0, 32, 32, second);
+    p.fillRect(0, 32, 32, 32, third);
+    p.fillRect(32, 32, 32, 32, fourth);
+    p.grain(0, 0, 64, 64, 0.15f, seed);
+    for (float y = 4; y < 32; y += 8)
+    {
+        p.fillRect(0, y, 32, 1, shade(first, 0.75f));
+    }
+    return p;
+}
+
+// A sky from deep blue to an amber horizon over rows of hills (the lower third), a moon and a few stars.
+Picture sky(Rgba top, Rgba horizon, Rgba hills, std::uint32_t seed)
+{
+    Picture p(128, 128);
+    p.verticalGradient(0, 0, 128, 90, top, horizon);
+    for (int k = 0; k < 24; ++k)
+    {
+        p.fillRect(static_cast<float>((k * 53) % 128), static_cast<float>((k * 29) % 50), 1, 1,
+                   Rgba{230, 230, 255, 200});
+    }
+    p.ellipse(96, 30, 8, 8, Rgba{250, 244, 220, 255});
+    hillRows(p, {78, 10, 6, 0.07f, 0.03f, 1.0f, 4}, hills, 1.0f);
+    p.grain(0, 0, 128, 128, 0.03f, seed);
+    return p;
+}
+
+Picture water()
+{
+    Picture p(64, 64, Rgba{30, 70, 110, 255});
+    for (int k = 0; k < 40; ++k)
+    {
+        const float x = static_cast<float>((k * 37) % 64);
+        const float y = static_cast<float>((k * 23) % 64);
+        p.fillRect(x, y, 6, 1, Rgba{90, 150, 190, 255});
+    }
+    p.grain(0, 0, 64, 64, 0.1f, 131);
+    return p;
+}
+
+} // namespace
 
 void writeDemoLogin(const std::filesystem::path& folder)
 {
-    for (const DemoLoginPicture& picture : kLoginPictures)
-    {
-        writePicture(folder, picture);
-    }
+    writeTable(folder, loginArt(), [](const LoginArt& art) { return art.paint(art.picture); });
+    // The login scene's backdrop: the sea, ships under sail, hills and sky far off; the curtain of the intro and
+    // the class faces stay kit quads.
+    const std::string seaTextures[] = {"DemoDeep.jpg", "DemoWater.jpg"};
+    writeProp(folder, "Logo/Logo01.bmd", sea(), seaTextures, 4);
+    const std::string sailTextures[] = {"DemoShip.jpg"};
+    writeProp(folder, "Logo/Logo02.bmd", sails(), sailTextures, 4);
+    const std::string skyTextures[] = {"DemoSkyline.jpg"};
+    writeProp(folder, "Logo/Logo04.bmd", skyline(), skyTextures, 4);
+    const std::string stageTextures[] = {"DemoStage.jpg", "DemoStageSky.jpg"};
+    writeProp(folder, "Logo/Logo05.bmd", stage(), stageTextures, 4);
     for (const char* model :
-         {"Logo/Logo01.bmd", "Logo/Logo02.bmd", "Logo/Logo03.bmd", "Logo/Logo04.bmd", "Logo/Logo05.bmd",
-          "Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
+         {"Logo/Logo03.bmd", "Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
     {
         writeModel(folder, model, titleModel("KitTitle", 0));
     }
-    writeModel(folder, "Object1/Ship01.bmd", titleModel("KitTitle", 9));
+    const std::string hullTextures[] = {"DemoShip.jpg"};
+    writeProp(folder, "Object1/Ship01.bmd", hull(), hullTextures, 4, 10, Vec3{0, 150, 110});
+
+    const auto picture = [&](const char* relative, const Picture& p)
+    { testkit::writeFile((folder / relative).string(), ozjOf(p)); };
+    picture("Logo/DemoDeep.OZJ", Picture(16, 16, Rgba{10, 24, 40, 255}));
+    picture("Logo/DemoWater.OZJ", water());
+    const Picture ship = materials(Rgba{120, 84, 48, 255}, Rgba{236, 230, 210, 255}, Rgba{80, 56, 34, 255},
+                                   Rgba{214, 176, 98, 255}, 141);
+    picture("Logo/DemoShip.OZJ", ship);
+    picture("Object1/DemoShip.OZJ", ship);
+    picture("Logo/DemoSkyline.OZJ", sky(Rgba{40, 60, 120, 255}, Rgba{250, 190, 120, 255}, Rgba{70, 80, 110, 255}, 151));
+    picture("Logo/DemoStage.OZJ", materials(Rgba{150, 144, 132, 255}, Rgba{120, 84, 48, 255}, Rgba{110, 104, 96, 255},
+                                            Rgba{214, 176, 98, 255}, 161));
+    picture("Logo/DemoStageSky.OZJ", sky(Rgba{20, 24, 60, 255}, Rgba{150, 90, 110, 255}, Rgba{40, 44, 70, 255}, 171));
     testkit::writeFile((folder / "Sound/iTitle.wav").string(), testkit::toneWav(440.0, 0.4, 9000, 2.0));
 }
 

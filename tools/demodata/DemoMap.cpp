@@ -1,9 +1,11 @@
 // The demo map 0: tiles, a hill, a walled yard, a town square, a hole and a few placements.
+#include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"
 #include "tools/testkit/KitObjects.hpp"
+#include "tools/testkit/KitProps.hpp"
 #include "tools/testkit/MapWriters.hpp"
 
 #include <array>
@@ -55,36 +57,178 @@ float hillDistance(int x, int y)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// The map-0 object models the placements name, each a post in its own colour: trees, a bonfire, a street light,
-// a fire light, a candle and the hidden fire of a light.
+// The map-0 object models the placements name, each made of boxes with a picture of four materials (top left,
+// top right, bottom left, bottom right): trees, a bonfire, a street light, a fire light, a candle, a light (a hidden
+// fire), a house, a fence and a gate. Bones past the first sit where the object's fire or lamp is.
 struct DemoObjectModel
 {
     const char* name; // the model under Object1/ and its picture's stem
-    float height;
-    float halfWidth;
-    std::array<std::uint8_t, 3> rgb;
+    std::vector<testkit::KitPropBox> boxes;
+    int boneCount;
+    Vec3 flame;
+    std::array<Rgba, 4> materials;
 };
 
-constexpr DemoObjectModel kDemoObjectModels[] = {
-    {"Tree01", 400.0f, 20.0f, {70, 50, 30}},      {"Tree02", 300.0f, 25.0f, {60, 45, 25}},
-    {"Bonfire01", 40.0f, 40.0f, {90, 60, 40}},    {"StreetLight01", 250.0f, 8.0f, {60, 60, 70}},
-    {"FireLight01", 200.0f, 10.0f, {80, 70, 60}}, {"Candle01", 30.0f, 4.0f, {230, 220, 200}},
-    {"Light01", 10.0f, 5.0f, {255, 200, 100}},
-};
+using Box = testkit::KitPropBox;
+constexpr float kTurn = 3.14159265f;
+
+std::vector<Box> tree(float height, float crown)
+{
+    std::vector<Box> boxes{{{-14, -14, 0}, {14, 14, height * 0.55f}, 0}};
+    // Crowns of leaves, smaller towards the top, each turned a little.
+    for (int k = 0; k < 4; ++k)
+    {
+        const float f = static_cast<float>(k);
+        const float r = crown * (1.0f - 0.2f * f);
+        const float z = height * (0.4f + 0.15f * f);
+        boxes.push_back({{-r, -r, z}, {r, r, z + height * 0.2f}, k % 2 == 0 ? 1 : 3, {0, 0, f * kTurn / 7.0f}});
+    }
+    return boxes;
+}
+
+std::vector<Box> bonfire()
+{
+    std::vector<Box> boxes;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float a = static_cast<float>(k) * kTurn / 3.0f;
+        boxes.push_back(
+            {{30 * std::cos(a) - 8, 30 * std::sin(a) - 8, 0}, {30 * std::cos(a) + 8, 30 * std::sin(a) + 8, 12}, 2});
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        boxes.push_back({{-26, -4, 4}, {26, 4, 12}, 0, {0, 0.3f, static_cast<float>(k) * kTurn / 3.0f}});
+    }
+    return boxes;
+}
+
+std::vector<Box> streetLight()
+{
+    return {{{-12, -12, 0}, {12, 12, 14}, 2},
+            {{-4, -4, 14}, {4, 4, 230}, 2},
+            {{-12, -12, 228}, {12, 12, 252}, 1},
+            {{-14, -14, 252}, {14, 14, 258}, 2}};
+}
+
+std::vector<Box> fireLight()
+{
+    return {{{-10, -10, 0}, {10, 10, 14}, 2},
+            {{-4, -4, 14}, {4, 4, 170}, 0},
+            {{-16, -16, 170}, {16, 16, 184}, 2},
+            {{-12, -12, 184}, {12, 12, 196}, 1}};
+}
+
+std::vector<Box> candle()
+{
+    return {{{-5, -5, 0}, {5, 5, 24}, 3}, {{-1, -1, 24}, {1, 1, 30}, 1}};
+}
+
+std::vector<Box> hiddenLight()
+{
+    return {{{-5, -5, 0}, {5, 5, 10}, 1}};
+}
+
+// A house of 5 x 4 cells: stone footing, plaster walls with timber, a door and windows on the front (-y), a
+// pitched roof and a chimney.
+std::vector<Box> house()
+{
+    return {{{-250, -200, 0}, {250, 200, 30}, 2},
+            {{-240, -190, 30}, {240, 190, 300}, 0},
+            {{-242, -192, 140}, {242, 192, 152}, 3},
+            {{-45, -196, 30}, {45, -188, 190}, 3},
+            {{-180, -196, 160}, {-110, -188, 240}, 1},
+            {{110, -196, 160}, {180, -188, 240}, 1},
+            {{-270, -225, 275}, {270, 10, 292}, 3, {-0.62f, 0, 0}},
+            {{-270, -10, 275}, {270, 225, 292}, 3, {0.62f, 0, 0}},
+            {{120, 40, 300}, {170, 90, 440}, 2}};
+}
+
+// A fence of two cells along x: three posts and two rails.
+std::vector<Box> fence()
+{
+    std::vector<Box> boxes;
+    for (const float x : {-100.0f, 0.0f, 100.0f})
+    {
+        boxes.push_back({{x - 6, -6, 0}, {x + 6, 6, 110}, 0});
+    }
+    boxes.push_back({{-100, -3, 40}, {100, 3, 52}, 0});
+    boxes.push_back({{-100, -3, 80}, {100, 3, 92}, 0});
+    return boxes;
+}
+
+// A gate over three cells along x: stone pillars, a beam with a roof, and two open wooden wings.
+std::vector<Box> gate()
+{
+    return {{{-190, -30, 0}, {-130, 30, 360}, 2},  {{130, -30, 0}, {190, 30, 360}, 2},
+            {{-210, -40, 340}, {210, 40, 370}, 0}, {{-220, -50, 370}, {220, 50, 385}, 3},
+            {{-130, -90, 0}, {-120, 0, 300}, 0},   {{120, -90, 0}, {130, 0, 300}, 0}};
+}
+
+const std::vector<DemoObjectModel>& demoObjectModels()
+{
+    const std::array<Rgba, 4> wood{{{110, 76, 44, 255}, {60, 130, 50, 255}, {120, 120, 116, 255}, {40, 100, 40, 255}}};
+    const std::array<Rgba, 4> lamp{{{110, 76, 44, 255}, {255, 220, 140, 255}, {70, 70, 80, 255}, {250, 240, 220, 255}}};
+    const std::array<Rgba, 4> home{
+        {{222, 210, 180, 255}, {150, 190, 220, 255}, {124, 120, 112, 255}, {120, 60, 40, 255}}};
+    static const std::vector<DemoObjectModel> models{
+        {"Tree01", tree(400, 110), 1, {}, wood},
+        {"Tree02",
+         tree(300, 90),
+         1,
+         {},
+         {{{96, 66, 40, 255}, {90, 140, 50, 255}, {120, 120, 116, 255}, {70, 120, 40, 255}}}},
+        {"Bonfire01",
+         bonfire(),
+         2,
+         {0, 0, 20},
+         {{{100, 66, 36, 255}, {250, 160, 60, 255}, {110, 110, 108, 255}, {60, 50, 40, 255}}}},
+        {"StreetLight01", streetLight(), 2, {0, 0, 240}, lamp},
+        {"FireLight01", fireLight(), 2, {0, 0, 196}, lamp},
+        {"Candle01", candle(), 2, {0, 0, 30}, lamp},
+        {"Light01", hiddenLight(), 2, {0, 0, 10}, lamp},
+        {"House01", house(), 1, {}, home},
+        {"Fence01", fence(), 1, {}, wood},
+        {"DoungeonGate01",
+         gate(),
+         1,
+         {},
+         {{{110, 76, 44, 255}, {60, 130, 50, 255}, {132, 128, 120, 255}, {120, 60, 40, 255}}}},
+    };
+    return models;
+}
+
+// Four materials in quarters, each with its grain and a few lines (planks, leaves, stones).
+Picture objectPicture(const std::array<Rgba, 4>& m, std::uint32_t seed)
+{
+    Picture p(64, 64);
+    p.fillRect(0, 0, 32, 32, m[0]);
+    p.fillRect(32, 0, 32, 32, m[1]);
+    p.fillRect(0, 32, 32, 32, m[2]);
+    p.fillRect(32, 32, 32, 32, m[3]);
+    p.grain(0, 0, 64, 64, 0.18f, seed);
+    for (float y = 4; y < 32; y += 7)
+    {
+        p.fillRect(0, y, 32, 1, shade(m[0], 0.75f));
+    }
+    for (float y = 38; y < 64; y += 9)
+    {
+        p.fillRect(0, y, 32, 1, shade(m[2], 0.7f));
+    }
+    return p;
+}
 
 void writeDemoObjectModels(const std::filesystem::path& folder)
 {
-    for (const DemoObjectModel& model : kDemoObjectModels)
+    std::uint32_t seed = 40;
+    for (const DemoObjectModel& model : demoObjectModels())
     {
-        testkit::KitObjectShape shape;
-        shape.height = model.height;
-        shape.halfWidth = model.halfWidth;
-        shape.textureName = std::string(model.name) + ".jpg";
         const std::string stem = std::string("Object1/") + model.name;
-        testkit::writeFile((folder / (stem + ".bmd")).string(),
-                           testkit::bmdFile(testkit::bmdBody(testkit::kitObject(shape)), 10));
-        testkit::writeFile((folder / (stem + ".OZJ")).string(),
-                           testkit::solidOzj(8, model.rgb[0], model.rgb[1], model.rgb[2]));
+        testkit::writeFile(
+            (folder / (stem + ".bmd")).string(),
+            testkit::bmdFile(testkit::bmdBody(testkit::kitProp(model.boxes, std::string(model.name) + ".jpg", 1, 1,
+                                                               model.boneCount, model.flame)),
+                             10));
+        testkit::writeFile((folder / (stem + ".OZJ")).string(), ozjOf(objectPicture(model.materials, seed++)));
     }
 }
 
@@ -155,6 +299,16 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
     placements.push_back({50, {120.5f * 100.0f, 120.5f * 100.0f, 0.0f}, {}, 1.0f});
     placements.push_back({150, {130.5f * 100.0f, 121.5f * 100.0f, 0.0f}, {}, 1.0f});
     placements.push_back({130, {122.5f * 100.0f, 128.5f * 100.0f, 0.0f}, {}, 1.0f});
+    // A house at the town's west edge, facing the square; the yard's west wall as a fence with a gate in its gap.
+    placements.push_back({115, {112.0f * 100.0f, 126.0f * 100.0f, 0.0f}, {0.0f, 0.0f, 270.0f}, 1.0f});
+    placements.push_back(
+        {55, {(Layout::yardLow + 0.5f) * 100.0f, (Layout::gate + 0.5f) * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
+    for (const int y : {Layout::yardLow + 2, Layout::yardLow + 4, Layout::yardLow + 6, Layout::gate + 4,
+                        Layout::gate + 6, Layout::gate + 8})
+    {
+        placements.push_back(
+            {81, {(Layout::yardLow + 0.5f) * 100.0f, static_cast<float>(y) * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
+    }
     return placements;
 }
 

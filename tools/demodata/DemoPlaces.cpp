@@ -1,11 +1,12 @@
 // What the launcher's background world needs beyond the game's demo: the pivot object on map 0, the maps 3
 // and 2, stand-ins for the place characters and the places' sounds.
+#include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"
-#include "tools/testkit/KitMonsterPosts.hpp"
 #include "tools/testkit/KitObjects.hpp"
+#include "tools/testkit/KitProps.hpp"
 #include "tools/testkit/SoundWriters.hpp"
 
 #include <array>
@@ -78,22 +79,30 @@ void writePlaceMap(const std::filesystem::path& folder, const PlaceMap& place)
     testkit::writeMapFolder(folder, spec);
 }
 
-// The NPC models of the place characters that the game's demo does not carry, each a kit post of its own
-// height; the human parts some of them wear are left out.
-constexpr std::array<std::pair<const char*, float>, 13> kPlaceNpcs{{
-    {"NPC/Female01.bmd", 150.0f},
-    {"NPC/Duskhold02.bmd", 190.0f},
-    {"NPC/DevilNpc01.bmd", 170.0f},
-    {"NPC/Man01.bmd", 165.0f},
-    {"NPC/MixNpc01.bmd", 155.0f},
-    {"NPC/Storage01.bmd", 160.0f},
-    {"NPC/SnowMerchant01.bmd", 160.0f},
-    {"NPC/SnowWizard01.bmd", 175.0f},
-    {"NPC/SnowSmith01.bmd", 170.0f},
-    {"NPC/Sevina01.bmd", 165.0f},
-    {"NPC/Master01.bmd", 180.0f},
-    {"NPC/ElfWizard01.bmd", 170.0f},
-    {"NPC/ElfMerchant01.bmd", 160.0f},
+// The NPC models of the place characters that the game's demo does not carry: people in robes or trousers, each
+// dressed in its own colour; the human parts some of them wear are left out.
+struct PlaceNpc
+{
+    const char* path;
+    const char* texture;
+    float robe;
+    Rgba cloth;
+};
+
+constexpr std::array<PlaceNpc, 13> kPlaceNpcs{{
+    {"NPC/Female01.bmd", "PlaceFemale", 60.0f, {170, 60, 90, 255}},
+    {"NPC/Duskhold02.bmd", "PlaceDusk", 0.0f, {60, 60, 70, 255}},
+    {"NPC/DevilNpc01.bmd", "PlaceDevil", 66.0f, {120, 20, 30, 255}},
+    {"NPC/Man01.bmd", "PlaceMan", 0.0f, {100, 110, 60, 255}},
+    {"NPC/MixNpc01.bmd", "PlaceMix", 56.0f, {60, 130, 120, 255}},
+    {"NPC/Storage01.bmd", "PlaceStorage", 0.0f, {130, 100, 60, 255}},
+    {"NPC/SnowMerchant01.bmd", "PlaceSnowMerchant", 40.0f, {200, 200, 215, 255}},
+    {"NPC/SnowWizard01.bmd", "PlaceSnowWizard", 70.0f, {60, 100, 190, 255}},
+    {"NPC/SnowSmith01.bmd", "PlaceSnowSmith", 0.0f, {90, 70, 50, 255}},
+    {"NPC/Sevina01.bmd", "PlaceSevina", 62.0f, {210, 170, 60, 255}},
+    {"NPC/Master01.bmd", "PlaceMaster", 66.0f, {40, 40, 50, 255}},
+    {"NPC/ElfWizard01.bmd", "PlaceElfWizard", 64.0f, {60, 150, 80, 255}},
+    {"NPC/ElfMerchant01.bmd", "PlaceElfMerchant", 30.0f, {150, 120, 70, 255}},
 }};
 
 void write(const std::filesystem::path& folder, const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -109,12 +118,23 @@ void writeDemoPlaces(const std::filesystem::path& folder)
     std::vector<testkit::MapObjectRecord> placements = demoMapPlacements();
     placements.push_back({105, {kDemoPivotX, kDemoPivotY, 0.0f}, {}, 1.0f});
     write(folder, "World1/EncTerrain1.obj", testkit::mapObjectsFile(0, placements));
-    testkit::KitObjectShape spout;
-    spout.height = 180.0f;
-    spout.halfWidth = 30.0f;
-    spout.textureName = "Waterspout01.jpg";
-    write(folder, "Object1/Waterspout01.bmd", testkit::bmdFile(testkit::bmdBody(testkit::kitObject(spout)), 10));
-    write(folder, "Object1/Waterspout01.OZJ", testkit::solidOzj(8, 150, 170, 190));
+    // The waterspout: a fountain of a stone basin with water, a pillar and a bowl that spills.
+    using Box = testkit::KitPropBox;
+    const std::vector<Box> fountain{
+        {{-90, -90, 0}, {90, -70, 40}, 0},   {{-90, 70, 0}, {90, 90, 40}, 0},     {{-90, -70, 0}, {-70, 70, 40}, 0},
+        {{70, -70, 0}, {90, 70, 40}, 0},     {{-70, -70, 0}, {70, 70, 30}, 1},    {{-14, -14, 0}, {14, 14, 140}, 0},
+        {{-40, -40, 130}, {40, 40, 146}, 0}, {{-34, -34, 140}, {34, 34, 148}, 1}, {{-6, -6, 146}, {6, 6, 180}, 3}};
+    write(folder, "Object1/Waterspout01.bmd",
+          testkit::bmdFile(testkit::bmdBody(testkit::kitProp(fountain, "Waterspout01.jpg")), 10));
+    Picture stone(64, 64, Rgba{150, 146, 138, 255});
+    stone.fillRect(32, 0, 32, 32, Rgba{70, 120, 190, 255});
+    stone.fillRect(32, 32, 32, 32, Rgba{200, 225, 250, 255});
+    stone.grain(0, 0, 64, 64, 0.12f, 61);
+    for (float y = 4; y < 32; y += 8)
+    {
+        stone.fillRect(0, y, 32, 1, Rgba{110, 106, 100, 255});
+    }
+    write(folder, "Object1/Waterspout01.OZJ", ozjOf(stone));
 
     // Map 3: a green valley with a ridge in the north and paths through the camp around (180, 110).
     writePlaceMap(folder, {4,
@@ -147,15 +167,17 @@ void writeDemoPlaces(const std::filesystem::path& folder)
                  { return 20.0f + static_cast<float>(x) * 0.2f + 6.0f * std::sin(static_cast<float>(x + y) * 0.08f); },
                  [](int x, int y) { return std::abs(x - 212) <= 1 || std::abs(y - 45) <= 1; }});
 
-    // The place characters: kit posts at the catalog's paths (the types 247 and 249 wear the player body).
-    for (const auto& [path, height] : kPlaceNpcs)
+    // The place characters at the catalog's paths (the types 247 and 249 wear the player body), and a skeleton.
+    std::uint32_t seed = 500;
+    for (const PlaceNpc& npc : kPlaceNpcs)
     {
-        write(folder, path,
-              testkit::bmdFile(testkit::bmdBody(testkit::kitMonsterPost(height, "KitMonsterPost.jpg")), 10));
+        writeCreature(folder, npc.path, npc.texture, personShape(npc.robe),
+                      {{226, 190, 160, 255}, npc.cloth, {50, 40, 34, 255}, {70, 90, 60, 255}, CreatureFace::Person},
+                      seed++);
     }
-    write(folder, "Skill/Skeleton02.bmd",
-          testkit::bmdFile(testkit::bmdBody(testkit::kitMonsterPost(170.0f, "KitMonsterPost.jpg")), 10));
-    write(folder, "Skill/KitMonsterPost.OZJ", testkit::solidOzj(8, 200, 200, 190));
+    writeCreature(folder, "Skill/Skeleton02.bmd", "PlaceSkeleton", personShape(0.0f),
+                  {{222, 216, 196, 255}, {78, 76, 90, 255}, {32, 30, 36, 255}, {255, 80, 40, 255}, CreatureFace::Skull},
+                  seed);
 
     // The places' music and the wind that loops behind them.
     write(folder, "Music/Zudir.mp3", testkit::silentMp3(200));

@@ -72,18 +72,32 @@ QuestKillTable demoQuestKills()
 {
     QuestKillTable table;
     table.names.assign(kQuestKillNameCount, std::string());
+    // Texts the quest windows use, by number: titles, buttons, reward and condition lines, notices.
     table.names[0] = "Hunt";
     table.names[1] = "%s has been dealt with.";
+    table.names[2] = "No quest step";
+    table.names[4] = "Talk to the quest giver to start.";
+    table.names[5] = "Step %d of %d";
     table.names[6] = "Accept";
     table.names[7] = "Decline";
     table.names[8] = "Complete";
     table.names[9] = "Close";
+    table.names[10] = "Reward:";
+    table.names[11] = "Choose one:";
+    table.names[12] = "You have no quest.";
+    table.names[13] = "%s experience";
+    table.names[14] = "A special reward";
+    table.names[15] = "Still to do:";
+    table.names[16] = "%s Zen";
+    table.names[17] = "Go on";
+    table.names[18] = "Done";
+    table.names[19] = "Pick a quest to see its steps.";
     table.names[20] = "Every target is down.";
     QuestKillEntry pests;
     pests.questNumber = 1;
     pests.shownNumber = 2;
     pests.name = "Field Pests";
-    pests.texts = {"Spiders overrun the field. Will you clear them?", "The spiders are still there.",
+    pests.texts = {"Goblins overrun the field. Will you drive them off?", "The goblins are still there.",
                    "The field is clear. Well done!", "You cleared the field already.", "No work for you now."};
     table.entries = {pests};
     table.valid = true;
