@@ -5,6 +5,9 @@
 
 #include <SDL_log.h>
 
+#include <bitset>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace zq
@@ -80,7 +83,51 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// The ids already reported as missing: every id of the table, and a bounded number of ids outside it (an id
+// a server sends could otherwise grow the list without end).
+struct MissingTexts
+{
+    static constexpr std::size_t kOutsideLimit = 64;
+
+    std::mutex mutex;
+    std::bitset<kTextCount> inside;
+    std::set<int> outside;
+};
+
+MissingTexts& missingTexts()
+{
+    static MissingTexts missing;
+    return missing;
+}
+
 } // namespace
+
+void reportMissingText(std::span<const std::string> texts, int id)
+{
+    const bool inside = id >= 0 && static_cast<std::size_t>(id) < texts.size();
+    // Without a loaded table every text is absent: nothing worth saying per id.
+    if (texts.empty() || (inside && !texts[static_cast<std::size_t>(id)].empty()))
+    {
+        return;
+    }
+    MissingTexts& missing = missingTexts();
+    {
+        const std::lock_guard lock(missing.mutex);
+        if (id >= 0 && static_cast<std::size_t>(id) < missing.inside.size())
+        {
+            if (missing.inside.test(static_cast<std::size_t>(id)))
+            {
+                return;
+            }
+            missing.inside.set(static_cast<std::size_t>(id));
+        }
+        else if (missing.outside.size() >= MissingTexts::kOutsideLimit || !missing.outside.insert(id).second)
+        {
+            return;
+        }
+    }
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Game text %d is missing from the text table", id);
+}
 
 const std::string& emptyText()
 {
@@ -147,6 +194,7 @@ GameData::GameData(const DataFolder& folder, std::string_view language)
 
 std::string copyGameText(std::span<const std::string> texts, int id)
 {
+    reportMissingText(texts, id);
     if (id < 0 || static_cast<std::size_t>(id) >= texts.size())
     {
         return {};
@@ -156,6 +204,7 @@ std::string copyGameText(std::span<const std::string> texts, int id)
 
 const std::string& GameData::text(int id) const
 {
+    reportMissingText(texts, id);
     if (id < 0 || static_cast<std::size_t>(id) >= texts.size())
     {
         return emptyText();

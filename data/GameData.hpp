@@ -37,7 +37,8 @@ public:
     /// or unreadable, they stay empty and the log names the file and why.
     GameData(const DataFolder& folder, std::string_view language);
 
-    /// Text `id`, or the shared empty string (callers may keep the reference).
+    /// Text `id`, or the shared empty string (callers may keep the reference); an empty answer is reported
+    /// (reportMissingText).
     const std::string& text(int id) const;
     /// A copy of text `id` whose first "%s" is replaced by `argument`.
     std::string formatText(int id, std::string_view argument) const;
@@ -73,7 +74,13 @@ int languageIndex(std::string_view code);
 /// The one empty string that absent lookups refer to; it lives as long as the program.
 const std::string& emptyText();
 
-/// A copy of text `id` of a text table, or an empty text when the id is negative or past the table's end.
+/// A copy of text `id` of the game's text table, or an empty text when the id is negative or past the table's
+/// end (reported as reportMissingText does).
 std::string copyGameText(std::span<const std::string> texts, int id);
+
+/// Logs "Game text N is missing from the text table" the first time an id is asked for that the game's text
+/// table leaves empty or does not reach; nothing when the table itself is empty (none was loaded). Every text
+/// lookup of the game calls it, so a Data folder's gaps show once each.
+void reportMissingText(std::span<const std::string> texts, int id);
 
 } // namespace zq

@@ -8,6 +8,10 @@ namespace zq
 
 const std::string& GameTables::text(int id) const
 {
+    if (texts != nullptr)
+    {
+        reportMissingText(*texts, id);
+    }
     if (texts == nullptr || id < 0 || static_cast<std::size_t>(id) >= texts->size())
     {
         return emptyText();

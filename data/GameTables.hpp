@@ -25,7 +25,8 @@ struct GameTables
     const GameData* gameData = nullptr;
     std::function<std::string(int)> npcName; ///< NPC name of a monster type; may be empty
 
-    /// Text `id`, or the shared empty string when the id is outside the table.
+    /// Text `id`, or the shared empty string when the id is outside the table; an empty answer is reported
+    /// (reportMissingText).
     const std::string& text(int id) const;
     /// Skill `index`, or null when the index is outside the table.
     const SkillDefinition* skill(int index) const;

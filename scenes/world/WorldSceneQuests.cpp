@@ -49,6 +49,12 @@ std::vector<std::uint8_t> readLocal(const DataFolder& data, const std::string& p
     return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
 }
 
+// A text of the kill-quest file (not of the game's text table), empty outside it.
+std::string killTableText(const std::vector<std::string>& names, int id)
+{
+    return id >= 0 && static_cast<std::size_t>(id) < names.size() ? names[static_cast<std::size_t>(id)] : std::string();
+}
+
 } // namespace
 
 // >> The kill-quest table and the quest events
@@ -150,7 +156,7 @@ void WorldScene::announceCompletedKills()
         const std::vector<std::string>& texts = questKillTable.names;
         if (entry.active)
         {
-            const std::string text = copyGameText(texts, kAllTargetsDownText);
+            const std::string text = killTableText(texts, kAllTargetsDownText);
             chatWindow.addMessage({}, codePageToUtf8(text), ChatNotice);
             continue;
         }
@@ -160,7 +166,7 @@ void WorldScene::announceCompletedKills()
             continue;
         }
         // Every placeholder of the text takes the NPC's name.
-        const std::string format = copyGameText(texts, kKilledNpcText);
+        const std::string format = killTableText(texts, kKilledNpcText);
         const std::vector<std::string_view> names(
             static_cast<std::size_t>(std::count(format.begin(), format.end(), '%')),
             services.gameData.npcName(kill->shownNumber));
@@ -222,7 +228,7 @@ std::optional<QuestProgressLine> WorldScene::questBarText() const
         return std::nullopt;
     }
     QuestProgressLine line;
-    line.text = codePageToUtf8(copyGameText(questKillTable.names, kBarLabelText)) + " " +
+    line.text = codePageToUtf8(killTableText(questKillTable.names, kBarLabelText)) + " " +
                 std::to_string(open->current) + " / " + std::to_string(open->required);
     line.progress = static_cast<float>(open->current) / static_cast<float>(open->required);
     return line;

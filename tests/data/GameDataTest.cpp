@@ -67,8 +67,8 @@ TEST_F(GameDataTest, generatedFolderLoadsWithEveryFieldAsWritten)
     EXPECT_EQ(data.decryptionKeys.xorKey, toClient.xorKey);
 
     ASSERT_EQ(data.texts.size(), 1000u);
+    EXPECT_EQ(data.texts, zq::demodata::demoTexts());
     EXPECT_EQ(data.text(457), "[GM]");
-    EXPECT_EQ(data.text(999), "Text 999");
     EXPECT_EQ(data.filterWords, (std::vector<std::string>{"rude", "crude"}));
     EXPECT_EQ(data.filterNames, (std::vector<std::string>{"Admin", "Moderator"}));
     ASSERT_EQ(data.gates.size(), 100u);
@@ -78,7 +78,7 @@ TEST_F(GameDataTest, generatedFolderLoadsWithEveryFieldAsWritten)
     ASSERT_EQ(data.skills.size(), 64u);
     EXPECT_EQ(data.skill(19)->name, "Heavy Strike");
     EXPECT_EQ(data.npcName(229), "Merchant Brin");
-    EXPECT_EQ(data.npcNames.size(), 3u);
+    EXPECT_EQ(data.npcNames.size(), zq::demodata::demoNpcNames().size());
 }
 
 TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
@@ -286,13 +286,15 @@ TEST_F(GameDataTest, languageChangeReplacesTextsOnlyOnSuccess)
     const zq::DataFolder folder(mRoot);
     zq::GameData data(folder, "Eng");
 
+    const std::string english = data.text(3);
+    ASSERT_FALSE(english.empty());
     EXPECT_FALSE(data.loadTexts(folder, "Por"));
     EXPECT_FALSE(data.loadTexts(folder, "Xyz"));
-    EXPECT_EQ(data.text(0), "Text 0");
+    EXPECT_EQ(data.text(3), english);
     EXPECT_TRUE(data.loadTexts(folder, "Spn"));
-    EXPECT_EQ(data.text(0), "es");
+    EXPECT_EQ(data.text(3), "es");
     EXPECT_TRUE(data.loadTexts(folder, "eng")) << "file names are looked up without regard to case";
-    EXPECT_EQ(data.text(0), "Text 0");
+    EXPECT_EQ(data.text(3), english);
 
     // A view made before the changes reads the table now in force (AddressSanitizer sees a stale one).
     const zq::GameTables tables = zq::makeGameTables(data);
@@ -330,6 +332,31 @@ TEST(CopyGameTextTest, copiesTextsInsideTheTableAndGivesEmptyOutside)
         EXPECT_EQ(zq::copyGameText(texts, c.id), c.text) << c.id;
     }
     EXPECT_EQ(zq::copyGameText({}, 0), "");
+}
+
+// Ids no other test asks for: the report is once per id for the whole program.
+TEST(MissingTextTest, everyLookupReportsAnEmptyOrOutsideIdOnce)
+{
+    zq::GameData data;
+    data.texts.assign(1000, std::string());
+    data.texts[986] = "present";
+    const zq::GameTables tables = zq::makeGameTables(data);
+    const zq::GameData empty;
+
+    const zq::test::LogCapture log;
+    EXPECT_EQ(data.text(986), "present");
+    EXPECT_EQ(empty.text(985), "") << "no table loaded: nothing to report";
+    EXPECT_EQ(data.text(987), "");
+    EXPECT_EQ(tables.text(987), "");
+    EXPECT_EQ(data.formatText(987, "x"), "");
+    EXPECT_EQ(tables.text(988), "");
+    EXPECT_EQ(zq::copyGameText(data.texts, 989), "");
+    EXPECT_EQ(data.formatText(123457, "x"), "");
+    EXPECT_EQ(zq::copyGameText(data.texts, 123457), "");
+    EXPECT_EQ(log.linesWith({"Game text"}),
+              (std::vector<std::string>{
+                  "Game text 987 is missing from the text table", "Game text 988 is missing from the text table",
+                  "Game text 989 is missing from the text table", "Game text 123457 is missing from the text table"}));
 }
 
 } // namespace
