@@ -359,7 +359,7 @@ if [ "$mode" = check ]; then
     game_pid="$(cat "$game/main.pid")"
     ps -o args= -p "$game_pid" | grep -q -- "--launch-ticket=" || fail "the game was started without its ticket"
 
-    for road_stage in logo server-list login-form character world; do
+    for road_stage in logo server-list login-form character world monster; do
         stage "$road_stage"
         road_reached() { road_line "$road_stage" || { alive "$game_pid" || fail "the game ended: $(tail -n 3 "$game/demo-road.log" 2>/dev/null)"; false; }; }
         wait_for "the $road_stage stage" road_reached
@@ -383,6 +383,12 @@ if [ "$mode" = check ]; then
     stage "quit the game (its settings saved)"
     stop_process "$game_pid"
     grep -q "^Account=$ZQ_DEMO_ACCOUNT\$" "$game/Config.ini" || fail "Config.ini does not hold the demo account"
+
+    stage "every text the game asked for is in the demo text table"
+    # The game says each id it asked for and did not find once; its output goes to the launcher's log.
+    missing="$(sed -n 's/.*Game text \(-\{0,1\}[0-9]*\) is missing from the text table.*/\1/p' "$run/launcher.log" |
+        sort -n -u | tr '\n' ' ')"
+    [ -z "$missing" ] || fail "the demo text table lacks the game texts $missing"
 
     stage "logs and files"
     # The servers saw the road in order: the list, the address, the enciphered login, the characters, the

@@ -182,13 +182,20 @@ void characterRoad(const fs::path& folder)
         const Image selection = run.shot();
         ASSERT_EQ(selection.width, 640);
         save(folder, "5-character-scene.png", selection);
-        EXPECT_TRUE(near(at(selection, 600, 20), {50, 70, 50}, 8));
-        EXPECT_TRUE(near(at(selection, 320, 470), {70, 70, 50}, 8));
-        EXPECT_GT(pixelsNear(selection, 221, 90, 199, 20, {60, 120, 60}, 10), 3000) << "the create panel";
+        EXPECT_TRUE(near(at(selection, 600, 20), {104, 97, 90}, 24)) << "the stone pillar";
+        EXPECT_TRUE(near(at(selection, 300, 470), {70, 65, 61}, 24)) << "the stone band";
+        EXPECT_GT(pixelsNear(selection, 229, 70, 40, 30, {34, 38, 58}, 20), 600) << "the create panel";
         const auto [knightX, knightY] = bodyPoint(*scene, 0);
-        EXPECT_GT(pixelsNear(selection, knightX - 40, knightY - 80, 80, 160, {0, 0, 0}, 12), 0);
-        EXPECT_LT(pixelsNear(selection, knightX - 40, knightY - 80, 80, 160, {0, 0, 0}, 12), 80 * 160)
-            << "the knight stands at its slot";
+        int armour = 0;
+        for (int y = knightY - 80; y < knightY + 80; ++y)
+        {
+            for (int x = knightX - 40; x < knightX + 40; ++x)
+            {
+                const Rgb c = at(selection, x, y);
+                armour += c[2] > c[0] + 40 && c[2] > c[1] + 20 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(armour, 50) << "the knight stands at its slot in his blue armour";
 
         // 2. The create button: the panel slides out, the dialog in; class 2 with the right arrow; the name.
         ASSERT_TRUE(run.click(300, 95));
@@ -211,7 +218,7 @@ void characterRoad(const fs::path& folder)
         save(folder, "6-creation-dialog.png", dialog);
         ASSERT_TRUE(scene->previewActive);
         const int top = static_cast<int>(scene->panelY);
-        EXPECT_GT(pixelsNear(dialog, 214, 100, 213, 150, {60, 80, 60}, 10), 8000) << "the dialog's upper panel";
+        EXPECT_GT(pixelsNear(dialog, 218, 100, 9, 150, {40, 34, 46}, 16), 900) << "the dialog's upper panel";
         EXPECT_GT(brightPixels(dialog, 285, top + 180, 80, 14, 150), 10) << "the typed name";
         const UiRect preview = NewCharacterBox::previewRect(static_cast<float>(top));
         EXPECT_GT(pixelsNear(dialog, static_cast<int>(preview.x), static_cast<int>(preview.y),
@@ -252,8 +259,8 @@ void characterRoad(const fs::path& folder)
         ASSERT_TRUE(run.moveMouse(600, 400));
         const Image chosen = run.shot();
         save(folder, "7-chosen.png", chosen);
-        EXPECT_GT(pixelsNear(chosen, 0, 120, 200, 80, {140, 60, 60}, 10), 3000) << "the delete panel";
-        EXPECT_GT(pixelsNear(chosen, 440, 120, 200, 80, {60, 60, 140}, 10), 3000) << "the enter panel";
+        EXPECT_GT(pixelsNear(chosen, 70, 180, 60, 10, {34, 38, 58}, 20), 420) << "the delete panel";
+        EXPECT_GT(pixelsNear(chosen, 446, 180, 80, 10, {34, 38, 58}, 20), 560) << "the enter panel";
 
         // 5. Enter: the panels slide out; the world scene asks to enter with the name and shows the loading strip.
         ASSERT_TRUE(run.press(kEnter));
@@ -263,7 +270,16 @@ void characterRoad(const fs::path& folder)
         EXPECT_EQ(world->character.classCode, 2);
         const Image loading = run.shot();
         save(folder, "8-loading.png", loading);
-        EXPECT_GT(pixelsNear(loading, 0, 100, 256, 256, {64, 160, 224}, 12), 60000) << "the loading strip";
+        int lit = 0;
+        for (int row = 100; row < 356; ++row)
+        {
+            for (int column = 0; column < 640; ++column)
+            {
+                const Rgb c = at(loading, column, row);
+                lit += c[0] + c[1] + c[2] > 60 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lit, 640 * 256 * 3 / 4) << "the loading strip";
         EXPECT_TRUE(near(at(loading, 320, 50), {0, 0, 0}, 4));
         ASSERT_TRUE(run.runUntil([&] { return servers.countGame(0xF3, 0x03) == 1; }));
         for (const auto& f : servers.gameFrames())

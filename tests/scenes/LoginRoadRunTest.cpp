@@ -24,6 +24,7 @@ using zq::test::at;
 using zq::test::brightPixels;
 using zq::test::LoopbackServers;
 using zq::test::near;
+using zq::test::pixelsNear;
 using zq::test::Rgb;
 using zq::test::runUnderXvfb;
 using zq::testserver::Bytes;
@@ -79,13 +80,17 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         ASSERT_NE(run.sceneAs<zq::LogoScene>(), nullptr);
         ASSERT_TRUE(run.start());
 
-        // 1. The logo frame: the logo lit in the middle, the loading picture at the top right.
+        // 1. The logo frame: the logo's red shield in the middle with its golden name below, the loading picture
+        // at the top right.
         const zq::Image logo = run.shot();
         ASSERT_EQ(logo.width, 640);
         ASSERT_EQ(logo.height, 480);
         zq::test::writePng(folder / "1-logo.png", logo.width, logo.height, logo.pixels);
-        EXPECT_TRUE(near(at(logo, 320, 240), {240, 200, 64}, 24)) << at(logo, 320, 240)[0];
-        EXPECT_TRUE(near(at(logo, 600, 20), {64, 160, 224}, 24));
+        const Rgb shield = at(logo, 305, 189);
+        EXPECT_TRUE(near(shield, {120, 28, 30}, 40)) << shield[0] << "," << shield[1] << "," << shield[2];
+        EXPECT_GT(pixelsNear(logo, 230, 280, 180, 22, {214, 176, 98}, 45), 150);
+        const Rgb loading = at(logo, 600, 20);
+        EXPECT_GT(loading[0] + loading[1] + loading[2], 60);
         EXPECT_TRUE(near(at(logo, 100, 240), {0, 0, 0}, 4));
         auto* login = run.sceneAs<zq::LoginScene>();
         ASSERT_NE(login, nullptr);
@@ -105,12 +110,12 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         const zq::UiRect row = ui.serverRect(0);
         const zq::Image list = run.shot();
         zq::test::writePng(folder / "2-server-list.png", list.width, list.height, list.pixels);
-        // Server 0 (code 0: the yellowish tint) over the green box picture, its load bar below.
+        // Server 0 (code 0: the yellowish tint) over its plate, the group's plate tinted white; both lit.
         const Rgb box = at(list, 370, static_cast<int>(row.y) + 4);
-        EXPECT_GT(box[1], 110) << box[0] << "," << box[1] << "," << box[2];
-        EXPECT_LT(box[0], 90);
+        EXPECT_GT(box[0] + box[1] + box[2], 120) << box[0] << "," << box[1] << "," << box[2];
+        EXPECT_GT(box[1], box[2]) << "the plate tinted yellowish";
         const Rgb groupButton = at(list, 300, 243);
-        EXPECT_GT(groupButton[1], 110);
+        EXPECT_GT(groupButton[0] + groupButton[1] + groupButton[2], 120);
 
         // 3. The server: its address comes back, the game server accepts the join and the form rises.
         ASSERT_TRUE(run.click(400, static_cast<int>(row.y) + 8));
@@ -135,7 +140,7 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         const int formTop = static_cast<int>(std::lround(ui.formY));
         EXPECT_GT(brightPixels(form, 295, formTop + 72, 80, 14, 150), 20);
         EXPECT_LT(brightPixels(form, 380, formTop + 72, 30, 14, 150), 3);
-        EXPECT_TRUE(near(at(form, 200, formTop + 150), {24, 32, 64}, 16));
+        EXPECT_TRUE(near(at(form, 217, formTop + 110), {30, 34, 56}, 20)) << "the form's dark blue body";
 
         // 5. Enter: the enciphered login, the accepted answer, the form sinks, the list request, the switch.
         ASSERT_TRUE(run.press(kEnter));
@@ -159,14 +164,16 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         EXPECT_EQ(request->password, kPassword);
         const zq::Image switched = run.shot();
         zq::test::writePng(folder / "4-character-scene.png", switched.width, switched.height, switched.pixels);
-        // The character scene's frame art and its mirrored halves around a dark middle.
-        const std::pair<std::pair<int, int>, Rgb> frameArt[] = {{{600, 20}, {50, 70, 50}},  {{20, 20}, {50, 70, 50}},
-                                                                {{600, 300}, {70, 50, 50}}, {{400, 40}, {50, 50, 70}},
-                                                                {{320, 470}, {70, 70, 50}}, {{500, 400}, {0, 0, 0}}};
+        // The character scene's stone frame: the pillars, their mirrored halves, the top and the bottom band.
+        const std::pair<std::pair<int, int>, Rgb> frameArt[] = {{{600, 20}, {104, 97, 90}},
+                                                                {{20, 20}, {104, 97, 90}},
+                                                                {{600, 300}, {84, 78, 73}},
+                                                                {{400, 12}, {83, 77, 72}},
+                                                                {{300, 470}, {70, 65, 61}}};
         for (const auto& [point, colour] : frameArt)
         {
             const Rgb actual = at(switched, point.first, point.second);
-            EXPECT_TRUE(near(actual, colour, 8))
+            EXPECT_TRUE(near(actual, colour, 24))
                 << point.first << "," << point.second << ": " << actual[0] << "," << actual[1] << "," << actual[2];
         }
 

@@ -2,6 +2,8 @@
 #include "tools/demoplay/DemoRoad.hpp"
 
 #include "app/core/Math.hpp"
+#include "app/core/SceneServices.hpp"
+#include "app/core/Settings.hpp"
 #include "graphics/RenderView.hpp"
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
@@ -182,6 +184,146 @@ bool armourBlue(const Rgb& rgb)
     return rgb[2] > rgb[0] + 40 && rgb[2] > rgb[1] + 20;
 }
 
+bool white(const Rgb& rgb)
+{
+    return rgb[0] > 200 && rgb[1] > 200 && rgb[2] > 200;
+}
+
+// The light grey of the hero's coordinates on the HUD.
+bool greyFigure(const Rgb& rgb)
+{
+    return rgb[0] > 100 && std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]}) < 30;
+}
+
+// The pale yellow the HUD writes life, mana and AG in.
+bool paleFigure(const Rgb& rgb)
+{
+    return rgb[0] > 200 && rgb[1] > 185 && rgb[2] > 120 && rgb[2] < 235 && rgb[0] > rgb[2] + 15;
+}
+
+// The light ink of the labels on the demo's buttons.
+bool ink(const Rgb& rgb)
+{
+    return rgb[0] > 200 && rgb[1] > 190 && rgb[2] > 150;
+}
+
+bool gold(const Rgb& rgb)
+{
+    return rgb[0] > 150 && rgb[1] > 100 && rgb[2] < 120 && rgb[0] > rgb[2] + 60;
+}
+
+// The pointer drawn with its point at (x, y) of the interface: a white shaft below the point, the ground beside
+// it (a square pointer would cover both).
+std::vector<Region> pointerRegions(float x, float y)
+{
+    return {{"the pointer's shaft", x + 1, y + 3, 2, 8, white, 80},
+            {"the ground beside the pointer's point", x + 12, y - 1, 8, 4,
+             [](const Rgb& c) { return lit(c) && !white(c); }, 95}};
+}
+
+// What stands out where something was shown and then hidden: the changed pixels joined to the one nearest a
+// point (within `half` pixels of it), their bounding box, and how far the middle of its top quarter lies beside
+// the middle of its bottom one. Changes elsewhere (others moving, leaves falling) are not joined to it.
+struct Silhouette
+{
+    int pixels = 0;
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+    float lean = 0.0f;
+};
+
+Silhouette silhouetteOf(const Image& shown, const Image& hidden, int cx, int cy, int half)
+{
+    Silhouette s;
+    if (shown.width != hidden.width || shown.height != hidden.height)
+    {
+        return s;
+    }
+    const int w = shown.width;
+    const int h = shown.height;
+    const auto changed = [&](int x, int y)
+    {
+        const Rgb a = pixelAt(shown, x, y);
+        const Rgb b = pixelAt(hidden, x, y);
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 40;
+    };
+    // The changed pixel nearest the point starts the region.
+    int startX = -1;
+    int startY = -1;
+    int best = 0;
+    for (int y = std::max(0, cy - half); y <= std::min(h - 1, cy + half); ++y)
+    {
+        for (int x = std::max(0, cx - half); x <= std::min(w - 1, cx + half); ++x)
+        {
+            const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (changed(x, y) && (startX < 0 || d < best))
+            {
+                startX = x;
+                startY = y;
+                best = d;
+            }
+        }
+    }
+    if (startX < 0)
+    {
+        return s;
+    }
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    std::vector<std::pair<int, int>> open{{startX, startY}};
+    in[static_cast<std::size_t>(startY * w + startX)] = 1;
+    s.left = startX;
+    s.right = startX;
+    s.top = startY;
+    s.bottom = startY;
+    while (!open.empty())
+    {
+        const auto [x, y] = open.back();
+        open.pop_back();
+        ++s.pixels;
+        s.left = std::min(s.left, x);
+        s.right = std::max(s.right, x);
+        s.top = std::min(s.top, y);
+        s.bottom = std::max(s.bottom, y);
+        for (int dy = -1; dy <= 1; ++dy)
+        {
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int nx = x + dx;
+                const int ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h || in[static_cast<std::size_t>(ny * w + nx)] != 0 ||
+                    !changed(nx, ny))
+                {
+                    continue;
+                }
+                in[static_cast<std::size_t>(ny * w + nx)] = 1;
+                open.emplace_back(nx, ny);
+            }
+        }
+    }
+    const int quarter = std::max(1, (s.bottom - s.top + 1) / 4);
+    const auto middle = [&](int from, int to)
+    {
+        long sum = 0;
+        long count = 0;
+        for (int y = from; y <= to; ++y)
+        {
+            for (int x = s.left; x <= s.right; ++x)
+            {
+                if (in[static_cast<std::size_t>(y * w + x)] != 0)
+                {
+                    sum += x;
+                    ++count;
+                }
+            }
+        }
+        return count == 0 ? 0.0f : static_cast<float>(sum) / static_cast<float>(count);
+    };
+    s.lean = middle(s.top, s.top + quarter - 1) - middle(s.bottom - quarter + 1, s.bottom);
+    return s;
+}
+
 class Road
 {
 public:
@@ -300,16 +442,22 @@ public:
         return {static_cast<int>(x), static_cast<int>(y)};
     }
 
-    // Where the hero's chest is in the world scene, in interface units.
-    std::pair<float, float> heroPoint(const WorldScene& scene) const
+    // Where a world point is in the world scene, in interface units.
+    std::pair<float, float> worldPoint(const WorldScene& scene, Vec3 p) const
     {
         const PixelSize size = mRun.app().window().sizeInPixels();
         FrameInfo frame;
         frame.width = size.width;
         frame.height = size.height;
-        const auto [x, y] = project(scene.camera(frame), scene.heroPositionAt(1.0f) + Vec3{0.0f, 0.0f, 80.0f});
+        const auto [x, y] = project(scene.camera(frame), p);
         return {x * kInterfaceWidth / static_cast<float>(size.width),
                 y * kInterfaceHeight / static_cast<float>(size.height)};
+    }
+
+    // Where the hero's chest is in the world scene, in interface units.
+    std::pair<float, float> heroPoint(const WorldScene& scene) const
+    {
+        return worldPoint(scene, scene.heroPositionAt(1.0f) + Vec3{0.0f, 0.0f, 80.0f});
     }
 
     // A click at a point of the interface space.
@@ -359,9 +507,10 @@ int runDemoRoad(const DemoRoadOptions& options)
 
     const auto logo = [&]
     {
-        // The logo lit in the middle, the loading picture at the top right.
-        return road.shot("1-logo.png", {{"the logo", 310, 230, 20, 20, near({240, 200, 64}, 32), 80},
-                                        {"the loading picture", 596, 16, 8, 8, near({64, 160, 224}, 32), 80},
+        // The logo in the middle (its red shield, the gold of its name), the loading picture at the top right.
+        return road.shot("1-logo.png", {{"the logo's red shield", 300, 184, 10, 10, near({120, 28, 30}, 40), 80},
+                                        {"the logo's golden name", 230, 280, 180, 22, gold, 0, 300},
+                                        {"the loading picture", 570, 8, 50, 40, lit, 80},
                                         {"the dark left side", 90, 230, 20, 20, near({0, 0, 0}, 8), 80}});
     };
 
@@ -391,10 +540,13 @@ int runDemoRoad(const DemoRoadOptions& options)
         }
         const UiRect button = ui->groupRect(group);
         const UiRect row = ui->serverRect(0);
-        return road.shot("2-server-list.png", {{"the group button", button.x + 27, button.y + 5, 6, 6,
-                                                [](const Rgb& c) { return c[1] > 110; }, 60},
-                                               {"the demo server's box", row.x + 20, row.y + 2, 20, 4,
-                                                [](const Rgb& c) { return c[1] > 110 && c[0] < 90; }, 60}});
+        // The plates of the group and the server, their names written over them.
+        const auto plate = [](const Rgb& c) { return lit(c) && !white(c); };
+        return road.shot("2-server-list.png", {{"the group's plate", button.x + 3, button.y + 4, 8, 8, plate, 80},
+                                               {"the group's name", button.x + 15, button.y + 2, 40, 12, white, 0, 12},
+                                               {"the demo server's plate", row.x + 4, row.y + 4, 10, 8, plate, 80},
+                                               {"the demo server's name", row.x + 40, row.y + 1, 54, 12,
+                                                [](const Rgb& c) { return c[0] > 180 && c[1] > 180; }, 0, 12}});
     };
 
     const auto loginForm = [&]() -> std::string
@@ -430,7 +582,10 @@ int runDemoRoad(const DemoRoadOptions& options)
         return road.shot(
             "3-login-form.png",
             {{"the account's letters", 295, top + 72, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 0, 15},
-             {"the form's background", 195, top + 145, 10, 10, near({24, 32, 64}, 20), 80}});
+             {"the form's dark blue body", 207, top + 100, 20, 20, near({30, 34, 56}, 25), 80},
+             {"the form's green log-in button", 326, top + 97, 10, 14,
+              [](const Rgb& c) { return c[1] > c[0] + 20 && c[1] > c[2] + 10; }, 70},
+             {"the log-in button's label", 330, top + 97, 56, 14, white, 0, 15}});
     };
 
     CharacterScene* scene = nullptr;
@@ -457,11 +612,13 @@ int runDemoRoad(const DemoRoadOptions& options)
         }
         road.log().line("characters: " + (names.empty() ? std::string("none") : names));
         road.pointAt(600, 400);
-        // The frame art at the corners, the create panel slid in below the top.
-        std::string failure =
-            road.shot("4-character.png", {{"the top right frame art", 596, 16, 8, 8, near({50, 70, 50}, 10), 80},
-                                          {"the bottom frame art", 316, 466, 8, 8, near({70, 70, 50}, 10), 80},
-                                          {"the create panel", 221, 90, 199, 20, near({60, 120, 60}, 12), 60}});
+        // The stone frame around the screen, the create panel slid in below the top with its labelled button.
+        const float panel = std::round(scene->panelY);
+        std::string failure = road.shot(
+            "4-character.png", {{"the stone pillar at the top right", 596, 20, 20, 8, near({104, 97, 90}, 30), 80},
+                                {"the stone band at the bottom", 300, 470, 8, 6, near({72, 67, 62}, 30), 80},
+                                {"the create panel's body", 227, panel + 72, 12, 8, near({34, 38, 58}, 25), 70},
+                                {"the create button's label", 296, panel + 80, 50, 14, ink, 0, 10}});
         if (!failure.empty())
         {
             return failure;
@@ -520,13 +677,25 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             return "the world did not come";
         }
-        road.pointAt(630, 300);
+        constexpr float kPointX = 600.0f;
+        constexpr float kPointY = 200.0f;
+        road.pointAt(kPointX, kPointY);
         const auto [heroX, heroY] = road.heroPoint(*view);
-        // Terrain below the horizon and at the corners above the HUD, the HUD bar, the hero near the middle.
-        std::string failure = road.shot("5-world.png", {{"the terrain below the horizon", 0, 300, 640, 120, lit, 80},
-                                                        {"the terrain at the top left", 2, 2, 6, 6, lit, 80},
-                                                        {"the terrain at the top right", 632, 2, 6, 6, lit, 80},
-                                                        {"the HUD bar", 0, 436, 640, 44, lit, 75}});
+        // Terrain below the horizon and at the corners above the HUD, the HUD bar with its figures (the hero's
+        // place, life, mana and AG), the pointer an arrow over the ground, the hero near the middle.
+        std::vector<Region> regions{{"the terrain below the horizon", 0, 300, 640, 120, lit, 80},
+                                    {"the terrain at the top left", 2, 2, 6, 6, lit, 80},
+                                    {"the terrain at the top right", 632, 2, 6, 6, lit, 80},
+                                    {"the HUD bar", 0, 436, 640, 44, lit, 75},
+                                    {"the HUD's coordinates", 10, 461, 44, 11, greyFigure, 0, 15},
+                                    {"the HUD's life figure", 86, 466, 30, 12, paleFigure, 0, 8},
+                                    {"the HUD's mana figure", 506, 466, 30, 12, paleFigure, 0, 8},
+                                    {"the HUD's AG figure", 557, 466, 30, 12, paleFigure, 0, 8}};
+        for (Region& pointer : pointerRegions(kPointX, kPointY))
+        {
+            regions.push_back(std::move(pointer));
+        }
+        std::string failure = road.shot("5-world.png", regions);
         if (!failure.empty())
         {
             return failure;
@@ -556,9 +725,144 @@ int runDemoRoad(const DemoRoadOptions& options)
         return std::string();
     };
 
+    // A monster seen whole: the hero walks towards the nearest one until it stands in the middle of the picture;
+    // what goes when it fades out is its silhouette, which must stand upright and be taller than wide.
+    const auto monster = [&]() -> std::string
+    {
+        WorldScene* view = run->sceneAs<WorldScene>();
+        if (view == nullptr || view->hero == nullptr)
+        {
+            return "the world scene is gone";
+        }
+        const auto nearest = [&]() -> WorldCharacter*
+        {
+            WorldCharacter* best = nullptr;
+            float bestDistance = 0.0f;
+            const Vec3 hero = view->heroPositionAt(1.0f);
+            for (const auto& c : view->characters.characters)
+            {
+                if (c->kind != CharacterMonster || c->modelInfo.isNpc || c->dying > 0 || c->model == nullptr)
+                {
+                    continue;
+                }
+                const Vec3 d = Vec3{c->movement.x, c->movement.y, 0.0f} - Vec3{hero.x, hero.y, 0.0f};
+                const float distance = length(d);
+                if (best == nullptr || distance < bestDistance)
+                {
+                    best = c.get();
+                    bestDistance = distance;
+                }
+            }
+            return best;
+        };
+        const auto pointOf = [&](const WorldCharacter& c) {
+            return road.worldPoint(*view, Vec3{c.movement.x, c.movement.y, c.movement.z + 60.0f});
+        };
+        const auto centred = [](std::pair<float, float> p)
+        { return p.first > 200 && p.first < 440 && p.second > 140 && p.second < 360; };
+        // The hero stands when his place has not changed for a few frames.
+        const auto standStill = [&]
+        {
+            Vec3 last = view->heroPositionAt(1.0f);
+            int still = 0;
+            road.waitFor(
+                [&]
+                {
+                    const Vec3 now = view->heroPositionAt(1.0f);
+                    still = length(now - last) < 0.01f ? still + 1 : 0;
+                    last = now;
+                    return still >= 10;
+                },
+                300);
+        };
+        WorldCharacter* target = nullptr;
+        for (int step = 0; step < 15 && !run->ended(); ++step)
+        {
+            standStill();
+            target = nearest();
+            if (target == nullptr)
+            {
+                return std::string("no monster is near the hero");
+            }
+            if (centred(pointOf(*target)))
+            {
+                break;
+            }
+            // A click on the ground part of the way there; the camera follows the hero.
+            const Vec3 hero = view->heroPositionAt(1.0f);
+            const Vec3 there{target->movement.x, target->movement.y, target->movement.z};
+            const auto [x, y] = road.worldPoint(*view, hero + (there - hero) * 0.5f);
+            road.click(std::clamp(x, 20.0f, 620.0f), std::clamp(y, 40.0f, 400.0f));
+            road.waitFor([] { return false; }, 20);
+        }
+        if (target == nullptr || !centred(pointOf(*target)))
+        {
+            return std::string("no monster came into the middle of the picture");
+        }
+        // Without shadows and health bars (the player's own options) the silhouette is the body alone.
+        std::array<bool, 9>& antilag = view->services.settings.antilag;
+        const std::array<bool, 9> playerOptions = antilag;
+        antilag[1] = true; // shadows off
+        antilag[8] = true; // health bars off
+        road.pointAt(600, 60);
+        road.waitFor([&] { return target->alpha >= 1.0f && target->previousAlpha >= 1.0f; }, 200);
+        const auto [mx, my] = pointOf(*target);
+        const Image with = run->shot();
+        const fs::path path = options.shots / "6-monster.png";
+        test::writePng(path, with.width, with.height, with.pixels);
+        const std::uint16_t id = target->id;
+        const auto hidden = [&]
+        {
+            WorldCharacter* c = view->characters.find(id);
+            return c == nullptr || (c->alpha == 0.0f && c->previousAlpha == 0.0f);
+        };
+        target->targetAlpha = 0.0f;
+        road.waitFor(
+            [&]
+            {
+                if (WorldCharacter* c = view->characters.find(id))
+                {
+                    c->targetAlpha = 0.0f;
+                }
+                return hidden();
+            },
+            200);
+        const Image without = run->shot();
+        if (WorldCharacter* c = view->characters.find(id))
+        {
+            c->targetAlpha = 1.0f;
+        }
+        antilag = playerOptions;
+        const float sx = static_cast<float>(with.width) / kInterfaceWidth;
+        const float sy = static_cast<float>(with.height) / kInterfaceHeight;
+        const Silhouette shape = silhouetteOf(with, without, static_cast<int>(mx * sx), static_cast<int>(my * sy),
+                                              static_cast<int>(30.0f * sy));
+        const int width = shape.right - shape.left + 1;
+        const int height = shape.bottom - shape.top + 1;
+        road.log().line("monster type " + std::to_string(target->type) + " silhouette " + std::to_string(width) +
+                        " x " + std::to_string(height) + ", top beside bottom by " +
+                        std::to_string(static_cast<int>(shape.lean)));
+        if (shape.pixels < 100)
+        {
+            return "only " + std::to_string(shape.pixels) + " pixels go when the monster fades out (picture " +
+                   path.string() + ")";
+        }
+        if (height <= width)
+        {
+            return "the monster is " + std::to_string(width) + " wide and only " + std::to_string(height) +
+                   " high (picture " + path.string() + ")";
+        }
+        if (std::abs(shape.lean) > 0.2f * static_cast<float>(height))
+        {
+            return "the monster leans: its top is " + std::to_string(static_cast<int>(shape.lean)) +
+                   " pixels beside its feet (picture " + path.string() + ")";
+        }
+        return std::string();
+    };
+
     const bool passed = road.stage("logo", logo) && road.stage("server-list", serverList) &&
                         road.stage("login-form", loginForm) && road.stage("character", character) &&
-                        road.stage("world", world);
+                        road.stage("world", world) && road.stage("monster", monster);
     road.log().line(passed ? "road done" : "road stopped");
     // The player goes on from here; the program ends when its window is closed or it is stopped.
     while (run->frame())
