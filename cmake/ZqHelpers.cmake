@@ -43,6 +43,19 @@ function(zq_add_library name)
     target_include_directories(zq_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(zq_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     zq_target_flags(zq_${name})
+    zq_std_precompiled_headers(zq_${name})
+endfunction()
+
+# Parsing the standard headers is about a third of what a library file costs to compile; with the option on, each
+# library parses them once. A build without it checks that every file includes what it uses.
+option(ZQ_PRECOMPILED_HEADERS "Libraries compile against precompiled standard headers" OFF)
+
+function(zq_std_precompiled_headers target)
+    if(ZQ_PRECOMPILED_HEADERS)
+        target_precompile_headers(${target} PRIVATE <algorithm> <array> <cmath> <cstddef> <cstdint> <filesystem>
+                                  <functional> <memory> <optional> <random> <span> <string> <string_view> <utility>
+                                  <vector>)
+    endif()
 endfunction()
 
 # The one precompiled GoogleTest header that every test program shares (same flags and definitions as the tests;
@@ -57,11 +70,55 @@ function(zq_test_precompiled_headers)
     endif()
     add_library(zq_test_pch STATIC ${source})
     target_link_libraries(zq_test_pch PUBLIC GTest::gtest GTest::gmock)
-    target_precompile_headers(zq_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    target_include_directories(zq_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(zq_test_pch PRIVATE ZQ_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
-                                                   ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    zq_target_flags(zq_test_pch)
+    # With GoogleTest, the standard headers most test files include.
+    target_precompile_headers(zq_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <cmath>
+                              <cstdint> <filesystem> <functional> <optional> <span> <string> <string_view> <vector>)
+    zq_test_target_flags(zq_test_pch)
+endfunction()
+
+# What every compiled test source gets: the flags, the repository root as include folder, the test definitions,
+# and no optimisation. A test's own code is calls and checks; under the sanitizers the optimiser spends far more
+# time on it than it ever runs, while the libraries under test keep the build's optimisation level.
+function(zq_test_target_flags target)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE ZQ_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
+                                                 ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_compile_options(${target} PRIVATE -O0)
+    zq_target_flags(${target})
+endfunction()
+
+# A source that several test programs list (a support file, a folder's fixture) is compiled once: on its second
+# use it moves into an object library that both programs, and every later one, link in its place. It is compiled
+# with the common test flags; definitions a program adds of its own reach only the program's own sources.
+function(zq_share_test_source test source libraries)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE path)
+    string(MD5 key "${path}")
+    cmake_path(GET path STEM stem)
+    string(SUBSTRING ${key} 0 6 tag)
+    set(objects zq_shared_${stem}_${tag})
+    get_property(first GLOBAL PROPERTY ZQ_TEST_SOURCE_${key})
+    if(NOT first)
+        set_property(GLOBAL PROPERTY ZQ_TEST_SOURCE_${key} "${test}|${source}")
+        return()
+    endif()
+    if(NOT TARGET ${objects})
+        add_library(${objects} OBJECT ${path})
+        target_link_libraries(${objects} PRIVATE ${libraries} GTest::gtest GTest::gmock)
+        target_precompile_headers(${objects} REUSE_FROM zq_test_pch)
+        zq_test_target_flags(${objects})
+        string(REPLACE "|" ";" first "${first}")
+        list(GET first 0 firstTest)
+        list(GET first 1 firstSource)
+        zq_link_test_objects(${firstTest} ${firstSource} ${objects})
+    endif()
+    zq_link_test_objects(${test} ${source} ${objects})
+endfunction()
+
+function(zq_link_test_objects test source objects)
+    get_target_property(sources ${test} SOURCES)
+    list(REMOVE_ITEM sources ${source})
+    set_property(TARGET ${test} PROPERTY SOURCES ${sources})
+    target_link_libraries(${test} PRIVATE ${objects})
 endfunction()
 
 option(ZQ_TESTS_PER_CASE "Register every test case as a ctest test of its own (a process each)" OFF)
@@ -80,10 +137,10 @@ function(zq_add_test name)
     # GoogleTest's headers are most of what a test file costs to parse: they are compiled once for every test.
     zq_test_precompiled_headers()
     target_precompile_headers(${name} REUSE_FROM zq_test_pch)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(${name} PRIVATE ZQ_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
-                                               ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    zq_target_flags(${name})
+    zq_test_target_flags(${name})
+    foreach(source IN LISTS ARG_SOURCES)
+        zq_share_test_source(${name} ${source} "${ARG_LIBS}")
+    endforeach()
     set(labels ${ARG_LABELS})
     if(NOT labels)
         set(labels unit)

@@ -48,8 +48,11 @@ if [ ${#sources[@]} -gt 0 ]; then
 fi
 
 stage "build (clang: address + undefined sanitizers, fuzzer hooks; tests, benchmarks, fuzz targets)"
+# The libraries compile against precompiled standard headers here; the thread-sanitizer build below compiles
+# without them, so that a file that does not include what it uses still fails.
 CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DZQ_SANITIZE=address,undefined -DZQ_WERROR=ON -DZQ_BUILD_BENCH=ON -DZQ_BUILD_FUZZ=ON >/dev/null
+    -DZQ_SANITIZE=address,undefined -DZQ_WERROR=ON -DZQ_BUILD_BENCH=ON -DZQ_BUILD_FUZZ=ON \
+    -DZQ_PRECOMPILED_HEADERS=ON >/dev/null
 cmake --build build/ci -j "$jobs"
 
 stage "tests (address + undefined sanitizers)"
