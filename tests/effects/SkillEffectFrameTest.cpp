@@ -1,19 +1,13 @@
 // A frame under the offscreen driver: the event ring's two bands and a fresh blood stain over the kit's flat map,
 // drawn with the skill effects' draw over a black clear colour (no terrain), checked at pixels and saved as PNG.
-#include "app/core/DataFolder.hpp"
 #include "effects/SkillEffects.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/RenderView.hpp"
-#include "graphics/Samplers.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/FramePixels.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/support/TestFolders.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitMapEffects.hpp"
@@ -23,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,14 +28,8 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
 using zq::Vec3;
-using zq::test::Rgb;
-
 using zq::test::Pixel;
-
-Pixel project(const zq::Matrix4x4& viewProjection, Vec3 p)
-{
-    return zq::test::projectToFrame(viewProjection, p, kWidth, kHeight);
-}
+using zq::test::Rgb;
 
 /// A white disc on a transparent square, as a stain picture is.
 std::vector<std::uint8_t> discOzt(int size, float radius)
@@ -61,75 +48,53 @@ std::vector<std::uint8_t> discOzt(int size, float radius)
 
 TEST(SkillEffectFrameTest, eventRingBandsAndAStainShowOverTheClearColour)
 {
-    zq::testing::GlWindow gl(kWidth, kHeight);
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    const std::filesystem::path root = folder / "Data";
+    zq::test::FrameKit kit(kWidth, kHeight);
+    ASSERT_TRUE(kit.start());
+    const std::filesystem::path& root = kit.root;
     zq::testkit::writeFile((root / "Effect" / "Magic_Circle1.OZJ").string(), zq::testkit::solidOzj(64, 255, 255, 255));
     zq::testkit::writeFile((root / "Effect" / "blood01.OZT").string(), discOzt(32, 12.0f));
     zq::testkit::writeMapEffectsMaps(root); // map 10: flat ground at height 0
 
     const Vec3 ringAt{12800.0f, 12800.0f, 0.0f};
     const Vec3 stainAt{12800.0f, 12500.0f, 0.0f};
-    zq::RenderView view;
     // Nearly from above, so that every part of the bands shows and none hides another.
-    view.view = zq::lookAt(ringAt + Vec3{0, -200, 1400}, ringAt + Vec3{0, -100, 0}, {0, 0, 1});
-    view.projection = zq::perspective(0.9f, static_cast<float>(kWidth) / kHeight, 10.0f, 5000.0f);
-    view.viewportWidth = kWidth;
-    view.viewportHeight = kHeight;
-    const zq::Matrix4x4 viewProjection = zq::multiply(view.projection, view.view);
+    const zq::test::FrameCamera camera =
+        kit.camera(ringAt + Vec3{0, -200, 1400}, ringAt + Vec3{0, -100, 0}, 0.9f, 10.0f, 5000.0f);
 
-    std::optional<zq::Image> frame;
-    {
-        const zq::DataFolder data(root);
-        const zq::Samplers samplers(1);
-        zq::TextureCache textures(data);
-        zq::ModelLibrary library(data, textures);
-        zq::ModelRenderer renderer;
-        zq::BodyRenderer body(renderer, textures);
-        std::string failing;
-        const std::optional<zq::World> world = zq::World::load(data, library, textures, 10, &failing);
-        ASSERT_TRUE(world) << failing;
+    kit.openData(1);
+    zq::TextureCache& textures = kit.textures();
+    zq::ModelLibrary library(kit.data(), textures);
+    zq::ModelRenderer renderer;
+    zq::BodyRenderer body(renderer, textures);
+    std::string failing;
+    const std::optional<zq::World> world = zq::World::load(kit.data(), library, textures, 10, &failing);
+    ASSERT_TRUE(world) << failing;
 
-        zq::SkillEffects effects(library, textures);
-        effects.spawnKind45(ringAt, 0.0f);
-        zq::SkillEffectPieceRequest stain;
-        stain.position = stainAt;
-        stain.colour = Vec3{1.0f, 0.2f, 0.2f};
-        stain.size = 1.5f;
-        std::mt19937 engine(3);
-        effects.addStain(stain, engine);
+    zq::SkillEffects effects(library, textures);
+    effects.spawnKind45(ringAt, 0.0f);
+    zq::SkillEffectPieceRequest stain;
+    stain.position = stainAt;
+    stain.colour = Vec3{1.0f, 0.2f, 0.2f};
+    stain.size = 1.5f;
+    std::mt19937 engine(3);
+    effects.addStain(stain, engine);
 
-        renderer.beginFrame();
-        zq::SpriteBatch batch(8192, true, "effects");
-        std::vector<zq::Sprite> sprites;
-        std::vector<zq::Matrix3x4> scratch;
-        effects.draw(renderer, body, *world, 0.0f, 0.0f, true, scratch, batch, sprites);
-        ASSERT_EQ(batch.quadCount(), 25 + 24); // the stain's 5 x 5 cells and two bands of 12
-        zq::addSpriteBillboards(batch, sprites, view);
-        renderer.upload();
-        batch.upload();
+    renderer.beginFrame();
+    zq::SpriteBatch batch(8192, true, "effects");
+    std::vector<zq::Sprite> sprites;
+    std::vector<zq::Matrix3x4> scratch;
+    effects.draw(renderer, body, *world, 0.0f, 0.0f, true, scratch, batch, sprites);
+    ASSERT_EQ(batch.quadCount(), 25 + 24); // the stain's 5 x 5 cells and two bands of 12
+    zq::addSpriteBillboards(batch, sprites, camera.view);
+    renderer.upload();
+    batch.upload();
 
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), {0, 0, 0, 1});
-        batch.render(viewProjection, 0, 0, kWidth, kHeight, samplers, textures.white(), -1);
-        gl.context->endPass();
-        gl.device->present();
-        frame = gl.device->takeCapture();
-    }
+    const std::filesystem::path png = kit.folder / "ring-and-stain.png";
+    const std::optional<zq::Image> frame = kit.worldFrame(zq::test::kBlack, camera, nullptr, {&batch}, png);
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->width, kWidth);
-    const std::filesystem::path png = folder / "ring-and-stain.png";
-    EXPECT_TRUE(zq::test::writePng(png, frame->width, frame->height, frame->pixels));
 
-    const auto at = [&](Pixel p)
-    {
-        const std::size_t i = (static_cast<std::size_t>(std::clamp(p.y, 0, kHeight - 1)) * kWidth +
-                               static_cast<std::size_t>(std::clamp(p.x, 0, kWidth - 1))) *
-                              3;
-        return Rgb{frame->pixels[i], frame->pixels[i + 1], frame->pixels[i + 2]};
-    };
+    const auto at = [&](Pixel p) { return zq::test::pixelAt(*frame, p); };
 
     // A quarter of the way up the band, halfway along four of its twelve segments: white fading to black
     // upwards, so about three quarters bright.
@@ -140,22 +105,22 @@ TEST(SkillEffectFrameTest, eventRingBandsAndAStainShowOverTheClearColour)
     {
         const Vec3 bottom = (around(segment, {0, 90, 0}) + around(segment + 1, {0, 90, 0})) * 0.5f;
         const Vec3 top = (around(segment, {0, 130, 200}) + around(segment + 1, {0, 130, 200})) * 0.5f;
-        const Pixel p = project(viewProjection, zq::lerp(bottom, top, 0.25f));
+        const Pixel p = camera.project(zq::lerp(bottom, top, 0.25f));
         const Rgb c = at(p);
         for (const int channel : c)
             EXPECT_GT(channel, 120) << "segment " << segment << " at " << p.x << "," << p.y << " (see " << png << ")";
     }
 
     // Inside the inner rim the ground stays clear: the bands form an annulus.
-    EXPECT_EQ(at(project(viewProjection, ringAt)), (Rgb{0, 0, 0})) << "(see " << png << ")";
+    EXPECT_EQ(at(camera.project(ringAt)), (Rgb{0, 0, 0})) << "(see " << png << ")";
 
-    const Pixel stainPixel = project(viewProjection, stainAt);
+    const Pixel stainPixel = camera.project(stainAt);
     const Rgb red = at(stainPixel);
     EXPECT_GT(red[0], 150) << "(see " << png << ")";
     EXPECT_GT(red[0], red[1] + 100) << "(see " << png << ")";
     EXPECT_GT(red[0], red[2] + 100) << "(see " << png << ")";
     // Outside the stain's disc its cells stay see-through.
-    EXPECT_EQ(at(project(viewProjection, stainAt + Vec3{200, 0, 0})), (Rgb{0, 0, 0})) << "(see " << png << ")";
+    EXPECT_EQ(at(camera.project(stainAt + Vec3{200, 0, 0})), (Rgb{0, 0, 0})) << "(see " << png << ")";
     // A far corner keeps the clear colour.
     EXPECT_EQ(at({2, 2}), (Rgb{0, 0, 0})) << "(see " << png << ")";
 }

@@ -1,9 +1,8 @@
 // Blend types and depth testing drawn through the graphics layer and read back from the window.
 #include "graphics/BlendType.hpp"
-#include "graphics/Samplers.hpp"
 #include "graphics/Texture.hpp"
-#include "tests/graphics/GlWindow.hpp"
 #include "tests/graphics/QuadPainter.hpp"
+#include "tests/support/FrameKit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,38 +25,26 @@ class BlendDepthTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE(gl.window, nullptr);
-        gl.start();
-        samplers = std::make_unique<zq::Samplers>(8);
+        ASSERT_TRUE(kit.start());
+        kit.openData(8);
         painter = std::make_unique<QuadPainter>();
     }
 
-    void TearDown() override
-    {
-        painter.reset();
-        samplers.reset();
-    }
+    void TearDown() override { painter.reset(); }
 
     /// Draws the quads over a clear colour and returns the centre pixel.
     std::array<int, 3> centreAfter(const std::array<float, 4>& clear, const std::vector<QuadPainter::Quad>& quads)
     {
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), clear);
-        painter->draw(quads, *samplers);
-        gl.context->endPass();
-        gl.device->present();
-        const std::optional<zq::Image> capture = gl.device->takeCapture();
+        const std::optional<zq::Image> capture = kit.capture(clear, [&] { painter->draw(quads, kit.samplers()); });
         if (!capture)
         {
             ADD_FAILURE() << "no capture";
             return {};
         }
-        const std::size_t at = (static_cast<std::size_t>(kSide / 2) * kSide + kSide / 2) * 3;
-        return {capture->pixels[at], capture->pixels[at + 1], capture->pixels[at + 2]};
+        return zq::test::at(*capture, kSide / 2, kSide / 2);
     }
 
-    zq::testing::GlWindow gl{kSide, kSide};
-    std::unique_ptr<zq::Samplers> samplers;
+    zq::test::FrameKit kit{kSide, kSide};
     std::unique_ptr<QuadPainter> painter;
 };
 

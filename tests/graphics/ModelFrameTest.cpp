@@ -1,25 +1,11 @@
 // A rendered frame under the offscreen driver: the demo box, textured, lit, posed with its lid open, fogged,
 // with its planar shadow; checked at a few pixels and saved as a PNG for a look.
-#include "app/core/DataFolder.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/GameImage.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/TestFolders.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/demodata/DemoData.hpp"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
 
@@ -47,24 +33,10 @@ struct Pixel
     float depth = 0.0f; ///< view-space distance, as the fog sees it
 };
 
-std::array<float, 4> transform(const zq::Matrix4x4& m, zq::Vec3 p)
+Pixel project(const zq::test::FrameCamera& camera, zq::Vec3 p)
 {
-    std::array<float, 4> out{};
-    for (int r = 0; r < 4; ++r)
-    {
-        out[static_cast<std::size_t>(r)] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 2) * p.z + m.at(r, 3);
-    }
-    return out;
-}
-
-Pixel project(const zq::RenderView& view, zq::Vec3 p)
-{
-    const std::array<float, 4> clip = transform(zq::multiply(view.projection, view.view), p);
-    Pixel pixel;
-    pixel.x = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth);
-    pixel.y = static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight);
-    pixel.depth = -transform(view.view, p)[2];
-    return pixel;
+    const zq::test::Pixel pixel = camera.project(p);
+    return {pixel.x, pixel.y, camera.depth(p)};
 }
 
 Rgb fogged(Rgb colour, float depth)
@@ -81,19 +53,16 @@ Rgb fogged(Rgb colour, float depth)
 class ModelFrameTest : public ::testing::Test
 {
 protected:
-    zq::testing::GlWindow gl{kWidth, kHeight};
+    zq::test::FrameKit kit{kWidth, kHeight};
 };
 
 TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
 {
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    zq::demodata::writeDemoAssets(folder / "Data");
-    const zq::DataFolder data(folder / "Data");
-    const zq::Samplers samplers(8);
-    zq::TextureCache textures(data);
-    zq::ModelLibrary library(data, textures);
+    ASSERT_TRUE(kit.start());
+    zq::demodata::writeDemoAssets(kit.root);
+    kit.openData(8);
+    zq::TextureCache& textures = kit.textures();
+    zq::ModelLibrary library(kit.data(), textures);
     zq::ModelRenderer renderer;
     zq::BodyRenderer body(renderer, textures);
 
@@ -106,14 +75,10 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
     std::vector<zq::Matrix3x4> pose(box->skeleton.boneCount());
     box->skeleton.evaluate(zq::ActionFrame{1, 4.0f, false}, zq::PoseOptions{}, pose);
 
-    zq::RenderView view;
-    view.view = zq::lookAt({-110, -160, 130}, {0, 0, 30}, {0, 0, 1});
-    view.projection = zq::perspective(1.0f, static_cast<float>(kWidth) / kHeight, 10.0f, 1000.0f);
-    view.viewportWidth = kWidth;
-    view.viewportHeight = kHeight;
-    view.fogColour = kFog;
-    view.fogStart = kFogStart;
-    view.fogEnd = kFogEnd;
+    zq::test::FrameCamera camera = kit.camera({-110, -160, 130}, {0, 0, 30}, 1.0f, 10.0f, 1000.0f);
+    camera.view.fogColour = kFog;
+    camera.view.fogStart = kFogStart;
+    camera.view.fogEnd = kFogEnd;
 
     renderer.beginFrame();
     zq::ModelDraw instance;
@@ -125,16 +90,10 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
     body.drawShadow(instance, -1, -1, 1.0f);
     renderer.upload();
 
-    gl.device->requestCapture();
-    gl.context->beginPass(gl.device->swapchain(), kClear);
-    renderer.render(view, samplers, textures.white(), 0);
-    gl.context->endPass();
-    gl.device->present();
-    const std::optional<zq::Image> capture = gl.device->takeCapture();
+    const std::filesystem::path png = kit.folder / "model-frame.png";
+    const std::optional<zq::Image> capture = kit.worldFrame(kClear, camera, &renderer, {}, png);
     ASSERT_TRUE(capture.has_value());
     ASSERT_EQ(capture->width, kWidth);
-    const std::filesystem::path png = folder / "model-frame.png";
-    stbi_write_png(png.string().c_str(), kWidth, kHeight, 3, capture->pixels.data(), kWidth * 3);
 
     const auto at = [&](int x, int y)
     {
@@ -160,25 +119,24 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
     const zq::Vec3 onFront{-5, -5, 30};
     const float intensity = std::max(zq::dot(instance.lightVector, zq::Vec3{0, -1, 0}) * 0.8f + 0.4f, 0.2f);
     const Rgb light{190 * intensity, 140 * intensity, 80 * intensity};
-    const Pixel front = project(view, onFront);
+    const Pixel front = project(camera, onFront);
     expectNear("lit, fogged front face", front, fogged(light, front.depth), 16.0f);
 
     // The open lid lifts the front face above where the closed box ends (its top back edge at y 20, z 40
     // lies lower on the screen): a light square at u 0.625, v 0.69 of the lifted face.
-    const Pixel lifted = project(view, {5, 7.6f, 55.2f});
+    const Pixel lifted = project(camera, {5, 7.6f, 55.2f});
     expectNear("posed lid", lifted, fogged(light, lifted.depth), 16.0f);
 
     // The shadow is sheared towards -x beside the box: black under fog.
-    const Pixel shadow = project(view, {-32, 0, 5});
+    const Pixel shadow = project(camera, {-32, 0, 5});
     expectNear("planar shadow", shadow, fogged({0, 0, 0}, shadow.depth), 6.0f);
 }
 
 // A wall facing the camera at view depth 200 in flat red, under each fog rule: the centre pixel's colour.
 TEST_F(ModelFrameTest, fogIsLinearExponentialOrNoneAndSkipsAdditiveBlends)
 {
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const zq::Samplers samplers(1);
+    ASSERT_TRUE(kit.start());
+    kit.openData(1);
     const zq::Texture white = zq::solidTexture(255, 255, 255, 255);
     zq::BmdModel wall;
     zq::BmdMesh mesh;
@@ -231,20 +189,12 @@ TEST_F(ModelFrameTest, fogIsLinearExponentialOrNoneAndSkipsAdditiveBlends)
         renderer.submit(draw);
         renderer.upload();
 
-        zq::RenderView view;
-        view.view = zq::lookAt({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
-        view.projection = zq::perspective(1.0f, static_cast<float>(kWidth) / kHeight, 10.0f, 1000.0f);
-        view.viewportWidth = kWidth;
-        view.viewportHeight = kHeight;
+        zq::RenderView view = kit.view({0, 0, 0}, {0, 1, 0}, 1.0f, 10.0f, 1000.0f);
         view.fogColour = {0, 0, 1, c.density};
         view.fogStart = c.start;
         view.fogEnd = c.end;
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), {0, 0, 0, 1});
-        renderer.render(view, samplers, white, 0);
-        gl.context->endPass();
-        gl.device->present();
-        const std::optional<zq::Image> capture = gl.device->takeCapture();
+        const std::optional<zq::Image> capture =
+            kit.capture(zq::test::kBlack, [&] { renderer.render(view, kit.samplers(), white, 0); });
         ASSERT_TRUE(capture.has_value()) << c.name;
         const std::size_t at = (static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2) * 3;
         for (std::size_t channel = 0; channel < 3; ++channel)

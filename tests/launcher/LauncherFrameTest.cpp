@@ -23,7 +23,8 @@ namespace
 using zq::UpdaterStatusCode;
 using zq::test::LauncherSceneTest;
 
-using Rgb = std::array<int, 3>;
+using zq::test::at;
+using zq::test::Rgb;
 
 class LauncherFrameTest : public LauncherSceneTest
 {
@@ -82,13 +83,6 @@ protected:
             }
         }
         return n;
-    }
-
-    Rgb at(const zq::Image& image, int x, int y) const
-    {
-        const std::size_t i =
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
-        return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
     }
 
     std::uint64_t mClockNs = 1'000'000'000'000ull;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/Image.hpp"
+#include "tests/support/FramePixels.hpp"
 #include "tests/support/XvfbRun.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/LoginRoad.hpp"
@@ -24,8 +25,6 @@
 
 namespace zq::test
 {
-
-using Rgb = std::array<int, 3>;
 
 /// The connect and game servers of the login road, each served by a thread of the test until it is destroyed.
 /// A client that closes is let go, and the next one that connects is greeted, so a program may come back.
@@ -174,25 +173,6 @@ private:
     std::thread mConnectThread;
     std::thread mGameThread;
 };
-
-inline Rgb at(const Image& image, int x, int y)
-{
-    const std::size_t i =
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
-    return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-inline bool near(const Rgb& actual, const Rgb& expected, int tolerance)
-{
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        if (std::abs(actual[i] - expected[i]) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
 
 /// Pixels of a rectangle whose colour is within the tolerance of the given one.
 inline int pixelsNear(const Image& image, int left, int top, int width, int height, const Rgb& colour, int tolerance)

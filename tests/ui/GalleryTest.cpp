@@ -1,83 +1,27 @@
 // The gallery's first page drawn for real under the offscreen driver from the demo Data folder's
 // art: checked at pixels and saved as PNG.
 #include "graphics/UiCanvas.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/support/TestFolders.hpp"
-#include "tools/demodata/DemoData.hpp"
+#include "tests/support/GalleryFrames.hpp"
 #include "tools/uigallery/UiGallery.hpp"
 #include "ui/MapView.hpp"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 namespace
 {
 
-// 1280x960: two pixels per interface unit each way.
-constexpr int kWidth = 1280;
-constexpr int kHeight = 960;
+using zq::test::art;
+using zq::test::Rgb;
+using zq::test::tinted;
 
-using Rgb = std::array<int, 3>;
-
-// The pictures are JPEG and drawn filtered: a colour comes back within a few steps of the art.
-::testing::AssertionResult near(const Rgb& actual, const Rgb& expected, int tolerance = 4)
-{
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        if (std::abs(actual[i] - expected[i]) > tolerance)
-        {
-            return ::testing::AssertionFailure() << actual[0] << "," << actual[1] << "," << actual[2] << " is not "
-                                                 << expected[0] << "," << expected[1] << "," << expected[2];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The demo art at a texel of one of its pictures: what a widget drawn at one texel per interface unit shows
-// there (JPEG and filtering stay within a few steps, more on thin lines and small pictures).
-Rgb art(std::string_view path, float x, float y)
-{
-    return zq::demodata::demoInterfaceColour(path, x, y);
-}
-
-class GalleryTest : public ::testing::Test
+class GalleryTest : public zq::test::GalleryFrameTest
 {
 protected:
-    // The pixel at the centre of interface unit (x, y).
-    Rgb at(float x, float y) const
-    {
-        const auto px = static_cast<std::size_t>(x * 2.0f + 1.0f);
-        const auto py = static_cast<std::size_t>(y * 2.0f + 1.0f);
-        const std::size_t i = (py * kWidth + px) * 3;
-        return {frame.pixels[i], frame.pixels[i + 1], frame.pixels[i + 2]};
-    }
-
-    void render(int page, float mouseX, float mouseY, std::vector<zq::UiCall>* recorded = nullptr)
-    {
-        const std::filesystem::path folder = zq::test::scratchFolder();
-        zq::demodata::writeDemoData(folder / "Data");
-        const std::optional<zq::Image> captured =
-            zq::uigallery::renderPage(folder / "Data", page, kWidth, kHeight, mouseX, mouseY, recorded);
-        ASSERT_TRUE(captured.has_value());
-        frame = *captured;
-        ASSERT_EQ(frame.width, kWidth);
-        ASSERT_EQ(frame.height, kHeight);
-        EXPECT_TRUE(zq::test::writePng(folder / ("gallery-" + std::to_string(page) + ".png"), frame.width, frame.height,
-                                       frame.pixels));
-    }
-
-    zq::Image frame;
-    const Rgb grey{static_cast<int>(std::lround(zq::uigallery::kMidGrey[0] * 255)),
-                   static_cast<int>(std::lround(zq::uigallery::kMidGrey[1] * 255)),
-                   static_cast<int>(std::lround(zq::uigallery::kMidGrey[2] * 255))};
-    const Rgb clear{static_cast<int>(std::lround(zq::uigallery::kClearColour[0] * 255)),
-                    static_cast<int>(std::lround(zq::uigallery::kClearColour[1] * 255)),
-                    static_cast<int>(std::lround(zq::uigallery::kClearColour[2] * 255))};
+    const Rgb grey = zq::test::rgbOf(zq::uigallery::kMidGrey);
 };
 
 TEST_F(GalleryTest, firstPageShowsTheDemoArtWhereTheWidgetsAre)
@@ -211,17 +155,6 @@ TEST_F(GalleryTest, okButtonLightsUnderTheMouse)
     EXPECT_TRUE(near(at(290, 104), art("Interface/ok2.OZJ", 6, 6), 12));
     EXPECT_TRUE(near(at(342, 113), art("Interface/ok2.OZJ", 58, 15), 12));
     EXPECT_FALSE(near(at(290, 104), art("Interface/ok.OZJ", 6, 6), 12)) << "lit, not the plain button";
-}
-
-// Art times a colour 0xAABBGGRR, as the blend multiplies it.
-Rgb tinted(const Rgb& art, std::uint32_t colour)
-{
-    Rgb out{};
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        out[i] = static_cast<int>(std::lround(art[i] * static_cast<double>((colour >> (8 * i)) & 0xff) / 255.0));
-    }
-    return out;
 }
 
 TEST_F(GalleryTest, optionsDisplayPageShowsItsRowsOverTheGrey)

@@ -1,14 +1,9 @@
 // The archer window, the event timer and the move list drawn for real under the offscreen driver, checked at
 // pixels and saved as PNG files for a look.
-#include "app/core/DataFolder.hpp"
 #include "graphics/FontFiles.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/EventMessages.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/support/TestFolders.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/EventTimerWindow.hpp"
@@ -18,74 +13,33 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
 namespace
 {
 
+using zq::test::at;
+using zq::test::countPixels;
+using zq::test::near;
+using zq::test::Rgb;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr std::array<float, 4> kClear{0.1f, 0.1f, 0.3f, 1.0f};
-
-using Rgb = std::array<int, 3>;
-
-Rgb at(const zq::Image& image, int x, int y)
-{
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
-    return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance)
-{
-    for (std::size_t c = 0; c < 3; ++c)
-    {
-        if (std::abs(a[c] - b[c]) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-/// The pixels of a region that pass the test.
-int countPixels(const zq::Image& image, int left, int top, int right, int bottom, const std::function<bool(Rgb)>& test)
-{
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-    {
-        for (int x = left; x < right; ++x)
-        {
-            count += test(at(image, x, y)) ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 TEST(ArcherMoveFrameTest, archerTimerAndMoveListShowTheirTintsAndColours)
 {
-    zq::testing::GlWindow gl{kWidth, kHeight};
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    const zq::DataFolder data(folder / "Data");
-    const zq::Samplers samplers(1);
-    zq::TextureCache textures(data);
-    struct Art
-    {
-        const char* path;
-        int size;
-        std::uint32_t colour;
-    };
-    for (const Art& art :
-         {Art{"Interface/Item_Back01.jpg", 256, 0xff203040u}, Art{"Interface/Item_Back02.jpg", 256, 0xff203040u},
-          Art{"Interface/Trading_line.jpg", 256, 0xff404040u}, Art{"Interface/exit_01.jpg", 32, 0xff2020a0u},
-          Art{"Interface/Message_box.jpg", 256, 0xffffffffu}, Art{"Interface/Level_box.jpg", 128, 0xff505050u},
-          Art{"Interface/FontTest.tga", 256, 0xffffffffu}, Art{"Interface/Item_Money.jpg", 128, 0xff306060u}})
-    {
-        textures.addFlat(art.path, art.size, art.size, 1, art.colour);
-    }
+    zq::test::FrameKit kit(kWidth, kHeight);
+    ASSERT_TRUE(kit.start());
+    const std::filesystem::path& folder = kit.folder;
+    kit.openData(1);
+    kit.addWindowArt();
+    kit.addFlatArt({{"Interface/Trading_line.jpg", 256, 0xff404040u},
+                    {"Interface/Message_box.jpg", 256, 0xffffffffu},
+                    {"Interface/Level_box.jpg", 128, 0xff505050u},
+                    {"Interface/FontTest.tga", 256, 0xffffffffu},
+                    {"Interface/Item_Money.jpg", 128, 0xff306060u}});
+    zq::TextureCache& textures = kit.textures();
     zq::testkit::GameTablesBuilder tables;
     tables.text(887, "Bring the event arrows to the archer and exchange them for rewards");
     tables.text(888, "Exchange %d");
@@ -115,22 +69,7 @@ TEST(ArcherMoveFrameTest, archerTimerAndMoveListShowTheirTintsAndColours)
     zq::UiCanvas canvas(zq::embeddedFont(1), 12.0f);
     const zq::UiMouse mouse;
     const auto frame = [&](const std::function<void()>& draw, const std::filesystem::path& png)
-    {
-        canvas.beginFrame(kWidth, kHeight);
-        draw();
-        canvas.upload();
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), kClear);
-        canvas.render(samplers, textures.white(), -1);
-        gl.context->endPass();
-        gl.device->present();
-        std::optional<zq::Image> capture = gl.device->takeCapture();
-        if (capture)
-        {
-            EXPECT_TRUE(zq::test::writePng(png, capture->width, capture->height, capture->pixels));
-        }
-        return capture;
-    };
+    { return kit.interfaceFrame(canvas, draw, png); };
 
     const std::filesystem::path archerPng = folder / "archer-window.png";
     const std::optional<zq::Image> archerFrame =

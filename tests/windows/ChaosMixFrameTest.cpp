@@ -1,16 +1,11 @@
 // The chaos mix box with sparkles and the item question drawn for real under the offscreen driver, checked at
 // pixels and saved as PNG files for a look.
-#include "app/core/DataFolder.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/world/DummyGraphics.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ChaosMixWindow.hpp"
@@ -22,77 +17,41 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
 namespace
 {
 
+using zq::test::at;
+using zq::test::brightness;
+using zq::test::near;
+using zq::test::Rgb;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr std::array<float, 4> kClear{0.1f, 0.1f, 0.3f, 1.0f};
-
-using Rgb = std::array<int, 3>;
-
-Rgb at(const zq::Image& image, int x, int y)
-{
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
-    return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance)
-{
-    for (std::size_t c = 0; c < 3; ++c)
-    {
-        if (std::abs(a[c] - b[c]) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-int brightness(const Rgb& c)
-{
-    return c[0] + c[1] + c[2];
-}
 
 TEST(ChaosMixFrameTest, theMixBoxWithSparklesAndTheItemQuestion)
 {
-    zq::testing::GlWindow gl{kWidth, kHeight};
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    const std::filesystem::path root = folder / "Data";
-    zq::test::writeFile(root / "Item/Sword01.bmd",
-                        zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitSword()), 10));
-    for (const char* name : {"KitSword0.OZJ", "KitSword1.OZJ", "KitSword2.OZJ", "KitSword3.OZJ"})
-    {
-        zq::test::writeFile(root / "Item" / name, zq::testkit::solidOzj(8, 200, 200, 60));
-    }
-    const zq::DataFolder data(root);
-    const zq::Samplers samplers(1);
-    zq::TextureCache textures(data);
-    struct Art
-    {
-        const char* path;
-        int size;
-        std::uint32_t colour;
-    };
-    for (const Art& art :
-         {Art{"Interface/Item_Back01.jpg", 256, 0xff203040u}, Art{"Interface/Item_Back02.jpg", 256, 0xff203040u},
-          Art{"Interface/exit_01.jpg", 32, 0xff2020a0u}, Art{"Interface/Item_box.jpg", 32, 0xffa0a0a0u},
-          Art{"Interface/InventoryBox2.jpg", 32, 0xffa0a0a0u}, Art{"Interface/mix_button1.jpg", 64, 0xff0080c0u},
-          Art{"Interface/Message_box1.jpg", 256, 0xff303030u}, Art{"Interface/Message_box2.jpg", 256, 0xff505050u},
-          Art{"Interface/ok.jpg", 128, 0xff00c000u}, Art{"Interface/cancel.jpg", 128, 0xff0000c0u},
-          Art{"Effect/Shiny01.jpg", 32, 0xff404040u}, Art{"Effect/Shiny02.jpg", 32, 0xff404040u},
-          Art{"Effect/flare01.jpg", 32, 0xff404040u}})
-    {
-        textures.addFlat(art.path, art.size, art.size, 1, art.colour);
-    }
+    zq::test::FrameKit kit(kWidth, kHeight);
+    ASSERT_TRUE(kit.start());
+    const std::filesystem::path& folder = kit.folder;
+    zq::test::writeKitSword(kit.root, {200, 200, 60});
+    kit.openData(1);
+    kit.addWindowArt();
+    kit.addFlatArt({{"Interface/Item_box.jpg", 32, 0xffa0a0a0u},
+                    {"Interface/InventoryBox2.jpg", 32, 0xffa0a0a0u},
+                    {"Interface/mix_button1.jpg", 64, 0xff0080c0u},
+                    {"Interface/Message_box1.jpg", 256, 0xff303030u},
+                    {"Interface/Message_box2.jpg", 256, 0xff505050u},
+                    {"Interface/ok.jpg", 128, 0xff00c000u},
+                    {"Interface/cancel.jpg", 128, 0xff0000c0u},
+                    {"Effect/Shiny01.jpg", 32, 0xff404040u},
+                    {"Effect/Shiny02.jpg", 32, 0xff404040u},
+                    {"Effect/flare01.jpg", 32, 0xff404040u}});
+    zq::TextureCache& textures = kit.textures();
 
-    zq::ModelLibrary library(data, textures);
+    zq::ModelLibrary library(kit.data(), textures);
     zq::ModelRenderer renderer;
     zq::BodyRenderer body(renderer, textures);
     zq::testkit::GameTablesBuilder tables;
@@ -122,32 +81,22 @@ TEST(ChaosMixFrameTest, theMixBoxWithSparklesAndTheItemQuestion)
     question.askForItem(20, zq::testkit::packItem({0, 2}));
 
     zq::UiCanvas canvas(zq::embeddedFont(1), 12.0f);
-    const zq::RenderView itemCamera = zq::itemPreviewProjection(canvas, kHeight, false);
     const zq::UiMouse mouse;
+    zq::test::ItemLayer itemLayer{renderer, zq::itemPreviewProjection(canvas, kHeight, false)};
     const auto frame = [&](const std::function<void()>& draw, bool withModel, const std::filesystem::path& png)
     {
-        canvas.beginFrame(kWidth, kHeight);
-        renderer.beginFrame();
-        draw();
-        if (withModel)
-        {
-            // A quarter turn shows the blade's flat side.
-            question.prepareItem(renderer, body, inventory, 1000.0f);
-        }
-        canvas.upload();
-        renderer.upload();
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), kClear);
-        canvas.render(samplers, textures.white(), -1);
-        renderer.render(itemCamera, samplers, textures.white(), 2);
-        gl.context->endPass();
-        gl.device->present();
-        std::optional<zq::Image> capture = gl.device->takeCapture();
-        if (capture)
-        {
-            EXPECT_TRUE(zq::test::writePng(png, capture->width, capture->height, capture->pixels));
-        }
-        return capture;
+        return kit.interfaceFrame(
+            canvas,
+            [&]
+            {
+                draw();
+                if (withModel)
+                {
+                    // A quarter turn shows the blade's flat side.
+                    question.prepareItem(renderer, body, inventory, 1000.0f);
+                }
+            },
+            png, &itemLayer);
     };
 
     const std::filesystem::path mixPng = folder / "chaos-mix-sparkles.png";

@@ -1,14 +1,9 @@
 // The character window, the item level table and the accept box drawn for real under the offscreen driver,
 // checked at pixels and saved as PNG files for a look.
-#include "app/core/DataFolder.hpp"
 #include "data/DataTables.hpp"
 #include "graphics/FontFiles.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/support/TestFolders.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/AcceptBox.hpp"
@@ -18,35 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <functional>
 
 namespace
 {
 
+using zq::test::at;
+using zq::test::near;
+using zq::test::Rgb;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr std::array<float, 4> kClear{0.1f, 0.1f, 0.3f, 1.0f};
-
-using Rgb = std::array<int, 3>;
-
-Rgb at(const zq::Image& image, int x, int y)
-{
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
-    return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance)
-{
-    for (std::size_t c = 0; c < 3; ++c)
-    {
-        if (std::abs(a[c] - b[c]) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
 
 struct Counts
 {
@@ -72,28 +49,18 @@ Counts textPixels(const zq::Image& image, int left, int right, int top, int bott
 
 TEST(CharacterFrameTest, sheetLevelTableAndAcceptBoxShowTheirArtAndColours)
 {
-    zq::testing::GlWindow gl{kWidth, kHeight};
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    const zq::DataFolder data(folder / "Data");
-    const zq::Samplers samplers(1);
-    zq::TextureCache textures(data);
-    struct Art
-    {
-        const char* path;
-        int size;
-        std::uint32_t colour;
-    };
-    for (const Art& art :
-         {Art{"Interface/Item_Back01.jpg", 256, 0xff203040u}, Art{"Interface/Item_Back02.jpg", 256, 0xff203040u},
-          Art{"Interface/Level_box.jpg", 128, 0xff505050u}, Art{"Interface/level_01.jpg", 32, 0xff00c000u},
-          Art{"Interface/level_02.jpg", 32, 0xff00ff00u}, Art{"Interface/exit_01.jpg", 32, 0xff2020a0u},
-          Art{"Interface/accept_box01.jpg", 32, 0xffffffffu}, Art{"Interface/accept_box02.jpg", 32, 0xff00ff00u},
-          Art{"Interface/Message_box.jpg", 256, 0xffc0c0c0u}})
-    {
-        textures.addFlat(art.path, art.size, art.size, 1, art.colour);
-    }
+    zq::test::FrameKit kit(kWidth, kHeight);
+    ASSERT_TRUE(kit.start());
+    const std::filesystem::path& folder = kit.folder;
+    kit.openData(1);
+    kit.addWindowArt();
+    kit.addFlatArt({{"Interface/Level_box.jpg", 128, 0xff505050u},
+                    {"Interface/level_01.jpg", 32, 0xff00c000u},
+                    {"Interface/level_02.jpg", 32, 0xff00ff00u},
+                    {"Interface/accept_box01.jpg", 32, 0xffffffffu},
+                    {"Interface/accept_box02.jpg", 32, 0xff00ff00u},
+                    {"Interface/Message_box.jpg", 256, 0xffc0c0c0u}});
+    zq::TextureCache& textures = kit.textures();
 
     zq::testkit::GameTablesBuilder tables;
     tables.text(160, "Item levels").text(161, "Lv").text(162, "Dmg").text(166, "Str").text(167, "Dex");
@@ -129,22 +96,7 @@ TEST(CharacterFrameTest, sheetLevelTableAndAcceptBoxShowTheirArtAndColours)
     zq::UiCanvas canvas(zq::embeddedFont(1), 12.0f);
     const zq::UiMouse mouse;
     const auto frame = [&](const std::function<void()>& draw, const std::filesystem::path& png)
-    {
-        canvas.beginFrame(kWidth, kHeight);
-        draw();
-        canvas.upload();
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), kClear);
-        canvas.render(samplers, textures.white(), -1);
-        gl.context->endPass();
-        gl.device->present();
-        std::optional<zq::Image> capture = gl.device->takeCapture();
-        if (capture)
-        {
-            EXPECT_TRUE(zq::test::writePng(png, capture->width, capture->height, capture->pixels));
-        }
-        return capture;
-    };
+    { return kit.interfaceFrame(canvas, draw, png); };
 
     const std::filesystem::path sheetPng = folder / "character-sheet.png";
     const auto sheetFrame = frame([&] { window.prepare(canvas, mouse, sheet, 3, 0.0); }, sheetPng);

@@ -1,17 +1,13 @@
 // The event windows' gallery pages drawn for real under the offscreen driver from the demo Data folder's art:
 // checked at pixels and saved as PNG.
 #include "graphics/UiCanvas.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/support/TestFolders.hpp"
-#include "tools/demodata/DemoData.hpp"
+#include "tests/support/GalleryFrames.hpp"
 #include "tools/uigallery/EventPages.hpp"
 #include "tools/uigallery/UiGallery.hpp"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,74 +15,11 @@
 namespace
 {
 
-// Two pixels per interface unit each way.
-constexpr int kWidth = 1280;
-constexpr int kHeight = 960;
+using zq::test::art;
+using zq::test::Rgb;
+using zq::test::tinted;
 
-using Rgb = std::array<int, 3>;
-
-::testing::AssertionResult near(const Rgb& actual, const Rgb& expected, int tolerance = 4)
-{
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        if (std::abs(actual[i] - expected[i]) > tolerance)
-        {
-            return ::testing::AssertionFailure() << actual[0] << "," << actual[1] << "," << actual[2] << " is not "
-                                                 << expected[0] << "," << expected[1] << "," << expected[2];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The demo art at a texel of one of its pictures (JPEG and filtering stay within a few steps).
-Rgb art(std::string_view path, float x, float y)
-{
-    return zq::demodata::demoInterfaceColour(path, x, y);
-}
-
-// A picture's colour multiplied by a tint 0xAABBGGRR.
-Rgb tinted(const Rgb& picture, std::uint32_t tint)
-{
-    Rgb result{};
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        result[i] = static_cast<int>(std::lround(picture[i] * static_cast<double>((tint >> (8 * i)) & 0xffu) / 255.0));
-    }
-    return result;
-}
-
-class EventGalleryTest : public ::testing::Test
-{
-protected:
-    Rgb at(float x, float y) const
-    {
-        const auto px = static_cast<std::size_t>(x * 2.0f + 1.0f);
-        const auto py = static_cast<std::size_t>(y * 2.0f + 1.0f);
-        const std::size_t i = (py * kWidth + px) * 3;
-        return {frame.pixels[i], frame.pixels[i + 1], frame.pixels[i + 2]};
-    }
-
-    void render(int page, float mouseX, float mouseY, std::vector<zq::UiCall>* recorded = nullptr)
-    {
-        const std::filesystem::path folder = zq::test::scratchFolder();
-        zq::demodata::writeDemoData(folder / "Data");
-        const std::optional<zq::Image> captured =
-            zq::uigallery::renderPage(folder / "Data", page, kWidth, kHeight, mouseX, mouseY, recorded);
-        ASSERT_TRUE(captured.has_value());
-        frame = *captured;
-        ASSERT_EQ(frame.width, kWidth);
-        ASSERT_EQ(frame.height, kHeight);
-        const std::filesystem::path png = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "event-gallery";
-        std::filesystem::create_directories(png);
-        EXPECT_TRUE(zq::test::writePng(png / ("gallery-" + std::to_string(page) + ".png"), frame.width, frame.height,
-                                       frame.pixels));
-    }
-
-    zq::Image frame;
-    const Rgb clear{static_cast<int>(std::lround(zq::uigallery::kClearColour[0] * 255)),
-                    static_cast<int>(std::lround(zq::uigallery::kClearColour[1] * 255)),
-                    static_cast<int>(std::lround(zq::uigallery::kClearColour[2] * 255))};
-};
+using EventGalleryTest = zq::test::GalleryFrameTest;
 
 TEST_F(EventGalleryTest, tableBoxRunsDownTo350AndTheClockIsRedInItsLastMinutes)
 {

@@ -1,16 +1,11 @@
 // A window item over the world under the offscreen driver: the world's model drawn first with the scene
 // camera, then the inventory's item with the item camera in the same pass and depth buffer. Where the two
 // overlap the item shows; beside it the world model does. Saved as a PNG for a look.
-#include "app/core/DataFolder.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/world/DummyGraphics.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "windows/InventoryWindow.hpp"
 #include "windows/ItemModels.hpp"
@@ -18,54 +13,27 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
 #include <vector>
 
 namespace
 {
 
+using zq::test::at;
+using zq::test::near;
+using zq::test::Rgb;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr std::array<float, 4> kClear{0.1f, 0.1f, 0.3f, 1.0f};
-
-using Rgb = std::array<int, 3>;
-
-Rgb at(const zq::Image& image, int x, int y)
-{
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
-    return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance)
-{
-    for (std::size_t c = 0; c < 3; ++c)
-    {
-        if (std::abs(a[c] - b[c]) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
 
 TEST(ItemCameraFrameTest, aWindowItemLiesInFrontOfTheWorld)
 {
-    zq::testing::GlWindow gl{kWidth, kHeight};
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    const std::filesystem::path root = folder / "Data";
-    zq::test::writeFile(root / "Item/Sword01.bmd",
-                        zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitSword()), 10));
-    for (const char* name : {"KitSword0.OZJ", "KitSword1.OZJ", "KitSword2.OZJ", "KitSword3.OZJ"})
-    {
-        zq::test::writeFile(root / "Item" / name, zq::testkit::solidOzj(8, 128, 128, 128));
-    }
-    const zq::DataFolder data(root);
-    const zq::Samplers samplers(1);
-    zq::TextureCache textures(data);
-    zq::ModelLibrary library(data, textures);
+    zq::test::FrameKit kit(kWidth, kHeight);
+    ASSERT_TRUE(kit.start());
+    const std::filesystem::path& folder = kit.folder;
+    zq::test::writeKitSword(kit.root, {128, 128, 128});
+    kit.openData(1);
+    zq::TextureCache& textures = kit.textures();
+    zq::ModelLibrary library(kit.data(), textures);
     zq::ModelRenderer renderer;
     zq::BodyRenderer body(renderer, textures);
     zq::testkit::GameTablesBuilder tables;
@@ -79,11 +47,7 @@ TEST(ItemCameraFrameTest, aWindowItemLiesInFrontOfTheWorld)
 
     // The world: the same sword seen from its flat side, close enough that its blade is a band across the
     // middle of the screen, tinted blue.
-    zq::RenderView world;
-    world.view = zq::lookAt({-60, -60, 0}, {0, -60, 0}, {0, 0, 1});
-    world.projection = zq::perspective(1.0f, static_cast<float>(kWidth) / kHeight, 10.0f, 1000.0f);
-    world.viewportWidth = kWidth;
-    world.viewportHeight = kHeight;
+    const zq::RenderView world = kit.view({-60, -60, 0}, {0, -60, 0}, 1.0f, 10.0f, 1000.0f);
     std::vector<zq::Matrix3x4> pose(sword->skeleton.boneCount());
     sword->skeleton.evaluate(zq::ActionFrame{}, zq::PoseOptions{}, pose);
 
@@ -103,18 +67,14 @@ TEST(ItemCameraFrameTest, aWindowItemLiesInFrontOfTheWorld)
             window.prepareItems(renderer, body, {0.0f, 0.0f}, 0.0f);
         }
         renderer.upload();
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), kClear);
-        renderer.render(world, samplers, textures.white(), 0);
-        renderer.render(itemCamera, samplers, textures.white(), 2);
-        gl.context->endPass();
-        gl.device->present();
-        std::optional<zq::Image> capture = gl.device->takeCapture();
-        if (capture)
-        {
-            EXPECT_TRUE(zq::test::writePng(png, capture->width, capture->height, capture->pixels));
-        }
-        return capture;
+        return kit.capture(
+            zq::test::kInterfaceClear,
+            [&]
+            {
+                renderer.render(world, kit.samplers(), textures.white(), 0);
+                renderer.render(itemCamera, kit.samplers(), textures.white(), 2);
+            },
+            png);
     };
 
     const std::filesystem::path png = folder / "window-item-over-world.png";

@@ -1,6 +1,5 @@
 // The quest list and the quest dialog drawn for real under the offscreen driver: the list's scroll bar on a
 // long quest and the dialog's item model in its requirement row, checked at pixels and saved as PNG files.
-#include "app/core/DataFolder.hpp"
 #include "data/QuestKillTable.hpp"
 #include "data/QuestLog.hpp"
 #include "data/QuestProgress.hpp"
@@ -8,14 +7,9 @@
 #include "graphics/FontFiles.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "tests/data/QuestTestHero.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/support/TestFolders.hpp"
-#include "tests/world/DummyGraphics.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/InventoryWindow.hpp"
@@ -27,70 +21,36 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
 namespace
 {
 
+using zq::test::at;
+using zq::test::near;
+using zq::test::Rgb;
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr std::array<float, 4> kClear{0.1f, 0.1f, 0.3f, 1.0f};
-
-using Rgb = std::array<int, 3>;
-
-Rgb at(const zq::Image& image, int x, int y)
-{
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
-    return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance)
-{
-    for (std::size_t c = 0; c < 3; ++c)
-    {
-        if (std::abs(a[c] - b[c]) > tolerance)
-        {
-            return false;
-        }
-    }
-    return true;
-}
 
 TEST(QuestFrameTest, theListScrollsALongQuestAndTheDialogShowsTheRequiredItem)
 {
-    zq::testing::GlWindow gl{kWidth, kHeight};
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    const std::filesystem::path root = folder / "Data";
-    zq::test::writeFile(root / "Item/Sword01.bmd",
-                        zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitSword()), 10));
-    for (const char* name : {"KitSword0.OZJ", "KitSword1.OZJ", "KitSword2.OZJ", "KitSword3.OZJ"})
-    {
-        zq::test::writeFile(root / "Item" / name, zq::testkit::solidOzj(8, 128, 128, 128));
-    }
-    const zq::DataFolder data(root);
-    const zq::Samplers samplers(1);
-    zq::TextureCache textures(data);
-    struct Art
-    {
-        const char* path;
-        int size;
-        std::uint32_t colour;
-    };
-    for (const Art& art :
-         {Art{"Interface/Item_Back01.jpg", 256, 0xff203040u}, Art{"Interface/Item_Back02.jpg", 256, 0xff203040u},
-          Art{"Interface/Trading_line.jpg", 256, 0xff404040u}, Art{"Interface/exit_01.jpg", 32, 0xff2020a0u},
-          Art{"Interface/Message_box.jpg", 256, 0xff303030u}, Art{"Interface/Item_Money.jpg", 128, 0xff306060u},
-          Art{"Interface/nis_btnarrow.jpg", 16, 0xff00c0c0u}, Art{"Interface/nis_back.jpg", 16, 0xff600000u},
-          Art{"Interface/nis_bar.jpg", 16, 0xff00d000u}})
-    {
-        textures.addFlat(art.path, art.size, art.size, 1, art.colour);
-    }
+    zq::test::FrameKit kit(kWidth, kHeight);
+    ASSERT_TRUE(kit.start());
+    const std::filesystem::path& folder = kit.folder;
+    zq::test::writeKitSword(kit.root, {128, 128, 128});
+    kit.openData(1);
+    kit.addWindowArt();
+    kit.addFlatArt({{"Interface/Trading_line.jpg", 256, 0xff404040u},
+                    {"Interface/Message_box.jpg", 256, 0xff303030u},
+                    {"Interface/Item_Money.jpg", 128, 0xff306060u},
+                    {"Interface/nis_btnarrow.jpg", 16, 0xff00c0c0u},
+                    {"Interface/nis_back.jpg", 16, 0xff600000u},
+                    {"Interface/nis_bar.jpg", 16, 0xff00d000u}});
+    zq::TextureCache& textures = kit.textures();
 
-    zq::ModelLibrary library(data, textures);
+    zq::ModelLibrary library(kit.data(), textures);
     zq::ModelRenderer renderer;
     zq::BodyRenderer body(renderer, textures);
     zq::testkit::GameTablesBuilder tables;
@@ -160,30 +120,20 @@ TEST(QuestFrameTest, theListScrollsALongQuestAndTheDialogShowsTheRequiredItem)
 
     zq::UiCanvas canvas(zq::embeddedFont(1), 12.0f);
     const zq::UiMouse mouse;
-    const zq::RenderView itemCamera = zq::itemPreviewProjection(canvas, kHeight, false);
+    zq::test::ItemLayer itemLayer{renderer, zq::itemPreviewProjection(canvas, kHeight, false)};
     const auto frame = [&](const std::function<void()>& draw, bool items, const std::filesystem::path& png)
     {
-        canvas.beginFrame(kWidth, kHeight);
-        renderer.beginFrame();
-        draw();
-        if (items)
-        {
-            dialog.prepareItems(renderer, body, inventory, log, hero, mouse, 0.0f);
-        }
-        canvas.upload();
-        renderer.upload();
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), kClear);
-        canvas.render(samplers, textures.white(), -1);
-        renderer.render(itemCamera, samplers, textures.white(), 2);
-        gl.context->endPass();
-        gl.device->present();
-        std::optional<zq::Image> capture = gl.device->takeCapture();
-        if (capture)
-        {
-            EXPECT_TRUE(zq::test::writePng(png, capture->width, capture->height, capture->pixels));
-        }
-        return capture;
+        return kit.interfaceFrame(
+            canvas,
+            [&]
+            {
+                draw();
+                if (items)
+                {
+                    dialog.prepareItems(renderer, body, inventory, log, hero, mouse, 0.0f);
+                }
+            },
+            png, &itemLayer);
     };
 
     const std::filesystem::path listPng = folder / "quest-list.png";

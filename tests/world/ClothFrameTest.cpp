@@ -1,17 +1,11 @@
 // A frame under the offscreen driver: the hero cape hanging from the posed kit body after 50 ticks and a
 // sword-swing trail ribbon beside it, drawn through the sprite batch, checked at pixels and saved as a PNG.
-#include "app/core/DataFolder.hpp"
 #include "graphics/BmdModel.hpp"
 #include "graphics/RenderView.hpp"
-#include "graphics/Samplers.hpp"
 #include "graphics/Skeleton.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/FramePixels.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/support/TestFolders.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/testkit/KitBodies.hpp"
 #include "tools/testkit/KitModels.hpp"
 #include "world/Cloth.hpp"
@@ -23,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <vector>
 
 namespace
@@ -31,24 +24,10 @@ namespace
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr std::array<float, 4> kClear{0.1f, 0.1f, 0.3f, 1.0f};
 
 using zq::Vec3;
-using zq::test::Rgb;
-
 using zq::test::Pixel;
-
-Pixel project(const zq::Matrix4x4& viewProjection, Vec3 p)
-{
-    return zq::test::projectToFrame(viewProjection, p, kWidth, kHeight);
-}
-
-void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using zq::test::Rgb;
 
 /// The ribbon quads of a trail as the body drawing makes them: inner edge at v 1, outer at v 0, coloured by
 /// each end's alpha, additive.
@@ -75,13 +54,11 @@ void addTrailQuads(zq::SpriteBatch& batch, const zq::MotionTrail& trail, const z
 
 TEST(ClothFrameTest, aCapeHangsBelowItsPinBoneAndATrailRibbonSweepsBesideIt)
 {
-    zq::testing::GlWindow gl(kWidth, kHeight);
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    writeFile(folder / "Data/Player/Robe01.OZJ", zq::testkit::solidOzj(8, 200, 60, 60));
-    writeFile(folder / "Data/Player/Robe02.OZJ", zq::testkit::solidOzj(8, 60, 200, 60));
-    writeFile(folder / "Data/Effect/blur01.OZJ", zq::testkit::solidOzj(8, 230, 230, 230));
+    zq::test::FrameKit kit(kWidth, kHeight);
+    ASSERT_TRUE(kit.start());
+    zq::test::writeSolidPicture(kit.root / "Player/Robe01.OZJ", 8, {200, 60, 60});
+    zq::test::writeSolidPicture(kit.root / "Player/Robe02.OZJ", 8, {60, 200, 60});
+    zq::test::writeSolidPicture(kit.root / "Effect/blur01.OZJ", 8, {230, 230, 230});
 
     std::optional<zq::BmdModel> body =
         zq::readBmd(zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitClothBody()), 10));
@@ -123,48 +100,24 @@ TEST(ClothFrameTest, aCapeHangsBelowItsPinBoneAndATrailRibbonSweepsBesideIt)
     }
 
     // The camera stands behind the body (which faces -y) and looks along -y: world +x is to the left.
-    zq::RenderView view;
-    view.view = zq::lookAt({0, 420, 90}, {0, 0, 90}, {0, 0, 1});
-    view.projection = zq::perspective(0.9f, static_cast<float>(kWidth) / kHeight, 10.0f, 2000.0f);
-    const zq::Matrix4x4 viewProjection = zq::multiply(view.projection, view.view);
+    const zq::test::FrameCamera camera = kit.camera({0, 420, 90}, {0, 0, 90}, 0.9f, 10.0f, 2000.0f);
 
-    zq::Image image;
-    {
-        const zq::DataFolder data(folder / "Data");
-        zq::TextureCache cache(data);
-        const zq::PlayerModels models(nullptr, cache, nullptr);
-        const zq::Samplers samplers(8);
-        zq::SpriteBatch batch(4096, true, "effects");
-        zq::drawClothGrid(batch, *cape, positions, models);
-        addTrailQuads(batch, trail, models.trailTexture(0), 1.0f);
-        ASSERT_GT(batch.quadCount(), 2 * 81);
-        batch.upload();
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), kClear);
-        batch.render(viewProjection, 0, 0, kWidth, kHeight, samplers, cache.white(), -1);
-        gl.context->endPass();
-        gl.device->present();
-        std::optional<zq::Image> capture = gl.device->takeCapture();
-        ASSERT_TRUE(capture.has_value());
-        image = *capture;
-    }
-    ASSERT_EQ(image.width, kWidth);
-    ASSERT_EQ(image.height, kHeight);
-    const std::filesystem::path png = folder / "cape-and-trail.png";
-    EXPECT_TRUE(zq::test::writePng(png, image.width, image.height, image.pixels));
+    kit.openData(8);
+    const zq::PlayerModels models(nullptr, kit.textures(), nullptr);
+    zq::SpriteBatch batch(4096, true, "effects");
+    zq::drawClothGrid(batch, *cape, positions, models);
+    addTrailQuads(batch, trail, models.trailTexture(0), 1.0f);
+    ASSERT_GT(batch.quadCount(), 2 * 81);
+    batch.upload();
+    const std::filesystem::path png = kit.folder / "cape-and-trail.png";
+    const std::optional<zq::Image> image = kit.worldFrame(zq::test::kInterfaceClear, camera, nullptr, {&batch}, png);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, kWidth);
+    ASSERT_EQ(image->height, kHeight);
 
-    const Rgb clear{static_cast<int>(kClear[0] * 255.0f + 0.5f), static_cast<int>(kClear[1] * 255.0f + 0.5f),
-                    static_cast<int>(kClear[2] * 255.0f + 0.5f)};
-    const auto at = [&](Pixel p)
-    {
-        EXPECT_TRUE(p.x >= 0 && p.x < kWidth && p.y >= 0 && p.y < kHeight) << p.x << "," << p.y;
-        const std::size_t i = (static_cast<std::size_t>(std::clamp(p.y, 0, kHeight - 1)) * kWidth +
-                               static_cast<std::size_t>(std::clamp(p.x, 0, kWidth - 1))) *
-                              3;
-        return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-    };
-    const auto isClear = [&](Rgb c)
-    { return std::abs(c[0] - clear[0]) <= 2 && std::abs(c[1] - clear[1]) <= 2 && std::abs(c[2] - clear[2]) <= 2; };
+    const Rgb clear = zq::test::rgbOf(zq::test::kInterfaceClear);
+    const auto at = [&](Pixel p) { return zq::test::pixelInside(*image, p); };
+    const auto isClear = [&](Rgb c) { return static_cast<bool>(zq::test::near(c, clear, 2)); };
 
     // The cape's screen box: its full width (75) around the body, over the depth it may swing through.
     int left = kWidth;
@@ -173,15 +126,15 @@ TEST(ClothFrameTest, aCapeHangsBelowItsPinBoneAndATrailRibbonSweepsBesideIt)
     {
         for (float y : {-30.0f, 90.0f})
         {
-            const Pixel p = project(viewProjection, frame.position + Vec3{dx, y, 150});
-            const Pixel q = project(viewProjection, frame.position + Vec3{dx, y, 0});
+            const Pixel p = camera.project(frame.position + Vec3{dx, y, 150});
+            const Pixel q = camera.project(frame.position + Vec3{dx, y, 0});
             left = std::min({left, p.x, q.x});
             right = std::max({right, p.x, q.x});
         }
     }
-    const Pixel pinBone = project(viewProjection, zq::Cloth::bonePoint(frame, 19, {}));
+    const Pixel pinBone = camera.project(zq::Cloth::bonePoint(frame, 19, {}));
     // The ribbon reaches no further right on screen than its samples' smallest x (the hilt's).
-    const int trailRight = project(viewProjection, hilt + Vec3{0, 0, 100}).x;
+    const int trailRight = camera.project(hilt + Vec3{0, 0, 100}).x;
     ASSERT_LT(trailRight + 10, left) << "the trail lies to the left of the cape on screen";
 
     int capePixels = 0;
@@ -200,7 +153,7 @@ TEST(ClothFrameTest, aCapeHangsBelowItsPinBoneAndATrailRibbonSweepsBesideIt)
         }
     }
     EXPECT_GT(capePixels, 1000) << "(see " << png << ")";
-    const Rgb middle = at(project(viewProjection, positions[55]));
+    const Rgb middle = at(camera.project(positions[55]));
     EXPECT_FALSE(isClear(middle)) << "the cape's middle (see " << png << ")";
 
     for (int k : {2, 5, 7})
@@ -208,14 +161,14 @@ TEST(ClothFrameTest, aCapeHangsBelowItsPinBoneAndATrailRibbonSweepsBesideIt)
         const zq::TrailSample& s = taken[static_cast<std::size_t>(k)];
         const zq::TrailSample& t = taken[static_cast<std::size_t>(k + 1)];
         const Vec3 between = (s.inner + s.outer + t.inner + t.outer) * 0.25f;
-        EXPECT_FALSE(isClear(at(project(viewProjection, between))))
+        EXPECT_FALSE(isClear(at(camera.project(between))))
             << "ribbon between samples " << k << " and " << k + 1 << " (see " << png << ")";
     }
 
     for (const Vec3 beside : {frame.position + Vec3{-90, 0, 80}, frame.position + Vec3{0, 0, 215},
                               hilt + Vec3{-40, 0, 90}, hilt + Vec3{60, 0, -30}})
     {
-        const Pixel p = project(viewProjection, beside);
+        const Pixel p = camera.project(beside);
         EXPECT_TRUE(isClear(at(p))) << "beside at " << p.x << "," << p.y << " (see " << png << ")";
     }
 }

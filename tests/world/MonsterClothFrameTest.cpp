@@ -1,17 +1,12 @@
 // Frames under the offscreen driver: the kit monster with its level sheet before any tick, then after 50 ticks
 // the same monster drawn through its cloth model copy (the sheet hangs down) beside a type-55 monster's cape,
 // over a black clear colour, checked at pixels and saved as PNGs for a look.
-#include "app/core/DataFolder.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/RenderView.hpp"
-#include "graphics/Samplers.hpp"
 #include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/FramePixels.hpp"
-#include "tests/support/PngWriter.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/testkit/KitBodies.hpp"
 #include "world/Cloth.hpp"
@@ -21,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -32,22 +26,11 @@ namespace
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr std::array<float, 4> kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
 using zq::Vec3;
-using zq::test::Rgb;
-
+using zq::test::at;
 using zq::test::Pixel;
-
-Pixel project(const zq::Matrix4x4& viewProjection, Vec3 p)
-{
-    return zq::test::projectToFrame(viewProjection, p, kWidth, kHeight);
-}
-
-Rgb at(const zq::Image& image, Pixel p)
-{
-    return zq::test::pixelAt(image, p);
-}
+using zq::test::Rgb;
 
 bool isClear(Rgb c)
 {
@@ -56,16 +39,14 @@ bool isClear(Rgb c)
 
 TEST(MonsterClothFrameTest, TheCapeHangsBelowItsBoneAndTheSheetSwingsDown)
 {
-    zq::testing::GlWindow gl(kWidth, kHeight);
-    ASSERT_NE(gl.window, nullptr);
-    gl.start();
-    const std::filesystem::path folder = zq::test::scratchFolder();
-    const std::filesystem::path root = folder / "Data";
+    zq::test::FrameKit kit(kWidth, kHeight);
+    ASSERT_TRUE(kit.start());
+    const std::filesystem::path& root = kit.root;
     zq::test::writeFile(root / "Monster/KitMonster.bmd",
                         zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitMonster()), 10));
-    zq::test::writeFile(root / "Monster/KitMonster0.OZJ", zq::testkit::solidOzj(8, 110, 110, 110));
-    zq::test::writeFile(root / "Monster/KitMonster1.OZJ", zq::testkit::solidOzj(8, 150, 150, 150));
-    zq::test::writeFile(root / "Monster/KitMonster2.OZJ", zq::testkit::solidOzj(8, 40, 220, 40));
+    zq::test::writeSolidPicture(root / "Monster/KitMonster0.OZJ", 8, {110, 110, 110});
+    zq::test::writeSolidPicture(root / "Monster/KitMonster1.OZJ", 8, {150, 150, 150});
+    zq::test::writeSolidPicture(root / "Monster/KitMonster2.OZJ", 8, {40, 220, 40});
     std::vector<std::uint8_t> cape(8 * 8 * 4);
     for (std::size_t i = 0; i < cape.size(); i += 4)
     {
@@ -75,99 +56,80 @@ TEST(MonsterClothFrameTest, TheCapeHangsBelowItsBoneAndTheSheetSwingsDown)
         cape[i + 3] = 255;
     }
     zq::test::writeFile(root / "Player/Robe03.OZT", zq::testkit::oztFromRgba(8, 8, 32, cape));
-    for (const char* name : {"Chrome01.OZJ", "Chrome02.OZJ", "Shiny01.OZJ"})
-    {
-        zq::test::writeFile(root / "Effect" / name, zq::testkit::solidOzj(4, 180, 180, 180));
-    }
+    zq::test::writeSolidPictures(root / "Effect", {"Chrome01.OZJ", "Chrome02.OZJ", "Shiny01.OZJ"}, 4, {180, 180, 180});
 
     std::vector<zq::Image> frames;
     const Vec3 meshAt{110, 0, 0};
     const Vec3 capeAt{-110, 0, 0};
     // Behind the monsters (they face -y) and above them: world +x is to the left on screen.
-    zq::RenderView view;
-    view.view = zq::lookAt({0, 450, 200}, {0, 0, 100}, {0, 0, 1});
-    view.projection = zq::perspective(0.9f, static_cast<float>(kWidth) / kHeight, 10.0f, 2000.0f);
-    view.viewportWidth = kWidth;
-    view.viewportHeight = kHeight;
-    const zq::Matrix4x4 viewProjection = zq::multiply(view.projection, view.view);
+    const zq::test::FrameCamera camera = kit.camera({0, 450, 200}, {0, 0, 100}, 0.9f, 10.0f, 2000.0f);
     std::vector<Vec3> sheetPoints;
     Vec3 capeBone;
+    kit.openData(8);
+    zq::TextureCache& textures = kit.textures();
+    zq::ModelLibrary library(kit.data(), textures);
+    zq::ModelRenderer renderer;
+    zq::BodyRenderer body(renderer, textures);
+    const zq::PlayerModels models(nullptr, textures, nullptr);
+    zq::SpriteBatch batch(4096, true, "effects");
+    const zq::Model* monster = library.load("Monster/KitMonster.bmd", "Monster/");
+    ASSERT_NE(monster, nullptr);
+    ASSERT_NE(monster->textures.at(2), nullptr);
+    std::unique_ptr<zq::MonsterCloth> sheet = zq::MonsterCloth::create(89, monster, &library);
+    std::unique_ptr<zq::MonsterCloth> capeHolder = zq::MonsterCloth::create(55, monster, &library);
+    ASSERT_TRUE(sheet && capeHolder);
+    std::vector<zq::Matrix3x4> pose(monster->skeleton.boneCount());
+    monster->skeleton.evaluate(zq::ActionFrame{}, zq::PoseOptions{}, pose);
+    capeBone = zq::Cloth::bonePoint({pose.data(), static_cast<std::int32_t>(pose.size()), 1.0f, capeAt, 0.0f}, 19, {});
+
+    const auto frame = [&](const std::filesystem::path& png)
     {
-        const zq::DataFolder data(root);
-        zq::TextureCache textures(data);
-        zq::ModelLibrary library(data, textures);
-        zq::ModelRenderer renderer;
-        zq::BodyRenderer body(renderer, textures);
-        const zq::PlayerModels models(nullptr, textures, nullptr);
-        const zq::Samplers samplers(8);
-        zq::SpriteBatch batch(4096, true, "effects");
-        const zq::Model* monster = library.load("Monster/KitMonster.bmd", "Monster/");
-        ASSERT_NE(monster, nullptr);
-        ASSERT_NE(monster->textures.at(2), nullptr);
-        std::unique_ptr<zq::MonsterCloth> sheet = zq::MonsterCloth::create(89, monster, &library);
-        std::unique_ptr<zq::MonsterCloth> capeHolder = zq::MonsterCloth::create(55, monster, &library);
-        ASSERT_TRUE(sheet && capeHolder);
-        std::vector<zq::Matrix3x4> pose(monster->skeleton.boneCount());
-        monster->skeleton.evaluate(zq::ActionFrame{}, zq::PoseOptions{}, pose);
-        capeBone =
-            zq::Cloth::bonePoint({pose.data(), static_cast<std::int32_t>(pose.size()), 1.0f, capeAt, 0.0f}, 19, {});
-
-        const auto frame = [&](const std::filesystem::path& png)
+        for (auto* holder : {sheet.get(), capeHolder.get()})
         {
-            for (auto* holder : {sheet.get(), capeHolder.get()})
-            {
-                holder->prepareDraw(pose, zq::ActionFrame{}, zq::PoseOptions{}, 1.0f,
-                                    holder == sheet.get() ? meshAt : capeAt, 1.0f);
-            }
-            renderer.beginFrame();
-            zq::ModelDraw instance;
-            // Without a cloth yet the monster's own model is drawn.
-            instance.model = sheet->clothModel() != nullptr ? sheet->clothModel() : monster;
-            instance.paletteBase = renderer.addBonePalette(sheet->clothModel() != nullptr
-                                                               ? std::span<const zq::Matrix3x4>(sheet->palette())
-                                                               : std::span<const zq::Matrix3x4>(pose));
-            instance.position = meshAt;
-            body.draw(instance, zq::ModelDrawOptions{}, 0.0f);
-            renderer.upload();
-            batch.clear();
-            capeHolder->drawGrid(batch, models);
-            batch.upload();
-            gl.device->requestCapture();
-            gl.context->beginPass(gl.device->swapchain(), kBlack);
-            renderer.render(view, samplers, textures.white(), 0);
-            batch.render(viewProjection, 0, 0, kWidth, kHeight, samplers, textures.white(), -1);
-            gl.context->endPass();
-            gl.device->present();
-            std::optional<zq::Image> capture = gl.device->takeCapture();
-            ASSERT_TRUE(capture.has_value());
-            ASSERT_EQ(capture->width, kWidth);
-            ASSERT_EQ(capture->height, kHeight);
-            EXPECT_TRUE(zq::test::writePng(png, capture->width, capture->height, capture->pixels));
-            frames.push_back(*capture);
-        };
-
-        zq::clothWind().reset();
-        frame(folder / "monster-cloth-tick0.png");
-        for (int t = 0; t < 50; ++t)
-        {
-            sheet->tick(monster->skeleton, zq::ActionFrame{}, 0.0f, 1.0f, meshAt, false);
-            capeHolder->tick(monster->skeleton, zq::ActionFrame{}, 0.0f, 1.0f, capeAt, false);
+            holder->prepareDraw(pose, zq::ActionFrame{}, zq::PoseOptions{}, 1.0f,
+                                holder == sheet.get() ? meshAt : capeAt, 1.0f);
         }
-        ASSERT_NE(capeHolder->cloth(), nullptr);
-        ASSERT_NE(sheet->cloth(), nullptr);
-        frame(folder / "monster-cloth-tick50.png");
-        ASSERT_NE(sheet->clothModel(), nullptr);
-        EXPECT_GT(batch.quadCount(), 2 * 81 - 1);
-        sheetPoints = sheet->drawPoints();
+        renderer.beginFrame();
+        zq::ModelDraw instance;
+        // Without a cloth yet the monster's own model is drawn.
+        instance.model = sheet->clothModel() != nullptr ? sheet->clothModel() : monster;
+        instance.paletteBase =
+            renderer.addBonePalette(sheet->clothModel() != nullptr ? std::span<const zq::Matrix3x4>(sheet->palette())
+                                                                   : std::span<const zq::Matrix3x4>(pose));
+        instance.position = meshAt;
+        body.draw(instance, zq::ModelDrawOptions{}, 0.0f);
+        renderer.upload();
+        batch.clear();
+        capeHolder->drawGrid(batch, models);
+        batch.upload();
+        std::optional<zq::Image> capture = kit.worldFrame(zq::test::kBlack, camera, &renderer, {&batch}, png);
+        ASSERT_TRUE(capture.has_value());
+        ASSERT_EQ(capture->width, kWidth);
+        ASSERT_EQ(capture->height, kHeight);
+        frames.push_back(*capture);
+    };
+
+    zq::clothWind().reset();
+    frame(kit.folder / "monster-cloth-tick0.png");
+    for (int t = 0; t < 50; ++t)
+    {
+        sheet->tick(monster->skeleton, zq::ActionFrame{}, 0.0f, 1.0f, meshAt, false);
+        capeHolder->tick(monster->skeleton, zq::ActionFrame{}, 0.0f, 1.0f, capeAt, false);
     }
+    ASSERT_NE(capeHolder->cloth(), nullptr);
+    ASSERT_NE(sheet->cloth(), nullptr);
+    frame(kit.folder / "monster-cloth-tick50.png");
+    ASSERT_NE(sheet->clothModel(), nullptr);
+    EXPECT_GT(batch.quadCount(), 2 * 81 - 1);
+    sheetPoints = sheet->drawPoints();
     ASSERT_EQ(frames.size(), 2u);
     const zq::Image& before = frames[0];
     const zq::Image& after = frames[1];
-    const std::string look = " (see " + (folder / "monster-cloth-tick50.png").string() + ")";
+    const std::string look = " (see " + (kit.folder / "monster-cloth-tick50.png").string() + ")";
 
     // The cape's side of the screen: every cape pixel lies below the row of the bone that carries it.
-    const int split = project(viewProjection, {0, 0, 100}).x;
-    const int boneRow = project(viewProjection, capeBone).y;
+    const int split = camera.project({0, 0, 100}).x;
+    const int boneRow = camera.project(capeBone).y;
     int capePixels = 0;
     for (int y = 0; y < kHeight; ++y)
     {
@@ -182,7 +144,7 @@ TEST(MonsterClothFrameTest, TheCapeHangsBelowItsBoneAndTheSheetSwingsDown)
         }
     }
     EXPECT_GT(capePixels, 800) << look;
-    const Rgb capeMiddle = at(after, project(viewProjection, capeAt + Vec3{0, 0, 80}));
+    const Rgb capeMiddle = at(after, camera.project(capeAt + Vec3{0, 0, 80}));
     EXPECT_GT(capeMiddle[0], capeMiddle[2] + 60) << "the cape's orange" << look;
 
     // The sheet hangs down now: it covers pixels that were clear while it stood out level.
@@ -202,8 +164,7 @@ TEST(MonsterClothFrameTest, TheCapeHangsBelowItsBoneAndTheSheetSwingsDown)
     EXPECT_GT(newlyCovered, 300) << look;
     ASSERT_EQ(sheetPoints.size(), 20u);
     EXPECT_LT(sheetPoints[17].z, 100.0f) << "the back edge has come down";
-    const Pixel backEdge =
-        project(viewProjection, (sheetPoints[16] + sheetPoints[17] + sheetPoints[11]) * (1.0f / 3.0f));
+    const Pixel backEdge = camera.project((sheetPoints[16] + sheetPoints[17] + sheetPoints[11]) * (1.0f / 3.0f));
     EXPECT_TRUE(isClear(at(before, backEdge))) << look;
     const Rgb green = at(after, backEdge);
     EXPECT_GT(green[1], green[0] + 60) << look;
