@@ -1,14 +1,9 @@
 // Frames of the demo map's terrain under the offscreen driver: tile colours under the light, the hole showing
 // the clear colour, distance fog, and a dynamic light that brightens the ground without a rebuild. Checked at
 // pixels and saved as PNG files for a look.
-#include "app/core/DataFolder.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/RenderView.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
-#include "tests/graphics/GlWindow.hpp"
-#include "tests/support/PngWriter.hpp"
-#include "tests/support/TestFolders.hpp"
+#include "tests/support/FrameKit.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/TerrainRenderer.hpp"
 #include "world/World.hpp"
@@ -39,24 +34,10 @@ struct Pixel
     float depth = 0.0f;
 };
 
-std::array<float, 4> transform(const zq::Matrix4x4& m, zq::Vec3 p)
+Pixel project(const zq::test::FrameCamera& camera, zq::Vec3 p)
 {
-    std::array<float, 4> out{};
-    for (int r = 0; r < 4; ++r)
-    {
-        out[static_cast<std::size_t>(r)] = m.at(r, 0) * p.x + m.at(r, 1) * p.y + m.at(r, 2) * p.z + m.at(r, 3);
-    }
-    return out;
-}
-
-Pixel project(const zq::RenderView& view, zq::Vec3 p)
-{
-    const std::array<float, 4> clip = transform(zq::multiply(view.projection, view.view), p);
-    Pixel pixel;
-    pixel.x = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * kWidth);
-    pixel.y = static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * kHeight);
-    pixel.depth = -transform(view.view, p)[2];
-    return pixel;
+    const zq::test::Pixel pixel = camera.project(p);
+    return {pixel.x, pixel.y, camera.depth(p)};
 }
 
 class TerrainFrameTest : public ::testing::Test
@@ -64,27 +45,15 @@ class TerrainFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE(gl.window, nullptr);
-        gl.start();
-        mFolder = zq::test::scratchFolder();
-        zq::demodata::writeDemoMap(mFolder / "Data");
-        mData.emplace(mFolder / "Data");
-        mSamplers.emplace(8);
-        mTextures.emplace(*mData);
-        mModels.emplace(*mData, *mTextures);
-        mWorld = zq::World::load(*mData, *mModels, *mTextures, 0);
+        ASSERT_TRUE(kit.start());
+        zq::demodata::writeDemoMap(kit.root);
+        kit.openData(8);
+        mModels.emplace(kit.data(), kit.textures());
+        mWorld = zq::World::load(kit.data(), *mModels, kit.textures(), 0);
         ASSERT_TRUE(mWorld);
         mTerrain.emplace();
         mTerrain->build(mWorld->terrainSource());
         ASSERT_FALSE(mTerrain->batches().empty());
-    }
-
-    void TearDown() override
-    {
-        mTerrain.reset();
-        mModels.reset();
-        mTextures.reset();
-        mSamplers.reset();
     }
 
     // A point of the ground at cell coordinates (fractions allowed).
@@ -97,32 +66,25 @@ protected:
     zq::Image frame(const zq::RenderView& view, const std::string& name)
     {
         mWorld->blendLights(1.0f);
+        std::optional<zq::Image> capture = draw(view, name);
+        EXPECT_TRUE(capture.has_value());
+        return capture ? std::move(*capture) : zq::Image{};
+    }
+
+    // The terrain under its light as it stands, saved as PNG.
+    std::optional<zq::Image> draw(const zq::RenderView& view, const std::string& name)
+    {
         mTerrain->setLight(mWorld->blendedLight);
         mTerrain->uploadLight();
-        gl.device->requestCapture();
-        gl.context->beginPass(gl.device->swapchain(), kClear);
-        mTerrain->draw(view, zq::terrainAnimation(0, 0, false), *mSamplers);
-        gl.context->endPass();
-        gl.device->present();
-        std::optional<zq::Image> capture = gl.device->takeCapture();
-        EXPECT_TRUE(capture.has_value());
-        if (!capture)
-        {
-            return {};
-        }
-        mLastPng = mFolder / (name + ".png");
-        zq::test::writePng(mLastPng, capture->width, capture->height, capture->pixels);
-        return std::move(*capture);
+        mLastPng = kit.folder / (name + ".png");
+        return kit.capture(
+            kClear, [&] { mTerrain->draw(view, zq::terrainAnimation(0, 0, false), kit.samplers()); }, mLastPng);
     }
 
     Rgb at(const zq::Image& image, Pixel p) const
     {
-        EXPECT_TRUE(p.x >= 0 && p.x < kWidth && p.y >= 0 && p.y < kHeight) << p.x << "," << p.y;
-        const int x = std::clamp(p.x, 0, kWidth - 1);
-        const int y = std::clamp(p.y, 0, kHeight - 1);
-        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3;
-        return {static_cast<float>(image.pixels[i]), static_cast<float>(image.pixels[i + 1]),
-                static_cast<float>(image.pixels[i + 2])};
+        const zq::test::Rgb c = zq::test::pixelInside(image, {p.x, p.y});
+        return {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};
     }
 
     void expectNear(const char* what, Rgb got, Rgb expected, float tolerance) const
@@ -134,15 +96,10 @@ protected:
     }
 
     // Looking down from high above the south-east of the town: the hole to the left, the yard to the right.
-    zq::RenderView view() const
+    zq::test::FrameCamera view() const
     {
-        zq::RenderView v;
         const zq::Vec3 target = ground(121.0f, 118.0f);
-        v.view = zq::lookAt(target + zq::Vec3{300, -300, 7000}, target, {0, 0, 1});
-        v.projection = zq::perspective(1.0f, static_cast<float>(kWidth) / kHeight, 20.0f, 20000.0f);
-        v.viewportWidth = kWidth;
-        v.viewportHeight = kHeight;
-        return v;
+        return kit.camera(target + zq::Vec3{300, -300, 7000}, target, 1.0f, 20.0f, 20000.0f);
     }
 
     // The demo's ground tile under the light file's colour, a little darker for the yard.
@@ -151,12 +108,8 @@ protected:
         return {140 * 235 / 255.0f * shade, 115 * 228 / 255.0f * shade, 80 * 210 / 255.0f * shade};
     }
 
-    zq::testing::GlWindow gl{kWidth, kHeight};
-    std::filesystem::path mFolder;
+    zq::test::FrameKit kit{kWidth, kHeight};
     std::filesystem::path mLastPng;
-    std::optional<zq::DataFolder> mData;
-    std::optional<zq::Samplers> mSamplers;
-    std::optional<zq::TextureCache> mTextures;
     std::optional<zq::ModelLibrary> mModels;
     std::optional<zq::World> mWorld;
     std::optional<zq::TerrainRenderer> mTerrain;
@@ -164,10 +117,11 @@ protected:
 
 TEST_F(TerrainFrameTest, tilesHoleFogAndADynamicLight)
 {
-    const zq::RenderView plain = view();
-    const Pixel town = project(plain, ground(125.5f, 125.5f));
-    const Pixel yard = project(plain, ground(150.5f, 145.5f));
-    const Pixel hole = project(plain, ground(91.8f, 91.8f));
+    const zq::test::FrameCamera camera = view();
+    const zq::RenderView plain = camera.view;
+    const Pixel town = project(camera, ground(125.5f, 125.5f));
+    const Pixel yard = project(camera, ground(150.5f, 145.5f));
+    const Pixel hole = project(camera, ground(91.8f, 91.8f));
     const zq::Image first = frame(plain, "terrain-plain");
     ASSERT_EQ(first.width, kWidth);
     expectNear("town ground", at(first, town), lit(1.0f), 14.0f);
@@ -176,10 +130,11 @@ TEST_F(TerrainFrameTest, tilesHoleFogAndADynamicLight)
 
     // Looking across from the south of the town towards the yard, with fog from just beyond the town to a
     // little past it: the yard further away is wholly fog-coloured, the town not at all.
-    zq::RenderView fogged = plain;
-    fogged.view = zq::lookAt(ground(125.0f, 100.0f) + zq::Vec3{0, 0, 600}, ground(150.0f, 150.0f), {0, 0, 1});
-    const Pixel nearTown = project(fogged, ground(125.5f, 125.5f));
-    const Pixel farYard = project(fogged, ground(150.5f, 145.5f));
+    const zq::test::FrameCamera across =
+        kit.camera(ground(125.0f, 100.0f) + zq::Vec3{0, 0, 600}, ground(150.0f, 150.0f), 1.0f, 20.0f, 20000.0f);
+    zq::RenderView fogged = across.view;
+    const Pixel nearTown = project(across, ground(125.5f, 125.5f));
+    const Pixel farYard = project(across, ground(150.5f, 145.5f));
     fogged.fogColour = {0.9f, 0.8f, 0.2f, 0.0f};
     fogged.fogStart = nearTown.depth + 50.0f;
     fogged.fogEnd = nearTown.depth + 100.0f;
@@ -195,17 +150,8 @@ TEST_F(TerrainFrameTest, tilesHoleFogAndADynamicLight)
     mWorld->addLight(ground(125.5f, 125.5f), {0.5f, 0.5f, 0.5f}, 4);
     mWorld->tick({}, engine); // the lit tick becomes the previous light, which blending at 0 shows
     mWorld->blendLights(0.0f);
-    mTerrain->setLight(mWorld->blendedLight);
-    mTerrain->uploadLight();
-    gl.device->requestCapture();
-    gl.context->beginPass(gl.device->swapchain(), kClear);
-    mTerrain->draw(plain, zq::terrainAnimation(0, 0, false), *mSamplers);
-    gl.context->endPass();
-    gl.device->present();
-    const std::optional<zq::Image> brighter = gl.device->takeCapture();
+    const std::optional<zq::Image> brighter = draw(plain, "terrain-light");
     ASSERT_TRUE(brighter);
-    mLastPng = mFolder / "terrain-light.png";
-    zq::test::writePng(mLastPng, brighter->width, brighter->height, brighter->pixels);
     // The light file's 0.92 rises past 1 and is clamped there: the tile's own colour.
     const Rgb before = at(first, town);
     const Rgb after = at(*brighter, town);
