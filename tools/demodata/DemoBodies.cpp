@@ -6,6 +6,7 @@
 #include "tools/testkit/KitBodies.hpp"
 #include "tools/testkit/KitHero.hpp"
 #include "tools/testkit/KitModels.hpp"
+#include "tools/testkit/KitProps.hpp"
 
 #include <array>
 #include <string>
@@ -59,6 +60,33 @@ Picture armourPicture(std::size_t part, const std::array<std::uint8_t, 3>& rgb)
     return p;
 }
 
+// The leather cap worn on the head (it takes the place of the body kind's head): the head, a dome of leather
+// in two steps with a seam and a brim; its picture's quarters are skin, leather, dark leather and stitching.
+testkit::BmdSpec leatherCap()
+{
+    const testkit::KitPropBox boxes[] = {{{-10, -10, 150}, {10, 10, 174}, 0},
+                                         {{-12.5f, -12.5f, 170}, {12.5f, 12.5f, 180}, 1},
+                                         {{-9.5f, -9.5f, 180}, {9.5f, 9.5f, 186}, 1},
+                                         {{-1, -13, 170}, {1, 13, 186.5f}, 3},
+                                         {{-14.5f, -14.5f, 168}, {14.5f, 14.5f, 171}, 2}};
+    return testkit::kitProp(boxes, "DemoLeatherCap.jpg");
+}
+
+Picture leatherCapPicture()
+{
+    Picture p(64, 64);
+    p.fillRect(0, 0, 32, 32, Rgba{224, 180, 140, 255});
+    p.fillRect(32, 0, 32, 32, Rgba{140, 92, 50, 255});
+    p.grain(32, 0, 32, 32, 0.12f, 31);
+    p.fillRect(0, 32, 32, 32, Rgba{86, 54, 28, 255});
+    p.fillRect(32, 32, 32, 32, Rgba{120, 80, 44, 255});
+    for (float y = 34; y < 64; y += 6)
+    {
+        p.fillRect(46, y, 4, 3, Rgba{230, 210, 170, 255});
+    }
+    return p;
+}
+
 void writeGear(const std::filesystem::path& folder, const std::string& relative, int actions, int keys,
                const char* texture)
 {
@@ -69,7 +97,12 @@ void writeGear(const std::filesystem::path& folder, const std::string& relative,
 
 void writeDemoBodies(const std::filesystem::path& folder)
 {
-    writeModel(folder, "Player/Player.bmd", testkit::kitPlayer());
+    // The item windows lower the body to show an armour part in its cell, which moves only the root of a
+    // position-locked first action.
+    testkit::BmdSpec player = testkit::kitPlayer();
+    player.actions.at(0).lockPositions = true;
+    player.actions.at(0).lockedPositions.assign(static_cast<std::size_t>(player.actions.at(0).keyCount), Vec3{});
+    writeModel(folder, "Player/Player.bmd", player);
     testkit::writeFile((folder / "Player/KitPlayer.OZJ").string(), testkit::solidOzj(8, 200, 170, 140));
     // The skeleton draws nothing itself: a body is its armour parts, one set for each of the four body kinds.
     for (std::size_t part = 0; part < kDemoPlayerParts.size(); ++part)
@@ -83,6 +116,9 @@ void writeDemoBodies(const std::filesystem::path& folder)
         testkit::writeFile((folder / "Player" / (std::string(look.picture) + ".OZJ")).string(),
                            ozjOf(armourPicture(part, look.rgb)));
     }
+    // The leather cap of the item table (helm 0).
+    writeModel(folder, "Player/HelmMale01.bmd", leatherCap());
+    testkit::writeFile((folder / "Player/DemoLeatherCap.OZJ").string(), ozjOf(leatherCapPicture()));
 
     writeModel(folder, "Player/Helper01.bmd", testkit::kitCompanion());
     writeGear(folder, "Player/Helper02.bmd", 1, 4, "KitGear.jpg");

@@ -130,15 +130,18 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements();
 /// the picture of the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
-/// The player body's models: the player skeleton "Player/Player.bmd", the helpers 416 to 419
+/// The player body's models: the player skeleton "Player/Player.bmd" (the kit player, its first action
+/// position-locked so that the item windows can lower it under an armour part), the helpers 416 to 419
 /// ("Player/Helper01.bmd" to "Player/Helper04.bmd", 416 being a companion creature), the mounts
 /// "Skill/Rider01.bmd" (8 actions) and "Skill/Rider02.bmd" (8 actions), the wings 384 ("Item/Wing01.bmd", one
 /// action) and 390 ("Item/Wing07.bmd", the kit wings: two actions, the bones its light chains need), and the
 /// weapons 0, 17, 18 and 31 (the kit sword, still, as "Item/Sword01.bmd", "Item/Sword18.bmd",
 /// "Item/Sword19.bmd" and "Item/Sword32.bmd"), 66 ("Item/Mace03.bmd", a mace of three still actions of four
-/// keys), 69 ("Item/Mace06.bmd", a spiked mace) and 166 ("Item/Staff07.bmd", a staff; one action of four keys
-/// each), with their pictures; and the armour parts every body kind wears without
-/// items, "Player/HelmClass01.bmd" to "Player/BootClass04.bmd" (kitPlayerPart, one picture per part, below).
+/// keys), 69 ("Item/Mace06.bmd", a spiked mace whose spikes are the glowing mesh 0) and 166
+/// ("Item/Staff07.bmd", a staff; one action of four keys each), the axes 1 ("Item/Sword02.bmd": the item
+/// table's "Iron Axe" stands among the swords) and 38 ("Item/Axe07.bmd"), with their pictures; the armour parts
+/// every body kind wears without items, "Player/HelmClass01.bmd" to "Player/BootClass04.bmd" (kitPlayerPart, one
+/// picture per part, below); and the leather cap 224 "Player/HelmMale01.bmd" (a head under a cap).
 void writeDemoBodies(const std::filesystem::path& folder);
 
 /// An armour part of the demo's bodies: the model name's stem (numbered 01 to 04 by body kind), its picture
@@ -156,10 +159,12 @@ inline constexpr std::array<DemoPlayerPart, 5> kDemoPlayerParts{{{"HelmClass", "
                                                                  {"GloveClass", "KitGloves", {210, 170, 60}},
                                                                  {"BootClass", "KitBoots", {40, 30, 25}}}};
 
-/// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a coin; a
-/// pile draws it many times), the spear 96 "Item/Spear01.bmd", the bow 128 "Item/Bow01.bmd", the shield 192
-/// "Item/Shield01.bmd", the potion 448 "Item/Potion01.bmd", the jewel 461 "Item/Jewel01.bmd", and the display
-/// models of view types 1000, 1001 and 1004 to 1011 (gift boxes); each made of boxes with a painted picture.
+/// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a coin
+/// lying and one standing on it; a pile draws it many times), the spears 96 and 103 "Item/Spear01.bmd" and
+/// "Item/Spear08.bmd", the bow 128 "Item/Bow01.bmd", the shield 192 "Item/Shield01.bmd", the potions 448
+/// "Item/Potion01.bmd" (red) and 451 "Item/Potion04.bmd" (blue), the jewel 461 "Item/Jewel01.bmd", and the display
+/// models of view types 1000, 1001 and 1004 to 1011 (gift boxes); each made of boxes with a painted picture. And
+/// what shining metal reflects: "Effect/Chrome01.OZJ", "Effect/Chrome02.OZJ" and "Effect/Shiny01.OZJ".
 void writeDemoItemModels(const std::filesystem::path& folder);
 
 /// The monsters and NPCs of the demo: kit creatures (kitCreature: a head, a body and limbs on a skeleton of 48

@@ -1,5 +1,5 @@
-// The demo's item models beyond the swords: money, a spear, a bow, a shield, a potion, a jewel, the maces and the
-// staff, and the special display models of the boxes, tickets and the like; each made of boxes with a painted
+// The demo's item models beyond the swords: money, spears, a bow, a shield, potions, a jewel, the maces, the
+// staff and axes, and the special display models of the boxes, tickets and the like; each made of boxes with a painted
 // picture of four materials.
 #include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -39,6 +39,35 @@ Picture materials(Rgba fourth, std::uint32_t seed)
     return p;
 }
 
+// What polished metal reflects (64 x 64, mapped by the view): a sky over a bright horizon and the dark ground,
+// with two soft streaks of light.
+Picture chrome(Rgba sky, Rgba horizon, Rgba ground)
+{
+    Picture p(64, 64);
+    p.verticalGradient(0, 0, 64, 28, sky, horizon);
+    p.verticalGradient(0, 28, 64, 36, shade(ground, 1.4f), ground);
+    p.fillRect(0, 27, 64, 2, Rgba{255, 255, 255, 255});
+    p.line({8, 0}, {20, 64}, 5, Rgba{255, 255, 255, 90});
+    p.line({40, 0}, {48, 64}, 3, Rgba{255, 255, 255, 70});
+    return p;
+}
+
+// The glitter of a shining surface: dark, with sparks.
+Picture shiny()
+{
+    Picture p(64, 64, Rgba{16, 16, 24, 255});
+    std::uint32_t seed = 77;
+    for (int k = 0; k < 40; ++k)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const auto x = static_cast<float>(seed >> 26);
+        const auto y = static_cast<float>((seed >> 20) & 63u);
+        const float r = 0.6f + static_cast<float>((seed >> 8) & 3u) * 0.4f;
+        p.ellipse(x, y, r, r, Rgba{230, 236, 255, 255});
+    }
+    return p;
+}
+
 enum Material
 {
     Wood = 0,
@@ -48,11 +77,17 @@ enum Material
 };
 
 void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
+               std::span<const std::string> textures, int actions = 1, int keys = 1)
+{
+    testkit::writeFile((folder / relative).string(),
+                       testkit::bmdFile(testkit::bmdBody(testkit::kitProp(boxes, textures, actions, keys)), 10));
+}
+
+void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
                const char* texture, int actions = 1, int keys = 1)
 {
-    testkit::writeFile(
-        (folder / relative).string(),
-        testkit::bmdFile(testkit::bmdBody(testkit::kitProp(boxes, std::string(texture) + ".jpg", actions, keys)), 10));
+    const std::string textures[] = {std::string(texture) + ".jpg"};
+    writeProp(folder, relative, boxes, textures, actions, keys);
 }
 
 void writePicture(const std::filesystem::path& folder, const std::string& relative, const Picture& picture)
@@ -68,13 +103,21 @@ void writeItem(const std::filesystem::path& folder, const std::string& relative,
     writePicture(folder, "Item/" + std::string(texture) + ".OZJ", picture);
 }
 
-// Weapons lie along -y with the grip at the origin, as the held swords do.
+// Weapons lie along -y with the grip at the origin and their flat sides facing x, as the held swords do.
 std::vector<KitPropBox> spear()
 {
-    return {{{-1.5f, -90, -1.5f}, {1.5f, 30, 1.5f}, Wood},
-            {{-3, -112, -0.8f}, {3, -90, 0.8f}, Steel, {0, 0, 0}},
-            {{-2.2f, -120, -0.6f}, {2.2f, -110, 0.6f}, Steel, {0, 0, kHalfTurn / 4}},
-            {{-2.5f, -92, -2.5f}, {2.5f, -88, 2.5f}, Own}};
+    return {{{-2.4f, -90, -2.4f}, {2.4f, 30, 2.4f}, Wood},
+            {{-1.2f, -114, -5}, {1.2f, -90, 5}, Steel},
+            {{-1, -124, -3.5f}, {1, -112, 3.5f}, Steel, {0, kHalfTurn / 4, 0}},
+            {{-3.8f, -94, -3.8f}, {3.8f, -88, 3.8f}, Own}};
+}
+
+// A bearded axe: the head's blade reaches out to +z, a short spike to -z (flat sides facing x, as a sword's).
+std::vector<KitPropBox> axe()
+{
+    return {{{-3, -100, -3}, {3, 30, 3}, Wood},         {{-3.8f, 10, -3.8f}, {3.8f, 30, 3.8f}, Leather},
+            {{-4.5f, -112, -6}, {4.5f, -88, 6}, Steel}, {{-1.6f, -116, 6}, {1.6f, -86, 26}, Steel},
+            {{-1.2f, -126, 24}, {1.2f, -76, 34}, Own},  {{-1.6f, -104, -16}, {1.6f, -96, -6}, Steel}};
 }
 
 std::vector<KitPropBox> bow()
@@ -87,14 +130,14 @@ std::vector<KitPropBox> bow()
         {
             const float a = 0.18f * static_cast<float>(k);
             const float y0 = side * (4 + 9 * static_cast<float>(k));
-            parts.push_back({{-1.5f, std::min(y0, y0 + side * 10), 4 * a * a * 10 - 1.5f},
-                             {1.5f, std::max(y0, y0 + side * 10), 4 * a * a * 10 + 1.5f},
+            parts.push_back({{-2.4f, std::min(y0, y0 + side * 10), 4 * a * a * 10 - 2.4f},
+                             {2.4f, std::max(y0, y0 + side * 10), 4 * a * a * 10 + 2.4f},
                              Wood,
                              {side * a, 0, 0}});
         }
     }
     parts.push_back({{-2.5f, -5, -2.5f}, {2.5f, 5, 2.5f}, Leather});
-    parts.push_back({{-0.4f, -48, 13.5f}, {0.4f, 48, 14.3f}, Own});
+    parts.push_back({{-0.6f, -48, 13.4f}, {0.6f, 48, 14.6f}, Own});
     return parts;
 }
 
@@ -115,26 +158,34 @@ std::vector<KitPropBox> potion()
 
 std::vector<KitPropBox> jewel()
 {
-    return {{{-5, -5, 2}, {5, 5, 12}, Own, {kHalfTurn / 4, kHalfTurn / 5, 0}},
-            {{-3.5f, -3.5f, 3.5f}, {3.5f, 3.5f, 10.5f}, Steel, {0, kHalfTurn / 4, kHalfTurn / 4}}};
+    return {{{-7.5f, -7.5f, 2}, {7.5f, 7.5f, 17}, Own, {kHalfTurn / 4, kHalfTurn / 5, 0}},
+            {{-5, -5, 4.5f}, {5, 5, 14.5f}, Steel, {0, kHalfTurn / 4, kHalfTurn / 4}}};
 }
 
+// A coin lying flat and one standing on it, so that it reads as a coin from above and from the side.
 std::vector<KitPropBox> coin()
 {
     return {{{-9, -9, 0}, {9, 9, 3}, Own},
             {{-6.5f, -11.5f, 0.2f}, {6.5f, 11.5f, 2.8f}, Own},
-            {{-11.5f, -6.5f, 0.2f}, {11.5f, 6.5f, 2.8f}, Own}};
+            {{-11.5f, -6.5f, 0.2f}, {11.5f, 6.5f, 2.8f}, Own},
+            {{-9, -1.5f, 3}, {9, 1.5f, 21}, Own},
+            {{-6.5f, -1.3f, 0.5f}, {6.5f, 1.3f, 23.5f}, Own},
+            {{-11.5f, -1.3f, 5.5f}, {11.5f, 1.3f, 18.5f}, Own}};
 }
 
+// The spiked mace's spikes are its mesh 0, the part of it that glows; the rest is mesh 1.
 std::vector<KitPropBox> mace(bool spiked)
 {
-    std::vector<KitPropBox> parts{
-        {{-2, -60, -2}, {2, 18, 2}, Wood}, {{-3, 10, -3}, {3, 18, 3}, Leather}, {{-9, -80, -9}, {9, -60, 9}, Steel}};
+    const int body = spiked ? 1 : 0;
+    std::vector<KitPropBox> parts{{{-2, -60, -2}, {2, 18, 2}, Wood, {}, body},
+                                  {{-3, 10, -3}, {3, 18, 3}, Leather, {}, body},
+                                  {{-9, -80, -9}, {9, -60, 9}, Steel, {}, body}};
     if (spiked)
     {
         for (int k = 0; k < 4; ++k)
         {
-            parts.push_back({{-12, -72, -1.5f}, {12, -68, 1.5f}, Steel, {0, static_cast<float>(k) * kHalfTurn / 4, 0}});
+            parts.push_back(
+                {{-13, -72, -1.5f}, {13, -68, 1.5f}, Own, {0, static_cast<float>(k) * kHalfTurn / 4, 0}, 0});
         }
     }
     else
@@ -146,9 +197,9 @@ std::vector<KitPropBox> mace(bool spiked)
 
 std::vector<KitPropBox> staff()
 {
-    return {{{-2, -110, -2}, {2, 30, 2}, Wood},
-            {{-3, -118, -3}, {3, -108, 3}, Leather},
-            {{-6, -130, -6}, {6, -118, 6}, Own, {kHalfTurn / 4, kHalfTurn / 4, 0}}};
+    return {{{-3, -110, -3}, {3, 30, 3}, Wood},
+            {{-4.5f, -118, -4.5f}, {4.5f, -108, 4.5f}, Leather},
+            {{-8, -134, -8}, {8, -118, 8}, Own, {kHalfTurn / 4, kHalfTurn / 4, 0}}};
 }
 
 // A box with a ribbon (the display models of gifts, tickets and boxes).
@@ -164,11 +215,20 @@ std::vector<KitPropBox> giftBox()
 
 void writeDemoItemModels(const std::filesystem::path& folder)
 {
+    // What metal items reflect, in their glows and on the blades that shine.
+    writePicture(folder, "Effect/Chrome01.OZJ",
+                 chrome(Rgba{110, 140, 200, 255}, Rgba{236, 240, 250, 255}, Rgba{60, 54, 48, 255}));
+    writePicture(folder, "Effect/Chrome02.OZJ",
+                 chrome(Rgba{170, 120, 60, 255}, Rgba{255, 236, 180, 255}, Rgba{70, 44, 24, 255}));
+    writePicture(folder, "Effect/Shiny01.OZJ", shiny());
+
     writeItem(folder, "Item/Gold01.bmd", coin(), "DemoCoin", materials(Rgba{236, 196, 60, 255}, 1));
     writeItem(folder, "Item/Spear01.bmd", spear(), "DemoSpear", materials(Rgba{200, 40, 40, 255}, 2));
+    writeProp(folder, "Item/Spear08.bmd", spear(), "DemoSpear");
     writeItem(folder, "Item/Bow01.bmd", bow(), "DemoBow", materials(Rgba{240, 236, 220, 255}, 3));
     writeItem(folder, "Item/Shield01.bmd", shield(), "DemoShield", materials(Rgba{40, 70, 170, 255}, 4));
     writeItem(folder, "Item/Potion01.bmd", potion(), "DemoPotion", materials(Rgba{210, 30, 40, 255}, 5));
+    writeItem(folder, "Item/Potion04.bmd", potion(), "DemoManaPotion", materials(Rgba{40, 70, 220, 255}, 10));
     writeItem(folder, "Item/Jewel01.bmd", jewel(), "DemoJewel", materials(Rgba{250, 200, 60, 255}, 6));
 
     // The display models of view types 1000 to 1011 that have one.
@@ -186,10 +246,18 @@ void writeDemoHeldWeapons(const std::filesystem::path& folder)
     // Maces and the staff, still but with the actions and keys the bodies play on them: three actions of four keys
     // for the first mace, one of four for the others.
     writeProp(folder, "Item/Mace03.bmd", mace(false), "DemoMace", 3, 4);
-    writeProp(folder, "Item/Mace06.bmd", mace(true), "DemoMace", 1, 4);
+    const std::string spikedMace[] = {"DemoMaceGlow.jpg", "DemoMace.jpg"};
+    writeProp(folder, "Item/Mace06.bmd", mace(true), spikedMace, 1, 4);
     writePicture(folder, "Item/DemoMace.OZJ", materials(Rgba{90, 90, 100, 255}, 8));
+    writePicture(folder, "Item/DemoMaceGlow.OZJ", materials(Rgba{255, 110, 30, 255}, 12));
     writeProp(folder, "Item/Staff07.bmd", staff(), "DemoStaff", 1, 4);
-    writePicture(folder, "Item/DemoStaff.OZJ", materials(Rgba{90, 200, 255, 255}, 9));
+    // The staff glows whole, drawn a second time over itself: its picture is dark, or it would wash out.
+    Picture staffPicture = materials(Rgba{90, 200, 255, 255}, 9);
+    staffPicture.fillRect(0, 0, 64, 64, Rgba{0, 0, 0, 150});
+    writePicture(folder, "Item/DemoStaff.OZJ", staffPicture);
+    // The item table's "Iron Axe" stands in the swords' group (type 1), so its model has a sword's name.
+    writeItem(folder, "Item/Sword02.bmd", axe(), "DemoAxe", materials(Rgba{236, 240, 248, 255}, 11));
+    writeProp(folder, "Item/Axe07.bmd", axe(), "DemoAxe");
 }
 
 } // namespace zq::demodata
