@@ -28,8 +28,6 @@ constexpr int kReturn = 40;
 constexpr int kKeypadEnter = 88;
 constexpr int kPrintScreen = 70;
 constexpr int kF12 = 69;
-constexpr int kLeftShift = 225;
-constexpr int kRightShift = 229;
 
 constexpr const char* kFallenNotice = "Your character has fallen. Click here to return to the game.";
 
@@ -295,6 +293,7 @@ bool Application::frame()
     mWindow.setTextInput(mScene->wantsTextInput());
     mAudio.releaseFinished();
     render();
+    reportScreenshots();
 
     if (std::unique_ptr<Scene> next = mScene->nextScene())
     {
@@ -347,16 +346,10 @@ void Application::render()
     }
     const FrameInfo info = frameInfo(size);
     const bool shot = std::exchange(mScreenshotRequested, false);
-    const bool shift = mInput.held[kLeftShift] || mInput.held[kRightShift];
     std::string name;
     if (shot)
     {
         name = screenshotNoticeName(localTimeNow());
-        // Without Shift the scene hears of it first, so that its reaction is in the picture.
-        if (!shift)
-        {
-            mScene->screenshotTaken(name);
-        }
         mRenderDevice.requestCapture();
     }
     mScene->prepare(info);
@@ -368,23 +361,34 @@ void Application::render()
     ++mFrameCount;
     if (shot)
     {
-        saveScreenshot();
-        if (shift)
-        {
-            mScene->screenshotTaken(name);
-        }
+        saveScreenshot(std::move(name));
     }
 }
 
-void Application::saveScreenshot()
+void Application::saveScreenshot(std::string noticeName)
 {
-    const std::optional<Image> image = mRenderDevice.takeCapture();
+    std::optional<Image> image = mRenderDevice.takeCapture();
     if (!image)
     {
         return;
     }
-    const std::filesystem::path folder = screenshotFolder(mPaths.settingsFolder, mGameData.clientInfo.screenshotFolder);
-    zq::saveScreenshot(folder, image->width, image->height, image->pixels, localTimeNow());
+    std::filesystem::path folder = screenshotFolder(mPaths.settingsFolder, mGameData.clientInfo.screenshotFolder);
+    mScreenshots.save(std::move(*image), std::move(folder), localTimeNow(), std::move(noticeName));
+}
+
+void Application::reportScreenshots()
+{
+    while (std::optional<ScreenshotReport> report = mScreenshots.takeFinished())
+    {
+        if (report->outcome.saved)
+        {
+            mScene->screenshotTaken(report->noticeName);
+        }
+        else
+        {
+            mScene->screenshotFailed(report->noticeName, report->outcome.reason);
+        }
+    }
 }
 
 FrameInfo Application::frameInfo(PixelSize size) const
@@ -503,12 +507,11 @@ void Application::applySettings()
 
 void Application::updateTitle()
 {
-    std::string title =
-        windowTitleFor(mScene->windowTitle(mFps), mGameData.clientInfo.windowTitle, mSettings.showFps, mFps);
-    if (title != mLastTitle)
+    windowTitleFor(mTitle, mScene->windowTitle(mFps), mGameData.clientInfo.windowTitle, mSettings.showFps, mFps);
+    if (mTitle != mLastTitle)
     {
-        mWindow.setTitle(title);
-        mLastTitle = std::move(title);
+        mWindow.setTitle(mTitle);
+        mLastTitle = mTitle;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/core/Input.hpp"
 #include "app/core/Scene.hpp"
 #include "app/core/SceneServices.hpp"
+#include "app/core/Screenshot.hpp"
 #include "app/core/Settings.hpp"
 #include "app/core/TrayIcon.hpp"
 #include "app/core/Window.hpp"
@@ -91,8 +92,11 @@ public:
     void applyFrameCap();
     /// Sets the window title when it changed.
     void updateTitle();
-    /// Writes the captured frame as a JPEG file into the screenshot folder; nothing when there is no capture.
-    void saveScreenshot();
+    /// Hands the captured frame to the worker pool, which writes it as a JPEG file into the screenshot folder;
+    /// nothing when there is no capture.
+    void saveScreenshot(std::string noticeName);
+    /// Tells the scene of the screenshots written or failed since the last frame, in the order they were taken.
+    void reportScreenshots();
 
     platform::Role role() const { return mRole; }
     Settings& settings() { return mSettings; }
@@ -147,6 +151,7 @@ private:
     Audio mAudio;
     ServerSession mSession;
     WorkerPool mWorkerPool;
+    ScreenshotWriter mScreenshots{mWorkerPool};
     SceneServices mServices;
     Input mInput;
     FrameLimiter mLimiter;
@@ -161,6 +166,7 @@ private:
     std::uint64_t mFpsStart = 0;
     std::int32_t mFrameCount = 0;
     float mFps = 0.0f;
+    std::string mTitle; ///< this frame's title, rebuilt in place
     std::string mLastTitle;
     bool mScreenshotRequested = false;
     std::uint64_t mLast = 0; ///< clock reading the simulation has caught up to

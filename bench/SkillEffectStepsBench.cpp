@@ -27,7 +27,7 @@ void BM_SkillEffectsMixedTick(benchmark::State& state)
     zq::Particles particles(9);
     zq::Joints joints;
     std::mt19937 engine(5);
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     zq::CameraShake shake;
     const zq::Vec3 hero{12800.0f, 12800.0f, 0.0f};
 

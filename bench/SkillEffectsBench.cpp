@@ -14,7 +14,7 @@ namespace
 void BM_SkillEffectsTick(benchmark::State& state)
 {
     std::mt19937 engine(5);
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     zq::CameraShake shake;
     zq::SkillEffectWorld world;
     world.rng = &engine;

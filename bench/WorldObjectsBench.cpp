@@ -72,7 +72,7 @@ void tickDemoObjectsBench(benchmark::State& state)
     zq::Particles particles(2);
     zq::AmbientEffects ambient;
     std::vector<zq::WorldObjectEvent> events;
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     zq::WorldTickContext tick;
     tick.heroPosition = {12500, 12500, 0};
     tick.particles = &particles;

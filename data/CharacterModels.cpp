@@ -580,19 +580,33 @@ float monsterActionSpeed(int monsterIndex, int action, bool isNpc)
 
 std::optional<MonsterSounds> monsterSounds(int monsterIndex)
 {
-    for (const SoundRow& row : kSounds)
+    // Every row's paths, made once: characters play these sounds all the time.
+    static const std::vector<std::array<std::string, 5>> paths = []
     {
-        if (row.index != monsterIndex)
+        std::vector<std::array<std::string, 5>> rows;
+        for (const SoundRow& row : kSounds)
+        {
+            std::array<std::string, 5>& made = rows.emplace_back();
+            for (std::size_t i = 0; i < made.size(); ++i)
+            {
+                if (*row.names[i] != '\0')
+                {
+                    made[i] = std::string("Sound/") + row.names[i] + ".wav";
+                }
+            }
+        }
+        return rows;
+    }();
+    for (std::size_t r = 0; r < std::size(kSounds); ++r)
+    {
+        if (kSounds[r].index != monsterIndex)
         {
             continue;
         }
         MonsterSounds sounds;
         for (std::size_t i = 0; i < sounds.size(); ++i)
         {
-            if (*row.names[i] != '\0')
-            {
-                sounds[i] = std::string("Sound/") + row.names[i] + ".wav";
-            }
+            sounds[i] = paths[r][i];
         }
         return sounds;
     }

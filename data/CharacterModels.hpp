@@ -51,8 +51,9 @@ struct CharacterBox
     friend bool operator==(const CharacterBox&, const CharacterBox&) = default;
 };
 
-/// Sound paths idle 1, idle 2, attack 1, attack 2, die; an empty path is not played.
-using MonsterSounds = std::array<std::string, 5>;
+/// Sound paths idle 1, idle 2, attack 1, attack 2, die; an empty path is not played. The paths live as long as
+/// the program.
+using MonsterSounds = std::array<std::string_view, 5>;
 
 /// The model of a character type; `objectFolder` is the number of the current map's object folder.
 CharacterModelInfo characterModel(int type, const ClientInfo& info, int objectFolder);

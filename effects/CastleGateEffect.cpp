@@ -47,7 +47,7 @@ void CastleGateEffect::reset(World& world)
 }
 
 bool CastleGateEffect::tick(World& world, Particles& /*particles*/, std::mt19937& /*engine*/, float /*clockMs*/,
-                            std::vector<std::string>& sounds)
+                            std::vector<std::string_view>& sounds)
 {
     if (countdown < 0 || !isCastleMap(world.mapNumber))
     {

@@ -23,7 +23,7 @@ public:
     /// One 0.04 s step; true in the step the gate is replaced, when the caller rebuilds the terrain. The
     /// particles, engine and clock are taken for the dust this gate does not raise.
     bool tick(World& world, Particles& particles, std::mt19937& engine, float clockMs,
-              std::vector<std::string>& sounds);
+              std::vector<std::string_view>& sounds);
 
     std::int32_t countdown = -1; // -1 idle
     float gateSpeed = -1.0f;     // degrees per tick

@@ -118,7 +118,8 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
                   std::vector<Sprite>& sprites) const
 {
     const float scroll = static_cast<float>(static_cast<std::int64_t>(timeMs) % 1000) * 0.001f;
-    std::vector<TailQuad> q;
+    std::vector<TailQuad>& q = mDrawTail;
+    q.reserve(kTailRoom);
     for (const Joint& joint : active)
     {
         if (joint.tail.size() < 2)

@@ -120,10 +120,54 @@ float steerTowards(Vec3 from, Vec3& angles, Vec3 target, float maxStep)
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+Joint Joints::recycled()
+{
+    if (mSpare.empty())
+    {
+        // Room for the longest tail and for what one step can drop, so that a joint reused for any kind never
+        // grows.
+        Joint joint;
+        joint.tail.reserve(kTailRoom);
+        joint.droppedTail.reserve(kTailRoom);
+        return joint;
+    }
+    Joint spare = std::move(mSpare.back());
+    mSpare.pop_back();
+    Joint joint;
+    joint.tail = std::move(spare.tail);
+    joint.tail.clear();
+    joint.droppedTail = std::move(spare.droppedTail);
+    joint.droppedTail.clear();
+    return joint;
+}
+
+template <typename Predicate> void Joints::retire(std::vector<Joint>& list, Predicate matches)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+        if (matches(list[i]))
+        {
+            // More spares than the cap could ever use are let go.
+            if (mSpare.size() < kMaxActive)
+            {
+                mSpare.push_back(std::move(list[i]));
+            }
+            continue;
+        }
+        if (kept != i)
+        {
+            list[kept] = std::move(list[i]);
+        }
+        ++kept;
+    }
+    list.resize(kept);
+}
+
 Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec3 angles, JointLink link, Vec3 anchor,
                      float width, std::mt19937& engine)
 {
-    Joint joint;
+    Joint joint = recycled();
     joint.kind = kind;
     joint.subtype = subtype;
     joint.id = nextId;
@@ -319,8 +363,8 @@ void Joints::remove(std::int32_t kind, std::int32_t subtype, std::uint16_t owner
 {
     const auto matches = [&](const Joint& joint)
     { return joint.kind == kind && joint.subtype == subtype && joint.hasOwner && joint.ownerKey == ownerKey; };
-    std::erase_if(active, matches);
-    std::erase_if(pending, matches);
+    retire(active, matches);
+    retire(pending, matches);
 }
 
 void Joints::tick(const JointWorld& world, std::mt19937& engine)
@@ -335,7 +379,7 @@ void Joints::tick(const JointWorld& world, std::mt19937& engine)
     {
         step(joint, world, engine);
     }
-    std::erase_if(active, [](const Joint& joint) { return joint.life < 0; });
+    retire(active, [](const Joint& joint) { return joint.life < 0; });
     for (Joint& joint : pending)
     {
         active.push_back(std::move(joint));
@@ -343,7 +387,9 @@ void Joints::tick(const JointWorld& world, std::mt19937& engine)
     pending.clear();
     if (active.size() > kMaxActive)
     {
-        active.erase(active.begin() + static_cast<std::ptrdiff_t>(kMaxActive), active.end());
+        // The newest go first.
+        std::size_t index = 0;
+        retire(active, [&index](const Joint&) { return index++ >= kMaxActive; });
     }
 }
 

@@ -122,6 +122,8 @@ class Joints
 {
 public:
     static constexpr std::size_t kMaxActive = 500;
+    /// Room for the longest tail of any kind (50 quads) and the one more while a quad is pushed off.
+    static constexpr std::size_t kTailRoom = 51;
 
     /// Appends a joint with its kind's defaults to pending; the reference is valid until the next spawn.
     Joint& spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec3 angles, JointLink link, Vec3 anchor,
@@ -151,6 +153,15 @@ public:
 
 private:
     void kindStep(Joint& joint, const JointWorld& world, std::mt19937& engine);
+    /// A joint with the default values whose tails keep the storage of an expired one, when there is one.
+    Joint recycled();
+    /// Moves the joints that match out of the list (the others keep their order) and keeps them for reuse.
+    template <typename Predicate> void retire(std::vector<Joint>& list, Predicate matches);
+
+    // Expired and removed joints, kept so that new joints reuse their tails' storage, and the tail of the joint
+    // being drawn: a warm container allocates nothing.
+    std::vector<Joint> mSpare;
+    mutable std::vector<TailQuad> mDrawTail;
 };
 
 /// Turns angles (z heading, x pitch) towards target by at most maxStep degrees; returns the distance.

@@ -44,7 +44,7 @@ struct SkillEffectWorld
     std::function<bool(std::uint16_t, std::uint16_t)> hasStateFlags; ///< key, mask
     std::function<void(std::uint16_t)> startShock;
     std::function<std::pair<std::int32_t, std::int32_t>(std::uint16_t)> typeInfo;
-    std::vector<std::string>* sounds = nullptr;
+    std::vector<std::string_view>* sounds = nullptr; ///< static data paths
     CameraShake* shake = nullptr;
     float clockMs = 0.0f;
     std::int32_t step = 0;

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fill(loaded.heights.begin(), loaded.heights.end(), static_cast<float>(in.byte()));
     zq::Particles particles(in.byte());
     zq::Joints joints;
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     zq::CameraShake shake;
 
     zq::SkillEffectWorld world;

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto& cell : map.attributes.cells)
             cell = static_cast<std::uint8_t>(answers() & 0x1C);
     }
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     zq::CameraShake shake;
     zq::SkillEffectWorld world;
     world.world = &map;

@@ -4,7 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <deque>
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -26,8 +26,27 @@ struct RenderDevice::State
     SwapIntervalSetter setSwapInterval = [](std::int32_t interval) { return SDL_GL_SetSwapInterval(interval) == 0; };
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::deque<gpu::Fence> fences; ///< one per present not yet waited for, oldest first
+    // One fence per present not yet waited for, oldest first, in a ring: a frame allocates nothing.
+    std::array<gpu::Fence, 4> fences{};
+    std::size_t oldestFence = 0;
+    std::size_t fenceCount = 0;
     FenceWait fenceWait = gpu::waitFence;
+
+    void pushFence(gpu::Fence fence)
+    {
+        fences[(oldestFence + fenceCount) % fences.size()] = fence;
+        ++fenceCount;
+    }
+
+    // Waits for the oldest fence within the bound and deletes it.
+    void waitOldestFence()
+    {
+        gpu::Fence oldest = fences[oldestFence];
+        oldestFence = (oldestFence + 1) % fences.size();
+        --fenceCount;
+        fenceWait(oldest, kLatencyWaitLimitNs);
+        gpu::deleteFence(oldest);
+    }
 };
 
 namespace
@@ -65,9 +84,10 @@ RenderDevice::RenderDevice(SDL_Window* window, bool vsync) : mState(std::make_un
 
 RenderDevice::~RenderDevice()
 {
-    for (gpu::Fence& fence : mState->fences)
+    State& s = *mState;
+    for (std::size_t i = 0; i < s.fenceCount; ++i)
     {
-        gpu::deleteFence(fence);
+        gpu::deleteFence(s.fences[(s.oldestFence + i) % s.fences.size()]);
     }
     SDL_GL_DeleteContext(mState->context);
 }
@@ -97,7 +117,12 @@ void RenderDevice::present()
         }
     }
     SDL_GL_SwapWindow(s.window);
-    s.fences.push_back(gpu::insertFence());
+    // Presents without a latency wait between them (tests, tools) keep at most the ring's worth queued.
+    if (s.fenceCount == s.fences.size())
+    {
+        s.waitOldestFence();
+    }
+    s.pushFence(gpu::insertFence());
     s.presentPending = true;
 }
 
@@ -149,12 +174,9 @@ void RenderDevice::waitForFrameLatency()
     }
     s.presentPending = false;
     // Up to two frames may be queued: wait for the older one, never longer than the bound.
-    while (s.fences.size() >= 2)
+    while (s.fenceCount >= 2)
     {
-        gpu::Fence oldest = s.fences.front();
-        s.fences.pop_front();
-        s.fenceWait(oldest, kLatencyWaitLimitNs);
-        gpu::deleteFence(oldest);
+        s.waitOldestFence();
     }
 }
 

@@ -447,9 +447,9 @@ ClearColor LauncherScene::clearColor() const
     return kInkClear;
 }
 
-std::string LauncherScene::windowTitle(float /*fps*/) const
+std::string_view LauncherScene::windowTitle(float /*fps*/) const
 {
-    return std::string(platform::kProgramTitle);
+    return platform::kProgramTitle;
 }
 
 std::unique_ptr<Scene> LauncherScene::nextScene()

@@ -69,7 +69,7 @@ public:
     void prepare(const FrameInfo& frame) override;
     void render(const FrameInfo& frame) override;
     ClearColor clearColor() const override;
-    std::string windowTitle(float fps) const override;
+    std::string_view windowTitle(float fps) const override;
     bool quitRequested() const override { return mQuit; }
     std::unique_ptr<Scene> nextScene() override;
     std::optional<std::pair<float, float>> dragArea() const override;
@@ -167,7 +167,7 @@ private:
     AmbientEffects mAmbientEffects;
     AmbientEffectTextures mAmbientEffectTextures;
     std::vector<WorldObjectEvent> mWorldRequests; // filled by the world's tick, never used here
-    std::vector<std::string> mSoundQueue;         // sounds of the running tick, played at its end
+    std::vector<std::string_view> mSoundQueue;    // static paths of the running tick's sounds, played at its end
     std::vector<std::string_view> mCreatureSounds;
     std::vector<Sprite> mSprites;
     std::vector<Matrix3x4> mBones;

@@ -148,10 +148,7 @@ void LauncherScene::worldTick()
     ambient.ambientEffects = &mAmbientEffects;
     mCreatureSounds.clear();
     mCreatures.tick(world, ambient, mEngine, mCreatureSounds);
-    for (const std::string_view sound : mCreatureSounds)
-    {
-        mSoundQueue.emplace_back(sound);
-    }
+    mSoundQueue.insert(mSoundQueue.end(), mCreatureSounds.begin(), mCreatureSounds.end());
 
     // 4-6. Where the characters stand, the wanderers' walks, then the characters' own step.
     mAttributeCopy.assign(world.attributes.cells.begin(), world.attributes.cells.end());
@@ -166,10 +163,8 @@ void LauncherScene::worldTick()
     // 7-8. The monsters' effects (their lights reach the world, nothing else is used here); the characters'
     // sounds join the tick's, their other requests go unused.
     mCharacters.monsterEffectsTick(world, ms, {});
-    for (const std::string& sound : mCharacters.sounds.take())
-    {
-        mSoundQueue.push_back(sound);
-    }
+    const std::vector<std::string_view>& characterSounds = mCharacters.sounds.take();
+    mSoundQueue.insert(mSoundQueue.end(), characterSounds.begin(), characterSounds.end());
     mCharacters.finishedAttacks.take();
     mCharacters.gatePoints.take();
     mCharacters.gatePointsKind60.take();
@@ -183,7 +178,7 @@ void LauncherScene::worldTick()
     mAmbientEffects.tick(ambientEffectsTick(world, ms), mEngine);
 
     // 11. The tick's sounds.
-    for (const std::string& sound : mSoundQueue)
+    for (const std::string_view sound : mSoundQueue)
     {
         mServices.audio.play(sound);
     }

@@ -252,6 +252,9 @@ private:
     std::int32_t mLastRightWeapon = -1;
     std::int32_t mLastLeftWeapon = -1;
     std::vector<Matrix3x4> mItemPose;
+    // The poses of the item effects' step, kept so that a step allocates nothing.
+    mutable std::vector<Matrix3x4> mEffectPose;
+    mutable std::vector<Matrix3x4> mEffectItemPose;
     std::vector<Matrix3x4> mDrawPose;
     bool mDrawPoseReady = false;
     std::vector<Sprite> mSprites;

@@ -13,8 +13,10 @@
 #include "world/PlayerModels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <span>
 
 namespace zq
 {
@@ -198,10 +200,10 @@ void Hero::draw(ModelRenderer& renderer, BodyRenderer& body, float factor, float
         const Model* model;
         EquipmentLook::Part item;
     };
-    std::vector<Entry> entries;
-    entries.reserve(6);
+    std::array<Entry, 6> entries{};
+    std::size_t entryCount = 0;
     if (isOpenHelm(equipment.helm.type))
-        entries.push_back({mModels->partModel(0, mBodyKind, mEvolved), EquipmentLook::Part{}});
+        entries[entryCount++] = {mModels->partModel(0, mBodyKind, mEvolved), EquipmentLook::Part{}};
     const EquipmentLook::Part* slots[5] = {&equipment.helm, &equipment.armor, &equipment.pants, &equipment.gloves,
                                            &equipment.boots};
     for (int slot = 0; slot < 5; ++slot)
@@ -209,9 +211,9 @@ void Hero::draw(ModelRenderer& renderer, BodyRenderer& body, float factor, float
         const EquipmentLook::Part& part = *slots[slot];
         const Model* model = part.type >= 0 ? mModels->itemModel(part.type) : nullptr;
         if (model != nullptr)
-            entries.push_back({model, part});
+            entries[entryCount++] = {model, part};
         else
-            entries.push_back({mModels->partModel(slot, mBodyKind, mEvolved), EquipmentLook::Part{}});
+            entries[entryCount++] = {mModels->partModel(slot, mBodyKind, mEvolved), EquipmentLook::Part{}};
     }
 
     const ClientInfo* info = mModels->gameData() != nullptr ? &mModels->gameData()->clientInfo : nullptr;
@@ -223,7 +225,7 @@ void Hero::draw(ModelRenderer& renderer, BodyRenderer& body, float factor, float
         partColour = Vec3{0.3f, 1.0f, 0.5f};
     else if ((stateEffects & 0x2u) != 0)
         partColour = Vec3{0.3f, 0.5f, 1.0f};
-    for (const Entry& entry : entries)
+    for (const Entry& entry : std::span(entries).first(entryCount))
     {
         if (entry.model == nullptr)
             continue;

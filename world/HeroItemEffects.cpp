@@ -31,13 +31,13 @@ void Hero::emitItemEffects(std::int32_t map, std::mt19937& engine, EffectRequest
 {
     if (bodyModel() == nullptr)
         return;
-    std::vector<Matrix3x4> effectPose;
+    std::vector<Matrix3x4>& effectPose = mEffectPose;
     computeEffectPose(effectPose);
     const Placement placement{mScale, mountedPosition()};
     const std::int32_t action = mAnimation.current.action;
     const bool holster = holstered();
 
-    std::vector<Matrix3x4> itemPose;
+    std::vector<Matrix3x4>& itemPose = mEffectItemPose;
     for (int hand = 0; hand < 2; ++hand)
     {
         const std::int32_t type = hand == 0 ? equipment.rightHand.type : equipment.leftHand.type;

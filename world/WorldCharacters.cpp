@@ -529,7 +529,7 @@ void WorldCharacters::pushMonsterIdleSound(const WorldCharacter& character)
     {
         return;
     }
-    const std::string& chosen = (*set)[rng() & 1U];
+    const std::string_view chosen = (*set)[rng() & 1U];
     if (!chosen.empty())
     {
         sounds.push(chosen);

@@ -241,7 +241,7 @@ public:
 
     /// Every random choice of the characters draws from it; tests seed it.
     std::mt19937 rng;
-    HandOver<std::string> sounds;
+    HandOver<std::string_view> sounds; ///< static data paths
     HandOver<std::uint16_t> finishedAttacks;
     HandOver<Vec3> gatePoints;
     HandOver<Vec3> gatePointsKind60;

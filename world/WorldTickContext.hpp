@@ -33,7 +33,7 @@ struct WorldTickContext
     Particles* particles = nullptr;
     AmbientEffects* ambientEffects = nullptr; // may be null
     std::vector<WorldObjectEvent>* events = nullptr;
-    std::vector<std::string>* sounds = nullptr; // data paths of sounds to play after the tick
+    std::vector<std::string_view>* sounds = nullptr; // static data paths of sounds to play after the tick
 };
 
 } // namespace zq

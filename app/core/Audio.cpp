@@ -163,6 +163,7 @@ struct Audio::State
     std::unique_ptr<Music> music;
     std::string failedMusic;
     bool musicEnabled = true;
+    std::string requestKey; // the normalised path of the request at hand, reused so that a sound costs no allocation
 
     Mix_Chunk* decoded(const std::string& key)
     {
@@ -315,7 +316,8 @@ void Audio::play(std::string_view path, float volume)
     {
         return;
     }
-    const std::string key = normalizeDataPath(path);
+    normalizeDataPath(path, s.requestKey);
+    const std::string& key = s.requestKey;
     const bool playing = std::any_of(s.voices.begin(), s.voices.end(),
                                      [&](const State::Voice& v)
                                      { return v.active && !v.looped && v.name == key && Mix_Playing(v.channel) != 0; });
@@ -333,7 +335,8 @@ void Audio::playLoop(std::string_view path)
     {
         return;
     }
-    const std::string key = normalizeDataPath(path);
+    normalizeDataPath(path, s.requestKey);
+    const std::string& key = s.requestKey;
     const bool looping = std::any_of(s.voices.begin(), s.voices.end(),
                                      [&](const State::Voice& v) { return v.active && v.looped && v.name == key; });
     if (!looping)
@@ -350,7 +353,8 @@ void Audio::stopLoop(std::string_view path)
     {
         return;
     }
-    const std::string key = normalizeDataPath(path);
+    normalizeDataPath(path, s.requestKey);
+    const std::string& key = s.requestKey;
     const auto voice = std::find_if(s.voices.begin(), s.voices.end(),
                                     [&](const State::Voice& v) { return v.active && v.looped && v.name == key; });
     if (voice != s.voices.end())
@@ -367,7 +371,8 @@ void Audio::stop(std::string_view path)
     {
         return;
     }
-    const std::string key = normalizeDataPath(path);
+    normalizeDataPath(path, s.requestKey);
+    const std::string& key = s.requestKey;
     for (State::Voice& voice : s.voices)
     {
         if (voice.active && voice.name == key)

@@ -12,7 +12,14 @@ namespace fs = std::filesystem;
 
 std::string normalizeDataPath(std::string_view path)
 {
-    std::string key(path);
+    std::string key;
+    normalizeDataPath(path, key);
+    return key;
+}
+
+void normalizeDataPath(std::string_view path, std::string& key)
+{
+    key.assign(path);
     for (char& c : key)
     {
         if (c == '\\')
@@ -24,7 +31,6 @@ std::string normalizeDataPath(std::string_view path)
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return key;
 }
 
 DataFolder::DataFolder(fs::path root) : mRoot(std::move(root)), mIndex(8)

@@ -35,6 +35,8 @@ struct Fnv1aHash
 /// Every '\' becomes '/' and every ASCII letter is lowered; nothing else changes (no leading '/' or dot
 /// segment is removed, so such a path names no file).
 std::string normalizeDataPath(std::string_view path);
+/// The same into `key`, whose capacity is kept: no allocation once it has grown.
+void normalizeDataPath(std::string_view path, std::string& key);
 
 /// The Data folder, listed once at construction. Lookups and reads never touch the file system's directory
 /// structure again: files added later are unknown, files removed later fail to read.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace zq
@@ -35,12 +36,15 @@ public:
     virtual ClearColor clearColor() const { return {0.0f, 0.0f, 0.0f, 1.0f}; }
     /// Text input is switched to match, every frame after the input step.
     virtual bool wantsTextInput() const { return false; }
-    /// A screenshot was taken under this file name.
+    /// A screenshot was written; `name` is its notice name.
     virtual void screenshotTaken(const std::string& /*name*/) {}
+    /// A screenshot could not be written, for `reason`.
+    virtual void screenshotFailed(const std::string& /*name*/, const std::string& /*reason*/) {}
     /// False skips this frame's rendering entirely.
     virtual bool shouldRender() const { return true; }
-    /// A non-empty text becomes the window title as it stands; empty selects the default title.
-    virtual std::string windowTitle(float /*fps*/) const { return {}; }
+    /// A non-empty text becomes the window title as it stands; empty selects the default title. Asked every
+    /// frame; the text stays valid until the next call.
+    virtual std::string_view windowTitle(float /*fps*/) const { return {}; }
     /// True ends the main loop at the top of the next frame.
     virtual bool quitRequested() const { return false; }
     /// A notice for the tray balloon, handed out once.

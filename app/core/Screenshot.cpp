@@ -2,13 +2,17 @@
 #include "app/core/Screenshot.hpp"
 
 #include "app/core/JpegEncoder.hpp"
+#include "app/core/WorkerPool.hpp"
 #include "platform/SaveFile.hpp"
 
 #include <SDL_log.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace zq
@@ -49,16 +53,19 @@ std::filesystem::path screenshotFolder(const std::filesystem::path& settingsFold
     return settingsFolder / std::filesystem::path(text);
 }
 
-bool saveScreenshot(const std::filesystem::path& folder, int width, int height, std::span<const std::uint8_t> rgb,
-                    const std::tm& local)
+ScreenshotOutcome saveScreenshot(const std::filesystem::path& folder, int width, int height,
+                                 std::span<const std::uint8_t> rgb, const std::tm& local)
 {
     const std::filesystem::path target = folder / screenshotFileName(local);
+    const auto failed = [&target](std::string reason)
+    {
+        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: %s", target.c_str(), reason.c_str());
+        return ScreenshotOutcome{false, std::move(reason)};
+    };
     const std::vector<std::uint8_t> data = encodeJpeg(width, height, rgb, 100);
     if (data.empty())
     {
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: the captured frame is %dx%d",
-                     target.c_str(), width, height);
-        return false;
+        return failed("the captured frame is " + std::to_string(width) + "x" + std::to_string(height));
     }
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
@@ -67,16 +74,61 @@ bool saveScreenshot(const std::filesystem::path& folder, int width, int height, 
     switch (platform::saveFile(target.string(), bytes))
     {
     case platform::SaveResult::Saved:
-        return true;
+        return {true, {}};
     case platform::SaveResult::NoTemporary:
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: the folder cannot be written",
-                     target.c_str());
-        return false;
+        return failed("the folder cannot be written");
     case platform::SaveResult::Failed:
         break;
     }
-    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: writing the file failed", target.c_str());
-    return false;
+    return failed("writing the file failed");
+}
+
+void ScreenshotWriter::save(Image capture, std::filesystem::path folder, const std::tm& local, std::string noticeName)
+{
+    auto promise = std::make_shared<std::promise<ScreenshotOutcome>>();
+    mPending.push_back({std::move(noticeName), promise->get_future()});
+    mWorkers.post(
+        [promise, capture = std::move(capture), folder = std::move(folder), local]
+        {
+            try
+            {
+                promise->set_value(saveScreenshot(folder, capture.width, capture.height, capture.pixels, local));
+            }
+            catch (...)
+            {
+                promise->set_exception(std::current_exception());
+            }
+        });
+}
+
+std::optional<ScreenshotReport> ScreenshotWriter::takeFinished()
+{
+    if (mPending.empty() || mPending.front().outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    {
+        return std::nullopt;
+    }
+    Pending done = std::move(mPending.front());
+    mPending.pop_front();
+    ScreenshotReport report{std::move(done.noticeName), {}};
+    try
+    {
+        report.outcome = done.outcome.get();
+    }
+    catch (const std::exception& error)
+    {
+        report.outcome = {false, error.what()};
+    }
+    return report;
+}
+
+bool ScreenshotWriter::waitForOldest()
+{
+    if (mPending.empty())
+    {
+        return false;
+    }
+    mPending.front().outcome.wait();
+    return true;
 }
 
 } // namespace zq

@@ -21,28 +21,30 @@ template <typename... Args> void appendFormatted(std::string& out, const char* f
 
 } // namespace
 
-std::string windowTitleFor(std::string sceneTitle, std::string_view dataTitle, bool showFps, float fps)
+void windowTitleFor(std::string& out, std::string_view sceneTitle, std::string_view dataTitle, bool showFps, float fps)
 {
     if (!sceneTitle.empty())
     {
-        return sceneTitle;
+        out.assign(sceneTitle);
+        return;
     }
-    std::string title(dataTitle.empty() ? platform::kProgramTitle : dataTitle);
+    out.assign(dataTitle.empty() ? platform::kProgramTitle : dataTitle);
     if (showFps)
     {
         // Clamped so that a nonsense rate cannot overflow the conversion.
         const float rounded = fps + 0.5f;
         const long whole = rounded >= 0.0f && rounded < 1e9f ? static_cast<long>(rounded) : 0;
-        title += " - ";
-        title += std::to_string(whole);
-        title += " FPS";
+        char number[24];
+        std::snprintf(number, sizeof number, "%ld", whole);
+        out += " - ";
+        out += number;
+        out += " FPS";
     }
-    return title;
 }
 
-std::string worldWindowTitle(const WindowTitleInfo& info)
+void worldWindowTitle(std::string& title, const WindowTitleInfo& info)
 {
-    std::string title;
+    title.clear();
     appendFormatted(title, "%s", info.name.c_str());
     if (info.showResets)
     {
@@ -54,7 +56,6 @@ std::string worldWindowTitle(const WindowTitleInfo& info)
     }
     appendFormatted(title, " || Level: %d || PING: %u ms || FPS: %.0f", info.level, info.pingMs,
                     static_cast<double>(info.fps));
-    return title;
 }
 
 } // namespace zq

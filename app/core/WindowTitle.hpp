@@ -8,9 +8,10 @@
 namespace zq
 {
 
-/// The title shown for a frame. A non-empty scene title is used as it stands; otherwise dataTitle (the game
+/// The title shown for a frame, written over `out` (whose capacity is kept, so that a frame's title costs no
+/// allocation once it has grown). A non-empty scene title is used as it stands; otherwise dataTitle (the game
 /// data's window title) when not empty, else the program title, followed by " - <fps rounded> FPS" when showFps.
-std::string windowTitleFor(std::string sceneTitle, std::string_view dataTitle, bool showFps, float fps);
+void windowTitleFor(std::string& out, std::string_view sceneTitle, std::string_view dataTitle, bool showFps, float fps);
 
 /// What the world scene shows in its title.
 struct WindowTitleInfo
@@ -26,7 +27,7 @@ struct WindowTitleInfo
 };
 
 /// name, " || Resets: N" and " || GrandResets: N" when shown, then " || Level: L || PING: P ms || FPS: F"; each
-/// formatted piece is cut at 127 bytes.
-std::string worldWindowTitle(const WindowTitleInfo& info);
+/// formatted piece is cut at 127 bytes. Written over `title`, whose capacity is kept.
+void worldWindowTitle(std::string& title, const WindowTitleInfo& info);
 
 } // namespace zq

@@ -1,4 +1,5 @@
-// Worker threads wait for a new loop generation, take indices from one atomic counter and report back.
+// Worker threads wait for a new loop generation or a task. In a loop they take indices from one atomic counter;
+// the caller waits only for the workers that joined the loop, so a worker busy with a task never holds it up.
 #include "app/core/WorkerPool.hpp"
 
 #include <algorithm>
@@ -71,15 +72,15 @@ void WorkerPool::run(std::size_t count, const Job& job, std::size_t minimum)
         mCount = count;
         mNextIndex.store(0);
         ++mGeneration;
-        mRemaining = mThreads.size();
         mError = nullptr;
     }
     mWork.notify_all();
     takeIndices(job, count);
+    // Every index is taken; wait for those still running. A worker that comes later finds no loop.
     std::exception_ptr error;
     {
         std::unique_lock lock(mMutex);
-        mDone.wait(lock, [this] { return mRemaining == 0; });
+        mDone.wait(lock, [this] { return mActive == 0; });
         mJob = nullptr;
         error = std::exchange(mError, nullptr);
     }
@@ -89,33 +90,68 @@ void WorkerPool::run(std::size_t count, const Job& job, std::size_t minimum)
     }
 }
 
+void WorkerPool::post(std::function<void()> task)
+{
+    if (mThreads.empty())
+    {
+        try
+        {
+            task();
+        }
+        catch (...)
+        {
+        }
+        return;
+    }
+    {
+        std::lock_guard lock(mMutex);
+        mTasks.push_back(std::move(task));
+    }
+    mWork.notify_one();
+}
+
 void WorkerPool::workerMain()
 {
     std::uint32_t seen = 0;
+    std::unique_lock lock(mMutex);
     for (;;)
     {
-        const Job* job = nullptr;
-        std::size_t count = 0;
+        mWork.wait(lock, [&] { return mStop || (mJob != nullptr && mGeneration != seen) || !mTasks.empty(); });
+        // A loop first: the caller waits for it.
+        if (mJob != nullptr && mGeneration != seen)
         {
-            std::unique_lock lock(mMutex);
-            mWork.wait(lock, [&] { return mStop || mGeneration != seen; });
-            if (mStop)
-            {
-                return;
-            }
             seen = mGeneration;
-            job = mJob;
-            count = mCount;
+            const Job* job = mJob;
+            const std::size_t count = mCount;
+            ++mActive;
+            lock.unlock();
+            takeIndices(*job, count);
+            lock.lock();
+            if (--mActive == 0)
+            {
+                mDone.notify_one();
+            }
+            continue;
         }
-        takeIndices(*job, count);
-        bool last = false;
+        if (!mTasks.empty())
         {
-            std::lock_guard lock(mMutex);
-            last = --mRemaining == 0;
+            std::function<void()> task = std::move(mTasks.front());
+            mTasks.pop_front();
+            lock.unlock();
+            try
+            {
+                task();
+            }
+            catch (...)
+            {
+            }
+            task = nullptr; // whatever the task holds goes before the lock is taken again
+            lock.lock();
+            continue;
         }
-        if (last)
+        if (mStop)
         {
-            mDone.notify_one();
+            return;
         }
     }
 }

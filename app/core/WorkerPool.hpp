@@ -1,11 +1,14 @@
-// A fixed set of worker threads offering one blocking parallel loop in which the caller works too.
+// A fixed set of worker threads offering one blocking parallel loop in which the caller works too, and tasks
+// that run on a worker in the background.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -21,6 +24,7 @@ class WorkerPool
 {
 public:
     explicit WorkerPool(int threadCount);
+    /// Runs the tasks still waiting, then joins the workers.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -35,6 +39,11 @@ public:
         Job job{&body, [](void* target, std::size_t i) { (*static_cast<Plain*>(target))(i); }};
         run(count, job, minimum);
     }
+
+    /// Runs task once on a worker, after the tasks posted before it; without workers, on the caller before
+    /// returning. A loop never waits for a worker busy with a task: the others and the caller share its indices.
+    /// A task reports its own failures; an exception that leaves it is dropped.
+    void post(std::function<void()> task);
 
     std::size_t threadCount() const { return mThreads.size(); }
 
@@ -54,14 +63,15 @@ private:
     std::mutex mMutex;
     std::condition_variable mWork;
     std::condition_variable mDone;
-    const Job* mJob = nullptr;
+    const Job* mJob = nullptr; // the running loop; null between loops
     std::size_t mCount = 0;
     std::atomic<std::uint64_t> mNextIndex{0};
-    std::size_t mRemaining = 0;
+    std::size_t mActive = 0; // workers inside the running loop
     // Unsigned so that it wraps without undefined behaviour; workers only compare it for inequality.
     std::uint32_t mGeneration = 0;
     bool mStop = false;
     std::exception_ptr mError;
+    std::deque<std::function<void()>> mTasks;
 };
 
 } // namespace zq

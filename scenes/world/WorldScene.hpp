@@ -46,6 +46,7 @@
 
 #include "app/core/Math.hpp"
 #include "app/core/Scene.hpp"
+#include "app/core/WindowTitle.hpp"
 #include "data/EquipmentLook.hpp"
 #include "data/GuildRegistry.hpp"
 #include "data/ItemPrices.hpp"
@@ -139,7 +140,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -149,13 +149,6 @@ namespace zq
 struct FrameInfo;
 class Input;
 struct SceneServices;
-
-/// Hashes texts and views alike, so that a view finds an interned text without a copy.
-struct TextHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
 
 /// What a test or a tool may fix at construction; the game uses the defaults.
 struct WorldSceneSeams
@@ -269,10 +262,11 @@ public:
     /// message box's entry mode wants typing.
     bool wantsTextInput() const override;
     /// Empty before the first map (the application's default title), else the name, level, ping and rate.
-    std::string windowTitle(float fps) const override;
+    std::string_view windowTitle(float fps) const override;
     bool quitRequested() const override { return quitFlag; }
     /// The screenshot's file name as a notice line with the server and the hero.
     void screenshotTaken(const std::string& fileName) override;
+    void screenshotFailed(const std::string& fileName, const std::string& reason) override;
     /// The waiting notice, handed out once.
     std::optional<std::string> takeTrayNotice() override;
     /// The character scene after a logout to the character list, else the login scene after a logout to the
@@ -312,7 +306,7 @@ public:
     /// A sound path queued for the end of the tick; the text must outlive the tick (static texts do).
     void queueSound(std::string_view path) { pendingSounds.push_back(path); }
     /// Queues owned paths through the scene's interned copies, keeping their order.
-    void queueSounds(const std::vector<std::string>& paths);
+    void queueSounds(std::span<const std::string_view> paths);
     bool whisperBeepOn() const { return skillList.whisperBeepOn(); }
 
     // Camera, visibility and world objects (WorldSceneView.cpp).
@@ -974,6 +968,9 @@ public:
     bool serverSelect = false;    ///< the logout answer leads to the login scene
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
+    // The window title and the values it was made from: made again only when they change.
+    mutable std::string titleText;
+    mutable WindowTitleInfo titleValues;
     // 30-31. The event windows; their schedule holds the event level ranges.
     EventWindows eventWindows;
     RivaruVadiviWindow archerWindow;
@@ -1047,14 +1044,14 @@ public:
     std::int32_t terrainRebuilds = 0;
     // The skill hits waiting for their moment, in arrival order.
     std::vector<PendingHit> pendingHits;
+    std::vector<PendingHit> firedHits; ///< the hits of the running step, kept so that a step allocates nothing
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};
     Vec3 frameHeroPosition; ///< the hero's current position, for the distance tests of the frame
     std::function<bool(const Vec3&)> visibilityTest;
-    std::vector<std::string> worldSounds;  ///< the world tick's owned paths, re-queued through internedSounds
-    std::vector<std::string> effectSounds; ///< the skill effects' owned paths
-    std::unordered_set<std::string, TextHash, std::equal_to<>> internedSounds;
+    std::vector<std::string_view> worldSounds;  ///< the world tick's sounds
+    std::vector<std::string_view> effectSounds; ///< the skill effects' sounds
     // The view test in the characters' form, and the castle gates' shadow poses.
     CharacterVisibilityTest characterVisibility;
     std::vector<Matrix3x4> objectExtrasScratch;

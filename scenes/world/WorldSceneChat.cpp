@@ -224,6 +224,12 @@ void WorldScene::screenshotTaken(const std::string& fileName)
                           ChatNotice);
 }
 
+void WorldScene::screenshotFailed(const std::string& fileName, const std::string& reason)
+{
+    // No game text says this; the player learns that the picture is missing, and why.
+    chatWindow.addMessage({}, "Screenshot " + fileName + " not saved: " + reason, ChatNotice);
+}
+
 void WorldScene::chatKeys(const Input& input)
 {
     for (const auto& [key, step] : {std::pair{kPageUp, -1}, std::pair{kPageDown, 1}})

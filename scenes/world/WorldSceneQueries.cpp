@@ -13,24 +13,37 @@
 namespace zq
 {
 
-std::string WorldScene::windowTitle(float fps) const
+std::string_view WorldScene::windowTitle(float fps) const
 {
     if (!world)
     {
         return {};
     }
     const ClientInfo& info = services.gameData.clientInfo;
-    WindowTitleInfo title;
-    title.name = character.name;
+    // Asked every frame: the text is made again only when one of its values changed.
+    bool changed = titleText.empty();
+    const auto update = [&changed](auto& field, const auto& value)
+    {
+        if (!(field == value))
+        {
+            field = value;
+            changed = true;
+        }
+    };
+    update(titleValues.name, character.name);
     // The session does not report the reset counts yet; they show as 0 unless hidden.
-    title.resets = 0;
-    title.grandResets = 0;
-    title.showResets = !info.hideResets;
-    title.showGrandResets = !info.hideGrandResets;
-    title.level = heroLevel();
-    title.pingMs = services.session.pingMs();
-    title.fps = fps;
-    return worldWindowTitle(title);
+    update(titleValues.resets, 0);
+    update(titleValues.grandResets, 0);
+    update(titleValues.showResets, !info.hideResets);
+    update(titleValues.showGrandResets, !info.hideGrandResets);
+    update(titleValues.level, heroLevel());
+    update(titleValues.pingMs, services.session.pingMs());
+    update(titleValues.fps, fps);
+    if (changed)
+    {
+        worldWindowTitle(titleText, titleValues);
+    }
+    return titleText;
 }
 
 std::optional<std::string> WorldScene::takeTrayNotice()

@@ -272,9 +272,11 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     drawMacroTime(frame.alpha);
     // The event's countdown line and, on the castle maps, its clock.
     eventWindows.clock.prepare(canvas, services.gameData, sceneTime, inEventCastle());
+    // The view and the factor by reference: two pointers of captures fit the callable's own small buffer.
+    const std::pair<const RenderView&, float> anchorView{view, t};
     balloons.draw(
-        canvas, [this, &view, t](std::uint16_t id) { return screenAnchor(id, view, t); }, mouse, balloonHero(),
-        tickCounter);
+        canvas, [this, &anchorView](std::uint16_t id) { return screenAnchor(id, anchorView.first, anchorView.second); },
+        mouse, balloonHero(), tickCounter);
     prepareQuestWindows(mouse, frame);
     prepareSocialWindows(mouse, frame);
     inventory.prepare(canvas, mousePoint);

@@ -574,17 +574,9 @@ std::optional<std::int32_t> WorldScene::bodyActionOf(std::uint16_t key) const
     return bodyAction(*found->body);
 }
 
-void WorldScene::queueSounds(const std::vector<std::string>& paths)
+void WorldScene::queueSounds(std::span<const std::string_view> paths)
 {
-    for (const std::string& path : paths)
-    {
-        auto it = internedSounds.find(std::string_view(path));
-        if (it == internedSounds.end())
-        {
-            it = internedSounds.insert(path).first;
-        }
-        pendingSounds.push_back(*it);
-    }
+    pendingSounds.insert(pendingSounds.end(), paths.begin(), paths.end());
 }
 
 } // namespace zq

@@ -389,7 +389,8 @@ void WorldScene::runPendingSkillHit()
 void WorldScene::pendingHitsTick()
 {
     const std::uint16_t own = services.session.objectIndex();
-    std::vector<PendingHit> fired;
+    std::vector<PendingHit>& fired = firedHits;
+    fired.clear();
     for (PendingHit& hit : pendingHits)
     {
         Hero* body = nullptr;

@@ -156,22 +156,28 @@ void WorldScene::prepareWorldObjects(const FrameInfo& frame, float clockMs)
     pass.levelFlag = level >= 80 || (level >= 53 && hero && hero->bodyKind() == 3);
     const WorldObjectTargets targets{
         services.modelRenderer, services.bodyRenderer, objectGlowTextures, boneScratch, worldBoneScratch, sprites};
-    const std::int32_t waterFrame = tickCounter;
-    World& map = *world;
-    drawWorldObjects(
-        map, pass, targets,
-        [this, &map, waterFrame, clockMs](BodyRenderer& body, ModelDraw& draw, const ModelDrawOptions& options,
-                                          const WorldObject& object, std::span<const Matrix3x4> pose)
-        {
-            // The water meshes first, then the objects with passes of their own.
-            if (waterTextures.bind(body, draw, options, waterFrame, clockMs))
-            {
-                return true;
-            }
-            return drawObjectExtras(services.modelRenderer, body, map.mapNumber, object.type, draw, options, pose,
-                                    draw.position, map.heightAt(draw.position.x, draw.position.y), clockMs,
-                                    objectExtrasScratch);
-        });
+    struct Hook
+    {
+        World& map;
+        std::int32_t waterFrame;
+        float clockMs;
+    };
+    const Hook hook{*world, tickCounter, clockMs};
+    // Two pointers of captures fit the callable's own small buffer: a frame allocates nothing for it.
+    drawWorldObjects(*world, pass, targets,
+                     [this, &hook](BodyRenderer& body, ModelDraw& draw, const ModelDrawOptions& options,
+                                   const WorldObject& object, std::span<const Matrix3x4> pose)
+                     {
+                         // The water meshes first, then the objects with passes of their own.
+                         if (waterTextures.bind(body, draw, options, hook.waterFrame, hook.clockMs))
+                         {
+                             return true;
+                         }
+                         return drawObjectExtras(services.modelRenderer, body, hook.map.mapNumber, object.type, draw,
+                                                 options, pose, draw.position,
+                                                 hook.map.heightAt(draw.position.x, draw.position.y), hook.clockMs,
+                                                 objectExtrasScratch);
+                     });
 }
 
 std::optional<Vec3> WorldScene::characterPosition(std::uint16_t id, float t) const

@@ -6,6 +6,7 @@
 #include "app/core/FrameInfo.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/GameDataWriters.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -39,6 +41,9 @@ struct Script
     std::vector<std::string> log;
     std::uint64_t clock = 1000 * kSecond;
     std::vector<std::string> screenshotNames;
+    std::vector<std::string> screenshotFailures; ///< the reasons
+    std::filesystem::path shotFolder;            ///< where the pictures go
+    std::vector<std::size_t> picturesWhenTold;   ///< pictures in shotFolder at each screenshotTaken
 };
 
 // A scene that logs every call under its name and follows a small plan.
@@ -91,7 +96,7 @@ public:
         log("shouldRender");
         return mPlan.hideFromFrame < 0 || mFrame < mPlan.hideFromFrame;
     }
-    std::string windowTitle(float /*fps*/) const override
+    std::string_view windowTitle(float /*fps*/) const override
     {
         log("windowTitle");
         return mPlan.title;
@@ -120,6 +125,18 @@ public:
     {
         log("screenshotTaken");
         mScript.screenshotNames.push_back(name);
+        std::size_t pictures = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(mScript.shotFolder, ec))
+        {
+            pictures += entry.path().extension() == ".jpg" ? 1 : 0;
+        }
+        mScript.picturesWhenTold.push_back(pictures);
+    }
+    void screenshotFailed(const std::string& /*name*/, const std::string& reason) override
+    {
+        log("screenshotFailed");
+        mScript.screenshotFailures.push_back(reason);
     }
     std::optional<std::pair<float, float>> dragArea() const override
     {
@@ -383,27 +400,48 @@ void pushQuit()
     SDL_PushEvent(&quit);
 }
 
-TEST_F(ApplicationTest, printScreenSavesTheNextFrameAndTellsTheSceneBeforeOrAfterDrawingIt)
+// The pictures in a folder.
+std::vector<std::filesystem::path> picturesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> pictures;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    {
+        if (entry.path().extension() == ".jpg")
+        {
+            pictures.push_back(entry.path());
+        }
+    }
+    return pictures;
+}
+
+TEST_F(ApplicationTest, printScreenHandsTheNextFrameToTheWorkersAndTellsTheSceneOnceItIsWritten)
 {
     const struct
     {
-        bool shift;
-        const char* before;
-        const char* after;
-    } cases[] = {
-        // The scene hears first, so that its reaction is in the picture.
-        {false, "A.shouldRender", "A.prepare"},
-        // With Shift the picture shows the frame as it was, and the scene hears after the file is written.
-        {true, "A.render", "A.nextScene"},
-    };
+        const char* name;
+        bool blocked; ///< a file stands where the client information's screenshot folder should be
+    } cases[] = {{"written", false}, {"folder blocked", true}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.shift ? "with Shift" : "without Shift");
+        SCOPED_TRACE(c.name);
         mScript = Script();
         ScriptedScene::Plan plan;
         plan.name = "A";
         zq::ApplicationOptions options = scriptedOptions(plan);
-        const std::string folder = programFolder(c.shift ? "shift" : "plain");
+        const std::string folder = programFolder(c.blocked ? "blocked" : "plain", true);
+        zq::ClientInfo info = zq::demodata::demoClientInfo();
+        info.screenshotFolder = "shots";
+        {
+            const std::vector<std::uint8_t> file = zq::testkit::clientInfoFile(info);
+            std::ofstream(folder + "Data/Local/ClientInfo.bmd", std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        }
+        if (c.blocked)
+        {
+            std::ofstream(folder + "shots") << "not a folder";
+        }
+        mScript.shotFolder = folder + "shots";
         options.basePath = folder;
         int frame = 0;
         options.frameEnd = [&](zq::Application&)
@@ -411,13 +449,10 @@ TEST_F(ApplicationTest, printScreenSavesTheNextFrameAndTellsTheSceneBeforeOrAfte
             ++frame;
             if (frame == 1)
             {
-                if (c.shift)
-                {
-                    pushKey(SDL_SCANCODE_LSHIFT, true);
-                }
                 pushKey(SDL_SCANCODE_PRINTSCREEN, true);
             }
-            else if (frame == 3)
+            // The frames go on while a worker writes the picture; a bound keeps a lost report from hanging.
+            else if (!mScript.screenshotNames.empty() || !mScript.screenshotFailures.empty() || frame == 100000)
             {
                 pushQuit();
             }
@@ -427,23 +462,27 @@ TEST_F(ApplicationTest, printScreenSavesTheNextFrameAndTellsTheSceneBeforeOrAfte
             EXPECT_EQ(app.run(), 0);
         }
 
+        if (c.blocked)
+        {
+            EXPECT_TRUE(mScript.screenshotNames.empty()) << "no notice of a picture that is not there";
+            ASSERT_EQ(mScript.screenshotFailures.size(), 1u);
+            EXPECT_EQ(mScript.screenshotFailures[0], "the folder cannot be written");
+            EXPECT_TRUE(picturesIn(folder).empty());
+            continue;
+        }
+        EXPECT_TRUE(mScript.screenshotFailures.empty());
         ASSERT_EQ(mScript.screenshotNames.size(), 1u);
         EXPECT_TRUE(testing::internal::RE::FullMatch(
             mScript.screenshotNames[0], "Screen\\([0-9][0-9]_[0-9][0-9]-[0-9][0-9]_[0-9][0-9]\\)-0000\\.jpg"))
             << mScript.screenshotNames[0];
+        // The scene heard of it between two frames' calls, with the file already complete on disk.
+        ASSERT_EQ(mScript.picturesWhenTold, std::vector<std::size_t>{1});
         const auto told = std::find(mScript.log.begin(), mScript.log.end(), "A.screenshotTaken");
         ASSERT_NE(told, mScript.log.end());
-        EXPECT_EQ(*(told - 1), c.before);
-        EXPECT_EQ(*(told + 1), c.after);
+        EXPECT_EQ(*(told - 1), "A.render");
+        EXPECT_EQ(*(told + 1), "A.nextScene");
 
-        std::vector<std::filesystem::path> pictures;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-        {
-            if (entry.path().extension() == ".jpg")
-            {
-                pictures.push_back(entry.path());
-            }
-        }
+        const std::vector<std::filesystem::path> pictures = picturesIn(mScript.shotFolder);
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_EQ(pictures[0].filename().string().front(), '[');
         const std::string bytes = zq::test::readText(pictures[0]);

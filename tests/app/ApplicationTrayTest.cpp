@@ -27,7 +27,7 @@ public:
     void prepare(const zq::FrameInfo&) override {}
     void render(const zq::FrameInfo&) override { ++mRenders; }
     std::optional<std::string> takeTrayNotice() override { return std::exchange(mNotice, std::nullopt); }
-    std::string windowTitle(float) const override { return "Tray title"; }
+    std::string_view windowTitle(float) const override { return "Tray title"; }
     std::unique_ptr<zq::Scene> nextScene() override { return nullptr; }
 
 private:

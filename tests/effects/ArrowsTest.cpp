@@ -227,7 +227,7 @@ TEST(Arrows, SkillFiftyTwoAddsThePiercingFlash)
             EXPECT_EQ(scene.joints.pending[i].subtype, static_cast<std::int32_t>(i));
             EXPECT_EQ(scene.joints.pending[i].targetEffectId, flash.id);
         }
-        EXPECT_EQ(scene.sounds, std::vector<std::string>{"Sound/sAquaFlash.wav"});
+        EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/sAquaFlash.wav"});
     }
 }
 
@@ -250,7 +250,7 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
         EXPECT_EQ(j.retargets, i == 1) << i;
         EXPECT_EQ(j.targetEffectId, bolt.id);
     }
-    EXPECT_EQ(scene.sounds, std::vector<std::string>{"Sound/eMeteorite.wav"});
+    EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eMeteorite.wav"});
 
     scene.joints.pending.clear();
     fx.spawnArrow(11, kSpot, angles, shot, 0, scene.record());

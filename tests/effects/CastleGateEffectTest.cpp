@@ -62,7 +62,7 @@ struct GateRig
     CastleGateEffect effect;
     Particles particles{1u};
     std::mt19937 engine{5};
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
 };
 
 TEST(CastleGateEffect, ResetHidesTheLoweredPiecesOnCastleMapsOnly)
@@ -106,7 +106,7 @@ TEST(CastleGateEffect, StartAtTwentySwingsDownWithABounce)
         EXPECT_FALSE(rig.step()) << step;
         EXPECT_FLOAT_EQ(gate(rig.world).angles.x, tilts[step]) << "step " << step + 1;
         EXPECT_EQ(gate(rig.world).hiddenMesh, -1);
-        EXPECT_EQ(rig.sounds, std::vector<std::string>{"Sound/eDownGate.wav"});
+        EXPECT_EQ(rig.sounds, std::vector<std::string_view>{"Sound/eDownGate.wav"});
         EXPECT_EQ(rig.world.objects[1].hiddenMesh, -2);
     }
     EXPECT_TRUE(rig.step());
@@ -145,7 +145,7 @@ TEST(CastleGateEffect, OpensTheGateOfALoadedCastleMap)
     }
     Particles particles(1u);
     std::mt19937 engine(3);
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     effect.start(0);
     EXPECT_TRUE(effect.tick(world, particles, engine, 0.0f, sounds));
     for (const WorldObject& object : world.objects)

@@ -75,7 +75,7 @@ TEST_F(CharacterSkillsTest, EachKindCreatesItsEffects)
         std::vector<std::int32_t> effects;
         const char* model; ///< of the first effect
         std::size_t joints;
-        std::vector<std::string> sounds;
+        std::vector<std::string_view> sounds;
     };
     const std::vector<Case> cases = {
         {1, 0, {17}, "Skill/Inferno01.bmd", 0, {}},
@@ -223,7 +223,7 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
     EXPECT_EQ(drop.verticalSpeed, -20.0f);
     EXPECT_GE(drop.life, 15);
     EXPECT_LT(drop.life, 30);
-    EXPECT_EQ(scene.sounds, std::vector<std::string>{"Sound/eMeteorite.wav"});
+    EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eMeteorite.wav"});
 
     // Kind 11: owned by its target; anchored above it when found, else at the request position.
     SkillEffectRequest beam = requestOf(11, 2);

@@ -206,7 +206,7 @@ TEST(EventSpawners, PlainSpawnersAddOneRecordEach)
     EXPECT_EQ(circle.characterKey, 9);
     EXPECT_FALSE(fx.pending[0].hasCharacter);
 
-    EXPECT_EQ(scene.sounds, std::vector<std::string>{"Sound/sMagic.wav"});
+    EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/sMagic.wav"});
     const auto& particles = scene.particles.particles();
     ASSERT_EQ(particles.size(), 1u);
     EXPECT_EQ(particles[0].type, 11);

@@ -159,7 +159,7 @@ TEST_F(JointCallbacksTest, SparksAndEnergyParticles)
     jointEnergyBurst(kAt, {}, {0.2f, 0.4f, 0.6f}, 0, world);
     EXPECT_TRUE(scene.sounds.empty());
     jointEnergyBurst(kAt, {}, {0.2f, 0.4f, 0.6f}, 1, world);
-    EXPECT_EQ(scene.sounds, std::vector<std::string>{"Sound/pEnergy.wav"});
+    EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/pEnergy.wav"});
     ASSERT_EQ(scene.particles.size(), 2U);
     EXPECT_EQ(scene.particles.particles()[0].type, 11);
     EXPECT_EQ(scene.particles.particles()[0].subtype, 0);

@@ -2,6 +2,7 @@
 
 #include "ScriptedEngine.hpp"
 #include "effects/MapBeams.hpp"
+#include "tests/support/AllocationCounter.hpp"
 #include "world/CharacterMovement.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace zq
@@ -104,6 +106,69 @@ JointLink following(std::int32_t effect)
 }
 
 // ---- spawning and removal ----
+
+// A warm container gives new joints the tails of expired ones: waves of joints that live and expire allocate
+// nothing, and a joint made from a reused one starts exactly as a fresh one does.
+TEST(Joints, WarmContainerReusesExpiredJointsWithoutAllocating)
+{
+    JointWorld quiet;
+    quiet.position = [](std::uint16_t) { return std::optional<Vec3>{}; };
+    quiet.effectPosition = [](std::int32_t) { return std::optional<Vec3>{}; };
+    quiet.groundHeight = [](float, float) { return 0.0f; };
+    quiet.addLight = [](Vec3, Vec3, std::int32_t) {};
+    quiet.sparks = [](Vec3, Vec3) {};
+    quiet.laser = [](const Joint&) {};
+    quiet.energyBurst = [](Vec3, Vec3, Vec3, std::int32_t) {};
+    Joints joints;
+    std::mt19937 engine(5);
+    const auto wave = [&](int n)
+    {
+        const Vec3 at{1000.0f + static_cast<float>(n % 7) * 50.0f, 2000.0f, 100.0f};
+        for (const auto& [kind, subtype] : {std::pair{0, 7}, std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 0},
+                                            std::pair{5, 0}, std::pair{8, 0}, std::pair{9, 0}})
+        {
+            joints.spawn(kind, subtype, at, Vec3{150.0f, 0.0f, static_cast<float>(n)}, JointLink{},
+                         at + Vec3{0.0f, 300.0f, 0.0f}, 10.0f, engine);
+        }
+    };
+    for (int n = 0; n < 300; ++n)
+    {
+        wave(n);
+        joints.tick(quiet, engine);
+    }
+    ASSERT_FALSE(joints.active.empty());
+    const std::size_t before = test::allocationsOnThisThread();
+    for (int n = 300; n < 600; ++n)
+    {
+        wave(n);
+        joints.tick(quiet, engine);
+    }
+    EXPECT_EQ(test::allocationsOnThisThread() - before, 0u);
+
+    Joints fresh;
+    std::mt19937 engineA(9);
+    std::mt19937 engineB(9);
+    const Joint& a = fresh.spawn(0, 1, Vec3{5.0f, 6.0f, 7.0f}, Vec3{10.0f, 0.0f, 20.0f}, ownedBy(3),
+                                 Vec3{1.0f, 2.0f, 3.0f}, 30.0f, engineA);
+    const Joint& b = joints.spawn(0, 1, Vec3{5.0f, 6.0f, 7.0f}, Vec3{10.0f, 0.0f, 20.0f}, ownedBy(3),
+                                  Vec3{1.0f, 2.0f, 3.0f}, 30.0f, engineB);
+    EXPECT_EQ(std::tie(a.kind, a.subtype, a.life, a.maxTail, a.ownerKey, a.hasOwner, a.quadsAdded, a.flareVisible,
+                       a.skill, a.sendsHits),
+              std::tie(b.kind, b.subtype, b.life, b.maxTail, b.ownerKey, b.hasOwner, b.quadsAdded, b.flareVisible,
+                       b.skill, b.sendsHits));
+    EXPECT_EQ(a.speed, b.speed);
+    EXPECT_EQ(a.motion.x, b.motion.x);
+    ASSERT_EQ(a.tail.size(), b.tail.size());
+    for (std::size_t i = 0; i < a.tail.size(); ++i)
+    {
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(a.tail[i].points[k].x, b.tail[i].points[k].x);
+            EXPECT_EQ(a.tail[i].points[k].z, b.tail[i].points[k].z);
+        }
+    }
+    EXPECT_TRUE(b.droppedTail.empty());
+}
 
 TEST(Joints, IdsRepeatAfterFiveHundredSpawns)
 {

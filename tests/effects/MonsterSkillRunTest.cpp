@@ -89,7 +89,7 @@ protected:
         Particles particles(seed + 1);
         Joints joints;
         std::mt19937 engine(seed + 2);
-        std::vector<std::string> sounds;
+        std::vector<std::string_view> sounds;
         CameraShake shake;
         float clockMs = 0.0f;
         std::int32_t step = 0;

@@ -66,7 +66,7 @@ TEST(SkillCasts, NeedsOfTheTargetAndTheCell)
     EXPECT_EQ(seen.fx.pending[0].kind, 1);
     EXPECT_FLOAT_EQ(seen.fx.pending[0].angles.z, 90.0f); // towards +x
     EXPECT_EQ(seen.fx.pending[0].characterKey, kTarget);
-    EXPECT_EQ(seen.sounds, (std::vector<std::string>{"Sound/eMeteorite.wav"}));
+    EXPECT_EQ(seen.sounds, (std::vector<std::string_view>{"Sound/eMeteorite.wav"}));
 
     // Skill 5 always shows its flames on the cell's ground.
     CastScene flames(5, 42.0f);
@@ -75,7 +75,7 @@ TEST(SkillCasts, NeedsOfTheTargetAndTheCell)
     EXPECT_EQ(flames.fx.pending[0].kind, 8);
     EXPECT_EQ(flames.fx.pending[0].position, (Vec3{12050.0f, 8050.0f, 42.0f}));
     EXPECT_EQ(flames.fx.pending[0].life, 40);
-    EXPECT_EQ(flames.sounds, (std::vector<std::string>{"Sound/sFlame.wav"}));
+    EXPECT_EQ(flames.sounds, (std::vector<std::string_view>{"Sound/sFlame.wav"}));
 
     // No caster: nothing at all, for any skill.
     CastScene noCaster(5);
@@ -118,7 +118,7 @@ TEST(SkillCasts, EnergyBallsFanOutOnPairValue18)
     EXPECT_FLOAT_EQ(three.fx.pending[0].angles.z, 190.0f);
     EXPECT_FLOAT_EQ(three.fx.pending[1].angles.z, 170.0f);
     EXPECT_FLOAT_EQ(three.fx.pending[2].angles.z, 180.0f);
-    EXPECT_EQ(three.sounds, (std::vector<std::string>{"Sound/sMagic.wav"}));
+    EXPECT_EQ(three.sounds, (std::vector<std::string_view>{"Sound/sMagic.wav"}));
 
     // Without a target the caster's facing is the heading.
     CastScene facing(11);

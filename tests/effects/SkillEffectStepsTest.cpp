@@ -38,7 +38,7 @@ TEST(SkillSteps, MeteorBurstsOnItsNinthStep)
     EXPECT_EQ(countParticles(scene.particles, 5), 0);
     fx.tick(scene.record());
     EXPECT_EQ(findId(fx, id), nullptr);
-    EXPECT_EQ(scene.sounds, std::vector<std::string>{"Sound/eExplosion.wav"});
+    EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eExplosion.wav"});
     ASSERT_EQ(fx.pending.size(), 6u);
     for (const SkillEffect& shard : fx.pending)
     {
@@ -507,7 +507,7 @@ TEST(FlyingKinds, FallingStaffLightsThenBursts)
     fx.tick(scene.record()); // at 70: bursts and ends
     EXPECT_EQ(findId(fx, id), nullptr);
     EXPECT_EQ(countKind(fx.pending, 7), 6);
-    EXPECT_EQ(scene.sounds, std::vector<std::string>{"Sound/eExplosion.wav"});
+    EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eExplosion.wav"});
     EXPECT_EQ(countParticles(scene.particles, 5), 1);
 }
 

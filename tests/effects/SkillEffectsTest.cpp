@@ -22,7 +22,7 @@ namespace
 struct FakeEffectWorld
 {
     std::map<std::uint16_t, Vec3> characters;
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     CameraShake shake;
     struct AreaHit
     {
@@ -551,7 +551,7 @@ TEST(SkillThrownWeapon, SwingsThrowsImpactsAndCracks)
     EXPECT_EQ(fake.radii.back(), 300.0f);
     // The impact point lies 80 ahead of the weapon with the ground 25 above the (flat) terrain.
     EXPECT_EQ(fake.areaHits[0].point.z, 25.0f);
-    EXPECT_EQ(fake.sounds, (std::vector<std::string>{"Sound/sHellFire.wav", "Sound/eExplosion.wav"}));
+    EXPECT_EQ(fake.sounds, (std::vector<std::string_view>{"Sound/sHellFire.wav", "Sound/eExplosion.wav"}));
 }
 
 TEST(SkillThrownWeapon, BlockedCracksLeaveNoPiecesButStillHit)

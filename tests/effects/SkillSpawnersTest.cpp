@@ -108,7 +108,7 @@ TEST(ArrowShots, SpreadFansThreeArrowsWithOneSoundAndAdvancesTheSerial)
     scene.fx.castSerial = 9;
     scene.fx.spawnArrowShot(scene.cast, 1, scene.record());
     EXPECT_EQ(scene.arrowHeadings(), (std::vector<float>{40.0f, 55.0f, 25.0f}));
-    EXPECT_EQ(scene.sounds, (std::vector<std::string>{"Sound/eBow.wav"}));
+    EXPECT_EQ(scene.sounds, (std::vector<std::string_view>{"Sound/eBow.wav"}));
     for (const SkillEffect& arrow : scene.fx.pending)
     {
         EXPECT_EQ(arrow.hitSerial, 9) << "arrows carry the serial from before the shot";
@@ -130,14 +130,14 @@ TEST(ArrowShots, SoundsByWeaponAndSkill)
     ShotScene ice;
     ice.cast.skill = 51;
     ice.fx.spawnArrowShot(ice.cast, 0, ice.record());
-    EXPECT_EQ(ice.sounds, (std::vector<std::string>{"Sound/eBow.wav", "Sound/eIceArrow.wav"}));
+    EXPECT_EQ(ice.sounds, (std::vector<std::string_view>{"Sound/eBow.wav", "Sound/eIceArrow.wav"}));
     EXPECT_EQ(ice.fx.castSerial, 1);
 
     ShotScene crossbow;
     crossbow.cast.leftItem = -1;
     crossbow.cast.rightItem = 136;
     crossbow.fx.spawnArrowShot(crossbow.cast, 0, crossbow.record());
-    EXPECT_EQ(crossbow.sounds, (std::vector<std::string>{"Sound/eCrossbow.wav"}));
+    EXPECT_EQ(crossbow.sounds, (std::vector<std::string_view>{"Sound/eCrossbow.wav"}));
 
     // No arrow model: nothing flies and nothing sounds, but skill 52 still advances the serial.
     ShotScene empty;

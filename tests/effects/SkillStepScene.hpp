@@ -35,7 +35,7 @@ struct StepScene
     Particles particles{3};
     Joints joints;
     std::mt19937 rng;
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     CameraShake shake;
     std::map<std::uint16_t, Vec3> characters;
     std::map<std::uint16_t, float> facings;
@@ -104,10 +104,10 @@ struct StepScene
         return world;
     }
 
-    int count(const std::string& sound) const
+    int count(std::string_view sound) const
     {
         int n = 0;
-        for (const std::string& s : sounds)
+        for (const std::string_view s : sounds)
             n += s == sound ? 1 : 0;
         return n;
     }

@@ -289,7 +289,8 @@ TEST(WorldSceneStep, soundsOfATickPlayAtItsEndAndTheListEmpties)
     SceneOnMap on;
     WorldScene& scene = *on.scene;
     scene.queueSound("Sound/iButtonClick.wav");
-    scene.queueSounds({"Sound/pGetItem.wav"});
+    const std::string_view getItem[] = {"Sound/pGetItem.wav"};
+    scene.queueSounds(getItem);
     scene.simulate(0.04f);
     EXPECT_TRUE(scene.pendingSounds.empty());
     std::vector<std::string> played;

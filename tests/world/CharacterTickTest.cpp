@@ -28,7 +28,7 @@ namespace zq::test
 namespace
 {
 
-bool contains(const std::vector<std::string>& list, const std::string& value)
+bool contains(const std::vector<std::string_view>& list, std::string_view value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -123,7 +123,7 @@ TEST_F(CharacterTickTest, PlayerOrdersPickBodyActionsAndSounds)
 
     characters.handleAction(world, 1, 3, 18);
     EXPECT_EQ(man.body->animation().current.action, 92);
-    EXPECT_EQ(characters.sounds.take(), std::vector<std::string>{"Sound/sKnightDefense.wav"});
+    EXPECT_EQ(characters.sounds.take(), std::vector<std::string_view>{"Sound/sKnightDefense.wav"});
 
     WorldCharacter& lady = add(player(2, 0x40));
     for (WorldCharacter* body : {&man, &lady})
@@ -135,7 +135,7 @@ TEST_F(CharacterTickTest, PlayerOrdersPickBodyActionsAndSounds)
     // Holding a sword the swing is one of the two weapon sounds.
     man.body->equipment.rightHand = {0, 0, 0};
     characters.handleAction(world, 1, 3, 101);
-    const std::vector<std::string> swing = characters.sounds.take();
+    const std::vector<std::string_view> swing = characters.sounds.take();
     ASSERT_EQ(swing.size(), 1U);
     EXPECT_TRUE(swing[0] == "Sound/eSwingWeapon1.wav" || swing[0] == "Sound/eSwingWeapon2.wav") << swing[0];
 }
@@ -164,7 +164,7 @@ TEST_F(CharacterTickTest, APlayersIdIsHandedOverWhenAShotEnds)
     characters.handleAction(world, 1, 3, 100);
     const std::int32_t shot = archer.body->animation().current.action;
     EXPECT_TRUE(shot >= 46 && shot <= 49) << shot;
-    EXPECT_EQ(characters.sounds.take(), std::vector<std::string>{"Sound/eBow.wav"});
+    EXPECT_EQ(characters.sounds.take(), std::vector<std::string_view>{"Sound/eBow.wav"});
     std::mt19937 engine(1);
     int handedAt = 0;
     for (int tick = 1; tick <= 20; ++tick)
@@ -269,8 +269,8 @@ TEST_F(CharacterTickTest, TheDeathEffectStartsOnce)
     characters.startDeath(1, true, nullptr);
     characters.startDeath(1, true, nullptr);
     ticks(20);
-    const std::vector<std::string> heard = characters.sounds.take();
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string("Sound/mBullDie.wav")), 1);
+    const std::vector<std::string_view> heard = characters.sounds.take();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string_view("Sound/mBullDie.wav")), 1);
 }
 
 TEST_F(CharacterTickTest, CastleDeathsOnEdgeCellsFallInAnArc)

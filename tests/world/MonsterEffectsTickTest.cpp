@@ -145,7 +145,7 @@ TEST_F(MonsterEffectsTickTest, OffScreenMonstersRunOnlyTheirSkillSteps)
     ASSERT_EQ(handed.size(), 2U);
     EXPECT_EQ(handed[1].skills, 18U);
     EXPECT_EQ(handed[1].particles, 0U) << "no emitters off screen";
-    EXPECT_EQ(characters.sounds.take(), std::vector<std::string>{"Sound/eMeteorite.wav"});
+    EXPECT_EQ(characters.sounds.take(), std::vector<std::string_view>{"Sound/eMeteorite.wav"});
     EXPECT_EQ(shown.id, 1);
 }
 
@@ -239,7 +239,7 @@ TEST_F(MonsterEffectsTickTest, QueuedParticlesAreHandedOverOnceAndTheCallbackMay
     characters.sounds.take();
     clearLight();
     characters.monsterEffectsTick(world, 0.0f, {});
-    EXPECT_EQ(characters.sounds.take(), std::vector<std::string>{"Sound/eMeteorite.wav"});
+    EXPECT_EQ(characters.sounds.take(), std::vector<std::string_view>{"Sound/eMeteorite.wav"});
     EXPECT_GT(lightAt({caster.movement.x, caster.movement.y, 0.0f}), 0.0f);
     EXPECT_EQ(caster.effectState.pending.step, 2);
 }

@@ -149,7 +149,7 @@ struct Harness
     zq::Particles particles;
     zq::AmbientEffects ambient;
     std::vector<zq::WorldObjectEvent> events;
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     Vec3 hero{20000, 20000, 0};
     std::int32_t heroAction = 0;
     bool withAmbient = true;
@@ -298,7 +298,7 @@ TEST(ObjectBehavioursTest, doorsSwingWithTheHeroNearAndTurnBackAtMostTenDegrees)
     EXPECT_FLOAT_EQ(world.objects[0].angles.z, 29.5f);
     world.tick(harness.context(40.0f), harness.engine);
     EXPECT_FLOAT_EQ(world.objects[0].angles.z, 29.5f);
-    EXPECT_EQ(harness.sounds, (std::vector<std::string>{"Sound/aDoor.wav", "Sound/aDoor.wav"}));
+    EXPECT_EQ(harness.sounds, (std::vector<std::string_view>{"Sound/aDoor.wav", "Sound/aDoor.wav"}));
 
     harness.sounds.clear();
     harness.hero = {5200, 5000, 0};
@@ -330,7 +330,7 @@ TEST(ObjectBehavioursTest, doorsSwingWithTheHeroNearAndTurnBackAtMostTenDegrees)
     harness.sounds.clear();
     world.tick(harness.context(0.0f), harness.engine);
     EXPECT_FLOAT_EQ(world.objects[0].angles.z, -90.0f);
-    EXPECT_EQ(harness.sounds, std::vector<std::string>{"Sound/aDoor.wav"});
+    EXPECT_EQ(harness.sounds, std::vector<std::string_view>{"Sound/aDoor.wav"});
 
     // So does a door whose placement yaw is not a number.
     zq::WorldObject broken = activeObject(65, {5000, 5000, 0});
@@ -339,7 +339,7 @@ TEST(ObjectBehavioursTest, doorsSwingWithTheHeroNearAndTurnBackAtMostTenDegrees)
     world.objects = {broken};
     harness.sounds.clear();
     world.tick(harness.context(0.0f), harness.engine);
-    EXPECT_EQ(harness.sounds, std::vector<std::string>{"Sound/aDoor.wav"});
+    EXPECT_EQ(harness.sounds, std::vector<std::string_view>{"Sound/aDoor.wav"});
 }
 
 TEST(ObjectBehavioursTest, castleDoorsSlideAndSlideBack)
@@ -353,7 +353,7 @@ TEST(ObjectBehavioursTest, castleDoorsSlideAndSlideBack)
     world.tick(harness.context(0.0f), harness.engine);
     EXPECT_FLOAT_EQ(world.objects[0].position.y, 4900.0f);
     EXPECT_FLOAT_EQ(world.objects[0].angles.z, 270.0f);
-    EXPECT_EQ(harness.sounds, std::vector<std::string>{"Sound/aCastleDoor.wav"});
+    EXPECT_EQ(harness.sounds, std::vector<std::string_view>{"Sound/aCastleDoor.wav"});
     harness.hero = {9000, 9000, 0};
     world.tick(harness.context(40.0f), harness.engine);
     EXPECT_FLOAT_EQ(world.objects[0].position.y, 4920.0f) << "0.2 of the way home";
@@ -376,7 +376,7 @@ TEST(ObjectBehavioursTest, kickedBonesAreDampedBeforeTheyMoveAndWaitForTheirSpee
     EXPECT_FLOAT_EQ(bone.position.x, 1000.0f + 12.0f * 0.6f) << "0.6 of the velocity in the first tick";
     EXPECT_FLOAT_EQ(bone.spin.y, 120.0f * 0.6f);
     EXPECT_FLOAT_EQ(bone.angles.y, 72.0f);
-    EXPECT_EQ(harness.sounds, std::vector<std::string>{"Sound/mBone2.wav"});
+    EXPECT_EQ(harness.sounds, std::vector<std::string_view>{"Sound/mBone2.wav"});
 
     // Still within reach, but the x velocity is not below 0.1: no new kick, only damping.
     world.tick(harness.context(80.0f), harness.engine);

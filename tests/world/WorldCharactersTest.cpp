@@ -198,14 +198,14 @@ TEST_F(WorldCharactersTest, AppearEffects)
         const WorldCharacter& added = at(0);
         EXPECT_EQ(added.alpha, c.alpha) << c.type;
         EXPECT_EQ(added.effectState.appearTimer, c.timer) << c.type;
-        const std::vector<std::string>& sounds = characters.sounds.take();
+        const std::vector<std::string_view>& sounds = characters.sounds.take();
         if (c.sound == nullptr)
         {
             EXPECT_TRUE(sounds.empty()) << c.type;
         }
         else
         {
-            EXPECT_EQ(sounds, std::vector<std::string>{c.sound}) << c.type;
+            EXPECT_EQ(sounds, std::vector<std::string_view>{c.sound}) << c.type;
         }
         const AppearEffect effect = monsterAppearEffect(c.type, row);
         EXPECT_EQ(effect.fadeIn, c.alpha == 0.0f);

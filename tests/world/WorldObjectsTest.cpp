@@ -171,7 +171,7 @@ TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresLampsHouseFencesAndGate)
     zq::Particles particles(4);
     zq::AmbientEffects ambient;
     std::vector<zq::WorldObjectEvent> events;
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     zq::WorldTickContext tick;
     tick.heroPosition = {12500, 12500, 0};
     tick.particles = &particles;

@@ -342,7 +342,7 @@ TEST_F(WorldLoadTest, aLoadedMapHoldsItsFilesLightTexturesAndGrassPhases)
     // A map without objects ticks, animates and prepares.
     std::mt19937 engine(5);
     std::vector<zq::WorldObjectEvent> events;
-    std::vector<std::string> sounds;
+    std::vector<std::string_view> sounds;
     zq::WorldTickContext context;
     context.events = &events;
     context.sounds = &sounds;

@@ -2,12 +2,15 @@
 // one second, never left half-written, failures logged.
 #include "app/core/Screenshot.hpp"
 
+#include "app/core/WorkerPool.hpp"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -121,13 +124,13 @@ TEST(ScreenshotTest, savedPictureLandsInTheFolderAndReplacesTheSameSecond)
     {
         first[i] = 250;
     }
-    ASSERT_TRUE(zq::saveScreenshot(folder, 4, 2, first, when));
+    ASSERT_TRUE(zq::saveScreenshot(folder, 4, 2, first, when).saved);
     const fs::path file = folder / "[2024-03-07]09-05-02.jpg";
     ASSERT_TRUE(fs::exists(file));
 
     // A second picture in the same second replaces the first.
     std::vector<std::uint8_t> second(6 * 5 * 3, 200);
-    ASSERT_TRUE(zq::saveScreenshot(folder, 6, 5, second, when));
+    ASSERT_TRUE(zq::saveScreenshot(folder, 6, 5, second, when).saved);
     EXPECT_EQ(listFolder(folder), std::vector<std::string>{"[2024-03-07]09-05-02.jpg"}) << "no temporary left";
 
     const std::vector<std::uint8_t> bytes = readFile(file);
@@ -153,26 +156,83 @@ TEST(ScreenshotTest, failuresAreLoggedAndLeaveNoFile)
     std::ofstream(root / "blocked") << "x";
     {
         LogCapture log;
-        EXPECT_FALSE(zq::saveScreenshot(root / "blocked" / "shots", 1, 1, pixels, when));
+        const zq::ScreenshotOutcome outcome = zq::saveScreenshot(root / "blocked" / "shots", 1, 1, pixels, when);
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.reason, "the folder cannot be written");
         ASSERT_EQ(log.errors.size(), 1u);
-        EXPECT_NE(log.errors[0].find("[2024-03-07]09-05-02.jpg"), std::string::npos) << log.errors[0];
+        EXPECT_NE(log.errors[0].find("[2024-03-07]09-05-02.jpg not saved: the folder cannot be written"),
+                  std::string::npos)
+            << log.errors[0];
     }
     // An older picture of that name survives a failed write: the target is a folder that rename cannot
     // replace, and the temporary file is removed again.
     fs::create_directories(root / "shots" / "[2024-03-07]09-05-02.jpg");
     {
         LogCapture log;
-        EXPECT_FALSE(zq::saveScreenshot(root / "shots", 1, 1, pixels, when));
+        const zq::ScreenshotOutcome outcome = zq::saveScreenshot(root / "shots", 1, 1, pixels, when);
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.reason, "writing the file failed");
         EXPECT_EQ(log.errors.size(), 1u);
         EXPECT_EQ(listFolder(root / "shots"), std::vector<std::string>{"[2024-03-07]09-05-02.jpg"});
     }
     // A capture of invalid size writes nothing.
     {
         LogCapture log;
-        EXPECT_FALSE(zq::saveScreenshot(root / "empty", 0, 0, {}, when));
+        const zq::ScreenshotOutcome outcome = zq::saveScreenshot(root / "empty", 0, 0, {}, when);
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.reason, "the captured frame is 0x0");
         EXPECT_EQ(log.errors.size(), 1u);
         EXPECT_FALSE(fs::exists(root / "empty" / "[2024-03-07]09-05-02.jpg"));
     }
+}
+
+// The writer hands pictures to the worker pool: the frame never waits, and the reports come in the order the
+// pictures were taken, each only once its file is complete (or its failure known).
+TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
+{
+    const fs::path root = scratch("writer");
+    std::ofstream(root / "blocked") << "x";
+    zq::WorkerPool pool(1);
+    zq::ScreenshotWriter writer(pool);
+    EXPECT_FALSE(writer.takeFinished().has_value());
+    EXPECT_FALSE(writer.waitForOldest());
+
+    // The only worker is busy: the pictures handed over wait, and nothing is reported yet.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    pool.post([released] { released.wait(); });
+    LogCapture log;
+    writer.save(zq::Image{2, 2, std::vector<std::uint8_t>(12, 90)}, root / "blocked" / "shots",
+                makeTime(2024, 3, 7, 9, 5, 2), "first");
+    writer.save(zq::Image{6, 5, std::vector<std::uint8_t>(90, 200)}, root / "shots", makeTime(2024, 3, 7, 9, 5, 3),
+                "second");
+    EXPECT_FALSE(writer.takeFinished().has_value());
+    EXPECT_FALSE(fs::exists(root / "shots"));
+    release.set_value();
+
+    ASSERT_TRUE(writer.waitForOldest());
+    const std::optional<zq::ScreenshotReport> first = writer.takeFinished();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->noticeName, "first");
+    EXPECT_FALSE(first->outcome.saved);
+    EXPECT_EQ(first->outcome.reason, "the folder cannot be written");
+
+    ASSERT_TRUE(writer.waitForOldest());
+    const std::optional<zq::ScreenshotReport> second = writer.takeFinished();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->noticeName, "second");
+    EXPECT_TRUE(second->outcome.saved);
+    const std::vector<std::uint8_t> file = readFile(root / "shots" / "[2024-03-07]09-05-03.jpg");
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 6);
+    EXPECT_EQ(height, 5);
+    stbi_image_free(pixels);
+    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_FALSE(writer.takeFinished().has_value());
 }
 
 } // namespace

@@ -26,10 +26,21 @@ TEST(WindowTitleTest, defaultTitleTakesTheFrameRateSuffixOnlyWhenNoSceneTitleIsG
         {"", "", true, -3.0f, "VO Vovivi - 0 FPS"},
         {"", "", true, 1e30f, "VO Vovivi - 0 FPS"},
     };
+    // One buffer for all cases: each title replaces the one before.
+    std::string title = "an older and rather longer title than any of these";
     for (const auto& c : cases)
     {
-        EXPECT_EQ(zq::windowTitleFor(c.sceneTitle, c.dataTitle, c.showFps, c.fps), c.expected);
+        zq::windowTitleFor(title, c.sceneTitle, c.dataTitle, c.showFps, c.fps);
+        EXPECT_EQ(title, c.expected);
     }
+}
+
+// The world title written into a fresh string.
+std::string worldTitle(const zq::WindowTitleInfo& info)
+{
+    std::string title = "left over from an earlier title";
+    zq::worldWindowTitle(title, info);
+    return title;
 }
 
 TEST(WindowTitleTest, worldTitleJoinsTheShownPieces)
@@ -39,7 +50,7 @@ TEST(WindowTitleTest, worldTitleJoinsTheShownPieces)
     plain.level = 1;
     plain.pingMs = 0;
     plain.fps = 59.5f;
-    EXPECT_EQ(zq::worldWindowTitle(plain), "Hero || Level: 1 || PING: 0 ms || FPS: 60");
+    EXPECT_EQ(worldTitle(plain), "Hero || Level: 1 || PING: 0 ms || FPS: 60");
 
     zq::WindowTitleInfo full = plain;
     full.resets = 3;
@@ -49,13 +60,12 @@ TEST(WindowTitleTest, worldTitleJoinsTheShownPieces)
     full.level = 400;
     full.pingMs = 4294967295u;
     full.fps = 74.6f;
-    EXPECT_EQ(zq::worldWindowTitle(full),
-              "Hero || Resets: 3 || GrandResets: 1 || Level: 400 || PING: 4294967295 ms || FPS: 75");
+    EXPECT_EQ(worldTitle(full), "Hero || Resets: 3 || GrandResets: 1 || Level: 400 || PING: 4294967295 ms || FPS: 75");
 
     zq::WindowTitleInfo grandOnly = plain;
     grandOnly.grandResets = -2;
     grandOnly.showGrandResets = true;
-    EXPECT_EQ(zq::worldWindowTitle(grandOnly), "Hero || GrandResets: -2 || Level: 1 || PING: 0 ms || FPS: 60");
+    EXPECT_EQ(worldTitle(grandOnly), "Hero || GrandResets: -2 || Level: 1 || PING: 0 ms || FPS: 60");
 }
 
 TEST(WindowTitleTest, worldTitlePiecesAreCutAt127Bytes)
@@ -63,7 +73,7 @@ TEST(WindowTitleTest, worldTitlePiecesAreCutAt127Bytes)
     zq::WindowTitleInfo info;
     info.name = std::string(300, 'n');
     info.fps = 1e30f; // "%.0f" of this is 31 digits, which fits
-    const std::string title = zq::worldWindowTitle(info);
+    const std::string title = worldTitle(info);
     EXPECT_EQ(title.substr(0, 128), std::string(127, 'n') + " ");
     EXPECT_EQ(title.find("nnn ||"), 124u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <latch>
 #include <numeric>
 #include <ostream>
@@ -64,10 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkerPoolSequentialTest,
                                          SequentialCase{"negativeThreadCount", -3, 5, 0}),
                          [](const testing::TestParamInfo<SequentialCase>& param) { return param.param.name; });
 
-TEST(WorkerPoolTest, workersTakePartInALoop)
+// A loop of two whose calls each wait for the other: it only finishes when two threads run the body at once.
+void expectTwoThreadsInALoop(WorkerPool& pool)
 {
-    WorkerPool pool(1);
-    // Each call waits for the other: only finishes when two threads run the body at the same time.
     std::latch both(2);
     std::atomic<int> calls{0};
     pool.parallelFor(
@@ -79,6 +79,12 @@ TEST(WorkerPoolTest, workersTakePartInALoop)
         },
         0);
     EXPECT_EQ(calls.load(), 2);
+}
+
+TEST(WorkerPoolTest, workersTakePartInALoop)
+{
+    WorkerPool pool(1);
+    expectTwoThreadsInALoop(pool);
 }
 
 TEST(WorkerPoolTest, manyLoopsVisitEveryIndexOnce)
@@ -129,6 +135,48 @@ TEST(WorkerPoolTest, firstErrorIsRethrownAfterTheWholeLoop)
     pool.parallelFor(
         10, [&](std::size_t) { ++again; }, 0);
     EXPECT_EQ(again.load(), 10);
+}
+
+TEST(WorkerPoolTest, aPostedTaskRunsOnAWorkerWhileLoopsGoOnWithoutIt)
+{
+    WorkerPool pool(2);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::promise<std::thread::id> started;
+    pool.post(
+        [&started, released]
+        {
+            started.set_value(std::this_thread::get_id());
+            released.wait();
+        });
+    EXPECT_NE(started.get_future().get(), std::this_thread::get_id());
+    // The other worker and the caller must both be in the loop at once, and the loop must end while the task
+    // still holds its worker: a loop that waited for every worker would never return.
+    for (int loop = 0; loop < 3; ++loop)
+    {
+        expectTwoThreadsInALoop(pool);
+    }
+    release.set_value();
+}
+
+TEST(WorkerPoolTest, waitingTasksRunBeforeShutDownAndWithoutWorkersOnTheCaller)
+{
+    std::atomic<int> done{0};
+    {
+        WorkerPool pool(1);
+        for (int i = 0; i < 20; ++i)
+        {
+            pool.post([&done] { ++done; });
+        }
+        pool.post([] { throw std::runtime_error("a task's own failure"); });
+        pool.post([&done] { ++done; });
+    }
+    EXPECT_EQ(done.load(), 21);
+
+    WorkerPool none(0);
+    std::thread::id ranOn;
+    none.post([&ranOn] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST(WorkerPoolTest, destructorJoinsIdleAndUsedWorkers)

@@ -1,0 +1,129 @@
+// The game's main loop in the world on the demo map, with monsters around the hero, a staff in his hand and
+// sparks flying, under the offscreen driver: once warm, a frame (its steps with the effects, the session's
+// update, input, the title, the drawing) allocates nothing on the main thread.
+#include "app/Application.hpp"
+#include "net/ViewMessages.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "tests/support/AllocationCounter.hpp"
+#include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoData.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace
+{
+
+constexpr std::uint64_t kFrameNs = 1'000'000'000 / 75;
+constexpr int kWarmFrames = 150;
+constexpr int kCountedFrames = 300;
+
+TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::filesystem::path folder = zq::test::scratchFolder();
+    zq::demodata::writeDemoData(folder / "Data");
+
+    std::uint64_t clock = 1'000'000'000'000;
+    zq::ApplicationOptions options;
+    options.basePath = folder.string() + "/";
+    options.clock = [&clock] { return clock; };
+    options.firstScene = [](zq::SceneServices& services)
+    {
+        zq::CharacterListEntry hero;
+        hero.name = "Tester";
+        hero.level = 20;
+        zq::WorldSceneSeams seams;
+        seams.seed = 5;
+        seams.localTime = []
+        {
+            std::tm noon{};
+            noon.tm_hour = 12;
+            return noon;
+        };
+        return std::make_unique<zq::WorldScene>(services, hero, std::move(seams));
+    };
+    // The server's welcome, in the first frame: the map loads behind the loading screen.
+    options.sessionUpdated = [entered = false](zq::Application& app) mutable
+    {
+        if (!entered)
+        {
+            entered = true;
+            zq::SessionEvent enter(zq::SessionEventKind::EnterWorld, 0, {});
+            enter.heroInfo.map = 0;
+            enter.heroInfo.x = 125;
+            enter.heroInfo.y = 127;
+            app.session().pushEvent(std::move(enter));
+        }
+    };
+    int frame = 0;
+    bool populated = false;
+    std::size_t before = 0;
+    std::size_t allocations = 0;
+    options.frameEnd = [&](zq::Application& app)
+    {
+        clock += kFrameNs;
+        ++frame;
+        auto& scene = dynamic_cast<zq::WorldScene&>(app.scene());
+        if (!populated && scene.mapLoaded())
+        {
+            // Monsters of several kinds, melee and shooters, on the cells around the hero.
+            populated = true;
+            // A staff in the hand: its sparks are item effects of every step.
+            scene.hero->equipment.rightHand.type = 166;
+            constexpr std::array<std::uint16_t, 5> kTypes{0, 11, 22, 29, 47};
+            for (int i = 0; i < 60; ++i)
+            {
+                zq::ViewportEntry entry;
+                entry.kind = zq::kViewportMonster;
+                entry.id = static_cast<std::uint16_t>(2000 + i);
+                entry.x = entry.targetX = static_cast<std::uint8_t>(119 + i % 12);
+                entry.y = entry.targetY = static_cast<std::uint8_t>(122 + i / 12 * 3);
+                entry.type = kTypes[static_cast<std::size_t>(i) % kTypes.size()];
+                scene.characters.add(*scene.world, entry, scene.pathFinder, scene.attributeCopy);
+            }
+        }
+        if (populated && frame % 6 == 0)
+        {
+            // Bolts of fixed lives and no offspring, so that the number alive repeats itself.
+            const zq::Vec3 at = scene.heroPositionAt(1.0f) + zq::Vec3{0.0f, 0.0f, 100.0f};
+            const zq::Vec3 angles{0.0f, 0.0f, static_cast<float>(frame % 360)};
+            scene.joints.spawn(0, 2, at, angles, zq::JointLink{}, at + zq::Vec3{0.0f, 400.0f, 0.0f}, 50.0f,
+                               scene.engine);
+            scene.joints.spawn(0, 2, at, angles, zq::JointLink{}, at + zq::Vec3{400.0f, 0.0f, 0.0f}, 50.0f,
+                               scene.engine);
+            scene.joints.spawn(0, 3, at, angles, zq::JointLink{}, at + zq::Vec3{300.0f, 0.0f, 0.0f}, 10.0f,
+                               scene.engine);
+            scene.joints.spawn(0, 7, at, at + zq::Vec3{0.0f, 0.0f, 120.0f}, zq::JointLink{}, zq::Vec3{0.4f, 0.4f, 1.0f},
+                               20.0f, scene.engine);
+        }
+        if (frame == kWarmFrames)
+        {
+            before = zq::test::allocationsOnThisThread();
+        }
+        if (frame == kWarmFrames + kCountedFrames)
+        {
+            allocations = zq::test::allocationsOnThisThread() - before;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    {
+        zq::Application app(zq::platform::Role::Game, options);
+        EXPECT_EQ(app.run(), 0);
+        ASSERT_TRUE(populated);
+        ASSERT_EQ(frame, kWarmFrames + kCountedFrames);
+        const auto& scene = dynamic_cast<zq::WorldScene&>(app.scene());
+        EXPECT_GT(scene.characters.characters.size(), 50u);
+        EXPECT_FALSE(scene.joints.active.empty());
+    }
+    EXPECT_EQ(allocations, 0u) << "allocations on the main thread in " << kCountedFrames << " warm frames";
+}
+
+} // namespace
