@@ -202,6 +202,12 @@ TEST(WorldFlood, aFloodIsHandledOverFramesInOrderWithABoundedShareAndBoundedChar
             }
             return std::nullopt;
         });
+    // The whole flood is on its way before the first frame, so how many frames it takes does not depend on how
+    // fast the server's thread runs (the connection reads on without frames).
+    while (!game.serverDone())
+    {
+        std::this_thread::yield();
+    }
     ASSERT_TRUE(game.app().start());
     const int lastX = 100 + kWalks % 40;
     const int lastY = 100 + kWalks / 40;
@@ -230,7 +236,8 @@ TEST(WorldFlood, aFloodIsHandledOverFramesInOrderWithABoundedShareAndBoundedChar
 }
 
 // What ends the game: the window's close, SIGTERM and SIGINT (which SDL turns into a quit). Each ends the main
-// loop in the frame it comes in, while the server is still far from done.
+// loop in the frame it comes in, with events still waiting and the server still far from done, and the game's
+// teardown does not wait for the flood either.
 TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
 {
     struct Case
@@ -264,23 +271,24 @@ TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
                 return i < kMessages ? std::optional(monsters(static_cast<std::uint16_t>(i * 255), 255)) : std::nullopt;
             });
         ASSERT_TRUE(game.app().start());
-        constexpr int kQuitFrame = 6;
+        // The quit comes once the scene holds more events than a frame's share: they cannot all be handled in
+        // the frame the quit comes in.
         int frames = 0;
-        bool running = true;
-        for (; running && frames < 200; ++frames)
+        while (game.scene().eventBacklog.size() <= kEventsPerFrame && frames < 500)
         {
-            if (frames == kQuitFrame)
-            {
-                c.quit(game.app());
-            }
-            running = game.frame();
+            ASSERT_TRUE(game.frame());
+            ++frames;
         }
-        EXPECT_FALSE(running);
-        EXPECT_EQ(frames, kQuitFrame + 1) << "the frame the quit came in was the last";
+        ASSERT_GT(game.scene().eventBacklog.size(), kEventsPerFrame) << "after " << frames << " frames";
+        c.quit(game.app());
+        EXPECT_FALSE(game.frame()) << "the frame the quit came in was the last";
+        EXPECT_FALSE(game.scene().eventBacklog.empty());
         EXPECT_LE(game.mostHandled, kEventsPerFrame);
+        EXPECT_LE(game.mostCharacters, constants::kMaxWorldCharacters);
         EXPECT_FALSE(game.serverDone());
-        EXPECT_LT(game.sent, kMessages);
         game.close();
+        // The client went away while the server was still sending: its socket refused the rest.
+        EXPECT_LT(game.sent, kMessages);
     }
 }
 
