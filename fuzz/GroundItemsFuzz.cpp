@@ -25,14 +25,7 @@ namespace
 {
 
 using Kind = zq::SessionEventKind;
-
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
+using zq::fuzzkit::check;
 
 // A hilly ground, so that items fall onto different heights.
 const auto hills = [](float x, float y) { return std::sin(x * 0.001f) * 200.0f + std::cos(y * 0.0013f) * 150.0f; };
@@ -155,29 +148,19 @@ zq::SessionEvent itemEvent(FuzzedDataProvider& in)
     return event;
 }
 
-zq::FrameInfo randomFrame(FuzzedDataProvider& in)
+Environment& environment()
 {
-    zq::FrameInfo frame;
-    frame.width = 640;
-    frame.height = 480;
-    frame.step = 1.0f / 75.0f;
-    frame.alpha = in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f);
-    frame.mouseX = in.ConsumeFloatingPointInRange<float>(-20.0f, 660.0f);
-    frame.mouseY = in.ConsumeFloatingPointInRange<float>(-20.0f, 500.0f);
-    return frame;
+    return zq::fuzzkit::environment("zq-ground-items-fuzz");
 }
 
-std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+std::unique_ptr<zq::WorldScene> newScene(bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 5;
-    zq::CharacterListEntry hero;
-    hero.name = "Fuzzer";
-    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    auto scene = zq::fuzzkit::newWorldScene(environment(), std::move(seams), std::nullopt);
     if (withMap)
     {
-        scene->adoptWorld(zq::World(env.demoWorld));
-        scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+        zq::fuzzkit::adoptDemoMap(environment(), *scene);
     }
     return scene;
 }
@@ -186,17 +169,10 @@ std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
 // set back after each to what they were when built.
 void fuzzScene(FuzzedDataProvider& in)
 {
-    static Environment& env = *new Environment("zq-ground-items-fuzz");
-    static std::unique_ptr<zq::WorldScene> scenes[2];
-    static std::optional<zq::fuzzkit::WorldSceneSnapshot> built[2];
+    Environment& env = environment();
+    static zq::fuzzkit::KeptScenes scenes(newScene, zq::fuzzkit::SetBack::AfterEachRun);
     const bool withMap = in.ConsumeBool();
-    std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
-    if (!slot)
-    {
-        slot = newScene(env, withMap);
-        built[withMap ? 1 : 0].emplace(*slot);
-    }
-    zq::WorldScene& scene = *slot;
+    zq::WorldScene& scene = scenes.get(withMap);
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 40)
     {
@@ -223,7 +199,7 @@ void fuzzScene(FuzzedDataProvider& in)
                 input.held[key] = input.pressed[key] || in.ConsumeBool();
             }
             input.buttonPressed[2] = in.ConsumeBool();
-            scene.itemInput(input, randomFrame(in));
+            scene.itemInput(input, zq::fuzzkit::randomFrame(in));
             break;
         }
         case 5:
@@ -246,22 +222,12 @@ void fuzzScene(FuzzedDataProvider& in)
             break;
         default:
             scene.altToggle = in.ConsumeBool();
-            {
-                // One whole frame, so that every upload is committed before the next.
-                const zq::FrameInfo frame = randomFrame(in);
-                scene.prepare(frame);
-                zq::gpu::Swapchain chain;
-                chain.width = 640;
-                chain.height = 480;
-                env.context.beginPass(chain, scene.clearColor());
-                scene.render(frame);
-                env.context.endPass();
-                break;
-            }
+            zq::fuzzkit::renderFrame(env, scene, zq::fuzzkit::randomFrame(in));
+            break;
         }
         check(scene.mapLoaded() || scene.groundItems.empty());
     }
-    built[withMap ? 1 : 0]->reset(scene);
+    scenes.setBack(withMap);
     env.endInput();
 }
 

@@ -23,18 +23,11 @@ namespace
 using Kind = zq::SessionEventKind;
 using Environment = zq::fuzzkit::WorldSceneEnvironment;
 
+using zq::fuzzkit::check;
+
 Environment& environment()
 {
-    static Environment* env = new Environment("zq-social-events-fuzz");
-    return *env;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
+    return zq::fuzzkit::environment("zq-social-events-fuzz");
 }
 
 std::uint16_t someId(FuzzedDataProvider& in)
@@ -154,17 +147,14 @@ std::string commandLine(FuzzedDataProvider& in)
     return line;
 }
 
-std::unique_ptr<zq::WorldScene> newScene(Environment& env)
+std::unique_ptr<zq::WorldScene> newScene(bool /*withMap*/)
 {
+    Environment& env = environment();
     zq::WorldSceneSeams seams;
     seams.seed = 5;
     seams.settingsFolder = (env.folder.parent_path() / "settings").string() + "/";
-    zq::CharacterListEntry hero;
-    hero.name = "Fuzzer";
-    hero.level = 12;
-    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
-    scene->adoptWorld(zq::World(env.demoWorld));
-    scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+    auto scene = zq::fuzzkit::newWorldScene(env, std::move(seams), 12);
+    zq::fuzzkit::adoptDemoMap(env, *scene);
     return scene;
 }
 
@@ -175,13 +165,10 @@ std::unique_ptr<zq::WorldScene> newScene(Environment& env)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Environment& env = environment();
-    static std::unique_ptr<zq::WorldScene> scene;
-    static std::optional<zq::fuzzkit::WorldSceneSnapshot> built;
-    if (!scene || !scene->mapLoaded())
-    {
-        scene = newScene(env);
-        built.emplace(*scene);
-    }
+    // Only the kept scene with a map is used.
+    static zq::fuzzkit::KeptScenes scenes(newScene, zq::fuzzkit::SetBack::AfterEachRun,
+                                          [](const zq::WorldScene& kept, bool) { return !kept.mapLoaded(); });
+    zq::WorldScene* scene = &scenes.get(true);
     FuzzedDataProvider in(data, size);
     scene->character.level = in.ConsumeIntegralInRange<int>(0, 400);
     int steps = 0;
@@ -266,11 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {
                 break;
             }
-            zq::FrameInfo frame;
-            frame.width = 640;
-            frame.height = 480;
-            frame.step = 1.0f / 75.0f;
-            frame.alpha = in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f);
+            zq::FrameInfo frame = zq::fuzzkit::sceneFrame(in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f));
             frame.mouseX = in.ConsumeFloatingPointInRange<float>(0.0f, 640.0f);
             frame.mouseY = in.ConsumeFloatingPointInRange<float>(0.0f, 480.0f);
             env.canvas.beginFrame(640, 480);
@@ -288,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         check(scene->guildRegistry.slot(slot).name.size() <= zq::GuildRegistry::kNameBytes);
     }
-    built->reset(*scene);
+    scenes.setBack(true);
     env.endInput();
     return 0;
 }

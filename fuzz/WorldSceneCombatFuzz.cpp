@@ -1,38 +1,13 @@
 // Random combat and skill events (ids, kinds, skills, cells), characters around the hero and ticks, fed into a
 // world scene with and without a map over the demo Data folder: nothing crashes or reads out of bounds, and a
 // fired skill hit never stays pending.
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
-#include "data/GameData.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/FontFiles.hpp"
-#include "graphics/GraphicsContext.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "graphics/UiCanvas.hpp"
-#include "net/ServerSession.hpp"
-#include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
-#include "tools/demodata/DemoData.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace
@@ -40,20 +15,11 @@ namespace
 
 using Kind = zq::SessionEventKind;
 
-using Environment = zq::fuzzkit::WorldSceneEnvironment;
+using zq::fuzzkit::check;
 
-Environment& environment()
+zq::fuzzkit::WorldSceneEnvironment& environment()
 {
-    static Environment* env = new Environment("zq-world-combat-fuzz");
-    return *env;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
+    return zq::fuzzkit::environment("zq-world-combat-fuzz");
 }
 
 zq::SessionEvent combatEvent(FuzzedDataProvider& in)
@@ -99,18 +65,14 @@ zq::SessionEvent combatEvent(FuzzedDataProvider& in)
     return event;
 }
 
-std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+std::unique_ptr<zq::WorldScene> newScene(bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 5;
-    zq::CharacterListEntry hero;
-    hero.name = "Fuzzer";
-    hero.level = 12;
-    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    auto scene = zq::fuzzkit::newWorldScene(environment(), std::move(seams), 12);
     if (withMap)
     {
-        scene->adoptWorld(zq::World(env.demoWorld));
-        scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+        zq::fuzzkit::adoptDemoMap(environment(), *scene);
     }
     return scene;
 }
@@ -119,16 +81,13 @@ std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Environment& env = environment();
-    static std::unique_ptr<zq::WorldScene> scenes[2];
+    zq::fuzzkit::WorldSceneEnvironment& env = environment();
+    // A scene that lost or gained its map is built again.
+    static zq::fuzzkit::KeptScenes scenes(newScene, zq::fuzzkit::SetBack::Never,
+                                          [](const zq::WorldScene& scene, bool withMap)
+                                          { return scene.mapLoaded() != withMap; });
     FuzzedDataProvider in(data, size);
-    const bool withMap = in.ConsumeBool();
-    std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
-    if (!slot || (!withMap && slot->mapLoaded()) || (withMap && !slot->mapLoaded()))
-    {
-        slot = newScene(env, withMap);
-    }
-    zq::WorldScene* scene = slot.get();
+    zq::WorldScene* scene = &scenes.get(in.ConsumeBool());
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 40)
     {

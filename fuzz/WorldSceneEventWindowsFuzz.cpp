@@ -19,20 +19,11 @@
 namespace
 {
 
-using Environment = zq::fuzzkit::WorldSceneEnvironment;
+using zq::fuzzkit::check;
 
-Environment& environment()
+zq::fuzzkit::WorldSceneEnvironment& environment()
 {
-    static Environment* env = new Environment("zq-world-scene-event-windows-fuzz");
-    return *env;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
+    return zq::fuzzkit::environment("zq-world-scene-event-windows-fuzz");
 }
 
 zq::EventNotice randomNotice(FuzzedDataProvider& in)
@@ -101,18 +92,14 @@ zq::UiMouse randomMouse(FuzzedDataProvider& in)
     return mouse;
 }
 
-std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+std::unique_ptr<zq::WorldScene> newScene(bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 5;
-    zq::CharacterListEntry hero;
-    hero.name = "Fuzzer";
-    hero.level = 120;
-    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    auto scene = zq::fuzzkit::newWorldScene(environment(), std::move(seams), 120);
     if (withMap)
     {
-        scene->adoptWorld(zq::World(env.demoWorld));
-        scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+        zq::fuzzkit::adoptDemoMap(environment(), *scene);
     }
     return scene;
 }
@@ -122,16 +109,11 @@ std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
 // One scene with a map and one without live across runs: building a scene costs far more than a run.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Environment& env = environment();
-    static std::unique_ptr<zq::WorldScene> scenes[2];
+    zq::fuzzkit::WorldSceneEnvironment& env = environment();
+    static zq::fuzzkit::KeptScenes scenes(newScene, zq::fuzzkit::SetBack::Never);
     FuzzedDataProvider in(data, size);
     const bool withMap = in.ConsumeBool();
-    std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
-    if (!slot)
-    {
-        slot = newScene(env, withMap);
-    }
-    zq::WorldScene* scene = slot.get();
+    zq::WorldScene* scene = &scenes.get(withMap);
     if (scene->world)
     {
         // The castle maps open gates, map 9 flashes; the demo map stands in for each.

@@ -19,20 +19,11 @@ namespace
 
 using Kind = zq::SessionEventKind;
 
-using Environment = zq::fuzzkit::WorldSceneEnvironment;
+using zq::fuzzkit::check;
 
-Environment& environment()
+zq::fuzzkit::WorldSceneEnvironment& environment()
 {
-    static Environment* env = new Environment("zq-world-scene-fuzz");
-    return *env;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
+    return zq::fuzzkit::environment("zq-world-scene-fuzz");
 }
 
 zq::ViewportEntry viewportEntry(FuzzedDataProvider& in)
@@ -120,31 +111,21 @@ zq::SessionEvent randomEvent(FuzzedDataProvider& in)
 
 zq::FrameInfo randomFrame(FuzzedDataProvider& in)
 {
-    zq::FrameInfo frame;
-    frame.width = 640;
-    frame.height = 480;
-    frame.step = 1.0f / 75.0f;
-    frame.alpha = in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f);
-    frame.mouseX = in.ConsumeFloatingPointInRange<float>(-20.0f, 660.0f);
-    frame.mouseY = in.ConsumeFloatingPointInRange<float>(-20.0f, 500.0f);
+    zq::FrameInfo frame = zq::fuzzkit::randomFrame(in);
     frame.leftPressed = in.ConsumeBool() ? 1 : 0;
     frame.leftHeld = in.ConsumeBool() ? 1 : 0;
     return frame;
 }
 
-std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+std::unique_ptr<zq::WorldScene> newScene(bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 3;
     seams.eventClock = [] { return std::uint64_t{0}; }; // every event of a run is handled in it
-    zq::CharacterListEntry hero;
-    hero.name = "Fuzzer";
-    hero.level = 12;
-    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    auto scene = zq::fuzzkit::newWorldScene(environment(), std::move(seams), 12);
     if (withMap)
     {
-        scene->adoptWorld(zq::World(env.demoWorld));
-        scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+        zq::fuzzkit::adoptDemoMap(environment(), *scene);
     }
     return scene;
 }
@@ -155,16 +136,12 @@ std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
 // without is built again once an event has given it a map.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Environment& env = environment();
-    static std::unique_ptr<zq::WorldScene> scenes[2];
+    zq::fuzzkit::WorldSceneEnvironment& env = environment();
+    static zq::fuzzkit::KeptScenes scenes(newScene, zq::fuzzkit::SetBack::Never,
+                                          [](const zq::WorldScene& scene, bool withMap)
+                                          { return !withMap && scene.mapLoaded(); });
     FuzzedDataProvider in(data, size);
-    const bool withMap = in.ConsumeBool();
-    std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
-    if (!slot || (!withMap && slot->mapLoaded()))
-    {
-        slot = newScene(env, withMap);
-    }
-    zq::WorldScene* scene = slot.get();
+    zq::WorldScene* scene = &scenes.get(in.ConsumeBool());
     scene->character.level = in.ConsumeIntegralInRange<int>(0, 400);
     scene->character.classCode = in.ConsumeIntegral<std::uint8_t>();
     int steps = 0;

@@ -5,6 +5,7 @@
 
 #include "app/core/Audio.hpp"
 #include "app/core/DataFolder.hpp"
+#include "app/core/FrameInfo.hpp"
 #include "app/core/SceneServices.hpp"
 #include "app/core/Settings.hpp"
 #include "app/core/Window.hpp"
@@ -26,11 +27,13 @@
 #include "tools/demodata/DemoData.hpp"
 #include "world/World.hpp"
 
+#include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +42,15 @@
 
 namespace zq::fuzzkit
 {
+
+/// Ends the run when a property does not hold; libFuzzer reports the input that broke it.
+inline void check(bool condition)
+{
+    if (!condition)
+    {
+        std::abort();
+    }
+}
 
 /// The demo Data folder under the temporary folder `name`-<process id>, written afresh and removed when the
 /// process ends, so that runs of the same target side by side do not share it.
@@ -236,6 +248,117 @@ struct WorldSceneEnvironment
     zq::WorkerPool workers;
     zq::SceneServices services;
     zq::World demoWorld;
+};
+
+/// The target's environment: built on the first call, with the first call's name, and kept until the process ends.
+inline WorldSceneEnvironment& environment(const std::string& name, DemoWorld world = DemoWorld::Load)
+{
+    static WorldSceneEnvironment* env = new WorldSceneEnvironment(name, world);
+    return *env;
+}
+
+/// A world scene of the hero "Fuzzer" (at `level` when given) over the environment's services, without a map.
+inline std::unique_ptr<WorldScene> newWorldScene(WorldSceneEnvironment& env, WorldSceneSeams seams,
+                                                 std::optional<int> level)
+{
+    CharacterListEntry hero;
+    hero.name = "Fuzzer";
+    if (level)
+    {
+        hero.level = *level;
+    }
+    return std::make_unique<WorldScene>(env.services, hero, std::move(seams));
+}
+
+/// Gives the scene the demo map, with the hero at cell (125, 127).
+inline void adoptDemoMap(WorldSceneEnvironment& env, WorldScene& scene)
+{
+    scene.adoptWorld(World(env.demoWorld));
+    scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), 125, 127, 0.0f);
+}
+
+/// A 640 x 480 frame of one fixed step, at `alpha` between the last two steps.
+inline FrameInfo sceneFrame(float alpha)
+{
+    FrameInfo frame;
+    frame.width = 640;
+    frame.height = 480;
+    frame.step = 1.0f / 75.0f;
+    frame.alpha = alpha;
+    return frame;
+}
+
+/// A frame at a random alpha with the mouse anywhere on the window or a little beyond it.
+inline FrameInfo randomFrame(FuzzedDataProvider& in)
+{
+    FrameInfo frame = sceneFrame(in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f));
+    frame.mouseX = in.ConsumeFloatingPointInRange<float>(-20.0f, 660.0f);
+    frame.mouseY = in.ConsumeFloatingPointInRange<float>(-20.0f, 500.0f);
+    return frame;
+}
+
+/// One whole frame of the scene, prepared and rendered in a pass, so that every upload is committed before the
+/// next.
+inline void renderFrame(WorldSceneEnvironment& env, WorldScene& scene, const FrameInfo& frame)
+{
+    scene.prepare(frame);
+    gpu::Swapchain chain;
+    chain.width = 640;
+    chain.height = 480;
+    env.context.beginPass(chain, scene.clearColor());
+    scene.render(frame);
+    env.context.endPass();
+}
+
+/// Whether a target sets its scenes back after each run to what they were when built.
+enum class SetBack
+{
+    AfterEachRun,
+    Never,
+};
+
+/// The two world scenes a target keeps across runs, one with a map and one without: building a scene costs far
+/// more than a run. Each is built by `build` when there is none yet, and again when `stale` says the kept one no
+/// longer fits its kind.
+class KeptScenes
+{
+public:
+    using Build = std::function<std::unique_ptr<WorldScene>(bool withMap)>;
+    using Stale = std::function<bool(const WorldScene& scene, bool withMap)>;
+
+    KeptScenes(Build build, SetBack setBack, Stale stale = {})
+        : mBuild(std::move(build)), mStale(std::move(stale)), mSetBack(setBack)
+    {
+    }
+
+    WorldScene& get(bool withMap)
+    {
+        const std::size_t kind = withMap ? 1 : 0;
+        std::unique_ptr<WorldScene>& scene = mScenes[kind];
+        if (!scene || (mStale && mStale(*scene, withMap)))
+        {
+            scene = mBuild(withMap);
+            if (mSetBack == SetBack::AfterEachRun)
+            {
+                mBuilt[kind].emplace(*scene);
+            }
+        }
+        return *scene;
+    }
+
+    /// Sets the scene of the kind back to what it was when built.
+    void setBack(bool withMap)
+    {
+        const std::size_t kind = withMap ? 1 : 0;
+        mBuilt[kind]->reset(*mScenes[kind]);
+    }
+
+private:
+    Build mBuild;
+    Stale mStale;
+    SetBack mSetBack;
+    std::unique_ptr<WorldScene> mScenes[2];
+    std::optional<WorldSceneSnapshot> mBuilt[2];
 };
 
 } // namespace zq::fuzzkit

@@ -20,21 +20,13 @@ namespace
 
 using Environment = zq::fuzzkit::WorldSceneEnvironment;
 using Kind = zq::SessionEventKind;
+using zq::fuzzkit::check;
 
 constexpr std::uint16_t kOwnId = 7;
 
 Environment& environment()
 {
-    static Environment* env = new Environment("zq-world-status-fuzz");
-    return *env;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
+    return zq::fuzzkit::environment("zq-world-status-fuzz");
 }
 
 zq::SessionEvent statusEvent(FuzzedDataProvider& in)
@@ -80,40 +72,21 @@ zq::SessionEvent playersInView(FuzzedDataProvider& in)
     return event;
 }
 
-zq::FrameInfo frameOf(float alpha)
-{
-    zq::FrameInfo frame;
-    frame.width = 640;
-    frame.height = 480;
-    frame.step = 1.0f / 75.0f;
-    frame.alpha = alpha;
-    return frame;
-}
-
-// One whole frame, so that every upload is committed before the next.
+// One whole frame on a fresh canvas.
 void drawFrame(Environment& env, zq::WorldScene& scene, float alpha)
 {
-    const zq::FrameInfo frame = frameOf(alpha);
     env.canvas.beginFrame(640, 480);
-    scene.prepare(frame);
-    zq::gpu::Swapchain chain;
-    chain.width = 640;
-    chain.height = 480;
-    env.context.beginPass(chain, scene.clearColor());
-    scene.render(frame);
-    env.context.endPass();
+    zq::fuzzkit::renderFrame(env, scene, zq::fuzzkit::sceneFrame(alpha));
 }
 
-std::unique_ptr<zq::WorldScene> newScene(Environment& env, bool withMap)
+std::unique_ptr<zq::WorldScene> newScene(bool withMap)
 {
+    Environment& env = environment();
     zq::WorldSceneSeams seams;
     seams.seed = 5;
     seams.eventClock = [] { return std::uint64_t{0}; }; // every event of a run is handled in it
     seams.settingsFolder = (env.folder.parent_path() / "settings-").string();
-    zq::CharacterListEntry hero;
-    hero.name = "Fuzzer";
-    hero.level = 40;
-    auto scene = std::make_unique<zq::WorldScene>(env.services, hero, std::move(seams));
+    auto scene = zq::fuzzkit::newWorldScene(env, std::move(seams), 40);
     if (withMap)
     {
         // The enter-world event loads the demo map and builds the hero's body, once per process.
@@ -140,17 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     Environment& env = environment();
     zq::SessionTestAccess::setObjectIndex(env.session, kOwnId);
-    static std::unique_ptr<zq::WorldScene> scenes[2];
-    static std::optional<zq::fuzzkit::WorldSceneSnapshot> built[2];
+    static zq::fuzzkit::KeptScenes scenes(newScene, zq::fuzzkit::SetBack::AfterEachRun);
     FuzzedDataProvider in(data, size);
     const bool withMap = in.ConsumeBool();
-    std::unique_ptr<zq::WorldScene>& slot = scenes[withMap ? 1 : 0];
-    if (!slot)
-    {
-        slot = newScene(env, withMap);
-        built[withMap ? 1 : 0].emplace(*slot);
-    }
-    zq::WorldScene* scene = slot.get();
+    zq::WorldScene* scene = &scenes.get(withMap);
     int steps = 0;
     // A frame's prepare lights the whole map and is the dearest step by far: one frame per run at most.
     bool framed = false;
@@ -206,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(withMap || !scene->mapLoaded());
     scene->joints.pending.clear();
     // The next run starts from the scene as built: what this one added would otherwise grow run after run.
-    built[withMap ? 1 : 0]->reset(*scene);
+    scenes.setBack(withMap);
     scene->warBoard = {};
     scene->fireworks.clear();
     scene->mapEventState = 0;
