@@ -32,13 +32,7 @@ Environment& environment()
     return *env;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
+using zq::fuzzkit::check;
 
 void checkInvariants(const zq::CharacterScene& scene)
 {

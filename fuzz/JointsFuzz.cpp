@@ -1,6 +1,7 @@
 // Random kinds, subtypes, widths, links and caller adjustments against a scene whose lookups fail at random:
 // no crash, no sanitizer report and never more than 500 active joints after a tick.
 #include "effects/Joints.hpp"
+#include "fuzz/FuzzInput.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,27 +11,9 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-    {
-        __builtin_trap();
-    }
-}
+using zq::fuzzkit::check;
 
-class Input
-{
-public:
-    Input(const std::uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
-    bool empty() const { return mPos >= mSize; }
-    std::uint8_t byte() { return mPos < mSize ? mData[mPos++] : 0; }
-    float signedFloat(float range) { return (static_cast<float>(byte()) - 128.0f) * range / 128.0f; }
-
-private:
-    const std::uint8_t* mData;
-    std::size_t mSize;
-    std::size_t mPos = 0;
-};
+using Input = zq::fuzzkit::ByteInput;
 
 } // namespace
 

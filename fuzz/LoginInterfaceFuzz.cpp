@@ -7,6 +7,7 @@
 #include "app/core/Settings.hpp"
 #include "data/ClientInfo.hpp"
 #include "data/GameData.hpp"
+#include "fuzz/FuzzInput.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -68,13 +69,7 @@ Environment& environment()
     return *env;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
+using zq::fuzzkit::check;
 
 void checkInvariants(const zq::LoginInterface& ui)
 {

@@ -1,6 +1,7 @@
 // Random maps, hero positions (also far off the map), actions, clocks and attribute grids (also short ones)
 // through the map effects' tick: no crash and no read outside the grid under the sanitizers.
 #include "effects/MapEffects.hpp"
+#include "fuzz/FuzzInput.hpp"
 #include "world/MapFiles.hpp"
 #include "world/World.hpp"
 
@@ -17,12 +18,10 @@
 namespace
 {
 
-class Input
+class Input : public zq::fuzzkit::ByteInput
 {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
-    bool empty() const { return mPos >= mSize; }
-    std::uint8_t byte() { return mPos < mSize ? mData[mPos++] : 0; }
+    using ByteInput::ByteInput;
     float coordinate()
     {
         const std::uint8_t kind = byte();
@@ -39,11 +38,6 @@ public:
             return (unit + 1.0f) * 12800.0f;
         }
     }
-
-private:
-    const std::uint8_t* mData;
-    std::size_t mSize;
-    std::size_t mPos = 0;
 };
 
 // Kept from one input to the next: a fresh World light grid (768 KiB) and grid per input would be mapped, zeroed

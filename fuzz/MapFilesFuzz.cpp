@@ -1,5 +1,6 @@
 // Random bytes as each of a map's five files, also cut or padded to the sizes the readers accept so that
 // their parsing paths are reached: no crash, and every accepted file gives full-size grids.
+#include "fuzz/FuzzInput.hpp"
 #include "graphics/GameImage.hpp"
 #include "world/MapFiles.hpp"
 
@@ -11,13 +12,7 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-    {
-        __builtin_trap();
-    }
-}
+using zq::fuzzkit::check;
 
 std::vector<std::uint8_t> sized(std::span<const std::uint8_t> bytes, std::size_t size)
 {

@@ -1,5 +1,6 @@
 // Random grids, cells and goal radii for the path finder and the line of sight: no access outside the
 // arrays (the sanitizers watch), and every found path starts at the start and moves one cell a step.
+#include "fuzz/FuzzInput.hpp"
 #include "world/PathFinder.hpp"
 
 #include <cstddef>
@@ -11,13 +12,7 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-    {
-        __builtin_trap();
-    }
-}
+using zq::fuzzkit::check;
 
 std::int32_t coordinate(const std::uint8_t* p)
 {

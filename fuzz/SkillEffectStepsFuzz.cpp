@@ -3,6 +3,7 @@
 // particles and joints may be missing. No crash, no sanitizer report, at most 200 effects after a tick.
 #include "effects/Joints.hpp"
 #include "effects/SkillEffects.hpp"
+#include "fuzz/FuzzInput.hpp"
 #include "world/Particles.hpp"
 #include "world/World.hpp"
 
@@ -17,29 +18,15 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-    {
-        __builtin_trap();
-    }
-}
+using zq::fuzzkit::check;
 
-class Input
+class Input : public zq::fuzzkit::ByteInput
 {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
-    bool empty() const { return mPos >= mSize; }
-    std::uint8_t byte() { return mPos < mSize ? mData[mPos++] : 0; }
+    using ByteInput::ByteInput;
     std::int32_t small(std::int32_t low, std::int32_t count) { return low + static_cast<std::int32_t>(byte()) % count; }
-    float signedFloat(float range) { return (static_cast<float>(byte()) - 128.0f) * range / 128.0f; }
     zq::Vec3 point() { return zq::Vec3{signedFloat(30000.0f), signedFloat(30000.0f), signedFloat(800.0f)}; }
     zq::Vec3 angles() { return zq::Vec3{signedFloat(360.0f), signedFloat(360.0f), signedFloat(720.0f)}; }
-
-private:
-    const std::uint8_t* mData;
-    std::size_t mSize;
-    std::size_t mPos = 0;
 };
 
 } // namespace

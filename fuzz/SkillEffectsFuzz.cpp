@@ -1,6 +1,7 @@
 // Random spawns, debris entries, stain requests and ticks of the skill effects against a scene whose answers are
 // random: no crash, no sanitizer report, at most 200 effects after a tick and never more than 100 stains.
 #include "effects/SkillEffects.hpp"
+#include "fuzz/FuzzInput.hpp"
 #include "world/World.hpp"
 #include "world/WorldCharacters.hpp"
 
@@ -14,27 +15,13 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-    {
-        __builtin_trap();
-    }
-}
+using zq::fuzzkit::check;
 
-class Input
+class Input : public zq::fuzzkit::ByteInput
 {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
-    bool empty() const { return mPos >= mSize; }
-    std::uint8_t byte() { return mPos < mSize ? mData[mPos++] : 0; }
-    float signedFloat(float range) { return (static_cast<float>(byte()) - 128.0f) * range / 128.0f; }
+    using ByteInput::ByteInput;
     zq::Vec3 point() { return zq::Vec3{signedFloat(30000.0f), signedFloat(30000.0f), signedFloat(500.0f)}; }
-
-private:
-    const std::uint8_t* mData;
-    std::size_t mSize;
-    std::size_t mPos = 0;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // Random view entries, move and position orders, movement steps, combat orders and ticks over a random grid: no access
 // outside any array (the sanitizers watch), paths stay within their cells and positions stay finite.
+#include "fuzz/FuzzInput.hpp"
 #include "net/ViewMessages.hpp"
 #include "world/PathFinder.hpp"
 #include "world/World.hpp"
@@ -16,27 +17,9 @@
 namespace
 {
 
-void check(bool ok)
-{
-    if (!ok)
-    {
-        __builtin_trap();
-    }
-}
+using zq::fuzzkit::check;
 
-class Input
-{
-public:
-    Input(const std::uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
-    bool empty() const { return mPos >= mSize; }
-    std::uint8_t byte() { return mPos < mSize ? mData[mPos++] : 0; }
-    std::uint16_t word() { return static_cast<std::uint16_t>(byte() | (byte() << 8)); }
-
-private:
-    const std::uint8_t* mData;
-    std::size_t mSize;
-    std::size_t mPos = 0;
-};
+using Input = zq::fuzzkit::ByteInput;
 
 } // namespace
 

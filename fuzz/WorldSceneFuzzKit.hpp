@@ -11,6 +11,7 @@
 #include "app/core/Window.hpp"
 #include "app/core/WorkerPool.hpp"
 #include "data/GameData.hpp"
+#include "fuzz/FuzzInput.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"
@@ -42,15 +43,6 @@
 
 namespace zq::fuzzkit
 {
-
-/// Ends the run when a property does not hold; libFuzzer reports the input that broke it.
-inline void check(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
 
 /// The demo Data folder under the temporary folder `name`-<process id>, written afresh and removed when the
 /// process ends, so that runs of the same target side by side do not share it.
