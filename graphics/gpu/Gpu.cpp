@@ -525,172 +525,156 @@ std::uint64_t frameIndex()
 
 // >>creation
 
-// The first steps of every make function: a free slot of `pool`, carrying the label. Null when there is no
-// device, or when the pool is full (logged at the caller's line).
-template <class T> T* newSlot(Pool<T>& pool, const char* kind, const char* label, CallSite where = CallSite::here())
+// Every make function: a free slot of `pool` carrying the label, which `fill` completes and checks (true when the
+// resource is valid); its state is set from that. An invalid handle when there is no device or the pool is full
+// (logged at the caller's line).
+template <class Handle, class T, class Fill>
+Handle make(Pool<T>& pool, const char* kind, const char* label, Fill fill, CallSite where = CallSite::here())
 {
     if (!g.valid)
     {
-        return nullptr;
+        return {};
     }
     T* slot = pool.alloc();
     if (slot == nullptr)
     {
         logError(LogItem::PoolExhausted, kind + (" " + labelOf(label)), where);
-        return nullptr;
+        return {};
     }
     slot->header.label = labelOf(label);
-    return slot;
+    finish(slot->header, fill(*slot));
+    return {slot->header.id};
+}
+
+// A backend's creation step; a refusal is logged under the resource's label with the backend's message.
+template <class Create> bool created(const std::string& label, Create create)
+{
+    std::string error;
+    const bool ok = create(error);
+    if (!ok)
+    {
+        logBackendFailure(LogItem::DeviceRefused, label, error);
+    }
+    return ok;
 }
 
 Buffer makeBuffer(const BufferDesc& desc)
 {
-    BufferSlot* slot = newSlot(g.buffers, "buffer", desc.label);
-    if (slot == nullptr)
-    {
-        return {};
-    }
-    slot->size = desc.size != 0 ? desc.size : desc.data.size;
-    slot->type = resolve(desc.type, BufferType::VertexBuffer);
-    slot->usage = resolveUsage(desc.usage);
-    bool ok = bufferDescValid(*slot, desc);
-    if (ok)
-    {
-        std::string error;
-        ok = g.ops->createBuffer(*slot, desc, error);
-        if (!ok)
-        {
-            logBackendFailure(LogItem::DeviceRefused, slot->header.label, error);
-        }
-    }
-    finish(slot->header, ok);
-    return {slot->header.id};
+    return make<Buffer>(g.buffers, "buffer", desc.label,
+                        [&](BufferSlot& slot)
+                        {
+                            slot.size = desc.size != 0 ? desc.size : desc.data.size;
+                            slot.type = resolve(desc.type, BufferType::VertexBuffer);
+                            slot.usage = resolveUsage(desc.usage);
+                            return bufferDescValid(slot, desc) &&
+                                   created(slot.header.label,
+                                           [&](std::string& error) { return g.ops->createBuffer(slot, desc, error); });
+                        });
 }
 
 Image makeImage(const ImageDesc& desc)
 {
-    ImageSlot* slot = newSlot(g.images, "image", desc.label);
-    if (slot == nullptr)
-    {
-        return {};
-    }
-    slot->width = desc.width;
-    slot->height = desc.height;
-    slot->numMipmaps = resolve(desc.numMipmaps, 1);
-    slot->pixelFormat = resolve(desc.pixelFormat, PixelFormat::Rgba8);
-    slot->usage = resolveUsage(desc.usage);
-    bool ok = imageDescValid(*slot, desc);
-    if (ok)
-    {
-        std::string error;
-        ok = g.ops->createImage(*slot, desc, error);
-        if (!ok)
-        {
-            logBackendFailure(LogItem::DeviceRefused, slot->header.label, error);
-        }
-    }
-    finish(slot->header, ok);
-    return {slot->header.id};
+    return make<Image>(g.images, "image", desc.label,
+                       [&](ImageSlot& slot)
+                       {
+                           slot.width = desc.width;
+                           slot.height = desc.height;
+                           slot.numMipmaps = resolve(desc.numMipmaps, 1);
+                           slot.pixelFormat = resolve(desc.pixelFormat, PixelFormat::Rgba8);
+                           slot.usage = resolveUsage(desc.usage);
+                           return imageDescValid(slot, desc) &&
+                                  created(slot.header.label,
+                                          [&](std::string& error) { return g.ops->createImage(slot, desc, error); });
+                       });
 }
 
 View makeView(const ViewDesc& desc)
 {
-    ViewSlot* slot = newSlot(g.views, "view", desc.label);
-    if (slot == nullptr)
-    {
-        return {};
-    }
-    slot->image = desc.image;
-    const ImageSlot* image = g.images.lookup(desc.image.id);
-    bool ok = image != nullptr && image->header.state == ResourceState::Valid;
-    if (image == nullptr)
-    {
-        logError(LogItem::ViewImageInvalid, slot->header.label);
-    }
-    if (ok)
-    {
-        g.ops->createView(*slot, *image);
-    }
-    finish(slot->header, ok);
-    return {slot->header.id};
+    return make<View>(g.views, "view", desc.label,
+                      [&](ViewSlot& slot)
+                      {
+                          slot.image = desc.image;
+                          const ImageSlot* image = g.images.lookup(desc.image.id);
+                          if (image == nullptr)
+                          {
+                              logError(LogItem::ViewImageInvalid, slot.header.label);
+                              return false;
+                          }
+                          if (image->header.state != ResourceState::Valid)
+                          {
+                              return false;
+                          }
+                          g.ops->createView(slot, *image);
+                          return true;
+                      });
 }
 
 Sampler makeSampler(const SamplerDesc& desc)
 {
-    SamplerSlot* slot = newSlot(g.samplers, "sampler", desc.label);
-    if (slot == nullptr)
-    {
-        return {};
-    }
-    SamplerDesc& d = slot->desc;
-    d.minFilter = resolve(desc.minFilter, Filter::Nearest);
-    d.magFilter = resolve(desc.magFilter, Filter::Nearest);
-    d.mipmapFilter = resolve(desc.mipmapFilter, Filter::Nearest);
-    d.wrapU = resolve(desc.wrapU, Wrap::Repeat);
-    d.wrapV = resolve(desc.wrapV, Wrap::Repeat);
-    d.wrapW = resolve(desc.wrapW, Wrap::Repeat);
-    d.minLod = desc.minLod;
-    d.maxLod = desc.maxLod == 0.0f ? 1000.0f : desc.maxLod;
-    d.maxAnisotropy = std::min<std::uint32_t>(std::max<std::uint32_t>(desc.maxAnisotropy, 1),
-                                              static_cast<std::uint32_t>(std::max(g.info.maxAnisotropy, 1)));
-    d.label = nullptr;
-    std::string error;
-    const bool ok = g.ops->createSampler(*slot, error);
-    if (!ok)
-    {
-        logBackendFailure(LogItem::DeviceRefused, slot->header.label, error);
-    }
-    finish(slot->header, ok);
-    return {slot->header.id};
+    return make<Sampler>(
+        g.samplers, "sampler", desc.label,
+        [&](SamplerSlot& slot)
+        {
+            SamplerDesc& d = slot.desc;
+            d.minFilter = resolve(desc.minFilter, Filter::Nearest);
+            d.magFilter = resolve(desc.magFilter, Filter::Nearest);
+            d.mipmapFilter = resolve(desc.mipmapFilter, Filter::Nearest);
+            d.wrapU = resolve(desc.wrapU, Wrap::Repeat);
+            d.wrapV = resolve(desc.wrapV, Wrap::Repeat);
+            d.wrapW = resolve(desc.wrapW, Wrap::Repeat);
+            d.minLod = desc.minLod;
+            d.maxLod = desc.maxLod == 0.0f ? 1000.0f : desc.maxLod;
+            d.maxAnisotropy = std::min<std::uint32_t>(std::max<std::uint32_t>(desc.maxAnisotropy, 1),
+                                                      static_cast<std::uint32_t>(std::max(g.info.maxAnisotropy, 1)));
+            d.label = nullptr;
+            return created(slot.header.label, [&](std::string& error) { return g.ops->createSampler(slot, error); });
+        });
 }
 
 Shader makeShader(const ShaderDesc& desc)
 {
-    ShaderSlot* slot = newSlot(g.shaders, "shader", desc.label);
-    if (slot == nullptr)
-    {
-        return {};
-    }
-    bool ok = shaderDescValid(desc, slot->header.label);
-    if (ok)
-    {
-        fillShaderSlot(*slot, desc);
-        std::string error;
-        ok = g.ops->createShader(*slot, desc, error);
-        if (!ok)
-        {
-            // The backend starts its message with the failing step's item text.
-            const LogItem item = error.rfind("link", 0) == 0      ? LogItem::ShaderLinkFailed
-                                 : error.rfind("uniform", 0) == 0 ? LogItem::ShaderUniformBlockTooSmall
-                                                                  : LogItem::ShaderCompileFailed;
-            logBackendFailure(item, slot->header.label, error);
-        }
-    }
-    finish(slot->header, ok);
-    return {slot->header.id};
+    return make<Shader>(g.shaders, "shader", desc.label,
+                        [&](ShaderSlot& slot)
+                        {
+                            if (!shaderDescValid(desc, slot.header.label))
+                            {
+                                return false;
+                            }
+                            fillShaderSlot(slot, desc);
+                            std::string error;
+                            const bool ok = g.ops->createShader(slot, desc, error);
+                            if (!ok)
+                            {
+                                // The backend starts its message with the failing step's item text.
+                                const LogItem item = error.rfind("link", 0) == 0 ? LogItem::ShaderLinkFailed
+                                                     : error.rfind("uniform", 0) == 0
+                                                         ? LogItem::ShaderUniformBlockTooSmall
+                                                         : LogItem::ShaderCompileFailed;
+                                logBackendFailure(item, slot.header.label, error);
+                            }
+                            return ok;
+                        });
 }
 
 Pipeline makePipeline(const PipelineDesc& desc)
 {
-    PipelineSlot* slot = newSlot(g.pipelines, "pipeline", desc.label);
-    if (slot == nullptr)
-    {
-        return {};
-    }
-    slot->shader = desc.shader;
-    const ShaderSlot* shader = g.shaders.lookup(desc.shader.id);
-    if (shader == nullptr)
-    {
-        logError(LogItem::PipelineShaderInvalid, slot->header.label);
-    }
-    bool ok =
-        shader != nullptr && shader->header.state == ResourceState::Valid && resolvePipeline(*slot, desc, *shader);
-    if (ok)
-    {
-        g.ops->createPipeline(*slot, *shader);
-    }
-    finish(slot->header, ok);
-    return {slot->header.id};
+    return make<Pipeline>(g.pipelines, "pipeline", desc.label,
+                          [&](PipelineSlot& slot)
+                          {
+                              slot.shader = desc.shader;
+                              const ShaderSlot* shader = g.shaders.lookup(desc.shader.id);
+                              if (shader == nullptr)
+                              {
+                                  logError(LogItem::PipelineShaderInvalid, slot.header.label);
+                                  return false;
+                              }
+                              if (shader->header.state != ResourceState::Valid || !resolvePipeline(slot, desc, *shader))
+                              {
+                                  return false;
+                              }
+                              g.ops->createPipeline(slot, *shader);
+                              return true;
+                          });
 }
 
 // >>destruction
@@ -781,30 +765,42 @@ ResourceState queryPipelineState(Pipeline pipeline)
 
 // >>updates
 
-void updateBuffer(Buffer buffer, Range data)
+// The first steps of every update: a live, valid resource that may be updated and was not yet this frame. Null
+// otherwise, logged at the caller's line where the caller broke a rule.
+template <class T> T* updatable(Pool<T>& pool, std::uint32_t id, const char* kind, CallSite where = CallSite::here())
 {
     if (!g.valid)
     {
-        return;
+        return nullptr;
     }
-    BufferSlot* slot = g.buffers.lookup(buffer.id);
+    T* slot = pool.lookup(id);
     if (slot == nullptr)
     {
-        logError(LogItem::UpdateResourceInvalid, "buffer");
-        return;
+        logError(LogItem::UpdateResourceInvalid, kind, where);
+        return nullptr;
     }
     if (slot->header.state != ResourceState::Valid)
     {
-        return;
+        return nullptr;
     }
     if (slot->usage == Usage::Immutable)
     {
-        logError(LogItem::UpdateNotUpdatable, slot->header.label);
-        return;
+        logError(LogItem::UpdateNotUpdatable, slot->header.label, where);
+        return nullptr;
     }
     if (slot->updateFrame == g.frame)
     {
-        logError(LogItem::UpdateTwiceInFrame, slot->header.label);
+        logError(LogItem::UpdateTwiceInFrame, slot->header.label, where);
+        return nullptr;
+    }
+    return slot;
+}
+
+void updateBuffer(Buffer buffer, Range data)
+{
+    BufferSlot* slot = updatable(g.buffers, buffer.id, "buffer");
+    if (slot == nullptr)
+    {
         return;
     }
     if (data.size > slot->size || (data.size > 0 && data.ptr == nullptr))
@@ -821,28 +817,9 @@ void updateBuffer(Buffer buffer, Range data)
 
 void updateImage(Image image, const ImageData& data)
 {
-    if (!g.valid)
-    {
-        return;
-    }
-    ImageSlot* slot = g.images.lookup(image.id);
+    ImageSlot* slot = updatable(g.images, image.id, "image");
     if (slot == nullptr)
     {
-        logError(LogItem::UpdateResourceInvalid, "image");
-        return;
-    }
-    if (slot->header.state != ResourceState::Valid)
-    {
-        return;
-    }
-    if (slot->usage == Usage::Immutable)
-    {
-        logError(LogItem::UpdateNotUpdatable, slot->header.label);
-        return;
-    }
-    if (slot->updateFrame == g.frame)
-    {
-        logError(LogItem::UpdateTwiceInFrame, slot->header.label);
         return;
     }
     const std::size_t rowBytes = mipLevelSize(slot->width, 1, 0, slot->pixelFormat);
