@@ -4,6 +4,8 @@
 #include "app/core/BinaryReader.hpp"
 #include "net/MessageFrame.hpp"
 
+#include <initializer_list>
+
 namespace zq
 {
 
@@ -14,6 +16,22 @@ BinaryReader readerAt(std::span<const std::uint8_t> frame, std::size_t offset)
     BinaryReader reader(frame);
     reader.seek(offset);
     return reader;
+}
+
+// Consecutive 32-bit values into the fields, in order.
+void readU32s(BinaryReader& reader, std::initializer_list<std::uint32_t*> fields)
+{
+    for (std::uint32_t* field : fields)
+    {
+        *field = reader.readU32();
+    }
+}
+
+HeroResources readResources(BinaryReader& reader)
+{
+    HeroResources values;
+    readU32s(reader, {&values.life, &values.maxLife, &values.mana, &values.maxMana, &values.ag, &values.maxAg});
+    return values;
 }
 
 std::uint16_t clampSpeed(std::uint32_t value)
@@ -67,12 +85,9 @@ std::optional<HeroValues> parseHeroStats(std::span<const std::uint8_t> frame)
     }
     BinaryReader reader = readerAt(frame, 4);
     HeroValues values;
-    for (std::uint32_t* field : {&values.level, &values.freePoints, &values.experience, &values.nextExperience,
-                                 &values.strength, &values.dexterity, &values.vitality, &values.energy, &values.life,
-                                 &values.maxLife, &values.mana, &values.maxMana, &values.ag, &values.maxAg})
-    {
-        *field = reader.readU32();
-    }
+    readU32s(reader, {&values.level, &values.freePoints, &values.experience, &values.nextExperience, &values.strength,
+                      &values.dexterity, &values.vitality, &values.energy});
+    values.resources = readResources(reader);
     return values;
 }
 
@@ -107,13 +122,7 @@ std::optional<HeroResources> parseHeroResources(std::span<const std::uint8_t> fr
         return std::nullopt;
     }
     BinaryReader reader = readerAt(frame, 4);
-    HeroResources values;
-    for (std::uint32_t* field :
-         {&values.life, &values.maxLife, &values.mana, &values.maxMana, &values.ag, &values.maxAg})
-    {
-        *field = reader.readU32();
-    }
-    return values;
+    return readResources(reader);
 }
 
 std::optional<HeroExtra> parseHeroExtra(std::span<const std::uint8_t> frame)
@@ -124,8 +133,7 @@ std::optional<HeroExtra> parseHeroExtra(std::span<const std::uint8_t> frame)
     }
     BinaryReader reader = readerAt(frame, 44);
     HeroExtra extra;
-    extra.value1 = reader.readU32();
-    extra.value2 = reader.readU32();
+    readU32s(reader, {&extra.value1, &extra.value2});
     return extra;
 }
 
@@ -159,9 +167,7 @@ std::optional<ExperienceRecord> parseExperience(std::span<const std::uint8_t> fr
     record.value1 = reader.readU16();
     record.value2 = reader.readU16();
     reader.seek(12);
-    record.amount = reader.readU32();
-    record.experience = reader.readU32();
-    record.nextExperience = reader.readU32();
+    readU32s(reader, {&record.amount, &record.experience, &record.nextExperience});
     return record;
 }
 
@@ -177,11 +183,7 @@ std::optional<RespawnRecord> parseRespawn(std::span<const std::uint8_t> frame)
     record.map = frame[6];
     record.direction = frame[7];
     BinaryReader reader = readerAt(frame, 16);
-    record.value = reader.readU32();
-    record.money = reader.readU32();
-    record.life = reader.readU32();
-    record.mana = reader.readU32();
-    record.ag = reader.readU32();
+    readU32s(reader, {&record.value, &record.money, &record.life, &record.mana, &record.ag});
     return record;
 }
 
@@ -195,12 +197,8 @@ std::optional<LevelUpRecord> parseLevelUp(std::span<const std::uint8_t> frame)
     LevelUpRecord record;
     record.level = reader.readU16();
     reader.seek(24);
-    record.freePoints = reader.readU32();
-    record.maxLife = reader.readU32();
-    record.maxMana = reader.readU32();
-    record.maxAg = reader.readU32();
-    record.experience = reader.readU32();
-    record.nextExperience = reader.readU32();
+    readU32s(reader, {&record.freePoints, &record.maxLife, &record.maxMana, &record.maxAg, &record.experience,
+                      &record.nextExperience});
     return record;
 }
 

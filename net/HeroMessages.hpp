@@ -37,6 +37,19 @@ struct HeroInfo
     friend bool operator==(const HeroInfo&, const HeroInfo&) = default;
 };
 
+/// Life, mana and AG with their maxima: six 32-bit values in the long C1 F3 E0 form and in C1 F3 E1.
+struct HeroResources
+{
+    std::uint32_t life = 0;
+    std::uint32_t maxLife = 0;
+    std::uint32_t mana = 0;
+    std::uint32_t maxMana = 0;
+    std::uint32_t ag = 0;
+    std::uint32_t maxAg = 0;
+
+    friend bool operator==(const HeroResources&, const HeroResources&) = default;
+};
+
 /// The long C1 F3 E0 form: every hero value at once.
 struct HeroValues
 {
@@ -48,12 +61,7 @@ struct HeroValues
     std::uint32_t dexterity = 0;
     std::uint32_t vitality = 0;
     std::uint32_t energy = 0;
-    std::uint32_t life = 0;
-    std::uint32_t maxLife = 0;
-    std::uint32_t mana = 0;
-    std::uint32_t maxMana = 0;
-    std::uint32_t ag = 0;
-    std::uint32_t maxAg = 0;
+    HeroResources resources;
 
     friend bool operator==(const HeroValues&, const HeroValues&) = default;
 };
@@ -64,18 +72,6 @@ struct HeroSpeeds
     std::uint16_t magicSpeed = 0;
 
     friend bool operator==(const HeroSpeeds&, const HeroSpeeds&) = default;
-};
-
-struct HeroResources
-{
-    std::uint32_t life = 0;
-    std::uint32_t maxLife = 0;
-    std::uint32_t mana = 0;
-    std::uint32_t maxMana = 0;
-    std::uint32_t ag = 0;
-    std::uint32_t maxAg = 0;
-
-    friend bool operator==(const HeroResources&, const HeroResources&) = default;
 };
 
 struct HeroExtra

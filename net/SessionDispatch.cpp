@@ -18,6 +18,16 @@ int asInt(std::uint32_t value)
 {
     return static_cast<int>(value);
 }
+
+void takeResources(HeroStats& stats, const HeroResources& resources)
+{
+    stats.life = asInt(resources.life);
+    stats.maxLife = asInt(resources.maxLife);
+    stats.mana = asInt(resources.mana);
+    stats.maxMana = asInt(resources.maxMana);
+    stats.ag = asInt(resources.ag);
+    stats.maxAg = asInt(resources.maxAg);
+}
 } // namespace
 
 void ServerSession::handleGamePacket(std::span<const std::uint8_t> frame)
@@ -55,12 +65,7 @@ bool ServerSession::handleHeroSpeeds(std::span<const std::uint8_t> frame)
     mHeroStats.magicSpeed = speeds->magicSpeed;
     if (const std::optional<HeroResources> resources = parseHeroResources(frame))
     {
-        mHeroStats.life = asInt(resources->life);
-        mHeroStats.maxLife = asInt(resources->maxLife);
-        mHeroStats.mana = asInt(resources->mana);
-        mHeroStats.maxMana = asInt(resources->maxMana);
-        mHeroStats.ag = asInt(resources->ag);
-        mHeroStats.maxAg = asInt(resources->maxAg);
+        takeResources(mHeroStats, *resources);
     }
     if (const std::optional<HeroExtra> extra = parseHeroExtra(frame))
     {
@@ -174,12 +179,7 @@ bool ServerSession::handleHeroValues(std::span<const std::uint8_t> frame)
         mHeroStats.dexterity = asInt(values->dexterity);
         mHeroStats.vitality = asInt(values->vitality);
         mHeroStats.energy = asInt(values->energy);
-        mHeroStats.life = asInt(values->life);
-        mHeroStats.maxLife = asInt(values->maxLife);
-        mHeroStats.mana = asInt(values->mana);
-        mHeroStats.maxMana = asInt(values->maxMana);
-        mHeroStats.ag = asInt(values->ag);
-        mHeroStats.maxAg = asInt(values->maxAg);
+        takeResources(mHeroStats, values->resources);
         return true;
     }
     if (const std::optional<std::uint32_t> level = parseHeroLevel(frame))

@@ -50,7 +50,7 @@ TEST(HeroMessagesTest, heroValueFormsByLength)
     {
         put32(e0, 4 + 4 * i, 100 + i);
     }
-    EXPECT_EQ(parseHeroStats(e0), (HeroValues{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113}));
+    EXPECT_EQ(parseHeroStats(e0), (HeroValues{100, 101, 102, 103, 104, 105, 106, 107, {108, 109, 110, 111, 112, 113}}));
     EXPECT_FALSE(parseHeroStats(sized(e0, 59)));
     EXPECT_FALSE(parseHeroStats(otherForm(e0))); // the long form is C1 only
     // The short form reads the level whatever the length, and from the C2 form one byte later.
