@@ -2,12 +2,14 @@
 #include "windows/ItemModels.hpp"
 
 #include "data/GameData.hpp"
+#include "data/ItemGrid.hpp"
 #include "data/ItemView.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "ui/UiMouse.hpp"
 #include "windows/InventoryWindow.hpp"
 #include "world/ItemGlow.hpp"
 #include "world/ItemModelDrawing.hpp"
@@ -200,5 +202,34 @@ void prepareItemModel(InventoryWindow& context, ModelRenderer& models, BodyRende
     drawItemModel(body, instance, glow, ItemRef{modelId, view.level, bytes[3] & 0x3F}, Vec3{1.0f, 1.0f, 1.0f},
                   options.timeMs, info, layerTexture);
 }
+
+template <int Rows>
+void prepareBoxItemModels(InventoryWindow& context, ModelRenderer& models, BodyRenderer& body, const ItemBox<Rows>& box,
+                          float left, float top, const UiMouse& mouse, float timeMs)
+{
+    constexpr float kCell = 20.0f;
+    const float mx = std::floor(mouse.x);
+    const float my = std::floor(mouse.y);
+    for (int slot = 0; slot < ItemBox<Rows>::kSlotCount; ++slot)
+    {
+        const ItemSlot& place = box.slots[static_cast<std::size_t>(slot)];
+        if (!place.present)
+        {
+            continue;
+        }
+        const ItemSize size = box.items.size(itemTypeOf(place.bytes));
+        const UiRect rect{left + kCell * static_cast<float>(slot % ItemBox<Rows>::kColumns),
+                          top + kCell * static_cast<float>(slot / ItemBox<Rows>::kColumns),
+                          kCell * static_cast<float>(size.width), kCell * static_cast<float>(size.height)};
+        const bool hovered =
+            !context.hand && mx >= rect.x && mx <= rect.x + rect.width && my >= rect.y && my <= rect.y + rect.height;
+        prepareItemModel(context, models, body, place.bytes, ItemModelOptions{rect, false, hovered, timeMs});
+    }
+}
+
+template void prepareBoxItemModels(InventoryWindow&, ModelRenderer&, BodyRenderer&, const ItemGrid32&, float, float,
+                                   const UiMouse&, float);
+template void prepareBoxItemModels(InventoryWindow&, ModelRenderer&, BodyRenderer&, const ItemGrid120&, float, float,
+                                   const UiMouse&, float);
 
 } // namespace zq

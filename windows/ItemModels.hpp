@@ -14,10 +14,12 @@ namespace zq
 
 class BodyRenderer;
 class InventoryWindow;
+template <int Rows> class ItemBox;
 class ModelRenderer;
 class Texture;
 struct ModelDraw;
 struct ModelDrawOptions;
+struct UiMouse;
 
 /// Where and how one window item is shown.
 struct ItemModelOptions
@@ -33,6 +35,12 @@ struct ItemModelOptions
 /// and the map number. Nothing is queued for an item without a model or a pose source without bones.
 void prepareItemModel(InventoryWindow& context, ModelRenderer& models, BodyRenderer& body, const ItemBytes& bytes,
                       const ItemModelOptions& options);
+
+/// Queues the models of a box's items, each over its cells from (left, top) at 20 units a cell; the one under the
+/// mouse turns while the hand is empty. The caller sets the layer, as for prepareItemModel.
+template <int Rows>
+void prepareBoxItemModels(InventoryWindow& context, ModelRenderer& models, BodyRenderer& body, const ItemBox<Rows>& box,
+                          float left, float top, const UiMouse& mouse, float timeMs);
 
 /// The camera of window items: identity view, a 1-degree perspective squeezed into a thin depth band in
 /// front of the world (or in front of that band when `front` is set), over the 640-unit wide interface.

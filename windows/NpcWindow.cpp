@@ -671,23 +671,7 @@ void NpcWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, Inventor
         return;
     }
     models.layer = 2;
-    const float mx = std::floor(mouse.x);
-    const float my = std::floor(mouse.y);
-    for (int slot = 0; slot < ItemGrid120::kSlotCount; ++slot)
-    {
-        const ItemSlot& place = box.slots[static_cast<std::size_t>(slot)];
-        if (!place.present)
-        {
-            continue;
-        }
-        const ItemSize size = box.items.size(itemTypeOf(place.bytes));
-        const UiRect rect{kBoxLeft + kCell * static_cast<float>(slot % kColumns),
-                          kBoxTop + kCell * static_cast<float>(slot / kColumns), kCell * static_cast<float>(size.width),
-                          kCell * static_cast<float>(size.height)};
-        const bool hovered =
-            !inventory.hand && mx >= rect.x && mx <= rect.x + rect.width && my >= rect.y && my <= rect.y + rect.height;
-        prepareItemModel(inventory, models, body, place.bytes, ItemModelOptions{rect, false, hovered, timeMs});
-    }
+    prepareBoxItemModels(inventory, models, body, box, kBoxLeft, kBoxTop, mouse, timeMs);
     if (sellConfirmOpen && inventory.hand)
     {
         models.layer = 3;
