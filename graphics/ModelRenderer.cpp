@@ -2,6 +2,7 @@
 #include "graphics/ModelRenderer.hpp"
 
 #include "graphics/BlendType.hpp"
+#include "graphics/LitShader.hpp"
 #include "graphics/ModelMesh.hpp"
 #include "graphics/Samplers.hpp"
 #include "graphics/Texture.hpp"
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace zq
 {
@@ -112,7 +114,7 @@ void main()
 }
 )";
 
-constexpr const char* kFragmentSource = R"(#version 330
+constexpr const char* kFragmentHead = R"(#version 330
 layout(std140) uniform FragmentParams
 {
     vec4 Fog;
@@ -126,6 +128,9 @@ in float vDepth;
 flat in vec4 vFlags;
 out vec4 FragColor;
 
+)";
+
+constexpr const char* kFragmentMain = R"(
 void main()
 {
     vec4 colour = vColor;
@@ -139,16 +144,7 @@ void main()
     }
     if (vFlags.z > 0.5)
     {
-        if (FogRange.y > 0.0)
-        {
-            // A range of zero length fogs everything from its end on.
-            float span = max(FogRange.y - FogRange.x, 1e-6);
-            colour.rgb = mix(Fog.rgb, colour.rgb, clamp((FogRange.y - vDepth) / span, 0.0, 1.0));
-        }
-        else if (Fog.a > 0.0)
-        {
-            colour.rgb = mix(Fog.rgb, colour.rgb, clamp(exp(-Fog.a * vDepth), 0.0, 1.0));
-        }
+        colour.rgb = fogged(colour.rgb, vDepth);
     }
     FragColor = colour;
 }
@@ -234,17 +230,9 @@ bool sameRun(const MeshDraw& a, const MeshDraw& b)
 
 ModelRenderer::ModelRenderer()
 {
-    gpu::ShaderDesc shader;
-    shader.vertexFunc.source = kVertexSource;
-    shader.fragmentFunc.source = kFragmentSource;
-    shader.uniformBlocks[0] = {gpu::ShaderStage::Vertex, sizeof(VertexParams), "VertexParams"};
-    shader.uniformBlocks[1] = {gpu::ShaderStage::Fragment, sizeof(FragmentParams), "FragmentParams"};
-    shader.views[0] = {gpu::ShaderStage::Fragment, gpu::ImageSampleType::Float, "Image"};
-    shader.views[1] = {gpu::ShaderStage::Vertex, gpu::ImageSampleType::UnfilterableFloat, "PaletteTexels"};
-    shader.samplers[0] = {gpu::ShaderStage::Fragment, gpu::SamplerType::Filtering};
-    shader.textureSamplerPairs[0] = {gpu::ShaderStage::Fragment, 0, 0};
-    shader.label = "model";
-    mShader = gpu::makeShader(shader);
+    const std::string fragment = std::string(kFragmentHead) + kFogGlsl + kFragmentMain;
+    mShader = makeLitShader(kVertexSource, fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams),
+                            "PaletteTexels", "model");
 
     mPalette.reserve(std::size_t{16384} * 4);
 

@@ -1,6 +1,7 @@
 // The terrain: the CPU build of the mesh and its batches, the light image, the shader and the draw.
 #include "world/TerrainRenderer.hpp"
 
+#include "graphics/LitShader.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/Samplers.hpp"
 #include "graphics/Sprite.hpp"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <string>
 
 namespace zq
 {
@@ -74,7 +76,7 @@ void main()
 }
 )";
 
-constexpr const char* kFragmentSource = R"(#version 330
+constexpr const char* kFragmentHead = R"(#version 330
 layout(std140) uniform FragmentParams
 {
     vec4 Fog;
@@ -88,6 +90,9 @@ in vec2 vTexCoord;
 in float vDepth;
 out vec4 FragColor;
 
+)";
+
+constexpr const char* kFragmentMain = R"(
 void main()
 {
     vec4 colour = vColor * texture(Image, vTexCoord);
@@ -95,16 +100,7 @@ void main()
     {
         discard;
     }
-    if (FogRange.y > 0.0)
-    {
-        // A range of zero length fogs everything from its end on.
-        float span = max(FogRange.y - FogRange.x, 1e-6);
-        colour.rgb = mix(Fog.rgb, colour.rgb, clamp((FogRange.y - vDepth) / span, 0.0, 1.0));
-    }
-    else if (Fog.a > 0.0)
-    {
-        colour.rgb = mix(Fog.rgb, colour.rgb, clamp(exp(-Fog.a * vDepth), 0.0, 1.0));
-    }
+    colour.rgb = fogged(colour.rgb, vDepth);
     FragColor = colour;
 }
 )";
@@ -412,17 +408,9 @@ TerrainDrawParams terrainAnimation(std::int32_t mapNumber, std::int64_t clockMs,
 
 TerrainRenderer::TerrainRenderer() : mLight(static_cast<std::size_t>(kLightSide * kLightSide * 4), 255)
 {
-    gpu::ShaderDesc shader;
-    shader.vertexFunc.source = kVertexSource;
-    shader.fragmentFunc.source = kFragmentSource;
-    shader.uniformBlocks[0] = {gpu::ShaderStage::Vertex, sizeof(TerrainVertexParams), "VertexParams"};
-    shader.uniformBlocks[1] = {gpu::ShaderStage::Fragment, sizeof(TerrainFragmentParams), "FragmentParams"};
-    shader.views[0] = {gpu::ShaderStage::Fragment, gpu::ImageSampleType::Float, "Image"};
-    shader.views[1] = {gpu::ShaderStage::Vertex, gpu::ImageSampleType::UnfilterableFloat, "LightMap"};
-    shader.samplers[0] = {gpu::ShaderStage::Fragment, gpu::SamplerType::Filtering};
-    shader.textureSamplerPairs[0] = {gpu::ShaderStage::Fragment, 0, 0};
-    shader.label = "terrain";
-    mShader = gpu::makeShader(shader);
+    const std::string fragment = std::string(kFragmentHead) + kFogGlsl + kFragmentMain;
+    mShader = makeLitShader(kVertexSource, fragment.c_str(), sizeof(TerrainVertexParams), sizeof(TerrainFragmentParams),
+                            "LightMap", "terrain");
 
     gpu::ImageDesc image;
     image.width = kLightSide;

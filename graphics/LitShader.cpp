@@ -1,0 +1,40 @@
+// The fog and the resources the lit renderers' shaders share.
+#include "graphics/LitShader.hpp"
+
+namespace zq
+{
+
+const char* const kFogGlsl = R"(
+vec3 fogged(vec3 colour, float depth)
+{
+    if (FogRange.y > 0.0)
+    {
+        // A range of zero length fogs everything from its end on.
+        float span = max(FogRange.y - FogRange.x, 1e-6);
+        return mix(Fog.rgb, colour, clamp((FogRange.y - depth) / span, 0.0, 1.0));
+    }
+    if (Fog.a > 0.0)
+    {
+        return mix(Fog.rgb, colour, clamp(exp(-Fog.a * depth), 0.0, 1.0));
+    }
+    return colour;
+}
+)";
+
+gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, std::uint32_t vertexParamsSize,
+                          std::uint32_t fragmentParamsSize, const char* tableName, const char* label)
+{
+    gpu::ShaderDesc shader;
+    shader.vertexFunc.source = vertexSource;
+    shader.fragmentFunc.source = fragmentSource;
+    shader.uniformBlocks[0] = {gpu::ShaderStage::Vertex, vertexParamsSize, "VertexParams"};
+    shader.uniformBlocks[1] = {gpu::ShaderStage::Fragment, fragmentParamsSize, "FragmentParams"};
+    shader.views[0] = {gpu::ShaderStage::Fragment, gpu::ImageSampleType::Float, "Image"};
+    shader.views[1] = {gpu::ShaderStage::Vertex, gpu::ImageSampleType::UnfilterableFloat, tableName};
+    shader.samplers[0] = {gpu::ShaderStage::Fragment, gpu::SamplerType::Filtering};
+    shader.textureSamplerPairs[0] = {gpu::ShaderStage::Fragment, 0, 0};
+    shader.label = label;
+    return gpu::makeShader(shader);
+}
+
+} // namespace zq

@@ -1,0 +1,22 @@
+// What the model and terrain renderers' shaders share: the fog in GLSL, and the shader's resources (a vertex and a
+// fragment uniform block, the texture drawn through one filtering sampler, and a float table the vertex stage
+// reads by texel).
+#pragma once
+
+#include "graphics/gpu/Gpu.hpp"
+
+#include <cstdint>
+
+namespace zq
+{
+
+/// GLSL 330: `vec3 fogged(vec3 colour, float depth)`, linear fog from FogRange.x to FogRange.y when that range is
+/// set, else exponential fog of density Fog.a, else none. The shader declares the uniforms Fog and FogRange.
+extern const char* const kFogGlsl;
+
+/// The shader over the sources with the blocks VertexParams and FragmentParams of the given sizes, the texture
+/// "Image" and the vertex stage's table `tableName`.
+gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, std::uint32_t vertexParamsSize,
+                          std::uint32_t fragmentParamsSize, const char* tableName, const char* label);
+
+} // namespace zq
