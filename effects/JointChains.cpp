@@ -30,18 +30,6 @@ std::uint32_t xorshift(std::uint32_t& s)
     return s;
 }
 
-SpriteVertex vertex(Vec3 p, float u, float v, std::uint32_t colour)
-{
-    SpriteVertex out;
-    out.x = p.x;
-    out.y = p.y;
-    out.z = p.z;
-    out.u = u;
-    out.v = v;
-    out.colour = colour;
-    return out;
-}
-
 } // namespace
 
 std::array<TailQuad, 10> buildChainQuads(const JointChain& chain)
@@ -92,9 +80,10 @@ void addRibbonSegment(SpriteBatch& batch, const SpriteQuad& quadTemplate, std::a
     }
     const std::uint32_t packed = packColour(colour[0], colour[1], colour[2], colour[3]);
     SpriteQuad quad = quadTemplate;
-    quad.vertices = {
-        vertex(lerp(a[0], b[0], f), u0 + e * f, v, packed), vertex(lerp(a[1], b[1], f), u0 + e * f, 1.0f - v, packed),
-        vertex(lerp(a[1], b[1], g), u0 + e * g, 1.0f - v, packed), vertex(lerp(a[0], b[0], g), u0 + e * g, v, packed)};
+    quad.vertices = {spriteVertex(lerp(a[0], b[0], f), u0 + e * f, v, packed),
+                     spriteVertex(lerp(a[1], b[1], f), u0 + e * f, 1.0f - v, packed),
+                     spriteVertex(lerp(a[1], b[1], g), u0 + e * g, 1.0f - v, packed),
+                     spriteVertex(lerp(a[0], b[0], g), u0 + e * g, v, packed)};
     batch.add(quad);
 }
 

@@ -36,18 +36,6 @@ Sprite makeSprite(const Texture* texture, Vec3 position, float size, Vec3 colour
     return sprite;
 }
 
-SpriteVertex vertex(Vec3 p, float u, float v, std::uint32_t colour)
-{
-    SpriteVertex out;
-    out.x = p.x;
-    out.y = p.y;
-    out.z = p.z;
-    out.u = u;
-    out.v = v;
-    out.colour = colour;
-    return out;
-}
-
 struct KindLook
 {
     const Texture* texture = nullptr;
@@ -224,14 +212,16 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
             quad.blend = look.blend;
             if (vertical && batch.capacity() - batch.quadCount() > kReservedBatchQuads)
             {
-                quad.vertices = {vertex(near.points[2], va, 1.0f, packed), vertex(near.points[3], va, 0.0f, packed),
-                                 vertex(far.points[3], vb, 0.0f, packed), vertex(far.points[2], vb, 1.0f, packed)};
+                quad.vertices = {
+                    spriteVertex(near.points[2], va, 1.0f, packed), spriteVertex(near.points[3], va, 0.0f, packed),
+                    spriteVertex(far.points[3], vb, 0.0f, packed), spriteVertex(far.points[2], vb, 1.0f, packed)};
                 batch.add(quad);
             }
             if (batch.capacity() - batch.quadCount() > kReservedBatchQuads)
             {
-                quad.vertices = {vertex(near.points[0], ha, 0.0f, packed), vertex(near.points[1], ha, 1.0f, packed),
-                                 vertex(far.points[1], hb, 1.0f, packed), vertex(far.points[0], hb, 0.0f, packed)};
+                quad.vertices = {
+                    spriteVertex(near.points[0], ha, 0.0f, packed), spriteVertex(near.points[1], ha, 1.0f, packed),
+                    spriteVertex(far.points[1], hb, 1.0f, packed), spriteVertex(far.points[0], hb, 0.0f, packed)};
                 batch.add(quad);
             }
         }

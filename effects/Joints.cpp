@@ -181,24 +181,28 @@ Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec
     joint.anchor = anchor;
     joint.width = width;
 
-    const auto set = [&joint](float speed, std::int32_t life, std::int32_t maxTail)
+    // A kind's start: its speed, life and tail length, and its colour where it has one of its own.
+    const auto set =
+        [&joint](float speed, std::int32_t life, std::int32_t maxTail, std::optional<Vec3> colour = std::nullopt)
     {
         joint.speed = speed;
         joint.life = life;
         joint.maxTail = maxTail;
+        if (colour)
+        {
+            joint.colour = *colour;
+        }
     };
     switch (kind)
     {
     case 0:
         if (subtype == 3)
         {
-            set(10.0f, 5, 10);
-            joint.colour = Vec3{0.5f, 0.5f, 1.0f};
+            set(10.0f, 5, 10, Vec3{0.5f, 0.5f, 1.0f});
         }
         else if (subtype == 7)
         {
-            set(5.0f, 1, 3);
-            joint.colour = Vec3{0.5f, 0.5f, 1.0f};
+            set(5.0f, 1, 3, Vec3{0.5f, 0.5f, 1.0f});
             joint.origin = position;
             steerTowards(position, joint.angles, anchor, 360.0f);
         }
@@ -219,13 +223,11 @@ Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec
     case 1:
         if (subtype == 2)
         {
-            set(50.0f, 20, 3);
-            joint.colour = Vec3{0.5f, 0.5f, 0.5f};
+            set(50.0f, 20, 3, Vec3{0.5f, 0.5f, 0.5f});
         }
         else if (subtype == 3)
         {
-            set(140.0f, 49, 10);
-            joint.colour = Vec3{1.0f, 0.5f, 0.1f};
+            set(140.0f, 49, 10, Vec3{1.0f, 0.5f, 0.1f});
         }
         else
         {
@@ -235,25 +237,21 @@ Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec
     case 2:
         if (subtype == 0)
         {
-            set(3.0f, 120, 8);
-            joint.colour = Vec3{0.4f, 0.3f, 0.2f};
+            set(3.0f, 120, 8, Vec3{0.4f, 0.3f, 0.2f});
         }
         else if (subtype == 1)
         {
-            set(3.0f, 120, 8);
-            joint.colour = Vec3{0.1f, 0.1f, 0.5f};
+            set(3.0f, 120, 8, Vec3{0.1f, 0.1f, 0.5f});
         }
         else
         {
-            set(0.0f, 999999, 10);
-            joint.colour = Vec3{0.5f, 0.1f, 1.0f};
+            set(0.0f, 999999, 10, Vec3{0.5f, 0.1f, 1.0f});
         }
         break;
     case 3:
         if (subtype == 2)
         {
-            set(0.0f, 20, 5);
-            joint.colour = Vec3{1.0f, 0.3f, 0.3f};
+            set(0.0f, 20, 5, Vec3{1.0f, 0.3f, 0.3f});
         }
         else
         {
@@ -267,8 +265,7 @@ Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec
     case 4:
         if (subtype == 6)
         {
-            set(0.0f, 12, 4);
-            joint.colour = Vec3{1.0f, 1.0f, 0.5f};
+            set(0.0f, 12, 4, Vec3{1.0f, 1.0f, 0.5f});
         }
         else
         {
@@ -307,8 +304,7 @@ Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec
         }
         break;
     case 6:
-        set(0.0f, 30, 50);
-        joint.colour = Vec3{0.5f, 0.5f, 0.5f};
+        set(0.0f, 30, 50, Vec3{0.5f, 0.5f, 0.5f});
         joint.width = 20.0f;
         joint.motion = Vec3{1.5f * width, 0.0f, 0.0f};
         joint.orbitOffset = std::array<float, 4>{0.0f, 90.0f, 180.0f, 240.0f}[std::clamp(subtype, 0, 3)];
@@ -334,8 +330,7 @@ Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec
         joint.width = 2.0f;
         break;
     case 9:
-        set(0.0f, 30, 15);
-        joint.colour = Vec3{0.2f, 0.2f, 1.0f};
+        set(0.0f, 30, 15, Vec3{0.2f, 0.2f, 1.0f});
         joint.width = 30.0f;
         break;
     case 10:

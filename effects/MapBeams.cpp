@@ -89,11 +89,6 @@ std::uint32_t beamColour(Vec3 c)
     return packColour(colourByte(c.x), colourByte(c.y), colourByte(c.z), 255);
 }
 
-SpriteVertex vertex(Vec3 p, float u, float v, std::uint32_t colour)
-{
-    return SpriteVertex{p.x, p.y, p.z, u, v, colour};
-}
-
 } // namespace
 
 MapBeamTextures::MapBeamTextures(TextureCache& cache)
@@ -334,11 +329,13 @@ void drawMapBeams(const MapBeamList& list, SpriteBatch& batch, const MapBeamText
             quad.texture = texture;
             quad.samplerKind = 1;
             quad.blend = 2;
-            quad.vertices = {vertex(near.points[2], u1a, 1.0f, packed), vertex(near.points[3], u1a, 0.0f, packed),
-                             vertex(far.points[3], u1b, 0.0f, packed), vertex(far.points[2], u1b, 1.0f, packed)};
+            quad.vertices = {
+                spriteVertex(near.points[2], u1a, 1.0f, packed), spriteVertex(near.points[3], u1a, 0.0f, packed),
+                spriteVertex(far.points[3], u1b, 0.0f, packed), spriteVertex(far.points[2], u1b, 1.0f, packed)};
             batch.add(quad);
-            quad.vertices = {vertex(near.points[0], u2a, 0.0f, packed), vertex(near.points[1], u2a, 1.0f, packed),
-                             vertex(far.points[1], u2b, 1.0f, packed), vertex(far.points[0], u2b, 0.0f, packed)};
+            quad.vertices = {
+                spriteVertex(near.points[0], u2a, 0.0f, packed), spriteVertex(near.points[1], u2a, 1.0f, packed),
+                spriteVertex(far.points[1], u2b, 1.0f, packed), spriteVertex(far.points[0], u2b, 0.0f, packed)};
             batch.add(quad);
         }
     }

@@ -28,6 +28,12 @@ struct SpriteVertex
 
     friend bool operator==(const SpriteVertex&, const SpriteVertex&) = default;
 };
+
+/// A vertex at a world point with its texture coordinates and packed colour.
+inline SpriteVertex spriteVertex(Vec3 p, float u, float v, std::uint32_t colour)
+{
+    return SpriteVertex{p.x, p.y, p.z, u, v, colour};
+}
 static_assert(sizeof(SpriteVertex) == 24);
 
 /// One quad handed to SpriteBatch::add. Corners are top-left, top-right, bottom-right, bottom-left; the batch

@@ -50,23 +50,12 @@ void drawMotionTrail(SpriteBatch& batch, const MotionTrail& trail, float alpha, 
         const Vec3 c = style.colour * fade;
         return packColour(colourByte(c.x), colourByte(c.y), colourByte(c.z), 255);
     };
-    const auto vertex = [](Vec3 p, float u, float v, std::uint32_t colour)
-    {
-        SpriteVertex out;
-        out.x = p.x;
-        out.y = p.y;
-        out.z = p.z;
-        out.u = u;
-        out.v = v;
-        out.colour = colour;
-        return out;
-    };
     for (const TrailSegment& s : trail.points(alpha))
     {
         const std::uint32_t c0 = colourAt(s.alpha0);
         const std::uint32_t c1 = colourAt(s.alpha1);
-        quad.vertices = {vertex(s.from.inner, s.u0, 1.0f, c0), vertex(s.from.outer, s.u0, 0.0f, c0),
-                         vertex(s.to.outer, s.u1, 0.0f, c1), vertex(s.to.inner, s.u1, 1.0f, c1)};
+        quad.vertices = {spriteVertex(s.from.inner, s.u0, 1.0f, c0), spriteVertex(s.from.outer, s.u0, 0.0f, c0),
+                         spriteVertex(s.to.outer, s.u1, 0.0f, c1), spriteVertex(s.to.inner, s.u1, 1.0f, c1)};
         batch.add(quad);
     }
 }

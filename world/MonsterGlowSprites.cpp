@@ -77,11 +77,6 @@ bool unlitBoneOfKind28(std::size_t bone)
     return (bone >= 15 && bone <= 20) || (bone >= 27 && bone <= 32);
 }
 
-SpriteVertex vertex(Vec3 point, float u, float v, std::uint32_t colour)
-{
-    return SpriteVertex{point.x, point.y, point.z, u, v, colour};
-}
-
 } // namespace
 
 void addMonsterEyeSprites(MonsterSpriteTarget& target, std::int32_t boneA, std::int32_t boneB, float sizeFactor)
@@ -304,11 +299,11 @@ void drawMonsterTrails(const ObjectGlow& state, float factor, const MonsterEffec
             const auto u1 = static_cast<float>(n - 2 - k) / 19.0f;
             const TailQuad& a = samples[k];
             const TailQuad& b = samples[k + 1];
-            quad.vertices = {vertex(a.points[2], u0, 1.0f, colour), vertex(a.points[3], u0, 0.0f, colour),
-                             vertex(b.points[3], u1, 0.0f, colour), vertex(b.points[2], u1, 1.0f, colour)};
+            quad.vertices = {spriteVertex(a.points[2], u0, 1.0f, colour), spriteVertex(a.points[3], u0, 0.0f, colour),
+                             spriteVertex(b.points[3], u1, 0.0f, colour), spriteVertex(b.points[2], u1, 1.0f, colour)};
             batch.add(quad);
-            quad.vertices = {vertex(a.points[0], u0, 0.0f, colour), vertex(a.points[1], u0, 1.0f, colour),
-                             vertex(b.points[1], u1, 1.0f, colour), vertex(b.points[0], u1, 0.0f, colour)};
+            quad.vertices = {spriteVertex(a.points[0], u0, 0.0f, colour), spriteVertex(a.points[1], u0, 1.0f, colour),
+                             spriteVertex(b.points[1], u1, 1.0f, colour), spriteVertex(b.points[0], u1, 0.0f, colour)};
             batch.add(quad);
         }
     }
