@@ -1,6 +1,8 @@
 // Kit bodies: a 20-bone body with a mesh-cloth grid, and a small two-mesh companion.
 #include "tools/testkit/KitBodies.hpp"
 
+#include "tools/testkit/KitObjects.hpp"
+
 #include <string>
 
 namespace zq::testkit
@@ -22,25 +24,8 @@ Vec3 toBoneSpace(Vec3 world)
 
 BmdSpecMesh quad(std::int16_t textureNumber, const std::string& name, float y0, float z0, float y1, float z1)
 {
-    BmdSpecMesh mesh;
-    mesh.textureNumber = textureNumber;
-    mesh.textureName = name;
-    mesh.vertices = {{0, {0, y0, z0}}, {0, {0, y1, z0}}, {0, {0, y1, z1}}, {0, {0, y0, z1}}};
-    mesh.normals = {{0, {-1, 0, 0}, 0}};
-    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
-    for (const auto& order : windings)
-    {
-        BmdSpecTriangle triangle;
-        triangle.corners = 4;
-        for (std::size_t c = 0; c < 4; ++c)
-        {
-            triangle.vertex[c] = order[c];
-            triangle.texCoord[c] = order[c];
-        }
-        mesh.triangles.push_back(triangle);
-    }
-    return mesh;
+    return twoSidedQuad(textureNumber, name, {Vec3{0, y0, z0}, Vec3{0, y1, z0}, Vec3{0, y1, z1}, Vec3{0, y0, z1}},
+                        {-1, 0, 0});
 }
 
 } // namespace
@@ -132,25 +117,9 @@ namespace
 /// A quad in the plane y = 0 (facing along y), x0..x1 by z0..z1, in both windings, on bone 0.
 BmdSpecMesh frontQuad(std::int16_t textureNumber, float x0, float z0, float x1, float z1)
 {
-    BmdSpecMesh mesh;
-    mesh.textureNumber = textureNumber;
-    mesh.textureName = "KitMonster" + std::to_string(textureNumber) + ".jpg";
-    mesh.vertices = {{0, {x0, 0, z0}}, {0, {x1, 0, z0}}, {0, {x1, 0, z1}}, {0, {x0, 0, z1}}};
-    mesh.normals = {{0, {0, 1, 0}, 0}};
-    mesh.texCoords = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
-    for (const auto& order : windings)
-    {
-        BmdSpecTriangle triangle;
-        triangle.corners = 4;
-        for (std::size_t c = 0; c < 4; ++c)
-        {
-            triangle.vertex[c] = order[c];
-            triangle.texCoord[c] = order[c];
-        }
-        mesh.triangles.push_back(triangle);
-    }
-    return mesh;
+    return twoSidedQuad(textureNumber, "KitMonster" + std::to_string(textureNumber) + ".jpg",
+                        {Vec3{x0, 0, z0}, Vec3{x1, 0, z0}, Vec3{x1, 0, z1}, Vec3{x0, 0, z1}}, {0, 1, 0},
+                        {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}});
 }
 
 BmdSpecMesh levelSheet(Vec3 pin)

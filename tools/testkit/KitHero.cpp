@@ -18,26 +18,9 @@ constexpr Vec3 kBoneTurn{kQuarterTurn, 0.0f, kQuarterTurn};
 
 BmdSpecMesh quadMesh(const std::string& textureName, float halfWidth, float z0, float z1)
 {
-    BmdSpecMesh mesh;
-    mesh.textureNumber = 0;
-    mesh.textureName = textureName;
-    mesh.vertices = {
-        {0, {0, -halfWidth, z0}}, {0, {0, halfWidth, z0}}, {0, {0, halfWidth, z1}}, {0, {0, -halfWidth, z1}}};
-    mesh.normals = {{0, {-1, 0, 0}, 0}};
-    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
-    for (const auto& order : windings)
-    {
-        BmdSpecTriangle triangle;
-        triangle.corners = 4;
-        for (std::size_t c = 0; c < 4; ++c)
-        {
-            triangle.vertex[c] = order[c];
-            triangle.texCoord[c] = order[c];
-        }
-        mesh.triangles.push_back(triangle);
-    }
-    return mesh;
+    return twoSidedQuad(
+        0, textureName,
+        {Vec3{0, -halfWidth, z0}, Vec3{0, halfWidth, z0}, Vec3{0, halfWidth, z1}, Vec3{0, -halfWidth, z1}}, {-1, 0, 0});
 }
 
 struct KitBox
@@ -239,25 +222,8 @@ BmdSpec kitWings(int actionCount, int keys, const std::string& textureName)
 {
     BmdSpec spec;
     spec.name = "KitWings";
-    BmdSpecMesh mesh;
-    mesh.textureNumber = 0;
-    mesh.textureName = textureName;
-    mesh.vertices = {{0, {-15, 0, 0}}, {0, {15, 0, 0}}, {0, {15, 20, 0}}, {0, {-15, 20, 0}}};
-    mesh.normals = {{0, {0, 0, -1}, 0}};
-    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
-    for (const auto& order : windings)
-    {
-        BmdSpecTriangle triangle;
-        triangle.corners = 4;
-        for (std::size_t c = 0; c < 4; ++c)
-        {
-            triangle.vertex[c] = order[c];
-            triangle.texCoord[c] = order[c];
-        }
-        mesh.triangles.push_back(triangle);
-    }
-    spec.meshes = {mesh};
+    spec.meshes = {
+        twoSidedQuad(0, textureName, {Vec3{-15, 0, 0}, Vec3{15, 0, 0}, Vec3{15, 20, 0}, Vec3{-15, 20, 0}}, {0, 0, -1})};
     for (int a = 0; a < actionCount; ++a)
     {
         spec.actions.push_back({static_cast<std::int16_t>(keys), false, {}});

@@ -1,6 +1,8 @@
 // Kit item models: a four-mesh sword with a chain of blade bones.
 #include "tools/testkit/KitModels.hpp"
 
+#include "tools/testkit/KitObjects.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -13,26 +15,8 @@ namespace
 /// A quad in the x = 0 plane from (y0, z0) to (y1, z1), in both windings.
 BmdSpecMesh flatQuad(std::int16_t textureNumber, float y0, float z0, float y1, float z1)
 {
-    BmdSpecMesh mesh;
-    mesh.textureNumber = textureNumber;
-    mesh.textureName = "KitSword" + std::to_string(textureNumber) + ".jpg";
-    mesh.vertices = {{0, {0, y0, z0}}, {0, {0, y1, z0}}, {0, {0, y1, z1}}, {0, {0, y0, z1}}};
-    mesh.normals = {{0, {-1, 0, 0}, 0}};
-    mesh.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
-    for (const auto& order : windings)
-    {
-        BmdSpecTriangle quad;
-        quad.corners = 4;
-        for (std::size_t c = 0; c < 4; ++c)
-        {
-            quad.vertex[c] = order[c];
-            quad.normal[c] = 0;
-            quad.texCoord[c] = order[c];
-        }
-        mesh.triangles.push_back(quad);
-    }
-    return mesh;
+    return twoSidedQuad(textureNumber, "KitSword" + std::to_string(textureNumber) + ".jpg",
+                        {Vec3{0, y0, z0}, Vec3{0, y1, z0}, Vec3{0, y1, z1}, Vec3{0, y0, z1}}, {-1, 0, 0});
 }
 
 } // namespace

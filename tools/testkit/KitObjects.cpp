@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace zq::testkit
 {
@@ -31,6 +32,33 @@ void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal
             mesh.triangles.push_back(quad);
         }
     }
+}
+
+BmdSpecMesh twoSidedQuad(std::int16_t textureNumber, std::string textureName, const std::array<Vec3, 4>& corners,
+                         Vec3 normal, const std::array<std::array<float, 2>, 4>& texCoords)
+{
+    BmdSpecMesh mesh;
+    mesh.textureNumber = textureNumber;
+    mesh.textureName = std::move(textureName);
+    for (const Vec3& corner : corners)
+    {
+        mesh.vertices.push_back({0, corner});
+    }
+    mesh.normals = {{0, normal, 0}};
+    mesh.texCoords.assign(texCoords.begin(), texCoords.end());
+    const std::int16_t windings[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+    for (const auto& order : windings)
+    {
+        BmdSpecTriangle quad;
+        quad.corners = 4;
+        for (std::size_t c = 0; c < 4; ++c)
+        {
+            quad.vertex[c] = order[c];
+            quad.texCoord[c] = order[c];
+        }
+        mesh.triangles.push_back(quad);
+    }
+    return mesh;
 }
 
 BmdSpec kitObject(const KitObjectShape& shape)

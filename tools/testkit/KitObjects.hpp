@@ -32,6 +32,14 @@ inline constexpr std::array<Vec3, 6> kBoxFaceNormals{
 void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
                  bool texturePerFace);
 
+/// The texture corners of a quad drawn upright: (0, 0), (1, 0), (1, 1), (0, 1).
+inline constexpr std::array<std::array<float, 2>, 4> kQuadTexCoords{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+
+/// A mesh of one quad on bone 0, its corners in order around it, stored in both windings (seen from either side)
+/// with one normal; corner c takes texture corner c.
+BmdSpecMesh twoSidedQuad(std::int16_t textureNumber, std::string textureName, const std::array<Vec3, 4>& corners,
+                         Vec3 normal, const std::array<std::array<float, 2>, 4>& texCoords = kQuadTexCoords);
+
 /// A square post standing on the origin (from z 0 to the height), one mesh on bone 0 with texture number 0,
 /// its six faces stored in both windings. Bone 0 is the root at the origin; every bone b of 1 and up is a child
 /// of bone 0 at (b, 2 b, height + b), so a bone's place tells its number. Every bone keeps its place in every
