@@ -47,6 +47,18 @@ template <int Rows> bool ItemBox<Rows>::fits(int itemIndex, int column, int row)
     return itemcells::fits(cellOwner, Rows, items.size(itemIndex), column, row, std::nullopt);
 }
 
+template <int Rows> std::optional<Vec2> ItemBox<Rows>::freePlaceCentre(int itemIndex, Vec2 origin) const
+{
+    const std::optional<GridCell> cell =
+        findFreeGridPlace(kColumns, Rows, [&](int column, int row) { return fits(itemIndex, column, row); });
+    if (!cell)
+    {
+        return std::nullopt;
+    }
+    const ItemSize size = items.size(itemIndex);
+    return gridItemCenter(origin, *cell, size.width, size.height);
+}
+
 template <int Rows> const ItemStats* ItemBox<Rows>::item(int slot) const
 {
     if (slot < 0 || slot >= kSlotCount || !decoded[static_cast<std::size_t>(slot)])

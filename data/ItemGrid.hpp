@@ -53,6 +53,9 @@ public:
     std::optional<int> take(int slot);
     /// True when an item of the type lies inside the box at (column, row) on free cells only.
     bool fits(int itemIndex, int column, int row) const;
+    /// The centre of the first free place for an item of the type, for a box whose top left corner lies at
+    /// `origin` in 20-unit cells; none when the item fits nowhere.
+    std::optional<Vec2> freePlaceCentre(int itemIndex, Vec2 origin) const;
     const ItemStats* item(int slot) const;
     const ItemBytes* slotBytes(int slot) const;
     std::optional<int> ownerAt(int column, int row) const;

@@ -37,4 +37,21 @@ gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, 
     return gpu::makeShader(shader);
 }
 
+VertexTable makeVertexTable(int width, int height, gpu::PixelFormat format, const char* label)
+{
+    gpu::ImageDesc image;
+    image.width = width;
+    image.height = height;
+    image.pixelFormat = format;
+    image.usage = gpu::Usage::Stream;
+    image.label = label;
+    VertexTable table;
+    table.image = gpu::makeImage(image);
+    gpu::ViewDesc view;
+    view.image = table.image;
+    view.label = label;
+    table.view = gpu::makeView(view);
+    return table;
+}
+
 } // namespace zq

@@ -1,6 +1,6 @@
-// What the model and terrain renderers' shaders share: the fog in GLSL, and the shader's resources (a vertex and a
+// What the model and terrain renderers' shaders share: the fog in GLSL, the shader's resources (a vertex and a
 // fragment uniform block, the texture drawn through one filtering sampler, and a float table the vertex stage
-// reads by texel).
+// reads by texel), and that table's image.
 #pragma once
 
 #include "graphics/gpu/Gpu.hpp"
@@ -18,5 +18,14 @@ extern const char* const kFogGlsl;
 /// "Image" and the vertex stage's table `tableName`.
 gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, std::uint32_t vertexParamsSize,
                           std::uint32_t fragmentParamsSize, const char* tableName, const char* label);
+
+/// The float table a lit shader's vertex stage reads by texel: an image refilled every frame, and its view.
+struct VertexTable
+{
+    gpu::Image image;
+    gpu::View view;
+};
+
+VertexTable makeVertexTable(int width, int height, gpu::PixelFormat format, const char* label);
 
 } // namespace zq

@@ -236,17 +236,9 @@ ModelRenderer::ModelRenderer()
 
     mPalette.reserve(std::size_t{16384} * 4);
 
-    gpu::ImageDesc palette;
-    palette.width = kPaletteWidth;
-    palette.height = kPaletteRows;
-    palette.pixelFormat = gpu::PixelFormat::Rgba32F;
-    palette.usage = gpu::Usage::Stream;
-    palette.label = "bone palette";
-    mPaletteImage = gpu::makeImage(palette);
-    gpu::ViewDesc view;
-    view.image = mPaletteImage;
-    view.label = "bone palette";
-    mPaletteView = gpu::makeView(view);
+    const VertexTable palette = makeVertexTable(kPaletteWidth, kPaletteRows, gpu::PixelFormat::Rgba32F, "bone palette");
+    mPaletteImage = palette.image;
+    mPaletteView = palette.view;
 }
 
 ModelRenderer::~ModelRenderer()

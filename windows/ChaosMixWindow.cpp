@@ -252,15 +252,12 @@ std::optional<std::array<float, 2>> ChaosMixWindow::freePlace(int itemIndex) con
     {
         return std::nullopt;
     }
-    const ItemSize size = box.items.size(itemIndex);
-    const std::optional<GridCell> cell =
-        findFreeGridPlace(kColumns, kRows, [&](int column, int row) { return box.fits(itemIndex, column, row); });
-    if (!cell)
+    const std::optional<Vec2> centre = box.freePlaceCentre(itemIndex, Vec2{kBoxLeft, kBoxTop});
+    if (!centre)
     {
         return std::nullopt;
     }
-    const Vec2 centre = gridItemCenter(Vec2{kBoxLeft, kBoxTop}, *cell, size.width, size.height);
-    return std::array<float, 2>{centre.x, centre.y};
+    return std::array<float, 2>{centre->x, centre->y};
 }
 
 void ChaosMixWindow::takeBack(const HeldItem& item)

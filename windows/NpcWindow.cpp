@@ -471,15 +471,12 @@ std::optional<std::array<float, 2>> NpcWindow::freePlace(int itemIndex) const
     {
         return std::nullopt;
     }
-    const ItemSize size = box.items.size(itemIndex);
-    const std::optional<GridCell> cell =
-        findFreeGridPlace(kColumns, kRows, [&](int column, int row) { return box.fits(itemIndex, column, row); });
-    if (!cell)
+    const std::optional<Vec2> centre = box.freePlaceCentre(itemIndex, Vec2{kBoxLeft, kBoxTop});
+    if (!centre)
     {
         return std::nullopt;
     }
-    const Vec2 centre = gridItemCenter(Vec2{kBoxLeft, kBoxTop}, *cell, size.width, size.height);
-    return std::array<float, 2>{centre.x, centre.y};
+    return std::array<float, 2>{centre->x, centre->y};
 }
 
 std::optional<int> NpcWindow::onVaultEvent(int subCode, InventoryWindow& inventory, ServerSession& session)

@@ -301,16 +301,12 @@ std::optional<std::pair<float, float>> TradeWindow::freePlace(std::int32_t itemI
     {
         return std::nullopt;
     }
-    const ItemSize size = ownBox.items.size(itemIndex);
-    const std::optional<GridCell> cell =
-        findFreeGridPlace(ItemGrid32::kColumns, ItemGrid32::kRows,
-                          [&](int column, int row) { return ownBox.fits(itemIndex, column, row); });
-    if (!cell)
+    const std::optional<Vec2> point = ownBox.freePlaceCentre(itemIndex, Vec2{kLeft, kOwnTop});
+    if (!point)
     {
         return std::nullopt;
     }
-    const Vec2 point = gridItemCenter(Vec2{kLeft, kOwnTop}, *cell, size.width, size.height);
-    return std::pair{point.x, point.y};
+    return std::pair{point->x, point->y};
 }
 
 void TradeWindow::pickUp(std::int32_t slot, InventoryWindow& inventory, Audio& audio)

@@ -412,17 +412,9 @@ TerrainRenderer::TerrainRenderer() : mLight(static_cast<std::size_t>(kLightSide 
     mShader = makeLitShader(kVertexSource, fragment.c_str(), sizeof(TerrainVertexParams), sizeof(TerrainFragmentParams),
                             "LightMap", "terrain");
 
-    gpu::ImageDesc image;
-    image.width = kLightSide;
-    image.height = kLightSide;
-    image.pixelFormat = gpu::PixelFormat::Rgba8;
-    image.usage = gpu::Usage::Stream;
-    image.label = "terrain light";
-    mLightImage = gpu::makeImage(image);
-    gpu::ViewDesc view;
-    view.image = mLightImage;
-    view.label = "terrain light";
-    mLightView = gpu::makeView(view);
+    const VertexTable light = makeVertexTable(kLightSide, kLightSide, gpu::PixelFormat::Rgba8, "terrain light");
+    mLightImage = light.image;
+    mLightView = light.view;
 }
 
 TerrainRenderer::~TerrainRenderer()
