@@ -3,6 +3,7 @@
 #include "world/Particles.hpp"
 
 #include "graphics/Sprite.hpp"
+#include "tests/support/FieldChecks.hpp"
 #include "tests/world/FakeTextures.hpp"
 #include "world/ParticleTextures.hpp"
 
@@ -101,33 +102,11 @@ const char* nameOf(Field field)
     return names[static_cast<int>(field)];
 }
 
-/// A field in [low, high]; a delta check compares the change from the spawned value.
-struct Check
-{
-    Field field;
-    float low;
-    float high;
-    bool delta = false;
-};
-
-constexpr float kTolerance = 1e-4f;
-
-Check eq(Field field, float value)
-{
-    return {field, value - kTolerance, value + kTolerance};
-}
-Check in(Field field, float low, float high)
-{
-    return {field, low - kTolerance, high + kTolerance};
-}
-Check changed(Field field, float by)
-{
-    return {field, by - kTolerance, by + kTolerance, true};
-}
-Check changedIn(Field field, float low, float high)
-{
-    return {field, low - kTolerance, high + kTolerance, true};
-}
+using Check = zq::test::FieldCheck<Field>;
+using zq::test::changed;
+using zq::test::changedIn;
+using zq::test::eq;
+using zq::test::in;
 
 using F = Field;
 
@@ -404,13 +383,8 @@ protected:
 void expectChecks(const Particle& now, const Particle& spawned, const std::vector<Check>& checks,
                   const std::string& where)
 {
-    for (const Check& check : checks)
-    {
-        const float value = valueOf(now, check.field) - (check.delta ? valueOf(spawned, check.field) : 0.0f);
-        EXPECT_TRUE(value >= check.low && value <= check.high)
-            << where << ": " << nameOf(check.field) << (check.delta ? " changed by " : " = ") << value << ", expected "
-            << check.low + kTolerance << ".." << check.high - kTolerance;
-    }
+    zq::test::expectFieldChecks(
+        now, spawned, checks, where, [](const Particle& r, Field f) { return valueOf(r, f); }, nameOf);
 }
 
 TEST_F(ParticlesTest, everyTypeAndSubtypeSpawnsAndStepsByItsRule)
