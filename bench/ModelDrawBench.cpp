@@ -2,20 +2,14 @@
 // frame through the body and model renderers, with the share of pose evaluation, collection and drawing, the
 // heap allocations a frame makes once warm (a frame at the same count is drawn before timing) and the bone
 // palette rows written.
-#include "app/core/DataFolder.hpp"
+#include "bench/GlStage.hpp"
 #include "graphics/AnimationState.hpp"
 #include "graphics/BodyRenderer.hpp"
-#include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
-#include "graphics/RenderDevice.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
-#include "platform/SdlShim.hpp"
 #include "tests/support/AllocationCounter.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,33 +82,14 @@ std::vector<std::uint8_t> characterFile()
 }
 
 /// One window, device and set of renderers for every benchmark of the program.
-struct Stage
+struct Stage : zq::bench::GlStage
 {
-    Stage()
+    Stage() : GlStage("zq-model-draw-bench", kWidth, kHeight, writeData)
     {
-        folder = std::filesystem::temp_directory_path() / "zq-model-draw-bench";
-        std::filesystem::create_directories(folder / "Npc");
-        const std::vector<std::uint8_t> modelBytes = characterFile();
-        std::ofstream(folder / "Npc/Bench.bmd", std::ios::binary)
-            .write(reinterpret_cast<const char*>(modelBytes.data()), static_cast<std::streamsize>(modelBytes.size()));
-        const std::vector<std::uint8_t> rgb(32 * 32 * 3, 150);
-        const std::vector<std::uint8_t> picture = tk::ozjFromRgb(32, 32, rgb);
-        std::ofstream(folder / "Npc/body.OZJ", std::ios::binary)
-            .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
-
-        SDL_Init(SDL_INIT_VIDEO);
-        zq::platform::requestOpenGlContext();
-        window = SDL_CreateWindow("model draw bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window == nullptr)
+        if (!ready())
         {
-            std::fprintf(stderr, "no window: %s\n", SDL_GetError());
             return;
         }
-        device = std::make_unique<zq::RenderDevice>(window, false);
-        context = std::make_unique<zq::GraphicsContext>(device->environment());
-        samplers = std::make_unique<zq::Samplers>(8);
-        data = std::make_unique<zq::DataFolder>(folder);
-        textures = std::make_unique<zq::TextureCache>(*data);
         library = std::make_unique<zq::ModelLibrary>(*data, *textures);
         renderer = std::make_unique<zq::ModelRenderer>();
         body = std::make_unique<zq::BodyRenderer>(*renderer, *textures);
@@ -129,31 +104,18 @@ struct Stage
         view.fogEnd = 2000.0f;
     }
 
-    ~Stage()
+    static void writeData(const std::filesystem::path& folder)
     {
-        body.reset();
-        renderer.reset();
-        library.reset();
-        textures.reset();
-        samplers.reset();
-        context.reset();
-        device.reset();
-        if (window != nullptr)
-        {
-            SDL_DestroyWindow(window);
-        }
-        SDL_Quit();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        std::filesystem::create_directories(folder / "Npc");
+        const std::vector<std::uint8_t> modelBytes = characterFile();
+        std::ofstream(folder / "Npc/Bench.bmd", std::ios::binary)
+            .write(reinterpret_cast<const char*>(modelBytes.data()), static_cast<std::streamsize>(modelBytes.size()));
+        const std::vector<std::uint8_t> rgb(32 * 32 * 3, 150);
+        const std::vector<std::uint8_t> picture = tk::ozjFromRgb(32, 32, rgb);
+        std::ofstream(folder / "Npc/body.OZJ", std::ios::binary)
+            .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
     }
 
-    std::filesystem::path folder;
-    SDL_Window* window = nullptr;
-    std::unique_ptr<zq::RenderDevice> device;
-    std::unique_ptr<zq::GraphicsContext> context;
-    std::unique_ptr<zq::Samplers> samplers;
-    std::unique_ptr<zq::DataFolder> data;
-    std::unique_ptr<zq::TextureCache> textures;
     std::unique_ptr<zq::ModelLibrary> library;
     std::unique_ptr<zq::ModelRenderer> renderer;
     std::unique_ptr<zq::BodyRenderer> body;

@@ -1,20 +1,13 @@
 // The terrain on the software GL driver: the CPU build of the demo map's full 256 x 256 mesh, the whole build
 // with its buffers, and one frame's light upload and terrain draw.
-#include "app/core/DataFolder.hpp"
-#include "graphics/GraphicsContext.hpp"
+#include "bench/GlStage.hpp"
 #include "graphics/ModelLibrary.hpp"
-#include "graphics/RenderDevice.hpp"
 #include "graphics/RenderView.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/TextureCache.hpp"
-#include "platform/SdlShim.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/TerrainRenderer.hpp"
 #include "world/World.hpp"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,25 +22,14 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
 /// One window, device, demo map and terrain for every benchmark of the program.
-struct Stage
+struct Stage : zq::bench::GlStage
 {
-    Stage()
+    Stage() : GlStage("zq-terrain-bench", kWidth, kHeight, zq::demodata::writeDemoMap)
     {
-        folder = std::filesystem::temp_directory_path() / ("zq-terrain-bench-" + std::to_string(::getpid()));
-        zq::demodata::writeDemoMap(folder);
-        SDL_Init(SDL_INIT_VIDEO);
-        zq::platform::requestOpenGlContext();
-        window = SDL_CreateWindow("terrain bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window == nullptr)
+        if (!ready())
         {
-            std::fprintf(stderr, "no window: %s\n", SDL_GetError());
             return;
         }
-        device = std::make_unique<zq::RenderDevice>(window, false);
-        context = std::make_unique<zq::GraphicsContext>(device->environment());
-        samplers = std::make_unique<zq::Samplers>(8);
-        data = std::make_unique<zq::DataFolder>(folder);
-        textures = std::make_unique<zq::TextureCache>(*data);
         models = std::make_unique<zq::ModelLibrary>(*data, *textures);
         world = zq::World::load(*data, *models, *textures, 0);
         terrain = std::make_unique<zq::TerrainRenderer>();
@@ -67,31 +49,6 @@ struct Stage
         view.fogEnd = 2700.0f;
     }
 
-    ~Stage()
-    {
-        terrain.reset();
-        world.reset();
-        models.reset();
-        textures.reset();
-        samplers.reset();
-        context.reset();
-        device.reset();
-        if (window != nullptr)
-        {
-            SDL_DestroyWindow(window);
-        }
-        SDL_Quit();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-
-    std::filesystem::path folder;
-    SDL_Window* window = nullptr;
-    std::unique_ptr<zq::RenderDevice> device;
-    std::unique_ptr<zq::GraphicsContext> context;
-    std::unique_ptr<zq::Samplers> samplers;
-    std::unique_ptr<zq::DataFolder> data;
-    std::unique_ptr<zq::TextureCache> textures;
     std::unique_ptr<zq::ModelLibrary> models;
     std::optional<zq::World> world;
     std::unique_ptr<zq::TerrainRenderer> terrain;
