@@ -6,7 +6,7 @@
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "net/ViewMessages.hpp"
-#include "tests/world/DummyGraphics.hpp"
+#include "tests/world/DemoCharacters.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/PathFinder.hpp"
 #include "world/PlayerModels.hpp"
@@ -33,11 +33,9 @@ bool contains(const std::vector<std::string_view>& list, std::string_view value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-class CharacterTickTest : public ::testing::Test
+class CharacterTickTest : public DemoCharactersTest
 {
 protected:
-    CharacterTickTest() { characters.rng.seed(11); }
-
     /// A made-up catalog row on the kit player model: category `category`, model kind `kind`. The real catalog
     /// (the default) finds the demo's kit monsters for the types they stand for.
     void useModel(int category, int kind)
@@ -47,20 +45,6 @@ protected:
         row.monsterIndex = kind;
         row.path = "Player/Player.bmd";
         characters.catalog = [row](int, const ClientInfo&, int) { return row; };
-    }
-
-    static ViewportEntry monster(std::uint16_t id, int type, int x = 20, int y = 20)
-    {
-        ViewportEntry entry;
-        entry.kind = kViewportMonster;
-        entry.id = id;
-        entry.type = type;
-        entry.x = static_cast<std::uint8_t>(x);
-        entry.y = static_cast<std::uint8_t>(y);
-        entry.targetX = entry.x;
-        entry.targetY = entry.y;
-        entry.direction = 3;
-        return entry;
     }
 
     static ViewportEntry player(std::uint16_t id, std::uint8_t classByte)
@@ -98,18 +82,6 @@ protected:
             characters.tick(world, finder, grid);
         }
     }
-
-    DummyGraphics g{[](const std::filesystem::path& root)
-                    {
-                        demodata::writeDemoBodies(root);
-                        demodata::writeDemoMonsters(root);
-                    }};
-    ModelLibrary library{*g.data, *g.cache};
-    PlayerModels models{&library, *g.cache, nullptr};
-    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
-    World world;
-    PathFinder finder;
-    std::vector<std::uint8_t> grid = std::vector<std::uint8_t>(65536, 0);
 };
 
 TEST_F(CharacterTickTest, PlayerOrdersPickBodyActionsAndSounds)

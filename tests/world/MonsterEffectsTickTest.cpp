@@ -7,7 +7,7 @@
 #include "graphics/ModelLibrary.hpp"
 #include "net/ViewMessages.hpp"
 #include "tests/effects/ScriptedEngine.hpp"
-#include "tests/world/DummyGraphics.hpp"
+#include "tests/world/DemoCharacters.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/CharacterTypes.hpp"
 #include "world/PathFinder.hpp"
@@ -35,28 +35,13 @@ struct Handed
     std::size_t sounds = 0;
 };
 
-class MonsterEffectsTickTest : public ::testing::Test
+class MonsterEffectsTickTest : public DemoCharactersTest
 {
 protected:
     MonsterEffectsTickTest()
     {
-        characters.rng.seed(11);
         world.heights.assign(kMapCells, 0.0f);
         world.currentLight.assign(kMapCells, Vec3{});
-    }
-
-    static ViewportEntry monster(std::uint16_t id, int type, int x = 20, int y = 20)
-    {
-        ViewportEntry entry;
-        entry.kind = kViewportMonster;
-        entry.id = id;
-        entry.type = type;
-        entry.x = static_cast<std::uint8_t>(x);
-        entry.y = static_cast<std::uint8_t>(y);
-        entry.targetX = entry.x;
-        entry.targetY = entry.y;
-        entry.direction = 3; // heading 90, facing +x
-        return entry;
     }
 
     /// A kit monster through the real catalog, or, with a row, any type drawn with the first kit monster.
@@ -100,18 +85,6 @@ protected:
     }
 
     void clearLight() { world.currentLight.assign(kMapCells, Vec3{}); }
-
-    DummyGraphics g{[](const std::filesystem::path& root)
-                    {
-                        demodata::writeDemoBodies(root);
-                        demodata::writeDemoMonsters(root);
-                    }};
-    ModelLibrary library{*g.data, *g.cache};
-    PlayerModels models{&library, *g.cache, nullptr};
-    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
-    World world;
-    PathFinder finder;
-    std::vector<std::uint8_t> grid = std::vector<std::uint8_t>(65536, 0);
 };
 
 TEST_F(MonsterEffectsTickTest, OffScreenMonstersRunOnlyTheirSkillSteps)
