@@ -1,18 +1,13 @@
 // The chaos mix box with sparkles and the item question drawn for real under the offscreen driver, checked at
 // pixels and saved as PNG files for a look.
-#include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
 #include "graphics/UiCanvas.hpp"
-#include "tests/support/FrameKit.hpp"
+#include "tests/support/ItemWindowStage.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ChaosMixWindow.hpp"
-#include "windows/InventoryWindow.hpp"
 #include "windows/ItemMessageBox.hpp"
 #include "windows/ItemModels.hpp"
-#include "world/PlayerModels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,21 +46,18 @@ TEST(ChaosMixFrameTest, theMixBoxWithSparklesAndTheItemQuestion)
                     {"Effect/flare01.jpg", 32, 0xff404040u}});
     zq::TextureCache& textures = kit.textures();
 
-    zq::ModelLibrary library(kit.data(), textures);
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body(renderer, textures);
-    zq::testkit::GameTablesBuilder tables;
-    tables.item(0, zq::testkit::itemDefinition("Kris", 1, 3));
-    tables.item(399, zq::testkit::itemDefinition("Chaos", 1, 1));
-    for (int id = 160; id < 900; ++id)
-    {
-        tables.text(id, "T" + std::to_string(id));
-    }
-    zq::PlayerModels players(&library, textures, &tables.gameData());
-    zq::InventoryWindow inventory(textures, tables.gameData(), players, library);
+    zq::test::ItemWindowStage stage(kit,
+                                    [](zq::testkit::GameTablesBuilder& tables)
+                                    {
+                                        tables.item(399, zq::testkit::itemDefinition("Chaos", 1, 1));
+                                        for (int id = 160; id < 900; ++id)
+                                        {
+                                            tables.text(id, "T" + std::to_string(id));
+                                        }
+                                    });
     const zq::ItemPrices prices;
 
-    zq::ChaosMixWindow mix(textures, tables.gameData(), prices);
+    zq::ChaosMixWindow mix(textures, stage.gameData(), prices);
     mix.open();
     mix.dialog = 0;
     ASSERT_TRUE(mix.box.put(0, zq::testkit::packItem({0})));   // column 0, rows 0..2
@@ -77,12 +69,12 @@ TEST(ChaosMixFrameTest, theMixBoxWithSparklesAndTheItemQuestion)
         s = zq::Sparkle{1.0f, 0.5f, 2.0f, 10.0f, 10.0f};
     }
 
-    zq::ItemMessageBox question(textures, tables.gameData());
+    zq::ItemMessageBox question(textures, stage.gameData());
     question.askForItem(20, zq::testkit::packItem({0, 2}));
 
     zq::UiCanvas canvas(zq::embeddedFont(1), 12.0f);
     const zq::UiMouse mouse;
-    zq::test::ItemLayer itemLayer{renderer, zq::itemPreviewProjection(canvas, kHeight, false)};
+    zq::test::ItemLayer itemLayer{stage.renderer, zq::itemPreviewProjection(canvas, kHeight, false)};
     const auto frame = [&](const std::function<void()>& draw, bool withModel, const std::filesystem::path& png)
     {
         return kit.interfaceFrame(
@@ -93,7 +85,7 @@ TEST(ChaosMixFrameTest, theMixBoxWithSparklesAndTheItemQuestion)
                 if (withModel)
                 {
                     // A quarter turn shows the blade's flat side.
-                    question.prepareItem(renderer, body, inventory, 1000.0f);
+                    question.prepareItem(stage.renderer, stage.body, stage.inventory, 1000.0f);
                 }
             },
             png, &itemLayer);
@@ -103,8 +95,8 @@ TEST(ChaosMixFrameTest, theMixBoxWithSparklesAndTheItemQuestion)
     const std::optional<zq::Image> mixFrame = frame(
         [&]
         {
-            mix.prepare(canvas, mouse, inventory);
-            mix.prepareOverlay(canvas, mouse, inventory, 0.0);
+            mix.prepare(canvas, mouse, stage.inventory);
+            mix.prepareOverlay(canvas, mouse, stage.inventory, 0.0);
         },
         false, mixPng);
     const std::filesystem::path questionPng = folder / "item-question.png";

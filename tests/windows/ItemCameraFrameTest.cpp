@@ -1,15 +1,10 @@
 // A window item over the world under the offscreen driver: the world's model drawn first with the scene
 // camera, then the inventory's item with the item camera in the same pass and depth buffer. Where the two
 // overlap the item shows; beside it the world model does. Saved as a PNG for a look.
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
 #include "graphics/UiCanvas.hpp"
-#include "tests/support/FrameKit.hpp"
+#include "tests/support/ItemWindowStage.hpp"
 #include "tools/testkit/TableBuilders.hpp"
-#include "windows/InventoryWindow.hpp"
 #include "windows/ItemModels.hpp"
-#include "world/PlayerModels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +28,12 @@ TEST(ItemCameraFrameTest, aWindowItemLiesInFrontOfTheWorld)
     zq::test::writeKitSword(kit.root, {128, 128, 128});
     kit.openData(1);
     zq::TextureCache& textures = kit.textures();
-    zq::ModelLibrary library(kit.data(), textures);
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body(renderer, textures);
-    zq::testkit::GameTablesBuilder tables;
-    tables.item(0, zq::testkit::itemDefinition("Kris", 1, 3));
-    zq::PlayerModels players(&library, textures, &tables.gameData());
-    zq::InventoryWindow window(textures, tables.gameData(), players, library);
+    zq::test::ItemWindowStage stage(kit);
+    zq::ModelRenderer& renderer = stage.renderer;
+    zq::InventoryWindow& window = stage.inventory;
     window.isOpen = true;
     window.setSlot(12, zq::testkit::packItem({0}));
-    const zq::Model* sword = players.itemModel(0);
+    const zq::Model* sword = stage.players.itemModel(0);
     ASSERT_NE(sword, nullptr);
 
     // The world: the same sword seen from its flat side, close enough that its blade is a band across the
@@ -61,10 +52,10 @@ TEST(ItemCameraFrameTest, aWindowItemLiesInFrontOfTheWorld)
         instance.model = sword;
         instance.paletteBase = renderer.addBonePalette(pose);
         instance.colour = {0.2f, 0.2f, 1.0f};
-        body.draw(instance, zq::ModelDrawOptions{}, 0.0f);
+        stage.body.draw(instance, zq::ModelDrawOptions{}, 0.0f);
         if (withItem)
         {
-            window.prepareItems(renderer, body, {0.0f, 0.0f}, 0.0f);
+            window.prepareItems(renderer, stage.body, {0.0f, 0.0f}, 0.0f);
         }
         renderer.upload();
         return kit.capture(

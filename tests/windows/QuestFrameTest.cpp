@@ -3,20 +3,15 @@
 #include "data/QuestKillTable.hpp"
 #include "data/QuestLog.hpp"
 #include "data/QuestProgress.hpp"
-#include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "tests/data/QuestTestHero.hpp"
-#include "tests/support/FrameKit.hpp"
+#include "tests/support/ItemWindowStage.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/UiMouse.hpp"
-#include "windows/InventoryWindow.hpp"
 #include "windows/ItemModels.hpp"
 #include "windows/QuestDialogWindow.hpp"
 #include "windows/QuestListWindow.hpp"
-#include "world/PlayerModels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,17 +45,14 @@ TEST(QuestFrameTest, theListScrollsALongQuestAndTheDialogShowsTheRequiredItem)
                     {"Interface/nis_bar.jpg", 16, 0xff00d000u}});
     zq::TextureCache& textures = kit.textures();
 
-    zq::ModelLibrary library(kit.data(), textures);
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body(renderer, textures);
-    zq::testkit::GameTablesBuilder tables;
-    tables.item(0, zq::testkit::itemDefinition("Kris", 1, 3));
-    tables.npcName(30, "Spider");
-    tables.npcName(7, "Elder");
-    tables.text(699, "Accept");
-    zq::PlayerModels players(&library, textures, &tables.gameData());
-    zq::InventoryWindow inventory(textures, tables.gameData(), players, library);
-    ASSERT_NE(players.itemModel(0), nullptr);
+    zq::test::ItemWindowStage stage(kit,
+                                    [](zq::testkit::GameTablesBuilder& tables)
+                                    {
+                                        tables.npcName(30, "Spider");
+                                        tables.npcName(7, "Elder");
+                                        tables.text(699, "Accept");
+                                    });
+    ASSERT_NE(stage.players.itemModel(0), nullptr);
 
     // A started kill quest of 27 kill targets: 30 rows with its name, spacers and kills.
     zq::QuestKillTable killTable;
@@ -112,15 +104,15 @@ TEST(QuestFrameTest, theListScrollsALongQuestAndTheDialogShowsTheRequiredItem)
     log.openDialog(hero, "OK");
     ASSERT_EQ(log.questState(), 1);
 
-    zq::QuestListWindow list(textures, tables.gameData());
+    zq::QuestListWindow list(textures, stage.gameData());
     list.setOpen(true);
-    zq::QuestDialogWindow dialog(textures, tables.gameData());
+    zq::QuestDialogWindow dialog(textures, stage.gameData());
     dialog.killTable = &killTable;
     dialog.open = true;
 
     zq::UiCanvas canvas(zq::embeddedFont(1), 12.0f);
     const zq::UiMouse mouse;
-    zq::test::ItemLayer itemLayer{renderer, zq::itemPreviewProjection(canvas, kHeight, false)};
+    zq::test::ItemLayer itemLayer{stage.renderer, zq::itemPreviewProjection(canvas, kHeight, false)};
     const auto frame = [&](const std::function<void()>& draw, bool items, const std::filesystem::path& png)
     {
         return kit.interfaceFrame(
@@ -130,7 +122,7 @@ TEST(QuestFrameTest, theListScrollsALongQuestAndTheDialogShowsTheRequiredItem)
                 draw();
                 if (items)
                 {
-                    dialog.prepareItems(renderer, body, inventory, log, hero, mouse, 0.0f);
+                    dialog.prepareItems(stage.renderer, stage.body, stage.inventory, log, hero, mouse, 0.0f);
                 }
             },
             png, &itemLayer);

@@ -2,17 +2,14 @@
 // saved as PNG files for a look.
 #include "data/GuildRegistry.hpp"
 #include "graphics/FontFiles.hpp"
-#include "graphics/ModelLibrary.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/SocialRequests.hpp"
-#include "tests/support/FrameKit.hpp"
+#include "tests/support/ItemWindowStage.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/GuildMarkCache.hpp"
 #include "ui/UiMouse.hpp"
-#include "windows/InventoryWindow.hpp"
 #include "windows/SocialBoxes.hpp"
 #include "windows/TradeWindow.hpp"
-#include "world/PlayerModels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +46,14 @@ TEST(TradeFrameTest, tradeWindowAndRequestBoxShowTheirArtAndTints)
     zq::TextureCache& textures = kit.textures();
     const std::filesystem::path& folder = kit.folder;
 
-    zq::ModelLibrary library(kit.data(), textures);
-    zq::testkit::GameTablesBuilder tables;
-    tables.item(0, zq::testkit::itemDefinition("Kris", 1, 3));
-    tables.item(200, zq::testkit::itemDefinition("Buckler", 2, 2));
-    tables.text(226, "Trade");
-    tables.text(418, "%s asks to trade");
-    tables.text(419, "Accept?");
-    zq::PlayerModels players(&library, textures, &tables.gameData());
-    zq::InventoryWindow inventory(textures, tables.gameData(), players, library);
+    zq::test::ItemWindowStage stage(kit,
+                                    [](zq::testkit::GameTablesBuilder& tables)
+                                    {
+                                        tables.item(200, zq::testkit::itemDefinition("Buckler", 2, 2));
+                                        tables.text(226, "Trade");
+                                        tables.text(418, "%s asks to trade");
+                                        tables.text(419, "Accept?");
+                                    });
 
     zq::GuildRegistry registry;
     std::array<std::uint8_t, 64> red{};
@@ -65,7 +61,7 @@ TEST(TradeFrameTest, tradeWindowAndRequestBoxShowTheirArtAndTints)
     registry.putGuild(12, "Reds", zq::packGuildMark(red));
     zq::GuildMarkCache marks;
 
-    zq::TradeWindow trade(textures, tables.gameData());
+    zq::TradeWindow trade(textures, stage.gameData());
     trade.open("Partner", 120, 12);
     trade.putPartnerItem(0, zq::testkit::packItem({0}));
     trade.ownBox.put(0, zq::testkit::packItem({200}));
@@ -78,7 +74,7 @@ TEST(TradeFrameTest, tradeWindowAndRequestBoxShowTheirArtAndTints)
     const zq::UiMouse mouse;
     const std::filesystem::path tradePng = folder / "trade-window.png";
     const std::optional<zq::Image> tradeFrame = kit.interfaceFrame(
-        canvas, [&] { trade.prepare(canvas, mouse, registry, marks, "Hero", 5000, inventory, 0.0f); }, tradePng);
+        canvas, [&] { trade.prepare(canvas, mouse, registry, marks, "Hero", 5000, stage.inventory, 0.0f); }, tradePng);
     const std::filesystem::path boxPng = folder / "trade-request-box.png";
     const std::optional<zq::Image> boxFrame = kit.interfaceFrame(
         canvas, [&] { boxes.prepare(canvas, mouse, 0.0); }, boxPng);
