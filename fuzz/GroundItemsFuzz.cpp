@@ -157,12 +157,7 @@ std::unique_ptr<zq::WorldScene> newScene(bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 5;
-    auto scene = zq::fuzzkit::newWorldScene(environment(), std::move(seams), std::nullopt);
-    if (withMap)
-    {
-        zq::fuzzkit::adoptDemoMap(environment(), *scene);
-    }
-    return scene;
+    return zq::fuzzkit::newWorldScene(environment(), std::move(seams), std::nullopt, withMap);
 }
 
 // Building a scene costs far more than a run, so one scene with a map and one without live across runs and are

@@ -153,9 +153,7 @@ std::unique_ptr<zq::WorldScene> newScene(bool /*withMap*/)
     zq::WorldSceneSeams seams;
     seams.seed = 5;
     seams.settingsFolder = (env.folder.parent_path() / "settings").string() + "/";
-    auto scene = zq::fuzzkit::newWorldScene(env, std::move(seams), 12);
-    zq::fuzzkit::adoptDemoMap(env, *scene);
-    return scene;
+    return zq::fuzzkit::newWorldScene(env, std::move(seams), 12, true);
 }
 
 } // namespace

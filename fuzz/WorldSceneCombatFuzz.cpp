@@ -69,12 +69,7 @@ std::unique_ptr<zq::WorldScene> newScene(bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 5;
-    auto scene = zq::fuzzkit::newWorldScene(environment(), std::move(seams), 12);
-    if (withMap)
-    {
-        zq::fuzzkit::adoptDemoMap(environment(), *scene);
-    }
-    return scene;
+    return zq::fuzzkit::newWorldScene(environment(), std::move(seams), 12, withMap);
 }
 
 } // namespace

@@ -96,12 +96,7 @@ std::unique_ptr<zq::WorldScene> newScene(bool withMap)
 {
     zq::WorldSceneSeams seams;
     seams.seed = 5;
-    auto scene = zq::fuzzkit::newWorldScene(environment(), std::move(seams), 120);
-    if (withMap)
-    {
-        zq::fuzzkit::adoptDemoMap(environment(), *scene);
-    }
-    return scene;
+    return zq::fuzzkit::newWorldScene(environment(), std::move(seams), 120, withMap);
 }
 
 } // namespace

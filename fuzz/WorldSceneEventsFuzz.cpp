@@ -122,12 +122,7 @@ std::unique_ptr<zq::WorldScene> newScene(bool withMap)
     zq::WorldSceneSeams seams;
     seams.seed = 3;
     seams.eventClock = [] { return std::uint64_t{0}; }; // every event of a run is handled in it
-    auto scene = zq::fuzzkit::newWorldScene(environment(), std::move(seams), 12);
-    if (withMap)
-    {
-        zq::fuzzkit::adoptDemoMap(environment(), *scene);
-    }
-    return scene;
+    return zq::fuzzkit::newWorldScene(environment(), std::move(seams), 12, withMap);
 }
 
 } // namespace

@@ -249,9 +249,17 @@ inline WorldSceneEnvironment& environment(const std::string& name, DemoWorld wor
     return *env;
 }
 
-/// A world scene of the hero "Fuzzer" (at `level` when given) over the environment's services, without a map.
+/// Gives the scene the demo map, with the hero at cell (125, 127).
+inline void adoptDemoMap(WorldSceneEnvironment& env, WorldScene& scene)
+{
+    scene.adoptWorld(World(env.demoWorld));
+    scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), 125, 127, 0.0f);
+}
+
+/// A world scene of the hero "Fuzzer" (at `level` when given) over the environment's services, with the demo map
+/// or without a map.
 inline std::unique_ptr<WorldScene> newWorldScene(WorldSceneEnvironment& env, WorldSceneSeams seams,
-                                                 std::optional<int> level)
+                                                 std::optional<int> level, bool withMap = false)
 {
     CharacterListEntry hero;
     hero.name = "Fuzzer";
@@ -259,14 +267,12 @@ inline std::unique_ptr<WorldScene> newWorldScene(WorldSceneEnvironment& env, Wor
     {
         hero.level = *level;
     }
-    return std::make_unique<WorldScene>(env.services, hero, std::move(seams));
-}
-
-/// Gives the scene the demo map, with the hero at cell (125, 127).
-inline void adoptDemoMap(WorldSceneEnvironment& env, WorldScene& scene)
-{
-    scene.adoptWorld(World(env.demoWorld));
-    scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), 125, 127, 0.0f);
+    auto scene = std::make_unique<WorldScene>(env.services, hero, std::move(seams));
+    if (withMap)
+    {
+        adoptDemoMap(env, *scene);
+    }
+    return scene;
 }
 
 /// A 640 x 480 frame of one fixed step, at `alpha` between the last two steps.
