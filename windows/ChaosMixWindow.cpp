@@ -310,14 +310,9 @@ bool ChaosMixWindow::handleMouse(UiMouse& mouse, InventoryWindow& inventory, Ser
         }
     }
 
-    const bool inside =
-        inHalfOpen(std::floor(mouse.x), 260.0f, 450.0f) && inHalfOpen(std::floor(mouse.y), 0.0f, 433.0f);
-    if (inventory.waiting || !mouse.clicked)
+    const bool inside = overBoxPanel(mouse);
+    if (idleBoxClick(mouse, inventory, inside))
     {
-        if (inside)
-        {
-            mouse.clicked = false;
-        }
         return inside;
     }
 

@@ -188,4 +188,13 @@ void drawTooltipBox(UiCanvas& canvas, std::span<const TooltipLine> lines, int ce
 /// The colour of a tint kind of slots and cells.
 std::uint32_t slotTint(int kind);
 
+/// Whether the floored mouse lies on the panel left of the inventory (x 260 to 450, y 0 to 433, the right and
+/// bottom edges open) where the NPC shop, the vault and the chaos mix show their boxes.
+bool overBoxPanel(const UiMouse& mouse);
+
+/// The box windows' first mouse step: true when there is no click for them to act on (none, or the inventory
+/// awaits the server's answer); the click is then taken when the mouse is `over` the panel, so that nothing below
+/// acts on it.
+bool idleBoxClick(UiMouse& mouse, const InventoryWindow& inventory, bool over);
+
 } // namespace zq

@@ -39,6 +39,26 @@ bool within(float x, float y, float left, float top, float width, float height)
 
 } // namespace
 
+bool overBoxPanel(const UiMouse& mouse)
+{
+    const float x = std::floor(mouse.x);
+    const float y = std::floor(mouse.y);
+    return x >= 260.0f && x < 450.0f && y >= 0.0f && y < kPanelHeight;
+}
+
+bool idleBoxClick(UiMouse& mouse, const InventoryWindow& inventory, bool over)
+{
+    if (!inventory.waiting && mouse.clicked)
+    {
+        return false;
+    }
+    if (over)
+    {
+        mouse.clicked = false;
+    }
+    return true;
+}
+
 bool InventoryWindow::handleMouse(UiMouse& mouse, ServerSession& session, Audio& audio)
 {
     if (!isOpen)

@@ -216,14 +216,9 @@ bool NpcWindow::handleMouse(UiMouse& mouse, InventoryWindow& inventory, ServerSe
     {
         return false;
     }
-    const bool inside =
-        inHalfOpen(std::floor(mouse.x), 260.0f, 450.0f) && inHalfOpen(std::floor(mouse.y), 0.0f, 433.0f);
-    if (inventory.waiting || !mouse.clicked)
+    const bool inside = overBoxPanel(mouse);
+    if (idleBoxClick(mouse, inventory, inside))
     {
-        if (inside)
-        {
-            mouse.clicked = false;
-        }
         return inside;
     }
     const bool used = currentMode == 1   ? handleShopMouse(mouse, inventory, session)
@@ -327,7 +322,7 @@ bool NpcWindow::handleVaultMouse(UiMouse& mouse, InventoryWindow& inventory, Ser
 
     if (inventory.hand)
     {
-        if (!inHalfOpen(std::floor(mouse.x), 260.0f, 450.0f) || !inHalfOpen(std::floor(mouse.y), 0.0f, 433.0f))
+        if (!overBoxPanel(mouse))
         {
             return false;
         }
