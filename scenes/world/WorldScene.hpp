@@ -742,6 +742,8 @@ public:
     void onSkillOnTarget(const SkillCastRecord& cast);
     void onSkillAtPoint(const AreaCastRecord& cast);
     void dropPendingHits(std::uint16_t source);
+    /// Queues a skill's hit (skills 43 and 47 as two).
+    void queuePendingHit(PendingHit hit);
     void flushHitJoint();
     void fillHitLook(SkillCast& record) const;
     float throwAreaEnergyBalls(const WorldCharacter& caster, float angle);

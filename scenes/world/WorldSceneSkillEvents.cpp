@@ -106,6 +106,22 @@ void WorldScene::dropPendingHits(std::uint16_t source)
     std::erase_if(pendingHits, [source](const PendingHit& hit) { return hit.cast.casterKey == source; });
 }
 
+void WorldScene::queuePendingHit(PendingHit hit)
+{
+    // These two strike twice: at once without the hit effects and the hero's joint, then when due without the
+    // skill's look.
+    if (hit.cast.skill == 43 || hit.cast.skill == 47)
+    {
+        PendingHit first = hit;
+        first.delay = 0;
+        first.hitEffects = false;
+        first.heroJoint = false;
+        pendingHits.push_back(first);
+        hit.skillVisual = false;
+    }
+    pendingHits.push_back(hit);
+}
+
 void WorldScene::refreshStateFlag(std::uint16_t id, std::uint16_t flag)
 {
     refreshStateEffect(id, flag);
@@ -166,16 +182,7 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
                 hit.skillVisual = false;
             }
         }
-        if (s == 43 || s == 47)
-        {
-            PendingHit first = hit;
-            first.delay = 0;
-            first.hitEffects = false;
-            first.heroJoint = false;
-            pendingHits.push_back(first);
-            hit.skillVisual = false;
-        }
-        pendingHits.push_back(hit);
+        queuePendingHit(hit);
         if (isHero)
         {
             return;
@@ -295,16 +302,7 @@ void WorldScene::onSkillAtPoint(const AreaCastRecord& event)
     {
         hit.delay = hitDelaySteps(s, a) - 1;
     }
-    if (s == 43 || s == 47)
-    {
-        PendingHit first = hit;
-        first.delay = 0;
-        first.hitEffects = false;
-        first.heroJoint = false;
-        pendingHits.push_back(first);
-        hit.skillVisual = false;
-    }
-    pendingHits.push_back(hit);
+    queuePendingHit(hit);
     if (isHero)
     {
         return;
