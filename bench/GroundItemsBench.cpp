@@ -1,26 +1,10 @@
 // The world scene's ground items on the demo map: 300 items around the hero, 100 of them money piles of up to
 // 80 coins, through one tick (fall, rest and sparkles) and through the models of one frame (view test, poses,
 // coin piles, glow and sparkles) on the recording graphics backend.
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
-#include "data/GameData.hpp"
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/FontFiles.hpp"
-#include "graphics/GraphicsContext.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "graphics/UiCanvas.hpp"
-#include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/RecordingSceneServices.hpp"
 #include "tools/demodata/DemoData.hpp"
 
 #include <benchmark/benchmark.h>
@@ -51,17 +35,9 @@ std::filesystem::path benchData()
 
 // Every service of a scene on the recording backend, and a scene on the demo map with the items lying around
 // the hero: every third item a money pile, the others weapons, shields and potions.
-struct Stage
+struct Stage : zq::test::RecordingSceneServices
 {
-    Stage()
-        : folder(benchData()), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
-          gameData(data, "Eng"), window("ground items bench", zq::WindowMode{false, false, 640, 480}),
-          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
-          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "bench",
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
-          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
-                               canvas, audio,    session,  samplers, settings, window, workers}
+    Stage() : RecordingSceneServices(benchData(), "ground items bench", "bench")
     {
         zq::CharacterListEntry hero;
         hero.name = "Bench";
@@ -115,24 +91,6 @@ struct Stage
         zq::platform::quitSdl();
     }
 
-    std::filesystem::path folder;
-    bool sdl;
-    zq::DataFolder data;
-    zq::GameData gameData;
-    zq::Window window;
-    zq::GraphicsContext context;
-    zq::Samplers samplers;
-    zq::TextureCache textures;
-    zq::ModelLibrary models;
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body;
-    zq::SpriteBatch effects;
-    zq::UiCanvas canvas;
-    zq::Audio audio;
-    zq::ServerSession session;
-    zq::Settings settings;
-    zq::WorkerPool workers;
-    zq::SceneServices services;
     std::unique_ptr<zq::WorldScene> scene;
     zq::FrameInfo frame;
 };

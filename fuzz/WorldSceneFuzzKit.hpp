@@ -4,27 +4,15 @@
 #pragma once
 
 #include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
 #include "data/GameData.hpp"
 #include "fuzz/FuzzInput.hpp"
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/FontFiles.hpp"
-#include "graphics/GraphicsContext.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
-#include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/RecordingSceneServices.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/World.hpp"
 
@@ -182,18 +170,12 @@ enum class DemoWorld
     None,
 };
 
-/// Every service a scene is built with, on the recording graphics backend, and the demo map 0 loaded once.
-struct WorldSceneEnvironment
+/// Every service a scene is built with, recording the session's requests and the sounds, and the demo map 0
+/// loaded once.
+struct WorldSceneEnvironment : zq::test::RecordingSceneServices
 {
     explicit WorldSceneEnvironment(const std::string& name, DemoWorld world = DemoWorld::Load)
-        : folder(writeDemoFolder(name)), sdl(zq::platform::initSdl(zq::platform::kInitVideo)), data(folder),
-          gameData(data, "Eng"), window(name.c_str(), zq::WindowMode{false, false, 640, 480}),
-          context(zq::gpu::Environment{}, zq::gpu::Backend::Dummy), samplers(1), textures(data), models(data, textures),
-          body(renderer, textures), effects(16384, true, "effects"), canvas(zq::embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
-          workers(1), services{data,   gameData, textures, models,   renderer, body,   effects,
-                               canvas, audio,    session,  samplers, settings, window, workers}
+        : RecordingSceneServices(writeDemoFolder(name), name)
     {
         session.setRequestRecording(true);
         audio.setRecording(true);
@@ -221,24 +203,6 @@ struct WorldSceneEnvironment
         session.takeEvents();
     }
 
-    std::filesystem::path folder;
-    bool sdl;
-    zq::DataFolder data;
-    zq::GameData gameData;
-    zq::Window window;
-    zq::GraphicsContext context;
-    zq::Samplers samplers;
-    zq::TextureCache textures;
-    zq::ModelLibrary models;
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body;
-    zq::SpriteBatch effects;
-    zq::UiCanvas canvas;
-    zq::Audio audio;
-    zq::ServerSession session;
-    zq::Settings settings;
-    zq::WorkerPool workers;
-    zq::SceneServices services;
     zq::World demoWorld;
 };
 
