@@ -2,9 +2,8 @@
 // 80 coins, through one tick (fall, rest and sparkles) and through the models of one frame (view test, poses,
 // coin piles, glow and sparkles) on the recording graphics backend.
 #include "app/core/FrameInfo.hpp"
-#include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
-#include "tests/support/RecordingSceneServices.hpp"
+#include "tests/support/SceneServicesStage.hpp"
 #include "tools/demodata/DemoData.hpp"
 
 #include <benchmark/benchmark.h>
@@ -24,8 +23,6 @@ constexpr int kMoneyPiles = 100;
 
 std::filesystem::path benchData()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::filesystem::path root = std::filesystem::temp_directory_path() / "zq-ground-items-bench";
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -35,9 +32,9 @@ std::filesystem::path benchData()
 
 // Every service of a scene on the recording backend, and a scene on the demo map with the items lying around
 // the hero: every third item a money pile, the others weapons, shields and potions.
-struct Stage : zq::test::RecordingSceneServices
+struct Stage : zq::test::SceneServicesStage
 {
-    Stage() : RecordingSceneServices(benchData(), "ground items bench", "bench")
+    Stage() : SceneServicesStage(benchData(), {.title = "ground items bench", .machine = "bench"})
     {
         zq::CharacterListEntry hero;
         hero.name = "Bench";
@@ -83,12 +80,6 @@ struct Stage : zq::test::RecordingSceneServices
         frame.step = 1.0f / 75.0f;
         frame.alpha = 0.5f;
         canvas.beginFrame(640, 480);
-    }
-
-    ~Stage()
-    {
-        scene.reset();
-        zq::platform::quitSdl();
     }
 
     std::unique_ptr<zq::WorldScene> scene;

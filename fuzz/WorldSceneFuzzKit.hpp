@@ -12,7 +12,7 @@
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
-#include "tests/support/RecordingSceneServices.hpp"
+#include "tests/support/SceneServicesStage.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "world/World.hpp"
 
@@ -36,8 +36,6 @@ namespace zq::fuzzkit
 /// process ends, so that runs of the same target side by side do not share it.
 inline std::filesystem::path writeDemoFolder(const std::string& name)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     static std::filesystem::path root;
     root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
@@ -172,10 +170,10 @@ enum class DemoWorld
 
 /// Every service a scene is built with, recording the session's requests and the sounds, and the demo map 0
 /// loaded once.
-struct WorldSceneEnvironment : zq::test::RecordingSceneServices
+struct WorldSceneEnvironment : zq::test::SceneServicesStage
 {
     explicit WorldSceneEnvironment(const std::string& name, DemoWorld world = DemoWorld::Load)
-        : RecordingSceneServices(writeDemoFolder(name), name)
+        : SceneServicesStage(writeDemoFolder(name), {.title = name})
     {
         session.setRequestRecording(true);
         audio.setRecording(true);

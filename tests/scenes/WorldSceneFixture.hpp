@@ -2,28 +2,13 @@
 // (offscreen) OpenGL window, with the interface canvas, the audio and the session recording what they get.
 #pragma once
 
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
 #include "data/GameData.hpp"
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/FontFiles.hpp"
-#include "graphics/GraphicsContext.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
 #include "graphics/RenderDevice.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "graphics/UiCanvas.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/ServerSession.hpp"
-#include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/SceneServicesStage.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
@@ -82,44 +67,17 @@ inline std::tm noon()
     return time;
 }
 
-/// SDL's video, started before and stopped after everything else of the kit.
-struct SdlVideo
-{
-    SdlVideo()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        started = platform::initSdl(platform::kInitVideo);
-    }
-    ~SdlVideo()
-    {
-        if (started)
-        {
-            platform::quitSdl();
-        }
-    }
-    SdlVideo(const SdlVideo&) = delete;
-    SdlVideo& operator=(const SdlVideo&) = delete;
-    bool started = false;
-};
-
-/// Every service a scene is built with, in the application's order.
-class SceneKit
+/// Every service a scene is built with, over the demo Data folder, recording the session's requests and the sounds.
+class SceneKit : public SceneServicesStage
 {
 public:
     /// `realGraphics`: an OpenGL device on the window; else the recording backend draws nothing.
     explicit SceneKit(bool realGraphics, int width = 640, int height = 480)
-        : data(demoDataFolder()), gameData(data, "Eng"),
-          window("world scene test", WindowMode{false, false, width, height}),
-          device(realGraphics ? std::make_unique<RenderDevice>(window.handle(), false) : nullptr),
-          context(realGraphics ? device->environment() : gpu::Environment{},
-                  realGraphics ? gpu::Backend::Default : gpu::Backend::Dummy),
-          samplers(1), textures(data), models(data, textures), body(renderer, textures),
-          effects(16384, true, "effects"), canvas(embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, "machine",
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
-          workers(2), services{data,   gameData, textures, models,   renderer, body,   effects,
-                               canvas, audio,    session,  samplers, settings, window, workers}
+        : SceneServicesStage(demoDataFolder(), {.title = "world scene test",
+                                                .width = width,
+                                                .height = height,
+                                                .realGraphics = realGraphics,
+                                                .workers = 2})
     {
         session.setRequestRecording(true);
         audio.setRecording(true);
@@ -194,25 +152,6 @@ public:
         EXPECT_TRUE(loaded.has_value());
         return loaded ? std::move(*loaded) : World{};
     }
-
-    SdlVideo video;
-    DataFolder data;
-    GameData gameData;
-    Window window;
-    std::unique_ptr<RenderDevice> device;
-    GraphicsContext context;
-    Samplers samplers;
-    TextureCache textures;
-    ModelLibrary models;
-    ModelRenderer renderer;
-    BodyRenderer body;
-    SpriteBatch effects;
-    UiCanvas canvas;
-    Audio audio;
-    ServerSession session;
-    Settings settings;
-    WorkerPool workers;
-    SceneServices services;
 };
 
 /// A scene with a fixed seed and a noon sky, whose event clock stands still: every event handed to it is
