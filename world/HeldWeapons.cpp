@@ -4,6 +4,7 @@
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelRenderer.hpp"
+#include "world/Hero.hpp"
 #include "world/ItemGlow.hpp"
 #include "world/ItemGlowSprites.hpp"
 #include "world/ItemModelDrawing.hpp"
@@ -17,43 +18,6 @@ namespace zq
 namespace
 {
 
-bool hasActions(const Model* model)
-{
-    return model != nullptr && model->skeleton.actionCount() > 0;
-}
-
-// Unlike a player's hands, a changed item keeps the running animation.
-void tickHand(PlayerModels& models, const EquipmentLook::Part& item, AnimationState& animation, std::int32_t bodyAction,
-              float bodySpeed, float dt)
-{
-    if (item.type < 0)
-    {
-        return;
-    }
-    const Model* model = models.itemModel(item.type);
-    if (!hasActions(model))
-    {
-        return;
-    }
-    std::int32_t action = 0;
-    float speed = 0.0f;
-    weaponAction(bodyAction, item.type, bodySpeed, action, speed);
-    if (static_cast<std::size_t>(action) >= model->skeleton.actionCount())
-    {
-        action = 0;
-    }
-    if (speed <= 0.0f)
-    {
-        animation.reset(0);
-        return;
-    }
-    if (animation.current.action != action)
-    {
-        animation.play(model->skeleton, action, false);
-    }
-    animation.advance(model->skeleton, dt, speed);
-}
-
 bool neverHeld(std::int32_t type)
 {
     return type < 0 || type == 135 || type == 143; // quivers
@@ -63,8 +27,9 @@ bool neverHeld(std::int32_t type)
 
 void HeldWeapons::tick(PlayerModels& models, std::int32_t bodyAction, float bodySpeed, float dt)
 {
-    tickHand(models, right, rightAnimation, bodyAction, bodySpeed, dt);
-    tickHand(models, left, leftAnimation, bodyAction, bodySpeed, dt);
+    // Unlike a player's hands, a changed item keeps the running animation.
+    tickHeldItem(models, right.type, bodyAction, bodySpeed, dt, rightAnimation);
+    tickHeldItem(models, left.type, bodyAction, bodySpeed, dt, leftAnimation);
 }
 
 void HeldWeapons::draw(ModelRenderer& renderer, BodyRenderer& body, PlayerModels& models,

@@ -37,6 +37,11 @@ struct FrameBefore
 /// The action and speed of a weapon model for what the body carrying it plays.
 void weaponAction(std::int32_t bodyAction, std::int32_t type, float bodySpeed, std::int32_t& action, float& speed);
 
+/// Advances the own animation of a held item of `type` as weaponAction picks it for the body's action; nothing for
+/// no item (below 0) or a model without actions.
+void tickHeldItem(PlayerModels& models, std::int32_t type, std::int32_t bodyAction, float bodySpeed, float dt,
+                  AnimationState& animation);
+
 /// One per player body on screen, owned by its scene or character. Main thread only, except
 /// computeDrawPose, which a worker may run for this body while the main thread waits.
 class Hero

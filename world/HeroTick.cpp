@@ -65,6 +65,37 @@ void weaponAction(std::int32_t bodyAction, std::int32_t type, float bodySpeed, s
     }
 }
 
+void tickHeldItem(PlayerModels& models, std::int32_t type, std::int32_t bodyAction, float bodySpeed, float dt,
+                  AnimationState& animation)
+{
+    if (type < 0)
+    {
+        return;
+    }
+    const Model* model = models.itemModel(type);
+    if (!hasActions(model))
+    {
+        return;
+    }
+    std::int32_t action = 0;
+    float speed = 0.0f;
+    weaponAction(bodyAction, type, bodySpeed, action, speed);
+    if (static_cast<std::size_t>(action) >= model->skeleton.actionCount())
+    {
+        action = 0;
+    }
+    if (speed <= 0.0f)
+    {
+        animation.reset(0);
+        return;
+    }
+    if (animation.current.action != action)
+    {
+        animation.play(model->skeleton, action, false);
+    }
+    animation.advance(model->skeleton, dt, speed);
+}
+
 void Hero::adoptQueuedBaseAction()
 {
     const std::int32_t queued = queuedBaseAction;
@@ -258,32 +289,7 @@ void Hero::tickWeapon(float dt, float bodySpeed, std::int32_t type, std::int32_t
         last = type;
         animation.reset(0);
     }
-    if (type < 0)
-    {
-        return;
-    }
-    const Model* model = mModels->itemModel(type);
-    if (!hasActions(model))
-    {
-        return;
-    }
-    std::int32_t action = 0;
-    float speed = 0.0f;
-    weaponAction(mAnimation.current.action, type, bodySpeed, action, speed);
-    if (static_cast<std::size_t>(action) >= model->skeleton.actionCount())
-    {
-        action = 0;
-    }
-    if (speed <= 0.0f)
-    {
-        animation.reset(0);
-        return;
-    }
-    if (animation.current.action != action)
-    {
-        animation.play(model->skeleton, action, false);
-    }
-    animation.advance(model->skeleton, dt, speed);
+    tickHeldItem(*mModels, type, mAnimation.current.action, bodySpeed, dt, animation);
 }
 
 void Hero::sampleTrail(float dt, FrameBefore before, const Model& body)
