@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -77,43 +78,20 @@ struct Site
             fs::create_directories(root / "chunks");
             zq::test::writeFile(root / "chunks" / chunk.sha256, packed);
         }
-        const auto p = [&](const char* name) { return (root / "pki" / name).string(); };
-        zq::test::writeFile(root / "pki" / "ext.cnf", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-        const fs::path quiet = root / "pki" / "openssl.out";
-        zq::test::runProgram({"openssl",
-                              "req",
-                              "-x509",
-                              "-newkey",
-                              "ec",
-                              "-pkeyopt",
-                              "ec_paramgen_curve:prime256v1",
-                              "-nodes",
-                              "-keyout",
-                              p("ca.key"),
-                              "-out",
-                              p("ca.pem"),
-                              "-days",
-                              "2",
-                              "-subj",
-                              "/CN=zq bench authority",
-                              "-addext",
-                              "basicConstraints=critical,CA:TRUE",
-                              "-addext",
-                              "keyUsage=critical,keyCertSign"},
-                             &quiet);
-        zq::test::runProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-keyout", p("server.key"), "-out", p("server.csr"), "-subj", "/CN=127.0.0.1"},
-                             &quiet);
-        zq::test::runProgram({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey",
-                              p("ca.key"), "-CAcreateserial", "-out", p("server.pem"), "-days", "2", "-extfile",
-                              p("ext.cnf")},
-                             &quiet);
+        const fs::path quiet = root / "openssl.out";
+        const std::optional<zq::test::LoopbackPki> pki =
+            zq::test::makeLoopbackPki(root / "pki", "zq bench authority", &quiet);
+        if (!pki)
+        {
+            std::fprintf(stderr, "openssl could not make the bench's certificates\n");
+            std::abort();
+        }
         zq::tools::UpdateServerOptions options{root};
-        options.certificateFile = p("server.pem");
-        options.keyFile = p("server.key");
+        options.certificateFile = pki->certificate;
+        options.keyFile = pki->key;
         options.keepAlive = true;
         server = std::make_unique<zq::tools::UpdateServer>(options);
-        authorities = p("ca.pem");
+        authorities = pki->authorities;
     }
 
     ~Site()

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -253,43 +254,13 @@ protected:
     void SetUp() override
     {
         HttpClientTest::SetUp();
-        const fs::path pki = mRoot / "pki";
-        fs::create_directories(pki);
-        const auto p = [&](const char* name) { return (pki / name).string(); };
-        writeFile(pki / "ext.cnf", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-        ASSERT_EQ(runProgram({"openssl",
-                              "req",
-                              "-x509",
-                              "-newkey",
-                              "ec",
-                              "-pkeyopt",
-                              "ec_paramgen_curve:prime256v1",
-                              "-nodes",
-                              "-keyout",
-                              p("ca.key"),
-                              "-out",
-                              p("ca.pem"),
-                              "-days",
-                              "2",
-                              "-subj",
-                              "/CN=zq test authority",
-                              "-addext",
-                              "basicConstraints=critical,CA:TRUE",
-                              "-addext",
-                              "keyUsage=critical,keyCertSign"}),
-                  0);
-        ASSERT_EQ(runProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-keyout", p("server.key"), "-out", p("server.csr"), "-subj", "/CN=127.0.0.1"}),
-                  0);
-        ASSERT_EQ(
-            runProgram({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
-                        "-CAcreateserial", "-out", p("server.pem"), "-days", "2", "-extfile", p("ext.cnf")}),
-            0);
+        const std::optional<zq::test::LoopbackPki> pki = zq::test::makeLoopbackPki(mRoot / "pki", "zq test authority");
+        ASSERT_TRUE(pki.has_value());
         zq::tools::UpdateServerOptions options{mRoot};
-        options.certificateFile = p("server.pem");
-        options.keyFile = p("server.key");
+        options.certificateFile = pki->certificate;
+        options.keyFile = pki->key;
         mSecure = std::make_unique<UpdateServer>(options);
-        mAuthorities = p("ca.pem");
+        mAuthorities = pki->authorities;
     }
 
     std::unique_ptr<UpdateServer> mSecure;

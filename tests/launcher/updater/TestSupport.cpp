@@ -43,6 +43,47 @@ int runProgram(const std::vector<std::string>& arguments, const std::filesystem:
     return WEXITSTATUS(status);
 }
 
+std::optional<LoopbackPki> makeLoopbackPki(const std::filesystem::path& folder, const std::string& authorityName,
+                                           const std::filesystem::path* output)
+{
+    std::filesystem::create_directories(folder);
+    const auto p = [&](const char* name) { return (folder / name).string(); };
+    writeFile(folder / "ext.cnf", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    const std::vector<std::vector<std::string>> steps{
+        {"openssl",
+         "req",
+         "-x509",
+         "-newkey",
+         "ec",
+         "-pkeyopt",
+         "ec_paramgen_curve:prime256v1",
+         "-nodes",
+         "-keyout",
+         p("ca.key"),
+         "-out",
+         p("ca.pem"),
+         "-days",
+         "2",
+         "-subj",
+         "/CN=" + authorityName,
+         "-addext",
+         "basicConstraints=critical,CA:TRUE",
+         "-addext",
+         "keyUsage=critical,keyCertSign"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         p("server.key"), "-out", p("server.csr"), "-subj", "/CN=127.0.0.1"},
+        {"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
+         "-CAcreateserial", "-out", p("server.pem"), "-days", "2", "-extfile", p("ext.cnf")}};
+    for (const std::vector<std::string>& step : steps)
+    {
+        if (runProgram(step, output) != 0)
+        {
+            return std::nullopt;
+        }
+    }
+    return LoopbackPki{p("ca.pem"), p("server.pem"), p("server.key")};
+}
+
 std::vector<std::uint8_t> bytesOf(std::string_view text)
 {
     return {text.begin(), text.end()};
