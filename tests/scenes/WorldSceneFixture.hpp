@@ -7,6 +7,8 @@
 #include "graphics/RenderDevice.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/ServerSession.hpp"
+#include "net/SessionEvent.hpp"
+#include "net/ViewMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "tests/support/TestFolders.hpp"
@@ -153,6 +155,24 @@ public:
         return loaded ? std::move(*loaded) : World{};
     }
 };
+
+/// A monster or NPC of `type` standing at cell (x, y), brought into the scene's view as the server does: through a
+/// characters-in-view event of the session, handled at once. Null when the scene did not add it.
+inline WorldCharacter* bringIntoView(SceneKit& kit, WorldScene& scene, std::uint16_t id, int type, std::uint8_t x,
+                                     std::uint8_t y)
+{
+    ViewportEntry entry;
+    entry.kind = kViewportMonster;
+    entry.id = id;
+    entry.type = type;
+    entry.x = entry.targetX = x;
+    entry.y = entry.targetY = y;
+    SessionEvent event(SessionEventKind::CharactersInView, 0, {});
+    event.viewport = {entry};
+    kit.session.pushEvent(std::move(event));
+    scene.handleSessionEvents();
+    return scene.characters.find(id);
+}
 
 /// A scene with a fixed seed and a noon sky, whose event clock stands still: every event handed to it is
 /// handled in the same frame, however slow the machine.

@@ -105,18 +105,7 @@ struct HeroScene
 
     WorldCharacter& addMonster(std::uint16_t id, std::uint8_t x, std::uint8_t y)
     {
-        ViewportEntry entry;
-        entry.kind = kViewportMonster;
-        entry.id = id;
-        entry.x = x;
-        entry.y = y;
-        entry.targetX = x;
-        entry.targetY = y;
-        SessionEvent event(Kind::CharactersInView, 0, {});
-        event.viewport = {entry};
-        kit->session.pushEvent(std::move(event));
-        scene->handleSessionEvents();
-        WorldCharacter* added = scene->characters.find(id);
+        WorldCharacter* added = bringIntoView(*kit, *scene, id, 0, x, y);
         EXPECT_NE(added, nullptr);
         added->visible = true;
         return *added;

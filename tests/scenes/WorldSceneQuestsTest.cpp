@@ -119,18 +119,7 @@ struct QuestScene
 
     WorldCharacter& addMonster(std::uint16_t id, int type, std::uint8_t x, std::uint8_t y)
     {
-        ViewportEntry entry;
-        entry.kind = kViewportMonster;
-        entry.id = id;
-        entry.type = type;
-        entry.x = x;
-        entry.y = y;
-        entry.targetX = x;
-        entry.targetY = y;
-        SessionEvent event(Kind::CharactersInView, 0, {});
-        event.viewport = {entry};
-        push(std::move(event));
-        WorldCharacter* added = scene->characters.find(id);
+        WorldCharacter* added = bringIntoView(*kit, *scene, id, type, x, y);
         EXPECT_NE(added, nullptr);
         return *added;
     }
