@@ -4,6 +4,7 @@
 
 #include "data/GameData.hpp"
 #include "data/GameTables.hpp"
+#include "tests/data/ItemBoxTables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +16,20 @@ namespace
 using zq::Inventory;
 using zq::ItemBytes;
 
-// Definitions where type 1 is 1x1, type 2 is 2x2, type 3 is 2x3, everything else 1x1 (0 read as 1).
-std::vector<zq::ItemDefinition> definitions()
-{
-    std::vector<zq::ItemDefinition> table(512);
-    table[1].width = 1;
-    table[1].height = 1;
-    table[2].width = 2;
-    table[2].height = 2;
-    table[3].width = 2;
-    table[3].height = 3;
-    return table;
-}
-
-ItemBytes itemOf(int type)
-{
-    return {static_cast<std::uint8_t>(type & 0xFF), 0, 10, static_cast<std::uint8_t>((type & 0x100) >> 1)};
-}
+using zq::test::boxItem;
+using zq::test::boxItemDefinitions;
 
 class InventoryTest : public ::testing::Test
 {
 protected:
-    std::vector<zq::ItemDefinition> table = definitions();
+    std::vector<zq::ItemDefinition> table = boxItemDefinitions();
     Inventory inventory{zq::ItemDefinitions(table), nullptr};
 };
 
 TEST_F(InventoryTest, puttingOverAnItemDropsIt)
 {
-    ASSERT_TRUE(inventory.put(21, itemOf(1))); // row 1, column 1
-    ASSERT_TRUE(inventory.put(12, itemOf(2)));
+    ASSERT_TRUE(inventory.put(21, boxItem(1))); // row 1, column 1
+    ASSERT_TRUE(inventory.put(12, boxItem(2)));
     EXPECT_EQ(inventory.item(21), nullptr);
     EXPECT_EQ(inventory.slotBytes(21), nullptr);
     EXPECT_EQ(inventory.ownerAt(1, 1), 12);
@@ -51,7 +37,7 @@ TEST_F(InventoryTest, puttingOverAnItemDropsIt)
     EXPECT_EQ(inventory.ownerAt(2, 0), std::nullopt);
     ASSERT_NE(inventory.item(12), nullptr);
     EXPECT_EQ(inventory.item(12)->type, 2);
-    EXPECT_EQ(*inventory.slotBytes(12), itemOf(2));
+    EXPECT_EQ(*inventory.slotBytes(12), boxItem(2));
 
     // Taking any covered cell takes the item.
     EXPECT_EQ(inventory.take(21), 12);
@@ -62,7 +48,7 @@ TEST_F(InventoryTest, puttingOverAnItemDropsIt)
 
 TEST_F(InventoryTest, itemsAreClippedAtTheBagEdge)
 {
-    ASSERT_TRUE(inventory.put(75, itemOf(3)));
+    ASSERT_TRUE(inventory.put(75, boxItem(3)));
     EXPECT_EQ(inventory.ownerAt(7, 7), 75);
     int owned = 0;
     for (int cell : inventory.cellOwner)
@@ -77,7 +63,7 @@ TEST_F(InventoryTest, itemsAreClippedAtTheBagEdge)
 
 TEST_F(InventoryTest, placementTest)
 {
-    ASSERT_TRUE(inventory.put(12, itemOf(2)));
+    ASSERT_TRUE(inventory.put(12, boxItem(2)));
     EXPECT_TRUE(inventory.fits(2, 0, 0, 12));
     EXPECT_FALSE(inventory.fits(2, 0, 0, std::nullopt));
     EXPECT_FALSE(inventory.fits(2, 1, 1, 13));
@@ -93,17 +79,17 @@ TEST_F(InventoryTest, refusedBytesChangeNothing)
     EXPECT_FALSE(inventory.put(12, {0xFF, 0, 0, 0x00}));
     EXPECT_TRUE(inventory.put(13, {0xFF, 0, 0, 0x80})); // type 511
     EXPECT_EQ(inventory.item(13)->type, 511);
-    EXPECT_FALSE(inventory.put(76, itemOf(1)));
-    EXPECT_FALSE(inventory.put(-1, itemOf(1)));
+    EXPECT_FALSE(inventory.put(76, boxItem(1)));
+    EXPECT_FALSE(inventory.put(-1, boxItem(1)));
 
     std::vector<zq::ItemDefinition> shortTable(10);
     Inventory small(zq::ItemDefinitions(shortTable), nullptr);
-    EXPECT_FALSE(small.put(12, itemOf(10)));
+    EXPECT_FALSE(small.put(12, boxItem(10)));
     EXPECT_EQ(small.ownerAt(0, 0), std::nullopt);
 
     // Equipment slots cover no cells and are overwritten.
-    EXPECT_TRUE(inventory.put(0, itemOf(2)));
-    EXPECT_TRUE(inventory.put(0, itemOf(1)));
+    EXPECT_TRUE(inventory.put(0, boxItem(2)));
+    EXPECT_TRUE(inventory.put(0, boxItem(1)));
     EXPECT_EQ(inventory.item(0)->type, 1);
     EXPECT_EQ(inventory.ownerAt(0, 0), std::nullopt);
     EXPECT_EQ(inventory.item(76), nullptr);
@@ -121,7 +107,7 @@ TEST_F(InventoryTest, storedItemsAreDecodedWithTheClientInformation)
     data.items = table;
     data.clientInfo.optionRules = {{3, 17, 4, -1, -1, -1, -1, -1, -1}};
     Inventory withInfo(zq::ItemDefinitions(data.items), &data);
-    ASSERT_TRUE(withInfo.put(12, itemOf(1)));
+    ASSERT_TRUE(withInfo.put(12, boxItem(1)));
     ASSERT_EQ(withInfo.item(12)->options.size(), 1u);
     EXPECT_EQ(withInfo.clientInfo(), &data.clientInfo);
     EXPECT_EQ(inventory.clientInfo(), nullptr);

@@ -4,6 +4,7 @@
 
 #include "data/Inventory.hpp"
 #include "data/ItemRules.hpp"
+#include "tests/data/ItemBoxTables.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,8 @@ using zq::ItemBytes;
 using zq::ItemGrid120;
 using zq::ItemGrid32;
 
-// Type 1 is 1x1, 2 is 2x2, 3 is 2x3; everything else reads 0 as 1.
-std::vector<zq::ItemDefinition> definitions()
-{
-    std::vector<zq::ItemDefinition> table(512);
-    table[2].width = 2;
-    table[2].height = 2;
-    table[3].width = 2;
-    table[3].height = 3;
-    return table;
-}
-
-ItemBytes itemOf(int type)
-{
-    return {static_cast<std::uint8_t>(type & 0xFF), 0, 10, static_cast<std::uint8_t>((type & 0x100) >> 1)};
-}
+using zq::test::boxItem;
+using zq::test::boxItemDefinitions;
 
 // Rows at or below kBottom count from the model's last row: kBottom is one past it, kBottom - 1 the last.
 constexpr int kBottom = -1000;
@@ -165,7 +153,7 @@ template <class Model> struct Adapter
             switch (s.op)
             {
             case Op::Put:
-                EXPECT_EQ(model.put(slotOf(s.at), itemOf(s.type)), s.expect == 1);
+                EXPECT_EQ(model.put(slotOf(s.at), boxItem(s.type)), s.expect == 1);
                 break;
             case Op::Bytes:
                 EXPECT_EQ(model.put(slotOf(s.at), s.raw), s.expect == 1);
@@ -204,7 +192,7 @@ template <class Model> struct Adapter
 class ItemGridTest : public ::testing::Test
 {
 protected:
-    std::vector<zq::ItemDefinition> table = definitions();
+    std::vector<zq::ItemDefinition> table = boxItemDefinitions();
     zq::ItemDefinitions items{table};
 };
 
@@ -228,13 +216,13 @@ TEST_F(ItemGridTest, slotsOutsideTheModelsAreRefused)
     ItemGrid120 large(items, nullptr);
     for (int slot : {-1, 32, 76, 120})
     {
-        EXPECT_FALSE(small.put(slot, itemOf(1))) << slot;
+        EXPECT_FALSE(small.put(slot, boxItem(1))) << slot;
         EXPECT_EQ(small.take(slot), std::nullopt) << slot;
         EXPECT_EQ(small.item(slot), nullptr) << slot;
     }
-    EXPECT_FALSE(inventory.put(76, itemOf(1)));
-    EXPECT_FALSE(large.put(120, itemOf(1)));
-    EXPECT_TRUE(large.put(119, itemOf(1)));
+    EXPECT_FALSE(inventory.put(76, boxItem(1)));
+    EXPECT_FALSE(large.put(120, boxItem(1)));
+    EXPECT_TRUE(large.put(119, boxItem(1)));
     EXPECT_EQ(large.ownerAt(7, 14), 119);
     EXPECT_EQ(large.take(-1), std::nullopt);
     EXPECT_EQ(large.slotBytes(120), nullptr);
@@ -242,22 +230,22 @@ TEST_F(ItemGridTest, slotsOutsideTheModelsAreRefused)
     // A type past the definition table.
     std::vector<zq::ItemDefinition> shortTable(10);
     ItemGrid32 shortBox(zq::ItemDefinitions(shortTable), nullptr);
-    EXPECT_FALSE(shortBox.put(0, itemOf(10)));
+    EXPECT_FALSE(shortBox.put(0, boxItem(10)));
     EXPECT_TRUE(shortBox.isEmpty());
 }
 
 TEST_F(ItemGridTest, inventoryFitsMayIgnoreTheMovedItem)
 {
     Inventory inventory(items, nullptr);
-    ASSERT_TRUE(inventory.put(12, itemOf(2)));
+    ASSERT_TRUE(inventory.put(12, boxItem(2)));
     EXPECT_TRUE(inventory.fits(2, 0, 0, 12));
     EXPECT_TRUE(inventory.fits(2, 1, 1, 12));
     EXPECT_FALSE(inventory.fits(2, 1, 1, 13));
     EXPECT_FALSE(inventory.fits(2, 0, 0, std::nullopt));
 
     // Equipment slots cover no cells, even when filled again.
-    ASSERT_TRUE(inventory.put(0, itemOf(3)));
-    ASSERT_TRUE(inventory.put(0, itemOf(1)));
+    ASSERT_TRUE(inventory.put(0, boxItem(3)));
+    ASSERT_TRUE(inventory.put(0, boxItem(1)));
     EXPECT_EQ(inventory.ownerAt(0, 0), 12);
     EXPECT_EQ(inventory.take(0), 0);
     EXPECT_EQ(inventory.take(0), std::nullopt);
@@ -267,11 +255,11 @@ TEST_F(ItemGridTest, smallBoxKnowsWhenItIsEmpty)
 {
     ItemGrid32 box(items, nullptr);
     EXPECT_TRUE(box.isEmpty());
-    ASSERT_TRUE(box.put(31, itemOf(3)));
+    ASSERT_TRUE(box.put(31, boxItem(3)));
     EXPECT_FALSE(box.isEmpty());
     EXPECT_EQ(box.take(31), 31);
     EXPECT_TRUE(box.isEmpty());
-    ASSERT_TRUE(box.put(5, itemOf(2)));
+    ASSERT_TRUE(box.put(5, boxItem(2)));
     box.clear();
     EXPECT_TRUE(box.isEmpty());
     EXPECT_EQ(box.item(5), nullptr);
@@ -286,7 +274,7 @@ TEST_F(ItemGridTest, freeAreaSearch)
     EXPECT_FALSE(inventory.hasFreeArea(1, 9));
     for (int row : {0, 2, 4, 6})
     {
-        ASSERT_TRUE(inventory.put(12 + row * 8 + 3, itemOf(1)));
+        ASSERT_TRUE(inventory.put(12 + row * 8 + 3, boxItem(1)));
     }
     EXPECT_FALSE(inventory.hasFreeArea(5, 4));
     EXPECT_TRUE(inventory.hasFreeArea(4, 8)); // columns 4..7
@@ -334,7 +322,7 @@ TEST_F(ItemGridTest, appearanceCopiesTheBodySlots)
     Inventory inventory(items, nullptr);
     for (int slot = 0; slot < 12; slot += 2)
     {
-        ASSERT_TRUE(inventory.put(slot, itemOf(slot + 1)));
+        ASSERT_TRUE(inventory.put(slot, boxItem(slot + 1)));
     }
     const auto appearance = inventory.appearanceSlots();
     ASSERT_EQ(appearance.size(), 9u);
