@@ -5,11 +5,18 @@
 // around the hero). One line per case, for scripts:
 //   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 place=hero
 // median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
-// threads (the main thread and the driver's) per frame, which a busy machine inflates less.
+// threads (the main thread and the driver's) per frame, which a busy machine inflates less. Then the frames that
+// take a screenshot, at 1024x768 with 100 monsters at the hero, with the picture handed to the worker pool as
+// the game does and, for comparison, encoded and written on the frame's own thread:
+//   world_frame_screenshot 1024x768 monsters=100 saving=workers median_ms=.. max_ms=.. plain_median_ms=..
+//   plain_max_ms=..
+// (plain_ are the frames without a screenshot, which the pictures being encoded on the workers may slow).
 // Run it as the budget is meant: the software driver with two threads on two cores, e.g.
-//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N]
+//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--whole-terrain]
+// --whole-terrain turns the terrain's block test off, for the same frames as they were before it.
 // (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes
 // --benchmark_min_time as to every benchmark, draws two frames a case.
+#include "app/core/Screenshot.hpp"
 #include "bench/WorldStage.hpp"
 
 #include <sys/resource.h>
@@ -86,22 +93,75 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count)
     return figures;
 }
 
+// Every fifth frame takes a screenshot into `folder`; the times of those frames and of the others. As the game
+// does, the frame's pixels read back after its present are handed to the worker pool; or, for comparison, encoded
+// and written on the frame's own thread.
+void timeScreenshots(zq::bench::WorldStage& stage, int shots, bool onWorkers, const std::filesystem::path& folder)
+{
+    zq::ScreenshotWriter writer(*stage.workers);
+    std::vector<double> shotMs;
+    std::vector<double> plainMs;
+    for (int i = 0; i < shots * 5; ++i)
+    {
+        const bool shot = i % 5 == 4;
+        const auto start = std::chrono::steady_clock::now();
+        if (shot)
+        {
+            stage.device->requestCapture();
+        }
+        stage.drawFrame();
+        if (std::optional<zq::Image> capture = shot ? stage.device->takeCapture() : std::nullopt)
+        {
+            if (onWorkers)
+            {
+                writer.save(std::move(*capture), folder, zq::localTimeNow(), "bench");
+            }
+            else
+            {
+                zq::saveScreenshot(folder, capture->width, capture->height, capture->pixels, zq::localTimeNow());
+            }
+        }
+        while (writer.takeFinished())
+        {
+        }
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        (shot ? shotMs : plainMs).push_back(took.count());
+    }
+    while (writer.waitForOldest())
+    {
+        writer.takeFinished();
+    }
+    std::printf("world_frame_screenshot %dx%d monsters=%d saving=%s median_ms=%.2f max_ms=%.2f plain_median_ms=%.2f "
+                "plain_max_ms=%.2f\n",
+                static_cast<int>(stage.frame.width), static_cast<int>(stage.frame.height), stage.placed,
+                onWorkers ? "workers" : "inline", percentile(shotMs, 0.5), percentile(shotMs, 1.0),
+                percentile(plainMs, 0.5), percentile(plainMs, 1.0));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int frames = 200;
     int warmFrames = 20;
+    int shots = 20;
+    bool wholeTerrain = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
         {
             frames = std::max(1, std::atoi(argv[i + 1]));
         }
+        if (std::strcmp(argv[i], "--whole-terrain") == 0)
+        {
+            wholeTerrain = true;
+        }
         if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
         {
             frames = 2;
             warmFrames = 1;
+            shots = 1;
         }
     }
     for (const Size size : kSizes)
@@ -112,6 +172,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "world_frame_bench: the demo map did not load\n");
             return 1;
         }
+        stage.scene->terrain.setBlockTest(!wholeTerrain);
         for (const int monsters : {0, 100})
         {
             for (const Place& place : kPlaces)
@@ -124,6 +185,18 @@ int main(int argc, char** argv)
                             percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, place.name);
                 std::fflush(stdout);
             }
+        }
+        if (size.width == 1024)
+        {
+            const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-world-frame-shots";
+            stage.placeHero(kPlaces[0].x, kPlaces[0].y, 100, 2);
+            timeFrames(stage, warmFrames);
+            for (const bool onWorkers : {true, false})
+            {
+                timeScreenshots(stage, shots, onWorkers, folder);
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
         }
     }
     return 0;
