@@ -33,8 +33,6 @@ constexpr const char* kFallenNotice = "Your character has fallen. Click here to 
 
 // A window that cannot be drawn waits this long instead of spinning.
 constexpr std::uint32_t kIdleDelayMs = 16;
-// Anisotropy of the shared world samplers.
-constexpr int kMaxAnisotropy = 8;
 
 // The launcher's window: borderless 1280 x 720, whatever the settings say.
 WindowMode launcherWindowMode()
@@ -127,7 +125,7 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mWindow(std::string(platform::kProgramTitle),
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
       mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync),
-      mGraphicsContext(mRenderDevice.environment()), mSamplers(kMaxAnisotropy), mTextureCache(mDataFolder),
+      mGraphicsContext(mRenderDevice.environment()), mSamplers(kWorldAnisotropy), mTextureCache(mDataFolder),
       mModelLibrary(mDataFolder, mTextureCache), mBodyRenderer(mModelRenderer, mTextureCache),
       mEffects(16384, true, "effects"),
       mUiCanvas(loadFontFile(mSettings.fontName).value_or(FontBytes{}), static_cast<float>(mSettings.fontHeight)),

@@ -3,7 +3,7 @@
 // town and at three other places (the south edge of the map, its north-east corner, the hill), each with no
 // monsters and with 100 monsters spread over the ground in view (on every other cell of the 20 x 20 cells
 // around the hero). One line per case, for scripts:
-//   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 place=hero
+//   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 place=hero anisotropy=8
 // median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
 // threads (the main thread and the driver's) per frame, which a busy machine inflates less. Then the frames that
 // take a screenshot, at 1024x768 with 100 monsters at the hero, with the picture handed to the worker pool as
@@ -12,8 +12,10 @@
 //   plain_max_ms=..
 // (plain_ are the frames without a screenshot, which the pictures being encoded on the workers may slow).
 // Run it as the budget is meant: the software driver with two threads on two cores, e.g.
-//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--whole-terrain]
-// --whole-terrain turns the terrain's block test off, for the same frames as they were before it.
+//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--whole-terrain] [--anisotropy N]
+// --whole-terrain turns the terrain's block test off, for the same frames as they were before it. The world
+// samplers take the game's anisotropy unless --anisotropy says otherwise: the software driver's anisotropic
+// filtering costs much of a frame where the ground meets the view at a slant.
 // (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes
 // --benchmark_min_time as to every benchmark, draws two frames a case.
 #include "app/core/Screenshot.hpp"
@@ -147,11 +149,16 @@ int main(int argc, char** argv)
     int warmFrames = 20;
     int shots = 20;
     bool wholeTerrain = false;
+    int anisotropy = zq::kWorldAnisotropy;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
         {
             frames = std::max(1, std::atoi(argv[i + 1]));
+        }
+        if (std::strcmp(argv[i], "--anisotropy") == 0 && i + 1 < argc)
+        {
+            anisotropy = std::atoi(argv[i + 1]);
         }
         if (std::strcmp(argv[i], "--whole-terrain") == 0)
         {
@@ -166,7 +173,7 @@ int main(int argc, char** argv)
     }
     for (const Size size : kSizes)
     {
-        zq::bench::WorldStage stage("zq-world-frame-bench", size.width, size.height);
+        zq::bench::WorldStage stage("zq-world-frame-bench", size.width, size.height, anisotropy);
         if (!stage.loaded())
         {
             std::fprintf(stderr, "world_frame_bench: the demo map did not load\n");
@@ -180,9 +187,10 @@ int main(int argc, char** argv)
                 stage.placeHero(place.x, place.y, monsters, 2);
                 timeFrames(stage, warmFrames);
                 const Figures figures = timeFrames(stage, frames);
-                std::printf("world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f place=%s\n",
+                std::printf("world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f place=%s "
+                            "anisotropy=%d\n",
                             size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
-                            percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, place.name);
+                            percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, place.name, anisotropy);
                 std::fflush(stdout);
             }
         }

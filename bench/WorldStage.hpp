@@ -73,7 +73,8 @@ inline int stageWorkerCount()
 
 struct WorldStage
 {
-    WorldStage(const std::string& name, int width, int height)
+    /// The world samplers take `anisotropy`; the game's by default.
+    WorldStage(const std::string& name, int width, int height, int anisotropy = kWorldAnisotropy)
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -83,7 +84,7 @@ struct WorldStage
         window = std::make_unique<Window>(name, WindowMode{false, false, width, height});
         device = std::make_unique<RenderDevice>(window->handle(), false);
         context = std::make_unique<GraphicsContext>(device->environment());
-        samplers = std::make_unique<Samplers>(1);
+        samplers = std::make_unique<Samplers>(anisotropy);
         textures = std::make_unique<TextureCache>(*data);
         models = std::make_unique<ModelLibrary>(*data, *textures);
         renderer = std::make_unique<ModelRenderer>();

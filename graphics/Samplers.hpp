@@ -17,6 +17,9 @@ enum class SamplerKind : std::int32_t
     Pixel = 3,      ///< nearest, clamped to the edge
 };
 
+/// The anisotropy the game gives the world samplers.
+inline constexpr int kWorldAnisotropy = 8;
+
 /// Owns the four samplers; lives between the graphics context's start and its end.
 class Samplers
 {
