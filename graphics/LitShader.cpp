@@ -1,23 +1,53 @@
 // The fog and the resources the lit renderers' shaders share.
 #include "graphics/LitShader.hpp"
 
+#include "graphics/RenderView.hpp"
+
 namespace zq
 {
 
+FogKind fogKindOf(const RenderView& view)
+{
+    if (view.fogEnd > 0.0f)
+    {
+        return FogKind::Linear;
+    }
+    return view.fogColour[3] > 0.0f ? FogKind::Exponential : FogKind::None;
+}
+
+// The software driver runs both sides of a branch, so a shader that knows its fog kind leaves the others out.
 const char* const kFogGlsl = R"(
+vec3 linearFog(vec3 colour, float depth)
+{
+    // A range of zero length fogs everything from its end on.
+    float span = max(FogRange.y - FogRange.x, 1e-6);
+    return mix(Fog.rgb, colour, clamp((FogRange.y - depth) / span, 0.0, 1.0));
+}
+
+vec3 exponentialFog(vec3 colour, float depth)
+{
+    return mix(Fog.rgb, colour, clamp(exp(-Fog.a * depth), 0.0, 1.0));
+}
+
 vec3 fogged(vec3 colour, float depth)
 {
+#if !defined(FOG)
     if (FogRange.y > 0.0)
     {
-        // A range of zero length fogs everything from its end on.
-        float span = max(FogRange.y - FogRange.x, 1e-6);
-        return mix(Fog.rgb, colour, clamp((FogRange.y - depth) / span, 0.0, 1.0));
+        return linearFog(colour, depth);
     }
     if (Fog.a > 0.0)
     {
-        return mix(Fog.rgb, colour, clamp(exp(-Fog.a * depth), 0.0, 1.0));
+        return exponentialFog(colour, depth);
     }
     return colour;
+#elif FOG == 1
+    return linearFog(colour, depth);
+#elif FOG == 2
+    return exponentialFog(colour, depth);
+#else
+    return colour;
+#endif
 }
 )";
 

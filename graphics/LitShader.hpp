@@ -10,8 +10,22 @@
 namespace zq
 {
 
+struct RenderView;
+
+/// The fog a view asks for: linear from fogStart to fogEnd when fogEnd is above 0, else exponential when the
+/// fog colour's fourth value (the density) is above 0, else none.
+enum class FogKind : std::int32_t
+{
+    None = 0,
+    Linear = 1,
+    Exponential = 2,
+};
+
+FogKind fogKindOf(const RenderView& view);
+
 /// GLSL 330: `vec3 fogged(vec3 colour, float depth)`, linear fog from FogRange.x to FogRange.y when that range is
-/// set, else exponential fog of density Fog.a, else none. The shader declares the uniforms Fog and FogRange.
+/// set, else exponential fog of density Fog.a, else none. The shader declares the uniforms Fog and FogRange. A
+/// shader compiled with "#define FOG n", n a FogKind's value, has only that kind's steps.
 extern const char* const kFogGlsl;
 
 /// The shader over the sources with the blocks VertexParams and FragmentParams of the given sizes, the texture

@@ -76,7 +76,10 @@ void main()
 }
 )";
 
-constexpr const char* kFragmentHead = R"(#version 330
+// Compiled once per variant, behind "#version 330" and the defines CUT_OFF (0 or 1) and FOG (a FogKind): the
+// software driver runs both sides of a branch and shades a draw whose shader may discard before it tests depth,
+// so each pass and fog kind gets a shader with only its own steps.
+constexpr const char* kFragmentHead = R"(
 layout(std140) uniform FragmentParams
 {
     vec4 Fog;
@@ -96,10 +99,12 @@ constexpr const char* kFragmentMain = R"(
 void main()
 {
     vec4 colour = vColor * texture(Image, vTexCoord);
+#if CUT_OFF
     if (Flags.x > 0.0 && colour.a <= Flags.x)
     {
         discard;
     }
+#endif
     colour.rgb = fogged(colour.rgb, vDepth);
     FragColor = colour;
 }
@@ -333,6 +338,12 @@ std::array<float, 16> toArray(const Matrix4x4& m)
     return m.m;
 }
 
+// The passes whose fragments below the cut-off are discarded.
+bool cutsOff(TerrainPass pass)
+{
+    return pass == TerrainPass::Blend || pass == TerrainPass::Grass;
+}
+
 bool sameBindings(const gpu::Bindings& a, const gpu::Bindings& b)
 {
     return a.vertexBuffers[0].id == b.vertexBuffers[0].id && a.indexBuffer.id == b.indexBuffer.id &&
@@ -390,8 +401,7 @@ TerrainFragmentParams terrainFragmentParams(TerrainPass pass, const RenderView& 
     TerrainFragmentParams p;
     p.fog = view.fogColour;
     p.fogRange = {view.fogStart, view.fogEnd, 0.0f, 0.0f};
-    const bool cut = pass == TerrainPass::Blend || pass == TerrainPass::Grass;
-    p.flags = {cut ? kCutOff : 0.0f, 0.0f, 0.0f, 0.0f};
+    p.flags = {cutsOff(pass) ? kCutOff : 0.0f, 0.0f, 0.0f, 0.0f};
     return p;
 }
 
@@ -408,9 +418,6 @@ TerrainDrawParams terrainAnimation(std::int32_t mapNumber, std::int64_t clockMs,
 
 TerrainRenderer::TerrainRenderer() : mLight(static_cast<std::size_t>(kLightSide * kLightSide * 4), 255)
 {
-    const std::string fragment = std::string(kFragmentHead) + kFogGlsl + kFragmentMain;
-    mShader = makeLitShader(kVertexSource, fragment.c_str(), sizeof(TerrainVertexParams), sizeof(TerrainFragmentParams),
-                            "LightMap", "terrain");
 
     const VertexTable light = makeVertexTable(kLightSide, kLightSide, gpu::PixelFormat::Rgba8, "terrain light");
     mLightImage = light.image;
@@ -426,7 +433,10 @@ TerrainRenderer::~TerrainRenderer()
     }
     gpu::destroyView(mLightView);
     gpu::destroyImage(mLightImage);
-    gpu::destroyShader(mShader);
+    for (const gpu::Shader made : mShaders)
+    {
+        gpu::destroyShader(made);
+    }
 }
 
 void TerrainRenderer::build(const TerrainSource& source)
@@ -489,15 +499,30 @@ void TerrainRenderer::uploadLight()
     gpu::updateImage(mLightImage, data);
 }
 
-gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass)
+gpu::Shader TerrainRenderer::shader(bool cutOff, FogKind fog)
 {
-    gpu::Pipeline& made = mPipelines[static_cast<std::size_t>(pass)];
+    gpu::Shader& made = mShaders[(cutOff ? kFogKinds : 0) + static_cast<std::size_t>(fog)];
+    if (made.id != 0)
+    {
+        return made;
+    }
+    const std::string fragment = "#version 330\n#define CUT_OFF " + std::to_string(cutOff ? 1 : 0) + "\n#define FOG " +
+                                 std::to_string(static_cast<int>(fog)) + "\n" + kFragmentHead + kFogGlsl +
+                                 kFragmentMain;
+    made = makeLitShader(kVertexSource, fragment.c_str(), sizeof(TerrainVertexParams), sizeof(TerrainFragmentParams),
+                         "LightMap", "terrain");
+    return made;
+}
+
+gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog)
+{
+    gpu::Pipeline& made = mPipelines[static_cast<std::size_t>(pass) * kFogKinds + static_cast<std::size_t>(fog)];
     if (made.id != 0)
     {
         return made;
     }
     gpu::PipelineDesc desc;
-    desc.shader = mShader;
+    desc.shader = shader(cutsOff(pass), fog);
     desc.layout.buffers[0].stride = sizeof(TerrainVertex);
     desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float3};
     desc.layout.attrs[1] = {0, 12, gpu::VertexFormat::Float2};
@@ -564,6 +589,7 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         std::fill(mBlockVisible.begin(), mBlockVisible.end(), std::uint8_t{1});
     }
 
+    const FogKind fog = fogKindOf(view);
     const TerrainPass none = static_cast<TerrainPass>(-1);
     TerrainPass appliedPass = none;
     gpu::Bindings appliedBindings;
@@ -588,7 +614,7 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         const bool fresh = batch.pass != appliedPass;
         if (fresh)
         {
-            gpu::applyPipeline(pipeline(batch.pass));
+            gpu::applyPipeline(pipeline(batch.pass, fog));
             appliedPass = batch.pass;
         }
         gpu::Bindings bindings;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/Math.hpp"
+#include "graphics/LitShader.hpp"
 #include "graphics/gpu/Gpu.hpp"
 #include "world/TerrainSource.hpp"
 
@@ -145,7 +146,7 @@ class TerrainRenderer
 public:
     static constexpr int kLightSide = 256;
 
-    /// The shader and the light image (all bytes 255); no mesh.
+    /// The light image (all bytes 255); no mesh. Shaders and pipelines are made at their first draw.
     TerrainRenderer();
     ~TerrainRenderer();
     TerrainRenderer(const TerrainRenderer&) = delete;
@@ -172,10 +173,14 @@ public:
     std::span<const std::uint8_t> lightBytes() const { return mLight; }
 
 private:
-    gpu::Pipeline pipeline(TerrainPass pass);
+    static constexpr std::size_t kFogKinds = 3;
 
-    gpu::Shader mShader;
-    std::array<gpu::Pipeline, 4> mPipelines{};
+    /// Made at first use: one shader per cut-off and fog, one pipeline per pass and fog.
+    gpu::Shader shader(bool cutOff, FogKind fog);
+    gpu::Pipeline pipeline(TerrainPass pass, FogKind fog);
+
+    std::array<gpu::Shader, 2 * kFogKinds> mShaders{};
+    std::array<gpu::Pipeline, 4 * kFogKinds> mPipelines{};
     gpu::Buffer mVertexBuffer;
     gpu::Buffer mIndexBuffer;
     gpu::Image mLightImage;

@@ -142,6 +142,14 @@ TEST_F(TerrainFrameTest, tilesHoleFogAndADynamicLight)
     const zq::Image fog = frame(fogged, "terrain-fog");
     expectNear("fogged yard", at(fog, farYard), {0.9f * 255, 0.8f * 255, 0.2f * 255}, 3.0f);
     expectNear("town before the fog", at(fog, nearTown), lit(1.0f), 14.0f);
+    // Exponential fog, without a range: a density of ln 2 over the town's depth leaves half its colour there.
+    zq::RenderView thick = across.view;
+    thick.fogColour = {0.9f, 0.8f, 0.2f, std::log(2.0f) / nearTown.depth};
+    const zq::Image half = frame(thick, "terrain-fog-exponential");
+    const Rgb townColour = lit(1.0f);
+    expectNear("town in half the fog", at(half, nearTown),
+               {(0.9f * 255 + townColour[0]) / 2, (0.8f * 255 + townColour[1]) / 2, (0.2f * 255 + townColour[2]) / 2},
+               8.0f);
 
     // A light added in a tick shows on the next frame; the mesh is not built again.
     const std::vector<zq::TerrainBatch> batches = mTerrain->batches();
