@@ -324,6 +324,8 @@ public:
     void prepareWorldObjects(const FrameInfo& frame, float clockMs);
     /// The interface point above a character, none when it is unknown or behind the camera.
     std::optional<std::pair<float, float>> screenAnchor(std::uint16_t id, const RenderView& view, float t) const;
+    /// The top of a character's head: the hero's 120 above his feet, another's its label height; none when unknown.
+    std::optional<Vec3> headPoint(std::uint16_t id, float t) const;
     std::optional<Vec3> characterPosition(std::uint16_t id, float t) const;
     /// 640, 450 or 260 interface units: the width of the 3D view beside the open side windows.
     float viewWidth() const;
@@ -772,6 +774,8 @@ public:
     bool hoverGroundItem(const WorldRay& ray);
     /// The interface point of a world point, none behind the camera.
     std::optional<Vec2> interfacePoint(Vec3 point, const RenderView& view) const;
+    /// The same with the view's projection times its view already made, for many points of one frame.
+    std::optional<Vec2> interfacePoint(Vec3 point, const Matrix4x4& viewProjection, const RenderView& view) const;
     void drawGroundItem(const GroundItemDraw& draw);
     void addItemSparkles(int type, std::span<const Matrix3x4> bones, Vec3 position, float scale, float clockMs);
     void drawItemLabel(const GroundItem& item, float x, float y);

@@ -244,7 +244,13 @@ void WorldScene::drawItemLabel(const GroundItem& item, float x, float y)
 
 std::optional<Vec2> WorldScene::interfacePoint(Vec3 point, const RenderView& view) const
 {
-    const Matrix4x4 m = multiply(view.projection, view.view);
+    return interfacePoint(point, multiply(view.projection, view.view), view);
+}
+
+std::optional<Vec2> WorldScene::interfacePoint(Vec3 point, const Matrix4x4& viewProjection,
+                                               const RenderView& view) const
+{
+    const Matrix4x4& m = viewProjection;
     const auto row = [&m, point](int r)
     { return m.at(r, 0) * point.x + m.at(r, 1) * point.y + m.at(r, 2) * point.z + m.at(r, 3); };
     const float w = row(3);

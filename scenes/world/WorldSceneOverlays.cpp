@@ -151,21 +151,13 @@ void WorldScene::prepareMonsterHealthLabels(const RenderView& view, float t)
             continue;
         }
         const Vec3 point{anchor->position.x, anchor->position.y, anchor->position.z + anchor->height + 100.0f};
-        const auto row = [&m, point](int r)
-        { return m.at(r, 0) * point.x + m.at(r, 1) * point.y + m.at(r, 2) * point.z + m.at(r, 3); };
-        const float w = row(3);
-        if (w <= 0.0f)
+        const std::optional<Vec2> at = interfacePoint(point, m, view);
+        if (!at)
         {
             continue;
         }
-        const float x =
-            ((row(0) / w + 1.0f) * 0.5f * static_cast<float>(view.viewportWidth) + static_cast<float>(view.viewportX)) /
-            services.uiCanvas.scaleX;
-        const float y = ((1.0f - row(1) / w) * 0.5f * static_cast<float>(view.viewportHeight) +
-                         static_cast<float>(view.viewportY)) /
-                        services.uiCanvas.scaleY;
-        drawHpBarLabel(services.uiCanvas, x, y, codePageToUtf8(services.gameData.npcName(monster->type)), entry.style,
-                       mouse);
+        drawHpBarLabel(services.uiCanvas, at->x, at->y, codePageToUtf8(services.gameData.npcName(monster->type)),
+                       entry.style, mouse);
     }
 }
 

@@ -164,36 +164,18 @@ void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const U
             continue;
         }
         const auto id = static_cast<std::uint16_t>(member.worldLink & 0xffff);
-        Vec3 point;
-        if (id == own)
-        {
-            point = heroMovement.positionAt(alpha);
-            point.z += 120.0f;
-        }
-        else if (const std::optional<LabelAnchor> anchor = characters.labelAnchor(id, alpha))
-        {
-            point = anchor->position;
-            point.z += anchor->height;
-        }
-        else
+        std::optional<Vec3> point = headPoint(id, alpha);
+        if (!point)
         {
             continue;
         }
-        point.z += 100.0f;
-        const auto row = [&m, point](int r)
-        { return m.at(r, 0) * point.x + m.at(r, 1) * point.y + m.at(r, 2) * point.z + m.at(r, 3); };
-        const float w = row(3);
-        if (w <= 0.0f)
+        point->z += 100.0f;
+        const std::optional<Vec2> at = interfacePoint(*point, m, view);
+        if (!at)
         {
             continue;
         }
-        const float x =
-            ((row(0) / w + 1.0f) * 0.5f * static_cast<float>(view.viewportWidth) + static_cast<float>(view.viewportX)) /
-            canvas.scaleX;
-        const float y = ((1.0f - row(1) / w) * 0.5f * static_cast<float>(view.viewportHeight) +
-                         static_cast<float>(view.viewportY)) /
-                        canvas.scaleY;
-        PartyWindow::drawHpBar(canvas, &services.textureCache.white(), x, y, member.lifeTenths, mouse);
+        PartyWindow::drawHpBar(canvas, &services.textureCache.white(), at->x, at->y, member.lifeTenths, mouse);
     }
     canvas.clip = false;
 }

@@ -193,39 +193,37 @@ std::optional<Vec3> WorldScene::characterPosition(std::uint16_t id, float t) con
     return std::nullopt;
 }
 
-std::optional<std::pair<float, float>> WorldScene::screenAnchor(std::uint16_t id, const RenderView& view, float t) const
+std::optional<Vec3> WorldScene::headPoint(std::uint16_t id, float t) const
 {
-    Vec3 point;
     if (id == services.session.objectIndex())
     {
-        point = heroMovement.positionAt(t);
+        Vec3 point = heroMovement.positionAt(t);
         point.z += 120.0f;
+        return point;
     }
-    else if (const auto anchor = characters.labelAnchor(id, t))
+    if (const auto anchor = characters.labelAnchor(id, t))
     {
-        point = anchor->position;
+        Vec3 point = anchor->position;
         point.z += anchor->height;
+        return point;
     }
-    else
+    return std::nullopt;
+}
+
+std::optional<std::pair<float, float>> WorldScene::screenAnchor(std::uint16_t id, const RenderView& view, float t) const
+{
+    std::optional<Vec3> point = headPoint(id, t);
+    if (!point)
     {
         return std::nullopt;
     }
-    point.z += 60.0f;
-    const Matrix4x4 m = multiply(view.projection, view.view);
-    const auto row = [&m, point](int r)
-    { return m.at(r, 0) * point.x + m.at(r, 1) * point.y + m.at(r, 2) * point.z + m.at(r, 3); };
-    const float w = row(3);
-    if (w <= 0.0f)
+    point->z += 60.0f;
+    const std::optional<Vec2> at = interfacePoint(*point, view);
+    if (!at)
     {
         return std::nullopt;
     }
-    const float x =
-        ((row(0) / w + 1.0f) * 0.5f * static_cast<float>(view.viewportWidth) + static_cast<float>(view.viewportX)) /
-        services.uiCanvas.scaleX;
-    const float y =
-        ((1.0f - row(1) / w) * 0.5f * static_cast<float>(view.viewportHeight) + static_cast<float>(view.viewportY)) /
-        services.uiCanvas.scaleY;
-    return std::pair{x, y};
+    return std::pair{at->x, at->y};
 }
 
 float WorldScene::viewWidth() const
