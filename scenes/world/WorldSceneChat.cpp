@@ -224,10 +224,11 @@ void WorldScene::screenshotTaken(const std::string& fileName)
                           ChatNotice);
 }
 
-void WorldScene::screenshotFailed(const std::string& fileName, const std::string& reason)
+void WorldScene::screenshotFailed(const std::string& /*fileName*/, const std::string& reason)
 {
-    // No game text says this; the player learns that the picture is missing, and why.
-    chatWindow.addMessage({}, "Screenshot " + fileName + " not saved: " + reason, ChatNotice);
+    // No game text says this; the player learns that the picture is missing, and why. The name of a picture that
+    // does not exist would only push the reason past the message's two chat lines.
+    chatWindow.addMessage({}, "Screenshot not saved: " + reason, ChatNotice);
 }
 
 void WorldScene::chatKeys(const Input& input)

@@ -252,6 +252,24 @@ TEST(ChatEvents, theNumberNoticeReadsLikeStrtoll)
     EXPECT_EQ(linesWith(*on.scene, "Number 12", ChatNotice), 1);
 }
 
+TEST(ChatEvents, aScreenshotThatWasNotWrittenSaysWhyWithinTheTwoLinesOfAMessage)
+{
+    ChatScene on;
+    const std::int64_t firstNew = on.scene->chatWindow.log.nextSerial;
+    on.scene->screenshotFailed("Screen(03_07-09_05)-0000.jpg", "the folder cannot be written");
+    // The newest line comes first; a message wraps anywhere over two lines at most and loses what does not fit.
+    std::string said;
+    for (const ChatLine& line : on.scene->chatWindow.log.lines)
+    {
+        if (line.serial >= firstNew)
+        {
+            EXPECT_EQ(line.kind, ChatNotice);
+            said = line.text + said;
+        }
+    }
+    EXPECT_EQ(said, "Screenshot not saved: the folder cannot be written");
+}
+
 TEST(ChatEvents, theGuildNoticeGoesToTheBoardAndIntoTheGuildWindowsTwoLines)
 {
     ChatScene on;
