@@ -48,9 +48,9 @@ std::string ModelLibrary::textureFolderFor(std::string_view folder, const std::s
 
 std::unique_ptr<Model> ModelLibrary::loadModel(std::string_view path, std::string_view folder)
 {
-    // A missing model is ordinary (the Data folder lacks what the tables name); one that is there but cannot
-    // be used leaves a body or an object invisible, so the log names it. Each failure is said once, since it
-    // is remembered until a purge.
+    // A missing model is ordinary (the Data folder lacks what the tables name) and is said once among the missing
+    // files; one that is there but cannot be used leaves a body or an object invisible, so the log names it. Each
+    // failure is said once, since it is remembered until a purge.
     const std::optional<std::vector<std::uint8_t>> bytes = mData.read(path);
     if (!bytes)
     {
@@ -58,6 +58,10 @@ std::unique_ptr<Model> ModelLibrary::loadModel(std::string_view path, std::strin
         {
             SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s cannot be read; the model is not shown",
                         static_cast<int>(path.size()), path.data());
+        }
+        else
+        {
+            reportMissingDataFile(path);
         }
         return nullptr;
     }

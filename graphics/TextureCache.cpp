@@ -78,7 +78,12 @@ TextureCache::Entry& TextureCache::load(std::string_view request, bool withMips)
     Entry& entry = mEntries.emplace(std::move(key), Entry{}).first->second;
     entry.generation = tracking ? generation : 0;
 
-    if (const auto bytes = mData.read(stored))
+    const auto bytes = mData.read(stored);
+    if (!bytes && !mData.contains(stored))
+    {
+        reportMissingDataFile(stored);
+    }
+    if (bytes)
     {
         const std::optional<Image> image = alpha ? decodeOzt(*bytes) : decodeOzj(*bytes);
         if (image)

@@ -1,9 +1,13 @@
 // Index of the Data folder by normalised relative path, and whole-file reads through it.
 #include "app/core/DataFolder.hpp"
 
+#include <SDL_log.h>
+
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 namespace zq
 {
@@ -93,6 +97,24 @@ void DataFolder::scan(const fs::path& folder, const std::string& relative, bool 
             mIndex.try_emplace(normalizeDataPath(path), path);
         }
     }
+}
+
+void reportMissingDataFile(std::string_view path)
+{
+    constexpr std::size_t kReportLimit = 1024;
+    static std::mutex mutex;
+    static std::unordered_set<std::string, Fnv1aHash, std::equal_to<>> reported;
+    std::string key = normalizeDataPath(path);
+    {
+        const std::lock_guard lock(mutex);
+        if (reported.size() >= kReportLimit || !reported.insert(std::move(key)).second)
+        {
+            return;
+        }
+    }
+    std::string shown(path);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data file %s is missing", shown.c_str());
 }
 
 bool DataFolder::contains(std::string_view path) const

@@ -38,6 +38,12 @@ std::string normalizeDataPath(std::string_view path);
 /// The same into `key`, whose capacity is kept: no allocation once it has grown.
 void normalizeDataPath(std::string_view path, std::string& key);
 
+/// Logs "Data file P is missing" the first time a file the game needs is asked for and the Data folder lacks it
+/// (P as asked, '/' separators); later asks of the same normalised path are silent. At most 1024 paths are said,
+/// so that paths a server names cannot grow the list without end. The
+/// caches call it when a picture or a model is not there; probes of optional files do not.
+void reportMissingDataFile(std::string_view path);
+
 /// The Data folder, listed once at construction. Lookups and reads never touch the file system's directory
 /// structure again: files added later are unknown, files removed later fail to read.
 class DataFolder

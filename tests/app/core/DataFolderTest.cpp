@@ -1,11 +1,15 @@
-// The data-folder index: normalised lookups, case twins, whole-file reads and vanished files.
+// The data-folder index: normalised lookups, case twins, whole-file reads and vanished files; the report of
+// missing files.
 #include "app/core/DataFolder.hpp"
+
+#include "tests/support/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -132,3 +136,24 @@ TEST_F(DataFolderTest, directoryLinksAreNotEntered)
 }
 
 } // namespace
+
+// The caches report a file the Data folder lacks: once per normalised path, as it was asked (with '/'), and no
+// more than 1024 paths in all, so that names a server sends cannot flood the log.
+TEST(MissingDataFileTest, eachPathIsSaidOnceAndTheListIsBounded)
+{
+    zq::test::LogCapture log;
+    zq::reportMissingDataFile("Effect\\Fire01.OZJ");
+    zq::reportMissingDataFile("effect/fire01.ozj");
+    zq::reportMissingDataFile("Monster/Monster32.bmd");
+    zq::reportMissingDataFile("Effect/Fire01.OZJ");
+    EXPECT_EQ(log.linesWith({"is missing"}), (std::vector<std::string>{"Data file Effect/Fire01.OZJ is missing",
+                                                                       "Data file Monster/Monster32.bmd is missing"}));
+
+    for (int i = 0; i < 1100; ++i)
+    {
+        zq::reportMissingDataFile("Item/Flood" + std::to_string(i) + ".bmd");
+    }
+    EXPECT_EQ(log.linesWith({"is missing"}).size(), 1024u);
+    EXPECT_EQ(log.linesWith({"Item/Flood1021.bmd"}).size(), 1u);
+    EXPECT_TRUE(log.linesWith({"Item/Flood1022.bmd"}).empty());
+}
