@@ -350,6 +350,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoItemModels(folder);
     writeDemoMonsters(folder);
     writeDemoLogin(folder);
+    writeDemoEffects(folder);
 }
 
 } // namespace zq::demodata

@@ -87,6 +87,21 @@ std::array<int, 3> demoInterfaceColour(std::string_view path, float x, float y);
 /// Writes them under `folder`.
 void writeDemoInterface(const std::filesystem::path& folder);
 
+/// An effect picture of the demo: its stored name, its size and its main colour.
+struct DemoEffectPicture
+{
+    const char* path;
+    int width;
+    int height;
+    std::array<std::uint8_t, 3> rgb;
+};
+/// The effect pictures beyond the login scene's glows: every picture effects, particles, joints, weather, monster
+/// and body overlays ask for, painted by code (glows, sparks, flames, smoke, rings, beams, lightning, blood, drops,
+/// rain, petals, a skull, robes and skins).
+std::span<const DemoEffectPicture> demoEffectPictures();
+/// Writes them under `folder`.
+void writeDemoEffects(const std::filesystem::path& folder);
+
 /// The demo quests: quest 0 asks for a Short Sword (level 2 and 100 coins), quest 1 is a kill quest.
 std::vector<QuestDefinition> demoQuests();
 /// The English dialogs of the demo quests.
