@@ -1,6 +1,8 @@
-// The demo Data's effect pictures: every picture the effects, particles, joints, beams, glows, weather, monster and
-// body overlays ask for is there (the texture cache reports none missing), and a flame and a burst drawn by the
-// particles under the offscreen driver show their art, not the white stand-in.
+// The demo Data's effect art: every picture the effects, particles, joints, beams, glows, weather, monster and body
+// overlays ask for is there, and every model the bodies, the first town's creatures and the event sky load (the
+// caches report none missing); a flame and a burst drawn by the particles under the offscreen driver show their
+// art, not the white stand-in.
+#include "effects/EventMonsterEffects.hpp"
 #include "effects/Fireworks.hpp"
 #include "effects/Joints.hpp"
 #include "effects/MapBeams.hpp"
@@ -15,6 +17,7 @@
 #include "tests/support/FrameKit.hpp"
 #include "tests/support/LogCapture.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "world/AmbientCreatures.hpp"
 #include "world/AmbientEffectTextures.hpp"
 #include "world/MonsterEffectTextures.hpp"
 #include "world/ObjectGlowSprites.hpp"
@@ -39,7 +42,7 @@ using zq::Vec3;
 using zq::test::Pixel;
 using zq::test::Rgb;
 
-TEST(DemoEffectsFrameTest, everyEffectPictureIsThereAndAFlameAndABurstShowTheirArt)
+TEST(DemoEffectsFrameTest, nothingTheEffectsAndCreaturesAskForIsMissingAndAFlameAndABurstShowTheirArt)
 {
     zq::test::FrameKit kit(kWidth, kHeight);
     ASSERT_TRUE(kit.start());
@@ -56,12 +59,15 @@ TEST(DemoEffectsFrameTest, everyEffectPictureIsThereAndAFlameAndABurstShowTheirA
     const zq::ObjectGlowTextures glowTextures(cache);
     const zq::MonsterEffectTextures monsterTextures(cache);
     const zq::AmbientEffectTextures ambientTextures(cache);
-    const zq::PlayerModels players(nullptr, cache, nullptr);
+    const zq::PlayerModels players(&library, cache, nullptr);
     const zq::BodyRenderer body(renderer, cache);
     const zq::SkillEffects skills(library, cache);
     const zq::StatusMarkers markers(cache);
     const zq::Fireworks fireworks(cache);
     const zq::MapEffects mapEffects(library, cache);
+    const zq::EventMonsterEffects eventSky(library, cache);
+    zq::AmbientCreatures creatures(kit.data(), library, cache);
+    creatures.load(0, 1);
     EXPECT_EQ(log.linesWith({"is missing"}), std::vector<std::string>{});
 
     // A flame on the left and a burst on the right, in front of a camera looking along +y.

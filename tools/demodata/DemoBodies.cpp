@@ -104,18 +104,29 @@ void writeDemoBodies(const std::filesystem::path& folder)
     player.actions.at(0).lockedPositions.assign(static_cast<std::size_t>(player.actions.at(0).keyCount), Vec3{});
     writeModel(folder, "Player/Player.bmd", player);
     testkit::writeFile((folder / "Player/KitPlayer.OZJ").string(), testkit::solidOzj(8, 200, 170, 140));
-    // The skeleton draws nothing itself: a body is its armour parts, one set for each of the four body kinds.
+    // The skeleton draws nothing itself: a body is its armour parts, one set for each of the four body kinds and
+    // for the three evolved kinds (numbered 201 to 203).
     for (std::size_t part = 0; part < kDemoPlayerParts.size(); ++part)
     {
         const DemoPlayerPart& look = kDemoPlayerParts[part];
-        for (int kind = 1; kind <= 4; ++kind)
+        for (const char* kind : {"01", "02", "03", "04", "201", "202", "203"})
         {
-            writeModel(folder, "Player/" + std::string(look.prefix) + "0" + std::to_string(kind) + ".bmd",
+            writeModel(folder, "Player/" + std::string(look.prefix) + kind + ".bmd",
                        testkit::kitPlayerPart(static_cast<int>(part), std::string(look.picture) + ".jpg"));
         }
         testkit::writeFile((folder / "Player" / (std::string(look.picture) + ".OZJ")).string(),
                            ozjOf(armourPicture(part, look.rgb)));
     }
+    // The body's shadow: every part's mesh on the player skeleton, flattened onto the ground when drawn.
+    testkit::BmdSpec shadow = testkit::kitPlayerPart(0, "KitPlayer.jpg");
+    for (int part = 1; part < static_cast<int>(kDemoPlayerParts.size()); ++part)
+    {
+        for (testkit::BmdSpecMesh& mesh : testkit::kitPlayerPart(part, "KitPlayer.jpg").meshes)
+        {
+            shadow.meshes.push_back(std::move(mesh));
+        }
+    }
+    writeModel(folder, "Player/Shadow01.bmd", shadow);
     // The leather cap of the item table (helm 0).
     writeModel(folder, "Player/HelmMale01.bmd", leatherCap());
     testkit::writeFile((folder / "Player/DemoLeatherCap.OZJ").string(), ozjOf(leatherCapPicture()));

@@ -351,6 +351,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoMonsters(folder);
     writeDemoLogin(folder);
     writeDemoEffects(folder);
+    writeDemoCritters(folder);
 }
 
 } // namespace zq::demodata

@@ -155,8 +155,10 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// keys), 69 ("Item/Mace06.bmd", a spiked mace whose spikes are the glowing mesh 0) and 166
 /// ("Item/Staff07.bmd", a staff; one action of four keys each), the axes 1 ("Item/Sword02.bmd": the item
 /// table's "Iron Axe" stands among the swords) and 38 ("Item/Axe07.bmd"), with their pictures; the armour parts
-/// every body kind wears without items, "Player/HelmClass01.bmd" to "Player/BootClass04.bmd" (kitPlayerPart, one
-/// picture per part, below); and the leather cap 224 "Player/HelmMale01.bmd" (a head under a cap).
+/// every body kind wears without items, "Player/HelmClass01.bmd" to "Player/BootClass04.bmd" and the evolved kinds
+/// "Player/HelmClass201.bmd" to "Player/BootClass203.bmd" (kitPlayerPart, one picture per part, below), the body's
+/// shadow "Player/Shadow01.bmd" (all five parts in one model); and the leather cap 224 "Player/HelmMale01.bmd" (a head
+/// under a cap).
 void writeDemoBodies(const std::filesystem::path& folder);
 
 /// An armour part of the demo's bodies: the model name's stem (numbered 01 to 04 by body kind), its picture
@@ -194,6 +196,12 @@ void writeDemoItemModels(const std::filesystem::path& folder);
 /// kit posts of one shape; and the NPCs, people in robe or apron: "NPC/ZezoduTrader01.bmd" (231),
 /// "NPC/Smith01.bmd" (251) and "NPC/Wizard01.bmd" (254).
 void writeDemoMonsters(const std::filesystem::path& folder);
+
+/// Writes the small creatures and hidden props under `folder`: the first town's bird "Object1/Bird01.bmd" and
+/// shallow fish "Object1/Fish01.bmd" (boxes, two still actions), the pose box "Object1/PoseBox01.bmd" (never drawn),
+/// and the event sky's flyer "Monster/Monster32.bmd" (a kit creature with wings, its mouth bone 11, flying in
+/// action 7).
+void writeDemoCritters(const std::filesystem::path& folder);
 
 /// A picture of the logo, login and character screens: stored name, size and main colour.
 struct DemoLoginPicture
