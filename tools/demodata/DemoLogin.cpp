@@ -398,13 +398,26 @@ void writeProp(const std::filesystem::path& folder, const std::string& relative,
     writeModel(folder, relative, testkit::kitProp(boxes, textures, 1, keys, boneCount, otherBones));
 }
 
-// The login scene's sea (at (0, -520, 0), drawn at 0.044): a deep floor and the surface above it, whose picture
-// the scene scrolls (mesh 1), wide enough to reach the horizon.
+// The login scene's sea (at (0, -520, 0), drawn at 0.044), wide enough to reach the horizon: the water (mesh 0) and
+// just above it the glints that the scene scrolls and adds to the frame (mesh 1), both pictures repeated across it.
 std::vector<KitPropBox> sea()
 {
     constexpr float kHalf = 90000.0f;
-    return {{{-kHalf, -kHalf, -400}, {kHalf, kHalf, -300}, 0, {}, 0, true},
-            {{-kHalf, -kHalf, -10}, {kHalf, kHalf, 0}, 0, {}, 1, true}};
+    return {{{-kHalf, -kHalf, -20}, {kHalf, kHalf, -10}, 0, {}, 0, true},
+            {{-kHalf, -kHalf, -5}, {kHalf, kHalf, 0}, 0, {}, 1, true}};
+}
+
+// The model's pictures repeated `times` across each face: the sea's faces span far more than one picture should.
+testkit::BmdSpec repeated(testkit::BmdSpec spec, float times)
+{
+    for (testkit::BmdSpecMesh& mesh : spec.meshes)
+    {
+        for (std::array<float, 2>& uv : mesh.texCoords)
+        {
+            uv = {uv[0] * times, uv[1] * times};
+        }
+    }
+    return spec;
 }
 
 // A ship's hull (drawn dark at 0.8, turned about): a keel, two sides, a bow and a stern cabin; its lantern bones
@@ -416,13 +429,13 @@ std::vector<KitPropBox> hull()
             {{-40, 120, 30}, {40, 180, 80}, 2},   {{-44, 116, 80}, {44, 184, 86}, 3}};
 }
 
-// The sails over the hull: a mast and two sheets across the ship.
+// The sails over the hull (mesh 1): a mast and two sheets across the ship; and two lanterns (mesh 0, which the scene
+// adds to the frame), at the masthead and the stern.
 std::vector<KitPropBox> sails()
 {
-    return {{{-5, -5, 0}, {5, 5, 320}, 0},
-            {{-90, -3, 150}, {90, 3, 290}, 1},
-            {{-70, -83, 120}, {70, -77, 230}, 1},
-            {{-5, -120, 40}, {5, -80, 130}, 0, {-0.9f, 0, 0}}};
+    return {{{-5, -5, 0}, {5, 5, 320}, 0, {}, 1},         {{-90, -3, 150}, {90, 3, 290}, 1, {}, 1},
+            {{-70, -83, 120}, {70, -77, 230}, 1, {}, 1},  {{-5, -120, 40}, {5, -80, 130}, 0, {-0.9f, 0, 0}, 1},
+            {{-3, -3, 320}, {3, 3, 345}, 0, {}, 0, true}, {{-6, 100, 150}, {6, 112, 162}, 0, {}, 0, true}};
 }
 
 // Far hills under a dusk sky, facing the camera (drawn at 3 at (-110, 1600, 50), half lit).
@@ -481,16 +494,41 @@ Picture sky(Rgba top, Rgba horizon, Rgba hills, std::uint32_t seed)
     return p;
 }
 
+// The sea under a dusk sky: deep blue-green with darker troughs and lighter crests.
 Picture water()
 {
-    Picture p(64, 64, Rgba{30, 70, 110, 255});
+    Picture p(64, 64, Rgba{18, 44, 70, 255});
     for (int k = 0; k < 40; ++k)
     {
         const float x = static_cast<float>((k * 37) % 64);
         const float y = static_cast<float>((k * 23) % 64);
-        p.fillRect(x, y, 6, 1, Rgba{90, 150, 190, 255});
+        p.fillRect(x, y, 8, 1, Rgba{36, 74, 104, 255});
+        p.fillRect(x + 3, y + 2, 6, 1, Rgba{10, 28, 48, 255});
     }
     p.grain(0, 0, 64, 64, 0.1f, 131);
+    return p;
+}
+
+// What the scrolling glint layer adds: black with a few short soft glints of the low sun.
+Picture glints()
+{
+    Picture p(64, 64, Rgba{0, 0, 0, 255});
+    for (int k = 0; k < 10; ++k)
+    {
+        const float x = static_cast<float>((k * 41) % 60);
+        const float y = static_cast<float>((k * 19) % 62);
+        p.fillRect(x, y, 5, 1, Rgba{70, 60, 40, 255});
+        p.fillRect(x + 1, y, 3, 1, Rgba{110, 96, 64, 255});
+    }
+    return p;
+}
+
+// A lantern's glow, added to the frame: warm in the middle, black at the edge.
+Picture lantern()
+{
+    Picture p(16, 16, Rgba{0, 0, 0, 255});
+    p.ellipse(8, 8, 7, 7, Rgba{90, 50, 10, 255});
+    p.ellipse(8, 8, 4, 4, Rgba{255, 190, 90, 255});
     return p;
 }
 
@@ -501,9 +539,9 @@ void writeDemoLogin(const std::filesystem::path& folder)
     writeTable(folder, loginArt(), [](const LoginArt& art) { return art.paint(art.picture); });
     // The login scene's backdrop: the sea, ships under sail, hills and sky far off; the curtain of the intro and
     // the class faces stay kit quads.
-    const std::string seaTextures[] = {"DemoDeep.jpg", "DemoWater.jpg"};
-    writeProp(folder, "Logo/Logo01.bmd", sea(), seaTextures, 4);
-    const std::string sailTextures[] = {"DemoShip.jpg"};
+    const std::string seaTextures[] = {"DemoWater.jpg", "DemoGlint.jpg"};
+    writeModel(folder, "Logo/Logo01.bmd", repeated(testkit::kitProp(sea(), seaTextures, 1, 4), 150.0f));
+    const std::string sailTextures[] = {"DemoLantern.jpg", "DemoShip.jpg"};
     writeProp(folder, "Logo/Logo02.bmd", sails(), sailTextures, 4);
     const std::string skyTextures[] = {"DemoSkyline.jpg"};
     writeProp(folder, "Logo/Logo04.bmd", skyline(), skyTextures, 4);
@@ -519,8 +557,9 @@ void writeDemoLogin(const std::filesystem::path& folder)
 
     const auto picture = [&](const char* relative, const Picture& p)
     { testkit::writeFile((folder / relative).string(), ozjOf(p)); };
-    picture("Logo/DemoDeep.OZJ", Picture(16, 16, Rgba{10, 24, 40, 255}));
     picture("Logo/DemoWater.OZJ", water());
+    picture("Logo/DemoGlint.OZJ", glints());
+    picture("Logo/DemoLantern.OZJ", lantern());
     const Picture ship = materials(Rgba{120, 84, 48, 255}, Rgba{236, 230, 210, 255}, Rgba{80, 56, 34, 255},
                                    Rgba{214, 176, 98, 255}, 141);
     picture("Logo/DemoShip.OZJ", ship);
