@@ -1,5 +1,5 @@
-// The demo's small creatures and hidden props: the first town's birds and shallow fish, the event sky's flyer, and
-// the pose box that marks where a body sits or leans (the world never draws it).
+// The demo's small creatures and hidden props: the first town's birds and shallow fish, the event sky's flyer, the
+// pose box that marks where a body sits or leans (the world never draws it); and the NPCs built of human parts.
 #include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
@@ -7,6 +7,8 @@
 #include "tools/testkit/KitCreatures.hpp"
 #include "tools/testkit/KitProps.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,136 @@ std::vector<KitPropBox> fish()
     return {{{-4, -14, 0}, {4, 10, 7}, 0}, {{-1, 10, 0}, {1, 18, 9}, 1}, {{-1, -4, 7}, {1, 6, 11}, 1}};
 }
 
+// Where a triangle of a kit person lies, by the bone that carries it.
+enum class Region
+{
+    Head,
+    Torso, ///< pelvis, chest and what hangs from them (a robe)
+    Arm,
+    Hand,
+    Thigh,
+    Shin,
+};
+
+// The region of every bone of a kit person: the head and hands by their numbers, the chest as the head's parent,
+// the pelvis as the chest's; arms hang from the chest, legs from the pelvis (a thigh, then its shin).
+std::vector<Region> regions(const testkit::BmdSpec& spec, const testkit::KitCreatureShape& shape)
+{
+    const auto parent = [&](int b)
+    { return b <= 0 ? -1 : static_cast<int>(spec.bones[static_cast<std::size_t>(b)].parent); };
+    const int chest = parent(shape.headBone);
+    const int pelvis = parent(chest);
+    std::vector<Region> out(spec.bones.size(), Region::Torso);
+    for (int b = 0; b < static_cast<int>(spec.bones.size()); ++b)
+    {
+        Region& r = out[static_cast<std::size_t>(b)];
+        if (b == shape.headBone)
+        {
+            r = Region::Head;
+        }
+        else if (b == shape.leftHandBone || b == shape.rightHandBone)
+        {
+            r = Region::Hand;
+        }
+        else if (b != chest && b != pelvis && b > 0)
+        {
+            // Up the chain to the bone below the chest or the pelvis, counting the steps.
+            int steps = 0;
+            int at = b;
+            while (parent(at) > 0 && parent(at) != chest && parent(at) != pelvis)
+            {
+                at = parent(at);
+                ++steps;
+            }
+            if (parent(at) == chest)
+            {
+                r = Region::Arm;
+            }
+            else if (parent(at) == pelvis)
+            {
+                r = steps == 0 ? Region::Thigh : Region::Shin;
+            }
+        }
+    }
+    return out;
+}
+
+// An NPC of human parts: its skeleton at `path` (no mesh of its own) and each part's model.
+struct PartedNpc
+{
+    const char* path;
+    const char* texture;
+    float robe;
+    Rgba cloth;
+    std::vector<std::pair<const char*, std::vector<Region>>> parts;
+};
+
 } // namespace
+
+void writeDemoNpcParts(const std::filesystem::path& folder)
+{
+    using R = Region;
+    const std::vector<Region> manUpper{R::Torso, R::Arm, R::Thigh};
+    const std::vector<Region> girlUpper{R::Torso, R::Arm, R::Hand};
+    const std::vector<PartedNpc> npcs{
+        {"NPC/Man01.bmd",
+         "PlaceMan",
+         0.0f,
+         {100, 110, 60, 255},
+         {{"NPC/ManHead01.bmd", {R::Head}},
+          {"NPC/ManHead02.bmd", {R::Head}},
+          {"NPC/ManUpper01.bmd", manUpper},
+          {"NPC/ManUpper02.bmd", manUpper},
+          {"NPC/ManGloves01.bmd", {R::Hand}},
+          {"NPC/ManGloves02.bmd", {R::Hand}},
+          {"NPC/ManBoots01.bmd", {R::Shin}},
+          {"NPC/ManBoots02.bmd", {R::Shin}}}},
+        {"NPC/Girl01.bmd",
+         "PlaceGirl",
+         40.0f,
+         {90, 140, 200, 255},
+         {{"NPC/GirlHead01.bmd", {R::Head}},
+          {"NPC/GirlUpper01.bmd", girlUpper},
+          {"NPC/GirlLower01.bmd", {R::Thigh, R::Shin}}}},
+        {"NPC/Female01.bmd",
+         "PlaceFemale",
+         60.0f,
+         {170, 60, 90, 255},
+         {{"NPC/FemaleHead02.bmd", {R::Head}},
+          {"NPC/FemaleUpper02.bmd", girlUpper},
+          {"NPC/FemaleLower02.bmd", {R::Thigh}},
+          {"NPC/FemaleBoots02.bmd", {R::Shin}}}},
+    };
+    std::uint32_t seed = 540;
+    for (const PartedNpc& npc : npcs)
+    {
+        testkit::KitCreatureShape shape = personShape(npc.robe);
+        writeCreature(folder, npc.path, npc.texture, shape,
+                      {{226, 190, 160, 255}, npc.cloth, {50, 40, 34, 255}, {70, 90, 60, 255}, CreatureFace::Person},
+                      seed++);
+        shape.textureName = std::string(npc.texture) + ".jpg";
+        testkit::BmdSpec whole = testkit::kitCreature(shape);
+        const std::vector<Region> byBone = regions(whole, shape);
+        for (const auto& [path, regionsKept] : npc.parts)
+        {
+            const std::vector<Region>& keep = regionsKept;
+            testkit::BmdSpec part = whole;
+            for (testkit::BmdSpecMesh& mesh : part.meshes)
+            {
+                std::erase_if(mesh.triangles,
+                              [&](const testkit::BmdSpecTriangle& t)
+                              {
+                                  const auto bone = mesh.vertices[static_cast<std::size_t>(t.vertex[0])].bone;
+                                  return std::find(keep.begin(), keep.end(), byBone[static_cast<std::size_t>(bone)]) ==
+                                         keep.end();
+                              });
+            }
+            writeBmd(folder, path, part);
+        }
+        whole.meshes.clear();
+        writeBmd(folder, npc.path, whole);
+    }
+}
 
 void writeDemoCritters(const std::filesystem::path& folder)
 {

@@ -203,6 +203,13 @@ void writeDemoMonsters(const std::filesystem::path& folder);
 /// action 7).
 void writeDemoCritters(const std::filesystem::path& folder);
 
+/// Writes the NPCs built of human parts under `folder`, each a kit person split by its bones: the skeleton (no
+/// mesh of its own) at the NPC's path and the parts the character catalog adds to it: "NPC/Man01.bmd" with
+/// "NPC/ManHead01.bmd", "ManHead02", "ManUpper01", "ManUpper02" (body, arms and thighs), "ManGloves01",
+/// "ManGloves02", "ManBoots01" and "ManBoots02" (the shins); "NPC/Girl01.bmd" with "GirlHead01", "GirlUpper01" and
+/// "GirlLower01"; "NPC/Female01.bmd" with "FemaleHead02", "FemaleUpper02", "FemaleLower02" and "FemaleBoots02".
+void writeDemoNpcParts(const std::filesystem::path& folder);
+
 /// A picture of the logo, login and character screens: stored name, size and main colour.
 struct DemoLoginPicture
 {
@@ -228,8 +235,9 @@ inline constexpr float kDemoPivotY = 13050.0f;
 
 /// What the launcher's background world needs beyond the game's demo (after writeDemoMap): the map 0
 /// placements again with the waterspout of type 105; the maps 3 (folder World4, a green valley) and 2 (World3,
-/// a snowfield) without objects; people in robes or trousers for the place characters' NPC models, a skeleton
-/// "Skill/Skeleton02.bmd"; the music "Music/Zudir.mp3" and "Music/Zezodu.mp3" and the loop "Sound/aWind.wav".
+/// a snowfield) without objects; people in robes or trousers for the place characters' NPC models (writeDemoNpcParts
+/// for those of parts), a skeleton "Skill/Skeleton02.bmd"; the music "Music/Zudir.mp3" and "Music/Zezodu.mp3" and the
+/// loop "Sound/aWind.wav".
 void writeDemoPlaces(const std::filesystem::path& folder);
 
 /// writeDemoData and writeDemoPlaces: the Data folder of the demo launcher and its game.

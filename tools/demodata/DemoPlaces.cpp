@@ -80,7 +80,7 @@ void writePlaceMap(const std::filesystem::path& folder, const PlaceMap& place)
 }
 
 // The NPC models of the place characters that the game's demo does not carry: people in robes or trousers, each
-// dressed in its own colour; the human parts some of them wear are left out.
+// dressed in its own colour (those built of human parts: writeDemoNpcParts).
 struct PlaceNpc
 {
     const char* path;
@@ -89,11 +89,9 @@ struct PlaceNpc
     Rgba cloth;
 };
 
-constexpr std::array<PlaceNpc, 13> kPlaceNpcs{{
-    {"NPC/Female01.bmd", "PlaceFemale", 60.0f, {170, 60, 90, 255}},
+constexpr std::array<PlaceNpc, 11> kPlaceNpcs{{
     {"NPC/Duskhold02.bmd", "PlaceDusk", 0.0f, {60, 60, 70, 255}},
     {"NPC/DevilNpc01.bmd", "PlaceDevil", 66.0f, {120, 20, 30, 255}},
-    {"NPC/Man01.bmd", "PlaceMan", 0.0f, {100, 110, 60, 255}},
     {"NPC/MixNpc01.bmd", "PlaceMix", 56.0f, {60, 130, 120, 255}},
     {"NPC/Storage01.bmd", "PlaceStorage", 0.0f, {130, 100, 60, 255}},
     {"NPC/SnowMerchant01.bmd", "PlaceSnowMerchant", 40.0f, {200, 200, 215, 255}},
@@ -178,6 +176,7 @@ void writeDemoPlaces(const std::filesystem::path& folder)
     writeCreature(folder, "Skill/Skeleton02.bmd", "PlaceSkeleton", personShape(0.0f),
                   {{222, 216, 196, 255}, {78, 76, 90, 255}, {32, 30, 36, 255}, {255, 80, 40, 255}, CreatureFace::Skull},
                   seed);
+    writeDemoNpcParts(folder);
 
     // The places' music and the wind that loops behind them.
     write(folder, "Music/Zudir.mp3", testkit::silentMp3(200));
