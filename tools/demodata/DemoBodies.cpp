@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace zq::demodata
 {
@@ -130,6 +131,22 @@ void writeDemoBodies(const std::filesystem::path& folder)
     // The leather cap of the item table (helm 0).
     writeModel(folder, "Player/HelmMale01.bmd", leatherCap());
     testkit::writeFile((folder / "Player/DemoLeatherCap.OZJ").string(), ozjOf(leatherCapPicture()));
+    // The armour sets that bodies wear without the item table naming them: leather (set 1, which the character
+    // scene's bodies wear) and steel plate (set 10, which place characters wear).
+    constexpr std::array<const char*, 4> kMaleParts{"ArmorMale", "PantMale", "GloveMale", "BootMale"};
+    for (const auto& [set, rgb] : {std::pair{"01", std::array<std::uint8_t, 3>{128, 84, 46}},
+                                   std::pair{"10", std::array<std::uint8_t, 3>{170, 176, 190}}})
+    {
+        for (std::size_t part = 1; part < kDemoPlayerParts.size(); ++part)
+        {
+            const std::string picture = std::string("DemoSet") + set + "_" + std::to_string(part);
+            writeModel(folder, "Player/" + std::string(kMaleParts[part - 1]) + set + ".bmd",
+                       testkit::kitPlayerPart(static_cast<int>(part), picture + ".jpg"));
+            testkit::writeFile((folder / "Player" / (picture + ".OZJ")).string(), ozjOf(armourPicture(part, rgb)));
+        }
+    }
+    writeModel(folder, "Player/HelmMale10.bmd", testkit::kitPlayerPart(0, "DemoSet10_0.jpg"));
+    testkit::writeFile((folder / "Player/DemoSet10_0.OZJ").string(), ozjOf(armourPicture(0, {170, 176, 190})));
 
     writeModel(folder, "Player/Helper01.bmd", testkit::kitCompanion());
     writeGear(folder, "Player/Helper02.bmd", 1, 4, "KitGear.jpg");
