@@ -59,7 +59,7 @@ std::unique_ptr<Model> ModelLibrary::loadModel(std::string_view path, std::strin
             SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s cannot be read; the model is not shown",
                         static_cast<int>(path.size()), path.data());
         }
-        else
+        else if (mData.fileCount() > 0)
         {
             reportMissingDataFile(path);
         }

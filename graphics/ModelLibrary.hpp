@@ -35,7 +35,8 @@ public:
 
     /// The model of a .bmd path with its textures taken from `textureFolder` (a prefix ending in "/"); null
     /// when the file is missing or not a model, which is remembered until a purge. A file that is there but
-    /// cannot be read or is not a model is logged with its path. Paths and folders are compared exactly as
+    /// cannot be read or is not a model is logged with its path; one a Data folder of any files lacks is logged by
+    /// reportMissingDataFile. Paths and folders are compared exactly as
     /// written.
     Model* load(std::string_view path, std::string_view textureFolder);
     /// Frees what only older map loads used, then purges the texture cache.

@@ -79,7 +79,8 @@ TextureCache::Entry& TextureCache::load(std::string_view request, bool withMips)
     entry.generation = tracking ? generation : 0;
 
     const auto bytes = mData.read(stored);
-    if (!bytes && !mData.contains(stored))
+    // Without any Data folder every file is absent: nothing worth saying per file.
+    if (!bytes && mData.fileCount() > 0 && !mData.contains(stored))
     {
         reportMissingDataFile(stored);
     }

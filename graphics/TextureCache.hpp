@@ -26,8 +26,8 @@ public:
 
     /// Never null. The request is a picture name as the game data writes it (".jpg", ".tga", either slash,
     /// any case); withMips matters only when this request loads the picture. A picture that cannot be read or
-    /// decoded gives the white texture, and is not tried again until a purge removes it; one the Data folder lacks
-    /// is logged by reportMissingDataFile.
+    /// decoded gives the white texture, and is not tried again until a purge removes it; one a Data folder of
+    /// any files lacks is logged by reportMissingDataFile.
     Texture* get(std::string_view request, bool withMips);
     /// Registers a texture of one colour (0xAABBGGRR) under a picture name, reading no file: later requests of
     /// that name get it. It is kept for good, has alpha unless the colour is opaque, and replaces in place what

@@ -158,7 +158,8 @@ TEST_F(ModelLibraryTest, skillModelsFallBackToItemPictures)
     EXPECT_EQ(other->textures[0], &textures->white());
 }
 
-// A damaged model is logged by its path once, a missing one (ordinary in a Data folder) is not.
+// A damaged model is logged by its path once; a missing one (ordinary in a Data folder) only once among the missing
+// files.
 TEST_F(ModelLibraryTest, failuresAreRememberedUntilAPurgeRemovesThem)
 {
     write("Object1/Broken.bmd", std::string("BMD\x0a not a model"));
@@ -176,7 +177,7 @@ TEST_F(ModelLibraryTest, failuresAreRememberedUntilAPurgeRemovesThem)
     EXPECT_EQ(library->variantCount(), 3u);
     EXPECT_EQ(log.linesWith({"Data/Object1/Broken.bmd is damaged"}).size(), 1u);
     EXPECT_EQ(log.linesWith({"Data/Player/Cut.bmd is damaged"}).size(), 1u);
-    EXPECT_TRUE(log.linesWith({"Missing"}).empty());
+    EXPECT_EQ(log.linesWith({"Missing"}), std::vector<std::string>{"Data file Object1/Missing.bmd is missing"});
     write("Player/Cut.bmd", modelFile({"a.jpg"}));
 
     // Mended on disk: still null, since the failure is remembered.
@@ -189,6 +190,24 @@ TEST_F(ModelLibraryTest, failuresAreRememberedUntilAPurgeRemovesThem)
     EXPECT_EQ(library->variantCount(), 0u);
     EXPECT_NE(library->load("Object1/Broken.bmd", "Object1/"), nullptr);
     EXPECT_NE(library->load("Player/Cut.bmd", "Player/"), nullptr);
+}
+
+// Without any Data folder (a launcher before its first install) every file is absent and none is said; with one,
+// a model and a picture it lacks are.
+TEST_F(ModelLibraryTest, missingFilesAreSaidOnlyWhenThereIsADataFolder)
+{
+    open();
+    zq::test::LogCapture log;
+    EXPECT_EQ(library->load("Object1/Absent.bmd", "Object1/"), nullptr);
+    EXPECT_EQ(textures->get("Effect/Absent.jpg", true), &textures->white());
+    EXPECT_TRUE(log.linesWith({"is missing"}).empty());
+
+    write("Local/Other.bmd", "x");
+    open();
+    EXPECT_EQ(library->load("Object1/Absent.bmd", "Object1/"), nullptr);
+    EXPECT_EQ(textures->get("Effect/Absent.jpg", true), &textures->white());
+    EXPECT_EQ(log.linesWith({"is missing"}), (std::vector<std::string>{"Data file Object1/Absent.bmd is missing",
+                                                                       "Data file Effect/Absent.OZJ is missing"}));
 }
 
 TEST_F(ModelLibraryTest, purgeFreesOnlyOlderMapLoadsAndKeepsTheTexturesOfSurvivors)
