@@ -125,6 +125,8 @@ SpriteBatch::SpriteBatch(std::int32_t capacity, bool depth, const char* label)
     mIndexBuffer = gpu::makeBuffer(id);
 
     mVertices.reserve(quads * 4);
+    // A run per quad at worst (every quad changing texture or blend): a full batch never grows the list.
+    mRuns.reserve(quads);
 }
 
 SpriteBatch::~SpriteBatch()

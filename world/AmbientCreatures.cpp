@@ -23,6 +23,9 @@ namespace zq
 namespace
 {
 
+constexpr std::array<const char*, 4> kSounds{"Sound/aBird1.wav", "Sound/aBird2.wav", "Sound/aBat.wav",
+                                             "Sound/aMouse.wav"};
+
 constexpr float kForgetDistance = 1500.0f;
 constexpr float kHearingDistance = 600.0f;
 constexpr std::int32_t kSeaFishEdgeRow = 128; // focus rows from here on hold the deep fish
@@ -183,6 +186,11 @@ void AmbientCreature::steerWithFlock(std::span<const AmbientCreature> group)
     const std::int32_t wanted = headingDegrees(position.x, position.y, position.x + meanX, position.y + meanY);
     heading = static_cast<float>(
         turnTowardsDegrees(static_cast<std::int32_t>(heading), wanted, static_cast<std::int32_t>(turnStep)));
+}
+
+const std::array<const char*, 4>& AmbientCreatures::sounds()
+{
+    return kSounds;
 }
 
 AmbientCreatures::AmbientCreatures(const DataFolder& data, ModelLibrary& models, TextureCache& textures)
@@ -501,16 +509,16 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
             {
                 if (chance(engine, 512))
                 {
-                    sounds.emplace_back("Sound/aBird1.wav");
+                    sounds.emplace_back(kSounds[0]);
                 }
                 if (chance(engine, 512))
                 {
-                    sounds.emplace_back("Sound/aBird2.wav");
+                    sounds.emplace_back(kSounds[1]);
                 }
             }
             else if (c.kind == AmbientBat && chance(engine, 256))
             {
-                sounds.emplace_back("Sound/aBat.wav");
+                sounds.emplace_back(kSounds[2]);
             }
         }
         fadeAndCap(c);
@@ -654,7 +662,7 @@ void AmbientCreatures::tickWalkers(const World& world, const AmbientTickInput& i
         }
         if (c.kind == AmbientRat && away < kHearingDistance && chance(engine, 256))
         {
-            sounds.emplace_back("Sound/aMouse.wav");
+            sounds.emplace_back(kSounds[3]);
         }
         if (!moving)
         {

@@ -124,6 +124,9 @@ public:
 
     using VisibilityTest = std::function<bool(const Vec3&)>;
 
+    /// The sounds the creatures call with (birds, bats, mice), for a scene to load with the map.
+    static const std::array<const char*, 4>& sounds();
+
     AmbientCreatures(const DataFolder& data, ModelLibrary& models, TextureCache& textures);
 
     /// The map's models and textures; every slot cleared.

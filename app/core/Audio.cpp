@@ -274,6 +274,12 @@ Audio::Audio(FileReader reader) : mState(std::make_unique<State>())
     // Room for one pass of a few times the asked chunk, so that the mixer's thread rarely has to grow it.
     s.voiceMix.samples.assign(static_cast<std::size_t>(kChunkFrames * kOutputChannels * 4), 0.0f);
     Mix_SetPostMix(mixVoicesIntoMusic, &s.postMix);
+    // Every voice made now, with room for a sound's path: starting a sound in play allocates nothing.
+    while (s.voices.size() < kVoiceCount)
+    {
+        s.voices.push_back({static_cast<int>(s.voices.size()), false, false, {}});
+        s.voices.back().name.reserve(64);
+    }
     s.running = true;
 }
 
@@ -324,6 +330,16 @@ void Audio::play(std::string_view path, float volume)
     if (!playing)
     {
         s.startVoice(key, volume, false);
+    }
+}
+
+void Audio::preload(std::string_view path)
+{
+    State& s = *mState;
+    if (s.running)
+    {
+        normalizeDataPath(path, s.requestKey);
+        s.decoded(s.requestKey);
     }
 }
 

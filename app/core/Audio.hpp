@@ -53,6 +53,8 @@ public:
 
     /// A one-shot sound, unless the same sound is still playing as a one-shot.
     void play(std::string_view path, float volume = 1.0f);
+    /// Reads and decodes a sound into the cache without playing it, so that its first play later reads no file.
+    void preload(std::string_view path);
     /// A looped sound, unless one of that name loops already.
     void playLoop(std::string_view path);
     /// Stops the first loop of that name.

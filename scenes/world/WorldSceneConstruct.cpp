@@ -109,6 +109,12 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
     // 20. The scene's own overlay batch (damage numbers and the like drawn over the world without depth).
     overlay = std::make_unique<SpriteBatch>(1024, false, "overlay");
 
+    // The sound lists of a tick keep their room, so that a bird's call or a skill's sound allocates nothing.
+    for (std::vector<std::string_view>* sounds : {&pendingSounds, &worldSounds, &effectSounds})
+    {
+        sounds->reserve(64);
+    }
+
     // 21. The loading strip.
     loadingTextures = {services.textureCache.get("Local/Loading01.jpg", false),
                        services.textureCache.get("Local/Loading02.jpg", false),
@@ -174,6 +180,11 @@ void WorldScene::adoptWorld(World loaded)
     const std::int32_t map = world->mapNumber;
     terrain.build(world->terrainSource());
     ambientCreatures.load(map, world->folderNumber);
+    // Their calls come at random: decoded now, the first one reads no file in the middle of play.
+    for (const char* sound : AmbientCreatures::sounds())
+    {
+        services.audio.preload(sound);
+    }
     waterTextures.load(map);
     mapEffects.setWorld(*world);
     characters.mapNumber = map;

@@ -6,6 +6,7 @@
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitCreatures.hpp"
 #include "tools/testkit/KitProps.hpp"
+#include "tools/testkit/SoundWriters.hpp"
 
 #include <algorithm>
 #include <array>
@@ -192,6 +193,9 @@ void writeDemoCritters(const std::filesystem::path& folder)
     testkit::writeFile((folder / "Object1/DemoFish.OZJ").string(),
                        ozjOf(quarters(Rgba{110, 150, 170, 255}, Rgba{200, 120, 60, 255}, Rgba{220, 230, 235, 255},
                                       Rgba{40, 50, 60, 255}, 12)));
+    // The birds' two calls: short high chirps.
+    testkit::writeFile((folder / "Sound/aBird1.wav").string(), testkit::toneWav(2400.0, 0.12, 5000, 2.0));
+    testkit::writeFile((folder / "Sound/aBird2.wav").string(), testkit::toneWav(3100.0, 0.08, 5000, 2.0));
     const std::vector<KitPropBox> box{{{-40, -40, 0}, {40, 40, 60}, 0}};
     writeBmd(folder, "Object1/PoseBox01.bmd", testkit::kitProp(box, "DemoBird.jpg"));
 

@@ -226,6 +226,23 @@ TEST_F(AudioTest, missingAndUndecodableSoundsStaySilentAndAreNotReadAgain)
     EXPECT_EQ(data.reads["sound/broken.wav"], 1);
 }
 
+// A preloaded sound (or its absence) is read once, then played from the cache without another read.
+TEST_F(AudioTest, preloadedSoundsAreReadOnceAndNotPlayed)
+{
+    zq::Audio audio(data.reader());
+    ASSERT_TRUE(audio.running());
+    audio.preload("Sound/short.wav");
+    audio.preload("Sound/missing.wav");
+    EXPECT_TRUE(audio.activeVoices().empty());
+    EXPECT_EQ(data.reads["sound/short.wav"], 1);
+    EXPECT_EQ(data.reads["sound/missing.wav"], 1);
+    audio.play("Sound/short.wav");
+    audio.play("Sound/missing.wav");
+    EXPECT_EQ(audio.activeVoices().size(), 1u);
+    EXPECT_EQ(data.reads["sound/short.wav"], 1);
+    EXPECT_EQ(data.reads["sound/missing.wav"], 1);
+}
+
 TEST_F(AudioTest, musicSwitchesByNameAndRemembersTheLastFailure)
 {
     zq::Audio audio(data.reader());
