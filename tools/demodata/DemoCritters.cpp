@@ -46,6 +46,15 @@ std::vector<KitPropBox> bird()
             {{-24, -4, 5}, {-5, 6, 7}, 2}, {{5, -4, 5}, {24, 6, 7}, 2},    {{-3, 10, 4}, {3, 18, 6}, 3}};
 }
 
+// An arrow flying towards -y: a shaft, a head and fletching.
+std::vector<KitPropBox> arrow()
+{
+    return {{{-1, -30, -1}, {1, 30, 1}, 0},
+            {{-2.5f, -38, -1.5f}, {2.5f, -30, 1.5f}, 1},
+            {{-0.3f, 22, -4}, {0.3f, 32, 4}, 2},
+            {{-4, 22, -0.3f}, {4, 32, 0.3f}, 2}};
+}
+
 // A fish in the shallows facing -y: a body, a tail fin and a back fin.
 std::vector<KitPropBox> fish()
 {
@@ -196,6 +205,11 @@ void writeDemoCritters(const std::filesystem::path& folder)
     // The birds' two calls: short high chirps.
     testkit::writeFile((folder / "Sound/aBird1.wav").string(), testkit::toneWav(2400.0, 0.12, 5000, 2.0));
     testkit::writeFile((folder / "Sound/aBird2.wav").string(), testkit::toneWav(3100.0, 0.08, 5000, 2.0));
+    // The arrow a bow shoots.
+    writeBmd(folder, "Skill/Arrow01.bmd", testkit::kitProp(arrow(), "DemoArrow.jpg"));
+    testkit::writeFile((folder / "Skill/DemoArrow.OZJ").string(),
+                       ozjOf(quarters(Rgba{150, 110, 60, 255}, Rgba{200, 205, 215, 255}, Rgba{230, 230, 220, 255},
+                                      Rgba{40, 30, 24, 255}, 13)));
     const std::vector<KitPropBox> box{{{-40, -40, 0}, {40, 40, 60}, 0}};
     writeBmd(folder, "Object1/PoseBox01.bmd", testkit::kitProp(box, "DemoBird.jpg"));
 

@@ -199,7 +199,7 @@ void writeDemoMonsters(const std::filesystem::path& folder);
 
 /// Writes the small creatures and hidden props under `folder`: the first town's bird "Object1/Bird01.bmd" and
 /// shallow fish "Object1/Fish01.bmd" (boxes, two still actions) with the birds' calls "Sound/aBird1.wav" and
-/// "Sound/aBird2.wav", the pose box "Object1/PoseBox01.bmd" (never drawn),
+/// "Sound/aBird2.wav", the arrow a bow shoots "Skill/Arrow01.bmd", the pose box "Object1/PoseBox01.bmd" (never drawn),
 /// and the event sky's flyer "Monster/Monster32.bmd" (a kit creature with wings, its mouth bone 11, flying in
 /// action 7).
 void writeDemoCritters(const std::filesystem::path& folder);
