@@ -1,13 +1,17 @@
-// The demo Data folder's pictures and model read back through the data folder, and the box's lid opens.
+// The demo Data folder's pictures and model read back through the data folder, and the box's lid opens; the NPCs
+// of human parts split a whole person between their parts; the event sky's flyer has its mouth bone and flight.
 #include "app/core/DataFolder.hpp"
 #include "graphics/BmdModel.hpp"
 #include "graphics/GameImage.hpp"
 #include "graphics/Skeleton.hpp"
 #include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/KitCreatures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -47,6 +51,75 @@ TEST(DemoAssets, PicturesAndTheAnimatedBoxReadBack)
     const zq::Vec3 open = zq::transformPoint(pose[1], corner);
     EXPECT_NEAR(open.y, 20.0f, 1e-3f);
     EXPECT_NEAR(open.z, 80.0f, 1e-3f);
+}
+
+std::size_t triangles(const zq::BmdModel& model)
+{
+    std::size_t count = 0;
+    for (const zq::BmdMesh& mesh : model.meshes)
+    {
+        count += mesh.triangles.size();
+    }
+    return count;
+}
+
+TEST(DemoAssets, NpcsOfPartsSplitAWholePersonAndTheFlyerFlies)
+{
+    const auto root = zq::test::scratchFolder();
+    zq::demodata::writeDemoNpcParts(root);
+    zq::demodata::writeDemoCritters(root);
+    const zq::DataFolder data(root);
+    const auto read = [&](const std::string& path)
+    {
+        auto model = zq::readBmd(data.read(path).value());
+        EXPECT_TRUE(model) << path;
+        return model.value_or(zq::BmdModel{});
+    };
+
+    // Each NPC: the skeleton draws nothing itself, and one look's parts (head, upper, gloves or lower, boots)
+    // share out every triangle of a kit person in its robe (0: trousers), none empty: nothing lost or drawn twice.
+    struct Npc
+    {
+        const char* skeleton;
+        float robe;
+        std::vector<const char*> parts;
+    };
+    const Npc npcs[] = {
+        {"NPC/Man01.bmd",
+         0.0f,
+         {"NPC/ManHead01.bmd", "NPC/ManUpper01.bmd", "NPC/ManGloves01.bmd", "NPC/ManBoots01.bmd"}},
+        {"NPC/Girl01.bmd", 40.0f, {"NPC/GirlHead01.bmd", "NPC/GirlUpper01.bmd", "NPC/GirlLower01.bmd"}},
+        {"NPC/Female01.bmd",
+         60.0f,
+         {"NPC/FemaleHead02.bmd", "NPC/FemaleUpper02.bmd", "NPC/FemaleLower02.bmd", "NPC/FemaleBoots02.bmd"}},
+    };
+    for (const Npc& npc : npcs)
+    {
+        const zq::BmdModel skeleton = read(npc.skeleton);
+        EXPECT_EQ(triangles(skeleton), 0u) << npc.skeleton;
+        std::size_t sum = 0;
+        for (const char* part : npc.parts)
+        {
+            const zq::BmdModel model = read(part);
+            EXPECT_GT(triangles(model), 0u) << part;
+            EXPECT_EQ(model.bones.size(), skeleton.bones.size()) << part;
+            sum += triangles(model);
+        }
+        std::size_t whole = 0;
+        for (const zq::testkit::BmdSpecMesh& mesh :
+             zq::testkit::kitCreature(zq::demodata::personShape(npc.robe)).meshes)
+        {
+            for (const zq::testkit::BmdSpecTriangle& t : mesh.triangles)
+            {
+                whole += t.corners == 4 ? 2 : 1; // a stored quad reads back as two triangles
+            }
+        }
+        EXPECT_EQ(sum, whole) << npc.skeleton;
+    }
+
+    const zq::BmdModel flyer = read("Monster/Monster32.bmd");
+    EXPECT_GT(flyer.bones.size(), 11u);
+    EXPECT_EQ(flyer.actions.size(), 8u);
 }
 
 } // namespace
