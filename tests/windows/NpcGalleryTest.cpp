@@ -1,5 +1,5 @@
 // The NPC window's gallery pages drawn for real under the offscreen driver from the demo Data folder: the shop
-// holding goods and the vault with the number pad open, checked at pixels and saved as PNG.
+// holding goods with their models and the vault with the number pad open, checked at pixels and saved as PNG.
 #include "tests/support/GalleryFrames.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,12 @@ TEST_F(NpcGalleryTest, theShopShowsItsPanelArtAndItsGoods)
     EXPECT_TRUE(near(at(277, 52), art("Interface/InventoryBox2.OZJ", 2, 2.1f, 0xffcccccc), 12));
     EXPECT_TRUE(near(at(277, 92), art("Interface/InventoryBox2.OZJ", 2, 2.1f, 0xffcccccc), 12));
     EXPECT_TRUE(near(at(345, 60), art("Interface/Item_box.OZJ", 16, 16), 12));
+    // The goods show their models in their cells: the round shield's blue face amid its four cells (355..395,
+    // 50..90), the potion's red in its cell.
+    const Rgb shield = at(369, 66);
+    EXPECT_GT(shield[2], shield[0] + 60) << shield[0] << ", " << shield[1] << ", " << shield[2];
+    const Rgb potion = at(284, 145);
+    EXPECT_GT(potion[0], potion[2] + 60) << potion[0] << ", " << potion[1] << ", " << potion[2];
     // Outside the panel: the clear colour.
     for (const auto& [x, y] : {std::pair{5.0f, 5.0f}, {100.0f, 300.0f}, {259.0f, 200.0f}, {451.0f, 200.0f}})
     {

@@ -1,5 +1,4 @@
 // The NPC window pages of the gallery: the shop holding goods, and the vault with the number pad open.
-#include "app/core/DataFolder.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemPrices.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -14,10 +13,9 @@
 namespace zq::uigallery
 {
 
-void drawNpcPage(int page, UiCanvas& canvas, TextureCache& textures, const DataFolder& data, const GameData& gameData,
-                 const UiMouse& mouse)
+void drawNpcPage(int page, UiCanvas& canvas, TextureCache& textures, ModelLibrary& library, ModelRenderer& models,
+                 BodyRenderer& body, const GameData& gameData, const UiMouse& mouse)
 {
-    ModelLibrary library(data, textures);
     PlayerModels players(&library, textures, &gameData);
     InventoryWindow inventory(textures, gameData, players, library);
     inventory.heroStats.level = 40;
@@ -43,6 +41,11 @@ void drawNpcPage(int page, UiCanvas& canvas, TextureCache& textures, const DataF
         npc.pad.typed = "12";
     }
     npc.prepare(canvas, mouse, inventory);
+    // The goods' models go over the whole interface here: the vault page's number pad would lie beneath them.
+    if (page == kShopPage)
+    {
+        npc.prepareItems(models, body, inventory, mouse, 0.0f);
+    }
     npc.prepareOverlay(canvas, mouse, inventory, 0.25);
 }
 

@@ -5,8 +5,11 @@
 #include "app/core/DataFolder.hpp"
 #include "data/GameData.hpp"
 #include "data/Inventory.hpp"
+#include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "graphics/ModelRenderer.hpp"
 #include "graphics/RenderDevice.hpp"
 #include "graphics/Samplers.hpp"
 #include "graphics/TextureCache.hpp"
@@ -18,6 +21,7 @@
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/HudBar.hpp"
+#include "windows/ItemModels.hpp"
 
 #include <SDL.h>
 
@@ -250,6 +254,11 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                 UiCanvas canvas(embeddedFont(1), 12.0f);
                 canvas.setBoldFont(embeddedFont(2));
                 GalleryWidgets widgets(textures, gameData);
+                // The item models some pages show in their windows' cells, drawn over the interface.
+                ModelLibrary library(data, textures);
+                ModelRenderer models;
+                BodyRenderer body(models, textures);
+                models.beginFrame();
 
                 canvas.beginFrame(width, height);
                 canvas.recording = recorded != nullptr;
@@ -270,7 +279,7 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                 }
                 else if (page == kShopPage || page == kVaultPadPage)
                 {
-                    drawNpcPage(page, canvas, textures, data, gameData, mouse);
+                    drawNpcPage(page, canvas, textures, library, models, body, gameData, mouse);
                 }
                 else if (page == kHudPage)
                 {
@@ -285,10 +294,12 @@ std::optional<Image> renderPage(const std::filesystem::path& dataFolder, int pag
                     *recorded = canvas.calls;
                 }
                 canvas.upload();
+                models.upload();
 
                 device.requestCapture();
                 context.beginPass(device.swapchain(), clearColourOf(page));
                 canvas.render(samplers, textures.white(), -1);
+                models.render(itemPreviewProjection(canvas, height, false), samplers, textures.white(), 2);
                 context.endPass();
                 device.present();
                 frame = device.takeCapture();

@@ -26,8 +26,11 @@ namespace zq
 {
 
 class Audio;
+class BodyRenderer;
 class DataFolder;
 class GameData;
+class ModelLibrary;
+class ModelRenderer;
 class TextureCache;
 class UiCanvas;
 struct UiCall;
@@ -115,9 +118,10 @@ void drawPage(int page, UiCanvas& canvas, GalleryWidgets& widgets, const GameDat
 /// The chat display page: the chat window with its pinned lines, the balloons and the notices.
 void drawChatDisplayPage(UiCanvas& canvas, ChatDisplayWidgets& widgets, const UiMouse& mouse);
 
-/// The shop or the vault page; they build their windows over the Data folder's game data themselves.
-void drawNpcPage(int page, UiCanvas& canvas, TextureCache& textures, const DataFolder& data, const GameData& gameData,
-                 const UiMouse& mouse);
+/// The shop or the vault page; they build their windows over the Data folder's game data themselves. The shop hands
+/// its goods' item models to `models` (the item windows' layer 2, drawn with the item camera over the interface).
+void drawNpcPage(int page, UiCanvas& canvas, TextureCache& textures, ModelLibrary& library, ModelRenderer& models,
+                 BodyRenderer& body, const GameData& gameData, const UiMouse& mouse);
 /// The HUD page: the bar with fixture values, a status column with every block and the reconnect box.
 void drawHudPage(UiCanvas& canvas, TextureCache& textures, const GameData& gameData, const UiMouse& mouse);
 
