@@ -122,6 +122,7 @@ public:
             {
                 if (!server.acceptClient())
                 {
+                    mDone = true; // nothing will come: a test waiting for the flood goes on and fails
                     return;
                 }
                 for (std::size_t i = 0; !mStop; ++i)
