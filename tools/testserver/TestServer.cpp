@@ -205,12 +205,14 @@ std::optional<ReceivedFrame> TestServer::receiveFrame(std::chrono::milliseconds 
     {
         if (length < 0 || !readMore(deadline))
         {
+            mStreamBroken = mStreamBroken || length < 0;
             return std::nullopt;
         }
         length = frameLength(mInbound);
     }
     if (length < 0)
     {
+        mStreamBroken = true;
         return std::nullopt;
     }
     ReceivedFrame received;
@@ -223,6 +225,7 @@ std::optional<ReceivedFrame> TestServer::receiveFrame(std::chrono::milliseconds 
             std::optional<DecipheredFrame> plain = decipherFrame(received.frame, mCrypto.clientToServer);
             if (!plain)
             {
+                mStreamBroken = true;
                 return std::nullopt;
             }
             received.frame = std::move(plain->frame);
@@ -270,6 +273,7 @@ void TestServer::closeClient()
         mClient = -1;
     }
     mInbound.clear();
+    mStreamBroken = false;
 }
 
 void TestServer::resetClient()
@@ -282,6 +286,7 @@ void TestServer::resetClient()
         mClient = -1;
     }
     mInbound.clear();
+    mStreamBroken = false;
 }
 
 void TestServer::stopListening()

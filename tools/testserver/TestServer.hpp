@@ -58,6 +58,9 @@ public:
     bool hasClient() const { return mClient >= 0; }
     /// True once a read found the client's end closed; a long-running server then drops it and accepts the next.
     bool clientClosed() const { return mClientClosed; }
+    /// True once the client sent what is no frame (a bad head or length, or an enciphered frame that does not
+    /// decipher): nothing after it can be read, so a long-running server closes that connection.
+    bool streamBroken() const { return mStreamBroken; }
 
     /// Sends the bytes exactly as given; false when the client is gone or the time-out passed.
     bool sendRaw(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout = kWait);
@@ -87,6 +90,7 @@ private:
     int mClient = -1;
     std::uint16_t mPort = 0;
     bool mClientClosed = false;
+    bool mStreamBroken = false;
     std::vector<std::uint8_t> mInbound;
 };
 
