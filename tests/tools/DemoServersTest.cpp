@@ -208,4 +208,75 @@ TEST(DemoServersTest, theConnectServerListsTheDemoServerAndLogsTheRequest)
     ADD_FAILURE() << "the request was not logged";
 }
 
+// A game connection that sends what is no frame is closed, and the server takes the next one.
+TEST(DemoServersTest, aStreamWithoutFramesClosesThatConnectionOnly)
+{
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    DemoServersOptions options;
+    options.folder = scratch("broken");
+    options.log = [&](const std::string& line)
+    {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    };
+    DemoServers servers(options);
+    const auto connect = [&]
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(servers.gamePort());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        return fd;
+    };
+    // Reads until the server closes (true) or ten seconds pass; counts what arrived.
+    const auto readUntilClosed = [](int fd, std::size_t& received)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 100) > 0)
+            {
+                std::uint8_t buffer[256];
+                const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                {
+                    return true;
+                }
+                received += static_cast<std::size_t>(n);
+            }
+        }
+        return false;
+    };
+
+    const int broken = connect();
+    const std::uint8_t junk[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
+    ASSERT_EQ(::send(broken, junk, sizeof(junk), MSG_NOSIGNAL), 6);
+    std::size_t received = 0;
+    EXPECT_TRUE(readUntilClosed(broken, received)) << "the connection stayed open";
+    EXPECT_GT(received, 0u) << "the join answer came first";
+    ::close(broken);
+
+    // The next connection is served: its join answer arrives.
+    const int next = connect();
+    std::size_t joined = 0;
+    for (int i = 0; i < 100 && joined == 0; ++i)
+    {
+        pollfd entry{next, POLLIN, 0};
+        if (::poll(&entry, 1, 100) > 0)
+        {
+            std::uint8_t buffer[256];
+            const ssize_t n = ::recv(next, buffer, sizeof(buffer), 0);
+            joined += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+    }
+    ::close(next);
+    EXPECT_GT(joined, 0u);
+    std::lock_guard lock(mutex);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "game: the client sent no frame: closing the connection"),
+              lines.end());
+}
+
 } // namespace

@@ -45,6 +45,8 @@ ItemDefinition item(const char* name, std::uint8_t width, std::uint8_t height, s
     return definition;
 }
 
+} // namespace
+
 std::vector<ItemDefinition> demoItems()
 {
     std::vector<ItemDefinition> items(kItemCount);
@@ -67,8 +69,6 @@ std::vector<ItemDefinition> demoItems()
     return items;
 }
 
-} // namespace
-
 std::vector<NpcName> demoNpcNames()
 {
     return {{0, "Goblin"},        {4, "Goblin Scout"},   {8, "Goblin Brute"},    {11, "Ogre"},
@@ -77,9 +77,6 @@ std::vector<NpcName> demoNpcNames()
             {150, "Cave Spider"}, {226, "Trainer Ola"},  {229, "Merchant Brin"}, {231, "Trader Mira"},
             {240, "Guard Tove"},  {251, "Smith Haldor"}, {254, "Sage Elwin"}};
 }
-
-namespace
-{
 
 std::vector<SkillDefinition> demoSkills()
 {
@@ -97,6 +94,7 @@ std::vector<SkillDefinition> demoSkills()
     skills[41] = {"Whirling Blade", 0, 25, 10, 10, 2, 0};
     skills[43] = {"Piercing Rush", 0, 30, 12, 15, 4, 0};
     skills[47] = {"Lance Charge", 0, 40, 15, 10, 3, 0};
+    skills[48] = {"Inner Fire", 0, 0, 20, 10, 0, 0};
     skills[49] = {"Ground Quake", 0, 40, 15, 15, 2, 0};
     skills[51] = {"Frost Arrow", 0, 20, 10, 5, 6, 0};
     skills[52] = {"Piercing Shot", 0, 20, 10, 5, 6, 0};
@@ -106,13 +104,16 @@ std::vector<SkillDefinition> demoSkills()
 std::vector<GateDefinition> demoGates()
 {
     std::vector<GateDefinition> gates(kGateCount);
-    // Gate 1 on map 0 leads to gate 2 on map 1, and back through gate 3 to gate 4.
-    gates[1] = {1, 0, 120, 120, 122, 122, 2, 0, 10};
-    gates[2] = {2, 1, 60, 60, 60, 60, 0, 0, 0};
-    gates[3] = {1, 1, 50, 50, 52, 52, 4, 0, 0};
+    // Gate 1 in town leads to gate 2 on the second map (3), and back through gate 3 to gate 4.
+    gates[1] = {1, 0, 120, 120, 122, 122, 2, 0, 0};
+    gates[2] = {2, 3, 60, 60, 60, 60, 0, 0, 0};
+    gates[3] = {1, 3, 50, 50, 52, 52, 4, 0, 0};
     gates[4] = {2, 0, 130, 130, 130, 130, 0, 0, 0};
     return gates;
 }
+
+namespace
+{
 
 // A 40-unit box on its base bone; the lid's four top corners ride on the lid bone, which sits on the top
 // edge at y = 20 and turns about x.
@@ -262,6 +263,14 @@ SimpleModulusKeys demoServerToClientKeys()
     return testkit::generateKeySet(kServerToClientSeed);
 }
 
+MapInfo secondMapInfo()
+{
+    MapInfo vale;
+    vale.mapNumber = 3;
+    vale.name = "Green Vale";
+    return vale;
+}
+
 ClientInfo demoClientInfo(std::uint16_t connectPort)
 {
     ClientInfo info;
@@ -287,7 +296,7 @@ ClientInfo demoClientInfo(std::uint16_t connectPort)
     field.name = "Demo Field";
     field.mapViewMode = 2;
     field.hasMapView = true;
-    info.maps = {town, field};
+    info.maps = {town, field, secondMapInfo()};
     info.skyColours = {{0, {120, 160, 220}, {20, 24, 48}}, {1, {140, 180, 200}, {16, 20, 40}}};
     return info;
 }

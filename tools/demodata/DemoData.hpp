@@ -43,6 +43,16 @@ std::vector<std::string> demoTexts();
 /// The names of the demo's monsters and NPCs by character type.
 std::vector<NpcName> demoNpcNames();
 
+/// The client information's entry of the second map the gates lead to (map 3, the green valley).
+MapInfo secondMapInfo();
+/// The item table ("Local/item.bmd"): weapons, a shield, a cap, potions, a jewel and money.
+std::vector<ItemDefinition> demoItems();
+/// The skill table ("Local/skill.bmd").
+std::vector<SkillDefinition> demoSkills();
+/// The gate table ("Gate.bmd"): gate 1 in town leads to gate 2 on the second map (3), gate 3 there back to
+/// gate 4 in town.
+std::vector<GateDefinition> demoGates();
+
 /// Writes the game-data files (client information, key files, English text table, filters, gates, items,
 /// skills, NPC names) under `folder`, creating it. Throws std::runtime_error when a file cannot be written.
 void writeDemoGameData(const std::filesystem::path& folder);

@@ -3,7 +3,9 @@
 
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
+#include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldMessages.hpp"
+#include "tools/testserver/WorldRequests.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -46,6 +48,11 @@ bool isRequest(const Bytes& frame, std::uint8_t opcode, std::uint8_t subCode)
     return frame.size() >= 4 && frame[0] == 0xC1 && frame[2] == opcode && frame[3] == subCode;
 }
 
+bool isRequest(const Bytes& frame, std::uint8_t opcode)
+{
+    return frame.size() >= 3 && frame[0] == 0xC1 && frame[2] == opcode;
+}
+
 // The client's version as the login request carries it: the digits of "1.02.05".
 std::string versionDigits(const std::string& version)
 {
@@ -55,12 +62,11 @@ std::string versionDigits(const std::string& version)
     return digits;
 }
 
-// Around the hero's cell (130, 125): two monsters east of the town square and the smith in town.
-std::vector<ViewMonster> demoNeighbours()
+Millis nowMs()
 {
-    return {{0x0200, true, 0, 137, 124, 137, 124, 2},
-            {0x0201, true, 4, 138, 128, 138, 128, 6},
-            {0x0202, true, 251, 127, 122, 127, 122, 1}};
+    return static_cast<Millis>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 } // namespace
 
@@ -179,6 +185,7 @@ DemoServers::DemoServers(DemoServersOptions options)
     mRoad.objectIndex = kHeroIndex;
     fs::create_directories(mOptions.folder);
     mRoad.accounts = {{kDemoAccount, kDemoPassword, kDemoDeleteCode, readCharacters(mCharactersFile)}};
+    mWorld = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps(mOptions.data), mOptions.seed, mOptions.log});
 
     const GameCrypto crypto{demodata::demoClientToServerKeys(), demodata::demoServerToClientKeys(),
                             streamKeyFor(info.keyText, info.serial)};
@@ -245,11 +252,14 @@ void DemoServers::serveGame()
 {
     TestServer& server = *mGame;
     std::uint8_t serial = 0;
+    const std::uint16_t hero = mRoad.objectIndex;
     while (!mStop)
     {
         if (server.acceptClient(server.hasClient() && !server.clientClosed() ? std::chrono::milliseconds(0) : kPoll))
         {
             log("game: client connected");
+            // The hero of the connection this one replaces leaves the world.
+            mWorld->leave(hero);
             {
                 std::lock_guard lock(mMutex);
                 mRoad.loggedIn.reset();
@@ -260,6 +270,11 @@ void DemoServers::serveGame()
         }
         if (!server.hasClient() || server.clientClosed())
         {
+            if (mWorld->player(hero) != nullptr)
+            {
+                log("game: client gone");
+                mWorld->leave(hero);
+            }
             continue;
         }
         const std::optional<ReceivedFrame> received = server.receiveFrame(kPoll);
@@ -268,16 +283,62 @@ void DemoServers::serveGame()
             log(describeFrame("game", *received));
             answer(*received, serial);
         }
+        else if (server.streamBroken())
+        {
+            log("game: the client sent no frame: closing the connection");
+            mWorld->leave(hero);
+            server.closeClient();
+            continue;
+        }
+        mWorld->tick(nowMs());
+        flushWorld();
+    }
+}
+
+void DemoServers::flushWorld()
+{
+    const std::uint16_t hero = mRoad.objectIndex;
+    for (const Bytes& frame : mWorld->takeOutbox(hero))
+    {
+        mGame->sendFrame(frame);
+    }
+    const WorldPlayer* player = mWorld->player(hero);
+    if (player != nullptr && player->closed)
+    {
+        mWorld->leave(hero);
+        mGame->closeClient();
+    }
+}
+
+void DemoServers::enterWorld(const std::string& name)
+{
+    std::optional<RoadCharacter> chosen;
+    {
+        std::lock_guard lock(mMutex);
+        for (const RoadCharacter& c : mRoad.accounts.front().characters)
+        {
+            chosen = c.name == name ? std::optional<RoadCharacter>(c) : chosen;
+        }
+    }
+    if (chosen)
+    {
+        mWorld->enter(mRoad.objectIndex, *chosen, nowMs());
     }
 }
 
 void DemoServers::answer(const ReceivedFrame& received, std::uint8_t& serial)
 {
+    const Bytes& frame = received.frame;
+    if (mWorld->player(mRoad.objectIndex) != nullptr && GameWorld::handles(frame))
+    {
+        mWorld->receive(mRoad.objectIndex, frame, nowMs());
+        return;
+    }
     std::vector<Bytes> answers;
     {
         std::lock_guard lock(mMutex);
         const std::vector<RoadCharacter> before = mRoad.accounts.front().characters;
-        answers = mRoad.answerGame(received.frame);
+        answers = mRoad.answerGame(frame);
         const std::vector<RoadCharacter>& after = mRoad.accounts.front().characters;
         const bool changed =
             before.size() != after.size() || !std::equal(before.begin(), before.end(), after.begin(),
@@ -296,16 +357,28 @@ void DemoServers::answer(const ReceivedFrame& received, std::uint8_t& serial)
             }
         }
     }
-    for (const Bytes& frame : answers)
+    if (answers.empty())
     {
-        mGame->sendFrame(frame, serial++);
+        // The keep-alive never wants one.
+        if (!isRequest(frame, 0x0E))
+        {
+            log("game: no answer to " + requestName(frame));
+        }
+        return;
     }
-    // The world around the hero follows the enter-world answer at once; nothing waits for the client's reply.
-    if (isRequest(received.frame, 0xF3, 0x03) && !answers.empty())
+    // The world answers a selection itself: the enter-world answer with the hero as the world keeps it.
+    if (isRequest(frame, 0xF3, 0x03))
     {
-        mGame->sendFrame(monstersInViewFrame(demoNeighbours()));
-        mGame->sendFrame(chatFrame(kDemoServerName, "Welcome to the demo world."));
-        log("game: entered the world as " + fieldText(received.frame, 4, 10));
+        enterWorld(fieldText(frame, 4, 10));
+        return;
+    }
+    if (isRequest(frame, 0xF1, 0x02))
+    {
+        mWorld->leave(mRoad.objectIndex);
+    }
+    for (const Bytes& answer : answers)
+    {
+        mGame->sendFrame(answer, serial++);
     }
 }
 

@@ -1,8 +1,9 @@
-// The demo's connect and game servers: the loopback servers and the login road, on fixed ports of 127.0.0.1,
-// with one demo account whose characters live in a file of the demo folder, and a log line for every frame
-// the client sends.
+// The demo's connect and game servers: the loopback servers, the login road and the world, on fixed ports of
+// 127.0.0.1, with one demo account whose characters live in a file of the demo folder, and a log line for
+// every frame the client sends.
 #pragma once
 
+#include "tools/testserver/GameWorld.hpp"
 #include "tools/testserver/LoginRoad.hpp"
 #include "tools/testserver/TestServer.hpp"
 
@@ -46,14 +47,17 @@ struct DemoServersOptions
     std::filesystem::path folder; ///< where the characters file is kept; made when missing
     std::uint16_t connectPort = 0;
     std::uint16_t gamePort = 0;
+    std::filesystem::path data; ///< the game's Data folder the world's maps are read from; empty: the demo's own
+    std::uint32_t seed = 1;     ///< the world's random engine
     std::function<void(const std::string&)> log; ///< called from the servers' threads, one line at a time
 };
 
-/// Binds both ports in the constructor (std::runtime_error naming the port when one is taken, before any
-/// thread starts), then serves each on its own thread until destroyed. One client per server at a time; a new
-/// connection replaces the old one. The game server answers the login road for the demo account, writes its
-/// characters file after every change, and follows the enter-world answer with the monsters and the NPC in
-/// view and a greeting; it never waits for any request.
+/// Reads the world's maps and binds both ports in the constructor (std::runtime_error naming the file or the
+/// port, before any thread starts), then serves each on its own thread until destroyed. One client per server
+/// at a time; a new connection replaces the old one. The game server answers the login road for the demo
+/// account and writes its characters file after every change; a selected character enters the world, which
+/// answers its requests and runs its monsters on the game server's thread alone. A malformed request or a
+/// broken stream closes that connection only.
 class DemoServers
 {
 public:
@@ -71,12 +75,15 @@ private:
     void serveConnect();
     void serveGame();
     void answer(const ReceivedFrame& received, std::uint8_t& serial);
+    void enterWorld(const std::string& name);
+    void flushWorld();
     void log(const std::string& line);
 
     DemoServersOptions mOptions;
     std::filesystem::path mCharactersFile;
     mutable std::mutex mMutex; ///< guards mRoad's account against characters() and the log
     LoginRoad mRoad;
+    std::unique_ptr<GameWorld> mWorld; ///< the game server's thread alone touches it
     std::unique_ptr<TestServer> mConnect;
     std::unique_ptr<TestServer> mGame;
     std::atomic<bool> mStop{false};

@@ -1,5 +1,6 @@
-// zq-demo-servers FOLDER: the demo's connect and game servers on 127.0.0.1 until stopped. Prints one ready
-// line with the ports, the server's name and the demo account, then one line per frame a client sends.
+// zq-demo-servers FOLDER [DATA]: the demo's connect and game servers on 127.0.0.1 until stopped, the world's
+// maps read from the game's Data folder DATA. Prints one ready line with the ports, the server's name and the
+// demo account, then one line per frame a client sends and one per thing the world tells.
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/DemoServers.hpp"
 
@@ -34,12 +35,13 @@ void printLine(const std::string& line)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
         std::fprintf(stderr,
-                     "usage: zq-demo-servers FOLDER\n"
+                     "usage: zq-demo-servers FOLDER [DATA]\n"
                      "  serves the demo's connect server on 127.0.0.1:%u and its game server on "
-                     "127.0.0.1:%u;\n  the demo account's characters are kept in FOLDER/%s\n",
+                     "127.0.0.1:%u;\n  the demo account's characters are kept in FOLDER/%s, the world's maps "
+                     "are read from the Data folder DATA\n",
                      unsigned{zq::demodata::kDemoConnectPort}, unsigned{zq::testserver::kDemoGamePort},
                      zq::testserver::kDemoCharactersFile);
         return 2;
@@ -50,6 +52,10 @@ int main(int argc, char** argv)
     {
         zq::testserver::DemoServersOptions options;
         options.folder = argv[1];
+        if (argc == 3)
+        {
+            options.data = argv[2];
+        }
         options.connectPort = zq::demodata::kDemoConnectPort;
         options.gamePort = zq::testserver::kDemoGamePort;
         options.log = printLine;

@@ -1,0 +1,600 @@
+// The demo world's answers, read by the client's own dispatcher: requests built by the client's builders go
+// in, every answer frame goes through the session's message chain, and the session events and hero values
+// that come out are checked. The world's clock is the test's; nothing waits.
+#include "tools/testserver/GameWorld.hpp"
+
+#include "data/ClientInfo.hpp"
+#include "net/ActionRequests.hpp"
+#include "net/ItemRequests.hpp"
+#include "net/NpcRequests.hpp"
+#include "net/ServerSession.hpp"
+#include "tests/net/SessionTestAccess.hpp"
+#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tools/testkit/MapWriters.hpp"
+#include "tools/testserver/WorldMaps.hpp"
+#include "tools/testserver/WorldRequests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace zq
+{
+namespace
+{
+
+using namespace testserver;
+using Kind = SessionEventKind;
+
+constexpr std::uint16_t kHeroId = 0x0100;
+constexpr std::uint16_t kWatcherId = 0x0101;
+// The first spawns of the town: two weak monsters east of the town's edge.
+constexpr std::uint16_t kNearMonster = rules::kFirstMonsterId;
+// The third: the one that notices heroes.
+constexpr std::uint16_t kSeeingMonster = rules::kFirstMonsterId + 2;
+constexpr Cell kBesideNearMonster{138, 122};
+constexpr Cell kTownEdge{135, 125};
+constexpr int kBag = 12;
+
+ClientInfo clientInfo()
+{
+    ClientInfo info;
+    info.connectHost = "127.0.0.1";
+    info.keyText = "a key text of thirty-two bytes..";
+    info.serial = "k7Q2mZ9xW4bN1vR8";
+    info.version = "1.02.05";
+    return info;
+}
+
+// One player's client: a session whose dispatcher reads what the world sent that player.
+struct Client
+{
+    explicit Client(std::uint16_t id) { SessionTestAccess::setObjectIndex(session, id); }
+
+    // Every frame waiting for the player, through the client's message chain.
+    std::vector<SessionEvent> read(GameWorld& world, std::uint16_t id)
+    {
+        for (const Bytes& frame : world.takeOutbox(id))
+        {
+            SessionTestAccess::dispatch(session, frame);
+        }
+        return session.takeEvents();
+    }
+
+    ClientInfo info = clientInfo();
+    ServerSession session{
+        info, testkit::generateKeySet(41), testkit::generateKeySet(42), 0, "machine", [](const std::string&) {
+            return std::optional<std::uint32_t>();
+        }};
+};
+
+std::vector<Kind> kindsOf(const std::vector<SessionEvent>& events)
+{
+    std::vector<Kind> kinds;
+    for (const SessionEvent& event : events)
+    {
+        kinds.push_back(event.kind);
+    }
+    return kinds;
+}
+
+const SessionEvent* find(const std::vector<SessionEvent>& events, Kind kind)
+{
+    const auto found =
+        std::find_if(events.begin(), events.end(), [&](const SessionEvent& e) { return e.kind == kind; });
+    return found != events.end() ? &*found : nullptr;
+}
+
+RoadCharacter character(const std::string& name, std::uint8_t classByte = 0x20)
+{
+    RoadCharacter c;
+    c.name = name;
+    c.classByte = classByte;
+    c.appearance = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xF8, 0x00};
+    return c;
+}
+
+struct WorldFixture : ::testing::Test
+{
+    WorldFixture()
+    {
+        WorldSetup setup;
+        setup.maps = loadWorldMaps({});
+        setup.seed = 7;
+        setup.log = [this](const std::string& line) { logged.push_back(line); };
+        world = std::make_unique<GameWorld>(std::move(setup));
+    }
+
+    // The hero enters; its first answers are read and dropped unless asked for.
+    std::vector<SessionEvent> enter()
+    {
+        world->enter(kHeroId, character("Hero"), now);
+        return hero.read(*world, kHeroId);
+    }
+
+    // A second player stands beside the hero and sees what it does.
+    void addWatcher()
+    {
+        world->enter(kWatcherId, character("Watcher"), now);
+        HeroState& h = *world->hero("Watcher");
+        h.cell = {heroState().cell.x + 1, heroState().cell.y + 1};
+        world->refreshViews(h.map);
+        hero.read(*world, kHeroId);
+        watcher.read(*world, kWatcherId);
+    }
+
+    HeroState& heroState() { return *world->hero("Hero"); }
+
+    void stand(Cell cell)
+    {
+        heroState().cell = cell;
+        world->refreshViews(heroState().map);
+    }
+
+    void request(const OutgoingPacket& packet) { world->receive(kHeroId, packet.bytes, now); }
+
+    void advance(Millis ms)
+    {
+        now += ms;
+        world->tick(now);
+    }
+
+    std::unique_ptr<GameWorld> world;
+    std::vector<std::string> logged;
+    Millis now = 1'000'000;
+    Client hero{kHeroId};
+    Client watcher{kWatcherId};
+};
+
+TEST_F(WorldFixture, enteringSendsTheHeroWithItsValuesItemsSkillsAndWhatIsInView)
+{
+    const std::vector<SessionEvent> events = enter();
+    const std::vector<Kind> kinds = kindsOf(events);
+    ASSERT_GE(kinds.size(), 7u);
+    EXPECT_EQ((std::vector<Kind>(kinds.begin(), kinds.begin() + 7)),
+              (std::vector<Kind>{Kind::EnterWorld, Kind::Inventory, Kind::SkillList, Kind::SkillBar, Kind::Notice,
+                                 Kind::Weather, Kind::CharactersInView}));
+    const HeroInfo& info = events[0].heroInfo;
+    EXPECT_EQ(info.x, rules::kTownX);
+    EXPECT_EQ(info.y, rules::kTownY);
+    EXPECT_EQ(info.map, rules::kTownMap);
+    const HeroStats& stats = hero.session.heroStats();
+    EXPECT_EQ(stats.level, 1);
+    EXPECT_GT(stats.maxLife, 0);
+    EXPECT_EQ(stats.life, stats.maxLife);
+    EXPECT_EQ(stats.nextExperience, 100);
+    EXPECT_EQ(stats.attackSpeed, 4) << "dexterity 20 / 5";
+
+    // The sword in the right hand and the potions in the bag; a single-target, an area and a self skill.
+    const std::vector<InventorySlot>& items = find(events, Kind::Inventory)->inventory;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].slot, 0);
+    EXPECT_EQ(items[1].slot, kBag);
+    std::vector<int> skills;
+    for (const SkillEntry& s : find(events, Kind::SkillList)->skills)
+    {
+        skills.push_back(s.skill);
+    }
+    EXPECT_EQ(skills, (std::vector<int>{19, 41, 48}));
+    EXPECT_EQ(find(events, Kind::SkillBar)->skillBar.bytes[1], 19) << "key 1 holds the first skill";
+    EXPECT_EQ(find(events, Kind::Notice)->noticeType, 0);
+
+    // The town's monsters and the smith, each a monster record at its spawn cell.
+    const std::vector<ViewportEntry>& view = find(events, Kind::CharactersInView)->viewport;
+    const auto near =
+        std::find_if(view.begin(), view.end(), [](const ViewportEntry& e) { return e.id == kNearMonster; });
+    ASSERT_NE(near, view.end());
+    EXPECT_EQ(near->kind, kViewportMonster);
+    EXPECT_EQ(near->type, 4);
+    EXPECT_EQ(near->x, 139);
+    EXPECT_TRUE(std::any_of(view.begin(), view.end(), [](const ViewportEntry& e) { return e.type == 251; }));
+}
+
+// A request of the hero (after a set-up), and the event kinds the hero's and a watcher's clients read.
+struct RequestCase
+{
+    const char* what;
+    std::function<void(WorldFixture&)> setUp;
+    std::function<OutgoingPacket(WorldFixture&)> build;
+    std::vector<Kind> heroSees;
+    std::vector<Kind> watcherSees;
+};
+
+OutgoingPacket walkTo(WorldFixture& f, Cell to)
+{
+    const Cell from = f.heroState().cell;
+    std::vector<std::uint8_t> xs{static_cast<std::uint8_t>(from.x)};
+    std::vector<std::uint8_t> ys{static_cast<std::uint8_t>(from.y)};
+    Cell at = from;
+    while (!(at == to))
+    {
+        at.x += (to.x > at.x) - (to.x < at.x);
+        at.y += (to.y > at.y) - (to.y < at.y);
+        xs.push_back(static_cast<std::uint8_t>(at.x));
+        ys.push_back(static_cast<std::uint8_t>(at.y));
+    }
+    return buildWalk(xs, ys, to.x, to.y);
+}
+
+TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
+{
+    const auto nothing = [](WorldFixture&) {};
+    const RequestCase cases[] = {
+        {"a walk on open ground",
+         nothing,
+         [](WorldFixture& f) {
+             return walkTo(f, {131, 127});
+         },
+         {},
+         {Kind::CharacterWalk}},
+        {"a walk into the yard's wall",
+         [](WorldFixture& f) {
+             f.stand({138, 142});
+         },
+         [](WorldFixture& f) {
+             return walkTo(f, {141, 142});
+         },
+         {Kind::CharacterPosition},
+         {}},
+        {"a turn", nothing, [](WorldFixture&) { return buildAction(3, 102); }, {}, {Kind::CharacterAction}},
+        {"a chat line",
+         nothing,
+         [](WorldFixture&) { return buildChat("Hero", "Hello there"); },
+         {Kind::Chat},
+         {Kind::Chat}},
+        {"a whisper to a player in the world",
+         nothing,
+         [](WorldFixture&) { return buildWhisper("Watcher", "psst"); },
+         {},
+         {Kind::Whisper}},
+        {"a whisper to nobody",
+         nothing,
+         [](WorldFixture&) { return buildWhisper("Nobody", "psst"); },
+         {Kind::WhisperFailed},
+         {}},
+        {"an attack from the safe zone",
+         nothing,
+         [](WorldFixture&) { return buildAttackHit(kNearMonster, 3); },
+         {},
+         {}},
+        {"an attack in reach: it strikes back",
+         [](WorldFixture& f) { f.stand(kBesideNearMonster); },
+         [](WorldFixture&) { return buildAttackHit(kNearMonster, 3); },
+         {Kind::Hit, Kind::CharacterAction, Kind::Hit},
+         {Kind::CharacterAction, Kind::Hit, Kind::CharacterAction, Kind::Hit}},
+        {"the self skill",
+         nothing,
+         [](WorldFixture&) { return buildCastSkill(48, kHeroId); },
+         {Kind::SkillCast},
+         {Kind::SkillCast}},
+        {"the single-target skill in reach",
+         [](WorldFixture& f) { f.stand(kBesideNearMonster); },
+         [](WorldFixture&) { return buildCastSkill(19, kNearMonster); },
+         {Kind::SkillCast, Kind::Hit, Kind::CharacterAction, Kind::Hit},
+         {Kind::SkillCast, Kind::Hit, Kind::CharacterAction, Kind::Hit}},
+        {"a skill the hero does not know", nothing, [](WorldFixture&) { return buildCastSkill(1, kHeroId); }, {}, {}},
+        {"the area skill's cast",
+         nothing,
+         [](WorldFixture&) { return buildCastSkillAt(41, 130, 125, 64, 0, 0, 0xFFFF); },
+         {Kind::AreaSkillCast},
+         {Kind::AreaSkillCast}},
+        {"a healing potion",
+         [](WorldFixture& f) { f.heroState().values.life = 10; },
+         [](WorldFixture&) { return buildUseItem(kBag, 0); },
+         {Kind::ItemDurability},
+         {}},
+        {"an item without a use", nothing, [](WorldFixture&) { return buildUseItem(0, 0); }, {Kind::ItemUseDone}, {}},
+        {"the sword into the bag",
+         nothing,
+         [](WorldFixture& f)
+         {
+             const ItemCode sword = f.heroState().items.at(0);
+             return buildMoveItem(0, 0, std::span<const std::uint8_t, 4>(sword), 0, 20);
+         },
+         {Kind::ItemMoved},
+         {Kind::EquipmentChange}},
+        {"a potion onto the body",
+         nothing,
+         [](WorldFixture& f)
+         {
+             const ItemCode potion = f.heroState().items.at(kBag);
+             return buildMoveItem(0, kBag, std::span<const std::uint8_t, 4>(potion), 0, 2);
+         },
+         {Kind::ItemMoved},
+         {}},
+        {"the sword dropped beside the hero",
+         nothing,
+         [](WorldFixture&) { return buildDropItem(131, 125, 0); },
+         {Kind::ItemDropped, Kind::GroundItemsAppear},
+         {Kind::EquipmentChange, Kind::GroundItemsAppear}},
+        {"the gate in town",
+         [](WorldFixture& f) {
+             f.stand({121, 121});
+         },
+         [](WorldFixture&) { return buildTeleport(1, 0, 0); },
+         {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
+         {Kind::CharactersOutOfView}},
+        {"the move command",
+         nothing,
+         [](WorldFixture&) { return buildChat("Hero", "/move vale"); },
+         {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
+         {Kind::CharactersOutOfView}},
+        {"a request the world does not answer", nothing, [](WorldFixture&) { return buildTalkToNpc(0x0204); }, {}, {}},
+    };
+    for (const RequestCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        world = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps({}), 7, {}});
+        enter();
+        addWatcher();
+        c.setUp(*this);
+        hero.read(*world, kHeroId);
+        watcher.read(*world, kWatcherId);
+        request(c.build(*this));
+        EXPECT_EQ(kindsOf(hero.read(*world, kHeroId)), c.heroSees);
+        EXPECT_EQ(kindsOf(watcher.read(*world, kWatcherId)), c.watcherSees);
+        EXPECT_FALSE(world->player(kHeroId)->closed);
+    }
+}
+
+TEST_F(WorldFixture, answersCarryTheValuesTheRulesGive)
+{
+    enter();
+    addWatcher();
+    // A walk: the watcher sees the hero go to the path's last cell.
+    request(walkTo(*this, {132, 127}));
+    hero.read(*world, kHeroId);
+    const std::vector<SessionEvent> walked = watcher.read(*world, kWatcherId);
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_EQ(walked[0].walk.id, kHeroId);
+    EXPECT_EQ(walked[0].walk.x, 132);
+    EXPECT_EQ(walked[0].walk.y, 127);
+
+    // A chat line goes out under the hero's name, whatever the name field says.
+    request(buildChat("Someone", "Hello there"));
+    EXPECT_EQ(kindsOf(hero.read(*world, kHeroId)), (std::vector<Kind>{Kind::Chat}));
+    const std::vector<SessionEvent> said = watcher.read(*world, kWatcherId);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].chatName, "Hero");
+    EXPECT_EQ(said[0].chatText, "Hello there");
+
+    // A potion: life back by the potion's worth, one fewer in the stack.
+    heroState().values.life = 10;
+    request(buildUseItem(kBag, 0));
+    std::vector<SessionEvent> used = hero.read(*world, kHeroId);
+    EXPECT_EQ(hero.session.heroStats().life, 10 + static_cast<int>(rules::kHealingPotionLife));
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0].durability.slot, kBag);
+    EXPECT_EQ(used[0].durability.durability, 2);
+
+    // A stat point: the client's stats follow.
+    heroState().values.freePoints = 1;
+    const int vitality = hero.session.heroStats().vitality;
+    request(OutgoingPacket{{0xC1, 5, 0xF3, 0x06, 2}, false});
+    hero.read(*world, kHeroId);
+    EXPECT_EQ(hero.session.heroStats().vitality, vitality + 1);
+    EXPECT_EQ(hero.session.heroStats().freePoints, 0);
+    request(OutgoingPacket{{0xC1, 5, 0xF3, 0x06, 2}, false});
+    hero.read(*world, kHeroId);
+    EXPECT_EQ(hero.session.heroStats().vitality, vitality + 1) << "no point left";
+
+    // The gate leads to the second map's arrival cell.
+    stand({121, 121});
+    hero.read(*world, kHeroId);
+    request(buildTeleport(1, 0, 0));
+    const std::vector<SessionEvent> warped = hero.read(*world, kHeroId);
+    ASSERT_FALSE(warped.empty());
+    EXPECT_EQ(warped[0].teleport.mapChange, 1);
+    EXPECT_EQ(warped[0].teleport.map, 3);
+    EXPECT_EQ(warped[0].teleport.x, 60);
+    EXPECT_EQ(find(warped, Kind::Weather)->code, 18);
+}
+
+TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
+{
+    enter();
+    stand(kBesideNearMonster);
+    hero.read(*world, kHeroId);
+    // 2 + 28 / 5 + a +0 sword's 4 is 11 a blow: the fourth kills the 40 of a weak monster.
+    std::vector<SessionEvent> events;
+    for (int blow = 0; blow < 4; ++blow)
+    {
+        request(buildAttackHit(kNearMonster, 3));
+        for (SessionEvent& e : hero.read(*world, kHeroId))
+        {
+            events.push_back(std::move(e));
+        }
+    }
+    // It strikes back at the first blow and the third, paced by the hero's blows.
+    EXPECT_EQ(kindsOf(events),
+              (std::vector<Kind>{Kind::Hit, Kind::CharacterAction, Kind::Hit, Kind::Hit, Kind::Hit,
+                                 Kind::CharacterAction, Kind::Hit, Kind::ExperienceGained, Kind::GroundItemsAppear}));
+    EXPECT_EQ(events[0].hit.targetId, kNearMonster);
+    EXPECT_EQ(events[0].hit.damage, 11u);
+    EXPECT_EQ(events[2].hit.targetId, kHeroId);
+    EXPECT_EQ(events[4].hit.remainingLife, 7u);
+    const ExperienceRecord& reward = events[7].experience;
+    EXPECT_EQ(reward.id, kNearMonster);
+    EXPECT_EQ(reward.amount, 55u);
+    EXPECT_EQ(reward.value2, 11u) << "the killing blow";
+    EXPECT_EQ(hero.session.heroStats().experience, 55);
+    // The first kill drops the shield +3 with luck and an option, just dropped, where the monster fell.
+    ASSERT_EQ(events[8].groundItems.size(), 1u);
+    const GroundItemEntry& drop = events[8].groundItems[0];
+    EXPECT_EQ(drop.dropped, 1);
+    EXPECT_EQ(drop.x, 139);
+    EXPECT_EQ(drop.item[0], 192);
+    EXPECT_EQ((drop.item[1] >> 3) & 15, 3);
+    EXPECT_EQ(drop.item[1] & 0x05, 0x05);
+
+    // Picking it up puts it in the bag's first free place; it leaves the ground.
+    request(buildPickUpItem(drop.id));
+    const std::vector<SessionEvent> picked = hero.read(*world, kHeroId);
+    ASSERT_EQ(kindsOf(picked), (std::vector<Kind>{Kind::ItemPickedUp, Kind::GroundItemsVanish}));
+    EXPECT_EQ(picked[0].pickUp.position, kBag + 2) << "the two potions take the first two cells";
+    // Worn in the left hand.
+    const ItemCode shield = heroState().items.at(kBag + 2);
+    request(buildMoveItem(0, kBag + 2, std::span<const std::uint8_t, 4>(shield), 0, 1));
+    EXPECT_EQ(hero.read(*world, kHeroId)[0].itemMoved.slot, 1);
+
+    // The corpse leaves view, and the monster comes back at its spawn, just appeared (other monsters may
+    // roam meanwhile).
+    advance(rules::kCorpseMs);
+    const std::vector<SessionEvent> later = hero.read(*world, kHeroId);
+    const SessionEvent* gone = find(later, Kind::CharactersOutOfView);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->removedIds, (std::vector<std::uint16_t>{kNearMonster}));
+    advance(rules::monsterKind(4)->respawnMs);
+    const std::vector<SessionEvent> back = hero.read(*world, kHeroId);
+    const SessionEvent* appeared = find(back, Kind::CharactersInView);
+    ASSERT_NE(appeared, nullptr);
+    EXPECT_EQ(appeared->viewport[0].id, kNearMonster);
+    EXPECT_EQ(appeared->viewport[0].created, 1);
+    EXPECT_EQ(appeared->viewport[0].x, 139);
+
+    // A second kill reaches level 2: the level-up notice, the level and full life.
+    heroState().values.life = 5;
+    world->monster(kNearMonster)->life = 1;
+    request(buildAttackHit(kNearMonster, 3));
+    const std::vector<SessionEvent> levelled = hero.read(*world, kHeroId);
+    const SessionEvent* notice = find(levelled, Kind::ServerNotice);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->serverNotice.kind, ServerNoticeKind::LevelUp);
+    const HeroStats& stats = hero.session.heroStats();
+    EXPECT_EQ(stats.level, 2);
+    EXPECT_EQ(stats.experience, 110);
+    EXPECT_EQ(stats.nextExperience, 400);
+    EXPECT_EQ(stats.freePoints, static_cast<int>(rules::kPointsPerLevel));
+    EXPECT_EQ(stats.life, stats.maxLife);
+}
+
+TEST_F(WorldFixture, monstersComeForAHeroOutsideTownStrikeAndTheHeroLivesAgainInTown)
+{
+    enter();
+    // Runs the world a few seconds, a quarter of a second at a time, until the hero's client reads a kind.
+    const auto runUntil = [&](Kind kind)
+    {
+        std::vector<SessionEvent> seen;
+        for (int i = 0; i < 40 && find(seen, kind) == nullptr; ++i)
+        {
+            advance(250);
+            for (SessionEvent& e : hero.read(*world, kHeroId))
+            {
+                seen.push_back(std::move(e));
+            }
+        }
+        return seen;
+    };
+    // Beside the weak monster, which only strikes back, and in town beside the one that notices heroes:
+    // nobody strikes.
+    stand(kBesideNearMonster);
+    EXPECT_EQ(find(runUntil(Kind::Hit), Kind::Hit), nullptr);
+    stand(kTownEdge);
+    world->monster(kSeeingMonster)->cell = {kTownEdge.x + 2, kTownEdge.y};
+    EXPECT_EQ(find(runUntil(Kind::Hit), Kind::Hit), nullptr);
+
+    // Struck, the weak monster strikes back at once.
+    stand(kBesideNearMonster);
+    world->monster(kNearMonster)->cell = {139, 122};
+    hero.read(*world, kHeroId);
+    request(buildAttackHit(kNearMonster, 3));
+    const std::vector<SessionEvent> back = runUntil(Kind::Hit);
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back[0].hit.targetId, kNearMonster) << "the hero's blow";
+    const auto blowAt =
+        std::find_if(back.begin(), back.end(),
+                     [](const SessionEvent& e) { return e.kind == Kind::Hit && e.hit.targetId == kHeroId; });
+    EXPECT_NE(blowAt, back.end());
+
+    // Two cells from the monster that notices heroes (back on its spawn cell), it walks up and strikes.
+    world->monster(kNearMonster)->life = 0;
+    world->monster(kNearMonster)->dead = true;
+    world->monster(kNearMonster)->respawnAt = now + 60'000;
+    world->monster(kSeeingMonster)->cell = {147, 119};
+    stand({145, 119});
+    heroState().values.life = heroState().values.maxLife;
+    hero.read(*world, kHeroId);
+    std::vector<SessionEvent> seen = runUntil(Kind::Hit);
+    // (Other monsters roam meanwhile: the seeing one's walk is looked for.)
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [](const SessionEvent& e)
+                            { return e.kind == Kind::CharacterWalk && e.walk.id == kSeeingMonster; }));
+    const SessionEvent* struck = find(seen, Kind::CharacterAction);
+    ASSERT_NE(struck, nullptr);
+    EXPECT_EQ(struck->action.id, kSeeingMonster);
+    const SessionEvent* hit = find(seen, Kind::Hit);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->hit.targetId, kHeroId);
+    EXPECT_EQ(hit->hit.flag, 0) << "a light blow: no flinch";
+    EXPECT_EQ(hit->hit.value12, rules::monsterKind(22)->damage) << "not a miss";
+    EXPECT_EQ(hero.session.heroStats().life, hero.session.heroStats().maxLife - rules::monsterKind(22)->damage);
+
+    // Struck down: the hero dies, and comes back in town after a while with everything in view again.
+    heroState().values.life = 1;
+    const std::vector<SessionEvent> dying = runUntil(Kind::Death);
+    const SessionEvent* death = find(dying, Kind::Death);
+    ASSERT_NE(death, nullptr);
+    EXPECT_EQ(death->death.id, kHeroId);
+    EXPECT_EQ(hero.session.heroStats().life, 0);
+    advance(rules::kHeroRespawnMs);
+    const std::vector<SessionEvent> again = hero.read(*world, kHeroId);
+    const SessionEvent* respawn = find(again, Kind::Respawn);
+    ASSERT_NE(respawn, nullptr);
+    EXPECT_EQ(respawn->respawn.x, rules::kTownX);
+    EXPECT_EQ(respawn->respawn.map, rules::kTownMap);
+    EXPECT_EQ(hero.session.heroStats().life, hero.session.heroStats().maxLife);
+    EXPECT_NE(std::find_if(again.begin(), again.end(),
+                           [&](const SessionEvent& e) { return e.kind == Kind::CharactersInView && &e > respawn; }),
+              again.end())
+        << "the client emptied its view: everything in view comes again after the respawn";
+}
+
+TEST_F(WorldFixture, unansweredRequestsAreLoggedByNameAndMalformedOnesCloseThePlayer)
+{
+    enter();
+    request(buildTalkToNpc(0x0204));
+    EXPECT_TRUE(hero.read(*world, kHeroId).empty());
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "game: no answer to talk to NPC"), logged.end());
+    EXPECT_FALSE(world->player(kHeroId)->closed);
+
+    const Bytes shortWalk{0xC1, 5, 0x10, 130, 125};
+    const Bytes areaHitsOfWrongCount{0xC1, 10, 0x1D, 41, 130, 125, 0, 3, 0x02, 0x00};
+    for (const Bytes& malformed : {shortWalk, areaHitsOfWrongCount})
+    {
+        enter();
+        ASSERT_FALSE(world->player(kHeroId)->closed);
+        world->receive(kHeroId, malformed, now);
+        EXPECT_TRUE(world->player(kHeroId)->closed);
+    }
+}
+
+TEST(WorldMapsTest, theAttributeFileIsReadAsTheClientWritesItAndAMissingOneIsNamed)
+{
+    std::vector<std::uint8_t> cells(256 * 256, 0);
+    cells[125 * 256 + 130] = 0x01;
+    cells[142 * 256 + 140] = 0x04;
+    const std::optional<std::vector<std::uint8_t>> read = readAttributeFile(testkit::mapAttributesFile(0, cells));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, cells);
+    std::vector<std::uint8_t> damaged = testkit::mapAttributesFile(0, cells);
+    damaged.pop_back();
+    EXPECT_FALSE(readAttributeFile(damaged).has_value());
+
+    const std::filesystem::path empty = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "world-maps-empty";
+    std::filesystem::create_directories(empty);
+    try
+    {
+        loadWorldMaps(empty);
+        FAIL() << "loaded maps from an empty folder";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("EncTerrain1.att"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+} // namespace zq

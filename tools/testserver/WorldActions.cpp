@@ -1,0 +1,245 @@
+// What the areas of the world share: blows and their outcomes, experience and levels, warps, the bag.
+#include "tools/testserver/WorldActions.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zq::testserver
+{
+
+namespace
+{
+
+constexpr int kBagColumns = 8;
+constexpr int kBagRows = 8;
+constexpr int kFirstBagSlot = 12;
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+void damageMonster(GameWorld& world, WorldPlayer& attacker, Monster& monster, std::int32_t damage)
+{
+    if (monster.dead || monster.kind->npc)
+    {
+        return;
+    }
+    monster.life = std::max(0, monster.life - damage);
+    const auto dealt = static_cast<std::uint32_t>(damage);
+    if (monster.life > 0)
+    {
+        HitValues hit;
+        hit.target = monster.id;
+        hit.value12 = static_cast<std::uint16_t>(std::clamp(damage, 1, 0xFFF));
+        hit.remainingLife = static_cast<std::uint32_t>(monster.life);
+        hit.damage = dealt;
+        world.toViewers(monster.id, hitFrame(hit));
+        monster.calmUntil = world.now() + rules::kCalmAfterBlowMs;
+        if (monster.kind->sight == 0)
+        {
+            // One that only strikes back answers the first blow and every other one after it, when beside the
+            // hero: paced by the hero's blows, not by the clock.
+            if (monster.blowsTaken++ % 2 == 0 && cellDistance(monster.cell, attacker.hero->cell) <= 1)
+            {
+                strikeHero(world, monster, attacker);
+            }
+            return;
+        }
+        // It turns on whoever struck it, and strikes back at once when it can.
+        if (!monster.target)
+        {
+            monster.target = attacker.id;
+        }
+        monster.nextAttack = std::min(monster.nextAttack, world.now());
+        return;
+    }
+    monster.dead = true;
+    monster.target.reset();
+    monster.blowsTaken = 0;
+    monster.corpseUntil = world.now() + rules::kCorpseMs;
+    monster.corpseGone = false;
+    monster.respawnAt = world.now() + monster.kind->respawnMs;
+    // The killer's reward shows the killing blow and starts the death; the others see the blow and the death.
+    HitValues hit;
+    hit.target = monster.id;
+    hit.value12 = static_cast<std::uint16_t>(std::clamp(damage, 1, 0xFFF));
+    hit.damage = dealt;
+    for (auto& [id, p] : world.players)
+    {
+        if (&p != &attacker && p.charactersInView.count(monster.id) != 0)
+        {
+            world.send(p, hitFrame(hit));
+            world.send(p, deathFrame(monster.id, attacker.id));
+        }
+    }
+    giveExperience(world, attacker, rules::killExperience(*monster.kind), monster.id,
+                   static_cast<std::uint16_t>(std::min(damage, 0xFFFF)));
+    const rules::Drop drop = rules::dropOf(world.kills++);
+    world.dropOnGround(monster.map, monster.cell, drop.item, drop.money);
+}
+
+void strikeHero(GameWorld& world, Monster& monster, WorldPlayer& target)
+{
+    monster.direction = directionTowards(monster.cell, target.hero->cell);
+    world.toViewers(monster.id, actionFrame(monster.id, monster.direction, rules::kMonsterAttackAction));
+    damageHero(world, monster, target, monster.kind->damage);
+}
+
+void damageHero(GameWorld& world, Monster& monster, WorldPlayer& target, std::int32_t damage)
+{
+    HeroState& hero = *target.hero;
+    if (hero.dead)
+    {
+        return;
+    }
+    HeroValues& v = hero.values;
+    v.life = v.life > static_cast<std::uint32_t>(damage) ? v.life - static_cast<std::uint32_t>(damage) : 0;
+    HitValues hit;
+    hit.target = target.id;
+    // Only a heavy blow makes the hero flinch: a flinch holds the hero's own attack back.
+    hit.hitFlag = damage >= rules::kFlinchDamage;
+    hit.value12 = static_cast<std::uint16_t>(std::clamp(damage, 1, 0xFFF));
+    hit.remainingLife = v.life;
+    hit.damage = static_cast<std::uint32_t>(damage);
+    world.toViewers(target.id, hitFrame(hit), &target);
+    if (v.life > 0)
+    {
+        return;
+    }
+    hero.dead = true;
+    hero.respawnAt = world.now() + rules::kHeroRespawnMs;
+    world.toViewers(target.id, deathFrame(target.id, monster.id), &target);
+    for (Monster& m : world.monsters)
+    {
+        if (m.target == target.id)
+        {
+            m.target.reset();
+        }
+    }
+    world.log("game: " + hero.name + " died, struck by monster " + std::to_string(monster.id));
+}
+
+void giveExperience(GameWorld& world, WorldPlayer& player, std::uint32_t gained, std::uint16_t killed,
+                    std::uint16_t damage)
+{
+    HeroValues& v = player.hero->values;
+    v.experience += gained;
+    world.send(player, experienceFrame(killed, damage, gained, v.experience, v.nextExperience));
+    bool levelled = false;
+    while (v.experience >= v.nextExperience)
+    {
+        ++v.level;
+        v.freePoints += rules::kPointsPerLevel;
+        v.maxLife += rules::kLifePerLevel;
+        v.maxMana += rules::kManaPerLevel;
+        v.maxAg += rules::kAgPerLevel;
+        v.nextExperience = rules::nextExperience(v.level);
+        levelled = true;
+    }
+    if (!levelled)
+    {
+        return;
+    }
+    v.life = v.maxLife;
+    v.mana = v.maxMana;
+    v.ag = v.maxAg;
+    world.send(player, levelUpFrame(v));
+    world.send(player, lifeFrame(false, v.life));
+    world.send(player, manaFrame(false, v.mana, v.ag));
+    world.log("game: " + player.hero->name + " reached level " + std::to_string(v.level));
+}
+
+void sendWeather(GameWorld& world, WorldPlayer& player)
+{
+    for (const rules::MapName& m : rules::mapNames())
+    {
+        if (m.map == player.hero->map)
+        {
+            world.send(player, weatherFrame(m.weather));
+        }
+    }
+}
+
+void warpHero(GameWorld& world, WorldPlayer& player, std::uint8_t map, Cell cell, std::uint8_t direction)
+{
+    const bool mapChange = map != player.hero->map;
+    world.send(player, warpFrame(mapChange, map, static_cast<std::uint8_t>(cell.x), static_cast<std::uint8_t>(cell.y),
+                                 direction));
+    world.placeHero(player, map, cell, direction);
+    if (mapChange)
+    {
+        sendWeather(world, player);
+        world.log("game: " + player.hero->name + " went to map " + std::to_string(map));
+    }
+}
+
+bool moveToMap(GameWorld& world, WorldPlayer& player, const std::string& name)
+{
+    const std::string wanted = lowered(name);
+    for (const rules::MapName& m : rules::mapNames())
+    {
+        if (lowered(m.name) == wanted && world.map(m.map) != nullptr)
+        {
+            warpHero(world, player, m.map, {m.x, m.y}, rules::kTownDirection);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<ItemCode> worn(const HeroState& hero, int slot)
+{
+    const auto found = hero.items.find(slot);
+    return found != hero.items.end() ? std::optional<ItemCode>(found->second) : std::nullopt;
+}
+
+bool fitsInBag(const HeroState& hero, int type, int slot, std::optional<int> ignoreSlot)
+{
+    if (slot < kFirstBagSlot || slot >= kFirstBagSlot + kBagColumns * kBagRows)
+    {
+        return false;
+    }
+    const rules::ItemSize size = rules::itemSize(type);
+    const int column = (slot - kFirstBagSlot) % kBagColumns;
+    const int row = (slot - kFirstBagSlot) / kBagColumns;
+    if (column + size.width > kBagColumns || row + size.height > kBagRows)
+    {
+        return false;
+    }
+    for (const auto& [other, code] : hero.items)
+    {
+        if (other < kFirstBagSlot || other == ignoreSlot)
+        {
+            continue;
+        }
+        const rules::ItemSize taken = rules::itemSize(rules::itemType(code));
+        const int c = (other - kFirstBagSlot) % kBagColumns;
+        const int r = (other - kFirstBagSlot) / kBagColumns;
+        const bool apart =
+            c + taken.width <= column || column + size.width <= c || r + taken.height <= row || row + size.height <= r;
+        if (!apart)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<int> bagPlace(const HeroState& hero, int type, std::optional<int> ignoreSlot)
+{
+    for (int slot = kFirstBagSlot; slot < kFirstBagSlot + kBagColumns * kBagRows; ++slot)
+    {
+        if (fitsInBag(hero, type, slot, ignoreSlot))
+        {
+            return slot;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace zq::testserver
