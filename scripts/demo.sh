@@ -8,12 +8,15 @@
 #                                       player presses "Start game" and plays by hand. Without a display it
 #                                       runs under a virtual X server, saves build/demo/launcher.png and ends.
 #   ZQ_DEMO_PLAY=1 bash scripts/demo.sh the launcher starts the game itself, which drives the road: logo, login
-#                                       with the demo account, character (created on the first run), world.
-#   bash scripts/demo.sh --check        the same road under a virtual X server (x11 driver, software GL), one
-#                                       picture per stage checked at pixels (build/demo/shots), every wait on
-#                                       an event under one time-out (ZQ_DEMO_TIMEOUT seconds, 600 by default);
-#                                       prints each stage's duration and exits non-zero naming the first stage
-#                                       that failed.
+#                                       with the demo account, character (created on the first run), world;
+#                                       then the player plays on by hand in the demo server's world.
+#   bash scripts/demo.sh --check        the same road under a virtual X server (x11 driver, software GL), and on
+#                                       from the world through the world tour (walk, fight, kill, pick up, cast,
+#                                       equip, drink, chat, level up, the second map; ZQ_DEMO_TOUR=0 leaves it
+#                                       out), one picture per stage checked at pixels (build/demo/shots), every
+#                                       wait on an event under one time-out (ZQ_DEMO_TIMEOUT seconds, 600 by
+#                                       default); prints each stage's duration and exits non-zero naming the
+#                                       first stage that failed.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
 # ZQ_DEMO_BUILD=<build folder> reuses an already configured build tree (CI passes its own) instead of
@@ -37,7 +40,7 @@ case "${1:-}" in
     exit 0
     ;;
 *)
-    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
@@ -276,7 +279,7 @@ EOF
 "$tree/tools/updateserver/zq-updateserver" "$site" --port "$site_port" >"$run/site.log" 2>&1 &
 site_pid=$!
 remember "$site_pid"
-"$tree/tools/zq-demo-servers" "$demo/servers" >"$run/servers.log" 2>&1 &
+"$tree/tools/zq-demo-servers" "$demo/servers" "$release/Data" >"$run/servers.log" 2>&1 &
 servers_pid=$!
 remember "$servers_pid"
 site_up() { log_has "$run/site.log" "^serving .* at $address\$" || { alive "$site_pid" || fail "$(cat "$run/site.log")"; false; }; }
@@ -338,7 +341,7 @@ game_started() {
 road_line() { log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
 
 if [ "$mode" = check ]; then
-    export ZQ_DEMO_PLAY=1
+    export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}"
     stage "launcher (install or update, the world behind, the demo server online, Start game gold)"
     start_launcher
     launcher_settled() {
@@ -359,7 +362,13 @@ if [ "$mode" = check ]; then
     game_pid="$(cat "$game/main.pid")"
     ps -o args= -p "$game_pid" | grep -q -- "--launch-ticket=" || fail "the game was started without its ticket"
 
-    for road_stage in logo server-list login-form character world monster; do
+    # The road names its stages first (the world tour's follow the world's); each is waited for in turn.
+    stage "the road's plan"
+    road_planned() { log_has "$game/demo-road.log" "^plan " || { alive "$game_pid" || fail "the game ended"; false; }; }
+    wait_for "the road's plan" road_planned
+    read -r -a road_stages <<<"$(grep -m1 '^plan ' "$game/demo-road.log" | cut -d' ' -f2-)"
+    echo "${road_stages[*]}"
+    for road_stage in "${road_stages[@]}"; do
         stage "$road_stage"
         road_reached() { road_line "$road_stage" || { alive "$game_pid" || fail "the game ended: $(tail -n 3 "$game/demo-road.log" 2>/dev/null)"; false; }; }
         wait_for "the $road_stage stage" road_reached

@@ -5,7 +5,7 @@
 # benchmark once, the fuzz targets within one shared time budget (ZQ_FUZZ_BUDGET seconds, 120 by default,
 # shared as fuzz/fuzz-settings.txt weighs them), and the threaded tests again under ThreadSanitizer (a GCC
 # build, so GCC's warnings are checked too), and the demo's road from the launcher to the world twice
-# (scripts/demo.sh --check on the clang build).
+# (scripts/demo.sh --check on the clang build; the first run goes on through the world tour).
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -82,12 +82,14 @@ if ctest --test-dir build/tsan -N -L threaded | grep -q "Total Tests: [1-9]"; th
     ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure
 fi
 
-stage "demo check (the road from the launcher to the world on this build: installed, then up to date)"
+stage "demo check (the road from the launcher to the world on this build: installed with the world tour, then up to date)"
 # The demo targets come from build/ci: only the demo game and launcher are compiled here, nothing twice.
 demo_started=$SECONDS
 bash scripts/demo.sh --reset
 ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --check
-ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --check
+# The second run checks the update that finds nothing to do and the saved character; the world tour ran in the
+# first.
+ZQ_DEMO_BUILD=build/ci ZQ_DEMO_TOUR=0 bash scripts/demo.sh --check
 echo "demo check: both runs took $((SECONDS - demo_started)) s"
 
 stage ""

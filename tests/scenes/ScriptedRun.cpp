@@ -156,13 +156,23 @@ bool ScriptedRun::moveMouse(int x, int y)
 
 bool ScriptedRun::click(int x, int y)
 {
+    return clickWith(x, y, SDL_BUTTON_LEFT);
+}
+
+bool ScriptedRun::rightClick(int x, int y)
+{
+    return clickWith(x, y, SDL_BUTTON_RIGHT);
+}
+
+bool ScriptedRun::clickWith(int x, int y, int button)
+{
     if (!moveMouse(x, y))
     {
         return false;
     }
     SDL_Event down{};
     down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.button = SDL_BUTTON_LEFT;
+    down.button.button = static_cast<Uint8>(button);
     down.button.state = SDL_PRESSED;
     down.button.clicks = 1;
     down.button.x = x;

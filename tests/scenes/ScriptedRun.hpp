@@ -72,6 +72,8 @@ public:
     bool moveMouse(int x, int y);
     /// Moves there, then presses and releases the left button.
     bool click(int x, int y);
+    /// The same with the right button.
+    bool rightClick(int x, int y);
     /// Text typed, as one text-input event per character.
     bool type(std::string_view text);
     /// One key press and release (an SDL scancode).
@@ -93,6 +95,8 @@ public:
     int frames() const { return mFrames; }
 
 private:
+    bool clickWith(int x, int y, int button);
+
     std::filesystem::path mFolder;
     std::uint64_t mClockNs = 1'000'000'000'000ull;
     std::function<std::uint64_t()> mRealClock; ///< set once the clock runs with real time

@@ -1,6 +1,6 @@
 // Entry point of the demo build of the game: the game as shipped, plus its process id in the program folder
 // (so that the demo script can wait for the game the launcher started and stop it), and, with ZQ_DEMO_PLAY=1,
-// the scripted road from the logo into the world.
+// the scripted road from the logo into the world (and, with ZQ_DEMO_TOUR=1, on through the world tour).
 #include "app/ProgramEntry.hpp"
 #include "app/core/BasePath.hpp"
 #include "launcher/CommandLine.hpp"
@@ -66,5 +66,6 @@ int main(int argc, char** argv)
     options.account = environment("ZQ_DEMO_ACCOUNT");
     options.password = environment("ZQ_DEMO_PASSWORD");
     options.character = environment("ZQ_DEMO_CHARACTER", "Hero");
+    options.tour = environment("ZQ_DEMO_TOUR") == "1";
     return zq::demo::runDemoRoad(options);
 }

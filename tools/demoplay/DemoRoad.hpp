@@ -1,5 +1,6 @@
 // The demo road: the demo build of the game drives itself with the scripted-run driver from the logo through
-// the server list, the login form and the character scene into the world, checking each stage's picture.
+// the server list, the login form and the character scene into the world, and on through the world tour
+// when asked, checking each stage's picture.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,7 @@ struct DemoRoadOptions
     std::string account;
     std::string password;  ///< typed into the form; never logged
     std::string character; ///< the name created when the account has no character yet
+    bool tour = false;     ///< the world tour follows the world stage
 };
 
 /// Runs the road, then keeps running the game for the player until it is closed (or stopped by a signal).

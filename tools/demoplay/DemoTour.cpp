@@ -1,0 +1,717 @@
+// The world tour on the scripted-run driver.
+#include "tools/demoplay/DemoTour.hpp"
+
+#include "net/ServerSession.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "tools/demoplay/RoadKit.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zq::demo
+{
+
+namespace
+{
+
+using Kind = SessionEventKind;
+
+// SDL scancodes.
+constexpr int kKeyI = 12;
+constexpr int kKeyQ = 20;
+constexpr int kKey3 = 32;
+constexpr int kEnter = 40;
+constexpr int kSpace = 44;
+
+// Where the pointer rests while a picture is taken: over the terrain at the top left, away from the hero,
+// the HUD and the inventory.
+constexpr float kRestX = 120.0f;
+constexpr float kRestY = 90.0f;
+// The 3D view ends above the HUD.
+constexpr float kViewBottom = 432.0f;
+// A walk goes in legs this long (cells), so that its end is on the screen to be clicked.
+constexpr int kLeg = 4;
+// Where the tour goes: a cell in town to start from, and the gate to the second map.
+constexpr int kTownX = 130;
+constexpr int kTownY = 123;
+constexpr int kGateX = 121;
+constexpr int kGateY = 121;
+// The second map the gate leads to.
+constexpr std::int32_t kSecondMap = 3;
+// The bag's first cell on the screen: the panel's left edge plus this, and this top; 20 units a cell.
+constexpr float kBagInset = 15.0f;
+constexpr float kBagTop = 200.0f;
+constexpr float kCell = 20.0f;
+constexpr int kFirstBagSlot = 12;
+constexpr int kLeftHand = 1;
+// The server's options put the self skill on key 3.
+constexpr int kSelfSkill = 48;
+
+struct Cell
+{
+    int x = 0;
+    int y = 0;
+};
+
+std::string cellText(Cell c)
+{
+    return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+}
+
+// What the tour's stages hand on to each other.
+struct TourState
+{
+    std::uint16_t target = 0; ///< the monster the hero fights
+    Image afterAttack;        ///< the picture of the first blow, before the kill's experience
+    int shieldSlot = -1;      ///< the bag slot the dropped shield went to
+};
+
+class Tour
+{
+public:
+    explicit Tour(Road& road) : mRoad(road) {}
+
+    Road& road() { return mRoad; }
+    test::ScriptedRun& run() { return mRoad.run(); }
+    TourState& state() { return mState; }
+
+    WorldScene* view() { return run().sceneAs<WorldScene>(); }
+    const HeroStats& hero() { return run().services().session.heroStats(); }
+    Cell heroCell() { return {view()->heroMovement.targetCellX, view()->heroMovement.targetCellY}; }
+
+    // A line in the road's log with the frames run so far: where a slow stage spent its frames.
+    void note(const std::string& text)
+    {
+        const double elapsed = std::chrono::duration<double>(Road::Clock::now() - mStarted).count();
+        mRoad.log().line(text + " (frame " + std::to_string(run().frames()) + ", " + std::to_string(elapsed) + " s)");
+    }
+
+    // A mark in the events seen so far, and whether one of a kind came after it.
+    std::size_t mark() { return run().seenEvents().size(); }
+    bool sawSince(std::size_t mark, Kind kind)
+    {
+        const std::vector<test::SeenEvent>& seen = run().seenEvents();
+        return std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(std::min(mark, seen.size())), seen.end(),
+                           [&](const test::SeenEvent& e) { return e.kind == kind; });
+    }
+
+    // The middle of a cell on the ground, in the world and on the screen.
+    Vec3 groundPoint(Cell c)
+    {
+        const float x = (static_cast<float>(c.x) + 0.5f) * 100.0f;
+        const float y = (static_cast<float>(c.y) + 0.5f) * 100.0f;
+        return {x, y, view()->world ? view()->world->heightAt(x, y) : 0.0f};
+    }
+    std::pair<float, float> screenPoint(Vec3 p) { return mRoad.worldPoint(*view(), p); }
+
+    // Frames until the hero takes orders: fully faded in, no action holding it.
+    bool waitUntilReady()
+    {
+        WorldScene& v = *view();
+        if (mRoad.waitFor([&] { return !v.heroBusy() && v.heroFade >= 1.0f; }, 300))
+        {
+            return true;
+        }
+        note("not ready: action " + std::to_string(v.heroCurrentAction()) + ", fade " + std::to_string(v.heroFade) +
+             ", dying " + std::to_string(v.heroDeathState) + ", life " + std::to_string(hero().life));
+        return false;
+    }
+
+    // Lets frames pass: an effect grows, a window or a number settles before its picture.
+    void pass(int frames)
+    {
+        mRoad.waitFor([] { return false; }, frames);
+    }
+
+    // The picture of the next frame, with the pointer out of the way.
+    Image restingShot()
+    {
+        mRoad.pointAt(kRestX, kRestY);
+        return run().shot();
+    }
+
+    // Walks to a cell in legs short enough to click on the screen; empty when the hero arrived.
+    std::string walkTo(Cell to)
+    {
+        for (int leg = 0; leg < 12; ++leg)
+        {
+            const Cell from = heroCell();
+            if (from.x == to.x && from.y == to.y)
+            {
+                return {};
+            }
+            const Cell next{from.x + std::clamp(to.x - from.x, -kLeg, kLeg),
+                            from.y + std::clamp(to.y - from.y, -kLeg, kLeg)};
+            const std::string failure = walkLeg(next);
+            if (!failure.empty())
+            {
+                return failure;
+            }
+        }
+        return "the hero did not reach " + cellText(to) + " (at " + cellText(heroCell()) + ")";
+    }
+
+    // The living monster the hero may fight that stands nearest.
+    std::optional<std::uint16_t> nearestMonster()
+    {
+        WorldScene& v = *view();
+        const Vec3 at = v.heroPositionAt(1.0f);
+        std::optional<std::uint16_t> best;
+        float bestDistance = 0.0f;
+        for (const auto& c : v.characters.characters)
+        {
+            if (c->kind != CharacterMonster || c->dying != 0 || !v.canAttack(c->id))
+            {
+                continue;
+            }
+            const Vec3 p = c->movement.positionAt(1.0f);
+            const float d = std::hypot(p.x - at.x, p.y - at.y);
+            if (!best || d < bestDistance)
+            {
+                best = c->id;
+                bestDistance = d;
+            }
+        }
+        return best;
+    }
+
+    // The item on the ground nearest the hero.
+    const GroundItem* nearestItem()
+    {
+        WorldScene& v = *view();
+        const Vec3 at = v.heroPositionAt(1.0f);
+        const GroundItem* best = nullptr;
+        for (const auto& [id, item] : v.groundItems)
+        {
+            if (best == nullptr || std::hypot(item.position.x - at.x, item.position.y - at.y) <
+                                       std::hypot(best->position.x - at.x, best->position.y - at.y))
+            {
+                best = &item;
+            }
+        }
+        return best;
+    }
+
+    // Clicks the monster until the hero goes for it; empty when the hero's attack is under way.
+    std::string orderAttack(std::uint16_t id)
+    {
+        WorldScene& v = *view();
+        const auto attacking = [&] { return v.attackMode != 0 && v.characterSelected && v.selectedCharacter == id; };
+        for (int attempt = 0; attempt < 8 && !attacking(); ++attempt)
+        {
+            const WorldCharacter* monster = v.characters.find(id);
+            if (monster == nullptr || monster->dying != 0)
+            {
+                return "the monster " + std::to_string(id) + " went before the hero could attack it";
+            }
+            if (!waitUntilReady())
+            {
+                return "the hero never became ready for orders";
+            }
+            const auto [x, y] = screenPoint(monster->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+            mRoad.click(x, y);
+            mRoad.waitFor(attacking, 30);
+        }
+        return attacking() ? std::string() : "a click on the monster " + std::to_string(id) + " ordered no attack";
+    }
+
+private:
+    std::string walkLeg(Cell to)
+    {
+        WorldScene& v = *view();
+        const auto arrived = [&]
+        {
+            const Cell at = heroCell();
+            return !v.heroMovement.following && at.x == to.x && at.y == to.y;
+        };
+        // A click the hero could not take is gone: click again until the walk starts.
+        for (int attempt = 0; attempt < 5 && !v.heroMovement.following && !arrived(); ++attempt)
+        {
+            if (!waitUntilReady())
+            {
+                return "the hero never became ready for orders";
+            }
+            const auto [x, y] = screenPoint(groundPoint(to));
+            if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
+            {
+                return "the cell " + cellText(to) + " is off the screen";
+            }
+            mRoad.click(x, y);
+            mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60);
+        }
+        if (!mRoad.waitFor(arrived, 900))
+        {
+            return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) + ")";
+        }
+        return {};
+    }
+
+    Road& mRoad;
+    TourState mState;
+    Road::Clock::time_point mStarted = Road::Clock::now();
+};
+
+// The hero's armour around his chest: a stage whose picture lacks it has lost the hero.
+Region heroArmour(Tour& tour)
+{
+    const auto [x, y] = tour.road().heroPoint(*tour.view());
+    return {"the hero's armour", x - 20.0f, y - 30.0f, 40.0f, 60.0f, armourBlue, 0, 20};
+}
+
+// Damage numbers over monsters are orange; the hero's own are red.
+bool orange(const Rgb& c)
+{
+    return c[0] > 180 && c[1] > 90 && c[1] < 190 && c[2] < 70;
+}
+
+// The HUD's experience bar: its filled part.
+bool experienceGold(const Rgb& c)
+{
+    return c[0] > 200 && c[1] > 170 && c[2] > 50 && c[2] < 130;
+}
+
+std::string walkStep(Tour& tour)
+{
+    if (tour.view() == nullptr || !tour.view()->mapLoaded())
+    {
+        return "the world scene is gone";
+    }
+    if (!tour.waitUntilReady())
+    {
+        return "the hero never became ready for orders";
+    }
+    const Image before = tour.restingShot();
+    const Cell from = tour.heroCell();
+    const std::string failure = tour.walkTo({from.x + 4, from.y - 3});
+    if (!failure.empty())
+    {
+        return failure;
+    }
+    const Image after = tour.restingShot();
+    // The camera follows the hero: the ground below him moved on the screen.
+    const int moved = changedAround(before, after, 320.0f, 380.0f, 40);
+    if (moved < 400)
+    {
+        return "only " + std::to_string(moved) + " pixels of the ground changed while the hero walked";
+    }
+    return tour.road().keep("world-walk.png", after, {heroArmour(tour)});
+}
+
+std::string attackStep(Tour& tour)
+{
+    const std::optional<std::uint16_t> target = tour.nearestMonster();
+    if (!target)
+    {
+        return "no monster to attack is in view";
+    }
+    tour.state().target = *target;
+    const std::size_t mark = tour.mark();
+    tour.note("attack: the monster " + std::to_string(*target));
+    const std::string failure = tour.orderAttack(*target);
+    if (!failure.empty())
+    {
+        return failure;
+    }
+    tour.note("attack: ordered");
+    // The server's answer: a hit, and its orange number over the monster.
+    WorldScene& v = *tour.view();
+    const auto numberOverMonster = [&]() -> const DamageNumber*
+    {
+        for (const DamageNumber& n : v.damageNumbers.numbers)
+        {
+            if (n.value > 0 && n.colour.x > 0.9f && n.colour.y > 0.5f && n.colour.y < 0.7f)
+            {
+                return &n;
+            }
+        }
+        return nullptr;
+    };
+    if (!tour.road().waitFor([&] { return tour.sawSince(mark, Kind::Hit) && numberOverMonster() != nullptr; }, 1500))
+    {
+        return "no hit came back for the attack on the monster " + std::to_string(*target);
+    }
+    tour.road().pointAt(kRestX, kRestY);
+    const DamageNumber* number = numberOverMonster();
+    if (number == nullptr)
+    {
+        return "the damage number was gone before its picture";
+    }
+    const auto [x, y] = tour.screenPoint(number->position);
+    tour.state().afterAttack = tour.run().shot();
+    return tour.road().keep(
+        "world-attack.png", tour.state().afterAttack,
+        {{"the damage number over the monster", x - 40.0f, y - 25.0f, 80.0f, 50.0f, orange, 0, 12}});
+}
+
+std::string killStep(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    const std::uint16_t target = tour.state().target;
+    // Automatic attack keeps the hero at it until the kill's reward comes.
+    const std::size_t mark = tour.mark();
+    const auto killed = [&]
+    {
+        const WorldCharacter* monster = v.characters.find(target);
+        return (tour.hero().experience > 0 || tour.sawSince(mark, Kind::ExperienceGained)) &&
+               (monster == nullptr || monster->dying != 0);
+    };
+    if (!tour.road().waitFor(killed, 3000))
+    {
+        const WorldCharacter* m = v.characters.find(target);
+        return "the monster " + std::to_string(target) + " did not die (experience " +
+               std::to_string(tour.hero().experience) + ", attack mode " + std::to_string(v.attackMode) + ", hero at " +
+               cellText(tour.heroCell()) + ", monster " +
+               (m ? cellText({m->movement.targetCellX, m->movement.targetCellY}) : "gone") + ")";
+    }
+    tour.pass(20);
+    const Region bar{"the experience bar's fill", 222.0f, 439.0f, 60.0f, 4.0f, experienceGold, 70};
+    if (checkRegion(tour.state().afterAttack, bar).empty())
+    {
+        return "the experience bar was filled before the kill";
+    }
+    return tour.road().keep("world-kill.png", tour.restingShot(), {bar});
+}
+
+// The effects around the hero show in a picture: what changes when they are taken away.
+std::string effectShown(Tour& tour, const std::string& file, const std::string& what)
+{
+    WorldScene& v = *tour.view();
+    const Image with = tour.restingShot();
+    const auto [hx, hy] = tour.road().heroPoint(v);
+    v.joints.active.clear();
+    v.joints.pending.clear();
+    v.skillEffects.active.clear();
+    v.skillEffects.pending.clear();
+    const Image without = tour.run().shot();
+    const int changed = changedAround(with, without, hx, hy, 90);
+    if (changed < 300)
+    {
+        return "only " + std::to_string(changed) + " pixels around the hero belong to " + what;
+    }
+    return tour.road().keep(file, with, {});
+}
+
+std::string skillStep(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    // Key 3 holds the self skill; a right click on the world casts it.
+    tour.run().press(kKey3);
+    if (!tour.road().waitFor([&] { return v.skillList.currentSkill() == kSelfSkill; }, 60))
+    {
+        return "key 3 did not choose the skill " + std::to_string(kSelfSkill) + " (current " +
+               std::to_string(v.skillList.currentSkill()) + ")";
+    }
+    const std::size_t mark = tour.mark();
+    const auto effectShows = [&] { return !v.joints.active.empty(); };
+    for (int attempt = 0; attempt < 5 && !tour.sawSince(mark, Kind::SkillCast); ++attempt)
+    {
+        if (!tour.waitUntilReady())
+        {
+            return "the hero never became ready for the skill";
+        }
+        const Cell at = tour.heroCell();
+        const auto [x, y] = tour.screenPoint(tour.groundPoint({at.x + 2, at.y + 2}));
+        tour.road().rightClick(x, y);
+        tour.road().waitFor([&] { return tour.sawSince(mark, Kind::SkillCast); }, 120);
+    }
+    if (!tour.road().waitFor(effectShows, 300))
+    {
+        return tour.sawSince(mark, Kind::SkillCast) ? "the skill's effect did not show"
+                                                    : "no skill cast came back from the server";
+    }
+    tour.pass(8);
+    return effectShown(tour, "world-skill.png", "the skill's effect");
+}
+
+// The screen middle of a bag slot's top left cell.
+std::pair<float, float> bagCell(const WorldScene& v, int slot)
+{
+    const int cell = slot - kFirstBagSlot;
+    return {v.inventory.panelLeft() + kBagInset + static_cast<float>(cell % 8) * kCell + kCell / 2.0f,
+            kBagTop + static_cast<float>(cell / 8) * kCell + kCell / 2.0f};
+}
+
+// How many pixels differ between two squares of one picture (interface units, `side` across).
+int squaresDiffer(const Image& image, std::pair<float, float> a, std::pair<float, float> b, float side)
+{
+    const float sx = static_cast<float>(image.width) / kInterfaceWidth;
+    const float sy = static_cast<float>(image.height) / kInterfaceHeight;
+    const int n = static_cast<int>(side * sx);
+    int differ = 0;
+    for (int dy = 0; dy < n; ++dy)
+    {
+        for (int dx = 0; dx < n; ++dx)
+        {
+            const int ax = static_cast<int>(a.first * sx) + dx;
+            const int ay = static_cast<int>(a.second * sy) + dy;
+            const int bx = static_cast<int>(b.first * sx) + dx;
+            const int by = static_cast<int>(b.second * sy) + dy;
+            if (ax < image.width && bx < image.width && ay < image.height && by < image.height)
+            {
+                differ += pixelAt(image, ax, ay) != pixelAt(image, bx, by) ? 1 : 0;
+            }
+        }
+    }
+    return differ;
+}
+
+std::string pickupStep(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    if (v.groundItems.empty())
+    {
+        return "the kill dropped nothing";
+    }
+    const std::size_t mark = tour.mark();
+    const auto inBag = [&]
+    {
+        for (int slot = kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
+        {
+            const ItemStats* item = v.inventory.inventory.item(slot);
+            if (item != nullptr && item->type == 6 * 32)
+            {
+                tour.state().shieldSlot = slot;
+                return true;
+            }
+        }
+        return false;
+    };
+    // A click on the item walks the hero to it and picks it up; Space takes the nearest within reach.
+    for (int attempt = 0; attempt < 6 && !tour.sawSince(mark, Kind::ItemPickedUp); ++attempt)
+    {
+        if (!tour.waitUntilReady())
+        {
+            return "the hero never became ready to pick up";
+        }
+        if (attempt % 2 == 1)
+        {
+            tour.run().press(kSpace);
+        }
+        else if (const GroundItem* item = tour.nearestItem())
+        {
+            const auto [x, y] = tour.screenPoint(item->position);
+            tour.road().click(x, y);
+        }
+        tour.road().waitFor([&] { return tour.sawSince(mark, Kind::ItemPickedUp); }, 150);
+    }
+    if (!tour.road().waitFor(inBag, 300))
+    {
+        return tour.sawSince(mark, Kind::ItemPickedUp) ? "the picked-up shield did not come into the bag"
+                                                       : "no pick-up came back from the server";
+    }
+    tour.run().press(kKeyI);
+    if (!tour.road().waitFor([&] { return v.inventory.isOpen; }, 60))
+    {
+        return "the inventory did not open";
+    }
+    tour.pass(10);
+    const Image shown = tour.restingShot();
+    // The shield's two by two cells against two by two cells of the bag's empty lower right corner.
+    const auto cell = bagCell(v, tour.state().shieldSlot);
+    const auto empty = bagCell(v, kFirstBagSlot + 6 * 8 + 6);
+    const int differ = squaresDiffer(shown, {cell.first - kCell / 2.0f, cell.second - kCell / 2.0f},
+                                     {empty.first - kCell / 2.0f, empty.second - kCell / 2.0f}, 2.0f * kCell);
+    tour.run().press(kKeyI);
+    if (differ < 300)
+    {
+        return "only " + std::to_string(differ) + " pixels tell the shield's cells from empty ones";
+    }
+    return tour.road().keep("world-pickup.png", shown, {});
+}
+
+std::string equipStep(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    // Back in town, where no monster comes.
+    const std::string failure = tour.walkTo({kTownX, kTownY});
+    if (!failure.empty())
+    {
+        return failure;
+    }
+    if (!v.inventory.isOpen)
+    {
+        tour.run().press(kKeyI);
+    }
+    tour.pass(20);
+    const Image before = tour.restingShot();
+    const std::size_t mark = tour.mark();
+    const auto worn = [&] { return v.inventory.inventory.item(kLeftHand) != nullptr && !v.inventory.waiting; };
+    for (int attempt = 0; attempt < 5 && !tour.sawSince(mark, Kind::ItemMoved); ++attempt)
+    {
+        const auto [x, y] = bagCell(v, tour.state().shieldSlot);
+        tour.road().rightClick(x, y);
+        tour.road().waitFor([&] { return tour.sawSince(mark, Kind::ItemMoved); }, 120);
+    }
+    if (!tour.road().waitFor(worn, 300))
+    {
+        return "the shield was not worn";
+    }
+    tour.pass(10);
+    const Image after = tour.restingShot();
+    const auto [hx, hy] = tour.road().heroPoint(v);
+    const int changed = changedAround(before, after, hx, hy, 50);
+    if (changed < 100)
+    {
+        return "only " + std::to_string(changed) + " pixels of the hero changed when he took the shield";
+    }
+    return tour.road().keep("world-equip.png", after, {heroArmour(tour)});
+}
+
+std::string potionStep(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    if (v.inventory.isOpen)
+    {
+        tour.run().press(kKeyI);
+    }
+    tour.pass(10);
+    if (tour.hero().life >= tour.hero().maxLife)
+    {
+        return "the hero took no blow to heal";
+    }
+    const Image before = tour.restingShot();
+    // Q drinks the first healing potion, until life is full again.
+    for (int drink = 0; drink < 3 && tour.hero().life < tour.hero().maxLife; ++drink)
+    {
+        const int life = tour.hero().life;
+        tour.road().waitFor([&] { return !v.inventory.usePending; }, 120);
+        tour.run().press(kKeyQ);
+        tour.road().waitFor([&] { return tour.hero().life > life && !v.inventory.usePending; }, 300);
+    }
+    if (tour.hero().life < tour.hero().maxLife)
+    {
+        return "the potions left life at " + std::to_string(tour.hero().life) + " of " +
+               std::to_string(tour.hero().maxLife);
+    }
+    tour.pass(10);
+    const Image after = tour.restingShot();
+    // The life orb fills from the bottom: its top came back.
+    const int changed = changedAround(before, after, 123.0f, 444.0f, 12);
+    if (changed < 40)
+    {
+        return "only " + std::to_string(changed) + " pixels of the life orb changed";
+    }
+    return tour.road().keep("world-potion.png", after, {});
+}
+
+std::string chatStep(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    const Image before = tour.restingShot();
+    const std::size_t mark = tour.mark();
+    tour.run().press(kEnter);
+    tour.run().type("Hello from the tour");
+    tour.run().press(kEnter);
+    if (!tour.road().waitFor([&] { return tour.sawSince(mark, Kind::Chat); }, 600))
+    {
+        return "the chat line did not come back";
+    }
+    tour.pass(10);
+    const Image after = tour.restingShot();
+    const auto [hx, hy] = tour.road().heroPoint(v);
+    const int balloon = changedAround(before, after, hx, hy - 70.0f, 40);
+    if (balloon < 60)
+    {
+        return "only " + std::to_string(balloon) + " pixels changed where the hero's balloon goes";
+    }
+    // The chat window's lines run down from the top left of the view.
+    const int window = changedAround(before, after, 80.0f, 60.0f, 70);
+    if (window < 60)
+    {
+        return "only " + std::to_string(window) + " pixels of the chat window changed";
+    }
+    return tour.road().keep("world-chat.png", after, {});
+}
+
+std::string levelUpStep(Tour& tour)
+{
+    const int level = tour.hero().level;
+    const std::optional<std::uint16_t> target = tour.nearestMonster();
+    if (!target)
+    {
+        return "no monster to fight for the next level";
+    }
+    const WorldCharacter* monster = tour.view()->characters.find(*target);
+    const Vec3 p = monster->movement.positionAt(1.0f);
+    const std::string walked = tour.walkTo({static_cast<int>(p.x / 100.0f) - 2, static_cast<int>(p.y / 100.0f)});
+    if (!walked.empty())
+    {
+        return walked;
+    }
+    const std::optional<std::uint16_t> near = tour.nearestMonster();
+    if (!near)
+    {
+        return "the monster to fight went away";
+    }
+    const std::size_t mark = tour.mark();
+    const std::string failure = tour.orderAttack(*near);
+    if (!failure.empty())
+    {
+        return failure;
+    }
+    WorldScene& v = *tour.view();
+    if (!tour.road().waitFor([&] { return tour.hero().level > level && !v.joints.active.empty(); }, 3000))
+    {
+        return "the hero did not reach the next level (level " + std::to_string(tour.hero().level) + ", " +
+               std::to_string(tour.hero().experience) + " of " + std::to_string(tour.hero().nextExperience) +
+               " experience" + (tour.sawSince(mark, Kind::ServerNotice) ? "" : ", no notice") + ")";
+    }
+    tour.pass(6);
+    return effectShown(tour, "world-levelup.png", "the level's burst");
+}
+
+std::string secondMapStep(Tour& tour)
+{
+    const std::size_t mark = tour.mark();
+    std::string failure = tour.walkTo({kTownX, kTownY});
+    if (!failure.empty())
+    {
+        return failure;
+    }
+    // The gate's cell: stepping on it takes the hero to the second map.
+    failure = tour.walkTo({kGateX + 2, kGateY});
+    if (!failure.empty())
+    {
+        return failure;
+    }
+    tour.road().pointAt(kRestX, kRestY);
+    WorldScene* v = tour.view();
+    const Cell from = tour.heroCell();
+    const auto [x, y] = tour.screenPoint(tour.groundPoint({kGateX, kGateY}));
+    tour.road().click(x, y);
+    const auto arrived = [&]
+    {
+        v = tour.view();
+        return v != nullptr && v->mapLoaded() && v->world->mapNumber == kSecondMap && v->heroFade >= 1.0f &&
+               v->warpCountdown == 0;
+    };
+    if (!tour.road().waitFor(arrived, 1500))
+    {
+        return std::string("the gate led nowhere (from ") + cellText(from) +
+               (tour.sawSince(mark, Kind::Teleport) ? ", a warp came" : ", no warp came") + ")";
+    }
+    tour.pass(30);
+    return tour.road().keep("world-map2.png", tour.restingShot(),
+                            {{"the second map's ground", 0, 300, 640, 120, lit, 80}, heroArmour(tour)});
+}
+
+} // namespace
+
+std::vector<TourStep> worldTour(Road& road)
+{
+    const auto tour = std::make_shared<Tour>(road);
+    const auto step = [tour](const char* name, std::string (*body)(Tour&)) {
+        return TourStep{name, [tour, body] { return body(*tour); }};
+    };
+    // The pick-up follows the kill at once: the drop lies beside the hero, and the skill is cast after it.
+    return {step("world-walk", walkStep),     step("world-attack", attackStep), step("world-kill", killStep),
+            step("world-pickup", pickupStep), step("world-skill", skillStep),   step("world-equip", equipStep),
+            step("world-potion", potionStep), step("world-chat", chatStep),     step("world-levelup", levelUpStep),
+            step("world-map2", secondMapStep)};
+}
+
+} // namespace zq::demo
