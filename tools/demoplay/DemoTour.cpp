@@ -243,9 +243,22 @@ private:
             mRoad.click(x, y);
             mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60);
         }
+        if (!v.heroMovement.following && !arrived())
+        {
+            return "clicks on " + cellText(to) + " started no walk (the hero at " + cellText(heroCell()) +
+                   ", attack mode " + std::to_string(v.attackMode) + ", selected " +
+                   std::to_string(v.characterSelected) + ", over the interface " +
+                   std::to_string(v.pointerOverInterface) + ")";
+        }
+        const std::size_t start = mark();
         if (!mRoad.waitFor(arrived, 900))
         {
-            return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) + ")";
+            return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) +
+                   (sawSince(start, Kind::CharacterPosition) ? ", the server put him back" : "") + ", following " +
+                   std::to_string(v.heroMovement.following) + ", attack mode " + std::to_string(v.attackMode) +
+                   ", selected " + std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter) +
+                   ", action " + std::to_string(v.heroCurrentAction()) + ", busy " + std::to_string(v.heroBusy()) +
+                   ", pending " + std::to_string(v.attackPending) + ")";
         }
         return {};
     }
