@@ -496,11 +496,15 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             return std::string("no monster came into the middle of the picture");
         }
-        // Without shadows and health bars (the player's own options) the silhouette is the body alone.
+        // Without shadows and health bars (the player's own options) the silhouette is the body alone; a weapon
+        // held out sideways (a goblin's spear as it walks or strikes) is put away until the pictures are taken.
         std::array<bool, 9>& antilag = view->services.settings.antilag;
         const std::array<bool, 9> playerOptions = antilag;
         antilag[1] = true; // shadows off
         antilag[8] = true; // health bars off
+        const HeldWeapons weapons = target->heldWeapons;
+        target->heldWeapons.right = {};
+        target->heldWeapons.left = {};
         road.pointAt(600, 60);
         road.waitFor([&] { return target->alpha >= 1.0f && target->previousAlpha >= 1.0f; }, 200);
         const auto [mx, my] = pointOf(*target);
@@ -528,6 +532,8 @@ int runDemoRoad(const DemoRoadOptions& options)
         if (WorldCharacter* c = view->characters.find(id))
         {
             c->targetAlpha = 1.0f;
+            c->heldWeapons.right = weapons.right;
+            c->heldWeapons.left = weapons.left;
         }
         antilag = playerOptions;
         const float sx = static_cast<float>(with.width) / kInterfaceWidth;

@@ -275,10 +275,11 @@ Region heroArmour(Tour& tour)
     return {"the hero's armour", x - 20.0f, y - 30.0f, 40.0f, 60.0f, armourBlue, 0, 20};
 }
 
-// Damage numbers over monsters are orange; the hero's own are red.
-bool orange(const Rgb& c)
+// Damage numbers over monsters are orange; at their few pixels' size they blend with the grass into a warm
+// brown, which the grass (greener than red) and the sky never are.
+bool warm(const Rgb& c)
 {
-    return c[0] > 180 && c[1] > 90 && c[1] < 190 && c[2] < 70;
+    return c[0] >= 120 && c[0] > c[1] + 25 && c[2] < 60;
 }
 
 // The HUD's experience bar: its filled part.
@@ -355,9 +356,16 @@ std::string attackStep(Tour& tour)
     }
     const auto [x, y] = tour.screenPoint(number->position);
     tour.state().afterAttack = tour.run().shot();
-    return tour.road().keep(
-        "world-attack.png", tour.state().afterAttack,
-        {{"the damage number over the monster", x - 40.0f, y - 25.0f, 80.0f, 50.0f, orange, 0, 12}});
+    // The number is a few pixels high and stands just above the monster, whose selection outline is orange too:
+    // count only the warm pixels that go when the numbers are taken away.
+    v.damageNumbers.numbers.clear();
+    const Image without = tour.run().shot();
+    const int shown = changedAround(tour.state().afterAttack, without, x, y, 10, warm);
+    if (shown < 3)
+    {
+        return "only " + std::to_string(shown) + " pixels of the damage number show over the monster";
+    }
+    return tour.road().keep("world-attack.png", tour.state().afterAttack, {});
 }
 
 std::string killStep(Tour& tour)

@@ -166,13 +166,22 @@ bool Road::stage(const std::string& name, const std::function<std::string()>& bo
 
 bool Road::waitFor(const std::function<bool()>& done, int frames)
 {
-    return mRun.runUntil(
-        [&]
+    // Bounded by frames alone: on a slow machine (sanitizers, software GL, a loaded CI) a fight takes minutes of
+    // wall time, and the demo script's one time-out already guards against a hang.
+    for (int i = 0; i < frames; ++i)
+    {
+        const bool running = mRun.frame();
+        noteScene();
+        if (done())
         {
-            noteScene();
-            return done();
-        },
-        frames);
+            return true;
+        }
+        if (!running)
+        {
+            return false;
+        }
+    }
+    return false;
 }
 
 void Road::noteScene()

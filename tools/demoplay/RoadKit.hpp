@@ -89,7 +89,8 @@ public:
     /// Runs one stage: its body gives an empty text when the stage holds, else why not; logs "stage NAME
     /// passed in ..." or "stage NAME failed after ...: why".
     bool stage(const std::string& name, const std::function<std::string()>& body);
-    /// Frames until `done` holds, noting every scene change on the way.
+    /// Frames until `done` holds, noting every scene change on the way; bounded by the frame count, not by wall
+    /// time.
     bool waitFor(const std::function<bool()>& done, int frames = test::ScriptedRun::kDefaultFrames);
     /// Logs "scene NAME" when the current scene changed.
     void noteScene();
