@@ -4,6 +4,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tools/demoplay/RoadKit.hpp"
+#include "world/PathFinder.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,10 @@ constexpr int kTownX = 130;
 constexpr int kTownY = 123;
 constexpr int kGateX = 121;
 constexpr int kGateY = 121;
+// Where the hero fights: just east of the town's safe zone (from which the client strikes no one), in sight of the
+// two weak monsters and beyond the cells they roam, so that a click there is never a click on one of them.
+constexpr int kFieldX = 138;
+constexpr int kFieldY = 126;
 // The second map the gate leads to.
 constexpr std::int32_t kSecondMap = 3;
 // The bag's first cell on the screen: the panel's left edge plus this, and this top; 20 units a cell.
@@ -196,10 +201,33 @@ public:
         return best;
     }
 
+    // Where the hero and a monster stand, and what keeps the hero from striking it: for a stage's failure.
+    std::string fightText(std::uint16_t id)
+    {
+        WorldScene& v = *view();
+        const WorldCharacter* m = v.characters.find(id);
+        const Cell at = heroCell();
+        std::string text = "the hero at " + cellText(at) + (v.heroInSafeZone() ? " in the safe zone" : "") +
+                           ", attack mode " + std::to_string(v.attackMode) + ", pending " +
+                           std::to_string(v.attackPending) + ", busy " + std::to_string(v.heroBusy());
+        if (m == nullptr)
+        {
+            return text + ", the monster gone";
+        }
+        const Cell mc{m->movement.cellX(), m->movement.cellY()};
+        return text + ", the monster at " + cellText(mc) +
+               (lineOfSight(v.attributeCopy, at.x, at.y, mc.x, mc.y) ? "" : " out of sight") +
+               (m->dying != 0 ? " dying" : "");
+    }
+
     // Clicks the monster until the hero goes for it; empty when the hero's attack is under way.
     std::string orderAttack(std::uint16_t id)
     {
         WorldScene& v = *view();
+        if (v.heroInSafeZone())
+        {
+            return "the hero stands in the safe zone, where he strikes no one (" + fightText(id) + ")";
+        }
         const auto attacking = [&] { return v.attackMode != 0 && v.characterSelected && v.selectedCharacter == id; };
         for (int attempt = 0; attempt < 8 && !attacking(); ++attempt)
         {
@@ -315,22 +343,38 @@ std::string walkStep(Tour& tour)
     return tour.road().keep("world-walk.png", after, {heroArmour(tour)});
 }
 
-std::string attackStep(Tour& tour)
+// Walks to the field and orders an attack on the nearest monster; the monster's id, or why not.
+std::string fieldAttack(Tour& tour, std::uint16_t& target)
 {
-    const std::optional<std::uint16_t> target = tour.nearestMonster();
-    if (!target)
+    const std::string walked = tour.walkTo({kFieldX, kFieldY});
+    if (!walked.empty())
+    {
+        return walked;
+    }
+    const std::optional<std::uint16_t> nearest = tour.nearestMonster();
+    if (!nearest)
     {
         return "no monster to attack is in view";
     }
-    tour.state().target = *target;
+    target = *nearest;
+    tour.note("attack: the monster " + std::to_string(target));
+    const std::string failure = tour.orderAttack(target);
+    if (failure.empty())
+    {
+        tour.note("attack: ordered");
+    }
+    return failure;
+}
+
+std::string attackStep(Tour& tour)
+{
     const std::size_t mark = tour.mark();
-    tour.note("attack: the monster " + std::to_string(*target));
-    const std::string failure = tour.orderAttack(*target);
+    const std::string failure = fieldAttack(tour, tour.state().target);
     if (!failure.empty())
     {
         return failure;
     }
-    tour.note("attack: ordered");
+    const std::uint16_t target = tour.state().target;
     // The server's answer: a hit, and its orange number over the monster.
     WorldScene& v = *tour.view();
     const auto numberOverMonster = [&]() -> const DamageNumber*
@@ -346,7 +390,8 @@ std::string attackStep(Tour& tour)
     };
     if (!tour.road().waitFor([&] { return tour.sawSince(mark, Kind::Hit) && numberOverMonster() != nullptr; }, 1500))
     {
-        return "no hit came back for the attack on the monster " + std::to_string(*target);
+        return "no hit came back for the attack on the monster " + std::to_string(target) + " (" +
+               tour.fightText(target) + ")";
     }
     tour.road().pointAt(kRestX, kRestY);
     const DamageNumber* number = numberOverMonster();
@@ -382,11 +427,8 @@ std::string killStep(Tour& tour)
     };
     if (!tour.road().waitFor(killed, 3000))
     {
-        const WorldCharacter* m = v.characters.find(target);
         return "the monster " + std::to_string(target) + " did not die (experience " +
-               std::to_string(tour.hero().experience) + ", attack mode " + std::to_string(v.attackMode) + ", hero at " +
-               cellText(tour.heroCell()) + ", monster " +
-               (m ? cellText({m->movement.targetCellX, m->movement.targetCellY}) : "gone") + ")";
+               std::to_string(tour.hero().experience) + ", " + tour.fightText(target) + ")";
     }
     tour.pass(20);
     const Region bar{"the experience bar's fill", 222.0f, 439.0f, 60.0f, 4.0f, experienceGold, 70};
@@ -651,25 +693,9 @@ std::string chatStep(Tour& tour)
 std::string levelUpStep(Tour& tour)
 {
     const int level = tour.hero().level;
-    const std::optional<std::uint16_t> target = tour.nearestMonster();
-    if (!target)
-    {
-        return "no monster to fight for the next level";
-    }
-    const WorldCharacter* monster = tour.view()->characters.find(*target);
-    const Vec3 p = monster->movement.positionAt(1.0f);
-    const std::string walked = tour.walkTo({static_cast<int>(p.x / 100.0f) - 2, static_cast<int>(p.y / 100.0f)});
-    if (!walked.empty())
-    {
-        return walked;
-    }
-    const std::optional<std::uint16_t> near = tour.nearestMonster();
-    if (!near)
-    {
-        return "the monster to fight went away";
-    }
     const std::size_t mark = tour.mark();
-    const std::string failure = tour.orderAttack(*near);
+    std::uint16_t target = 0;
+    const std::string failure = fieldAttack(tour, target);
     if (!failure.empty())
     {
         return failure;
@@ -679,7 +705,8 @@ std::string levelUpStep(Tour& tour)
     {
         return "the hero did not reach the next level (level " + std::to_string(tour.hero().level) + ", " +
                std::to_string(tour.hero().experience) + " of " + std::to_string(tour.hero().nextExperience) +
-               " experience" + (tour.sawSince(mark, Kind::ServerNotice) ? "" : ", no notice") + ")";
+               " experience" + (tour.sawSince(mark, Kind::ServerNotice) ? "" : ", no notice") + "; " +
+               tour.fightText(target) + ")";
     }
     tour.pass(6);
     return effectShown(tour, "world-levelup.png", "the level's burst");

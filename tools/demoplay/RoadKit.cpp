@@ -146,6 +146,7 @@ Road::Road(const DemoRoadOptions& options, test::ScriptedRun& run) : mOptions(op
 bool Road::stage(const std::string& name, const std::function<std::string()>& body)
 {
     const Clock::time_point started = Clock::now();
+    const int firstFrame = mRun.frames();
     std::string failure;
     try
     {
@@ -157,10 +158,12 @@ bool Road::stage(const std::string& name, const std::function<std::string()>& bo
     }
     if (failure.empty())
     {
-        mLog.line("stage " + name + " passed in " + seconds(Clock::now() - started));
+        mLog.line("stage " + name + " passed in " + seconds(Clock::now() - started) + ", " +
+                  std::to_string(mRun.frames() - firstFrame) + " frames");
         return true;
     }
-    mLog.line("stage " + name + " failed after " + seconds(Clock::now() - started) + ": " + failure);
+    mLog.line("stage " + name + " failed after " + seconds(Clock::now() - started) + ", " +
+              std::to_string(mRun.frames() - firstFrame) + " frames: " + failure);
     return false;
 }
 
