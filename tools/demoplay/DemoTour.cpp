@@ -71,7 +71,8 @@ std::string cellText(Cell c)
 struct TourState
 {
     std::uint16_t target = 0; ///< the monster the hero fights
-    Image afterAttack;        ///< the picture of the first blow, before the kill's experience
+    Image beforeFight;        ///< the picture before the first fight, with no experience yet
+    Image afterAttack;        ///< the picture of the first blow
     int shieldSlot = -1;      ///< the bag slot the dropped shield went to
 };
 
@@ -256,8 +257,11 @@ private:
             const Cell at = heroCell();
             return !v.heroMovement.following && at.x == to.x && at.y == to.y;
         };
-        // A click the hero could not take is gone: click again until the walk starts.
-        for (int attempt = 0; attempt < 5 && !v.heroMovement.following && !arrived(); ++attempt)
+        // A click the hero could not take is gone, and a walk stops short where a roaming monster steps into the
+        // path: click again until the hero stands on the cell.
+        const std::size_t start = mark();
+        bool walked = false;
+        for (int attempt = 0; attempt < 6 && !arrived(); ++attempt)
         {
             if (!waitUntilReady())
             {
@@ -269,26 +273,29 @@ private:
                 return "the cell " + cellText(to) + " is off the screen";
             }
             mRoad.click(x, y);
-            mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60);
+            if (mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60))
+            {
+                walked = true;
+                mRoad.waitFor([&] { return !v.heroMovement.following; }, 900);
+            }
         }
-        if (!v.heroMovement.following && !arrived())
+        if (arrived())
+        {
+            return {};
+        }
+        if (!walked)
         {
             return "clicks on " + cellText(to) + " started no walk (the hero at " + cellText(heroCell()) +
                    ", attack mode " + std::to_string(v.attackMode) + ", selected " +
                    std::to_string(v.characterSelected) + ", over the interface " +
                    std::to_string(v.pointerOverInterface) + ")";
         }
-        const std::size_t start = mark();
-        if (!mRoad.waitFor(arrived, 900))
-        {
-            return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) +
-                   (sawSince(start, Kind::CharacterPosition) ? ", the server put him back" : "") + ", following " +
-                   std::to_string(v.heroMovement.following) + ", attack mode " + std::to_string(v.attackMode) +
-                   ", selected " + std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter) +
-                   ", action " + std::to_string(v.heroCurrentAction()) + ", busy " + std::to_string(v.heroBusy()) +
-                   ", pending " + std::to_string(v.attackPending) + ")";
-        }
-        return {};
+        return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) +
+               (sawSince(start, Kind::CharacterPosition) ? ", the server put him back" : "") + ", following " +
+               std::to_string(v.heroMovement.following) + ", attack mode " + std::to_string(v.attackMode) +
+               ", selected " + std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter) +
+               ", action " + std::to_string(v.heroCurrentAction()) + ", busy " + std::to_string(v.heroBusy()) +
+               ", pending " + std::to_string(v.attackPending) + ")";
     }
 
     Road& mRoad;
@@ -368,6 +375,7 @@ std::string fieldAttack(Tour& tour, std::uint16_t& target)
 
 std::string attackStep(Tour& tour)
 {
+    tour.state().beforeFight = tour.restingShot();
     const std::size_t mark = tour.mark();
     const std::string failure = fieldAttack(tour, tour.state().target);
     if (!failure.empty())
@@ -432,9 +440,9 @@ std::string killStep(Tour& tour)
     }
     tour.pass(20);
     const Region bar{"the experience bar's fill", 222.0f, 439.0f, 60.0f, 4.0f, experienceGold, 70};
-    if (checkRegion(tour.state().afterAttack, bar).empty())
+    if (checkRegion(tour.state().beforeFight, bar).empty())
     {
-        return "the experience bar was filled before the kill";
+        return "the experience bar was filled before the fight";
     }
     return tour.road().keep("world-kill.png", tour.restingShot(), {bar});
 }
@@ -543,27 +551,54 @@ std::string pickupStep(Tour& tour)
         }
         return false;
     };
-    // A click on the item walks the hero to it and picks it up; Space takes the nearest within reach.
-    for (int attempt = 0; attempt < 6 && !tour.sawSince(mark, Kind::ItemPickedUp); ++attempt)
+    // The shield on the ground (a second kill may have left money beside it).
+    const auto shieldOnGround = [&]() -> const GroundItem*
+    {
+        for (const auto& [id, item] : v.groundItems)
+        {
+            if (item.type == 6 * 32)
+            {
+                return &item;
+            }
+        }
+        return nullptr;
+    };
+    // Whether a living monster stands on or beside a ground point: a click there would strike it instead.
+    const auto monsterNear = [&](Vec3 p)
+    {
+        return std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
+                           [&](const auto& c)
+                           {
+                               const Vec3 m = c->movement.positionAt(1.0f);
+                               return c->kind == CharacterMonster && c->dying == 0 &&
+                                      std::hypot(m.x - p.x, m.y - p.y) < 160.0f;
+                           });
+    };
+    // Space takes the nearest item within reach; a click on the shield walks the hero to it and picks it up.
+    // Until the shield is in the bag: what Space took first may have been the money.
+    for (int attempt = 0; attempt < 10 && !inBag(); ++attempt)
     {
         if (!tour.waitUntilReady())
         {
             return "the hero never became ready to pick up";
         }
-        if (attempt % 2 == 1)
+        const std::size_t before = tour.mark();
+        const GroundItem* shield = shieldOnGround();
+        if (attempt % 2 == 0 || shield == nullptr)
         {
+            tour.road().pointAt(kRestX, kRestY);
             tour.run().press(kSpace);
         }
-        else if (const GroundItem* item = tour.nearestItem())
+        else if (!monsterNear(shield->position))
         {
-            const auto [x, y] = tour.screenPoint(item->position);
+            const auto [x, y] = tour.screenPoint(shield->position);
             tour.road().click(x, y);
         }
-        tour.road().waitFor([&] { return tour.sawSince(mark, Kind::ItemPickedUp); }, 150);
+        tour.road().waitFor([&] { return tour.sawSince(before, Kind::ItemPickedUp) || inBag(); }, 150);
     }
     if (!tour.road().waitFor(inBag, 300))
     {
-        return tour.sawSince(mark, Kind::ItemPickedUp) ? "the picked-up shield did not come into the bag"
+        return tour.sawSince(mark, Kind::ItemPickedUp) ? "the picked-up items held no shield"
                                                        : "no pick-up came back from the server";
     }
     tour.run().press(kKeyI);
