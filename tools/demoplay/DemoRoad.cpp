@@ -590,7 +590,9 @@ int runDemoRoad(const DemoRoadOptions& options)
         }
     }
     road.log().line(passed ? "road done" : "road stopped");
-    // The player goes on from here; the program ends when its window is closed or it is stopped.
+    // The player goes on from here, on the clock of the wall (keep-alive and reconnect timers follow it, not
+    // the frame count); the program ends when its window is closed or it is stopped.
+    run->useRealClock();
     while (run->frame())
     {
     }
