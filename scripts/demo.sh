@@ -14,8 +14,8 @@
 #                                       from the world through the world tour (walk, fight, kill, pick up, cast,
 #                                       equip, drink, chat, level up, the second map; ZQ_DEMO_TOUR=0 leaves it
 #                                       out), one picture per stage checked at pixels (build/demo/shots), every
-#                                       wait on an event under one time-out (ZQ_DEMO_TIMEOUT seconds, 600 by
-#                                       default, 1800 with the tour); prints each stage's duration and exits non-zero naming the
+#                                       wait on an event under one time-out (ZQ_DEMO_TIMEOUT seconds, 1800
+#                                       by default); prints each stage's duration and exits non-zero naming the
 #                                       first stage that failed.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
@@ -265,13 +265,9 @@ fi
 echo "Game folder up to date before the run: $installed_before; characters on the demo account: $characters_before"
 
 stage "servers"
-# The time-out only guards against a hang (every wait of the road is bounded by frames): the tour's fights take
-# minutes of wall time on a slow machine under sanitizers and software GL.
-default_timeout=600
-if [ "$mode" = check ] && [ "${ZQ_DEMO_TOUR:-1}" != 0 ]; then
-    default_timeout=1800
-fi
-deadline=$((SECONDS + ${ZQ_DEMO_TIMEOUT:-$default_timeout}))
+# The time-out only guards against a hang (every wait of the road is bounded by frames): following a roaming
+# monster and the tour's fights take minutes of wall time on a slow machine under sanitizers and software GL.
+deadline=$((SECONDS + ${ZQ_DEMO_TIMEOUT:-1800}))
 address="http://127.0.0.1:$site_port/"
 server_name="Demo"
 write_status false
