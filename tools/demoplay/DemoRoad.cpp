@@ -555,7 +555,8 @@ int runDemoRoad(const DemoRoadOptions& options)
             return "the monster is " + std::to_string(width) + " wide and only " + std::to_string(height) +
                    " high (picture " + path.string() + ")";
         }
-        if (std::abs(shape.lean) > 0.2f * static_cast<float>(height))
+        // A few pixels of stride or swing are no lean: a small monster mid-step measured 7.
+        if (std::abs(shape.lean) > std::max(0.2f * static_cast<float>(height), 10.0f))
         {
             return "the monster leans: its top is " + std::to_string(static_cast<int>(shape.lean)) +
                    " pixels beside its feet (picture " + path.string() + ")";
