@@ -8,7 +8,9 @@
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "net/SocialRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
+#include "tests/tools/WorldClient.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/MapWriters.hpp"
 #include "tools/testserver/WorldMaps.hpp"
@@ -39,62 +41,17 @@ constexpr Cell kBesideNearMonster{138, 122};
 constexpr Cell kTownEdge{135, 125};
 constexpr int kBag = 12;
 
-ClientInfo clientInfo()
-{
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    info.version = "1.02.05";
-    return info;
-}
-
-// One player's client: a session whose dispatcher reads what the world sent that player.
-struct Client
-{
-    explicit Client(std::uint16_t id) { SessionTestAccess::setObjectIndex(session, id); }
-
-    // Every frame waiting for the player, through the client's message chain.
-    std::vector<SessionEvent> read(GameWorld& world, std::uint16_t id)
-    {
-        for (const Bytes& frame : world.takeOutbox(id))
-        {
-            SessionTestAccess::dispatch(session, frame);
-        }
-        return session.takeEvents();
-    }
-
-    ClientInfo info = clientInfo();
-    ServerSession session{
-        info, testkit::generateKeySet(41), testkit::generateKeySet(42), 0, "machine", [](const std::string&) {
-            return std::optional<std::uint32_t>();
-        }};
-};
-
-std::vector<Kind> kindsOf(const std::vector<SessionEvent>& events)
-{
-    std::vector<Kind> kinds;
-    for (const SessionEvent& event : events)
-    {
-        kinds.push_back(event.kind);
-    }
-    return kinds;
-}
+using Client = test::WorldClient;
+using test::kindsOf;
 
 const SessionEvent* find(const std::vector<SessionEvent>& events, Kind kind)
 {
-    const auto found =
-        std::find_if(events.begin(), events.end(), [&](const SessionEvent& e) { return e.kind == kind; });
-    return found != events.end() ? &*found : nullptr;
+    return test::findEvent(events, kind);
 }
 
-RoadCharacter character(const std::string& name, std::uint8_t classByte = 0x20)
+RoadCharacter character(const std::string& name)
 {
-    RoadCharacter c;
-    c.name = name;
-    c.classByte = classByte;
-    c.appearance = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xF8, 0x00};
-    return c;
+    return test::worldCharacter(name);
 }
 
 struct WorldFixture : ::testing::Test
@@ -322,7 +279,7 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
          [](WorldFixture&) { return buildChat("Hero", "/move vale"); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
          {Kind::CharactersOutOfView}},
-        {"a request the world does not answer", nothing, [](WorldFixture&) { return buildTalkToNpc(0x0204); }, {}, {}},
+        {"a request the world does not answer", nothing, [](WorldFixture&) { return buildAnswer61(0); }, {}, {}},
     };
     for (const RequestCase& c : cases)
     {
@@ -555,9 +512,9 @@ TEST_F(WorldFixture, monstersComeForAHeroOutsideTownStrikeAndTheHeroLivesAgainIn
 TEST_F(WorldFixture, unansweredRequestsAreLoggedByNameAndMalformedOnesCloseThePlayer)
 {
     enter();
-    request(buildTalkToNpc(0x0204));
+    request(buildAnswer61(0));
     EXPECT_TRUE(hero.read(*world, kHeroId).empty());
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "game: no answer to talk to NPC"), logged.end());
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "game: no answer to war answer"), logged.end());
     EXPECT_FALSE(world->player(kHeroId)->closed);
 
     const Bytes shortWalk{0xC1, 5, 0x10, 130, 125};

@@ -66,16 +66,20 @@ std::vector<ItemDefinition> demoItems()
     items[14 * 32 + 3] = item("Small Mana Potion", 1, 1, 0, 20);
     items[14 * 32 + 13] = item("Sun Stone", 1, 1, 0, 0);
     items[14 * 32 + 15] = item("Zen", 1, 1, 0, 0);
+    addDemoNpcItems(items);
     return items;
 }
 
 std::vector<NpcName> demoNpcNames()
 {
-    return {{0, "Goblin"},        {4, "Goblin Scout"},   {8, "Goblin Brute"},    {11, "Ogre"},
+    std::vector<NpcName> names{{0, "Goblin"},        {4, "Goblin Scout"},   {8, "Goblin Brute"},    {11, "Ogre"},
             {22, "Bone Walker"},  {29, "Imp Archer"},    {47, "Stone Golem"},    {52, "Moss Golem"},
             {131, "Gate Statue"}, {132, "Castle Gate"},  {133, "Castle Gate"},   {134, "Castle Gate"},
             {150, "Cave Spider"}, {226, "Trainer Ola"},  {229, "Merchant Brin"}, {231, "Trader Mira"},
             {240, "Guard Tove"},  {251, "Smith Haldor"}, {254, "Sage Elwin"}};
+    const std::vector<NpcName> town = demoTownNpcNames();
+    names.insert(names.end(), town.begin(), town.end());
+    return names;
 }
 
 std::vector<SkillDefinition> demoSkills()
@@ -357,6 +361,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoMap(folder);
     writeDemoBodies(folder);
     writeDemoItemModels(folder);
+    writeDemoNpcItemModels(folder);
     writeDemoMonsters(folder);
     writeDemoLogin(folder);
     writeDemoEffects(folder);

@@ -53,6 +53,18 @@ std::vector<SkillDefinition> demoSkills();
 /// gate 4 in town.
 std::vector<GateDefinition> demoGates();
 
+/// Adds to the item table the goods the town's NPCs deal in: the Chaos Stone (399) and the Spirit Shard (470)
+/// of the alchemist's mix, the Event Ticket (467) and the Archer Token (469).
+void addDemoNpcItems(std::vector<ItemDefinition>& items);
+/// The names of the town's NPCs besides the smith, the vault keeper and the sage: the herald (235), the archer
+/// (236), the alchemist (238), the elder who gives the quests (241) and the gatekeeper (245).
+std::vector<NpcName> demoTownNpcNames();
+/// Writes the models of those goods: "Item/Jewel15.bmd" (the stone), "Item/Jewel22.bmd" (the shard),
+/// "Item/Devil02.bmd" (the ticket) and "Item/ConChip00.bmd" (the token), each with a picture of one colour.
+void writeDemoNpcItemModels(const std::filesystem::path& folder);
+/// Puts into the text table what the town's NPCs say: the archer's chatter (700 to 704).
+void addDemoNpcTexts(std::vector<std::string>& texts);
+
 /// Writes the game-data files (client information, key files, English text table, filters, gates, items,
 /// skills, NPC names) under `folder`, creating it. Throws std::runtime_error when a file cannot be written.
 void writeDemoGameData(const std::filesystem::path& folder);
@@ -112,7 +124,8 @@ std::span<const DemoEffectPicture> demoEffectPictures();
 /// Writes them under `folder`.
 void writeDemoEffects(const std::filesystem::path& folder);
 
-/// The demo quests: quest 0 asks for a Short Sword (level 2 and 100 coins), quest 1 is a kill quest.
+/// The demo quests: quest 0 asks for a Short Sword (level 2 and 100 coins), quest 1 is a kill quest, quest 2 is
+/// done by hearing the elder out.
 std::vector<QuestDefinition> demoQuests();
 /// The English dialogs of the demo quests.
 std::vector<QuestDialogEntry> demoDialogs();

@@ -1,4 +1,4 @@
-// The demo quests: one dialog quest that asks for an item, and one kill quest with its texts.
+// The demo quests: a dialog quest that asks for an item, a kill quest with its texts, and a quest done by talking.
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/QuestWriters.hpp"
@@ -52,7 +52,17 @@ std::vector<QuestDefinition> demoQuests()
     QuestDefinition hunt;
     hunt.number = 2;
     hunt.name = "Field Pests";
-    return {sword, hunt};
+
+    // Quest 2 is done by talking: the elder tells the tale, and hearing it out finishes the quest.
+    QuestDefinition talk;
+    talk.number = 3;
+    talk.name = "The Elder's Tale";
+    QuestRequirement listen;
+    listen.kind = 0;
+    listen.classBytes = {1, 1, 1, 1};
+    listen.dialogs = {6, 6, 6, 7}; // the tale; done
+    talk.requirements = {listen};
+    return {sword, hunt, talk};
 }
 
 std::vector<QuestDialogEntry> demoDialogs()
@@ -65,6 +75,9 @@ std::vector<QuestDialogEntry> demoDialogs()
         dialog("That is the sword! Here is your reward.", {{"Glad to help.", 3}}),
         dialog("Thank you again for the sword.", {}),
         dialog("Come back when you are stronger and have 100 coins for the blade's sheath.", {{"Goodbye.", 2}}),
+        dialog("Sit a while. When I was young this town was a single house by the gate. Will you hear the tale?",
+               {{"I will listen.", 1}, {"Another time.", 2}}),
+        dialog("Thank you for listening. Take these coins for your patience.", {{"Farewell.", 2}}),
     };
 }
 

@@ -746,6 +746,7 @@ std::vector<std::string> demoTexts()
                 "*" + std::string(kEmoteGroups[g].second) + std::to_string(id - kEmoteGroups[g].first + 1) + "*";
         }
     }
+    addDemoNpcTexts(texts);
     return texts;
 }
 

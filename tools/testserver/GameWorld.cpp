@@ -2,6 +2,7 @@
 #include "tools/testserver/GameWorld.hpp"
 
 #include "tools/testserver/WorldActions.hpp"
+#include "tools/testserver/WorldNpcs.hpp"
 #include "tools/testserver/WorldRequests.hpp"
 
 #include <algorithm>
@@ -254,6 +255,7 @@ void GameWorld::leave(std::uint16_t id)
     {
         return;
     }
+    npcsLeave(*this, id);
     const std::uint8_t onMap = found->second.hero->map;
     for (Monster& m : monsters)
     {
@@ -300,6 +302,7 @@ void GameWorld::tick(Millis now)
     monstersStep(*this);
     heroesStep(*this);
     groundStep(*this);
+    npcsStep(*this);
 }
 
 void GameWorld::toViewers(std::uint16_t object, const Bytes& frame, const WorldPlayer* self)
@@ -410,6 +413,12 @@ void GameWorld::sendView(WorldPlayer& p)
     inChunks(itemsGone, [&](const std::vector<std::uint16_t>& ids) { send(p, groundItemsGoneFrame(ids)); });
     inChunks(newMonsters, [&](const std::vector<ViewMonster>& list) { send(p, monstersInViewFrame(list)); });
     inChunks(newPlayers, [&](const std::vector<ViewPlayer>& list) { send(p, playersInViewFrame(list)); });
+    std::vector<std::uint16_t> newPlayerIds;
+    for (const ViewPlayer& v : newPlayers)
+    {
+        newPlayerIds.push_back(v.id);
+    }
+    showGuildsInView(*this, p, newPlayerIds);
     inChunks(newItems, [&](const std::vector<GroundEntry>& list) { send(p, groundItemsFrame(list)); });
     p.charactersInView = std::move(characters);
     p.itemsInView = std::move(items);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/testserver/LoginRoad.hpp"
+#include "tools/testserver/NpcWorld.hpp"
 #include "tools/testserver/WorldMessages.hpp"
 #include "tools/testserver/WorldRules.hpp"
 
@@ -183,6 +184,7 @@ public:
     std::uint32_t kills = 0; ///< every kill so far: the drop table's position
     std::uint8_t weather = 0;
     Millis nextWeather = 0;
+    NpcWorld npcs; ///< the NPCs' dealings and those between players (WorldNpcs.hpp)
 
 private:
     void sendView(WorldPlayer& player);

@@ -1,6 +1,8 @@
 // What the areas of the world share: blows and their outcomes, experience and levels, warps, the bag.
 #include "tools/testserver/WorldActions.hpp"
 
+#include "tools/testserver/WorldNpcs.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -79,6 +81,7 @@ void damageMonster(GameWorld& world, WorldPlayer& attacker, Monster& monster, st
     }
     giveExperience(world, attacker, rules::killExperience(*monster.kind), monster.id,
                    static_cast<std::uint16_t>(std::min(damage, 0xFFFF)));
+    countKill(world, attacker, monster);
     const rules::Drop drop = rules::dropOf(world.kills++);
     world.dropOnGround(monster.map, monster.cell, drop.item, drop.money);
 }
@@ -198,28 +201,29 @@ std::optional<ItemCode> worn(const HeroState& hero, int slot)
     return found != hero.items.end() ? std::optional<ItemCode>(found->second) : std::nullopt;
 }
 
-bool fitsInBag(const HeroState& hero, int type, int slot, std::optional<int> ignoreSlot)
+bool fitsInGrid(const std::map<int, ItemCode>& items, int first, int rows, int type, int slot,
+                std::optional<int> ignoreSlot)
 {
-    if (slot < kFirstBagSlot || slot >= kFirstBagSlot + kBagColumns * kBagRows)
+    if (slot < first || slot >= first + kBagColumns * rows)
     {
         return false;
     }
     const rules::ItemSize size = rules::itemSize(type);
-    const int column = (slot - kFirstBagSlot) % kBagColumns;
-    const int row = (slot - kFirstBagSlot) / kBagColumns;
-    if (column + size.width > kBagColumns || row + size.height > kBagRows)
+    const int column = (slot - first) % kBagColumns;
+    const int row = (slot - first) / kBagColumns;
+    if (column + size.width > kBagColumns || row + size.height > rows)
     {
         return false;
     }
-    for (const auto& [other, code] : hero.items)
+    for (const auto& [other, code] : items)
     {
-        if (other < kFirstBagSlot || other == ignoreSlot)
+        if (other < first || other == ignoreSlot)
         {
             continue;
         }
         const rules::ItemSize taken = rules::itemSize(rules::itemType(code));
-        const int c = (other - kFirstBagSlot) % kBagColumns;
-        const int r = (other - kFirstBagSlot) / kBagColumns;
+        const int c = (other - first) % kBagColumns;
+        const int r = (other - first) / kBagColumns;
         const bool apart =
             c + taken.width <= column || column + size.width <= c || r + taken.height <= row || row + size.height <= r;
         if (!apart)
@@ -230,16 +234,27 @@ bool fitsInBag(const HeroState& hero, int type, int slot, std::optional<int> ign
     return true;
 }
 
-std::optional<int> bagPlace(const HeroState& hero, int type, std::optional<int> ignoreSlot)
+std::optional<int> gridPlace(const std::map<int, ItemCode>& items, int first, int rows, int type,
+                             std::optional<int> ignoreSlot)
 {
-    for (int slot = kFirstBagSlot; slot < kFirstBagSlot + kBagColumns * kBagRows; ++slot)
+    for (int slot = first; slot < first + kBagColumns * rows; ++slot)
     {
-        if (fitsInBag(hero, type, slot, ignoreSlot))
+        if (fitsInGrid(items, first, rows, type, slot, ignoreSlot))
         {
             return slot;
         }
     }
     return std::nullopt;
+}
+
+bool fitsInBag(const HeroState& hero, int type, int slot, std::optional<int> ignoreSlot)
+{
+    return fitsInGrid(hero.items, kFirstBagSlot, kBagRows, type, slot, ignoreSlot);
+}
+
+std::optional<int> bagPlace(const HeroState& hero, int type, std::optional<int> ignoreSlot)
+{
+    return gridPlace(hero.items, kFirstBagSlot, kBagRows, type, ignoreSlot);
 }
 
 } // namespace zq::testserver

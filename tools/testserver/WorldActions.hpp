@@ -37,6 +37,13 @@ std::optional<ItemCode> worn(const HeroState& hero, int slot);
 std::optional<int> bagPlace(const HeroState& hero, int type, std::optional<int> ignoreSlot = std::nullopt);
 /// True when an item of the type fits with its top left cell on the bag slot.
 bool fitsInBag(const HeroState& hero, int type, int slot, std::optional<int> ignoreSlot);
+/// The same for a grid of 8 columns and `rows` rows whose slots start at `first` (the bag's at 12, the boxes'
+/// at 0); items on slots below `first` are not in it.
+bool fitsInGrid(const std::map<int, ItemCode>& items, int first, int rows, int type, int slot,
+                std::optional<int> ignoreSlot);
+/// The first slot of such a grid where an item of the type fits, row by row.
+std::optional<int> gridPlace(const std::map<int, ItemCode>& items, int first, int rows, int type,
+                             std::optional<int> ignoreSlot = std::nullopt);
 
 // The timed behaviour, run by the world's tick in this order.
 /// Monsters notice heroes, walk up, strike and roam; the dead leave view and come back.

@@ -1,5 +1,6 @@
 // The world's item requests: pick up, drop, move between the bag and the equipment, use.
 #include "tools/testserver/WorldActions.hpp"
+#include "tools/testserver/WorldNpcs.hpp"
 #include "tools/testserver/WorldRequests.hpp"
 
 namespace zq::testserver
@@ -102,11 +103,13 @@ Handled move(GameWorld& world, WorldPlayer& player, const Request& request)
     const ItemCode item = itemAt(request, 5);
     int to = request.u8(10);
     const int type = rules::itemType(item);
-    const bool inventory = request.u8(3) == kInventoryBox && request.u8(9) == kInventoryBox;
-    const std::optional<ItemCode> held = worn(hero, from);
-    if (!inventory || !held || *held != item)
+    if (request.u8(3) != kInventoryBox || request.u8(9) != kInventoryBox)
     {
-        // Only the hero's own inventory here: the boxes of the NPC and trade windows are not in this world.
+        return moveBoxItem(world, player, request);
+    }
+    const std::optional<ItemCode> held = worn(hero, from);
+    if (!held || *held != item)
+    {
         world.send(player, itemMovedFrame(kRefused, kNoSlot, item));
         return Handled::Done;
     }

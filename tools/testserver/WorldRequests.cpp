@@ -130,6 +130,10 @@ const RequestTable& worldRequests()
         addCombatRequests(built);
         addItemRequests(built);
         addChatRequests(built);
+        addNpcRequests(built);
+        addQuestRequests(built);
+        addEventRequests(built);
+        addSocialRequests(built);
         return built;
     }();
     return table;

@@ -62,6 +62,10 @@ void addMovementRequests(RequestTable& table);
 void addCombatRequests(RequestTable& table);
 void addItemRequests(RequestTable& table);
 void addChatRequests(RequestTable& table);
+void addNpcRequests(RequestTable& table);
+void addQuestRequests(RequestTable& table);
+void addEventRequests(RequestTable& table);
+void addSocialRequests(RequestTable& table);
 
 /// Every area's entries.
 const RequestTable& worldRequests();

@@ -20,7 +20,14 @@ constexpr MonsterKind kKinds[] = {
     {8, false, 6, 220, 24, 4, 6, 3, 700, 1600, 12000}, // strong enough to kill a new hero
     {47, false, 3, 80, 7, 2, 4, 4, 800, 2000, 8000},   // the second map's
     {29, false, 4, 110, 9, 2, 5, 4, 800, 2000, 8000},  // the second map's, stronger
-    {251, true, 1, 1, 0, 0, 0, 0, 0, 0, 0},            // the smith in town
+    {251, true, 1, 1, 0, 0, 0, 0, 0, 0, 0},            // the smith in town, who keeps the shop
+    // The town's other NPCs (addTownNpcs, tools/testserver/NpcRules.hpp tells what each does).
+    {240, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the vault keeper
+    {238, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the alchemist of the chaos mix
+    {241, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the quest giver
+    {235, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the herald of the events
+    {236, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the archer
+    {245, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the gatekeeper with the move list
 };
 
 constexpr MonsterSpawn kSpawns[] = {
@@ -39,12 +46,6 @@ constexpr std::uint8_t kElfSkills[] = {26, 27, 28};
 constexpr std::uint8_t kLevelShift = 3;
 constexpr std::uint8_t kLuck = 0x04;
 constexpr std::uint8_t kOption = 0x01;
-
-ItemCode itemCode(int type, int level, std::uint8_t flags, std::uint8_t durability)
-{
-    return {static_cast<std::uint8_t>(type & 0xFF), static_cast<std::uint8_t>((level << kLevelShift) | flags),
-            durability, static_cast<std::uint8_t>((type & 0x100) != 0 ? 0x80 : 0)};
-}
 
 constexpr int kShield = 6 * 32 + 0;
 constexpr int kSword = 0;
@@ -205,6 +206,12 @@ Drop dropOf(std::uint32_t kill)
     default:
         return {itemCode(kHealingPotion, 0, 0, 1), 0};
     }
+}
+
+ItemCode itemCode(int type, int level, std::uint8_t flags, std::uint8_t durability)
+{
+    return {static_cast<std::uint8_t>(type & 0xFF), static_cast<std::uint8_t>((level << kLevelShift) | flags),
+            durability, static_cast<std::uint8_t>((type & 0x100) != 0 ? 0x80 : 0)};
 }
 
 ItemCode moneyCode(std::uint32_t amount)

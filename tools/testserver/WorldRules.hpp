@@ -168,6 +168,8 @@ Drop dropOf(std::uint32_t kill);
 /// The four bytes of money on the ground: the amount's high bytes in bytes 1 and 2, its low byte apart.
 ItemCode moneyCode(std::uint32_t amount);
 
+/// An item's four bytes: its type, level, flags (luck 0x04, option 0x01) and durability (a stack's count).
+ItemCode itemCode(int type, int level, std::uint8_t flags, std::uint8_t durability);
 /// An item's type from its bytes (byte 0, and bit 7 of byte 3 as bit 8), its level, and its size in the bag.
 int itemType(const ItemCode& item);
 int itemLevel(const ItemCode& item);

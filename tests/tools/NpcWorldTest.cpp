@@ -1,0 +1,706 @@
+// The demo world's NPCs and its companion, read by the client's own dispatcher: requests built by the client's
+// builders go in, every answer frame goes through the session's message chain, and the session events that come
+// out are checked. The companion thinks on the world's clock, which is the test's; nothing waits.
+#include "net/ActionRequests.hpp"
+#include "net/ItemRequests.hpp"
+#include "net/NpcRequests.hpp"
+#include "net/QuestStage.hpp"
+#include "net/SocialRequests.hpp"
+#include "tests/tools/WorldClient.hpp"
+#include "tools/testserver/NpcRules.hpp"
+#include "tools/testserver/WorldMaps.hpp"
+#include "tools/testserver/WorldNpcs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zq
+{
+namespace
+{
+
+using namespace testserver;
+using Kind = SessionEventKind;
+using test::findEvent;
+using test::kindsOf;
+
+constexpr std::uint16_t kHeroId = 0x0100;
+constexpr std::uint16_t kOtherId = 0x0101;
+constexpr int kBag = 12;
+
+std::span<const std::uint8_t, 4> bytesOf(const ItemCode& item)
+{
+    return std::span<const std::uint8_t, 4>(item);
+}
+
+// The NPC records of a list of events, by kind.
+std::vector<NpcEventKind> npcKinds(const std::vector<SessionEvent>& events)
+{
+    std::vector<NpcEventKind> kinds;
+    for (const SessionEvent& e : events)
+    {
+        if (e.kind == Kind::NpcEvent)
+        {
+            kinds.push_back(e.npc.kind);
+        }
+    }
+    return kinds;
+}
+
+const NpcEvent* npcEvent(const std::vector<SessionEvent>& events, NpcEventKind kind)
+{
+    for (const SessionEvent& e : events)
+    {
+        if (e.kind == Kind::NpcEvent && e.npc.kind == kind)
+        {
+            return &e.npc;
+        }
+    }
+    return nullptr;
+}
+
+const SocialEvent* socialEvent(const std::vector<SessionEvent>& events, SocialEventKind kind)
+{
+    for (const SessionEvent& e : events)
+    {
+        if (e.kind == Kind::SocialEvent && e.social.kind == kind)
+        {
+            return &e.social;
+        }
+    }
+    return nullptr;
+}
+
+// The social records among the events (the world's monsters roam meanwhile).
+std::vector<SocialEvent> socials(const std::vector<SessionEvent>& events)
+{
+    std::vector<SocialEvent> records;
+    for (const SessionEvent& e : events)
+    {
+        if (e.kind == Kind::SocialEvent)
+        {
+            records.push_back(e.social);
+        }
+    }
+    return records;
+}
+
+std::vector<SocialEventKind> socialKinds(const std::vector<SocialEvent>& records)
+{
+    std::vector<SocialEventKind> kinds;
+    for (const SocialEvent& e : records)
+    {
+        kinds.push_back(e.kind);
+    }
+    return kinds;
+}
+
+const EventNotice* eventNotice(const std::vector<SessionEvent>& events, EventNoticeKind kind)
+{
+    for (const SessionEvent& e : events)
+    {
+        if (e.kind == Kind::EventNotice && e.notice.kind == kind)
+        {
+            return &e.notice;
+        }
+    }
+    return nullptr;
+}
+
+// The item a partner put into its offer (its four bytes ride in one number).
+ItemCode offered(const SocialEvent& e)
+{
+    const auto raw = static_cast<std::uint32_t>(e.amount2);
+    return {static_cast<std::uint8_t>(raw), static_cast<std::uint8_t>(raw >> 8), static_cast<std::uint8_t>(raw >> 16),
+            static_cast<std::uint8_t>(raw >> 24)};
+}
+
+std::uint32_t moneyOf(const std::vector<SessionEvent>& events)
+{
+    const SessionEvent* picked = findEvent(events, Kind::ItemPickedUp);
+    return picked != nullptr && picked->pickUp.position == PickUpAnswer::kMoney ? picked->pickUp.money() : 0;
+}
+
+struct NpcFixture : ::testing::Test
+{
+    NpcFixture()
+    {
+        WorldSetup setup;
+        setup.maps = loadWorldMaps({});
+        setup.seed = 7;
+        world = std::make_unique<GameWorld>(std::move(setup));
+        addTownNpcs(*world);
+        addCompanion(*world, now);
+        entered = enter();
+    }
+
+    std::vector<SessionEvent> enter()
+    {
+        world->enter(kHeroId, test::worldCharacter("Hero"), now);
+        return hero.read(*world, kHeroId);
+    }
+
+    HeroState& heroState() { return *world->hero("Hero"); }
+    HeroState& companionState() { return *world->hero(rules::kCompanionName); }
+
+    void stand(Cell cell)
+    {
+        heroState().cell = cell;
+        world->refreshViews(heroState().map);
+        hero.read(*world, kHeroId);
+    }
+
+    std::vector<SessionEvent> send(const OutgoingPacket& packet)
+    {
+        world->receive(kHeroId, packet.bytes, now);
+        return hero.read(*world, kHeroId);
+    }
+
+    // The world runs a while, in steps shorter than the companion's thought: long enough for every reply it has
+    // planned (and for the party's life to go out).
+    std::vector<SessionEvent> later()
+    {
+        constexpr Millis kStep = rules::kCompanionThinkMs / 4;
+        std::vector<SessionEvent> all;
+        for (int i = 0; i < 40; ++i)
+        {
+            now += kStep;
+            world->tick(now);
+            for (SessionEvent& e : hero.read(*world, kHeroId))
+            {
+                all.push_back(std::move(e));
+            }
+        }
+        return all;
+    }
+
+    std::uint16_t npcOf(std::uint8_t type)
+    {
+        for (const Monster& m : world->monsters)
+        {
+            if (m.kind->type == type)
+            {
+                return m.id;
+            }
+        }
+        ADD_FAILURE() << "no NPC of type " << int{type};
+        return 0;
+    }
+
+    // The hero steps beside the NPC and talks to it.
+    std::vector<SessionEvent> talk(std::uint8_t type)
+    {
+        const Monster& npc = *world->monster(npcOf(type));
+        stand({npc.cell.x + 1, npc.cell.y});
+        return send(buildTalkToNpc(npc.id));
+    }
+
+    void give(int slot, const ItemCode& item) { heroState().items[slot] = item; }
+
+    std::unique_ptr<GameWorld> world;
+    Millis now = 1'000'000;
+    test::WorldClient hero{kHeroId};
+    std::vector<SessionEvent> entered;
+};
+
+ItemCode item(int type, int level = 0, std::uint8_t durability = 1)
+{
+    return rules::itemCode(type, level, 0, durability);
+}
+
+TEST_F(NpcFixture, talkingToEachNpcOpensWhatItKeeps)
+{
+    struct Case
+    {
+        std::uint8_t type;
+        std::vector<Kind> kinds;
+        std::vector<NpcEventKind> npc;
+    };
+    const Case cases[] = {
+        {rules::kMerchant,
+         {Kind::NpcEvent, Kind::NpcEvent, Kind::NpcEvent},
+         {NpcEventKind::WindowOpened, NpcEventKind::ItemList, NpcEventKind::PriceList}},
+        {rules::kVaultKeeper,
+         {Kind::NpcEvent, Kind::NpcEvent, Kind::NpcEvent, Kind::NpcEvent},
+         {NpcEventKind::WindowOpened, NpcEventKind::VaultState, NpcEventKind::ItemList, NpcEventKind::VaultMoney}},
+        {rules::kAlchemist, {Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
+        {rules::kQuestGiver, {Kind::QuestStateChange}, {}},
+        {rules::kHerald, {Kind::EventNotice, Kind::EventNotice, Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
+        {rules::kArcher, {Kind::EventNotice, Kind::EventNotice}, {}},
+        {rules::kGatekeeper, {Kind::MoveList}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int{c.type});
+        const std::vector<SessionEvent> events = talk(c.type);
+        EXPECT_EQ(kindsOf(events), c.kinds);
+        EXPECT_EQ(npcKinds(events), c.npc);
+    }
+    // The window types: a shop, the vault, the mixing window, the event menu.
+    EXPECT_EQ(npcEvent(talk(rules::kMerchant), NpcEventKind::WindowOpened)->value, 0);
+    EXPECT_EQ(npcEvent(talk(rules::kVaultKeeper), NpcEventKind::WindowOpened)->value, 2);
+    EXPECT_EQ(npcEvent(talk(rules::kAlchemist), NpcEventKind::WindowOpened)->value, 3);
+    EXPECT_EQ(npcEvent(talk(rules::kHerald), NpcEventKind::WindowOpened)->value, 4);
+
+    // Too far away, or a monster: no answer.
+    const Monster& merchant = *world->monster(npcOf(rules::kMerchant));
+    stand({merchant.cell.x + rules::kTalkReach + 1, merchant.cell.y});
+    EXPECT_TRUE(send(buildTalkToNpc(merchant.id)).empty());
+    EXPECT_TRUE(send(buildTalkToNpc(rules::kFirstMonsterId)).empty());
+}
+
+TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
+{
+    const std::vector<SessionEvent> opened = talk(rules::kMerchant);
+    const NpcEvent& goods = *npcEvent(opened, NpcEventKind::ItemList);
+    ASSERT_EQ(goods.items.size(), rules::shopGoods().size());
+    EXPECT_EQ(goods.items[4].slot, 4);
+    EXPECT_EQ(goods.items[4].item[0], rules::kEventTicket & 0xFF);
+    const std::vector<PriceEntry>& prices = npcEvent(opened, NpcEventKind::PriceList)->prices;
+    ASSERT_EQ(prices.size(), goods.items.size());
+    EXPECT_EQ(prices[4].type, rules::kEventTicket);
+    EXPECT_EQ(prices[4].buyPrice, rules::buyPrice(rules::kEventTicket));
+
+    // A ticket: into the bag's first free cell after the two potions, the money lower by its price.
+    const std::uint32_t money = heroState().money;
+    std::vector<SessionEvent> bought = send(buildBuyItem(4));
+    ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent, Kind::ItemPickedUp}));
+    EXPECT_EQ(bought[0].npc.kind, NpcEventKind::BuyAnswer);
+    EXPECT_EQ(bought[0].npc.value, kBag + 2);
+    EXPECT_EQ(bought[0].npc.itemByteArray()[0], rules::kEventTicket & 0xFF);
+    EXPECT_EQ(moneyOf(bought), money - rules::buyPrice(rules::kEventTicket));
+    EXPECT_EQ(heroState().items.count(kBag + 2), 1u);
+
+    // Too little money, or no room: refused.
+    heroState().money = 10;
+    bought = send(buildBuyItem(4));
+    ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent}));
+    EXPECT_EQ(bought[0].npc.value, 255);
+    heroState().money = 100'000;
+    for (int slot = kBag; slot < kBag + 64; ++slot)
+    {
+        give(slot, item(rules::kHealingPotion));
+    }
+    EXPECT_EQ(npcEvent(send(buildBuyItem(0)), NpcEventKind::BuyAnswer)->value, 255);
+    EXPECT_EQ(npcEvent(send(buildBuyItem(99)), NpcEventKind::BuyAnswer)->value, 255) << "no good there";
+
+    // Selling: a third of the price; the sword in the hand must come off first.
+    give(kBag + 2, item(rules::kEventTicket));
+    const std::vector<SessionEvent> sold = send(buildSellItem(kBag + 2));
+    EXPECT_EQ(sold[0].npc.kind, NpcEventKind::SellAnswer);
+    EXPECT_EQ(sold[0].npc.value, 1);
+    EXPECT_EQ(static_cast<std::uint32_t>(sold[0].npc.amount), 100'000 + rules::sellPrice(rules::kEventTicket));
+    EXPECT_EQ(heroState().items.count(kBag + 2), 0u);
+    EXPECT_EQ(npcEvent(send(buildSellItem(0)), NpcEventKind::SellAnswer)->value, 0);
+
+    // Repair: the worn sword back to its full durability, three coins a point.
+    heroState().items[0][2] = 5;
+    const std::uint32_t before = heroState().money;
+    const std::vector<SessionEvent> repaired = send(buildRepairItem(255, 0));
+    ASSERT_EQ(kindsOf(repaired), (std::vector<Kind>{Kind::ItemDurability, Kind::NpcEvent}));
+    EXPECT_EQ(repaired[0].durability.slot, 0);
+    EXPECT_EQ(repaired[0].durability.durability, rules::maxDurability(rules::kShortSword));
+    EXPECT_EQ(static_cast<std::uint32_t>(repaired[1].npc.amount), before - 15 * rules::kRepairPerPoint);
+    EXPECT_EQ(npcEvent(send(buildRepairItem(255, 0)), NpcEventKind::RepairAnswer)->amount, 0) << "nothing worn";
+
+    // Away from the shop nothing is sold.
+    send(buildCloseNpcDialog());
+    EXPECT_EQ(npcEvent(send(buildBuyItem(0)), NpcEventKind::BuyAnswer)->value, 255);
+}
+
+TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
+{
+    // A new hero's vault: a cap and some money.
+    const std::vector<SessionEvent> opened = talk(rules::kVaultKeeper);
+    const std::vector<InventorySlot>& kept = npcEvent(opened, NpcEventKind::ItemList)->items;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].slot, 0);
+    EXPECT_EQ(kept[0].item[0], rules::kLeatherCap & 0xFF);
+    const std::uint32_t vaultMoney = rules::startingVault().money;
+    EXPECT_EQ(npcEvent(opened, NpcEventKind::VaultMoney)->amount2, static_cast<int>(vaultMoney));
+
+    const ItemCode potion = heroState().items.at(kBag);
+    std::vector<SessionEvent> moved = send(buildMoveItem(0, kBag, bytesOf(potion), 2, 2));
+    ASSERT_EQ(kindsOf(moved), (std::vector<Kind>{Kind::ItemMoved}));
+    EXPECT_EQ(moved[0].itemMoved.destination, 2);
+    EXPECT_EQ(moved[0].itemMoved.slot, 2);
+    EXPECT_EQ(send(buildMoveItem(0, kBag + 1, bytesOf(heroState().items.at(kBag + 1)), 2, 1))[0].itemMoved.destination,
+              ItemMoveAnswer::kRefused)
+        << "the cap takes that cell";
+    const NpcEvent deposit = *npcEvent(send(buildMoveVaultMoney(0, 100)), NpcEventKind::VaultMoney);
+    EXPECT_EQ(deposit.value, 1);
+    EXPECT_EQ(deposit.amount2, static_cast<int>(vaultMoney + 100));
+    EXPECT_EQ(deposit.amount, 400);
+    EXPECT_EQ(npcEvent(send(buildMoveVaultMoney(0, 1000)), NpcEventKind::VaultMoney)->value, 0) << "more than held";
+
+    // A lock with its PIN and the number that takes it off.
+    EXPECT_EQ(npcEvent(send(buildNumberEntry(1, 1234, "7654321")), NpcEventKind::VaultState)->value, 1);
+    EXPECT_EQ(npcEvent(send(buildNumberEntry(1, 4321, "1234567")), NpcEventKind::VaultState)->value, 13)
+        << "locked already";
+
+    // Locked: neither the potion nor the money leaves, whatever the client sends.
+    moved = send(buildMoveItem(2, 2, bytesOf(potion), 0, kBag + 8));
+    EXPECT_EQ(moved[0].itemMoved.destination, ItemMoveAnswer::kRefused);
+    EXPECT_EQ(heroState().items.count(kBag + 8), 0u);
+    EXPECT_EQ(dealingsOf(*world, heroState()).vault.items.count(2), 1u);
+    EXPECT_EQ(npcEvent(send(buildMoveVaultMoney(1, 50)), NpcEventKind::VaultMoney)->value, 0);
+    EXPECT_EQ(npcEvent(send(buildNumberEntry(0, 4321, "")), NpcEventKind::VaultState)->value, 10) << "wrong PIN";
+    EXPECT_EQ(send(buildMoveItem(2, 2, bytesOf(potion), 0, kBag + 8))[0].itemMoved.destination,
+              ItemMoveAnswer::kRefused);
+
+    // The PIN opens it for this visit.
+    EXPECT_EQ(npcEvent(send(buildNumberEntry(0, 1234, "")), NpcEventKind::VaultState)->value, 12);
+    moved = send(buildMoveItem(2, 2, bytesOf(potion), 0, kBag + 8));
+    EXPECT_EQ(moved[0].itemMoved.destination, 0);
+    EXPECT_EQ(moved[0].itemMoved.slot, kBag + 8);
+    EXPECT_EQ(npcEvent(send(buildMoveVaultMoney(1, 50)), NpcEventKind::VaultMoney)->amount2,
+              static_cast<int>(vaultMoney + 50));
+
+    // The next visit finds it locked again; the lock comes off with its number only.
+    send(buildCloseVault());
+    EXPECT_EQ(npcEvent(talk(rules::kVaultKeeper), NpcEventKind::VaultState)->value, 1);
+    EXPECT_EQ(npcEvent(send(buildNumberEntry(2, 0, "1111111")), NpcEventKind::VaultState)->value, 11);
+    EXPECT_EQ(npcEvent(send(buildNumberEntry(2, 0, "7654321")), NpcEventKind::VaultState)->value, 0);
+
+    // What the vault holds is kept with the hero when the player comes back.
+    world->leave(kHeroId);
+    enter();
+    EXPECT_EQ(npcEvent(talk(rules::kVaultKeeper), NpcEventKind::VaultMoney)->amount2,
+              static_cast<int>(vaultMoney + 50));
+}
+
+TEST_F(NpcFixture, theAlchemistMixesAStoneAndAShardIntoATicketAndAnyOtherMixFails)
+{
+    give(kBag + 2, item(rules::kChaosStone));
+    give(kBag + 3, item(rules::kSpiritShard));
+    talk(rules::kAlchemist);
+    EXPECT_EQ(send(buildMoveItem(0, kBag + 2, bytesOf(item(rules::kChaosStone)), 3, 0))[0].itemMoved.destination, 3);
+    EXPECT_EQ(send(buildMoveItem(0, kBag + 3, bytesOf(item(rules::kSpiritShard)), 3, 1))[0].itemMoved.slot, 1);
+    const NpcEvent values = *npcEvent(send(buildSelectChaosMix(rules::kTicketMix)), NpcEventKind::MixValues);
+    EXPECT_EQ(values.value2, static_cast<int>(rules::kTicketMixChance));
+    EXPECT_EQ(values.amount, static_cast<int>(rules::kTicketMixFee));
+
+    const NpcEvent mixed = *npcEvent(send(buildStartChaosMix(rules::kTicketMix)), NpcEventKind::MixResult);
+    EXPECT_EQ(mixed.value, 1);
+    EXPECT_EQ(mixed.itemByteArray(), item(rules::kEventTicket));
+    // The ticket waits in the box's first slot until it is taken out; then the window closes.
+    const std::vector<SessionEvent> taken = send(buildMoveItem(3, 0, bytesOf(item(rules::kEventTicket)), 0, 255));
+    EXPECT_EQ(taken[0].itemMoved.destination, 0);
+    EXPECT_EQ(heroState().items.at(taken[0].itemMoved.slot), item(rules::kEventTicket));
+    EXPECT_EQ(npcKinds(send(buildCloseChaosMix())), (std::vector<NpcEventKind>{NpcEventKind::MixClosed}));
+
+    // A stone with a potion: the stone is spent, the potion comes back in the box's list.
+    give(kBag + 2, item(rules::kChaosStone));
+    talk(rules::kAlchemist);
+    send(buildMoveItem(0, kBag + 2, bytesOf(item(rules::kChaosStone)), 3, 0));
+    send(buildMoveItem(0, kBag, bytesOf(heroState().items.at(kBag)), 3, 1));
+    const NpcEvent failed = *npcEvent(send(buildStartChaosMix(rules::kTicketMix)), NpcEventKind::ItemList);
+    EXPECT_EQ(failed.value, 3);
+    ASSERT_EQ(failed.items.size(), 1u);
+    EXPECT_EQ(failed.items[0].item[0], rules::kHealingPotion & 0xFF);
+    // Without a stone there is nothing to mix; leaving the talk puts the potion back into the bag.
+    EXPECT_EQ(npcEvent(send(buildStartChaosMix(rules::kTicketMix)), NpcEventKind::MixResult)->value, 2);
+    send(buildCloseChaosMix());
+    EXPECT_TRUE(dealingsOf(*world, heroState()).mixBox.empty());
+    EXPECT_EQ(rules::itemType(heroState().items.at(kBag)), rules::kHealingPotion);
+}
+
+TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWants)
+{
+    std::vector<SessionEvent> events = send(questStateRequest());
+    ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::QuestStates, Kind::QuestProgressList}));
+    EXPECT_EQ(events[0].questStates, std::vector<std::uint8_t>(kQuestStateBytes, 0xFF)) << "nothing begun";
+    ASSERT_EQ(events[1].questProgress.size(), 1u);
+    const QuestProgressEntry& offered = events[1].questProgress[0];
+    EXPECT_EQ(offered.quest, rules::kKillQuest);
+    EXPECT_EQ(offered.state, 0);
+    EXPECT_TRUE(offered.active);
+    ASSERT_EQ(offered.conditions.size(), 1u);
+    EXPECT_EQ(offered.conditions[0].kind, 3);
+    EXPECT_EQ(offered.conditions[0].param2, rules::kKillQuestTarget);
+    EXPECT_EQ(offered.conditions[0].required, static_cast<int>(rules::kKillQuestCount));
+
+    // The kill quest first: offered, taken, counted, finished with its experience.
+    events = talk(rules::kQuestGiver);
+    EXPECT_EQ(events[0].questStateChange[0], rules::kKillQuest);
+    EXPECT_EQ(send(questAnswerRequest(rules::kKillQuest, 2)).size(), 0u) << "a closing answer goes elsewhere";
+    events = send(questAnswerRequest(rules::kKillQuest, 1));
+    ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::QuestStateChange, Kind::QuestProgressList}));
+    EXPECT_EQ((events[0].questStateChange[1] >> 2) & 3, rules::kQuestUnderWay);
+    EXPECT_EQ(events[1].questProgress[0].state, 2);
+
+    Monster& monster = *world->monster(rules::kFirstMonsterId);
+    ASSERT_EQ(monster.kind->type, rules::kKillQuestTarget);
+    stand({monster.cell.x - 1, monster.cell.y});
+    monster.life = 1;
+    events = send(buildAttackHit(monster.id, 3));
+    const SessionEvent* counted = findEvent(events, Kind::QuestKillCount);
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(counted->questKill.quest, rules::kKillQuest);
+    EXPECT_EQ(counted->questKill.target, rules::kKillQuestTarget);
+    EXPECT_EQ(counted->questKill.current, rules::kKillQuestCount);
+
+    talk(rules::kQuestGiver);
+    events = send(questAnswerRequest(rules::kKillQuest, 1));
+    EXPECT_EQ((findEvent(events, Kind::QuestStateChange)->questStateChange[1] >> 2) & 3, rules::kQuestDone);
+    EXPECT_GE(hero.session.heroStats().level, 6) << "the reward lifts a new hero past level 5";
+    const QuestProgressEntry& finished = findEvent(events, Kind::QuestProgressList)->questProgress[0];
+    EXPECT_EQ(finished.state, 1);
+    EXPECT_FALSE(finished.active);
+
+    // The talk quest: hearing the elder out finishes it, with a few coins.
+    EXPECT_EQ(talk(rules::kQuestGiver)[0].questStateChange[0], rules::kTalkQuest);
+    const std::uint32_t money = heroState().money;
+    events = send(questAnswerRequest(rules::kTalkQuest, 1));
+    EXPECT_EQ(moneyOf(events), money + rules::kTalkQuestReward);
+    EXPECT_EQ((findEvent(events, Kind::QuestStateChange)->questStateChange[1] >> 4) & 3, rules::kQuestDone);
+
+    // The item quest: taken, then finished only with a Short Sword in the bag, which it takes.
+    EXPECT_EQ(talk(rules::kQuestGiver)[0].questStateChange[0], rules::kItemQuest);
+    EXPECT_EQ(send(questAnswerRequest(rules::kItemQuest, 1))[0].questStateChange[1] & 3, rules::kQuestUnderWay);
+    EXPECT_EQ(send(questAnswerRequest(rules::kItemQuest, 1))[0].questStateChange[1] & 3, rules::kQuestUnderWay)
+        << "no sword in the bag: the one in the hand does not count";
+    give(kBag + 20, item(rules::kShortSword, 0, 20));
+    events = send(questAnswerRequest(rules::kItemQuest, 1));
+    ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemDeleted, Kind::ItemPickedUp, Kind::QuestStateChange}));
+    EXPECT_EQ(events[0].deleted.slot, kBag + 20);
+    EXPECT_EQ(events[2].questStateChange[1] & 3, rules::kQuestDone);
+
+    // All done: the giver talks about the first again; answers away from the giver are not taken.
+    EXPECT_EQ(talk(rules::kQuestGiver)[0].questStateChange[0], rules::kKillQuest);
+    send(buildCloseNpcDialog());
+    EXPECT_TRUE(send(questAnswerRequest(rules::kKillQuest, 1)).empty());
+}
+
+TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPaysForTokensAndItsCode)
+{
+    std::vector<SessionEvent> events = talk(rules::kHerald);
+    const EventNotice& schedule = *eventNotice(events, EventNoticeKind::Schedule);
+    ASSERT_EQ(schedule.pairs.size(), 4u);
+    EXPECT_EQ(schedule.pairs[0], (std::pair<std::uint32_t, std::uint32_t>{1, 9}));
+    const EventNotice& timers = *eventNotice(events, EventNoticeKind::RankingTable);
+    ASSERT_EQ(timers.ranking.size(), 3u);
+    EXPECT_EQ(timers.ranking[0].name, "Goblin Hunt");
+    EXPECT_EQ(timers.ranking[0].rank, 1);
+    EXPECT_EQ(timers.ranking[0].points, static_cast<int>(rules::secondsToEvent(now)));
+
+    // The entry: the ticket's slot goes with 12 added; the answer ends the talk.
+    struct Entry
+    {
+        const char* what;
+        std::uint8_t bracket;
+        bool ticket;
+        int answer;
+    };
+    for (const Entry& e : {Entry{"no ticket", 0, false, rules::kEntryNoTicket},
+                           Entry{"the hero's bracket", 0, true, rules::kEntryNotOpen},
+                           Entry{"a bracket above the hero", 1, true, rules::kEntryTooLow}})
+    {
+        SCOPED_TRACE(e.what);
+        heroState().items.erase(kBag + 2);
+        if (e.ticket)
+        {
+            give(kBag + 2, item(rules::kEventTicket));
+        }
+        talk(rules::kHerald);
+        events = send(buildEventEntry90(e.bracket, kBag + 2 + 12));
+        ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::EventNotice}));
+        EXPECT_EQ(events[0].notice.kind, EventNoticeKind::Answer90);
+        EXPECT_EQ(events[0].notice.value, e.answer);
+        EXPECT_TRUE(send(buildEventEntry90(e.bracket, kBag + 2 + 12)).empty()) << "the talk is over";
+    }
+    const EventNotice query = *eventNotice(send(buildEventTicketQuery(1, 0)), EventNoticeKind::Answer91);
+    EXPECT_EQ(query.value, 1);
+    EXPECT_EQ(query.value2, static_cast<int>((rules::secondsToEvent(now) + 59) / 60));
+
+    // The archer: its values and window, a token registered, the count exchanged for money, the code.
+    events = talk(rules::kArcher);
+    EXPECT_EQ(eventNotice(events, EventNoticeKind::ValueTable)->values[0], static_cast<int>(rules::archerValues()[0]));
+    EXPECT_EQ(hero.session.serverSettings().values[1], rules::archerValues()[0]) << "the client keeps the values";
+    EXPECT_EQ(eventNotice(events, EventNoticeKind::Named94)->value, 0);
+    EXPECT_EQ(eventNotice(send(buildRivaruVadivi95(0)), EventNoticeKind::Value95)->value2, 0) << "no token";
+    give(kBag + 5, item(rules::kArcherToken));
+    events = send(buildRivaruVadivi95(0));
+    EXPECT_EQ(findEvent(events, Kind::ItemDeleted)->deleted.slot, kBag + 5);
+    EXPECT_EQ(eventNotice(events, EventNoticeKind::Value95)->value2, 1);
+    const std::uint32_t money = heroState().money;
+    events = send(buildRivaruVadivi97(0, 0));
+    EXPECT_EQ(eventNotice(events, EventNoticeKind::Value95)->value2, 0);
+    EXPECT_EQ(moneyOf(events), money + rules::archerValues()[0] * rules::kArcherRewardPerToken);
+    EXPECT_EQ(eventNotice(events, EventNoticeKind::Value9703)->value, 0);
+    EXPECT_EQ(eventNotice(send(buildRivaruVadivi97(0, 0)), EventNoticeKind::Value9703)->value, 1) << "none left";
+    EXPECT_EQ(eventNotice(send(buildRivaruVadivi9D("WRONGCODE")), EventNoticeKind::Value9D)->value, 1);
+    events = send(buildRivaruVadivi9D(rules::kArcherCode));
+    EXPECT_EQ(eventNotice(events, EventNoticeKind::Value9D)->value, 0);
+    EXPECT_GT(moneyOf(events), 0u);
+
+    // The gatekeeper's list names the maps the move command knows.
+    events = talk(rules::kGatekeeper);
+    ASSERT_EQ(events[0].moveList.size(), rules::mapNames().size());
+    EXPECT_EQ(events[0].moveList[1].name, rules::mapNames()[1].name);
+    EXPECT_EQ(events[0].moveList[1].values[0], -1) << "no lowest level";
+    EXPECT_TRUE(events[0].moveList[1].flag);
+    EXPECT_NE(findEvent(send(buildChat("Hero", std::string("/move ") + rules::mapNames()[1].name)), Kind::Teleport),
+              nullptr);
+}
+
+TEST_F(NpcFixture, theCompanionTradesFairlyFirstAndSwitchesItsOfferAfterTheHerosAcceptTheSecondTime)
+{
+    const HeroState& companion = companionState();
+    stand({companion.cell.x - 1, companion.cell.y});
+    EXPECT_TRUE(send(buildTradeRequest(rules::kCompanionId)).empty());
+    // It says yes, and makes its fair offer: a cap and money, accepted.
+    std::vector<SocialEvent> records = socials(later());
+    ASSERT_EQ(socialKinds(records),
+              (std::vector<SocialEventKind>{SocialEventKind::TradeAnswer, SocialEventKind::Trade39,
+                                            SocialEventKind::TradeMoney, SocialEventKind::Trade3C}));
+    const SocialEvent& answer = records[0];
+    EXPECT_EQ(answer.value, 1);
+    EXPECT_EQ(answer.name, rules::kCompanionName);
+    EXPECT_EQ(answer.value16, rules::kCompanionLevel);
+    EXPECT_EQ(answer.amount, rules::kCompanionGuildId);
+    EXPECT_EQ(records[1].value, 0);
+    EXPECT_EQ(rules::itemType(offered(records[1])), rules::kLeatherCap);
+    EXPECT_EQ(records[2].amount, static_cast<int>(rules::kCompanionTradeMoney));
+    EXPECT_EQ(records[3].value, 1);
+
+    // The hero's potion into its own box: the companion's accept is gone, and it accepts again.
+    const ItemCode potion = heroState().items.at(kBag);
+    std::vector<SessionEvent> events = send(buildMoveItem(0, kBag, bytesOf(potion), 1, 0));
+    EXPECT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemMoved, Kind::SocialEvent}));
+    EXPECT_EQ(events[1].social.value, 0);
+    EXPECT_EQ(socialEvent(later(), SocialEventKind::Trade3C)->value, 1);
+
+    // Both accepted: the exchange; the hero's client learns its whole inventory and money again.
+    const std::uint32_t money = heroState().money;
+    events = send(buildTradeOk(1));
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Trade3D)->value, 1);
+    const std::vector<InventorySlot>& items = findEvent(events, Kind::Inventory)->inventory;
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                            [](const InventorySlot& s) { return s.item[0] == (rules::kLeatherCap & 0xFF); }));
+    EXPECT_FALSE(std::any_of(items.begin(), items.end(), [](const InventorySlot& s) { return s.slot == kBag; }));
+    EXPECT_EQ(moneyOf(events), money + rules::kCompanionTradeMoney);
+    EXPECT_TRUE(
+        std::any_of(companion.items.begin(), companion.items.end(), [&](const auto& e) { return e.second == potion; }));
+
+    // The second trade: a fine shield, no accept until the hero's; then the switch for a worse copy.
+    send(buildTradeRequest(rules::kCompanionId));
+    records = socials(later());
+    ASSERT_EQ(socialKinds(records),
+              (std::vector<SocialEventKind>{SocialEventKind::TradeAnswer, SocialEventKind::Trade39}));
+    const ItemCode fine = offered(records[1]);
+    EXPECT_EQ(rules::itemLevel(fine), 9);
+    send(buildTradeOk(1));
+    records = socials(later());
+    ASSERT_EQ(socialKinds(records), (std::vector<SocialEventKind>{SocialEventKind::Trade38, SocialEventKind::Trade3C,
+                                                                  SocialEventKind::Trade39, SocialEventKind::Trade3C}));
+    EXPECT_EQ(records[1].value, kOfferChanged) << "the hero's accept is gone with the change";
+    EXPECT_EQ(rules::itemType(offered(records[2])), rules::kRoundShield);
+    EXPECT_LT(rules::itemLevel(offered(records[2])), rules::itemLevel(fine));
+    EXPECT_EQ(records[3].value, 1);
+
+    // The hero walks away from it: both offers go back.
+    events = send(buildTradeCancel());
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Trade3D)->value, 0);
+    EXPECT_TRUE(tradeOf(*world, kHeroId) == nullptr);
+    EXPECT_EQ(std::count_if(companion.items.begin(), companion.items.end(),
+                            [](const auto& e) { return rules::itemType(e.second) == rules::kRoundShield; }),
+              3)
+        << "the one it wears and both in the bag";
+}
+
+TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBack)
+{
+    // Entering, the hero learned the companion's guild and mark.
+    const SocialEvent* marks = socialEvent(entered, SocialEventKind::GuildMarks);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->guilds.size(), 1u);
+    EXPECT_EQ(marks->guilds[0].id, rules::kCompanionGuildId);
+    EXPECT_EQ(marks->guilds[0].name, rules::kCompanionGuild);
+    EXPECT_EQ(marks->guilds[0].mark, rules::companionGuildMark());
+    EXPECT_EQ(socialEvent(entered, SocialEventKind::GuildPairs)->idPairs,
+              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{rules::kCompanionId, rules::kCompanionGuildId}}));
+
+    const HeroState& companion = companionState();
+    stand({companion.cell.x - 1, companion.cell.y});
+    EXPECT_TRUE(send(buildPartyRequest(rules::kCompanionId)).empty());
+    std::vector<SessionEvent> events = later();
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Party41)->value, 1);
+    const std::vector<PartyMemberEntry>& members = socialEvent(events, SocialEventKind::PartyList)->partyMembers;
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].name, "Hero") << "the one who invited leads";
+    EXPECT_EQ(members[1].name, rules::kCompanionName);
+    EXPECT_EQ(members[1].value1, static_cast<int>(companion.values.life));
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Party44)->bytes, (std::vector<std::uint8_t>{0x0A, 0x1A}));
+    heroState().values.life = heroState().values.maxLife / 2;
+    EXPECT_EQ(socialEvent(later(), SocialEventKind::Party44)->bytes, (std::vector<std::uint8_t>{0x05, 0x1A}));
+    EXPECT_EQ(socialEvent(send(buildPartyListRequest()), SocialEventKind::PartyList)->partyMembers.size(), 2u);
+
+    // The guild: asked, the companion takes the hero in; those who see the hero learn its mark.
+    EXPECT_EQ(socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers)->guildMembers.size(), 0u);
+    EXPECT_TRUE(send(buildGuildJoinRequest(rules::kCompanionId)).empty());
+    events = later();
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Guild51)->value, 1);
+    EXPECT_EQ(socialEvent(events, SocialEventKind::GuildPairs)->idPairs,
+              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kHeroId, rules::kCompanionGuildId}}));
+    const SocialEvent list = *socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers);
+    ASSERT_EQ(list.guildMembers.size(), 2u);
+    EXPECT_EQ(list.guildMembers[0].name, rules::kCompanionName);
+    EXPECT_EQ(list.guildMembers[0].server, 0) << "online";
+    EXPECT_EQ(list.guildMembers[1].name, "Hero");
+    EXPECT_EQ(socialEvent(send(buildGuildJoinRequest(rules::kCompanionId)), SocialEventKind::Guild51)->value, 3)
+        << "in the guild already";
+
+    // A whisper comes back.
+    EXPECT_TRUE(send(buildWhisper(rules::kCompanionName, "hello")).empty());
+    events = later();
+    const SessionEvent* whisper = findEvent(events, Kind::Whisper);
+    ASSERT_NE(whisper, nullptr);
+    EXPECT_EQ(whisper->chatName, rules::kCompanionName);
+    EXPECT_EQ(whisper->chatText, rules::companionWhisper("Hero"));
+
+    // Leaving the party ends it for the companion too (a party of one is none).
+    events = send(buildPartyKick(0));
+    EXPECT_EQ(socialKinds(socials(events)), (std::vector<SocialEventKind>{SocialEventKind::Party43}));
+    EXPECT_EQ(partyOf(*world, rules::kCompanionId), nullptr);
+}
+
+TEST_F(NpcFixture, aPlayerWhoLeavesEndsItsTradeAndItsPartyAndItsItemsGoBack)
+{
+    test::WorldClient other{kOtherId};
+    world->enter(kOtherId, test::worldCharacter("Other"), now);
+    world->hero("Other")->cell = {heroState().cell.x + 1, heroState().cell.y};
+    world->refreshViews(0);
+    other.read(*world, kOtherId);
+    hero.read(*world, kHeroId);
+
+    send(buildTradeRequest(kOtherId));
+    EXPECT_EQ(socialEvent(other.read(*world, kOtherId), SocialEventKind::TradeRequest)->name, "Hero");
+    world->receive(kOtherId, buildTradeAnswer(1).bytes, now);
+    other.read(*world, kOtherId);
+    const ItemCode potion = heroState().items.at(kBag);
+    send(buildMoveItem(0, kBag, bytesOf(potion), 1, 0));
+    EXPECT_EQ(socialEvent(other.read(*world, kOtherId), SocialEventKind::Trade39)->value, 0);
+    send(buildPartyRequest(kOtherId));
+    world->receive(kOtherId, buildPartyAnswer(1, kHeroId).bytes, now);
+    hero.read(*world, kHeroId);
+
+    world->leave(kOtherId);
+    const std::vector<SessionEvent> events = hero.read(*world, kHeroId);
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Trade3D)->value, 0);
+    EXPECT_NE(socialEvent(events, SocialEventKind::Party43), nullptr);
+    EXPECT_EQ(heroState().items.at(kBag), potion) << "the offered potion is back in the bag";
+    EXPECT_TRUE(world->npcs.trades.empty());
+    EXPECT_TRUE(world->npcs.parties.empty());
+}
+
+TEST_F(NpcFixture, aNumberEntryOfAnUnknownModeClosesThePlayer)
+{
+    talk(rules::kVaultKeeper);
+    world->receive(kHeroId, buildNumberEntry(7, 0, "").bytes, now);
+    EXPECT_TRUE(world->player(kHeroId)->closed);
+}
+
+} // namespace
+} // namespace zq

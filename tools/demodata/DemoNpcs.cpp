@@ -1,0 +1,85 @@
+// What the town's NPCs and the companion need in the demo Data: the goods they deal in, their models, the NPCs'
+// names and the archer's town chatter.
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/AssetWriters.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitModels.hpp"
+#include "tools/testkit/KitProps.hpp"
+
+#include <array>
+#include <string>
+
+namespace zq::demodata
+{
+
+void addDemoNpcItems(std::vector<ItemDefinition>& items)
+{
+    const auto good = [&](int type, const char* name, std::uint32_t money)
+    {
+        ItemDefinition& d = items[static_cast<std::size_t>(type)];
+        d.name = name;
+        d.width = 1;
+        d.height = 1;
+        d.money = money;
+        d.classRequirements = {1, 1, 1, 1};
+    };
+    good(12 * 32 + 15, "Chaos Stone", 150);
+    good(14 * 32 + 19, "Event Ticket", 120);
+    good(14 * 32 + 21, "Archer Token", 50);
+    good(14 * 32 + 22, "Spirit Shard", 80);
+}
+
+void writeDemoNpcItemModels(const std::filesystem::path& folder)
+{
+    using testkit::KitPropBox;
+    // A stone and a shard (turned blocks), a ticket (two crossed cards standing) and a token (a standing disc),
+    // each in a colour of its own that reads in a bag cell.
+    const KitPropBox stone[] = {{{-12, -12, 0}, {12, 12, 24}, 0, {0.6f, 0.5f, 0}},
+                                {{-8, -8, 4}, {8, 8, 20}, 0, {0, 0.8f, 0.8f}}};
+    const KitPropBox shard[] = {{{-6, -6, 0}, {6, 6, 32}, 0, {0.3f, 0, 0.4f}}, {{-10, -4, 6}, {10, 4, 24}, 0}};
+    const KitPropBox ticket[] = {{{-3, -16, 0}, {3, 16, 24}, 0}, {{-16, -3, 0}, {16, 3, 24}, 0}};
+    const KitPropBox token[] = {
+        {{-12, -3, 0}, {12, 3, 24}, 0}, {{-9, -3, -3}, {9, 3, 27}, 0}, {{-3, -12, 0}, {3, 12, 24}, 0}};
+    struct Model
+    {
+        const char* path;
+        std::span<const KitPropBox> boxes;
+        const char* texture;
+        std::array<std::uint8_t, 3> rgb;
+    };
+    const Model models[] = {{"Item/Jewel15.bmd", stone, "DemoChaosStone", {40, 200, 90}},
+                            {"Item/Jewel22.bmd", shard, "DemoSpiritShard", {150, 220, 250}},
+                            {"Item/Devil02.bmd", ticket, "DemoEventTicket", {240, 120, 30}},
+                            {"Item/ConChip00.bmd", token, "DemoArcherToken", {230, 230, 90}}};
+    for (const Model& m : models)
+    {
+        testkit::writeFile(
+            (folder / m.path).string(),
+            testkit::bmdFile(testkit::bmdBody(testkit::kitProp(m.boxes, std::string(m.texture) + ".jpg")), 10));
+        testkit::writeFile((folder / "Item" / (std::string(m.texture) + ".OZJ")).string(),
+                           testkit::solidOzj(8, m.rgb[0], m.rgb[1], m.rgb[2]));
+    }
+}
+
+std::vector<NpcName> demoTownNpcNames()
+{
+    return {{235, "Herald Sevi"},
+            {236, "Archer Vadi"},
+            {238, "Alchemist Ysra"},
+            {241, "Elder Maren"},
+            {245, "Gatekeeper Orun"}};
+}
+
+void addDemoNpcTexts(std::vector<std::string>& texts)
+{
+    // What the archer says now and then while it stands in town.
+    constexpr std::array<const char*, 5> kArcherChatter{
+        "Tokens for the archer! Bring them here.", "A steady hand wins the prize.", "Who will try the targets?",
+        "Mind the goblins east of town.", "The herald has news of an event."};
+    for (std::size_t i = 0; i < kArcherChatter.size(); ++i)
+    {
+        texts[700 + i] = kArcherChatter[i];
+    }
+}
+
+} // namespace zq::demodata

@@ -1,0 +1,157 @@
+// The demo world's NPC and companion values.
+#include "tools/testserver/NpcRules.hpp"
+
+#include "tools/demodata/DemoData.hpp"
+
+#include <algorithm>
+
+namespace zq::testserver::rules
+{
+
+namespace
+{
+
+const ItemDefinition* definition(int type)
+{
+    static const std::vector<ItemDefinition> items = demodata::demoItems();
+    return type >= 0 && static_cast<std::size_t>(type) < items.size() && !items[type].name.empty()
+               ? &items[static_cast<std::size_t>(type)]
+               : nullptr;
+}
+
+} // namespace
+
+NpcRole npcRole(std::uint8_t type)
+{
+    switch (type)
+    {
+    case kMerchant:
+        return NpcRole::Shop;
+    case kVaultKeeper:
+        return NpcRole::Vault;
+    case kAlchemist:
+        return NpcRole::ChaosMix;
+    case kQuestGiver:
+        return NpcRole::Quests;
+    case kHerald:
+        return NpcRole::Events;
+    case kArcher:
+        return NpcRole::Archer;
+    case kGatekeeper:
+        return NpcRole::Teleport;
+    default:
+        return NpcRole::None;
+    }
+}
+
+std::span<const MonsterSpawn> townNpcSpawns()
+{
+    static constexpr MonsterSpawn kNpcs[] = {{kVaultKeeper, 0, 126, 127, 3}, {kAlchemist, 0, 124, 123, 3},
+                                             {kQuestGiver, 0, 129, 119, 5},  {kHerald, 0, 123, 126, 3},
+                                             {kArcher, 0, 125, 119, 4},      {kGatekeeper, 0, 132, 119, 5}};
+    return kNpcs;
+}
+
+std::vector<BoxEntry> shopGoods()
+{
+    // Row 0: the small goods; below them a cap, a shield and a sword.
+    return {
+        {0, itemCode(kHealingPotion, 0, 0, 1)}, {1, itemCode(kManaPotion, 0, 0, 1)},
+        {2, itemCode(kChaosStone, 0, 0, 1)},    {3, itemCode(kSpiritShard, 0, 0, 1)},
+        {4, itemCode(kEventTicket, 0, 0, 1)},   {5, itemCode(kArcherToken, 0, 0, 1)},
+        {8, itemCode(kLeatherCap, 0, 0, 20)},   {10, itemCode(kRoundShield, 0, 0, 20)},
+        {12, itemCode(kShortSword, 0, 0, 20)},
+    };
+}
+
+std::uint32_t buyPrice(int type)
+{
+    const ItemDefinition* d = definition(type);
+    return d != nullptr ? d->money : 0;
+}
+
+std::uint32_t sellPrice(int type)
+{
+    return buyPrice(type) / 3;
+}
+
+int maxDurability(int type)
+{
+    const ItemDefinition* d = definition(type);
+    constexpr int kFirstUnworn = 12 * 32;
+    return d != nullptr && type < kFirstUnworn ? d->durability : 0;
+}
+
+Vault startingVault()
+{
+    Vault vault;
+    vault.items[0] = itemCode(kLeatherCap, 3, 0, 20);
+    vault.money = 1000;
+    return vault;
+}
+
+std::vector<TimerRow> eventTimers(Millis now)
+{
+    return {{"Goblin Hunt", 1, secondsToEvent(now)}, {"Vale Race", 3, 0}, {"Night Market", 0, 0}};
+}
+
+std::uint32_t secondsToEvent(Millis now)
+{
+    const auto seconds = static_cast<std::uint32_t>(now / 1000 % kEventEverySeconds);
+    return kEventEverySeconds - seconds;
+}
+
+std::array<std::uint32_t, 11> archerValues()
+{
+    return {1, 3, 5, 10, 2, 4, 6, 8, 86400, 86400, 86400};
+}
+
+std::vector<MoveRow> moveList()
+{
+    std::vector<MoveRow> rows;
+    for (const MapName& m : mapNames())
+    {
+        rows.push_back({m.map, m.name, -1, -1, 0});
+    }
+    return rows;
+}
+
+std::array<std::uint8_t, 32> companionGuildMark()
+{
+    // A gold cross on blue, two colour indices a byte (the first in the high half).
+    constexpr std::uint8_t kBlue = 6;
+    constexpr std::uint8_t kGold = 2;
+    std::array<std::uint8_t, 32> mark{};
+    for (int row = 0; row < 8; ++row)
+    {
+        for (int column = 0; column < 8; ++column)
+        {
+            const std::uint8_t colour = row == 3 || row == 4 || column == 3 || column == 4 ? kGold : kBlue;
+            const int cell = row * 8 + column;
+            mark[static_cast<std::size_t>(cell / 2)] |= static_cast<std::uint8_t>(cell % 2 == 0 ? colour << 4 : colour);
+        }
+    }
+    return mark;
+}
+
+std::vector<std::pair<int, ItemCode>> companionItems()
+{
+    constexpr int kBag = 12;
+    constexpr int kRow = 8;
+    return {
+        {0, itemCode(kShortSword, 5, 0, 20)},
+        {1, itemCode(kRoundShield, 3, 0, 20)},
+        {2, itemCode(kLeatherCap, 2, 0, 20)},
+        // What it trades: a cap, and a fine shield with a worse copy for the switch.
+        {kBag, itemCode(kLeatherCap, 4, 0, 20)},
+        {kBag + 2, itemCode(kRoundShield, 9, 0, 20)},
+        {kBag + 2 * kRow, itemCode(kRoundShield, 1, 0, 20)},
+    };
+}
+
+std::string companionWhisper(const std::string& to)
+{
+    return "Well met, " + to + "! See you in the vale.";
+}
+
+} // namespace zq::testserver::rules

@@ -1,0 +1,138 @@
+// The chosen values of the demo world's NPCs and of its companion: which NPC does what and where it stands, the
+// shop's goods and prices, the vault, the mix, the quests, the events, the archer and the companion.
+// tools/testserver/README.md lists them.
+#pragma once
+
+#include "tools/testserver/NpcWorld.hpp"
+#include "tools/testserver/WorldRules.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zq::testserver::rules
+{
+
+/// The NPC types of the town and what talking to each opens.
+inline constexpr std::uint8_t kMerchant = 251;
+inline constexpr std::uint8_t kVaultKeeper = 240;
+inline constexpr std::uint8_t kAlchemist = 238;
+inline constexpr std::uint8_t kQuestGiver = 241;
+inline constexpr std::uint8_t kHerald = 235;
+inline constexpr std::uint8_t kArcher = 236;
+inline constexpr std::uint8_t kGatekeeper = 245;
+NpcRole npcRole(std::uint8_t type);
+/// Where the town's NPCs besides the smith stand (the smith is among the world's spawns).
+std::span<const MonsterSpawn> townNpcSpawns();
+/// How far from an NPC a hero may talk to it, in cells.
+inline constexpr int kTalkReach = 5;
+
+/// The item types the NPCs deal in besides those of the world's rules.
+inline constexpr int kShortSword = 0;
+inline constexpr int kRoundShield = 6 * 32 + 0;
+inline constexpr int kLeatherCap = 7 * 32 + 0;
+inline constexpr int kChaosStone = 12 * 32 + 15;
+inline constexpr int kEventTicket = 14 * 32 + 19;
+inline constexpr int kArcherToken = 14 * 32 + 21;
+inline constexpr int kSpiritShard = 14 * 32 + 22;
+
+/// The shop's goods, by slot of its 8 x 15 box.
+std::vector<BoxEntry> shopGoods();
+/// What the shop asks for an item type (the item table's money) and pays for one (a third of it); 0: it does
+/// not deal in it.
+std::uint32_t buyPrice(int type);
+std::uint32_t sellPrice(int type);
+/// The most wear an item of the type takes (the item table's durability); 0 for what does not wear (potions,
+/// jewels, tickets), whose durability byte counts a stack.
+int maxDurability(int type);
+/// What a repair costs for each point of durability.
+inline constexpr std::uint32_t kRepairPerPoint = 3;
+
+/// What a hero's vault holds before its first visit: a cap +3 in its first cell and 1000 coins.
+Vault startingVault();
+
+/// The boxes' sizes, in cells: the vault, the trade and the mixing box.
+inline constexpr int kBoxColumns = 8;
+inline constexpr int kVaultRows = 15;
+inline constexpr int kTradeRows = 4;
+inline constexpr int kMixRows = 4;
+
+/// The mix the alchemist knows (a Chaos Stone and a Spirit Shard), the item it makes (an Event Ticket), and the
+/// two numbers the mixing window shows for it: the chance in percent and the fee.
+inline constexpr std::uint32_t kTicketMix = 6;
+inline constexpr std::uint32_t kTicketMixChance = 100;
+inline constexpr std::uint32_t kTicketMixFee = 0;
+
+/// The quests: their numbers in the quest files, the order the quest giver offers them in, and what each asks
+/// and gives.
+inline constexpr std::uint8_t kItemQuest = 0; ///< bring a Short Sword from level 2, with 100 coins
+inline constexpr std::uint8_t kKillQuest = 1; ///< drive off one of the weak monsters east of the town
+inline constexpr std::uint8_t kTalkQuest = 2; ///< hear the elder out
+inline constexpr std::array<std::uint8_t, 3> kQuestOrder{kKillQuest, kTalkQuest, kItemQuest};
+/// The quest states, two bits each.
+inline constexpr std::uint8_t kQuestUnderWay = 1;
+inline constexpr std::uint8_t kQuestDone = 2;
+inline constexpr std::uint8_t kQuestNotBegun = 3;
+inline constexpr std::uint16_t kKillQuestTarget = 4;
+inline constexpr std::uint32_t kKillQuestCount = 1;
+/// Enough experience to take a new hero past level 5, so that it may trade.
+inline constexpr std::uint32_t kKillQuestExperience = 2500;
+inline constexpr std::uint32_t kItemQuestLevel = 2;
+inline constexpr std::uint32_t kItemQuestMoney = 100;
+inline constexpr std::uint32_t kItemQuestReward = 300;
+inline constexpr std::uint32_t kTalkQuestReward = 200;
+
+/// The first event's level brackets, the minutes between its openings, and the event timer's rows.
+inline constexpr std::array<std::array<std::uint32_t, 2>, 4> kEventBrackets{
+    {{1, 9}, {10, 49}, {50, 149}, {150, 99999}}};
+inline constexpr std::uint32_t kEventEverySeconds = 30 * 60;
+/// The answers to an entry: no ticket, not open yet, the level above or below the bracket.
+inline constexpr std::uint8_t kEntryNoTicket = 1;
+inline constexpr std::uint8_t kEntryNotOpen = 2;
+inline constexpr std::uint8_t kEntryTooHigh = 3;
+inline constexpr std::uint8_t kEntryTooLow = 4;
+/// The event timer as of a time: the first event counting down to its next opening, the others fixed.
+std::vector<TimerRow> eventTimers(Millis now);
+/// The seconds until the first event opens next.
+std::uint32_t secondsToEvent(Millis now);
+
+/// The archer's values: four thresholds of registered tokens (level 0) with their money rewards, three of
+/// level 1, one more, and three periods.
+std::array<std::uint32_t, 11> archerValues();
+inline constexpr std::uint32_t kArcherRewardPerToken = 100;
+/// The code the archer takes, and the money it gives for it.
+inline constexpr const char* kArcherCode = "DEMOCODE2024";
+inline constexpr std::uint32_t kArcherCodeReward = 1000;
+
+/// The gatekeeper's move list: every map of the world with no bounds and no cost.
+std::vector<MoveRow> moveList();
+
+/// The companion: the player the server plays, its name, where it stands, its guild, its level and money, what
+/// it wears and carries, and how long it thinks before it answers.
+inline constexpr std::uint16_t kCompanionId = 0x01C0;
+inline constexpr const char* kCompanionName = "Tamsin";
+inline constexpr std::uint8_t kCompanionClass = 0x20;
+inline constexpr int kCompanionX = 133;
+inline constexpr int kCompanionY = 128;
+inline constexpr std::uint8_t kCompanionDirection = 3;
+inline constexpr std::uint32_t kCompanionLevel = 40;
+inline constexpr std::uint32_t kCompanionMoney = 20000;
+inline constexpr std::uint64_t kCompanionThinkMs = 400;
+/// The money it offers in a fair trade.
+inline constexpr std::uint32_t kCompanionTradeMoney = 250;
+/// Its guild: number, name and mark (an 8 x 8 picture of colour indices, two a byte).
+inline constexpr std::uint16_t kCompanionGuildId = 1;
+inline constexpr const char* kCompanionGuild = "Wayfarer";
+std::array<std::uint8_t, 32> companionGuildMark();
+/// Its equipment and bag (slot and item).
+std::vector<std::pair<int, ItemCode>> companionItems();
+/// What it whispers back.
+std::string companionWhisper(const std::string& to);
+
+/// Every how long the party members' life is sent when it changed.
+inline constexpr std::uint64_t kPartyLifeMs = 500;
+
+} // namespace zq::testserver::rules

@@ -1,0 +1,153 @@
+// The world's events: the herald's event menu with its level brackets and the event timer, the entry with a
+// ticket, the ticket's query; the archer who registers tokens, exchanges them and takes a code; and the
+// gatekeeper's move list.
+#include "tools/testserver/NpcRules.hpp"
+#include "tools/testserver/WorldActions.hpp"
+#include "tools/testserver/WorldNpcs.hpp"
+
+#include <algorithm>
+
+namespace zq::testserver
+{
+
+namespace
+{
+
+// The entry request carries the ticket's inventory slot plus 12.
+constexpr int kEntrySlotOffset = 12;
+constexpr std::size_t kCodeAt = 3;
+constexpr std::size_t kCodeWidth = 13;
+constexpr std::uint8_t kFirstEvent = 1;
+constexpr std::uint8_t kArcherDone = 0;
+constexpr std::uint8_t kArcherRefused = 1;
+constexpr std::uint8_t kArcherTokenLevels = 2;
+constexpr std::size_t kArcherThresholds = 4;
+
+Handled enterEvent(GameWorld& world, WorldPlayer& player, const Request& request)
+{
+    if (talkWith(world, player, NpcRole::Events) == nullptr)
+    {
+        return Handled::Done;
+    }
+    const std::size_t bracket = request.u8(3);
+    const int slot = request.u8(4) - kEntrySlotOffset;
+    const std::optional<ItemCode> ticket = worn(*player.hero, slot);
+    const std::uint32_t level = player.hero->values.level;
+    std::uint8_t answer = rules::kEntryNotOpen;
+    if (!ticket || rules::itemType(*ticket) != rules::kEventTicket || bracket >= rules::kEventBrackets.size())
+    {
+        answer = rules::kEntryNoTicket;
+    }
+    else if (level > rules::kEventBrackets[bracket][1])
+    {
+        answer = rules::kEntryTooHigh;
+    }
+    else if (level < rules::kEventBrackets[bracket][0])
+    {
+        answer = rules::kEntryTooLow;
+    }
+    // The answer closes the menu, and with it the talk.
+    world.npcs.talks.erase(player.id);
+    world.send(player, eventEntryFrame(answer));
+    return Handled::Done;
+}
+
+Handled ticketQuery(GameWorld& world, WorldPlayer& player, const Request&)
+{
+    const std::uint32_t minutes = (rules::secondsToEvent(world.now()) + 59) / 60;
+    world.send(player, eventTicketFrame(kFirstEvent, static_cast<std::uint8_t>(std::min<std::uint32_t>(minutes, 255))));
+    return Handled::Done;
+}
+
+Handled registerToken(GameWorld& world, WorldPlayer& player, const Request& request)
+{
+    HeroState& hero = *player.hero;
+    const std::uint8_t level = request.u8(3);
+    if (talkWith(world, player, NpcRole::Archer) == nullptr || level >= kArcherTokenLevels)
+    {
+        return Handled::Done;
+    }
+    HeroDealings& mine = dealingsOf(world, hero);
+    if (const std::optional<int> slot = bagSlotOf(hero, rules::kArcherToken, level))
+    {
+        hero.items.erase(*slot);
+        world.send(player, itemDeletedFrame(static_cast<std::uint8_t>(*slot), false));
+        ++mine.archerCount;
+    }
+    world.send(player, archerCountFrame(mine.archerCount));
+    return Handled::Done;
+}
+
+Handled exchangeTokens(GameWorld& world, WorldPlayer& player, const Request& request)
+{
+    HeroState& hero = *player.hero;
+    if (talkWith(world, player, NpcRole::Archer) == nullptr)
+    {
+        return Handled::Done;
+    }
+    HeroDealings& mine = dealingsOf(world, hero);
+    const std::size_t which = request.u8(6) | request.u8(7) << 8;
+    const std::array<std::uint32_t, 11> values = rules::archerValues();
+    // The level-0 exchanges: registered tokens for money.
+    if (request.u8(4) != 0 || which >= kArcherThresholds || mine.archerCount < values[which])
+    {
+        world.send(player, archerExchangeFrame(kArcherRefused));
+        return Handled::Done;
+    }
+    mine.archerCount = static_cast<std::uint16_t>(mine.archerCount - values[which]);
+    hero.money += values[which] * rules::kArcherRewardPerToken;
+    world.send(player, archerCountFrame(mine.archerCount));
+    world.send(player, moneyTotalFrame(hero.money));
+    world.send(player, archerExchangeFrame(kArcherDone));
+    return Handled::Done;
+}
+
+Handled enterCode(GameWorld& world, WorldPlayer& player, const Request& request)
+{
+    HeroState& hero = *player.hero;
+    if (talkWith(world, player, NpcRole::Archer) == nullptr)
+    {
+        return Handled::Done;
+    }
+    const bool right = request.text(kCodeAt, kCodeWidth) == rules::kArcherCode;
+    if (right)
+    {
+        hero.money += rules::kArcherCodeReward;
+        world.send(player, moneyTotalFrame(hero.money));
+    }
+    world.send(player, archerCodeFrame(right ? kArcherDone : kArcherRefused));
+    return Handled::Done;
+}
+
+} // namespace
+
+void talkEvents(GameWorld& world, WorldPlayer& player)
+{
+    world.send(player, eventScheduleFrame(rules::kEventBrackets));
+    world.send(player, eventTimersFrame(rules::eventTimers(world.now())));
+    world.send(player, npcWindowFrame(kEventMenuWindow));
+}
+
+void talkArcher(GameWorld& world, WorldPlayer& player)
+{
+    world.send(player, archerValuesFrame(rules::archerValues()));
+    world.send(player, archerWindowFrame(0, dealingsOf(world, *player.hero).archerCount, ""));
+}
+
+void talkGatekeeper(GameWorld& world, WorldPlayer& player)
+{
+    // The list is all: the player picks a destination in the teleport window, which sends the move command.
+    world.npcs.talks.erase(player.id);
+    world.send(player, moveListFrame(rules::moveList()));
+}
+
+void addEventRequests(RequestTable& table)
+{
+    table.push_back({0x90, std::nullopt, 5, 5, enterEvent});
+    table.push_back({0x91, std::nullopt, 5, 5, ticketQuery});
+    table.push_back({0x95, std::nullopt, 4, 4, registerToken});
+    table.push_back({0x97, std::uint8_t{0x02}, 8, 8, exchangeTokens});
+    table.push_back({0x9D, std::nullopt, 16, 16, enterCode});
+}
+
+} // namespace zq::testserver
