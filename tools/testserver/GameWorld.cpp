@@ -98,8 +98,18 @@ bool WorldMap::safe(Cell c) const
 
 GameWorld::GameWorld(WorldSetup setup) : maps(std::move(setup.maps)), mLog(std::move(setup.log)), mRandom(setup.seed)
 {
+    spawn(rules::monsterSpawns());
+}
+
+void GameWorld::spawn(std::span<const rules::MonsterSpawn> spawns)
+{
     std::uint16_t id = rules::kFirstMonsterId;
-    for (const rules::MonsterSpawn& spawn : rules::monsterSpawns())
+    for (const Monster& m : monsters)
+    {
+        id = std::max<std::uint16_t>(id, static_cast<std::uint16_t>(m.id + 1));
+    }
+    std::set<std::uint8_t> placed;
+    for (const rules::MonsterSpawn& spawn : spawns)
     {
         const rules::MonsterKind* kind = rules::monsterKind(spawn.type);
         if (kind == nullptr || map(spawn.map) == nullptr)
@@ -115,6 +125,11 @@ GameWorld::GameWorld(WorldSetup setup) : maps(std::move(setup.maps)), mLog(std::
         m.direction = spawn.direction;
         m.life = kind->life;
         monsters.push_back(m);
+        placed.insert(spawn.map);
+    }
+    for (std::uint8_t number : placed)
+    {
+        refreshViews(number);
     }
 }
 

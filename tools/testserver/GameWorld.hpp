@@ -174,6 +174,9 @@ public:
     GroundItem& dropOnGround(std::uint8_t map, Cell cell, const ItemCode& item, std::uint32_t money);
     void removeGroundItem(std::uint16_t id);
     GroundItem* groundItem(std::uint16_t id);
+    /// Monsters or NPCs take their places, with ids after those already in the world; those who see their
+    /// cells see them come.
+    void spawn(std::span<const rules::MonsterSpawn> spawns);
     std::mt19937& random() { return mRandom; }
 
     std::vector<WorldMap> maps;

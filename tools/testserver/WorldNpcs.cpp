@@ -518,29 +518,7 @@ Handled moveBoxItem(GameWorld& world, WorldPlayer& player, const Request& reques
 
 void addTownNpcs(GameWorld& world)
 {
-    std::uint16_t id = rules::kFirstMonsterId;
-    for (const Monster& m : world.monsters)
-    {
-        id = std::max<std::uint16_t>(id, static_cast<std::uint16_t>(m.id + 1));
-    }
-    for (const rules::MonsterSpawn& spawn : rules::townNpcSpawns())
-    {
-        const rules::MonsterKind* kind = rules::monsterKind(spawn.type);
-        if (kind == nullptr || world.map(spawn.map) == nullptr)
-        {
-            continue;
-        }
-        Monster npc;
-        npc.id = id++;
-        npc.kind = kind;
-        npc.map = spawn.map;
-        npc.spawn = {spawn.x, spawn.y};
-        npc.cell = npc.spawn;
-        npc.direction = spawn.direction;
-        npc.life = kind->life;
-        world.monsters.push_back(npc);
-        world.refreshViews(spawn.map);
-    }
+    world.spawn(rules::townNpcSpawns());
 }
 
 void addNpcRequests(RequestTable& table)
