@@ -53,9 +53,9 @@ struct HeroDealings
 
     Vault vault;
     std::array<std::uint8_t, kQuestStateBytes> questStates{}; ///< every quest starts not begun (3)
-    std::map<int, std::uint32_t> kills;                        ///< a kill quest's kills since it began
-    ItemBox mixBox;                                            ///< 8 x 4
-    std::uint16_t archerCount = 0;                             ///< items the archer has registered
+    std::map<int, std::uint32_t> kills;                       ///< a kill quest's kills since it began
+    ItemBox mixBox;                                           ///< 8 x 4
+    std::uint16_t archerCount = 0;                            ///< items the archer has registered
 };
 
 /// The NPC a connection talks to, and what the talk has opened.

@@ -3,10 +3,10 @@
 // own, which the world takes like anyone's: it says yes to a trade and fills its offer (every second trade it
 // switches a fine item for a worse copy once the other side has accepted), joins a party, takes a player into
 // its guild and whispers back.
+#include "tools/testkit/ByteWriter.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
-#include "tools/testkit/ByteWriter.hpp"
 
 #include <algorithm>
 
@@ -75,10 +75,10 @@ std::vector<std::pair<int, ItemCode>> bagItems(const HeroState& hero, int type)
         }
     }
     std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return rules::itemLevel(a.second) > rules::itemLevel(b.second); });
+                     [](const auto& a, const auto& b)
+                     { return rules::itemLevel(a.second) > rules::itemLevel(b.second); });
     return found;
 }
-
 
 // A trade opened: a fair offer (a cap and money, accepted), or every second time the fine shield alone.
 void offer(GameWorld& world, Companion& c, const HeroState& hero)

@@ -206,8 +206,8 @@ Handled tradeMoney(GameWorld& world, WorldPlayer& player, const Request& request
 {
     int side = 0;
     Trade* trade = tradeOf(world, player.id, &side);
-    const std::uint32_t amount = request.u8(4) | request.u8(5) << 8 | request.u8(6) << 16 |
-                                 static_cast<std::uint32_t>(request.u8(7)) << 24;
+    const std::uint32_t amount =
+        request.u8(4) | request.u8(5) << 8 | request.u8(6) << 16 | static_cast<std::uint32_t>(request.u8(7)) << 24;
     if (trade == nullptr || !trade->open || amount > player.hero->money)
     {
         world.send(player, tradeMoneyAnswerFrame(false));
@@ -310,7 +310,8 @@ Handled partyRequest(GameWorld& world, WorldPlayer& player, const Request& reque
 {
     WorldPlayer* other = nearPlayer(world, player, request.index(3));
     const Party* mine = partyOf(world, player.id);
-    const bool canInvite = mine == nullptr || (mine->members.front() == player.id && mine->members.size() < kMaxPartyMembers);
+    const bool canInvite =
+        mine == nullptr || (mine->members.front() == player.id && mine->members.size() < kMaxPartyMembers);
     if (other == nullptr || !canInvite || partyOf(world, other->id) != nullptr ||
         world.npcs.partyInvites.count(other->id) != 0)
     {
@@ -496,8 +497,8 @@ Handled guildRemove(GameWorld& world, WorldPlayer& player, const Request& reques
     const std::string name = request.text(3, kNameWidth);
     const bool master = guild != nullptr && guild->members.front() == player.hero->name;
     const bool leaving = name == player.hero->name && !master;
-    const bool member = guild != nullptr && std::find(guild->members.begin() + 1, guild->members.end(), name) !=
-                                                guild->members.end();
+    const bool member =
+        guild != nullptr && std::find(guild->members.begin() + 1, guild->members.end(), name) != guild->members.end();
     if (!member || (!leaving && !master))
     {
         world.send(player, guildRemovedFrame(kRemoveRefused));
