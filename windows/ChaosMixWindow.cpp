@@ -16,6 +16,7 @@
 #include "ui/chat/ChatWindow.hpp"
 #include "windows/EventMessageBox.hpp"
 #include "windows/InventoryWindow.hpp"
+#include "windows/ItemBoxCells.hpp"
 #include "windows/ItemModels.hpp"
 #include "windows/ItemTooltip.hpp"
 
@@ -43,13 +44,8 @@ constexpr std::array<std::string_view, ChaosMixWindow::kTextureCount> kTexturePa
 };
 
 constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kGetItemSound = "Sound/pGetItem.wav";
 constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
 constexpr std::uint32_t kWhite = 0xffffffff;
-constexpr std::uint32_t kCovered = 0xffcccccc;
-constexpr std::uint32_t kFits = 0xffffb399;
-constexpr std::uint32_t kRefusedOnItem = 0xff99ff80;
-constexpr std::uint32_t kRefused = 0xff1a33ff;
 constexpr std::uint32_t kTextBackground = 0x80282828;
 constexpr float kBoxLeft = 275.0f;
 constexpr float kBoxTop = 110.0f;
@@ -84,11 +80,6 @@ bool flooredIn(const UiMouse& mouse, float left, float top, float right, float b
     const float x = std::floor(mouse.x);
     const float y = std::floor(mouse.y);
     return inClosed(x, left, right) && inClosed(y, top, bottom);
-}
-
-bool keptInHand(int type)
-{
-    return type >= 471 && type <= 474;
 }
 
 void drawCentredBold(UiCanvas& canvas, float y, std::string_view text, std::uint32_t colour)
@@ -358,20 +349,7 @@ bool ChaosMixWindow::handleMouse(UiMouse& mouse, InventoryWindow& inventory, Ser
         {
             return false;
         }
-        mouse.clicked = false;
-        const int type = itemTypeOf(inventory.hand->bytes);
-        const ItemSize size = box.items.size(type);
-        const GridCell at = placementCell(mouse.x, mouse.y, kBoxLeft, kBoxTop, size.width, size.height);
-        if (state == 0 && at.column >= 0 && at.row >= 0 && box.fits(type, at.column, at.row))
-        {
-            if (!keptInHand(type))
-            {
-                inventory.sendMove(session, ItemBoxKind::ChaosMixBox, at.row * kColumns + at.column);
-            }
-            return true;
-        }
-        inventory.returnHeldItem();
-        audio.play(kGetItemSound, 1.0f);
+        cells().drop(mouse, inventory, ItemBoxKind::ChaosMixBox, state == 0, session, audio);
         return true;
     }
 
@@ -474,54 +452,9 @@ void ChaosMixWindow::animate(std::mt19937& engine)
 
 // Drawing ------------------------------------------------------------------------------------------------------
 
-std::array<std::uint32_t, ItemGrid32::kSlotCount> ChaosMixWindow::cellTints(const UiMouse& mouse,
-                                                                            const InventoryWindow& inventory) const
+ItemBoxCells<4> ChaosMixWindow::cells() const
 {
-    std::array<std::uint32_t, ItemGrid32::kSlotCount> tints{};
-    for (int cell = 0; cell < ItemGrid32::kSlotCount; ++cell)
-    {
-        tints[static_cast<std::size_t>(cell)] = box.ownerAt(cell % kColumns, cell / kColumns) ? kCovered : kWhite;
-    }
-    if (state == 1)
-    {
-        return tints;
-    }
-    if (inventory.hand)
-    {
-        if (inventory.waiting)
-        {
-            return tints;
-        }
-        const int type = itemTypeOf(inventory.hand->bytes);
-        const ItemSize size = box.items.size(type);
-        const GridCell at = placementCell(mouse.x, mouse.y, kBoxLeft, kBoxTop, size.width, size.height);
-        if (at.column < 0 || at.row < 0)
-        {
-            return tints;
-        }
-        const std::uint32_t tint = state == 0 && box.fits(type, at.column, at.row) ? kFits
-                                   : (itemKindFlags(type) & 1) != 0                ? kRefusedOnItem
-                                                                                   : kRefused;
-        for (int row = at.row; row < at.row + size.height && row < kRows; ++row)
-        {
-            for (int column = at.column; column < at.column + size.width && column < kColumns; ++column)
-            {
-                tints[static_cast<std::size_t>(row * kColumns + column)] = tint;
-            }
-        }
-        return tints;
-    }
-    if (const std::optional<int> slot = cellAt(mouse, true))
-    {
-        for (int cell = 0; cell < ItemGrid32::kSlotCount; ++cell)
-        {
-            if (box.ownerAt(cell % kColumns, cell / kColumns) == slot)
-            {
-                tints[static_cast<std::size_t>(cell)] = kFits;
-            }
-        }
-    }
-    return tints;
+    return {box, kBoxLeft, kBoxTop};
 }
 
 void ChaosMixWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const InventoryWindow& inventory)
@@ -531,21 +464,11 @@ void ChaosMixWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Inven
         return;
     }
     frame.draw(canvas, 260.0f, 0.0f, false);
-    const std::array<std::uint32_t, ItemGrid32::kSlotCount> tints = cellTints(mouse, inventory);
-    for (int cell = 0; cell < ItemGrid32::kSlotCount; ++cell)
-    {
-        const float x = kBoxLeft + kCell * static_cast<float>(cell % kColumns);
-        const float y = kBoxTop + kCell * static_cast<float>(cell / kColumns);
-        const std::uint32_t tint = tints[static_cast<std::size_t>(cell)];
-        if (box.ownerAt(cell % kColumns, cell / kColumns))
-        {
-            drawImage(canvas, textures[1], x, y, kCell, kCell, 0.0f, 0.0f, 0.625f, 0.6666667f, tint, 1);
-        }
-        else
-        {
-            drawImage(canvas, textures[0], x, y, kCell, kCell, 0.0f, 0.0f, 1.0f, 1.0f, tint, 1);
-        }
-    }
+    // Nothing lights while the server mixes; a held item shows its footprint unless the hand waits for an answer.
+    const bool lit = state != 1;
+    const HeldItem* held = lit && inventory.hand && !inventory.waiting ? &*inventory.hand : nullptr;
+    const std::optional<int> hovered = lit && !inventory.hand ? cellAt(mouse, true) : std::nullopt;
+    cells().draw(canvas, cells().kinds(mouse, held, state == 0, hovered), textures[0], textures[1]);
     drawWindowTitle(canvas, 260.0f, 0.0f, gameData->text(735 + mode));
     if (state > 1)
     {

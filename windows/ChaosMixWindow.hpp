@@ -7,6 +7,7 @@
 #include "data/ItemGrid.hpp"
 #include "data/ItemPrices.hpp"
 #include "ui/WindowFrame.hpp"
+#include "windows/ItemBoxCells.hpp"
 
 #include <array>
 #include <cstdint>
@@ -114,8 +115,7 @@ public:
 
 private:
     void queue(std::uint32_t textId, bool notice);
-    std::array<std::uint32_t, ItemGrid32::kSlotCount> cellTints(const UiMouse& mouse,
-                                                                const InventoryWindow& inventory) const;
+    ItemBoxCells<4> cells() const;
     void drawDialog(UiCanvas& canvas, const UiMouse& mouse) const;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/InventoryWindow.hpp"
+#include "windows/ItemBoxCells.hpp"
 #include "windows/ItemModels.hpp"
 #include "windows/ItemTooltip.hpp"
 
@@ -43,19 +44,11 @@ constexpr float kBoxLeft = 275.0f;
 constexpr float kBoxTop = 50.0f;
 constexpr float kCell = 20.0f;
 constexpr int kColumns = ItemGrid120::kColumns;
-constexpr int kRows = ItemGrid120::kRows;
-constexpr std::array<std::uint32_t, 5> kCellTints{0xffffffff, 0xffcccccc, 0xffffb399, 0xff1a33ff, 0xff99ff80};
 constexpr std::array<float, 3> kVaultButtons{286.0f, 336.0f, 386.0f};
 
 bool inHalfOpen(float value, float low, float high)
 {
     return value >= low && value < high;
-}
-
-// Items 471 to 474 may not be stored.
-bool refusedByVault(int type)
-{
-    return type >= 471 && type <= 474;
 }
 
 std::uint32_t opaque(Rgb colour)
@@ -160,52 +153,22 @@ std::optional<NpcItemHit> NpcWindow::itemUnderMouse(const UiMouse& mouse, const 
                       kBoxTop + kCell * static_cast<float>(*slot / kColumns)};
 }
 
+ItemBoxCells<15> NpcWindow::cells() const
+{
+    return {box, kBoxLeft, kBoxTop};
+}
+
 std::array<int, ItemGrid120::kSlotCount> NpcWindow::cellStates(const UiMouse& mouse,
                                                                const InventoryWindow& inventory) const
 {
-    std::array<int, ItemGrid120::kSlotCount> states{};
-    for (int cell = 0; cell < ItemGrid120::kSlotCount; ++cell)
+    // Only the vault takes a held item; the hovered item lights while the hand is empty.
+    if (inventory.hand)
     {
-        if (box.ownerAt(cell % kColumns, cell / kColumns))
-        {
-            states[static_cast<std::size_t>(cell)] = 1;
-        }
+        const HeldItem* held = currentMode == 2 && !inventory.waiting ? &*inventory.hand : nullptr;
+        return cells().kinds(mouse, held, true, std::nullopt);
     }
-    if (!inventory.hand)
-    {
-        if (const std::optional<NpcItemHit> hit = itemUnderMouse(mouse, inventory))
-        {
-            for (int cell = 0; cell < ItemGrid120::kSlotCount; ++cell)
-            {
-                if (box.ownerAt(cell % kColumns, cell / kColumns) == hit->slot)
-                {
-                    states[static_cast<std::size_t>(cell)] = 2;
-                }
-            }
-        }
-        return states;
-    }
-    if (currentMode != 2 || inventory.waiting)
-    {
-        return states;
-    }
-    const int type = itemTypeOf(inventory.hand->bytes);
-    const ItemSize size = box.items.size(type);
-    const GridCell at = placementCell(mouse.x, mouse.y, kBoxLeft, kBoxTop, size.width, size.height);
-    if (at.column < 0 || at.row < 0)
-    {
-        return states;
-    }
-    const bool fits = box.fits(type, at.column, at.row);
-    const int refused = (itemKindFlags(type) & 1) != 0 ? 4 : 3;
-    for (int row = at.row; row < at.row + size.height && row < kRows; ++row)
-    {
-        for (int column = at.column; column < at.column + size.width && column < kColumns; ++column)
-        {
-            states[static_cast<std::size_t>(row * kColumns + column)] = fits ? 2 : refused;
-        }
-    }
-    return states;
+    const std::optional<NpcItemHit> hit = itemUnderMouse(mouse, inventory);
+    return cells().kinds(mouse, nullptr, true, hit ? std::optional<int>(hit->slot) : std::nullopt);
 }
 
 // Mouse ---------------------------------------------------------------------------------------------------------
@@ -326,20 +289,7 @@ bool NpcWindow::handleVaultMouse(UiMouse& mouse, InventoryWindow& inventory, Ser
         {
             return false;
         }
-        mouse.clicked = false;
-        const int type = itemTypeOf(inventory.hand->bytes);
-        const ItemSize size = box.items.size(type);
-        const GridCell at = placementCell(mouse.x, mouse.y, kBoxLeft, kBoxTop, size.width, size.height);
-        if (at.column >= 0 && at.row >= 0 && box.fits(type, at.column, at.row))
-        {
-            if (!refusedByVault(type))
-            {
-                inventory.sendMove(session, ItemBoxKind::Vault, at.row * kColumns + at.column);
-            }
-            return true;
-        }
-        inventory.returnHeldItem();
-        audio.play(kGetItemSound, 1.0f);
+        cells().drop(mouse, inventory, ItemBoxKind::Vault, true, session, audio);
         return true;
     }
 
@@ -581,23 +531,7 @@ void NpcWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const InventoryW
     drawImage(canvas, textures[0], 260.0f, 0.0f, 190.0f, 256.0f, 0.0f, 0.0f, 0.7421875f, 1.0f, kWhite, 0);
     drawImage(canvas, textures[1], 260.0f, 256.0f, 190.0f, 177.0f, 0.0f, 0.0f, 0.7421875f, 0.69140625f, kWhite, 0);
 
-    const std::array<int, ItemGrid120::kSlotCount> states = cellStates(mouse, inventory);
-    for (int cell = 0; cell < ItemGrid120::kSlotCount; ++cell)
-    {
-        const int state = states[static_cast<std::size_t>(cell)];
-        const bool covered = box.ownerAt(cell % kColumns, cell / kColumns).has_value();
-        const float x = kBoxLeft + kCell * static_cast<float>(cell % kColumns);
-        const float y = kBoxTop + kCell * static_cast<float>(cell / kColumns);
-        const std::uint32_t tint = kCellTints[static_cast<std::size_t>(state)];
-        if (covered)
-        {
-            drawImage(canvas, textures[3], x, y, kCell, kCell, 0.0f, 0.0f, 0.625f, 0.6666667f, tint, 1);
-        }
-        else
-        {
-            drawImage(canvas, textures[2], x, y, kCell, kCell, 0.0f, 0.0f, 1.0f, 1.0f, tint, 1);
-        }
-    }
+    cells().draw(canvas, cellStates(mouse, inventory), textures[2], textures[3]);
 
     if (currentMode == 1)
     {

@@ -7,6 +7,7 @@
 #include "net/NpcMessages.hpp"
 #include "ui/NumberPad.hpp"
 #include "ui/TextField.hpp"
+#include "windows/ItemBoxCells.hpp"
 
 #include <array>
 #include <cstdint>
@@ -95,6 +96,7 @@ public:
     /// The tint kind of each of the 120 cells this frame: 0 free, 1 covered, 2 hovered or a drop that fits,
     /// 3 a drop that does not fit, 4 the same for the items that go onto other items.
     std::array<int, ItemGrid120::kSlotCount> cellStates(const UiMouse& mouse, const InventoryWindow& inventory) const;
+    ItemBoxCells<15> cells() const;
 
     const GameData* gameData = nullptr;
     const ItemPrices* prices = nullptr;
