@@ -100,7 +100,7 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count)
 // and written on the frame's own thread.
 void timeScreenshots(zq::bench::WorldStage& stage, int shots, bool onWorkers, const std::filesystem::path& folder)
 {
-    zq::ScreenshotWriter writer(*stage.workers);
+    zq::ScreenshotWriter writer(stage.workers);
     std::vector<double> shotMs;
     std::vector<double> plainMs;
     for (int i = 0; i < shots * 5; ++i)

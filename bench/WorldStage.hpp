@@ -3,38 +3,16 @@
 // application frame (a step of simulation, prepare, the pass with render, present, the frame-latency wait).
 #pragma once
 
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
-#include "data/GameData.hpp"
-#include "graphics/BodyRenderer.hpp"
-#include "graphics/FontFiles.hpp"
-#include "graphics/GraphicsContext.hpp"
-#include "graphics/ModelLibrary.hpp"
-#include "graphics/ModelRenderer.hpp"
-#include "graphics/RenderDevice.hpp"
-#include "graphics/Samplers.hpp"
-#include "graphics/SpriteBatch.hpp"
-#include "graphics/TextureCache.hpp"
-#include "graphics/UiCanvas.hpp"
-#include "net/ServerSession.hpp"
 #include "net/ViewMessages.hpp"
-#include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/KitMonster.hpp"
+#include "tests/support/SceneServicesStage.hpp"
 #include "tools/demodata/DemoData.hpp"
-#include "tools/testkit/AssetWriters.hpp"
-#include "tools/testkit/ByteWriter.hpp"
-#include "tools/testkit/KitModels.hpp"
-#include "tools/testkit/KitObjects.hpp"
 
 #include <sched.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -50,15 +28,7 @@ inline std::filesystem::path worldStageData(const std::string& name)
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     demodata::writeDemoData(root / "Data");
-    testkit::KitObjectShape shape;
-    shape.height = 160.0f;
-    shape.halfWidth = 30.0f;
-    shape.boneCount = 20;
-    shape.textureName = "Monster01.jpg";
-    std::filesystem::create_directories(root / "Data/Monster");
-    testkit::writeFile((root / "Data/Monster/Monster01.bmd").string(),
-                       testkit::bmdFile(testkit::bmdBody(testkit::kitObject(shape)), 10));
-    testkit::writeFile((root / "Data/Monster/Monster01.OZJ").string(), testkit::solidOzj(8, 220, 20, 20));
+    test::writeKitMonster(root / "Data", 20);
     return root / "Data";
 }
 
@@ -71,35 +41,18 @@ inline int stageWorkerCount()
     return std::clamp(cores - 1, 0, 7);
 }
 
-struct WorldStage
+struct WorldStage : test::SceneServicesStage
 {
     /// The world samplers take `anisotropy`; the game's by default.
     WorldStage(const std::string& name, int width, int height, int anisotropy = kWorldAnisotropy)
+        : SceneServicesStage(worldStageData(name), {.title = name,
+                                                    .machine = "bench",
+                                                    .width = width,
+                                                    .height = height,
+                                                    .realGraphics = true,
+                                                    .workers = stageWorkerCount(),
+                                                    .anisotropy = anisotropy})
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        platform::initSdl(platform::kInitVideo);
-        data = std::make_unique<DataFolder>(worldStageData(name));
-        gameData = std::make_unique<GameData>(*data, "Eng");
-        window = std::make_unique<Window>(name, WindowMode{false, false, width, height});
-        device = std::make_unique<RenderDevice>(window->handle(), false);
-        context = std::make_unique<GraphicsContext>(device->environment());
-        samplers = std::make_unique<Samplers>(anisotropy);
-        textures = std::make_unique<TextureCache>(*data);
-        models = std::make_unique<ModelLibrary>(*data, *textures);
-        renderer = std::make_unique<ModelRenderer>();
-        body = std::make_unique<BodyRenderer>(*renderer, *textures);
-        effects = std::make_unique<SpriteBatch>(16384, true, "effects");
-        canvas = std::make_unique<UiCanvas>(embeddedFont(1), 12.0f);
-        audio = std::make_unique<Audio>(*data);
-        session =
-            std::make_unique<ServerSession>(gameData->clientInfo, gameData->encryptionKeys, gameData->decryptionKeys, 0,
-                                            "bench", [](const std::string&) { return std::optional<std::uint32_t>(); });
-        workers = std::make_unique<WorkerPool>(stageWorkerCount());
-        services = std::make_unique<SceneServices>(SceneServices{*data, *gameData, *textures, *models, *renderer, *body,
-                                                                 *effects, *canvas, *audio, *session, *samplers,
-                                                                 settings, *window, *workers});
-
         CharacterListEntry hero;
         hero.name = "Bench";
         hero.level = 50;
@@ -111,8 +64,8 @@ struct WorldStage
             noon.tm_hour = 12;
             return noon;
         };
-        scene = std::make_unique<WorldScene>(*services, hero, std::move(seams));
-        std::optional<World> world = World::load(*data, *models, *textures, 0);
+        scene = std::make_unique<WorldScene>(services, hero, std::move(seams));
+        std::optional<World> world = World::load(data, models, textures, 0);
         if (world)
         {
             scene->adoptWorld(std::move(*world));
@@ -132,28 +85,6 @@ struct WorldStage
         frame.alpha = 0.5f;
         frame.mouseX = static_cast<float>(width) / 2.0f;
         frame.mouseY = static_cast<float>(height) * 0.4f;
-    }
-
-    ~WorldStage()
-    {
-        scene.reset();
-        services.reset();
-        workers.reset();
-        session.reset();
-        audio.reset();
-        canvas.reset();
-        effects.reset();
-        body.reset();
-        renderer.reset();
-        models.reset();
-        textures.reset();
-        samplers.reset();
-        context.reset();
-        device.reset();
-        window.reset();
-        gameData.reset();
-        data.reset();
-        platform::quitSdl();
     }
 
     WorldStage(const WorldStage&) = delete;
@@ -191,31 +122,14 @@ struct WorldStage
     {
         scene->simulate(frame.step);
         scene->prepare(frame);
-        context->beginPass(device->swapchain(), scene->clearColor());
+        context.beginPass(device->swapchain(), scene->clearColor());
         scene->render(frame);
-        context->endPass();
+        context.endPass();
         device->present();
         device->waitForFrameLatency();
     }
 
-    Settings settings;
-    std::unique_ptr<DataFolder> data;
-    std::unique_ptr<GameData> gameData;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<RenderDevice> device;
-    std::unique_ptr<GraphicsContext> context;
-    std::unique_ptr<Samplers> samplers;
-    std::unique_ptr<TextureCache> textures;
-    std::unique_ptr<ModelLibrary> models;
-    std::unique_ptr<ModelRenderer> renderer;
-    std::unique_ptr<BodyRenderer> body;
-    std::unique_ptr<SpriteBatch> effects;
-    std::unique_ptr<UiCanvas> canvas;
-    std::unique_ptr<Audio> audio;
-    std::unique_ptr<ServerSession> session;
-    std::unique_ptr<WorkerPool> workers;
-    std::unique_ptr<SceneServices> services;
-    std::unique_ptr<WorldScene> scene;
+    std::unique_ptr<WorldScene> scene; ///< made after, and so gone before, every service
     FrameInfo frame;
     int placed = 0;
 };

@@ -10,13 +10,10 @@
 #include "net/SessionEvent.hpp"
 #include "net/ViewMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/KitMonster.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
-#include "tools/testkit/AssetWriters.hpp"
-#include "tools/testkit/ByteWriter.hpp"
-#include "tools/testkit/KitModels.hpp"
-#include "tools/testkit/KitObjects.hpp"
 #include "tools/testkit/SoundWriters.hpp"
 
 #include <gtest/gtest.h>
@@ -47,15 +44,7 @@ inline const std::filesystem::path& demoDataFolder()
             std::ofstream(folder / "Data" / loop, std::ios::binary)
                 .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
         }
-        // A red kit monster for the frame tests.
-        std::filesystem::create_directories(folder / "Data/Monster");
-        testkit::KitObjectShape shape;
-        shape.height = 160.0f;
-        shape.halfWidth = 30.0f;
-        shape.textureName = "Monster01.jpg";
-        testkit::writeFile((folder / "Data/Monster/Monster01.bmd").string(),
-                           testkit::bmdFile(testkit::bmdBody(testkit::kitObject(shape)), 10));
-        testkit::writeFile((folder / "Data/Monster/Monster01.OZJ").string(), testkit::solidOzj(8, 220, 20, 20));
+        writeKitMonster(folder / "Data"); // for the frame tests
         return folder / "Data";
     }();
     return root;

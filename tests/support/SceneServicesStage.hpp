@@ -66,6 +66,7 @@ struct SceneServicesOptions
     int height = 480;
     bool realGraphics = false; ///< an OpenGL device on the window; else the recording backend draws nothing
     int workers = 1;
+    int anisotropy = 1; ///< the world samplers'
 };
 
 struct SceneServicesStage
@@ -76,7 +77,7 @@ struct SceneServicesStage
           device(options.realGraphics ? std::make_unique<RenderDevice>(window.handle(), false) : nullptr),
           context(options.realGraphics ? device->environment() : gpu::Environment{},
                   options.realGraphics ? gpu::Backend::Default : gpu::Backend::Dummy),
-          samplers(1), textures(data), models(data, textures), body(renderer, textures),
+          samplers(options.anisotropy), textures(data), models(data, textures), body(renderer, textures),
           effects(16384, true, "effects"), canvas(embeddedFont(1), 12.0f), audio(data),
           session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, options.machine,
                   [](const std::string&) { return std::optional<std::uint32_t>(); }),
