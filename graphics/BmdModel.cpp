@@ -26,15 +26,6 @@ std::int16_t readI16(BinaryReader& reader)
     return static_cast<std::int16_t>(reader.readU16());
 }
 
-Vec3 readVec3(BinaryReader& reader)
-{
-    Vec3 v;
-    v.x = reader.readF32();
-    v.y = reader.readF32();
-    v.z = reader.readF32();
-    return v;
-}
-
 // True when count records of recordSize bytes remain; otherwise marks the reader failed, so that nothing is
 // allocated for a count the file cannot hold.
 bool fits(BinaryReader& reader, std::size_t count, std::size_t recordSize)

@@ -26,15 +26,6 @@ std::vector<std::uint8_t> takeLayer(BinaryReader& reader)
     return {bytes.begin(), bytes.end()};
 }
 
-Vec3 readVec3(BinaryReader& reader)
-{
-    Vec3 v;
-    v.x = reader.readF32();
-    v.y = reader.readF32();
-    v.z = reader.readF32();
-    return v;
-}
-
 } // namespace
 
 std::int32_t mapFolderNumber(std::int32_t mapNumber)

@@ -12,6 +12,15 @@ float BinaryReader::readF32()
     return std::bit_cast<float>(readU32());
 }
 
+Vec3 readVec3(BinaryReader& reader)
+{
+    Vec3 v;
+    v.x = reader.readF32();
+    v.y = reader.readF32();
+    v.z = reader.readF32();
+    return v;
+}
+
 std::string BinaryReader::readString(std::size_t n)
 {
     return std::string(readStringView(n));

@@ -1,6 +1,8 @@
 // Bounded little-endian cursor over a byte span; every data-file and packet decoder reads through it.
 #pragma once
 
+#include "app/core/Math.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -45,6 +47,9 @@ private:
     // True when n more bytes can be read; otherwise marks the reader failed.
     bool need(std::size_t n);
 };
+
+/// Three floats, x then y then z: the points and angles of the model and map files.
+Vec3 readVec3(BinaryReader& reader);
 
 // The small reads are defined here so that the record decoders can inline them: they run for every field of
 // every record.
