@@ -70,10 +70,11 @@ std::string cellText(Cell c)
 // What the tour's stages hand on to each other.
 struct TourState
 {
-    std::uint16_t target = 0; ///< the monster the hero fights
-    Image beforeFight;        ///< the picture before the first fight, with no experience yet
-    Image afterAttack;        ///< the picture of the first blow
-    int shieldSlot = -1;      ///< the bag slot the dropped shield went to
+    std::uint16_t target = 0;       ///< the monster the hero fights
+    Image beforeFight;              ///< the picture before the first fight, with no experience yet
+    Image afterAttack;              ///< the picture of the first blow
+    int shieldSlot = -1;            ///< the bag slot the dropped shield went to
+    Road::Clock::time_point killed; ///< when the first kill's reward came
 };
 
 class Tour
@@ -438,6 +439,7 @@ std::string killStep(Tour& tour)
         return "the monster " + std::to_string(target) + " did not die (experience " +
                std::to_string(tour.hero().experience) + ", " + tour.fightText(target) + ")";
     }
+    tour.state().killed = Road::Clock::now();
     tour.pass(20);
     const Region bar{"the experience bar's fill", 222.0f, 439.0f, 60.0f, 4.0f, experienceGold, 70};
     if (checkRegion(tour.state().beforeFight, bar).empty())
@@ -530,13 +532,20 @@ int squaresDiffer(const Image& image, std::pair<float, float> a, std::pair<float
     return differ;
 }
 
+// The cell a point of the ground lies in.
+Cell cellAt(Vec3 p)
+{
+    return {static_cast<int>(p.x / 100.0f), static_cast<int>(p.y / 100.0f)};
+}
+
+int cellDistance(Cell a, Cell b)
+{
+    return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
+}
+
 std::string pickupStep(Tour& tour)
 {
     WorldScene& v = *tour.view();
-    if (v.groundItems.empty())
-    {
-        return "the kill dropped nothing";
-    }
     const std::size_t mark = tour.mark();
     const auto inBag = [&]
     {
@@ -563,43 +572,94 @@ std::string pickupStep(Tour& tour)
         }
         return nullptr;
     };
-    // Whether a living monster stands on or beside a ground point: a click there would strike it instead.
-    const auto monsterNear = [&](Vec3 p)
+    // A cell beside the shield (or its own) that the hero may walk to: free, with no living monster on or beside
+    // it (a click there would strike the monster), the nearest to the hero.
+    const auto besideShield = [&](Cell shield) -> std::optional<Cell>
     {
-        return std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
-                           [&](const auto& c)
-                           {
-                               const Vec3 m = c->movement.positionAt(1.0f);
-                               return c->kind == CharacterMonster && c->dying == 0 &&
-                                      std::hypot(m.x - p.x, m.y - p.y) < 160.0f;
-                           });
+        const Cell at = tour.heroCell();
+        std::optional<Cell> best;
+        for (int dy = -1; dy <= 1; ++dy)
+        {
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const Cell c{shield.x + dx, shield.y + dy};
+                const std::size_t index = static_cast<std::size_t>(c.y) * 256 + static_cast<std::size_t>(c.x);
+                const bool free = c.x > 0 && c.x < 255 && c.y > 0 && c.y < 255 && index < v.attributeCopy.size() &&
+                                  (v.attributeCopy[index] & ~0x20) < 2;
+                const Vec3 p = tour.groundPoint(c);
+                const bool monsterNear = std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
+                                                     [&](const auto& m)
+                                                     {
+                                                         const Vec3 mp = m->movement.positionAt(1.0f);
+                                                         return m->kind == CharacterMonster && m->dying == 0 &&
+                                                                std::hypot(mp.x - p.x, mp.y - p.y) < 160.0f;
+                                                     });
+                if (free && !monsterNear && (!best || cellDistance(c, at) < cellDistance(*best, at)))
+                {
+                    best = c;
+                }
+            }
+        }
+        return best;
     };
-    // Space takes the nearest item within reach; a click on the shield walks the hero to it and picks it up.
-    // Until the shield is in the bag: what Space took first may have been the money.
-    for (int attempt = 0; attempt < 10 && !inBag(); ++attempt)
+    if (shieldOnGround() == nullptr)
+    {
+        return "the kill dropped no shield";
+    }
+    // The server's world runs on the clock of the wall and the tour on frames: the shield lies its time on the
+    // ground however slow the frames are. So no wait here is spent on a pick-up that cannot happen: Space only
+    // once the hero stands on or beside the shield (the client takes an item in reach of the hero's cell alone),
+    // and else a walk there.
+    for (int attempt = 0; attempt < 8 && !inBag(); ++attempt)
     {
         if (!tour.waitUntilReady())
         {
             return "the hero never became ready to pick up";
         }
-        const std::size_t before = tour.mark();
         const GroundItem* shield = shieldOnGround();
-        if (attempt % 2 == 0 || shield == nullptr)
+        if (shield == nullptr)
         {
-            tour.road().pointAt(kRestX, kRestY);
-            tour.run().press(kSpace);
+            break;
         }
-        else if (!monsterNear(shield->position))
+        const Cell item = cellAt(shield->position);
+        if (v.heroMovement.following || cellDistance(tour.heroCell(), item) > 1)
         {
-            const auto [x, y] = tour.screenPoint(shield->position);
-            tour.road().click(x, y);
+            const std::optional<Cell> beside = besideShield(item);
+            if (!beside)
+            {
+                tour.note("pick-up: every cell beside the shield at " + cellText(item) + " is taken");
+                tour.pass(10);
+                continue;
+            }
+            const std::string failure = tour.walkTo(*beside);
+            if (!failure.empty())
+            {
+                tour.note("pick-up: " + failure);
+            }
+            continue;
         }
-        tour.road().waitFor([&] { return tour.sawSince(before, Kind::ItemPickedUp) || inBag(); }, 150);
+        const std::size_t before = tour.mark();
+        tour.road().pointAt(kRestX, kRestY);
+        tour.run().press(kSpace);
+        const auto answered = [&] { return tour.sawSince(before, Kind::ItemPickedUp) || inBag(); };
+        if (!v.pickUpRequest && !answered())
+        {
+            tour.note("pick-up: Space took nothing (the hero at " + cellText(tour.heroCell()) + ", the shield at " +
+                      cellText(item) + ")");
+            continue;
+        }
+        tour.road().waitFor(answered, 300);
     }
-    if (!tour.road().waitFor(inBag, 300))
+    if (!tour.road().waitFor(inBag, 60))
     {
-        return tour.sawSince(mark, Kind::ItemPickedUp) ? "the picked-up items held no shield"
-                                                       : "no pick-up came back from the server";
+        const std::string since = "; the kill was " + seconds(Road::Clock::now() - tour.state().killed) + " ago";
+        if (shieldOnGround() == nullptr && !tour.sawSince(mark, Kind::ItemPickedUp))
+        {
+            return "the shield left the ground before the hero took it" + since;
+        }
+        return (tour.sawSince(mark, Kind::ItemPickedUp) ? "the picked-up items held no shield"
+                                                        : "no pick-up came back from the server") +
+               since;
     }
     tour.run().press(kKeyI);
     if (!tour.road().waitFor([&] { return v.inventory.isOpen; }, 60))
@@ -679,6 +739,8 @@ std::string potionStep(Tour& tour)
         tour.road().waitFor([&] { return !v.inventory.usePending; }, 120);
         tour.run().press(kKeyQ);
         tour.road().waitFor([&] { return tour.hero().life > life && !v.inventory.usePending; }, 300);
+        tour.note("potion: life " + std::to_string(life) + " to " + std::to_string(tour.hero().life) + " of " +
+                  std::to_string(tour.hero().maxLife) + (v.inventory.usePending ? ", the use still pending" : ""));
     }
     if (tour.hero().life < tour.hero().maxLife)
     {
