@@ -585,7 +585,7 @@ void ModelRenderer::render(const RenderView& view, const Samplers& samplers, con
         bindings.indexBuffer = first.mesh->indexBuffer;
         bindings.views[0] = first.texture != nullptr ? first.texture->view : fallback.view;
         bindings.views[1] = mPaletteView;
-        bindings.samplers[0] = samplers.get(first.samplerKind);
+        bindings.samplers[0] = samplers.forDraw(first.texture, first.samplerKind);
         if (freshPipeline || !sameBindings(bindings, applied))
         {
             gpu::applyBindings(bindings);

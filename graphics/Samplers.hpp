@@ -9,6 +9,8 @@
 namespace zq
 {
 
+class Texture;
+
 enum class SamplerKind : std::int32_t
 {
     World = 0,      ///< linear with mipmaps, repeating, anisotropic
@@ -33,6 +35,15 @@ public:
     /// The sampler of a kind; any value outside 1..3 gives the World sampler.
     gpu::Sampler get(SamplerKind kind) const;
     gpu::Sampler get(std::int32_t kind) const { return get(static_cast<SamplerKind>(kind)); }
+    /// The sampler of a draw that binds `texture` with sampler `kind`; a draw without a texture (null: the
+    /// fallback is bound and not sampled) takes the Pixel sampler. The software driver filters a texture that a
+    /// branch not taken would sample all the same, and its anisotropic filter walks every texel under a pixel's
+    /// footprint: the flattened shadows, whose texture coordinates leap from pixel to pixel, took up to a second
+    /// a frame with the World sampler.
+    gpu::Sampler forDraw(const Texture* texture, std::int32_t kind) const
+    {
+        return texture != nullptr ? get(kind) : get(SamplerKind::Pixel);
+    }
 
 private:
     std::array<gpu::Sampler, 4> mSamplers;

@@ -226,7 +226,7 @@ void SpriteBatch::render(const Matrix4x4& viewProjection, std::int32_t viewportX
             applied = wanted;
         }
         const gpu::View view = run.texture != nullptr ? run.texture->view : fallback.view;
-        const gpu::Sampler sampler = samplers.get(run.samplerKind);
+        const gpu::Sampler sampler = samplers.forDraw(run.texture, run.samplerKind);
         if (pipelineChanged || !haveBindings || view.id != lastView.id || sampler.id != lastSampler.id)
         {
             gpu::Bindings bindings;

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ TEST_F(ModelRendererTest, layersDrawTheirOwnItemsAsInstancedRuns)
     EXPECT_THAT(renderCalls(0),
                 ElementsAre("viewport 0 0 64 64", "makePipeline model", "applyPipeline model",
                             "applyBindings vb0=model vertices+0 vb1=model instances+0 ib=model indices+0 view0=white "
-                            "view1=bone palette smp0=world",
+                            "view1=bone palette smp0=pixel",
                             "applyUniforms 0 144", "applyUniforms 1 32", "draw 0 3 2",
                             "applyBindings vb0=model vertices+0 vb1=model instances+256 ib=model indices+0 "
                             "view0=texture A view1=bone palette smp0=world",
@@ -152,6 +153,43 @@ TEST_F(ModelRendererTest, layersDrawTheirOwnItemsAsInstancedRuns)
     EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[1].draw), 1);
     EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[3].draw), 4);
     EXPECT_EQ(renderer.pipelineCount(), 2u);
+}
+
+// The software driver filters the bound texture also where the shader's branch does not sample it, and its
+// anisotropic filter walks every texel under a pixel: a flattened shadow with the World sampler on the fallback
+// took up to a second a frame. Draws without a texture bind the fallback with the plain Pixel sampler.
+TEST_F(ModelRendererTest, drawsWithoutATextureBindTheFallbackWithThePixelSampler)
+{
+    struct Case
+    {
+        const char* name;
+        const zq::Texture* texture;
+        std::int32_t samplerKind;
+        std::int32_t shading;
+        const char* bound;
+    };
+    const Case cases[] = {
+        {"shadow", nullptr, 0, 5, "view0=white view1=bone palette smp0=pixel"},
+        {"flat, clamped kind", nullptr, 1, 1, "view0=white view1=bone palette smp0=pixel"},
+        {"textured", &textureA, 0, 0, "view0=texture A view1=bone palette smp0=world"},
+        {"textured, clamped kind", &textureB, 1, 2, "view0=texture B view1=bone palette smp0=world-clamp"},
+    };
+    for (const Case& c : cases)
+    {
+        renderer.beginFrame();
+        MeshDraw d = draw(0);
+        d.texture = c.texture;
+        d.samplerKind = c.samplerKind;
+        d.shading = c.shading;
+        renderer.submit(d);
+        renderer.upload();
+        const std::vector<std::string> calls = renderCalls(0);
+        const auto bindings = std::find_if(calls.begin(), calls.end(),
+                                           [](const std::string& call) { return call.starts_with("applyBindings"); });
+        ASSERT_NE(bindings, calls.end()) << c.name;
+        EXPECT_THAT(*bindings, ::testing::EndsWith(c.bound)) << c.name;
+        zq::gpu::commit();
+    }
 }
 
 TEST_F(ModelRendererTest, requestsWithoutGeometryAreDropped)

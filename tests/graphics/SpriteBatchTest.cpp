@@ -146,7 +146,7 @@ TEST_F(SpriteBatchTest, renderSkipsRepeatedPipelineBindingAndUniformApplications
 {
     zq::SpriteBatch batch(16, true, "effects");
     batch.add(quad(&white, 2));
-    batch.add(quad(nullptr, 2)); // same pipeline, the fallback texture, textures off
+    batch.add(quad(nullptr, 2)); // same pipeline, the fallback texture with its own sampler, textures off
     batch.add(quad(&other, 0));  // another pipeline: everything applied again
     batch.upload();
     renderInPass(batch, 1, 2, 30, 40, -1);
@@ -155,10 +155,38 @@ TEST_F(SpriteBatchTest, renderSkipsRepeatedPipelineBindingAndUniformApplications
     {
         kinds.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
     }
-    EXPECT_THAT(kinds,
-                ElementsAre("viewport 1", "applyPipeline quads", "applyBindings vb0=effects+0", "applyUniforms 0",
-                            "applyUniforms 1", "draw 0", "applyUniforms 1", "draw 6", "applyPipeline quads",
-                            "applyBindings vb0=effects+0", "applyUniforms 0", "applyUniforms 1", "draw 12"));
+    EXPECT_THAT(kinds, ElementsAre("viewport 1", "applyPipeline quads", "applyBindings vb0=effects+0",
+                                   "applyUniforms 0", "applyUniforms 1", "draw 0", "applyBindings vb0=effects+0",
+                                   "applyUniforms 1", "draw 6", "applyPipeline quads", "applyBindings vb0=effects+0",
+                                   "applyUniforms 0", "applyUniforms 1", "draw 12"));
+}
+
+// As in the model renderer: the software driver filters the fallback a quad without a texture does not sample, and
+// its anisotropic filter costs with the slope of the texture coordinates; those quads take the Pixel sampler.
+TEST_F(SpriteBatchTest, quadsWithoutATextureBindTheFallbackWithThePixelSampler)
+{
+    zq::SpriteBatch batch(16, true, "effects");
+    zq::SpriteQuad q = quad(nullptr);
+    q.samplerKind = 0;
+    batch.add(q);
+    q.texture = &other;
+    batch.add(q);
+    q.samplerKind = 1;
+    batch.add(q);
+    q.texture = nullptr;
+    batch.add(q);
+    batch.upload();
+    renderInPass(batch, 0, 0, 64, 64, -1);
+    std::vector<std::string> bound;
+    for (const std::string& line : recorded)
+    {
+        if (line.starts_with("applyBindings"))
+        {
+            bound.push_back(line.substr(line.find(" view0=")));
+        }
+    }
+    EXPECT_THAT(bound, ElementsAre(" view0=solid smp0=pixel", " view0=solid smp0=world",
+                                   " view0=solid smp0=world-clamp", " view0=solid smp0=pixel"));
 }
 
 TEST_F(SpriteBatchTest, depthWritingAndCullingFollowTheBatchAndTheBlend)
