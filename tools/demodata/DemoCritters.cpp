@@ -207,6 +207,10 @@ void writeDemoCritters(const std::filesystem::path& folder)
     testkit::writeFile((folder / "Sound/aBird2.wav").string(), testkit::toneWav(3100.0, 0.08, 5000, 2.0));
     // The arrow a bow shoots.
     writeBmd(folder, "Skill/Arrow01.bmd", testkit::kitProp(arrow(), "DemoArrow.jpg"));
+    // The bomb arrow: a dark ball on the arrow's head.
+    std::vector<KitPropBox> bombArrow = arrow();
+    bombArrow.push_back({{-6, -50, -6}, {6, -38, 6}, 3});
+    writeBmd(folder, "Skill/ArrowBomb01.bmd", testkit::kitProp(bombArrow, "DemoArrow.jpg"));
     testkit::writeFile((folder / "Skill/DemoArrow.OZJ").string(),
                        ozjOf(quarters(Rgba{150, 110, 60, 255}, Rgba{200, 205, 215, 255}, Rgba{230, 230, 220, 255},
                                       Rgba{40, 30, 24, 255}, 13)));

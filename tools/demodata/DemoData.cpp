@@ -366,6 +366,7 @@ void writeDemoData(const std::filesystem::path& folder)
     writeDemoLogin(folder);
     writeDemoEffects(folder);
     writeDemoCritters(folder);
+    writeDemoSkillModels(folder);
 }
 
 } // namespace zq::demodata

@@ -176,7 +176,8 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// weapons 0, 17, 18 and 31 (the kit sword, still, as "Item/Sword01.bmd", "Item/Sword18.bmd",
 /// "Item/Sword19.bmd" and "Item/Sword32.bmd"), 66 ("Item/Mace03.bmd", a mace of three still actions of four
 /// keys), 69 ("Item/Mace06.bmd", a spiked mace whose spikes are the glowing mesh 0) and 166
-/// ("Item/Staff07.bmd", a staff; one action of four keys each), the axes 1 ("Item/Sword02.bmd": the item
+/// ("Item/Staff07.bmd", a staff; one action of four keys each; "Item/Staff09.bmd", the same, is the staff a
+/// monster's skill throws), the axes 1 ("Item/Sword02.bmd": the item
 /// table's "Iron Axe" stands among the swords) and 38 ("Item/Axe07.bmd"), with their pictures; the armour parts
 /// every body kind wears without items, "Player/HelmClass01.bmd" to "Player/BootClass04.bmd" and the evolved kinds
 /// "Player/HelmClass201.bmd" to "Player/BootClass203.bmd" (kitPlayerPart, one picture per part, below), the body's
@@ -222,10 +223,22 @@ void writeDemoMonsters(const std::filesystem::path& folder);
 
 /// Writes the small creatures and hidden props under `folder`: the first town's bird "Object1/Bird01.bmd" and
 /// shallow fish "Object1/Fish01.bmd" (boxes, two still actions) with the birds' calls "Sound/aBird1.wav" and
-/// "Sound/aBird2.wav", the arrow a bow shoots "Skill/Arrow01.bmd", the pose box "Object1/PoseBox01.bmd" (never drawn),
-/// and the event sky's flyer "Monster/Monster32.bmd" (a kit creature with wings, its mouth bone 11, flying in
-/// action 7).
+/// "Sound/aBird2.wav", the arrow a bow shoots "Skill/Arrow01.bmd" (and with a bomb on its head
+/// "Skill/ArrowBomb01.bmd"), the pose box "Object1/PoseBox01.bmd" (never drawn), and the event sky's flyer
+/// "Monster/Monster32.bmd" (a kit creature with wings, its mouth bone 11, flying in action 7).
 void writeDemoCritters(const std::filesystem::path& folder);
+
+/// Writes the skill effects' models under `folder`, boxes textured with the skill pictures of the effect art: the
+/// fireball "Skill/Fire01.bmd" (a rock, mesh 0, in flames with a tail along +y, mesh 1), the ice crystals
+/// "Skill/Ice01.bmd" (rising out of the ground over the first five keys of its action), the tornado
+/// "Skill/Storm01.bmd", the magic circle on the ground "Skill/Circle01.bmd" and the ring of fire round it
+/// "Skill/Circle02.bmd", the lightning bolt falling tip first "Skill/Blast01.bmd", the ring of flames
+/// "Skill/Inferno01.bmd", the ball of energy "Skill/Magic02.bmd", the stones "Skill/Stone01.bmd" and
+/// "Skill/Stone02.bmd", the ice splinter "Skill/Ice02.bmd", the smoke streak "Skill/Tail.bmd", the flash on the
+/// ground "Skill/Flashing.bmd", the ground quake's pieces "Skill/EarthQuake01.bmd" to "Skill/EarthQuake08.bmd"
+/// (glowing cracks; 03 and 06 slabs of rock), the spear of light "Skill/RidingSpear01.bmd" and the piercing shot's
+/// flash "Skill/Piercing.bmd" (a spike, mesh 0, and a cross, mesh 1).
+void writeDemoSkillModels(const std::filesystem::path& folder);
 
 /// Writes the NPCs built of human parts under `folder`, each a kit person split by its bones: the skeleton (no
 /// mesh of its own) at the NPC's path and the parts the character catalog adds to it: "NPC/Man01.bmd" with

@@ -251,6 +251,7 @@ void writeDemoHeldWeapons(const std::filesystem::path& folder)
     writePicture(folder, "Item/DemoMace.OZJ", materials(Rgba{90, 90, 100, 255}, 8));
     writePicture(folder, "Item/DemoMaceGlow.OZJ", materials(Rgba{255, 110, 30, 255}, 12));
     writeProp(folder, "Item/Staff07.bmd", staff(), "DemoStaff", 1, 4);
+    writeProp(folder, "Item/Staff09.bmd", staff(), "DemoStaff", 1, 4); // the staff a monster's skill throws
     // The staff glows whole, drawn a second time over itself: its picture is dark, or it would wash out.
     Picture staffPicture = materials(Rgba{90, 200, 255, 255}, 9);
     staffPicture.fillRect(0, 0, 64, 64, Rgba{0, 0, 0, 150});
