@@ -130,18 +130,26 @@ out vec4 FragColor;
 
 )";
 
+// Compiled once per variant, behind the defines TEXTURED and ALPHA_TEST (0 or 1): the software driver samples
+// the texture of a draw that never uses it (at up to the anisotropy's probes a pixel, and without bound where a
+// planar shadow squeezes the texture coordinates), and shades a draw whose shader may discard before it tests
+// depth; a variant without either step leaves them out.
 constexpr const char* kFragmentMain = R"(
 void main()
 {
     vec4 colour = vColor;
+#if TEXTURED
     if (vFlags.y > 0.5)
     {
         colour *= texture(Image, vTexCoord);
     }
+#endif
+#if ALPHA_TEST
     if (vFlags.x > 0.0 && colour.a <= vFlags.x)
     {
         discard;
     }
+#endif
     if (vFlags.z > 0.5)
     {
         colour.rgb = fogged(colour.rgb, vDepth);
@@ -221,7 +229,7 @@ bool sameBindings(const gpu::Bindings& a, const gpu::Bindings& b)
 bool sameRun(const MeshDraw& a, const MeshDraw& b)
 {
     return a.mesh == b.mesh && a.meshIndex == b.meshIndex && a.texture == b.texture && a.samplerKind == b.samplerKind &&
-           a.blend == b.blend &&
+           a.blend == b.blend && ModelRenderer::shaderVariant(a) == ModelRenderer::shaderVariant(b) &&
            ModelRenderer::effectiveDepthWrite(a.blend, a.depthWrite) ==
                ModelRenderer::effectiveDepthWrite(b.blend, b.depthWrite);
 }
@@ -230,10 +238,6 @@ bool sameRun(const MeshDraw& a, const MeshDraw& b)
 
 ModelRenderer::ModelRenderer()
 {
-    const std::string fragment = std::string(kFragmentHead) + kFogGlsl + kFragmentMain;
-    mShader = makeLitShader(kVertexSource, fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams),
-                            "PaletteTexels", "model");
-
     mPalette.reserve(std::size_t{16384} * 4);
 
     const VertexTable palette = makeVertexTable(kPaletteWidth, kPaletteRows, gpu::PixelFormat::Rgba32F, "bone palette");
@@ -250,7 +254,10 @@ ModelRenderer::~ModelRenderer()
     gpu::destroyBuffer(mInstanceBuffer);
     gpu::destroyView(mPaletteView);
     gpu::destroyImage(mPaletteImage);
-    gpu::destroyShader(mShader);
+    for (const gpu::Shader made : mShaders)
+    {
+        gpu::destroyShader(made);
+    }
 }
 
 void ModelRenderer::beginFrame()
@@ -290,9 +297,20 @@ bool ModelRenderer::effectiveDepthWrite(std::int32_t blend, bool depthWrite)
     return blend == 5;
 }
 
+std::int32_t ModelRenderer::shaderVariant(const MeshDraw& draw)
+{
+    return (textured(draw) ? kTexturedVariant : 0) | (draw.alphaTest ? kAlphaTestVariant : 0);
+}
+
 std::int32_t ModelRenderer::pipelineKey(const MeshDraw& draw)
 {
-    return (effectiveDepthWrite(draw.blend, draw.depthWrite) ? 1 : 0) + 2 * draw.blend;
+    return (effectiveDepthWrite(draw.blend, draw.depthWrite) ? 1 : 0) + 2 * draw.blend +
+           kVariantKeyStep * shaderVariant(draw);
+}
+
+bool ModelRenderer::textured(const MeshDraw& draw)
+{
+    return draw.texture != nullptr && draw.shading != static_cast<std::int32_t>(ShadingKind::Flat);
 }
 
 ModelInstance ModelRenderer::makeInstance(const MeshDraw& d)
@@ -306,8 +324,7 @@ ModelInstance ModelRenderer::makeInstance(const MeshDraw& d)
     i.shading = {shading, d.uvOffset[0], d.uvOffset[1], 0.0f};
     i.chrome = {d.chrome[0], d.chrome[1], d.chrome[2], 0.0f};
     i.wave = {d.wavePhase, d.waveAmplitude, 0.0f, 0.0f};
-    i.flags = {d.alphaTest ? 0.25f : 0.0f, d.texture != nullptr && d.shading != 1 ? 1.0f : 0.0f,
-               d.blend == 2 || d.blend == 4 ? 0.0f : 1.0f, 0.0f};
+    i.flags = {d.alphaTest ? 0.25f : 0.0f, textured(d) ? 1.0f : 0.0f, d.blend == 2 || d.blend == 4 ? 0.0f : 1.0f, 0.0f};
     return i;
 }
 
@@ -509,9 +526,9 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     {
         return found->second;
     }
-    const std::int32_t blend = key / 2;
+    const std::int32_t blend = key % kVariantKeyStep / 2;
     gpu::PipelineDesc desc;
-    desc.shader = mShader;
+    desc.shader = shader(key / kVariantKeyStep);
     desc.layout.buffers[0] = {static_cast<int>(sizeof(ModelVertex)), gpu::VertexStep::PerVertex, 0};
     desc.layout.buffers[1] = {kInstanceBytes, gpu::VertexStep::PerInstance, 0};
     desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float3};
@@ -531,6 +548,22 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     desc.label = "model";
     const gpu::Pipeline made = gpu::makePipeline(desc);
     mPipelines.emplace(key, made);
+    return made;
+}
+
+gpu::Shader ModelRenderer::shader(std::int32_t variant)
+{
+    gpu::Shader& made = mShaders[static_cast<std::size_t>(variant)];
+    if (made.id != 0)
+    {
+        return made;
+    }
+    const std::string fragment = std::string(kFragmentHead) + "#define TEXTURED " +
+                                 std::to_string((variant & kTexturedVariant) != 0 ? 1 : 0) + "\n#define ALPHA_TEST " +
+                                 std::to_string((variant & kAlphaTestVariant) != 0 ? 1 : 0) + "\n" + kFogGlsl +
+                                 kFragmentMain;
+    made = makeLitShader(kVertexSource, fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams), "PaletteTexels",
+                         "model");
     return made;
 }
 
@@ -568,7 +601,9 @@ void ModelRenderer::render(const RenderView& view, const Samplers& samplers, con
             ++runEnd;
         }
 
-        const std::int32_t key = pipelineKey(first);
+        const std::int32_t key = splitShaders ? pipelineKey(first)
+                                              : pipelineKey(first) % kVariantKeyStep +
+                                                    kVariantKeyStep * (kTexturedVariant | kAlphaTestVariant);
         bool freshPipeline = false;
         if (!anyPipeline || key != appliedKey)
         {

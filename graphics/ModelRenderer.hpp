@@ -111,8 +111,19 @@ public:
 
     /// Depth writes as drawn: the flag for blend 0 and 1, always for 5, never for the others.
     static bool effectiveDepthWrite(std::int32_t blend, bool depthWrite);
-    /// The pipeline cache's key: effective depth write + 2 x blend.
+    /// Whether the draw samples its texture: it has one and is not flat shaded.
+    static bool textured(const MeshDraw& draw);
+    /// The fragment shader a draw needs: kTexturedVariant when textured, kAlphaTestVariant with the alpha test.
+    static constexpr std::int32_t kTexturedVariant = 1;
+    static constexpr std::int32_t kAlphaTestVariant = 2;
+    static std::int32_t shaderVariant(const MeshDraw& draw);
+    /// The pipeline cache's key: effective depth write + 2 x blend + kVariantKeyStep x shader variant.
+    static constexpr std::int32_t kVariantKeyStep = 64;
     static std::int32_t pipelineKey(const MeshDraw& draw);
+
+    /// On (the default): each draw takes the shader of its variant, without the texture or the alpha test it does
+    /// not use. Off: every draw takes the shader with both, for the same picture (the frame test's reference).
+    bool splitShaders = true;
     static ModelInstance makeInstance(const MeshDraw& draw);
 
     // Read-only views of the frame, for tests and tools.
@@ -130,8 +141,10 @@ public:
 private:
     void order();
     gpu::Pipeline pipeline(std::int32_t key);
+    /// Made at first use.
+    gpu::Shader shader(std::int32_t variant);
 
-    gpu::Shader mShader;
+    std::array<gpu::Shader, 4> mShaders{};
     gpu::Image mPaletteImage;
     gpu::View mPaletteView;
     std::unordered_map<std::int32_t, gpu::Pipeline> mPipelines;

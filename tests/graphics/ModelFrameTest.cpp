@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace
@@ -130,6 +132,94 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
     // The shadow is sheared towards -x beside the box: black under fog.
     const Pixel shadow = project(camera, {-32, 0, 5});
     expectNear("planar shadow", shadow, fogged({0, 0, 0}, shadow.depth), 6.0f);
+}
+
+// The fragment shader's variants, without the texture where a draw samples none and without the alpha test where
+// a draw has none, draw the picture of the one shader with both, to the byte: textured and lit, faded (blended
+// and alpha-tested), chrome, flat, faded flat, and the planar shadows of each, opaque and blended.
+TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
+{
+    ASSERT_TRUE(kit.start());
+    zq::demodata::writeDemoAssets(kit.root);
+    kit.openData(8);
+    zq::TextureCache& textures = kit.textures();
+    zq::ModelLibrary library(kit.data(), textures);
+    zq::ModelRenderer renderer;
+    zq::BodyRenderer body(renderer, textures);
+    const zq::Model* box = library.load(zq::demodata::kDemoBoxModel, "Object1/");
+    ASSERT_NE(box, nullptr);
+    std::vector<zq::Matrix3x4> pose(box->skeleton.boneCount());
+    box->skeleton.evaluate(zq::ActionFrame{1, 4.0f, false}, zq::PoseOptions{}, pose);
+    zq::test::FrameCamera camera = kit.camera({0, -280, 170}, {0, 60, 30}, 1.0f, 10.0f, 2000.0f);
+    camera.view.fogColour = kFog;
+    camera.view.fogStart = kFogStart;
+    camera.view.fogEnd = 800.0f;
+
+    struct Placed
+    {
+        float x;
+        float y;
+        std::int32_t flags;
+        float alpha;
+        float shadowAlpha;
+    };
+    const Placed placed[] = {
+        {-120, 0, zq::DrawTextured, 1.0f, 1.0f}, {-40, 0, zq::DrawTextured, 0.5f, 0.4f},
+        {40, 0, zq::DrawFlat, 1.0f, 0.7f},       {120, 0, zq::DrawFlat, 0.3f, 1.0f},
+        {-80, 120, zq::DrawChrome, 1.0f, 0.2f},  {80, 120, zq::DrawTextured | zq::DrawAdditive, 1.0f, 0.5f},
+    };
+    renderer.beginFrame();
+    for (const Placed& p : placed)
+    {
+        zq::ModelDraw instance;
+        instance.model = box;
+        instance.paletteBase = renderer.addBonePalette(pose);
+        instance.position = {p.x, p.y, 0};
+        instance.lit = true;
+        instance.colour = {0.9f, 0.6f, 0.3f};
+        instance.lightVector = zq::normalize(zq::Vec3{0, -1, 1});
+        zq::ModelDrawOptions options;
+        options.flags = p.flags;
+        options.alpha = p.alpha;
+        body.draw(instance, options, 1234.0f);
+        body.drawShadow(instance, -1, -1, p.shadowAlpha);
+    }
+    renderer.upload();
+    std::set<std::int32_t> variants;
+    for (const zq::ModelRenderer::Item& item : renderer.items())
+    {
+        variants.insert(zq::ModelRenderer::shaderVariant(item.draw));
+    }
+    EXPECT_EQ(variants.size(), 4u) << "each variant drawn";
+
+    std::array<std::optional<zq::Image>, 2> frames;
+    for (const bool split : {true, false})
+    {
+        renderer.splitShaders = split;
+        frames[split ? 0 : 1] =
+            kit.worldFrame(kClear, camera, &renderer, {}, kit.folder / (split ? "variants.png" : "full.png"));
+        ASSERT_TRUE(frames[split ? 0 : 1].has_value());
+    }
+    ASSERT_EQ(frames[0]->pixels.size(), frames[1]->pixels.size());
+    std::size_t differing = 0;
+    std::size_t drawn = 0;
+    const std::array<int, 3> background{static_cast<int>(kClear[0] * 255.0f + 0.5f),
+                                        static_cast<int>(kClear[1] * 255.0f + 0.5f),
+                                        static_cast<int>(kClear[2] * 255.0f + 0.5f)};
+    for (std::size_t i = 0; i < frames[0]->pixels.size(); i += 3)
+    {
+        bool same = true;
+        bool isBackground = true;
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            same = same && frames[0]->pixels[i + c] == frames[1]->pixels[i + c];
+            isBackground = isBackground && std::abs(frames[0]->pixels[i + c] - background[c]) <= 2;
+        }
+        differing += same ? 0 : 1;
+        drawn += isBackground ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0u) << "see " << kit.folder;
+    EXPECT_GT(drawn, static_cast<std::size_t>(kWidth * kHeight / 10));
 }
 
 // A wall facing the camera at view depth 200 in flat red, under each fog rule: the centre pixel's colour.

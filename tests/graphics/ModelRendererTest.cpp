@@ -131,13 +131,15 @@ TEST_F(ModelRendererTest, layersDrawTheirOwnItemsAsInstancedRuns)
 
     EXPECT_THAT(renderer.drawingOrder(), ElementsAre(0, 2, 4, 1, 3));
     EXPECT_THAT(renderCalls(0),
-                ElementsAre("viewport 0 0 64 64", "makePipeline model", "applyPipeline model",
+                ElementsAre("viewport 0 0 64 64", "makeShader model", "makePipeline model", "applyPipeline model",
                             "applyBindings vb0=model vertices+0 vb1=model instances+0 ib=model indices+0 view0=white "
                             "view1=bone palette smp0=pixel",
                             "applyUniforms 0 144", "applyUniforms 1 32", "draw 0 3 2",
+                            // The textured draw takes the shader that samples its texture.
+                            "makeShader model", "makePipeline model", "applyPipeline model",
                             "applyBindings vb0=model vertices+0 vb1=model instances+256 ib=model indices+0 "
                             "view0=texture A view1=bone palette smp0=world",
-                            "draw 0 3 1"));
+                            "applyUniforms 0 144", "applyUniforms 1 32", "draw 0 3 1"));
     EXPECT_THAT(renderCalls(2),
                 ElementsAre("viewport 0 0 64 64", "applyPipeline model",
                             "applyBindings vb0=model vertices+0 vb1=model instances+384 ib=model indices+0 "
@@ -148,11 +150,14 @@ TEST_F(ModelRendererTest, layersDrawTheirOwnItemsAsInstancedRuns)
                             "view0=texture B view1=bone palette smp0=world",
                             "applyUniforms 0 144", "applyUniforms 1 32", "draw 3 3 1"));
     EXPECT_TRUE(renderCalls(1).empty());
-    // Pipelines are made once per key: 1 (opaque, depth writes) and 4 (additive, no depth writes).
+    // Pipelines are made once per key: opaque with depth writes untextured (1) and textured, and additive without
+    // depth writes, textured.
     EXPECT_THAT(renderCalls(0), ::testing::Not(::testing::Contains("makePipeline model")));
-    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[1].draw), 1);
-    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[3].draw), 4);
-    EXPECT_EQ(renderer.pipelineCount(), 2u);
+    constexpr std::int32_t texturedKey = ModelRenderer::kVariantKeyStep * ModelRenderer::kTexturedVariant;
+    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[0].draw), 1);
+    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[1].draw), 1 + texturedKey);
+    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[3].draw), 4 + texturedKey);
+    EXPECT_EQ(renderer.pipelineCount(), 3u);
 }
 
 // The software driver filters the bound texture also where the shader's branch does not sample it, and its
