@@ -144,7 +144,7 @@ void include(TerrainBlockBounds& box, const TerrainBlockBounds& other)
 class MeshBuilder
 {
 public:
-    explicit MeshBuilder(const TerrainSource& source) : mSource(source) {}
+    MeshBuilder(const TerrainSource& source, bool dropClear) : mSource(source), mDropClear(dropClear) {}
 
     void cell(int x, int y);
     TerrainMesh finish();
@@ -164,6 +164,7 @@ private:
     };
 
     const TerrainSource& mSource;
+    bool mDropClear;
     std::vector<TerrainVertex> mVertices;
     std::map<BatchKey, List, BatchKeyOrder> mLists;
     std::vector<TerrainBlockBounds> mBlocks{kBlocks, emptyBox()};
@@ -271,6 +272,21 @@ void MeshBuilder::grass(int x, int y, const Texture& texture)
 void MeshBuilder::append(int x, int y, TerrainPass pass, const Texture* texture,
                          const std::array<TerrainVertex, 4>& corners)
 {
+    static constexpr std::array<std::array<std::uint32_t, 3>, 2> kTriangles{{{0, 1, 2}, {0, 2, 3}}};
+    // A blended triangle whose corners all lie below the cut-off is discarded at every pixel: it is left out.
+    std::array<bool, 2> kept{true, true};
+    if (pass == TerrainPass::Blend && mDropClear)
+    {
+        for (std::size_t t = 0; t < kTriangles.size(); ++t)
+        {
+            kept[t] = std::any_of(kTriangles[t].begin(), kTriangles[t].end(),
+                                  [&corners](std::uint32_t c) { return corners[c].alpha >= kCutOff; });
+        }
+    }
+    if (!kept[0] && !kept[1])
+    {
+        return;
+    }
     const auto first = static_cast<std::uint32_t>(mVertices.size());
     mVertices.insert(mVertices.end(), corners.begin(), corners.end());
     const std::int32_t block = y * kTerrainBlocksPerRow + x / kTerrainBlockCells;
@@ -280,10 +296,16 @@ void MeshBuilder::append(int x, int y, TerrainPass pass, const Texture* texture,
     {
         list.ranges.push_back({block, static_cast<std::int32_t>(list.indices.size()), 0});
     }
-    list.ranges.back().indexCount += 6;
-    for (const std::uint32_t offset : {0u, 1u, 2u, 0u, 2u, 3u})
+    for (std::size_t t = 0; t < kTriangles.size(); ++t)
     {
-        list.indices.push_back(first + offset);
+        if (kept[t])
+        {
+            for (const std::uint32_t corner : kTriangles[t])
+            {
+                list.indices.push_back(first + corner);
+            }
+            list.ranges.back().indexCount += 3;
+        }
     }
     for (const TerrainVertex& corner : corners)
     {
@@ -359,14 +381,14 @@ std::uint8_t lightByte(float channel)
 
 } // namespace
 
-TerrainMesh buildTerrainMesh(const TerrainSource& source)
+TerrainMesh buildTerrainMesh(const TerrainSource& source, bool keepClearTriangles)
 {
     if (source.heights.size() < kCells || source.layer1.size() < kCells || source.layer2.size() < kCells ||
         source.alpha.size() < kCells || source.attributes.size() < kCells)
     {
         return {};
     }
-    MeshBuilder builder(source);
+    MeshBuilder builder(source, !keepClearTriangles);
     for (int y = 0; y < kSide - 1; ++y)
     {
         for (int x = 0; x < kSide - 1; ++x)
@@ -439,10 +461,10 @@ TerrainRenderer::~TerrainRenderer()
     }
 }
 
-void TerrainRenderer::build(const TerrainSource& source)
+void TerrainRenderer::build(const TerrainSource& source, bool keepClearTriangles)
 {
     resetDrawLists();
-    const TerrainMesh mesh = buildTerrainMesh(source);
+    const TerrainMesh mesh = buildTerrainMesh(source, keepClearTriangles);
     if (mesh.batches.empty())
     {
         return;

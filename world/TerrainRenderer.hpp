@@ -104,8 +104,10 @@ struct TerrainMesh
 };
 
 /// Builds the mesh of a map: cells 0..254 on both axes except those without ground (0x08); base, blended,
-/// overlay and grass quads as the layers, alphas and textures ask. Empty when no cell makes a quad.
-TerrainMesh buildTerrainMesh(const TerrainSource& source);
+/// overlay and grass quads as the layers, alphas and textures ask. Empty when no cell makes a quad. A blended
+/// triangle whose three corners lie below the cut-off shows nowhere and is left out (its quad too when both
+/// halves are), unless keepClearTriangles asks for every one, as the frame test's reference.
+TerrainMesh buildTerrainMesh(const TerrainSource& source, bool keepClearTriangles = false);
 
 /// The shader's vertex-stage uniform block (std140, 160 bytes).
 struct TerrainVertexParams
@@ -152,8 +154,8 @@ public:
     TerrainRenderer(const TerrainRenderer&) = delete;
     TerrainRenderer& operator=(const TerrainRenderer&) = delete;
 
-    /// Replaces the mesh and the batches with those of the source.
-    void build(const TerrainSource& source);
+    /// Replaces the mesh and the batches with those of the source (see buildTerrainMesh).
+    void build(const TerrainSource& source, bool keepClearTriangles = false);
     /// Destroys the buffers and empties the batches: nothing is drawn until the next build.
     void resetDrawLists();
     /// Writes the light bytes of the first 65536 colours (each channel clamped to 0..1, x 255, rounded);

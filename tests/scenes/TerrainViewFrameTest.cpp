@@ -1,12 +1,14 @@
 // The terrain of the demo map drawn with and without its block test, from the world scene's camera at the hero
 // in town, at the map's corners and edges, and along the launcher's camera path with its turns between places:
-// leaving out the blocks the view cannot see must not change a single pixel.
+// leaving out the blocks the view cannot see must not change a single pixel. Nor must leaving out the blended
+// triangles that lie below the cut-off at every corner.
 #include "launcher/LauncherPlaces.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zq::test
@@ -32,24 +34,27 @@ protected:
         scene->terrain.uploadLight();
     }
 
-    std::optional<Image> terrainFrame(const RenderView& view, bool blockTest)
+    std::optional<Image> terrainFrame(TerrainRenderer& terrain, const RenderView& view)
     {
-        scene->terrain.setBlockTest(blockTest);
         kit.device->requestCapture();
         kit.context.beginPass(kit.device->swapchain(), kClear);
         // A wind phase away from zero, so that the grass leans out of its cells.
-        scene->terrain.draw(view, terrainAnimation(0, 4321, false), kit.samplers);
+        terrain.draw(view, terrainAnimation(0, 4321, false), kit.samplers);
         kit.context.endPass();
         kit.device->present();
         return kit.device->takeCapture();
     }
 
-    // The two frames of a view are equal to the byte, and show ground over at least a tenth of the frame.
-    void expectSameFrame(const RenderView& view, const std::string& name)
+    // The frames of a view drawn as the game draws it (the scene's terrain with its block test) and as the
+    // reference draws it (`reference`, or without the block test) are equal to the byte, and show ground over at
+    // least a tenth of the frame.
+    void expectSameFrame(const RenderView& view, const std::string& name, TerrainRenderer* reference = nullptr)
     {
         SCOPED_TRACE(name);
-        const std::optional<Image> culled = terrainFrame(view, true);
-        const std::optional<Image> whole = terrainFrame(view, false);
+        scene->terrain.setBlockTest(true);
+        const std::optional<Image> culled = terrainFrame(scene->terrain, view);
+        scene->terrain.setBlockTest(reference != nullptr);
+        const std::optional<Image> whole = terrainFrame(reference != nullptr ? *reference : scene->terrain, view);
         ASSERT_TRUE(culled && whole);
         ASSERT_EQ(culled->pixels.size(), whole->pixels.size());
         std::size_t differing = 0;
@@ -96,6 +101,36 @@ TEST_F(TerrainViewFrameTest, theWorldCameraSeesTheSameGroundInTownAtTheCornersAn
     {
         scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), place.x, place.y, 0.0f);
         expectSameFrame(scene->camera(frame), std::string("world-") + place.name);
+    }
+}
+
+TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTheCutOff)
+{
+    TerrainRenderer everyTriangle;
+    everyTriangle.build(scene->world->terrainSource(), true);
+    everyTriangle.setLight(scene->world->blendedLight);
+    everyTriangle.uploadLight();
+    const auto blendIndices = [](const TerrainRenderer& terrain)
+    {
+        std::int64_t count = 0;
+        for (const TerrainBatch& batch : terrain.batches())
+        {
+            count += batch.pass == TerrainPass::Blend ? batch.indexCount : 0;
+        }
+        return count;
+    };
+    // The demo map's blend alpha runs in waves: a good part of its blended triangles is clear.
+    EXPECT_LT(blendIndices(scene->terrain), blendIndices(everyTriangle) * 9 / 10);
+
+    const FrameInfo frame = kit.frame(0.5f);
+    for (const auto& [name, x, y] : {std::tuple{"town", 125, 127},
+                                     {"hill", 64, 190},
+                                     {"grass", 40, 60},
+                                     {"south-west", 1, 1},
+                                     {"north-east", 254, 254}})
+    {
+        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), x, y, 0.0f);
+        expectSameFrame(scene->camera(frame), std::string("clear-") + name, &everyTriangle);
     }
 }
 

@@ -234,12 +234,28 @@ TEST_F(TerrainRendererTest, underwaterMapsGetTheOverlayInsteadOfTheBlendAndNoGra
         EXPECT_EQ(v.alpha, v.cellX == 40.0f && v.cellY == 40.0f ? 1.0f : 0.0f);
     }
 
-    // Elsewhere the same cells blend layer 2 over layer 1.
+    // Elsewhere the same cells blend layer 2 over layer 1. The two cells whose bright corner lies off their
+    // diagonal (0-2) keep only the half that holds it: the other half is below the cut-off at every corner.
     s.underwater = false;
-    const zq::TerrainMesh dry = zq::buildTerrainMesh(s);
-    EXPECT_EQ(find(dry, TerrainPass::Overlay, nullptr), nullptr);
-    ASSERT_NE(find(dry, TerrainPass::Blend, tiles[5].get()), nullptr);
-    EXPECT_EQ(find(dry, TerrainPass::Blend, tiles[5].get())->indexCount, 6 * 4);
+    for (const bool keepClear : {false, true})
+    {
+        SCOPED_TRACE(keepClear ? "every triangle" : "clear triangles left out");
+        const zq::TerrainMesh dry = zq::buildTerrainMesh(s, keepClear);
+        EXPECT_EQ(find(dry, TerrainPass::Overlay, nullptr), nullptr);
+        const zq::TerrainBatch* blend = find(dry, TerrainPass::Blend, tiles[5].get());
+        ASSERT_NE(blend, nullptr);
+        EXPECT_EQ(blend->indexCount, keepClear ? 6 * 4 : 6 * 2 + 3 * 2);
+        // Every triangle kept holds the bright corner.
+        for (std::int32_t i = blend->firstIndex; !keepClear && i < blend->firstIndex + blend->indexCount; i += 3)
+        {
+            float brightest = 0.0f;
+            for (std::int32_t c = 0; c < 3; ++c)
+            {
+                brightest = std::max(brightest, dry.vertices[dry.indices[static_cast<std::size_t>(i + c)]].alpha);
+            }
+            EXPECT_EQ(brightest, 1.0f) << "triangle at index " << i;
+        }
+    }
 }
 
 TEST_F(TerrainRendererTest, grassBladesStandTwiceThePaddedTextureHeight)
