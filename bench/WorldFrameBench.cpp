@@ -12,10 +12,15 @@
 //   plain_max_ms=..
 // (plain_ are the frames without a screenshot, which the pictures being encoded on the workers may slow).
 // Run it as the budget is meant: the software driver with two threads on two cores, e.g.
-//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--whole-terrain] [--anisotropy N]
-// --whole-terrain turns the terrain's block test off, for the same frames as they were before it. The world
-// samplers take the game's anisotropy unless --anisotropy says otherwise: the software driver's anisotropic
-// filtering costs much of a frame where the ground meets the view at a slant.
+//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--warm N] [--whole-terrain]
+//     [--keep-clear-triangles] [--full-model-shader] [--anisotropy N] [--only "1024x768 monsters=100 place=hero"]
+// --whole-terrain turns the terrain's block test off, for the same frames as they were before it;
+// --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too, and
+// --full-model-shader draws every model with the one shader that samples and tests alpha where asked: both
+// together draw as before those savings, in the same picture. --only runs the cases whose name (size, monsters,
+// place) holds the text, without the screenshot frames; --warm sets the frames drawn before each case's timing
+// (20). The world samplers take the game's anisotropy unless --anisotropy says otherwise: the software driver's
+// anisotropic filtering costs much of a frame where the ground meets the view at a slant.
 // (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes
 // --benchmark_min_time as to every benchmark, draws two frames a case.
 #include "app/core/Screenshot.hpp"
@@ -79,7 +84,14 @@ struct Figures
     double cpuMsPerFrame = 0.0;
 };
 
-Figures timeFrames(zq::bench::WorldStage& stage, int count)
+// The frames whose figures count, out of line so that an instruction counter can collect this function alone
+// (valgrind --tool=callgrind --toggle-collect='*measuredFrame*').
+[[gnu::noinline]] void measuredFrame(zq::bench::WorldStage& stage)
+{
+    stage.drawFrame();
+}
+
+Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true)
 {
     Figures figures;
     figures.wallMs.reserve(static_cast<std::size_t>(count));
@@ -87,7 +99,14 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count)
     for (int i = 0; i < count; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
-        stage.drawFrame();
+        if (measured)
+        {
+            measuredFrame(stage);
+        }
+        else
+        {
+            stage.drawFrame();
+        }
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         figures.wallMs.push_back(took.count());
     }
@@ -149,12 +168,19 @@ int main(int argc, char** argv)
     int warmFrames = 20;
     int shots = 20;
     bool wholeTerrain = false;
+    bool keepClearTriangles = false;
+    bool fullModelShader = false;
+    std::string only;
     int anisotropy = zq::kWorldAnisotropy;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
         {
             frames = std::max(1, std::atoi(argv[i + 1]));
+        }
+        if (std::strcmp(argv[i], "--warm") == 0 && i + 1 < argc)
+        {
+            warmFrames = std::max(0, std::atoi(argv[i + 1]));
         }
         if (std::strcmp(argv[i], "--anisotropy") == 0 && i + 1 < argc)
         {
@@ -163,6 +189,18 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--whole-terrain") == 0)
         {
             wholeTerrain = true;
+        }
+        if (std::strcmp(argv[i], "--keep-clear-triangles") == 0)
+        {
+            keepClearTriangles = true;
+        }
+        if (std::strcmp(argv[i], "--full-model-shader") == 0)
+        {
+            fullModelShader = true;
+        }
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+        {
+            only = argv[i + 1];
         }
         if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0)
         {
@@ -173,6 +211,18 @@ int main(int argc, char** argv)
     }
     for (const Size size : kSizes)
     {
+        const auto caseName = [&size](int monsters, const Place& place)
+        {
+            return std::to_string(size.width) + "x" + std::to_string(size.height) +
+                   " monsters=" + std::to_string(monsters) + " place=" + place.name;
+        };
+        const auto wanted = [&only](const std::string& name) { return name.find(only) != std::string::npos; };
+        if (std::none_of(kPlaces.begin(), kPlaces.end(),
+                         [&](const Place& place)
+                         { return wanted(caseName(0, place)) || wanted(caseName(100, place)); }))
+        {
+            continue;
+        }
         zq::bench::WorldStage stage("zq-world-frame-bench", size.width, size.height, anisotropy);
         if (!stage.loaded())
         {
@@ -180,12 +230,21 @@ int main(int argc, char** argv)
             return 1;
         }
         stage.scene->terrain.setBlockTest(!wholeTerrain);
+        stage.renderer.splitShaders = !fullModelShader;
+        if (keepClearTriangles)
+        {
+            stage.scene->terrain.build(stage.scene->world->terrainSource(), true);
+        }
         for (const int monsters : {0, 100})
         {
             for (const Place& place : kPlaces)
             {
+                if (!wanted(caseName(monsters, place)))
+                {
+                    continue;
+                }
                 stage.placeHero(place.x, place.y, monsters, 2);
-                timeFrames(stage, warmFrames);
+                timeFrames(stage, warmFrames, false);
                 const Figures figures = timeFrames(stage, frames);
                 std::printf("world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f place=%s "
                             "anisotropy=%d\n",
@@ -194,11 +253,11 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
             }
         }
-        if (size.width == 1024)
+        if (size.width == 1024 && only.empty())
         {
             const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-world-frame-shots";
             stage.placeHero(kPlaces[0].x, kPlaces[0].y, 100, 2);
-            timeFrames(stage, warmFrames);
+            timeFrames(stage, warmFrames, false);
             for (const bool onWorkers : {true, false})
             {
                 timeScreenshots(stage, shots, onWorkers, folder);
