@@ -58,24 +58,45 @@ protected:
     zq::test::FrameKit kit{kWidth, kHeight};
 };
 
+// The demo box from the demo assets in a fresh Data folder, posed by action 1 at key 4: the lid stands fully open,
+// so the front face runs from the bottom front edge up to (y 20, z 80). The kit must have started.
+struct OpenBoxStage
+{
+    explicit OpenBoxStage(zq::test::FrameKit& kit)
+        : library(openData(kit), kit.textures()), body(renderer, kit.textures())
+    {
+        box = library.load(zq::demodata::kDemoBoxModel, "Object1/");
+        if (box != nullptr)
+        {
+            pose.resize(box->skeleton.boneCount());
+            box->skeleton.evaluate(zq::ActionFrame{1, 4.0f, false}, zq::PoseOptions{}, pose);
+        }
+    }
+
+    static const zq::DataFolder& openData(zq::test::FrameKit& kit)
+    {
+        zq::demodata::writeDemoAssets(kit.root);
+        kit.openData(8);
+        return kit.data();
+    }
+
+    zq::ModelLibrary library;
+    zq::ModelRenderer renderer;
+    zq::BodyRenderer body;
+    const zq::Model* box = nullptr;
+    std::vector<zq::Matrix3x4> pose;
+};
+
 TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
 {
     ASSERT_TRUE(kit.start());
-    zq::demodata::writeDemoAssets(kit.root);
-    kit.openData(8);
-    zq::TextureCache& textures = kit.textures();
-    zq::ModelLibrary library(kit.data(), textures);
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body(renderer, textures);
-
-    const zq::Model* box = library.load(zq::demodata::kDemoBoxModel, "Object1/");
+    OpenBoxStage stage(kit);
+    const zq::Model* box = stage.box;
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->emitters.empty()); // the demo box carries a spark emitter
-
-    // Action 1 at key 4: the lid stands fully open, so the front face runs from the bottom front edge up to
-    // (y 20, z 80).
-    std::vector<zq::Matrix3x4> pose(box->skeleton.boneCount());
-    box->skeleton.evaluate(zq::ActionFrame{1, 4.0f, false}, zq::PoseOptions{}, pose);
+    zq::ModelRenderer& renderer = stage.renderer;
+    zq::BodyRenderer& body = stage.body;
+    const std::vector<zq::Matrix3x4>& pose = stage.pose;
 
     zq::test::FrameCamera camera = kit.camera({-110, -160, 130}, {0, 0, 30}, 1.0f, 10.0f, 1000.0f);
     camera.view.fogColour = kFog;
@@ -140,16 +161,9 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
 TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
 {
     ASSERT_TRUE(kit.start());
-    zq::demodata::writeDemoAssets(kit.root);
-    kit.openData(8);
-    zq::TextureCache& textures = kit.textures();
-    zq::ModelLibrary library(kit.data(), textures);
-    zq::ModelRenderer renderer;
-    zq::BodyRenderer body(renderer, textures);
-    const zq::Model* box = library.load(zq::demodata::kDemoBoxModel, "Object1/");
-    ASSERT_NE(box, nullptr);
-    std::vector<zq::Matrix3x4> pose(box->skeleton.boneCount());
-    box->skeleton.evaluate(zq::ActionFrame{1, 4.0f, false}, zq::PoseOptions{}, pose);
+    OpenBoxStage stage(kit);
+    ASSERT_NE(stage.box, nullptr);
+    zq::ModelRenderer& renderer = stage.renderer;
     zq::test::FrameCamera camera = kit.camera({0, -280, 170}, {0, 60, 30}, 1.0f, 10.0f, 2000.0f);
     camera.view.fogColour = kFog;
     camera.view.fogStart = kFogStart;
@@ -172,8 +186,8 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
     for (const Placed& p : placed)
     {
         zq::ModelDraw instance;
-        instance.model = box;
-        instance.paletteBase = renderer.addBonePalette(pose);
+        instance.model = stage.box;
+        instance.paletteBase = renderer.addBonePalette(stage.pose);
         instance.position = {p.x, p.y, 0};
         instance.lit = true;
         instance.colour = {0.9f, 0.6f, 0.3f};
@@ -181,8 +195,8 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
         zq::ModelDrawOptions options;
         options.flags = p.flags;
         options.alpha = p.alpha;
-        body.draw(instance, options, 1234.0f);
-        body.drawShadow(instance, -1, -1, p.shadowAlpha);
+        stage.body.draw(instance, options, 1234.0f);
+        stage.body.drawShadow(instance, -1, -1, p.shadowAlpha);
     }
     renderer.upload();
     std::set<std::int32_t> variants;
