@@ -13,7 +13,7 @@ demo="$root/build/demo"
 
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then
-    stages=(servers display launcher "start game" logo server-list login-form character world "nothing listens")
+    stages=(servers display launcher "start game" logo server-list login-form character world world-reconnect "nothing listens")
 fi
 
 failed=0

@@ -13,10 +13,11 @@
 #   bash scripts/demo.sh --check        the same road under a virtual X server (x11 driver, software GL), and on
 #                                       from the world through the world tour (walk, fight, kill, pick up, cast,
 #                                       equip, drink, chat, level up, the second map; ZQ_DEMO_TOUR=0 leaves it
-#                                       out), one picture per stage checked at pixels (build/demo/shots), every
-#                                       wait on an event under one time-out (ZQ_DEMO_TIMEOUT seconds, 1800
-#                                       by default); prints each stage's duration and exits non-zero naming the
-#                                       first stage that failed.
+#                                       out), then the demo servers stopped and started again while the hero is
+#                                       in the world (the game reconnects), one picture per stage checked at
+#                                       pixels (build/demo/shots), every wait on an event under one time-out
+#                                       (ZQ_DEMO_TIMEOUT seconds, 1800 by default); prints each stage's duration
+#                                       and exits non-zero naming the first stage that failed.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
 # ZQ_DEMO_BUILD=<build folder> reuses an already configured build tree (CI passes its own) instead of
@@ -40,7 +41,7 @@ case "${1:-}" in
     exit 0
     ;;
 *)
-    sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
@@ -74,6 +75,16 @@ game_pid=""
 remember() {
     started_pids+=("$1")
     echo "$1" >>"$run/pids"
+}
+# Drops a process that was stopped and waited for: its id may be given to another process from then on.
+forget() {
+    local kept=() pid
+    for pid in "${started_pids[@]}"; do
+        [ "$pid" = "$1" ] || kept+=("$pid")
+    done
+    started_pids=("${kept[@]}")
+    grep -vx -- "$1" "$run/pids" >"$run/pids.new" || true
+    mv "$run/pids.new" "$run/pids"
 }
 # TERM, then KILL after five seconds; $1 is a process id, or a process group as -ID.
 stop_process() {
@@ -281,11 +292,22 @@ EOF
 "$tree/tools/updateserver/zq-updateserver" "$site" --port "$site_port" >"$run/site.log" 2>&1 &
 site_pid=$!
 remember "$site_pid"
-"$tree/tools/zq-demo-servers" "$demo/servers" "$release/Data" >"$run/servers.log" 2>&1 &
-servers_pid=$!
-remember "$servers_pid"
+# The demo servers, appending to their log: the reconnect stage stops and starts them again. Each start adds
+# one "ready" line.
+servers_started=0
+start_servers() {
+    "$tree/tools/zq-demo-servers" "$demo/servers" "$release/Data" >>"$run/servers.log" 2>&1 &
+    servers_pid=$!
+    remember "$servers_pid"
+    servers_started=$((servers_started + 1))
+}
+: >"$run/servers.log"
+start_servers
 site_up() { log_has "$run/site.log" "^serving .* at $address\$" || { alive "$site_pid" || fail "$(cat "$run/site.log")"; false; }; }
-servers_up() { log_has "$run/servers.log" "^ready " || { alive "$servers_pid" || fail "$(cat "$run/servers.log")"; false; }; }
+servers_up() {
+    [ "$(grep -c '^ready ' "$run/servers.log")" -ge "$servers_started" ] ||
+        { alive "$servers_pid" || fail "$(cat "$run/servers.log")"; false; }
+}
 wait_for "the update site" site_up
 wait_for "the demo servers" servers_up
 ready="$(grep -m1 '^ready ' "$run/servers.log")"
@@ -302,7 +324,7 @@ echo "Demo account: $ZQ_DEMO_ACCOUNT, password $ZQ_DEMO_PASSWORD"
 stage "display"
 # The demo launcher alone in the game folder; the game's window settings when it has none yet.
 cp "$tree/tools/zq-demo-launcher" "$game/launcher"
-rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log"
+rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log" "$game/servers-restarted"
 if [ ! -f "$game/Config.ini" ]; then
     if [ "$mode" = check ]; then
         printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$game/Config.ini"
@@ -343,7 +365,7 @@ game_started() {
 road_line() { log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
 
 if [ "$mode" = check ]; then
-    export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}"
+    export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}" ZQ_DEMO_RECONNECT=1
     stage "launcher (install or update, the world behind, the demo server online, Start game gold)"
     start_launcher
     launcher_settled() {
@@ -370,8 +392,29 @@ if [ "$mode" = check ]; then
     wait_for "the road's plan" road_planned
     read -r -a road_stages <<<"$(grep -m1 '^plan ' "$game/demo-road.log" | cut -d' ' -f2-)"
     echo "${road_stages[*]}"
+    # The road's own steps inside a stage, or the stage's end when it failed before them.
+    road_says() {
+        log_has "$game/demo-road.log" "^$1" || road_line "$road_stage" ||
+            { alive "$game_pid" || fail "the game ended: $(tail -n 3 "$game/demo-road.log" 2>/dev/null)"; false; }
+    }
     for road_stage in "${road_stages[@]}"; do
         stage "$road_stage"
+        if [ "$road_stage" = world-reconnect ]; then
+            # The game server goes while the hero is in the world and comes back once the game shows that it
+            # reconnects; the game then reconnects on its own timers.
+            wait_for "the road to let the game server stop" road_says "reconnect: stop the game server"
+            if ! road_line "$road_stage"; then
+                stop_process "$servers_pid"
+                wait "$servers_pid" 2>/dev/null || true
+                forget "$servers_pid"
+                echo "The demo servers are stopped."
+                wait_for "the reconnect message" road_says "reconnect: the reconnect message is shown"
+                start_servers
+                wait_for "the demo servers to come back" servers_up
+                touch "$game/servers-restarted"
+                echo "The demo servers are back."
+            fi
+        fi
         road_reached() { road_line "$road_stage" || { alive "$game_pid" || fail "the game ended: $(tail -n 3 "$game/demo-road.log" 2>/dev/null)"; false; }; }
         wait_for "the $road_stage stage" road_reached
         line="$(grep "^stage $road_stage " "$game/demo-road.log" | tail -n1)"
@@ -411,14 +454,22 @@ if [ "$mode" = check ]; then
     stage "logs and files"
     # The servers saw the road in order: the list, the address, the enciphered login, the characters, the
     # selection of the character.
-    order=("connect C1 F4 02 " "connect C1 F4 03 " "game C1 F1 01 enciphered account=$ZQ_DEMO_ACCOUNT"
-        "game C1 F3 00 " "game C1 F3 03 .* name=")
-    at=0
-    for pattern in "${order[@]}"; do
-        found="$(tail -n "+$((at + 1))" "$run/servers.log" | grep -n -m1 -- "$pattern" | cut -d: -f1)"
-        [ -n "$found" ] || fail "the servers' log lacks '$pattern' after line $at"
-        at=$((at + found))
-    done
+    # log_in_order LINE PATTERN...: the patterns match lines of the servers' log after line LINE, in this order.
+    log_in_order() {
+        local at="$1" pattern found
+        shift
+        for pattern in "$@"; do
+            found="$(tail -n "+$((at + 1))" "$run/servers.log" | grep -n -m1 -- "$pattern" | cut -d: -f1)"
+            [ -n "$found" ] || fail "the servers' log lacks '$pattern' after line $at"
+            at=$((at + found))
+        done
+    }
+    relogin=("game C1 F1 01 enciphered account=$ZQ_DEMO_ACCOUNT" "game C1 F3 00 " "game C1 F3 03 .* name=")
+    log_in_order 0 "connect C1 F4 02 " "connect C1 F4 03 " "${relogin[@]}"
+    # After the restart of the reconnect stage, the game logged in again by itself and re-entered the world.
+    restart="$(grep -n '^ready ' "$run/servers.log" | sed -n 2p | cut -d: -f1)"
+    [ -n "$restart" ] || fail "the servers' log lacks the restart of the reconnect stage"
+    log_in_order "$restart" "${relogin[@]}"
     if [ "$characters_before" -eq 0 ]; then
         log_has "$run/servers.log" "game C1 F3 01 " || fail "no character was created on the first run"
     elif log_has "$run/servers.log" "game C1 F3 01 "; then

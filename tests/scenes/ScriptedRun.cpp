@@ -85,7 +85,7 @@ bool ScriptedRun::frame()
     }
     if (!mRealClock)
     {
-        mClockNs += kFrameNs;
+        mClockNs += mFrameStepNs;
     }
     ++mFrames;
     mEnded = !mApp->frame();

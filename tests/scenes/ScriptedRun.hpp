@@ -92,6 +92,10 @@ public:
     /// steady clock) advances, and frames no longer step it. Keep-alive and reconnect timers then follow the
     /// clock on the wall, not the frame count.
     void useRealClock(std::function<std::uint64_t()> source = {});
+    /// How far each frame steps the clock from now on (kFrameNs at start): a script that waits on the
+    /// session's timers (a reconnect's 30 s) lets game time pass faster, the simulation still running at most
+    /// ten fixed steps a frame; 0 holds game time still while the script waits on something outside the game.
+    void setFrameStep(std::uint64_t ns) { mFrameStepNs = ns; }
     int frames() const { return mFrames; }
 
 private:
@@ -99,6 +103,7 @@ private:
 
     std::filesystem::path mFolder;
     std::uint64_t mClockNs = 1'000'000'000'000ull;
+    std::uint64_t mFrameStepNs = kFrameNs;
     std::function<std::uint64_t()> mRealClock; ///< set once the clock runs with real time
     std::uint64_t mRealStart = 0;              ///< the real clock's reading when it took over
     std::unique_ptr<Application> mApp;

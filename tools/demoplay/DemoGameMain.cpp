@@ -67,5 +67,6 @@ int main(int argc, char** argv)
     options.password = environment("ZQ_DEMO_PASSWORD");
     options.character = environment("ZQ_DEMO_CHARACTER", "Hero");
     options.tour = environment("ZQ_DEMO_TOUR") == "1";
+    options.reconnect = environment("ZQ_DEMO_RECONNECT") == "1";
     return zq::demo::runDemoRoad(options);
 }

@@ -574,6 +574,11 @@ int runDemoRoad(const DemoRoadOptions& options)
             stages.emplace_back(std::move(step.name), std::move(step.body));
         }
     }
+    if (options.reconnect)
+    {
+        TourStep step = reconnectStage(road);
+        stages.emplace_back(std::move(step.name), std::move(step.body));
+    }
     // The plan first: the demo script waits for each of these stages in turn.
     std::string plan;
     for (const auto& [name, body] : stages)

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zq::demo
 {
@@ -52,6 +54,23 @@ constexpr float kBagInset = 15.0f;
 constexpr float kBagTop = 200.0f;
 constexpr float kCell = 20.0f;
 constexpr int kFirstBagSlot = 12;
+// The world's message box (the reconnect message): its middle in the interface space and the half size of a
+// square inside it, in pixels of the 640 x 480 window.
+constexpr float kBoxX = 320.0f;
+constexpr float kBoxY = 92.0f;
+constexpr int kBoxHalf = 30;
+constexpr int kBoxPixels = (2 * kBoxHalf + 1) * (2 * kBoxHalf + 1);
+// The black reconnect status box under the hero, with its phase text.
+constexpr float kStatusX = 245.0f;
+constexpr float kStatusY = 207.0f;
+constexpr float kStatusW = 160.0f;
+constexpr float kStatusH = 18.0f;
+// The game text of the world's reconnect message.
+constexpr int kReconnectText = 402;
+// Frames the stage waits for the demo script to stop or start the servers (its own time-out guards the rest).
+constexpr int kScriptFrames = 30000;
+// While the stage waits for the reconnect's timers, a frame lets this much game time pass.
+constexpr std::uint64_t kReconnectFrameStepNs = 500'000'000;
 constexpr int kLeftHand = 1;
 // The server's options put the self skill on key 3.
 constexpr int kSelfSkill = 48;
@@ -844,6 +863,86 @@ std::string secondMapStep(Tour& tour)
                             {{"the second map's ground", 0, 300, 640, 120, lit, 80}, heroArmour(tour)});
 }
 
+// The demo script stops the game server once this stage says so and starts it again once the world shows that
+// it reconnects: the session connects again on its own timers, logs in again and the hero re-enters the world.
+std::string reconnectStep(Tour& tour)
+{
+    WorldScene* v = tour.view();
+    if (v == nullptr || !v->mapLoaded())
+    {
+        return "the world scene is gone";
+    }
+    const ServerSession& session = tour.run().services().session;
+    const std::size_t mark = tour.mark();
+    const Image before = tour.restingShot();
+    tour.road().log().line("reconnect: stop the game server");
+    if (!tour.road().waitFor([&] { return session.reconnect().running() && v->messageBox.visible; }, kScriptFrames))
+    {
+        return "the game did not start to reconnect (is the game server still up?)";
+    }
+    const std::vector<std::string> message{tour.run().services().gameData.text(kReconnectText)};
+    if (v->messageBox.lines != message)
+    {
+        return "the box says \"" + (v->messageBox.lines.empty() ? std::string() : v->messageBox.lines[0]) +
+               "\", not the reconnect message";
+    }
+    const Image reconnecting = tour.restingShot();
+    if (changedAround(before, reconnecting, kBoxX, kBoxY, kBoxHalf) < kBoxPixels / 2)
+    {
+        return "the reconnect message does not show over the world";
+    }
+    std::string failure = tour.road().keep(
+        "world-reconnecting.png", reconnecting,
+        {{"the reconnect status box", kStatusX, kStatusY, kStatusW, kStatusH, near(Rgb{0, 0, 0}, 8), 60}});
+    if (!failure.empty())
+    {
+        return failure;
+    }
+    tour.road().log().line("reconnect: the reconnect message is shown");
+    const std::filesystem::path restarted = tour.road().options().folder / "servers-restarted";
+    // Game time stands still while the script starts the servers again: the reconnect's timers then do not
+    // depend on how long that takes.
+    tour.run().setFrameStep(0);
+    const bool restartedInTime = tour.road().waitFor([&] { return std::filesystem::exists(restarted); }, kScriptFrames);
+    tour.run().setFrameStep(test::ScriptedRun::kFrameNs);
+    if (!restartedInTime)
+    {
+        return "the game server did not come back";
+    }
+    // The first attempt comes 30 s after the loss and the login 10 s after the connection: game time runs
+    // faster while the stage waits for them.
+    tour.run().setFrameStep(kReconnectFrameStepNs);
+    const bool back = tour.road().waitFor(
+        [&]
+        {
+            return tour.sawSince(mark, Kind::EnterWorld) && !session.reconnect().running() && session.enteredWorld() &&
+                   v->mapLoaded() && v->hero != nullptr && !v->messageBox.visible;
+        },
+        400);
+    tour.run().setFrameStep(test::ScriptedRun::kFrameNs);
+    if (!back)
+    {
+        return "the game did not re-enter the world (reconnect phase " +
+               std::to_string(static_cast<int>(session.reconnect().phase)) + ")";
+    }
+    if (!tour.waitUntilReady())
+    {
+        return "the hero came back but never became ready";
+    }
+    tour.pass(30);
+    const Image after = tour.restingShot();
+    const int gone = changedAround(reconnecting, after, kBoxX, kBoxY, kBoxHalf);
+    if (gone < kBoxPixels / 2)
+    {
+        return "only " + std::to_string(gone) + " pixels of the reconnect message are gone";
+    }
+    return tour.road().keep(
+        "world-reconnect.png", after,
+        {{"the ground", 0, 300, 640, 120, lit, 80},
+         {"the world where the reconnect status was", kStatusX, kStatusY, kStatusW, kStatusH, lit, 80},
+         heroArmour(tour)});
+}
+
 } // namespace
 
 std::vector<TourStep> worldTour(Road& road)
@@ -857,6 +956,15 @@ std::vector<TourStep> worldTour(Road& road)
             step("world-pickup", pickupStep), step("world-skill", skillStep),   step("world-equip", equipStep),
             step("world-potion", potionStep), step("world-chat", chatStep),     step("world-levelup", levelUpStep),
             step("world-map2", secondMapStep)};
+}
+
+TourStep reconnectStage(Road& road)
+{
+    return {"world-reconnect", [&road]
+            {
+                Tour tour(road);
+                return reconnectStep(tour);
+            }};
 }
 
 } // namespace zq::demo

@@ -22,5 +22,8 @@ struct TourStep
 
 /// The tour's stages in order; they refer to the road, which must outlive them.
 std::vector<TourStep> worldTour(Road& road);
+/// The stage after the tour when the demo script stops and restarts the game server: the world shows the
+/// reconnect message, the game reconnects and re-enters the world.
+TourStep reconnectStage(Road& road);
 
 } // namespace zq::demo
