@@ -7,6 +7,7 @@
 #include "net/EventMessages.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/ListOverlay.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,6 @@ namespace
 constexpr const char* kClickSound = "Sound/iButtonClick.wav";
 constexpr float kLeft = 5.0f;
 constexpr float kWidth = 180.0f;
-constexpr float kMaxHeight = 430.0f;
 constexpr float kRowTop = 40.0f;
 constexpr float kRowStep = 12.0f;
 
@@ -36,7 +36,7 @@ std::string twoDigits(const char* format, std::uint32_t value)
 
 float EventTimerWindow::height() const
 {
-    return std::min(kMaxHeight, kRowStep * static_cast<float>(entries.size()) + 60.0f);
+    return listOverlayHeight(entries.size());
 }
 
 void EventTimerWindow::setEntries(std::vector<TimerEntry> list)
@@ -50,19 +50,9 @@ void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse) const
     {
         return;
     }
-    const float h = height();
-    canvas.fillRect(kLeft, kLeft, kWidth, h, 0xcc000000);
-    drawLabel(canvas, 10.0f, 10.0f, "Event Timer", 170.0f, 1, {0xff1accff, 0, true});
+    drawListOverlayFrame(canvas, kWidth, height(), "Event Timer", "NO EVENT INFO", entries.empty());
     canvas.drawText(10.0f, 25.0f, "EVENT", 0xffffb27f);
     canvas.drawText(180.0f - canvas.textWidth("TIME"), 25.0f, "TIME", 0xffffb27f);
-    drawLabel(canvas, 10.0f, h - 10.0f, "Close", 170.0f, 1, {0xffffffff, 0xff0000ff, false});
-    if (entries.empty())
-    {
-        const char* none = "NO EVENT INFO";
-        canvas.drawLargeText(std::floor((170.0f - canvas.largeTextWidth(none)) / 2.0f) + 10.0f, 32.0f, none,
-                             0xffffffff);
-        return;
-    }
     // Rows go on below the background when the list is long; only the background stops at 430.
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
@@ -105,18 +95,7 @@ bool EventTimerWindow::handleMouse(UiMouse& mouse, bool blocked, bool forceClose
 
 bool EventTimerWindow::handleClick(bool blocked, bool forceClose, Audio& audio)
 {
-    if (blocked)
-    {
-        return false;
-    }
-    if (forceClose)
-    {
-        open = false;
-        return false;
-    }
-    open = !open;
-    audio.play(kClickSound);
-    return true;
+    return toggleListOverlay(open, blocked, forceClose, audio);
 }
 
 std::vector<TimerEntry> timerEntriesFrom(const std::vector<RankEntry>& rows)

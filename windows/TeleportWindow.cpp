@@ -8,6 +8,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/ListOverlay.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ namespace zq
 namespace
 {
 
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
 constexpr float kLeft = 5.0f;
 constexpr float kWidth = 150.0f;
 constexpr float kRowTop = 40.0f;
@@ -98,7 +98,7 @@ void TeleportWindow::setEntries(std::vector<MoveListEntry>&& list)
         return;
     }
     entries = std::move(list);
-    height = std::min(430.0f, kRowStep * static_cast<float>(entries.size()) + 60.0f);
+    height = listOverlayHeight(entries.size());
 }
 
 void TeleportWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const MoveRequirements& requirements) const
@@ -107,21 +107,12 @@ void TeleportWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const MoveR
     {
         return;
     }
-    canvas.fillRect(kLeft, kLeft, kWidth, height, 0xcc000000);
-    drawLabel(canvas, 10.0f, 10.0f, "Teleport Window", 140.0f, 1, {0xff1accff, 0, true});
+    drawListOverlayFrame(canvas, kWidth, height, "Teleport Window", "NO MOVE INFO", entries.empty());
     const TextStyle head{0xffffb27f, 0, false};
     drawLabel(canvas, 10.0f, 25.0f, "Map", 40.0f, 1, head);
     drawLabel(canvas, 50.0f, 25.0f, "Level", 40.0f, 1, head);
     drawLabel(canvas, 90.0f, 25.0f, "Cost", 40.0f, 1, head);
     drawLabel(canvas, 130.0f, 25.0f, "VIP", 20.0f, 1, head);
-    drawLabel(canvas, 10.0f, height - 10.0f, "Close", 140.0f, 1, {0xffffffff, 0xff0000ff, false});
-    if (entries.empty())
-    {
-        const char* none = "NO MOVE INFO";
-        canvas.drawLargeText(std::floor((140.0f - canvas.largeTextWidth(none)) / 2.0f) + 10.0f, 32.0f, none,
-                             0xffffffff);
-        return;
-    }
     // Rows go on below the background when the list is long; only the background stops at 430.
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
@@ -190,18 +181,7 @@ bool TeleportWindow::handleMouse(UiMouse& mouse, bool forceClose, const MoveRequ
 
 bool TeleportWindow::handleClick(bool blocked, bool forceClose, Audio& audio)
 {
-    if (!enabled || blocked)
-    {
-        return false;
-    }
-    if (forceClose)
-    {
-        open = false;
-        return false;
-    }
-    open = !open;
-    audio.play(kClickSound);
-    return true;
+    return toggleListOverlay(open, blocked || !enabled, forceClose, audio);
 }
 
 std::string moveCommand(const std::string& destination)
