@@ -19,24 +19,8 @@ constexpr std::size_t kNameFieldSize = 13;
 constexpr std::size_t kSchedulePairs = 4;
 constexpr std::size_t kLongSchedulePairs = 12;
 
-int asInt(std::uint32_t value)
-{
-    return static_cast<int>(value);
-}
-
-EventNotice record(EventNoticeKind kind)
-{
-    EventNotice notice;
-    notice.kind = kind;
-    return notice;
-}
-
-EventNotice byteRecord(EventNoticeKind kind, std::span<const std::uint8_t> frame)
-{
-    EventNotice notice = record(kind);
-    notice.value = frame[3];
-    return notice;
-}
+constexpr auto record = &recordOfKind<EventNotice>;
+constexpr auto byteRecord = &byteRecordOfKind<EventNotice>;
 
 std::optional<EventNotice> parseRankingTable(std::span<const std::uint8_t> frame)
 {
@@ -49,8 +33,7 @@ std::optional<EventNotice> parseRankingTable(std::span<const std::uint8_t> frame
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t at = 6 + i * kRankRecordSize;
-        notice.ranking.push_back(
-            {textFromSpan(frame, at, kRankNameWidth), frame[at + 32], asInt(readU32At(frame, at + 36))});
+        notice.ranking.push_back({textFromSpan(frame, at, kRankNameWidth), frame[at + 32], readI32At(frame, at + 36)});
     }
     return notice;
 }
@@ -213,7 +196,7 @@ std::optional<EventNotice> parseEventNoticeOther(std::span<const std::uint8_t> f
             EventNotice notice = record(EventNoticeKind::ValueTable);
             for (std::size_t i = 0; i < notice.values.size(); ++i)
             {
-                notice.values[i] = asInt(readU32At(frame, 4 + 4 * i));
+                notice.values[i] = readI32At(frame, 4 + 4 * i);
             }
             return notice;
         }

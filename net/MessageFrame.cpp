@@ -75,6 +75,11 @@ std::uint32_t readU32At(std::span<const std::uint8_t> frame, std::size_t offset)
     return reader.readU32();
 }
 
+std::int32_t readI32At(std::span<const std::uint8_t> frame, std::size_t offset)
+{
+    return static_cast<std::int32_t>(readU32At(frame, offset));
+}
+
 std::size_t wholeRecords(std::span<const std::uint8_t> frame, std::size_t first, std::size_t recordSize,
                          std::size_t count)
 {

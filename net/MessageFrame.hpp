@@ -33,6 +33,8 @@ std::uint8_t topBit(std::span<const std::uint8_t> frame, std::size_t offset);
 /// A little-endian 16-bit or 32-bit number at `offset`; 0 when it does not lie wholly inside the frame.
 std::uint16_t readU16At(std::span<const std::uint8_t> frame, std::size_t offset);
 std::uint32_t readU32At(std::span<const std::uint8_t> frame, std::size_t offset);
+/// The same 32 bits as the signed number they carry (two's complement: -1 is all bits set).
+std::int32_t readI32At(std::span<const std::uint8_t> frame, std::size_t offset);
 
 /// How many of `count` records of `recordSize` bytes, packed from `first`, lie wholly inside the frame:
 /// record i needs first + (i + 1) x recordSize bytes, and a list stops at the first that does not fit.
@@ -43,5 +45,21 @@ std::size_t wholeRecords(std::span<const std::uint8_t> frame, std::size_t first,
 std::string textFromSpan(std::span<const std::uint8_t> frame, std::size_t offset, std::size_t width);
 /// The bytes from `offset` to the first zero byte or the frame's end; empty when `offset` is at or past it.
 std::string textToEnd(std::span<const std::uint8_t> frame, std::size_t offset);
+
+/// A parsed message of `Record` with only its kind set.
+template <typename Record> Record recordOfKind(decltype(Record::kind) kind)
+{
+    Record record;
+    record.kind = kind;
+    return record;
+}
+
+/// The same with `value` = byte 3, for the C1 rows that carry one byte (the caller has checked the size).
+template <typename Record> Record byteRecordOfKind(decltype(Record::kind) kind, std::span<const std::uint8_t> frame)
+{
+    Record record = recordOfKind<Record>(kind);
+    record.value = frame[3];
+    return record;
+}
 
 } // namespace zq

@@ -10,24 +10,8 @@ namespace
 {
 constexpr std::size_t kPriceRecordSize = 16;
 
-int asInt(std::uint32_t value)
-{
-    return static_cast<int>(value);
-}
-
-NpcEvent record(NpcEventKind kind)
-{
-    NpcEvent event;
-    event.kind = kind;
-    return event;
-}
-
-NpcEvent byteRecord(NpcEventKind kind, std::span<const std::uint8_t> frame)
-{
-    NpcEvent event = record(kind);
-    event.value = frame[3];
-    return event;
-}
+constexpr auto record = &recordOfKind<NpcEvent>;
+constexpr auto byteRecord = &byteRecordOfKind<NpcEvent>;
 
 std::optional<NpcEvent> parsePriceList(std::span<const std::uint8_t> frame)
 {
@@ -41,8 +25,8 @@ std::optional<NpcEvent> parsePriceList(std::span<const std::uint8_t> frame)
     {
         const std::size_t at = 6 + i * kPriceRecordSize;
         // Prices are signed on the wire: -1 marks a row without that price.
-        event.prices.push_back({asInt(readU32At(frame, at)), asInt(readU32At(frame, at + 4)),
-                                asInt(readU32At(frame, at + 8)), asInt(readU32At(frame, at + 12))});
+        event.prices.push_back(
+            {readI32At(frame, at), readI32At(frame, at + 4), readI32At(frame, at + 8), readI32At(frame, at + 12)});
     }
     return event;
 }
@@ -75,7 +59,7 @@ std::optional<NpcEvent> parseNpcEventC1(std::span<const std::uint8_t> frame)
         if (size >= 8)
         {
             NpcEvent event = byteRecord(NpcEventKind::SellAnswer, frame);
-            event.amount = asInt(readU32At(frame, 4));
+            event.amount = readI32At(frame, 4);
             return event;
         }
         break;
@@ -83,7 +67,7 @@ std::optional<NpcEvent> parseNpcEventC1(std::span<const std::uint8_t> frame)
         if (size >= 8)
         {
             NpcEvent event = record(NpcEventKind::RepairAnswer);
-            event.amount = asInt(readU32At(frame, 4));
+            event.amount = readI32At(frame, 4);
             return event;
         }
         break;
@@ -91,8 +75,8 @@ std::optional<NpcEvent> parseNpcEventC1(std::span<const std::uint8_t> frame)
         if (size >= 12)
         {
             NpcEvent event = byteRecord(NpcEventKind::VaultMoney, frame);
-            event.amount2 = asInt(readU32At(frame, 4));
-            event.amount = asInt(readU32At(frame, 8));
+            event.amount2 = readI32At(frame, 4);
+            event.amount = readI32At(frame, 8);
             return event;
         }
         break;
@@ -118,8 +102,8 @@ std::optional<NpcEvent> parseNpcEventC1(std::span<const std::uint8_t> frame)
         if (size >= 12)
         {
             NpcEvent event = record(NpcEventKind::MixValues);
-            event.value2 = asInt(readU32At(frame, 4));
-            event.amount = asInt(readU32At(frame, 8));
+            event.value2 = readI32At(frame, 4);
+            event.amount = readI32At(frame, 8);
             return event;
         }
         break;

@@ -17,19 +17,7 @@ constexpr std::size_t kMemberRecordSize = 12;
 constexpr std::size_t kMarkRecordSize = 42;
 constexpr std::size_t kPairRecordSize = 4;
 
-int asInt(std::uint32_t value)
-{
-    return static_cast<int>(value);
-}
-
-// The record with only a kind and `value` = byte 3, for the C1 rows that carry one byte.
-SocialEvent byteRecord(SocialEventKind kind, std::span<const std::uint8_t> frame)
-{
-    SocialEvent event;
-    event.kind = kind;
-    event.value = frame[3];
-    return event;
-}
+constexpr auto byteRecord = &byteRecordOfKind<SocialEvent>;
 
 SocialEvent idRecord(SocialEventKind kind, std::span<const std::uint8_t> frame)
 {
@@ -61,8 +49,8 @@ std::optional<SocialEvent> parsePartyList(std::span<const std::uint8_t> frame)
         member.byte11 = frame[at + 11];
         member.byte12 = frame[at + 12];
         member.byte13 = frame[at + 13];
-        member.value1 = asInt(readU32At(frame, at + 16));
-        member.value2 = asInt(readU32At(frame, at + 20));
+        member.value1 = readI32At(frame, at + 16);
+        member.value2 = readI32At(frame, at + 20);
         event.partyMembers.push_back(std::move(member));
     }
     return event;
@@ -74,7 +62,7 @@ std::optional<SocialEvent> parseGuildMemberList(std::span<const std::uint8_t> fr
     event.kind = SocialEventKind::GuildMembers;
     event.value = frame[4];
     // A set top bit in the amount's last byte means the server sent no amount.
-    event.amount = (frame[11] & 0x80) != 0 ? 0 : asInt(readU32At(frame, 8));
+    event.amount = (frame[11] & 0x80) != 0 ? 0 : readI32At(frame, 8);
     const std::size_t count =
         wholeRecords(frame, 16, kMemberRecordSize, std::min<std::size_t>(frame[5], kGuildMemberListCap));
     for (std::size_t i = 0; i < count; ++i)
@@ -157,7 +145,7 @@ std::optional<SocialEvent> parseTradeEvent(std::span<const std::uint8_t> frame)
             SocialEvent event = byteRecord(SocialEventKind::TradeAnswer, frame);
             event.name = textFromSpan(frame, 4, kNameWidth);
             event.value16 = readU16At(frame, 14);
-            event.amount = asInt(readU32At(frame, 16));
+            event.amount = readI32At(frame, 16);
             return event;
         }
         break;
@@ -171,7 +159,7 @@ std::optional<SocialEvent> parseTradeEvent(std::span<const std::uint8_t> frame)
         if (size >= 8)
         {
             SocialEvent event = byteRecord(SocialEventKind::Trade39, frame);
-            event.amount2 = asInt(readU32At(frame, 4));
+            event.amount2 = readI32At(frame, 4);
             return event;
         }
         break;
@@ -185,7 +173,7 @@ std::optional<SocialEvent> parseTradeEvent(std::span<const std::uint8_t> frame)
         if (size >= 8)
         {
             SocialEvent event = emptyRecord(SocialEventKind::TradeMoney);
-            event.amount = asInt(readU32At(frame, 4));
+            event.amount = readI32At(frame, 4);
             return event;
         }
         break;
