@@ -19,12 +19,7 @@ Vec3 arrowPathPoint(Vec3 a, float headingA, Vec3 b, float headingB, float distan
     const Vec3 start = a - (pointAhead(Vec3{}, headingA, distance));
     const Vec3 end = b - (pointAhead(Vec3{}, headingB, distance));
     // The turn between the two headings, the short way round.
-    float turn = std::fmod(headingB - headingA, 360.0f);
-    if (turn > 180.0f)
-        turn -= 360.0f;
-    else if (turn < -180.0f)
-        turn += 360.0f;
-    return pointAhead(lerp(start, end, progress), headingA + progress * turn, distance);
+    return pointAhead(lerp(start, end, progress), lerpDegrees(headingA, headingB, progress), distance);
 }
 
 float arrowStartOffset(std::int32_t itemType)

@@ -343,16 +343,7 @@ void drawMapBeams(const MapBeamList& list, SpriteBatch& batch, const MapBeamText
 
 float turnTowards(float current, float target, float maxStep)
 {
-    float d = std::fmod(target - current, 360.0f);
-    if (d > 180.0f)
-    {
-        d -= 360.0f;
-    }
-    else if (d < -180.0f)
-    {
-        d += 360.0f;
-    }
-    d = std::clamp(d, -maxStep, maxStep);
+    const float d = std::clamp(wrapDegrees(target - current), -maxStep, maxStep);
     float result = std::fmod(current + d, 360.0f);
     if (result < 0.0f)
     {

@@ -101,20 +101,6 @@ float clockPhase(float timeMs)
     return std::fmod(std::trunc(timeMs), 8192.0f);
 }
 
-float wrapDegrees(float d)
-{
-    d = std::fmod(d, 360.0f);
-    if (d > 180.0f)
-    {
-        d -= 360.0f;
-    }
-    else if (d < -180.0f)
-    {
-        d += 360.0f;
-    }
-    return d;
-}
-
 } // namespace
 
 MapCreatures::MapCreatures(ModelLibrary& models, TextureCache& textures)
@@ -515,7 +501,7 @@ void MapCreatures::drawCreature(ModelRenderer& renderer, BodyRenderer& body, con
     {
         return;
     }
-    const float heading = c.previousHeading + wrapDegrees(c.heading - c.previousHeading) * alpha;
+    const float heading = lerpDegrees(c.previousHeading, c.heading, alpha);
 
     const Skeleton& skeleton = model->skeleton;
     bones.resize(std::max<std::size_t>(skeleton.boneCount(), 1));

@@ -33,12 +33,7 @@ float mix(float a, float b, float t)
 /// An angle moved the short way round: the difference is brought into -180 to 180 first.
 float turnTowards(float from, float to, float t)
 {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180.0f)
-        d -= 360.0f;
-    else if (d < -180.0f)
-        d += 360.0f;
-    return from + d * t;
+    return lerpDegrees(from, to, t);
 }
 
 /// The clock's whole milliseconds modulo m, signed like the clock; 0 for a clock that is not finite.

@@ -100,16 +100,7 @@ Vec3 CharacterMovement::positionAt(float t) const
 
 float CharacterMovement::angleAt(float t) const
 {
-    float d = std::fmod(heading - previousHeading, 360.0f);
-    if (d > 180.0f)
-    {
-        d -= 360.0f;
-    }
-    else if (d < -180.0f)
-    {
-        d += 360.0f;
-    }
-    return previousHeading + d * t;
+    return lerpDegrees(previousHeading, heading, t);
 }
 
 void CharacterMovement::setPath(const Path& path)
@@ -184,15 +175,7 @@ bool CharacterMovement::followPath(Ground ground, float speed)
 
     const float desired = facingAngleExact(x, y, aimX, aimY);
     const float current = normalised(heading);
-    float difference = desired - current;
-    if (difference > 180.0f)
-    {
-        difference -= 360.0f;
-    }
-    else if (difference < -180.0f)
-    {
-        difference += 360.0f;
-    }
+    const float difference = wrapDegrees(desired - current);
     heading = std::fabs(difference) < 45.0f ? normalised(current + difference * 0.5f) : desired;
     moveForward(ground, speed);
     return false;

@@ -462,16 +462,7 @@ void emitHitSparks(Vec3 position, float heading, Vec3 colour, std::mt19937& engi
 
 float wrapAngle(float angle)
 {
-    float wrapped = std::fmod(angle, 360.0f);
-    if (wrapped > 180.0f)
-    {
-        wrapped -= 360.0f;
-    }
-    else if (wrapped < -180.0f)
-    {
-        wrapped += 360.0f;
-    }
-    return wrapped;
+    return wrapDegrees(angle);
 }
 
 std::optional<int> monsterEffectKind(const CharacterModelInfo& model)

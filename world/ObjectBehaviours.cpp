@@ -198,15 +198,7 @@ void tickDoor(WorldObject& o, WorldTickContext& c)
     const std::int32_t home = std::isfinite(o.homeYaw) ? static_cast<std::int32_t>(o.homeYaw) : -1;
     if (!(d < kDoorReach))
     {
-        float diff = std::fmod(o.homeYaw - o.angles.z, 360.0f);
-        if (diff > 180.0f)
-        {
-            diff -= 360.0f;
-        }
-        else if (diff < -180.0f)
-        {
-            diff += 360.0f;
-        }
+        const float diff = wrapDegrees(o.homeYaw - o.angles.z);
         float yaw = std::fmod(o.angles.z + std::clamp(diff, -10.0f, 10.0f), 360.0f);
         if (yaw < 0.0f)
         {

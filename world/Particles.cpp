@@ -33,21 +33,6 @@ Vec3 grey(float g)
     return {g, g, g};
 }
 
-// A difference of angles moved into -180..180 degrees.
-float wrappedDegrees(float d)
-{
-    d = std::fmod(d, 360.0f);
-    if (d > 180.0f)
-    {
-        d -= 360.0f;
-    }
-    else if (d < -180.0f)
-    {
-        d += 360.0f;
-    }
-    return d;
-}
-
 using UvRect = std::array<float, 4>;
 
 // Four cells side by side (fire and the dino flame).
@@ -722,7 +707,7 @@ void Particles::draw(const ParticleTextures& textures, float alpha, std::vector<
             continue;
         }
         const float interpolatedRotation = p.previousRotation + (p.rotation - p.previousRotation) * a;
-        const float angleRotation = p.previousAngleX + wrappedDegrees(p.angles.x - p.previousAngleX) * a;
+        const float angleRotation = lerpDegrees(p.previousAngleX, p.angles.x, a);
 
         Sprite sprite;
         sprite.texture = texture;

@@ -16,16 +16,7 @@ namespace
 
 float shortArc(float previous, float current, float t)
 {
-    float difference = std::fmod(current - previous, 360.0f);
-    if (difference > 180.0f)
-    {
-        difference -= 360.0f;
-    }
-    else if (difference < -180.0f)
-    {
-        difference += 360.0f;
-    }
-    return previous + difference * t;
+    return lerpDegrees(previous, current, t);
 }
 
 } // namespace

@@ -26,6 +26,17 @@ Vec3 lerp(Vec3 a, Vec3 b, float t)
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 
+float wrapDegrees(float degrees)
+{
+    const float d = std::fmod(degrees, 360.0f);
+    return d > 180.0f ? d - 360.0f : d < -180.0f ? d + 360.0f : d;
+}
+
+float lerpDegrees(float from, float to, float t)
+{
+    return from + wrapDegrees(to - from) * t;
+}
+
 Matrix4x4 identityMatrix()
 {
     return Matrix4x4{};

@@ -106,6 +106,10 @@ float length(Vec3 v);
 Vec3 normalize(Vec3 v);
 /// a + (b - a) * t per component.
 Vec3 lerp(Vec3 a, Vec3 b, float t);
+/// An angle in degrees brought into -180 to 180 (180 and -180 stay): a turn the short way round.
+float wrapDegrees(float degrees);
+/// From `from` towards `to` by t of the short way round, in degrees (not wrapped again).
+float lerpDegrees(float from, float to, float t);
 
 Matrix4x4 identityMatrix();
 Matrix4x4 translationMatrix(Vec3 v);
