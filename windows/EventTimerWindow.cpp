@@ -50,9 +50,14 @@ void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse) const
     {
         return;
     }
-    drawListOverlayFrame(canvas, kWidth, height(), "Event Timer", "NO EVENT INFO", entries.empty());
+    drawListOverlayFrame(canvas, kWidth, height(), "Event Timer");
     canvas.drawText(10.0f, 25.0f, "EVENT", 0xffffb27f);
     canvas.drawText(180.0f - canvas.textWidth("TIME"), 25.0f, "TIME", 0xffffb27f);
+    if (entries.empty())
+    {
+        drawListOverlayEmpty(canvas, kWidth, "NO EVENT INFO");
+        return;
+    }
     // Rows go on below the background when the list is long; only the background stops at 430.
     for (std::size_t i = 0; i < entries.size(); ++i)
     {

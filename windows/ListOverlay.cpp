@@ -15,18 +15,17 @@ float listOverlayHeight(std::size_t rows)
     return std::min(430.0f, 12.0f * static_cast<float>(rows) + 60.0f);
 }
 
-void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::string_view title,
-                          std::string_view emptyText, bool empty)
+void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::string_view title)
 {
-    const float inner = width - 10.0f;
     canvas.fillRect(5.0f, 5.0f, width, height, 0xcc000000);
-    drawLabel(canvas, 10.0f, 10.0f, title, inner, 1, {0xff1accff, 0, true});
-    drawLabel(canvas, 10.0f, height - 10.0f, "Close", inner, 1, {0xffffffff, 0xff0000ff, false});
-    if (empty)
-    {
-        canvas.drawLargeText(std::floor((inner - canvas.largeTextWidth(emptyText)) / 2.0f) + 10.0f, 32.0f, emptyText,
-                             0xffffffff);
-    }
+    drawLabel(canvas, 10.0f, 10.0f, title, width - 10.0f, 1, {0xff1accff, 0, true});
+    drawLabel(canvas, 10.0f, height - 10.0f, "Close", width - 10.0f, 1, {0xffffffff, 0xff0000ff, false});
+}
+
+void drawListOverlayEmpty(UiCanvas& canvas, float width, std::string_view text)
+{
+    canvas.drawLargeText(std::floor((width - 10.0f - canvas.largeTextWidth(text)) / 2.0f) + 10.0f, 32.0f, text,
+                         0xffffffff);
 }
 
 bool toggleListOverlay(bool& open, bool blocked, bool forceClose, Audio& audio)

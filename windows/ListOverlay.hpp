@@ -14,10 +14,10 @@ class UiCanvas;
 /// The panel's height for `rows` rows of 12 under a 40-high head, 430 at the most.
 float listOverlayHeight(std::size_t rows);
 
-/// The panel `width` wide and `height` high with its title and "Close" bars; with no rows, `emptyText` under the
-/// title (the caller then draws no rows).
-void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::string_view title,
-                          std::string_view emptyText, bool empty);
+/// The panel `width` wide and `height` high with its title and "Close" bars.
+void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::string_view title);
+/// The line under the column heads of a panel `width` wide that has no rows.
+void drawListOverlayEmpty(UiCanvas& canvas, float width, std::string_view text);
 
 /// The key: shows or hides the panel with a click sound unless `blocked`; `forceClose` hides it without one.
 /// False when nothing happened.

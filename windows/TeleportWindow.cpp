@@ -107,12 +107,17 @@ void TeleportWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const MoveR
     {
         return;
     }
-    drawListOverlayFrame(canvas, kWidth, height, "Teleport Window", "NO MOVE INFO", entries.empty());
+    drawListOverlayFrame(canvas, kWidth, height, "Teleport Window");
     const TextStyle head{0xffffb27f, 0, false};
     drawLabel(canvas, 10.0f, 25.0f, "Map", 40.0f, 1, head);
     drawLabel(canvas, 50.0f, 25.0f, "Level", 40.0f, 1, head);
     drawLabel(canvas, 90.0f, 25.0f, "Cost", 40.0f, 1, head);
     drawLabel(canvas, 130.0f, 25.0f, "VIP", 20.0f, 1, head);
+    if (entries.empty())
+    {
+        drawListOverlayEmpty(canvas, kWidth, "NO MOVE INFO");
+        return;
+    }
     // Rows go on below the background when the list is long; only the background stops at 430.
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
