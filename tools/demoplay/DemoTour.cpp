@@ -71,6 +71,8 @@ constexpr int kReconnectText = 402;
 constexpr int kScriptFrames = 30000;
 // While the stage waits for the reconnect's timers, a frame lets this much game time pass.
 constexpr std::uint64_t kReconnectFrameStepNs = 500'000'000;
+// The client picks up an item whose cell's middle lies this near the hero.
+constexpr float kPickUpReach = 150.0f;
 constexpr int kLeftHand = 1;
 // The server's options put the self skill on key 3.
 constexpr int kSelfSkill = 48;
@@ -593,9 +595,21 @@ std::string pickupStep(Tour& tour)
     };
     // A cell beside the shield (or its own) that the hero may walk to: free, with no living monster on or beside
     // it (a click there would strike the monster), the nearest to the hero.
+    // Whether the client takes the shield: its cell's middle within reach of where the hero stands. After a fight
+    // the hero may stand between two cells, short of the cell his last walk was going to.
+    const auto inReach = [&](Cell shield)
+    {
+        const Vec3 middle = tour.groundPoint(shield);
+        const Vec3 at = v.heroPositionAt(1.0f);
+        return !v.heroMovement.following && std::hypot(middle.x - at.x, middle.y - at.y) <= kPickUpReach;
+    };
+    // A cell beside the shield (or its own) for the hero to walk to: free, with no living monster on or beside it
+    // (a click there would strike the monster), not the cell the hero's last walk went to (a click there moves
+    // him nowhere), the nearest to the hero.
     const auto besideShield = [&](Cell shield) -> std::optional<Cell>
     {
-        const Cell at = tour.heroCell();
+        const Cell to = tour.heroCell();
+        const Cell at = cellAt(v.heroPositionAt(1.0f));
         std::optional<Cell> best;
         for (int dy = -1; dy <= 1; ++dy)
         {
@@ -604,7 +618,7 @@ std::string pickupStep(Tour& tour)
                 const Cell c{shield.x + dx, shield.y + dy};
                 const std::size_t index = static_cast<std::size_t>(c.y) * 256 + static_cast<std::size_t>(c.x);
                 const bool free = c.x > 0 && c.x < 255 && c.y > 0 && c.y < 255 && index < v.attributeCopy.size() &&
-                                  (v.attributeCopy[index] & ~0x20) < 2;
+                                  (v.attributeCopy[index] & ~0x20) < 2 && !(c.x == to.x && c.y == to.y);
                 const Vec3 p = tour.groundPoint(c);
                 const bool monsterNear = std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
                                                      [&](const auto& m)
@@ -627,8 +641,7 @@ std::string pickupStep(Tour& tour)
     }
     // The server's world runs on the clock of the wall and the tour on frames: the shield lies its time on the
     // ground however slow the frames are. So no wait here is spent on a pick-up that cannot happen: Space only
-    // once the hero stands on or beside the shield (the client takes an item in reach of the hero's cell alone),
-    // and else a walk there.
+    // once the shield is in the hero's reach, and else a walk beside it.
     for (int attempt = 0; attempt < 8 && !inBag(); ++attempt)
     {
         if (!tour.waitUntilReady())
@@ -641,15 +654,20 @@ std::string pickupStep(Tour& tour)
             break;
         }
         const Cell item = cellAt(shield->position);
-        if (v.heroMovement.following || cellDistance(tour.heroCell(), item) > 1)
+        const Vec3 hero = v.heroPositionAt(1.0f);
+        const std::string where = "the hero at (" + std::to_string(static_cast<int>(hero.x)) + ", " +
+                                  std::to_string(static_cast<int>(hero.y)) + "), walking to " +
+                                  cellText(tour.heroCell()) + ", the shield at " + cellText(item);
+        if (!inReach(item))
         {
             const std::optional<Cell> beside = besideShield(item);
             if (!beside)
             {
-                tour.note("pick-up: every cell beside the shield at " + cellText(item) + " is taken");
+                tour.note("pick-up: every cell beside the shield is taken (" + where + ")");
                 tour.pass(10);
                 continue;
             }
+            tour.note("pick-up: to " + cellText(*beside) + " (" + where + ")");
             const std::string failure = tour.walkTo(*beside);
             if (!failure.empty())
             {
@@ -663,8 +681,7 @@ std::string pickupStep(Tour& tour)
         const auto answered = [&] { return tour.sawSince(before, Kind::ItemPickedUp) || inBag(); };
         if (!v.pickUpRequest && !answered())
         {
-            tour.note("pick-up: Space took nothing (the hero at " + cellText(tour.heroCell()) + ", the shield at " +
-                      cellText(item) + ")");
+            tour.note("pick-up: Space took nothing (" + where + ")");
             continue;
         }
         tour.road().waitFor(answered, 300);
