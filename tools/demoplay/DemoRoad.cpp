@@ -517,14 +517,22 @@ int runDemoRoad(const DemoRoadOptions& options)
             WorldCharacter* c = view->characters.find(id);
             return c == nullptr || (c->alpha == 0.0f && c->previousAlpha == 0.0f);
         };
-        target->targetAlpha = 0.0f;
+        // Gone at once rather than faded out over many frames: the grass sways and the others move meanwhile, and
+        // what changed beside the monster would join its silhouette.
+        const auto hide = [&]
+        {
+            if (WorldCharacter* c = view->characters.find(id))
+            {
+                c->alpha = 0.0f;
+                c->previousAlpha = 0.0f;
+                c->targetAlpha = 0.0f;
+            }
+        };
+        hide();
         road.waitFor(
             [&]
             {
-                if (WorldCharacter* c = view->characters.find(id))
-                {
-                    c->targetAlpha = 0.0f;
-                }
+                hide();
                 return hidden();
             },
             200);
