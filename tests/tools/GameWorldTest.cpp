@@ -4,6 +4,8 @@
 #include "tools/testserver/GameWorld.hpp"
 
 #include "data/ClientInfo.hpp"
+#include "data/Inventory.hpp"
+#include "data/ItemRules.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
@@ -11,6 +13,7 @@
 #include "net/SocialRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/tools/WorldClient.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/MapWriters.hpp"
 #include "tools/testserver/WorldMaps.hpp"
@@ -137,6 +140,22 @@ TEST_F(WorldFixture, enteringSendsTheHeroWithItsValuesItemsSkillsAndWhatIsInView
     }
     EXPECT_EQ(skills, (std::vector<int>{19, 41, 48}));
     EXPECT_EQ(find(events, Kind::SkillBar)->skillBar.bytes[1], 19) << "key 1 holds the first skill";
+    // Q and W take potions of the types the options give them: the healing potion and the mana potion, each of
+    // its own family (a mana potion among the healing types would be drunk by Q first).
+    const std::vector<ItemDefinition> table = demodata::demoItems();
+    Inventory bag{ItemDefinitions(table), nullptr};
+    for (const InventorySlot& s : items)
+    {
+        ASSERT_TRUE(bag.put(s.slot, s.item));
+    }
+    const auto& bar = find(events, Kind::SkillBar)->skillBar.bytes;
+    const QuickSlotTypes keys{bar[11] + 448, bar[12] + 448, bar[13] + 448};
+    for (const auto& [key, type] : {std::pair{0, rules::kHealingPotion}, std::pair{1, rules::kManaPotion}})
+    {
+        const std::optional<int> slot = findPotionForQuickSlot(bag, key, keys, false);
+        ASSERT_TRUE(slot.has_value()) << "key " << key;
+        EXPECT_EQ(bag.item(*slot)->type, type) << "key " << key;
+    }
     EXPECT_EQ(find(events, Kind::Notice)->noticeType, 0);
 
     // The town's monsters and the smith, each a monster record at its spawn cell.

@@ -63,7 +63,7 @@ std::vector<ItemDefinition> demoItems()
     items[6 * 32 + 0] = item("Round Shield", 2, 2, 1, 120);
     items[7 * 32 + 0] = item("Leather Cap", 2, 2, 1, 60);
     items[14 * 32 + 0] = item("Small Healing Potion", 1, 1, 0, 20);
-    items[14 * 32 + 3] = item("Small Mana Potion", 1, 1, 0, 20);
+    items[14 * 32 + 4] = item("Small Mana Potion", 1, 1, 0, 20);
     items[14 * 32 + 13] = item("Sun Stone", 1, 1, 0, 0);
     items[14 * 32 + 15] = item("Zen", 1, 1, 0, 0);
     addDemoNpcItems(items);

@@ -203,7 +203,7 @@ inline constexpr std::array<DemoPlayerPart, 5> kDemoPlayerParts{{{"HelmClass", "
 /// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a coin
 /// lying and one standing on it; a pile draws it many times), the spears 96 and 103 "Item/Spear01.bmd" and
 /// "Item/Spear08.bmd", the bow 128 "Item/Bow01.bmd", the shield 192 "Item/Shield01.bmd", the potions 448
-/// "Item/Potion01.bmd" (red) and 451 "Item/Potion04.bmd" (blue), the jewel 461 "Item/Jewel01.bmd", and the display
+/// "Item/Potion01.bmd" (red) and 452 "Item/Potion05.bmd" (blue), the jewel 461 "Item/Jewel01.bmd", and the display
 /// models of view types 1000, 1001 and 1004 to 1011 (gift boxes); each made of boxes with a painted picture. And
 /// what shining metal reflects: "Effect/Chrome01.OZJ", "Effect/Chrome02.OZJ" and "Effect/Shiny01.OZJ".
 void writeDemoItemModels(const std::filesystem::path& folder);

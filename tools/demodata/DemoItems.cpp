@@ -228,7 +228,7 @@ void writeDemoItemModels(const std::filesystem::path& folder)
     writeItem(folder, "Item/Bow01.bmd", bow(), "DemoBow", materials(Rgba{240, 236, 220, 255}, 3));
     writeItem(folder, "Item/Shield01.bmd", shield(), "DemoShield", materials(Rgba{40, 70, 170, 255}, 4));
     writeItem(folder, "Item/Potion01.bmd", potion(), "DemoPotion", materials(Rgba{210, 30, 40, 255}, 5));
-    writeItem(folder, "Item/Potion04.bmd", potion(), "DemoManaPotion", materials(Rgba{40, 70, 220, 255}, 10));
+    writeItem(folder, "Item/Potion05.bmd", potion(), "DemoManaPotion", materials(Rgba{40, 70, 220, 255}, 10));
     writeItem(folder, "Item/Jewel01.bmd", jewel(), "DemoJewel", materials(Rgba{250, 200, 60, 255}, 6));
 
     // The display models of view types 1000 to 1011 that have one.

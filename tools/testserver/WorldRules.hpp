@@ -156,7 +156,7 @@ std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::
 inline constexpr std::uint32_t kHealingPotionLife = 40;
 inline constexpr std::uint32_t kManaPotionMana = 30;
 inline constexpr int kHealingPotion = 14 * 32 + 0;
-inline constexpr int kManaPotion = 14 * 32 + 3;
+inline constexpr int kManaPotion = 14 * 32 + 4;
 inline constexpr int kMoney = 14 * 32 + 15;
 
 /// One entry of the drop table: an item, or money when `money` is not 0.
