@@ -12,10 +12,11 @@ namespace zq::testserver::rules
 namespace
 {
 
-// type, npc, level, life, damage, defence, sight, roam, step, attack, respawn. Types 0, 1 and 5 are left out:
-// the client hides a mesh of their model that the demo's one-mesh posts need.
+// type, npc, level, life, damage, defence, sight, roam, step, attack, respawn. Types 1 and 5 are left out: the
+// Data has no model for them.
 constexpr MonsterKind kKinds[] = {
     {4, false, 1, 40, 6, 0, 0, 2, 900, 0, 5000},       // the town's neighbours: weak; they only strike back
+    {0, false, 1, 30, 4, 0, 0, 2, 900, 0, 5000},       // unarmoured goblins by the vale's gate: weaker
     {22, false, 2, 60, 5, 1, 4, 3, 800, 2000, 6000},   // notices a hero 4 cells away, walks up and strikes
     {8, false, 6, 220, 24, 4, 6, 3, 700, 1600, 12000}, // strong enough to kill a new hero
     {47, false, 3, 80, 7, 2, 4, 4, 800, 2000, 8000},   // the second map's
@@ -32,7 +33,7 @@ constexpr MonsterKind kKinds[] = {
 
 constexpr MonsterSpawn kSpawns[] = {
     {4, 0, 139, 122, 6},   {4, 0, 142, 128, 6}, {22, 0, 158, 116, 5}, {8, 0, 170, 104, 5},
-    {251, 0, 127, 122, 1}, {47, 3, 66, 62, 2},  {29, 3, 72, 57, 2},
+    {251, 0, 127, 122, 1}, {47, 3, 66, 62, 2},  {29, 3, 72, 57, 2},   {0, 3, 59, 63, 3},
 };
 
 constexpr MapName kMapNames[] = {{0, "Town", kTownX, kTownY, 0x00}, {3, "Vale", 60, 60, 0x13}};
