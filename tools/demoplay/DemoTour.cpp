@@ -827,14 +827,35 @@ std::string levelUpStep(Tour& tour)
 {
     const int level = tour.hero().level;
     const std::size_t mark = tour.mark();
-    std::uint16_t target = 0;
-    const std::string failure = fieldAttack(tour, target);
-    if (!failure.empty())
-    {
-        return failure;
-    }
     WorldScene& v = *tour.view();
-    if (!tour.road().waitFor([&] { return tour.hero().level > level && !v.joints.active.empty(); }, 3000))
+    const auto levelled = [&] { return tour.hero().level > level && !v.joints.active.empty(); };
+    std::uint16_t target = 0;
+    // Fights until the level rises. One kill is not always enough: the server's monsters roam on the clock of the
+    // wall, and on slow frames one may step under a click of an earlier walk and fall to the hero, or one may walk
+    // off in a fight, which then ends without a kill.
+    for (int fight = 0; fight < 6 && !levelled(); ++fight)
+    {
+        const std::string failure = fieldAttack(tour, target);
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        const auto over = [&]
+        {
+            const WorldCharacter* m = v.characters.find(target);
+            return levelled() || m == nullptr || m->dying != 0 || v.attackMode == 0;
+        };
+        tour.road().waitFor(over, 3000);
+        // The level comes with the kill's reward.
+        tour.road().waitFor(levelled, 30);
+        if (!levelled())
+        {
+            tour.note("level-up: fight " + std::to_string(fight + 1) + " over at level " +
+                      std::to_string(tour.hero().level) + ", " + std::to_string(tour.hero().experience) + " of " +
+                      std::to_string(tour.hero().nextExperience) + " experience");
+        }
+    }
+    if (!levelled())
     {
         return "the hero did not reach the next level (level " + std::to_string(tour.hero().level) + ", " +
                std::to_string(tour.hero().experience) + " of " + std::to_string(tour.hero().nextExperience) +
