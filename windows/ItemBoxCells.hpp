@@ -23,7 +23,9 @@ template <int Rows> class ItemBoxCells
 public:
     static constexpr int kSlotCount = ItemBox<Rows>::kSlotCount;
 
-    ItemBoxCells(const ItemBox<Rows>& box, float left, float top) : box(box), left(left), top(top) {}
+    ItemBoxCells(const ItemBox<Rows>& itemBox, float boxLeft, float boxTop) : box(itemBox), left(boxLeft), top(boxTop)
+    {
+    }
 
     /// The tint kind of each cell this frame, for `slotTint`: 0 free, 1 covered, 2 hovered or a drop that fits,
     /// 3 a drop that does not fit, 4 the same for the items that go onto other items. With `held`, the cells under
