@@ -71,7 +71,8 @@ TEST(DemoSkillModels, everySkillEffectFindsItsModelsAndPicturesInTheDemoData)
         cast.hasTarget = true;
         cast.cellX = 100;
         cast.cellY = 97;
-        const SkillEffectWorld world = scene.record();
+        SkillEffectWorld world = scene.record();
+        world.hasBody = [](std::uint16_t) { return true; }; // the caster shows, so body-bound effects spawn too
         fx.spawnForSkill(cast, world);
         note(fx);
         runOut(fx, scene, world);
@@ -101,9 +102,10 @@ TEST(DemoSkillModels, everySkillEffectFindsItsModelsAndPicturesInTheDemoData)
 
 enum class Hue
 {
-    Warm, ///< red well over blue
-    Cold, ///< blue over red
-    Grey, ///< neither far apart
+    Warm,  ///< red well over blue
+    Cold,  ///< blue over red
+    Grey,  ///< neither far apart
+    Green, ///< green over red and blue
 };
 
 /// How many pixels of a frame are lit, how many of those are of a hue, and how wide and high the lit part is
@@ -130,7 +132,11 @@ LitPixels litPixels(const Image& frame, Hue hue)
                 continue;
             ++lit.count;
             const int warmth = c[0] - c[2];
-            lit.ofHue += hue == Hue::Warm ? warmth > 50 : hue == Hue::Cold ? warmth < -20 : std::abs(warmth) < 60;
+            const bool green = c[1] > c[0] + 20 && c[1] > c[2] + 20;
+            lit.ofHue += hue == Hue::Warm    ? warmth > 50
+                         : hue == Hue::Cold  ? warmth < -20
+                         : hue == Hue::Green ? green
+                                             : std::abs(warmth) < 60;
             xs.push_back(x);
             ys.push_back(y);
         }
@@ -179,7 +185,7 @@ TEST(DemoSkillModels, eachEffectModelShowsInItsColoursAndShape)
         {"Skill/Fire01.bmd", 1, 1, Hue::Warm, Shape::Any},      {"Skill/Ice01.bmd", 4, 0, Hue::Cold, Shape::Any},
         {"Skill/Storm01.bmd", 9, 0, Hue::Grey, Shape::Any},     {"Skill/Circle01.bmd", 13, 0, Hue::Warm, Shape::Flat},
         {"Skill/Circle02.bmd", 14, 0, Hue::Warm, Shape::Any},   {"Skill/Blast01.bmd", 16, 0, Hue::Cold, Shape::Tall},
-        {"Skill/Inferno01.bmd", 17, -2, Hue::Warm, Shape::Any},
+        {"Skill/Inferno01.bmd", 17, -2, Hue::Warm, Shape::Any}, {"Skill/Poison01.bmd", 6, 1, Hue::Green, Shape::Any},
     };
     const Vec3 centre{12800.0f, 12800.0f, 0.0f};
     // Before the effect and a little above it, so that ground effects show their faces too.

@@ -233,7 +233,8 @@ void writeDemoCritters(const std::filesystem::path& folder);
 /// "Skill/Ice01.bmd" (rising out of the ground over the first five keys of its action), the tornado
 /// "Skill/Storm01.bmd", the magic circle on the ground "Skill/Circle01.bmd" and the ring of fire round it
 /// "Skill/Circle02.bmd", the lightning bolt falling tip first "Skill/Blast01.bmd", the ring of flames
-/// "Skill/Inferno01.bmd", the ball of energy "Skill/Magic02.bmd", the stones "Skill/Stone01.bmd" and
+/// "Skill/Inferno01.bmd", the ball of energy "Skill/Magic02.bmd", the poison cloud "Skill/Poison01.bmd" (drops,
+/// mesh 0, in glowing puffs, mesh 1), the stones "Skill/Stone01.bmd" and
 /// "Skill/Stone02.bmd", the ice splinter "Skill/Ice02.bmd", the smoke streak "Skill/Tail.bmd", the flash on the
 /// ground "Skill/Flashing.bmd", the ground quake's pieces "Skill/EarthQuake01.bmd" to "Skill/EarthQuake08.bmd"
 /// (glowing cracks; 03 and 06 slabs of rock), the spear of light "Skill/RidingSpear01.bmd" and the piercing shot's

@@ -422,7 +422,7 @@ const std::vector<EffectArt>& effectArt()
         {{"Skill/flower3.OZT", 32, 32, {250, 250, 255}}, Look::Petal},
         {{"Skill/Skull.OZJ", 64, 64, {230, 220, 200}}, Look::Skull},
         // The skill effect models' pictures: flame, ice, storm, runes, lightning, the fireball's molten rock, stone, a
-        // flash and a glowing crack.
+        // flash, a glowing crack and poison.
         {{"Skill/DemoFlame.OZJ", 64, 64, {255, 120, 40}}, Look::Flame},
         {{"Skill/DemoIce.OZJ", 64, 64, {60, 140, 255}}, Look::Glow, 0.5f},
         {{"Skill/DemoStorm.OZJ", 128, 128, {200, 205, 215}}, Look::Clouds},
@@ -432,6 +432,8 @@ const std::vector<EffectArt>& effectArt()
         {{"Skill/DemoStone.OZJ", 64, 64, {130, 120, 110}}, Look::Sand},
         {{"Skill/DemoFlash.OZJ", 128, 128, {255, 250, 220}}, Look::Star, 8.0f},
         {{"Skill/DemoCrack.OZJ", 64, 64, {255, 110, 30}}, Look::Bolt},
+        {{"Skill/DemoPoison.OZJ", 64, 64, {90, 190, 80}}, Look::Smoke, 0.9f},
+        {{"Skill/DemoPoisonDrop.OZJ", 64, 64, {60, 140, 50}}, Look::Skin},
         // Monster and body overlays, robes and skins.
         {{"Object9/Impack03.OZJ", 64, 64, {255, 200, 140}}, Look::Star, 8.0f},
         {{"Object9/sand01.OZJ", 64, 64, {200, 170, 120}}, Look::Sand},

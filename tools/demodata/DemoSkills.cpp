@@ -172,6 +172,22 @@ testkit::BmdSpec inferno()
     return testkit::kitProp(boxes, "DemoFlame.jpg");
 }
 
+/// A cloud of poison round its target: five puffs of green smoke (mesh 1, the glowing one) with a drop of poison
+/// in each (mesh 0).
+testkit::BmdSpec poisonCloud()
+{
+    const Vec3 puffs[] = {{0, 0, 60}, {45, 10, 40}, {-40, 20, 50}, {10, -45, 45}, {-15, 35, 95}};
+    std::vector<KitPropBox> boxes;
+    for (const Vec3& at : puffs)
+    {
+        const Vec3 half{32, 32, 32};
+        boxes.push_back({at - half * 0.3f, at + half * 0.3f, 0, {0.8f, 0.5f, 0.2f}, 0, true});
+        boxes.push_back({at - half, at + half, 0, {0.4f, 0.3f, 0.8f}, 1, true});
+    }
+    const std::string pictures[] = {"DemoPoisonDrop.jpg", "DemoPoison.jpg"};
+    return testkit::kitProp(boxes, pictures);
+}
+
 /// A rock the size of a fist or two, for the stones a blow throws up.
 testkit::BmdSpec stone(bool pair)
 {
@@ -264,6 +280,7 @@ void writeDemoSkillModels(const std::filesystem::path& folder)
     writeModel(folder, "Skill/Blast01.bmd", lightningBolt());
     writeModel(folder, "Skill/Inferno01.bmd", inferno());
     writeModel(folder, "Skill/Magic02.bmd", energyBall());
+    writeModel(folder, "Skill/Poison01.bmd", poisonCloud());
     writeModel(folder, "Skill/Stone01.bmd", stone(false));
     writeModel(folder, "Skill/Stone02.bmd", stone(true));
     writeModel(folder, "Skill/Ice02.bmd", iceShard());
