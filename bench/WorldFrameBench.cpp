@@ -13,11 +13,13 @@
 // (plain_ are the frames without a screenshot, which the pictures being encoded on the workers may slow).
 // Run it as the budget is meant: the software driver with two threads on two cores, e.g.
 //   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--warm N] [--whole-terrain]
-//     [--keep-clear-triangles] [--full-model-shader] [--anisotropy N] [--only "1024x768 monsters=100 place=hero"]
+//     [--keep-clear-triangles] [--full-model-shader] [--bodies-after-ground] [--anisotropy N] [--only "1024x768
+//     monsters=100 place=hero"]
 // --whole-terrain turns the terrain's block test off, for the same frames as they were before it;
 // --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too, and
-// --full-model-shader draws every model with the one shader that samples and tests alpha where asked: both
-// together draw as before those savings, in the same picture. --only runs the cases whose name (size, monsters,
+// --full-model-shader draws every model with the one shader that samples and tests alpha where asked, and
+// --bodies-after-ground draws the opaque bodies after the ground: all three together draw as before those savings,
+// in the same picture. --only runs the cases whose name (size, monsters,
 // place) holds the text, without the screenshot frames; --warm sets the frames drawn before each case's timing
 // (20). The world samplers take the game's anisotropy unless --anisotropy says otherwise: the software driver's
 // anisotropic filtering costs much of a frame where the ground meets the view at a slant.
@@ -170,6 +172,7 @@ int main(int argc, char** argv)
     bool wholeTerrain = false;
     bool keepClearTriangles = false;
     bool fullModelShader = false;
+    bool bodiesAfterGround = false;
     std::string only;
     int anisotropy = zq::kWorldAnisotropy;
     for (int i = 1; i < argc; ++i)
@@ -193,6 +196,10 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--keep-clear-triangles") == 0)
         {
             keepClearTriangles = true;
+        }
+        if (std::strcmp(argv[i], "--bodies-after-ground") == 0)
+        {
+            bodiesAfterGround = true;
         }
         if (std::strcmp(argv[i], "--full-model-shader") == 0)
         {
@@ -231,6 +238,7 @@ int main(int argc, char** argv)
         }
         stage.scene->terrain.setBlockTest(!wholeTerrain);
         stage.renderer.splitShaders = !fullModelShader;
+        stage.scene->bodiesBeforeGround = !bodiesAfterGround;
         if (keepClearTriangles)
         {
             stage.scene->terrain.build(stage.scene->world->terrainSource(), true);

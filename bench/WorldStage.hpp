@@ -70,14 +70,7 @@ struct WorldStage : test::SceneServicesStage
         {
             scene->adoptWorld(std::move(*world));
             scene->refreshSkyColour();
-            scene->characters.catalog = [](std::int32_t, const ClientInfo&, std::int32_t)
-            {
-                CharacterModelInfo info;
-                info.kind = 5;
-                info.path = "Monster/Monster01.bmd";
-                info.textureFolder = "Monster/";
-                return info;
-            };
+            scene->characters.catalog = test::kitMonsterCatalog();
         }
         frame.width = static_cast<std::uint32_t>(width);
         frame.height = static_cast<std::uint32_t>(height);

@@ -226,6 +226,13 @@ bool sameBindings(const gpu::Bindings& a, const gpu::Bindings& b)
     return a.indexBuffer.id == b.indexBuffer.id && a.samplers[0].id == b.samplers[0].id;
 }
 
+// Of the sorted draws, those that write depth and are no shadow: they may be drawn before the ground they hide.
+bool depthFirst(const MeshDraw& draw)
+{
+    return ModelRenderer::effectiveDepthWrite(draw.blend, draw.depthWrite) &&
+           draw.shading != static_cast<std::int32_t>(ShadingKind::Shadow);
+}
+
 bool sameRun(const MeshDraw& a, const MeshDraw& b)
 {
     return a.mesh == b.mesh && a.meshIndex == b.meshIndex && a.texture == b.texture && a.samplerKind == b.samplerKind &&
@@ -442,8 +449,8 @@ void ModelRenderer::order()
                   {
                       const MeshDraw& a = mItems[static_cast<std::size_t>(ia)].draw;
                       const MeshDraw& b = mItems[static_cast<std::size_t>(ib)].draw;
-                      const bool da = effectiveDepthWrite(a.blend, a.depthWrite);
-                      const bool db = effectiveDepthWrite(b.blend, b.depthWrite);
+                      const bool da = depthFirst(a);
+                      const bool db = depthFirst(b);
                       if (da != db)
                       {
                           return !da;
@@ -469,6 +476,17 @@ void ModelRenderer::order()
         LayerRange range;
         range.layer = current;
         range.first = static_cast<std::int32_t>(mOrder.size());
+        // The depth-first draws close the sorted part.
+        range.depthFirstEnd = range.first + static_cast<std::int32_t>(sortableCount);
+        range.depthFirst = range.depthFirstEnd;
+        while (
+            range.depthFirst > range.first &&
+            depthFirst(
+                mItems[static_cast<std::size_t>(mScratch[static_cast<std::size_t>(range.depthFirst - 1 - range.first)])]
+                    .draw))
+        {
+            --range.depthFirst;
+        }
         mOrder.insert(mOrder.end(), mScratch.begin(), mScratch.end());
         range.end = static_cast<std::int32_t>(mOrder.size());
         mLayerRanges.push_back(range);
@@ -528,7 +546,7 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     }
     const std::int32_t blend = key % kVariantKeyStep / 2;
     gpu::PipelineDesc desc;
-    desc.shader = shader(key / kVariantKeyStep);
+    desc.shader = shader(key % kAgainKey / kVariantKeyStep);
     desc.layout.buffers[0] = {static_cast<int>(sizeof(ModelVertex)), gpu::VertexStep::PerVertex, 0};
     desc.layout.buffers[1] = {kInstanceBytes, gpu::VertexStep::PerInstance, 0};
     desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float3};
@@ -539,8 +557,9 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     {
         desc.layout.attrs[4 + i] = {1, 16 * i, gpu::VertexFormat::Float4};
     }
-    desc.depth.compare = gpu::CompareFunc::LessEqual;
-    desc.depth.writeEnabled = (key & 1) != 0;
+    // A draw again passes only where it left its own depth.
+    desc.depth.compare = key >= kAgainKey ? gpu::CompareFunc::Equal : gpu::CompareFunc::LessEqual;
+    desc.depth.writeEnabled = (key & 1) != 0 && key < kAgainKey;
     desc.color.blend = blendState(blend);
     desc.indexType = gpu::IndexType::Uint32;
     desc.cullMode = blend == 0 || blend == 5 ? gpu::CullMode::Back : gpu::CullMode::None;
@@ -568,11 +587,39 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant)
 }
 
 void ModelRenderer::render(const RenderView& view, const Samplers& samplers, const Texture& fallback,
-                           std::int32_t whichLayer)
+                           std::int32_t whichLayer, Part part)
 {
     const auto range = std::find_if(mLayerRanges.begin(), mLayerRanges.end(),
                                     [whichLayer](const LayerRange& r) { return r.layer == whichLayer; });
     if (range == mLayerRanges.end() || range->first == range->end || mInstanceBuffer.id == 0)
+    {
+        return;
+    }
+    switch (part)
+    {
+    case Part::All:
+        renderRange(view, samplers, fallback, range->first, range->end);
+        break;
+    case Part::DepthFirst:
+        renderRange(view, samplers, fallback, range->depthFirst, range->depthFirstEnd);
+        break;
+    case Part::Rest:
+        renderRange(view, samplers, fallback, range->first, range->depthFirst);
+        // What went before the depth-first draws (opaque shadows) lies under them where they show: they are drawn
+        // again where they stand in front, over it, before the rest.
+        if (range->depthFirst > range->first)
+        {
+            renderRange(view, samplers, fallback, range->depthFirst, range->depthFirstEnd, true);
+        }
+        renderRange(view, samplers, fallback, range->depthFirstEnd, range->end);
+        break;
+    }
+}
+
+void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers, const Texture& fallback,
+                                std::int32_t from, std::int32_t to, bool again)
+{
+    if (from >= to)
     {
         return;
     }
@@ -589,21 +636,22 @@ void ModelRenderer::render(const RenderView& view, const Samplers& samplers, con
     bool anyPipeline = false;
     std::int32_t appliedKey = 0;
     gpu::Bindings applied;
-    std::int32_t position = range->first;
-    while (position < range->end)
+    std::int32_t position = from;
+    while (position < to)
     {
         const MeshDraw& first = mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(position)])].draw;
         std::int32_t runEnd = position + 1;
-        while (runEnd < range->end &&
+        while (runEnd < to &&
                sameRun(mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(runEnd)])].draw,
                        mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(runEnd - 1)])].draw))
         {
             ++runEnd;
         }
 
-        const std::int32_t key = splitShaders ? pipelineKey(first)
-                                              : pipelineKey(first) % kVariantKeyStep +
-                                                    kVariantKeyStep * (kTexturedVariant | kAlphaTestVariant);
+        const std::int32_t key = (splitShaders ? pipelineKey(first)
+                                               : pipelineKey(first) % kVariantKeyStep +
+                                                     kVariantKeyStep * (kTexturedVariant | kAlphaTestVariant)) +
+                                 (again ? kAgainKey : 0);
         bool freshPipeline = false;
         if (!anyPipeline || key != appliedKey)
         {

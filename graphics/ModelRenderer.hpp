@@ -88,6 +88,20 @@ public:
         std::int32_t layer = 0;
         std::int32_t first = 0; ///< position in the drawing order
         std::int32_t end = 0;
+        /// The depth-first draws [depthFirst, depthFirstEnd) within: the sorted opaque draws that write depth,
+        /// shadows aside.
+        std::int32_t depthFirst = 0;
+        std::int32_t depthFirstEnd = 0;
+    };
+
+    /// What a render call draws of a layer.
+    enum class Part
+    {
+        All,
+        DepthFirst, ///< the depth-first draws alone, which may go before what they hide (the ground)
+        /// All but the depth-first draws, in their order; where sorted draws came before them (opaque shadows),
+        /// the depth-first draws again after those, where they stand in front: the picture of Part::All.
+        Rest,
     };
 
     ModelRenderer();
@@ -104,7 +118,8 @@ public:
     /// Writes the palette texture, orders the items and writes the instance buffer.
     void upload();
     /// Inside the pass: draws the items of one layer. The fallback is bound where an item has no texture.
-    void render(const RenderView& view, const Samplers& samplers, const Texture& fallback, std::int32_t whichLayer);
+    void render(const RenderView& view, const Samplers& samplers, const Texture& fallback, std::int32_t whichLayer,
+                Part part = Part::All);
 
     /// The layer the next submissions take; callers set it around what they submit.
     std::int32_t layer = 0;
@@ -140,6 +155,11 @@ public:
 
 private:
     void order();
+    /// Draws positions [from, to) of the drawing order; `again`: where they left their depth, without writing it.
+    void renderRange(const RenderView& view, const Samplers& samplers, const Texture& fallback, std::int32_t from,
+                     std::int32_t to, bool again = false);
+    /// Added to a pipeline key for a draw again.
+    static constexpr std::int32_t kAgainKey = 4 * kVariantKeyStep;
     gpu::Pipeline pipeline(std::int32_t key);
     /// Made at first use.
     gpu::Shader shader(std::int32_t variant);

@@ -582,13 +582,8 @@ gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog)
     return made;
 }
 
-void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers)
+void TerrainRenderer::markVisibleBlocks(const RenderView& view)
 {
-    if (mBatches.empty())
-    {
-        return;
-    }
-    gpu::applyViewport(view.viewportX, view.viewportY, view.viewportWidth, view.viewportHeight);
     if (mBlockTest)
     {
         // A group wholly outside the view leaves out its blocks untested.
@@ -610,7 +605,33 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
     {
         std::fill(mBlockVisible.begin(), mBlockVisible.end(), std::uint8_t{1});
     }
+}
 
+bool TerrainRenderer::seen(const TerrainBatch& batch) const
+{
+    const auto ranges = std::span(mRanges).subspan(static_cast<std::size_t>(batch.firstRange),
+                                                   static_cast<std::size_t>(batch.rangeCount));
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [this](const TerrainBlockRange& range)
+                       { return mBlockVisible[static_cast<std::size_t>(range.block)] != 0; });
+}
+
+bool TerrainRenderer::drawsGrass(const RenderView& view)
+{
+    markVisibleBlocks(view);
+    return std::any_of(mBatches.begin(), mBatches.end(),
+                       [this](const TerrainBatch& batch)
+                       { return batch.pass == TerrainPass::Grass && batch.indexCount > 0 && seen(batch); });
+}
+
+void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers)
+{
+    if (mBatches.empty())
+    {
+        return;
+    }
+    gpu::applyViewport(view.viewportX, view.viewportY, view.viewportWidth, view.viewportHeight);
+    markVisibleBlocks(view);
     const FogKind fog = fogKindOf(view);
     const TerrainPass none = static_cast<TerrainPass>(-1);
     TerrainPass appliedPass = none;
@@ -626,10 +647,10 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         }
         const auto ranges = std::span(mRanges).subspan(static_cast<std::size_t>(batch.firstRange),
                                                        static_cast<std::size_t>(batch.rangeCount));
-        const auto seen = [this](const TerrainBlockRange& range)
+        const auto visible = [this](const TerrainBlockRange& range)
         { return mBlockVisible[static_cast<std::size_t>(range.block)] != 0; };
         // A batch wholly out of view changes no state.
-        if (std::none_of(ranges.begin(), ranges.end(), seen))
+        if (!seen(batch))
         {
             continue;
         }
@@ -665,14 +686,14 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         // Each run of visible blocks is one draw: their ranges follow each other in the index list.
         for (auto range = ranges.begin(); range != ranges.end();)
         {
-            if (!seen(*range))
+            if (!visible(*range))
             {
                 ++range;
                 continue;
             }
             const std::int32_t first = range->firstIndex;
             std::int32_t count = 0;
-            for (; range != ranges.end() && seen(*range); ++range)
+            for (; range != ranges.end() && visible(*range); ++range)
             {
                 count += range->indexCount;
             }

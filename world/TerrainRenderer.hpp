@@ -169,6 +169,8 @@ public:
     void draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers);
     /// Off: every batch draws its whole index range, as for a view that sees the whole map.
     void setBlockTest(bool on) { mBlockTest = on; }
+    /// Whether a draw from this view draws grass blades.
+    bool drawsGrass(const RenderView& view);
 
     const std::vector<TerrainBatch>& batches() const { return mBatches; }
     const std::vector<TerrainBlockRange>& blockRanges() const { return mRanges; }
@@ -180,6 +182,10 @@ private:
     /// Made at first use: one shader per cut-off and fog, one pipeline per pass and fog.
     gpu::Shader shader(bool cutOff, FogKind fog);
     gpu::Pipeline pipeline(TerrainPass pass, FogKind fog);
+    /// Fills mBlockVisible for the view (every block without the block test).
+    void markVisibleBlocks(const RenderView& view);
+    /// Whether some block range of the batch is visible.
+    bool seen(const TerrainBatch& batch) const;
 
     std::array<gpu::Shader, 2 * kFogKinds> mShaders{};
     std::array<gpu::Pipeline, 4 * kFogKinds> mPipelines{};

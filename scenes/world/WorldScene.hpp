@@ -789,6 +789,9 @@ public:
     // 3. Player models, terrain and the map (a map counts as loaded while the optional holds a world).
     PlayerModels playerModels;
     TerrainRenderer terrain;
+    /// On: the opaque bodies are drawn before the ground where that gives the same picture; off: after it, as the
+    /// frame test's reference.
+    bool bodiesBeforeGround = true;
     std::optional<World> world;
     // 4. The own hero: the body (from the first map load on) and its movement.
     std::unique_ptr<Hero> hero;

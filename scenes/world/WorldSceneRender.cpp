@@ -337,9 +337,10 @@ void WorldScene::render(const FrameInfo& frame)
     const Samplers& samplers = services.samplers;
     const Texture& fallback = services.textureCache.white();
     const auto& antilag = services.settings.antilag;
-    const auto draw3D = [&](const RenderView& view, int modelLayer, int effectLayer)
+    const auto draw3D = [&](const RenderView& view, int modelLayer, int effectLayer,
+                            ModelRenderer::Part part = ModelRenderer::Part::All)
     {
-        services.modelRenderer.render(view, samplers, fallback, modelLayer);
+        services.modelRenderer.render(view, samplers, fallback, modelLayer, part);
         services.effects.render(multiply(view.projection, view.view), view.viewportX, view.viewportY,
                                 view.viewportWidth, view.viewportHeight, samplers, fallback, effectLayer);
     };
@@ -352,11 +353,19 @@ void WorldScene::render(const FrameInfo& frame)
         TerrainDrawParams animation = terrainAnimation(
             world->mapNumber, static_cast<std::int64_t>(frameClockMs(frame, sceneTime)), eventMonsters.mode != 0);
         animation.overlayTexture = waterTextures.frameTexture(tickCounter);
-        if (world->mapNumber != 10 && !antilag[kDeleteFloor])
+        const bool ground = world->mapNumber != 10 && !antilag[kDeleteFloor];
+        // The opaque bodies go first where no grass blade may stand half transparent in front of them: the ground
+        // they hide then fails its depth test before it is shaded, and the picture is the same.
+        const bool bodiesFirst = bodiesBeforeGround && ground && !terrain.drawsGrass(view);
+        if (bodiesFirst)
+        {
+            services.modelRenderer.render(view, samplers, fallback, 0, ModelRenderer::Part::DepthFirst);
+        }
+        if (ground)
         {
             terrain.draw(view, animation, samplers);
         }
-        draw3D(view, 0, 0);
+        draw3D(view, 0, 0, bodiesFirst ? ModelRenderer::Part::Rest : ModelRenderer::Part::All);
         overlay->render(multiply(view.projection, view.view), view.viewportX, view.viewportY, view.viewportWidth,
                         view.viewportHeight, samplers, fallback, -1);
     }

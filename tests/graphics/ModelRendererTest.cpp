@@ -45,7 +45,7 @@ protected:
     }
 
     /// The graphics-layer calls of rendering one layer inside a pass.
-    std::vector<std::string> renderCalls(std::int32_t layer)
+    std::vector<std::string> renderCalls(std::int32_t layer, ModelRenderer::Part part = ModelRenderer::Part::All)
     {
         zq::gpu::clearDummyCalls();
         zq::gpu::Swapchain swapchain;
@@ -55,7 +55,7 @@ protected:
         zq::RenderView view;
         view.viewportWidth = 64;
         view.viewportHeight = 64;
-        renderer.render(view, samplers, fallback, layer);
+        renderer.render(view, samplers, fallback, layer, part);
         context.endPass();
         std::vector<std::string> calls = zq::gpu::dummyCalls();
         calls.erase(calls.begin());     // beginPass
@@ -195,6 +195,45 @@ TEST_F(ModelRendererTest, drawsWithoutATextureBindTheFallbackWithThePixelSampler
         EXPECT_THAT(*bindings, ::testing::EndsWith(c.bound)) << c.name;
         zq::gpu::commit();
     }
+}
+
+// The sorted opaque draws that write depth can go first; the rest then draws the opaque shadow sorted before them,
+// those draws again (depth equal, no depth writes) over it, and the blended draws after them, in their order.
+TEST_F(ModelRendererTest, depthFirstDrawsGoAloneAndAgainOverTheShadowsBeforeThem)
+{
+    MeshDraw shadow = draw(0, 0, 3); // item 0: opaque shadow, no depth writes: sorted first
+    shadow.shading = static_cast<std::int32_t>(zq::ShadingKind::Shadow);
+    shadow.depthWrite = false;
+    renderer.submit(shadow);
+    renderer.submit(draw(1, 0, 6)); // item 1: opaque body
+    renderer.submit(draw(1, 1, 6)); // item 2: its blended pass
+    renderer.submit(draw(2, 0, 9)); // item 3: another opaque body
+    renderer.upload();
+    ASSERT_THAT(renderer.drawingOrder(), ElementsAre(0, 1, 3, 2));
+    ASSERT_EQ(renderer.layerRanges().size(), 1u);
+    EXPECT_EQ(renderer.layerRanges()[0].depthFirst, 1);
+    EXPECT_EQ(renderer.layerRanges()[0].depthFirstEnd, 3);
+
+    const auto draws = [](const std::vector<std::string>& calls)
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : calls)
+        {
+            if (call.starts_with("draw ") || call.starts_with("applyBindings"))
+            {
+                const std::size_t at = call.find("instances+");
+                out.push_back(call.starts_with("draw ") ? call : call.substr(at, call.find(' ', at) - at));
+            }
+        }
+        return out;
+    };
+    EXPECT_THAT(draws(renderCalls(0, ModelRenderer::Part::DepthFirst)),
+                ElementsAre("instances+128", "draw 3 3 1", "instances+256", "draw 6 3 1"));
+    const std::vector<std::string> rest = renderCalls(0, ModelRenderer::Part::Rest);
+    EXPECT_THAT(draws(rest), ElementsAre("instances+0", "draw 0 3 1", "instances+128", "draw 3 3 1", "instances+256",
+                                         "draw 6 3 1", "instances+384", "draw 3 3 1"));
+    // The draws again have their own pipeline, with the equal depth test and no depth writes.
+    EXPECT_EQ(renderer.pipelineCount(), 4u);
 }
 
 TEST_F(ModelRendererTest, requestsWithoutGeometryAreDropped)

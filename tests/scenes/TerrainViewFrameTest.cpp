@@ -7,6 +7,8 @@
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -132,6 +134,67 @@ TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTh
         scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), x, y, 0.0f);
         expectSameFrame(scene->camera(frame), std::string("clear-") + name, &everyTriangle);
     }
+}
+
+// The whole world frame with monsters standing about the hero: drawing their opaque bodies before the ground (where
+// no grass is in view) gives the frame of drawing them after it, to the byte.
+TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
+{
+    // Monsters from the red kit model.
+    scene->characters.catalog = kitMonsterCatalog(1.0f);
+    const FrameInfo frame = kit.frame(0.5f);
+    std::uint16_t id = 1000;
+    for (const auto& [name, x, y] : {std::tuple{"town", 125, 127}, {"south", 128, 3}, {"north-east", 252, 252}})
+    {
+        SCOPED_TRACE(name);
+        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), x, y, 0.0f);
+        for (int i = 0; i < 36; ++i)
+        {
+            ViewportEntry entry;
+            entry.kind = kViewportMonster;
+            entry.id = id++;
+            entry.x = entry.targetX = static_cast<std::uint8_t>(std::clamp(x + (i % 6 - 3) * 2, 0, 255));
+            entry.y = entry.targetY = static_cast<std::uint8_t>(std::clamp(y + (i / 6 - 3) * 2, 0, 255));
+            entry.type = 1;
+            scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
+            ASSERT_NE(scene->characters.find(entry.id), nullptr);
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            scene->simulate(WorldScene::kTickSeconds);
+        }
+        scene->prepare(frame);
+        ASSERT_FALSE(scene->terrain.drawsGrass(scene->camera(frame)));
+        std::array<std::optional<Image>, 2> frames;
+        for (const bool first : {true, false})
+        {
+            scene->bodiesBeforeGround = first;
+            kit.device->requestCapture();
+            kit.context.beginPass(kit.device->swapchain(), scene->clearColor());
+            scene->render(frame);
+            kit.context.endPass();
+            kit.device->present();
+            frames[first ? 0 : 1] = kit.device->takeCapture();
+            ASSERT_TRUE(frames[first ? 0 : 1].has_value());
+        }
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < frames[0]->pixels.size(); ++i)
+        {
+            differing += frames[0]->pixels[i] != frames[1]->pixels[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        if (differing != 0)
+        {
+            const std::filesystem::path folder = demoDataFolder().parent_path();
+            writePng(folder / (std::string("bodies-first-") + name + ".png"), kWidth, kHeight, frames[0]->pixels);
+            writePng(folder / (std::string("bodies-after-") + name + ".png"), kWidth, kHeight, frames[1]->pixels);
+        }
+    }
+    // The frames showed the monsters: the model renderer had opaque bodies to draw first.
+    const auto& ranges = kit.renderer.layerRanges();
+    const auto world = std::find_if(ranges.begin(), ranges.end(), [](const auto& range) { return range.layer == 0; });
+    ASSERT_NE(world, ranges.end());
+    EXPECT_GT(world->depthFirstEnd - world->depthFirst, 30);
 }
 
 TEST_F(TerrainViewFrameTest, theLauncherPathSeesTheSameGroundAlongItsKeysAndTurns)

@@ -57,15 +57,7 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     scene->refreshSkyColour();
 
     // A monster two cells from the hero, drawn from the red kit model.
-    scene->characters.catalog = [](std::int32_t, const ClientInfo&, std::int32_t)
-    {
-        CharacterModelInfo info;
-        info.kind = 5;
-        info.path = "Monster/Monster01.bmd";
-        info.textureFolder = "Monster/";
-        info.scale = 1.0f;
-        return info;
-    };
+    scene->characters.catalog = kitMonsterCatalog(1.0f);
     ViewportEntry entry;
     entry.kind = kViewportMonster;
     entry.id = kMonsterId;

@@ -2,11 +2,13 @@
 // Data/Monster/Monster01.bmd with its texture.
 #pragma once
 
+#include "data/CharacterModels.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"
 #include "tools/testkit/KitObjects.hpp"
 
+#include <cstdint>
 #include <filesystem>
 
 namespace zq::test
@@ -24,6 +26,20 @@ inline void writeKitMonster(const std::filesystem::path& dataFolder, int boneCou
     testkit::writeFile((dataFolder / "Monster/Monster01.bmd").string(),
                        testkit::bmdFile(testkit::bmdBody(testkit::kitObject(shape)), 10));
     testkit::writeFile((dataFolder / "Monster/Monster01.OZJ").string(), testkit::solidOzj(8, 220, 20, 20));
+}
+
+/// A character catalog (for WorldCharacters::catalog) that gives every type the kit monster at `scale`.
+inline auto kitMonsterCatalog(float scale = CharacterModelInfo{}.scale)
+{
+    return [scale](std::int32_t, const ClientInfo&, std::int32_t)
+    {
+        CharacterModelInfo info;
+        info.kind = 5;
+        info.path = "Monster/Monster01.bmd";
+        info.textureFolder = "Monster/";
+        info.scale = scale;
+        return info;
+    };
 }
 
 } // namespace zq::test
