@@ -34,26 +34,28 @@ TEST_F(LauncherFeedsTest, afterASuccessTheNextFetchesStartThirtyAndThreeHundredS
 {
     startWithoutUpdater();
     scene().simulate(100.0f);
-    EXPECT_TRUE(scene().statusFetching());
-    EXPECT_TRUE(scene().newsFetching());
     ASSERT_TRUE(bothTaken());
     EXPECT_TRUE(scene().feeds().serverStatus.has_value());
     EXPECT_TRUE(scene().feeds().newsLoaded);
     EXPECT_DOUBLE_EQ(scene().feeds().nextStatusPoll, 130.0);
     EXPECT_DOUBLE_EQ(scene().feeds().nextNewsPoll, 400.0);
+    EXPECT_EQ(feedRequests("status"), 1u);
 
+    // A fetch on the loopback site can finish within the step that starts it, so what is checked is whether the
+    // site was asked, not whether a fetch is still in flight.
     scene().simulate(29.5f);
-    EXPECT_FALSE(scene().statusFetching());
-    scene().simulate(0.5f);
-    EXPECT_TRUE(scene().statusFetching());
     ASSERT_TRUE(bothTaken());
+    EXPECT_EQ(feedRequests("status"), 1u);
+    scene().simulate(0.5f);
+    ASSERT_TRUE(bothTaken());
+    EXPECT_EQ(feedRequests("status"), 2u);
     scene().simulate(269.5f); // 399.5
-    EXPECT_FALSE(scene().newsFetching());
     ASSERT_TRUE(bothTaken());
+    EXPECT_EQ(feedRequests("news"), 1u);
     scene().simulate(0.5f);
-    EXPECT_TRUE(scene().newsFetching());
     ASSERT_TRUE(bothTaken());
     EXPECT_EQ(feedRequests("news"), 2u);
+    EXPECT_DOUBLE_EQ(scene().feeds().nextNewsPoll, 700.0);
 }
 
 TEST_F(LauncherFeedsTest, failuresFetchAgainFifteenSecondsAfterEachResult)
@@ -68,9 +70,9 @@ TEST_F(LauncherFeedsTest, failuresFetchAgainFifteenSecondsAfterEachResult)
     EXPECT_EQ(zq::serverPlaceholder(scene().feeds().serverStatus, scene().feeds().statusFailed), "Offline");
 
     scene().simulate(14.5f);
-    EXPECT_FALSE(scene().statusFetching());
+    ASSERT_TRUE(bothTaken());
+    EXPECT_EQ(feedRequests("status"), 1u);
     scene().simulate(0.5f);
-    EXPECT_TRUE(scene().statusFetching());
     ASSERT_TRUE(bothTaken());
     EXPECT_TRUE(scene().feeds().statusFailed);
     EXPECT_DOUBLE_EQ(scene().feeds().nextStatusPoll, 31.0);
