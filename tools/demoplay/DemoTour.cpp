@@ -271,6 +271,25 @@ public:
     }
 
 private:
+    // Whether a living character's body (a monster's, an NPC's, another player's) covers a point of the screen
+    // (interface units): from its feet up to its head, a little wider than the body.
+    bool characterOver(float x, float y)
+    {
+        WorldScene& v = *view();
+        return std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
+                           [&](const auto& c)
+                           {
+                               if (c->dying != 0)
+                               {
+                                   return false;
+                               }
+                               const Vec3 feet = c->movement.positionAt(1.0f);
+                               const auto [fx, fy] = screenPoint(feet);
+                               const auto [hx, hy] = screenPoint(feet + Vec3{0.0f, 0.0f, 150.0f});
+                               return std::abs(x - fx) < 30.0f && y > hy - 10.0f && y < fy + 15.0f;
+                           });
+    }
+
     std::string walkLeg(Cell to)
     {
         WorldScene& v = *view();
@@ -293,6 +312,12 @@ private:
             if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
             {
                 return "the cell " + cellText(to) + " is off the screen";
+            }
+            // The server's monsters roam on the clock of the wall, several cells in a few slow frames: one whose
+            // body covers the point would take the click as an attack. It walks on soon.
+            for (int wait = 0; wait < 20 && characterOver(x, y); ++wait)
+            {
+                pass(5);
             }
             mRoad.click(x, y);
             if (mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60))
