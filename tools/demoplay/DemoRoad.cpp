@@ -506,7 +506,16 @@ int runDemoRoad(const DemoRoadOptions& options)
         target->heldWeapons.right = {};
         target->heldWeapons.left = {};
         road.pointAt(600, 60);
-        road.waitFor([&] { return target->alpha >= 1.0f && target->previousAlpha >= 1.0f; }, 200);
+        // Mid-stride a monster leans, and the server lets it roam on the clock of the wall: the picture waits until
+        // it has stood a moment (its walk ended and the stand blended in).
+        int standing = 0;
+        road.waitFor(
+            [&]
+            {
+                standing = target->movement.following ? 0 : standing + 1;
+                return standing >= 15 && target->alpha >= 1.0f && target->previousAlpha >= 1.0f;
+            },
+            120);
         const auto [mx, my] = pointOf(*target);
         const Image with = run->shot();
         const fs::path path = options.shots / "6-monster.png";
