@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -95,6 +97,53 @@ void BM_LauncherWorldFrame(benchmark::State& state)
     state.counters["characters"] = static_cast<double>(stage.scene->characters().characters.size());
 }
 BENCHMARK(BM_LauncherWorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame a second of the scene's clock along the whole camera path (every place and transition): the slowest
+// frame and where on the path it falls, since one bad view costs more than the average shows.
+void BM_LauncherPathFrames(benchmark::State& state)
+{
+    LauncherStage stage;
+    if (!stage.started || stage.scene->world() == nullptr)
+    {
+        state.SkipWithError("the launcher or its first place did not start");
+        return;
+    }
+    for (auto _ : state)
+    {
+        double slowestMs = 0.0;
+        double slowestAt = 0.0;
+        double totalMs = 0.0;
+        int frames = 0;
+        const double end = stage.scene->clock() + zq::placeCycleSeconds();
+        while (stage.scene->clock() < end)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                stage.scene->simulate(0.25f);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            if (!stage.frame())
+            {
+                state.SkipWithError("the launcher quit");
+                return;
+            }
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            totalMs += ms;
+            ++frames;
+            if (ms > slowestMs)
+            {
+                slowestMs = ms;
+                slowestAt = stage.scene->clock();
+            }
+        }
+        state.counters["frames"] = frames;
+        state.counters["mean_ms"] = frames > 0 ? totalMs / frames : 0.0;
+        state.counters["slowest_ms"] = slowestMs;
+        state.counters["slowest_at_s"] = slowestAt;
+    }
+}
+BENCHMARK(BM_LauncherPathFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_LauncherWorldTick(benchmark::State& state)
 {

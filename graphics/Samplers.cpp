@@ -1,6 +1,8 @@
 // Creation of the four shared samplers.
 #include "graphics/Samplers.hpp"
 
+#include "graphics/Texture.hpp"
+
 #include <algorithm>
 
 namespace zq
@@ -25,6 +27,7 @@ Samplers::Samplers(int maxAnisotropy)
     mSamplers[1] = make(gpu::Filter::Linear, gpu::Wrap::ClampToEdge, anisotropy, "world-clamp");
     mSamplers[2] = make(gpu::Filter::Linear, gpu::Wrap::ClampToEdge, 0, "interface");
     mSamplers[3] = make(gpu::Filter::Nearest, gpu::Wrap::ClampToEdge, 0, "pixel");
+    mSamplers[4] = make(gpu::Filter::Linear, gpu::Wrap::Repeat, 0, "world-plain");
 }
 
 Samplers::~Samplers()
@@ -39,6 +42,25 @@ gpu::Sampler Samplers::get(SamplerKind kind) const
 {
     const auto index = static_cast<std::int32_t>(kind);
     return index >= 1 && index <= 3 ? mSamplers[static_cast<std::size_t>(index)] : mSamplers[0];
+}
+
+gpu::Sampler Samplers::forDraw(const Texture* texture, std::int32_t kind) const
+{
+    if (texture == nullptr)
+    {
+        return get(SamplerKind::Pixel);
+    }
+    const gpu::Sampler wanted = get(kind);
+    if (texture->mipLevels > 1)
+    {
+        return wanted;
+    }
+    // Interface is WorldClamp without anisotropy.
+    if (wanted.id == mSamplers[0].id)
+    {
+        return mSamplers[4];
+    }
+    return wanted.id == mSamplers[1].id ? mSamplers[2] : wanted;
 }
 
 } // namespace zq

@@ -22,11 +22,12 @@ enum class SamplerKind : std::int32_t
 /// The anisotropy the game gives the world samplers.
 inline constexpr int kWorldAnisotropy = 8;
 
-/// Owns the four samplers; lives between the graphics context's start and its end.
+/// Owns the four samplers (and a plain twin of World); lives between the graphics context's start and its end.
 class Samplers
 {
 public:
-    /// Makes the samplers in kind order; maxAnisotropy is clamped to 1..16 and used by World and WorldClamp.
+    /// Makes the samplers in kind order, then the plain World; maxAnisotropy is clamped to 1..16 and used by World and
+    /// WorldClamp.
     explicit Samplers(int maxAnisotropy);
     ~Samplers();
     Samplers(const Samplers&) = delete;
@@ -35,18 +36,17 @@ public:
     /// The sampler of a kind; any value outside 1..3 gives the World sampler.
     gpu::Sampler get(SamplerKind kind) const;
     gpu::Sampler get(std::int32_t kind) const { return get(static_cast<SamplerKind>(kind)); }
-    /// The sampler of a draw that binds `texture` with sampler `kind`; a draw without a texture (null: the
-    /// fallback is bound and not sampled) takes the Pixel sampler. The software driver filters a texture that a
-    /// branch not taken would sample all the same, and its anisotropic filter walks every texel under a pixel's
-    /// footprint: the flattened shadows, whose texture coordinates leap from pixel to pixel, took up to a second
-    /// a frame with the World sampler.
-    gpu::Sampler forDraw(const Texture* texture, std::int32_t kind) const
-    {
-        return texture != nullptr ? get(kind) : get(SamplerKind::Pixel);
-    }
+    /// The sampler of a draw that binds `texture` with sampler `kind`. A draw without a texture (null: the
+    /// fallback is bound and not sampled) takes the Pixel sampler; a texture without mip levels (the fallback,
+    /// the font atlas, pictures loaded for the interface first, pictures made at run time) takes World and
+    /// WorldClamp without anisotropy. The software driver filters a texture that a branch not taken would sample
+    /// all the same, and its anisotropic filter walks every texel under a pixel's footprint when there are no
+    /// smaller levels to read instead: up to a second a frame.
+    gpu::Sampler forDraw(const Texture* texture, std::int32_t kind) const;
 
 private:
-    std::array<gpu::Sampler, 4> mSamplers;
+    /// The four kinds, then World without anisotropy.
+    std::array<gpu::Sampler, 5> mSamplers;
 };
 
 } // namespace zq

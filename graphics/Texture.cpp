@@ -21,6 +21,7 @@ Texture::Texture(const Image& source, bool withMips, bool hasAlphaChannel, const
     desc.width = source.width;
     desc.height = source.height;
     desc.numMipmaps = static_cast<int>(levels.size()) + 1;
+    mipLevels = desc.numMipmaps;
     desc.pixelFormat = gpu::PixelFormat::Rgba8;
     desc.data.mipLevels[0] = {source.pixels.data(), source.pixels.size()};
     for (std::size_t i = 0; i < levels.size(); ++i)
@@ -42,7 +43,7 @@ Texture::~Texture()
 
 Texture::Texture(Texture&& other) noexcept
     : image(std::exchange(other.image, {})), view(std::exchange(other.view, {})), width(other.width),
-      height(other.height), hasAlpha(other.hasAlpha), scale(other.scale)
+      height(other.height), hasAlpha(other.hasAlpha), scale(other.scale), mipLevels(other.mipLevels)
 {
 }
 
@@ -57,6 +58,7 @@ Texture& Texture::operator=(Texture&& other) noexcept
         height = other.height;
         hasAlpha = other.hasAlpha;
         scale = other.scale;
+        mipLevels = other.mipLevels;
     }
     return *this;
 }

@@ -30,6 +30,8 @@ public:
     bool hasAlpha = false;
     /// Texel size divisor from the texture scale list; at least 1.
     std::int32_t scale = 1;
+    /// Levels uploaded, the picture itself included: 1 for a texture made without mips.
+    std::int32_t mipLevels = 1;
 
 private:
     void release();

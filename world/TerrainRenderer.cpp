@@ -665,7 +665,7 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         bindings.indexBuffer = mIndexBuffer;
         bindings.views[0] = texture->view;
         bindings.views[1] = mLightView;
-        bindings.samplers[0] = samplers.get(SamplerKind::World);
+        bindings.samplers[0] = samplers.forDraw(texture, static_cast<std::int32_t>(SamplerKind::World));
         if (fresh || !sameBindings(bindings, appliedBindings))
         {
             gpu::applyBindings(bindings);

@@ -25,10 +25,10 @@ using zq::ModelRenderer;
 zq::Texture labelledTexture(const char* label)
 {
     zq::Image image;
-    image.width = 1;
-    image.height = 1;
-    image.pixels = {255, 255, 255, 255};
-    return zq::Texture(image, false, false, label);
+    image.width = 2;
+    image.height = 2;
+    image.pixels.assign(16, 255);
+    return zq::Texture(image, true, false, label);
 }
 
 class ModelRendererTest : public ::testing::Test

@@ -21,7 +21,7 @@ protected:
     zq::GraphicsContext context{zq::gpu::Environment{}, zq::gpu::Backend::Dummy};
 };
 
-TEST_F(SamplersTextureTest, fourSamplersWithTheirSettingsAndClampedAnisotropy)
+TEST_F(SamplersTextureTest, fourSamplersAndAPlainWorldWithTheirSettingsAndClampedAnisotropy)
 {
     const std::vector<std::pair<int, std::string>> anisotropy{{0, "1"}, {8, "8"}, {99, "16"}};
     for (const auto& [given, used] : anisotropy)
@@ -34,8 +34,10 @@ TEST_F(SamplersTextureTest, fourSamplersWithTheirSettingsAndClampedAnisotropy)
                     ElementsAre("makeSampler world linear/linear/linear repeat/repeat aniso " + used,
                                 "makeSampler world-clamp linear/linear/linear clamp/clamp aniso " + used,
                                 "makeSampler interface linear/linear/linear clamp/clamp aniso 1",
-                                "makeSampler pixel nearest/nearest/nearest clamp/clamp aniso 1", "destroySampler world",
-                                "destroySampler world-clamp", "destroySampler interface", "destroySampler pixel"))
+                                "makeSampler pixel nearest/nearest/nearest clamp/clamp aniso 1",
+                                "makeSampler world-plain linear/linear/linear repeat/repeat aniso 1",
+                                "destroySampler world", "destroySampler world-clamp", "destroySampler interface",
+                                "destroySampler pixel", "destroySampler world-plain"))
             << given;
     }
 }
@@ -54,6 +56,56 @@ zq::Image picture(int width, int height)
 {
     return zq::Image{width, height,
                      std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)};
+}
+
+// The software driver's anisotropic filter walks every texel under a pixel when a texture has no smaller levels
+// (up to a second a frame): a texture without mips takes the world samplers without anisotropy; with mips, or
+// with the other kinds, the draw keeps the sampler it asked for.
+TEST_F(SamplersTextureTest, drawsOnTexturesWithoutMipsTakeTheWorldSamplersWithoutAnisotropy)
+{
+    const zq::Samplers samplers(8);
+    const zq::Texture mipped(picture(4, 4), true, false, "mipped");
+    const zq::Texture plain(picture(4, 4), false, false, "plain");
+    const zq::Texture tiny(picture(1, 1), true, false, "1x1 asked with mips");
+    const zq::Texture solid = zq::solidTexture(255, 255, 255, 255);
+    EXPECT_EQ(mipped.mipLevels, 3);
+    EXPECT_EQ(plain.mipLevels, 1);
+    EXPECT_EQ(tiny.mipLevels, 1);
+    const auto name = [&samplers](zq::gpu::Sampler sampler) -> std::string
+    {
+        const char* names[] = {"world", "world-clamp", "interface", "pixel"};
+        for (std::int32_t kind = 0; kind < 4; ++kind)
+        {
+            if (samplers.get(kind).id == sampler.id)
+            {
+                return names[kind];
+            }
+        }
+        return zq::gpu::querySamplerState(sampler) == zq::gpu::ResourceState::Valid ? "world-plain" : "none";
+    };
+    struct Case
+    {
+        const zq::Texture* texture;
+        std::int32_t kind;
+        const char* wanted;
+    };
+    const Case cases[] = {
+        {&mipped, 0, "world"}, {&mipped, 1, "world-clamp"}, {&mipped, 2, "interface"}, {&mipped, 3, "pixel"},
+        {&mipped, 7, "world"}, {&plain, 0, "world-plain"},  {&plain, 1, "interface"},  {&plain, 2, "interface"},
+        {&plain, 3, "pixel"},  {&plain, -1, "world-plain"}, {&tiny, 0, "world-plain"}, {&solid, 1, "interface"},
+        {nullptr, 0, "pixel"}, {nullptr, 1, "pixel"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(name(samplers.forDraw(c.texture, c.kind)), c.wanted)
+            << (c.texture != nullptr ? c.texture->width : 0) << " mips "
+            << (c.texture != nullptr ? c.texture->mipLevels : 0) << " kind " << c.kind;
+    }
+    // Moving a texture keeps what it knows of its levels.
+    zq::Texture moved = zq::Texture(picture(4, 4), true, false, "moved");
+    EXPECT_EQ(moved.mipLevels, 3);
+    moved = zq::Texture(picture(4, 4), false, false, "moved plain");
+    EXPECT_EQ(moved.mipLevels, 1);
 }
 
 TEST_F(SamplersTextureTest, textureUploadsItsMipChainAndReleasesViewThenImage)
