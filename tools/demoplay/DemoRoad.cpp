@@ -10,6 +10,7 @@
 #include "tests/scenes/ScriptedRun.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tools/demoplay/DemoTour.hpp"
+#include "tools/demoplay/NpcTour.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -584,12 +586,19 @@ int runDemoRoad(const DemoRoadOptions& options)
     std::vector<std::pair<std::string, std::function<std::string()>>> stages{
         {"logo", logo},   {"server-list", serverList}, {"login-form", loginForm}, {"character", character},
         {"world", world}, {"monster", monster}};
+    std::vector<TourStep> tour;
     if (options.tour)
     {
-        for (TourStep& step : worldTour(road))
-        {
-            stages.emplace_back(std::move(step.name), std::move(step.body));
-        }
+        tour = worldTour(road);
+    }
+    if (options.npcs)
+    {
+        std::vector<TourStep> npcs = npcTour(road);
+        std::move(npcs.begin(), npcs.end(), std::back_inserter(tour));
+    }
+    for (TourStep& step : tour)
+    {
+        stages.emplace_back(std::move(step.name), std::move(step.body));
     }
     if (options.reconnect)
     {

@@ -4,7 +4,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tools/demoplay/RoadKit.hpp"
-#include "world/PathFinder.hpp"
+#include "tools/demoplay/TourKit.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -23,21 +23,6 @@ namespace
 
 using Kind = SessionEventKind;
 
-// SDL scancodes.
-constexpr int kKeyI = 12;
-constexpr int kKeyQ = 20;
-constexpr int kKey3 = 32;
-constexpr int kEnter = 40;
-constexpr int kSpace = 44;
-
-// Where the pointer rests while a picture is taken: over the terrain at the top left, away from the hero,
-// the HUD and the inventory.
-constexpr float kRestX = 120.0f;
-constexpr float kRestY = 90.0f;
-// The 3D view ends above the HUD.
-constexpr float kViewBottom = 432.0f;
-// A walk goes in legs this long (cells), so that its end is on the screen to be clicked.
-constexpr int kLeg = 4;
 // Where the tour goes: a cell in town to start from, and the gate to the second map.
 constexpr int kTownX = 130;
 constexpr int kTownY = 123;
@@ -49,11 +34,6 @@ constexpr int kFieldX = 138;
 constexpr int kFieldY = 126;
 // The second map the gate leads to.
 constexpr std::int32_t kSecondMap = 3;
-// The bag's first cell on the screen: the panel's left edge plus this, and this top; 20 units a cell.
-constexpr float kBagInset = 15.0f;
-constexpr float kBagTop = 200.0f;
-constexpr float kCell = 20.0f;
-constexpr int kFirstBagSlot = 12;
 // The world's message box (the reconnect message): its middle in the interface space and the half size of a
 // square inside it, in pixels of the 640 x 480 window.
 constexpr float kBoxX = 320.0f;
@@ -77,17 +57,6 @@ constexpr int kLeftHand = 1;
 // The server's options put the self skill on key 3.
 constexpr int kSelfSkill = 48;
 
-struct Cell
-{
-    int x = 0;
-    int y = 0;
-};
-
-std::string cellText(Cell c)
-{
-    return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
-}
-
 // What the tour's stages hand on to each other.
 struct TourState
 {
@@ -98,256 +67,15 @@ struct TourState
     Road::Clock::time_point killed; ///< when the first kill's reward came
 };
 
-class Tour
+class Tour : public TourDriver
 {
 public:
-    explicit Tour(Road& road) : mRoad(road) {}
+    using TourDriver::TourDriver;
 
-    Road& road() { return mRoad; }
-    test::ScriptedRun& run() { return mRoad.run(); }
     TourState& state() { return mState; }
 
-    WorldScene* view() { return run().sceneAs<WorldScene>(); }
-    const HeroStats& hero() { return run().services().session.heroStats(); }
-    Cell heroCell() { return {view()->heroMovement.targetCellX, view()->heroMovement.targetCellY}; }
-
-    // A line in the road's log with the frames run so far: where a slow stage spent its frames.
-    void note(const std::string& text)
-    {
-        const double elapsed = std::chrono::duration<double>(Road::Clock::now() - mStarted).count();
-        mRoad.log().line(text + " (frame " + std::to_string(run().frames()) + ", " + std::to_string(elapsed) + " s)");
-    }
-
-    // A mark in the events seen so far, and whether one of a kind came after it.
-    std::size_t mark() { return run().seenEvents().size(); }
-    bool sawSince(std::size_t mark, Kind kind)
-    {
-        const std::vector<test::SeenEvent>& seen = run().seenEvents();
-        return std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(std::min(mark, seen.size())), seen.end(),
-                           [&](const test::SeenEvent& e) { return e.kind == kind; });
-    }
-
-    // The middle of a cell on the ground, in the world and on the screen.
-    Vec3 groundPoint(Cell c)
-    {
-        const float x = (static_cast<float>(c.x) + 0.5f) * 100.0f;
-        const float y = (static_cast<float>(c.y) + 0.5f) * 100.0f;
-        return {x, y, view()->world ? view()->world->heightAt(x, y) : 0.0f};
-    }
-    std::pair<float, float> screenPoint(Vec3 p) { return mRoad.worldPoint(*view(), p); }
-
-    // Frames until the hero takes orders: fully faded in, no action holding it.
-    bool waitUntilReady()
-    {
-        WorldScene& v = *view();
-        if (mRoad.waitFor([&] { return !v.heroBusy() && v.heroFade >= 1.0f; }, 300))
-        {
-            return true;
-        }
-        note("not ready: action " + std::to_string(v.heroCurrentAction()) + ", fade " + std::to_string(v.heroFade) +
-             ", dying " + std::to_string(v.heroDeathState) + ", life " + std::to_string(hero().life));
-        return false;
-    }
-
-    // Lets frames pass: an effect grows, a window or a number settles before its picture.
-    void pass(int frames)
-    {
-        mRoad.waitFor([] { return false; }, frames);
-    }
-
-    // The picture of the next frame, with the pointer out of the way.
-    Image restingShot()
-    {
-        mRoad.pointAt(kRestX, kRestY);
-        return run().shot();
-    }
-
-    // Walks to a cell in legs short enough to click on the screen; empty when the hero arrived.
-    std::string walkTo(Cell to)
-    {
-        for (int leg = 0; leg < 12; ++leg)
-        {
-            const Cell from = heroCell();
-            if (from.x == to.x && from.y == to.y)
-            {
-                return {};
-            }
-            const Cell next{from.x + std::clamp(to.x - from.x, -kLeg, kLeg),
-                            from.y + std::clamp(to.y - from.y, -kLeg, kLeg)};
-            const std::string failure = walkLeg(next);
-            if (!failure.empty())
-            {
-                return failure;
-            }
-        }
-        return "the hero did not reach " + cellText(to) + " (at " + cellText(heroCell()) + ")";
-    }
-
-    // The living monster the hero may fight that stands nearest.
-    std::optional<std::uint16_t> nearestMonster()
-    {
-        WorldScene& v = *view();
-        const Vec3 at = v.heroPositionAt(1.0f);
-        std::optional<std::uint16_t> best;
-        float bestDistance = 0.0f;
-        for (const auto& c : v.characters.characters)
-        {
-            if (c->kind != CharacterMonster || c->dying != 0 || !v.canAttack(c->id))
-            {
-                continue;
-            }
-            const Vec3 p = c->movement.positionAt(1.0f);
-            const float d = std::hypot(p.x - at.x, p.y - at.y);
-            if (!best || d < bestDistance)
-            {
-                best = c->id;
-                bestDistance = d;
-            }
-        }
-        return best;
-    }
-
-    // The item on the ground nearest the hero.
-    const GroundItem* nearestItem()
-    {
-        WorldScene& v = *view();
-        const Vec3 at = v.heroPositionAt(1.0f);
-        const GroundItem* best = nullptr;
-        for (const auto& [id, item] : v.groundItems)
-        {
-            if (best == nullptr || std::hypot(item.position.x - at.x, item.position.y - at.y) <
-                                       std::hypot(best->position.x - at.x, best->position.y - at.y))
-            {
-                best = &item;
-            }
-        }
-        return best;
-    }
-
-    // Where the hero and a monster stand, and what keeps the hero from striking it: for a stage's failure.
-    std::string fightText(std::uint16_t id)
-    {
-        WorldScene& v = *view();
-        const WorldCharacter* m = v.characters.find(id);
-        const Cell at = heroCell();
-        std::string text = "the hero at " + cellText(at) + (v.heroInSafeZone() ? " in the safe zone" : "") +
-                           ", attack mode " + std::to_string(v.attackMode) + ", pending " +
-                           std::to_string(v.attackPending) + ", busy " + std::to_string(v.heroBusy());
-        if (m == nullptr)
-        {
-            return text + ", the monster gone";
-        }
-        const Cell mc{m->movement.cellX(), m->movement.cellY()};
-        return text + ", the monster at " + cellText(mc) +
-               (lineOfSight(v.attributeCopy, at.x, at.y, mc.x, mc.y) ? "" : " out of sight") +
-               (m->dying != 0 ? " dying" : "");
-    }
-
-    // Clicks the monster until the hero goes for it; empty when the hero's attack is under way.
-    std::string orderAttack(std::uint16_t id)
-    {
-        WorldScene& v = *view();
-        if (v.heroInSafeZone())
-        {
-            return "the hero stands in the safe zone, where he strikes no one (" + fightText(id) + ")";
-        }
-        const auto attacking = [&] { return v.attackMode != 0 && v.characterSelected && v.selectedCharacter == id; };
-        for (int attempt = 0; attempt < 8 && !attacking(); ++attempt)
-        {
-            const WorldCharacter* monster = v.characters.find(id);
-            if (monster == nullptr || monster->dying != 0)
-            {
-                return "the monster " + std::to_string(id) + " went before the hero could attack it";
-            }
-            if (!waitUntilReady())
-            {
-                return "the hero never became ready for orders";
-            }
-            const auto [x, y] = screenPoint(monster->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
-            mRoad.click(x, y);
-            mRoad.waitFor(attacking, 30);
-        }
-        return attacking() ? std::string() : "a click on the monster " + std::to_string(id) + " ordered no attack";
-    }
-
 private:
-    // Whether a living character's body (a monster's, an NPC's, another player's) covers a point of the screen
-    // (interface units): from its feet up to its head, a little wider than the body.
-    bool characterOver(float x, float y)
-    {
-        WorldScene& v = *view();
-        return std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
-                           [&](const auto& c)
-                           {
-                               if (c->dying != 0)
-                               {
-                                   return false;
-                               }
-                               const Vec3 feet = c->movement.positionAt(1.0f);
-                               const auto [fx, fy] = screenPoint(feet);
-                               const auto [hx, hy] = screenPoint(feet + Vec3{0.0f, 0.0f, 150.0f});
-                               return std::abs(x - fx) < 30.0f && y > hy - 10.0f && y < fy + 15.0f;
-                           });
-    }
-
-    std::string walkLeg(Cell to)
-    {
-        WorldScene& v = *view();
-        const auto arrived = [&]
-        {
-            const Cell at = heroCell();
-            return !v.heroMovement.following && at.x == to.x && at.y == to.y;
-        };
-        // A click the hero could not take is gone, and a walk stops short where a roaming monster steps into the
-        // path: click again until the hero stands on the cell.
-        const std::size_t start = mark();
-        bool walked = false;
-        for (int attempt = 0; attempt < 6 && !arrived(); ++attempt)
-        {
-            if (!waitUntilReady())
-            {
-                return "the hero never became ready for orders";
-            }
-            const auto [x, y] = screenPoint(groundPoint(to));
-            if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
-            {
-                return "the cell " + cellText(to) + " is off the screen";
-            }
-            // The server's monsters roam on the clock of the wall, several cells in a few slow frames: one whose
-            // body covers the point would take the click as an attack. It walks on soon.
-            for (int wait = 0; wait < 20 && characterOver(x, y); ++wait)
-            {
-                pass(5);
-            }
-            mRoad.click(x, y);
-            if (mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60))
-            {
-                walked = true;
-                mRoad.waitFor([&] { return !v.heroMovement.following; }, 900);
-            }
-        }
-        if (arrived())
-        {
-            return {};
-        }
-        if (!walked)
-        {
-            return "clicks on " + cellText(to) + " started no walk (the hero at " + cellText(heroCell()) +
-                   ", attack mode " + std::to_string(v.attackMode) + ", selected " +
-                   std::to_string(v.characterSelected) + ", over the interface " +
-                   std::to_string(v.pointerOverInterface) + ")";
-        }
-        return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) +
-               (sawSince(start, Kind::CharacterPosition) ? ", the server put him back" : "") + ", following " +
-               std::to_string(v.heroMovement.following) + ", attack mode " + std::to_string(v.attackMode) +
-               ", selected " + std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter) +
-               ", action " + std::to_string(v.heroCurrentAction()) + ", busy " + std::to_string(v.heroBusy()) +
-               ", pending " + std::to_string(v.attackPending) + ")";
-    }
-
-    Road& mRoad;
     TourState mState;
-    Road::Clock::time_point mStarted = Road::Clock::now();
 };
 
 // The hero's armour around his chest: a stage whose picture lacks it has lost the hero.
@@ -544,14 +272,6 @@ std::string skillStep(Tour& tour)
     }
     tour.pass(8);
     return effectShown(tour, "world-skill.png", "the skill's effect");
-}
-
-// The screen middle of a bag slot's top left cell.
-std::pair<float, float> bagCell(const WorldScene& v, int slot)
-{
-    const int cell = slot - kFirstBagSlot;
-    return {v.inventory.panelLeft() + kBagInset + static_cast<float>(cell % 8) * kCell + kCell / 2.0f,
-            kBagTop + static_cast<float>(cell / 8) * kCell + kCell / 2.0f};
 }
 
 // How many pixels differ between two squares of one picture (interface units, `side` across).

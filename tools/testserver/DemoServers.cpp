@@ -5,6 +5,7 @@
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldMessages.hpp"
+#include "tools/testserver/WorldNpcs.hpp"
 #include "tools/testserver/WorldRequests.hpp"
 
 #include <algorithm>
@@ -186,6 +187,11 @@ DemoServers::DemoServers(DemoServersOptions options)
     fs::create_directories(mOptions.folder);
     mRoad.accounts = {{kDemoAccount, kDemoPassword, kDemoDeleteCode, readCharacters(mCharactersFile)}};
     mWorld = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps(mOptions.data), mOptions.seed, mOptions.log});
+    if (mOptions.npcs)
+    {
+        addTownNpcs(*mWorld);
+        addCompanion(*mWorld, nowMs());
+    }
 
     const GameCrypto crypto{demodata::demoClientToServerKeys(), demodata::demoServerToClientKeys(),
                             streamKeyFor(info.keyText, info.serial)};

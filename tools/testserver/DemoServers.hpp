@@ -49,6 +49,7 @@ struct DemoServersOptions
     std::uint16_t gamePort = 0;
     std::filesystem::path data; ///< the game's Data folder the world's maps are read from; empty: the demo's own
     std::uint32_t seed = 1;     ///< the world's random engine
+    bool npcs = false;          ///< the town's NPCs and the companion stand in the world
     std::function<void(const std::string&)> log; ///< called from the servers' threads, one line at a time
 };
 

@@ -1,12 +1,14 @@
 // zq-demo-servers FOLDER [DATA]: the demo's connect and game servers on 127.0.0.1 until stopped, the world's
 // maps read from the game's Data folder DATA. Prints one ready line with the ports, the server's name and the
-// demo account, then one line per frame a client sends and one per thing the world tells.
+// demo account, then one line per frame a client sends and one per thing the world tells. With ZQ_DEMO_NPCS=1 the
+// town's NPCs and the companion stand in the world.
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/DemoServers.hpp"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
         options.connectPort = zq::demodata::kDemoConnectPort;
         options.gamePort = zq::testserver::kDemoGamePort;
         options.log = printLine;
+        const char* npcs = std::getenv("ZQ_DEMO_NPCS");
+        options.npcs = npcs != nullptr && std::string(npcs) == "1";
         zq::testserver::DemoServers servers(options);
         printLine("ready connect=127.0.0.1:" + std::to_string(servers.connectPort()) + " game=127.0.0.1:" +
                   std::to_string(servers.gamePort()) + " server=" + zq::testserver::kDemoServerName +

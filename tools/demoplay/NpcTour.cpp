@@ -1,0 +1,935 @@
+// The world tour's NPC and social stages: back in town, the shop, the vault with its PIN, the chaos mix, a quest
+// from its dialog to its completion notice, the event menu and the teleport window; then the companion the
+// server plays: two trades (the second one's switched offer caught), a party, a guild and a whisper.
+#include "tools/demoplay/NpcTour.hpp"
+
+#include "scenes/world/WorldScene.hpp"
+#include "tools/demoplay/TourKit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace zq::demo
+{
+
+namespace
+{
+
+using Kind = SessionEventKind;
+
+// SDL scancodes.
+constexpr int kKeyG = 10;
+constexpr int kKeyM = 16;
+
+// The town's NPCs and the companion, as the demo server has them.
+constexpr std::int32_t kMerchant = 251;
+constexpr std::int32_t kVaultKeeper = 240;
+constexpr std::int32_t kAlchemist = 238;
+constexpr std::int32_t kQuestGiver = 241;
+constexpr std::int32_t kHerald = 235;
+constexpr std::int32_t kGatekeeper = 245;
+constexpr const char* kCompanion = "Tamsin";
+constexpr int kTownMap = 0;
+// The open middle of the town square, clear of the NPCs that stand around it: walks through it click no one.
+constexpr Cell kSquare{130, 124};
+// What the tour buys, mixes and trades.
+constexpr int kChaosStone = 12 * 32 + 15;
+constexpr int kSpiritShard = 14 * 32 + 22;
+constexpr int kEventTicket = 14 * 32 + 19;
+constexpr int kHealingPotion = 14 * 32 + 0;
+// The monsters the kill quest counts.
+constexpr std::int32_t kQuestMonster = 4;
+constexpr int kLeatherCap = 7 * 32 + 0;
+constexpr int kShopStoneSlot = 2;
+constexpr int kShopShardSlot = 3;
+// The hero trades from level 6; the kill quest's reward takes him there.
+constexpr int kTradeLevel = 6;
+// The vault's lock: its PIN and the number that would take it off.
+constexpr const char* kPin = "2468";
+constexpr const char* kLockNumber = "1357913";
+
+// The left panel's box of 8 columns (the shop, the vault, the mix, the trade): a slot's middle.
+std::pair<float, float> boxCell(float top, int slot)
+{
+    return {275.0f + 20.0f * static_cast<float>(slot % 8) + 10.0f, top + 20.0f * static_cast<float>(slot / 8) + 10.0f};
+}
+constexpr float kNpcBoxTop = 50.0f;
+constexpr float kMixBoxTop = 110.0f;
+constexpr float kOwnTradeTop = 270.0f;
+constexpr float kPartnerTradeTop = 70.0f;
+
+// How many pixels of two cells of the same picture differ: an item drawn in one and not in the other.
+int cellsDiffer(const Image& image, std::pair<float, float> a, std::pair<float, float> b)
+{
+    const float sx = static_cast<float>(image.width) / kInterfaceWidth;
+    const float sy = static_cast<float>(image.height) / kInterfaceHeight;
+    const int half = static_cast<int>(8.0f * sx);
+    int differ = 0;
+    for (int dy = -half; dy <= half; ++dy)
+    {
+        for (int dx = -half; dx <= half; ++dx)
+        {
+            const int ax = static_cast<int>(a.first * sx) + dx;
+            const int ay = static_cast<int>(a.second * sy) + dy;
+            const int bx = static_cast<int>(b.first * sx) + dx;
+            const int by = static_cast<int>(b.second * sy) + dy;
+            if (ax < 0 || ay < 0 || bx < 0 || by < 0 || ax >= image.width || bx >= image.width || ay >= image.height ||
+                by >= image.height)
+            {
+                continue;
+            }
+            differ += pixelAt(image, ax, ay) != pixelAt(image, bx, by) ? 1 : 0;
+        }
+    }
+    return differ;
+}
+
+// The life in the party's bars: a bright red, added onto whatever lies below.
+bool partyRed(const Rgb& c)
+{
+    return c[0] > 240 && c[1] < 100 && c[2] < 70 && c[0] - c[1] > 150;
+}
+
+class NpcTour
+{
+public:
+    explicit NpcTour(Road& road) : mTour(road) {}
+
+    Road& road() { return mTour.road(); }
+    WorldScene& view() { return *mTour.view(); }
+    bool waitFor(const std::function<bool()>& done, int frames = 600) { return road().waitFor(done, frames); }
+    void settle(int frames = 10)
+    {
+        road().waitFor([] { return false; }, frames);
+    }
+
+    // The first bag slot holding an item of the type.
+    std::optional<int> bagSlotOf(int type)
+    {
+        for (int slot = Inventory::kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
+        {
+            const ItemStats* item = view().inventory.inventory.item(slot);
+            if (item != nullptr && item->type == type)
+            {
+                return slot;
+            }
+        }
+        return std::nullopt;
+    }
+
+    int bagCount(int type)
+    {
+        int count = 0;
+        for (int slot = Inventory::kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
+        {
+            const ItemStats* item = view().inventory.inventory.item(slot);
+            count += item != nullptr && item->type == type ? 1 : 0;
+        }
+        return count;
+    }
+
+    // Where a held item of the type drops into the bag's first free place.
+    std::optional<std::pair<float, float>> bagPlaceFor(int type)
+    {
+        const std::optional<Vec2> at = view().inventory.freePlace(type);
+        return at ? std::optional<std::pair<float, float>>({at->x, at->y}) : std::nullopt;
+    }
+
+    const WorldCharacter* characterOfType(std::int32_t type)
+    {
+        for (const auto& c : view().characters.characters)
+        {
+            if (c->type == type && c->kind != CharacterPlayer)
+            {
+                return c.get();
+            }
+        }
+        return nullptr;
+    }
+
+    const WorldCharacter* companion()
+    {
+        for (const auto& c : view().characters.characters)
+        {
+            if (c->kind == CharacterPlayer && c->name == kCompanion)
+            {
+                return c.get();
+            }
+        }
+        return nullptr;
+    }
+
+    Cell cellOf(const WorldCharacter& c) { return {c.movement.targetCellX, c.movement.targetCellY}; }
+
+    // Where a character's body is on the screen.
+    std::pair<float, float> bodyPoint(const WorldCharacter& c)
+    {
+        return mTour.screenPoint(c.movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 90.0f});
+    }
+
+    // Clicks the NPC until `opened` holds: the hero walks up to it and talks.
+    std::string talkTo(std::int32_t type, const std::string& what, const std::function<bool()>& opened)
+    {
+        for (int attempt = 0; attempt < 5 && !opened(); ++attempt)
+        {
+            const WorldCharacter* npc = characterOfType(type);
+            if (npc == nullptr)
+            {
+                return "the " + what + " is not in view";
+            }
+            if (!mTour.waitUntilReady())
+            {
+                return "the hero never became ready to talk";
+            }
+            const auto [x, y] = bodyPoint(*npc);
+            if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
+            {
+                // Off the screen: from the middle of the square every NPC of the town is in sight.
+                const std::string walked = mTour.walkTo(kSquare);
+                if (!walked.empty())
+                {
+                    return walked;
+                }
+                continue;
+            }
+            mTour.note("talk to the " + what + ": a click at " + std::to_string(static_cast<int>(x)) + "," +
+                       std::to_string(static_cast<int>(y)));
+            road().click(x, y);
+            // The hero walks up to the NPC and talks; the answer opens the window.
+            WorldScene& v = view();
+            waitFor([&] { return opened() || v.heroMovement.following || v.npcTalkPending; }, 30);
+            waitFor([&] { return opened() || (!v.heroMovement.following && !v.npcTalkPending); }, 600);
+            waitFor(opened, 120);
+        }
+        return opened() ? std::string() : "talking to the " + what + " opened nothing";
+    }
+
+    // A chat line typed and sent, as the player does.
+    void say(const std::string& text)
+    {
+        mTour.run().press(kEnter);
+        mTour.run().type(text);
+        mTour.run().press(kEnter);
+    }
+
+    // Stands beside the companion, points at it and gives a social command until `done` holds.
+    std::string askCompanion(const std::string& command, const std::function<bool()>& done)
+    {
+        const WorldCharacter* other = companion();
+        if (other == nullptr)
+        {
+            return std::string("the companion ") + kCompanion + " is not in view";
+        }
+        // Through the open middle of the square to the cell below it on the screen, where its body hides no
+        // ground.
+        const Cell at = cellOf(*other);
+        const Cell beside{at.x + 1, at.y + 1};
+        const Cell hero = mTour.heroCell();
+        std::string walked;
+        if (hero.x != beside.x || hero.y != beside.y)
+        {
+            walked = mTour.walkTo(kSquare);
+            walked = walked.empty() ? mTour.walkTo(beside) : walked;
+        }
+        if (!walked.empty())
+        {
+            return walked;
+        }
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt)
+        {
+            mTour.waitUntilReady();
+            const auto [x, y] = bodyPoint(*companion());
+            road().pointAt(x, y);
+            WorldScene& v = view();
+            waitFor([&] { return v.characterSelected && v.selectedCharacter == companion()->id; }, 60);
+            say(command);
+            waitFor(done, 300);
+        }
+        return done() ? std::string() : "the companion did not take \"" + command + "\"";
+    }
+
+    // Takes a bag item into the hand and drops it on a point.
+    std::string moveFromBag(int slot, std::pair<float, float> to, const std::function<bool()>& arrived)
+    {
+        WorldScene& v = view();
+        const auto [bx, by] = bagCell(v, slot);
+        road().click(bx, by);
+        if (!waitFor([&] { return v.inventory.hand.has_value(); }, 60))
+        {
+            return "the bag item of slot " + std::to_string(slot) + " did not come into the hand";
+        }
+        road().click(to.first, to.second);
+        if (!waitFor([&] { return arrived() && !v.inventory.waiting && !v.inventory.hand; }, 300))
+        {
+            return "the item of slot " + std::to_string(slot) + " did not arrive";
+        }
+        return {};
+    }
+
+    // Clicks the digits on the shuffled number pad, then its OK.
+    void enterOnPad(NumberPad& pad, const std::string& digits)
+    {
+        for (const char d : digits)
+        {
+            const auto at = std::find(pad.layout.begin(), pad.layout.end(), d - '0');
+            const int position = static_cast<int>(at - pad.layout.begin());
+            // The button's middle: found by the pad's own hit test.
+            for (float y = 150.0f; y < 235.0f; y += 4.0f)
+            {
+                bool clicked = false;
+                for (float x = 200.0f; x < 450.0f && !clicked; x += 4.0f)
+                {
+                    if (pad.buttonAt(x, y) == position && pad.buttonAt(x + 8.0f, y + 8.0f) == position)
+                    {
+                        road().click(x + 4.0f, y + 4.0f);
+                        clicked = true;
+                    }
+                }
+                if (clicked)
+                {
+                    break;
+                }
+            }
+        }
+        road().click(300.0f, 245.0f);
+    }
+
+    // The quest dialog's answer of an index, as its window places the answers.
+    void answerQuest(int index)
+    {
+        const QuestLog& log = view().questLog;
+        const auto n = static_cast<float>(log.textLines().size());
+        const auto m = static_cast<float>(log.answerLines().size());
+        const float top = log.questState() == 1 ? 129.0f + 9.0f * (n - m) : 250.0f;
+        road().click(566.0f, top + 18.0f * static_cast<float>(index) + 9.0f);
+    }
+
+    std::string backInTown()
+    {
+        WorldScene* v = mTour.view();
+        if (v == nullptr || !v->mapLoaded())
+        {
+            return "the world scene is gone";
+        }
+        if (v->world->mapNumber != kTownMap)
+        {
+            say("/move Town");
+            const auto arrived = [&]
+            {
+                v = mTour.view();
+                return v != nullptr && v->mapLoaded() && v->world->mapNumber == kTownMap && v->heroFade >= 1.0f &&
+                       v->warpCountdown == 0;
+            };
+            if (!waitFor(arrived, 1500))
+            {
+                return "the move command did not take the hero back to town";
+            }
+        }
+        if (view().inventory.isOpen)
+        {
+            mTour.run().press(kKeyI);
+        }
+        return mTour.waitUntilReady() ? std::string() : "the hero never became ready in town";
+    }
+
+    // Closes what the inventory closes with it (the NPC's window).
+    void closeInventory()
+    {
+        WorldScene& v = view();
+        if (v.inventory.isOpen)
+        {
+            mTour.run().press(kKeyI);
+            waitFor([&] { return !v.inventory.isOpen; }, 60);
+        }
+    }
+
+    // >> The stages
+    std::string shop()
+    {
+        std::string failure = backInTown();
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        WorldScene& v = view();
+        failure = talkTo(kMerchant, "merchant",
+                         [&] { return v.npcWindow.mode() == 1 && v.npcWindow.box.item(0) != nullptr; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        settle(20);
+        const Image shot = mTour.restingShot();
+        // The potion in the first cell of the goods against a cell of the empty last row.
+        const int goods = cellsDiffer(shot, boxCell(kNpcBoxTop, 0), boxCell(kNpcBoxTop, 14 * 8));
+        if (goods < 40)
+        {
+            return "the shop's first good shows no different from an empty cell (" + std::to_string(goods) + ")";
+        }
+        return road().keep("npc-shop.png", shot, {});
+    }
+
+    std::string buy()
+    {
+        WorldScene& v = view();
+        const std::uint32_t money = v.inventory.money;
+        const Image before = mTour.restingShot();
+        for (const int slot : {kShopStoneSlot, kShopShardSlot})
+        {
+            const std::size_t mark = mTour.mark();
+            const auto [x, y] = boxCell(kNpcBoxTop, slot);
+            road().click(x, y);
+            if (!waitFor([&] { return mTour.sawSince(mark, Kind::NpcEvent) && !v.npcWindow.buyPending; }, 300))
+            {
+                return "no answer to the purchase of the good in slot " + std::to_string(slot);
+            }
+        }
+        if (!waitFor([&] { return bagSlotOf(kChaosStone) && bagSlotOf(kSpiritShard) && v.inventory.money < money; },
+                     300))
+        {
+            return "the stone and the shard are not in the bag, or the money is the same (" +
+                   std::to_string(v.inventory.money) + " of " + std::to_string(money) + ")";
+        }
+        settle(10);
+        const Image after = mTour.restingShot();
+        const auto [x, y] = bagCell(v, *bagSlotOf(kChaosStone));
+        const int changed = changedAround(before, after, x, y, 8);
+        if (changed < 40)
+        {
+            return "only " + std::to_string(changed) + " pixels of the bag changed where the stone went";
+        }
+        return road().keep("npc-buy.png", after, {});
+    }
+
+    std::string vault()
+    {
+        closeInventory();
+        WorldScene& v = view();
+        const std::string failure =
+            talkTo(kVaultKeeper, "vault keeper",
+                   [&] { return v.npcWindow.mode() == 2 && v.npcWindow.box.item(0) != nullptr; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        settle(20);
+        const Image shot = mTour.restingShot();
+        if (v.npcWindow.vaultMoney == 0)
+        {
+            return "the vault shows no money";
+        }
+        const int kept = cellsDiffer(shot, boxCell(kNpcBoxTop, 0), boxCell(kNpcBoxTop, 14 * 8));
+        if (kept < 40)
+        {
+            return "the vault's cap shows no different from an empty cell (" + std::to_string(kept) + ")";
+        }
+        return road().keep("npc-vault.png", shot, {});
+    }
+
+    std::string vaultPin()
+    {
+        WorldScene& v = view();
+        NumberPad& pad = v.npcWindow.pad;
+        // The lock button: a new PIN, its confirmation and the seven digits.
+        road().click(398.0f, 402.0f);
+        if (!waitFor([&] { return pad.purpose == 4; }, 60))
+        {
+            return "the lock button opened no number pad";
+        }
+        enterOnPad(pad, kPin);
+        waitFor([&] { return pad.purpose == 5; }, 60);
+        enterOnPad(pad, kPin);
+        waitFor([&] { return pad.purpose == 2; }, 60);
+        enterOnPad(pad, kLockNumber);
+        if (!waitFor([&] { return v.npcWindow.locked && pad.purpose == 0; }, 300))
+        {
+            return "the vault did not lock (pad purpose " + std::to_string(pad.purpose) + ")";
+        }
+        // The cap out of the locked vault: it waits in the hand for the PIN; nothing goes to the server.
+        const int caps = bagCount(kLeatherCap);
+        const std::optional<std::pair<float, float>> place = bagPlaceFor(kLeatherCap);
+        if (!place)
+        {
+            return "the bag has no room for the vault's cap";
+        }
+        const auto [cx, cy] = boxCell(kNpcBoxTop, 0);
+        road().click(cx, cy);
+        if (!waitFor([&] { return v.inventory.hand.has_value(); }, 60))
+        {
+            return "the vault's cap did not come into the hand";
+        }
+        road().click(place->first, place->second);
+        if (!waitFor([&] { return pad.purpose == 1; }, 60))
+        {
+            return "the locked vault let the cap go without asking for the PIN";
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        if (bagCount(kLeatherCap) != caps || !v.inventory.hand)
+        {
+            return "the cap left the locked vault before the PIN";
+        }
+        // The PIN: the withdrawal goes out and the cap comes into the bag.
+        enterOnPad(pad, kPin);
+        if (!waitFor([&] { return bagCount(kLeatherCap) == caps + 1 && !v.inventory.hand; }, 300))
+        {
+            return "the cap did not come out of the vault after the PIN";
+        }
+        return road().keep("npc-vault-pin.png", shot, {});
+    }
+
+    std::string mix()
+    {
+        closeInventory();
+        WorldScene& v = view();
+        ChaosMixWindow& mixer = v.chaosMix;
+        std::string failure = talkTo(kAlchemist, "alchemist", [&] { return mixer.isOpen; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        // The first group of mixes.
+        road().click(320.0f, 197.0f);
+        if (!waitFor([&] { return mixer.dialog == 0; }, 60))
+        {
+            return "the mix group was not chosen";
+        }
+        const std::optional<int> stone = bagSlotOf(kChaosStone);
+        const std::optional<int> shard = bagSlotOf(kSpiritShard);
+        if (!stone || !shard)
+        {
+            return "the stone or the shard is not in the bag";
+        }
+        failure = moveFromBag(*stone, boxCell(kMixBoxTop, 0), [&] { return mixer.box.item(0) != nullptr; });
+        if (failure.empty())
+        {
+            failure = moveFromBag(*shard, boxCell(kMixBoxTop, 1), [&] { return mixer.box.item(1) != nullptr; });
+        }
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        if (!waitFor([&] { return mixer.recognition.kind == 6 && mixer.mixValue1 > 0; }, 300))
+        {
+            return "the mix was not recognised and answered (kind " + std::to_string(mixer.recognition.kind) + ")";
+        }
+        const Image before = mTour.restingShot();
+        road().click(357.0f, 316.0f);
+        waitFor([&] { return mixer.dialog == 2; }, 60);
+        road().click(269.0f, 200.0f);
+        const auto made = [&]
+        {
+            const ItemStats* item = mixer.box.item(0);
+            return mixer.state >= 2 && item != nullptr && item->type == kEventTicket;
+        };
+        if (!waitFor(made, 300))
+        {
+            return "the mix made no ticket (state " + std::to_string(mixer.state) + ")";
+        }
+        settle(4);
+        const Image shot = mTour.restingShot();
+        // The box with its result, and the mix's notice at the top left.
+        const int box = changedAround(before, shot, 355.0f, 140.0f, 70);
+        const int notice = changedAround(before, shot, 30.0f, 72.0f, 20);
+        if (box < 100 || notice < 30)
+        {
+            return "the mix's result changed " + std::to_string(box) + " pixels of the box and " +
+                   std::to_string(notice) + " of the notice";
+        }
+        // The ticket into the bag; then the window closes with the inventory.
+        const auto [tx, ty] = boxCell(kMixBoxTop, 0);
+        road().click(tx, ty);
+        waitFor([&] { return v.inventory.hand.has_value(); }, 60);
+        const std::optional<std::pair<float, float>> place = bagPlaceFor(kEventTicket);
+        if (!place)
+        {
+            return "the bag has no room for the ticket";
+        }
+        road().click(place->first, place->second);
+        if (!waitFor([&] { return bagSlotOf(kEventTicket).has_value() && !v.inventory.waiting; }, 300))
+        {
+            return "the ticket did not come into the bag";
+        }
+        closeInventory();
+        if (!waitFor([&] { return !mixer.isOpen; }, 300))
+        {
+            return "the mixing window did not close";
+        }
+        return road().keep("npc-mix.png", shot, {});
+    }
+
+    std::string quest()
+    {
+        WorldScene& v = view();
+        const std::string failure = talkTo(kQuestGiver, "quest giver", [&] { return v.questWindows.dialog.open; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        // The offer: the kill quest's text and its answers.
+        if (v.questLog.answerLines().size() < 2)
+        {
+            return "the quest dialog offers " + std::to_string(v.questLog.answerLines().size()) + " answers";
+        }
+        const std::size_t mark = mTour.mark();
+        answerQuest(0);
+        if (!waitFor([&] { return mTour.sawSince(mark, Kind::QuestProgressList); }, 300))
+        {
+            return "the quest was not taken";
+        }
+        settle(5);
+        // Under way: its dialog closes with its one answer.
+        answerQuest(0);
+        waitFor([&] { return !v.questWindows.dialog.open; }, 120);
+        return road().keep("npc-quest.png", shot, {});
+    }
+
+    std::string questDone()
+    {
+        WorldScene& v = view();
+        // The quest's monster nearest the square: east of the town, past no one.
+        std::optional<std::uint16_t> target;
+        float nearest = 0.0f;
+        for (const auto& c : v.characters.characters)
+        {
+            const Cell at = cellOf(*c);
+            const auto d = static_cast<float>(std::hypot(at.x - kSquare.x, at.y - kSquare.y));
+            if (c->kind == CharacterMonster && c->type == kQuestMonster && c->dying == 0 && (!target || d < nearest))
+            {
+                target = c->id;
+                nearest = d;
+            }
+        }
+        if (!target)
+        {
+            return "no monster of the quest is in view";
+        }
+        const Cell at = cellOf(*v.characters.find(*target));
+        std::string failure = mTour.walkTo(kSquare);
+        if (failure.empty())
+        {
+            failure = mTour.walkTo({at.x - 2, at.y});
+        }
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        const std::string notice = v.questKillTable.names.size() > 20 ? v.questKillTable.names[20] : std::string();
+        const auto told = [&]
+        {
+            return std::any_of(v.chatWindow.log.lines.begin(), v.chatWindow.log.lines.end(),
+                               [&](const ChatLine& line) { return !notice.empty() && line.text == notice; });
+        };
+        const Image before = mTour.restingShot();
+        failure = mTour.orderAttack(*target);
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        if (!waitFor(told, 3000))
+        {
+            const WorldCharacter* m = v.characters.find(*target);
+            return "no completion notice came for the quest (attack mode " + std::to_string(v.attackMode) +
+                   ", selected " + std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter) +
+                   ", busy " + std::to_string(v.heroBusy()) + ", safe " + std::to_string(v.heroInSafeZone()) +
+                   ", auto " + std::to_string(v.autoAttackEnabled()) + ", hero at " + cellText(mTour.heroCell()) +
+                   ", monster " + (m ? cellText(cellOf(*m)) + " dying " + std::to_string(m->dying) : "gone") + ")";
+        }
+        settle(5);
+        const Image shot = mTour.restingShot();
+        const int chat = changedAround(before, shot, 100.0f, 400.0f, 60);
+        if (chat < 60)
+        {
+            return "only " + std::to_string(chat) + " pixels of the chat window changed with the notice";
+        }
+        // Back to the quest giver for the reward.
+        failure = talkTo(kQuestGiver, "quest giver", [&] { return v.questWindows.dialog.open; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        answerQuest(0);
+        if (!waitFor([&] { return mTour.hero().level >= kTradeLevel; }, 600))
+        {
+            return "the quest's reward did not come (level " + std::to_string(mTour.hero().level) + ")";
+        }
+        settle(10);
+        if (v.questWindows.dialog.open)
+        {
+            answerQuest(0);
+            waitFor([&] { return !v.questWindows.dialog.open; }, 120);
+        }
+        return road().keep("npc-quest-done.png", shot, {});
+    }
+
+    std::string eventMenu()
+    {
+        WorldScene& v = view();
+        const std::string failure =
+            talkTo(kHerald, "herald", [&] { return v.eventWindows.menu.mode == 1 && v.inventory.isOpen; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        // The first bracket with the mixed ticket: the event is not open yet, the message box says so.
+        road().click(355.0f, 227.0f);
+        if (!waitFor([&] { return v.eventWindows.dialog.box.mode != 0; }, 300))
+        {
+            return "the entry got no answer in the event message box";
+        }
+        mTour.run().press(kEnter);
+        waitFor([&] { return v.eventWindows.dialog.box.mode == 0; }, 120);
+        const int menu = changedAround(shot, mTour.restingShot(), 355.0f, 250.0f, 60);
+        if (menu < 400)
+        {
+            return "only " + std::to_string(menu) + " pixels changed where the event menu stood";
+        }
+        return road().keep("npc-event.png", shot, {});
+    }
+
+    std::string teleport()
+    {
+        closeInventory();
+        WorldScene& v = view();
+        const std::size_t mark = mTour.mark();
+        const std::string failure =
+            talkTo(kGatekeeper, "gatekeeper", [&] { return mTour.sawSince(mark, Kind::MoveList); });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        const Image before = mTour.restingShot();
+        mTour.run().press(kKeyM);
+        if (!waitFor([&] { return v.teleportWindow.open && v.teleportWindow.entries.size() >= 2; }, 60))
+        {
+            return "the teleport window did not open with the move list";
+        }
+        settle(5);
+        const Image shot = mTour.restingShot();
+        const int window = changedAround(before, shot, 80.0f, 50.0f, 40);
+        mTour.run().press(kKeyM);
+        if (window < 400)
+        {
+            return "only " + std::to_string(window) + " pixels changed where the teleport window opens";
+        }
+        return road().keep("npc-teleport.png", shot, {});
+    }
+
+    std::string trade()
+    {
+        WorldScene& v = view();
+        TradeWindow& t = v.tradeWindow;
+        if (mTour.hero().level < kTradeLevel)
+        {
+            return "the hero is below level " + std::to_string(kTradeLevel) + " and may not trade";
+        }
+        std::string failure = askCompanion("/trade", [&] { return t.isOpen; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        if (!waitFor([&] { return t.partnerBox.item(0) != nullptr && t.partnerMoney > 0 && t.partnerAccepted; }, 600))
+        {
+            return "the companion made no offer";
+        }
+        const int caps = bagCount(kLeatherCap);
+        const std::optional<int> potion = bagSlotOf(kHealingPotion);
+        if (!potion)
+        {
+            return "no potion to offer";
+        }
+        failure = moveFromBag(*potion, boxCell(kOwnTradeTop, 0), [&] { return t.ownBox.item(0) != nullptr; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        if (!waitFor([&] { return t.partnerAccepted; }, 300))
+        {
+            return "the companion did not accept again after the hero's offer";
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        for (const float top : {kPartnerTradeTop, kOwnTradeTop})
+        {
+            const int offer = cellsDiffer(shot, boxCell(top, 0), boxCell(top, 31));
+            if (offer < 40)
+            {
+                return "an offer shows no different from an empty cell (" + std::to_string(offer) + ")";
+            }
+        }
+        // Accepted once the hero's own change no longer locks the button: the exchange.
+        waitFor([&] { return t.acceptLock == 0; }, 900);
+        road().click(369.0f, 402.0f);
+        if (!waitFor([&] { return !t.isOpen && bagCount(kLeatherCap) == caps + 1; }, 600))
+        {
+            return "the trade did not end with the companion's cap in the bag";
+        }
+        return road().keep("social-trade.png", shot, {});
+    }
+
+    std::string tradeGuard()
+    {
+        WorldScene& v = view();
+        TradeWindow& t = v.tradeWindow;
+        std::string failure = askCompanion("/trade", [&] { return t.isOpen; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        if (!waitFor([&] { return t.partnerBox.item(0) != nullptr; }, 600))
+        {
+            return "the companion made no offer the second time";
+        }
+        settle(10);
+        road().click(369.0f, 402.0f);
+        if (!waitFor([&] { return t.ownAccepted; }, 60))
+        {
+            return "the hero's accept was not given";
+        }
+        // The companion switches its offer: the hero's accept is taken back, the button locked, the copy marked.
+        const auto caught = [&]
+        { return !t.ownAccepted && t.acceptLock > 0 && !t.flaggedSlots.empty() && t.partnerAccepted; };
+        if (!waitFor(caught, 600))
+        {
+            return "the switched offer was not caught (accepted " + std::to_string(t.ownAccepted) + ", lock " +
+                   std::to_string(t.acceptLock) + ", marked " + std::to_string(t.flaggedSlots.size()) + ")";
+        }
+        // A click on the locked button accepts nothing.
+        road().click(369.0f, 402.0f);
+        settle(10);
+        if (t.ownAccepted)
+        {
+            return "the locked accept button accepted the switched offer";
+        }
+        const Image shot = mTour.restingShot();
+        const int marked = cellsDiffer(shot, boxCell(kPartnerTradeTop, 0), boxCell(kPartnerTradeTop, 31));
+        if (marked < 40)
+        {
+            return "the switched offer shows no different from an empty cell (" + std::to_string(marked) + ")";
+        }
+        // The hero walks away from it.
+        road().click(409.0f, 402.0f);
+        if (!waitFor([&] { return !t.isOpen; }, 300))
+        {
+            return "the trade did not end when the hero closed it";
+        }
+        return road().keep("social-trade-guard.png", shot, {});
+    }
+
+    std::string party()
+    {
+        WorldScene& v = view();
+        const auto formed = [&] { return v.partyWindow.memberCount == 2 && v.partyWindow.members[1].lifeTenths == 10; };
+        const std::string failure = askCompanion("/party", formed);
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        settle(20);
+        const Image shot = mTour.restingShot();
+        // The closed party window's list at the view's right edge, and the bars over the heads.
+        const Region list{"the party list's life", 560.0f, 0.0f, 80.0f, 50.0f, partyRed, 0, 6};
+        const auto [cx, cy] = bodyPoint(*companion());
+        const Region bar{"the companion's life bar", cx - 50.0f, cy - 110.0f, 100.0f, 110.0f, partyRed, 0, 6};
+        return road().keep("social-party.png", shot, {list, bar});
+    }
+
+    std::string guild()
+    {
+        WorldScene& v = view();
+        const std::uint16_t self = mTour.run().services().session.objectIndex();
+        const Image before = mTour.restingShot();
+        std::string failure = askCompanion("/guild", [&] { return v.guildRegistry.slotOfCharacter(self) != -1; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        settle(10);
+        const Image joined = mTour.restingShot();
+        const auto [hx, hy] = road().heroPoint(v);
+        const int mark = changedAround(before, joined, hx, hy - 40.0f, 40);
+        if (mark < 20)
+        {
+            return "only " + std::to_string(mark) + " pixels changed over the hero's head with the guild";
+        }
+        mTour.run().press(kKeyG);
+        if (!waitFor([&] { return v.guildWindow.open && v.guildWindow.memberCount == 2; }, 300))
+        {
+            return "the guild window did not show both members";
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        mTour.run().press(kKeyG);
+        const int window = changedAround(joined, shot, 545.0f, 200.0f, 60);
+        if (window < 400)
+        {
+            return "only " + std::to_string(window) + " pixels changed where the guild window opens";
+        }
+        return road().keep("social-guild.png", shot, {});
+    }
+
+    std::string whisper()
+    {
+        WorldScene& v = view();
+        const Image before = mTour.restingShot();
+        const std::size_t mark = mTour.mark();
+        mTour.run().press(kEnter);
+        // The name part of the chat line, as the player fills it.
+        v.chatInput.setWhisperTarget(kCompanion);
+        mTour.run().type("Hello there!");
+        mTour.run().press(kEnter);
+        const auto answered = [&]
+        {
+            return mTour.sawSince(mark, Kind::Whisper) &&
+                   std::any_of(v.chatWindow.log.lines.begin(), v.chatWindow.log.lines.end(),
+                               [](const ChatLine& line) { return line.name == kCompanion; });
+        };
+        if (!waitFor(answered, 600))
+        {
+            return "no whisper came back from the companion";
+        }
+        v.chatInput.setWhisperTarget("");
+        settle(10);
+        const Image shot = mTour.restingShot();
+        const int chat = changedAround(before, shot, 100.0f, 400.0f, 60);
+        if (chat < 60)
+        {
+            return "only " + std::to_string(chat) + " pixels of the chat window changed with the whisper";
+        }
+        return road().keep("social-whisper.png", shot, {});
+    }
+
+private:
+    TourDriver mTour;
+};
+
+} // namespace
+
+std::vector<TourStep> npcTour(Road& road)
+{
+    const auto tour = std::make_shared<NpcTour>(road);
+    const auto step = [tour](const char* name, std::string (NpcTour::*body)()) {
+        return TourStep{name, [tour, body] { return ((*tour).*body)(); }};
+    };
+    return {step("npc-shop", &NpcTour::shop),
+            step("npc-buy", &NpcTour::buy),
+            step("npc-vault", &NpcTour::vault),
+            step("npc-vault-pin", &NpcTour::vaultPin),
+            step("npc-mix", &NpcTour::mix),
+            step("npc-quest", &NpcTour::quest),
+            step("npc-quest-done", &NpcTour::questDone),
+            step("npc-event", &NpcTour::eventMenu),
+            step("npc-teleport", &NpcTour::teleport),
+            step("social-trade", &NpcTour::trade),
+            step("social-trade-guard", &NpcTour::tradeGuard),
+            step("social-party", &NpcTour::party),
+            step("social-guild", &NpcTour::guild),
+            step("social-whisper", &NpcTour::whisper)};
+}
+
+} // namespace zq::demo

@@ -1,0 +1,297 @@
+// The world tour's driver.
+#include "tools/demoplay/TourKit.hpp"
+
+#include "scenes/world/WorldScene.hpp"
+#include "world/PathFinder.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace zq::demo
+{
+
+namespace
+{
+
+using Kind = SessionEventKind;
+
+// A walk goes in legs this long (cells), so that its end is on the screen to be clicked.
+constexpr int kLeg = 4;
+
+} // namespace
+
+std::string cellText(Cell c)
+{
+    return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+}
+
+std::pair<float, float> bagCell(const WorldScene& v, int slot)
+{
+    const int cell = slot - kFirstBagSlot;
+    return {v.inventory.panelLeft() + kBagInset + static_cast<float>(cell % 8) * kCell + kCell / 2.0f,
+            kBagTop + static_cast<float>(cell / 8) * kCell + kCell / 2.0f};
+}
+
+TourDriver::TourDriver(Road& road) : mRoad(road) {}
+
+WorldScene* TourDriver::view()
+{
+    return run().sceneAs<WorldScene>();
+}
+
+const HeroStats& TourDriver::hero()
+{
+    return run().services().session.heroStats();
+}
+
+Cell TourDriver::heroCell()
+{
+    return {view()->heroMovement.targetCellX, view()->heroMovement.targetCellY};
+}
+
+void TourDriver::note(const std::string& text)
+{
+    const double elapsed = std::chrono::duration<double>(Road::Clock::now() - mStarted).count();
+    mRoad.log().line(text + " (frame " + std::to_string(run().frames()) + ", " + std::to_string(elapsed) + " s)");
+}
+
+std::size_t TourDriver::mark()
+{
+    return run().seenEvents().size();
+}
+
+bool TourDriver::sawSince(std::size_t mark, SessionEventKind kind)
+{
+    const std::vector<test::SeenEvent>& seen = run().seenEvents();
+    return std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(std::min(mark, seen.size())), seen.end(),
+                       [&](const test::SeenEvent& e) { return e.kind == kind; });
+}
+
+Vec3 TourDriver::groundPoint(Cell c)
+{
+    const float x = (static_cast<float>(c.x) + 0.5f) * 100.0f;
+    const float y = (static_cast<float>(c.y) + 0.5f) * 100.0f;
+    return {x, y, view()->world ? view()->world->heightAt(x, y) : 0.0f};
+}
+
+std::pair<float, float> TourDriver::screenPoint(Vec3 p)
+{
+    return mRoad.worldPoint(*view(), p);
+}
+
+bool TourDriver::waitUntilReady()
+{
+    WorldScene& v = *view();
+    if (mRoad.waitFor([&] { return !v.heroBusy() && v.heroFade >= 1.0f; }, 300))
+    {
+        return true;
+    }
+    note("not ready: action " + std::to_string(v.heroCurrentAction()) + ", fade " + std::to_string(v.heroFade) +
+         ", dying " + std::to_string(v.heroDeathState) + ", life " + std::to_string(hero().life));
+    return false;
+}
+
+void TourDriver::pass(int frames)
+{
+    mRoad.waitFor([] { return false; }, frames);
+}
+
+Image TourDriver::restingShot()
+{
+    mRoad.pointAt(kRestX, kRestY);
+    return run().shot();
+}
+
+std::string TourDriver::walkTo(Cell to)
+{
+    for (int leg = 0; leg < 12; ++leg)
+    {
+        const Cell from = heroCell();
+        if (from.x == to.x && from.y == to.y)
+        {
+            return {};
+        }
+        const Cell next{from.x + std::clamp(to.x - from.x, -kLeg, kLeg),
+                        from.y + std::clamp(to.y - from.y, -kLeg, kLeg)};
+        const std::string failure = walkLeg(next);
+        if (!failure.empty())
+        {
+            return failure;
+        }
+    }
+    return "the hero did not reach " + cellText(to) + " (at " + cellText(heroCell()) + ")";
+}
+
+std::optional<std::uint16_t> TourDriver::nearestMonster()
+{
+    WorldScene& v = *view();
+    const Vec3 at = v.heroPositionAt(1.0f);
+    std::optional<std::uint16_t> best;
+    float bestDistance = 0.0f;
+    for (const auto& c : v.characters.characters)
+    {
+        if (c->kind != CharacterMonster || c->dying != 0 || !v.canAttack(c->id))
+        {
+            continue;
+        }
+        const Vec3 p = c->movement.positionAt(1.0f);
+        const float d = std::hypot(p.x - at.x, p.y - at.y);
+        if (!best || d < bestDistance)
+        {
+            best = c->id;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::string TourDriver::fightText(std::uint16_t id)
+{
+    WorldScene& v = *view();
+    const WorldCharacter* m = v.characters.find(id);
+    const Cell at = heroCell();
+    std::string text = "the hero at " + cellText(at) + (v.heroInSafeZone() ? " in the safe zone" : "") +
+                       ", attack mode " + std::to_string(v.attackMode) + ", pending " +
+                       std::to_string(v.attackPending) + ", busy " + std::to_string(v.heroBusy());
+    if (m == nullptr)
+    {
+        return text + ", the monster gone";
+    }
+    const Cell mc{m->movement.cellX(), m->movement.cellY()};
+    return text + ", the monster at " + cellText(mc) +
+           (lineOfSight(v.attributeCopy, at.x, at.y, mc.x, mc.y) ? "" : " out of sight") +
+           (m->dying != 0 ? " dying" : "");
+}
+
+std::string TourDriver::orderAttack(std::uint16_t id)
+{
+    WorldScene& v = *view();
+    if (v.heroInSafeZone())
+    {
+        return "the hero stands in the safe zone, where he strikes no one (" + fightText(id) + ")";
+    }
+    const auto attacking = [&] { return v.attackMode != 0 && v.characterSelected && v.selectedCharacter == id; };
+    for (int attempt = 0; attempt < 8 && !attacking(); ++attempt)
+    {
+        const WorldCharacter* monster = v.characters.find(id);
+        if (monster == nullptr || monster->dying != 0)
+        {
+            return "the monster " + std::to_string(id) + " went before the hero could attack it";
+        }
+        if (!waitUntilReady())
+        {
+            return "the hero never became ready for orders";
+        }
+        const auto [x, y] = screenPoint(monster->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+        mRoad.click(x, y);
+        mRoad.waitFor(attacking, 30);
+    }
+    return attacking() ? std::string() : "a click on the monster " + std::to_string(id) + " ordered no attack";
+}
+
+bool TourDriver::characterOver(float x, float y)
+{
+    WorldScene& v = *view();
+    return std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
+                       [&](const auto& c)
+                       {
+                           if (c->dying != 0)
+                           {
+                               return false;
+                           }
+                           const Vec3 feet = c->movement.positionAt(1.0f);
+                           const auto [fx, fy] = screenPoint(feet);
+                           const auto [hx, hy] = screenPoint(feet + Vec3{0.0f, 0.0f, 150.0f});
+                           return std::abs(x - fx) < 30.0f && y > hy - 10.0f && y < fy + 15.0f;
+                       });
+}
+
+// A point over the cell (or just beside its middle) that no character's body covers and where the pointer picks
+// no one, so that a click there walks: a body in front of the ground takes the click for an attack or a talk.
+// An NPC or the companion stands still, so another point of the cell is taken; the server's monsters roam on the
+// clock of the wall, several cells in a few slow frames, so one that covers every point walks on soon.
+std::optional<std::pair<float, float>> TourDriver::clearPoint(Cell to)
+{
+    WorldScene& v = *view();
+    constexpr float kOffsets[][2] = {{0.0f, 0.0f}, {35.0f, 35.0f}, {-35.0f, -35.0f}, {35.0f, -35.0f}, {-35.0f, 35.0f}};
+    bool onScreen = false;
+    for (int wait = 0; wait < 20; ++wait)
+    {
+        for (const auto& [dx, dy] : kOffsets)
+        {
+            const auto [x, y] = screenPoint(groundPoint(to) + Vec3{dx, dy, 0.0f});
+            if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
+            {
+                continue;
+            }
+            onScreen = true;
+            if (characterOver(x, y))
+            {
+                continue;
+            }
+            mRoad.pointAt(x, y);
+            run().frame();
+            if (!v.characterSelected)
+            {
+                return std::pair{x, y};
+            }
+        }
+        if (!onScreen)
+        {
+            return std::nullopt;
+        }
+        pass(5);
+    }
+    return std::nullopt;
+}
+
+std::string TourDriver::walkLeg(Cell to)
+{
+    WorldScene& v = *view();
+    const auto arrived = [&]
+    {
+        const Cell at = heroCell();
+        return !v.heroMovement.following && at.x == to.x && at.y == to.y;
+    };
+    // A click the hero could not take is gone, and a walk stops short where a roaming monster steps into the path:
+    // click again until the hero stands on the cell.
+    const std::size_t start = mark();
+    bool walked = false;
+    for (int attempt = 0; attempt < 6 && !arrived(); ++attempt)
+    {
+        if (!waitUntilReady())
+        {
+            return "the hero never became ready for orders";
+        }
+        const std::optional<std::pair<float, float>> point = clearPoint(to);
+        if (!point)
+        {
+            return "the cell " + cellText(to) + " is off the screen or behind a character";
+        }
+        mRoad.click(point->first, point->second);
+        if (mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60))
+        {
+            walked = true;
+            mRoad.waitFor([&] { return !v.heroMovement.following; }, 900);
+        }
+    }
+    if (arrived())
+    {
+        return {};
+    }
+    if (!walked)
+    {
+        return "clicks on " + cellText(to) + " started no walk (the hero at " + cellText(heroCell()) +
+               ", attack mode " + std::to_string(v.attackMode) + ", selected " + std::to_string(v.characterSelected) +
+               ", over the interface " + std::to_string(v.pointerOverInterface) + ")";
+    }
+    return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) +
+           (sawSince(start, Kind::CharacterPosition) ? ", the server put him back" : "") + ", following " +
+           std::to_string(v.heroMovement.following) + ", attack mode " + std::to_string(v.attackMode) + ", selected " +
+           std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter) + ", action " +
+           std::to_string(v.heroCurrentAction()) + ", busy " + std::to_string(v.heroBusy()) + ", pending " +
+           std::to_string(v.attackPending) + ")";
+}
+
+} // namespace zq::demo

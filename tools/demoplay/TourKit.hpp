@@ -1,0 +1,98 @@
+// The world tour's driver on the scripted-run driver: the hero's cell and readiness, walks in legs short enough
+// to click, the monsters near the hero, attack orders, pictures with the pointer out of the way, and the events
+// seen since a mark. The tour's stages (DemoTour.cpp, NpcTour.cpp) are built on it.
+#pragma once
+
+#include "net/ServerSession.hpp"
+#include "tools/demoplay/RoadKit.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace zq::demo
+{
+
+// SDL scancodes.
+inline constexpr int kKeyI = 12;
+inline constexpr int kKeyQ = 20;
+inline constexpr int kKey3 = 32;
+inline constexpr int kEnter = 40;
+inline constexpr int kSpace = 44;
+
+// Where the pointer rests while a picture is taken: over the terrain at the top left, away from the hero,
+// the HUD and the inventory.
+inline constexpr float kRestX = 120.0f;
+inline constexpr float kRestY = 90.0f;
+// The 3D view ends above the HUD.
+inline constexpr float kViewBottom = 432.0f;
+// The bag's first cell on the screen: the panel's left edge plus this, and this top; 20 units a cell.
+inline constexpr float kBagInset = 15.0f;
+inline constexpr float kBagTop = 200.0f;
+inline constexpr float kCell = 20.0f;
+inline constexpr int kFirstBagSlot = 12;
+
+struct Cell
+{
+    int x = 0;
+    int y = 0;
+};
+
+std::string cellText(Cell c);
+
+/// The screen middle of a bag slot's top left cell, in interface units.
+std::pair<float, float> bagCell(const WorldScene& v, int slot);
+
+class TourDriver
+{
+public:
+    explicit TourDriver(Road& road);
+
+    Road& road() { return mRoad; }
+    test::ScriptedRun& run() { return mRoad.run(); }
+
+    WorldScene* view();
+    const HeroStats& hero();
+    Cell heroCell();
+
+    /// A line in the road's log with the frames run so far: where a slow stage spent its frames.
+    void note(const std::string& text);
+
+    /// A mark in the events seen so far, and whether one of a kind came after it.
+    std::size_t mark();
+    bool sawSince(std::size_t mark, SessionEventKind kind);
+
+    /// The middle of a cell on the ground, in the world and on the screen.
+    Vec3 groundPoint(Cell c);
+    std::pair<float, float> screenPoint(Vec3 p);
+
+    /// Frames until the hero takes orders: fully faded in, no action holding it.
+    bool waitUntilReady();
+    /// Lets frames pass: an effect grows, a window or a number settles before its picture.
+    void pass(int frames);
+    /// The picture of the next frame, with the pointer out of the way.
+    Image restingShot();
+
+    /// Walks to a cell in legs short enough to click on the screen; empty when the hero arrived.
+    std::string walkTo(Cell to);
+    /// The living monster the hero may fight that stands nearest.
+    std::optional<std::uint16_t> nearestMonster();
+    /// Where the hero and a monster stand, and what keeps the hero from striking it: for a stage's failure.
+    std::string fightText(std::uint16_t id);
+    /// Clicks the monster until the hero goes for it; empty when the hero's attack is under way.
+    std::string orderAttack(std::uint16_t id);
+
+private:
+    /// Whether a living character's body (a monster's, an NPC's, another player's) covers a point of the screen
+    /// (interface units): from its feet up to its head, a little wider than the body.
+    bool characterOver(float x, float y);
+    std::string walkLeg(Cell to);
+    std::optional<std::pair<float, float>> clearPoint(Cell to);
+
+    Road& mRoad;
+    Road::Clock::time_point mStarted = Road::Clock::now();
+};
+
+} // namespace zq::demo
