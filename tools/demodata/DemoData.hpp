@@ -62,7 +62,8 @@ std::vector<NpcName> demoTownNpcNames();
 /// Writes the models of those goods: "Item/Jewel15.bmd" (the stone), "Item/Jewel22.bmd" (the shard),
 /// "Item/Devil02.bmd" (the ticket) and "Item/ConChip00.bmd" (the token), each with a picture of one colour.
 void writeDemoNpcItemModels(const std::filesystem::path& folder);
-/// Puts into the text table what the town's NPCs say: the archer's chatter (700 to 704).
+/// Puts into the text table what the town's NPCs say (the archer's chatter, 700 to 704) and the words of their
+/// windows the rest of the table lacks.
 void addDemoNpcTexts(std::vector<std::string>& texts);
 
 /// Writes the game-data files (client information, key files, English text table, filters, gates, items,

@@ -80,6 +80,14 @@ void addDemoNpcTexts(std::vector<std::string>& texts)
     {
         texts[700 + i] = kArcherChatter[i];
     }
+    // The vault's fee line, the mixing window's words for an empty box and for the alchemist's ticket mix, and the
+    // number pad's titles when the vault is locked and when its PIN is given.
+    texts[266] = "Fee:";
+    texts[601] = "Put in the items to mix.";
+    texts[613] = "A stone and a shard make a ticket.";
+    texts[690] = "Enter the vault code";
+    texts[693] = "Choose a vault code";
+    texts[695] = "Four digits, then OK";
 }
 
 } // namespace zq::demodata

@@ -1,7 +1,7 @@
 // Entry point of the demo build of the game: the game as shipped, plus its process id in the program folder
 // (so that the demo script can wait for the game the launcher started and stop it), and, with ZQ_DEMO_PLAY=1,
-// the scripted road from the logo into the world (and, with ZQ_DEMO_TOUR=1, on through the world tour; with
-// ZQ_DEMO_NPCS=1, on through the town's NPCs and the companion).
+// the scripted road from the logo into the world (and, with ZQ_DEMO_TOUR=1, on through the world tour, then with
+// ZQ_DEMO_NPCS=1 through the town's NPCs and the companion).
 #include "app/ProgramEntry.hpp"
 #include "app/core/BasePath.hpp"
 #include "launcher/CommandLine.hpp"

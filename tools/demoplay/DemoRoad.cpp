@@ -591,7 +591,7 @@ int runDemoRoad(const DemoRoadOptions& options)
     {
         tour = worldTour(road);
     }
-    if (options.npcs)
+    if (options.tour && options.npcs)
     {
         std::vector<TourStep> npcs = npcTour(road);
         std::move(npcs.begin(), npcs.end(), std::back_inserter(tour));

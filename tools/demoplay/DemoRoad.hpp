@@ -18,7 +18,7 @@ struct DemoRoadOptions
     std::string password;  ///< typed into the form; never logged
     std::string character; ///< the name created when the account has no character yet
     bool tour = false;     ///< the world tour follows the world stage
-    bool npcs = false;     ///< then the stages with the town's NPCs and the companion (the servers must have them)
+    bool npcs = false;     ///< the tour goes on with the town's NPCs and the companion (the servers must have them)
     /// The tour's last stage: the demo script stops the game server while the hero is in the world and starts
     /// it again, and the game reconnects.
     bool reconnect = false;

@@ -38,7 +38,8 @@ constexpr int kChaosStone = 12 * 32 + 15;
 constexpr int kSpiritShard = 14 * 32 + 22;
 constexpr int kEventTicket = 14 * 32 + 19;
 constexpr int kHealingPotion = 14 * 32 + 0;
-// The monsters the kill quest counts.
+// The kill quest and the monsters it counts.
+constexpr int kKillQuest = 1;
 constexpr std::int32_t kQuestMonster = 4;
 constexpr int kLeatherCap = 7 * 32 + 0;
 constexpr int kShopStoneSlot = 2;
@@ -55,6 +56,10 @@ std::pair<float, float> boxCell(float top, int slot)
     return {275.0f + 20.0f * static_cast<float>(slot % 8) + 10.0f, top + 20.0f * static_cast<float>(slot / 8) + 10.0f};
 }
 constexpr float kNpcBoxTop = 50.0f;
+// The chat window's lines run down from the top left of the view.
+constexpr float kChatX = 80.0f;
+constexpr float kChatY = 60.0f;
+constexpr int kChatHalf = 70;
 constexpr float kMixBoxTop = 110.0f;
 constexpr float kOwnTradeTop = 270.0f;
 constexpr float kPartnerTradeTop = 70.0f;
@@ -84,6 +89,14 @@ int cellsDiffer(const Image& image, std::pair<float, float> a, std::pair<float, 
     }
     return differ;
 }
+
+// The gold of the companion's guild mark, drawn beside a name.
+bool markGold(const Rgb& c)
+{
+    return c[0] > 200 && c[1] > 170 && c[2] < 90;
+}
+// The least gold pixels of one mark.
+constexpr int kMarkPixels = 20;
 
 // The life in the party's bars: a bright red, added onto whatever lies below.
 bool partyRed(const Rgb& c)
@@ -576,9 +589,26 @@ public:
         }
         const std::size_t mark = mTour.mark();
         answerQuest(0);
-        if (!waitFor([&] { return mTour.sawSince(mark, Kind::QuestProgressList); }, 300))
+        // Under way: the progress list has the kill quest in its second state.
+        const auto taken = [&]
         {
-            return "the quest was not taken";
+            const QuestProgress::Entry* hunt = v.questProgress.find(kKillQuest);
+            return hunt != nullptr && hunt->state == 2;
+        };
+        if (!waitFor(taken, 300))
+        {
+            std::string kinds;
+            for (std::size_t i = mark; i < mTour.run().seenEvents().size(); ++i)
+            {
+                kinds += " " + std::to_string(static_cast<int>(mTour.run().seenEvents()[i].kind));
+            }
+            return "the quest was not taken (" +
+                   std::string(mTour.sawSince(mark, Kind::QuestStateChange) ? "a state came" : "no state came") +
+                   ", events since:" + kinds + ", mark " + std::to_string(mark) + ", dialog " +
+                   std::to_string(v.questWindows.dialog.open) + ", quest " +
+                   std::to_string(v.questLog.currentQuestNumber()) + ", mode " +
+                   std::to_string(v.questLog.questState()) + ", " + std::to_string(v.questLog.answerLines().size()) +
+                   " answers)";
         }
         settle(5);
         // Under way: its dialog closes with its one answer.
@@ -640,7 +670,7 @@ public:
         }
         settle(5);
         const Image shot = mTour.restingShot();
-        const int chat = changedAround(before, shot, 100.0f, 400.0f, 60);
+        const int chat = changedAround(before, shot, kChatX, kChatY, kChatHalf);
         if (chat < 60)
         {
             return "only " + std::to_string(chat) + " pixels of the chat window changed with the notice";
@@ -824,11 +854,16 @@ public:
     std::string party()
     {
         WorldScene& v = view();
-        const auto formed = [&] { return v.partyWindow.memberCount == 2 && v.partyWindow.members[1].lifeTenths == 10; };
-        const std::string failure = askCompanion("/party", formed);
+        // Asked once: asked again, a party already formed answers that the companion is in one.
+        const std::string failure = askCompanion("/party", [&] { return v.partyWindow.memberCount == 2; });
         if (!failure.empty())
         {
             return failure;
+        }
+        if (!waitFor([&] { return v.partyWindow.members[1].lifeTenths == 10; }, 300))
+        {
+            return "the companion's life did not come with the party (" +
+                   std::to_string(v.partyWindow.members[1].lifeTenths) + " tenths)";
         }
         settle(20);
         const Image shot = mTour.restingShot();
@@ -843,19 +878,28 @@ public:
     {
         WorldScene& v = view();
         const std::uint16_t self = mTour.run().services().session.objectIndex();
-        const Image before = mTour.restingShot();
         std::string failure = askCompanion("/guild", [&] { return v.guildRegistry.slotOfCharacter(self) != -1; });
         if (!failure.empty())
         {
             return failure;
         }
         settle(10);
-        const Image joined = mTour.restingShot();
+        // The companion's name over its head carries the mark; a word from the hero shows his over his head.
         const auto [hx, hy] = road().heroPoint(v);
-        const int mark = changedAround(before, joined, hx, hy - 40.0f, 40);
-        if (mark < 20)
+        const int before = markPixels(mTour.restingShot(), hx, hy);
+        const std::size_t said = mTour.mark();
+        say("For the Wayfarers!");
+        if (!waitFor([&] { return mTour.sawSince(said, Kind::Chat); }, 300))
         {
-            return "only " + std::to_string(mark) + " pixels changed over the hero's head with the guild";
+            return "the hero's words did not come back";
+        }
+        settle(10);
+        const Image joined = mTour.restingShot();
+        const int both = markPixels(joined, hx, hy);
+        if (before < kMarkPixels || both - before < kMarkPixels)
+        {
+            return "the guild marks over the heads show " + std::to_string(before) +
+                   " gold pixels for the companion and " + std::to_string(both - before) + " more with the hero's";
         }
         mTour.run().press(kKeyG);
         if (!waitFor([&] { return v.guildWindow.open && v.guildWindow.memberCount == 2; }, 300))
@@ -871,6 +915,26 @@ public:
             return "only " + std::to_string(window) + " pixels changed where the guild window opens";
         }
         return road().keep("social-guild.png", shot, {});
+    }
+
+    // The gold of the guild marks over the heads, around both heads (the hero's chest at hx, hy): the names stand
+    // above them.
+    static int markPixels(const Image& image, float hx, float hy)
+    {
+        const float sx = static_cast<float>(image.width) / kInterfaceWidth;
+        const float sy = static_cast<float>(image.height) / kInterfaceHeight;
+        int count = 0;
+        for (int y = static_cast<int>((hy - 130.0f) * sy); y < static_cast<int>((hy - 30.0f) * sy); ++y)
+        {
+            for (int x = static_cast<int>((hx - 160.0f) * sx); x < static_cast<int>((hx + 160.0f) * sx); ++x)
+            {
+                if (x >= 0 && y >= 0 && x < image.width && y < image.height)
+                {
+                    count += markGold(pixelAt(image, x, y)) ? 1 : 0;
+                }
+            }
+        }
+        return count;
     }
 
     std::string whisper()
@@ -896,7 +960,7 @@ public:
         v.chatInput.setWhisperTarget("");
         settle(10);
         const Image shot = mTour.restingShot();
-        const int chat = changedAround(before, shot, 100.0f, 400.0f, 60);
+        const int chat = changedAround(before, shot, kChatX, kChatY, kChatHalf);
         if (chat < 60)
         {
             return "only " + std::to_string(chat) + " pixels of the chat window changed with the whisper";

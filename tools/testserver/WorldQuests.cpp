@@ -117,10 +117,13 @@ Handled questAnswer(GameWorld& world, WorldPlayer& player, const Request& reques
     const std::uint8_t quest = request.u8(3);
     if (talkWith(world, player, NpcRole::Quests) == nullptr || request.u8(4) != kAccept)
     {
+        world.log("game: " + player.hero->name + "'s answer to quest " + std::to_string(quest) + " taken by no one");
         return Handled::Done;
     }
     advance(world, player, quest);
     const HeroDealings& mine = dealingsOf(world, *player.hero);
+    world.log("game: " + player.hero->name + " answers quest " + std::to_string(quest) + ": state " +
+              std::to_string(stateOf(mine, quest)));
     world.send(player, questAnswerFrame(quest, stateByte(mine, quest)));
     if (quest == rules::kKillQuest)
     {
