@@ -274,30 +274,6 @@ std::string skillStep(Tour& tour)
     return effectShown(tour, "world-skill.png", "the skill's effect");
 }
 
-// How many pixels differ between two squares of one picture (interface units, `side` across).
-int squaresDiffer(const Image& image, std::pair<float, float> a, std::pair<float, float> b, float side)
-{
-    const float sx = static_cast<float>(image.width) / kInterfaceWidth;
-    const float sy = static_cast<float>(image.height) / kInterfaceHeight;
-    const int n = static_cast<int>(side * sx);
-    int differ = 0;
-    for (int dy = 0; dy < n; ++dy)
-    {
-        for (int dx = 0; dx < n; ++dx)
-        {
-            const int ax = static_cast<int>(a.first * sx) + dx;
-            const int ay = static_cast<int>(a.second * sy) + dy;
-            const int bx = static_cast<int>(b.first * sx) + dx;
-            const int by = static_cast<int>(b.second * sy) + dy;
-            if (ax < image.width && bx < image.width && ay < image.height && by < image.height)
-            {
-                differ += pixelAt(image, ax, ay) != pixelAt(image, bx, by) ? 1 : 0;
-            }
-        }
-    }
-    return differ;
-}
-
 // The cell a point of the ground lies in.
 Cell cellAt(Vec3 p)
 {

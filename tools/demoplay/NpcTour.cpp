@@ -64,30 +64,11 @@ constexpr float kMixBoxTop = 110.0f;
 constexpr float kOwnTradeTop = 270.0f;
 constexpr float kPartnerTradeTop = 70.0f;
 
-// How many pixels of two cells of the same picture differ: an item drawn in one and not in the other.
+// How many pixels of two cells of the same picture differ (the cells' middles given): an item drawn in one and
+// not in the other.
 int cellsDiffer(const Image& image, std::pair<float, float> a, std::pair<float, float> b)
 {
-    const float sx = static_cast<float>(image.width) / kInterfaceWidth;
-    const float sy = static_cast<float>(image.height) / kInterfaceHeight;
-    const int half = static_cast<int>(8.0f * sx);
-    int differ = 0;
-    for (int dy = -half; dy <= half; ++dy)
-    {
-        for (int dx = -half; dx <= half; ++dx)
-        {
-            const int ax = static_cast<int>(a.first * sx) + dx;
-            const int ay = static_cast<int>(a.second * sy) + dy;
-            const int bx = static_cast<int>(b.first * sx) + dx;
-            const int by = static_cast<int>(b.second * sy) + dy;
-            if (ax < 0 || ay < 0 || bx < 0 || by < 0 || ax >= image.width || bx >= image.width || ay >= image.height ||
-                by >= image.height)
-            {
-                continue;
-            }
-            differ += pixelAt(image, ax, ay) != pixelAt(image, bx, by) ? 1 : 0;
-        }
-    }
-    return differ;
+    return squaresDiffer(image, {a.first - 8.0f, a.second - 8.0f}, {b.first - 8.0f, b.second - 8.0f}, 16.0f);
 }
 
 // The gold of the companion's guild mark, drawn beside a name.

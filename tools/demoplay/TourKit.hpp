@@ -45,6 +45,10 @@ std::string cellText(Cell c);
 /// The screen middle of a bag slot's top left cell, in interface units.
 std::pair<float, float> bagCell(const WorldScene& v, int slot);
 
+/// How many pixels differ between two squares of one picture (top left corners and `side` across in interface
+/// units): an item drawn in one and not in the other.
+int squaresDiffer(const Image& image, std::pair<float, float> a, std::pair<float, float> b, float side);
+
 class TourDriver
 {
 public:
