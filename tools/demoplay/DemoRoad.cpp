@@ -498,89 +498,111 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             return std::string("no monster came into the middle of the picture");
         }
-        // Without shadows and health bars (the player's own options) the silhouette is the body alone; a weapon
-        // held out sideways (a goblin's spear as it walks or strikes) is put away until the pictures are taken.
-        std::array<bool, 9>& antilag = view->services.settings.antilag;
-        const std::array<bool, 9> playerOptions = antilag;
-        antilag[1] = true; // shadows off
-        antilag[8] = true; // health bars off
-        const HeldWeapons weapons = target->heldWeapons;
-        target->heldWeapons.right = {};
-        target->heldWeapons.left = {};
-        road.pointAt(600, 60);
-        // Mid-stride a monster leans, and the server lets it roam on the clock of the wall: the picture waits until
-        // it has stood a moment (its walk ended and the stand blended in).
-        int standing = 0;
-        road.waitFor(
-            [&]
+        // One picture can catch the monster mid-stride or mid-blow, whatever the waits: a monster that leans or
+        // spreads in one picture is measured again a few times, while a model that is wrong fails every time.
+        const std::uint16_t targetId = target->id;
+        const auto measure = [&]() -> std::string
+        {
+            target = view->characters.find(targetId);
+            if (target == nullptr)
             {
-                standing = target->movement.following ? 0 : standing + 1;
-                return standing >= 15 && target->alpha >= 1.0f && target->previousAlpha >= 1.0f;
-            },
-            120);
-        const auto [mx, my] = pointOf(*target);
-        const Image with = run->shot();
-        const fs::path path = options.shots / "6-monster.png";
-        test::writePng(path, with.width, with.height, with.pixels);
-        const std::uint16_t id = target->id;
-        const auto hidden = [&]
-        {
-            WorldCharacter* c = view->characters.find(id);
-            return c == nullptr || (c->alpha == 0.0f && c->previousAlpha == 0.0f);
-        };
-        // Gone at once rather than faded out over many frames: the grass sways and the others move meanwhile, and
-        // what changed beside the monster would join its silhouette.
-        const auto hide = [&]
-        {
+                return std::string("the monster went out of view");
+            }
+            // Without shadows and health bars (the player's own options) the silhouette is the body alone; a weapon
+            // held out sideways (a goblin's spear as it walks or strikes) is put away until the pictures are taken.
+            std::array<bool, 9>& antilag = view->services.settings.antilag;
+            const std::array<bool, 9> playerOptions = antilag;
+            antilag[1] = true; // shadows off
+            antilag[8] = true; // health bars off
+            const HeldWeapons weapons = target->heldWeapons;
+            target->heldWeapons.right = {};
+            target->heldWeapons.left = {};
+            road.pointAt(600, 60);
+            // Mid-stride a monster leans, and the server lets it roam on the clock of the wall: the picture waits until
+            // it has stood a moment (its walk ended and the stand blended in).
+            int standing = 0;
+            road.waitFor(
+                [&]
+                {
+                    standing = target->movement.following ? 0 : standing + 1;
+                    return standing >= 15 && target->alpha >= 1.0f && target->previousAlpha >= 1.0f;
+                },
+                120);
+            const auto [mx, my] = pointOf(*target);
+            const Image with = run->shot();
+            const fs::path path = options.shots / "6-monster.png";
+            test::writePng(path, with.width, with.height, with.pixels);
+            const std::uint16_t id = target->id;
+            const auto hidden = [&]
+            {
+                WorldCharacter* c = view->characters.find(id);
+                return c == nullptr || (c->alpha == 0.0f && c->previousAlpha == 0.0f);
+            };
+            // Gone at once rather than faded out over many frames: the grass sways and the others move meanwhile, and
+            // what changed beside the monster would join its silhouette.
+            const auto hide = [&]
+            {
+                if (WorldCharacter* c = view->characters.find(id))
+                {
+                    c->alpha = 0.0f;
+                    c->previousAlpha = 0.0f;
+                    c->targetAlpha = 0.0f;
+                }
+            };
+            hide();
+            road.waitFor(
+                [&]
+                {
+                    hide();
+                    return hidden();
+                },
+                200);
+            const Image without = run->shot();
             if (WorldCharacter* c = view->characters.find(id))
             {
-                c->alpha = 0.0f;
-                c->previousAlpha = 0.0f;
-                c->targetAlpha = 0.0f;
+                c->targetAlpha = 1.0f;
+                c->heldWeapons.right = weapons.right;
+                c->heldWeapons.left = weapons.left;
             }
-        };
-        hide();
-        road.waitFor(
-            [&]
+            antilag = playerOptions;
+            const float sx = static_cast<float>(with.width) / kInterfaceWidth;
+            const float sy = static_cast<float>(with.height) / kInterfaceHeight;
+            const Silhouette shape = silhouetteOf(with, without, static_cast<int>(mx * sx), static_cast<int>(my * sy),
+                                                  static_cast<int>(30.0f * sy));
+            const int width = shape.right - shape.left + 1;
+            const int height = shape.bottom - shape.top + 1;
+            road.log().line("monster type " + std::to_string(target->type) + " silhouette " + std::to_string(width) +
+                            " x " + std::to_string(height) + ", top beside bottom by " +
+                            std::to_string(static_cast<int>(shape.lean)));
+            if (shape.pixels < 100)
             {
-                hide();
-                return hidden();
-            },
-            200);
-        const Image without = run->shot();
-        if (WorldCharacter* c = view->characters.find(id))
+                return "only " + std::to_string(shape.pixels) + " pixels go when the monster fades out (picture " +
+                       path.string() + ")";
+            }
+            if (height <= width)
+            {
+                return "the monster is " + std::to_string(width) + " wide and only " + std::to_string(height) +
+                       " high (picture " + path.string() + ")";
+            }
+            // A few pixels of stride or swing are no lean: a small monster mid-step measured 7.
+            if (std::abs(shape.lean) > std::max(0.2f * static_cast<float>(height), 10.0f))
+            {
+                return "the monster leans: its top is " + std::to_string(static_cast<int>(shape.lean)) +
+                       " pixels beside its feet (picture " + path.string() + ")";
+            }
+            return std::string();
+        };
+        std::string failure;
+        for (int attempt = 1; attempt <= 4 && !run->ended(); ++attempt)
         {
-            c->targetAlpha = 1.0f;
-            c->heldWeapons.right = weapons.right;
-            c->heldWeapons.left = weapons.left;
+            failure = measure();
+            if (failure.empty() || view->characters.find(targetId) == nullptr)
+            {
+                break;
+            }
+            road.log().line("monster picture " + std::to_string(attempt) + ": " + failure + "; taken again");
         }
-        antilag = playerOptions;
-        const float sx = static_cast<float>(with.width) / kInterfaceWidth;
-        const float sy = static_cast<float>(with.height) / kInterfaceHeight;
-        const Silhouette shape = silhouetteOf(with, without, static_cast<int>(mx * sx), static_cast<int>(my * sy),
-                                              static_cast<int>(30.0f * sy));
-        const int width = shape.right - shape.left + 1;
-        const int height = shape.bottom - shape.top + 1;
-        road.log().line("monster type " + std::to_string(target->type) + " silhouette " + std::to_string(width) +
-                        " x " + std::to_string(height) + ", top beside bottom by " +
-                        std::to_string(static_cast<int>(shape.lean)));
-        if (shape.pixels < 100)
-        {
-            return "only " + std::to_string(shape.pixels) + " pixels go when the monster fades out (picture " +
-                   path.string() + ")";
-        }
-        if (height <= width)
-        {
-            return "the monster is " + std::to_string(width) + " wide and only " + std::to_string(height) +
-                   " high (picture " + path.string() + ")";
-        }
-        // A few pixels of stride or swing are no lean: a small monster mid-step measured 7.
-        if (std::abs(shape.lean) > std::max(0.2f * static_cast<float>(height), 10.0f))
-        {
-            return "the monster leans: its top is " + std::to_string(static_cast<int>(shape.lean)) +
-                   " pixels beside its feet (picture " + path.string() + ")";
-        }
-        return std::string();
+        return failure;
     };
 
     std::vector<std::pair<std::string, std::function<std::string()>>> stages{
