@@ -5,6 +5,7 @@
 #include "app/core/Screenshot.hpp"
 #include "app/core/WindowTitle.hpp"
 #include "graphics/FontFiles.hpp"
+#include "graphics/gpu/Gpu.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "net/MachineId.hpp"
 #include "platform/SdlShim.hpp"
@@ -100,6 +101,13 @@ GameData loadGameData(platform::Role role, const DataFolder& folder, const std::
     }
 }
 
+// A software rasteriser's anisotropic filter walks the whole footprint of a texel-stretched triangle: one frame can
+// take minutes. There the world samplers filter trilinearly; a hardware driver gets the game's anisotropy.
+int worldAnisotropy()
+{
+    return gpu::softwareRasteriser() ? 1 : kWorldAnisotropy;
+}
+
 } // namespace
 
 Application::SdlGuard::SdlGuard()
@@ -125,7 +133,7 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mWindow(std::string(platform::kProgramTitle),
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
       mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync),
-      mGraphicsContext(mRenderDevice.environment()), mSamplers(kWorldAnisotropy), mTextureCache(mDataFolder),
+      mGraphicsContext(mRenderDevice.environment()), mSamplers(worldAnisotropy()), mTextureCache(mDataFolder),
       mModelLibrary(mDataFolder, mTextureCache), mBodyRenderer(mModelRenderer, mTextureCache),
       mEffects(16384, true, "effects"),
       mUiCanvas(loadFontFile(mSettings.fontName).value_or(FontBytes{}), static_cast<float>(mSettings.fontHeight)),

@@ -791,4 +791,16 @@ const BackendOps& glBackend()
     return opengl::kOps;
 }
 
+bool softwareRasteriser()
+{
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr)
+    {
+        return false;
+    }
+    const std::string name(renderer);
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+           name.find("swrast") != std::string::npos;
+}
+
 } // namespace zq::gpu

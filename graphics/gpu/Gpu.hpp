@@ -572,6 +572,8 @@ bool isValid();
 Backend queryBackend();
 /// True when depth 0..1 comes from glClipControl, false when the vertex shaders remap it.
 bool usesClipControl();
+/// True when the current OpenGL context draws with a software rasteriser.
+bool softwareRasteriser();
 
 Buffer makeBuffer(const BufferDesc& desc);
 Image makeImage(const ImageDesc& desc);
