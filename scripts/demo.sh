@@ -21,6 +21,8 @@
 #                                       per stage checked at pixels (build/demo/shots), every wait on an event
 #                                       under one time-out (ZQ_DEMO_TIMEOUT seconds, 1800 by default); prints each
 #                                       stage's duration and exits non-zero naming the first stage that failed.
+#                                       The demo servers' world runs on the game's time (ZQ_DEMO_CLOCK names
+#                                       the file the game publishes it in), not the wall's.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
 # ZQ_DEMO_NPCS=1 puts the town's NPCs and the companion the demo game server plays into its world (and their
@@ -46,7 +48,7 @@ case "${1:-}" in
     exit 0
     ;;
 *)
-    sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
@@ -300,6 +302,15 @@ remember "$site_pid"
 # The town's NPCs stay out unless asked for (ZQ_DEMO_NPCS=1): with them in view the software driver's frames are
 # slow again.
 export ZQ_DEMO_NPCS="${ZQ_DEMO_NPCS:-0}"
+# During the check the demo game writes its game time into this file every frame and the servers' world follows
+# it: each frame is 1/60 s of game time however long the software driver takes to draw it, and on the wall's
+# clock the world's respawns, roaming, blows and the companion's answers would outrun what the game sees. While
+# no game runs the world stands still. Play mode keeps the wall's clock.
+if [ "$mode" = check ]; then
+    export ZQ_DEMO_CLOCK="$run/game-clock"
+else
+    unset ZQ_DEMO_CLOCK
+fi
 # The demo servers, appending to their log: the reconnect stage stops and starts them again. Each start adds
 # one "ready" line.
 servers_started=0

@@ -87,6 +87,10 @@ bool ScriptedRun::frame()
     {
         mClockNs += mFrameStepNs;
     }
+    if (mFrameStart)
+    {
+        mFrameStart(clockNs());
+    }
     ++mFrames;
     mEnded = !mApp->frame();
     return !mEnded;

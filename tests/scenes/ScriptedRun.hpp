@@ -96,6 +96,8 @@ public:
     /// session's timers (a reconnect's 30 s) lets game time pass faster, the simulation still running at most
     /// ten fixed steps a frame; 0 holds game time still while the script waits on something outside the game.
     void setFrameStep(std::uint64_t ns) { mFrameStepNs = ns; }
+    /// Called at the start of every frame with the clock that frame runs on, before the frame acts.
+    void onFrameStart(std::function<void(std::uint64_t clockNs)> hook) { mFrameStart = std::move(hook); }
     int frames() const { return mFrames; }
 
 private:
@@ -106,6 +108,7 @@ private:
     std::uint64_t mFrameStepNs = kFrameNs;
     std::function<std::uint64_t()> mRealClock; ///< set once the clock runs with real time
     std::uint64_t mRealStart = 0;              ///< the real clock's reading when it took over
+    std::function<void(std::uint64_t)> mFrameStart;
     std::unique_ptr<Application> mApp;
     SceneServices* mServices = nullptr;
     std::vector<SeenEvent> mSeen;

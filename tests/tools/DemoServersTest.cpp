@@ -4,6 +4,7 @@
 #include "tools/testserver/DemoServers.hpp"
 
 #include "net/ReconnectState.hpp"
+#include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 
@@ -90,6 +91,46 @@ TEST(DemoServersTest, theCharactersFileKeepsWhatTheServerHeld)
             EXPECT_NE(std::string(error.what()).find("characters.txt:2"), std::string::npos) << error.what();
         }
     }
+}
+
+// The world follows the game's time by deltas: it never goes back, a restarted game is a new base, and it stands
+// still while the file is missing or unreadable.
+TEST(DemoServersTest, theWorldClockFollowsTheGamesTimeByDeltas)
+{
+    const fs::path file = scratch("clock") / "game-clock";
+    constexpr std::uint64_t kMs = 1'000'000;
+    struct Step
+    {
+        const char* what;
+        const char* content; ///< null: the file is removed
+        std::uint64_t worldMs;
+    };
+    const Step steps[] = {
+        {"no game yet: the world stands", nullptr, 5000},
+        {"the first reading is the base", "run-a 1000000000000", 5000},
+        {"the game's frames move it on", "run-a 1000016666667", 5016},
+        {"and on", "run-a 1000250000000", 5250},
+        {"a reading behind the last is ignored", "run-a 1000100000000", 5250},
+        {"and the next one counts from the last", "run-a 1000260000000", 5260},
+        {"a garbled file stands still", "run-a", 5260},
+        {"so does a missing one", nullptr, 5260},
+        {"a restarted game is a new base, not a step back", "run-b 1000000000000", 5260},
+        {"and moves it on from there", "run-b 1000500000000", 5760},
+        {"a new run further on does not jump ahead", "run-c 1009000000000", 5760},
+    };
+    zq::demodata::FollowedClock clock(file, 5000);
+    for (const Step& step : steps)
+    {
+        fs::remove(file);
+        if (step.content != nullptr)
+        {
+            std::ofstream(file) << step.content << '\n';
+        }
+        EXPECT_EQ(clock.nowMs(), step.worldMs) << step.what;
+    }
+    // What the game writes is what the servers read.
+    ASSERT_TRUE(zq::demodata::writeGameClock(file, {"run-c", 1009000000000 + 40 * kMs}));
+    EXPECT_EQ(clock.nowMs(), 5800u);
 }
 
 TEST(DemoServersTest, aFrameIsLoggedByOpcodeAndCipherWithoutThePassword)

@@ -1,10 +1,12 @@
 // Entry point of the demo build of the game: the game as shipped, plus its process id in the program folder
 // (so that the demo script can wait for the game the launcher started and stop it), and, with ZQ_DEMO_PLAY=1,
 // the scripted road from the logo into the world (and, with ZQ_DEMO_TOUR=1, on through the world tour, then with
-// ZQ_DEMO_NPCS=1 through the town's NPCs and the companion).
+// ZQ_DEMO_NPCS=1 through the town's NPCs and the companion); with ZQ_DEMO_CLOCK=FILE it publishes its game time
+// there every frame, for the demo servers' world to follow.
 #include "app/ProgramEntry.hpp"
 #include "app/core/BasePath.hpp"
 #include "launcher/CommandLine.hpp"
+#include "tools/demodata/DemoClock.hpp"
 #include "tools/demoplay/DemoRoad.hpp"
 
 #include <unistd.h>
@@ -70,5 +72,6 @@ int main(int argc, char** argv)
     options.tour = environment("ZQ_DEMO_TOUR") == "1";
     options.reconnect = environment("ZQ_DEMO_RECONNECT") == "1";
     options.npcs = environment("ZQ_DEMO_NPCS") == "1";
+    options.gameClock = environment(zq::demodata::kGameClockVariable);
     return zq::demo::runDemoRoad(options);
 }

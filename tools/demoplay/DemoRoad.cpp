@@ -9,6 +9,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
 #include "tests/support/PngWriter.hpp"
+#include "tools/demodata/DemoClock.hpp"
 #include "tools/demoplay/DemoTour.hpp"
 #include "tools/demoplay/NpcTour.hpp"
 #include "tools/demoplay/RoadKit.hpp"
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -192,6 +194,12 @@ int runDemoRoad(const DemoRoadOptions& options)
     {
         std::cerr << "demo road: the game could not start: " << error.what() << '\n';
         return 1;
+    }
+    std::optional<demodata::GameClockWriter> gameClock;
+    if (!options.gameClock.empty())
+    {
+        gameClock.emplace(options.gameClock);
+        run->onFrameStart([&gameClock](std::uint64_t ns) { gameClock->publish(ns); });
     }
     Road road(options, *run);
     road.log().line("started");
@@ -518,8 +526,8 @@ int runDemoRoad(const DemoRoadOptions& options)
             target->heldWeapons.right = {};
             target->heldWeapons.left = {};
             road.pointAt(600, 60);
-            // Mid-stride a monster leans, and the server lets it roam on the clock of the wall: the picture waits until
-            // it has stood a moment (its walk ended and the stand blended in).
+            // Mid-stride a monster leans, and the server lets it roam: the picture waits until it has stood a moment
+            // (its walk ended and the stand blended in).
             int standing = 0;
             road.waitFor(
                 [&]

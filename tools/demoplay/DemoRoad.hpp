@@ -22,6 +22,8 @@ struct DemoRoadOptions
     /// The tour's last stage: the demo script stops the game server while the hero is in the world and starts
     /// it again, and the game reconnects.
     bool reconnect = false;
+    /// Where the game publishes its time every frame, for the demo servers' world to follow; empty: nowhere.
+    std::filesystem::path gameClock;
 };
 
 /// Runs the road, then keeps running the game for the player until it is closed (or stopped by a signal).

@@ -360,9 +360,8 @@ std::string pickupStep(Tour& tour)
     {
         return "the kill dropped no shield";
     }
-    // The server's world runs on the clock of the wall and the tour on frames: the shield lies its time on the
-    // ground however slow the frames are. So no wait here is spent on a pick-up that cannot happen: Space only
-    // once the shield is in the hero's reach, and else a walk beside it.
+    // No wait here is spent on a pick-up that cannot happen: Space only once the shield is in the hero's reach,
+    // and else a walk beside it.
     for (int attempt = 0; attempt < 8 && !inBag(); ++attempt)
     {
         if (!tour.waitUntilReady())
@@ -551,9 +550,8 @@ std::string levelUpStep(Tour& tour)
     WorldScene& v = *tour.view();
     const auto levelled = [&] { return tour.hero().level > level && !v.joints.active.empty(); };
     std::uint16_t target = 0;
-    // Fights until the level rises. One kill is not always enough: the server's monsters roam on the clock of the
-    // wall, and on slow frames one may step under a click of an earlier walk and fall to the hero, or one may walk
-    // off in a fight, which then ends without a kill.
+    // Fights until the level rises. One kill is not always enough: a roaming monster may step under a click of an
+    // earlier walk and fall to the hero, or one may walk off in a fight, which then ends without a kill.
     for (int fight = 0; fight < 6 && !levelled(); ++fight)
     {
         const std::string failure = fieldAttack(tour, target);

@@ -186,11 +186,15 @@ DemoServers::DemoServers(DemoServersOptions options)
     mRoad.objectIndex = kHeroIndex;
     fs::create_directories(mOptions.folder);
     mRoad.accounts = {{kDemoAccount, kDemoPassword, kDemoDeleteCode, readCharacters(mCharactersFile)}};
+    if (!mOptions.gameClock.empty())
+    {
+        mGameClock.emplace(mOptions.gameClock, nowMs());
+    }
     mWorld = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps(mOptions.data), mOptions.seed, mOptions.log});
     if (mOptions.npcs)
     {
         addTownNpcs(*mWorld);
-        addCompanion(*mWorld, nowMs());
+        addCompanion(*mWorld, worldNow());
     }
 
     const GameCrypto crypto{demodata::demoClientToServerKeys(), demodata::demoServerToClientKeys(),
@@ -223,6 +227,11 @@ void DemoServers::log(const std::string& line)
     {
         mOptions.log(line);
     }
+}
+
+Millis DemoServers::worldNow()
+{
+    return mGameClock ? mGameClock->nowMs() : nowMs();
 }
 
 void DemoServers::serveConnect()
@@ -296,7 +305,7 @@ void DemoServers::serveGame()
             server.closeClient();
             continue;
         }
-        mWorld->tick(nowMs());
+        mWorld->tick(worldNow());
         flushWorld();
     }
 }
@@ -328,7 +337,7 @@ void DemoServers::enterWorld(const std::string& name)
     }
     if (chosen)
     {
-        mWorld->enter(mRoad.objectIndex, *chosen, nowMs());
+        mWorld->enter(mRoad.objectIndex, *chosen, worldNow());
     }
 }
 
@@ -337,7 +346,7 @@ void DemoServers::answer(const ReceivedFrame& received, std::uint8_t& serial)
     const Bytes& frame = received.frame;
     if (mWorld->player(mRoad.objectIndex) != nullptr && GameWorld::handles(frame))
     {
-        mWorld->receive(mRoad.objectIndex, frame, nowMs());
+        mWorld->receive(mRoad.objectIndex, frame, worldNow());
         return;
     }
     std::vector<Bytes> answers;

@@ -3,6 +3,7 @@
 // every frame the client sends.
 #pragma once
 
+#include "tools/demodata/DemoClock.hpp"
 #include "tools/testserver/GameWorld.hpp"
 #include "tools/testserver/LoginRoad.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,9 @@ struct DemoServersOptions
     std::filesystem::path data; ///< the game's Data folder the world's maps are read from; empty: the demo's own
     std::uint32_t seed = 1;     ///< the world's random engine
     bool npcs = false;          ///< the town's NPCs and the companion stand in the world
+    /// The file the demo game publishes its time in: the world's time follows the game's (and stands still
+    /// while no game runs). Empty: the world runs on the wall's clock.
+    std::filesystem::path gameClock;
     std::function<void(const std::string&)> log; ///< called from the servers' threads, one line at a time
 };
 
@@ -79,12 +84,15 @@ private:
     void enterWorld(const std::string& name);
     void flushWorld();
     void log(const std::string& line);
+    /// The world's time: the game's when it is followed, else the wall's.
+    Millis worldNow();
 
     DemoServersOptions mOptions;
     std::filesystem::path mCharactersFile;
     mutable std::mutex mMutex; ///< guards mRoad's account against characters() and the log
     LoginRoad mRoad;
-    std::unique_ptr<GameWorld> mWorld; ///< the game server's thread alone touches it
+    std::unique_ptr<GameWorld> mWorld;                 ///< the game server's thread alone touches it
+    std::optional<demodata::FollowedClock> mGameClock; ///< read by the game server's thread alone
     std::unique_ptr<TestServer> mConnect;
     std::unique_ptr<TestServer> mGame;
     std::atomic<bool> mStop{false};

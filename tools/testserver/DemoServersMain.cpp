@@ -1,7 +1,9 @@
 // zq-demo-servers FOLDER [DATA]: the demo's connect and game servers on 127.0.0.1 until stopped, the world's
 // maps read from the game's Data folder DATA. Prints one ready line with the ports, the server's name and the
 // demo account, then one line per frame a client sends and one per thing the world tells. With ZQ_DEMO_NPCS=1 the
-// town's NPCs and the companion stand in the world.
+// town's NPCs and the companion stand in the world. With ZQ_DEMO_CLOCK=FILE the world's time follows the time the
+// demo game publishes in FILE (the demo check sets it) instead of the wall's.
+#include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/DemoServers.hpp"
 
@@ -63,6 +65,10 @@ int main(int argc, char** argv)
         options.log = printLine;
         const char* npcs = std::getenv("ZQ_DEMO_NPCS");
         options.npcs = npcs != nullptr && std::string(npcs) == "1";
+        if (const char* clock = std::getenv(zq::demodata::kGameClockVariable); clock != nullptr && *clock != '\0')
+        {
+            options.gameClock = clock;
+        }
         zq::testserver::DemoServers servers(options);
         printLine("ready connect=127.0.0.1:" + std::to_string(servers.connectPort()) + " game=127.0.0.1:" +
                   std::to_string(servers.gamePort()) + " server=" + zq::testserver::kDemoServerName +

@@ -35,8 +35,7 @@ inline constexpr std::uint8_t kTownDirection = 3;
 
 inline constexpr std::uint64_t kHeroRespawnMs = 3000;
 inline constexpr std::uint64_t kCorpseMs = 2500;
-/// An item lies on the ground this long. The world runs on the clock of the wall while the demo's tour runs on
-/// frames, which take a second each on a loaded machine: ten minutes leave the slowest tour time to walk up.
+/// An item lies on the ground this long: time for a player to come back for it.
 inline constexpr std::uint64_t kGroundItemMs = 600000;
 inline constexpr std::uint64_t kRegenerationMs = 1000;
 inline constexpr std::uint32_t kManaPerRegeneration = 2;
