@@ -4,6 +4,7 @@
 #include "data/ClientInfo.hpp"
 #include "net/ServerSession.hpp"
 #include "tests/net/SessionTestAccess.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 
 #include <algorithm>
@@ -19,16 +20,9 @@ namespace
 
 zq::ServerSession& session()
 {
-    static const zq::ClientInfo info = []
-    {
-        zq::ClientInfo value;
-        value.keyText = "a key text of thirty-two bytes..";
-        value.serial = "k7Q2mZ9xW4bN1vR8";
-        return value;
-    }();
+    static const zq::ClientInfo info = zq::test::testClientInfo();
     static const zq::SimpleModulusKeys keys = zq::testkit::generateKeySet(3);
-    static zq::ServerSession instance(info, keys, keys, 0, "machine",
-                                      [](const std::string&) { return std::optional<std::uint32_t>(); });
+    static zq::ServerSession instance(info, keys, keys, 0, "machine", zq::test::noPing);
     return instance;
 }
 

@@ -13,7 +13,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/login/LoginInterface.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -40,13 +40,9 @@ struct Environment
         }
         gameData.texts[380] = "in %d";
         gameData.texts[545] = "";
-        info.connectHost = "127.0.0.1";
+        info = zq::test::testClientInfo(zq::test::kTestClientVersion);
         info.connectPort = 1; // refused at once
-        info.keyText = "a key text of thirty-two bytes..";
-        info.serial = "k7Q2mZ9xW4bN1vR8";
-        info.version = "1.02.05";
-        session = std::make_unique<zq::ServerSession>(
-            info, keys, keys, 0, "machine", [](const std::string&) { return std::optional<std::uint32_t>{}; });
+        session = std::make_unique<zq::ServerSession>(info, keys, keys, 0, "machine", zq::test::noPing);
         session->setRequestRecording(true);
         canvas.beginFrame(640, 480);
     }
@@ -58,7 +54,7 @@ struct Environment
     zq::Audio audio{[](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; }};
     zq::GameData gameData;
     zq::ClientInfo info;
-    zq::SimpleModulusKeys keys = zq::testkit::generateKeySet(41);
+    zq::SimpleModulusKeys keys = zq::test::testKeys(0);
     std::unique_ptr<zq::ServerSession> session;
     zq::Settings settings;
 };

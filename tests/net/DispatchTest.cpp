@@ -6,7 +6,7 @@
 #include "tests/net/NetTestWait.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/net/TestFrames.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/testserver/LoginRoad.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -25,16 +25,6 @@ using namespace testframes;
 using Kind = SessionEventKind;
 
 constexpr std::uint16_t kHero = 0x0123;
-
-ClientInfo clientInfo()
-{
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    info.version = "1.02.05";
-    return info;
-}
 
 struct Dispatcher
 {
@@ -56,11 +46,10 @@ struct Dispatcher
         return result;
     }
 
-    ClientInfo info = clientInfo();
-    SimpleModulusKeys clientToServer = testkit::generateKeySet(41);
-    SimpleModulusKeys serverToClient = testkit::generateKeySet(42);
-    ServerSession session{info, clientToServer, serverToClient,
-                          0,    "machine",      [](const std::string&) { return std::optional<std::uint32_t>(); }};
+    ClientInfo info = test::testClientInfo(test::kTestClientVersion);
+    SimpleModulusKeys clientToServer = test::testKeys(0);
+    SimpleModulusKeys serverToClient = test::testKeys(1);
+    ServerSession session{info, clientToServer, serverToClient, 0, "machine", test::noPing};
 };
 
 Bytes heroFrameE1(std::size_t size)

@@ -7,7 +7,7 @@
 #include "net/ServerSession.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/net/SessionTestAccess.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
@@ -35,11 +35,7 @@ constexpr std::chrono::milliseconds kNoWait{0};
 
 ClientInfo clientInfo(std::uint32_t reconnectLimit)
 {
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    info.version = "1.02.05";
+    ClientInfo info = test::testClientInfo(test::kTestClientVersion);
     info.reconnectTimeLimitMs = reconnectLimit;
     return info;
 }
@@ -188,8 +184,8 @@ struct Road
     }
 
     PingLog pings;
-    SimpleModulusKeys clientToServer = testkit::generateKeySet(41);
-    SimpleModulusKeys serverToClient = testkit::generateKeySet(42);
+    SimpleModulusKeys clientToServer = test::testKeys(0);
+    SimpleModulusKeys serverToClient = test::testKeys(1);
     std::optional<std::array<std::uint8_t, 2>> serverStreamKey;
     ClientInfo info;
     TestServer connectServer{Role::ConnectServer};

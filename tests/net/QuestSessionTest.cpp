@@ -3,7 +3,7 @@
 #include "data/ClientInfo.hpp"
 #include "net/ServerSession.hpp"
 #include "tests/net/QuestTestFrames.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
 
@@ -16,15 +16,6 @@ using namespace zq::questframes;
 using zq::testserver::Role;
 using zq::testserver::TestServer;
 
-zq::ClientInfo clientInfo()
-{
-    zq::ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    return info;
-}
-
 struct QuestSession
 {
     zq::testserver::GameCrypto crypto()
@@ -32,9 +23,9 @@ struct QuestSession
         return {clientToServer, serverToClient, zq::testserver::streamKeyFor(info.keyText, info.serial)};
     }
 
-    zq::SimpleModulusKeys clientToServer = zq::testkit::generateKeySet(41);
-    zq::SimpleModulusKeys serverToClient = zq::testkit::generateKeySet(42);
-    zq::ClientInfo info = clientInfo();
+    zq::SimpleModulusKeys clientToServer = zq::test::testKeys(0);
+    zq::SimpleModulusKeys serverToClient = zq::test::testKeys(1);
+    zq::ClientInfo info = zq::test::testClientInfo();
     TestServer gameServer{Role::GameServer, crypto()};
     zq::ServerSession session{info, clientToServer, serverToClient, 1, "machine"};
 };

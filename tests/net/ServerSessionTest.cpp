@@ -5,6 +5,7 @@
 #include "app/core/Constants.hpp"
 #include "data/ClientInfo.hpp"
 #include "tests/net/NetTestWait.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -40,15 +41,6 @@ Bytes addressRequest(std::uint16_t code)
     return {0xC1, 0x06, 0xF4, 0x03, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)};
 }
 
-ClientInfo clientInfo()
-{
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    return info;
-}
-
 // A session wired to a connect server and a game server on loopback, sharing the client information, key sets
 // and stream key the way a real installation's data would.
 struct Harness
@@ -79,7 +71,7 @@ struct Harness
 
     SimpleModulusKeys clientToServer = testkit::generateKeySet(31);
     SimpleModulusKeys serverToClient = testkit::generateKeySet(32);
-    ClientInfo info = clientInfo();
+    ClientInfo info = test::testClientInfo();
     TestServer connectServer{Role::ConnectServer};
     TestServer gameServer{Role::GameServer, crypto()};
     ServerSession session{info, clientToServer, serverToClient, 1, "machine"};

@@ -7,7 +7,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialRequests.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
 
@@ -25,15 +25,6 @@ namespace
 using testserver::Role;
 using testserver::TestServer;
 
-ClientInfo clientInfo()
-{
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    return info;
-}
-
 struct Harness
 {
     testserver::GameCrypto crypto()
@@ -47,9 +38,9 @@ struct Harness
         ASSERT_TRUE(gameServer.acceptClient());
     }
 
-    SimpleModulusKeys clientToServer = testkit::generateKeySet(41);
-    SimpleModulusKeys serverToClient = testkit::generateKeySet(42);
-    ClientInfo info = clientInfo();
+    SimpleModulusKeys clientToServer = test::testKeys(0);
+    SimpleModulusKeys serverToClient = test::testKeys(1);
+    ClientInfo info = test::testClientInfo();
     TestServer gameServer{Role::GameServer, crypto()};
     ServerSession session{info, clientToServer, serverToClient, 1, "machine"};
 };

@@ -8,8 +8,8 @@
 #include "data/GameData.hpp"
 #include "graphics/Sprite.hpp"
 #include "net/ServerSession.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testserver/TestServer.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -44,12 +44,8 @@ zq::UiMouse clickAt(float x, float y)
 
 zq::ClientInfo infoFor(std::uint16_t port)
 {
-    zq::ClientInfo info;
-    info.connectHost = "127.0.0.1";
+    zq::ClientInfo info = zq::test::testClientInfo(zq::test::kTestClientVersion);
     info.connectPort = port;
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    info.version = "1.02.05";
     return info;
 }
 
@@ -109,9 +105,8 @@ protected:
 
     zq::testserver::TestServer connectServer{zq::testserver::Role::ConnectServer};
     zq::ClientInfo info = infoFor(connectServer.port());
-    zq::SimpleModulusKeys keys = zq::testkit::generateKeySet(41);
-    zq::ServerSession session{info, keys,      keys,
-                              0,    "machine", [](const std::string&) { return std::optional<std::uint32_t>{}; }};
+    zq::SimpleModulusKeys keys = zq::test::testKeys(0);
+    zq::ServerSession session{info, keys, keys, 0, "machine", zq::test::noPing};
     zq::GameData gameData;
     zq::Settings settings;
     std::unique_ptr<LoginInterface> login;

@@ -23,6 +23,7 @@
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
+#include "tests/support/TestClientInfo.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -79,8 +80,7 @@ struct SceneServicesStage
                   options.realGraphics ? gpu::Backend::Default : gpu::Backend::Dummy),
           samplers(options.anisotropy), textures(data), models(data, textures), body(renderer, textures),
           effects(16384, true, "effects"), canvas(embeddedFont(1), 12.0f), audio(data),
-          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, options.machine,
-                  [](const std::string&) { return std::optional<std::uint32_t>(); }),
+          session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, options.machine, noPing),
           workers(options.workers), services{data,   gameData, textures, models,   renderer, body,   effects,
                                              canvas, audio,    session,  samplers, settings, window, workers}
     {

@@ -5,7 +5,7 @@
 #include "data/ClientInfo.hpp"
 #include "net/ServerSession.hpp"
 #include "tests/net/SessionTestAccess.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/testserver/GameWorld.hpp"
 
 #include <algorithm>
@@ -14,16 +14,6 @@
 
 namespace zq::test
 {
-
-inline ClientInfo worldClientInfo()
-{
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    info.version = "1.02.05";
-    return info;
-}
 
 struct WorldClient
 {
@@ -39,11 +29,8 @@ struct WorldClient
         return session.takeEvents();
     }
 
-    ClientInfo info = worldClientInfo();
-    ServerSession session{
-        info, testkit::generateKeySet(41), testkit::generateKeySet(42), 0, "machine", [](const std::string&) {
-            return std::optional<std::uint32_t>();
-        }};
+    ClientInfo info = testClientInfo(kTestClientVersion);
+    ServerSession session{info, testKeys(0), testKeys(1), 0, "machine", noPing};
 };
 
 inline std::vector<SessionEventKind> kindsOf(const std::vector<SessionEvent>& events)

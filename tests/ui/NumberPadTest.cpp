@@ -4,8 +4,8 @@
 
 #include "data/ClientInfo.hpp"
 #include "net/ServerSession.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -20,21 +20,6 @@ namespace
 {
 
 using Frame = std::vector<std::uint8_t>;
-
-const zq::SimpleModulusKeys& keys()
-{
-    static const zq::SimpleModulusKeys set = zq::testkit::generateKeySet(41);
-    return set;
-}
-
-zq::ClientInfo sessionInfo()
-{
-    zq::ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    return info;
-}
 
 Frame numberFrame(int mode, int number, std::string_view text)
 {
@@ -116,9 +101,8 @@ protected:
 
     zq::testkit::GameTablesBuilder tables;
     zq::NumberPad pad{textures, tables.gameData()};
-    zq::ClientInfo info = sessionInfo();
-    zq::ServerSession session{info, keys(),    keys(),
-                              0,    "machine", [](const std::string&) { return std::optional<std::uint32_t>{}; }};
+    zq::ClientInfo info = zq::test::testClientInfo();
+    zq::ServerSession session{info, zq::test::testKeys(0), zq::test::testKeys(0), 0, "machine", zq::test::noPing};
     std::optional<std::uint32_t> message;
 };
 

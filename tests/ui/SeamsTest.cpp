@@ -6,8 +6,8 @@
 #include "graphics/Texture.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 
 #include <gtest/gtest.h>
@@ -145,13 +145,9 @@ TEST_F(SeamsTest, audioRecordsRequestsWhetherOrNotADeviceRuns)
 
 TEST(SessionRecordingTest, offlineRequestsAreRecordedOnlyWhenSwitchedOnAndChangeNoSerial)
 {
-    zq::ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    const zq::SimpleModulusKeys keys = zq::testkit::generateKeySet(41);
-    zq::ServerSession session(info, keys, keys, 0, "machine",
-                              [](const std::string&) { return std::optional<std::uint32_t>{}; });
+    const zq::ClientInfo info = zq::test::testClientInfo();
+    const zq::SimpleModulusKeys& keys = zq::test::testKeys(0);
+    zq::ServerSession session(info, keys, keys, 0, "machine", zq::test::noPing);
     const std::array<std::uint8_t, 4> item{0x01, 0x08, 0x14, 0x00};
 
     session.moveItem(0, 12, item, 2, 5);

@@ -4,6 +4,7 @@
 
 #include "graphics/ModelLibrary.hpp"
 #include "net/ServerSession.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "tests/windows/InventoryFixture.hpp"
 #include "tools/testkit/TableBuilders.hpp"
@@ -104,9 +105,8 @@ protected:
     ModelLibrary library{data, textures};
     PlayerModels players{&library, textures, &tables.gameData()};
     InventoryWindow inventory{textures, tables.gameData(), players, library};
-    ClientInfo info = sessionInfo();
-    ServerSession session{info, sessionKeys(), sessionKeys(),
-                          0,    "machine",     [](const std::string&) { return std::optional<std::uint32_t>{}; }};
+    ClientInfo info = testClientInfo();
+    ServerSession session{info, testKeys(0), testKeys(0), 0, "machine", noPing};
     ItemPrices prices;
     ChatWindow chat{textures, canvas, audio, tables.gameData()};
 };

@@ -4,8 +4,8 @@
 
 #include "data/ClientInfo.hpp"
 #include "net/ServerSession.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -19,23 +19,6 @@ namespace zq::test
 {
 
 using Frame = std::vector<std::uint8_t>;
-
-inline ClientInfo panelSessionInfo()
-{
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    return info;
-}
-
-/// Generating a key set takes a while; the tests share them.
-inline const SimpleModulusKeys& panelKeys(int which)
-{
-    static const SimpleModulusKeys toServer = testkit::generateKeySet(41);
-    static const SimpleModulusKeys toClient = testkit::generateKeySet(42);
-    return which == 0 ? toServer : toClient;
-}
 
 /// The canvas side: helpers over the recorded calls and the tables.
 class PanelDrawTest : public UiTest
@@ -104,10 +87,10 @@ protected:
         return frames;
     }
 
-    ClientInfo info = panelSessionInfo();
+    ClientInfo info = testClientInfo();
     testserver::TestServer server{testserver::Role::GameServer,
-                                  {panelKeys(0), panelKeys(1), testserver::streamKeyFor(info.keyText, info.serial)}};
-    ServerSession session{info, panelKeys(0), panelKeys(1), 1, "machine"};
+                                  {testKeys(0), testKeys(1), testserver::streamKeyFor(info.keyText, info.serial)}};
+    ServerSession session{info, testKeys(0), testKeys(1), 1, "machine"};
 };
 
 } // namespace zq::test

@@ -5,8 +5,8 @@
 #include "data/ClientInfo.hpp"
 #include "data/Inventory.hpp"
 #include "net/ServerSession.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -17,15 +17,6 @@
 
 namespace zq::test
 {
-
-inline ClientInfo eventClientInfo()
-{
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    return info;
-}
 
 class EventTest : public UiTest
 {
@@ -105,19 +96,8 @@ protected:
     }
 
     testkit::GameTablesBuilder builder;
-    // Generating keys is slow under the sanitizers: once for every test.
-    static const SimpleModulusKeys& keys()
-    {
-        static const SimpleModulusKeys shared = testkit::generateKeySet(41);
-        return shared;
-    }
-
-    ServerSession session{eventClientInfo(),
-                          keys(),
-                          keys(),
-                          0,
-                          "machine",
-                          [](const std::string&) { return std::optional<std::uint32_t>{}; }};
+    ClientInfo info = testClientInfo(); // the session keeps a reference
+    ServerSession session{info, testKeys(0), testKeys(0), 0, "machine", noPing};
     const Texture* rowArt = nullptr;
     const Texture* edgeArt = nullptr;
     const Texture* ok = nullptr;

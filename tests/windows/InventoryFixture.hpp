@@ -4,8 +4,8 @@
 #include "data/ClientInfo.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "net/ServerSession.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
-#include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "windows/InventoryWindow.hpp"
 #include "world/PlayerModels.hpp"
@@ -45,22 +45,6 @@ inline testkit::GameTablesBuilder inventoryTables()
         builder.text(id, "T" + std::to_string(id));
     }
     return builder;
-}
-
-inline ClientInfo sessionInfo()
-{
-    ClientInfo info;
-    info.connectHost = "127.0.0.1";
-    info.keyText = "a key text of thirty-two bytes..";
-    info.serial = "k7Q2mZ9xW4bN1vR8";
-    return info;
-}
-
-/// Generating a key set takes a while; the tests share one.
-inline const SimpleModulusKeys& sessionKeys()
-{
-    static const SimpleModulusKeys keys = testkit::generateKeySet(41);
-    return keys;
 }
 
 class InventoryTest : public UiTest
@@ -109,9 +93,8 @@ protected:
     ModelLibrary library{data, textures};
     PlayerModels players{&library, textures, &tables.gameData()};
     InventoryWindow window{textures, tables.gameData(), players, library};
-    ClientInfo info = sessionInfo();
-    ServerSession session{info, sessionKeys(), sessionKeys(),
-                          0,    "machine",     [](const std::string&) { return std::optional<std::uint32_t>{}; }};
+    ClientInfo info = testClientInfo();
+    ServerSession session{info, testKeys(0), testKeys(0), 0, "machine", noPing};
 };
 
 } // namespace zq::test
