@@ -230,14 +230,7 @@ void EventMonsterEffects::draw(ModelRenderer& renderer, BodyRenderer& body, cons
             body.draw(instance, pass, clockMs);
         }
 
-        Sprite glow;
-        glow.texture = lightningTexture;
-        glow.position = mouthPoint(slot, p, pose);
-        glow.size = lightningTexture == nullptr ? 0.0f : textureSpriteSize(*lightningTexture, 1.0f);
-        glow.r = 1.0f;
-        glow.g = 0.0f;
-        glow.b = 0.0f;
-        sprites.push_back(glow);
+        sprites.push_back(textureSprite(lightningTexture, mouthPoint(slot, p, pose), 1.0f, Vec3{1.0f, 0.0f, 0.0f}));
 
         if (shadows)
         {
@@ -259,12 +252,8 @@ void EventMonsterEffects::draw(ModelRenderer& renderer, BodyRenderer& body, cons
         const Vec3 moved = (meteor.position - meteor.previousPosition) * t;
         for (std::int32_t i = 0; i < meteor.trailCount; ++i)
         {
-            Sprite spark;
-            spark.texture = shinyTexture;
-            spark.position = meteor.trail[static_cast<std::size_t>(i)] + moved;
-            spark.size = shinyTexture == nullptr ? 0.0f : textureSpriteSize(*shinyTexture, 0.9f);
-            spark.rotation = meteor.trailAngles[static_cast<std::size_t>(i)];
-            sprites.push_back(spark);
+            sprites.push_back(textureSprite(shinyTexture, meteor.trail[static_cast<std::size_t>(i)] + moved, 0.9f,
+                                            Vec3{1.0f, 1.0f, 1.0f}, meteor.trailAngles[static_cast<std::size_t>(i)]));
         }
     }
 }

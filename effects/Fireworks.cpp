@@ -153,15 +153,8 @@ void Fireworks::draw(float alpha, std::vector<Sprite>& sprites) const
         for (std::int32_t i = 0; i <= s; ++i)
         {
             const auto brightness = static_cast<float>(std::min(i, 10));
-            Sprite sprite;
-            sprite.texture = texture;
-            sprite.position = p - spark.velocity * (0.1f * static_cast<float>(s - i));
-            sprite.size = size;
-            sprite.r = mixed.x * brightness;
-            sprite.g = mixed.y * brightness;
-            sprite.b = mixed.z * brightness;
-            sprite.rotation = spark.rotation;
-            sprites.push_back(sprite);
+            sprites.push_back(makeSprite(texture, p - spark.velocity * (0.1f * static_cast<float>(s - i)), size,
+                                         mixed * brightness, spark.rotation));
         }
     }
 }

@@ -12,28 +12,9 @@ namespace zq
 namespace
 {
 
-float spriteSize(const Texture* texture, float factor)
-{
-    return texture != nullptr ? textureSpriteSize(*texture, factor) : 0.0f;
-}
-
 Vec3 quadCentre(const TailQuad& quad)
 {
     return (quad.points[0] + quad.points[1] + quad.points[2] + quad.points[3]) * 0.25f;
-}
-
-Sprite makeSprite(const Texture* texture, Vec3 position, float size, Vec3 colour, float rotation)
-{
-    Sprite sprite;
-    sprite.texture = texture;
-    sprite.position = position;
-    sprite.size = size;
-    sprite.r = colour.x;
-    sprite.g = colour.y;
-    sprite.b = colour.z;
-    sprite.rotation = rotation;
-    sprite.blend = 2;
-    return sprite;
 }
 
 struct KindLook
@@ -135,15 +116,11 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
         {
             const Texture* texture = joint.flareShiny ? textures.shiny : textures.flare01;
             const Vec3 at = joint.kind == 1 ? quadCentre(q[0]) : joint.flarePosition;
-            Sprite flare =
-                makeSprite(texture, at, spriteSize(texture, joint.flareSize), joint.flareColour, joint.flareRotation);
-            sprites.push_back(flare);
+            sprites.push_back(textureSprite(texture, at, joint.flareSize, joint.flareColour, joint.flareRotation));
             if (joint.secondFlareSize > 0.0f)
             {
-                flare.texture = textures.shiny;
-                flare.size = spriteSize(textures.shiny, joint.secondFlareSize);
-                flare.rotation = joint.secondFlareRotation;
-                sprites.push_back(flare);
+                sprites.push_back(textureSprite(textures.shiny, at, joint.secondFlareSize, joint.flareColour,
+                                                joint.secondFlareRotation));
             }
         }
         if (joint.kind == 9)
@@ -152,8 +129,8 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
             const Vec3 sparkColour{0.3f, 0.3f, 0.5f};
             const Texture* sparkTextures[3] = {textures.shiny, textures.flare01, textures.flare01};
             for (std::size_t k = 0; k < 3; ++k)
-                sprites.push_back(makeSprite(sparkTextures[k], at, spriteSize(sparkTextures[k], joint.sparkSizes[k]),
-                                             sparkColour, joint.sparkRotations[k]));
+                sprites.push_back(
+                    textureSprite(sparkTextures[k], at, joint.sparkSizes[k], sparkColour, joint.sparkRotations[k]));
         }
 
         const int m = static_cast<int>(q.size()) - 1;
@@ -177,8 +154,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
                 if (k > 0.0f)
                     segment = segment - Vec3{k, k, k};
                 if (i == m / 2)
-                    sprites.push_back(makeSprite(textures.flareBlue, quadCentre(near),
-                                                 spriteSize(textures.flareBlue, 0.7f), segment, 0.0f));
+                    sprites.push_back(textureSprite(textures.flareBlue, quadCentre(near), 0.7f, segment));
             }
             const std::uint32_t packed =
                 packColour(colourByte(segment.x), colourByte(segment.y), colourByte(segment.z), 255);

@@ -534,14 +534,9 @@ void MapCreatures::drawCreature(ModelRenderer& renderer, BodyRenderer& body, con
         const float f = c.previousFlicker + (c.flicker - c.previousFlicker) * alpha;
         for (const float s : {-1.0f, 1.0f})
         {
-            Sprite eye;
-            eye.texture = glow;
-            eye.position = position + transformPoint(bones[1], Vec3{5.0f * s, 0.0f, 0.0f}) * c.scale;
-            eye.size = glow == nullptr ? 0.0f : 0.1f * textureSpriteSize(*glow, 1.0f);
-            eye.r = f;
-            eye.g = 0.2f * f;
-            eye.b = 0.0f;
-            sprites.push_back(eye);
+            sprites.push_back(textureSprite(glow,
+                                            position + transformPoint(bones[1], Vec3{5.0f * s, 0.0f, 0.0f}) * c.scale,
+                                            0.1f, Vec3{f, 0.2f * f, 0.0f}));
         }
     }
 

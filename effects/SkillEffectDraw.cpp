@@ -58,15 +58,7 @@ struct Frame
 
     void sprite(const Texture* texture, Vec3 at, float factor, Vec3 colour, float rotation) const
     {
-        Sprite& s = sprites.emplace_back();
-        s.texture = texture;
-        s.position = at;
-        s.size = texture != nullptr ? textureSpriteSize(*texture, factor) : 0.0f;
-        s.r = colour.x;
-        s.g = colour.y;
-        s.b = colour.z;
-        s.rotation = rotation;
-        s.blend = 2;
+        sprites.push_back(textureSprite(texture, at, factor, colour, rotation));
     }
 
     /// A glow on the ground under the effect's current point.

@@ -201,14 +201,7 @@ void SkyEffects::draw(ModelRenderer& renderer, BodyRenderer& body, const World& 
         }
         for (const SkyGlow& g : glows)
         {
-            Sprite sprite;
-            sprite.texture = glow;
-            sprite.position = g.position;
-            sprite.size = 0.5f * nominalWidth(glow);
-            sprite.r = g.colour.x;
-            sprite.g = g.colour.y;
-            sprite.b = g.colour.z;
-            sprites.push_back(sprite);
+            sprites.push_back(makeSprite(glow, g.position, 0.5f * nominalWidth(glow), g.colour));
         }
     }
     if (dynamicEffects)
@@ -216,15 +209,9 @@ void SkyEffects::draw(ModelRenderer& renderer, BodyRenderer& body, const World& 
         const float width = nominalWidth(puff);
         for (const SkyPuff& p : puffs)
         {
-            Sprite sprite;
-            sprite.texture = puff;
-            sprite.position = p.position;
-            sprite.size = width * (p.previousSize + (p.size - p.previousSize) * alpha);
             const float grey = p.previousBrightness + (p.brightness - p.previousBrightness) * alpha;
-            sprite.r = grey;
-            sprite.g = grey;
-            sprite.b = grey;
-            sprites.push_back(sprite);
+            sprites.push_back(makeSprite(puff, p.position, width * (p.previousSize + (p.size - p.previousSize) * alpha),
+                                         Vec3{grey, grey, grey}));
         }
     }
 }

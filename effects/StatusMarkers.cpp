@@ -103,11 +103,7 @@ void StatusMarkers::draw(const MarkerAnchorLookup& anchor, float time, float alp
             const float phase = static_cast<float>(marker.timer) + 1.0f - alpha;
             for (const Vec3& point : markerPoints(marker, at->position, at->heightFactor, phase, time))
             {
-                Sprite sprite;
-                sprite.texture = skull;
-                sprite.position = point;
-                sprite.size = skullSize;
-                sprites.push_back(sprite);
+                sprites.push_back(makeSprite(skull, point, skullSize));
             }
         }
     }
@@ -116,16 +112,8 @@ void StatusMarkers::draw(const MarkerAnchorLookup& anchor, float time, float alp
         const float sparkSize = textureSpriteSize(*flame, 0.4f);
         for (const MarkerSpark& spark : sparks)
         {
-            Sprite sprite;
-            sprite.texture = flame;
-            sprite.position = lerp(spark.previousPosition, spark.position, alpha);
-            sprite.size = sparkSize;
-            const Vec3 colour = lerp(spark.previousColour, spark.colour, alpha);
-            sprite.r = colour.x;
-            sprite.g = colour.y;
-            sprite.b = colour.z;
-            sprite.rotation = spark.rotation;
-            sprites.push_back(sprite);
+            sprites.push_back(makeSprite(flame, lerp(spark.previousPosition, spark.position, alpha), sparkSize,
+                                         lerp(spark.previousColour, spark.colour, alpha), spark.rotation));
         }
     }
 }

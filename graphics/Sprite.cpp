@@ -124,4 +124,23 @@ float textureSpriteSizeReduced(const Texture& texture, float factor)
     return factor * 0.9f * static_cast<float>(nextPowerOfTwo(nominalWidth(texture)));
 }
 
+Sprite makeSprite(const Texture* texture, Vec3 position, float size, Vec3 colour, float rotation)
+{
+    Sprite sprite;
+    sprite.texture = texture;
+    sprite.position = position;
+    sprite.size = size;
+    sprite.r = colour.x;
+    sprite.g = colour.y;
+    sprite.b = colour.z;
+    sprite.rotation = rotation;
+    return sprite;
+}
+
+Sprite textureSprite(const Texture* texture, Vec3 position, float factor, Vec3 colour, float rotation)
+{
+    return makeSprite(texture, position, texture != nullptr ? textureSpriteSize(*texture, factor) : 0.0f, colour,
+                      rotation);
+}
+
 } // namespace zq

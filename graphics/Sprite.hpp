@@ -31,6 +31,14 @@ struct Sprite
     float alpha = -1.0f;                                 ///< below 0: automatic
 };
 
+/// A sprite of the texture centred at position, size wide, tinted by colour and turned by rotation degrees; the
+/// other fields keep their defaults (additive blend, the whole texture, automatic alpha).
+Sprite makeSprite(const Texture* texture, Vec3 position, float size, Vec3 colour = Vec3{1.0f, 1.0f, 1.0f},
+                  float rotation = 0.0f);
+/// makeSprite sized factor x the texture's nominal width (textureSpriteSize); a null texture gives size 0.
+Sprite textureSprite(const Texture* texture, Vec3 position, float factor, Vec3 colour = Vec3{1.0f, 1.0f, 1.0f},
+                     float rotation = 0.0f);
+
 /// A channel clamped to 0..1 and scaled to a byte, rounded half up.
 std::uint8_t colourByte(float channel);
 /// Packs RGBA bytes with red in the lowest byte and alpha in the highest.

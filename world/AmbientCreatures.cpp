@@ -851,15 +851,8 @@ void AmbientCreatures::draw(ModelRenderer& renderer, BodyRenderer& body, const W
         drawCreature(renderer, body, world, c, positionAlpha, animationBlend, clockMs, smoothKeys, shadows, pose);
         if (c.kind == AmbientButterfly && mFlare != nullptr)
         {
-            Sprite glow;
-            glow.texture = mFlare;
-            glow.position = lerp(c.previousPosition, c.position, positionAlpha);
-            glow.size = textureSpriteSize(*mFlare, 1.0f);
-            glow.r = 0.2f * c.glowIntensity;
-            glow.g = 0.4f * c.glowIntensity;
-            glow.b = 0.4f * c.glowIntensity;
-            glow.blend = 2;
-            sprites.push_back(glow);
+            sprites.push_back(textureSprite(mFlare, lerp(c.previousPosition, c.position, positionAlpha), 1.0f,
+                                            Vec3{0.2f, 0.4f, 0.4f} * c.glowIntensity));
         }
     }
     for (const AmbientCreature& c : walkers)
@@ -898,15 +891,7 @@ void AmbientCreatures::drawMotes(float positionAlpha, std::vector<Sprite>& sprit
             {
                 continue;
             }
-            Sprite leaf;
-            leaf.texture = m.big && mBigLeaf != nullptr ? mBigLeaf : mLeaf;
-            leaf.position = position;
-            leaf.size = m.size;
-            leaf.r = m.colour.x;
-            leaf.g = m.colour.y;
-            leaf.b = m.colour.z;
-            leaf.blend = 2;
-            sprites.push_back(leaf);
+            sprites.push_back(makeSprite(m.big && mBigLeaf != nullptr ? mBigLeaf : mLeaf, position, m.size, m.colour));
             continue;
         }
         const Vec3 rotation = lerp(m.previousRotation, m.rotation, positionAlpha);

@@ -350,16 +350,10 @@ void AmbientEffects::draw(const AmbientEffectTextures& textures, float alpha, st
             continue;
         }
         const Vec3 colour = lerp(e.previousLight, e.light, a);
-        Sprite sprite;
-        sprite.texture = texture;
-        sprite.position = lerp(e.previousPosition, e.position, a);
-        sprite.size = size;
+        Sprite sprite = makeSprite(
+            texture, lerp(e.previousPosition, e.position, a), size, colour,
+            (e.type == 5 && e.subtype == 6) ? 0.0f : e.previousRotation + (e.rotation - e.previousRotation) * a);
         sprite.stretch = stretch;
-        sprite.r = colour.x;
-        sprite.g = colour.y;
-        sprite.b = colour.z;
-        sprite.rotation =
-            (e.type == 5 && e.subtype == 6) ? 0.0f : e.previousRotation + (e.rotation - e.previousRotation) * a;
         sprite.blend = texture->hasAlpha ? 1 : 2;
         out.push_back(sprite);
     }

@@ -215,31 +215,17 @@ void CompanionModel::draw(ModelRenderer& renderer, BodyRenderer& body, std::vect
 
     if (mGlowTexture != nullptr)
     {
-        Sprite glow;
-        glow.texture = mGlowTexture;
-        glow.position = position;
-        glow.size = textureSpriteSizeReduced(*mGlowTexture, 1.0f);
-        glow.r = 0.5f * mGlowSize;
-        glow.g = 0.8f * mGlowSize;
-        glow.b = 0.6f * mGlowSize;
-        glow.blend = 2;
-        sprites.push_back(glow);
+        sprites.push_back(makeSprite(mGlowTexture, position, textureSpriteSizeReduced(*mGlowTexture, 1.0f),
+                                     Vec3{0.5f, 0.8f, 0.6f} * mGlowSize));
     }
     if (mSparkTexture != nullptr)
     {
         const float width = textureSpriteSize(*mSparkTexture, 1.0f);
         for (const CompanionSpark& spark : mSparks)
         {
-            Sprite sprite;
-            sprite.texture = mSparkTexture;
-            sprite.position = lerp(spark.previousPosition, spark.position, e);
-            sprite.size = width * spark.size;
             const float l = static_cast<float>(spark.life) / 16.0f;
-            sprite.r = l;
-            sprite.g = l;
-            sprite.b = l;
-            sprite.blend = 2;
-            sprites.push_back(sprite);
+            sprites.push_back(makeSprite(mSparkTexture, lerp(spark.previousPosition, spark.position, e),
+                                         width * spark.size, Vec3{l, l, l}));
         }
     }
 }

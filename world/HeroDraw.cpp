@@ -55,17 +55,11 @@ Matrix3x4 placementMatrix(const BackPlacement& back)
 
 Sprite effectSprite(const Texture* texture, Vec3 at, float factor, Vec3 colour, float rotation, bool fullSize)
 {
-    Sprite sprite;
-    sprite.texture = texture;
-    sprite.position = at;
-    if (texture != nullptr)
-        sprite.size = fullSize ? textureSpriteSize(*texture, factor) : textureSpriteSizeReduced(*texture, factor);
-    sprite.r = colour.x;
-    sprite.g = colour.y;
-    sprite.b = colour.z;
-    sprite.rotation = rotation;
-    sprite.blend = 2;
-    return sprite;
+    if (texture == nullptr || fullSize)
+    {
+        return textureSprite(texture, at, factor, colour, rotation);
+    }
+    return makeSprite(texture, at, textureSpriteSizeReduced(*texture, factor), colour, rotation);
 }
 
 } // namespace

@@ -81,16 +81,10 @@ void addGlowSprite(SpriteSink& sink, const Texture* texture, Vec3 position, floa
     {
         return;
     }
-    Sprite sprite;
-    sprite.texture = texture;
-    sprite.position = position;
-    sprite.size =
-        sink.fullSize ? textureSpriteSize(*texture, sizeFactor) : textureSpriteSizeReduced(*texture, sizeFactor);
-    sprite.r = colour.x;
-    sprite.g = colour.y;
-    sprite.b = colour.z;
-    sprite.rotation = rotation;
-    sprite.blend = 2;
+    Sprite sprite = makeSprite(texture, position,
+                               sink.fullSize ? textureSpriteSize(*texture, sizeFactor)
+                                             : textureSpriteSizeReduced(*texture, sizeFactor),
+                               colour, rotation);
     const std::int32_t scale = std::max(texture->scale, 1);
     const int widthPower = nextPowerOfTwo(texture->width / scale);
     const int heightPower = nextPowerOfTwo(texture->height / scale);

@@ -42,14 +42,7 @@ void addSprite(MonsterSpriteTarget& target, const Texture* texture, Vec3 positio
     {
         return;
     }
-    Sprite sprite;
-    sprite.texture = texture;
-    sprite.position = position;
-    sprite.size = textureSpriteSize(*texture, sizeFactor);
-    sprite.r = colour.x;
-    sprite.g = colour.y;
-    sprite.b = colour.z;
-    sprite.rotation = rotation;
+    Sprite sprite = textureSprite(texture, position, sizeFactor, colour, rotation);
     sprite.blend = blend;
     target.sprites.push_back(sprite);
 }

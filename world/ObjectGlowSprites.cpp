@@ -124,15 +124,7 @@ void addObjectGlowSprite(std::vector<Sprite>& sprites, const Texture* texture, V
     {
         return;
     }
-    Sprite& sprite = sprites.emplace_back();
-    sprite.texture = texture;
-    sprite.position = position;
-    sprite.size = textureSpriteSize(*texture, sizeFactor);
-    sprite.r = colour.x;
-    sprite.g = colour.y;
-    sprite.b = colour.z;
-    sprite.rotation = rotation;
-    sprite.blend = 2;
+    sprites.push_back(textureSprite(texture, position, sizeFactor, colour, rotation));
 }
 
 void addSpinningGlowPair(std::vector<Sprite>& sprites, const Texture* texture, Vec3 position, float sizeFactor,

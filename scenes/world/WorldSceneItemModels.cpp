@@ -170,15 +170,9 @@ void WorldScene::addItemSparkles(int type, std::span<const Matrix3x4> bones, Vec
         {
             continue;
         }
-        Sprite sprite;
-        sprite.texture = flare;
-        sprite.position = sparkle.bone < 0 ? position : placedBonePoint(bones, sparkle.bone, {}, placement);
-        sprite.size = textureSpriteSize(*flare, sparkle.size);
-        sprite.r = sparkle.colour.x;
-        sprite.g = sparkle.colour.y;
-        sprite.b = sparkle.colour.z;
-        sprite.blend = 2;
-        sprites.push_back(sprite);
+        sprites.push_back(
+            textureSprite(flare, sparkle.bone < 0 ? position : placedBonePoint(bones, sparkle.bone, {}, placement),
+                          sparkle.size, sparkle.colour));
     }
     if (type == kWingsType)
     {
