@@ -18,11 +18,6 @@ namespace zq::demodata
 namespace
 {
 
-void writeModel(const std::filesystem::path& folder, const std::string& relative, const testkit::BmdSpec& spec)
-{
-    testkit::writeFile((folder / relative).string(), testkit::bmdFile(testkit::bmdBody(spec), 10));
-}
-
 // An armour part's picture: its colour with the part's own detail (rivets, plates, seams, laces).
 Picture armourPicture(std::size_t part, const std::array<std::uint8_t, 3>& rgb)
 {
@@ -91,7 +86,7 @@ Picture leatherCapPicture()
 void writeGear(const std::filesystem::path& folder, const std::string& relative, int actions, int keys,
                const char* texture)
 {
-    writeModel(folder, relative, testkit::kitAnimatedModel("KitGear", actions, keys, texture));
+    writeDemoModel(folder, relative, testkit::kitAnimatedModel("KitGear", actions, keys, texture));
 }
 
 } // namespace
@@ -103,7 +98,7 @@ void writeDemoBodies(const std::filesystem::path& folder)
     testkit::BmdSpec player = testkit::kitPlayer();
     player.actions.at(0).lockPositions = true;
     player.actions.at(0).lockedPositions.assign(static_cast<std::size_t>(player.actions.at(0).keyCount), Vec3{});
-    writeModel(folder, "Player/Player.bmd", player);
+    writeDemoModel(folder, "Player/Player.bmd", player);
     testkit::writeFile((folder / "Player/KitPlayer.OZJ").string(), testkit::solidOzj(8, 200, 170, 140));
     // The skeleton draws nothing itself: a body is its armour parts, one set for each of the four body kinds and
     // for the three evolved kinds (numbered 201 to 203).
@@ -112,8 +107,8 @@ void writeDemoBodies(const std::filesystem::path& folder)
         const DemoPlayerPart& look = kDemoPlayerParts[part];
         for (const char* kind : {"01", "02", "03", "04", "201", "202", "203"})
         {
-            writeModel(folder, "Player/" + std::string(look.prefix) + kind + ".bmd",
-                       testkit::kitPlayerPart(static_cast<int>(part), std::string(look.picture) + ".jpg"));
+            writeDemoModel(folder, "Player/" + std::string(look.prefix) + kind + ".bmd",
+                           testkit::kitPlayerPart(static_cast<int>(part), std::string(look.picture) + ".jpg"));
         }
         testkit::writeFile((folder / "Player" / (std::string(look.picture) + ".OZJ")).string(),
                            ozjOf(armourPicture(part, look.rgb)));
@@ -127,9 +122,9 @@ void writeDemoBodies(const std::filesystem::path& folder)
             shadow.meshes.push_back(std::move(mesh));
         }
     }
-    writeModel(folder, "Player/Shadow01.bmd", shadow);
+    writeDemoModel(folder, "Player/Shadow01.bmd", shadow);
     // The leather cap of the item table (helm 0).
-    writeModel(folder, "Player/HelmMale01.bmd", leatherCap());
+    writeDemoModel(folder, "Player/HelmMale01.bmd", leatherCap());
     testkit::writeFile((folder / "Player/DemoLeatherCap.OZJ").string(), ozjOf(leatherCapPicture()));
     // The armour sets that bodies wear without the item table naming them: leather (set 1, which the character
     // scene's bodies wear) and steel plate (set 10, which place characters wear).
@@ -140,26 +135,26 @@ void writeDemoBodies(const std::filesystem::path& folder)
         for (std::size_t part = 1; part < kDemoPlayerParts.size(); ++part)
         {
             const std::string picture = std::string("DemoSet") + set + "_" + std::to_string(part);
-            writeModel(folder, "Player/" + std::string(kMaleParts[part - 1]) + set + ".bmd",
-                       testkit::kitPlayerPart(static_cast<int>(part), picture + ".jpg"));
+            writeDemoModel(folder, "Player/" + std::string(kMaleParts[part - 1]) + set + ".bmd",
+                           testkit::kitPlayerPart(static_cast<int>(part), picture + ".jpg"));
             testkit::writeFile((folder / "Player" / (picture + ".OZJ")).string(), ozjOf(armourPicture(part, rgb)));
         }
     }
-    writeModel(folder, "Player/HelmMale10.bmd", testkit::kitPlayerPart(0, "DemoSet10_0.jpg"));
+    writeDemoModel(folder, "Player/HelmMale10.bmd", testkit::kitPlayerPart(0, "DemoSet10_0.jpg"));
     testkit::writeFile((folder / "Player/DemoSet10_0.OZJ").string(), ozjOf(armourPicture(0, {170, 176, 190})));
 
-    writeModel(folder, "Player/Helper01.bmd", testkit::kitCompanion());
+    writeDemoModel(folder, "Player/Helper01.bmd", testkit::kitCompanion());
     writeGear(folder, "Player/Helper02.bmd", 1, 4, "KitGear.jpg");
     writeGear(folder, "Player/Helper03.bmd", 1, 4, "KitGear.jpg");
     writeGear(folder, "Player/Helper04.bmd", 1, 4, "KitGear.jpg");
     writeGear(folder, "Skill/Rider01.bmd", 8, 4, "KitGear.jpg");
     writeGear(folder, "Skill/Rider02.bmd", 8, 4, "KitGear.jpg");
     writeGear(folder, "Item/Wing01.bmd", 1, 4, "KitGear.jpg");
-    writeModel(folder, "Item/Wing07.bmd", testkit::kitWings(2, 4, "KitGear.jpg"));
-    writeModel(folder, "Item/Sword01.bmd", testkit::kitSword());
+    writeDemoModel(folder, "Item/Wing07.bmd", testkit::kitWings(2, 4, "KitGear.jpg"));
+    writeDemoModel(folder, "Item/Sword01.bmd", testkit::kitSword());
     for (const char* sword : {"Item/Sword18.bmd", "Item/Sword19.bmd", "Item/Sword32.bmd"})
     {
-        writeModel(folder, sword, testkit::kitSword());
+        writeDemoModel(folder, sword, testkit::kitSword());
     }
     writeDemoHeldWeapons(folder);
     for (const char* picture :

@@ -21,11 +21,6 @@ namespace
 
 using testkit::KitPropBox;
 
-void writeBmd(const std::filesystem::path& folder, const std::string& relative, const testkit::BmdSpec& spec)
-{
-    testkit::writeFile((folder / relative).string(), testkit::bmdFile(testkit::bmdBody(spec), 10));
-}
-
 // A picture of four quarters for a box model: body, detail, underside and a dark quarter.
 Picture quarters(Rgba body, Rgba detail, Rgba under, Rgba dark, std::uint32_t seed)
 {
@@ -185,20 +180,20 @@ void writeDemoNpcParts(const std::filesystem::path& folder)
                                          keep.end();
                               });
             }
-            writeBmd(folder, path, part);
+            writeDemoModel(folder, path, part);
         }
         whole.meshes.clear();
-        writeBmd(folder, npc.path, whole);
+        writeDemoModel(folder, npc.path, whole);
     }
 }
 
 void writeDemoCritters(const std::filesystem::path& folder)
 {
-    writeBmd(folder, "Object1/Bird01.bmd", testkit::kitProp(bird(), "DemoBird.jpg", 2));
+    writeDemoModel(folder, "Object1/Bird01.bmd", testkit::kitProp(bird(), "DemoBird.jpg", 2));
     testkit::writeFile((folder / "Object1/DemoBird.OZJ").string(),
                        ozjOf(quarters(Rgba{120, 90, 60, 255}, Rgba{240, 180, 40, 255}, Rgba{80, 60, 44, 255},
                                       Rgba{40, 30, 24, 255}, 11)));
-    writeBmd(folder, "Object1/Fish01.bmd", testkit::kitProp(fish(), "DemoFish.jpg", 2));
+    writeDemoModel(folder, "Object1/Fish01.bmd", testkit::kitProp(fish(), "DemoFish.jpg", 2));
     testkit::writeFile((folder / "Object1/DemoFish.OZJ").string(),
                        ozjOf(quarters(Rgba{110, 150, 170, 255}, Rgba{200, 120, 60, 255}, Rgba{220, 230, 235, 255},
                                       Rgba{40, 50, 60, 255}, 12)));
@@ -206,16 +201,16 @@ void writeDemoCritters(const std::filesystem::path& folder)
     testkit::writeFile((folder / "Sound/aBird1.wav").string(), testkit::toneWav(2400.0, 0.12, 5000, 2.0));
     testkit::writeFile((folder / "Sound/aBird2.wav").string(), testkit::toneWav(3100.0, 0.08, 5000, 2.0));
     // The arrow a bow shoots.
-    writeBmd(folder, "Skill/Arrow01.bmd", testkit::kitProp(arrow(), "DemoArrow.jpg"));
+    writeDemoModel(folder, "Skill/Arrow01.bmd", testkit::kitProp(arrow(), "DemoArrow.jpg"));
     // The bomb arrow: a dark ball on the arrow's head.
     std::vector<KitPropBox> bombArrow = arrow();
     bombArrow.push_back({{-6, -50, -6}, {6, -38, 6}, 3});
-    writeBmd(folder, "Skill/ArrowBomb01.bmd", testkit::kitProp(bombArrow, "DemoArrow.jpg"));
+    writeDemoModel(folder, "Skill/ArrowBomb01.bmd", testkit::kitProp(bombArrow, "DemoArrow.jpg"));
     testkit::writeFile((folder / "Skill/DemoArrow.OZJ").string(),
                        ozjOf(quarters(Rgba{150, 110, 60, 255}, Rgba{200, 205, 215, 255}, Rgba{230, 230, 220, 255},
                                       Rgba{40, 30, 24, 255}, 13)));
     const std::vector<KitPropBox> box{{{-40, -40, 0}, {40, 40, 60}, 0}};
-    writeBmd(folder, "Object1/PoseBox01.bmd", testkit::kitProp(box, "DemoBird.jpg"));
+    writeDemoModel(folder, "Object1/PoseBox01.bmd", testkit::kitProp(box, "DemoBird.jpg"));
 
     // The event sky's flyer: a winged creature whose mouth is bone 11, flying in action 7 (a copy of its walk).
     testkit::KitCreatureShape flyer = personShape(0.0f);
@@ -240,7 +235,7 @@ void writeDemoCritters(const std::filesystem::path& folder)
             }
         }
     }
-    writeBmd(folder, "Monster/Monster32.bmd", spec);
+    writeDemoModel(folder, "Monster/Monster32.bmd", spec);
 }
 
 } // namespace zq::demodata

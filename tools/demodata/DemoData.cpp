@@ -310,6 +310,11 @@ void writeDemoClientInfo(const std::filesystem::path& folder, std::uint16_t conn
     write(folder, "Local/ClientInfo.bmd", testkit::clientInfoFile(demoClientInfo(connectPort)));
 }
 
+void writeDemoModel(const std::filesystem::path& folder, const std::string& relative, const testkit::BmdSpec& spec)
+{
+    testkit::writeFile((folder / relative).string(), testkit::bmdFile(testkit::bmdBody(spec), 10));
+}
+
 void writeDemoGameData(const std::filesystem::path& folder)
 {
     writeDemoClientInfo(folder, kUnservedConnectPort);

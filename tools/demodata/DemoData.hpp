@@ -7,6 +7,7 @@
 #include "data/QuestKillTable.hpp"
 #include "data/SimpleModulusKeys.hpp"
 #include "tools/demodata/DemoPainter.hpp"
+#include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/MapWriters.hpp"
 
 #include <array>
@@ -36,6 +37,9 @@ SimpleModulusKeys demoServerToClientKeys();
 ClientInfo demoClientInfo(std::uint16_t connectPort = kUnservedConnectPort);
 /// Writes "Local/ClientInfo.bmd" under `folder`: the demo client information with that connect port.
 void writeDemoClientInfo(const std::filesystem::path& folder, std::uint16_t connectPort);
+
+/// Writes `spec` as a model file of version 10 (the body in the clear) at `relative` under `folder`.
+void writeDemoModel(const std::filesystem::path& folder, const std::string& relative, const testkit::BmdSpec& spec);
 
 /// The English text table: a text for every number the client asks for, empty elsewhere.
 std::vector<std::string> demoTexts();

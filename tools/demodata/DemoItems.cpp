@@ -79,8 +79,7 @@ enum Material
 void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
                std::span<const std::string> textures, int actions = 1, int keys = 1)
 {
-    testkit::writeFile((folder / relative).string(),
-                       testkit::bmdFile(testkit::bmdBody(testkit::kitProp(boxes, textures, actions, keys)), 10));
+    writeDemoModel(folder, relative, testkit::kitProp(boxes, textures, actions, keys));
 }
 
 void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,

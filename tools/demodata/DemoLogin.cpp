@@ -20,11 +20,6 @@ namespace zq::demodata
 namespace
 {
 
-void writeModel(const std::filesystem::path& folder, const std::string& relative, const testkit::BmdSpec& spec)
-{
-    testkit::writeFile((folder / relative).string(), testkit::bmdFile(testkit::bmdBody(spec), 10));
-}
-
 // A title model: one animated quad on a root bone, with `lights` extra bones (fixed points around the
 // root) so that a ship's lights have their bones 8 and 9.
 testkit::BmdSpec titleModel(const std::string& name, int lights)
@@ -395,7 +390,7 @@ using testkit::KitPropBox;
 void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
                std::span<const std::string> textures, int keys = 1, int boneCount = 1, Vec3 otherBones = {})
 {
-    writeModel(folder, relative, testkit::kitProp(boxes, textures, 1, keys, boneCount, otherBones));
+    writeDemoModel(folder, relative, testkit::kitProp(boxes, textures, 1, keys, boneCount, otherBones));
 }
 
 // The login scene's sea (at (0, -520, 0), drawn at 0.044), wide enough to reach the horizon: the water (mesh 0) and
@@ -540,7 +535,7 @@ void writeDemoLogin(const std::filesystem::path& folder)
     // The login scene's backdrop: the sea, ships under sail, hills and sky far off; the curtain of the intro and
     // the class faces stay kit quads.
     const std::string seaTextures[] = {"DemoWater.jpg", "DemoGlint.jpg"};
-    writeModel(folder, "Logo/Logo01.bmd", repeated(testkit::kitProp(sea(), seaTextures, 1, 4), 150.0f));
+    writeDemoModel(folder, "Logo/Logo01.bmd", repeated(testkit::kitProp(sea(), seaTextures, 1, 4), 150.0f));
     const std::string sailTextures[] = {"DemoLantern.jpg", "DemoShip.jpg"};
     writeProp(folder, "Logo/Logo02.bmd", sails(), sailTextures, 4);
     const std::string skyTextures[] = {"DemoSkyline.jpg"};
@@ -550,7 +545,7 @@ void writeDemoLogin(const std::filesystem::path& folder)
     for (const char* model :
          {"Logo/Logo03.bmd", "Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
     {
-        writeModel(folder, model, titleModel("KitTitle", 0));
+        writeDemoModel(folder, model, titleModel("KitTitle", 0));
     }
     const std::string hullTextures[] = {"DemoShip.jpg"};
     writeProp(folder, "Object1/Ship01.bmd", hull(), hullTextures, 4, 10, Vec3{0, 150, 110});

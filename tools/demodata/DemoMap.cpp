@@ -223,11 +223,9 @@ void writeDemoObjectModels(const std::filesystem::path& folder)
     for (const DemoObjectModel& model : demoObjectModels())
     {
         const std::string stem = std::string("Object1/") + model.name;
-        testkit::writeFile(
-            (folder / (stem + ".bmd")).string(),
-            testkit::bmdFile(testkit::bmdBody(testkit::kitProp(model.boxes, std::string(model.name) + ".jpg", 1, 1,
-                                                               model.boneCount, model.flame)),
-                             10));
+        writeDemoModel(
+            folder, stem + ".bmd",
+            testkit::kitProp(model.boxes, std::string(model.name) + ".jpg", 1, 1, model.boneCount, model.flame));
         testkit::writeFile((folder / (stem + ".OZJ")).string(), ozjOf(objectPicture(model.materials, seed++)));
     }
 }

@@ -224,7 +224,7 @@ void writeCreature(const std::filesystem::path& folder, const char* path, const 
                    testkit::KitCreatureShape shape, const CreatureLook& look, std::uint32_t seed)
 {
     shape.textureName = std::string(texture) + ".jpg";
-    testkit::writeFile((folder / path).string(), testkit::bmdFile(testkit::bmdBody(testkit::kitCreature(shape)), 10));
+    writeDemoModel(folder, path, testkit::kitCreature(shape));
     const Picture skin = creatureSkin(look.skin, look.cloth, look.dark, look.eyes, look.face, seed);
     // Painted at twice the size it is stored at: the face's lines come out smooth.
     testkit::writeFile((folder / (folderOf(path) + texture + ".OZJ")).string(), ozjOf(skin.halved()));
@@ -241,9 +241,7 @@ void writeDemoMonsters(const std::filesystem::path& folder)
     // alone: a post of dark oak with iron bands, and one of stone.
     for (const char* path : {"Monster/Monster61.bmd", "Monster/Monster62.bmd"})
     {
-        testkit::writeFile(
-            (folder / path).string(),
-            testkit::bmdFile(testkit::bmdBody(testkit::kitMonsterPost(200.0f, "KitMonsterPost.jpg")), 10));
+        writeDemoModel(folder, path, testkit::kitMonsterPost(200.0f, "KitMonsterPost.jpg"));
     }
     Picture gate(32, 32, Rgba{96, 66, 40, 255});
     gate.grain(0, 0, 32, 32, 0.2f, 77);

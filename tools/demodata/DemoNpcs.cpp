@@ -53,9 +53,7 @@ void writeDemoNpcItemModels(const std::filesystem::path& folder)
                             {"Item/ConChip00.bmd", token, "DemoArcherToken", {230, 230, 90}}};
     for (const Model& m : models)
     {
-        testkit::writeFile(
-            (folder / m.path).string(),
-            testkit::bmdFile(testkit::bmdBody(testkit::kitProp(m.boxes, std::string(m.texture) + ".jpg")), 10));
+        writeDemoModel(folder, m.path, testkit::kitProp(m.boxes, std::string(m.texture) + ".jpg"));
         testkit::writeFile((folder / "Item" / (std::string(m.texture) + ".OZJ")).string(),
                            testkit::solidOzj(8, m.rgb[0], m.rgb[1], m.rgb[2]));
     }

@@ -122,8 +122,7 @@ void writeDemoPlaces(const std::filesystem::path& folder)
         {{-90, -90, 0}, {90, -70, 40}, 0},   {{-90, 70, 0}, {90, 90, 40}, 0},     {{-90, -70, 0}, {-70, 70, 40}, 0},
         {{70, -70, 0}, {90, 70, 40}, 0},     {{-70, -70, 0}, {70, 70, 30}, 1},    {{-14, -14, 0}, {14, 14, 140}, 0},
         {{-40, -40, 130}, {40, 40, 146}, 0}, {{-34, -34, 140}, {34, 34, 148}, 1}, {{-6, -6, 146}, {6, 6, 180}, 3}};
-    write(folder, "Object1/Waterspout01.bmd",
-          testkit::bmdFile(testkit::bmdBody(testkit::kitProp(fountain, "Waterspout01.jpg")), 10));
+    writeDemoModel(folder, "Object1/Waterspout01.bmd", testkit::kitProp(fountain, "Waterspout01.jpg"));
     Picture stone(64, 64, Rgba{150, 146, 138, 255});
     stone.fillRect(32, 0, 32, 32, Rgba{70, 120, 190, 255});
     stone.fillRect(32, 32, 32, 32, Rgba{200, 225, 250, 255});

@@ -20,11 +20,6 @@ using testkit::KitPropBox;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-void writeModel(const std::filesystem::path& folder, const char* path, const testkit::BmdSpec& spec)
-{
-    testkit::writeFile((folder / path).string(), testkit::bmdFile(testkit::bmdBody(spec), 10));
-}
-
 /// A box `length` long along `from` to `to`, `thickness` square across, showing the whole picture.
 KitPropBox beam(Vec3 from, Vec3 to, float thickness, int mesh = 0)
 {
@@ -272,27 +267,27 @@ testkit::BmdSpec piercingFlash()
 
 void writeDemoSkillModels(const std::filesystem::path& folder)
 {
-    writeModel(folder, "Skill/Fire01.bmd", fireball());
-    writeModel(folder, "Skill/Ice01.bmd", iceCrystals());
-    writeModel(folder, "Skill/Storm01.bmd", tornado());
-    writeModel(folder, "Skill/Circle01.bmd", magicCircle());
-    writeModel(folder, "Skill/Circle02.bmd", fireRing());
-    writeModel(folder, "Skill/Blast01.bmd", lightningBolt());
-    writeModel(folder, "Skill/Inferno01.bmd", inferno());
-    writeModel(folder, "Skill/Magic02.bmd", energyBall());
-    writeModel(folder, "Skill/Poison01.bmd", poisonCloud());
-    writeModel(folder, "Skill/Stone01.bmd", stone(false));
-    writeModel(folder, "Skill/Stone02.bmd", stone(true));
-    writeModel(folder, "Skill/Ice02.bmd", iceShard());
-    writeModel(folder, "Skill/Tail.bmd", smokeTail());
-    writeModel(folder, "Skill/Flashing.bmd", groundFlash());
+    writeDemoModel(folder, "Skill/Fire01.bmd", fireball());
+    writeDemoModel(folder, "Skill/Ice01.bmd", iceCrystals());
+    writeDemoModel(folder, "Skill/Storm01.bmd", tornado());
+    writeDemoModel(folder, "Skill/Circle01.bmd", magicCircle());
+    writeDemoModel(folder, "Skill/Circle02.bmd", fireRing());
+    writeDemoModel(folder, "Skill/Blast01.bmd", lightningBolt());
+    writeDemoModel(folder, "Skill/Inferno01.bmd", inferno());
+    writeDemoModel(folder, "Skill/Magic02.bmd", energyBall());
+    writeDemoModel(folder, "Skill/Poison01.bmd", poisonCloud());
+    writeDemoModel(folder, "Skill/Stone01.bmd", stone(false));
+    writeDemoModel(folder, "Skill/Stone02.bmd", stone(true));
+    writeDemoModel(folder, "Skill/Ice02.bmd", iceShard());
+    writeDemoModel(folder, "Skill/Tail.bmd", smokeTail());
+    writeDemoModel(folder, "Skill/Flashing.bmd", groundFlash());
     for (int number = 1; number <= 8; ++number)
     {
         const std::string path = "Skill/EarthQuake0" + std::to_string(number) + ".bmd";
-        writeModel(folder, path.c_str(), quakePiece(number));
+        writeDemoModel(folder, path, quakePiece(number));
     }
-    writeModel(folder, "Skill/RidingSpear01.bmd", lightSpear());
-    writeModel(folder, "Skill/Piercing.bmd", piercingFlash());
+    writeDemoModel(folder, "Skill/RidingSpear01.bmd", lightSpear());
+    writeDemoModel(folder, "Skill/Piercing.bmd", piercingFlash());
 }
 
 } // namespace zq::demodata
