@@ -21,12 +21,6 @@ constexpr std::uint32_t kDarken = 0xcc000000;
 constexpr const char* kClick = "Sound/iButtonClick.wav";
 constexpr const char* kError = "Sound/iButtonError.wav";
 
-// Half-open on both axes.
-bool within(const UiMouse& mouse, float left, float top, float width, float height)
-{
-    return mouse.x >= left && mouse.x < left + width && mouse.y >= top && mouse.y < top + height;
-}
-
 void drawPart(UiCanvas& canvas, const Texture* texture, float x, float y, float w, float h)
 {
     UiRect source{0.0f, 0.0f, w, h};
@@ -58,7 +52,7 @@ void NewCharacterBox::draw(UiCanvas& canvas, const UiMouse& mouse, float y, int 
     drawPart(canvas, upperPanel, 214.0f, y, 213.0f, 256.0f);
     drawPart(canvas, lowerPanel, 214.0f, y + 256.0f, 213.0f, 119.0f);
 
-    if (mouse.held && within(mouse, 363.0f, ay, 20.0f, 19.0f))
+    if (mouse.held && mouse.within(363.0f, ay, 20.0f, 19.0f))
     {
         drawPart(canvas, leftPressed, 363.0f, ay, 20.0f, 19.0f);
     }
@@ -67,7 +61,7 @@ void NewCharacterBox::draw(UiCanvas& canvas, const UiMouse& mouse, float y, int 
         // The shade sits one unit right of the arrow, as the panel art expects.
         canvas.fillRect(364.0f, ay, 20.0f, 19.0f, kDarken);
     }
-    if (mouse.held && within(mouse, 384.0f, ay, 20.0f, 19.0f))
+    if (mouse.held && mouse.within(384.0f, ay, 20.0f, 19.0f))
     {
         drawPart(canvas, rightPressed, 384.0f, ay, 20.0f, 19.0f);
     }
@@ -76,11 +70,11 @@ void NewCharacterBox::draw(UiCanvas& canvas, const UiMouse& mouse, float y, int 
         canvas.fillRect(384.0f, ay, 20.0f, 19.0f, kDarken);
     }
 
-    if (within(mouse, 235.0f, by, 72.0f, 21.0f))
+    if (mouse.within(235.0f, by, 72.0f, 21.0f))
     {
         drawPart(canvas, cancelLit, 235.0f, by, 72.0f, 21.0f);
     }
-    if (within(mouse, 335.0f, by, 72.0f, 21.0f))
+    if (mouse.within(335.0f, by, 72.0f, 21.0f))
     {
         drawPart(canvas, okLit, 335.0f, by, 72.0f, 21.0f);
     }
@@ -97,7 +91,7 @@ int NewCharacterBox::handleInput(UiMouse& mouse, const Input& input, float y, in
     const float ay = y + 196.0f;
     const float by = y + 349.0f;
     const int before = selectedClass;
-    if (mouse.clicked && within(mouse, 363.0f, ay, 20.0f, 19.0f))
+    if (mouse.clicked && mouse.within(363.0f, ay, 20.0f, 19.0f))
     {
         mouse.clicked = false;
         if (selectedClass > 0)
@@ -110,7 +104,7 @@ int NewCharacterBox::handleInput(UiMouse& mouse, const Input& input, float y, in
             audio.play(kError, 1.0f);
         }
     }
-    if (mouse.clicked && within(mouse, 384.0f, ay, 20.0f, 19.0f))
+    if (mouse.clicked && mouse.within(384.0f, ay, 20.0f, 19.0f))
     {
         mouse.clicked = false;
         if (before < maxClass)
@@ -126,13 +120,13 @@ int NewCharacterBox::handleInput(UiMouse& mouse, const Input& input, float y, in
 
     name.handleInput(input);
 
-    if (mouse.clicked && within(mouse, 235.0f, by, 72.0f, 21.0f))
+    if (mouse.clicked && mouse.within(235.0f, by, 72.0f, 21.0f))
     {
         mouse.clicked = false;
         audio.play(kClick, 1.0f);
         return kCancel;
     }
-    const bool okClicked = mouse.clicked && within(mouse, 335.0f, by, 72.0f, 21.0f);
+    const bool okClicked = mouse.clicked && mouse.within(335.0f, by, 72.0f, 21.0f);
     if (input.pressed[kReturn] || input.pressed[kKeypadEnter] || okClicked)
     {
         if (okClicked)

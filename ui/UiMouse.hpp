@@ -20,6 +20,12 @@ struct UiMouse
 
     /// True when floor(x) lies in [left, left + width] and floor(y) in [top, top + height]: both edges count.
     bool inside(float left, float top, float width, float height) const;
+    /// True when x lies in [left, left + width) and y in [top, top + height): the left and top edges count, the
+    /// right and bottom ones do not.
+    bool within(float left, float top, float width, float height) const
+    {
+        return x >= left && x < left + width && y >= top && y < top + height;
+    }
 
     /// The frame's mouse in interface units, given the canvas's scale (pixels per unit, each above 0).
     static UiMouse fromFrame(const FrameInfo& frame, float scaleX, float scaleY);

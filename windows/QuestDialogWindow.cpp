@@ -57,11 +57,6 @@ constexpr int kModeRequirements = 1;
 constexpr int kModeMoney = 3;
 constexpr std::string_view kOpenSound = "Sound/iCreateWindow.wav";
 
-bool within(const UiMouse& mouse, float left, float top, float width, float height)
-{
-    return mouse.x >= left && mouse.x < left + width && mouse.y >= top && mouse.y < top + height;
-}
-
 // The top of the answers: right below the lines in mode 1, else at a fixed row.
 float answersTop(const QuestLog& log)
 {
@@ -127,7 +122,7 @@ void QuestDialogWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Qu
             row(itemName(*gameData, need.itemType, need.level), !need.missing);
         }
         float a = allMet ? 1.0f : 0.3f;
-        if (mouse.held && within(mouse, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+        if (mouse.held && mouse.within(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
         {
             a = 0.4f;
         }
@@ -150,7 +145,7 @@ void QuestDialogWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Qu
     }
 
     drawCloseButton(canvas, close, kCloseLeft, kCloseTop, kWhite);
-    if (within(mouse, kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    if (mouse.within(kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
     {
         drawHoverText(canvas, kCloseLeft, 382.0f, gameData->text(225));
     }
@@ -214,7 +209,7 @@ int QuestDialogWindow::handleMouse(UiMouse& mouse, QuestLog& log, const QuestHer
     {
         return kNothing;
     }
-    overPanel = within(mouse, kPanelLeft, 0.0f, kPanelRight - kPanelLeft, kPanelBottom);
+    overPanel = mouse.within(kPanelLeft, 0.0f, kPanelRight - kPanelLeft, kPanelBottom);
     if (!mouse.clicked)
     {
         return kNothing;
@@ -240,7 +235,7 @@ int QuestDialogWindow::handleMouse(UiMouse& mouse, QuestLog& log, const QuestHer
         }
         return result;
     }
-    if (within(mouse, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+    if (mouse.within(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
     {
         mouse.clicked = false;
         if (log.questState() == kModeMoney)
@@ -250,7 +245,7 @@ int QuestDialogWindow::handleMouse(UiMouse& mouse, QuestLog& log, const QuestHer
         audio.play(kOpenSound, 1.0f);
         return kAccept;
     }
-    if (within(mouse, kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    if (mouse.within(kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
     {
         mouse.clicked = false;
         open = false;

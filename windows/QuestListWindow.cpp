@@ -50,11 +50,6 @@ constexpr float kCloseSize = 24.0f;
 constexpr int kWheelLines = 3;
 constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
 
-bool within(const UiMouse& mouse, float left, float top, float width, float height)
-{
-    return mouse.x >= left && mouse.x < left + width && mouse.y >= top && mouse.y < top + height;
-}
-
 bool isName(std::int32_t kind)
 {
     return kind == QuestListWindow::kStartedName || kind == QuestListWindow::kWaitingName;
@@ -223,7 +218,7 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
         drawImage(canvas, line, kPanelLeft, y, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
     }
     drawCloseButton(canvas, close, kCloseLeft, kCloseTop, kWhite);
-    if (within(mouse, kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    if (mouse.within(kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
     {
         drawHoverText(canvas, kCloseLeft, 382.0f, gameData->text(225));
     }
@@ -311,7 +306,7 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
     {
         a = 0.3f;
     }
-    else if (mouse.held && within(mouse, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+    else if (mouse.held && mouse.within(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
     {
         a = 0.4f;
     }
@@ -345,8 +340,8 @@ bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
         }
         dragging = false;
     }
-    const bool over = within(mouse, kPanelLeft, 0.0f, kPanelRight - kPanelLeft, kPanelBottom);
-    if (mouse.clicked && within(mouse, kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    const bool over = mouse.within(kPanelLeft, 0.0f, kPanelRight - kPanelLeft, kPanelBottom);
+    if (mouse.clicked && mouse.within(kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
     {
         mouse.clicked = false;
         open = false;
@@ -358,7 +353,7 @@ bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
     {
         return false;
     }
-    if (mouse.clicked && shownStage >= 0 && within(mouse, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+    if (mouse.clicked && shownStage >= 0 && mouse.within(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
     {
         mouse.clicked = false;
         if (ready && !requested)

@@ -50,12 +50,6 @@ float slide(float value, float target, float k, float dt)
     return std::pow(k, dt * 25.0f) * (value - target) + target;
 }
 
-// Interface rectangles include their left and top edges and exclude their right and bottom ones.
-bool within(const UiMouse& mouse, float left, float top, float width, float height)
-{
-    return mouse.x >= left && mouse.x < left + width && mouse.y >= top && mouse.y < top + height;
-}
-
 std::uint32_t grey(float v)
 {
     const std::uint8_t c = colourByte(v);
@@ -163,7 +157,7 @@ void CharacterScene::handleSelectionInput(const Input& input, UiMouse& mouse)
     const GameData& data = services.gameData;
 
     // 1. Create.
-    if (anySlotFree() && mouse.clicked && within(mouse, 286.0f, y + 75.0f, 70.0f, 25.0f))
+    if (anySlotFree() && mouse.clicked && mouse.within(286.0f, y + 75.0f, 70.0f, 25.0f))
     {
         mouse.clicked = false;
         createSlot = lowestFreeSlot();
@@ -176,7 +170,7 @@ void CharacterScene::handleSelectionInput(const Input& input, UiMouse& mouse)
     }
 
     // 2. Delete.
-    if (slotOccupied(selectedSlot) && mouse.clicked && within(mouse, x + 128.0f, 148.0f, 70.0f, 19.0f))
+    if (slotOccupied(selectedSlot) && mouse.clicked && mouse.within(x + 128.0f, 148.0f, 70.0f, 19.0f))
     {
         mouse.clicked = false;
         const CharacterListEntry& entry = slots[static_cast<std::size_t>(selectedSlot)]->entry;
@@ -228,7 +222,7 @@ void CharacterScene::handleSelectionInput(const Input& input, UiMouse& mouse)
         services.audio.play(kClickSound);
         enterSelected();
     }
-    else if (mouse.clicked && within(mouse, 441.0f - x, 148.0f, 70.0f, 19.0f))
+    else if (mouse.clicked && mouse.within(441.0f - x, 148.0f, 70.0f, 19.0f))
     {
         mouse.clicked = false;
         services.audio.play(kClickSound);
@@ -404,7 +398,7 @@ void CharacterScene::drawPanels(const UiMouse& mouse, float alpha)
     canvas.clip = true;
     const std::uint32_t createColour = grey(anySlotFree() ? 1.0f : 0.5f);
     picture(kCreatePanel, 221.0f, y, 199.0f, 109.0f, createColour);
-    if (within(mouse, 286.0f, y + 75.0f, 70.0f, 25.0f))
+    if (mouse.within(286.0f, y + 75.0f, 70.0f, 25.0f))
     {
         picture(kCreateButton, 286.0f, y + 75.0f, 70.0f, 25.0f, createColour);
     }
@@ -415,11 +409,11 @@ void CharacterScene::drawPanels(const UiMouse& mouse, float alpha)
     picture(kEnterPanel, 434.0f - x, 116.0f, 205.0f, 88.0f, buttonsColour);
     if (selected)
     {
-        if (within(mouse, x + 128.0f, 148.0f, 70.0f, 19.0f))
+        if (mouse.within(x + 128.0f, 148.0f, 70.0f, 19.0f))
         {
             picture(kDeleteButton, x + 128.0f, 148.0f, 70.0f, 19.0f, buttonsColour);
         }
-        if (within(mouse, 441.0f - x, 148.0f, 70.0f, 19.0f))
+        if (mouse.within(441.0f - x, 148.0f, 70.0f, 19.0f))
         {
             picture(kEnterButton, 441.0f - x, 148.0f, 70.0f, 19.0f, buttonsColour);
         }

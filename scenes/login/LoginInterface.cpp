@@ -60,20 +60,14 @@ constexpr std::array<const char*, 10> kTexturePaths{
     "Logo/0On_Botton.jpg",    "Logo/0On_Botton2.jpg",
 };
 
-// Interface rectangles include their left and top edges and exclude their right and bottom ones.
-bool within(const UiMouse& mouse, float left, float top, float width, float height)
-{
-    return mouse.x >= left && mouse.x < left + width && mouse.y >= top && mouse.y < top + height;
-}
-
 bool within(const UiMouse& mouse, const UiRect& r)
 {
-    return within(mouse, r.x, r.y, r.width, r.height);
+    return mouse.within(r.x, r.y, r.width, r.height);
 }
 
 bool clickedIn(const UiMouse& mouse, float left, float top, float width, float height)
 {
-    return mouse.clicked && within(mouse, left, top, width, height);
+    return mouse.clicked && mouse.within(left, top, width, height);
 }
 
 std::uint32_t rgb(float r, float g, float b)
@@ -646,7 +640,7 @@ void LoginInterface::drawWaiting(UiCanvas& canvas, const UiMouse& mouse, double 
     {
         drawPicture(canvas, mTextures[kProgress], 220.0f, 240.0f, width, 16.0f, kWhite, {0, 0, width, 16.0f}, 2);
     }
-    const bool over = within(mouse, 285.0f, 262.0f, 70.0f, 20.0f);
+    const bool over = mouse.within(285.0f, 262.0f, 70.0f, 20.0f);
     drawPicture(canvas, mTextures[over ? kCancelLit : kCancel], 285.0f, 262.0f, 70.0f, 20.0f, kWhite, {}, 0);
     drawCentred(canvas, 320.0f, 208.0f, text(471), kWhite, kShade);
 }
@@ -664,12 +658,12 @@ void LoginInterface::drawForm(UiCanvas& canvas, const UiMouse& mouse, float alph
     const bool caret = state == kLoginForm && !messageBox.visible;
     accountField.draw(canvas, 295.0f, y + 50.0f, kFormText, caret && focus == 0, time);
     passwordField.draw(canvas, 295.0f, y + 72.0f, kFormText, caret && focus == 1, time);
-    if (within(mouse, 323.0f, y + 95.0f, 70.0f, 19.0f))
+    if (mouse.within(323.0f, y + 95.0f, 70.0f, 19.0f))
     {
         drawPicture(canvas, mTextures[kOnButton], 323.0f, y + 95.0f, 70.0f, 19.0f, kWhite, {}, 1);
     }
     drawCentred(canvas, 357.0f, y + 100.0f, text(452), kWhite);
-    if (within(mouse, 285.0f, y + 180.0f, 70.0f, 20.0f))
+    if (mouse.within(285.0f, y + 180.0f, 70.0f, 20.0f))
     {
         drawPicture(canvas, mTextures[kOnButton2], 285.0f, y + 180.0f, 70.0f, 20.0f, kWhite, {}, 1);
     }

@@ -22,19 +22,23 @@ class UiDrawingTest : public zq::test::UiTest
 {
 };
 
-TEST(UiMouseTest, insideFloorsThePositionAndCountsBothEdges)
+// inside floors the position and counts both edges; within takes it as it is and leaves out the right and
+// bottom edges.
+TEST(UiMouseTest, insideCountsBothEdgesWithinOnlyTheLeftAndTop)
 {
     struct Case
     {
         float x, y;
         bool inside;
+        bool within;
     };
     const Case cases[] = {
-        {100.7f, 50.2f, true},                         // floors to the right edge (100, 50)
-        {60.0f, 40.0f, true},                          // the top-left corner
-        {59.9f, 45.0f, false},                         // floors to 59, left of the box
-        {101.0f, 45.0f, false}, {80.0f, 50.99f, true}, // floors to the bottom edge
-        {80.0f, 51.0f, false},
+        {100.7f, 50.2f, true, false},                                // floors to the right edge (100, 50)
+        {60.0f, 40.0f, true, true},                                  // the top-left corner
+        {59.9f, 45.0f, false, false},                                // floors to 59, left of the box
+        {101.0f, 45.0f, false, false}, {80.0f, 50.99f, true, false}, // floors to the bottom edge
+        {80.0f, 51.0f, false, false},  {99.9f, 49.9f, true, true},   // just short of the far corner
+        {100.0f, 45.0f, true, false},                                // on the right edge
     };
     for (const Case& c : cases)
     {
@@ -42,6 +46,7 @@ TEST(UiMouseTest, insideFloorsThePositionAndCountsBothEdges)
         mouse.x = c.x;
         mouse.y = c.y;
         EXPECT_EQ(mouse.inside(60, 40, 40, 10), c.inside) << c.x << ", " << c.y;
+        EXPECT_EQ(mouse.within(60, 40, 40, 10), c.within) << c.x << ", " << c.y;
     }
 }
 
