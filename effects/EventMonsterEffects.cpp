@@ -234,16 +234,7 @@ void EventMonsterEffects::draw(ModelRenderer& renderer, BodyRenderer& body, cons
 
         if (shadows)
         {
-            const float ground = world.heightAt(p.x, p.y);
-            const float lift = (p.z - ground) / std::max(0.01f, slot.scale);
-            for (Matrix3x4& bone : pose)
-            {
-                bone.m[11] += lift;
-            }
-            ModelDraw shadow = instance;
-            shadow.paletteBase = renderer.addBonePalette(pose);
-            shadow.position = {p.x, p.y, ground};
-            body.drawShadow(shadow, -1, -1, 0.2f);
+            body.drawLiftedShadow(instance, pose, world.heightAt(p.x, p.y));
         }
     }
 

@@ -542,16 +542,7 @@ void MapCreatures::drawCreature(ModelRenderer& renderer, BodyRenderer& body, con
 
     if (shadows)
     {
-        const float ground = world.heightAt(position.x, position.y);
-        const float lift = (position.z - ground) / std::max(c.scale, 0.01f);
-        for (Matrix3x4& bone : bones)
-        {
-            bone.m[11] += lift;
-        }
-        ModelDraw shadow = instance;
-        shadow.position.z = ground;
-        shadow.paletteBase = renderer.addBonePalette(bones);
-        body.drawShadow(shadow, -1, -1, 0.2f);
+        body.drawLiftedShadow(instance, bones, world.heightAt(position.x, position.y));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/TextureCache.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zq
@@ -284,6 +285,19 @@ void BodyRenderer::drawShadow(const ModelDraw& instance, std::int32_t skipTextur
         out.colour = {0.0f, 0.0f, 0.0f, alpha};
         mRenderer.submit(out);
     }
+}
+
+void BodyRenderer::drawLiftedShadow(const ModelDraw& instance, std::span<Matrix3x4> pose, float ground)
+{
+    const float lift = (instance.position.z - ground) / std::max(0.01f, instance.scale);
+    for (Matrix3x4& bone : pose)
+    {
+        bone.m[11] += lift;
+    }
+    ModelDraw shadow = instance;
+    shadow.position.z = ground;
+    shadow.paletteBase = mRenderer.addBonePalette(pose);
+    drawShadow(shadow, -1, -1, 0.2f);
 }
 
 } // namespace zq

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace zq
 {
@@ -74,6 +75,10 @@ public:
     void drawMesh(ModelDraw& instance, std::int32_t mesh, const ModelDrawOptions& options, float time);
     /// Every mesh with triangles, except skipMesh and those whose texture number is skipTextureNumber.
     void drawShadow(const ModelDraw& instance, std::int32_t skipTextureNumber, std::int32_t skipMesh, float alpha);
+    /// The faint shadow (alpha 0.2) of a posed model above the ground, as flyers and swimmers cast it: `pose` is
+    /// lifted by the instance's height above `ground`, in its unscaled units, and the shadow drawn from the
+    /// ground. Changes `pose`.
+    void drawLiftedShadow(const ModelDraw& instance, std::span<Matrix3x4> pose, float ground);
 
     /// The first chrome picture; some items also use it as a texture override.
     const Texture* chromeTexture() const { return mChrome1; }

@@ -950,17 +950,7 @@ void AmbientCreatures::drawCreature(ModelRenderer& renderer, BodyRenderer& body,
 
     if (shadows && c.castsShadow)
     {
-        // The shadow is cast from the ground: the pose is lifted by the height above it instead.
-        const float ground = world.heightAt(position.x, position.y);
-        const float lift = (position.z - ground) / std::max(0.01f, c.scale);
-        for (Matrix3x4& bone : pose)
-        {
-            bone.m[11] += lift;
-        }
-        ModelDraw shadow = instance;
-        shadow.position.z = ground;
-        shadow.paletteBase = renderer.addBonePalette(pose);
-        body.drawShadow(shadow, -1, -1, 0.2f);
+        body.drawLiftedShadow(instance, pose, world.heightAt(position.x, position.y));
     }
 }
 
