@@ -86,22 +86,6 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
     heroMovement.slideFactor = 0.2f;
     skillEffects.gameData = &services.gameData;
 
-    // 15. The event level ranges: four tiers of the first event, six of the second, and six of the second for
-    // a hero whose class value has 3 in its low three bits. 99999 is open-ended.
-    eventWindows.schedule.brackets = {{{10, 99}, {100, 179}, {180, 249}, {250, 99999}}};
-    eventWindows.schedule.classBrackets = {{{15, 80},
-                                            {81, 130},
-                                            {131, 180},
-                                            {181, 230},
-                                            {231, 280},
-                                            {281, 99999},
-                                            {10, 60},
-                                            {61, 110},
-                                            {111, 160},
-                                            {161, 210},
-                                            {211, 260},
-                                            {261, 99999}}};
-
     // 19. The inventory's prices and its quick move into an open box.
     inventory.shopPrices = &itemPrices;
     inventory.rightClickHook = [this](std::int32_t slot) { return quickMoveToBox(slot); };
