@@ -15,6 +15,13 @@ bool UiMouse::inside(float left, float top, float width, float height) const
     return column >= left && column <= left + width && row >= top && row <= top + height;
 }
 
+bool UiMouse::withinFloored(float left, float top, float width, float height) const
+{
+    const float column = std::floor(x);
+    const float row = std::floor(y);
+    return column >= left && column < left + width && row >= top && row < top + height;
+}
+
 UiMouse UiMouse::fromFrame(const FrameInfo& frame, float scaleX, float scaleY)
 {
     UiMouse mouse;

@@ -26,6 +26,8 @@ struct UiMouse
     {
         return x >= left && x < left + width && y >= top && y < top + height;
     }
+    /// within for floor(x) and floor(y).
+    bool withinFloored(float left, float top, float width, float height) const;
 
     /// The frame's mouse in interface units, given the canvas's scale (pixels per unit, each above 0).
     static UiMouse fromFrame(const FrameInfo& frame, float scaleX, float scaleY);

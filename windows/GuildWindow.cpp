@@ -27,13 +27,6 @@ constexpr float kTrackTop = 78.0f;
 constexpr float kTrackBottom = 370.0f;
 constexpr float kTrackHeight = kTrackBottom - kTrackTop;
 
-bool over(const UiMouse& mouse, float left, float top, float width, float height)
-{
-    const float x = std::floor(mouse.x);
-    const float y = std::floor(mouse.y);
-    return x >= left && x < left + width && y >= top && y < top + height;
-}
-
 } // namespace
 
 std::pair<std::string, std::string> splitInTwoLines(std::string_view text)
@@ -162,7 +155,7 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
                               MouseResult& result, Audio& audio)
 {
     bool used = false;
-    const bool overPanel = over(mouse, 450, 0, 190, 433);
+    const bool overPanel = mouse.withinFloored(450, 0, 190, 433);
     if (dialogOpen)
     {
         used = overPanel;
@@ -172,7 +165,7 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
             {
                 for (int c = 0; c < 8; ++c)
                 {
-                    if (over(mouse, 500.0f + 15.0f * c, 100.0f + 15.0f * r, 15, 15))
+                    if (mouse.withinFloored(500.0f + 15.0f * c, 100.0f + 15.0f * r, 15, 15))
                     {
                         std::uint8_t& cell = mark[static_cast<std::size_t>(8 * r + c)];
                         if (mouse.held)
@@ -190,7 +183,7 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
             {
                 for (int c = 0; c < 8; ++c)
                 {
-                    if (mouse.clicked && over(mouse, 465.0f + 20.0f * c, 260.0f + 20.0f * r, 20, 20))
+                    if (mouse.clicked && mouse.withinFloored(465.0f + 20.0f * c, 260.0f + 20.0f * r, 20, 20))
                     {
                         mouse.clicked = false;
                         audio.play(kClickSound, 1.0f);
@@ -199,13 +192,13 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
                 }
             }
         }
-        if (mouse.clicked && over(mouse, 470, 350, 70, 21))
+        if (mouse.clicked && mouse.withinFloored(470, 350, 70, 21))
         {
             mouse.clicked = false;
             result.okPressed = true;
             audio.play(kClickSound, 1.0f);
         }
-        if (mouse.clicked && over(mouse, 550, 350, 70, 21))
+        if (mouse.clicked && mouse.withinFloored(550, 350, 70, 21))
         {
             mouse.clicked = false;
             result.cancelPressed = true;
@@ -242,7 +235,7 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
             scrollOffset = std::clamp(static_cast<int>(std::trunc(share)), 0, n);
         }
     }
-    if (memberCount > 0 && over(mouse, 460, 57, 170, 330))
+    if (memberCount > 0 && mouse.withinFloored(460, 57, 170, 330))
     {
         if (wheel != 0.0f)
         {
@@ -253,7 +246,7 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
             for (int i = 0; i < visibleRows(); ++i)
             {
                 const auto [y, index] = row(i);
-                if (mouse.clicked && mayRemove(index, heroName) && over(mouse, 598, y, 12, 10))
+                if (mouse.clicked && mayRemove(index, heroName) && mouse.withinFloored(598, y, 12, 10))
                 {
                     mouse.clicked = false;
                     audio.play(kClickSound, 1.0f);
@@ -262,13 +255,13 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
                 }
             }
         }
-        if (mouse.clicked && over(mouse, 609, 65, 13, 13))
+        if (mouse.clicked && mouse.withinFloored(609, 65, 13, 13))
         {
             mouse.clicked = false;
             clampOffset(scrollOffset - 1);
             audio.play(kClickSound, 1.0f);
         }
-        if (mouse.clicked && over(mouse, 609, 366, 13, 13))
+        if (mouse.clicked && mouse.withinFloored(609, 366, 13, 13))
         {
             mouse.clicked = false;
             clampOffset(scrollOffset + 1);
@@ -277,19 +270,19 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
         if (n >= kPageRows && mouse.clicked)
         {
             const ScrollBar bar = scrollBar();
-            if (over(mouse, 611, bar.thumbTop, 13, bar.thumbHeight))
+            if (mouse.withinFloored(611, bar.thumbTop, 13, bar.thumbHeight))
             {
                 mouse.clicked = false;
                 draggingThumb = true;
                 dragOffset = std::floor(mouse.y) - bar.thumbTop;
             }
-            else if (over(mouse, 611, kTrackTop, 13, bar.thumbTop - kTrackTop))
+            else if (mouse.withinFloored(611, kTrackTop, 13, bar.thumbTop - kTrackTop))
             {
                 mouse.clicked = false;
                 clampOffset(scrollOffset - kPageRows);
             }
-            else if (over(mouse, 611, bar.thumbTop + bar.thumbHeight, 13,
-                          kTrackBottom - bar.thumbTop - bar.thumbHeight))
+            else if (mouse.withinFloored(611, bar.thumbTop + bar.thumbHeight, 13,
+                                         kTrackBottom - bar.thumbTop - bar.thumbHeight))
             {
                 mouse.clicked = false;
                 clampOffset(scrollOffset + kPageRows);
@@ -301,7 +294,7 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
     {
         used = true;
     }
-    if (mouse.clicked && over(mouse, 475, 395, 24, 24))
+    if (mouse.clicked && mouse.withinFloored(475, 395, 24, 24))
     {
         mouse.clicked = false;
         result.closeRequested = true;
@@ -346,7 +339,7 @@ void GuildWindow::prepare(UiCanvas& canvas, const GameData& data, const UiMouse&
         prepareList(canvas, data, mouse, registry, marks, guildIndex, heroName);
     }
     drawCloseButton(canvas, frame.close, 475, 395, kWhite);
-    if (over(mouse, 475, 395, 24, 24))
+    if (mouse.withinFloored(475, 395, 24, 24))
     {
         drawBoxedText(canvas, 475, 382, data.text(220));
     }
@@ -389,7 +382,7 @@ void GuildWindow::prepareList(UiCanvas& canvas, const GameData& data, const UiMo
         if (mayRemove(index, heroName))
         {
             drawImage(canvas, frame.close, 595, y - 1, 13, 11, 0, 0, 0.75f, 0.75f, kWhite, 1);
-            if (over(mouse, 595, y - 1, 13, 11))
+            if (mouse.withinFloored(595, y - 1, 13, 11))
             {
                 if (mouse.held)
                 {
@@ -445,10 +438,10 @@ void GuildWindow::prepareDialog(UiCanvas& canvas, const GameData& data, const Ui
         canvas.drawText(500, 230, data.text(183), kHelpColour, 0);
         canvas.drawText(500, 245, data.text(184), kHelpColour, 0);
     }
-    drawImage(canvas, over(mouse, 470, 350, 70, 21) ? okButtonHover : okButton, 470, 350, 70, 21, 0, 0, 0, 0, kWhite,
-              1);
-    drawImage(canvas, over(mouse, 550, 350, 70, 21) ? cancelButtonHover : cancelButton, 550, 350, 70, 21, 0, 0, 0, 0,
+    drawImage(canvas, mouse.withinFloored(470, 350, 70, 21) ? okButtonHover : okButton, 470, 350, 70, 21, 0, 0, 0, 0,
               kWhite, 1);
+    drawImage(canvas, mouse.withinFloored(550, 350, 70, 21) ? cancelButtonHover : cancelButton, 550, 350, 70, 21, 0, 0,
+              0, 0, kWhite, 1);
 }
 
 } // namespace zq

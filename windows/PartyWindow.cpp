@@ -26,14 +26,6 @@ constexpr std::uint32_t kInfoColour = 0xffd2e6ff;
 constexpr float kRowStep = 35.0f;
 constexpr float kCompactStep = 19.0f;
 
-/// floor(mouse) in the half-open rectangle.
-bool over(const UiMouse& mouse, float left, float top, float width, float height)
-{
-    const float x = std::floor(mouse.x);
-    const float y = std::floor(mouse.y);
-    return x >= left && x < left + width && y >= top && y < top + height;
-}
-
 bool linkFound(std::int32_t link)
 {
     return ((static_cast<std::uint32_t>(link) >> 16) & 0xffu) == 1;
@@ -101,10 +93,10 @@ bool PartyWindow::handleMouse(UiMouse& mouse, std::string_view heroName, KickReq
     {
         return false;
     }
-    const bool result = over(mouse, 450, 0, 190, 433);
+    const bool result = mouse.withinFloored(450, 0, 190, 433);
     for (int i = 0; i < memberCount; ++i)
     {
-        if (mouse.clicked && mayKick(i, heroName) && over(mouse, 590, 55 + kRowStep * i, 24, 24))
+        if (mouse.clicked && mayKick(i, heroName) && mouse.withinFloored(590, 55 + kRowStep * i, 24, 24))
         {
             mouse.clicked = false;
             audio.play(kClickSound, 1.0f);
@@ -112,7 +104,7 @@ bool PartyWindow::handleMouse(UiMouse& mouse, std::string_view heroName, KickReq
             kick.requested = true;
         }
     }
-    if (mouse.clicked && over(mouse, 475, 395, 24, 24))
+    if (mouse.clicked && mouse.withinFloored(475, 395, 24, 24))
     {
         mouse.clicked = false;
         closeRequest = true;
@@ -174,7 +166,7 @@ void PartyWindow::prepareOpen(UiCanvas& canvas, const GameData& data, const UiMo
         if (mayKick(i, heroName))
         {
             drawCloseButton(canvas, frame.close, 590, b + 55, kWhite);
-            if (over(mouse, 590, b + 55, 24, 24))
+            if (mouse.withinFloored(590, b + 55, 24, 24))
             {
                 if (mouse.held)
                 {
@@ -185,7 +177,7 @@ void PartyWindow::prepareOpen(UiCanvas& canvas, const GameData& data, const UiMo
         }
     }
     drawCloseButton(canvas, frame.close, 475, 395, kWhite);
-    if (over(mouse, 475, 395, 24, 24))
+    if (mouse.withinFloored(475, 395, 24, 24))
     {
         drawBoxedText(canvas, 475, 382, data.text(221));
     }
@@ -239,7 +231,7 @@ void PartyWindow::drawHpBar(UiCanvas& canvas, const Texture* texture, float x, f
     const float sy = canvas.scaleY;
     const float left = std::round(x * sx) / sx - 19;
     const float top = std::round(y * sy) / sy;
-    if (over(mouse, left, top - 2, 38, 8))
+    if (mouse.withinFloored(left, top - 2, 38, 8))
     {
         canvas.drawText(left, top - 6, "HP : " + std::to_string(tenths * 10) + "%", kWhite, 0);
     }

@@ -23,7 +23,7 @@ class UiDrawingTest : public zq::test::UiTest
 };
 
 // inside floors the position and counts both edges; within takes it as it is and leaves out the right and
-// bottom edges.
+// bottom edges; withinFloored floors it and leaves them out.
 TEST(UiMouseTest, insideCountsBothEdgesWithinOnlyTheLeftAndTop)
 {
     struct Case
@@ -47,7 +47,13 @@ TEST(UiMouseTest, insideCountsBothEdgesWithinOnlyTheLeftAndTop)
         mouse.y = c.y;
         EXPECT_EQ(mouse.inside(60, 40, 40, 10), c.inside) << c.x << ", " << c.y;
         EXPECT_EQ(mouse.within(60, 40, 40, 10), c.within) << c.x << ", " << c.y;
+        EXPECT_EQ(mouse.withinFloored(60, 40, 40, 10), c.within) << c.x << ", " << c.y;
     }
+    zq::UiMouse mouse; // just past a fractional left edge, but not once floored
+    mouse.x = 60.7f;
+    mouse.y = 45.0f;
+    EXPECT_TRUE(mouse.within(60.5f, 40, 40, 10));
+    EXPECT_FALSE(mouse.withinFloored(60.5f, 40, 40, 10));
 }
 
 TEST(UiMouseTest, builtFromTheFrameInInterfaceUnits)
