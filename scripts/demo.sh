@@ -12,10 +12,9 @@
 #                                       then the player plays on by hand in the demo server's world.
 #   bash scripts/demo.sh --check        the same road under a virtual X server (x11 driver, software GL), and on
 #                                       from the world through the world tour (walk, fight, kill, pick up, cast,
-#                                       equip, drink, chat, level up, the second map; with ZQ_DEMO_NPCS=1 then
-#                                       the town's NPCs and the companion: shop, vault and its PIN, chaos mix,
-#                                       quest, event menu, teleport window, trade and its guard, party, guild,
-#                                       whisper;
+#                                       equip, drink, chat, level up, the second map; then the town's NPCs and
+#                                       the companion: shop, vault and its PIN, chaos mix, quest, event menu,
+#                                       teleport window, trade and its guard, party, guild, whisper;
 #                                       ZQ_DEMO_TOUR=0 leaves it out), then the demo servers stopped and started
 #                                       again while the hero is in the world (the game reconnects), one picture
 #                                       per stage checked at pixels (build/demo/shots), every wait on an event
@@ -25,8 +24,8 @@
 #                                       the file the game publishes it in), not the wall's.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
-# ZQ_DEMO_NPCS=1 puts the town's NPCs and the companion the demo game server plays into its world (and their
-# stages into the tour).
+# ZQ_DEMO_NPCS=0 leaves the town's NPCs and the companion the demo game server plays out of its world (and their
+# stages out of the tour).
 # ZQ_DEMO_BUILD=<build folder> reuses an already configured build tree (CI passes its own) instead of
 # build/release. On exit or Ctrl+C everything the script started is stopped, each by its process id.
 set -euo pipefail
@@ -48,7 +47,7 @@ case "${1:-}" in
     exit 0
     ;;
 *)
-    sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
@@ -299,9 +298,8 @@ EOF
 "$tree/tools/updateserver/zq-updateserver" "$site" --port "$site_port" >"$run/site.log" 2>&1 &
 site_pid=$!
 remember "$site_pid"
-# The town's NPCs stay out unless asked for (ZQ_DEMO_NPCS=1): with them in view the software driver's frames are
-# slow again.
-export ZQ_DEMO_NPCS="${ZQ_DEMO_NPCS:-0}"
+# The town's NPCs and the companion, unless asked to stay out (ZQ_DEMO_NPCS=0).
+export ZQ_DEMO_NPCS="${ZQ_DEMO_NPCS:-1}"
 # During the check the demo game writes its game time into this file every frame and the servers' world follows
 # it: each frame is 1/60 s of game time however long the software driver takes to draw it, and on the wall's
 # clock the world's respawns, roaming, blows and the companion's answers would outrun what the game sees. While
