@@ -82,6 +82,7 @@ TEST(QuestSessionTest, questStageKeepsHeroValuesAndQueuesEvents)
     EXPECT_EQ(q.session.statChangePoints(), (std::array<std::uint16_t, 2>{0, 4}));
     EXPECT_EQ(q.session.hudProgress(), 0u);
 
+    EXPECT_EQ(q.session.pushedEventCount(), 2u) << "the quest stage's events count as pushed";
     const auto events = q.session.takeEvents();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, zq::SessionEventKind::StatChangeResult);
