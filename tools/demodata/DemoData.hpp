@@ -167,6 +167,9 @@ std::vector<std::uint8_t> demoMapAttributes();
 /// The object placements of the demo map 0.
 std::vector<testkit::MapObjectRecord> demoMapPlacements();
 
+/// A map's falling leaves (an OZT picture): an olive leaf on a clear ground, which their quads drop.
+std::vector<std::uint8_t> demoLeafPicture();
+
 /// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/", made of
 /// boxes with painted pictures): six trees, in town a bonfire, a street light, a fire light, a candle and a light
 /// (a hidden fire), a house at the town's west edge, the yard's west wall as fences with a gate in its gap; and

@@ -230,26 +230,6 @@ void writeDemoObjectModels(const std::filesystem::path& folder)
     }
 }
 
-// The map's falling leaves: an olive leaf on a clear ground (their quads drop what is clear).
-std::vector<std::uint8_t> leafPicture()
-{
-    constexpr int kSize = 16;
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(kSize * kSize * 4);
-    for (int y = 0; y < kSize; ++y)
-    {
-        for (int x = 0; x < kSize; ++x)
-        {
-            // An ellipse along the diagonal.
-            const float u = (static_cast<float>(x + y) - 15.0f) / 15.0f;
-            const float v = static_cast<float>(x - y) / 6.0f;
-            const bool inside = u * u + v * v <= 1.0f;
-            rgba.insert(rgba.end(), {110, 130, 40, static_cast<std::uint8_t>(inside ? 255 : 0)});
-        }
-    }
-    return testkit::oztFromRgba(kSize, kSize, 32, rgba);
-}
-
 } // namespace
 
 std::vector<std::uint8_t> demoMapAttributes()
@@ -308,6 +288,25 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
             {81, {(Layout::yardLow + 0.5f) * 100.0f, static_cast<float>(y) * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
     }
     return placements;
+}
+
+std::vector<std::uint8_t> demoLeafPicture()
+{
+    constexpr int kSize = 16;
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y)
+    {
+        for (int x = 0; x < kSize; ++x)
+        {
+            // An ellipse along the diagonal.
+            const float u = (static_cast<float>(x + y) - 15.0f) / 15.0f;
+            const float v = static_cast<float>(x - y) / 6.0f;
+            const bool inside = u * u + v * v <= 1.0f;
+            rgba.insert(rgba.end(), {110, 130, 40, static_cast<std::uint8_t>(inside ? 255 : 0)});
+        }
+    }
+    return testkit::oztFromRgba(kSize, kSize, 32, rgba);
 }
 
 void writeDemoMap(const std::filesystem::path& folder)
@@ -378,7 +377,7 @@ void writeDemoMap(const std::filesystem::path& folder)
                   {kRock, {{110, 110, 105}}}};
     spec.grass = {0, 1}; // blades on the grass tiles only; the town and the yard stay bare
     testkit::writeMapFolder(folder, spec);
-    testkit::writeFile((folder / "World1/leaf01.OZT").string(), leafPicture());
+    testkit::writeFile((folder / "World1/leaf01.OZT").string(), demoLeafPicture());
     writeDemoObjectModels(folder);
 }
 

@@ -150,6 +150,8 @@ void writeDemoPlaces(const std::filesystem::path& folder)
                                       ridge;
                            },
                            [](int x, int y) { return std::abs(x - 180) <= 1 || std::abs(y - 112) <= 1; }});
+    // Its grass lets leaves fall, as the town's does; without their picture they would fall as white squares.
+    write(folder, "World4/leaf01.OZT", demoLeafPicture());
 
     // Map 2: a snowfield, rising to the east, with trodden paths around the village near (210, 45).
     writePlaceMap(
