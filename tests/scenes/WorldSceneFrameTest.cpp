@@ -1,8 +1,10 @@
 // One real frame of the demo map under the offscreen driver, with a fixed seed and a fixed time, read back,
 // checked at pixels and saved as PNG files for a look: the terrain under the camera, an object and a monster
 // inside their projected boxes, and the HUD bar below the 3D view; and the demo's road into the world: the hero
-// in his armour, the HUD's corner pieces and the falling leaves in their own pictures.
+// in his armour, the HUD's corner pieces and the falling leaves in their own pictures, and his guild mark over
+// his helm.
 #include "net/ViewMessages.hpp"
+#include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace zq::test
 {
@@ -20,6 +23,7 @@ namespace
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr std::uint16_t kMonsterId = 300;
+constexpr std::uint16_t kDemoHeroId = 7;
 
 int sum(Rgb c)
 {
@@ -131,33 +135,42 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     EXPECT_GT(hudLit, rows * 3 / 4);
 }
 
-// The demo's character (class byte 32: body kind 1) enters the demo map where the demo servers put him.
-TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteStandIn)
+// The demo's character (class byte 32: body kind 1) in the demo map where the demo servers put him, standing a
+// moment; the own object id 7.
+std::unique_ptr<WorldScene> demoHeroScene(SceneKit& kit)
 {
-    SceneKit kit(true, kWidth, kHeight);
-    ASSERT_NE(kit.device, nullptr);
     CharacterListEntry character = SceneKit::hero();
     character.classCode = decodeClassByte(32);
     WorldSceneSeams seams;
     seams.seed = 7;
     seams.localTime = noon;
     seams.eventClock = [] { return std::uint64_t{0}; };
-    WorldScene scene(kit.services, character, std::move(seams));
+    auto scene = std::make_unique<WorldScene>(kit.services, character, std::move(seams));
+    SessionTestAccess::setObjectIndex(kit.session, kDemoHeroId);
     SessionEvent enter(SessionEventKind::EnterWorld, 0, {});
     enter.heroInfo.map = 0;
     enter.heroInfo.x = 130;
     enter.heroInfo.y = 125;
     kit.session.pushEvent(std::move(enter));
-    scene.handleSessionEvents();
+    scene->handleSessionEvents();
     // The first frame shows the loading screen, the second loads the map; then the leaves start falling.
-    kit.drawFrame(scene, kit.frame());
-    kit.drawFrame(scene, kit.frame());
-    ASSERT_TRUE(scene.mapLoaded());
-    ASSERT_NE(scene.hero, nullptr);
+    kit.drawFrame(*scene, kit.frame());
+    kit.drawFrame(*scene, kit.frame());
     for (int step = 0; step < 100; ++step)
     {
-        scene.simulate(1.0f / 75.0f);
+        scene->simulate(1.0f / 75.0f);
     }
+    return scene;
+}
+
+TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteStandIn)
+{
+    SceneKit kit(true, kWidth, kHeight);
+    ASSERT_NE(kit.device, nullptr);
+    const std::unique_ptr<WorldScene> entered = demoHeroScene(kit);
+    WorldScene& scene = *entered;
+    ASSERT_TRUE(scene.mapLoaded());
+    ASSERT_NE(scene.hero, nullptr);
 
     // Every body kind wears a whole set of parts.
     for (std::int32_t kind = 0; kind < 4; ++kind)
@@ -213,6 +226,49 @@ TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteS
         }
     }
     EXPECT_EQ(white, 0) << "(see " << folder << ")";
+}
+
+// The guild mark over the demo hero's head: drawn by the darkening blend, a white mark turns what lies behind it
+// black. It must stand clear of the body, over the helm, where the armour does not hide it.
+TEST(WorldSceneFrame, theDemoHerosGuildMarkStandsOverHisHelm)
+{
+    SceneKit kit(true, kWidth, kHeight);
+    ASSERT_NE(kit.device, nullptr);
+    const std::unique_ptr<WorldScene> scene = demoHeroScene(kit);
+    ASSERT_NE(scene->hero, nullptr);
+    FrameInfo frame = kit.frame(0.5f);
+    frame.mouseX = 300.0f; // on the HUD bar, away from its buttons
+    frame.mouseY = 470.0f;
+    const auto plain = kit.drawFrame(*scene, frame, true);
+    std::array<std::uint8_t, 32> white{};
+    white.fill(0x33);
+    const int slot = scene->guildRegistry.putGuild(5, "Wayfarer", white);
+    scene->guildRegistry.setCharacterGuild(kDemoHeroId, slot, kDemoHeroId);
+    const auto marked = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(plain && marked);
+    const std::filesystem::path folder = demoDataFolder().parent_path();
+    EXPECT_TRUE(writePng(folder / "demo-hero-guild-mark.png", kWidth, kHeight, marked->pixels));
+
+    const RenderView view = scene->camera(frame);
+    const Matrix4x4 viewProjection = multiply(view.projection, view.view);
+    const Pixel helm =
+        projectToFrame(viewProjection, scene->heroPositionAt(1.0f) + Vec3{0.0f, 0.0f, 182.0f}, kWidth, kHeight);
+    int blackened = 0;
+    int elsewhere = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            if (pixelAt(*plain, {x, y}) == pixelAt(*marked, {x, y}))
+            {
+                continue;
+            }
+            const bool overHelm = y < helm.y && std::abs(x - helm.x) < 20;
+            (overHelm && sum(pixelAt(*marked, {x, y})) < 30 ? blackened : elsewhere) += 1;
+        }
+    }
+    EXPECT_GE(blackened, 25) << "(see " << folder << ")";
+    EXPECT_EQ(elsewhere, 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tools/testkit/KitModels.hpp"
 #include "tools/testkit/KitProps.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -17,6 +18,15 @@ namespace zq::demodata
 
 namespace
 {
+
+using testkit::BmdSpecBoneAction;
+
+// The bone a guild mark hangs from, and how the demo skeleton places it. The mark hangs 20 along the bone's x, 5
+// against its y and 10 below it; turned half about x, the bone puts the mark's middle 195 over the feet, above the
+// helm (182), lying flat, so that the camera sees it alike at every heading of the body.
+constexpr std::size_t kGuildMarkBone = 26;
+constexpr Vec3 kGuildMarkBonePosition{-20.0f, -5.0f, 185.0f};
+constexpr Vec3 kGuildMarkBoneTurn{3.1415927f, 0.0f, 0.0f};
 
 // An armour part's picture: its colour with the part's own detail (rivets, plates, seams, laces).
 Picture armourPicture(std::size_t part, const std::array<std::uint8_t, 3>& rgb)
@@ -98,6 +108,12 @@ void writeDemoBodies(const std::filesystem::path& folder)
     testkit::BmdSpec player = testkit::kitPlayer();
     player.actions.at(0).lockPositions = true;
     player.actions.at(0).lockedPositions.assign(static_cast<std::size_t>(player.actions.at(0).keyCount), Vec3{});
+    // On the kit skeleton the guild mark's bone sits inside the chest, where the armour hides the mark.
+    for (BmdSpecBoneAction& keys : player.bones.at(kGuildMarkBone).actions)
+    {
+        std::fill(keys.positions.begin(), keys.positions.end(), kGuildMarkBonePosition);
+        std::fill(keys.rotations.begin(), keys.rotations.end(), kGuildMarkBoneTurn);
+    }
     writeDemoModel(folder, "Player/Player.bmd", player);
     testkit::writeFile((folder / "Player/KitPlayer.OZJ").string(), testkit::solidOzj(8, 200, 170, 140));
     // The skeleton draws nothing itself: a body is its armour parts, one set for each of the four body kinds and

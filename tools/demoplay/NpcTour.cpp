@@ -1,6 +1,7 @@
 // The world tour's NPC and social stages: back in town, the shop, the vault with its PIN, the chaos mix, a quest
 // from its dialog to its completion notice, the event menu and the teleport window; then the companion the
-// server plays: two trades (the second one's switched offer caught), a party, a guild and a whisper.
+// server plays: two trades (the second one's switched offer caught), a party, a guild (its marks over the names
+// and over the helms) and a whisper.
 #include "tools/demoplay/NpcTour.hpp"
 
 #include "scenes/world/WorldScene.hpp"
@@ -78,6 +79,14 @@ bool markGold(const Rgb& c)
 }
 // The least gold pixels of one mark.
 constexpr int kMarkPixels = 20;
+// The mark a guild member's body carries over its helm, this high over the feet, is drawn by darkening: the
+// yellow of the companion's guild leaves only the blue of what lies behind it.
+constexpr float kBodyMarkHeight = 195.0f;
+constexpr int kBodyMarkPixels = 6;
+bool bodyMarkShade(const Rgb& c)
+{
+    return c[2] > c[0] + 25 && c[2] > c[1] + 25 && c[0] < 70 && c[1] < 70;
+}
 
 // The life in the party's bars: a bright red, added onto whatever lies below.
 bool partyRed(const Rgb& c)
@@ -867,7 +876,20 @@ public:
         settle(10);
         // The companion's name over its head carries the mark; a word from the hero shows his over his head.
         const auto [hx, hy] = road().heroPoint(v);
-        const int before = markPixels(mTour.restingShot(), hx, hy);
+        const Image plain = mTour.restingShot();
+        const int before = markPixels(plain, hx, hy);
+        // Over both helms, the marks the bodies carry in the world.
+        for (const auto& [who, feet] : {std::pair{"the hero", v.heroPositionAt(1.0f)},
+                                        std::pair{"the companion", companion()->movement.positionAt(1.0f)}})
+        {
+            const auto [mx, my] = mTour.screenPoint(feet + Vec3{0.0f, 0.0f, kBodyMarkHeight});
+            const std::string shown = checkRegion(plain, {std::string("the guild mark over ") + who, mx - 8.0f,
+                                                          my - 8.0f, 16.0f, 16.0f, bodyMarkShade, 0, kBodyMarkPixels});
+            if (!shown.empty())
+            {
+                return shown;
+            }
+        }
         const std::size_t said = mTour.mark();
         say("For the Wayfarers!");
         if (!waitFor([&] { return mTour.sawSince(said, Kind::Chat); }, 300))

@@ -118,15 +118,15 @@ std::vector<MoveRow> moveList()
 
 std::array<std::uint8_t, 32> companionGuildMark()
 {
-    // A gold cross on blue, two colour indices a byte (the first in the high half).
-    constexpr std::uint8_t kBlue = 6;
-    constexpr std::uint8_t kGold = 2;
+    // A grey cross on yellow, two colour indices a byte (the first in the high half).
+    constexpr std::uint8_t kYellow = 6;
+    constexpr std::uint8_t kGrey = 2;
     std::array<std::uint8_t, 32> mark{};
     for (int row = 0; row < 8; ++row)
     {
         for (int column = 0; column < 8; ++column)
         {
-            const std::uint8_t colour = row == 3 || row == 4 || column == 3 || column == 4 ? kGold : kBlue;
+            const std::uint8_t colour = row == 3 || row == 4 || column == 3 || column == 4 ? kGrey : kYellow;
             const int cell = row * 8 + column;
             mark[static_cast<std::size_t>(cell / 2)] |= static_cast<std::uint8_t>(cell % 2 == 0 ? colour << 4 : colour);
         }
