@@ -2,6 +2,7 @@
 #include "app/Application.hpp"
 
 #include "app/core/FrameRate.hpp"
+#include "app/core/Input.hpp"
 #include "app/core/Screenshot.hpp"
 #include "app/core/WindowTitle.hpp"
 #include "graphics/FontFiles.hpp"
@@ -25,8 +26,6 @@ namespace
 {
 
 // SDL scancodes of the global hotkeys.
-constexpr int kReturn = 40;
-constexpr int kKeypadEnter = 88;
 constexpr int kPrintScreen = 70;
 constexpr int kF12 = 69;
 
@@ -257,7 +256,7 @@ bool Application::frame()
         return false;
     }
 
-    if (mInput.altHeld() && (mInput.pressed[kReturn] || mInput.pressed[kKeypadEnter]))
+    if (mInput.altHeld() && (mInput.pressed[keys::kReturn] || mInput.pressed[keys::kKeypadEnter]))
     {
         mWindow.setFullscreen(!mWindow.isFullscreen());
     }

@@ -15,9 +15,6 @@ namespace zq
 namespace
 {
 
-constexpr int kReturn = 40;
-constexpr int kEscape = 41;
-constexpr int kKeypadEnter = 88;
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kPromptColor = 0xffd2e6ff;
 constexpr float kButtonTop = 98.0f;
@@ -110,7 +107,7 @@ int MessageBox::handleInput(UiMouse& mouse, const Input& input, Audio& audio)
         {
             result = kCancel;
         }
-        else if (input.pressed[kEscape])
+        else if (input.pressed[keys::kEscape])
         {
             result = kCancel;
         }
@@ -119,7 +116,7 @@ int MessageBox::handleInput(UiMouse& mouse, const Input& input, Audio& audio)
     {
         result = kOk;
     }
-    else if (enterConfirms && (input.pressed[kReturn] || input.pressed[kKeypadEnter]))
+    else if (enterConfirms && (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter]))
     {
         result = kOk;
     }

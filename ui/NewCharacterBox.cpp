@@ -13,8 +13,6 @@ namespace zq
 namespace
 {
 
-constexpr int kReturn = 40;
-constexpr int kKeypadEnter = 88;
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kTextColor = 0xffd2e6ff;
 constexpr std::uint32_t kDarken = 0xcc000000;
@@ -127,7 +125,7 @@ int NewCharacterBox::handleInput(UiMouse& mouse, const Input& input, float y, in
         return kCancel;
     }
     const bool okClicked = mouse.clicked && mouse.within(335.0f, by, 72.0f, 21.0f);
-    if (input.pressed[kReturn] || input.pressed[kKeypadEnter] || okClicked)
+    if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter] || okClicked)
     {
         if (okClicked)
         {

@@ -14,7 +14,6 @@ namespace zq
 namespace
 {
 
-constexpr int kBackspace = 42;
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool isContinuation(char c)
@@ -103,7 +102,7 @@ void TextField::appendCodePoint(std::string& out, char32_t codePoint)
 
 void TextField::handleInput(const Input& input, const Accept& accept)
 {
-    if (input.repeated[kBackspace] && !text.empty())
+    if (input.repeated[keys::kBackspace] && !text.empty())
     {
         std::size_t cut = text.size() - 1;
         while (cut > 0 && isContinuation(text[cut]))

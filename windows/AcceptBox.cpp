@@ -19,7 +19,6 @@ namespace
 
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kPale = 0xffd2e6ff;
-constexpr int kEscape = 41;
 
 /// Half-open ranges on the floored mouse.
 bool within(int fx, int fy, int left, int top, int right, int bottom)
@@ -173,7 +172,7 @@ AcceptBoxResult AcceptBox::handleInput(UiMouse& mouse, const Input& input, Serve
     const bool clicked = mouse.clicked;
     mouse.clicked = false; // the confirmation box is modal
     const bool okHit = clicked && mouse.inside(234.0f, 190.0f, 70.0f, 21.0f);
-    const bool cancelHit = (clicked && mouse.inside(333.0f, 190.0f, 70.0f, 21.0f)) || input.pressed[kEscape];
+    const bool cancelHit = (clicked && mouse.inside(333.0f, 190.0f, 70.0f, 21.0f)) || input.pressed[keys::kEscape];
     if (!okHit && !cancelHit)
     {
         return result;

@@ -17,9 +17,6 @@ namespace zq
 namespace
 {
 
-constexpr int kReturn = 40;
-constexpr int kEscape = 41;
-constexpr int kKeypadEnter = 88;
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kFieldColour = 0xffd2e6ff;
 constexpr std::uint32_t kConfirmLineColour = 0xff00b2ff;
@@ -148,8 +145,8 @@ std::optional<SocialBoxes::Answer> SocialBoxes::handleMouse(UiMouse& mouse, cons
     {
         return std::nullopt;
     }
-    const bool enter = input.pressed[kReturn] || input.pressed[kKeypadEnter];
-    const bool escape = input.pressed[kEscape];
+    const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
+    const bool escape = input.pressed[keys::kEscape];
     const bool click = mouse.clicked;
     std::optional<bool> yes;
     switch (current.kind)

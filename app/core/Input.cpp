@@ -12,6 +12,9 @@ namespace
 
 constexpr int kLeftAlt = SDL_SCANCODE_LALT;
 constexpr int kRightAlt = SDL_SCANCODE_RALT;
+static_assert(keys::kReturn == SDL_SCANCODE_RETURN && keys::kEscape == SDL_SCANCODE_ESCAPE &&
+              keys::kBackspace == SDL_SCANCODE_BACKSPACE && keys::kTab == SDL_SCANCODE_TAB &&
+              keys::kKeypadEnter == SDL_SCANCODE_KP_ENTER);
 
 // SDL button number to our index; -1 for buttons not tracked.
 int buttonIndex(Uint8 button)

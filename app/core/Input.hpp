@@ -9,6 +9,16 @@ union SDL_Event;
 namespace zq
 {
 
+/// The SDL scancodes of the keys the interface acts on by name.
+namespace keys
+{
+inline constexpr int kReturn = 40;
+inline constexpr int kEscape = 41;
+inline constexpr int kBackspace = 42;
+inline constexpr int kTab = 43;
+inline constexpr int kKeypadEnter = 88;
+} // namespace keys
+
 /// Keys are indexed by SDL scancode; buttons 0 left, 1 middle, 2 right. Per-frame fields are cleared by
 /// beginFrame(); held keys and buttons stay until their up event or a focus loss. Main thread only.
 class Input

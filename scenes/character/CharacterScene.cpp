@@ -30,7 +30,6 @@ namespace zq
 namespace
 {
 
-constexpr int kEscape = 41;
 constexpr float kPlatformSpeed = 4.0f;
 constexpr float kPreviewSpeed = 7.5000005f;
 constexpr int kMenuQuit = 381;
@@ -359,7 +358,7 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
         }
         return;
     }
-    if (input.pressed[kEscape])
+    if (input.pressed[keys::kEscape])
     {
         if (optionsWindow.visible)
         {

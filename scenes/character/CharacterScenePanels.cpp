@@ -21,8 +21,6 @@ namespace zq
 namespace
 {
 
-constexpr int kEnter = 40;
-constexpr int kKeypadEnter = 88;
 constexpr float kSlideIn = 0.6666666f;
 constexpr float kSlideOut = 0.5f;
 constexpr std::uint32_t kWhite = 0xffffffff;
@@ -217,7 +215,7 @@ void CharacterScene::handleSelectionInput(const Input& input, UiMouse& mouse)
     {
         return;
     }
-    if (input.pressed[kEnter] || input.pressed[kKeypadEnter])
+    if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter])
     {
         services.audio.play(kClickSound);
         enterSelected();

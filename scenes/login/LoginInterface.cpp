@@ -21,12 +21,6 @@ namespace zq
 namespace
 {
 
-// SDL scancodes.
-constexpr int kEnter = 40;
-constexpr int kEscape = 41;
-constexpr int kTab = 43;
-constexpr int kKeypadEnter = 88;
-
 constexpr const char* kClickSound = "Sound/iButtonClick.wav";
 constexpr const char* kMoveSound = "Sound/iButtonMove.wav";
 
@@ -282,7 +276,7 @@ void LoginInterface::handleInput(const Input& input, UiMouse& mouse, double time
         }
         return;
     }
-    if (input.pressed[kEscape])
+    if (input.pressed[keys::kEscape])
     {
         menu.visible = !menu.visible;
         mAudio.play(kClickSound);
@@ -382,14 +376,14 @@ void LoginInterface::handleForm(const Input& input, UiMouse& mouse, double time)
         mouse.clicked = false;
         focus = 1;
     }
-    if (input.pressed[kTab])
+    if (input.pressed[keys::kTab])
     {
         focus = 1 - focus;
         mAudio.play(kClickSound);
     }
     (focus == 0 ? accountField : passwordField).handleInput(input);
 
-    if (input.pressed[kEnter] || input.pressed[kKeypadEnter])
+    if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter])
     {
         mAudio.play(kClickSound);
         submitLogin(time);

@@ -17,7 +17,6 @@ namespace zq
 namespace
 {
 
-constexpr int kTab = 43;
 constexpr std::uint32_t kFieldColor = 0xffd2e6ff;
 
 } // namespace
@@ -35,7 +34,7 @@ void ChatInput::handleInput(const Input& input, const UiCanvas& canvas)
     {
         return;
     }
-    if (input.pressed[kTab])
+    if (input.pressed[keys::kTab])
     {
         focus = focus == 0 ? 1 : 0;
     }
