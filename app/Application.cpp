@@ -100,13 +100,6 @@ GameData loadGameData(platform::Role role, const DataFolder& folder, const std::
     }
 }
 
-// A software rasteriser's anisotropic filter walks the whole footprint of a texel-stretched triangle: one frame can
-// take minutes. There the world samplers filter trilinearly; a hardware driver gets the game's anisotropy.
-int worldAnisotropy()
-{
-    return gpu::softwareRasteriser() ? 1 : kWorldAnisotropy;
-}
-
 } // namespace
 
 Application::SdlGuard::SdlGuard()
@@ -132,7 +125,7 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mWindow(std::string(platform::kProgramTitle),
               role == platform::Role::Launcher ? launcherWindowMode() : mSettings.window),
       mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync),
-      mGraphicsContext(mRenderDevice.environment()), mSamplers(worldAnisotropy()), mTextureCache(mDataFolder),
+      mGraphicsContext(mRenderDevice.environment()), mSamplers(contextWorldAnisotropy()), mTextureCache(mDataFolder),
       mModelLibrary(mDataFolder, mTextureCache), mBodyRenderer(mModelRenderer, mTextureCache),
       mEffects(16384, true, "effects"),
       mUiCanvas(loadFontFile(mSettings.fontName).value_or(FontBytes{}), static_cast<float>(mSettings.fontHeight)),

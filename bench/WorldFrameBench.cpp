@@ -3,7 +3,7 @@
 // town and at three other places (the south edge of the map, its north-east corner, the hill), each with no
 // monsters and with 100 monsters spread over the ground in view (on every other cell of the 20 x 20 cells
 // around the hero). One line per case, for scripts:
-//   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 place=hero anisotropy=8
+//   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 place=hero anisotropy=1
 // median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
 // threads (the main thread and the driver's) per frame, which a busy machine inflates less. Then the frames that
 // take a screenshot, at 1024x768 with 100 monsters at the hero, with the picture handed to the worker pool as
@@ -21,8 +21,9 @@
 // --bodies-after-ground draws the opaque bodies after the ground: all three together draw as before those savings,
 // in the same picture. --only runs the cases whose name (size, monsters,
 // place) holds the text, without the screenshot frames; --warm sets the frames drawn before each case's timing
-// (20). The world samplers take the game's anisotropy unless --anisotropy says otherwise: the software driver's
-// anisotropic filtering costs much of a frame where the ground meets the view at a slant.
+// (20). The world samplers take the anisotropy the game gives them on this driver (1 on a software rasteriser)
+// unless --anisotropy says otherwise: the software driver's anisotropic filtering costs much of a frame where the
+// ground meets the view at a slant.
 // (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes
 // --benchmark_min_time as to every benchmark, draws two frames a case.
 #include "app/core/Screenshot.hpp"
@@ -174,7 +175,7 @@ int main(int argc, char** argv)
     bool fullModelShader = false;
     bool bodiesAfterGround = false;
     std::string only;
-    int anisotropy = zq::kWorldAnisotropy;
+    int anisotropy = 0; // the game's on this context
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
@@ -236,6 +237,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "world_frame_bench: the demo map did not load\n");
             return 1;
         }
+        const int usedAnisotropy = anisotropy > 0 ? anisotropy : zq::contextWorldAnisotropy();
         stage.scene->terrain.setBlockTest(!wholeTerrain);
         stage.renderer.splitShaders = !fullModelShader;
         stage.scene->bodiesBeforeGround = !bodiesAfterGround;
@@ -257,7 +259,7 @@ int main(int argc, char** argv)
                 std::printf("world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f place=%s "
                             "anisotropy=%d\n",
                             size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
-                            percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, place.name, anisotropy);
+                            percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, place.name, usedAnisotropy);
                 std::fflush(stdout);
             }
         }

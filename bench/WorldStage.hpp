@@ -43,8 +43,8 @@ inline int stageWorkerCount()
 
 struct WorldStage : test::SceneServicesStage
 {
-    /// The world samplers take `anisotropy`; the game's by default.
-    WorldStage(const std::string& name, int width, int height, int anisotropy = kWorldAnisotropy)
+    /// The world samplers take `anisotropy`; the game's on this context (0) by default.
+    WorldStage(const std::string& name, int width, int height, int anisotropy = 0)
         : SceneServicesStage(worldStageData(name), {.title = name,
                                                     .machine = "bench",
                                                     .width = width,

@@ -8,6 +8,11 @@
 namespace zq
 {
 
+int contextWorldAnisotropy()
+{
+    return gpu::softwareRasteriser() ? 1 : kWorldAnisotropy;
+}
+
 Samplers::Samplers(int maxAnisotropy)
 {
     const auto anisotropy = static_cast<std::uint32_t>(std::clamp(maxAnisotropy, 1, 16));

@@ -22,6 +22,10 @@ enum class SamplerKind : std::int32_t
 /// The anisotropy the game gives the world samplers.
 inline constexpr int kWorldAnisotropy = 8;
 
+/// The anisotropy of the world samplers on the current context: kWorldAnisotropy, or 1 under a software rasteriser,
+/// whose anisotropic filter walks the whole footprint of a texel-stretched triangle (one frame can take minutes).
+int contextWorldAnisotropy();
+
 /// Owns the four samplers (and a plain twin of World); lives between the graphics context's start and its end.
 class Samplers
 {

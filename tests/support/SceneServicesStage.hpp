@@ -67,7 +67,7 @@ struct SceneServicesOptions
     int height = 480;
     bool realGraphics = false; ///< an OpenGL device on the window; else the recording backend draws nothing
     int workers = 1;
-    int anisotropy = 1; ///< the world samplers'
+    int anisotropy = 1; ///< the world samplers'; 0 for the game's on this context
 };
 
 struct SceneServicesStage
@@ -78,8 +78,9 @@ struct SceneServicesStage
           device(options.realGraphics ? std::make_unique<RenderDevice>(window.handle(), false) : nullptr),
           context(options.realGraphics ? device->environment() : gpu::Environment{},
                   options.realGraphics ? gpu::Backend::Default : gpu::Backend::Dummy),
-          samplers(options.anisotropy), textures(data), models(data, textures), body(renderer, textures),
-          effects(16384, true, "effects"), canvas(embeddedFont(1), 12.0f), audio(data),
+          samplers(options.anisotropy > 0 ? options.anisotropy : contextWorldAnisotropy()), textures(data),
+          models(data, textures), body(renderer, textures), effects(16384, true, "effects"),
+          canvas(embeddedFont(1), 12.0f), audio(data),
           session(gameData.clientInfo, gameData.encryptionKeys, gameData.decryptionKeys, 0, options.machine, noPing),
           workers(options.workers), services{data,   gameData, textures, models,   renderer, body,   effects,
                                              canvas, audio,    session,  samplers, settings, window, workers}
