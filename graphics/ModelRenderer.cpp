@@ -546,7 +546,7 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     }
     const std::int32_t blend = key % kVariantKeyStep / 2;
     gpu::PipelineDesc desc;
-    desc.shader = shader(key % kAgainKey / kVariantKeyStep);
+    desc.shader = shader(key % kMarkKey / kVariantKeyStep);
     desc.layout.buffers[0] = {static_cast<int>(sizeof(ModelVertex)), gpu::VertexStep::PerVertex, 0};
     desc.layout.buffers[1] = {kInstanceBytes, gpu::VertexStep::PerInstance, 0};
     desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float3};
@@ -557,9 +557,16 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     {
         desc.layout.attrs[4 + i] = {1, 16 * i, gpu::VertexFormat::Float4};
     }
-    // A draw again passes only where it left its own depth.
-    desc.depth.compare = key >= kAgainKey ? gpu::CompareFunc::Equal : gpu::CompareFunc::LessEqual;
-    desc.depth.writeEnabled = (key & 1) != 0 && key < kAgainKey;
+    desc.depth.compare = gpu::CompareFunc::LessEqual;
+    desc.depth.writeEnabled = (key & 1) != 0;
+    if (key >= kUnmarkedKey)
+    {
+        desc.stencil = {true, gpu::CompareFunc::Equal, gpu::StencilOp::Keep, 0};
+    }
+    else if (key >= kMarkKey)
+    {
+        desc.stencil = {true, gpu::CompareFunc::Always, gpu::StencilOp::Replace, 1};
+    }
     desc.color.blend = blendState(blend);
     desc.indexType = gpu::IndexType::Uint32;
     desc.cullMode = blend == 0 || blend == 5 ? gpu::CullMode::Back : gpu::CullMode::None;
@@ -601,23 +608,17 @@ void ModelRenderer::render(const RenderView& view, const Samplers& samplers, con
         renderRange(view, samplers, fallback, range->first, range->end);
         break;
     case Part::DepthFirst:
-        renderRange(view, samplers, fallback, range->depthFirst, range->depthFirstEnd);
+        renderRange(view, samplers, fallback, range->depthFirst, range->depthFirstEnd, kMarkKey);
         break;
     case Part::Rest:
-        renderRange(view, samplers, fallback, range->first, range->depthFirst);
-        // What went before the depth-first draws (opaque shadows) lies under them where they show: they are drawn
-        // again where they stand in front, over it, before the rest.
-        if (range->depthFirst > range->first)
-        {
-            renderRange(view, samplers, fallback, range->depthFirst, range->depthFirstEnd, true);
-        }
+        renderRange(view, samplers, fallback, range->first, range->depthFirst, kUnmarkedKey);
         renderRange(view, samplers, fallback, range->depthFirstEnd, range->end);
         break;
     }
 }
 
 void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers, const Texture& fallback,
-                                std::int32_t from, std::int32_t to, bool again)
+                                std::int32_t from, std::int32_t to, std::int32_t stencilKey)
 {
     if (from >= to)
     {
@@ -651,7 +652,7 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
         const std::int32_t key = (splitShaders ? pipelineKey(first)
                                                : pipelineKey(first) % kVariantKeyStep +
                                                      kVariantKeyStep * (kTexturedVariant | kAlphaTestVariant)) +
-                                 (again ? kAgainKey : 0);
+                                 stencilKey;
         bool freshPipeline = false;
         if (!anyPipeline || key != appliedKey)
         {

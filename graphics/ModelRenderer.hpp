@@ -98,9 +98,13 @@ public:
     enum class Part
     {
         All,
-        DepthFirst, ///< the depth-first draws alone, which may go before what they hide (the ground)
-        /// All but the depth-first draws, in their order; where sorted draws came before them (opaque shadows),
-        /// the depth-first draws again after those, where they stand in front: the picture of Part::All.
+        /// The depth-first draws alone, setting the stencil to 1 where they pass the depth test: they may go before
+        /// what they hide (the ground), which must set it back to 0 where it passes in front of them and keep off
+        /// the marks elsewhere.
+        DepthFirst,
+        /// All but the depth-first draws, in their order; the sorted draws that came before them (opaque shadows)
+        /// only where the stencil is 0, since in Part::All a depth-first draw in front covers them: the picture of
+        /// Part::All.
         Rest,
     };
 
@@ -155,11 +159,14 @@ public:
 
 private:
     void order();
-    /// Draws positions [from, to) of the drawing order; `again`: where they left their depth, without writing it.
+    /// Draws positions [from, to) of the drawing order, adding `stencilKey` (0, kMarkKey or kUnmarkedKey) to
+    /// their pipeline keys.
     void renderRange(const RenderView& view, const Samplers& samplers, const Texture& fallback, std::int32_t from,
-                     std::int32_t to, bool again = false);
-    /// Added to a pipeline key for a draw again.
-    static constexpr std::int32_t kAgainKey = 4 * kVariantKeyStep;
+                     std::int32_t to, std::int32_t stencilKey = 0);
+    /// Added to a pipeline key: the draw sets the stencil to 1 where it passes the depth test.
+    static constexpr std::int32_t kMarkKey = 4 * kVariantKeyStep;
+    /// Added to a pipeline key: the draw passes only where the stencil is 0.
+    static constexpr std::int32_t kUnmarkedKey = 2 * kMarkKey;
     gpu::Pipeline pipeline(std::int32_t key);
     /// Made at first use.
     gpu::Shader shader(std::int32_t variant);

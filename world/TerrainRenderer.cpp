@@ -536,9 +536,10 @@ gpu::Shader TerrainRenderer::shader(bool cutOff, FogKind fog)
     return made;
 }
 
-gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog)
+gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog, bool overMarkedBodies)
 {
-    gpu::Pipeline& made = mPipelines[static_cast<std::size_t>(pass) * kFogKinds + static_cast<std::size_t>(fog)];
+    gpu::Pipeline& made = mPipelines[(overMarkedBodies ? 4 * kFogKinds : 0) +
+                                     static_cast<std::size_t>(pass) * kFogKinds + static_cast<std::size_t>(fog)];
     if (made.id != 0)
     {
         return made;
@@ -555,6 +556,20 @@ gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog)
     desc.faceWinding = gpu::FaceWinding::Ccw;
     desc.depth.compare = gpu::CompareFunc::LessEqual;
     desc.depth.writeEnabled = pass != TerrainPass::Overlay;
+    if (overMarkedBodies)
+    {
+        // Bodies drawn after the ground win where they meet it at equal depth: over them the base layer passes only
+        // in front, and clears their mark where it does; the layers over the base keep off the marks left.
+        if (pass == TerrainPass::Base)
+        {
+            desc.depth.compare = gpu::CompareFunc::Less;
+            desc.stencil = {true, gpu::CompareFunc::Always, gpu::StencilOp::Zero, 0};
+        }
+        else
+        {
+            desc.stencil = {true, gpu::CompareFunc::Equal, gpu::StencilOp::Keep, 0};
+        }
+    }
     desc.cullMode = pass == TerrainPass::Base ? gpu::CullMode::Back : gpu::CullMode::None;
     gpu::BlendState& blend = desc.color.blend;
     if (pass == TerrainPass::Overlay)
@@ -624,7 +639,8 @@ bool TerrainRenderer::drawsGrass(const RenderView& view)
                        { return batch.pass == TerrainPass::Grass && batch.indexCount > 0 && seen(batch); });
 }
 
-void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers)
+void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers,
+                           bool overMarkedBodies)
 {
     if (mBatches.empty())
     {
@@ -657,7 +673,7 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         const bool fresh = batch.pass != appliedPass;
         if (fresh)
         {
-            gpu::applyPipeline(pipeline(batch.pass, fog));
+            gpu::applyPipeline(pipeline(batch.pass, fog, overMarkedBodies));
             appliedPass = batch.pass;
         }
         gpu::Bindings bindings;

@@ -165,8 +165,11 @@ public:
     void uploadLight();
     /// Draws inside the open render pass; applies pipelines, bindings and uniforms only when they change. With
     /// the block test on (the default), each batch draws only the ranges of blocks whose box meets the view's
-    /// frustum, neighbouring ranges merged into one draw; a batch with none is skipped.
-    void draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers);
+    /// frustum, neighbouring ranges merged into one draw; a batch with none is skipped. `overMarkedBodies`: bodies
+    /// drawn before the ground marked the stencil where they stand (ModelRenderer::Part::DepthFirst); the ground
+    /// then gives the picture of bodies drawn after it, and leaves the mark only where a body stays in front.
+    void draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers,
+              bool overMarkedBodies = false);
     /// Off: every batch draws its whole index range, as for a view that sees the whole map.
     void setBlockTest(bool on) { mBlockTest = on; }
     /// Whether a draw from this view draws grass blades.
@@ -179,16 +182,17 @@ public:
 private:
     static constexpr std::size_t kFogKinds = 3;
 
-    /// Made at first use: one shader per cut-off and fog, one pipeline per pass and fog.
+    /// Made at first use: one shader per cut-off and fog, one pipeline per pass, fog and whether it goes over
+    /// marked bodies.
     gpu::Shader shader(bool cutOff, FogKind fog);
-    gpu::Pipeline pipeline(TerrainPass pass, FogKind fog);
+    gpu::Pipeline pipeline(TerrainPass pass, FogKind fog, bool overMarkedBodies);
     /// Fills mBlockVisible for the view (every block without the block test).
     void markVisibleBlocks(const RenderView& view);
     /// Whether some block range of the batch is visible.
     bool seen(const TerrainBatch& batch) const;
 
     std::array<gpu::Shader, 2 * kFogKinds> mShaders{};
-    std::array<gpu::Pipeline, 4 * kFogKinds> mPipelines{};
+    std::array<gpu::Pipeline, 2 * 4 * kFogKinds> mPipelines{};
     gpu::Buffer mVertexBuffer;
     gpu::Buffer mIndexBuffer;
     gpu::Image mLightImage;

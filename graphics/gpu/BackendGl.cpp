@@ -600,6 +600,20 @@ void applyPipeline(const PipelineSlot& p)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(compareFunc(p.depthCompare));
     glDepthMask(p.depthWrite ? GL_TRUE : GL_FALSE);
+    if (p.stencil.enabled)
+    {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(compareFunc(p.stencil.compare), p.stencil.reference, 0xFF);
+        const GLenum onPass = p.stencil.depthPass == StencilOp::Zero      ? GL_ZERO
+                              : p.stencil.depthPass == StencilOp::Replace ? GL_REPLACE
+                                                                          : GL_KEEP;
+        glStencilOp(GL_KEEP, GL_KEEP, onPass);
+        glStencilMask(onPass == GL_KEEP ? 0x00 : 0xFF);
+    }
+    else
+    {
+        glDisable(GL_STENCIL_TEST);
+    }
     if (p.cullMode == CullMode::None)
     {
         glDisable(GL_CULL_FACE);

@@ -388,6 +388,8 @@ bool resolvePipeline(PipelineSlot& slot, const PipelineDesc& desc, const ShaderS
     }
     slot.depthCompare = resolve(desc.depth.compare, CompareFunc::Always);
     slot.depthWrite = desc.depth.writeEnabled;
+    slot.stencil = {desc.stencil.enabled, resolve(desc.stencil.compare, CompareFunc::Always),
+                    resolve(desc.stencil.depthPass, StencilOp::Keep), desc.stencil.reference};
     slot.writeMask = resolve(desc.color.writeMask, ColorMask::Rgba);
     const BlendState& blend = desc.color.blend;
     slot.blend.enabled = blend.enabled;

@@ -385,6 +385,24 @@ struct DepthState
     bool writeEnabled = false;
 };
 
+enum class StencilOp
+{
+    Default, ///< Keep
+    Keep,
+    Zero,
+    Replace, ///< with the reference
+};
+
+/// One test for both faces: a fragment passes where `compare(reference, stored)`; where it passes the stencil and
+/// the depth test, `depthPass` changes the stored value (a fragment that fails either leaves it).
+struct StencilState
+{
+    bool enabled = false;
+    CompareFunc compare = CompareFunc::Default;
+    StencilOp depthPass = StencilOp::Default;
+    std::uint8_t reference = 0;
+};
+
 struct BlendState
 {
     bool enabled = false;
@@ -408,6 +426,7 @@ struct PipelineDesc
     Shader shader;
     VertexLayout layout;
     DepthState depth;
+    StencilState stencil;
     ColorTargetState color;
     PrimitiveType primitiveType = PrimitiveType::Default;
     IndexType indexType = IndexType::Default;

@@ -76,6 +76,7 @@ struct PipelineSlot
     int stepRates[kMaxVertexBuffers] = {};
     CompareFunc depthCompare = CompareFunc::Always;
     bool depthWrite = false;
+    StencilState stencil; ///< resolved
     ColorMask writeMask = ColorMask::Rgba;
     BlendState blend;
     PrimitiveType primitiveType = PrimitiveType::Triangles;

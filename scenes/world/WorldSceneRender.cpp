@@ -355,7 +355,8 @@ void WorldScene::render(const FrameInfo& frame)
         animation.overlayTexture = waterTextures.frameTexture(tickCounter);
         const bool ground = world->mapNumber != 10 && !antilag[kDeleteFloor];
         // The opaque bodies go first where no grass blade may stand half transparent in front of them: the ground
-        // they hide then fails its depth test before it is shaded, and the picture is the same.
+        // they hide then fails its depth test before it is shaded. Their stencil marks keep the ground's upper
+        // layers and the draws sorted before them off them, and the picture is the same.
         const bool bodiesFirst = bodiesBeforeGround && ground && !terrain.drawsGrass(view);
         if (bodiesFirst)
         {
@@ -363,7 +364,7 @@ void WorldScene::render(const FrameInfo& frame)
         }
         if (ground)
         {
-            terrain.draw(view, animation, samplers);
+            terrain.draw(view, animation, samplers, bodiesFirst);
         }
         draw3D(view, 0, 0, bodiesFirst ? ModelRenderer::Part::Rest : ModelRenderer::Part::All);
         overlay->render(multiply(view.projection, view.view), view.viewportX, view.viewportY, view.viewportWidth,

@@ -197,9 +197,9 @@ TEST_F(ModelRendererTest, drawsWithoutATextureBindTheFallbackWithThePixelSampler
     }
 }
 
-// The sorted opaque draws that write depth can go first; the rest then draws the opaque shadow sorted before them,
-// those draws again (depth equal, no depth writes) over it, and the blended draws after them, in their order.
-TEST_F(ModelRendererTest, depthFirstDrawsGoAloneAndAgainOverTheShadowsBeforeThem)
+// The sorted opaque draws that write depth can go first, marking the stencil; the rest then draws the opaque shadow
+// sorted before them (where the stencil is unmarked) and the blended draws after them, in their order.
+TEST_F(ModelRendererTest, depthFirstDrawsGoAloneAndTheRestLeavesThemOut)
 {
     MeshDraw shadow = draw(0, 0, 3); // item 0: opaque shadow, no depth writes: sorted first
     shadow.shading = static_cast<std::int32_t>(zq::ShadingKind::Shadow);
@@ -230,10 +230,10 @@ TEST_F(ModelRendererTest, depthFirstDrawsGoAloneAndAgainOverTheShadowsBeforeThem
     EXPECT_THAT(draws(renderCalls(0, ModelRenderer::Part::DepthFirst)),
                 ElementsAre("instances+128", "draw 3 3 1", "instances+256", "draw 6 3 1"));
     const std::vector<std::string> rest = renderCalls(0, ModelRenderer::Part::Rest);
-    EXPECT_THAT(draws(rest), ElementsAre("instances+0", "draw 0 3 1", "instances+128", "draw 3 3 1", "instances+256",
-                                         "draw 6 3 1", "instances+384", "draw 3 3 1"));
-    // The draws again have their own pipeline, with the equal depth test and no depth writes.
-    EXPECT_EQ(renderer.pipelineCount(), 4u);
+    EXPECT_THAT(draws(rest), ElementsAre("instances+0", "draw 0 3 1", "instances+384", "draw 3 3 1"));
+    // The marking bodies and the shadow kept off the marks have pipelines of their own; the blended pass its usual
+    // one.
+    EXPECT_EQ(renderer.pipelineCount(), 3u);
 }
 
 TEST_F(ModelRendererTest, requestsWithoutGeometryAreDropped)

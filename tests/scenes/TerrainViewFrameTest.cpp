@@ -190,11 +190,13 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
             writePng(folder / (std::string("bodies-after-") + name + ".png"), kWidth, kHeight, frames[1]->pixels);
         }
     }
-    // The frames showed the monsters: the model renderer had opaque bodies to draw first.
+    // The frames showed the monsters: the model renderer had opaque bodies to draw first, and their opaque shadows
+    // sorted before them, which must stay off the bodies standing in front.
     const auto& ranges = kit.renderer.layerRanges();
     const auto world = std::find_if(ranges.begin(), ranges.end(), [](const auto& range) { return range.layer == 0; });
     ASSERT_NE(world, ranges.end());
     EXPECT_GT(world->depthFirstEnd - world->depthFirst, 30);
+    EXPECT_GT(world->depthFirst - world->first, 30);
 }
 
 TEST_F(TerrainViewFrameTest, theLauncherPathSeesTheSameGroundAlongItsKeysAndTurns)
