@@ -130,10 +130,11 @@ out vec4 FragColor;
 
 )";
 
-// Compiled once per variant, behind the defines TEXTURED and ALPHA_TEST (0 or 1): the software driver samples
-// the texture of a draw that never uses it (at up to the anisotropy's probes a pixel, and without bound where a
-// planar shadow squeezes the texture coordinates), and shades a draw whose shader may discard before it tests
-// depth; a variant without either step leaves them out.
+// Compiled once per variant, behind the defines TEXTURED and ALPHA_TEST (0 or 1) and FOG (a FogKind, or none to
+// pick it at run time): the software driver samples the texture of a draw that never uses it (at up to the
+// anisotropy's probes a pixel, and without bound where a planar shadow squeezes the texture coordinates), shades a
+// draw whose shader may discard before it tests depth, and works out every kind of fog where the shader branches
+// between them; a variant without those steps leaves them out.
 constexpr const char* kFragmentMain = R"(
 void main()
 {
@@ -546,7 +547,8 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     }
     const std::int32_t blend = key % kVariantKeyStep / 2;
     gpu::PipelineDesc desc;
-    desc.shader = shader(key % kMarkKey / kVariantKeyStep);
+    desc.shader = shader(key % kMarkKey / kVariantKeyStep, key / kFogKeyStep);
+    const std::int32_t stencil = key % kFogKeyStep;
     desc.layout.buffers[0] = {static_cast<int>(sizeof(ModelVertex)), gpu::VertexStep::PerVertex, 0};
     desc.layout.buffers[1] = {kInstanceBytes, gpu::VertexStep::PerInstance, 0};
     desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float3};
@@ -559,11 +561,11 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     }
     desc.depth.compare = gpu::CompareFunc::LessEqual;
     desc.depth.writeEnabled = (key & 1) != 0;
-    if (key >= kUnmarkedKey)
+    if (stencil >= kUnmarkedKey)
     {
         desc.stencil = {true, gpu::CompareFunc::Equal, gpu::StencilOp::Keep, 0};
     }
-    else if (key >= kMarkKey)
+    else if (stencil >= kMarkKey)
     {
         desc.stencil = {true, gpu::CompareFunc::Always, gpu::StencilOp::Replace, 1};
     }
@@ -577,17 +579,18 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     return made;
 }
 
-gpu::Shader ModelRenderer::shader(std::int32_t variant)
+gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
 {
-    gpu::Shader& made = mShaders[static_cast<std::size_t>(variant)];
+    gpu::Shader& made = mShaders[static_cast<std::size_t>(variant + 4 * fogSlot)];
     if (made.id != 0)
     {
         return made;
     }
-    const std::string fragment = std::string(kFragmentHead) + "#define TEXTURED " +
-                                 std::to_string((variant & kTexturedVariant) != 0 ? 1 : 0) + "\n#define ALPHA_TEST " +
-                                 std::to_string((variant & kAlphaTestVariant) != 0 ? 1 : 0) + "\n" + kFogGlsl +
-                                 kFragmentMain;
+    const std::string fragment =
+        std::string(kFragmentHead) + "#define TEXTURED " + std::to_string((variant & kTexturedVariant) != 0 ? 1 : 0) +
+        "\n#define ALPHA_TEST " + std::to_string((variant & kAlphaTestVariant) != 0 ? 1 : 0) + "\n" +
+        (fogSlot != kAnyFog ? "#define FOG " + std::to_string(fogSlot) + "\n" : std::string()) + kFogGlsl +
+        kFragmentMain;
     made = makeLitShader(kVertexSource, fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams), "PaletteTexels",
                          "model");
     return made;
@@ -634,6 +637,7 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
     fragmentParams.fog = view.fogColour;
     fragmentParams.fogRange = {view.fogStart, view.fogEnd, 0.0f, 0.0f};
 
+    const std::int32_t fogKey = kFogKeyStep * (splitShaders ? static_cast<std::int32_t>(fogKindOf(view)) : kAnyFog);
     bool anyPipeline = false;
     std::int32_t appliedKey = 0;
     gpu::Bindings applied;
@@ -652,7 +656,7 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
         const std::int32_t key = (splitShaders ? pipelineKey(first)
                                                : pipelineKey(first) % kVariantKeyStep +
                                                      kVariantKeyStep * (kTexturedVariant | kAlphaTestVariant)) +
-                                 stencilKey;
+                                 stencilKey + fogKey;
         bool freshPipeline = false;
         if (!anyPipeline || key != appliedKey)
         {

@@ -140,8 +140,9 @@ public:
     static constexpr std::int32_t kVariantKeyStep = 64;
     static std::int32_t pipelineKey(const MeshDraw& draw);
 
-    /// On (the default): each draw takes the shader of its variant, without the texture or the alpha test it does
-    /// not use. Off: every draw takes the shader with both, for the same picture (the frame test's reference).
+    /// On (the default): each draw takes the shader of its variant and of its view's fog kind, without the
+    /// texture, the alpha test or the fog kinds it does not use. Off: every draw takes the shader with both that
+    /// picks the fog at run time, for the same picture (the frame test's reference).
     bool splitShaders = true;
     static ModelInstance makeInstance(const MeshDraw& draw);
 
@@ -167,11 +168,15 @@ private:
     static constexpr std::int32_t kMarkKey = 4 * kVariantKeyStep;
     /// Added to a pipeline key: the draw passes only where the stencil is 0.
     static constexpr std::int32_t kUnmarkedKey = 2 * kMarkKey;
+    /// Added to a pipeline key times the fog slot: a FogKind's value, or kAnyFog for the shader that picks the
+    /// fog at run time.
+    static constexpr std::int32_t kFogKeyStep = 4 * kMarkKey;
+    static constexpr std::int32_t kAnyFog = 3;
     gpu::Pipeline pipeline(std::int32_t key);
     /// Made at first use.
-    gpu::Shader shader(std::int32_t variant);
+    gpu::Shader shader(std::int32_t variant, std::int32_t fogSlot);
 
-    std::array<gpu::Shader, 4> mShaders{};
+    std::array<gpu::Shader, 4 * (kAnyFog + 1)> mShaders{};
     gpu::Image mPaletteImage;
     gpu::View mPaletteView;
     std::unordered_map<std::int32_t, gpu::Pipeline> mPipelines;

@@ -155,9 +155,10 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
     expectNear("planar shadow", shadow, fogged({0, 0, 0}, shadow.depth), 6.0f);
 }
 
-// The fragment shader's variants, without the texture where a draw samples none and without the alpha test where
-// a draw has none, draw the picture of the one shader with both, to the byte: textured and lit, faded (blended
-// and alpha-tested), chrome, flat, faded flat, and the planar shadows of each, opaque and blended.
+// The fragment shader's variants, without the texture where a draw samples none, without the alpha test where
+// a draw has none and with only the view's kind of fog, draw the picture of the one shader with both that picks
+// the fog as it runs, to the byte: textured and lit, faded (blended and alpha-tested), chrome, flat, faded flat,
+// and the planar shadows of each, opaque and blended, under linear, exponential and no fog.
 TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
 {
     ASSERT_TRUE(kit.start());
@@ -165,9 +166,6 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
     ASSERT_NE(stage.box, nullptr);
     zq::ModelRenderer& renderer = stage.renderer;
     zq::test::FrameCamera camera = kit.camera({0, -280, 170}, {0, 60, 30}, 1.0f, 10.0f, 2000.0f);
-    camera.view.fogColour = kFog;
-    camera.view.fogStart = kFogStart;
-    camera.view.fogEnd = 800.0f;
 
     struct Placed
     {
@@ -206,34 +204,49 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
     }
     EXPECT_EQ(variants.size(), 4u) << "each variant drawn";
 
-    std::array<std::optional<zq::Image>, 2> frames;
-    for (const bool split : {true, false})
+    struct Fog
     {
-        renderer.splitShaders = split;
-        frames[split ? 0 : 1] =
-            kit.worldFrame(kClear, camera, &renderer, {}, kit.folder / (split ? "variants.png" : "full.png"));
-        ASSERT_TRUE(frames[split ? 0 : 1].has_value());
-    }
-    ASSERT_EQ(frames[0]->pixels.size(), frames[1]->pixels.size());
-    std::size_t differing = 0;
-    std::size_t drawn = 0;
-    const std::array<int, 3> background{static_cast<int>(kClear[0] * 255.0f + 0.5f),
-                                        static_cast<int>(kClear[1] * 255.0f + 0.5f),
-                                        static_cast<int>(kClear[2] * 255.0f + 0.5f)};
-    for (std::size_t i = 0; i < frames[0]->pixels.size(); i += 3)
+        const char* name;
+        std::array<float, 4> colour; ///< with the density
+        float end;
+    };
+    for (const Fog& fog : {Fog{"linear", kFog, 800.0f}, Fog{"exponential", {0.6f, 0.6f, 0.75f, 0.004f}, 0.0f},
+                           Fog{"none", {0.6f, 0.6f, 0.75f, 0.0f}, 0.0f}})
     {
-        bool same = true;
-        bool isBackground = true;
-        for (std::size_t c = 0; c < 3; ++c)
+        SCOPED_TRACE(fog.name);
+        camera.view.fogColour = fog.colour;
+        camera.view.fogStart = kFogStart;
+        camera.view.fogEnd = fog.end;
+        std::array<std::optional<zq::Image>, 2> frames;
+        for (const bool split : {true, false})
         {
-            same = same && frames[0]->pixels[i + c] == frames[1]->pixels[i + c];
-            isBackground = isBackground && std::abs(frames[0]->pixels[i + c] - background[c]) <= 2;
+            renderer.splitShaders = split;
+            frames[split ? 0 : 1] =
+                kit.worldFrame(kClear, camera, &renderer, {},
+                               kit.folder / (std::string(fog.name) + (split ? "-variants.png" : "-full.png")));
+            ASSERT_TRUE(frames[split ? 0 : 1].has_value());
         }
-        differing += same ? 0 : 1;
-        drawn += isBackground ? 0 : 1;
+        ASSERT_EQ(frames[0]->pixels.size(), frames[1]->pixels.size());
+        std::size_t differing = 0;
+        std::size_t drawn = 0;
+        const std::array<int, 3> background{static_cast<int>(kClear[0] * 255.0f + 0.5f),
+                                            static_cast<int>(kClear[1] * 255.0f + 0.5f),
+                                            static_cast<int>(kClear[2] * 255.0f + 0.5f)};
+        for (std::size_t i = 0; i < frames[0]->pixels.size(); i += 3)
+        {
+            bool same = true;
+            bool isBackground = true;
+            for (std::size_t c = 0; c < 3; ++c)
+            {
+                same = same && frames[0]->pixels[i + c] == frames[1]->pixels[i + c];
+                isBackground = isBackground && std::abs(frames[0]->pixels[i + c] - background[c]) <= 2;
+            }
+            differing += same ? 0 : 1;
+            drawn += isBackground ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0u) << "see " << kit.folder;
+        EXPECT_GT(drawn, static_cast<std::size_t>(kWidth * kHeight / 10));
     }
-    EXPECT_EQ(differing, 0u) << "see " << kit.folder;
-    EXPECT_GT(drawn, static_cast<std::size_t>(kWidth * kHeight / 10));
 }
 
 // A wall facing the camera at view depth 200 in flat red, under each fog rule: the centre pixel's colour.
