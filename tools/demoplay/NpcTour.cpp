@@ -5,6 +5,7 @@
 #include "tools/demoplay/NpcTour.hpp"
 
 #include "scenes/world/WorldScene.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
 #include <algorithm>
@@ -631,7 +632,9 @@ public:
         std::string failure = mTour.walkTo(kSquare);
         if (failure.empty())
         {
-            failure = mTour.walkTo({at.x - 2, at.y});
+            // West of it, but outside the safe zone, where the hero strikes no one: a monster that roamed to the
+            // zone's edge has the hero beside it.
+            failure = mTour.walkTo({std::max(at.x - 2, demodata::DemoMapLayout::townHigh + 1), at.y});
         }
         if (!failure.empty())
         {
