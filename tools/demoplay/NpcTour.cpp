@@ -1,7 +1,7 @@
 // The world tour's NPC and social stages: back in town, the shop, the vault with its PIN, the chaos mix, a quest
 // from its dialog to its completion notice, the event menu and the teleport window; then the companion the
-// server plays: two trades (the second one's switched offer caught), a party, a guild (its marks over the names
-// and over the helms) and a whisper.
+// server plays: two trades (the second one's switched offer caught), a party, a guild (its marks over the names,
+// and the companion's over its helm) and a whisper.
 #include "tools/demoplay/NpcTour.hpp"
 
 #include "scenes/world/WorldScene.hpp"
@@ -881,17 +881,15 @@ public:
         const auto [hx, hy] = road().heroPoint(v);
         const Image plain = mTour.restingShot();
         const int before = markPixels(plain, hx, hy);
-        // Over both helms, the marks the bodies carry in the world.
-        for (const auto& [who, feet] : {std::pair{"the hero", v.heroPositionAt(1.0f)},
-                                        std::pair{"the companion", companion()->movement.positionAt(1.0f)}})
+        // Over the companion's helm, the mark its body carries in the world. The hero's own may lie under the glow
+        // of his self skill, which lightens again what the mark darkened.
+        const auto [mx, my] =
+            mTour.screenPoint(companion()->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, kBodyMarkHeight});
+        const std::string shown = checkRegion(plain, {"the guild mark over the companion's helm", mx - 8.0f, my - 8.0f,
+                                                      16.0f, 16.0f, bodyMarkShade, 0, kBodyMarkPixels});
+        if (!shown.empty())
         {
-            const auto [mx, my] = mTour.screenPoint(feet + Vec3{0.0f, 0.0f, kBodyMarkHeight});
-            const std::string shown = checkRegion(plain, {std::string("the guild mark over ") + who, mx - 8.0f,
-                                                          my - 8.0f, 16.0f, 16.0f, bodyMarkShade, 0, kBodyMarkPixels});
-            if (!shown.empty())
-            {
-                return shown;
-            }
+            return shown;
         }
         const std::size_t said = mTour.mark();
         say("For the Wayfarers!");
