@@ -13,8 +13,8 @@
 #   bash scripts/demo.sh --check        the same road under a virtual X server (x11 driver, software GL), and on
 #                                       from the world through the world tour (walk, fight, kill, pick up, cast,
 #                                       equip, drink, chat, level up, the second map; then the town's NPCs and
-#                                       the companion: shop, vault and its PIN, chaos mix, quest, event menu,
-#                                       teleport window, trade and its guard, party, guild, whisper;
+#                                       the companion: shop, vault and its PIN, chaos mix, quest, event menu and
+#                                       timer, archer, teleport window, trade and its guard, party, guild, whisper;
 #                                       ZQ_DEMO_TOUR=0 leaves it out), then the demo servers stopped and started
 #                                       again while the hero is in the world (the game reconnects), one picture
 #                                       per stage checked at pixels (build/demo/shots), every wait on an event

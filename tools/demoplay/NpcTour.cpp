@@ -1,7 +1,7 @@
 // The world tour's NPC and social stages: back in town, the shop, the vault with its PIN, the chaos mix, a quest
-// from its dialog to its completion notice, the event menu and the teleport window; then the companion the
-// server plays: two trades (the second one's switched offer caught), a party, a guild (its marks over the names,
-// and the companion's over its helm) and a whisper.
+// from its dialog to its completion notice, the event menu, the event timer, the archer's window and the teleport
+// window; then the companion the server plays: two trades (the second one's switched offer caught), a party, a
+// guild (its marks over the names, and the companion's over its helm) and a whisper.
 #include "tools/demoplay/NpcTour.hpp"
 
 #include "scenes/world/WorldScene.hpp"
@@ -22,6 +22,7 @@ using Kind = SessionEventKind;
 
 // SDL scancodes.
 constexpr int kKeyG = 10;
+constexpr int kKeyH = 11;
 constexpr int kKeyM = 16;
 
 // The town's NPCs and the companion, as the demo server has them.
@@ -30,6 +31,7 @@ constexpr std::int32_t kVaultKeeper = 240;
 constexpr std::int32_t kAlchemist = 238;
 constexpr std::int32_t kQuestGiver = 241;
 constexpr std::int32_t kHerald = 235;
+constexpr std::int32_t kArcher = 236;
 constexpr std::int32_t kGatekeeper = 245;
 constexpr const char* kCompanion = "Tamsin";
 constexpr int kTownMap = 0;
@@ -40,12 +42,16 @@ constexpr int kChaosStone = 12 * 32 + 15;
 constexpr int kSpiritShard = 14 * 32 + 22;
 constexpr int kEventTicket = 14 * 32 + 19;
 constexpr int kHealingPotion = 14 * 32 + 0;
+constexpr int kArcherToken = 14 * 32 + 21;
 // The kill quest and the monsters it counts.
 constexpr int kKillQuest = 1;
 constexpr std::int32_t kQuestMonster = 4;
 constexpr int kLeatherCap = 7 * 32 + 0;
 constexpr int kShopStoneSlot = 2;
 constexpr int kShopShardSlot = 3;
+constexpr int kShopTokenSlot = 5;
+// The herald's timers: one counting down to its opening, one started, one disabled.
+constexpr std::size_t kEventTimers = 3;
 // The hero trades from level 6; the kill quest's reward takes him there.
 constexpr int kTradeLevel = 6;
 // The vault's lock: its PIN and the number that would take it off.
@@ -65,6 +71,9 @@ constexpr int kChatHalf = 70;
 constexpr float kMixBoxTop = 110.0f;
 constexpr float kOwnTradeTop = 270.0f;
 constexpr float kPartnerTradeTop = 70.0f;
+// Where the pointer rests for a picture of a window at the top left, whose rows light up under it.
+constexpr float kAwayX = 400.0f;
+constexpr float kAwayY = 300.0f;
 
 // How many pixels of two cells of the same picture differ (the cells' middles given): an item drawn in one and
 // not in the other.
@@ -379,7 +388,7 @@ public:
         WorldScene& v = view();
         const std::uint32_t money = v.inventory.money;
         const Image before = mTour.restingShot();
-        for (const int slot : {kShopStoneSlot, kShopShardSlot})
+        for (const int slot : {kShopStoneSlot, kShopShardSlot, kShopTokenSlot})
         {
             const std::size_t mark = mTour.mark();
             const auto [x, y] = boxCell(kNpcBoxTop, slot);
@@ -389,10 +398,13 @@ public:
                 return "no answer to the purchase of the good in slot " + std::to_string(slot);
             }
         }
-        if (!waitFor([&] { return bagSlotOf(kChaosStone) && bagSlotOf(kSpiritShard) && v.inventory.money < money; },
-                     300))
+        const auto bought = [&] {
+            return bagSlotOf(kChaosStone) && bagSlotOf(kSpiritShard) && bagSlotOf(kArcherToken) &&
+                   v.inventory.money < money;
+        };
+        if (!waitFor(bought, 300))
         {
-            return "the stone and the shard are not in the bag, or the money is the same (" +
+            return "the stone, the shard and the token are not in the bag, or the money is the same (" +
                    std::to_string(v.inventory.money) + " of " + std::to_string(money) + ")";
         }
         settle(10);
@@ -715,6 +727,86 @@ public:
         return road().keep("npc-event.png", shot, {});
     }
 
+    std::string eventTimer()
+    {
+        closeInventory();
+        WorldScene& v = view();
+        EventTimerWindow& timer = v.eventTimer;
+        // The herald's talk brought the list with the schedule.
+        if (timer.entries.size() != kEventTimers)
+        {
+            return "the herald's talk brought " + std::to_string(timer.entries.size()) + " event timers";
+        }
+        mTour.run().press(kKeyH);
+        if (!waitFor([&] { return timer.open; }, 60))
+        {
+            return "the H key did not open the event timer";
+        }
+        settle(5);
+        // The pointer away from the window, whose rows light up under it.
+        road().pointAt(kAwayX, kAwayY);
+        const Image shot = mTour.run().shot();
+        const float h = timer.height();
+        mTour.run().press(kKeyH);
+        if (!waitFor([&] { return !timer.open; }, 60))
+        {
+            return "the H key did not close the event timer";
+        }
+        // Each row's state in its colour: the first counts down (red in its last five minutes), the second has
+        // started, the third is disabled.
+        const auto row = [](std::size_t i) { return 40.0f + 12.0f * static_cast<float>(i); };
+        const auto counting = [](const Rgb& c) { return near({223, 191, 103}, 50)(c) || near({230, 5, 5}, 50)(c); };
+        return road().keep("npc-event-timer.png", shot,
+                           {{"the timer's backdrop", 5.0f, 5.0f, 180.0f, h - 12.0f,
+                             [](const Rgb& c) { return !lit(c) || c[0] + c[1] + c[2] < 150; }, 60},
+                            {"the red Close bar", 12.0f, h - 9.0f, 166.0f, 6.0f, near({255, 0, 0}, 60), 60},
+                            {"the counting row's time", 110.0f, row(0), 70.0f, 10.0f, counting, 0, 6},
+                            {"the started row's state", 110.0f, row(1), 70.0f, 10.0f, near({100, 150, 255}, 50), 0, 6},
+                            {"the disabled row's state", 110.0f, row(2), 70.0f, 10.0f, near({230, 5, 5}, 50), 0, 6}});
+    }
+
+    std::string archer()
+    {
+        closeInventory();
+        WorldScene& v = view();
+        RivaruVadiviState& archer = v.archerWindow.state;
+        if (!bagSlotOf(kArcherToken))
+        {
+            return "no archer token in the bag";
+        }
+        const std::string failure = talkTo(kArcher, "archer", [&] { return archer.mode == 1; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        settle(10);
+        const Image before = mTour.restingShot();
+        const int registered = archer.count;
+        // The register button: the token leaves the bag, the server's count rises.
+        road().click(545.0f, 176.0f);
+        const auto taken = [&] { return archer.count == registered + 1 && !bagSlotOf(kArcherToken); };
+        if (!waitFor(taken, 300))
+        {
+            return "the token was not registered (count " + std::to_string(archer.count) + " of " +
+                   std::to_string(registered) + ", the token " + (bagSlotOf(kArcherToken) ? "still" : "no longer") +
+                   " in the bag)";
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        // The count the server reports, drawn right of the token.
+        const int digits = changedAround(before, shot, 592.0f, 149.0f, 8);
+        road().click(487.0f, 407.0f);
+        if (!waitFor([&] { return archer.mode == 0; }, 120))
+        {
+            return "the archer's window did not close";
+        }
+        if (digits < 8)
+        {
+            return "only " + std::to_string(digits) + " pixels of the registered count changed";
+        }
+        return road().keep("npc-archer.png", shot, {});
+    }
+
     std::string teleport()
     {
         closeInventory();
@@ -992,6 +1084,8 @@ std::vector<TourStep> npcTour(Road& road)
             step("npc-quest", &NpcTour::quest),
             step("npc-quest-done", &NpcTour::questDone),
             step("npc-event", &NpcTour::eventMenu),
+            step("npc-event-timer", &NpcTour::eventTimer),
+            step("npc-archer", &NpcTour::archer),
             step("npc-teleport", &NpcTour::teleport),
             step("social-trade", &NpcTour::trade),
             step("social-trade-guard", &NpcTour::tradeGuard),
