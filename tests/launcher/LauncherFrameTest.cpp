@@ -1,7 +1,8 @@
 // Whole launcher frames drawn for real: under the offscreen driver the Play button is gold when the game can
-// start and slate when not and the interface is not blank; under Xvfb the background world fills its window,
-// the veil darkens it in the middle of a transition and the caption names the place. The frames are saved as
-// PNGs to look at.
+// start and slate when not and the interface is not blank, and the first place's frames with a face seen edge-on
+// are drawn; under Xvfb the background world fills its window, the veil darkens it in the middle of a transition
+// and the caption names the place. The frames are saved as PNGs to look at.
+#include "graphics/Samplers.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "tests/launcher/LauncherSceneFixture.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
@@ -206,6 +207,34 @@ TEST_F(LauncherFrameTest, theWorldFillsItsWindowAndTheVeilCoversItUnderXvfb)
     zq::test::writePng(output / "transition.png", veiled.width, veiled.height, veiled.pixels);
     EXPECT_GT(scene().transitionVeil(scene().clock()), 0.99f);
     EXPECT_GT(count(veiled, kLeft, kTop, kRight, kBottom, ink), window * 99 / 100);
+    stop();
+}
+
+// 1.27 s into the first place the eye lies within a hundredth of a degree of the plane of a face of the place
+// character at (118, 113): its texture coordinates change by about a million texels per pixel. The software
+// driver's anisotropic filter (at any anisotropy above 1) walks that whole footprint, and such a frame took minutes
+// in the launcher's first seconds. Under that driver the world samplers filter without anisotropy and these frames
+// are drawn at once; should they filter anisotropically again, the test runs into its time-out.
+TEST_F(LauncherFrameTest, theFirstPlacesFramesWithAFaceSeenEdgeOnAreDrawn)
+{
+    auto s = setup();
+    s.seed = 1;
+    mAppClock = [this] { return mClockNs; };
+    start(s, true, true);
+    ASSERT_TRUE(mApp->start());
+    ASSERT_TRUE(zq::gpu::softwareRasteriser());
+    EXPECT_EQ(zq::contextWorldAnisotropy(), 1);
+    while (scene().clock() < 1.25)
+    {
+        scene().simulate(1.0f / 75.0f);
+    }
+    // One step a frame: the frames at 1.2533, 1.2667 and 1.28 s.
+    for (int i = 0; i < 4; ++i)
+    {
+        mClockNs += 1'000'000'000ull / 75;
+        ASSERT_TRUE(mApp->frame());
+    }
+    EXPECT_GE(scene().clock(), 1.27);
     stop();
 }
 
