@@ -206,11 +206,15 @@ public:
                 }
                 continue;
             }
+            // The pointer rests on the NPC until the world picks it, as a player's does, and then clicks.
+            WorldScene& v = view();
+            const std::uint16_t id = npc->id;
+            road().pointAt(x, y);
+            waitFor([&] { return v.characterSelected && v.selectedCharacter == id; }, 30);
             mTour.note("talk to the " + what + ": a click at " + std::to_string(static_cast<int>(x)) + "," +
                        std::to_string(static_cast<int>(y)));
             road().click(x, y);
             // The hero walks up to the NPC and talks; the answer opens the window.
-            WorldScene& v = view();
             waitFor([&] { return opened() || v.heroMovement.following || v.npcTalkPending; }, 30);
             waitFor([&] { return opened() || (!v.heroMovement.following && !v.npcTalkPending); }, 600);
             waitFor(opened, 120);
