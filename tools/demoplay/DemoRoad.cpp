@@ -609,6 +609,15 @@ int runDemoRoad(const DemoRoadOptions& options)
                 break;
             }
             road.log().line("monster picture " + std::to_string(attempt) + ": " + failure + "; taken again");
+            // The world runs on the game's time, so the monster may stand as it was for seconds: the next picture
+            // waits until it has walked on (its pauses between steps last a few seconds), in a new stand.
+            road.waitFor(
+                [&]
+                {
+                    const WorldCharacter* c = view->characters.find(targetId);
+                    return c == nullptr || c->movement.following;
+                },
+                600);
         }
         return failure;
     };
