@@ -86,9 +86,8 @@ stage "demo check (the road from the launcher to the world on this build: instal
 # The demo targets come from build/ci: only the demo game and launcher are compiled here, nothing twice.
 demo_started=$SECONDS
 bash scripts/demo.sh --reset
-# The first run goes on through the world tour; the town's NPCs and the companion, and their stages, stay out
-# (ZQ_DEMO_NPCS=0) until those stages pass every time: the guild stage's mark over the hero failed twice in a row.
-ZQ_DEMO_BUILD=build/ci ZQ_DEMO_NPCS=0 bash scripts/demo.sh --check
+# The first run goes on through the world tour, with the town's NPCs and the companion.
+ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --check
 # The second run checks the update that finds nothing to do and the saved character.
 ZQ_DEMO_BUILD=build/ci ZQ_DEMO_TOUR=0 bash scripts/demo.sh --check
 echo "demo check: both runs took $((SECONDS - demo_started)) s"
