@@ -32,7 +32,7 @@ Samplers::Samplers(int maxAnisotropy)
     mSamplers[1] = make(gpu::Filter::Linear, gpu::Wrap::ClampToEdge, anisotropy, "world-clamp");
     mSamplers[2] = make(gpu::Filter::Linear, gpu::Wrap::ClampToEdge, 0, "interface");
     mSamplers[3] = make(gpu::Filter::Nearest, gpu::Wrap::ClampToEdge, 0, "pixel");
-    mSamplers[4] = make(gpu::Filter::Linear, gpu::Wrap::Repeat, 0, "world-plain");
+    mSamplers[kWorldPlain] = make(gpu::Filter::Linear, gpu::Wrap::Repeat, 0, "world-plain");
 }
 
 Samplers::~Samplers()
@@ -43,10 +43,24 @@ Samplers::~Samplers()
     }
 }
 
+SamplerKind Samplers::known(std::int32_t kind)
+{
+    // No default here nor in forDraw: the compiler names a kind either leaves out.
+    const auto named = static_cast<SamplerKind>(kind);
+    switch (named)
+    {
+    case SamplerKind::World:
+    case SamplerKind::WorldClamp:
+    case SamplerKind::Interface:
+    case SamplerKind::Pixel:
+        return named;
+    }
+    return SamplerKind::World;
+}
+
 gpu::Sampler Samplers::get(SamplerKind kind) const
 {
-    const auto index = static_cast<std::int32_t>(kind);
-    return index >= 1 && index <= 3 ? mSamplers[static_cast<std::size_t>(index)] : mSamplers[0];
+    return mSamplers[static_cast<std::size_t>(known(static_cast<std::int32_t>(kind)))];
 }
 
 gpu::Sampler Samplers::forDraw(const Texture* texture, std::int32_t kind) const
@@ -55,17 +69,23 @@ gpu::Sampler Samplers::forDraw(const Texture* texture, std::int32_t kind) const
     {
         return get(SamplerKind::Pixel);
     }
-    const gpu::Sampler wanted = get(kind);
+    const SamplerKind wanted = known(kind);
     if (texture->mipLevels > 1)
     {
-        return wanted;
+        return get(wanted);
     }
-    // Interface is WorldClamp without anisotropy.
-    if (wanted.id == mSamplers[0].id)
+    switch (wanted)
     {
-        return mSamplers[4];
+    case SamplerKind::World:
+        return mSamplers[kWorldPlain];
+    case SamplerKind::WorldClamp:
+        // Interface is WorldClamp without anisotropy.
+        return get(SamplerKind::Interface);
+    case SamplerKind::Interface:
+    case SamplerKind::Pixel:
+        return get(wanted);
     }
-    return wanted.id == mSamplers[1].id ? mSamplers[2] : wanted;
+    return get(wanted);
 }
 
 } // namespace zq

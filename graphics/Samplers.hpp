@@ -49,8 +49,12 @@ public:
     gpu::Sampler forDraw(const Texture* texture, std::int32_t kind) const;
 
 private:
-    /// The four kinds, then World without anisotropy.
-    std::array<gpu::Sampler, 5> mSamplers;
+    /// The kind a draw's value names; a value that names none is World.
+    static SamplerKind known(std::int32_t kind);
+
+    /// Where World without anisotropy sits, after the four kinds.
+    static constexpr std::size_t kWorldPlain = static_cast<std::size_t>(SamplerKind::Pixel) + 1;
+    std::array<gpu::Sampler, kWorldPlain + 1> mSamplers;
 };
 
 } // namespace zq
