@@ -27,7 +27,8 @@ void readAll(std::span<const std::uint8_t> frame)
     zq::HeroStats hero;
     zq::QuestSessionValues values;
     std::vector<zq::SessionEvent> events;
-    zq::handleQuestMessages(frame, hero, values, events);
+    zq::handleQuestMessages(frame, hero, values,
+                            [&events](zq::SessionEvent event) { events.push_back(std::move(event)); });
 }
 
 } // namespace

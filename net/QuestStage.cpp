@@ -103,7 +103,7 @@ void applyAddPointAnswer(const AddPointAnswer& answer, HeroStats& hero)
 }
 
 bool handleQuestMessages(std::span<const std::uint8_t> frame, HeroStats& hero, QuestSessionValues& values,
-                         std::vector<SessionEvent>& events)
+                         const QuestEventSink& push)
 {
     if (const auto e1 = parseHeroValuesE1(frame))
     {
@@ -129,7 +129,7 @@ bool handleQuestMessages(std::span<const std::uint8_t> frame, HeroStats& hero, Q
     if (const auto change = parseStatChangeResult(frame))
     {
         applyStatChange(*change, hero, values);
-        events.push_back(SessionEvent(SessionEventKind::StatChangeResult, change->resultByte, {}));
+        push(SessionEvent(SessionEventKind::StatChangeResult, change->resultByte, {}));
         return true;
     }
     if (const auto answer = parseAddPointAnswer(frame))
@@ -141,28 +141,28 @@ bool handleQuestMessages(std::span<const std::uint8_t> frame, HeroStats& hero, Q
     {
         SessionEvent event = questEvent(SessionEventKind::QuestStates);
         event.questStates = std::move(*states);
-        events.push_back(std::move(event));
+        push(std::move(event));
         return true;
     }
     if (const auto change = parseQuestStateChange(frame))
     {
         SessionEvent event = questEvent(SessionEventKind::QuestStateChange);
         event.questStateChange = *change;
-        events.push_back(std::move(event));
+        push(std::move(event));
         return true;
     }
     if (auto list = parseQuestProgressList(frame))
     {
         SessionEvent event = questEvent(SessionEventKind::QuestProgressList);
         event.questProgress = std::move(*list);
-        events.push_back(std::move(event));
+        push(std::move(event));
         return true;
     }
     if (const auto kill = parseQuestKillCount(frame))
     {
         SessionEvent event = questEvent(SessionEventKind::QuestKillCount);
         event.questKill = *kill;
-        events.push_back(std::move(event));
+        push(std::move(event));
         return true;
     }
     if (const auto answer = parseQuestAnswer(frame))
@@ -171,7 +171,7 @@ bool handleQuestMessages(std::span<const std::uint8_t> frame, HeroStats& hero, Q
         {
             SessionEvent event = questEvent(SessionEventKind::QuestStateChange);
             event.questStateChange = {answer->quest, answer->state};
-            events.push_back(std::move(event));
+            push(std::move(event));
         }
         return true;
     }

@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
-#include <vector>
 
 namespace zq
 {
@@ -39,12 +39,15 @@ void applyStatChange(const StatChangeResult& result, HeroStats& hero, QuestSessi
 /// value and the maximum AG from the second.
 void applyAddPointAnswer(const AddPointAnswer& answer, HeroStats& hero);
 
+/// Where the quest stage hands its events: the session's own push, which adds and counts them.
+using QuestEventSink = std::function<void(SessionEvent)>;
+
 /// The first stage of the game-server dispatch: reads the quest and hero-value messages of a plain C1/C2
-/// frame, updates the hero and the session's values, appends events 48 to 52, and gives true when the frame
-/// is consumed. C1 F3 03, F3 04 and F3 05 are read but left for the rest of the dispatch (false), and so is a
-/// progress list that does not parse.
+/// frame, updates the hero and the session's values, hands events 48 to 52 to `push`, and gives true when the
+/// frame is consumed. C1 F3 03, F3 04 and F3 05 are read but left for the rest of the dispatch (false), and so
+/// is a progress list that does not parse.
 bool handleQuestMessages(std::span<const std::uint8_t> frame, HeroStats& hero, QuestSessionValues& values,
-                         std::vector<SessionEvent>& events);
+                         const QuestEventSink& push);
 
 /// C1 A0, enciphered: asks for the hero's quest states (sent right before talking to an NPC).
 OutgoingPacket questStateRequest();

@@ -30,12 +30,8 @@ void ServerSession::addStatPoint(std::uint8_t stat)
 
 bool ServerSession::handleQuestFamily(std::span<const std::uint8_t> frame)
 {
-    // The quest stage appends its events itself: counted here like every pushed event, so that whoever looks at
-    // the newest pending events by the count finds them.
-    const std::size_t before = mEvents.size();
-    const bool consumed = handleQuestMessages(frame, mHeroStats, mQuestValues, mEvents);
-    mPushedEvents += mEvents.size() - before;
-    return consumed;
+    return handleQuestMessages(frame, mHeroStats, mQuestValues,
+                               [this](SessionEvent event) { pushEvent(std::move(event)); });
 }
 
 } // namespace zq

@@ -17,7 +17,11 @@ using Kind = zq::SessionEventKind;
 // The quest stage over a hero, the session's values and an event list.
 struct Stage
 {
-    bool offer(const Bytes& frame) { return zq::handleQuestMessages(frame, hero, values, events); }
+    bool offer(const Bytes& frame)
+    {
+        return zq::handleQuestMessages(frame, hero, values,
+                                       [this](zq::SessionEvent event) { events.push_back(std::move(event)); });
+    }
 
     zq::HeroStats hero;
     zq::QuestSessionValues values;
