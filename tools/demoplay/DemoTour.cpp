@@ -599,11 +599,10 @@ std::string secondMapStep(Tour& tour)
     {
         return failure;
     }
-    tour.road().pointAt(kRestX, kRestY);
     WorldScene* v = tour.view();
     const Cell from = tour.heroCell();
     const auto [x, y] = tour.screenPoint(tour.groundPoint({kGateX, kGateY}));
-    tour.road().click(x, y);
+    tour.clickWorld(x, y);
     const auto arrived = [&]
     {
         v = tour.view();

@@ -213,7 +213,7 @@ public:
             waitFor([&] { return v.characterSelected && v.selectedCharacter == id; }, 30);
             mTour.note("talk to the " + what + ": a click at " + std::to_string(static_cast<int>(x)) + "," +
                        std::to_string(static_cast<int>(y)));
-            road().click(x, y);
+            mTour.clickWorld(x, y);
             // The hero walks up to the NPC and talks; the answer opens the window.
             waitFor([&] { return opened() || v.heroMovement.following || v.npcTalkPending; }, 30);
             waitFor([&] { return opened() || (!v.heroMovement.following && !v.npcTalkPending); }, 600);

@@ -121,6 +121,14 @@ void TourDriver::pass(int frames)
     mRoad.waitFor([] { return false; }, frames);
 }
 
+bool TourDriver::clickWorld(float x, float y)
+{
+    WorldScene& v = *view();
+    mRoad.pointAt(x, y);
+    mRoad.waitFor([&] { return v.orderCounter >= v.orderDelay; }, 60);
+    return mRoad.click(x, y);
+}
+
 Image TourDriver::restingShot()
 {
     mRoad.pointAt(kRestX, kRestY);
@@ -208,7 +216,7 @@ std::string TourDriver::orderAttack(std::uint16_t id)
             return "the hero never became ready for orders";
         }
         const auto [x, y] = screenPoint(monster->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
-        mRoad.click(x, y);
+        clickWorld(x, y);
         mRoad.waitFor(attacking, 30);
     }
     return attacking() ? std::string() : "a click on the monster " + std::to_string(id) + " ordered no attack";
@@ -293,7 +301,7 @@ std::string TourDriver::walkLeg(Cell to)
         {
             return "the cell " + cellText(to) + " is off the screen or behind a character";
         }
-        mRoad.click(point->first, point->second);
+        clickWorld(point->first, point->second);
         if (mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60))
         {
             walked = true;

@@ -76,6 +76,11 @@ public:
     bool waitUntilReady();
     /// Lets frames pass: an effect grows, a window or a number settles before its picture.
     void pass(int frames);
+    /// A click on a point of the world once the hero takes it. After a click on a window, a walk or a talk the
+    /// hero's order pacing runs for a few ticks, counted only while the pointer is over the world; a click given
+    /// before it has run out is dropped unless the button stays held (a player's pointer takes that long to come
+    /// from a window to the world, the road's jumps there at once). False when the click could not be given.
+    bool clickWorld(float x, float y);
     /// The picture of the next frame, with the pointer out of the way.
     Image restingShot();
 
