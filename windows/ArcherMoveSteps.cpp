@@ -22,8 +22,6 @@ namespace
 constexpr const char* kClickSound = "Sound/iButtonClick.wav";
 constexpr const char* kWindowSound = "Sound/iCreateWindow.wav";
 constexpr int kEventItem = 469;
-constexpr int kTimerKey = 11; // H
-constexpr int kMoveKey = 16;  // M
 
 int resultTextId(int base, int value)
 {
@@ -149,7 +147,7 @@ bool handleToggleKeys(const Input& input, const ToggleKeyContext& context, Telep
             audio.play(kClickSound);
         }
     };
-    if (input.pressed[kMoveKey])
+    if (input.pressed[keys::letter('M')])
     {
         if (free && moveList.enabled)
         {
@@ -162,7 +160,7 @@ bool handleToggleKeys(const Input& input, const ToggleKeyContext& context, Telep
         }
         moveList.handleClick(entry, side, audio);
     }
-    if (input.pressed[kTimerKey])
+    if (input.pressed[keys::letter('H')])
     {
         if (free)
         {

@@ -373,8 +373,8 @@ void ChaosMixWindow::handleDialogInput(UiMouse& mouse, const Input& input, Serve
 {
     const bool clicked = mouse.clicked;
     mouse.clicked = false;
-    const bool enter = input.pressed[40] || input.pressed[88];
-    const bool escape = input.pressed[41];
+    const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
+    const bool escape = input.pressed[keys::kEscape];
     switch (dialog)
     {
     case 1:

@@ -133,7 +133,8 @@ std::optional<std::int32_t> ItemMessageBox::handleMouse(UiMouse& mouse, const In
     if (mode == 1)
     {
         const bool ok = mouse.clicked && mouse.inside(234.0f, 190.0f, 70.0f, 21.0f);
-        const bool cancel = (mouse.clicked && mouse.inside(333.0f, 190.0f, 70.0f, 21.0f)) || input.pressed[41];
+        const bool cancel =
+            (mouse.clicked && mouse.inside(333.0f, 190.0f, 70.0f, 21.0f)) || input.pressed[keys::kEscape];
         if (ok)
         {
             result = action;
@@ -148,8 +149,8 @@ std::optional<std::int32_t> ItemMessageBox::handleMouse(UiMouse& mouse, const In
     }
     else if (mode == 2)
     {
-        if ((mouse.clicked && mouse.inside(284.0f, 200.0f, 70.0f, 21.0f)) || input.pressed[40] || input.pressed[88] ||
-            input.pressed[41])
+        if ((mouse.clicked && mouse.inside(284.0f, 200.0f, 70.0f, 21.0f)) || input.pressed[keys::kReturn] ||
+            input.pressed[keys::kKeypadEnter] || input.pressed[keys::kEscape])
         {
             mode = 0;
             audio.play(kClickSound, 1.0f);

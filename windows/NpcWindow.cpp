@@ -322,12 +322,12 @@ void NpcWindow::handleDialogInput(UiMouse& mouse, const Input& input, InventoryW
     if (moneyDialogOpen)
     {
         amountField.handleInput(input);
-        if (input.pressed[40] || input.pressed[88])
+        if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter])
         {
             confirmMoney(inventory, session);
             audio.play(kClickSound, 1.0f);
         }
-        else if (input.pressed[41])
+        else if (input.pressed[keys::kEscape])
         {
             // Escape only clicks: the dialog closes on Enter alone.
             audio.play(kClickSound, 1.0f);
@@ -343,7 +343,7 @@ void NpcWindow::handleDialogInput(UiMouse& mouse, const Input& input, InventoryW
         const float y = std::floor(mouse.y);
         const bool buttonRow = y >= 190.0f && y <= 211.0f;
         const bool ok = clicked && buttonRow && x >= 234.0f && x <= 304.0f;
-        const bool cancel = (clicked && buttonRow && x >= 333.0f && x <= 403.0f) || input.pressed[41];
+        const bool cancel = (clicked && buttonRow && x >= 333.0f && x <= 403.0f) || input.pressed[keys::kEscape];
         if (!ok && !cancel)
         {
             return;

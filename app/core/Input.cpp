@@ -14,7 +14,9 @@ constexpr int kLeftAlt = SDL_SCANCODE_LALT;
 constexpr int kRightAlt = SDL_SCANCODE_RALT;
 static_assert(keys::kReturn == SDL_SCANCODE_RETURN && keys::kEscape == SDL_SCANCODE_ESCAPE &&
               keys::kBackspace == SDL_SCANCODE_BACKSPACE && keys::kTab == SDL_SCANCODE_TAB &&
-              keys::kKeypadEnter == SDL_SCANCODE_KP_ENTER);
+              keys::kKeypadEnter == SDL_SCANCODE_KP_ENTER && keys::kSpace == SDL_SCANCODE_SPACE);
+static_assert(keys::letter('A') == SDL_SCANCODE_A && keys::letter('Z') == SDL_SCANCODE_Z &&
+              keys::digit(1) == SDL_SCANCODE_1 && keys::digit(9) == SDL_SCANCODE_9 && keys::digit(0) == SDL_SCANCODE_0);
 
 // SDL button number to our index; -1 for buttons not tracked.
 int buttonIndex(Uint8 button)

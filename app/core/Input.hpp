@@ -16,7 +16,18 @@ inline constexpr int kReturn = 40;
 inline constexpr int kEscape = 41;
 inline constexpr int kBackspace = 42;
 inline constexpr int kTab = 43;
+inline constexpr int kSpace = 44;
 inline constexpr int kKeypadEnter = 88;
+/// A letter key, 'A' to 'Z' (any other character does not compile).
+consteval int letter(char upper)
+{
+    return upper >= 'A' && upper <= 'Z' ? 4 + (upper - 'A') : throw "keys::letter takes 'A' to 'Z'";
+}
+/// A digit key of the top row, 0 to 9 (numbered 1 to 9, then 0).
+constexpr int digit(int value)
+{
+    return value == 0 ? 39 : 29 + value;
+}
 } // namespace keys
 
 /// Keys are indexed by SDL scancode; buttons 0 left, 1 middle, 2 right. Per-frame fields are cleared by

@@ -24,9 +24,6 @@ namespace
 
 constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
 constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
-constexpr std::size_t kKeyReturn = 40;
-constexpr std::size_t kKeyEscape = 41;
-constexpr std::size_t kKeyPadEnter = 88;
 constexpr float kInterfaceBarTop = 432.0f;
 constexpr int kArcherTextMode = 3;
 constexpr std::int32_t kEventAction = 128;
@@ -194,9 +191,9 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
 // >> The event message box
 bool WorldScene::handleEventMessageBox(UiMouse& mouse, const Input& input)
 {
-    const bool enter = input.pressed[kKeyReturn] || input.pressed[kKeyPadEnter];
+    const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
     EventMessageBoxResult result;
-    if (!eventWindows.handleBox(mouse, enter, input.pressed[kKeyEscape], modalBoxOpen(), services.audio, result))
+    if (!eventWindows.handleBox(mouse, enter, input.pressed[keys::kEscape], modalBoxOpen(), services.audio, result))
     {
         return false;
     }

@@ -40,8 +40,7 @@ constexpr std::size_t kLeftAlt = 226;
 constexpr std::size_t kRightAlt = 230;
 constexpr std::size_t kLeftCtrl = 224;
 constexpr std::size_t kRightCtrl = 228;
-constexpr std::size_t kSpace = 44;
-constexpr std::array<std::size_t, 3> kQuickUseKeys{20, 26, 8}; // Q, W, E
+constexpr std::array<std::size_t, 3> kQuickUseKeys{keys::letter('Q'), keys::letter('W'), keys::letter('E')};
 constexpr std::size_t kRightButton = 2;
 
 // The three quick-use slots on the interface bar, and their counts above them.
@@ -377,7 +376,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 7. Space takes the first item in id order that lies near the hero.
-    if (input.pressed[kSpace] && !pointerOverInterface)
+    if (input.pressed[keys::kSpace] && !pointerOverInterface)
     {
         const Vec3 heroAt{heroMovement.x, heroMovement.y, heroMovement.z};
         for (const auto& [id, item] : groundItems)

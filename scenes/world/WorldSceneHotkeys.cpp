@@ -25,12 +25,6 @@ namespace
 {
 
 // Keys by SDL scancode.
-constexpr std::size_t kKeyC = 6;
-constexpr std::size_t kKeyH = 11;
-constexpr std::size_t kKeyM = 16;
-constexpr std::size_t kKeyT = 23;
-constexpr std::size_t kKeyEscape = 41;
-constexpr std::size_t kKeyTab = 43;
 constexpr std::size_t kKeyF1 = 58;
 constexpr std::size_t kKeyF2 = 59;
 constexpr std::size_t kKeyF3 = 60;
@@ -224,7 +218,7 @@ void WorldScene::handleToggleKeys(const Input& input)
     const bool side = sideWindowOpen();
     const bool free = !entry && !side;
 
-    if (input.pressed[kKeyM])
+    if (input.pressed[keys::letter('M')])
     {
         if (free && teleportWindow.enabled)
         {
@@ -232,7 +226,7 @@ void WorldScene::handleToggleKeys(const Input& input)
         }
         teleportWindow.handleClick(entry, side, audio);
     }
-    if (input.pressed[kKeyH])
+    if (input.pressed[keys::letter('H')])
     {
         if (free)
         {
@@ -240,7 +234,7 @@ void WorldScene::handleToggleKeys(const Input& input)
         }
         eventTimer.handleClick(entry, side, audio);
     }
-    if (input.pressed[kKeyTab])
+    if (input.pressed[keys::kTab])
     {
         if (free && miniMap.mode != 0)
         {
@@ -277,7 +271,7 @@ void WorldScene::handleWindowKeys(const Input& input)
         return;
     }
     Audio& audio = services.audio;
-    if (input.pressed[kKeyC])
+    if (input.pressed[keys::letter('C')])
     {
         if (!characterWindow.open)
         {
@@ -294,7 +288,7 @@ void WorldScene::handleWindowKeys(const Input& input)
             audio.play(kWindowSound);
         }
     }
-    if (input.pressed[kKeyT])
+    if (input.pressed[keys::letter('T')])
     {
         questWindows.toggleList(audio,
                                 [this]
@@ -462,7 +456,7 @@ void WorldScene::closeInteractionWindow(int action, bool flag, double time)
 // >> The options window
 void WorldScene::handleOptionsInput(UiMouse& mouse, const Input& input)
 {
-    if (input.pressed[kKeyEscape])
+    if (input.pressed[keys::kEscape])
     {
         optionsWindow.visible = false;
         services.audio.play(kClickSound);

@@ -20,11 +20,6 @@ namespace
 {
 
 // Keys by SDL scancode.
-constexpr std::size_t kKeyI = 12;
-constexpr std::size_t kKeyV = 25;
-constexpr std::size_t kKeyReturn = 40;
-constexpr std::size_t kKeyEscape = 41;
-constexpr std::size_t kKeyPadEnter = 88;
 constexpr std::size_t kKeyLeftCtrl = 224;
 constexpr std::size_t kKeyLeftShift = 225;
 constexpr std::size_t kKeyRightCtrl = 228;
@@ -110,7 +105,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
 
     // At a low frame rate the Enter that opens or sends the chat line and the letters typed around it arrive in
     // one frame; none of those letters is a hot key.
-    const bool enter = input.pressed[kKeyReturn] || input.pressed[kKeyPadEnter];
+    const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
     chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() &&
                                          eventWindows.dialog.box.mode != kEventEntryMode);
 
@@ -123,7 +118,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // 5. The interface mouse.
     UiMouse mouse = UiMouse::fromFrame(frame, services.uiCanvas.scaleX, services.uiCanvas.scaleY);
     const bool overSideWindow = mapLoaded && mouse.x >= viewWidth();
-    const bool escape = input.pressed[kKeyEscape];
+    const bool escape = input.pressed[keys::kEscape];
 
     // 6. The modal chain: the first box that applies takes the whole input.
     if (messageBox.visible)
@@ -238,7 +233,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     if (mapLoaded)
     {
         if (!menuOpen && !chatLineHadKeys && !chatInput.open && !questWindows.dialog.open && !blockingWindowOpen() &&
-            (input.pressed[kKeyI] || input.pressed[kKeyV]))
+            (input.pressed[keys::letter('I')] || input.pressed[keys::letter('V')]))
         {
             inventory.toggle(audio);
             if (inventory.isOpen)

@@ -24,8 +24,6 @@ constexpr int kShopMode = 1;
 constexpr std::int32_t kTalkOrderDelay = 12;
 constexpr std::int32_t kAlwaysTalkableAbove = 229;
 
-constexpr std::size_t kKeyB = 5;
-constexpr std::size_t kKeyR = 21;
 constexpr int kRepairLevel = 80;
 
 } // namespace
@@ -186,7 +184,7 @@ void WorldScene::closeNpcWindow()
 void WorldScene::toggleRepairMode(const Input& input)
 {
     const bool shop = npcWindow.mode() == kShopMode && npcWindow.canRepair && !inventory.hand;
-    if (input.pressed[kKeyB])
+    if (input.pressed[keys::letter('B')])
     {
         if (shop)
         {
@@ -194,7 +192,7 @@ void WorldScene::toggleRepairMode(const Input& input)
         }
         return;
     }
-    if (!input.pressed[kKeyR])
+    if (!input.pressed[keys::letter('R')])
     {
         return;
     }

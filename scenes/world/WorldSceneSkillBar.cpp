@@ -44,20 +44,11 @@ constexpr std::uint32_t kTintColour = 0xFF8080FF;
 // The HUD bar's pictures end with its digit strip, which the hot-key digits share.
 constexpr std::size_t kHudDigitStrip = HudBar::kTextureCount - 1;
 
-// SDL scancodes of the digit keys: 30..38 for 1..9, 39 for 0.
-constexpr int kScancodeOne = 30;
-constexpr int kScancodeZero = 39;
-
 constexpr int kTeleportSkill = 6;
 constexpr int kTeleportAllySkill = 15;
 constexpr int kLanceSkill = 47;
 
 constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-
-int digitScancode(int key)
-{
-    return key == 0 ? kScancodeZero : kScancodeOne + key - 1;
-}
 
 bool inRect(const UiMouse& mouse, float left, float top, float right, float bottom)
 {
@@ -133,7 +124,7 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
             {
                 for (int key = 0; key < SkillList::kHotkeyCount; ++key)
                 {
-                    if (input.held[static_cast<std::size_t>(digitScancode(key))])
+                    if (input.held[static_cast<std::size_t>(keys::digit(key))])
                     {
                         skillList.assignHotkey(used[i], key);
                     }
@@ -154,7 +145,7 @@ void WorldScene::skillHotkeys(const Input& input)
     }
     for (int key = 0; key < SkillList::kHotkeyCount; ++key)
     {
-        if (!input.pressed[static_cast<std::size_t>(digitScancode(key))])
+        if (!input.pressed[static_cast<std::size_t>(keys::digit(key))])
         {
             continue;
         }

@@ -28,8 +28,6 @@ constexpr int kPartyButton = 1;
 constexpr int kGuildButton = 4;
 constexpr int kPartyRoom = 1;
 constexpr int kGuildRoom = 4;
-constexpr int kKeyG = 10;
-constexpr int kKeyP = 19;
 constexpr int kRightButton = 2;
 constexpr int kWarRequestBox = 8;
 /// The slot the hero stands in while he fills in the guild creation form.
@@ -420,11 +418,11 @@ void WorldScene::socialWindowKeys(const Input& input)
     {
         return;
     }
-    if (input.pressed[kKeyG])
+    if (input.pressed[keys::letter('G')])
     {
         toggleGuildWindow(true);
     }
-    if (input.pressed[kKeyP])
+    if (input.pressed[keys::letter('P')])
     {
         togglePartyWindow(true);
     }
