@@ -4,6 +4,7 @@
 // and then the demo map with the hero; then a new login that lists the character with class 2. Shots of every
 // stage are checked by regions.
 // Also the loopback server's answers of the character scene, without a network.
+#include "app/core/Input.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
@@ -28,8 +29,6 @@ using testserver::Bytes;
 constexpr const char* kAccount = "hero";
 constexpr const char* kPassword = "s3cret!";
 constexpr const char* kNewName = "Caster9";
-constexpr int kEnter = 40;
-constexpr int kTab = 43;
 
 void setUpRoad(testserver::LoginRoad& road, std::uint16_t gamePort)
 {
@@ -74,10 +73,10 @@ CharacterScene* logIn(ScriptedRun& run)
         return nullptr;
     }
     EXPECT_TRUE(run.type(kAccount));
-    EXPECT_TRUE(run.press(kTab));
+    EXPECT_TRUE(run.press(keys::kTab));
     EXPECT_EQ(ui.accountField.text, kAccount);
     EXPECT_TRUE(run.type(kPassword));
-    EXPECT_TRUE(run.press(kEnter));
+    EXPECT_TRUE(run.press(keys::kReturn));
     if (!run.runUntil([&] { return run.sceneAs<CharacterScene>() != nullptr; }))
     {
         ADD_FAILURE() << "no character scene";
@@ -228,7 +227,7 @@ void characterRoad(const fs::path& folder)
         EXPECT_EQ(pixelsNear(dialog, 140, 190, 80, 60, {255, 255, 255}, 40), 0) << "no labels while creating";
 
         // 3. Enter creates: the request carries class 2 shifted, the server lists it with the class on top.
-        ASSERT_TRUE(run.press(kEnter));
+        ASSERT_TRUE(run.press(keys::kReturn));
         ASSERT_TRUE(
             run.runUntil([&] { return scene->slotOccupied(1) && scene->panelPhase == CharacterScene::kCreateIn; }));
         EXPECT_EQ(scene->slots[1]->entry.name, kNewName);
@@ -263,7 +262,7 @@ void characterRoad(const fs::path& folder)
         EXPECT_GT(pixelsNear(chosen, 446, 180, 80, 10, {34, 38, 58}, 20), 560) << "the enter panel";
 
         // 5. Enter: the panels slide out; the world scene asks to enter with the name and shows the loading strip.
-        ASSERT_TRUE(run.press(kEnter));
+        ASSERT_TRUE(run.press(keys::kReturn));
         ASSERT_TRUE(run.runUntil([&] { return run.sceneAs<WorldScene>() != nullptr; }));
         auto* world = run.sceneAs<WorldScene>();
         EXPECT_EQ(world->character.name, kNewName);

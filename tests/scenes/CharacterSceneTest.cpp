@@ -22,8 +22,6 @@ namespace
 
 using Kind = SessionEventKind;
 
-constexpr int kEnter = 40;
-constexpr int kEscape = 41;
 constexpr float kStep = 1.0f / 75.0f;
 const std::string kClick = "Sound/iButtonClick.wav";
 const std::string kMove = "Sound/iButtonMove.wav";
@@ -391,7 +389,7 @@ TEST_F(CharacterSceneTest, aLostConnectionShowsText402AndItsOkLeadsToANewLoginSc
         EXPECT_EQ(boxLines(), std::vector<std::string>{"Text 402"});
         EXPECT_EQ(scene->messagePurpose, CharacterScene::kConnectionLost);
         EXPECT_EQ(scene->nextScene(), nullptr);
-        press(kEnter);
+        press(keys::kReturn);
         EXPECT_FALSE(scene->messageBox.visible);
         EXPECT_EQ(scene->messagePurpose, CharacterScene::kPlainMessage);
         EXPECT_TRUE(scene->backToLogin);
@@ -438,7 +436,7 @@ TEST_F(CharacterSceneTest, menu382SendsLogoutType2AndTheAnswerLeadsBackToLogin)
     testserver::TestServer game(testserver::Role::GameServer);
     kit.session.connectToGameServer({"127.0.0.1", game.port()});
     withList({character(0, "Hero")});
-    press(kEscape);
+    press(keys::kEscape);
     EXPECT_TRUE(scene->menu.visible);
     EXPECT_EQ(scene->menu.items, (std::vector<int>{381, 382, 385, 384}));
     sounds();
@@ -463,16 +461,16 @@ TEST_F(CharacterSceneTest, menu382SendsLogoutType2AndTheAnswerLeadsBackToLogin)
 
 TEST_F(CharacterSceneTest, escapeWithTheOptionsWindowOpenOnlyClosesIt)
 {
-    press(kEscape);
+    press(keys::kEscape);
     click(300.0f, 125.0f); // 385: options
     EXPECT_TRUE(scene->optionsWindow.visible);
     EXPECT_FALSE(scene->menu.visible);
     sounds();
-    press(kEscape);
+    press(keys::kEscape);
     EXPECT_FALSE(scene->optionsWindow.visible);
     EXPECT_FALSE(scene->menu.visible);
     EXPECT_EQ(sounds(), std::vector<std::string>{kClick});
-    press(kEscape);
+    press(keys::kEscape);
     EXPECT_TRUE(scene->menu.visible);
     click(300.0f, 155.0f); // 384: back
     EXPECT_FALSE(scene->menu.visible);
@@ -482,12 +480,12 @@ TEST_F(CharacterSceneTest, escapeWithTheOptionsWindowOpenOnlyClosesIt)
 TEST_F(CharacterSceneTest, quittingCountsDownInTheChatWindowAndHoldsTheSceneUntilItQuits)
 {
     withList({character(0, "Hero")});
-    press(kEscape);
+    press(keys::kEscape);
     click(300.0f, 65.0f); // 381: quit
     EXPECT_EQ(scene->exitCountdown, CharacterScene::kExitTicks);
     EXPECT_FALSE(scene->messageBox.visible);
     // The menu's logout does nothing while the countdown runs.
-    press(kEscape);
+    press(keys::kEscape);
     click(300.0f, 95.0f);
     EXPECT_TRUE(requests().empty());
 
@@ -555,7 +553,7 @@ TEST_F(CharacterSceneTest, aClickSelectsAndSlidesTheButtonsOutAndBackInAndEnterL
 TEST_F(CharacterSceneTest, aDoubleClickSelectsAndEntersInOneStepAndEnterNeedsASelection)
 {
     withList({character(0, "Alpha"), character(1, "Bravo")});
-    press(kEnter);
+    press(keys::kReturn);
     EXPECT_NE(scene->panelPhase, CharacterScene::kLeaving);
     sounds();
     const auto [x, y] = bodyPoint(1);
@@ -569,7 +567,7 @@ TEST_F(CharacterSceneTest, aDoubleClickSelectsAndEntersInOneStepAndEnterNeedsASe
     // With a selection Enter enters.
     scene->enterWorld = false;
     scene->panelPhase = CharacterScene::kButtonsIn;
-    press(kEnter);
+    press(keys::kReturn);
     EXPECT_EQ(scene->panelPhase, CharacterScene::kLeaving);
 }
 
@@ -578,7 +576,7 @@ TEST_F(CharacterSceneTest, controlCodeBit1RefusesEntryWithText434)
     withList({character(0, "Locked", 10, 0, 0x01)});
     selectSlot(0);
     sounds();
-    press(kEnter);
+    press(keys::kReturn);
     EXPECT_EQ(sounds(), std::vector<std::string>{kClick}) << "the key's click, no move";
     EXPECT_TRUE(scene->messageBox.visible);
     EXPECT_EQ(boxLines(), std::vector<std::string>{"Text 434"});
@@ -618,7 +616,7 @@ TEST_F(CharacterSceneTest, deletionRefusalsAtTheLevelLimitAndForControlBits)
         EXPECT_EQ(scene->messageBox.color, c.colour);
         EXPECT_EQ(scene->messagePurpose, CharacterScene::kPlainMessage);
         EXPECT_EQ(sounds(), std::vector<std::string>{kClick});
-        press(kEnter);
+        press(keys::kReturn);
         EXPECT_FALSE(scene->messageBox.visible);
         EXPECT_TRUE(scene->slotOccupied(c.slot));
     }
@@ -686,17 +684,17 @@ TEST_F(CharacterSceneTest, refusedDeletionsShowTheirTextOnceThePanelsAreOut)
         EXPECT_TRUE(scene->messageBox.visible);
         EXPECT_EQ(boxLines(), std::vector<std::string>{text});
         EXPECT_TRUE(scene->slotOccupied(0));
-        press(kEnter);
+        press(keys::kReturn);
     }
     // Outside phase 4 the refusal shows at once; Cancel on the prompt sends nothing.
     push(Kind::CharacterDeleted, 0);
     step();
     EXPECT_TRUE(scene->messageBox.visible);
-    press(kEnter);
+    press(keys::kReturn);
     selectSlot(0);
     click(150.0f, 155.0f);
     requests();
-    press(kEscape);
+    press(keys::kEscape);
     EXPECT_FALSE(scene->messageBox.visible);
     EXPECT_EQ(scene->panelPhase, CharacterScene::kButtonsOut);
     EXPECT_EQ(scene->selectedSlot, 0);
@@ -764,13 +762,13 @@ TEST_F(CharacterSceneTest, namesAreCheckedAndEachRefusalClosesTheDialogWithItsTe
         settle();
         ASSERT_EQ(scene->createSlot, 1);
         type(c.name);
-        press(kEnter);
+        press(keys::kReturn);
         EXPECT_EQ(scene->createSlot, -1);
         EXPECT_EQ(scene->panelPhase, CharacterScene::kDialogOut);
         EXPECT_TRUE(scene->messageBox.visible);
         EXPECT_EQ(boxLines(), c.lines);
         EXPECT_TRUE(requests().empty());
-        press(kEnter);
+        press(keys::kReturn);
         settle();
         EXPECT_EQ(scene->panelPhase, CharacterScene::kCreateIn) << "the create panel returns";
         settle();
@@ -794,7 +792,7 @@ TEST_F(CharacterSceneTest, enterInTheDialogCreatesNeverEntersAndTheNewCharacterS
     const float arrowY = scene->panelY + 196.0f + 5.0f;
     click(390.0f, arrowY); // class 2
     type("Caster9");
-    press(kEnter);
+    press(keys::kReturn);
     EXPECT_EQ(scene->createSlot, -1);
     EXPECT_EQ(scene->panelPhase, CharacterScene::kDialogOut);
     EXPECT_EQ(scene->nextPanelPhase, CharacterScene::kDialogOut) << "the dialog waits for the answer";
@@ -840,7 +838,7 @@ TEST_F(CharacterSceneTest, refusedCreationsShowTheirTextsOnceTheDialogIsOut)
         click(300.0f, 84.0f);
         settle();
         type("Valid1");
-        press(kEnter);
+        press(keys::kReturn);
         SessionEvent refused(Kind::CharacterCreated, code, "");
         refused.createName = "Valid1";
         refused.createSlot = 4;
@@ -852,14 +850,14 @@ TEST_F(CharacterSceneTest, refusedCreationsShowTheirTextsOnceTheDialogIsOut)
         EXPECT_EQ(boxLines(), lines);
         EXPECT_FALSE(scene->slotOccupied(4));
         EXPECT_EQ(scene->panelPhase, CharacterScene::kCreateIn);
-        press(kEnter);
+        press(keys::kReturn);
         settle();
     }
     // The fifth character fills the list: the panels stay still after the answer.
     click(300.0f, 84.0f);
     settle();
     type("Valid1");
-    press(kEnter);
+    press(keys::kReturn);
     SessionEvent created(Kind::CharacterCreated, 1, "");
     created.createName = "Valid1";
     created.createSlot = 4;

@@ -3,6 +3,7 @@
 // countdown, and the reaction to every login event and result code.
 #include "scenes/login/LoginInterface.hpp"
 
+#include "app/core/Input.hpp"
 #include "app/core/Settings.hpp"
 #include "data/ClientInfo.hpp"
 #include "data/GameData.hpp"
@@ -27,9 +28,8 @@ using zq::ServerListEntry;
 using zq::SessionEvent;
 using zq::UiCall;
 using Kind = zq::SessionEventKind;
+namespace keys = zq::keys;
 
-constexpr int kEnter = 40;
-constexpr int kEscape = 41;
 const std::string kClick = "Sound/iButtonClick.wav";
 const std::string kMove = "Sound/iButtonMove.wav";
 
@@ -271,12 +271,12 @@ TEST_F(LoginInterfaceTest, escapeTogglesTheMenuButNotOverAMessageBoxAndItsExitIt
 {
     LoginInterface& ui = make();
     ui.messageBox.show({"box"}, 0xffffffff, true);
-    input.pressed[kEscape] = true;
+    input.pressed[keys::kEscape] = true;
     frame();
     EXPECT_FALSE(ui.menu.visible);
 
     ui.messageBox.visible = false;
-    input.pressed[kEscape] = true;
+    input.pressed[keys::kEscape] = true;
     frame();
     EXPECT_TRUE(ui.menu.visible);
     playedSounds();
@@ -341,7 +341,7 @@ TEST_F(LoginInterfaceTest, emptyFieldsNeverReachTheSessionAndASubmitSendsTheLogi
 {
     LoginInterface& ui = make();
     atForm("", "secret");
-    input.pressed[kEnter] = true;
+    input.pressed[keys::kReturn] = true;
     frame();
     ASSERT_TRUE(ui.messageBox.visible);
     EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T403"});
@@ -358,7 +358,7 @@ TEST_F(LoginInterfaceTest, emptyFieldsNeverReachTheSessionAndASubmitSendsTheLogi
 
     playedSounds();
     input.text = "pw!";
-    input.pressed[kEnter] = true;
+    input.pressed[keys::kReturn] = true;
     frame(5.5);
     EXPECT_EQ(ui.passwordField.text, "pw!");
     EXPECT_EQ(ui.state, LoginInterface::kWaiting);
@@ -380,7 +380,7 @@ TEST_F(LoginInterfaceTest, fieldClicksAndTabMoveTheFocusAndOnlyLoginCharactersAr
     atForm("", "");
     frame(clickAt(300, 266 + 75));
     EXPECT_EQ(ui.focus, 1);
-    input.pressed[43] = true; // Tab
+    input.pressed[keys::kTab] = true;
     frame();
     EXPECT_EQ(ui.focus, 0);
     input.text = "a b\xc3\xa4"
@@ -471,7 +471,7 @@ TEST_F(LoginInterfaceTest, versionMismatchAndAccountBlockEndTheProgramWhenTheBox
             EXPECT_EQ(ui.messageBox.lines, (std::vector<std::string>{"T405", "T406"}));
         }
         EXPECT_FALSE(ui.quit());
-        input.pressed[kEnter] = true;
+        input.pressed[keys::kReturn] = true;
         frame();
         EXPECT_TRUE(ui.quit()) << code;
     }

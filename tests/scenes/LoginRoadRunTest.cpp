@@ -1,6 +1,7 @@
 // End to end under Xvfb (the x11 driver, software GL): the game role on the demo Data against loopback connect
 // and game servers, driven by the scripted-run driver from the logo frame through the server list and the login
 // form to the character scene, with a shot of every stage checked at pixels.
+#include "app/core/Input.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
@@ -20,6 +21,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
+namespace keys = zq::keys;
 using zq::test::at;
 using zq::test::brightPixels;
 using zq::test::LoopbackServers;
@@ -31,8 +33,6 @@ using zq::testserver::Bytes;
 
 constexpr const char* kAccount = "hero";
 constexpr const char* kPassword = "s3cret!";
-constexpr int kEnter = 40;
-constexpr int kTab = 43;
 
 void setUpRoad(zq::testserver::LoginRoad& road, std::uint16_t gamePort)
 {
@@ -131,7 +131,7 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
 
         // 4. Typing: the account in clear, Tab, the password as one star per character.
         ASSERT_TRUE(run.type(kAccount));
-        ASSERT_TRUE(run.press(kTab));
+        ASSERT_TRUE(run.press(keys::kTab));
         ASSERT_TRUE(run.type(kPassword));
         EXPECT_EQ(ui.accountField.text, kAccount);
         EXPECT_EQ(ui.passwordField.length, std::string_view(kPassword).size());
@@ -143,7 +143,7 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         EXPECT_TRUE(near(at(form, 217, formTop + 110), {30, 34, 56}, 20)) << "the form's dark blue body";
 
         // 5. Enter: the enciphered login, the accepted answer, the form sinks, the list request, the switch.
-        ASSERT_TRUE(run.press(kEnter));
+        ASSERT_TRUE(run.press(keys::kReturn));
         ASSERT_TRUE(run.runUntil([&] { return run.sceneAs<zq::CharacterScene>() != nullptr; }));
         auto* characters = run.sceneAs<zq::CharacterScene>();
         ASSERT_TRUE(run.runUntil([&] { return characters->listReceived; }));

@@ -405,7 +405,7 @@ TEST(RepairKeys, rOutsideAShopTogglesOnlyFromLevel80)
     NpcScene on;
     WorldScene& scene = *on.scene;
     Input r;
-    r.pressed[21] = true;
+    r.pressed[keys::letter('R')] = true;
     scene.inventory.isOpen = true;
     scene.character.level = 79;
     scene.toggleRepairMode(r);
@@ -415,7 +415,7 @@ TEST(RepairKeys, rOutsideAShopTogglesOnlyFromLevel80)
     EXPECT_TRUE(scene.inventory.repairMode);
     // B toggles only inside a repairing shop.
     Input b;
-    b.pressed[5] = true;
+    b.pressed[keys::letter('B')] = true;
     scene.toggleRepairMode(b);
     EXPECT_TRUE(scene.inventory.repairMode);
 }
@@ -473,8 +473,8 @@ TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAnd
 
     // With an NPC dialog up, Escape (nothing in the hand) passes the dialog by and opens the game menu.
     Input escape;
-    escape.pressed[41] = true;
-    escape.held[41] = true;
+    escape.pressed[keys::kEscape] = true;
+    escape.held[keys::kEscape] = true;
     scene.npcWindow.moneyDialogOpen = true;
     ASSERT_FALSE(scene.gameMenu.visible);
     scene.handleInput(escape, frame);

@@ -186,7 +186,7 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
     // A text shown while the box is open waits for the box to close.
     on.scene->showEventText(902);
     EXPECT_EQ(on.shown(), "The event opens");
-    input.pressed[40] = true;
+    input.pressed[keys::kReturn] = true;
     EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
     EXPECT_EQ(on.shown(), "Two rewards");
 }
@@ -236,7 +236,7 @@ TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable
         ASSERT_EQ(box.mode, c.mode);
         on.scene->archerWindow.state.mode = c.archerTyping ? 3 : 0;
         Input input;
-        input.pressed[40] = true;
+        input.pressed[keys::kReturn] = true;
         UiMouse mouse;
         mouse.clicked = true;
         EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));

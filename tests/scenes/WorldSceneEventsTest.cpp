@@ -165,9 +165,6 @@ Input keyPressed(std::size_t scancode)
     return input;
 }
 
-constexpr std::size_t kEscape = 41;
-constexpr std::size_t kReturn = 40;
-
 TEST(WorldSceneEvents, theEnterWorldEventLoadsTheMapAfterTheLoadingScreenAndSendsNothing)
 {
     EventScene on;
@@ -480,7 +477,7 @@ TEST(WorldSceneMapLoad, aFailedFirstLoadNamesTheFileDropsEventsAndConfirmingQuit
     EXPECT_EQ(on.kit->canvas.calls.front().texture, scene.loadingTextures[0]) << "the loading strip stays";
 
     EXPECT_FALSE(scene.quitRequested());
-    on.input(keyPressed(kReturn));
+    on.input(keyPressed(keys::kReturn));
     EXPECT_TRUE(scene.quitRequested());
 }
 
@@ -519,11 +516,11 @@ TEST(WorldSceneInput, theLostBoxTakesEveryKeyAndConfirmingItDisconnectsAndQuits)
     WorldScene& scene = *on.scene;
     on.enterWorld();
     on.kit->session.pushEvent(SessionEvent(Kind::ConnectionLost, 0, {}));
-    on.input(keyPressed(kEscape));
+    on.input(keyPressed(keys::kEscape));
     EXPECT_TRUE(scene.messageBox.visible);
     EXPECT_FALSE(scene.gameMenu.visible) << "Escape never reaches the menu behind the box";
     EXPECT_FALSE(scene.quitRequested());
-    on.input(keyPressed(kReturn));
+    on.input(keyPressed(keys::kReturn));
     EXPECT_FALSE(scene.messageBox.visible);
     EXPECT_TRUE(scene.quitRequested());
     EXPECT_FALSE(on.kit->session.hasGameServer());
@@ -536,16 +533,16 @@ TEST(WorldSceneInput, escapeOpensTheMenuOverAWindowUnlessAModalBoxTakesIt)
     on.enterWorld();
     scene.inventory.isOpen = true;
     on.kit->audio.takeRecorded();
-    on.input(keyPressed(kEscape));
+    on.input(keyPressed(keys::kEscape));
     EXPECT_TRUE(scene.gameMenu.visible);
     const auto sounds = on.kit->audio.takeRecorded();
     ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.back().path, "Sound/iButtonClick.wav");
-    on.input(keyPressed(kEscape));
+    on.input(keyPressed(keys::kEscape));
     EXPECT_FALSE(scene.gameMenu.visible);
 
     scene.itemMessageBox.showText("A message");
-    on.input(keyPressed(kEscape));
+    on.input(keyPressed(keys::kEscape));
     EXPECT_FALSE(scene.gameMenu.visible) << "the item box takes the key first";
 }
 
@@ -554,7 +551,7 @@ TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
     EventScene on;
     WorldScene& scene = *on.scene;
     on.enterWorld();
-    on.input(keyPressed(kEscape));
+    on.input(keyPressed(keys::kEscape));
     ASSERT_TRUE(scene.gameMenu.visible);
     // Item 3 (text 385) is the button at y 60 + 3 x 30.
     on.input(Input{}, 300.0f, 60.0f + 3 * 30.0f + 5.0f, true);
@@ -643,7 +640,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     scene.chatInput.open = true;
     scene.chatInput.message.setText("hi");
     const bool whisper = scene.chatInput.whisperOn;
-    on.input(frameWith({kReturn, kF3, kP, kQ, kH}, "pqh"));
+    on.input(frameWith({keys::kReturn, kF3, kP, kQ, kH}, "pqh"));
     EXPECT_FALSE(scene.chatInput.open);
     EXPECT_NE(scene.chatInput.whisperOn, whisper);
     EXPECT_FALSE(scene.partyWindow.open);
@@ -653,7 +650,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     EXPECT_FALSE(sent(opcodes, kPartyList));
 
     // Opened with Enter and the first letters in one frame: the same.
-    on.input(frameWith({kReturn, kP, kQ, kH}, "pqh"));
+    on.input(frameWith({keys::kReturn, kP, kQ, kH}, "pqh"));
     EXPECT_TRUE(scene.chatInput.open);
     EXPECT_FALSE(scene.partyWindow.open);
     EXPECT_FALSE(scene.eventTimer.open);
@@ -662,7 +659,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     EXPECT_FALSE(sent(opcodes, kPartyList));
 
     // With the chat line closed and no Enter, the letters are hot keys again.
-    on.input(frameWith({kReturn}, ""));
+    on.input(frameWith({keys::kReturn}, ""));
     ASSERT_FALSE(scene.chatInput.open);
     on.input(frameWith({kH}, "h"));
     EXPECT_TRUE(scene.eventTimer.open);
@@ -730,10 +727,10 @@ TEST(WorldSceneQueries, textInputIsOnWhileTheChatLineIsOpen)
     WorldScene& scene = *on.scene;
     on.enterWorld();
     EXPECT_FALSE(scene.wantsTextInput());
-    on.input(keyPressed(kReturn));
+    on.input(keyPressed(keys::kReturn));
     EXPECT_TRUE(scene.chatInput.open);
     EXPECT_TRUE(scene.wantsTextInput());
-    on.input(keyPressed(kReturn));
+    on.input(keyPressed(keys::kReturn));
     EXPECT_FALSE(scene.wantsTextInput());
 }
 

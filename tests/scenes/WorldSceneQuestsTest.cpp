@@ -475,8 +475,8 @@ TEST(AcceptBox, escapeCancelsTheConfirmationAndOpensNoMenuOverIt)
     scene.acceptBox.ticked = true;
     scene.acceptBox.confirming = true;
     Input escape;
-    escape.pressed[41] = true;
-    escape.held[41] = true;
+    escape.pressed[keys::kEscape] = true;
+    escape.held[keys::kEscape] = true;
     scene.handleInput(escape, on.kit->frame());
     EXPECT_FALSE(scene.acceptBox.confirming);
     EXPECT_FALSE(scene.acceptBox.ticked) << "back to the unticked box";

@@ -1,5 +1,6 @@
 // Party, guild and trade in the world scene: the command words and the partner in reach, the chat commands with the
 // frames they send, the request boxes' answers, the social events, the deferred trade end and the windows' keys.
+#include "app/core/Input.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/SocialRules.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
@@ -11,8 +12,6 @@ namespace
 
 using Frames = std::vector<std::vector<std::uint8_t>>;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::size_t kReturn = 40;
 
 UiMouse click(float x, float y)
 {
@@ -33,8 +32,8 @@ void typeAndEnter(SocialScene& on, const std::string& text)
     UiMouse none;
     EXPECT_TRUE(on.scene->answerSocialBox(none, input));
     Input enter;
-    enter.pressed[kReturn] = true;
-    enter.held[kReturn] = true;
+    enter.pressed[keys::kReturn] = true;
+    enter.held[keys::kReturn] = true;
     EXPECT_TRUE(on.scene->answerSocialBox(none, enter));
 }
 

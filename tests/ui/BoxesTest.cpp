@@ -1,4 +1,5 @@
 // The message box in its plain and prompt modes, and the menu box: drawing, buttons, keys, sounds and clicks.
+#include "app/core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/MenuBox.hpp"
@@ -13,13 +14,12 @@
 namespace
 {
 
+namespace keys = zq::keys;
+
 using zq::MessageBox;
 using zq::UiCall;
 using zq::test::sameRect;
 
-constexpr int kReturn = 40;
-constexpr int kEscape = 41;
-constexpr int kKeypadEnter = 88;
 const std::string kClick = "Sound/iButtonClick.wav";
 
 zq::UiMouse mouseAt(float x, float y, bool clicked)
@@ -153,11 +153,11 @@ TEST_F(BoxesTest, plainModeConfirmsByOkOrEnterAndSwallowsEveryClick)
         {"click on OK", true, mouseAt(300, 100, true), -1, MessageBox::kOk},
         {"click outside", true, mouseAt(500, 300, true), -1, MessageBox::kNothing},
         {"click just past OK", true, mouseAt(354, 100, true), -1, MessageBox::kNothing},
-        {"Return", true, mouseAt(0, 0, false), kReturn, MessageBox::kOk},
-        {"keypad Enter", true, mouseAt(0, 0, false), kKeypadEnter, MessageBox::kOk},
-        {"Return without the Enter rule", false, mouseAt(0, 0, false), kReturn, MessageBox::kNothing},
+        {"Return", true, mouseAt(0, 0, false), keys::kReturn, MessageBox::kOk},
+        {"keypad Enter", true, mouseAt(0, 0, false), keys::kKeypadEnter, MessageBox::kOk},
+        {"Return without the Enter rule", false, mouseAt(0, 0, false), keys::kReturn, MessageBox::kNothing},
         {"OK without the Enter rule", false, mouseAt(300, 100, true), -1, MessageBox::kOk},
-        {"Escape does nothing", true, mouseAt(0, 0, false), kEscape, MessageBox::kNothing},
+        {"Escape does nothing", true, mouseAt(0, 0, false), keys::kEscape, MessageBox::kNothing},
         {"hover without a click", true, mouseAt(300, 100, false), -1, MessageBox::kNothing},
     };
     for (const Case& c : cases)
@@ -177,7 +177,7 @@ TEST_F(BoxesTest, plainModeConfirmsByOkOrEnterAndSwallowsEveryClick)
 TEST_F(BoxesTest, hiddenBoxLeavesTheClickAlone)
 {
     MessageBox box(textures);
-    EXPECT_EQ(press(box, mouseAt(300, 100, true), kReturn), MessageBox::kNothing);
+    EXPECT_EQ(press(box, mouseAt(300, 100, true), keys::kReturn), MessageBox::kNothing);
     EXPECT_TRUE(lastClickLeft);
     EXPECT_TRUE(playedSounds().empty());
 }
@@ -192,10 +192,10 @@ TEST_F(BoxesTest, promptTakesKeysAndAnswersOkCancelOrEscape)
     EXPECT_EQ(box.field.maxChars, 4u);
 
     // Return types nothing and does not confirm; text beyond the limit is dropped.
-    EXPECT_EQ(press(box, mouseAt(0, 0, false), kReturn, "12345"), MessageBox::kNothing);
+    EXPECT_EQ(press(box, mouseAt(0, 0, false), keys::kReturn, "12345"), MessageBox::kNothing);
     EXPECT_EQ(box.field.text, "1234");
     EXPECT_TRUE(box.visible);
-    EXPECT_EQ(press(box, mouseAt(0, 0, false), kKeypadEnter), MessageBox::kNothing);
+    EXPECT_EQ(press(box, mouseAt(0, 0, false), keys::kKeypadEnter), MessageBox::kNothing);
     EXPECT_TRUE(playedSounds().empty());
 
     canvas.calls.clear();
@@ -224,7 +224,7 @@ TEST_F(BoxesTest, promptTakesKeysAndAnswersOkCancelOrEscape)
     box.showPrompt({"Again"}, 4, 0xffffffff);
     EXPECT_EQ(press(box, mouseAt(500, 300, true)), MessageBox::kNothing);
     EXPECT_FALSE(lastClickLeft);
-    EXPECT_EQ(press(box, mouseAt(0, 0, false), kEscape), MessageBox::kCancel);
+    EXPECT_EQ(press(box, mouseAt(0, 0, false), keys::kEscape), MessageBox::kCancel);
     EXPECT_FALSE(box.visible);
     EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kClick}));
 

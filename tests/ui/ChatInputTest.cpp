@@ -2,6 +2,7 @@
 // and the code-page filter, saved names, click zones, Tab and drawing.
 #include "ui/chat/ChatInput.hpp"
 
+#include "app/core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -13,12 +14,13 @@
 namespace
 {
 
+namespace keys = zq::keys;
+
 using zq::ChatInput;
 using zq::OutgoingChat;
 using zq::UiCall;
 using zq::test::sameRect;
 
-constexpr int kTab = 43;
 const std::string kClick = "Sound/iButtonClick.wav";
 
 class ChatInputTest : public zq::test::UiTest
@@ -28,7 +30,7 @@ protected:
     {
         input.beginFrame();
         input.text = std::move(text);
-        input.pressed[kTab] = tab;
+        input.pressed[keys::kTab] = tab;
         chat.handleInput(input, canvas);
     }
 
@@ -62,7 +64,7 @@ TEST_F(ChatInputTest, textOfTheEnterFrameStaysOut)
     // The scene asks the line for keys only in frames without Enter: the frame that opens it types nothing.
     input.beginFrame();
     input.text = "typed with Enter";
-    input.pressed[40] = true;
+    input.pressed[keys::kReturn] = true;
     chat.toggleOrSubmit();
     EXPECT_TRUE(chat.open);
     EXPECT_EQ(chat.message.text, "");

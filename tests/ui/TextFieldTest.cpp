@@ -1,6 +1,7 @@
 // The text field: typing rules, Backspace, setText, moves and both ways of drawing with their carets.
 #include "ui/TextField.hpp"
 
+#include "app/core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,10 @@
 namespace
 {
 
+namespace keys = zq::keys;
+
 using zq::TextField;
 using zq::UiCall;
-
-constexpr int kBackspace = 42;
 
 std::size_t codePoints(const std::string& text)
 {
@@ -32,7 +33,7 @@ protected:
     {
         input.beginFrame();
         input.text = std::move(typed);
-        input.repeated[kBackspace] = backspace;
+        input.repeated[keys::kBackspace] = backspace;
         field.handleInput(input, accept);
     }
 };

@@ -2,6 +2,7 @@
 // its greyed confirm button, the modal confirmation, the number pad and the requests of the two results.
 #include "windows/AcceptBox.hpp"
 
+#include "app/core/Input.hpp"
 #include "net/NpcMessages.hpp"
 #include "tests/windows/CharacterFixture.hpp"
 #include "windows/CharacterPanels.hpp"
@@ -10,6 +11,8 @@
 
 namespace
 {
+
+namespace keys = zq::keys;
 
 using zq::AcceptBoxResult;
 using zq::NumberPad;
@@ -46,9 +49,9 @@ protected:
     AcceptBoxResult modal(float x, float y, bool clicked = true, bool escape = false)
     {
         mouse = mouseAt(x, y, clicked);
-        input.pressed[41] = escape;
+        input.pressed[keys::kEscape] = escape;
         AcceptBoxResult result = box->handleInput(mouse, input, session, audio);
-        input.pressed[41] = false;
+        input.pressed[keys::kEscape] = false;
         return result;
     }
 

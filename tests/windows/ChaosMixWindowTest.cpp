@@ -3,6 +3,7 @@
 // over the recording session, audio and chat.
 #include "windows/ChaosMixWindow.hpp"
 
+#include "app/core/Input.hpp"
 #include "net/ItemMessages.hpp"
 #include "net/NpcMessages.hpp"
 #include "tests/windows/ChaosMixFixture.hpp"
@@ -14,15 +15,14 @@
 namespace
 {
 
+namespace keys = zq::keys;
+
 using zq::ItemBoxKind;
 using zq::ItemBytes;
 using zq::NpcEvent;
 using zq::NpcEventKind;
 using Frame = std::vector<std::uint8_t>;
 using namespace zq::test;
-
-constexpr int kReturn = 40;
-constexpr int kEscape = 41;
 
 Frame selectFrame(int kind)
 {
@@ -131,7 +131,7 @@ TEST_F(ChaosMixWindowTest, theGroupChoiceComesFirstAndTakesEveryClick)
         EXPECT_EQ(window.dialog, 1);
     }
     zq::UiMouse escape = mouseAt(0.0f, 0.0f, false);
-    EXPECT_TRUE(zq::handleChaosMixDialogs(escape, keys({kEscape}), context));
+    EXPECT_TRUE(zq::handleChaosMixDialogs(escape, keys({keys::kEscape}), context));
     EXPECT_EQ(window.dialog, 1);
     EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
 
@@ -281,7 +281,7 @@ TEST_F(ChaosMixWindowTest, theConfirmationStartsTheMixOnOkOnly)
     sent();
 
     zq::UiMouse m = mouseAt(0.0f, 0.0f, false);
-    EXPECT_TRUE(zq::handleChaosMixDialogs(m, keys({kReturn, 88}), context));
+    EXPECT_TRUE(zq::handleChaosMixDialogs(m, keys({keys::kReturn, 88}), context));
     EXPECT_EQ(window.dialog, 2);
     m = mouseAt(333.0f, 190.0f, true); // Cancel
     EXPECT_TRUE(zq::handleChaosMixDialogs(m, zq::Input{}, context));
@@ -359,13 +359,13 @@ TEST_F(ChaosMixWindowTest, aResultTextClosesOnEnterOrOkButNotEscape)
     EXPECT_EQ(window.resultLines, (std::vector<std::string>{std::string(36, 'a') + "\xc3\xa9", std::string(10, 'b')}));
 
     zq::UiMouse m = mouseAt(0.0f, 0.0f, true);
-    EXPECT_TRUE(zq::handleChaosMixDialogs(m, keys({kEscape}), context));
+    EXPECT_TRUE(zq::handleChaosMixDialogs(m, keys({keys::kEscape}), context));
     EXPECT_FALSE(m.clicked);
     EXPECT_EQ(window.dialog, 3);
     EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
     m = mouseAt(0.0f, 0.0f, false);
     // Closed by a key without a click, the rest of the frame's input goes on.
-    EXPECT_FALSE(zq::handleChaosMixDialogs(m, keys({kReturn}), context));
+    EXPECT_FALSE(zq::handleChaosMixDialogs(m, keys({keys::kReturn}), context));
     EXPECT_EQ(window.dialog, 0);
 
     window.dialog = 3;

@@ -2,6 +2,7 @@
 // result texts of an item use, and the scene's side (use requests, results, OK into a use).
 #include "windows/ItemMessageBox.hpp"
 
+#include "app/core/Input.hpp"
 #include "tests/windows/ChaosMixFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,11 @@
 namespace
 {
 
+namespace keys = zq::keys;
+
 using zq::ItemBytes;
 using Frame = std::vector<std::uint8_t>;
 using namespace zq::test;
-
-constexpr int kReturn = 40;
-constexpr int kEscape = 41;
 
 // True when the bytes are whole UTF-8 sequences.
 bool validUtf8(std::string_view text)
@@ -118,9 +118,9 @@ TEST_F(ItemMessageBoxTest, aTwoByteLetterIsNeverCut)
 TEST_F(ItemMessageBoxTest, keysAndButtonsOfTheQuestion)
 {
     box.askForItem(20, item(kBlade));
-    EXPECT_EQ(frame(0.0f, 0.0f, false, {kReturn, 88}), std::nullopt);
+    EXPECT_EQ(frame(0.0f, 0.0f, false, {keys::kReturn, 88}), std::nullopt);
     EXPECT_EQ(box.mode, 1);
-    EXPECT_EQ(frame(0.0f, 0.0f, false, {kEscape}), std::nullopt);
+    EXPECT_EQ(frame(0.0f, 0.0f, false, {keys::kEscape}), std::nullopt);
     EXPECT_EQ(box.mode, 0);
     EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
 
@@ -163,7 +163,7 @@ TEST_F(ItemMessageBoxTest, clicksBesideTheButtonsAreSwallowed)
     EXPECT_EQ(frame(354.0f, 221.0f, true), std::nullopt);
     EXPECT_EQ(box.mode, 0);
     box.showText("note");
-    frame(0.0f, 0.0f, false, {kReturn});
+    frame(0.0f, 0.0f, false, {keys::kReturn});
     EXPECT_EQ(box.mode, 0);
 }
 

@@ -2,6 +2,7 @@
 // answers and the PIN-deferred withdrawals, driven by scripted mouse frames over the recording session.
 #include "windows/NpcWindow.hpp"
 
+#include "app/core/Input.hpp"
 #include "data/ItemRules.hpp"
 #include "data/TextFormat.hpp"
 #include "tests/windows/InventoryFixture.hpp"
@@ -14,13 +15,12 @@
 namespace
 {
 
+namespace keys = zq::keys;
+
 using zq::HeldItem;
 using zq::ItemBoxKind;
 using zq::ItemBytes;
 using Frame = std::vector<std::uint8_t>;
-
-constexpr int kReturn = 40;
-constexpr int kEscape = 41;
 
 Frame buyFrame(int slot)
 {
@@ -127,7 +127,7 @@ protected:
         ASSERT_TRUE(npc.moneyDialogOpen);
         EXPECT_EQ(npc.withdrawing, withdraw);
         dialogFrame({}, amount);
-        dialogFrame({kReturn});
+        dialogFrame({keys::kReturn});
         EXPECT_FALSE(npc.moneyDialogOpen);
     }
 
@@ -243,12 +243,12 @@ TEST_F(NpcWindowTest, aValuableItemAsksFirst)
     EXPECT_TRUE(npc.sellConfirmOpen);
     EXPECT_TRUE(sent().empty());
 
-    dialogFrame({kReturn}); // Enter does not confirm
+    dialogFrame({keys::kReturn}); // Enter does not confirm
     EXPECT_TRUE(npc.sellConfirmOpen);
     dialogFrame({}, {}, zq::Vec2{200.0f, 200.0f}); // a click elsewhere is swallowed
     EXPECT_TRUE(npc.sellConfirmOpen);
     EXPECT_FALSE(mouse.clicked);
-    dialogFrame({kEscape});
+    dialogFrame({keys::kEscape});
     EXPECT_FALSE(npc.sellConfirmOpen);
     EXPECT_FALSE(window.hand.has_value());
     ASSERT_NE(window.inventory.item(bag(2, 2)), nullptr); // back in its slot
@@ -328,7 +328,7 @@ TEST_F(NpcWindowTest, moneyAmountsAreCheckedBeforeTheyGoOut)
 
     // Escape only clicks; letters never enter the field.
     ASSERT_TRUE(clickAt(290.0f, 400.0f));
-    dialogFrame({kEscape}, "12ab3");
+    dialogFrame({keys::kEscape}, "12ab3");
     EXPECT_TRUE(npc.moneyDialogOpen);
     EXPECT_EQ(npc.amountField.text, "123");
 }

@@ -2,6 +2,7 @@
 // its own buttons and keys, and the lines are laid out by kind.
 #include "windows/SocialBoxes.hpp"
 
+#include "app/core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -14,13 +15,12 @@
 namespace
 {
 
+namespace keys = zq::keys;
+
 using zq::SocialBox;
 using zq::SocialBoxes;
 using zq::UiCall;
 using Answer = SocialBoxes::Answer;
-
-constexpr int kReturn = 40;
-constexpr int kEscape = 41;
 
 zq::UiMouse mouseAt(float x, float y, bool clicked)
 {
@@ -68,17 +68,28 @@ TEST_F(SocialBoxesTest, eachKindAnswersByItsOwnButtonsAndKeys)
         std::optional<bool> yes;
     };
     const Case cases[] = {
-        {3, 234.0f, 98.0f, true, -1, true},       {3, 303.9f, 118.9f, true, -1, true},
-        {3, 304.0f, 100.0f, true, -1, {}},        {3, 334.0f, 100.0f, true, -1, false},
-        {3, 10.0f, 10.0f, false, kEscape, false}, {1, 250.0f, 100.0f, true, -1, true},
-        {8, 350.0f, 100.0f, true, -1, false},     {3, 10.0f, 10.0f, false, kReturn, {}},
-        {5, 323.0f, 100.0f, true, -1, true},      {5, 373.0f, 100.0f, true, -1, false},
-        {5, 250.0f, 100.0f, true, -1, {}},        {5, 0.0f, 0.0f, false, kEscape, false},
-        {6, 304.9f, 211.9f, true, -1, true},      {6, 333.0f, 190.0f, true, -1, false},
-        {6, 250.0f, 100.0f, true, -1, {}},        {6, 0.0f, 0.0f, false, kEscape, false},
-        {7, 284.0f, 98.0f, true, -1, true},       {7, 0.0f, 0.0f, false, kReturn, true},
-        {7, 0.0f, 0.0f, false, kEscape, {}},      {9, 0.0f, 0.0f, false, kReturn, true},
-        {4, 284.0f, 98.0f, true, -1, {}},         {4, 0.0f, 0.0f, false, kEscape, {}},
+        {3, 234.0f, 98.0f, true, -1, true},
+        {3, 303.9f, 118.9f, true, -1, true},
+        {3, 304.0f, 100.0f, true, -1, {}},
+        {3, 334.0f, 100.0f, true, -1, false},
+        {3, 10.0f, 10.0f, false, keys::kEscape, false},
+        {1, 250.0f, 100.0f, true, -1, true},
+        {8, 350.0f, 100.0f, true, -1, false},
+        {3, 10.0f, 10.0f, false, keys::kReturn, {}},
+        {5, 323.0f, 100.0f, true, -1, true},
+        {5, 373.0f, 100.0f, true, -1, false},
+        {5, 250.0f, 100.0f, true, -1, {}},
+        {5, 0.0f, 0.0f, false, keys::kEscape, false},
+        {6, 304.9f, 211.9f, true, -1, true},
+        {6, 333.0f, 190.0f, true, -1, false},
+        {6, 250.0f, 100.0f, true, -1, {}},
+        {6, 0.0f, 0.0f, false, keys::kEscape, false},
+        {7, 284.0f, 98.0f, true, -1, true},
+        {7, 0.0f, 0.0f, false, keys::kReturn, true},
+        {7, 0.0f, 0.0f, false, keys::kEscape, {}},
+        {9, 0.0f, 0.0f, false, keys::kReturn, true},
+        {4, 284.0f, 98.0f, true, -1, {}},
+        {4, 0.0f, 0.0f, false, keys::kEscape, {}},
     };
     for (const Case& c : cases)
     {
@@ -111,11 +122,11 @@ TEST_F(SocialBoxesTest, theMoneyBoxTakesDigitsAndAnswersOnlyByEnter)
     EXPECT_EQ(boxes.field.text, "123");
     EXPECT_EQ(step(mouseAt(0, 0, false), -1, "456789012345"), std::nullopt);
     EXPECT_EQ(boxes.field.text, "1234567890"); // ten digits at most
-    EXPECT_EQ(step(mouseAt(0, 0, false), kReturn), (Answer{4, true, "1234567890"}));
+    EXPECT_EQ(step(mouseAt(0, 0, false), keys::kReturn), (Answer{4, true, "1234567890"}));
 
     // A new money box starts empty, and Enter on it answers with an empty text.
     boxes.push(box(4));
-    EXPECT_EQ(step(mouseAt(0, 0, false), kReturn), (Answer{4, true, ""}));
+    EXPECT_EQ(step(mouseAt(0, 0, false), keys::kReturn), (Answer{4, true, ""}));
 }
 
 TEST_F(SocialBoxesTest, theRemovalFieldTakesSevenCodePointsShownAsStars)
@@ -150,7 +161,7 @@ TEST_F(SocialBoxesTest, oneBoxWaitsAndAThirdPushReplacesIt)
     EXPECT_EQ(boxes.current.kind, 1);
     EXPECT_EQ(boxes.queued->kind, 3);
 
-    EXPECT_EQ(step(mouseAt(0, 0, false), kEscape), (Answer{1, false, ""}));
+    EXPECT_EQ(step(mouseAt(0, 0, false), keys::kEscape), (Answer{1, false, ""}));
     EXPECT_EQ(boxes.current.kind, 3); // the waiting box shows at once
     EXPECT_FALSE(boxes.queued.has_value());
 
@@ -230,7 +241,7 @@ TEST_F(SocialBoxesTest, anAmountErrorShownOverAnInvitationBringsItBackAfterOk)
 {
     boxes.push(box(4));
     boxes.push(box(2, {"join us"}));
-    EXPECT_EQ(step(mouseAt(0, 0, false), kReturn, "5")->kind, 4);
+    EXPECT_EQ(step(mouseAt(0, 0, false), keys::kReturn, "5")->kind, 4);
     EXPECT_EQ(boxes.current.kind, 2);
 
     boxes.show(box(7, {"too much"}));

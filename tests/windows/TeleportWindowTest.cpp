@@ -16,6 +16,8 @@
 namespace
 {
 
+namespace keys = zq::keys;
+
 using zq::MoveListEntry;
 using zq::MoveRequirements;
 using zq::TeleportWindow;
@@ -229,7 +231,7 @@ TEST_F(TeleportWindowTest, KeysToggleOneWindowAndCloseTheOthers)
     TeleportWindow moveList;
     zq::EventTimerWindow timer;
     zq::Input keys;
-    keys.pressed[16] = true; // M
+    keys.pressed[keys::letter('M')] = true;
     zq::ToggleKeyContext context;
     context.moveListAvailable = true;
     context.mapShown = true;
@@ -237,8 +239,8 @@ TEST_F(TeleportWindowTest, KeysToggleOneWindowAndCloseTheOthers)
     EXPECT_TRUE(moveList.open);
     EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kClick}));
 
-    keys.pressed[16] = false;
-    keys.pressed[11] = true; // H
+    keys.pressed[keys::letter('M')] = false;
+    keys.pressed[keys::letter('H')] = true;
     context.mapShown = false;
     EXPECT_FALSE(zq::handleToggleKeys(keys, context, moveList, timer, audio));
     EXPECT_FALSE(moveList.open);
@@ -256,8 +258,8 @@ TEST_F(TeleportWindowTest, KeysToggleOneWindowAndCloseTheOthers)
     EXPECT_TRUE(playedSounds().empty());
 
     // Without the move-list flag M does nothing.
-    keys.pressed[11] = false;
-    keys.pressed[16] = true;
+    keys.pressed[keys::letter('H')] = false;
+    keys.pressed[keys::letter('M')] = true;
     context.textEntryActive = false;
     context.moveListAvailable = false;
     zq::handleToggleKeys(keys, context, moveList, timer, audio);

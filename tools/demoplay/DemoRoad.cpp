@@ -1,6 +1,7 @@
 // The demo road on the scripted-run driver.
 #include "tools/demoplay/DemoRoad.hpp"
 
+#include "app/core/Input.hpp"
 #include "app/core/Math.hpp"
 #include "app/core/SceneServices.hpp"
 #include "app/core/Settings.hpp"
@@ -33,9 +34,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-constexpr int kEnter = 40; // SDL scancodes
-constexpr int kTab = 43;
 
 bool white(const Rgb& rgb)
 {
@@ -273,7 +271,7 @@ int runDemoRoad(const DemoRoadOptions& options)
         if (ui->accountField.text.empty())
         {
             run->type(options.account);
-            run->press(kTab);
+            run->press(keys::kTab);
         }
         else if (ui->accountField.text != options.account)
         {
@@ -299,7 +297,7 @@ int runDemoRoad(const DemoRoadOptions& options)
     int slot = -1;
     const auto character = [&]() -> std::string
     {
-        run->press(kEnter);
+        run->press(keys::kReturn);
         if (!road.waitFor([&] { return run->sceneAs<CharacterScene>() != nullptr; }))
         {
             return "the character scene did not come (login refused?)";
@@ -339,7 +337,7 @@ int runDemoRoad(const DemoRoadOptions& options)
                 return "the creation dialog did not open";
             }
             run->type(options.character);
-            run->press(kEnter);
+            run->press(keys::kReturn);
             if (!road.waitFor(
                     [&]
                     {
@@ -373,7 +371,7 @@ int runDemoRoad(const DemoRoadOptions& options)
     const auto world = [&]() -> std::string
     {
         road.log().line("entering with " + scene->slots[static_cast<std::size_t>(slot)]->entry.name);
-        run->press(kEnter);
+        run->press(keys::kReturn);
         WorldScene* view = nullptr;
         if (!road.waitFor(
                 [&]

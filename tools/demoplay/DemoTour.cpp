@@ -246,7 +246,7 @@ std::string skillStep(Tour& tour)
 {
     WorldScene& v = *tour.view();
     // Key 3 holds the self skill; a right click on the world casts it.
-    tour.run().press(kKey3);
+    tour.run().press(keys::digit(3));
     if (!tour.road().waitFor([&] { return v.skillList.currentSkill() == kSelfSkill; }, 60))
     {
         return "key 3 did not choose the skill " + std::to_string(kSelfSkill) + " (current " +
@@ -397,7 +397,7 @@ std::string pickupStep(Tour& tour)
         }
         const std::size_t before = tour.mark();
         tour.road().pointAt(kRestX, kRestY);
-        tour.run().press(kSpace);
+        tour.run().press(keys::kSpace);
         const auto answered = [&] { return tour.sawSince(before, Kind::ItemPickedUp) || inBag(); };
         if (!v.pickUpRequest && !answered())
         {
@@ -417,7 +417,7 @@ std::string pickupStep(Tour& tour)
                                                         : "no pick-up came back from the server") +
                since;
     }
-    tour.run().press(kKeyI);
+    tour.run().press(keys::letter('I'));
     if (!tour.road().waitFor([&] { return v.inventory.isOpen; }, 60))
     {
         return "the inventory did not open";
@@ -429,7 +429,7 @@ std::string pickupStep(Tour& tour)
     const auto empty = bagCell(v, kFirstBagSlot + 6 * 8 + 6);
     const int differ = squaresDiffer(shown, {cell.first - kCell / 2.0f, cell.second - kCell / 2.0f},
                                      {empty.first - kCell / 2.0f, empty.second - kCell / 2.0f}, 2.0f * kCell);
-    tour.run().press(kKeyI);
+    tour.run().press(keys::letter('I'));
     if (differ < 300)
     {
         return "only " + std::to_string(differ) + " pixels tell the shield's cells from empty ones";
@@ -448,7 +448,7 @@ std::string equipStep(Tour& tour)
     }
     if (!v.inventory.isOpen)
     {
-        tour.run().press(kKeyI);
+        tour.run().press(keys::letter('I'));
     }
     tour.pass(20);
     const Image before = tour.restingShot();
@@ -480,7 +480,7 @@ std::string potionStep(Tour& tour)
     WorldScene& v = *tour.view();
     if (v.inventory.isOpen)
     {
-        tour.run().press(kKeyI);
+        tour.run().press(keys::letter('I'));
     }
     tour.pass(10);
     if (tour.hero().life >= tour.hero().maxLife)
@@ -493,7 +493,7 @@ std::string potionStep(Tour& tour)
     {
         const int life = tour.hero().life;
         tour.road().waitFor([&] { return !v.inventory.usePending; }, 120);
-        tour.run().press(kKeyQ);
+        tour.run().press(keys::letter('Q'));
         tour.road().waitFor([&] { return tour.hero().life > life && !v.inventory.usePending; }, 300);
         tour.note("potion: life " + std::to_string(life) + " to " + std::to_string(tour.hero().life) + " of " +
                   std::to_string(tour.hero().maxLife) + (v.inventory.usePending ? ", the use still pending" : ""));
@@ -519,9 +519,9 @@ std::string chatStep(Tour& tour)
     WorldScene& v = *tour.view();
     const Image before = tour.restingShot();
     const std::size_t mark = tour.mark();
-    tour.run().press(kEnter);
+    tour.run().press(keys::kReturn);
     tour.run().type("Hello from the tour");
-    tour.run().press(kEnter);
+    tour.run().press(keys::kReturn);
     if (!tour.road().waitFor([&] { return tour.sawSince(mark, Kind::Chat); }, 600))
     {
         return "the chat line did not come back";

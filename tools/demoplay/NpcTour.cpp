@@ -20,11 +20,6 @@ namespace
 
 using Kind = SessionEventKind;
 
-// SDL scancodes.
-constexpr int kKeyG = 10;
-constexpr int kKeyH = 11;
-constexpr int kKeyM = 16;
-
 // The town's NPCs and the companion, as the demo server has them.
 constexpr std::int32_t kMerchant = 251;
 constexpr std::int32_t kVaultKeeper = 240;
@@ -225,9 +220,9 @@ public:
     // A chat line typed and sent, as the player does.
     void say(const std::string& text)
     {
-        mTour.run().press(kEnter);
+        mTour.run().press(keys::kReturn);
         mTour.run().type(text);
-        mTour.run().press(kEnter);
+        mTour.run().press(keys::kReturn);
     }
 
     // Stands beside the companion, points at it and gives a social command until `done` holds.
@@ -345,7 +340,7 @@ public:
         }
         if (view().inventory.isOpen)
         {
-            mTour.run().press(kKeyI);
+            mTour.run().press(keys::letter('I'));
         }
         return mTour.waitUntilReady() ? std::string() : "the hero never became ready in town";
     }
@@ -356,7 +351,7 @@ public:
         WorldScene& v = view();
         if (v.inventory.isOpen)
         {
-            mTour.run().press(kKeyI);
+            mTour.run().press(keys::letter('I'));
             waitFor([&] { return !v.inventory.isOpen; }, 60);
         }
     }
@@ -721,7 +716,7 @@ public:
         {
             return "the entry got no answer in the event message box";
         }
-        mTour.run().press(kEnter);
+        mTour.run().press(keys::kReturn);
         waitFor([&] { return v.eventWindows.dialog.box.mode == 0; }, 120);
         const int menu = changedAround(shot, mTour.restingShot(), 355.0f, 250.0f, 60);
         if (menu < 400)
@@ -741,7 +736,7 @@ public:
         {
             return "the herald's talk brought " + std::to_string(timer.entries.size()) + " event timers";
         }
-        mTour.run().press(kKeyH);
+        mTour.run().press(keys::letter('H'));
         if (!waitFor([&] { return timer.open; }, 60))
         {
             return "the H key did not open the event timer";
@@ -751,7 +746,7 @@ public:
         road().pointAt(kAwayX, kAwayY);
         const Image shot = mTour.run().shot();
         const float h = timer.height();
-        mTour.run().press(kKeyH);
+        mTour.run().press(keys::letter('H'));
         if (!waitFor([&] { return !timer.open; }, 60))
         {
             return "the H key did not close the event timer";
@@ -823,7 +818,7 @@ public:
             return failure;
         }
         const Image before = mTour.restingShot();
-        mTour.run().press(kKeyM);
+        mTour.run().press(keys::letter('M'));
         if (!waitFor([&] { return v.teleportWindow.open && v.teleportWindow.entries.size() >= 2; }, 60))
         {
             return "the teleport window did not open with the move list";
@@ -831,7 +826,7 @@ public:
         settle(5);
         const Image shot = mTour.restingShot();
         const int window = changedAround(before, shot, 80.0f, 50.0f, 40);
-        mTour.run().press(kKeyM);
+        mTour.run().press(keys::letter('M'));
         if (window < 400)
         {
             return "only " + std::to_string(window) + " pixels changed where the teleport window opens";
@@ -1001,14 +996,14 @@ public:
             return "the guild marks over the heads show " + std::to_string(before) +
                    " gold pixels for the companion and " + std::to_string(both - before) + " more with the hero's";
         }
-        mTour.run().press(kKeyG);
+        mTour.run().press(keys::letter('G'));
         if (!waitFor([&] { return v.guildWindow.open && v.guildWindow.memberCount == 2; }, 300))
         {
             return "the guild window did not show both members";
         }
         settle(10);
         const Image shot = mTour.restingShot();
-        mTour.run().press(kKeyG);
+        mTour.run().press(keys::letter('G'));
         const int window = changedAround(joined, shot, 545.0f, 200.0f, 60);
         if (window < 400)
         {
@@ -1042,11 +1037,11 @@ public:
         WorldScene& v = view();
         const Image before = mTour.restingShot();
         const std::size_t mark = mTour.mark();
-        mTour.run().press(kEnter);
+        mTour.run().press(keys::kReturn);
         // The name part of the chat line, as the player fills it.
         v.chatInput.setWhisperTarget(kCompanion);
         mTour.run().type("Hello there!");
-        mTour.run().press(kEnter);
+        mTour.run().press(keys::kReturn);
         const auto answered = [&]
         {
             return mTour.sawSince(mark, Kind::Whisper) &&

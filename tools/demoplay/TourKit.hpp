@@ -3,6 +3,7 @@
 // seen since a mark. The tour's stages (DemoTour.cpp, NpcTour.cpp) are built on it.
 #pragma once
 
+#include "app/core/Input.hpp"
 #include "net/ServerSession.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 
@@ -14,13 +15,6 @@
 
 namespace zq::demo
 {
-
-// SDL scancodes.
-inline constexpr int kKeyI = 12;
-inline constexpr int kKeyQ = 20;
-inline constexpr int kKey3 = 32;
-inline constexpr int kEnter = 40;
-inline constexpr int kSpace = 44;
 
 // Where the pointer rests while a picture is taken: over the terrain at the top left, away from the hero,
 // the HUD and the inventory.
