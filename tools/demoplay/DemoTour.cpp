@@ -260,6 +260,10 @@ std::string skillStep(Tour& tour)
         {
             return "the hero never became ready for the skill";
         }
+        if (attempt > 0)
+        {
+            tour.note("skill: cast again");
+        }
         const Cell at = tour.heroCell();
         const auto [x, y] = tour.screenPoint(tour.groundPoint({at.x + 2, at.y + 2}));
         tour.road().rightClick(x, y);
@@ -456,6 +460,10 @@ std::string equipStep(Tour& tour)
     const auto worn = [&] { return v.inventory.inventory.item(kLeftHand) != nullptr && !v.inventory.waiting; };
     for (int attempt = 0; attempt < 5 && !tour.sawSince(mark, Kind::ItemMoved); ++attempt)
     {
+        if (attempt > 0)
+        {
+            tour.note("equip: the shield clicked again");
+        }
         const auto [x, y] = bagCell(v, tour.state().shieldSlot);
         tour.road().rightClick(x, y);
         tour.road().waitFor([&] { return tour.sawSince(mark, Kind::ItemMoved); }, 120);

@@ -251,6 +251,10 @@ public:
         for (int attempt = 0; attempt < 3 && !done(); ++attempt)
         {
             mTour.waitUntilReady();
+            if (attempt > 0)
+            {
+                mTour.note("companion: \"" + command + "\" again");
+            }
             const auto [x, y] = bodyPoint(*companion());
             road().pointAt(x, y);
             WorldScene& v = view();

@@ -215,6 +215,10 @@ std::string TourDriver::orderAttack(std::uint16_t id)
         {
             return "the hero never became ready for orders";
         }
+        if (attempt > 0)
+        {
+            note("attack: the monster " + std::to_string(id) + " clicked again (" + fightText(id) + ")");
+        }
         const auto [x, y] = screenPoint(monster->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
         clickWorld(x, y);
         mRoad.waitFor(attacking, 30);
@@ -295,6 +299,10 @@ std::string TourDriver::walkLeg(Cell to)
         if (!waitUntilReady())
         {
             return "the hero never became ready for orders";
+        }
+        if (attempt > 0)
+        {
+            note("walk to " + cellText(to) + ": again from " + cellText(heroCell()));
         }
         const std::optional<std::pair<float, float>> point = clearPoint(to);
         if (!point)
