@@ -30,8 +30,9 @@ float normalised(float degrees)
     return angle >= 360.0f ? 0.0f : angle;
 }
 
-// The facing rule with the exact radian factor the path turn uses.
-float facingAngleExact(float x0, float y0, float x1, float y1)
+// The facing rule of facingAngle with a given radian factor: the path turn uses the exact one, facingAngle a
+// rounded one, and each keeps the headings its factor gives.
+float facingAngleWith(float degreesPerRadian, float x0, float y0, float x1, float y1)
 {
     const float dx = x1 - x0;
     const float dy = y1 - y0;
@@ -43,12 +44,17 @@ float facingAngleExact(float x0, float y0, float x1, float y1)
     {
         return dx < 0.0f ? 270.0f : 90.0f;
     }
-    float angle = std::atan(dy / dx) * (180.0f / 3.14159265358979f) + 90.0f;
+    float angle = std::atan(dy / dx) * degreesPerRadian + 90.0f;
     if (dx < 0.0f)
     {
         angle += 180.0f;
     }
     return normalised(angle);
+}
+
+float facingAngleExact(float x0, float y0, float x1, float y1)
+{
+    return facingAngleWith(180.0f / 3.14159265358979f, x0, y0, x1, y1);
 }
 
 } // namespace
@@ -212,22 +218,7 @@ void CharacterMovement::moveForward(Ground ground, float distance)
 
 float facingAngle(float x0, float y0, float x1, float y1)
 {
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    if (std::fabs(dx) < 0.0001f)
-    {
-        return dy < 0.0f ? 0.0f : 180.0f;
-    }
-    if (std::fabs(dy) < 0.0001f)
-    {
-        return dx < 0.0f ? 270.0f : 90.0f;
-    }
-    float angle = std::atan(dy / dx) * 57.2958f + 90.0f;
-    if (dx < 0.0f)
-    {
-        angle += 180.0f;
-    }
-    return normalised(angle);
+    return facingAngleWith(57.2958f, x0, y0, x1, y1);
 }
 
 const char* footstepSound(std::int32_t mapNumber, std::int32_t tile, bool inWater, std::int32_t action)
