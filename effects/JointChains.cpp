@@ -87,6 +87,27 @@ void addRibbonSegment(SpriteBatch& batch, const SpriteQuad& quadTemplate, std::a
     batch.add(quad);
 }
 
+RibbonSegmentUv ribbonSegmentUv(RibbonUv uv, float a, float b, float length, float scroll)
+{
+    switch (uv)
+    {
+    case RibbonUv::Stretched:
+        break;
+    case RibbonUv::Scrolling:
+        return {2.0f * a / length - scroll, 2.0f * b / length - scroll, 2.0f * a / length + scroll,
+                2.0f * b / length + scroll};
+    case RibbonUv::Squeezed:
+        return {a / 4.0f - 4.0f * scroll, b / 4.0f - 4.0f * scroll, a / 4.0f, b / 4.0f};
+    case RibbonUv::Flowing:
+    {
+        const float ua = a / 8.0f - 2.0f * scroll;
+        const float ub = b / 8.0f - 2.0f * scroll;
+        return {ua, ub, ua, ub};
+    }
+    }
+    return {a / length, b / length, a / length, b / length};
+}
+
 void drawJointChains(SpriteBatch& batch, const JointTextures& textures, float timeMs,
                      const std::vector<JointChain>& chains)
 {
@@ -101,6 +122,8 @@ void drawJointChains(SpriteBatch& batch, const JointTextures& textures, float ti
         const std::uint8_t rg = dark ? 255 : 77;
         const std::array<std::uint8_t, 4> colour{rg, rg, 255, 255};
         const bool clip = !dark;
+        const RibbonUv uv =
+            chain.type != 0 ? RibbonUv::Stretched : (chain.subtype == 10 ? RibbonUv::Squeezed : RibbonUv::Scrolling);
 
         const std::array<TailQuad, 10> quads = buildChainQuads(chain);
         const int n = static_cast<int>(quads.size()) - 1;
@@ -109,21 +132,7 @@ void drawJointChains(SpriteBatch& batch, const JointTextures& textures, float ti
         {
             const float a = static_cast<float>(n - j);
             const float b = static_cast<float>(n - j - 1);
-            float va = a / fn, vb = b / fn, ha = a / fn, hb = b / fn;
-            if (chain.type == 0 && chain.subtype == 10)
-            {
-                va = a / 4.0f - 4.0f * q;
-                vb = b / 4.0f - 4.0f * q;
-                ha = a / 4.0f;
-                hb = b / 4.0f;
-            }
-            else if (chain.type == 0)
-            {
-                va = 2.0f * a / fn - q;
-                vb = 2.0f * b / fn - q;
-                ha = 2.0f * a / fn + q;
-                hb = 2.0f * b / fn + q;
-            }
+            const auto [va, vb, ha, hb] = ribbonSegmentUv(uv, a, b, fn, q);
             const TailQuad& qa = quads[static_cast<std::size_t>(j)];
             const TailQuad& qb = quads[static_cast<std::size_t>(j + 1)];
             addRibbonSegment(batch, quadTemplate, colour, {qa.points[2], qa.points[3]}, {qb.points[2], qb.points[3]},

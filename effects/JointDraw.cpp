@@ -1,4 +1,5 @@
 // Drawing of the joints: two crossed ribbons along each tail, flares and sparks as billboards.
+#include "effects/JointChains.hpp"
 #include "effects/Joints.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/SpriteBatch.hpp"
@@ -136,6 +137,9 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
         const int m = static_cast<int>(q.size()) - 1;
         const float g = static_cast<float>(std::max(joint.maxTail - 1, 1));
         const bool vertical = !(joint.kind == 1 && joint.subtype == 2) && joint.kind != 7;
+        const RibbonUv uv = joint.kind == 10  ? RibbonUv::Flowing
+                            : joint.kind != 0 ? RibbonUv::Stretched
+                                              : (joint.subtype == 7 ? RibbonUv::Squeezed : RibbonUv::Scrolling);
         for (int i = 0; i < m; ++i)
         {
             const TailQuad& near = q[static_cast<std::size_t>(i)];
@@ -161,26 +165,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
 
             const float a = static_cast<float>(m - i);
             const float b = static_cast<float>(m - i - 1);
-            float va = a / g, vb = b / g, ha = a / g, hb = b / g;
-            if (joint.kind == 10)
-            {
-                va = ha = a / 8.0f - 2.0f * scroll;
-                vb = hb = b / 8.0f - 2.0f * scroll;
-            }
-            else if (joint.kind == 0 && joint.subtype == 7)
-            {
-                va = a / 4.0f - 4.0f * scroll;
-                vb = b / 4.0f - 4.0f * scroll;
-                ha = a / 4.0f;
-                hb = b / 4.0f;
-            }
-            else if (joint.kind == 0)
-            {
-                va = 2.0f * a / g - scroll;
-                vb = 2.0f * b / g - scroll;
-                ha = 2.0f * a / g + scroll;
-                hb = 2.0f * b / g + scroll;
-            }
+            const auto [va, vb, ha, hb] = ribbonSegmentUv(uv, a, b, g, scroll);
 
             SpriteQuad quad;
             quad.texture = look.texture;

@@ -175,6 +175,35 @@ TEST(JointDraw, FullTailLaysTheTextureOnceFromHeadToEnd)
     EXPECT_FLOAT_EQ(v.back().u, 0.0f);
 }
 
+// A quarter second into the scene clock, the first segment of a five-quad tail (steps 4 to 3 of 4): the vertical
+// ribbon's u at both ends, then the horizontal one's, by each kind's own rule.
+TEST(JointDraw, EachKindRunsItsTextureAlongTheTailByItsOwnRule)
+{
+    struct Case
+    {
+        int kind, subtype;
+        float va, vb, ha, hb;
+    };
+    const Case cases[] = {
+        {5, 0, 1.0f, 0.75f, 1.0f, 0.75f},      // once over the length
+        {0, 0, 1.75f, 1.25f, 2.25f, 1.75f},    // twice, the two ribbons scrolling apart
+        {0, 7, 0.0f, -0.25f, 1.0f, 0.75f},     // a quarter a step, only the vertical ribbon scrolling
+        {10, 0, 0.0f, -0.125f, 0.0f, -0.125f}, // an eighth a step, both scrolling together
+    };
+    for (const Case& c : cases)
+    {
+        DrawRig rig;
+        rig.joints.active.push_back(straightJoint(c.kind, c.subtype, 5));
+        rig.draw(1.0f, 250.0f);
+        const auto& v = rig.batch.vertices();
+        ASSERT_GE(v.size(), 8u) << c.kind << "/" << c.subtype;
+        EXPECT_FLOAT_EQ(v[0].u, c.va) << c.kind << "/" << c.subtype;
+        EXPECT_FLOAT_EQ(v[2].u, c.vb) << c.kind << "/" << c.subtype;
+        EXPECT_FLOAT_EQ(v[4].u, c.ha) << c.kind << "/" << c.subtype;
+        EXPECT_FLOAT_EQ(v[6].u, c.hb) << c.kind << "/" << c.subtype;
+    }
+}
+
 TEST(JointDraw, FullJointsLeaveRoomForWhatIsDrawnAfterThem)
 {
     DrawRig rig;
