@@ -25,10 +25,6 @@ namespace zq
 namespace
 {
 
-// SDL scancodes of the global hotkeys.
-constexpr int kPrintScreen = 70;
-constexpr int kF12 = 69;
-
 constexpr const char* kFallenNotice = "Your character has fallen. Click here to return to the game.";
 
 // A window that cannot be drawn waits this long instead of spinning.
@@ -253,12 +249,12 @@ bool Application::frame()
     {
         mWindow.setFullscreen(!mWindow.isFullscreen());
     }
-    if (mInput.pressed[kPrintScreen])
+    if (mInput.pressed[keys::kPrintScreen])
     {
         // A second press before a frame was drawn cancels the first.
         mScreenshotRequested = !mScreenshotRequested;
     }
-    if (mInput.released[kF12])
+    if (mInput.released[keys::function(12)])
     {
         mTray.toggle(mWindow.title());
     }

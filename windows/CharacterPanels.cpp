@@ -16,14 +16,13 @@ namespace zq
 namespace
 {
 
-constexpr int kF1 = 58;
 constexpr int kAcceptWindowKind = 5;
 
 } // namespace
 
 bool stepInfoPanel(InfoPanel& panel, const Input& input, Audio& audio)
 {
-    if (!input.pressed[kF1])
+    if (!input.pressed[keys::function(1)])
     {
         return false;
     }

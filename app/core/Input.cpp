@@ -10,11 +10,16 @@ namespace zq
 namespace
 {
 
-constexpr int kLeftAlt = SDL_SCANCODE_LALT;
-constexpr int kRightAlt = SDL_SCANCODE_RALT;
 static_assert(keys::kReturn == SDL_SCANCODE_RETURN && keys::kEscape == SDL_SCANCODE_ESCAPE &&
               keys::kBackspace == SDL_SCANCODE_BACKSPACE && keys::kTab == SDL_SCANCODE_TAB &&
               keys::kKeypadEnter == SDL_SCANCODE_KP_ENTER && keys::kSpace == SDL_SCANCODE_SPACE);
+static_assert(keys::kPrintScreen == SDL_SCANCODE_PRINTSCREEN && keys::kPageUp == SDL_SCANCODE_PAGEUP &&
+              keys::kPageDown == SDL_SCANCODE_PAGEDOWN && keys::kDown == SDL_SCANCODE_DOWN &&
+              keys::kUp == SDL_SCANCODE_UP && keys::kLeftCtrl == SDL_SCANCODE_LCTRL &&
+              keys::kLeftShift == SDL_SCANCODE_LSHIFT && keys::kLeftAlt == SDL_SCANCODE_LALT &&
+              keys::kRightCtrl == SDL_SCANCODE_RCTRL && keys::kRightShift == SDL_SCANCODE_RSHIFT &&
+              keys::kRightAlt == SDL_SCANCODE_RALT);
+static_assert(keys::function(1) == SDL_SCANCODE_F1 && keys::function(12) == SDL_SCANCODE_F12);
 static_assert(keys::letter('A') == SDL_SCANCODE_A && keys::letter('Z') == SDL_SCANCODE_Z &&
               keys::digit(1) == SDL_SCANCODE_1 && keys::digit(9) == SDL_SCANCODE_9 && keys::digit(0) == SDL_SCANCODE_0);
 
@@ -142,7 +147,17 @@ void Input::focusLost()
 
 bool Input::altHeld() const
 {
-    return held[kLeftAlt] || held[kRightAlt];
+    return held[keys::kLeftAlt] || held[keys::kRightAlt];
+}
+
+bool Input::ctrlHeld() const
+{
+    return held[keys::kLeftCtrl] || held[keys::kRightCtrl];
+}
+
+bool Input::shiftHeld() const
+{
+    return held[keys::kLeftShift] || held[keys::kRightShift];
 }
 
 } // namespace zq

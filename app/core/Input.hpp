@@ -17,7 +17,18 @@ inline constexpr int kEscape = 41;
 inline constexpr int kBackspace = 42;
 inline constexpr int kTab = 43;
 inline constexpr int kSpace = 44;
+inline constexpr int kPrintScreen = 70;
+inline constexpr int kPageUp = 75;
+inline constexpr int kPageDown = 78;
+inline constexpr int kDown = 81;
+inline constexpr int kUp = 82;
 inline constexpr int kKeypadEnter = 88;
+inline constexpr int kLeftCtrl = 224;
+inline constexpr int kLeftShift = 225;
+inline constexpr int kLeftAlt = 226;
+inline constexpr int kRightCtrl = 228;
+inline constexpr int kRightShift = 229;
+inline constexpr int kRightAlt = 230;
 /// A letter key, 'A' to 'Z' (any other character does not compile).
 consteval int letter(char upper)
 {
@@ -27,6 +38,11 @@ consteval int letter(char upper)
 constexpr int digit(int value)
 {
     return value == 0 ? 39 : 29 + value;
+}
+/// A function key, F1 to F12 (any other number does not compile).
+consteval int function(int number)
+{
+    return number >= 1 && number <= 12 ? 57 + number : throw "keys::function takes 1 to 12";
 }
 } // namespace keys
 
@@ -47,6 +63,10 @@ public:
     void focusLost();
     /// Left or right Alt is held.
     bool altHeld() const;
+    /// Left or right Ctrl is held.
+    bool ctrlHeld() const;
+    /// Left or right Shift is held.
+    bool shiftHeld() const;
 
     std::array<bool, kKeyCount> held{};
     std::array<bool, kKeyCount> pressed{};  ///< went down this frame (auto-repeat not counted)

@@ -38,10 +38,6 @@ constexpr int kScreenshotText = 459;
 constexpr std::int32_t kFloodTicks = 70;     ///< 2.8 s: the same line again
 constexpr std::int32_t kFloodHoldTicks = 50; ///< above this (0.8 s) no line at all
 
-constexpr std::size_t kPageUp = 75;
-constexpr std::size_t kPageDown = 78;
-constexpr std::size_t kUp = 82;
-constexpr std::size_t kDown = 81;
 constexpr int kRightButton = 2;
 
 constexpr std::int32_t kMount418 = 418;
@@ -233,7 +229,7 @@ void WorldScene::screenshotFailed(const std::string& /*fileName*/, const std::st
 
 void WorldScene::chatKeys(const Input& input)
 {
-    for (const auto& [key, step] : {std::pair{kPageUp, -1}, std::pair{kPageDown, 1}})
+    for (const auto& [key, step] : {std::pair{keys::kPageUp, -1}, std::pair{keys::kPageDown, 1}})
     {
         if (input.pressed[key])
         {
@@ -247,7 +243,7 @@ void WorldScene::chatKeys(const Input& input)
             }
         }
     }
-    for (const auto& [key, step] : {std::pair{kUp, -1}, std::pair{kDown, 1}})
+    for (const auto& [key, step] : {std::pair{keys::kUp, -1}, std::pair{keys::kDown, 1}})
     {
         if (input.pressed[key] && chatInput.cycleWhisperTarget(step))
         {

@@ -35,11 +35,7 @@ constexpr float kPickUpReach = 150.0f;   ///< from the hero to the centre of the
 constexpr float kSpaceReach = 300.0f;    ///< from the hero to the item, for the Space key
 constexpr std::int32_t kPickUpDelay = 6; ///< ticks before the next order
 
-// Keys by SDL scancode.
-constexpr std::size_t kLeftAlt = 226;
-constexpr std::size_t kRightAlt = 230;
-constexpr std::size_t kLeftCtrl = 224;
-constexpr std::size_t kRightCtrl = 228;
+// The keys of the three quick-use slots.
 constexpr std::array<std::size_t, 3> kQuickUseKeys{keys::letter('Q'), keys::letter('W'), keys::letter('E')};
 constexpr std::size_t kRightButton = 2;
 
@@ -285,8 +281,8 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     ServerSession& session = services.session;
 
     // 1. Alt shows every label while held; a press flips the standing choice.
-    altHeld = input.held[kLeftAlt] || input.held[kRightAlt];
-    if (input.pressed[kLeftAlt] || input.pressed[kRightAlt])
+    altHeld = input.altHeld();
+    if (input.pressed[keys::kLeftAlt] || input.pressed[keys::kRightAlt])
     {
         altToggle = !altToggle;
     }
@@ -330,7 +326,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 6. Q, W and E use their slot; with Ctrl the item under the mouse is set to the slot first.
-    const bool ctrl = input.held[kLeftCtrl] || input.held[kRightCtrl];
+    const bool ctrl = input.ctrlHeld();
     const bool eventWindowOpen = eventWindows.menu.mode != 0 || archerWindow.state.mode != 0;
     for (int key = 0; key < 3; ++key)
     {

@@ -24,14 +24,6 @@ namespace zq
 namespace
 {
 
-// Keys by SDL scancode.
-constexpr std::size_t kKeyF1 = 58;
-constexpr std::size_t kKeyF2 = 59;
-constexpr std::size_t kKeyF3 = 60;
-constexpr std::size_t kKeyF4 = 61;
-constexpr std::size_t kKeyF9 = 66;
-constexpr std::size_t kKeyF10 = 67;
-constexpr std::size_t kKeyF11 = 68;
 constexpr std::size_t kMiddleButton = 1;
 constexpr std::size_t kRightButton = 2;
 
@@ -108,7 +100,7 @@ std::array<bool, 3> WorldScene::optionToggles() const
 void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
 {
     // 1-2. The function keys act on their release.
-    if (input.released[kKeyF9])
+    if (input.released[keys::function(9)])
     {
         const bool wasOn = autoclickOn;
         autoclickOn = !autoclickOn;
@@ -119,12 +111,12 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
         mouseLatches.right = true;
         noticeBoard.add(wasOn ? "Autoclick Disabled" : "Autoclick Enabled", false);
     }
-    if (input.released[kKeyF10])
+    if (input.released[keys::function(10)])
     {
         const bool on = cameraController.toggle3D();
         noticeBoard.add(on ? "Camera 3D Enabled" : "Camera 3D Disabled", false);
     }
-    if (input.released[kKeyF11])
+    if (input.released[keys::function(11)])
     {
         cameraController.reset();
         noticeBoard.add(cameraController.mode3D ? "Camera 3D Restored" : "Camera Zoom Restored", false);
@@ -242,21 +234,21 @@ void WorldScene::handleToggleKeys(const Input& input)
         }
         miniMap.toggle(entry, side, audio);
     }
-    if (input.pressed[kKeyF1])
+    if (input.pressed[keys::function(1)])
     {
         infoPanel.cycle();
         audio.play(kClickSound);
     }
-    if (input.pressed[kKeyF2])
+    if (input.pressed[keys::function(2)])
     {
         chatWindow.toggleNormalChat();
     }
-    if (input.pressed[kKeyF3])
+    if (input.pressed[keys::function(3)])
     {
         chatInput.whisperOn = !chatInput.whisperOn;
         audio.play(kClickSound);
     }
-    if (input.pressed[kKeyF4])
+    if (input.pressed[keys::function(4)])
     {
         chatWindow.cycleHeight();
         chatWindow.place(twoPanelsOpen());

@@ -19,11 +19,6 @@ namespace zq
 namespace
 {
 
-// Keys by SDL scancode.
-constexpr std::size_t kKeyLeftCtrl = 224;
-constexpr std::size_t kKeyLeftShift = 225;
-constexpr std::size_t kKeyRightCtrl = 228;
-constexpr std::size_t kKeyRightShift = 229;
 constexpr std::size_t kRightButton = 2;
 
 constexpr int kReconnectText = 402;
@@ -229,7 +224,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     }
 
     // 10-11. Ctrl, and the window keys.
-    ctrlHeld = input.held[kKeyLeftCtrl] || input.held[kKeyRightCtrl];
+    ctrlHeld = input.ctrlHeld();
     if (mapLoaded)
     {
         if (!menuOpen && !chatLineHadKeys && !chatInput.open && !questWindows.dialog.open && !blockingWindowOpen() &&
@@ -360,7 +355,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     acceptBoxPressLatch = acceptBoxPressLatch && frame.leftHeld != 0;
     leftHeldOnWorld = frame.leftHeld != 0 && !menuOpen && !acceptBoxPressLatch;
     leftClickOnWorld = leftClickOnWorld || (mouse.clicked && !pointerOverInterface);
-    shiftHeld = input.held[kKeyLeftShift] || input.held[kKeyRightShift];
+    shiftHeld = input.shiftHeld();
     mouseCell = mapLoaded ? groundCellUnderMouse(frame) : std::nullopt;
 
     // 21. The target under the mouse.

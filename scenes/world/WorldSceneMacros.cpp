@@ -31,10 +31,6 @@ constexpr std::string_view kMacroFileName = "Macro.txt";
 /// A macro file is ten short lines; anything far larger is not one and reads as empty.
 constexpr std::size_t kMacroFileLimit = 1u << 20;
 constexpr std::int32_t kMacroCooldownTicks = 100;
-constexpr int kLeftAlt = 226;
-constexpr int kRightAlt = 230;
-constexpr int kDigitOne = 30;
-constexpr int kDigitZero = 39;
 constexpr int kFilteredLineText = 570;
 
 } // namespace
@@ -111,15 +107,14 @@ bool WorldScene::macroCommand(const OutgoingChat& line)
 
 void WorldScene::fireMacro(const Input& input)
 {
-    if (macroCooldown != 0 || !(input.held[kLeftAlt] || input.held[kRightAlt]))
+    if (macroCooldown != 0 || !input.altHeld())
     {
         return;
     }
     // Every digit held in the frame fires; the flood guard then lets the first line through.
     for (int n = 1; n <= 10; ++n)
     {
-        const int key = n == 10 ? kDigitZero : kDigitOne + n - 1;
-        if (!input.held[static_cast<std::size_t>(key)])
+        if (!input.held[static_cast<std::size_t>(keys::digit(n % 10))])
         {
             continue;
         }

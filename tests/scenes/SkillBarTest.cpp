@@ -16,7 +16,6 @@ namespace
 
 constexpr int kScancodeDigit1 = 30;
 constexpr int kScancodeDigit0 = 39;
-constexpr int kScancodeLeftAlt = 226;
 constexpr const char* kClick = "Sound/iButtonClick.wav";
 
 int digitKey(int digit)
@@ -191,7 +190,7 @@ TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrTheChatLineIsOpen)
         Input input;
         input.pressed[static_cast<std::size_t>(digitKey(c.digit))] = true;
         input.held[static_cast<std::size_t>(digitKey(c.digit))] = true;
-        input.held[kScancodeLeftAlt] = c.alt;
+        input.held[keys::kLeftAlt] = c.alt;
         EXPECT_FALSE(s.scene->skillBarInput(mouse, input));
         EXPECT_EQ(s.scene->skillList.selectedSlot, c.selected);
     }

@@ -424,14 +424,6 @@ TEST(HeroAttack, aBowWithoutArrowsRefusesAndAClassTwoHeroTakesArrowsFromTheBag)
     }
 }
 
-constexpr std::size_t kC = 6;
-constexpr std::size_t kH = 11;
-constexpr std::size_t kM = 16;
-constexpr std::size_t kT = 23;
-constexpr std::size_t kF1 = 58;
-constexpr std::size_t kF9 = 66;
-constexpr std::size_t kF11 = 68;
-
 TEST(Hotkeys, autoclickAndCameraNoticesComeOnReleaseAndTheClickingStepsByATenth)
 {
     HeroScene on;
@@ -440,9 +432,9 @@ TEST(Hotkeys, autoclickAndCameraNoticesComeOnReleaseAndTheClickingStepsByATenth)
     const auto lastNotice = [&scene]
     { return scene.noticeBoard.lines.empty() ? "" : scene.noticeBoard.lines.back().text; };
 
-    on.input(keys({kF9}), 10.0);
+    on.input(keys({keys::function(9)}), 10.0);
     EXPECT_FALSE(scene.autoclickOn) << "nothing on the press";
-    on.input(keys({}, {kF9}), 10.0);
+    on.input(keys({}, {keys::function(9)}), 10.0);
     EXPECT_TRUE(scene.autoclickOn);
     EXPECT_EQ(lastNotice(), "Autoclick Enabled");
 
@@ -452,11 +444,11 @@ TEST(Hotkeys, autoclickAndCameraNoticesComeOnReleaseAndTheClickingStepsByATenth)
     EXPECT_TRUE(scene.autoclickFiring);
     EXPECT_TRUE(scene.rightHeldOnWorld);
 
-    on.input(keys({}, {kF9}), 10.4);
+    on.input(keys({}, {keys::function(9)}), 10.4);
     EXPECT_FALSE(scene.autoclickOn);
     EXPECT_EQ(lastNotice(), "Autoclick Disabled");
 
-    on.input(keys({}, {kF11}), 10.5);
+    on.input(keys({}, {keys::function(11)}), 10.5);
     EXPECT_EQ(lastNotice(), "Camera Zoom Restored");
 }
 
@@ -468,7 +460,7 @@ TEST(Hotkeys, theCharacterKeyIsRefusedWhileTheVaultWaitsOrTheMixWillNotCloseButT
 
     scene.npcWindow.open(2, false);
     scene.inventory.waiting = true;
-    on.input(keys({kC}));
+    on.input(keys({keys::letter('C')}));
     EXPECT_FALSE(scene.characterWindow.open);
     scene.inventory.waiting = false;
     scene.npcWindow.close();
@@ -476,16 +468,16 @@ TEST(Hotkeys, theCharacterKeyIsRefusedWhileTheVaultWaitsOrTheMixWillNotCloseButT
     scene.chaosMix.isOpen = true;
     scene.inventory.isOpen = true;
     scene.inventory.hand = HeldItem{{0, 0, 1, 0}, 20, ItemBoxKind::Inventory};
-    on.input(keys({kC}));
+    on.input(keys({keys::letter('C')}));
     EXPECT_FALSE(scene.characterWindow.open) << "the mix window refuses to close while an item is held";
     scene.toggleCharacterWindow(2);
     EXPECT_TRUE(scene.characterWindow.open) << "the bar's button opens it all the same";
 
     scene.chaosMix.isOpen = false;
     scene.inventory.hand.reset();
-    on.input(keys({kC}));
+    on.input(keys({keys::letter('C')}));
     EXPECT_FALSE(scene.characterWindow.open) << "C closes it";
-    on.input(keys({kC}));
+    on.input(keys({keys::letter('C')}));
     EXPECT_TRUE(scene.characterWindow.open);
 }
 
@@ -497,29 +489,29 @@ TEST(Hotkeys, theLetterAndHelpKeysReachTheirWindowsOncePerPress)
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
 
     scene.chatInput.open = true;
-    on.input(keys({kM}));
+    on.input(keys({keys::letter('M')}));
     EXPECT_FALSE(scene.teleportWindow.open) << "the chat line takes the typing";
     scene.chatInput.open = false;
 
-    on.input(keys({kM}));
+    on.input(keys({keys::letter('M')}));
     EXPECT_TRUE(scene.teleportWindow.open);
     Input held;
-    held.held[kM] = true;
+    held.held[keys::letter('M')] = true;
     on.input(held);
     EXPECT_TRUE(scene.teleportWindow.open) << "a held key does not toggle again";
 
-    on.input(keys({kH}));
+    on.input(keys({keys::letter('H')}));
     EXPECT_TRUE(scene.eventTimer.open);
     EXPECT_FALSE(scene.teleportWindow.open) << "the other toggle window closes";
 
-    on.input(keys({kF1}));
+    on.input(keys({keys::function(1)}));
     EXPECT_EQ(scene.infoPanel.state, 1);
-    on.input(keys({kF1}));
+    on.input(keys({keys::function(1)}));
     EXPECT_EQ(scene.infoPanel.state, 2);
 
-    on.input(keys({kT}));
+    on.input(keys({keys::letter('T')}));
     EXPECT_TRUE(scene.questWindows.list.open);
-    on.input(keys({kT}));
+    on.input(keys({keys::letter('T')}));
     EXPECT_FALSE(scene.questWindows.list.open);
 }
 

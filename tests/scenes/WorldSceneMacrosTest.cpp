@@ -12,12 +12,6 @@ namespace zq::test
 namespace
 {
 
-constexpr std::size_t kLeftAlt = 226;
-constexpr std::size_t kRightAlt = 230;
-constexpr std::size_t kDigit1 = 30;
-constexpr std::size_t kDigit3 = 32;
-constexpr std::size_t kDigit0 = 39;
-
 MacroTexts texts(std::initializer_list<std::string> first)
 {
     MacroTexts macros;
@@ -102,22 +96,22 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     writeText(on.folder / "Macro.txt", "\n\n/Short Sword\n\n\n\n\n\n\nten\n");
 
     // Without Alt, digits only.
-    scene.fireMacro(keysHeld({kDigit0}));
+    scene.fireMacro(keysHeld({keys::digit(0)}));
     EXPECT_FALSE(scene.macrosLoaded);
     EXPECT_EQ(scene.macroCooldown, 0);
 
     // An item macro opens the item's level table and starts no cooldown.
-    scene.fireMacro(keysHeld({kRightAlt, kDigit3}));
+    scene.fireMacro(keysHeld({keys::kRightAlt, keys::digit(3)}));
     EXPECT_EQ(scene.infoPanel.state, 3);
     EXPECT_EQ(scene.infoPanel.itemType, 0);
     EXPECT_EQ(scene.macroCooldown, 0);
     EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
 
     // Digit 0 fires macro 9; an empty macro fires as well. Both start the cooldown.
-    scene.fireMacro(keysHeld({kLeftAlt, kDigit0}));
+    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
     EXPECT_EQ(scene.macroCooldown, 100);
     scene.macroCooldown = 0;
-    scene.fireMacro(keysHeld({kLeftAlt, kDigit1}));
+    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
     EXPECT_EQ(scene.macroCooldown, 100);
 
     // The bar: 50 units at once, 25 after 2 s of ticks, centred over the 3D view.
@@ -151,7 +145,7 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     EXPECT_EQ(litWidth(0.0f), 25.0f);
 
     // While it runs, held keys fire nothing; once it is out they fire again.
-    scene.fireMacro(keysHeld({kLeftAlt, kDigit1}));
+    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
     EXPECT_EQ(scene.macroCooldown, 50);
     for (int i = 0; i < 50; ++i)
     {
@@ -160,7 +154,7 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     EXPECT_EQ(scene.macroCooldown, 0);
     EXPECT_EQ(litWidth(0.0f), std::nullopt);
     EXPECT_TRUE(canvas.calls.empty()) << "nothing drawn without a cooldown";
-    scene.fireMacro(keysHeld({kLeftAlt, kDigit1}));
+    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
     EXPECT_EQ(scene.macroCooldown, 100);
 
     // With a side window open the bar centres over the narrower view.
@@ -218,7 +212,7 @@ TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOl
     // Without a file the macros read as empty and, once used, all ten lines are written.
     std::filesystem::remove(file);
     scene.macrosLoaded = false;
-    scene.fireMacro(keysHeld({kLeftAlt, kDigit1}));
+    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
     EXPECT_TRUE(scene.macrosLoaded);
     EXPECT_EQ(scene.macroTexts, MacroTexts{});
     scene.saveMacros();

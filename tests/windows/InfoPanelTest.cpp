@@ -2,6 +2,7 @@
 // "/" item line, the column drawer's box and gaps, the level rows, columns, colours and class lines.
 #include "windows/InfoPanel.hpp"
 
+#include "app/core/Input.hpp"
 #include "data/DataTables.hpp"
 #include "tests/windows/CharacterFixture.hpp"
 #include "windows/CharacterPanels.hpp"
@@ -12,6 +13,8 @@
 
 namespace
 {
+
+namespace keys = zq::keys;
 
 using zq::InfoLine;
 using zq::InfoPanel;
@@ -92,9 +95,9 @@ TEST_F(InfoPanelTest, f1CyclesThePagesAndClosesTheTableWhileTheItemLineOpensIt)
     InfoPanel panel;
     auto pressF1 = [&]
     {
-        input.pressed[58] = true;
+        input.pressed[keys::function(1)] = true;
         EXPECT_TRUE(zq::stepInfoPanel(panel, input, audio));
-        input.pressed[58] = false;
+        input.pressed[keys::function(1)] = false;
     };
     EXPECT_FALSE(zq::stepInfoPanel(panel, input, audio));
     std::vector<int> states;

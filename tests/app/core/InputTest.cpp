@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
 
@@ -88,6 +90,29 @@ TEST(InputTest, keyEdgesAcrossFrames)
     EXPECT_TRUE(input.altHeld());
     frame(input, {key(SDL_KEYUP, SDL_SCANCODE_LALT)});
     EXPECT_FALSE(input.altHeld());
+
+    // Either side of each modifier holds it, and only it.
+    struct Modifier
+    {
+        SDL_Scancode left, right;
+        const char* name;
+    };
+    const auto heldNow = [&input] { return std::array<bool, 3>{input.altHeld(), input.ctrlHeld(), input.shiftHeld()}; };
+    const Modifier modifiers[] = {{SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, "Alt"},
+                                  {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL, "Ctrl"},
+                                  {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, "Shift"}};
+    for (std::size_t m = 0; m < 3; ++m)
+    {
+        std::array<bool, 3> only{};
+        only[m] = true;
+        for (const SDL_Scancode side : {modifiers[m].left, modifiers[m].right})
+        {
+            frame(input, {key(SDL_KEYDOWN, side)});
+            EXPECT_EQ(heldNow(), only) << modifiers[m].name << " " << side;
+            frame(input, {key(SDL_KEYUP, side)});
+            EXPECT_EQ(heldNow(), (std::array<bool, 3>{})) << modifiers[m].name << " " << side;
+        }
+    }
 }
 
 TEST(InputTest, buttonsDoubleClickAndTheLeftRightRule)
