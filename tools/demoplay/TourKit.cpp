@@ -219,11 +219,38 @@ std::string TourDriver::orderAttack(std::uint16_t id)
         {
             note("attack: the monster " + std::to_string(id) + " clicked again (" + fightText(id) + ")");
         }
-        const auto [x, y] = screenPoint(monster->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
-        clickWorld(x, y);
+        // The pointer follows the roaming monster until the world picks it, as a player's does: a point taken a
+        // few frames before the click may no longer be over its body.
+        const std::optional<std::pair<float, float>> aim = pointAtCharacter(id);
+        if (!aim)
+        {
+            continue;
+        }
+        clickWorld(aim->first, aim->second);
         mRoad.waitFor(attacking, 30);
     }
     return attacking() ? std::string() : "a click on the monster " + std::to_string(id) + " ordered no attack";
+}
+
+std::optional<std::pair<float, float>> TourDriver::pointAtCharacter(std::uint16_t id)
+{
+    WorldScene& v = *view();
+    for (int aim = 0; aim < 30; ++aim)
+    {
+        const WorldCharacter* c = v.characters.find(id);
+        if (c == nullptr || c->dying != 0)
+        {
+            return std::nullopt;
+        }
+        const auto [x, y] = screenPoint(c->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+        mRoad.pointAt(x, y);
+        run().frame();
+        if (v.characterSelected && v.selectedCharacter == id)
+        {
+            return std::pair{x, y};
+        }
+    }
+    return std::nullopt;
 }
 
 bool TourDriver::characterOver(float x, float y)

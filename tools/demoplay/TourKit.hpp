@@ -91,6 +91,8 @@ private:
     /// Whether a living character's body (a monster's, an NPC's, another player's) covers a point of the screen
     /// (interface units): from its feet up to its head, a little wider than the body.
     bool characterOver(float x, float y);
+    /// Points at a living character's body until the world picks it; where, or empty when it never did.
+    std::optional<std::pair<float, float>> pointAtCharacter(std::uint16_t id);
     std::string walkLeg(Cell to);
     std::optional<std::pair<float, float>> clearPoint(Cell to);
 
