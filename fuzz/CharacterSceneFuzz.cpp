@@ -227,10 +227,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2:
         {
             zq::Input input;
-            input.pressed[40] = in.ConsumeBool();
-            input.pressed[41] = in.ConsumeBool();
-            input.pressed[88] = in.ConsumeBool();
-            input.repeated[42] = in.ConsumeBool();
+            input.pressed[zq::keys::kReturn] = in.ConsumeBool();
+            input.pressed[zq::keys::kEscape] = in.ConsumeBool();
+            input.pressed[zq::keys::kKeypadEnter] = in.ConsumeBool();
+            input.repeated[zq::keys::kBackspace] = in.ConsumeBool();
             input.text = in.ConsumeRandomLengthString(12);
             scene.handleInput(input, frame(in));
             break;

@@ -144,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2:
         {
             zq::Input input;
-            input.pressed[40] = in.ConsumeBool();
-            input.pressed[41] = in.ConsumeBool();
-            input.pressed[43] = in.ConsumeBool();
-            input.repeated[42] = in.ConsumeBool();
+            input.pressed[zq::keys::kReturn] = in.ConsumeBool();
+            input.pressed[zq::keys::kEscape] = in.ConsumeBool();
+            input.pressed[zq::keys::kTab] = in.ConsumeBool();
+            input.repeated[zq::keys::kBackspace] = in.ConsumeBool();
             input.text = in.ConsumeRandomLengthString(16);
             zq::UiMouse mouse;
             mouse.x = in.ConsumeFloatingPointInRange<float>(-10.0f, 650.0f);

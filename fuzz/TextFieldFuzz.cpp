@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
         {
             input.beginFrame();
-            input.repeated[42] = (control & 1) != 0;
+            input.repeated[zq::keys::kBackspace] = (control & 1) != 0;
             input.text.assign(bytes);
             field.handleInput(input, (control & 2) != 0 ? refuseX : zq::TextField::Accept());
         }
