@@ -87,6 +87,11 @@ void addRibbonSegment(SpriteBatch& batch, const SpriteQuad& quadTemplate, std::a
     batch.add(quad);
 }
 
+float ribbonScroll(float timeMs)
+{
+    return static_cast<float>(static_cast<std::int64_t>(timeMs) % 1000) * 0.001f;
+}
+
 RibbonSegmentUv ribbonSegmentUv(RibbonUv uv, float a, float b, float length, float scroll)
 {
     switch (uv)
@@ -111,7 +116,7 @@ RibbonSegmentUv ribbonSegmentUv(RibbonUv uv, float a, float b, float length, flo
 void drawJointChains(SpriteBatch& batch, const JointTextures& textures, float timeMs,
                      const std::vector<JointChain>& chains)
 {
-    const float q = static_cast<float>(static_cast<std::int64_t>(timeMs) % 1000) * 0.001f;
+    const float q = ribbonScroll(timeMs);
     for (const JointChain& chain : chains)
     {
         const bool dark = chain.type == 6;

@@ -43,8 +43,11 @@ struct RibbonSegmentUv
     float hb = 0.0f;
 };
 
+/// The scene's phase that scrolling ribbons follow: 0 to 1 each second of the scene clock (in ms).
+float ribbonScroll(float timeMs);
+
 /// The segment from step a to step b (counted from the ribbon's far end) of a ribbon `length` steps long;
-/// `scroll` is the scene's phase, 0 to 1 each second.
+/// `scroll` is the ribbonScroll of the frame.
 RibbonSegmentUv ribbonSegmentUv(RibbonUv uv, float a, float b, float length, float scroll);
 
 /// Draws every chain in list order; timeMs is the scene clock.

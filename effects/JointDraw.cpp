@@ -87,7 +87,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
                   const std::function<std::optional<Vec3>(std::uint16_t)>& ownerPosition,
                   std::vector<Sprite>& sprites) const
 {
-    const float scroll = static_cast<float>(static_cast<std::int64_t>(timeMs) % 1000) * 0.001f;
+    const float scroll = ribbonScroll(timeMs);
     std::vector<TailQuad>& q = mDrawTail;
     q.reserve(kTailRoom);
     for (const Joint& joint : active)

@@ -1,5 +1,6 @@
 #include "effects/MapBeams.hpp"
 
+#include "effects/JointChains.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
@@ -301,15 +302,13 @@ void drawMapBeams(const MapBeamList& list, SpriteBatch& batch, const MapBeamText
             colour = colour * (static_cast<float>(std::min(beam.lifetime, 20)) * 0.05f);
         }
         const float div = static_cast<float>(std::max(beam.maxSections - 1, 1));
-        const float scroll = static_cast<float>(static_cast<std::int64_t>(timeMs) % 1000) * 0.001f;
-        const bool bolt = beam.type == 0 || beam.type == 1;
+        const float scroll = ribbonScroll(timeMs);
+        const RibbonUv uv = beam.type == 0 || beam.type == 1 ? RibbonUv::Scrolling : RibbonUv::Stretched;
         const float lit = colour.z;
         const float litWhole = std::floor(lit);
 
         for (int i = 0; i < segments; ++i)
         {
-            const float a = static_cast<float>(segments - i) / div;
-            const float b = static_cast<float>(segments - i - 1) / div;
             Vec3 segmentColour = colour;
             if (beam.type == 1)
             {
@@ -318,10 +317,8 @@ void drawMapBeams(const MapBeamList& list, SpriteBatch& batch, const MapBeamText
                 segmentColour = Vec3{level, level, level};
             }
             const std::uint32_t packed = beamColour(segmentColour);
-            const float u1a = bolt ? 2.0f * a - scroll : a;
-            const float u1b = bolt ? 2.0f * b - scroll : b;
-            const float u2a = bolt ? 2.0f * a + scroll : a;
-            const float u2b = bolt ? 2.0f * b + scroll : b;
+            const auto [u1a, u1b, u2a, u2b] = ribbonSegmentUv(uv, static_cast<float>(segments - i),
+                                                              static_cast<float>(segments - i - 1), div, scroll);
             const TailQuad& near = points[static_cast<std::size_t>(i)];
             const TailQuad& far = points[static_cast<std::size_t>(i + 1)];
 
