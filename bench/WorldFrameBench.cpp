@@ -3,9 +3,11 @@
 // town and at three other places (the south edge of the map, its north-east corner, the hill), each with no
 // monsters and with 100 monsters spread over the ground in view (on every other cell of the 20 x 20 cells
 // around the hero). One line per case, for scripts:
-//   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 place=hero anisotropy=1
+//   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 main_ms=2.1 place=hero anisotropy=1
 // median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
-// threads (the main thread and the driver's) per frame, which a busy machine inflates less. Then the frames that
+// threads (the main thread and the driver's) per frame, which a busy machine inflates less, and main_ms the main
+// thread's part of it (our code, the driver's vertex work and copies). The line world_frame_empty is a frame that
+// draws nothing: the pass with its clears, present and the frame-latency wait. Then the frames that
 // take a screenshot, at 1024x768 with 100 monsters at the hero, with the picture handed to the worker pool as
 // the game does and, for comparison, encoded and written on the frame's own thread:
 //   world_frame_screenshot 1024x768 monsters=100 saving=workers median_ms=.. max_ms=.. plain_median_ms=..
@@ -30,6 +32,7 @@
 #include "bench/WorldStage.hpp"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -81,30 +84,47 @@ double processorMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Processor time of the calling thread so far, in milliseconds.
+double threadProcessorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Figures
 {
     std::vector<double> wallMs; ///< each frame's
     double cpuMsPerFrame = 0.0;
+    double mainMsPerFrame = 0.0; ///< the main thread's share of cpuMsPerFrame
 };
 
 // The frames whose figures count, out of line so that an instruction counter can collect this function alone
 // (valgrind --tool=callgrind --toggle-collect='*measuredFrame*').
-[[gnu::noinline]] void measuredFrame(zq::bench::WorldStage& stage)
+[[gnu::noinline]] void measuredFrame(zq::bench::WorldStage& stage, bool empty)
 {
-    stage.drawFrame();
+    if (empty)
+    {
+        stage.drawEmptyFrame();
+    }
+    else
+    {
+        stage.drawFrame();
+    }
 }
 
-Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true)
+Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true, bool empty = false)
 {
     Figures figures;
     figures.wallMs.reserve(static_cast<std::size_t>(count));
     const double cpuStart = processorMs();
+    const double mainStart = threadProcessorMs();
     for (int i = 0; i < count; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
         if (measured)
         {
-            measuredFrame(stage);
+            measuredFrame(stage, empty);
         }
         else
         {
@@ -114,6 +134,7 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
         figures.wallMs.push_back(took.count());
     }
     figures.cpuMsPerFrame = (processorMs() - cpuStart) / count;
+    figures.mainMsPerFrame = (threadProcessorMs() - mainStart) / count;
     return figures;
 }
 
@@ -225,9 +246,10 @@ int main(int argc, char** argv)
                    " monsters=" + std::to_string(monsters) + " place=" + place.name;
         };
         const auto wanted = [&only](const std::string& name) { return name.find(only) != std::string::npos; };
-        if (std::none_of(kPlaces.begin(), kPlaces.end(),
-                         [&](const Place& place)
-                         { return wanted(caseName(0, place)) || wanted(caseName(100, place)); }))
+        const std::string emptyName = std::to_string(size.width) + "x" + std::to_string(size.height) + " empty";
+        if (!wanted(emptyName) && std::none_of(kPlaces.begin(), kPlaces.end(),
+                                               [&](const Place& place)
+                                               { return wanted(caseName(0, place)) || wanted(caseName(100, place)); }))
         {
             continue;
         }
@@ -245,6 +267,15 @@ int main(int argc, char** argv)
         {
             stage.scene->terrain.build(stage.scene->world->terrainSource(), true);
         }
+        if (wanted(emptyName))
+        {
+            timeFrames(stage, warmFrames, true, true);
+            const Figures figures = timeFrames(stage, frames, true, true);
+            std::printf("world_frame_empty %dx%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f\n", size.width,
+                        size.height, percentile(figures.wallMs, 0.5), percentile(figures.wallMs, 0.99),
+                        figures.cpuMsPerFrame, figures.mainMsPerFrame);
+            std::fflush(stdout);
+        }
         for (const int monsters : {0, 100})
         {
             for (const Place& place : kPlaces)
@@ -256,10 +287,12 @@ int main(int argc, char** argv)
                 stage.placeHero(place.x, place.y, monsters, 2);
                 timeFrames(stage, warmFrames, false);
                 const Figures figures = timeFrames(stage, frames);
-                std::printf("world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f place=%s "
-                            "anisotropy=%d\n",
-                            size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
-                            percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, place.name, usedAnisotropy);
+                std::printf(
+                    "world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f place=%s "
+                    "anisotropy=%d\n",
+                    size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
+                    percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, figures.mainMsPerFrame, place.name,
+                    usedAnisotropy);
                 std::fflush(stdout);
             }
         }

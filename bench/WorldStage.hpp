@@ -122,6 +122,15 @@ struct WorldStage : test::SceneServicesStage
         device->waitForFrameLatency();
     }
 
+    /// A frame that draws nothing: the pass with its clears, present and the frame-latency wait.
+    void drawEmptyFrame()
+    {
+        context.beginPass(device->swapchain(), scene->clearColor());
+        context.endPass();
+        device->present();
+        device->waitForFrameLatency();
+    }
+
     std::unique_ptr<WorldScene> scene; ///< made after, and so gone before, every service
     FrameInfo frame;
     int placed = 0;

@@ -1,5 +1,6 @@
 // The OpenGL 3.3 core backend: turns validated calls into GL calls on the current context.
 #include "graphics/gpu/Backend.hpp"
+#include "graphics/gpu/Gpu.hpp"
 
 #include <epoxy/gl.h>
 
@@ -25,6 +26,7 @@ struct GlState
     bool clipControl = false;
     GLuint program = 0;
     std::uint32_t enabledAttribs = 0;
+    bool orphanStreams = true; ///< stream buffers get fresh storage at each update
 };
 
 GlState gl;
@@ -71,6 +73,10 @@ LogItem setup(const Desc& desc, BackendInfo& info)
         glClipControl(GL_LOWER_LEFT, gl.clipControl ? GL_ZERO_TO_ONE : GL_NEGATIVE_ONE_TO_ONE);
     }
     info.clipControl = gl.clipControl;
+    // A software rasteriser fetches and shades vertices when the draw is made, on the calling thread, so
+    // writing a vertex buffer in place never waits for earlier draws. There, fresh storage for each update only
+    // costs a new zero-filled allocation of the whole buffer (megabytes a frame for the sprite batches).
+    gl.orphanStreams = !softwareRasteriser();
 
     GLint alignment = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
@@ -155,7 +161,7 @@ void destroyBuffer(BufferSlot& slot)
 void updateBuffer(BufferSlot& slot, Range data)
 {
     glBindBuffer(GL_ARRAY_BUFFER, slot.glBuffer);
-    if (slot.usage == Usage::Stream)
+    if (slot.usage == Usage::Stream && gl.orphanStreams)
     {
         // Orphan the old storage so that the driver need not wait for draws still reading it.
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(slot.size), nullptr, GL_STREAM_DRAW);

@@ -228,6 +228,39 @@ TEST_F(GpuGlTest, viewportHasItsOriginAtTheTopLeft)
     EXPECT_EQ(pixel(17, 1), (Rgb{0, 0, 0}));
 }
 
+// A stream buffer is rewritten in the frame after a draw that read it, before that frame's picture is finished
+// (nothing waits between the two): the first draw keeps the corners it was given, whether the backend gives the
+// buffer fresh storage or writes it in place.
+TEST_F(GpuGlTest, aStreamBufferRewrittenInTheNextFrameLeavesTheEarlierDrawAlone)
+{
+    FlatQuad quad(CompareFunc::Always);
+    BufferDesc stream;
+    stream.size = 12 * sizeof(float);
+    stream.usage = Usage::Stream;
+    quad.vertices = makeBuffer(stream);
+    const std::array<float, 12> left{-1, -1, 0, -1, 0, 1, -1, -1, 0, 1, -1, 1};
+    const std::array<float, 12> right{0, -1, 1, -1, 1, 1, 0, -1, 1, 1, 0, 1};
+
+    updateBuffer(quad.vertices, {left.data(), sizeof left});
+    beginPass(clearPass(0.0f, 0.0f, 0.0f));
+    quad.draw(0.5f, 1.0f, 0.0f, 0.0f);
+    endPass();
+    commit();
+
+    updateBuffer(quad.vertices, {right.data(), sizeof right});
+    Pass keep = clearPass(0.0f, 0.0f, 0.0f);
+    keep.action.color.loadAction = LoadAction::Load;
+    keep.action.depth.loadAction = LoadAction::Load;
+    beginPass(keep);
+    quad.draw(0.5f, 0.0f, 1.0f, 0.0f);
+    endPass();
+    commit();
+
+    EXPECT_EQ(pixel(kWidth / 4, kHeight / 2), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixel(3 * kWidth / 4, kHeight / 2), (Rgb{0, 255, 0}));
+    EXPECT_TRUE(log.errors.empty());
+}
+
 constexpr const char* kTexelVertex = R"(#version 330
 in vec2 position;
 void main()
