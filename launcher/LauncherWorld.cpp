@@ -213,7 +213,7 @@ void LauncherScene::prepareWorld(const FrameInfo& frame)
     }
 
     // 6-7. The light of the frame and the objects.
-    world.blendLights(k);
+    const MapRows lightRows = world.blendLights(k);
     prepareWorldObjects(k, frame.alpha, ms);
 
     // 8-11. Creatures and characters near the eye and in view.
@@ -233,7 +233,7 @@ void LauncherScene::prepareWorld(const FrameInfo& frame)
     mSprites.clear();
 
     // 14. The terrain's light of the frame.
-    mTerrain.setLight(world.blendedLight);
+    mTerrain.setLight(world.blendedLight, lightRows);
     mTerrain.uploadLight();
 }
 

@@ -6,6 +6,7 @@
 #include "app/core/Math.hpp"
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,8 @@ namespace zq
 /// Cells of the 256 x 256 grid; cell (x, y) is at y * 256 + x.
 inline constexpr std::size_t kMapCells = 65536;
 inline constexpr int kMapSide = 256;
+/// A set of the grid's rows; row y holds the cells y * 256 to y * 256 + 255.
+using MapRows = std::bitset<kMapSide>;
 
 /// The tile textures loaded by name into slots 0-13 (slots 14 and 15 stay empty).
 inline constexpr std::array<const char*, 14> kTileTextureNames{

@@ -444,6 +444,8 @@ TerrainRenderer::TerrainRenderer() : mLight(static_cast<std::size_t>(kLightSide 
     const VertexTable light = makeVertexTable(kLightSide, kLightSide, gpu::PixelFormat::Rgba8, "terrain light");
     mLightImage = light.image;
     mLightView = light.view;
+    // The image holds nothing yet: the first upload sends every row.
+    mLightRowsChanged.set();
 }
 
 TerrainRenderer::~TerrainRenderer()
@@ -499,26 +501,50 @@ void TerrainRenderer::resetDrawLists()
     mBlockVisible.clear();
 }
 
-void TerrainRenderer::setLight(std::span<const Vec3> colours)
+void TerrainRenderer::setLight(std::span<const Vec3> colours, const MapRows& rows)
 {
     const std::size_t count = std::min(colours.size(), kCells);
-    for (std::size_t i = 0; i < count; ++i)
+    constexpr auto kRow = static_cast<std::size_t>(kLightSide);
+    for (std::size_t row = 0; row * kRow < count; ++row)
     {
-        mLight[4 * i] = lightByte(colours[i].x);
-        mLight[4 * i + 1] = lightByte(colours[i].y);
-        mLight[4 * i + 2] = lightByte(colours[i].z);
+        if (!rows[row])
+        {
+            continue;
+        }
+        bool changed = false;
+        for (std::size_t i = row * kRow; i < std::min(count, (row + 1) * kRow); ++i)
+        {
+            const std::array<std::uint8_t, 3> bytes{lightByte(colours[i].x), lightByte(colours[i].y),
+                                                    lightByte(colours[i].z)};
+            changed = changed || !std::equal(bytes.begin(), bytes.end(), mLight.begin() + 4 * i);
+            std::copy(bytes.begin(), bytes.end(), mLight.begin() + 4 * static_cast<std::ptrdiff_t>(i));
+        }
+        mLightRowsChanged[row] = mLightRowsChanged[row] || changed;
     }
 }
 
 void TerrainRenderer::uploadLight()
 {
-    if (mBatches.empty())
+    if (mBatches.empty() || mLightRowsChanged.none())
     {
         return;
     }
+    std::size_t first = 0;
+    while (!mLightRowsChanged[first])
+    {
+        ++first;
+    }
+    std::size_t last = mLightRowsChanged.size() - 1;
+    while (!mLightRowsChanged[last])
+    {
+        --last;
+    }
+    constexpr auto kRowBytes = static_cast<std::size_t>(kLightSide) * 4;
     gpu::ImageData data;
-    data.mipLevels[0] = {mLight.data(), mLight.size()};
+    data.firstRow = static_cast<int>(first);
+    data.mipLevels[0] = {mLight.data() + first * kRowBytes, (last + 1 - first) * kRowBytes};
     gpu::updateImage(mLightImage, data);
+    mLightRowsChanged.reset();
 }
 
 gpu::Shader TerrainRenderer::shader(bool cutOff, FogKind fog)

@@ -5,6 +5,7 @@
 #include "app/core/Math.hpp"
 #include "graphics/LitShader.hpp"
 #include "graphics/gpu/Gpu.hpp"
+#include "world/MapFiles.hpp"
 #include "world/TerrainSource.hpp"
 
 #include <array>
@@ -158,10 +159,11 @@ public:
     void build(const TerrainSource& source, bool keepClearTriangles = false);
     /// Destroys the buffers and empties the batches: nothing is drawn until the next build.
     void resetDrawLists();
-    /// Writes the light bytes of the first 65536 colours (each channel clamped to 0..1, x 255, rounded);
-    /// the fourth byte of a texel stays 255.
-    void setLight(std::span<const Vec3> colours);
-    /// Copies the light bytes into the light image; nothing while there are no batches. Once per frame.
+    /// Writes the light bytes of the first 65536 colours (each channel clamped to 0..1, x 255, rounded) in the
+    /// given rows of the grid, the others left as they are; the fourth byte of a texel stays 255.
+    void setLight(std::span<const Vec3> colours, const MapRows& rows = MapRows().set());
+    /// Copies the rows whose light bytes changed since the last upload into the light image, as one run from the
+    /// first to the last of them; nothing when none changed or while there are no batches. Once per frame.
     void uploadLight();
     /// Draws inside the open render pass; applies pipelines, bindings and uniforms only when they change. With
     /// the block test on (the default), each batch draws only the ranges of blocks whose box meets the view's
@@ -198,6 +200,7 @@ private:
     gpu::Image mLightImage;
     gpu::View mLightView;
     std::vector<std::uint8_t> mLight;
+    MapRows mLightRowsChanged; // since the last upload
     std::vector<TerrainBatch> mBatches;
     std::vector<TerrainBlockRange> mRanges;
     std::vector<TerrainBlockBounds> mBlocks;

@@ -218,6 +218,11 @@ void World::addLight(Vec3 centre, Vec3 colour, std::int32_t radius)
     const std::int32_t x0 = truncateCell(cx);
     const std::int32_t y0 = truncateCell(cy);
     const auto r = static_cast<float>(radius);
+    const std::int64_t rows = std::min<std::int64_t>(2 * std::int64_t{radius} + 1, kMapSide);
+    for (std::int64_t i = 0; i < rows; ++i)
+    {
+        mCurrentRows.set(static_cast<std::size_t>((std::int64_t{y0} - radius + i) & (kMapSide - 1)));
+    }
     // 64-bit loop bounds: a centre near the conversion bound plus the radius must not overflow.
     for (std::int64_t i = std::int64_t{y0} - radius; i <= std::int64_t{y0} + radius; ++i)
     {
@@ -238,20 +243,64 @@ void World::addLight(Vec3 centre, Vec3 colour, std::int32_t radius)
     }
 }
 
-void World::blendLights(float alpha)
+MapRows World::blendLights(float alpha)
 {
     const std::size_t count = std::min({blendedLight.size(), previousLight.size(), currentLight.size()});
-    for (std::size_t i = 0; i < count; ++i)
+    const auto blend = [&](std::size_t first, std::size_t end)
     {
-        blendedLight[i] = previousLight[i] + (currentLight[i] - previousLight[i]) * alpha;
+        for (std::size_t i = first; i < end; ++i)
+        {
+            blendedLight[i] = previousLight[i] + (currentLight[i] - previousLight[i]) * alpha;
+        }
+    };
+    if (count != kMapCells || staticLight.size() != kMapCells)
+    {
+        blend(0, count);
+        lightsRewritten();
+        return MapRows().set();
     }
+    const MapRows rows = mCurrentRows | mPreviousRows | mBlendedRows;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+    {
+        if (rows[row])
+        {
+            blend(row * kMapSide, (row + 1) * kMapSide);
+        }
+    }
+    mBlendedRows = mCurrentRows | mPreviousRows;
+    return rows;
+}
+
+void World::lightsRewritten()
+{
+    mCurrentRows.set();
+    mPreviousRows.set();
+    mBlendedRows.set();
 }
 
 void World::tick(WorldTickContext context, std::mt19937& engine)
 {
     std::swap(currentLight, previousLight);
-    // Same size, so the copy reuses the array it overwrites.
-    currentLight = staticLight;
+    if (currentLight.size() == kMapCells && staticLight.size() == kMapCells)
+    {
+        // The light that becomes current differs from the static light only in the rows lit in its tick.
+        for (std::size_t row = 0; row < mPreviousRows.size(); ++row)
+        {
+            if (mPreviousRows[row])
+            {
+                const auto first = static_cast<std::ptrdiff_t>(row * kMapSide);
+                std::copy(staticLight.begin() + first, staticLight.begin() + first + kMapSide,
+                          currentLight.begin() + first);
+            }
+        }
+        mPreviousRows = mCurrentRows;
+        mCurrentRows.reset();
+    }
+    else
+    {
+        currentLight = staticLight;
+        lightsRewritten();
+    }
     context.heroTile = tileAt(context.heroPosition.x, context.heroPosition.y);
     tickMapAmbience(context, engine);
     for (WorldObject& object : objects)

@@ -70,11 +70,17 @@ public:
     /// wrapping at the grid's edges; a negative colour darkens, never below 0. Nothing while dynamic lights
     /// are disabled.
     void addLight(Vec3 centre, Vec3 colour, std::int32_t radius);
-    /// blended = previous + (current - previous) x alpha, for the frame being drawn.
-    void blendLights(float alpha);
+    /// blended = previous + (current - previous) x alpha, for the frame being drawn. Answers the rows it
+    /// rewrote: the others already hold that value, since there previous and current are the static light and so
+    /// is the blended light. Every row on the first call and whenever a light grid is not of the full size.
+    MapRows blendLights(float alpha);
+    /// For code that writes the light grids directly: every row counts as changed until the next two ticks and
+    /// the next blend.
+    void lightsRewritten();
 
     /// One 0.04 s step: the last tick's light becomes the previous light and the current light restarts from
-    /// the static light; then the map's ambience and every active object's step.
+    /// the static light (only its rows that a light touched are copied again); then the map's ambience and every
+    /// active object's step.
     void tick(WorldTickContext context, std::mt19937& engine);
     /// Once per simulate call: fades every object towards its target and advances the animation of the
     /// active, visible-enough animated ones.
@@ -103,6 +109,12 @@ public:
     std::vector<float> grassPhases; // 256 values of 0, 0.25, 0.5 or 0.75
     std::vector<WorldObject> objects;
     bool dynamicLightsEnabled = true;
+
+private:
+    // Rows where the current, the previous and the blended light may differ from the static light.
+    MapRows mCurrentRows = MapRows().set();
+    MapRows mPreviousRows = MapRows().set();
+    MapRows mBlendedRows = MapRows().set();
 };
 
 /// The ambient effects' tick over a world's objects: an owner counts while its object exists and has its active

@@ -162,7 +162,14 @@ void updateImage(ImageSlot& slot, const ImageData& data)
     {
         levels += level.ptr != nullptr ? 1 : 0;
     }
-    record("updateImage " + name(slot.header) + " levels " + std::to_string(levels));
+    std::string line = "updateImage " + name(slot.header) + " levels " + std::to_string(levels);
+    if (data.firstRow > 0)
+    {
+        const std::size_t rowBytes =
+            static_cast<std::size_t>(slot.width) * static_cast<std::size_t>(pixelFormatSize(slot.pixelFormat));
+        line += " rows " + std::to_string(data.firstRow) + "+" + std::to_string(data.mipLevels[0].size / rowBytes);
+    }
+    record(line);
 }
 
 void beginPass(const Pass& pass)

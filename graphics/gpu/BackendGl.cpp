@@ -235,13 +235,15 @@ void updateImage(ImageSlot& slot, const ImageData& data)
     {
         if (data.mipLevels[level].ptr != nullptr)
         {
-            // Level 0 may come as its first rows only (checked by the front half).
+            // Level 0 may come as a run of its rows only (checked by the front half).
             const int width = levelSide(slot.width, level);
             const std::size_t rowBytes =
                 static_cast<std::size_t>(width) * static_cast<std::size_t>(pixelFormatSize(slot.pixelFormat));
-            const int rows =
-                std::min(levelSide(slot.height, level), static_cast<int>(data.mipLevels[level].size / rowBytes));
-            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, rows, f.format, f.type, data.mipLevels[level].ptr);
+            const int firstRow = level == 0 ? data.firstRow : 0;
+            const int rows = std::min(levelSide(slot.height, level) - firstRow,
+                                      static_cast<int>(data.mipLevels[level].size / rowBytes));
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, firstRow, width, rows, f.format, f.type,
+                            data.mipLevels[level].ptr);
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);

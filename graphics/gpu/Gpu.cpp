@@ -826,14 +826,16 @@ void updateImage(Image image, const ImageData& data)
     }
     const std::size_t rowBytes = mipLevelSize(slot->width, 1, 0, slot->pixelFormat);
     const Range& first = data.mipLevels[0];
-    const bool leadingRows = first.ptr != nullptr && first.size > 0 && first.size % rowBytes == 0 &&
-                             first.size < mipLevelSize(slot->width, slot->height, 0, slot->pixelFormat);
+    const bool someRows =
+        first.ptr != nullptr && first.size > 0 && first.size % rowBytes == 0 && data.firstRow >= 0 &&
+        static_cast<std::size_t>(data.firstRow) + first.size / rowBytes <= static_cast<std::size_t>(slot->height);
     for (int level = 0; level < kMaxMipmaps; ++level)
     {
         const Range& range = data.mipLevels[level];
-        if (range.ptr != nullptr && !(level == 0 && leadingRows) &&
-            (level >= slot->numMipmaps ||
-             range.size != mipLevelSize(slot->width, slot->height, level, slot->pixelFormat)))
+        const bool fits = level == 0 ? someRows
+                                     : level < slot->numMipmaps && range.size == mipLevelSize(slot->width, slot->height,
+                                                                                              level, slot->pixelFormat);
+        if (range.ptr != nullptr && !fits)
         {
             logError(LogItem::UpdateDataTooLarge, slot->header.label + " level " + std::to_string(level));
             return;

@@ -271,6 +271,8 @@ struct BufferDesc
 struct ImageData
 {
     Range mipLevels[kMaxMipmaps];
+    /// Updates only: the row where level 0's bytes start when they are whole rows short of the full level.
+    int firstRow = 0;
 };
 
 /// A two-dimensional texture: Rgba8 (4 bytes a texel) or Rgba32F (16 bytes a texel).
@@ -619,8 +621,8 @@ ResourceState queryPipelineState(Pipeline pipeline);
 /// Replaces the start of a dynamic or stream buffer; once per buffer and frame.
 void updateBuffer(Buffer buffer, Range data);
 /// Replaces the given levels of a dynamic or stream image (each level whole); once per image and frame.
-/// Level 0 may instead be given as its first rows only (a whole number of rows, from the top): those rows
-/// are replaced and the rest keep what they held.
+/// Level 0 may instead be given as a run of whole rows starting at `firstRow` (0 = the top): those rows are
+/// replaced and the rest keep what they held. A run that does not fit in the level is refused.
 void updateImage(Image image, const ImageData& data);
 
 void beginPass(const Pass& pass);

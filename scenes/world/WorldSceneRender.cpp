@@ -155,7 +155,7 @@ void WorldScene::prepareWorld(const FrameInfo& frame, const UiMouse& mouse)
 
     // 4.2-4.4 What is in view, the light of the frame and the world objects.
     markWorldObjects(view, t);
-    world->blendLights(t);
+    const MapRows lightRows = world->blendLights(t);
     playerModels.hideWings = antilag[kDeleteWings];
     world->dynamicLightsEnabled = !antilag[kDeleteSkills];
     if (!antilag[kDeleteObjects])
@@ -222,7 +222,7 @@ void WorldScene::prepareWorld(const FrameInfo& frame, const UiMouse& mouse)
     prepareStateEffects(t, clockMs);
     addSpriteBillboards(effects, sprites, view);
     sprites.clear();
-    terrain.setLight(world->blendedLight);
+    terrain.setLight(world->blendedLight, lightRows);
     terrain.uploadLight();
 }
 

@@ -209,15 +209,21 @@ TEST(WorldSceneView, antilagSwitchesTheFloorAndTheObjectsAndMapTenHasNoTerrain)
         {"DeleteFloor", 0, true, false},
         {"map 10", 10, false, false},
     };
+    float shade = 0.2f;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         scene.world->mapNumber = c.map;
         on.kit.settings.antilag[3] = c.deleteFloor;
+        // A light that differs from the last frame's in every cell.
+        shade += 0.2f;
+        scene.world->previousLight.assign(kMapCells, Vec3{shade, shade, shade});
+        scene.world->currentLight = scene.world->previousLight;
+        scene.world->lightsRewritten();
         gpu::clearDummyCalls();
         on.kit.drawFrame(scene, on.frame);
         EXPECT_EQ(on.dummyCalls("applyPipeline terrain") > 0, c.terrainDrawn);
-        EXPECT_EQ(on.dummyCalls("updateImage terrain light"), 1u) << "the terrain light is uploaded all the same";
+        EXPECT_EQ(on.dummyCalls("updateImage terrain light"), 1u) << "the changed light is uploaded all the same";
     }
 
     scene.world->mapNumber = 0;

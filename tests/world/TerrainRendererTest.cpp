@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -379,6 +380,54 @@ TEST_F(TerrainRendererTest, lightBytesAreClampedRoundedAndKeepAnOpaqueFourthByte
     renderer.build(source());
     renderer.uploadLight();
     EXPECT_EQ(countCalls("updateImage terrain light"), 1u);
+}
+
+// Only light bytes that changed go up, as one run of rows from the first changed row to the last; nothing when the
+// frame's light gives the bytes the image already holds.
+TEST_F(TerrainRendererTest, theLightUploadCarriesTheChangedRowsOnly)
+{
+    zq::TerrainRenderer renderer;
+    renderer.build(source());
+    std::vector<zq::Vec3> colours(65536, zq::Vec3{0.5f, 0.5f, 0.5f});
+    zq::MapRows rowTen;
+    rowTen.set(10);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::size_t, float>> redChanges; // cell, new red
+        zq::MapRows written;
+        std::string upload; // the update's line; empty for none
+    };
+    const Case cases[] = {
+        {"the first upload sends every row: the image held nothing",
+         {},
+         zq::MapRows().set(),
+         "updateImage terrain light levels 1"},
+        {"the same light again", {}, zq::MapRows().set(), ""},
+        {"cells in rows 10 and 12",
+         {{cell(5, 10), 0.9f}, {cell(255, 12), 0.1f}},
+         zq::MapRows().set(),
+         "updateImage terrain light levels 1 rows 10+3"},
+        {"a cell changed outside the rows written waits", {{cell(0, 200), 0.2f}}, rowTen, ""},
+        {"until its row is written", {}, zq::MapRows().set(), "updateImage terrain light levels 1 rows 200+1"},
+        {"a change smaller than half a step keeps the byte", {{cell(3, 40), 0.5001f}}, zq::MapRows().set(), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const auto& [changed, red] : c.redChanges)
+        {
+            colours[changed].x = red;
+        }
+        renderer.setLight(colours, c.written);
+        zq::gpu::clearDummyCalls();
+        renderer.uploadLight();
+        zq::gpu::commit();
+        const auto& calls = zq::gpu::dummyCalls();
+        const auto upload = std::find_if(calls.begin(), calls.end(),
+                                         [](const std::string& call) { return call.starts_with("updateImage"); });
+        EXPECT_EQ(upload == calls.end() ? std::string() : *upload, c.upload);
+    }
 }
 
 TEST(TerrainAnimationTest, phasesFollowTheMapClockAndFlag)

@@ -221,6 +221,80 @@ TEST(WorldTest, aTickMovesTheLastTicksLightToPreviousAndRestartsFromStatic)
     EXPECT_NEAR(world.lightAt(4000, 4000).x, (lit.x + 0.25f) / 2, 1e-6f);
 }
 
+// A blend rewrites only the rows a light touched in the last two ticks and those it rewrote the time before. Over
+// ticks with lights coming and going (some at the grid's edges, so that they wrap, one darkening, one wider than
+// the grid), every blend leaves the whole grid as a blend of every cell would, and answers every row it changed.
+TEST(WorldTest, aBlendRewritesTheLitRowsOnlyAndLeavesTheGridAsAWholeBlend)
+{
+    zq::World world = gridWorld();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> shade(0.0f, 1.0f);
+    for (Vec3& c : world.staticLight)
+    {
+        c = {shade(random), shade(random), shade(random)};
+    }
+    struct Light
+    {
+        float x;
+        float y;
+        Vec3 colour;
+        std::int32_t radius;
+    };
+    struct Step
+    {
+        const char* what;
+        std::vector<Light> lights;
+        std::vector<float> alphas;
+        bool rowsToRewrite; // whether the first blend of the step has any
+    };
+    const Step steps[] = {
+        {"no light yet: the first blend rewrites every row", {}, {0.0f, 0.5f}, true},
+        {"one light", {{4050, 4050, {0.5f, 0.2f, 0.0f}, 3}}, {0.0f, 0.3f, 1.0f}, true},
+        {"lights wrapping at the corners, one darkening",
+         {{50, 25550, {0.3f, 0.3f, 0.3f}, 4}, {25550, 100, {-0.4f, -0.4f, -0.4f}, 2}},
+         {0.5f},
+         true},
+        {"lit in the last tick only", {}, {0.25f, 0.75f}, true},
+        {"lit two ticks ago: back to the static light", {}, {0.5f}, true},
+        {"nothing lit", {}, {0.5f}, false},
+        {"a light wider than the grid", {{12800, 12800, {0.1f, 0.1f, 0.1f}, 300}}, {0.6f}, true},
+        {"after it", {}, {1.0f}, true},
+    };
+    std::mt19937 engine(7);
+    std::vector<Vec3> before = world.blendedLight;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        world.tick({}, engine);
+        EXPECT_EQ(world.currentLight, world.staticLight);
+        for (const Light& light : step.lights)
+        {
+            world.addLight({light.x, light.y, 0.0f}, light.colour, light.radius);
+        }
+        for (std::size_t a = 0; a < step.alphas.size(); ++a)
+        {
+            const float alpha = step.alphas[a];
+            const zq::MapRows rows = world.blendLights(alpha);
+            if (a == 0)
+            {
+                EXPECT_EQ(rows.any(), step.rowsToRewrite);
+            }
+            std::size_t wrong = 0;
+            std::size_t unanswered = 0;
+            for (std::size_t i = 0; i < zq::kMapCells; ++i)
+            {
+                const Vec3 p = world.previousLight[i];
+                const Vec3 whole = p + (world.currentLight[i] - p) * alpha;
+                wrong += world.blendedLight[i] == whole ? 0 : 1;
+                unanswered += world.blendedLight[i] != before[i] && !rows[i / 256] ? 1 : 0;
+            }
+            EXPECT_EQ(wrong, 0u) << "alpha " << alpha;
+            EXPECT_EQ(unanswered, 0u) << "alpha " << alpha;
+            before = world.blendedLight;
+        }
+    }
+}
+
 TEST(WorldTest, tickKeepsPreviousValuesAndAnimateFadesTowardsTheTarget)
 {
     zq::World world = gridWorld();

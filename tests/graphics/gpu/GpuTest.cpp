@@ -463,26 +463,36 @@ TEST_F(GpuDummyTest, updatesFollowUsageAndOncePerFrame)
                                          LogItem::UpdateResourceInvalid, LogItem::UpdateDataTooLarge));
 }
 
-// Level 0 may be replaced by its first rows only; anything but whole rows is refused.
-TEST_F(GpuDummyTest, imageUpdateTakesLeadingWholeRowsOfTheFirstLevel)
+// Level 0 may be replaced by a run of its rows only; anything but whole rows inside the level is refused.
+TEST_F(GpuDummyTest, imageUpdateTakesARunOfWholeRowsOfTheFirstLevel)
 {
     const std::array<std::uint8_t, 48> bytes{};
     const Image dynamic = makeImage(image(2, 3)); // rows of 8 bytes
     struct Case
     {
         std::size_t size;
-        bool accepted;
+        int firstRow;
+        const char* recorded; // null when refused
     };
-    for (const Case c : {Case{8, true}, Case{16, true}, Case{24, true}, Case{12, false}, Case{32, false}})
+    for (const Case c : {Case{8, 0, "levels 1"}, Case{16, 0, "levels 1"}, Case{24, 0, "levels 1"}, Case{12, 0, nullptr},
+                         Case{32, 0, nullptr}, Case{8, 2, "rows 2+1"}, Case{16, 1, "rows 1+2"}, Case{16, 2, nullptr},
+                         Case{8, 3, nullptr}, Case{8, -1, nullptr}, Case{24, 1, nullptr}})
     {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes from row " + std::to_string(c.firstRow));
         log.errors.clear();
         clearDummyCalls();
         ImageData data;
         data.mipLevels[0] = {bytes.data(), c.size};
+        data.firstRow = c.firstRow;
         updateImage(dynamic, data);
         commit();
-        EXPECT_EQ(log.errors.empty(), c.accepted) << c.size << " bytes";
-        EXPECT_EQ(dummyCalls().front().starts_with("updateImage"), c.accepted) << c.size << " bytes";
+        EXPECT_EQ(log.errors.empty(), c.recorded != nullptr);
+        ASSERT_FALSE(dummyCalls().empty());
+        EXPECT_EQ(dummyCalls().front().starts_with("updateImage"), c.recorded != nullptr);
+        if (c.recorded != nullptr)
+        {
+            EXPECT_TRUE(dummyCalls().front().ends_with(c.recorded)) << dummyCalls().front();
+        }
     }
 }
 
