@@ -168,7 +168,8 @@ void writeDemoBodies(const std::filesystem::path& folder)
     writeGear(folder, "Item/Wing01.bmd", 1, 4, "KitGear.jpg");
     writeDemoModel(folder, "Item/Wing07.bmd", testkit::kitWings(2, 4, "KitGear.jpg"));
     writeDemoModel(folder, "Item/Sword01.bmd", testkit::kitSword());
-    for (const char* sword : {"Item/Sword18.bmd", "Item/Sword19.bmd", "Item/Sword32.bmd"})
+    for (const char* sword :
+         {"Item/Sword05.bmd", "Item/Sword08.bmd", "Item/Sword18.bmd", "Item/Sword19.bmd", "Item/Sword32.bmd"})
     {
         writeDemoModel(folder, sword, testkit::kitSword());
     }

@@ -1,5 +1,6 @@
-// The demo's small creatures and hidden props: the first town's birds and shallow fish, the event sky's flyer, the
-// pose box that marks where a body sits or leans (the world never draws it); and the NPCs built of human parts.
+// The demo's small creatures and hidden props: the first town's birds and shallow fish, the vale's butterflies, the
+// event sky's flyer, the pose box that marks where a body sits or leans (the world never draws it); and the NPCs built
+// of human parts.
 #include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
@@ -39,6 +40,18 @@ std::vector<KitPropBox> bird()
 {
     return {{{-5, -8, 0}, {5, 10, 8}, 0},  {{-4, -15, 3}, {4, -8, 10}, 0}, {{-1, -19, 5}, {1, -15, 7}, 1},
             {{-24, -4, 5}, {-5, 6, 7}, 2}, {{5, -4, 5}, {24, 6, 7}, 2},    {{-3, 10, 4}, {3, 18, 6}, 3}};
+}
+
+// A butterfly facing -y: a thin body, two broad fore wings and two smaller hind wings raised a little, feelers.
+std::vector<KitPropBox> butterfly()
+{
+    return {{{-1.2f, -7, 0}, {1.2f, 7, 2.4f}, 3},
+            {{-17, -9, 1.4f}, {-1, 1, 1.8f}, 0, {0, -0.35f, 0}},
+            {{1, -9, 1.4f}, {17, 1, 1.8f}, 0, {0, 0.35f, 0}},
+            {{-12, 0, 1.2f}, {-1, 9, 1.6f}, 1, {0, -0.25f, 0}},
+            {{1, 0, 1.2f}, {12, 9, 1.6f}, 1, {0, 0.25f, 0}},
+            {{-3, -12, 1.6f}, {-0.6f, -7, 2.0f}, 3, {0, 0, 0.4f}},
+            {{0.6f, -12, 1.6f}, {3, -7, 2.0f}, 3, {0, 0, -0.4f}}};
 }
 
 // An arrow flying towards -y: a shaft, a head and fletching.
@@ -197,6 +210,16 @@ void writeDemoCritters(const std::filesystem::path& folder)
     testkit::writeFile((folder / "Object1/DemoFish.OZJ").string(),
                        ozjOf(quarters(Rgba{110, 150, 170, 255}, Rgba{200, 120, 60, 255}, Rgba{220, 230, 235, 255},
                                       Rgba{40, 50, 60, 255}, 12)));
+    // The vale's butterflies: drawn bright whatever the light, so their wings are soft colours, not white.
+    writeDemoModel(folder, "Object1/Butterfly01.bmd", testkit::kitProp(butterfly(), "DemoButterfly.jpg", 2));
+    Picture wings =
+        quarters(Rgba{236, 150, 40, 255}, Rgba{200, 96, 30, 255}, Rgba{240, 200, 120, 255}, Rgba{40, 30, 28, 255}, 14);
+    for (const float x : {4.0f, 36.0f})
+    {
+        wings.ellipse(x + 12, 10, 4, 4, Rgba{40, 30, 28, 255});
+        wings.ellipse(x + 12, 10, 2, 2, Rgba{250, 240, 210, 255});
+    }
+    testkit::writeFile((folder / "Object1/DemoButterfly.OZJ").string(), ozjOf(wings));
     // The birds' two calls: short high chirps.
     testkit::writeFile((folder / "Sound/aBird1.wav").string(), testkit::toneWav(2400.0, 0.12, 5000, 2.0));
     testkit::writeFile((folder / "Sound/aBird2.wav").string(), testkit::toneWav(3100.0, 0.08, 5000, 2.0));

@@ -181,9 +181,9 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// ("Player/Helper01.bmd" to "Player/Helper04.bmd", 416 being a companion creature), the mounts
 /// "Skill/Rider01.bmd" (8 actions) and "Skill/Rider02.bmd" (8 actions), the wings 384 ("Item/Wing01.bmd", one
 /// action) and 390 ("Item/Wing07.bmd", the kit wings: two actions, the bones its light chains need), and the
-/// weapons 0, 17, 18 and 31 (the kit sword, still, as "Item/Sword01.bmd", "Item/Sword18.bmd",
-/// "Item/Sword19.bmd" and "Item/Sword32.bmd"), 66 ("Item/Mace03.bmd", a mace of three still actions of four
-/// keys), 69 ("Item/Mace06.bmd", a spiked mace whose spikes are the glowing mesh 0) and 166
+/// weapons 0, 4, 7, 17, 18 and 31 (the kit sword, still, as "Item/Sword01.bmd", "Item/Sword05.bmd",
+/// "Item/Sword08.bmd", "Item/Sword18.bmd", "Item/Sword19.bmd" and "Item/Sword32.bmd"), 66 ("Item/Mace03.bmd", a mace of
+/// three still actions of four keys), 69 ("Item/Mace06.bmd", a spiked mace whose spikes are the glowing mesh 0) and 166
 /// ("Item/Staff07.bmd", a staff; one action of four keys each; "Item/Staff09.bmd", the same, is the staff a
 /// monster's skill throws), the axes 1 ("Item/Sword02.bmd": the item
 /// table's "Iron Axe" stands among the swords) and 38 ("Item/Axe07.bmd"), with their pictures; the armour parts
@@ -209,21 +209,24 @@ inline constexpr std::array<DemoPlayerPart, 5> kDemoPlayerParts{{{"HelmClass", "
                                                                  {"BootClass", "KitBoots", {40, 30, 25}}}};
 
 /// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a coin
-/// lying and one standing on it; a pile draws it many times), the spears 96 and 103 "Item/Spear01.bmd" and
-/// "Item/Spear08.bmd", the bow 128 "Item/Bow01.bmd", the shield 192 "Item/Shield01.bmd", the potions 448
-/// "Item/Potion01.bmd" (red) and 452 "Item/Potion05.bmd" (blue), the jewel 461 "Item/Jewel01.bmd", and the display
-/// models of view types 1000, 1001 and 1004 to 1011 (gift boxes); each made of boxes with a painted picture. And
-/// what shining metal reflects: "Effect/Chrome01.OZJ", "Effect/Chrome02.OZJ" and "Effect/Shiny01.OZJ".
+/// lying and one standing on it; a pile draws it many times), the spears 96, 103 and 104 "Item/Spear01.bmd",
+/// "Item/Spear08.bmd" and "Item/Spear09.bmd", the bow 128 "Item/Bow01.bmd", the crossbows 138 and 141
+/// "Item/CrossBow03.bmd" and "Item/CrossBow06.bmd", the shields 192 "Item/Shield01.bmd" and 201 "Item/Shield10.bmd",
+/// the potions 448 "Item/Potion01.bmd" (red) and 452 "Item/Potion05.bmd" (blue), the jewel 461 "Item/Jewel01.bmd", and
+/// the display models of view types 1000, 1001 and 1004 to 1011 (gift boxes); each made of boxes with a painted
+/// picture. And what shining metal reflects: "Effect/Chrome01.OZJ", "Effect/Chrome02.OZJ" and "Effect/Shiny01.OZJ".
 void writeDemoItemModels(const std::filesystem::path& folder);
 
 /// The monsters and NPCs of the demo: kit creatures (kitCreature: a head, a body and limbs on a skeleton of 48
 /// bones, seven actions: 0 and 1 standing, 2 walking, 3 and 4 attacking, 5 hit, 6 dying; the head and hand bones
 /// where the monster tables look for them) with painted skins, at the paths the character catalog gives their
 /// types: "Monster/Monster01.bmd" (a goblin: types 0, 4 and 8, model kind 0, melee; its mesh 0 a helm and shoulder
-/// plates, which type 0 leaves out), "Monster/Monster08.bmd" (an
-/// ogre: type 11, kind 7), "Monster/Monster16.bmd" (a bone walker: type 22, kind 15), "Monster/Monster23.bmd"
-/// (an imp archer: type 29, kind 22, a shooter), "Monster/Monster33.bmd" (a cave spider on eight legs: type 150,
-/// kind 32), "Monster/Monster36.bmd" (a stone golem: types 47 and 52, kind 35); the castle gate
+/// plates, which type 0 leaves out), "Monster/Monster02.bmd" (a hound: types 1 and 5, kind 1; mesh 0 an iron helm and
+/// shoulder plates, which type 1 leaves out, mesh 1 the same of leather, which type 5 leaves out),
+/// "Monster/Monster08.bmd" (an ogre: type 11, kind 7), "Monster/Monster16.bmd" (a bone walker: type 22, kind 15),
+/// "Monster/Monster23.bmd" (an imp archer: type 29, kind 22, a shooter), "Monster/Monster33.bmd" (a cave spider on
+/// eight legs: type 150, kind 32), "Monster/Monster36.bmd" (a stone golem: types 47 and 52, kind 35); the bone walker
+/// and the golem with glowing eyes as their mesh 0 (the texture number their types' glow lights); the castle gate
 /// "Monster/Monster61.bmd" (types 132 to 134, kind 60) and its statue "Monster/Monster62.bmd" (type 131, kind 61),
 /// kit posts of one shape; and the NPCs, people in robe or apron: "NPC/ZezoduTrader01.bmd" (231),
 /// "NPC/Smith01.bmd" (251) and "NPC/Wizard01.bmd" (254).
@@ -231,9 +234,10 @@ void writeDemoMonsters(const std::filesystem::path& folder);
 
 /// Writes the small creatures and hidden props under `folder`: the first town's bird "Object1/Bird01.bmd" and
 /// shallow fish "Object1/Fish01.bmd" (boxes, two still actions) with the birds' calls "Sound/aBird1.wav" and
-/// "Sound/aBird2.wav", the arrow a bow shoots "Skill/Arrow01.bmd" (and with a bomb on its head
-/// "Skill/ArrowBomb01.bmd"), the pose box "Object1/PoseBox01.bmd" (never drawn), and the event sky's flyer
-/// "Monster/Monster32.bmd" (a kit creature with wings, its mouth bone 11, flying in action 7).
+/// "Sound/aBird2.wav", the vale's butterfly "Object1/Butterfly01.bmd" (boxes, two still actions), the arrow a bow
+/// shoots "Skill/Arrow01.bmd" (and with a bomb on its head "Skill/ArrowBomb01.bmd"), the pose box
+/// "Object1/PoseBox01.bmd" (never drawn), and the event sky's flyer "Monster/Monster32.bmd" (a kit creature with wings,
+/// its mouth bone 11, flying in action 7).
 void writeDemoCritters(const std::filesystem::path& folder);
 
 /// Writes the skill effects' models under `folder`, boxes textured with the skill pictures of the effect art: the

@@ -1,4 +1,4 @@
-// The demo's item models beyond the swords: money, spears, a bow, a shield, potions, a jewel, the maces, the
+// The demo's item models beyond the swords: money, spears, a bow, crossbows, shields, potions, a jewel, the maces, the
 // staff and axes, and the special display models of the boxes, tickets and the like; each made of boxes with a painted
 // picture of four materials.
 #include "tools/demodata/DemoArt.hpp"
@@ -140,6 +140,26 @@ std::vector<KitPropBox> bow()
     return parts;
 }
 
+// A crossbow: the stock along -y with the grip at the origin, the prod across it at the front (its arms bent back
+// a little) and the string from tip to tip.
+std::vector<KitPropBox> crossbow()
+{
+    std::vector<KitPropBox> parts{{{-3, -62, -3.5f}, {3, 22, 3.5f}, Wood},
+                                  {{-2.5f, 8, -12}, {2.5f, 16, 3}, Wood, {-0.3f, 0, 0}},
+                                  {{-1, -40, 3.5f}, {1, 4, 5}, Steel},
+                                  {{-4, -64, -4}, {4, -56, 4}, Steel}};
+    for (const float side : {-1.0f, 1.0f})
+    {
+        parts.push_back(
+            {{std::min(0.0f, side * 36), -62, -2}, {std::max(0.0f, side * 36), -56, 2}, Own, {0, 0, side * 0.18f}});
+        parts.push_back({{std::min(side * 4, side * 34), -50, -0.6f},
+                         {std::max(side * 4, side * 34), -49, 0.6f},
+                         Leather,
+                         {0, 0, -side * 0.22f}});
+    }
+    return parts;
+}
+
 std::vector<KitPropBox> shield()
 {
     return {{{-2, -22, -26}, {2, 22, 26}, Own},   {{-2.6f, -16, -30}, {2.6f, 16, 30}, Own},
@@ -224,8 +244,13 @@ void writeDemoItemModels(const std::filesystem::path& folder)
     writeItem(folder, "Item/Gold01.bmd", coin(), "DemoCoin", materials(Rgba{236, 196, 60, 255}, 1));
     writeItem(folder, "Item/Spear01.bmd", spear(), "DemoSpear", materials(Rgba{200, 40, 40, 255}, 2));
     writeProp(folder, "Item/Spear08.bmd", spear(), "DemoSpear");
+    writeProp(folder, "Item/Spear09.bmd", spear(), "DemoSpear"); // the spear 104 the goblin brute carries
     writeItem(folder, "Item/Bow01.bmd", bow(), "DemoBow", materials(Rgba{240, 236, 220, 255}, 3));
     writeItem(folder, "Item/Shield01.bmd", shield(), "DemoShield", materials(Rgba{40, 70, 170, 255}, 4));
+    // The shield and the crossbows monsters carry: the shield 201, the crossbows 138 and 141.
+    writeItem(folder, "Item/Shield10.bmd", shield(), "DemoTowerShield", materials(Rgba{150, 40, 36, 255}, 13));
+    writeItem(folder, "Item/CrossBow03.bmd", crossbow(), "DemoCrossbow", materials(Rgba{70, 70, 78, 255}, 14));
+    writeItem(folder, "Item/CrossBow06.bmd", crossbow(), "DemoHeavyCrossbow", materials(Rgba{60, 110, 70, 255}, 15));
     writeItem(folder, "Item/Potion01.bmd", potion(), "DemoPotion", materials(Rgba{210, 30, 40, 255}, 5));
     writeItem(folder, "Item/Potion05.bmd", potion(), "DemoManaPotion", materials(Rgba{40, 70, 220, 255}, 10));
     writeItem(folder, "Item/Jewel01.bmd", jewel(), "DemoJewel", materials(Rgba{250, 200, 60, 255}, 6));

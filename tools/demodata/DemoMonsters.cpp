@@ -160,6 +160,15 @@ testkit::KitCreatureShape crawler()
     return s;
 }
 
+// Types whose glow lights the model's texture number 0 (the bone walker's and the stone golem's) get their eyes as
+// that mesh, so that the eyes glow and not the whole body, which drawn lit up over the grass looks washed out white.
+testkit::KitCreatureShape glowingEyes(testkit::KitCreatureShape shape)
+{
+    shape.glowingEyes = true;
+    shape.eyeTexel = {0.845f, 0.195f}; // the right eye of the skull's and the stone face's
+    return shape;
+}
+
 // Each monster kind with its own shape and size; the head and hand bones are the ones the monster tables name
 // for the model kind at that path.
 std::vector<DemoCreature> demoCreatures()
@@ -178,7 +187,7 @@ std::vector<DemoCreature> demoCreatures()
          {{150, 122, 100, 255}, {92, 62, 40, 255}, {50, 36, 30, 255}, {230, 60, 40, 255}, FaceKind::Monster}},
         {"Monster/Monster16.bmd",
          "BoneWalker",
-         biped(70, 50, 30, 14, 22, 60, 6, 7, 19, 30, 39),
+         glowingEyes(biped(70, 50, 30, 14, 22, 60, 6, 7, 19, 30, 39)),
          {{222, 216, 196, 255}, {78, 76, 90, 255}, {32, 30, 36, 255}, {255, 80, 40, 255}, FaceKind::Skull}},
         {"Monster/Monster23.bmd",
          "ImpArcher",
@@ -190,7 +199,7 @@ std::vector<DemoCreature> demoCreatures()
          {{62, 44, 74, 255}, {80, 56, 90, 255}, {30, 22, 36, 255}, {220, 40, 40, 255}, FaceKind::Crawler}},
         {"Monster/Monster36.bmd",
          "StoneGolem",
-         biped(60, 70, 60, 34, 28, 70, 18, 22, 19, 30, 39),
+         glowingEyes(biped(60, 70, 60, 34, 28, 70, 18, 22, 19, 30, 39)),
          {{132, 130, 124, 255}, {84, 110, 62, 255}, {70, 68, 66, 255}, {120, 220, 255, 255}, FaceKind::Stone}},
         {"NPC/ZezoduTrader01.bmd",
          "Trader",
@@ -230,6 +239,35 @@ void writeCreature(const std::filesystem::path& folder, const char* path, const 
     testkit::writeFile((folder / (folderOf(path) + texture + ".OZJ")).string(), ozjOf(skin.halved()));
 }
 
+namespace
+{
+
+// The hounds of types 1 and 5 share a model whose type leaves out one of two armours: mesh 0 of iron (the warlord,
+// type 5, wears it) and mesh 1 of leather (the raider, type 1), each a helm with shoulder plates; the body is mesh 2.
+void writeHounds(const std::filesystem::path& folder)
+{
+    testkit::KitCreatureShape hound = biped(48, 44, 34, 20, 26, 44, 9, 11, 5, 19, 14);
+    hound.armour = true;
+    const CreatureLook leather{
+        {150, 118, 84, 255}, {120, 44, 36, 255}, {84, 58, 36, 255}, {250, 190, 60, 255}, FaceKind::Monster};
+    writeCreature(folder, "Monster/Monster02.bmd", "Hound", hound, leather, 330);
+    CreatureLook iron = leather;
+    iron.dark = {150, 156, 168, 255};
+    testkit::writeFile((folder / "Monster/HoundIron.OZJ").string(),
+                       ozjOf(creatureSkin(iron.skin, iron.cloth, iron.dark, iron.eyes, iron.face, 330).halved()));
+
+    hound.textureName = "Hound.jpg";
+    testkit::BmdSpec spec = testkit::kitCreature(hound);
+    testkit::BmdSpecMesh ironArmour = spec.meshes.front();
+    ironArmour.textureName = "HoundIron.jpg";
+    spec.meshes.front().textureNumber = 1;
+    spec.meshes.back().textureNumber = 2;
+    spec.meshes.insert(spec.meshes.begin(), std::move(ironArmour));
+    writeDemoModel(folder, "Monster/Monster02.bmd", spec);
+}
+
+} // namespace
+
 void writeDemoMonsters(const std::filesystem::path& folder)
 {
     std::uint32_t seed = 300;
@@ -237,6 +275,7 @@ void writeDemoMonsters(const std::filesystem::path& folder)
     {
         writeCreature(folder, c.path, c.texture, c.shape, c.look, seed++);
     }
+    writeHounds(folder);
     // The castle gate and its statue share one shape, so that their bone-vertex points differ by the gate offset
     // alone: a post of dark oak with iron bands, and one of stone.
     for (const char* path : {"Monster/Monster61.bmd", "Monster/Monster62.bmd"})

@@ -55,6 +55,7 @@ struct Box
     KitCreatureSkin skin;
     KitCreatureSkin front; // the -y face
     bool armour = false;   // in the armour's mesh
+    bool eye = false;      // in the eyes' mesh, every face of one colour
 };
 
 // One pose: a rotation per role (Euler radians), the pelvis raised by `lift`, the whole body turned about x by
@@ -284,6 +285,31 @@ void number(Plan& plan, const KitCreatureShape& s)
     }
 }
 
+// Two eyes standing a little out of the head's front (its -y face), in the upper half of the face.
+void addEyes(Plan& plan)
+{
+    const auto head = std::find_if(plan.boxes.begin(), plan.boxes.end(), [](const Box& b) { return b.role == Head; });
+    if (head == plan.boxes.end())
+    {
+        return;
+    }
+    const float width = head->high.x - head->low.x;
+    const float height = head->high.z - head->low.z;
+    const float z = head->low.z + 0.62f * height;
+    for (const float side : {-1.0f, 1.0f})
+    {
+        const float x = (head->low.x + head->high.x) / 2.0f + side * 0.22f * width;
+        const KitCreatureSkin face = KitCreatureSkin::Face;
+        plan.boxes.push_back({Head,
+                              {x - 0.11f * width, head->low.y - 1.0f, z - 0.07f * height},
+                              {x + 0.11f * width, head->low.y + 1.0f, z + 0.07f * height},
+                              face,
+                              face,
+                              false,
+                              true});
+    }
+}
+
 Vec3 restPosition(const Plan& plan, std::size_t role)
 {
     Vec3 at{};
@@ -398,7 +424,7 @@ Pose poseOf(const Plan& plan, int action, int key)
     return pose;
 }
 
-void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt)
+void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt, std::array<float, 2> eyeTexel)
 {
     const auto base = static_cast<std::int16_t>(mesh.vertices.size());
     for (int i = 0; i < 8; ++i)
@@ -416,12 +442,13 @@ void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt)
     for (int f = 0; f < 6; ++f)
     {
         const std::array<float, 2> q = quarter(f == 2 ? box.front : box.skin);
-        // The front face shows the whole quarter (a face reads upright); the others a small middle part.
+        // The front face shows the whole quarter (a face reads upright); the others a small middle part. An eye
+        // shows one texel.
         const float inset = f == 2 ? 0.02f : 0.1f;
-        const float u0 = q[0] + inset;
-        const float u1 = q[0] + 0.5f - inset;
-        const float v0 = q[1] + inset;
-        const float v1 = q[1] + 0.5f - inset;
+        const float u0 = box.eye ? eyeTexel[0] : q[0] + inset;
+        const float u1 = box.eye ? eyeTexel[0] : q[0] + 0.5f - inset;
+        const float v0 = box.eye ? eyeTexel[1] : q[1] + inset;
+        const float v1 = box.eye ? eyeTexel[1] : q[1] + 0.5f - inset;
         mesh.texCoords.push_back({u0, v1});
         mesh.texCoords.push_back({u1, v1});
         mesh.texCoords.push_back({u1, v0});
@@ -445,6 +472,10 @@ BmdSpec kitCreature(const KitCreatureShape& shape)
 {
     Plan plan = shape.legPairs > 1 ? crawlerPlan(shape) : bipedPlan(shape);
     number(plan, shape);
+    if (shape.glowingEyes)
+    {
+        addEyes(plan);
+    }
 
     BmdSpec spec;
     spec.name = "KitCreature";
@@ -454,8 +485,8 @@ BmdSpec kitCreature(const KitCreatureShape& shape)
     mesh.textureName = shape.textureName;
     for (const Box& box : plan.boxes)
     {
-        addBox(box.armour ? armour : mesh, box, static_cast<std::int16_t>(plan.bones[box.role].index),
-               restPosition(plan, box.role));
+        addBox(box.armour || box.eye ? armour : mesh, box, static_cast<std::int16_t>(plan.bones[box.role].index),
+               restPosition(plan, box.role), shape.eyeTexel);
     }
     if (!armour.vertices.empty())
     {

@@ -4,6 +4,7 @@
 
 #include "tools/testkit/AssetWriters.hpp"
 
+#include <array>
 #include <string>
 
 namespace zq::testkit
@@ -46,6 +47,11 @@ struct KitCreatureShape
     /// A horned helm and shoulder plates as a mesh of their own, mesh 0, before the body's (so that a monster
     /// type that leaves mesh 0 out goes bare-headed).
     bool armour = false;
+    /// Two eyes on the head's front as a mesh of their own, mesh 0 with texture number 0, before the body's (numbered
+    /// 1): the mesh a monster type's glow draws lit up, so that the eyes glow and the body keeps its shading. Each
+    /// face of an eye shows the picture's colour at `eyeTexel` (u, v). Not together with `armour`.
+    bool glowingEyes = false;
+    std::array<float, 2> eyeTexel{0.84f, 0.19f};
     KitCreatureSkin bodySkin = KitCreatureSkin::Cloth;
     KitCreatureSkin limbSkin = KitCreatureSkin::Skin;
     int headBone = 20;      ///< the bones the monster tables name for the head and the two hands
@@ -55,9 +61,9 @@ struct KitCreatureShape
 };
 
 /// The creature: a mesh of boxes (each face in both windings, each box carried by its bone and stored in that
-/// bone's space; with `armour`, the armour's mesh first), kKitCreatureActions actions of kKitCreatureKeys keys. In
-/// every key the feet stay at or above z 0 and nothing leans except in the hit and dying actions. Bones not used for
-/// the body sit at the body's middle.
+/// bone's space; with `armour` or `glowingEyes`, the armour's or the eyes' mesh first), kKitCreatureActions actions of
+/// kKitCreatureKeys keys. In every key the feet stay at or above z 0 and nothing leans except in the hit and dying
+/// actions. Bones not used for the body sit at the body's middle.
 BmdSpec kitCreature(const KitCreatureShape& shape);
 
 /// The top of the creature's head above the ground when it stands.

@@ -12,8 +12,7 @@ namespace zq::testserver::rules
 namespace
 {
 
-// type, npc, level, life, damage, defence, sight, roam, step, attack, respawn. Types 1 and 5 are left out: the
-// Data has no model for them.
+// type, npc, level, life, damage, defence, sight, roam, step, attack, respawn.
 constexpr MonsterKind kKinds[] = {
     {4, false, 1, 40, 6, 0, 0, 2, 900, 0, 5000},       // the town's neighbours: weak; they only strike back
     {0, false, 1, 30, 4, 0, 0, 2, 900, 0, 5000},       // unarmoured goblins by the vale's gate: weaker
@@ -21,6 +20,8 @@ constexpr MonsterKind kKinds[] = {
     {8, false, 6, 220, 24, 4, 6, 3, 700, 1600, 12000}, // strong enough to kill a new hero
     {47, false, 3, 80, 7, 2, 4, 4, 800, 2000, 8000},   // the second map's
     {29, false, 4, 110, 9, 2, 5, 4, 800, 2000, 8000},  // the second map's, stronger
+    {1, false, 2, 50, 6, 1, 0, 3, 800, 0, 6000},       // the second map's hound raiders: they only strike back
+    {5, false, 5, 160, 14, 3, 4, 3, 800, 1800, 10000}, // the hounds' warlord, further out
     {251, true, 1, 1, 0, 0, 0, 0, 0, 0, 0},            // the smith in town, who keeps the shop
     // The town's other NPCs (addTownNpcs, tools/testserver/NpcRules.hpp tells what each does).
     {240, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the vault keeper
@@ -32,8 +33,8 @@ constexpr MonsterKind kKinds[] = {
 };
 
 constexpr MonsterSpawn kSpawns[] = {
-    {4, 0, 139, 122, 6},   {4, 0, 142, 128, 6}, {22, 0, 158, 116, 5}, {8, 0, 170, 104, 5},
-    {251, 0, 127, 122, 1}, {47, 3, 66, 62, 2},  {29, 3, 72, 57, 2},   {0, 3, 59, 63, 3},
+    {4, 0, 139, 122, 6}, {4, 0, 142, 128, 6}, {22, 0, 158, 116, 5}, {8, 0, 170, 104, 5}, {251, 0, 127, 122, 1},
+    {47, 3, 66, 62, 2},  {29, 3, 72, 57, 2},  {0, 3, 59, 63, 3},    {1, 3, 54, 66, 2},   {5, 3, 78, 68, 1},
 };
 
 constexpr MapName kMapNames[] = {{0, "Town", kTownX, kTownY, 0x00}, {3, "Vale", 60, 60, 0x13}};

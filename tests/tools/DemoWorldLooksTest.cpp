@@ -1,0 +1,109 @@
+// The demo world's monsters and creatures as the client draws them from the demo Data: every model and picture
+// they and what they hold ask for is there, and each body is drawn shaded, with at most a small part of it lit up.
+#include "graphics/Model.hpp"
+#include "graphics/ModelLibrary.hpp"
+#include "net/ViewMessages.hpp"
+#include "tests/support/LogCapture.hpp"
+#include "tests/world/DummyGraphics.hpp"
+#include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/WorldRules.hpp"
+#include "world/AmbientCreatures.hpp"
+#include "world/PathFinder.hpp"
+#include "world/PlayerModels.hpp"
+#include "world/World.hpp"
+#include "world/WorldCharacters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+constexpr std::int32_t kAdditive = 2;
+
+std::size_t triangles(const Model& model, std::int32_t mesh)
+{
+    return model.bmd.meshes[static_cast<std::size_t>(mesh)].triangles.size();
+}
+
+TEST(DemoWorldLooksTest, EveryMonsterOfTheDemoWorldHasItsArtAndIsDrawnShadedWithAtMostASmallPartGlowing)
+{
+    LogCapture log;
+    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoLauncherData(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    PlayerModels models{&library, *g.cache, nullptr};
+    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
+    World world;
+    world.mapNumber = 3;
+    world.blendedLight.assign(65536, Vec3{0.5f, 0.5f, 0.5f});
+    world.heights.assign(65536, 0.0f);
+    world.attributes.cells.assign(65536, 0);
+    world.layers.layer1.assign(65536, 0);
+    PathFinder finder;
+    const std::vector<std::uint8_t> grid(65536, 0);
+
+    // Every monster kind the demo world spawns, each with what its type holds, in a row outside any safe zone.
+    std::set<int> types;
+    for (const testserver::rules::MonsterSpawn& spawn : testserver::rules::monsterSpawns())
+    {
+        const testserver::rules::MonsterKind* kind = testserver::rules::monsterKind(spawn.type);
+        if (kind != nullptr && !kind->npc)
+        {
+            types.insert(spawn.type);
+        }
+    }
+    ASSERT_TRUE(types.count(1) != 0 && types.count(5) != 0) << "the hounds are in the demo world";
+    std::uint16_t id = 1;
+    for (const int type : types)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id;
+        entry.type = static_cast<std::uint16_t>(type);
+        entry.x = entry.targetX = static_cast<std::uint8_t>(20 + 3 * id);
+        entry.y = entry.targetY = 20;
+        entry.direction = 1;
+        characters.add(world, entry, finder, grid);
+        WorldCharacter& monster = *characters.find(id);
+        monster.alpha = monster.previousAlpha = 1.0f;
+        monster.movement.savePrevious();
+        ++id;
+    }
+    g.renderer->beginFrame();
+    std::vector<Matrix3x4> poseBuffer;
+    std::vector<Sprite> sprites;
+    characters.draw(*g.renderer, *g.body, world, 1.0f, 1.0f, 0.04f, 1000.0f, true, false, {}, poseBuffer, std::nullopt,
+                    &sprites, nullptr, nullptr);
+    // The vale's butterflies.
+    AmbientCreatures creatures(*g.data, library, *g.cache);
+    creatures.load(3, 4);
+
+    EXPECT_EQ(log.linesWith({"is missing"}), std::vector<std::string>{});
+    for (std::uint16_t at = 1; at < id; ++at)
+    {
+        const WorldCharacter& monster = *characters.find(at);
+        ASSERT_NE(monster.model, nullptr) << "type " << monster.type;
+        // What the body's draws cover, by mesh: shaded, or added onto what lies behind (a glow).
+        std::size_t shaded = 0;
+        std::size_t glowing = 0;
+        for (const ModelRenderer::Item& item : g.renderer->items())
+        {
+            if (item.draw.mesh != monster.model->mesh.get())
+            {
+                continue;
+            }
+            const std::size_t count = triangles(*monster.model, item.draw.meshIndex);
+            (item.draw.blend == kAdditive ? glowing : shaded) += count;
+        }
+        EXPECT_GT(shaded, 0u) << "type " << monster.type << " is drawn without a shaded body";
+        EXPECT_LE(glowing * 5, shaded) << "type " << monster.type << " glows over more than a fifth of its body";
+    }
+}
+
+} // namespace
+} // namespace zq::test
