@@ -994,11 +994,22 @@ public:
         }
         settle(10);
         const Image joined = mTour.restingShot();
-        const int both = markPixels(joined, hx, hy);
-        if (before < kMarkPixels || both - before < kMarkPixels)
+        // The hero's mark is the gold that goes with his balloon. A count against the first picture tells nothing:
+        // the companion's name shows only while the pointer rests on it, and the hero's balloon may take its place.
+        const auto kept = v.balloons.slots;
+        for (ChatBubble& balloon : v.balloons.slots)
+        {
+            if (balloon.id == self)
+            {
+                balloon.nameLife = balloon.life1 = balloon.life2 = 0;
+            }
+        }
+        const int heroMark = markPixels(joined, hx, hy) - markPixels(mTour.run().shot(), hx, hy);
+        v.balloons.slots = kept;
+        if (before < kMarkPixels || heroMark < kMarkPixels)
         {
             return "the guild marks over the heads show " + std::to_string(before) +
-                   " gold pixels for the companion and " + std::to_string(both - before) + " more with the hero's";
+                   " gold pixels for the companion and " + std::to_string(heroMark) + " for the hero";
         }
         mTour.run().press(keys::letter('G'));
         if (!waitFor([&] { return v.guildWindow.open && v.guildWindow.memberCount == 2; }, 300))
