@@ -180,7 +180,8 @@ std::vector<DemoCreature> demoCreatures()
         {"Monster/Monster01.bmd",
          "Goblin",
          goblin,
-         {{96, 142, 62, 255}, {112, 80, 48, 255}, {44, 34, 26, 255}, {255, 210, 40, 255}, FaceKind::Monster}},
+         // The helm and plates in weathered iron: the camera looks down on them, and near black they hid the goblin.
+         {{96, 142, 62, 255}, {112, 80, 48, 255}, {118, 112, 100, 255}, {255, 210, 40, 255}, FaceKind::Monster}},
         {"Monster/Monster08.bmd",
          "Ogre",
          biped(64, 60, 52, 30, 30, 62, 14, 18, 20, 42, 33),
