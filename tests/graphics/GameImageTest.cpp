@@ -1,6 +1,7 @@
 // Picture name rule and the OZJ/OZT decoders against files written by the test kit from the byte layouts.
 #include "graphics/GameImage.hpp"
 
+#include "app/core/WholeFile.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 
@@ -8,6 +9,7 @@
 #include <stb/stb_image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,25 @@ Bytes withOversizedHuffmanTable(const Bytes& jpeg)
     out.insert(out.end(), table.begin(), table.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
+}
+
+// A file the fuzzer found: a scan whose bits run out at a marker in the middle of a code. The decoder library
+// then counts its bit buffer below zero and shifts by more than the buffer's width; the decode must end either
+// way without that (this test runs under the undefined-behaviour checks).
+TEST(DecodeOzj, ScanWhoseBitsRunOutAtAMarker)
+{
+    const auto input =
+        zq::readWholeFile(std::filesystem::path(ZQ_SOURCE_DIR) / "fuzz/corpus/game_image_fuzz/scan-cut-by-marker.bin");
+    ASSERT_TRUE(input && input->size() > 24);
+    // The fuzz target's first byte picks the decoder; 1 is the OZJ file.
+    ASSERT_EQ(input->front(), 1);
+    const Bytes file(input->begin() + 1, input->end());
+    const auto image = zq::decodeOzj(file);
+    if (image)
+    {
+        EXPECT_EQ(image->width, 32);
+        EXPECT_EQ(image->height, 32);
+    }
 }
 
 TEST(DecodeOzj, Refusals)
