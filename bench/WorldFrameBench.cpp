@@ -100,7 +100,9 @@ struct Figures
 };
 
 // The frames whose figures count, out of line so that an instruction counter can collect this function alone
-// (valgrind --tool=callgrind --toggle-collect='*measuredFrame*').
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredFrame*'), with LP_NUM_THREADS=0 so
+// that the driver rasterises on this thread inside the frame: the work of its rasteriser threads, most of a frame,
+// is not collected. The count repeats from run to run, where frame times on a shared machine do not.
 [[gnu::noinline]] void measuredFrame(zq::bench::WorldStage& stage, bool empty)
 {
     if (empty)
