@@ -21,6 +21,8 @@ packages=(
     x11-apps netpbm
     # the demo check's click on the launcher's Start game button
     xdotool
+    # the demo's port checks (ss) and its clean-up of what it started (ps): minimal images lack them
+    iproute2 procps
     # sd-bus for the tray on the session D-Bus, and the private bus daemon the tray tests start
     libsystemd-dev dbus-daemon
     # the arm64 SHA-256 check: a cross compiler and the user-mode emulator that runs its static program
