@@ -14,10 +14,12 @@
 //   plain_max_ms=..
 // (plain_ are the frames without a screenshot, which the pictures being encoded on the workers may slow).
 // Run it as the budget is meant: the software driver with two threads on two cores, e.g.
-//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--warm N] [--whole-terrain]
+//   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--warm N] [--whole-terrain] [--no-ground]
+//     [--no-shadows]
 //     [--keep-clear-triangles] [--full-model-shader] [--bodies-after-ground] [--anisotropy N] [--only "1024x768
 //     monsters=100 place=hero"]
-// --whole-terrain turns the terrain's block test off, for the same frames as they were before it;
+// --whole-terrain turns the terrain's block test off, for the same frames as they were before it; --no-ground
+// and --no-shadows leave the ground or the shadows out (the game's own options), to see what the rest costs;
 // --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too, and
 // --full-model-shader draws every model with the one shader that samples and tests alpha where asked, and
 // --bodies-after-ground draws the opaque bodies after the ground: all three together draw as before those savings,
@@ -194,6 +196,8 @@ int main(int argc, char** argv)
     int warmFrames = 20;
     int shots = 20;
     bool wholeTerrain = false;
+    bool noGround = false;
+    bool noShadows = false;
     bool keepClearTriangles = false;
     bool fullModelShader = false;
     bool bodiesAfterGround = false;
@@ -212,6 +216,14 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--anisotropy") == 0 && i + 1 < argc)
         {
             anisotropy = std::atoi(argv[i + 1]);
+        }
+        if (std::strcmp(argv[i], "--no-ground") == 0)
+        {
+            noGround = true;
+        }
+        if (std::strcmp(argv[i], "--no-shadows") == 0)
+        {
+            noShadows = true;
         }
         if (std::strcmp(argv[i], "--whole-terrain") == 0)
         {
@@ -263,6 +275,9 @@ int main(int argc, char** argv)
         }
         const int usedAnisotropy = anisotropy > 0 ? anisotropy : zq::contextWorldAnisotropy();
         stage.scene->terrain.setBlockTest(!wholeTerrain);
+        // The game's options that leave the ground and the shadows out.
+        stage.settings.antilag[3] = noGround;
+        stage.settings.antilag[1] = noShadows;
         stage.renderer.splitShaders = !fullModelShader;
         stage.scene->bodiesBeforeGround = !bodiesAfterGround;
         if (keepClearTriangles)
@@ -300,7 +315,7 @@ int main(int argc, char** argv)
         }
         if (size.width == 1024 && only.empty())
         {
-            const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq-world-frame-shots";
+            const std::filesystem::path folder = zq::bench::worldStageRoot("zq-world-frame-shots");
             stage.placeHero(kPlaces[0].x, kPlaces[0].y, 100, 2);
             timeFrames(stage, warmFrames, false);
             for (const bool onWorkers : {true, false})

@@ -11,6 +11,7 @@
 #include "tools/demodata/DemoData.hpp"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,10 +22,17 @@
 namespace zq::bench
 {
 
-/// The demo Data with the monster model in a fresh temporary folder named after the program.
+/// The folder of the stage's Data: named after the program and the process, so that runs at the same time (of
+/// several developers on one machine) do not write over each other's.
+inline std::filesystem::path worldStageRoot(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+}
+
+/// The demo Data with the monster model in a fresh temporary folder (worldStageRoot).
 inline std::filesystem::path worldStageData(const std::string& name)
 {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path root = worldStageRoot(name);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     demodata::writeDemoData(root / "Data");
@@ -78,6 +86,13 @@ struct WorldStage : test::SceneServicesStage
         frame.alpha = 0.5f;
         frame.mouseX = static_cast<float>(width) / 2.0f;
         frame.mouseY = static_cast<float>(height) * 0.4f;
+    }
+
+    ~WorldStage()
+    {
+        scene.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder.parent_path(), ec);
     }
 
     WorldStage(const WorldStage&) = delete;
