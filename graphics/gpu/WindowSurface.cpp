@@ -14,29 +14,30 @@ std::vector<std::uint8_t> readWindowPixelsRgb(int width, int height)
     {
         return {};
     }
-    const auto w = static_cast<std::size_t>(width);
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
     const auto h = static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> rgba(w * h * 4);
+    std::vector<std::uint8_t> rgb(row * h);
     while (glGetError() != GL_NO_ERROR)
     {
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // Rows of 3-byte pixels packed without padding. The driver drops alpha as it copies: cheaper than reading
+    // RGBA and converting here.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     if (glGetError() != GL_NO_ERROR)
     {
         return {};
     }
     // GL rows run from the bottom; the image runs from the top.
-    std::vector<std::uint8_t> rgb(w * h * 3);
-    for (std::size_t y = 0; y < h; ++y)
+    std::vector<std::uint8_t> spare(row);
+    for (std::size_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
     {
-        const std::uint8_t* src = rgba.data() + (h - 1 - y) * w * 4;
-        std::uint8_t* dst = rgb.data() + y * w * 3;
-        for (std::size_t x = 0; x < w; ++x)
-        {
-            std::memcpy(dst + x * 3, src + x * 4, 3);
-        }
+        std::uint8_t* upper = rgb.data() + top * row;
+        std::uint8_t* lower = rgb.data() + bottom * row;
+        std::memcpy(spare.data(), upper, row);
+        std::memcpy(upper, lower, row);
+        std::memcpy(lower, spare.data(), row);
     }
     return rgb;
 }

@@ -102,6 +102,61 @@ TEST_F(RenderDeviceTest, frameOfTwoColoursIsCapturedTopDownInRgb)
     EXPECT_EQ(pixelAt(*capture, kWidth - 1, kHeight - 1), blue);
 }
 
+// Rows of an odd number of pixels are not a multiple of 4 bytes, and an odd height leaves a middle row: every
+// pixel, of its own colour, has to come back at its place and in its channel order.
+TEST(RenderDeviceCaptureTest, captureOfAnOddSizeKeepsEveryPixelInPlace)
+{
+    constexpr int width = 37;
+    constexpr int height = 19;
+    GlWindow gl(width, height);
+    ASSERT_NE(gl.window, nullptr);
+    gl.start();
+    const auto colourOf = [](int x, int y) -> std::array<std::uint8_t, 3> {
+        return {static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 13), static_cast<std::uint8_t>(x + y)};
+    };
+    Image picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const std::array<std::uint8_t, 3> c = colourOf(x, y);
+            picture.pixels.insert(picture.pixels.end(), {c[0], c[1], c[2], 255});
+        }
+    }
+    const zq::Samplers samplers(8);
+    const zq::Texture texture(picture, false, false, "pattern");
+    zq::testing::QuadPainter painter;
+    gl.device->requestCapture();
+    gl.context->beginPass(gl.device->swapchain(), {0.0f, 0.0f, 0.0f, 1.0f});
+    painter.draw({{-1.0f,
+                   -1.0f,
+                   1.0f,
+                   1.0f,
+                   0.5f,
+                   &texture,
+                   {1.0f, 1.0f, 1.0f, 1.0f},
+                   zq::BlendType::Opaque,
+                   zq::gpu::CompareFunc::Always}},
+                 samplers);
+    gl.context->endPass();
+    gl.device->present();
+    const std::optional<Image> capture = gl.device->takeCapture();
+    ASSERT_TRUE(capture.has_value());
+    ASSERT_EQ(capture->pixels.size(), static_cast<std::size_t>(width * height * 3));
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            if (pixelAt(*capture, x, y) != colourOf(x, y) && ++wrong <= 3)
+            {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(RenderDeviceTest, captureRequestsCoalesceAndAnUntakenCaptureIsReplaced)
 {
     EXPECT_FALSE(gl.device->takeCapture().has_value());
