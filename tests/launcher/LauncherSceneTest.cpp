@@ -8,6 +8,7 @@
 #include "tests/launcher/updater/TestSupport.hpp"
 #include "tests/support/StubProcess.hpp"
 #include "tests/support/TestFolders.hpp"
+#include "tools/testserver/TestServer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -219,10 +220,13 @@ TEST_F(LauncherSceneTest, playFlagStartsTheGameOnceWhenOffline)
     ASSERT_TRUE(pumpUntil([&] { return scene().status().code == UpdaterStatusCode::UpToDate; }));
     stop();
 
-    // The site is gone; the installed copy is complete.
+    // The site is gone; the installed copy is complete. Its address refuses from a port kept bound without
+    // listening: a port merely freed could be taken meanwhile by any other program on the machine.
     auto s = setup();
     s.play = true;
     mServer.reset();
+    const zq::testserver::RefusingPort gone;
+    s.siteAddress = "http://127.0.0.1:" + std::to_string(gone.port()) + "/";
     start(s, true);
     ASSERT_TRUE(pumpUntil([&] { return scene().quitRequested(); }));
     EXPECT_EQ(scene().status().code, UpdaterStatusCode::Offline);
