@@ -35,6 +35,21 @@ std::array<std::uint8_t, 3> pixelAt(const Image& image, int x, int y)
     return {image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2)};
 }
 
+// One frame cleared to `clear` with an opaque quad over it, drawn with `texture` and `tint`; answers its capture.
+std::optional<Image> captureQuad(GlWindow& gl, float x0, float y0, const zq::Texture& texture,
+                                 const std::array<float, 4>& tint, const std::array<float, 4>& clear)
+{
+    const zq::Samplers samplers(8);
+    zq::testing::QuadPainter painter;
+    gl.device->requestCapture();
+    gl.context->beginPass(gl.device->swapchain(), clear);
+    painter.draw({{x0, y0, 1.0f, 1.0f, 0.5f, &texture, tint, zq::BlendType::Opaque, zq::gpu::CompareFunc::Always}},
+                 samplers);
+    gl.context->endPass();
+    gl.device->present();
+    return gl.device->takeCapture();
+}
+
 class RenderDeviceTest : public ::testing::Test
 {
 protected:
@@ -75,24 +90,9 @@ TEST_F(RenderDeviceTest, clearedFrameIsCapturedInItsColour)
 
 TEST_F(RenderDeviceTest, frameOfTwoColoursIsCapturedTopDownInRgb)
 {
-    const zq::Samplers samplers(8);
     const zq::Texture white = zq::solidTexture(255, 255, 255, 255);
-    zq::testing::QuadPainter painter;
-    gl.device->requestCapture();
-    gl.context->beginPass(gl.device->swapchain(), {0.0f, 0.0f, 1.0f, 1.0f});
-    painter.draw({{-1.0f,
-                   0.0f,
-                   1.0f,
-                   1.0f,
-                   0.5f,
-                   &white,
-                   {1.0f, 0.0f, 0.0f, 1.0f},
-                   zq::BlendType::Opaque,
-                   zq::gpu::CompareFunc::Always}},
-                 samplers);
-    gl.context->endPass();
-    gl.device->present();
-    const std::optional<Image> capture = gl.device->takeCapture();
+    const std::optional<Image> capture =
+        captureQuad(gl, -1.0f, 0.0f, white, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f});
     ASSERT_TRUE(capture.has_value());
     const std::array<std::uint8_t, 3> red{255, 0, 0};
     const std::array<std::uint8_t, 3> blue{0, 0, 255};
@@ -123,24 +123,9 @@ TEST(RenderDeviceCaptureTest, captureOfAnOddSizeKeepsEveryPixelInPlace)
             picture.pixels.insert(picture.pixels.end(), {c[0], c[1], c[2], 255});
         }
     }
-    const zq::Samplers samplers(8);
     const zq::Texture texture(picture, false, false, "pattern");
-    zq::testing::QuadPainter painter;
-    gl.device->requestCapture();
-    gl.context->beginPass(gl.device->swapchain(), {0.0f, 0.0f, 0.0f, 1.0f});
-    painter.draw({{-1.0f,
-                   -1.0f,
-                   1.0f,
-                   1.0f,
-                   0.5f,
-                   &texture,
-                   {1.0f, 1.0f, 1.0f, 1.0f},
-                   zq::BlendType::Opaque,
-                   zq::gpu::CompareFunc::Always}},
-                 samplers);
-    gl.context->endPass();
-    gl.device->present();
-    const std::optional<Image> capture = gl.device->takeCapture();
+    const std::optional<Image> capture =
+        captureQuad(gl, -1.0f, -1.0f, texture, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
     ASSERT_TRUE(capture.has_value());
     ASSERT_EQ(capture->pixels.size(), static_cast<std::size_t>(width * height * 3));
     int wrong = 0;
