@@ -3,6 +3,9 @@
 
 #include "graphics/BmdModel.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace zq
@@ -75,9 +78,45 @@ ModelGeometry buildModelGeometry(const BmdModel& model)
     return geometry;
 }
 
+MeshReaches meshReaches(const ModelGeometry& geometry)
+{
+    MeshReaches out;
+    out.first.reserve(geometry.ranges.size() + 1);
+    for (const MeshRange& range : geometry.ranges)
+    {
+        out.first.push_back(static_cast<std::uint32_t>(out.reaches.size()));
+        const std::size_t meshFirst = out.reaches.size();
+        for (std::uint32_t i = range.firstIndex; i < range.firstIndex + range.indexCount; ++i)
+        {
+            const ModelVertex& v = geometry.vertices[geometry.indices[i]];
+            // The bone as the shader rounds it.
+            const float rounded = std::floor(v.vertexBone + 0.5f);
+            const bool known = std::fabs(rounded) < 1.0e6f; // false for NaN
+            const auto bone = known ? static_cast<std::int32_t>(rounded) : std::int32_t{-1};
+            // A vertex on a bone not known, or not finite, spoils the box of its bone: NaN stays in it.
+            constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+            const Vec3 p = known ? Vec3{v.position[0], v.position[1], v.position[2]} : Vec3{kNaN, kNaN, kNaN};
+            const auto found = std::find_if(out.reaches.begin() + static_cast<std::ptrdiff_t>(meshFirst),
+                                            out.reaches.end(), [bone](const BoneReach& r) { return r.bone == bone; });
+            if (found == out.reaches.end())
+            {
+                out.reaches.push_back({bone, p, p});
+                continue;
+            }
+            const auto low = [](float a, float b) { return std::isnan(a) || std::isnan(b) ? kNaN : std::min(a, b); };
+            const auto high = [](float a, float b) { return std::isnan(a) || std::isnan(b) ? kNaN : std::max(a, b); };
+            found->min = {low(found->min.x, p.x), low(found->min.y, p.y), low(found->min.z, p.z)};
+            found->max = {high(found->max.x, p.x), high(found->max.y, p.y), high(found->max.z, p.z)};
+        }
+    }
+    out.first.push_back(static_cast<std::uint32_t>(out.reaches.size()));
+    return out;
+}
+
 ModelMesh::ModelMesh(const BmdModel& model)
 {
     ModelGeometry geometry = buildModelGeometry(model);
+    reaches = meshReaches(geometry);
     ranges = std::move(geometry.ranges);
     vertexCount = static_cast<std::uint32_t>(geometry.vertices.size());
     if (geometry.vertices.empty())

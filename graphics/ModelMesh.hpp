@@ -1,6 +1,7 @@
 // A model's GPU geometry: one vertex and one index buffer shared by all meshes, a range per mesh.
 #pragma once
 
+#include "app/core/Math.hpp"
 #include "graphics/gpu/Gpu.hpp"
 
 #include <cstdint>
@@ -43,6 +44,24 @@ struct ModelGeometry
 /// first use); meshes never share vertices.
 ModelGeometry buildModelGeometry(const BmdModel& model);
 
+/// The box around the positions of a mesh's vertices on one bone, before the bone's pose: with the pose, a bound
+/// of where they go.
+struct BoneReach
+{
+    std::int32_t bone = 0; ///< as the shader reads it from the vertex
+    Vec3 min;
+    Vec3 max;
+};
+
+/// The reaches of each mesh: those of mesh m are reaches[first[m] .. first[m + 1]).
+struct MeshReaches
+{
+    std::vector<BoneReach> reaches;
+    std::vector<std::uint32_t> first;
+};
+
+MeshReaches meshReaches(const ModelGeometry& geometry);
+
 /// Owns the two buffers; made and destroyed while the graphics context is set up.
 class ModelMesh
 {
@@ -56,6 +75,7 @@ public:
     gpu::Buffer vertexBuffer;
     gpu::Buffer indexBuffer;
     std::vector<MeshRange> ranges;
+    MeshReaches reaches;
     std::uint32_t vertexCount = 0;
 };
 

@@ -8,9 +8,12 @@
 #include "graphics/Texture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace zq
@@ -278,6 +281,143 @@ void ModelRenderer::beginFrame()
     mPalette.clear();
     layer = 0;
     mPaletteCount = 0;
+    mFirstTiles = nullptr;
+}
+
+void ModelRenderer::limitDepthFirst(std::int32_t whichLayer, const RenderView& view, const DepthTiles& inFront)
+{
+    mFirstTiles = &inFront;
+    mFirstLayer = whichLayer;
+    mFirstViewProjection = multiply(view.projection, view.view);
+    mFirstWidth = static_cast<float>(view.viewportWidth);
+    mFirstHeight = static_cast<float>(view.viewportHeight);
+}
+
+ScreenBox ModelRenderer::drawBox(const MeshDraw& draw) const
+{
+    const MeshReaches& reaches = draw.mesh->reaches;
+    const auto mesh = static_cast<std::size_t>(draw.meshIndex);
+    if (draw.waveAmplitude != 0.0f || mesh + 1 >= reaches.first.size() ||
+        reaches.first[mesh] == reaches.first[mesh + 1])
+    {
+        return {};
+    }
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    Vec3 low{kInfinity, kInfinity, kInfinity};
+    Vec3 high{-kInfinity, -kInfinity, -kInfinity};
+    for (std::uint32_t r = reaches.first[mesh]; r < reaches.first[mesh + 1]; ++r)
+    {
+        const BoneReach& reach = reaches.reaches[r];
+        // The three texels the shader fetches, each clamped as it clamps them; one not written this frame is
+        // not known.
+        std::array<const float*, 3> rows{};
+        for (std::int32_t i = 0; i < 3; ++i)
+        {
+            const std::int64_t texel = std::clamp<std::int64_t>(
+                std::int64_t{draw.paletteBase} + 3 * std::int64_t{reach.bone} + i, 0, kMaxPaletteTexels - 1);
+            if (texel >= mPaletteCount)
+            {
+                return {};
+            }
+            rows[static_cast<std::size_t>(i)] = mPalette.data() + texel * 4;
+        }
+        // The reach's box turned by the bone: its centre goes where the bone takes it, and along each axis it
+        // stretches by the absolute values of that row.
+        const Vec3 middle{(reach.min.x + reach.max.x) * 0.5f, (reach.min.y + reach.max.y) * 0.5f,
+                          (reach.min.z + reach.max.z) * 0.5f};
+        const Vec3 half{(reach.max.x - reach.min.x) * 0.5f, (reach.max.y - reach.min.y) * 0.5f,
+                        (reach.max.z - reach.min.z) * 0.5f};
+        std::array<float, 3> centre{};
+        std::array<float, 3> extent{};
+        for (std::size_t axis = 0; axis < 3; ++axis)
+        {
+            const float* row = rows[axis];
+            const float turned = row[0] * middle.x + row[1] * middle.y + row[2] * middle.z;
+            const float stretch = std::fabs(row[0]) * half.x + std::fabs(row[1]) * half.y + std::fabs(row[2]) * half.z;
+            centre[axis] = (turned * draw.skinScale + row[3]) * draw.scale;
+            extent[axis] = stretch * std::fabs(draw.skinScale * draw.scale);
+            if (!std::isfinite(centre[axis]) || !std::isfinite(extent[axis]))
+            {
+                return {};
+            }
+        }
+        const Vec3 origin = draw.position;
+        low = {std::min(low.x, origin.x + centre[0] - extent[0]), std::min(low.y, origin.y + centre[1] - extent[1]),
+               std::min(low.z, origin.z + centre[2] - extent[2])};
+        high = {std::max(high.x, origin.x + centre[0] + extent[0]), std::max(high.y, origin.y + centre[1] + extent[1]),
+                std::max(high.z, origin.z + centre[2] + extent[2])};
+    }
+    if (!std::isfinite(low.x + low.y + low.z + high.x + high.y + high.z))
+    {
+        return {};
+    }
+    return screenBox(mFirstViewProjection, mFirstWidth, mFirstHeight, low, high);
+}
+
+const ModelRenderer::LayerRange* ModelRenderer::findLayer(std::int32_t whichLayer) const
+{
+    const auto range = std::find_if(mLayerRanges.begin(), mLayerRanges.end(),
+                                    [whichLayer](const LayerRange& r) { return r.layer == whichLayer; });
+    return range == mLayerRanges.end() ? nullptr : &*range;
+}
+
+std::int32_t ModelRenderer::depthFirstCount(std::int32_t whichLayer) const
+{
+    const LayerRange* range = findLayer(whichLayer);
+    return range == nullptr ? 0 : range->depthFirstSplit - range->depthFirst;
+}
+
+void ModelRenderer::splitDepthFirst(LayerRange& range)
+{
+    range.depthFirstSplit = range.depthFirstEnd;
+    if (mFirstTiles == nullptr || range.layer != mFirstLayer || mFirstTiles->empty() ||
+        range.depthFirst == range.depthFirstEnd)
+    {
+        return;
+    }
+    const auto from = static_cast<std::size_t>(range.depthFirst - range.first);
+    const auto count = static_cast<std::size_t>(range.depthFirstEnd - range.depthFirst);
+    // Each draw that goes after the ground is compared with every one that may not: beyond this many, all go after.
+    constexpr std::size_t kMaxTested = 1024;
+    mAfter.assign(count, 1);
+    if (count <= kMaxTested)
+    {
+        mBoxes.clear();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            mBoxes.push_back(drawBox(mItems[static_cast<std::size_t>(mScratch[from + i])].draw));
+            mAfter[i] = mFirstTiles->nothingInFront(mBoxes[i]) ? 0 : 1;
+        }
+        // A draw that goes first and one after it that goes after the ground keep their order; one that goes first
+        // and may meet an earlier one that goes after at a common pixel and depth would win ties it lost: it goes
+        // after too.
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            for (std::size_t earlier = 0; earlier < i && mAfter[i] == 0; ++earlier)
+            {
+                if (mAfter[earlier] != 0 && overlap(mBoxes[i], mBoxes[earlier]))
+                {
+                    mAfter[i] = 1;
+                }
+            }
+        }
+    }
+    mUnsorted.clear();
+    std::size_t firstCount = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::int32_t index = mScratch[from + i];
+        if (mAfter[i] == 0)
+        {
+            mScratch[from + firstCount++] = index;
+        }
+        else
+        {
+            mUnsorted.push_back(index);
+        }
+    }
+    std::copy(mUnsorted.begin(), mUnsorted.end(), mScratch.begin() + static_cast<std::ptrdiff_t>(from + firstCount));
+    range.depthFirstSplit = range.depthFirst + static_cast<std::int32_t>(firstCount);
 }
 
 std::int32_t ModelRenderer::addBonePalette(std::span<const Matrix3x4> bones)
@@ -488,6 +628,7 @@ void ModelRenderer::order()
         {
             --range.depthFirst;
         }
+        splitDepthFirst(range);
         mOrder.insert(mOrder.end(), mScratch.begin(), mScratch.end());
         range.end = static_cast<std::int32_t>(mOrder.size());
         mLayerRanges.push_back(range);
@@ -599,9 +740,8 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
 void ModelRenderer::render(const RenderView& view, const Samplers& samplers, const Texture& fallback,
                            std::int32_t whichLayer, Part part)
 {
-    const auto range = std::find_if(mLayerRanges.begin(), mLayerRanges.end(),
-                                    [whichLayer](const LayerRange& r) { return r.layer == whichLayer; });
-    if (range == mLayerRanges.end() || range->first == range->end || mInstanceBuffer.id == 0)
+    const LayerRange* range = findLayer(whichLayer);
+    if (range == nullptr || range->first == range->end || mInstanceBuffer.id == 0)
     {
         return;
     }
@@ -611,11 +751,11 @@ void ModelRenderer::render(const RenderView& view, const Samplers& samplers, con
         renderRange(view, samplers, fallback, range->first, range->end);
         break;
     case Part::DepthFirst:
-        renderRange(view, samplers, fallback, range->depthFirst, range->depthFirstEnd, kMarkKey);
+        renderRange(view, samplers, fallback, range->depthFirst, range->depthFirstSplit, kMarkKey);
         break;
     case Part::Rest:
         renderRange(view, samplers, fallback, range->first, range->depthFirst, kUnmarkedKey);
-        renderRange(view, samplers, fallback, range->depthFirstEnd, range->end);
+        renderRange(view, samplers, fallback, range->depthFirstSplit, range->end);
         break;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "app/core/Math.hpp"
 #include "graphics/RenderView.hpp"
+#include "graphics/ScreenBox.hpp"
 #include "graphics/gpu/Gpu.hpp"
 
 #include <array>
@@ -92,19 +93,22 @@ public:
         /// shadows aside.
         std::int32_t depthFirst = 0;
         std::int32_t depthFirstEnd = 0;
+        /// Of those, [depthFirst, depthFirstSplit) may go before the ground (Part::DepthFirst) and the rest go
+        /// after it, in Part::Rest: all of them may unless limitDepthFirst says otherwise.
+        std::int32_t depthFirstSplit = 0;
     };
 
     /// What a render call draws of a layer.
     enum class Part
     {
         All,
-        /// The depth-first draws alone, setting the stencil to 1 where they pass the depth test: they may go before
-        /// what they hide (the ground), which must set it back to 0 where it passes in front of them and keep off
-        /// the marks elsewhere.
+        /// The depth-first draws that may go first alone, setting the stencil to 1 where they pass the depth test: they
+        /// may go before what they hide (the ground), which must set it back to 0 where it passes in front of them and
+        /// keep off the marks elsewhere.
         DepthFirst,
-        /// All but the depth-first draws, in their order; the sorted draws that came before them (opaque shadows)
-        /// only where the stencil is 0, since in Part::All a depth-first draw in front covers them: the picture of
-        /// Part::All.
+        /// All but the depth-first draws that went first, in their order; the sorted draws that came before them
+        /// (opaque shadows) only where the stencil is 0, since in Part::All a depth-first draw in front covers them:
+        /// the picture of Part::All.
         Rest,
     };
 
@@ -121,6 +125,16 @@ public:
     void submit(const MeshDraw& draw);
     /// Writes the palette texture, orders the items and writes the instance buffer.
     void upload();
+    /// Before upload, for this frame: of the depth-first draws of `layer`, only those in front of which `inFront`
+    /// (the nearest depth of what must stay in front of them, seen through `view`) has nothing within their
+    /// screen box may go before the ground, and none that may meet an earlier one that goes after it at a common
+    /// pixel and depth (it would win their ties). The tiles must live until upload.
+    void limitDepthFirst(std::int32_t layer, const RenderView& view, const DepthTiles& inFront);
+    /// Where a draw of this frame may show on screen in the view given to limitDepthFirst, from its mesh's reach
+    /// and its bones in the palette written so far; whole when that is not known (a wave, a bone past the palette).
+    ScreenBox drawBox(const MeshDraw& draw) const;
+    /// The draws of a layer that Part::DepthFirst draws.
+    std::int32_t depthFirstCount(std::int32_t whichLayer) const;
     /// Inside the pass: draws the items of one layer. The fallback is bound where an item has no texture.
     void render(const RenderView& view, const Samplers& samplers, const Texture& fallback, std::int32_t whichLayer,
                 Part part = Part::All);
@@ -160,6 +174,11 @@ public:
 
 private:
     void order();
+    /// The range of a layer of this frame, null when it has no draws.
+    const LayerRange* findLayer(std::int32_t whichLayer) const;
+    /// Moves the depth-first draws of the range (positions in mScratch) that must go after the ground behind the
+    /// others, keeping the order within both parts, and sets its split.
+    void splitDepthFirst(LayerRange& range);
     /// Draws positions [from, to) of the drawing order, adding `stencilKey` (0, kMarkKey or kUnmarkedKey) to
     /// their pipeline keys.
     void renderRange(const RenderView& view, const Samplers& samplers, const Texture& fallback, std::int32_t from,
@@ -208,6 +227,14 @@ private:
     };
     std::vector<InstanceSlot> mInstanceTable;
     std::uint32_t mInstanceGeneration = 0;
+    /// limitDepthFirst's test, cleared by beginFrame.
+    const DepthTiles* mFirstTiles = nullptr;
+    std::int32_t mFirstLayer = 0;
+    Matrix4x4 mFirstViewProjection;
+    float mFirstWidth = 0.0f;
+    float mFirstHeight = 0.0f;
+    std::vector<ScreenBox> mBoxes;       ///< per depth-first draw of the tested layer, while ordering
+    std::vector<std::uint8_t> mAfter;    ///< whether it goes after the ground
     std::vector<std::int32_t> mLayers;   ///< the frame's layers in order of first submission
     std::vector<std::int32_t> mUnsorted; ///< a layer's items that keep their place, while ordering
 };

@@ -168,6 +168,8 @@ private:
     std::vector<TerrainVertex> mVertices;
     std::map<BatchKey, List, BatchKeyOrder> mLists;
     std::vector<TerrainBlockBounds> mBlocks{kBlocks, emptyBox()};
+    std::vector<TerrainBlockBounds> mGrassBlades;
+    std::vector<std::int32_t> mGrassBladeFirst = std::vector<std::int32_t>(kBlocks + 1, 0); // counts until finish
 };
 
 void MeshBuilder::cell(int x, int y)
@@ -307,13 +309,20 @@ void MeshBuilder::append(int x, int y, TerrainPass pass, const Texture* texture,
             list.ranges.back().indexCount += 3;
         }
     }
+    TerrainBlockBounds box = emptyBox();
     for (const TerrainVertex& corner : corners)
     {
         // Grass tops sway along y by up to the wind's amplitude.
         const float sway = (corner.mode == 2.0f ? kWindAmplitude : 0.0f) + kBlockMargin;
-        include(mBlocks[static_cast<std::size_t>(block)],
-                {Vec3{corner.x - kBlockMargin, corner.y - sway, corner.z - kBlockMargin},
-                 Vec3{corner.x + kBlockMargin, corner.y + sway, corner.z + kBlockMargin}});
+        include(box, {Vec3{corner.x - kBlockMargin, corner.y - sway, corner.z - kBlockMargin},
+                      Vec3{corner.x + kBlockMargin, corner.y + sway, corner.z + kBlockMargin}});
+    }
+    include(mBlocks[static_cast<std::size_t>(block)], box);
+    if (pass == TerrainPass::Grass)
+    {
+        // Cells come row by row, so the blades are in block order.
+        mGrassBlades.push_back(box);
+        ++mGrassBladeFirst[static_cast<std::size_t>(block) + 1];
     }
 }
 
@@ -346,6 +355,12 @@ TerrainMesh MeshBuilder::finish()
         include(mesh.groups[row / kTerrainGroupRows * kTerrainBlocksPerRow + column], mBlocks[block]);
     }
     mesh.blocks = std::move(mBlocks);
+    for (std::size_t block = 0; block < kBlocks; ++block)
+    {
+        mGrassBladeFirst[block + 1] += mGrassBladeFirst[block];
+    }
+    mesh.grassBlades = std::move(mGrassBlades);
+    mesh.grassBladeFirst = std::move(mGrassBladeFirst);
     return mesh;
 }
 
@@ -485,6 +500,8 @@ void TerrainRenderer::build(const TerrainSource& source, bool keepClearTriangles
     mRanges = mesh.ranges;
     mBlocks = mesh.blocks;
     mGroups = mesh.groups;
+    mGrassBlades = mesh.grassBlades;
+    mGrassBladeFirst = mesh.grassBladeFirst;
     mBlockVisible.assign(mBlocks.size(), 1);
 }
 
@@ -497,6 +514,8 @@ void TerrainRenderer::resetDrawLists()
     mBatches.clear();
     mRanges.clear();
     mBlocks.clear();
+    mGrassBlades.clear();
+    mGrassBladeFirst.clear();
     mGroups.clear();
     mBlockVisible.clear();
 }
@@ -663,6 +682,24 @@ bool TerrainRenderer::drawsGrass(const RenderView& view)
     return std::any_of(mBatches.begin(), mBatches.end(),
                        [this](const TerrainBatch& batch)
                        { return batch.pass == TerrainPass::Grass && batch.indexCount > 0 && seen(batch); });
+}
+
+void TerrainRenderer::visibleGrassBlades(const RenderView& view, std::vector<TerrainBlockBounds>& out)
+{
+    out.clear();
+    if (mGrassBladeFirst.size() != mBlocks.size() + 1)
+    {
+        return;
+    }
+    markVisibleBlocks(view);
+    for (std::size_t block = 0; block < mBlocks.size(); ++block)
+    {
+        if (mBlockVisible[block] != 0)
+        {
+            out.insert(out.end(), mGrassBlades.begin() + mGrassBladeFirst[block],
+                       mGrassBlades.begin() + mGrassBladeFirst[block + 1]);
+        }
+    }
 }
 
 void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers,

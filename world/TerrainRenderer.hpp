@@ -102,6 +102,10 @@ struct TerrainMesh
     std::vector<TerrainBlockBounds> blocks;
     /// kTerrainGroups boxes: group g holds the blocks of column g mod 16 in rows 16 (g / 16) .. + 15.
     std::vector<TerrainBlockBounds> groups;
+    /// The box of each grass blade, sway included, in block order: block b's are
+    /// grassBlades[grassBladeFirst[b] .. grassBladeFirst[b + 1]).
+    std::vector<TerrainBlockBounds> grassBlades;
+    std::vector<std::int32_t> grassBladeFirst;
 };
 
 /// Builds the mesh of a map: cells 0..254 on both axes except those without ground (0x08); base, blended,
@@ -176,6 +180,8 @@ public:
     void setBlockTest(bool on) { mBlockTest = on; }
     /// Whether a draw from this view draws grass blades.
     bool drawsGrass(const RenderView& view);
+    /// Fills `out` with the boxes of the grass blades in the blocks a draw from this view draws.
+    void visibleGrassBlades(const RenderView& view, std::vector<TerrainBlockBounds>& out);
 
     const std::vector<TerrainBatch>& batches() const { return mBatches; }
     const std::vector<TerrainBlockRange>& blockRanges() const { return mRanges; }
@@ -205,6 +211,8 @@ private:
     std::vector<TerrainBlockRange> mRanges;
     std::vector<TerrainBlockBounds> mBlocks;
     std::vector<TerrainBlockBounds> mGroups;
+    std::vector<TerrainBlockBounds> mGrassBlades;
+    std::vector<std::int32_t> mGrassBladeFirst;
     std::vector<std::uint8_t> mBlockVisible; // per block, refilled by every draw
     bool mBlockTest = true;
 };

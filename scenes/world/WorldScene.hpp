@@ -64,6 +64,7 @@
 #include "effects/StatusMarkers.hpp"
 #include "effects/WaterTextures.hpp"
 #include "graphics/RenderView.hpp"
+#include "graphics/ScreenBox.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "net/CharacterListEntry.hpp"
@@ -257,6 +258,8 @@ public:
     ClearColor clearColor() const override;
     /// False only while a map is loaded and the warp countdown is above 30.
     bool shouldRender() const override;
+    /// Whether the frame draws the ground: a map with ground, the option that leaves it out off.
+    bool drawsGround() const;
     void handleInput(const Input& input, const FrameInfo& frame) override;
     /// True while the chat line, the NPC window's money field, a social window's text entry or the event
     /// message box's entry mode wants typing.
@@ -792,6 +795,10 @@ public:
     /// On: the opaque bodies are drawn before the ground where that gives the same picture; off: after it, as the
     /// frame test's reference.
     bool bodiesBeforeGround = true;
+    /// The frame's grass blades in view and the nearest depth of them on screen: bodies with a blade in front stay
+    /// after the ground.
+    std::vector<TerrainBlockBounds> grassBlades;
+    DepthTiles grassTiles;
     std::optional<World> world;
     // 4. The own hero: the body (from the first map load on) and its movement.
     std::unique_ptr<Hero> hero;

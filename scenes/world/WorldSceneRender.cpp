@@ -224,6 +224,21 @@ void WorldScene::prepareWorld(const FrameInfo& frame, const UiMouse& mouse)
     sprites.clear();
     terrain.setLight(world->blendedLight, lightRows);
     terrain.uploadLight();
+
+    // The opaque bodies that go before the ground (see render): where grass is in view, only those with no blade
+    // in front of them.
+    if (bodiesBeforeGround && drawsGround() && terrain.drawsGrass(view))
+    {
+        terrain.visibleGrassBlades(view, grassBlades);
+        grassTiles.reset(view.viewportWidth, view.viewportHeight);
+        const Matrix4x4 viewProjection = multiply(view.projection, view.view);
+        for (const TerrainBlockBounds& blade : grassBlades)
+        {
+            grassTiles.add(screenBox(viewProjection, static_cast<float>(view.viewportWidth),
+                                     static_cast<float>(view.viewportHeight), blade.min, blade.max));
+        }
+        renderer.limitDepthFirst(0, view, grassTiles);
+    }
 }
 
 void WorldScene::prepareHero(float t, float frameAlpha)
@@ -336,7 +351,6 @@ void WorldScene::render(const FrameInfo& frame)
     UiCanvas& canvas = services.uiCanvas;
     const Samplers& samplers = services.samplers;
     const Texture& fallback = services.textureCache.white();
-    const auto& antilag = services.settings.antilag;
     const auto draw3D = [&](const RenderView& view, int modelLayer, int effectLayer,
                             ModelRenderer::Part part = ModelRenderer::Part::All)
     {
@@ -353,11 +367,13 @@ void WorldScene::render(const FrameInfo& frame)
         TerrainDrawParams animation = terrainAnimation(
             world->mapNumber, static_cast<std::int64_t>(frameClockMs(frame, sceneTime)), eventMonsters.mode != 0);
         animation.overlayTexture = waterTextures.frameTexture(tickCounter);
-        const bool ground = world->mapNumber != 10 && !antilag[kDeleteFloor];
+        const bool ground = drawsGround();
         // The opaque bodies go first where no grass blade may stand half transparent in front of them: the ground
         // they hide then fails its depth test before it is shaded. Their stencil marks keep the ground's upper
-        // layers and the draws sorted before them off them, and the picture is the same.
-        const bool bodiesFirst = bodiesBeforeGround && ground && !terrain.drawsGrass(view);
+        // layers and the draws sorted before them off them, and the picture is the same. With grass in view, prepare
+        // kept the bodies with a blade in front, and those they may meet, after the ground.
+        const bool bodiesFirst = bodiesBeforeGround && ground &&
+                                 (!terrain.drawsGrass(view) || services.modelRenderer.depthFirstCount(0) > 0);
         if (bodiesFirst)
         {
             services.modelRenderer.render(view, samplers, fallback, 0, ModelRenderer::Part::DepthFirst);
@@ -382,6 +398,11 @@ void WorldScene::render(const FrameInfo& frame)
         draw3D(itemPreviewProjection(canvas, drawHeight, true), 3, 2);
     }
     canvas.render(samplers, fallback, 2);
+}
+
+bool WorldScene::drawsGround() const
+{
+    return world && world->mapNumber != 10 && !services.settings.antilag[kDeleteFloor];
 }
 
 ClearColor WorldScene::clearColor() const

@@ -322,3 +322,83 @@ TEST_F(ModelFrameTest, fogIsLinearExponentialOrNoneAndSkipsAdditiveBlends)
 }
 
 } // namespace
+
+// Where a posed draw may show, as the model renderer works it out from the mesh and the bone palette to let bodies
+// go before the ground: every pixel the draw covers lies inside its screen box, for the box with its lid open
+// (bones turned) moved, scaled, skin-scaled and seen from the side and from above; and the box is not the whole
+// screen.
+TEST_F(ModelFrameTest, aDrawsScreenBoxHoldsEveryPixelItCovers)
+{
+    ASSERT_TRUE(kit.start());
+    OpenBoxStage stage(kit);
+    ASSERT_NE(stage.box, nullptr);
+    zq::ModelRenderer& renderer = stage.renderer;
+    struct Case
+    {
+        const char* name;
+        zq::Vec3 eye;
+        zq::Vec3 position;
+        float scale;
+        float skinScale;
+    };
+    for (const Case& c : {Case{"side", {-110, -160, 130}, {0, 0, 0}, 1.0f, 1.0f},
+                          Case{"moved-scaled", {-110, -160, 130}, {30, -20, 10}, 0.6f, 1.3f},
+                          Case{"above", {20, -40, 400}, {-20, 10, 0}, 1.4f, 0.8f}})
+    {
+        SCOPED_TRACE(c.name);
+        const zq::test::FrameCamera camera = kit.camera(c.eye, {0, 0, 30}, 1.0f, 10.0f, 1000.0f);
+        renderer.beginFrame();
+        zq::ModelDraw instance;
+        instance.model = stage.box;
+        instance.paletteBase = renderer.addBonePalette(stage.pose);
+        instance.position = c.position;
+        instance.scale = c.scale;
+        instance.skinScale = c.skinScale;
+        stage.body.draw(instance, zq::ModelDrawOptions{}, 0.0f);
+        zq::DepthTiles tiles;
+        tiles.reset(kWidth, kHeight);
+        renderer.limitDepthFirst(0, camera.view, tiles);
+        renderer.upload();
+        std::vector<zq::ScreenBox> boxes;
+        for (const zq::ModelRenderer::Item& item : renderer.items())
+        {
+            boxes.push_back(renderer.drawBox(item.draw));
+            ASSERT_FALSE(boxes.back().whole);
+            EXPECT_LT((boxes.back().x1 - boxes.back().x0) * (boxes.back().y1 - boxes.back().y0), kWidth * kHeight / 2);
+        }
+        ASSERT_FALSE(boxes.empty());
+
+        const std::optional<zq::Image> capture = kit.worldFrame(kClear, camera, &renderer, {});
+        ASSERT_TRUE(capture.has_value());
+        std::size_t covered = 0;
+        std::size_t outside = 0;
+        for (int row = 0; row < kHeight; ++row)
+        {
+            for (int column = 0; column < kWidth; ++column)
+            {
+                const std::size_t at = (static_cast<std::size_t>(row) * kWidth + static_cast<std::size_t>(column)) * 3;
+                bool background = true;
+                for (std::size_t ch = 0; ch < 3; ++ch)
+                {
+                    background = background &&
+                                 std::abs(capture->pixels[at + ch] - static_cast<int>(kClear[ch] * 255.0f + 0.5f)) <= 2;
+                }
+                if (background)
+                {
+                    continue;
+                }
+                ++covered;
+                // The box counts pixels up from the bottom, the picture's rows down from the top.
+                const float x = static_cast<float>(column) + 0.5f;
+                const float y = static_cast<float>(kHeight - row) - 0.5f;
+                outside += std::none_of(boxes.begin(), boxes.end(),
+                                        [x, y](const zq::ScreenBox& b)
+                                        { return b.x0 <= x && x <= b.x1 && b.y0 <= y && y <= b.y1; })
+                               ? 1
+                               : 0;
+            }
+        }
+        EXPECT_GT(covered, 500u);
+        EXPECT_EQ(outside, 0u);
+    }
+}

@@ -136,25 +136,41 @@ TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTh
     }
 }
 
-// The whole world frame with monsters standing about the hero: drawing their opaque bodies before the ground (where
-// no grass is in view) gives the frame of drawing them after it, to the byte.
+// The whole world frame with monsters standing about the hero: drawing their opaque bodies before the ground gives
+// the frame of drawing them after it, to the byte. Where no grass is in view all of them go first; out on the
+// grass, those with a blade in front of them (whose half-transparent blade shows the ground, not the body, through
+// it) stay after the ground, and so do those that could meet one of them at equal depth.
 TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
 {
     // Monsters from the red kit model.
     scene->characters.catalog = kitMonsterCatalog(1.0f);
     const FrameInfo frame = kit.frame(0.5f);
     std::uint16_t id = 1000;
-    for (const auto& [name, x, y] : {std::tuple{"town", 125, 127}, {"south", 128, 3}, {"north-east", 252, 252}})
+    struct Place
     {
-        SCOPED_TRACE(name);
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), x, y, 0.0f);
+        const char* name;
+        int x;
+        int y;
+        bool grass;     ///< in view
+        bool someAfter; ///< bodies with a blade in front
+    };
+    // On the hill the blades in view stand far behind every body.
+    for (const Place& place : {Place{"town", 125, 127, false, false},
+                               {"south", 128, 3, false, false},
+                               {"north-east", 252, 252, false, false},
+                               {"grass", 104, 58, true, true},
+                               {"grass-town", 118, 112, true, true},
+                               {"hill", 64, 190, true, false}})
+    {
+        SCOPED_TRACE(place.name);
+        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), place.x, place.y, 0.0f);
         for (int i = 0; i < 36; ++i)
         {
             ViewportEntry entry;
             entry.kind = kViewportMonster;
             entry.id = id++;
-            entry.x = entry.targetX = static_cast<std::uint8_t>(std::clamp(x + (i % 6 - 3) * 2, 0, 255));
-            entry.y = entry.targetY = static_cast<std::uint8_t>(std::clamp(y + (i / 6 - 3) * 2, 0, 255));
+            entry.x = entry.targetX = static_cast<std::uint8_t>(std::clamp(place.x + (i % 6 - 3) * 2, 0, 255));
+            entry.y = entry.targetY = static_cast<std::uint8_t>(std::clamp(place.y + (i / 6 - 3) * 2, 0, 255));
             entry.type = 1;
             scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
             ASSERT_NE(scene->characters.find(entry.id), nullptr);
@@ -163,12 +179,25 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
         {
             scene->simulate(WorldScene::kTickSeconds);
         }
-        scene->prepare(frame);
-        ASSERT_FALSE(scene->terrain.drawsGrass(scene->camera(frame)));
         std::array<std::optional<Image>, 2> frames;
         for (const bool first : {true, false})
         {
             scene->bodiesBeforeGround = first;
+            scene->prepare(frame);
+            ASSERT_EQ(scene->terrain.drawsGrass(scene->camera(frame)), place.grass);
+            if (first)
+            {
+                // Bodies went first, and on the grass some stayed after the ground.
+                const auto& ranges = kit.renderer.layerRanges();
+                const auto world =
+                    std::find_if(ranges.begin(), ranges.end(), [](const auto& range) { return range.layer == 0; });
+                ASSERT_NE(world, ranges.end());
+                EXPECT_GT(world->depthFirstEnd - world->depthFirst, 30);
+                EXPECT_GT(world->depthFirstSplit - world->depthFirst, 10);
+                EXPECT_EQ(world->depthFirstEnd - world->depthFirstSplit > 0, place.someAfter);
+                // Their opaque shadows sorted before them, which must stay off the bodies standing in front.
+                EXPECT_GT(world->depthFirst - world->first, 30);
+            }
             kit.device->requestCapture();
             kit.context.beginPass(kit.device->swapchain(), scene->clearColor());
             scene->render(frame);
@@ -186,17 +215,10 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
         if (differing != 0)
         {
             const std::filesystem::path folder = demoDataFolder().parent_path();
-            writePng(folder / (std::string("bodies-first-") + name + ".png"), kWidth, kHeight, frames[0]->pixels);
-            writePng(folder / (std::string("bodies-after-") + name + ".png"), kWidth, kHeight, frames[1]->pixels);
+            writePng(folder / (std::string("bodies-first-") + place.name + ".png"), kWidth, kHeight, frames[0]->pixels);
+            writePng(folder / (std::string("bodies-after-") + place.name + ".png"), kWidth, kHeight, frames[1]->pixels);
         }
     }
-    // The frames showed the monsters: the model renderer had opaque bodies to draw first, and their opaque shadows
-    // sorted before them, which must stay off the bodies standing in front.
-    const auto& ranges = kit.renderer.layerRanges();
-    const auto world = std::find_if(ranges.begin(), ranges.end(), [](const auto& range) { return range.layer == 0; });
-    ASSERT_NE(world, ranges.end());
-    EXPECT_GT(world->depthFirstEnd - world->depthFirst, 30);
-    EXPECT_GT(world->depthFirst - world->first, 30);
 }
 
 TEST_F(TerrainViewFrameTest, theLauncherPathSeesTheSameGroundAlongItsKeysAndTurns)
