@@ -22,6 +22,11 @@
 #                                       stage's duration and exits non-zero naming the first stage that failed.
 #                                       The demo servers' world runs on the game's time (ZQ_DEMO_CLOCK names
 #                                       the file the game publishes it in), not the wall's.
+#   ZQ_DEMO_PLAY=1 ZQ_DEMO_SOAK=SEED[:STEPS] bash scripts/demo.sh
+#                                       the road to the world, then a seeded player's STEPS (300) steps off the
+#                                       tour's path on the game's time; ends there, failing on a fault the soak
+#                                       found or a sanitizer's report in the game's output. The road's log names
+#                                       every step: the same seed tries the same steps again.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
 # ZQ_DEMO_NPCS=0 leaves the town's NPCs and the companion the demo game server plays out of its world (and their
@@ -47,7 +52,7 @@ case "${1:-}" in
     exit 0
     ;;
 *)
-    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
@@ -304,7 +309,7 @@ export ZQ_DEMO_NPCS="${ZQ_DEMO_NPCS:-1}"
 # it: each frame is 1/60 s of game time however long the software driver takes to draw it, and on the wall's
 # clock the world's respawns, roaming, blows and the companion's answers would outrun what the game sees. While
 # no game runs the world stands still. Play mode keeps the wall's clock.
-if [ "$mode" = check ]; then
+if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
     export ZQ_DEMO_CLOCK="$run/game-clock"
 else
     unset ZQ_DEMO_CLOCK
@@ -343,7 +348,7 @@ stage "display"
 cp "$tree/tools/zq-demo-launcher" "$game/launcher"
 rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log" "$game/servers-restarted"
 if [ ! -f "$game/Config.ini" ]; then
-    if [ "$mode" = check ]; then
+    if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
         printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$game/Config.ini"
     else
         printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$game/Config.ini"
@@ -530,6 +535,14 @@ elif [ "$mode" = play ]; then
     road_end() { log_has "$game/demo-road.log" "^road " || { alive "$game_pid" || fail "the game ended"; false; }; }
     wait_for "the road" road_end
     grep "^stage " "$game/demo-road.log"
+    if [ -n "${ZQ_DEMO_SOAK:-}" ]; then
+        # The soak's last steps, and what the sanitizers said about the game in its output (the launcher's log).
+        stop_process "$game_pid"
+        grep "^soak " "$game/demo-road.log" | tail -n 5
+        if grep -n -e "runtime error" -e "==$game_pid==" "$run/launcher.log"; then
+            fail "the sanitizers reported on the soak (see $run/launcher.log)"
+        fi
+    fi
     log_has "$game/demo-road.log" "^road done" || fail "the road stopped"
 else
     launcher_settled() {

@@ -73,5 +73,12 @@ int main(int argc, char** argv)
     options.reconnect = environment("ZQ_DEMO_RECONNECT") == "1";
     options.npcs = environment("ZQ_DEMO_NPCS") == "1";
     options.gameClock = environment(zq::demodata::kGameClockVariable);
+    // ZQ_DEMO_SOAK=SEED[:STEPS]: the seeded soak after the world stage.
+    if (const std::string soak = environment("ZQ_DEMO_SOAK"); !soak.empty())
+    {
+        const std::size_t colon = soak.find(':');
+        options.soakSeed = static_cast<std::uint32_t>(std::strtoul(soak.c_str(), nullptr, 10));
+        options.soakSteps = colon == std::string::npos ? 300 : std::atoi(soak.c_str() + colon + 1);
+    }
     return zq::demo::runDemoRoad(options);
 }

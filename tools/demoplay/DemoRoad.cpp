@@ -14,6 +14,7 @@
 #include "tools/demoplay/DemoTour.hpp"
 #include "tools/demoplay/NpcTour.hpp"
 #include "tools/demoplay/RoadKit.hpp"
+#include "tools/demoplay/SoakPlay.hpp"
 
 #include <algorithm>
 #include <array>
@@ -632,6 +633,10 @@ int runDemoRoad(const DemoRoadOptions& options)
     {
         std::vector<TourStep> npcs = npcTour(road);
         std::move(npcs.begin(), npcs.end(), std::back_inserter(tour));
+    }
+    if (options.soakSteps > 0)
+    {
+        tour.push_back(soakStage(road, options.soakSeed, options.soakSteps));
     }
     for (TourStep& step : tour)
     {

@@ -3,6 +3,7 @@
 // when asked, checking each stage's picture.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,9 @@ struct DemoRoadOptions
     /// The tour's last stage: the demo script stops the game server while the hero is in the world and starts
     /// it again, and the game reconnects.
     bool reconnect = false;
+    /// Steps of the seeded soak after the world (and the monster) stage, in place of the tour; 0: none.
+    int soakSteps = 0;
+    std::uint32_t soakSeed = 1;
     /// Where the game publishes its time every frame, for the demo servers' world to follow; empty: nowhere.
     std::filesystem::path gameClock;
 };

@@ -1,0 +1,698 @@
+// The soak on the tour's driver.
+#include "tools/demoplay/SoakPlay.hpp"
+
+#include "app/core/Input.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/character/CharacterScene.hpp"
+#include "scenes/login/LoginScene.hpp"
+#include "scenes/world/WorldScene.hpp"
+#include "tools/demoplay/RoadKit.hpp"
+#include "tools/demoplay/TourKit.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zq::demo
+{
+
+namespace
+{
+
+// SDL scancodes of the letters, the digits and the function keys.
+constexpr int letter(char c)
+{
+    return 4 + (c - 'a');
+}
+constexpr int function(int n)
+{
+    return 57 + n;
+}
+constexpr int kDigitOne = 30;
+
+// The town's cell the soak comes back to, the gate to the second map, and a cell far east where the strong
+// monster roams (a new hero dies there).
+constexpr Cell kTown{130, 123};
+constexpr Cell kGate{121, 121};
+constexpr Cell kFarEast{150, 128};
+constexpr std::int32_t kTownMap = 0;
+
+// The game menu's buttons: 120 x 22 at (260, 60 + 30 i); its third is "Choose another character".
+constexpr float kMenuX = 320.0f;
+constexpr float kMenuTop = 71.0f;
+constexpr float kMenuStep = 30.0f;
+constexpr int kMenuAnotherServer = 1;
+constexpr int kMenuAnotherCharacter = 2;
+constexpr int kMenuOptions = 3;
+constexpr int kMenuBack = 4;
+
+// Frames a step may wait for the world to answer; a step that outlasts it is not a fault by itself.
+constexpr int kSettleFrames = 240;
+// A picture every this many steps.
+constexpr int kShotEvery = 25;
+
+// What players type: greetings, the chat's prefixes, commands the demo server knows and some it does not,
+// and lines longer than the chat line holds.
+const std::array<const char*, 20> kChatLines{
+    "hello",
+    "~party, anyone?",
+    "@guild hello",
+    "/move Vale",
+    "/move Town",
+    "/move Nowhere",
+    "/move",
+    "/party",
+    "/guild",
+    "/trade",
+    "/",
+    "//",
+    "/unknown command with words",
+    "a line much longer than the chat line can show at once, written on and on until it runs past the edge of "
+    "the window and beyond what a message may carry, to see where it is cut and how it wraps",
+    "%s %d %n %x {} \\n",
+    "   ",
+    "@",
+    "~",
+    "Tamsin",
+    "sell me your sword",
+};
+
+// The keys of the keys table a player presses without aiming: windows, potions, pick-up, camera, help, chat.
+const std::array<std::pair<int, const char*>, 29> kKeys{{
+    {letter('i'), "I"},
+    {letter('v'), "V"},
+    {letter('c'), "C"},
+    {letter('t'), "T"},
+    {keys::kTab, "Tab"},
+    {letter('m'), "M"},
+    {letter('h'), "H"},
+    {letter('p'), "P"},
+    {letter('g'), "G"},
+    {letter('r'), "R"},
+    {letter('b'), "B"},
+    {letter('q'), "Q"},
+    {letter('w'), "W"},
+    {letter('e'), "E"},
+    {keys::kSpace, "Space"},
+    {keys::kLeftAlt, "Alt"},
+    {function(1), "F1"},
+    {function(2), "F2"},
+    {function(3), "F3"},
+    {function(4), "F4"},
+    {function(9), "F9"},
+    {function(10), "F10"},
+    {function(11), "F11"},
+    {keys::kEscape, "Escape"},
+    {keys::kPageUp, "PageUp"},
+    {keys::kPageDown, "PageDown"},
+    {keys::kUp, "Up"},
+    {keys::kDown, "Down"},
+    {keys::kBackspace, "Backspace"},
+}};
+
+class Soak : public TourDriver
+{
+public:
+    Soak(Road& road, std::uint32_t seed, int steps) : TourDriver(road), mEngine(seed), mSeed(seed), mSteps(steps) {}
+
+    std::string play();
+
+private:
+    int pick(int n) { return static_cast<int>(mEngine() % static_cast<std::uint32_t>(n)); }
+    float within(float low, float high)
+    {
+        return low + (high - low) * static_cast<float>(mEngine() % 10000u) / 10000.0f;
+    }
+    void say(const std::string& what) { road().log().line("soak " + std::to_string(mStep) + ": " + what); }
+
+    /// Runs one step; empty when the game is still in a state to go on, else the fault.
+    std::string step();
+    /// Back in the world from the character scene, as a player enters it: the character clicked, Enter.
+    std::string enterAgain();
+    /// Through the server list and the login form again into the character scene, then `enterAgain`.
+    std::string logInAgain();
+    /// What is wrong with the game now: ended, left the world unasked, lost its server.
+    std::string health();
+
+    void walkSomewhere();
+    void clickCharacter(bool rightButton);
+    void clickGroundItem();
+    void pressKey();
+    void clickAnywhere();
+    void bagPlay();
+    void chatLine();
+    void useMenu();
+    void travel();
+    void fight();
+
+    std::mt19937 mEngine;
+    std::uint32_t mSeed;
+    int mSteps;
+    int mStep = 0;
+    bool mLeaving = false; ///< the soak asked for the character scene
+};
+
+std::string Soak::health()
+{
+    if (run().ended())
+    {
+        return "the game ended";
+    }
+    if (run().sceneAs<LoginScene>() != nullptr && !mLeaving)
+    {
+        return "the game went back to the login scene unasked";
+    }
+    if (run().sceneAs<CharacterScene>() != nullptr && !mLeaving)
+    {
+        return "the game went to the character scene unasked";
+    }
+    const ServerSession& session = run().services().session;
+    if (view() != nullptr && !session.hasGameServer())
+    {
+        return "the game lost its game server";
+    }
+    return {};
+}
+
+std::string Soak::enterAgain()
+{
+    CharacterScene* scene = nullptr;
+    if (!road().waitFor(
+            [&]
+            {
+                scene = run().sceneAs<CharacterScene>();
+                return scene != nullptr && std::any_of(scene->slots.begin(), scene->slots.end(),
+                                                       [](const auto& s) { return s.has_value(); });
+            },
+            1200))
+    {
+        return "the character scene did not come with the characters";
+    }
+    int slot = -1;
+    for (std::size_t i = 0; i < scene->slots.size() && slot < 0; ++i)
+    {
+        slot = scene->slots[i] ? static_cast<int>(i) : -1;
+    }
+    const auto chosen = [&] {
+        return scene->selectedSlot == slot && scene->panelPhase == CharacterScene::kButtonsIn && scene->panelX > -2.01f;
+    };
+    for (int attempt = 0; attempt < 5 && !chosen() && !run().ended(); ++attempt)
+    {
+        const auto [x, y] = road().bodyPoint(*scene, slot);
+        run().click(x, y);
+        road().waitFor(chosen, 120);
+    }
+    if (!chosen())
+    {
+        return "the character could not be selected again";
+    }
+    run().press(keys::kReturn);
+    mLeaving = false;
+    if (!road().waitFor(
+            [&]
+            {
+                WorldScene* v = view();
+                return v != nullptr && v->mapLoaded() && v->hero != nullptr;
+            },
+            1500))
+    {
+        return "the world did not come again";
+    }
+    return {};
+}
+
+std::string Soak::logInAgain()
+{
+    LoginInterface* ui = nullptr;
+    if (!road().waitFor(
+            [&]
+            {
+                LoginScene* scene = run().sceneAs<LoginScene>();
+                ui = scene != nullptr ? &scene->loginInterface() : nullptr;
+                return ui != nullptr && !ui->groups.empty();
+            },
+            1200))
+    {
+        return "the server list did not come again";
+    }
+    const auto shown = [&] { return ui->selectedGroup == 0 && !ui->groups[0].servers.empty(); };
+    for (int attempt = 0; attempt < 20 && !shown() && !run().ended(); ++attempt)
+    {
+        const UiRect button = ui->groupRect(0);
+        road().click(button.x + 30, button.y + 8);
+        road().waitFor(shown, 60);
+    }
+    const UiRect row = ui->serverRect(0);
+    for (int attempt = 0; attempt < 10 && ui->state == LoginInterface::kServerList && !run().ended(); ++attempt)
+    {
+        road().click(row.x + 30, row.y + 8);
+        road().waitFor([&] { return ui->state != LoginInterface::kServerList; }, 150);
+    }
+    if (!road().waitFor(
+            [&] { return ui->state == LoginInterface::kLoginForm && ui->formY < LoginInterface::kFormShown + 1.0f; }))
+    {
+        return "the login form did not rise again";
+    }
+    if (ui->accountField.text.empty())
+    {
+        run().type(road().options().account);
+        run().press(keys::kTab);
+    }
+    run().type(road().options().password);
+    run().press(keys::kReturn);
+    return enterAgain();
+}
+
+void Soak::walkSomewhere()
+{
+    const float x = within(20.0f, 620.0f);
+    const float y = within(30.0f, kViewBottom - 10.0f);
+    say("walk: click at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+    clickWorld(x, y);
+    pass(pick(90));
+}
+
+void Soak::clickCharacter(bool rightButton)
+{
+    WorldScene& v = *view();
+    std::vector<const WorldCharacter*> seen;
+    for (const auto& c : v.characters.characters)
+    {
+        seen.push_back(c.get());
+    }
+    if (seen.empty())
+    {
+        say("no one in view");
+        return;
+    }
+    const WorldCharacter& c = *seen[static_cast<std::size_t>(pick(static_cast<int>(seen.size())))];
+    const auto [x, y] = screenPoint(c.movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+    say(std::string(rightButton ? "right click" : "click") + " on character " + std::to_string(c.id) + " type " +
+        std::to_string(c.type) + " (" + c.name + ") at " + std::to_string(static_cast<int>(x)) + "," +
+        std::to_string(static_cast<int>(y)));
+    if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
+    {
+        return;
+    }
+    if (rightButton)
+    {
+        road().rightClick(x, y);
+    }
+    else
+    {
+        clickWorld(x, y);
+    }
+    pass(pick(120));
+}
+
+void Soak::clickGroundItem()
+{
+    WorldScene& v = *view();
+    if (v.groundItems.empty())
+    {
+        say("no item on the ground: Space");
+        run().press(keys::kSpace);
+        return;
+    }
+    auto it = v.groundItems.begin();
+    std::advance(it, pick(static_cast<int>(v.groundItems.size())));
+    const auto [x, y] = screenPoint(it->second.drawnPosition);
+    say("click on ground item " + std::to_string(it->first) + " type " + std::to_string(it->second.type) + " at " +
+        std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+    if (x >= 0.0f && x < kInterfaceWidth && y >= 0.0f && y < kViewBottom)
+    {
+        clickWorld(x, y);
+        pass(60);
+    }
+}
+
+void Soak::pressKey()
+{
+    const auto& [code, name] = kKeys[static_cast<std::size_t>(pick(static_cast<int>(kKeys.size())))];
+    if (code == keys::kEscape && view()->gameMenu.visible)
+    {
+        // A second Escape closes the menu; the menu's own buttons are useMenu's.
+        say("key Escape (menu open)");
+    }
+    else
+    {
+        say(std::string("key ") + name);
+    }
+    run().press(code);
+    pass(pick(30));
+}
+
+void Soak::clickAnywhere()
+{
+    // Anywhere but the game menu's "Quit the game" and "Choose another server": the soak leaves the world only
+    // as useMenu does.
+    float x = within(0.0f, kInterfaceWidth - 1.0f);
+    float y = within(0.0f, kInterfaceHeight - 1.0f);
+    if (view()->gameMenu.visible && x >= 260.0f && x < 380.0f && y >= 60.0f && y < 112.0f)
+    {
+        y += 60.0f;
+    }
+    if (view()->gameMenu.visible && x >= 260.0f && x < 380.0f && y >= 120.0f && y < 142.0f)
+    {
+        say("click on the menu's another character");
+        mLeaving = true;
+    }
+    const bool right = pick(4) == 0;
+    say(std::string(right ? "right click" : "click") + " anywhere at " + std::to_string(static_cast<int>(x)) + "," +
+        std::to_string(static_cast<int>(y)));
+    if (right)
+    {
+        road().rightClick(x, y);
+    }
+    else
+    {
+        road().click(x, y);
+    }
+    pass(pick(20));
+}
+
+void Soak::bagPlay()
+{
+    WorldScene& v = *view();
+    if (!v.inventory.isOpen)
+    {
+        say("bag: key I");
+        run().press(letter('i'));
+    }
+    // Pick up from one cell and put down in another, on the equipment, or on the ground (a drop).
+    const int from = kFirstBagSlot + pick(64);
+    const auto [fx, fy] = bagCell(v, from);
+    say("bag: click slot " + std::to_string(from));
+    road().click(fx, fy);
+    pass(5);
+    switch (pick(3))
+    {
+    case 0:
+    {
+        const int to = kFirstBagSlot + pick(64);
+        const auto [tx, ty] = bagCell(v, to);
+        say("bag: put at slot " + std::to_string(to));
+        road().click(tx, ty);
+        break;
+    }
+    case 1:
+    {
+        const float x = v.inventory.panelLeft() + within(5.0f, 185.0f);
+        const float y = within(50.0f, 195.0f);
+        say("bag: put on the equipment at " + std::to_string(static_cast<int>(x)) + "," +
+            std::to_string(static_cast<int>(y)));
+        road().click(x, y);
+        break;
+    }
+    default:
+    {
+        const float x = within(60.0f, 300.0f);
+        const float y = within(150.0f, 380.0f);
+        say("bag: put on the ground at " + std::to_string(static_cast<int>(x)) + "," +
+            std::to_string(static_cast<int>(y)));
+        road().click(x, y);
+        break;
+    }
+    }
+    pass(pick(40));
+}
+
+void Soak::chatLine()
+{
+    const char* line = kChatLines[static_cast<std::size_t>(pick(static_cast<int>(kChatLines.size())))];
+    const bool whisper = pick(5) == 0;
+    say(std::string("chat") + (whisper ? " (whisper)" : "") + ": \"" + line + "\"");
+    run().press(keys::kReturn);
+    if (whisper)
+    {
+        run().press(function(3));
+    }
+    run().type(line);
+    run().press(keys::kReturn);
+    pass(30 + pick(90));
+    WorldScene& v = *view();
+    if (v.chatInput.open)
+    {
+        // A line the game kept open (an empty one, say) is closed as a player would.
+        say("chat: the line stayed open; Escape");
+        run().press(keys::kEscape);
+    }
+}
+
+void Soak::useMenu()
+{
+    WorldScene& v = *view();
+    if (!v.gameMenu.visible)
+    {
+        run().press(keys::kEscape);
+    }
+    if (!v.gameMenu.visible)
+    {
+        say("menu: Escape did not open the menu");
+        return;
+    }
+    const int item = std::array{kMenuAnotherServer, kMenuAnotherCharacter, kMenuOptions,
+                                kMenuBack}[static_cast<std::size_t>(pick(4))];
+    say("menu: button " + std::to_string(item));
+    mLeaving = item == kMenuAnotherCharacter || item == kMenuAnotherServer;
+    road().click(kMenuX, kMenuTop + kMenuStep * static_cast<float>(item));
+    pass(30);
+    if (item == kMenuOptions)
+    {
+        // The options window's checkboxes and sliders, then Escape.
+        for (int i = 0; i < 3; ++i)
+        {
+            const float x = within(180.0f, 460.0f);
+            const float y = within(100.0f, 380.0f);
+            say("options: click at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+            road().click(x, y);
+        }
+        run().press(keys::kEscape);
+    }
+}
+
+void Soak::travel()
+{
+    WorldScene& v = *view();
+    const bool inTown = v.world.has_value() && v.world->mapNumber == kTownMap;
+    const int where = pick(3);
+    if (where == 0 && inTown)
+    {
+        say("travel: to the gate " + cellText(kGate));
+        const std::string failure = walkTo({kGate.x + 2, kGate.y});
+        if (!failure.empty())
+        {
+            say("travel: " + failure);
+            return;
+        }
+        const auto [x, y] = screenPoint(groundPoint(kGate));
+        clickWorld(x, y);
+        pass(240);
+        return;
+    }
+    const Cell to = where == 1 && inTown ? kFarEast : kTown;
+    if (!inTown)
+    {
+        say("travel: /move Town");
+        run().press(keys::kReturn);
+        run().type("/move Town");
+        run().press(keys::kReturn);
+        pass(240);
+        return;
+    }
+    say("travel: walk to " + cellText(to));
+    const std::string failure = walkTo(to);
+    if (!failure.empty())
+    {
+        say("travel: " + failure);
+    }
+}
+
+void Soak::fight()
+{
+    const std::optional<std::uint16_t> target = nearestMonster();
+    if (!target)
+    {
+        say("fight: no monster to attack");
+        return;
+    }
+    WorldScene& v = *view();
+    if (const WorldCharacter* m = v.characters.find(*target))
+    {
+        // The pointer cannot reach a monster off the screen: the player walks towards it first.
+        const auto [x, y] = screenPoint(m->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+        if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
+        {
+            say("fight: monster " + std::to_string(*target) + " is off the screen; walk towards it");
+            const Cell at = heroCell();
+            const Cell to{m->movement.cellX(), m->movement.cellY()};
+            const std::string failure = walkTo({(at.x + to.x) / 2, (at.y + to.y) / 2});
+            if (!failure.empty())
+            {
+                say("fight: " + failure);
+            }
+            return;
+        }
+    }
+    say("fight: monster " + std::to_string(*target));
+    const std::string failure = orderAttack(*target);
+    if (!failure.empty())
+    {
+        say("fight: " + failure);
+        return;
+    }
+    // Blows and a skill now and then until it falls, the hero falls, or a while has passed.
+    for (int round = 0; round < 8; ++round)
+    {
+        const WorldCharacter* m = v.characters.find(*target);
+        if (m == nullptr || m->dying != 0 || v.heroDeathState != 0)
+        {
+            break;
+        }
+        if (pick(3) == 0)
+        {
+            const int skill = pick(3);
+            const auto [x, y] = screenPoint(m->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+            say("fight: skill " + std::to_string(skill + 1) + " at the monster");
+            run().press(kDigitOne + skill);
+            road().rightClick(std::clamp(x, 0.0f, kInterfaceWidth - 1.0f), std::clamp(y, 0.0f, kViewBottom - 1.0f));
+        }
+        pass(60);
+    }
+    if (v.heroDeathState != 0)
+    {
+        say("fight: the hero fell");
+    }
+}
+
+std::string Soak::step()
+{
+    if (run().sceneAs<CharacterScene>() != nullptr && mLeaving)
+    {
+        say("back into the world");
+        return enterAgain();
+    }
+    if (run().sceneAs<LoginScene>() != nullptr && mLeaving)
+    {
+        say("logging in again");
+        return logInAgain();
+    }
+    WorldScene* v = view();
+    if (v == nullptr || !v->mapLoaded() || v->hero == nullptr)
+    {
+        say("waiting for the world");
+        road().waitFor(
+            [&]
+            {
+                WorldScene* w = view();
+                return run().sceneAs<CharacterScene>() != nullptr ||
+                       (w != nullptr && w->mapLoaded() && w->hero != nullptr);
+            },
+            kSettleFrames * 5);
+        return {};
+    }
+    const int roll = pick(100);
+    // The menu takes every click while it is open; only clicks meant for it (or anywhere) go to it.
+    if (v->gameMenu.visible && (roll < 56 || roll >= 85) && (roll < 85 || roll >= 87))
+    {
+        say("menu open: Escape");
+        run().press(keys::kEscape);
+    }
+    if (roll < 18)
+    {
+        walkSomewhere();
+    }
+    else if (roll < 30)
+    {
+        clickCharacter(false);
+    }
+    else if (roll < 34)
+    {
+        clickCharacter(true);
+    }
+    else if (roll < 40)
+    {
+        clickGroundItem();
+    }
+    else if (roll < 56)
+    {
+        pressKey();
+    }
+    else if (roll < 68)
+    {
+        clickAnywhere();
+    }
+    else if (roll < 76)
+    {
+        bagPlay();
+    }
+    else if (roll < 85)
+    {
+        chatLine();
+    }
+    else if (roll < 87)
+    {
+        useMenu();
+    }
+    else if (roll < 92)
+    {
+        travel();
+    }
+    else if (roll < 98)
+    {
+        fight();
+    }
+    else
+    {
+        const int skill = pick(10);
+        const float x = within(20.0f, 620.0f);
+        const float y = within(30.0f, kViewBottom - 10.0f);
+        say("skill key " + std::to_string((skill + 1) % 10) + ", right click at " +
+            std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+        run().press(kDigitOne + skill);
+        road().rightClick(x, y);
+        pass(pick(60));
+    }
+    return {};
+}
+
+std::string Soak::play()
+{
+    road().log().line("soak: seed " + std::to_string(mSeed) + ", " + std::to_string(mSteps) + " steps");
+    for (mStep = 1; mStep <= mSteps; ++mStep)
+    {
+        std::string failure = step();
+        if (failure.empty())
+        {
+            failure = health();
+        }
+        if (!failure.empty())
+        {
+            return "step " + std::to_string(mStep) + " of seed " + std::to_string(mSeed) + ": " + failure;
+        }
+        if (mStep % kShotEvery == 0 && view() != nullptr)
+        {
+            char file[32];
+            std::snprintf(file, sizeof file, "soak-%04d.png", mStep);
+            const std::string kept = road().keep(file, run().shot(), {});
+            if (!kept.empty())
+            {
+                return "step " + std::to_string(mStep) + ": " + kept;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TourStep soakStage(Road& road, std::uint32_t seed, int steps)
+{
+    return {"soak", [&road, seed, steps] { return Soak(road, seed, steps).play(); }};
+}
+
+} // namespace zq::demo
