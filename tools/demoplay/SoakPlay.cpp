@@ -514,38 +514,15 @@ void Soak::travel()
 
 void Soak::fight()
 {
+    WorldScene& v = *view();
     const std::optional<std::uint16_t> target = nearestMonster();
     if (!target)
     {
         say("fight: no monster to attack");
         return;
     }
-    WorldScene& v = *view();
-    if (const WorldCharacter* m = v.characters.find(*target))
-    {
-        // The pointer cannot reach a monster off the screen: the player walks towards it first.
-        const auto [x, y] = screenPoint(m->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
-        if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
-        {
-            say("fight: monster " + std::to_string(*target) + " is off the screen; walk towards it");
-            const Cell at = heroCell();
-            const Cell to{m->movement.cellX(), m->movement.cellY()};
-            const std::string failure = walkTo({(at.x + to.x) / 2, (at.y + to.y) / 2});
-            if (!failure.empty())
-            {
-                say("fight: " + failure);
-            }
-            return;
-        }
-    }
-    say("fight: monster " + std::to_string(*target));
-    const std::string failure = orderAttack(*target);
-    if (!failure.empty())
-    {
-        say("fight: " + failure);
-        return;
-    }
-    // Blows and a skill now and then until it falls, the hero falls, or a while has passed.
+    // Clicks on the monster while it stands on the screen, a skill now and then, until it falls, the hero
+    // falls, or a while has passed.
     for (int round = 0; round < 8; ++round)
     {
         const WorldCharacter* m = v.characters.find(*target);
@@ -553,13 +530,35 @@ void Soak::fight()
         {
             break;
         }
+        const auto [x, y] = screenPoint(m->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+        if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
+        {
+            // The pointer cannot reach a monster off the screen: the player walks towards it first.
+            const Cell at = heroCell();
+            const Cell to{m->movement.cellX(), m->movement.cellY()};
+            const Cell half{(at.x + to.x) / 2, (at.y + to.y) / 2};
+            say("fight: monster " + std::to_string(*target) + " off the screen; walk to " + cellText(half));
+            const std::string failure = walkTo(half);
+            if (!failure.empty())
+            {
+                say("fight: " + failure);
+                return;
+            }
+            continue;
+        }
         if (pick(3) == 0)
         {
             const int skill = pick(3);
-            const auto [x, y] = screenPoint(m->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
-            say("fight: skill " + std::to_string(skill + 1) + " at the monster");
+            say("fight: skill " + std::to_string(skill + 1) + " at monster " + std::to_string(*target) + " at " +
+                std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
             run().press(kDigitOne + skill);
-            road().rightClick(std::clamp(x, 0.0f, kInterfaceWidth - 1.0f), std::clamp(y, 0.0f, kViewBottom - 1.0f));
+            road().rightClick(x, y);
+        }
+        else
+        {
+            say("fight: click on monster " + std::to_string(*target) + " at " + std::to_string(static_cast<int>(x)) +
+                "," + std::to_string(static_cast<int>(y)));
+            clickWorld(x, y);
         }
         pass(60);
     }
