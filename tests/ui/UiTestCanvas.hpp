@@ -5,6 +5,7 @@
 #include "app/core/Audio.hpp"
 #include "app/core/DataFolder.hpp"
 #include "app/core/Input.hpp"
+#include "app/core/Settings.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/TextureCache.hpp"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -64,6 +66,19 @@ protected:
     Audio audio{[](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; }};
     Input input;
 };
+
+/// A recording canvas with the faces the game draws with by default (the settings' font family and height, and its
+/// bold face) at its smallest window, 640 x 480: where a text's width decides whether it fits.
+inline std::unique_ptr<UiCanvas> defaultGameCanvas()
+{
+    const Settings defaults;
+    auto canvas = std::make_unique<UiCanvas>(loadFontFile(defaults.fontName).value_or(FontBytes{}),
+                                             static_cast<float>(defaults.fontHeight));
+    canvas->setBoldFont(loadBoldFontFile(defaults.fontName).value_or(FontBytes{}));
+    canvas->beginFrame(640, 480);
+    canvas->recording = true;
+    return canvas;
+}
 
 inline bool sameRect(const UiRect& actual, const UiRect& expected)
 {

@@ -7,10 +7,12 @@
 #include "net/ItemMessages.hpp"
 #include "net/NpcMessages.hpp"
 #include "tests/windows/ChaosMixFixture.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -647,6 +649,54 @@ TEST_F(ChaosMixDrawingTest, theRulesShownFollowTheKindAndMode)
     canvas.calls.clear();
     window.prepare(canvas, mouseAt(0.0f, 0.0f, false), inventory);
     EXPECT_EQ(texts(), std::vector<std::string>{"T735"});
+}
+
+// The demo's own words, in the faces and size the game draws with by default, stay inside the panel and the
+// confirmation box in every mode and for every mix: a line past the panel's right edge runs over the inventory.
+TEST_F(ChaosMixDrawingTest, theDemoTextsStayInsideThePanelAndTheConfirmation)
+{
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    for (std::size_t id = 0; id < demo.size(); ++id)
+    {
+        if (!demo[id].empty())
+        {
+            tables.text(static_cast<int>(id), demo[id]);
+        }
+    }
+    const std::unique_ptr<zq::UiCanvas> canvasOfTheGame = defaultGameCanvas();
+    zq::UiCanvas& game = *canvasOfTheGame;
+    openWith(0);
+    window.setMixInfo(100, 4000000000u);
+    const auto outside = [&](float left, float right)
+    {
+        std::vector<std::string> found;
+        for (const zq::UiCall& call : game.calls)
+        {
+            if (call.kind == zq::UiCall::Kind::Text && (call.rect.x < left || call.rect.x + call.rect.width > right))
+            {
+                found.push_back(call.text);
+            }
+        }
+        game.calls.clear();
+        return found;
+    };
+    for (const int mode : {0, 1, 2, 3})
+    {
+        for (const int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11})
+        {
+            window.mode = mode;
+            window.recognition.kind = kind;
+            window.dialog = 0;
+            window.prepare(game, mouseAt(0.0f, 0.0f, false), inventory);
+            EXPECT_EQ(outside(260.0f, 450.0f), std::vector<std::string>{}) << "mode " << mode << ", kind " << kind;
+            window.dialog = 2;
+            window.prepareOverlay(game, mouseAt(0.0f, 0.0f, false), inventory, 0.0);
+            EXPECT_EQ(outside(213.0f, 426.0f), std::vector<std::string>{}) << "confirming kind " << kind;
+        }
+    }
+    window.dialog = 1;
+    window.prepareOverlay(game, mouseAt(0.0f, 0.0f, false), inventory, 0.0);
+    EXPECT_EQ(outside(213.0f, 426.0f), std::vector<std::string>{});
 }
 
 TEST_F(ChaosMixDrawingTest, theResultTextIsCentredOnItsLineCount)

@@ -82,7 +82,7 @@ void addDemoNpcTexts(std::vector<std::string>& texts)
     // number pad's titles when the vault is locked and when its PIN is given.
     texts[266] = "Fee:";
     texts[601] = "Put in the items to mix.";
-    texts[613] = "A stone and a shard make a ticket.";
+    texts[613] = "Stone and shard: a ticket.";
     texts[690] = "Enter the vault code";
     texts[693] = "Choose a vault code";
     texts[695] = "Four digits, then OK";
