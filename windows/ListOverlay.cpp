@@ -24,8 +24,10 @@ void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::stri
 
 void drawListOverlayEmpty(UiCanvas& canvas, float width, std::string_view text)
 {
-    canvas.drawLargeText(std::floor((width - 10.0f - canvas.largeTextWidth(text)) / 2.0f) + 10.0f, 32.0f, text,
-                         0xffffffff);
+    // Centred while it fits; a large face wider than the panel (a small window) starts at the panel's edge
+    // rather than off the screen.
+    const float centred = std::floor((width - 10.0f - canvas.largeTextWidth(text)) / 2.0f) + 10.0f;
+    canvas.drawLargeText(std::max(centred, 5.0f), 32.0f, text, 0xffffffff);
 }
 
 bool toggleListOverlay(bool& open, bool blocked, bool forceClose, Audio& audio)

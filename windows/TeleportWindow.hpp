@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/ViewMessages.hpp"
+#include "windows/ListOverlay.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -55,7 +56,8 @@ public:
 
     bool enabled = false;
     bool open = false;
-    float height = 0.0f;
+    /// The empty list's until the server sends one: the frame and its "Close" bar show from the first opening.
+    float height = listOverlayHeight(0);
     std::vector<MoveListEntry> entries;
 };
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +120,39 @@ protected:
         return window;
     }
 };
+
+// Opened before the server sent any list (M right after entering the world) the window is the empty list's: its
+// frame and "Close" bar on the screen, the bar closing it. With the game's own faces at 640 x 480 the large
+// empty-list text is wider than the panel: it starts at the panel's left edge, never off the screen; the event
+// timer shares it.
+TEST_F(TeleportWindowTest, BeforeAnyListTheEmptyListsFrameShowsWithItsTextOnTheScreen)
+{
+    TeleportWindow window;
+    window.enabled = true;
+    window.open = true;
+    window.prepare(canvas, mouseAt(0, 0), hero());
+    const auto close = textCalls("Close");
+    ASSERT_EQ(close.size(), 1u);
+    EXPECT_FLOAT_EQ(close[0].rect.y, 50.0f);
+    std::optional<std::string> destination;
+    zq::UiMouse bar = mouseAt(80, 55, true);
+    EXPECT_TRUE(window.handleMouse(bar, false, hero(), destination));
+    EXPECT_FALSE(window.open);
+
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    window.open = true;
+    window.prepare(*game, mouseAt(0, 0), hero());
+    zq::EventTimerWindow timer;
+    timer.open = true;
+    timer.prepare(*game, mouseAt(0, 0));
+    for (const std::string text : {"NO MOVE INFO", "NO EVENT INFO"})
+    {
+        const auto found =
+            std::find_if(game->calls.begin(), game->calls.end(), [&](const UiCall& call) { return call.text == text; });
+        ASSERT_NE(found, game->calls.end()) << text;
+        EXPECT_GE(found->rect.x, 5.0f) << text << " is " << found->rect.width << " wide";
+    }
+}
 
 TEST_F(TeleportWindowTest, RowsShowNameLevelCostAndVip)
 {
