@@ -2,8 +2,11 @@
 // requests, the box answers and the chat commands' refusals.
 #include "net/SocialMessages.hpp"
 #include "tests/windows/SocialFixture.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -54,6 +57,32 @@ protected:
     std::vector<std::string> words{"Evil"};
     zq::NameRules rules{words, {}, "Bad", "Worse", false};
 };
+
+// The demo's own words in the empty party and guild windows, in the game's faces at 640 x 480, end inside the
+// panel: a help line that runs past its right edge is cut off by the screen.
+TEST_F(SocialWindowsTest, theDemoTextsOfTheEmptyWindowsStayInsideThePanel)
+{
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    for (std::size_t id = 0; id < demo.size(); ++id)
+    {
+        tables.text(static_cast<int>(id), demo[id]);
+    }
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    party.open = true;
+    party.prepare(*game, tables.gameData(), zq::UiMouse{}, "Hero", 640,
+                  [](std::int32_t map) { return "Map" + std::to_string(map); });
+    guild.open = true;
+    guild.prepare(*game, tables.gameData(), zq::UiMouse{}, registry, marks, -1, "Hero", 0.0);
+    std::vector<std::string> outside;
+    for (const zq::UiCall& call : game->calls)
+    {
+        if (call.kind == zq::UiCall::Kind::Text && (call.rect.x < 450.0f || call.rect.x + call.rect.width > 636.0f))
+        {
+            outside.push_back(call.text);
+        }
+    }
+    EXPECT_EQ(outside, std::vector<std::string>{});
+}
 
 TEST_F(SocialWindowsTest, openingAskForTheListsAndEachWindowClosesTheOther)
 {

@@ -198,11 +198,11 @@ constexpr Text kTexts[] = {
     // Party window.
     {190, "Party"},
     {191, "You are in no party."},
-    {192, "Type /party while facing a player"},
+    {192, "Type /party facing a player"},
     {193, "to invite them."},
     {194, "A party shares experience"},
-    {195, "between members near each other."},
-    {196, "Party chat: start a line with ~"},
+    {195, "between members nearby."},
+    {196, "Party chat: start with ~"},
     {197, "Up to five members."},
 
     // Quest dialog and character window.
