@@ -347,7 +347,8 @@ stage "display"
 # The demo launcher alone in the game folder; the game's window settings when it has none yet.
 cp "$tree/tools/zq-demo-launcher" "$game/launcher"
 rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log" "$game/servers-restarted"
-if [ ! -f "$game/Config.ini" ]; then
+# The soak starts from the check's window every time: its clicks in the options window may have changed it.
+if [ ! -f "$game/Config.ini" ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
     if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
         printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$game/Config.ini"
     else

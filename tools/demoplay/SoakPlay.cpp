@@ -9,6 +9,8 @@
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -82,7 +84,7 @@ const std::array<const char*, 20> kChatLines{
 };
 
 // The keys of the keys table a player presses without aiming: windows, potions, pick-up, camera, help, chat.
-const std::array<std::pair<int, const char*>, 29> kKeys{{
+const std::array<std::pair<int, const char*>, 30> kKeys{{
     {letter('i'), "I"},
     {letter('v'), "V"},
     {letter('c'), "C"},
@@ -148,6 +150,9 @@ private:
     void useMenu();
     void travel();
     void fight();
+    void camera();
+    void resize();
+    void companion();
 
     std::mt19937 mEngine;
     std::uint32_t mSeed;
@@ -568,6 +573,126 @@ void Soak::fight()
     }
 }
 
+void Soak::camera()
+{
+    // The wheel zooms; a drag with the middle button held turns the camera.
+    const float x = within(40.0f, 600.0f);
+    const float y = within(40.0f, kViewBottom - 40.0f);
+    road().pointAt(x, y);
+    if (pick(2) == 0)
+    {
+        const int steps = pick(7) - 3;
+        say("camera: wheel " + std::to_string(steps) + " at " + std::to_string(static_cast<int>(x)) + "," +
+            std::to_string(static_cast<int>(y)));
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = steps;
+        wheel.wheel.preciseY = static_cast<float>(steps);
+        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&wheel);
+        pass(3);
+        return;
+    }
+    const float dx = within(-200.0f, 200.0f);
+    say("camera: middle drag from " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) +
+        " by " + std::to_string(static_cast<int>(dx)));
+    const PixelSize size = run().app().window().sizeInPixels();
+    const auto pixelX = [&](float ux)
+    { return static_cast<int>(ux * static_cast<float>(size.width) / kInterfaceWidth); };
+    const int py = static_cast<int>(y * static_cast<float>(size.height) / kInterfaceHeight);
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_MIDDLE;
+    down.button.state = SDL_PRESSED;
+    down.button.clicks = 1;
+    down.button.x = pixelX(x);
+    down.button.y = py;
+    SDL_PushEvent(&down);
+    pass(2);
+    for (int i = 1; i <= 5; ++i)
+    {
+        road().pointAt(std::clamp(x + dx * static_cast<float>(i) / 5.0f, 0.0f, kInterfaceWidth - 1.0f), y);
+    }
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    up.button.x = pixelX(std::clamp(x + dx, 0.0f, kInterfaceWidth - 1.0f));
+    SDL_PushEvent(&up);
+    pass(3);
+}
+
+void Soak::resize()
+{
+    // The window a player drags to another size: the interface scales with it.
+    constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> kSizes{
+        {{640, 480}, {800, 600}, {1024, 768}, {720, 540}}};
+    const std::pair<std::uint32_t, std::uint32_t> wanted =
+        kSizes[static_cast<std::size_t>(pick(static_cast<int>(kSizes.size())))];
+    say("resize to " + std::to_string(wanted.first) + " x " + std::to_string(wanted.second));
+    SDL_SetWindowSize(run().app().window().handle(), static_cast<int>(wanted.first), static_cast<int>(wanted.second));
+    const auto reached = [&]
+    {
+        const PixelSize size = run().app().window().sizeInPixels();
+        return size.width == wanted.first && size.height == wanted.second;
+    };
+    road().waitFor(reached, 120);
+    if (!reached())
+    {
+        const PixelSize size = run().app().window().sizeInPixels();
+        say("resize: the window stayed " + std::to_string(size.width) + " x " + std::to_string(size.height));
+    }
+    pass(10);
+}
+
+void Soak::companion()
+{
+    // Up to the companion, facing it, then what one does with another player: trade, party, guild, whisper.
+    WorldScene& v = *view();
+    const WorldCharacter* found = nullptr;
+    for (const auto& c : v.characters.characters)
+    {
+        if (c->kind == CharacterPlayer && c->dying == 0)
+        {
+            found = c.get();
+        }
+    }
+    if (found == nullptr)
+    {
+        say("companion: no other player in view");
+        return;
+    }
+    const Cell at{found->movement.cellX(), found->movement.cellY()};
+    say("companion: " + found->name + " at " + cellText(at));
+    const std::string failure = walkTo({at.x + 1, at.y});
+    if (!failure.empty())
+    {
+        say("companion: " + failure);
+    }
+    const auto [x, y] = screenPoint(found->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+    if (x >= 0.0f && x < kInterfaceWidth && y >= 0.0f && y < kViewBottom)
+    {
+        say("companion: click on it");
+        clickWorld(x, y);
+        pass(20);
+    }
+    const std::array<const char*, 4> kCommands{"/trade", "/party", "/guild", "/trade"};
+    const char* command = kCommands[static_cast<std::size_t>(pick(static_cast<int>(kCommands.size())))];
+    say(std::string("companion: ") + command);
+    run().press(keys::kReturn);
+    run().type(command);
+    run().press(keys::kReturn);
+    pass(120);
+    // Whatever came up (a trade window, a request box) takes a few clicks where its buttons and cells are.
+    for (int i = 0; i < 4; ++i)
+    {
+        const float cx = within(150.0f, 640.0f);
+        const float cy = within(40.0f, 430.0f);
+        say("companion: click at " + std::to_string(static_cast<int>(cx)) + "," + std::to_string(static_cast<int>(cy)));
+        road().click(cx, cy);
+        pass(pick(60));
+    }
+}
+
 std::string Soak::step()
 {
     if (run().sceneAs<CharacterScene>() != nullptr && mLeaving)
@@ -594,58 +719,97 @@ std::string Soak::step()
             kSettleFrames * 5);
         return {};
     }
-    const int roll = pick(100);
+    // What a player does, with how often (of 100).
+    enum class Act
+    {
+        Walk,
+        Character,
+        RightCharacter,
+        GroundItem,
+        Key,
+        Anywhere,
+        Bag,
+        Chat,
+        Menu,
+        Travel,
+        Fight,
+        Companion,
+        Camera,
+        Skill,
+    };
+    constexpr std::array<std::pair<Act, int>, 14> kActs{{{Act::Walk, 16},
+                                                         {Act::Character, 11},
+                                                         {Act::RightCharacter, 3},
+                                                         {Act::GroundItem, 5},
+                                                         {Act::Key, 15},
+                                                         {Act::Anywhere, 12},
+                                                         {Act::Bag, 8},
+                                                         {Act::Chat, 9},
+                                                         {Act::Menu, 2},
+                                                         {Act::Travel, 5},
+                                                         {Act::Fight, 6},
+                                                         {Act::Companion, 2},
+                                                         {Act::Camera, 3},
+                                                         {Act::Skill, 3}}};
+    int roll = pick(100);
+    Act act = Act::Skill;
+    for (const auto& [what, weight] : kActs)
+    {
+        if (roll < weight)
+        {
+            act = what;
+            break;
+        }
+        roll -= weight;
+    }
     // The menu takes every click while it is open; only clicks meant for it (or anywhere) go to it.
-    if (v->gameMenu.visible && (roll < 56 || roll >= 85) && (roll < 85 || roll >= 87))
+    if (v->gameMenu.visible && act != Act::Anywhere && act != Act::Menu && act != Act::Key)
     {
         say("menu open: Escape");
         run().press(keys::kEscape);
     }
-    if (roll < 18)
+    switch (act)
     {
+    case Act::Walk:
         walkSomewhere();
-    }
-    else if (roll < 30)
-    {
+        break;
+    case Act::Character:
         clickCharacter(false);
-    }
-    else if (roll < 34)
-    {
+        break;
+    case Act::RightCharacter:
         clickCharacter(true);
-    }
-    else if (roll < 40)
-    {
+        break;
+    case Act::GroundItem:
         clickGroundItem();
-    }
-    else if (roll < 56)
-    {
+        break;
+    case Act::Key:
         pressKey();
-    }
-    else if (roll < 68)
-    {
+        break;
+    case Act::Anywhere:
         clickAnywhere();
-    }
-    else if (roll < 76)
-    {
+        break;
+    case Act::Bag:
         bagPlay();
-    }
-    else if (roll < 85)
-    {
+        break;
+    case Act::Chat:
         chatLine();
-    }
-    else if (roll < 87)
-    {
+        break;
+    case Act::Menu:
         useMenu();
-    }
-    else if (roll < 92)
-    {
+        break;
+    case Act::Travel:
         travel();
-    }
-    else if (roll < 98)
-    {
+        break;
+    case Act::Fight:
         fight();
-    }
-    else
+        break;
+    case Act::Companion:
+        companion();
+        break;
+    case Act::Camera:
+        pick(3) == 0 ? resize() : camera();
+        break;
+    case Act::Skill:
     {
         const int skill = pick(10);
         const float x = within(20.0f, 620.0f);
@@ -655,6 +819,8 @@ std::string Soak::step()
         run().press(kDigitOne + skill);
         road().rightClick(x, y);
         pass(pick(60));
+        break;
+    }
     }
     return {};
 }
