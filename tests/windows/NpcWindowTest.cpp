@@ -6,11 +6,13 @@
 #include "data/ItemRules.hpp"
 #include "data/TextFormat.hpp"
 #include "tests/windows/InventoryFixture.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -554,6 +556,48 @@ TEST_F(NpcWindowTest, vaultAnswers)
                       npc, window, session, audio);
     EXPECT_EQ(window.money, 77u);
     EXPECT_EQ(npc.vaultMoney, 88u);
+}
+
+// The demo's own words in the shop that repairs and in the vault, in the game's faces at 640 x 480: each stays
+// inside the panel and a label ends before the figure written after it on its line ("Repair all" ran under the
+// cost beside it).
+TEST_F(NpcWindowTest, theDemoTextsOfTheShopAndTheVaultNeitherOverlapNorLeaveThePanel)
+{
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    for (std::size_t id = 0; id < demo.size(); ++id)
+    {
+        tables.text(static_cast<int>(id), demo[id]);
+    }
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    for (const int mode : {1, 2})
+    {
+        npc.open(mode, true);
+        npc.vaultMoney = 1234567;
+        game->calls.clear();
+        npc.prepare(*game, zq::UiMouse{}, window);
+        std::vector<zq::UiCall> texts;
+        for (const zq::UiCall& call : game->calls)
+        {
+            if (call.kind == zq::UiCall::Kind::Text)
+            {
+                EXPECT_TRUE(call.rect.x >= 260.0f && call.rect.x + call.rect.width <= 450.0f)
+                    << "mode " << mode << ": " << call.text;
+                texts.push_back(call);
+            }
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i)
+        {
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+            {
+                const zq::UiRect& a = texts[i].rect;
+                const zq::UiRect& b = texts[j].rect;
+                const bool overlap =
+                    a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+                EXPECT_FALSE(overlap) << "mode " << mode << ": \"" << texts[i].text << "\" and \"" << texts[j].text
+                                      << "\"";
+            }
+        }
+    }
 }
 
 TEST_F(NpcWindowTest, theVaultShowsTheFeeForTheHeroAndTheLock)

@@ -250,7 +250,7 @@ constexpr Text kTexts[] = {
     {236, "Take money out"},
     {237, "Repair all"},
     {238, "Repair cost: %s"},
-    {239, "Repair all"},
+    {239, "Cost"},
     {240, "open"},
     {241, "locked"},
     {242, "Lock"},
