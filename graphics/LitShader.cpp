@@ -51,6 +51,28 @@ vec3 fogged(vec3 colour, float depth)
 }
 )";
 
+const char* const kBlendedOverGlsl = R"(
+ivec4 colourBytes(vec4 colour)
+{
+    // Ties go to the even byte, as in the driver's conversion.
+    return ivec4(roundEven(clamp(colour, 0.0, 1.0) * 255.0));
+}
+
+// x * y / 255 for bytes, rounded as the driver's blending rounds it (not always to nearest).
+ivec3 byteProduct(ivec3 x, int y)
+{
+    ivec3 p = x * y;
+    return (p + (p >> 8) + 128) >> 8;
+}
+
+vec3 blendedOver(vec4 over, vec3 under)
+{
+    ivec4 s = colourBytes(over);
+    ivec3 d = colourBytes(vec4(under, 0.0)).rgb;
+    return vec3(min(byteProduct(s.rgb, s.a) + byteProduct(d, 255 - s.a), ivec3(255))) / 255.0;
+}
+)";
+
 gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, std::uint32_t vertexParamsSize,
                           std::uint32_t fragmentParamsSize, const char* tableName, const char* label)
 {

@@ -28,6 +28,14 @@ FogKind fogKindOf(const RenderView& view);
 /// shader compiled with "#define FOG n", n a FogKind's value, has only that kind's steps.
 extern const char* const kFogGlsl;
 
+/// GLSL 330: `vec3 blendedOver(vec4 over, vec3 under)`, the colour that drawing `over` with SrcAlpha /
+/// OneMinusSrcAlpha blending leaves on a pixel where `under` was drawn unblended, to the byte, as the software
+/// driver does it in an 8-bit colour buffer: both colours and the alpha converted to bytes as it converts a
+/// shader's output, each product of bytes brought back to 0..255 with its rounding, the sum saturated. A shader
+/// that draws two layers at once thereby gives the picture of drawing them one over the other; other drivers
+/// round their blending their own way, within one step.
+extern const char* const kBlendedOverGlsl;
+
 /// The shader over the sources with the blocks VertexParams and FragmentParams of the given sizes, the texture
 /// "Image" and the vertex stage's table `tableName`.
 gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, std::uint32_t vertexParamsSize,
