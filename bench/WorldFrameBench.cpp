@@ -16,15 +16,16 @@
 // Run it as the budget is meant: the software driver with two threads on two cores, e.g.
 //   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--warm N] [--whole-terrain] [--no-ground]
 //     [--no-shadows]
-//     [--keep-clear-triangles] [--full-model-shader] [--bodies-after-ground] [--anisotropy N] [--only "1024x768
-//     monsters=100 place=hero"]
+//     [--keep-clear-triangles] [--two-pass-ground] [--full-model-shader] [--bodies-after-ground] [--anisotropy N]
+//     [--only "1024x768 monsters=100 place=hero"]
 // --whole-terrain turns the terrain's block test off, for the same frames as they were before it; --no-ground
 // and --no-shadows leave the ground or the shadows out (the game's own options), to see what the rest costs;
-// --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too, and
+// --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too,
+// --two-pass-ground draws a blended cell as its ground tile and then its layer 2 over it instead of both at once,
 // --full-model-shader draws every model with the one shader that samples and tests alpha where asked, and
-// --bodies-after-ground draws the opaque bodies after the ground: all three together draw as before those savings,
-// in the same picture. --only runs the cases whose name (size, monsters,
-// place) holds the text, without the screenshot frames; --warm sets the frames drawn before each case's timing
+// --bodies-after-ground draws the opaque bodies after the ground: all four together draw as before those savings,
+// in the same picture. --only runs the cases whose name (size, monsters, place) holds the text, without the
+// screenshot frames; --warm sets the frames drawn before each case's timing
 // (20). The world samplers take the anisotropy the game gives them on this driver (1 on a software rasteriser)
 // unless --anisotropy says otherwise: the software driver's anisotropic filtering costs much of a frame where the
 // ground meets the view at a slant.
@@ -199,6 +200,7 @@ int main(int argc, char** argv)
     bool noGround = false;
     bool noShadows = false;
     bool keepClearTriangles = false;
+    bool twoPassGround = false;
     bool fullModelShader = false;
     bool bodiesAfterGround = false;
     std::string only;
@@ -232,6 +234,10 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--keep-clear-triangles") == 0)
         {
             keepClearTriangles = true;
+        }
+        if (std::strcmp(argv[i], "--two-pass-ground") == 0)
+        {
+            twoPassGround = true;
         }
         if (std::strcmp(argv[i], "--bodies-after-ground") == 0)
         {
@@ -280,9 +286,9 @@ int main(int argc, char** argv)
         stage.settings.antilag[1] = noShadows;
         stage.renderer.splitShaders = !fullModelShader;
         stage.scene->bodiesBeforeGround = !bodiesAfterGround;
-        if (keepClearTriangles)
+        if (keepClearTriangles || twoPassGround)
         {
-            stage.scene->terrain.build(stage.scene->world->terrainSource(), true);
+            stage.scene->terrain.build(stage.scene->world->terrainSource(), keepClearTriangles, twoPassGround);
         }
         if (wanted(emptyName))
         {

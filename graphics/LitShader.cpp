@@ -74,7 +74,8 @@ vec3 blendedOver(vec4 over, vec3 under)
 )";
 
 gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, std::uint32_t vertexParamsSize,
-                          std::uint32_t fragmentParamsSize, const char* tableName, const char* label)
+                          std::uint32_t fragmentParamsSize, const char* tableName, const char* label,
+                          const char* secondImageName)
 {
     gpu::ShaderDesc shader;
     shader.vertexFunc.source = vertexSource;
@@ -85,6 +86,12 @@ gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, 
     shader.views[1] = {gpu::ShaderStage::Vertex, gpu::ImageSampleType::UnfilterableFloat, tableName};
     shader.samplers[0] = {gpu::ShaderStage::Fragment, gpu::SamplerType::Filtering};
     shader.textureSamplerPairs[0] = {gpu::ShaderStage::Fragment, 0, 0};
+    if (secondImageName != nullptr)
+    {
+        shader.views[2] = {gpu::ShaderStage::Fragment, gpu::ImageSampleType::Float, secondImageName};
+        shader.samplers[1] = {gpu::ShaderStage::Fragment, gpu::SamplerType::Filtering};
+        shader.textureSamplerPairs[1] = {gpu::ShaderStage::Fragment, 2, 1};
+    }
     shader.label = label;
     return gpu::makeShader(shader);
 }

@@ -37,9 +37,11 @@ extern const char* const kFogGlsl;
 extern const char* const kBlendedOverGlsl;
 
 /// The shader over the sources with the blocks VertexParams and FragmentParams of the given sizes, the texture
-/// "Image" and the vertex stage's table `tableName`.
+/// "Image" and the vertex stage's table `tableName`; with `secondImageName`, a second texture in view slot 2 through
+/// sampler slot 1.
 gpu::Shader makeLitShader(const char* vertexSource, const char* fragmentSource, std::uint32_t vertexParamsSize,
-                          std::uint32_t fragmentParamsSize, const char* tableName, const char* label);
+                          std::uint32_t fragmentParamsSize, const char* tableName, const char* label,
+                          const char* secondImageName = nullptr);
 
 /// The float table a lit shader's vertex stage reads by texel: an image refilled every frame, and its view.
 struct VertexTable

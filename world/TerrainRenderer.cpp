@@ -31,7 +31,9 @@ constexpr auto kBlocks = static_cast<std::size_t>(kTerrainBlocks);
 // Added around every block's box, so that rounding in the frustum test never drops a sliver at the view's edge.
 constexpr float kBlockMargin = 1.0f;
 
-constexpr const char* kVertexSource = R"(#version 330
+// Compiled behind "#version 330" and the define MIXED (0 or 1): a Mixed quad's shader takes the texture
+// coordinates of both its layers.
+constexpr const char* kVertexSource = R"(
 layout(location = 0) in vec3 Position;
 layout(location = 1) in vec2 Cell;
 layout(location = 2) in vec2 TexCoord;
@@ -43,11 +45,15 @@ layout(std140) uniform VertexParams
     mat4 View;
     vec4 TextureParams;
     vec4 Wind;
+    vec4 BlendTextureParams;
 };
 uniform sampler2D LightMap;
 
 out vec4 vColor;
 out vec2 vTexCoord;
+#if MIXED
+out vec2 vBlendTexCoord;
+#endif
 out float vDepth;
 
 void main()
@@ -56,6 +62,18 @@ void main()
     vec2 uv = TexCoord * TextureParams.xy;
     vec3 position = Position;
     int mode = int(AlphaMode.y + 0.5);
+#if MIXED
+    vec2 blendUv = TexCoord * BlendTextureParams.xy;
+    if (mode == 1 || mode == 4)
+    {
+        uv += vec2(TextureParams.z, wind * Wind.w);
+    }
+    if (mode == 1)
+    {
+        blendUv += vec2(TextureParams.z, wind * Wind.w);
+    }
+    vBlendTexCoord = blendUv;
+#else
     if (mode == 1)
     {
         uv += vec2(TextureParams.z, wind * Wind.w);
@@ -64,6 +82,7 @@ void main()
     {
         position.y += wind;
     }
+#endif
     ivec2 texel = clamp(ivec2(Cell + vec2(0.5)), ivec2(0), ivec2(255));
     vColor = vec4(texelFetch(LightMap, texel, 0).rgb, AlphaMode.x);
     if (mode == 3)
@@ -78,13 +97,16 @@ void main()
 
 // Compiled once per variant, behind "#version 330" and the defines CUT_OFF (0 or 1) and FOG (a FogKind): the
 // software driver runs both sides of a branch and shades a draw whose shader may discard before it tests depth,
-// so each pass and fog kind gets a shader with only its own steps.
+// so each pass and fog kind gets a shader with only its own steps. A Mixed quad's shader follows the head with
+// kMixedFragmentMain instead.
 constexpr const char* kFragmentHead = R"(
 layout(std140) uniform FragmentParams
 {
     vec4 Fog;
     vec4 FogRange;
     vec4 Flags;
+    vec4 LayerFog;
+    vec4 LayerFogRange;
 };
 uniform sampler2D Image;
 
@@ -110,10 +132,50 @@ void main()
 }
 )";
 
+// The ground tile as the base pass draws it, and tile layer 2 as the blend pass draws it over that, each step as
+// those passes take it so that the colours are the same to the bit; where layer 2 passes the cut-off, the two are
+// mixed as the driver's blending would, so the byte written is the one the two passes leave. The alpha written
+// is never read. Layer 2 is fogged by layerFogged, the fog's code again over its own copy of the fog values
+// (kLayerFogBegin, kFogGlsl, kLayerFogEnd): the shader compiler rounds a mix that shares its colour and factor
+// with another mix in another way than a mix alone, which is what each pass has.
+constexpr const char* kLayerFogBegin = R"(
+#define Fog LayerFog
+#define FogRange LayerFogRange
+#define linearFog layerLinearFog
+#define exponentialFog layerExponentialFog
+#define fogged layerFogged
+)";
+
+constexpr const char* kLayerFogEnd = R"(
+#undef Fog
+#undef FogRange
+#undef linearFog
+#undef exponentialFog
+#undef fogged
+)";
+
+constexpr const char* kMixedFragmentMain = R"(
+uniform sampler2D BlendImage;
+in vec2 vBlendTexCoord;
+
+void main()
+{
+    vec4 under = vec4(vColor.rgb, 1.0) * texture(Image, vTexCoord);
+    under.rgb = fogged(under.rgb, vDepth);
+    vec4 over = vColor * texture(BlendImage, vBlendTexCoord);
+    if (!(Flags.x > 0.0 && over.a <= Flags.x))
+    {
+        under.rgb = blendedOver(vec4(layerFogged(over.rgb, vDepth), over.a), under.rgb);
+    }
+    FragColor = vec4(under.rgb, 1.0);
+}
+)";
+
 struct BatchKey
 {
     TerrainPass pass;
     const Texture* texture;
+    const Texture* blendTexture = nullptr;
 };
 
 struct BatchKeyOrder
@@ -124,9 +186,18 @@ struct BatchKeyOrder
         {
             return a.pass < b.pass;
         }
-        return std::less<const Texture*>()(a.texture, b.texture);
+        if (a.texture != b.texture)
+        {
+            return std::less<const Texture*>()(a.texture, b.texture);
+        }
+        return std::less<const Texture*>()(a.blendTexture, b.blendTexture);
     }
 };
+
+// The two triangles of a quad, corners 0-1-2 and 0-2-3.
+constexpr std::array<std::array<std::uint32_t, 3>, 2> kTriangles{{{0, 1, 2}, {0, 2, 3}}};
+using TriangleMask = std::array<bool, 2>;
+constexpr TriangleMask kBothTriangles{true, true};
 
 TerrainBlockBounds emptyBox()
 {
@@ -144,7 +215,10 @@ void include(TerrainBlockBounds& box, const TerrainBlockBounds& other)
 class MeshBuilder
 {
 public:
-    MeshBuilder(const TerrainSource& source, bool dropClear) : mSource(source), mDropClear(dropClear) {}
+    MeshBuilder(const TerrainSource& source, bool dropClear, bool mix)
+        : mSource(source), mDropClear(dropClear), mMix(mix)
+    {
+    }
 
     void cell(int x, int y);
     TerrainMesh finish();
@@ -152,9 +226,13 @@ public:
 private:
     std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * kSide + x); }
     const Texture* tile(std::uint8_t number) const { return number < 16 ? mSource.tileTextures[number] : nullptr; }
+    std::array<TerrainVertex, 4> cornersOf(int x, int y, const std::array<float, 4>& alphas, float mode) const;
+    /// The triangles of a blended quad that some corner at or above the cut-off shows (both unless dropping).
+    TriangleMask shown(const std::array<float, 4>& alphas) const;
     void quad(int x, int y, const std::array<float, 4>& alphas, float mode, TerrainPass pass, const Texture* texture);
     void grass(int x, int y, const Texture& texture);
-    void append(int x, int y, TerrainPass pass, const Texture* texture, const std::array<TerrainVertex, 4>& corners);
+    void append(int x, int y, const BatchKey& key, const std::array<TerrainVertex, 4>& corners,
+                TriangleMask triangles = kBothTriangles);
 
     // The indices of a key in the cells' row order, and the ranges of its blocks (first index within the list).
     struct List
@@ -165,6 +243,7 @@ private:
 
     const TerrainSource& mSource;
     bool mDropClear;
+    bool mMix;
     std::vector<TerrainVertex> mVertices;
     std::map<BatchKey, List, BatchKeyOrder> mLists;
     std::vector<TerrainBlockBounds> mBlocks{kBlocks, emptyBox()};
@@ -193,39 +272,67 @@ void MeshBuilder::cell(int x, int y)
     const std::uint8_t l2 = mSource.layer2[index(x, y)];
     const std::array<float, 4> opaque{1.0f, 1.0f, 1.0f, 1.0f};
 
-    if (!someBelowOne)
-    {
-        quad(x, y, opaque, 0.0f, TerrainPass::Base, tile(l2));
-    }
-    else if (l1 == kWaterTile)
-    {
-        quad(x, y, opaque, 1.0f, TerrainPass::Base, tile(kWaterTile));
-    }
-    else
-    {
-        quad(x, y, opaque, 0.0f, TerrainPass::Base, tile(l1));
-    }
+    const bool waterBase = someBelowOne && l1 == kWaterTile;
+    const Texture* base = !someBelowOne ? tile(l2) : waterBase ? tile(kWaterTile) : tile(l1);
+    const float baseMode = waterBase ? 1.0f : 0.0f;
+    const bool overlay = mSource.underwater && l2 == kWaterTile && someAboveZero;
+    const bool blended = !overlay && someBelowOne && someAboveZero && l2 != 255;
+    const bool waterOverWater = l1 == kWaterTile && l2 == kWaterTile;
+    const Texture* over = waterOverWater ? tile(kWaterTile) : tile(l2);
 
-    if (mSource.underwater && l2 == kWaterTile && someAboveZero)
+    if (blended && mMix && base != nullptr && over != nullptr)
+    {
+        // One quad draws both layers; a triangle that layer 2 shows nowhere is plain ground.
+        const TriangleMask mixed = shown(alphas);
+        const float mode = waterOverWater ? 1.0f : waterBase ? 4.0f : 0.0f;
+        append(x, y, {TerrainPass::Mixed, base, over}, cornersOf(x, y, alphas, mode), mixed);
+        append(x, y, {TerrainPass::Base, base}, cornersOf(x, y, opaque, baseMode), {!mixed[0], !mixed[1]});
+        return;
+    }
+    quad(x, y, opaque, baseMode, TerrainPass::Base, base);
+    if (overlay)
     {
         quad(x, y, alphas, 3.0f, TerrainPass::Overlay, nullptr);
+    }
+    else if (blended)
+    {
+        quad(x, y, alphas, waterOverWater ? 1.0f : 0.0f, TerrainPass::Blend, over);
     }
     else if (!someBelowOne)
     {
         // Wholly layer 2: the base quad already shows it.
     }
-    else if (someAboveZero)
-    {
-        if (l2 != 255)
-        {
-            const bool water = l1 == kWaterTile && l2 == kWaterTile;
-            quad(x, y, alphas, water ? 1.0f : 0.0f, TerrainPass::Blend, water ? tile(kWaterTile) : tile(l2));
-        }
-    }
-    else if (l1 <= 2 && mSource.grassTextures[l1] != nullptr)
+    else if (!someAboveZero && l1 <= 2 && mSource.grassTextures[l1] != nullptr)
     {
         grass(x, y, *mSource.grassTextures[l1]);
     }
+}
+
+std::array<TerrainVertex, 4> MeshBuilder::cornersOf(int x, int y, const std::array<float, 4>& alphas, float mode) const
+{
+    static constexpr int kCornerX[4] = {0, 1, 1, 0};
+    static constexpr int kCornerY[4] = {0, 0, 1, 1};
+    std::array<TerrainVertex, 4> made{};
+    for (std::size_t c = 0; c < 4; ++c)
+    {
+        const int cx = x + kCornerX[c];
+        const int cy = y + kCornerY[c];
+        const auto fx = static_cast<float>(cx);
+        const auto fy = static_cast<float>(cy);
+        made[c] = {fx * 100.0f, fy * 100.0f, mSource.heights[index(cx, cy)], fx, fy, fx, fy, alphas[c], mode};
+    }
+    return made;
+}
+
+TriangleMask MeshBuilder::shown(const std::array<float, 4>& alphas) const
+{
+    TriangleMask kept = kBothTriangles;
+    for (std::size_t t = 0; mDropClear && t < kTriangles.size(); ++t)
+    {
+        kept[t] = std::any_of(kTriangles[t].begin(), kTriangles[t].end(),
+                              [&alphas](std::uint32_t c) { return alphas[c] >= kCutOff; });
+    }
+    return kept;
 }
 
 void MeshBuilder::quad(int x, int y, const std::array<float, 4>& alphas, float mode, TerrainPass pass,
@@ -235,18 +342,9 @@ void MeshBuilder::quad(int x, int y, const std::array<float, 4>& alphas, float m
     {
         return;
     }
-    static constexpr int kCornerX[4] = {0, 1, 1, 0};
-    static constexpr int kCornerY[4] = {0, 0, 1, 1};
-    std::array<TerrainVertex, 4> corners{};
-    for (std::size_t c = 0; c < 4; ++c)
-    {
-        const int cx = x + kCornerX[c];
-        const int cy = y + kCornerY[c];
-        const auto fx = static_cast<float>(cx);
-        const auto fy = static_cast<float>(cy);
-        corners[c] = {fx * 100.0f, fy * 100.0f, mSource.heights[index(cx, cy)], fx, fy, fx, fy, alphas[c], mode};
-    }
-    append(x, y, pass, texture, corners);
+    // A blended triangle whose corners all lie below the cut-off is discarded at every pixel: it is left out.
+    append(x, y, {pass, texture}, cornersOf(x, y, alphas, mode),
+           pass == TerrainPass::Blend ? shown(alphas) : kBothTriangles);
 }
 
 void MeshBuilder::grass(int x, int y, const Texture& texture)
@@ -268,23 +366,12 @@ void MeshBuilder::grass(int x, int y, const Texture& texture)
         {100 * fx + 100, 100 * fy + 100, h1, fx + 1, fy + 1, u + 0.25f, 1, 1, 0},
         {100 * fx, 100 * fy, h0, fx, fy + 1, u, 1, 1, 0},
     }};
-    append(x, y, TerrainPass::Grass, &texture, corners);
+    append(x, y, {TerrainPass::Grass, &texture}, corners);
 }
 
-void MeshBuilder::append(int x, int y, TerrainPass pass, const Texture* texture,
-                         const std::array<TerrainVertex, 4>& corners)
+void MeshBuilder::append(int x, int y, const BatchKey& key, const std::array<TerrainVertex, 4>& corners,
+                         TriangleMask kept)
 {
-    static constexpr std::array<std::array<std::uint32_t, 3>, 2> kTriangles{{{0, 1, 2}, {0, 2, 3}}};
-    // A blended triangle whose corners all lie below the cut-off is discarded at every pixel: it is left out.
-    std::array<bool, 2> kept{true, true};
-    if (pass == TerrainPass::Blend && mDropClear)
-    {
-        for (std::size_t t = 0; t < kTriangles.size(); ++t)
-        {
-            kept[t] = std::any_of(kTriangles[t].begin(), kTriangles[t].end(),
-                                  [&corners](std::uint32_t c) { return corners[c].alpha >= kCutOff; });
-        }
-    }
     if (!kept[0] && !kept[1])
     {
         return;
@@ -292,7 +379,7 @@ void MeshBuilder::append(int x, int y, TerrainPass pass, const Texture* texture,
     const auto first = static_cast<std::uint32_t>(mVertices.size());
     mVertices.insert(mVertices.end(), corners.begin(), corners.end());
     const std::int32_t block = y * kTerrainBlocksPerRow + x / kTerrainBlockCells;
-    List& list = mLists[{pass, texture}];
+    List& list = mLists[key];
     // Cells come row by row, so a block's quads of one key follow each other.
     if (list.ranges.empty() || list.ranges.back().block != block)
     {
@@ -318,7 +405,7 @@ void MeshBuilder::append(int x, int y, TerrainPass pass, const Texture* texture,
                       Vec3{corner.x + kBlockMargin, corner.y + sway, corner.z + kBlockMargin}});
     }
     include(mBlocks[static_cast<std::size_t>(block)], box);
-    if (pass == TerrainPass::Grass)
+    if (key.pass == TerrainPass::Grass)
     {
         // Cells come row by row, so the blades are in block order.
         mGrassBlades.push_back(box);
@@ -335,18 +422,38 @@ TerrainMesh MeshBuilder::finish()
     }
     mesh.vertices = std::move(mVertices);
     mesh.indices.reserve(mesh.vertices.size() / 4 * 6);
+    std::vector<TerrainBatch> backFaces;
     for (const auto& [key, list] : mLists)
     {
         const auto first = static_cast<std::int32_t>(mesh.indices.size());
-        mesh.batches.push_back({key.pass, key.texture, first, static_cast<std::int32_t>(list.indices.size()),
-                                static_cast<std::int32_t>(mesh.ranges.size()),
-                                static_cast<std::int32_t>(list.ranges.size())});
+        const TerrainBatch batch{key.pass,
+                                 key.texture,
+                                 key.blendTexture,
+                                 first,
+                                 static_cast<std::int32_t>(list.indices.size()),
+                                 static_cast<std::int32_t>(mesh.ranges.size()),
+                                 static_cast<std::int32_t>(list.ranges.size())};
+        if (key.pass > TerrainPass::MixedBack && !backFaces.empty())
+        {
+            mesh.batches.insert(mesh.batches.end(), backFaces.begin(), backFaces.end());
+            backFaces.clear();
+        }
+        mesh.batches.push_back(batch);
+        if (key.pass == TerrainPass::Mixed)
+        {
+            TerrainBatch back = batch;
+            back.pass = TerrainPass::MixedBack;
+            back.texture = key.blendTexture;
+            back.blendTexture = nullptr;
+            backFaces.push_back(back);
+        }
         for (const TerrainBlockRange& range : list.ranges)
         {
             mesh.ranges.push_back({range.block, first + range.firstIndex, range.indexCount});
         }
         mesh.indices.insert(mesh.indices.end(), list.indices.begin(), list.indices.end());
     }
+    mesh.batches.insert(mesh.batches.end(), backFaces.begin(), backFaces.end());
     mesh.groups.assign(static_cast<std::size_t>(kTerrainGroups), emptyBox());
     for (std::size_t block = 0; block < mBlocks.size(); ++block)
     {
@@ -375,16 +482,17 @@ std::array<float, 16> toArray(const Matrix4x4& m)
     return m.m;
 }
 
-// The passes whose fragments below the cut-off are discarded.
+// The passes whose fragments below the cut-off are discarded (or, mixed, leave the ground tile alone).
 bool cutsOff(TerrainPass pass)
 {
-    return pass == TerrainPass::Blend || pass == TerrainPass::Grass;
+    return pass != TerrainPass::Base && pass != TerrainPass::Overlay;
 }
 
 bool sameBindings(const gpu::Bindings& a, const gpu::Bindings& b)
 {
     return a.vertexBuffers[0].id == b.vertexBuffers[0].id && a.indexBuffer.id == b.indexBuffer.id &&
-           a.views[0].id == b.views[0].id && a.views[1].id == b.views[1].id && a.samplers[0].id == b.samplers[0].id;
+           a.views[0].id == b.views[0].id && a.views[1].id == b.views[1].id && a.views[2].id == b.views[2].id &&
+           a.samplers[0].id == b.samplers[0].id && a.samplers[1].id == b.samplers[1].id;
 }
 
 std::uint8_t lightByte(float channel)
@@ -396,14 +504,14 @@ std::uint8_t lightByte(float channel)
 
 } // namespace
 
-TerrainMesh buildTerrainMesh(const TerrainSource& source, bool keepClearTriangles)
+TerrainMesh buildTerrainMesh(const TerrainSource& source, bool keepClearTriangles, bool twoPassGround)
 {
     if (source.heights.size() < kCells || source.layer1.size() < kCells || source.layer2.size() < kCells ||
         source.alpha.size() < kCells || source.attributes.size() < kCells)
     {
         return {};
     }
-    MeshBuilder builder(source, !keepClearTriangles);
+    MeshBuilder builder(source, !keepClearTriangles, !twoPassGround);
     for (int y = 0; y < kSide - 1; ++y)
     {
         for (int x = 0; x < kSide - 1; ++x)
@@ -415,7 +523,7 @@ TerrainMesh buildTerrainMesh(const TerrainSource& source, bool keepClearTriangle
 }
 
 TerrainVertexParams terrainVertexParams(TerrainPass pass, const Texture& texture, const RenderView& view,
-                                        const TerrainDrawParams& params)
+                                        const TerrainDrawParams& params, const Texture* blendTexture)
 {
     TerrainVertexParams p;
     p.viewProjection = toArray(multiply(view.projection, view.view));
@@ -430,6 +538,11 @@ TerrainVertexParams terrainVertexParams(TerrainPass pass, const Texture& texture
     }
     p.textureParams = {uScale, vScale, params.scrollPhase, 0.0f};
     p.wind = {params.windPhase, params.windFrequency, kWindAmplitude, kWindToV};
+    if (pass == TerrainPass::Mixed && blendTexture != nullptr)
+    {
+        p.blendTextureParams = {textureScale(64.0f, blendTexture->width, blendTexture->scale),
+                                textureScale(64.0f, blendTexture->height, blendTexture->scale), 0.0f, 0.0f};
+    }
     return p;
 }
 
@@ -439,6 +552,8 @@ TerrainFragmentParams terrainFragmentParams(TerrainPass pass, const RenderView& 
     p.fog = view.fogColour;
     p.fogRange = {view.fogStart, view.fogEnd, 0.0f, 0.0f};
     p.flags = {cutsOff(pass) ? kCutOff : 0.0f, 0.0f, 0.0f, 0.0f};
+    p.layerFog = p.fog;
+    p.layerFogRange = p.fogRange;
     return p;
 }
 
@@ -478,10 +593,10 @@ TerrainRenderer::~TerrainRenderer()
     }
 }
 
-void TerrainRenderer::build(const TerrainSource& source, bool keepClearTriangles)
+void TerrainRenderer::build(const TerrainSource& source, bool keepClearTriangles, bool twoPassGround)
 {
     resetDrawLists();
-    const TerrainMesh mesh = buildTerrainMesh(source, keepClearTriangles);
+    const TerrainMesh mesh = buildTerrainMesh(source, keepClearTriangles, twoPassGround);
     if (mesh.batches.empty())
     {
         return;
@@ -566,31 +681,40 @@ void TerrainRenderer::uploadLight()
     mLightRowsChanged.reset();
 }
 
-gpu::Shader TerrainRenderer::shader(bool cutOff, FogKind fog)
+gpu::Shader TerrainRenderer::shader(ShaderKind kind, FogKind fog)
 {
-    gpu::Shader& made = mShaders[(cutOff ? kFogKinds : 0) + static_cast<std::size_t>(fog)];
+    gpu::Shader& made = mShaders[static_cast<std::size_t>(kind) * kFogKinds + static_cast<std::size_t>(fog)];
     if (made.id != 0)
     {
         return made;
     }
-    const std::string fragment = "#version 330\n#define CUT_OFF " + std::to_string(cutOff ? 1 : 0) + "\n#define FOG " +
-                                 std::to_string(static_cast<int>(fog)) + "\n" + kFragmentHead + kFogGlsl +
-                                 kFragmentMain;
-    made = makeLitShader(kVertexSource, fragment.c_str(), sizeof(TerrainVertexParams), sizeof(TerrainFragmentParams),
-                         "LightMap", "terrain");
+    const bool mixed = kind == ShaderKind::Mixed;
+    const std::string vertex = std::string("#version 330\n#define MIXED ") + (mixed ? "1" : "0") + "\n" + kVertexSource;
+    const std::string fragment =
+        "#version 330\n#define CUT_OFF " + std::to_string(kind == ShaderKind::CutOff ? 1 : 0) + "\n#define FOG " +
+        std::to_string(static_cast<int>(fog)) + "\n" + kFragmentHead + kFogGlsl +
+        (mixed ? std::string(kLayerFogBegin) + kFogGlsl + kLayerFogEnd + kBlendedOverGlsl + kMixedFragmentMain
+               : kFragmentMain);
+    made = makeLitShader(vertex.c_str(), fragment.c_str(), sizeof(TerrainVertexParams), sizeof(TerrainFragmentParams),
+                         "LightMap", "terrain", mixed ? "BlendImage" : nullptr);
     return made;
 }
 
 gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog, bool overMarkedBodies)
 {
-    gpu::Pipeline& made = mPipelines[(overMarkedBodies ? 4 * kFogKinds : 0) +
+    gpu::Pipeline& made = mPipelines[(overMarkedBodies ? kTerrainPasses * kFogKinds : 0) +
                                      static_cast<std::size_t>(pass) * kFogKinds + static_cast<std::size_t>(fog)];
     if (made.id != 0)
     {
         return made;
     }
+    // A Mixed quad is the ground tile and what lies over it in one: it takes the base pass's state.
+    const bool ground = pass == TerrainPass::Base || pass == TerrainPass::Mixed;
     gpu::PipelineDesc desc;
-    desc.shader = shader(cutsOff(pass), fog);
+    desc.shader = shader(pass == TerrainPass::Mixed ? ShaderKind::Mixed
+                         : cutsOff(pass)            ? ShaderKind::CutOff
+                                                    : ShaderKind::Plain,
+                         fog);
     desc.layout.buffers[0].stride = sizeof(TerrainVertex);
     desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float3};
     desc.layout.attrs[1] = {0, 12, gpu::VertexFormat::Float2};
@@ -605,7 +729,7 @@ gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog, bool over
     {
         // Bodies drawn after the ground win where they meet it at equal depth: over them the base layer passes only
         // in front, and clears their mark where it does; the layers over the base keep off the marks left.
-        if (pass == TerrainPass::Base)
+        if (ground)
         {
             desc.depth.compare = gpu::CompareFunc::Less;
             desc.stencil = {true, gpu::CompareFunc::Always, gpu::StencilOp::Zero, 0};
@@ -615,7 +739,10 @@ gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog, bool over
             desc.stencil = {true, gpu::CompareFunc::Equal, gpu::StencilOp::Keep, 0};
         }
     }
-    desc.cullMode = pass == TerrainPass::Base ? gpu::CullMode::Back : gpu::CullMode::None;
+    // The blend pass draws both faces: the Mixed quads' front faces, the MixedBack draw their back faces.
+    desc.cullMode = ground                           ? gpu::CullMode::Back
+                    : pass == TerrainPass::MixedBack ? gpu::CullMode::Front
+                                                     : gpu::CullMode::None;
     gpu::BlendState& blend = desc.color.blend;
     if (pass == TerrainPass::Overlay)
     {
@@ -627,7 +754,7 @@ gpu::Pipeline TerrainRenderer::pipeline(TerrainPass pass, FogKind fog, bool over
                  gpu::BlendFactor::One,
                  gpu::BlendOp::Add};
     }
-    else if (pass != TerrainPass::Base)
+    else if (!ground)
     {
         blend = {true,
                  gpu::BlendFactor::SrcAlpha,
@@ -720,7 +847,8 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
     for (const TerrainBatch& batch : mBatches)
     {
         const Texture* texture = batch.pass == TerrainPass::Overlay ? params.overlayTexture : batch.texture;
-        if (texture == nullptr || batch.indexCount <= 0)
+        if (texture == nullptr || batch.indexCount <= 0 ||
+            (batch.pass == TerrainPass::Mixed && batch.blendTexture == nullptr))
         {
             continue;
         }
@@ -745,12 +873,17 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         bindings.views[0] = texture->view;
         bindings.views[1] = mLightView;
         bindings.samplers[0] = samplers.forDraw(texture, static_cast<std::int32_t>(SamplerKind::World));
+        if (batch.pass == TerrainPass::Mixed)
+        {
+            bindings.views[2] = batch.blendTexture->view;
+            bindings.samplers[1] = samplers.forDraw(batch.blendTexture, static_cast<std::int32_t>(SamplerKind::World));
+        }
         if (fresh || !sameBindings(bindings, appliedBindings))
         {
             gpu::applyBindings(bindings);
             appliedBindings = bindings;
         }
-        const TerrainVertexParams vertex = terrainVertexParams(batch.pass, *texture, view, params);
+        const TerrainVertexParams vertex = terrainVertexParams(batch.pass, *texture, view, params, batch.blendTexture);
         if (fresh || vertex != appliedVertex)
         {
             gpu::applyUniforms(0, {&vertex, sizeof vertex});

@@ -1,4 +1,4 @@
-// The terrain: one static mesh built from a map's grids, drawn with its own shader in four passes, lit from a
+// The terrain: one static mesh built from a map's grids, drawn with its own shaders in passes, lit from a
 // 256 x 256 light image refilled every frame so that dynamic lights need no rebuild.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "world/TerrainSource.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,16 +21,22 @@ struct RenderView;
 class Samplers;
 class Texture;
 
+/// The passes in their drawing order. A blended cell draws either as Base under Blend (the two-pass ground) or as
+/// one Mixed quad, which gives the same picture at half the rasterising.
 enum class TerrainPass : std::int32_t
 {
-    Base = 0,    ///< the cell's ground tile, opaque
-    Blend = 1,   ///< tile layer 2 over layer 1 by the alpha layer
-    Overlay = 2, ///< the additive water overlay of the underwater map
-    Grass = 3,
+    Base = 0,      ///< the cell's ground tile, opaque
+    Mixed = 1,     ///< the cell's ground tile with tile layer 2 over it by the alpha layer, front faces in one draw
+    MixedBack = 2, ///< the back faces of the Mixed quads: tile layer 2 alone over what is there, as Blend has them
+    Blend = 3,     ///< tile layer 2 over layer 1 by the alpha layer
+    Overlay = 4,   ///< the additive water overlay of the underwater map
+    Grass = 5,
 };
+inline constexpr std::size_t kTerrainPasses = 6;
 
 /// Vertex modes: 0 plain, 1 scrolling texture (water), 2 swaying in the wind (grass tops), 3 the alpha as a grey
-/// level without the light image (the underwater overlay).
+/// level without the light image (the underwater overlay), 4 a Mixed quad whose ground tile scrolls (water) under a
+/// layer 2 that does not (mode 1 on a Mixed quad scrolls both).
 struct TerrainVertex
 {
     float x = 0.0f; // world units
@@ -45,11 +52,13 @@ struct TerrainVertex
 static_assert(sizeof(TerrainVertex) == 36);
 
 /// One pass and texture (none for the overlay pass, which takes the frame's) over an index range, its quads in
-/// the cells' row order; its block ranges are ranges[firstRange .. firstRange + rangeCount) of the mesh.
+/// the cells' row order; its block ranges are ranges[firstRange .. firstRange + rangeCount) of the mesh. A
+/// MixedBack batch draws the indices and ranges of the Mixed batch with its blendTexture.
 struct TerrainBatch
 {
     TerrainPass pass = TerrainPass::Base;
     const Texture* texture = nullptr;
+    const Texture* blendTexture = nullptr; ///< a Mixed batch's tile layer 2, over `texture`
     std::int32_t firstIndex = 0;
     std::int32_t indexCount = 0;
     std::int32_t firstRange = 0;
@@ -90,8 +99,8 @@ inline constexpr int kTerrainBlocks = 256 * kTerrainBlocksPerRow;
 inline constexpr int kTerrainGroupRows = 16;
 inline constexpr int kTerrainGroups = kTerrainBlocks / kTerrainGroupRows;
 
-/// The CPU side of a build: vertices, the combined index list and the batches in (pass, texture) order, with
-/// one range per block a batch has quads in.
+/// The CPU side of a build: vertices, the combined index list and the batches in (pass, texture, blend texture)
+/// order, with one range per block a batch has quads in.
 struct TerrainMesh
 {
     std::vector<TerrainVertex> vertices;
@@ -111,37 +120,43 @@ struct TerrainMesh
 /// Builds the mesh of a map: cells 0..254 on both axes except those without ground (0x08); base, blended,
 /// overlay and grass quads as the layers, alphas and textures ask. Empty when no cell makes a quad. A blended
 /// triangle whose three corners lie below the cut-off shows nowhere and is left out (its quad too when both
-/// halves are), unless keepClearTriangles asks for every one, as the frame test's reference.
-TerrainMesh buildTerrainMesh(const TerrainSource& source, bool keepClearTriangles = false);
+/// halves are), unless keepClearTriangles asks for every one, as the frame test's reference. A blended cell
+/// whose two tiles exist is one Mixed quad (a triangle left out of the blend draws in the base pass), with its
+/// MixedBack batch after the Mixed ones; twoPassGround draws it as a base and a blend quad instead, as the
+/// reference the Mixed quads are checked against.
+TerrainMesh buildTerrainMesh(const TerrainSource& source, bool keepClearTriangles = false, bool twoPassGround = false);
 
-/// The shader's vertex-stage uniform block (std140, 160 bytes).
+/// The shader's vertex-stage uniform block (std140, 176 bytes).
 struct TerrainVertexParams
 {
     std::array<float, 16> viewProjection{};
     std::array<float, 16> view{};
-    std::array<float, 4> textureParams{}; // u scale, v scale, scroll phase, 0
-    std::array<float, 4> wind{};          // phase, frequency, amplitude, wind-to-v factor
+    std::array<float, 4> textureParams{};      // u scale, v scale, scroll phase, 0
+    std::array<float, 4> wind{};               // phase, frequency, amplitude, wind-to-v factor
+    std::array<float, 4> blendTextureParams{}; // a Mixed batch's tile layer 2: u scale, v scale, 0, 0
 
     friend bool operator==(const TerrainVertexParams&, const TerrainVertexParams&) = default;
 };
-static_assert(sizeof(TerrainVertexParams) == 160);
+static_assert(sizeof(TerrainVertexParams) == 176);
 
-/// The shader's fragment-stage uniform block (std140, 48 bytes).
+/// The shader's fragment-stage uniform block (std140, 80 bytes).
 struct TerrainFragmentParams
 {
     std::array<float, 4> fog{};      // colour, density
     std::array<float, 4> fogRange{}; // start, end, 0, 0
     std::array<float, 4> flags{};    // alpha cut-off, 0, 0, 0
+    std::array<float, 4> layerFog{}; // fog and fogRange again, for a Mixed quad's tile layer 2
+    std::array<float, 4> layerFogRange{};
 
     friend bool operator==(const TerrainFragmentParams&, const TerrainFragmentParams&) = default;
 };
-static_assert(sizeof(TerrainFragmentParams) == 48);
+static_assert(sizeof(TerrainFragmentParams) == 80);
 
-/// The vertex uniforms of one batch drawn with `texture`: a ground texture repeats every 64 / its padded width
-/// cells (16 for the overlay), grass is not scaled.
+/// The vertex uniforms of one batch drawn with `texture` (and `blendTexture` over it in a Mixed batch): a ground
+/// texture repeats every 64 / its padded width cells (16 for the overlay), grass is not scaled.
 TerrainVertexParams terrainVertexParams(TerrainPass pass, const Texture& texture, const RenderView& view,
-                                        const TerrainDrawParams& params);
-/// The fragment uniforms of one pass: the view's fog, and cut-off 0.25 for the blended and grass passes.
+                                        const TerrainDrawParams& params, const Texture* blendTexture = nullptr);
+/// The fragment uniforms of one pass: the view's fog, and cut-off 0.25 for the passes of tile layer 2 and grass.
 TerrainFragmentParams terrainFragmentParams(TerrainPass pass, const RenderView& view);
 
 /// The scroll and wind phases for map N at the clock in whole milliseconds (the overlay texture left empty).
@@ -160,7 +175,7 @@ public:
     TerrainRenderer& operator=(const TerrainRenderer&) = delete;
 
     /// Replaces the mesh and the batches with those of the source (see buildTerrainMesh).
-    void build(const TerrainSource& source, bool keepClearTriangles = false);
+    void build(const TerrainSource& source, bool keepClearTriangles = false, bool twoPassGround = false);
     /// Destroys the buffers and empties the batches: nothing is drawn until the next build.
     void resetDrawLists();
     /// Writes the light bytes of the first 65536 colours (each channel clamped to 0..1, x 255, rounded) in the
@@ -190,17 +205,25 @@ public:
 private:
     static constexpr std::size_t kFogKinds = 3;
 
-    /// Made at first use: one shader per cut-off and fog, one pipeline per pass, fog and whether it goes over
-    /// marked bodies.
-    gpu::Shader shader(bool cutOff, FogKind fog);
+    /// What a shader draws: one texture without or with the cut-off, or a Mixed quad's two.
+    enum class ShaderKind : std::size_t
+    {
+        Plain = 0,
+        CutOff = 1,
+        Mixed = 2,
+    };
+
+    /// Made at first use: one shader per kind and fog, one pipeline per pass, fog and whether it goes over marked
+    /// bodies.
+    gpu::Shader shader(ShaderKind kind, FogKind fog);
     gpu::Pipeline pipeline(TerrainPass pass, FogKind fog, bool overMarkedBodies);
     /// Fills mBlockVisible for the view (every block without the block test).
     void markVisibleBlocks(const RenderView& view);
     /// Whether some block range of the batch is visible.
     bool seen(const TerrainBatch& batch) const;
 
-    std::array<gpu::Shader, 2 * kFogKinds> mShaders{};
-    std::array<gpu::Pipeline, 2 * 4 * kFogKinds> mPipelines{};
+    std::array<gpu::Shader, 3 * kFogKinds> mShaders{};
+    std::array<gpu::Pipeline, 2 * kTerrainPasses * kFogKinds> mPipelines{};
     gpu::Buffer mVertexBuffer;
     gpu::Buffer mIndexBuffer;
     gpu::Image mLightImage;

@@ -162,8 +162,8 @@ TEST(BlendedOverTest, aShaderMixingTwoLayersGivesTheBytesOfTheDriversBlending)
             }
         }
         ADD_FAILURE() << "largest difference " << largest << "; red " << differing[0] << ", green " << differing[1]
-                      << ", blue " << differing[2] << " bytes differ; the first at x " << first / 3 % kSide
-                      << ", row " << first / 3 / kSide << ", channel " << first % 3 << ": driver " << int{want[first]}
+                      << ", blue " << differing[2] << " bytes differ; the first at x " << first / 3 % kSide << ", row "
+                      << first / 3 / kSide << ", channel " << first % 3 << ": driver " << int{want[first]}
                       << ", shader " << int{got[first]};
     }
     // The colours drawn were not all alike: red holds every byte value.

@@ -1,7 +1,7 @@
 // The terrain of the demo map drawn with and without its block test, from the world scene's camera at the hero
 // in town, at the map's corners and edges, and along the launcher's camera path with its turns between places:
 // leaving out the blocks the view cannot see must not change a single pixel. Nor must leaving out the blended
-// triangles that lie below the cut-off at every corner.
+// triangles that lie below the cut-off at every corner, nor drawing a blended cell's two layers as one quad.
 #include "launcher/LauncherPlaces.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
@@ -117,7 +117,8 @@ TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTh
         std::int64_t count = 0;
         for (const TerrainBatch& batch : terrain.batches())
         {
-            count += batch.pass == TerrainPass::Blend ? batch.indexCount : 0;
+            const bool blended = batch.pass == TerrainPass::Blend || batch.pass == TerrainPass::Mixed;
+            count += blended ? batch.indexCount : 0;
         }
         return count;
     };
@@ -136,10 +137,68 @@ TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTh
     }
 }
 
+// Each blended cell drawn once, both layers mixed in its shader, against the ground tile and the blended layer
+// drawn one over the other: the world camera at the hero, the edges, a corner, the hill and the grass, under the
+// world's linear fog, a coloured exponential fog and none; from under the ground, where only the blended layer's
+// back faces show; and along the launcher's path, whose linear fog is coloured.
+TEST_F(TerrainViewFrameTest, theMixedGroundIsTheGroundOfTheTwoPassesToTheByte)
+{
+    TerrainRenderer twoPasses;
+    twoPasses.build(scene->world->terrainSource(), false, true);
+    twoPasses.setLight(scene->world->blendedLight);
+    twoPasses.uploadLight();
+    const auto passes = [](const TerrainRenderer& terrain, TerrainPass pass)
+    {
+        return std::count_if(terrain.batches().begin(), terrain.batches().end(),
+                             [pass](const TerrainBatch& batch) { return batch.pass == pass; });
+    };
+    ASSERT_GT(passes(scene->terrain, TerrainPass::Mixed), 0);
+    ASSERT_EQ(passes(scene->terrain, TerrainPass::Blend), 0);
+    ASSERT_EQ(passes(twoPasses, TerrainPass::Mixed), 0);
+
+    const FrameInfo frame = kit.frame(0.5f);
+    for (const auto& [name, x, y] : {std::tuple{"town", 125, 127},
+                                     {"south", 128, 3},
+                                     {"west", 1, 128},
+                                     {"north-east", 252, 252},
+                                     {"hill", 64, 190},
+                                     {"grass", 40, 60}})
+    {
+        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), x, y, 0.0f);
+        const RenderView view = scene->camera(frame);
+        ASSERT_GT(view.fogEnd, 0.0f);
+        expectSameFrame(view, std::string("mixed-") + name, &twoPasses);
+        RenderView exponential = view;
+        exponential.fogEnd = 0.0f;
+        exponential.fogColour = {0.7f, 0.5f, 0.3f, 1.0f / 3000.0f};
+        expectSameFrame(exponential, std::string("mixed-exponential-") + name, &twoPasses);
+        RenderView clear = exponential;
+        clear.fogColour[3] = 0.0f;
+        expectSameFrame(clear, std::string("mixed-no-fog-") + name, &twoPasses);
+    }
+
+    // Under the blended south edge, looking up and along it.
+    const auto ground = [this](float cx, float cy) {
+        return Vec3{cx * 100.0f, cy * 100.0f, scene->world->heightAt(cx * 100.0f, cy * 100.0f)};
+    };
+    RenderView below = scene->camera(frame);
+    below.view = lookAt(ground(128.0f, 2.0f) - Vec3{0.0f, 0.0f, 400.0f}, ground(128.0f, 12.0f), {0.0f, 0.0f, 1.0f});
+    expectSameFrame(below, "mixed-below", &twoPasses);
+
+    const std::vector<CameraKey> keys = buildCameraKeys(launcherPlaces[0].keys, 0, *scene->world);
+    for (double time = 0.0; time < placeCycleSeconds(); time += 10.0)
+    {
+        const CameraPose pose = groundedPose(cameraPoseAt(keys, 0, time), &*scene->world);
+        expectSameFrame(launcherView(pose, kWidth, kHeight, {0.5f, 0.6f, 0.8f}),
+                        "mixed-launcher-" + std::to_string(static_cast<int>(time * 100.0)), &twoPasses);
+    }
+}
+
 // The whole world frame with monsters standing about the hero: drawing their opaque bodies before the ground gives
-// the frame of drawing them after it, to the byte. Where no grass is in view all of them go first; out on the
-// grass, those with a blade in front of them (whose half-transparent blade shows the ground, not the body, through
-// it) stay after the ground, and so do those that could meet one of them at equal depth.
+// the frame of drawing them after it, to the byte, and so does the ground of two passes (a blended cell's ground
+// tile and then its layer 2) over the bodies drawn first. Where no grass is in view all of them go first; out on
+// the grass, those with a blade in front of them (whose half-transparent blade shows the ground, not the body,
+// through it) stay after the ground, and so do those that could meet one of them at equal depth.
 TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
 {
     // Monsters from the red kit model.
@@ -179,13 +238,18 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
         {
             scene->simulate(WorldScene::kTickSeconds);
         }
-        std::array<std::optional<Image>, 2> frames;
-        for (const bool first : {true, false})
+        // Bodies first, bodies after, and bodies first over the ground of two passes.
+        std::array<std::optional<Image>, 3> frames;
+        for (std::size_t f = 0; f < frames.size(); ++f)
         {
-            scene->bodiesBeforeGround = first;
+            scene->bodiesBeforeGround = f != 1;
+            if (f == 2)
+            {
+                scene->terrain.build(scene->world->terrainSource(), false, true);
+            }
             scene->prepare(frame);
             ASSERT_EQ(scene->terrain.drawsGrass(scene->camera(frame)), place.grass);
-            if (first)
+            if (f == 0)
             {
                 // Bodies went first, and on the grass some stayed after the ground.
                 const auto& ranges = kit.renderer.layerRanges();
@@ -203,20 +267,26 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
             scene->render(frame);
             kit.context.endPass();
             kit.device->present();
-            frames[first ? 0 : 1] = kit.device->takeCapture();
-            ASSERT_TRUE(frames[first ? 0 : 1].has_value());
+            frames[f] = kit.device->takeCapture();
+            ASSERT_TRUE(frames[f].has_value());
         }
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < frames[0]->pixels.size(); ++i)
+        scene->terrain.build(scene->world->terrainSource());
+        for (const std::size_t f : {1, 2})
         {
-            differing += frames[0]->pixels[i] != frames[1]->pixels[i] ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0u);
-        if (differing != 0)
-        {
-            const std::filesystem::path folder = demoDataFolder().parent_path();
-            writePng(folder / (std::string("bodies-first-") + place.name + ".png"), kWidth, kHeight, frames[0]->pixels);
-            writePng(folder / (std::string("bodies-after-") + place.name + ".png"), kWidth, kHeight, frames[1]->pixels);
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < frames[0]->pixels.size(); ++i)
+            {
+                differing += frames[0]->pixels[i] != frames[f]->pixels[i] ? 1 : 0;
+            }
+            EXPECT_EQ(differing, 0u) << (f == 1 ? "bodies after the ground" : "the ground of two passes");
+            if (differing != 0)
+            {
+                const std::filesystem::path folder = demoDataFolder().parent_path();
+                writePng(folder / (std::string("bodies-first-") + place.name + ".png"), kWidth, kHeight,
+                         frames[0]->pixels);
+                writePng(folder / (std::string(f == 1 ? "bodies-after-" : "bodies-two-passes-") + place.name + ".png"),
+                         kWidth, kHeight, frames[f]->pixels);
+            }
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -99,11 +100,12 @@ protected:
         return s;
     }
 
-    static const zq::TerrainBatch* find(const zq::TerrainMesh& mesh, TerrainPass pass, const zq::Texture* texture)
+    static const zq::TerrainBatch* find(const zq::TerrainMesh& mesh, TerrainPass pass, const zq::Texture* texture,
+                                        const zq::Texture* blendTexture = nullptr)
     {
         for (const zq::TerrainBatch& batch : mesh.batches)
         {
-            if (batch.pass == pass && batch.texture == texture)
+            if (batch.pass == pass && batch.texture == texture && batch.blendTexture == blendTexture)
             {
                 return &batch;
             }
@@ -186,10 +188,11 @@ TEST_F(TerrainRendererTest, waterScrollsInTheBaseAndInTheBlendWhenBothLayersAreW
         std::uint8_t l2;
         const zq::Texture* blendTexture;
         float blendMode;
+        float mixedMode; // of the one quad that draws both
     };
     const Case cases[] = {
-        {"ground over water", 3, tiles[3].get(), 0.0f},
-        {"water over water", 5, tiles[5].get(), 1.0f},
+        {"ground over water", 3, tiles[3].get(), 0.0f, 4.0f},
+        {"water over water", 5, tiles[5].get(), 1.0f, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -197,7 +200,24 @@ TEST_F(TerrainRendererTest, waterScrollsInTheBaseAndInTheBlendWhenBothLayersAreW
         std::fill(layer1.begin(), layer1.end(), 5);
         std::fill(layer2.begin(), layer2.end(), c.l2);
         std::fill(alpha.begin(), alpha.end(), 128);
-        const zq::TerrainMesh mesh = zq::buildTerrainMesh(source());
+
+        const zq::TerrainMesh mixed = zq::buildTerrainMesh(source());
+        ASSERT_EQ(mixed.batches.size(), 2u);
+        const zq::TerrainBatch* both = find(mixed, TerrainPass::Mixed, tiles[5].get(), c.blendTexture);
+        ASSERT_NE(both, nullptr);
+        EXPECT_EQ(both->indexCount, 6 * 255 * 255);
+        // Every vertex is one of the Mixed quads'.
+        EXPECT_TRUE(std::all_of(mixed.vertices.begin(), mixed.vertices.end(),
+                                [&c](const zq::TerrainVertex& v)
+                                { return v.mode == c.mixedMode && std::abs(v.alpha - 128.0f / 255.0f) < 1e-6f; }));
+        // The back faces: layer 2 over the same indices.
+        const zq::TerrainBatch& back = mixed.batches[1];
+        EXPECT_EQ(back.pass, TerrainPass::MixedBack);
+        EXPECT_EQ(back.texture, c.blendTexture);
+        EXPECT_EQ(std::tie(back.firstIndex, back.indexCount, back.firstRange, back.rangeCount),
+                  std::tie(both->firstIndex, both->indexCount, both->firstRange, both->rangeCount));
+
+        const zq::TerrainMesh mesh = zq::buildTerrainMesh(source(), false, true);
         const zq::TerrainBatch* base = find(mesh, TerrainPass::Base, tiles[5].get());
         const zq::TerrainBatch* blend = find(mesh, TerrainPass::Blend, c.blendTexture);
         ASSERT_NE(base, nullptr);
@@ -235,17 +255,24 @@ TEST_F(TerrainRendererTest, underwaterMapsGetTheOverlayInsteadOfTheBlendAndNoGra
         EXPECT_EQ(v.alpha, v.cellX == 40.0f && v.cellY == 40.0f ? 1.0f : 0.0f);
     }
 
-    // Elsewhere the same cells blend layer 2 over layer 1. The two cells whose bright corner lies off their
-    // diagonal (0-2) keep only the half that holds it: the other half is below the cut-off at every corner.
+    // Elsewhere the same cells blend layer 2 over layer 1, in two passes or in one. The two cells whose bright
+    // corner lies off their diagonal (0-2) keep only the half that holds it: the other half is below the cut-off
+    // at every corner, and in one pass it is plain ground.
     s.underwater = false;
-    for (const bool keepClear : {false, true})
+    for (const auto& [keepClear, twoPasses] : {std::pair{false, true}, {true, true}, {false, false}, {true, false}})
     {
-        SCOPED_TRACE(keepClear ? "every triangle" : "clear triangles left out");
-        const zq::TerrainMesh dry = zq::buildTerrainMesh(s, keepClear);
+        SCOPED_TRACE(std::string(keepClear ? "every triangle" : "clear triangles left out") +
+                     (twoPasses ? ", two passes" : ", one pass"));
+        const zq::TerrainMesh dry = zq::buildTerrainMesh(s, keepClear, twoPasses);
         EXPECT_EQ(find(dry, TerrainPass::Overlay, nullptr), nullptr);
-        const zq::TerrainBatch* blend = find(dry, TerrainPass::Blend, tiles[5].get());
+        const zq::TerrainBatch* blend = twoPasses ? find(dry, TerrainPass::Blend, tiles[5].get())
+                                                  : find(dry, TerrainPass::Mixed, tiles[0].get(), tiles[5].get());
         ASSERT_NE(blend, nullptr);
         EXPECT_EQ(blend->indexCount, keepClear ? 6 * 4 : 6 * 2 + 3 * 2);
+        // Every ground triangle is in the base pass or in the one that mixes.
+        const zq::TerrainBatch* ground = find(dry, TerrainPass::Base, tiles[0].get());
+        ASSERT_NE(ground, nullptr);
+        EXPECT_EQ(ground->indexCount + (twoPasses ? 0 : blend->indexCount), 6 * 255 * 255);
         // Every triangle kept holds the bright corner.
         for (std::int32_t i = blend->firstIndex; !keepClear && i < blend->firstIndex + blend->indexCount; i += 3)
         {
@@ -314,26 +341,61 @@ TEST_F(TerrainRendererTest, batchesRunInPassThenTextureOrderWithContiguousIndice
     }
     zq::TerrainSource s = source();
     s.grassTextures[1] = grass.get();
-    const zq::TerrainMesh mesh = zq::buildTerrainMesh(s);
-    ASSERT_GE(mesh.batches.size(), 4u);
-    std::int32_t next = 0;
-    for (std::size_t i = 0; i < mesh.batches.size(); ++i)
+    const std::less<const zq::Texture*> before;
+    for (const bool twoPasses : {true, false})
     {
-        const zq::TerrainBatch& b = mesh.batches[i];
-        EXPECT_EQ(b.firstIndex, next);
-        next += b.indexCount;
-        if (i > 0)
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        const zq::TerrainMesh mesh = zq::buildTerrainMesh(s, false, twoPasses);
+        ASSERT_GE(mesh.batches.size(), 4u);
+        std::int32_t next = 0;
+        std::vector<const zq::TerrainBatch*> mixed;
+        std::size_t backFaces = 0;
+        for (std::size_t i = 0; i < mesh.batches.size(); ++i)
         {
-            const zq::TerrainBatch& a = mesh.batches[i - 1];
-            EXPECT_TRUE(a.pass < b.pass || (a.pass == b.pass && std::less<const zq::Texture*>()(a.texture, b.texture)));
+            const zq::TerrainBatch& b = mesh.batches[i];
+            if (b.pass == TerrainPass::MixedBack)
+            {
+                // The back faces of the Mixed batches, in their order, over their indices.
+                ASSERT_LT(backFaces, mixed.size());
+                const zq::TerrainBatch& front = *mixed[backFaces++];
+                EXPECT_EQ(b.texture, front.blendTexture);
+                EXPECT_EQ(std::tie(b.firstIndex, b.indexCount, b.firstRange, b.rangeCount),
+                          std::tie(front.firstIndex, front.indexCount, front.firstRange, front.rangeCount));
+                continue;
+            }
+            if (b.pass == TerrainPass::Mixed)
+            {
+                mixed.push_back(&b);
+            }
+            EXPECT_EQ(b.firstIndex, next);
+            next += b.indexCount;
+            if (i > 0 && mesh.batches[i - 1].pass != TerrainPass::MixedBack)
+            {
+                const zq::TerrainBatch& a = mesh.batches[i - 1];
+                EXPECT_TRUE(a.pass < b.pass ||
+                            (a.pass == b.pass && (before(a.texture, b.texture) ||
+                                                  (a.texture == b.texture && before(a.blendTexture, b.blendTexture)))));
+            }
+        }
+        EXPECT_EQ(backFaces, mixed.size());
+        EXPECT_EQ(static_cast<std::size_t>(next), mesh.indices.size());
+        EXPECT_EQ(find(mesh, TerrainPass::Grass, grass.get())->indexCount, 6 * 127 * 255);
+        if (twoPasses)
+        {
+            // Cells 0..126 are plain layer 1; cell 127 touches the blended column 128, like cells 128..254.
+            EXPECT_EQ(find(mesh, TerrainPass::Base, tiles[1].get())->indexCount, 6 * 128 * 255);
+            EXPECT_EQ(find(mesh, TerrainPass::Base, tiles[7].get())->indexCount, 6 * 127 * 255);
+            EXPECT_EQ(find(mesh, TerrainPass::Blend, tiles[2].get())->indexCount, 6 * 128 * 255);
+        }
+        else
+        {
+            EXPECT_EQ(find(mesh, TerrainPass::Base, tiles[1].get())->indexCount, 6 * 127 * 255);
+            EXPECT_EQ(find(mesh, TerrainPass::Base, tiles[7].get()), nullptr);
+            EXPECT_EQ(find(mesh, TerrainPass::Mixed, tiles[1].get(), tiles[2].get())->indexCount, 6 * 255);
+            EXPECT_EQ(find(mesh, TerrainPass::Mixed, tiles[7].get(), tiles[2].get())->indexCount, 6 * 127 * 255);
+            EXPECT_EQ(find(mesh, TerrainPass::Blend, tiles[2].get()), nullptr);
         }
     }
-    EXPECT_EQ(static_cast<std::size_t>(next), mesh.indices.size());
-    // Cells 0..126 are plain layer 1; cell 127 touches the blended column 128, like cells 128..254.
-    EXPECT_EQ(find(mesh, TerrainPass::Base, tiles[1].get())->indexCount, 6 * 128 * 255);
-    EXPECT_EQ(find(mesh, TerrainPass::Base, tiles[7].get())->indexCount, 6 * 127 * 255);
-    EXPECT_EQ(find(mesh, TerrainPass::Blend, tiles[2].get())->indexCount, 6 * 128 * 255);
-    EXPECT_EQ(find(mesh, TerrainPass::Grass, grass.get())->indexCount, 6 * 127 * 255);
 }
 
 TEST_F(TerrainRendererTest, missingTexturesAndEmptyMapsMakeNothing)
@@ -478,13 +540,21 @@ TEST_F(TerrainRendererTest, uniformsScaleTexturesAndCarryTheViewsFog)
     EXPECT_EQ(zq::terrainVertexParams(TerrainPass::Overlay, *tiles[0], view, params).textureParams[0], 1.0f);
     EXPECT_EQ(zq::terrainVertexParams(TerrainPass::Overlay, *tiles[1], view, params).textureParams[1], 0.25f);
     EXPECT_EQ(zq::terrainVertexParams(TerrainPass::Grass, *tiles[3], view, params).textureParams[0], 1.0f);
+    // A Mixed batch scales each of its tiles by its own width.
+    const zq::TerrainVertexParams mixed =
+        zq::terrainVertexParams(TerrainPass::Mixed, *tiles[3], view, params, tiles[0].get());
+    EXPECT_EQ(mixed.textureParams, base.textureParams);
+    EXPECT_EQ(mixed.blendTextureParams, (std::array{4.0f, 4.0f, 0.0f, 0.0f}));
 
-    for (const TerrainPass pass : {TerrainPass::Base, TerrainPass::Blend, TerrainPass::Overlay, TerrainPass::Grass})
+    for (const TerrainPass pass : {TerrainPass::Base, TerrainPass::Mixed, TerrainPass::MixedBack, TerrainPass::Blend,
+                                   TerrainPass::Overlay, TerrainPass::Grass})
     {
         const zq::TerrainFragmentParams f = zq::terrainFragmentParams(pass, view);
         EXPECT_EQ(f.fog, view.fogColour);
         EXPECT_EQ(f.fogRange, (std::array{2000.0f, 2700.0f, 0.0f, 0.0f}));
-        const bool cut = pass == TerrainPass::Blend || pass == TerrainPass::Grass;
+        EXPECT_EQ(f.layerFog, f.fog);
+        EXPECT_EQ(f.layerFogRange, f.fogRange);
+        const bool cut = pass != TerrainPass::Base && pass != TerrainPass::Overlay;
         EXPECT_EQ(f.flags[0], cut ? 0.25f : 0.0f);
     }
 }
@@ -505,7 +575,7 @@ TEST_F(TerrainRendererTest, drawChangesStateOnlyWhenSomethingChanged)
     zq::TerrainSource s = source();
     s.grassTextures[0] = grass.get();
     zq::TerrainRenderer renderer;
-    renderer.build(s);
+    renderer.build(s, false, true);
     const std::vector<zq::TerrainBatch> batches = renderer.batches();
     ASSERT_EQ(batches.size(), 5u); // base 0, 2, 4; blend 2; grass
 
@@ -530,8 +600,8 @@ TEST_F(TerrainRendererTest, drawChangesStateOnlyWhenSomethingChanged)
     std::less<const zq::Texture*> before;
     const zq::Texture* wide = tiles[2].get();
     const bool wideInMiddle = before(tiles[0].get(), wide) == before(wide, tiles[4].get());
-    EXPECT_EQ(countCalls("applyUniforms 0 160"), wideInMiddle ? 5u : 4u);
-    EXPECT_EQ(countCalls("applyUniforms 1 48"), 3u);
+    EXPECT_EQ(countCalls("applyUniforms 0 176"), wideInMiddle ? 5u : 4u);
+    EXPECT_EQ(countCalls("applyUniforms 1 80"), 3u);
     for (const zq::TerrainBatch& b : batches)
     {
         const std::string draw = "draw " + std::to_string(b.firstIndex) + " " + std::to_string(b.indexCount) + " 1";
@@ -546,6 +616,54 @@ TEST_F(TerrainRendererTest, drawChangesStateOnlyWhenSomethingChanged)
     zq::gpu::endPass();
     EXPECT_EQ(countCalls("viewport"), 0u);
     EXPECT_EQ(countCalls("draw"), 0u);
+}
+
+// One pass draws both tiles of a blended cell, a second its back faces with tile layer 2 alone.
+TEST_F(TerrainRendererTest, mixedQuadsBindBothTilesAndDrawTheirBackFacesWithLayerTwo)
+{
+    std::fill(layer1.begin(), layer1.end(), 4);
+    std::fill(layer2.begin(), layer2.end(), 6);
+    std::fill(alpha.begin(), alpha.end(), 128);
+    zq::TerrainSource s = source();
+    const zq::Texture under(zq::Image{32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 90)}, false, true, "under");
+    const zq::Texture over(zq::Image{64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 90)}, false, true, "over");
+    s.tileTextures[4] = &under;
+    s.tileTextures[6] = &over;
+    zq::TerrainRenderer renderer;
+    renderer.build(s);
+    ASSERT_EQ(renderer.batches().size(), 2u);
+    const zq::TerrainBatch both = renderer.batches()[0];
+    EXPECT_EQ(both.pass, TerrainPass::Mixed);
+
+    const zq::Samplers samplers(1);
+    zq::gpu::clearDummyCalls();
+    zq::gpu::beginPass({{}, {200, 200}, "test"});
+    renderer.draw(wholeMap(), {}, samplers);
+    zq::gpu::endPass();
+    zq::gpu::commit();
+    std::vector<std::string> bindings;
+    std::vector<std::string> draws;
+    for (const std::string& call : zq::gpu::dummyCalls())
+    {
+        if (call.starts_with("applyBindings"))
+        {
+            bindings.push_back(call);
+        }
+        if (call.starts_with("draw "))
+        {
+            draws.push_back(call);
+        }
+    }
+    EXPECT_EQ(countCalls("applyPipeline terrain"), 2u);
+    ASSERT_EQ(bindings.size(), 2u);
+    EXPECT_NE(bindings[0].find(" view0=under view1=terrain light view2=over smp0="), std::string::npos) << bindings[0];
+    EXPECT_NE(bindings[0].find(" smp1="), std::string::npos) << bindings[0];
+    EXPECT_NE(bindings[1].find(" view0=over view1=terrain light smp0="), std::string::npos) << bindings[1];
+    EXPECT_EQ(bindings[1].find(" smp1="), std::string::npos) << bindings[1];
+    const std::string whole = "draw " + std::to_string(both.firstIndex) + " " + std::to_string(both.indexCount) + " 1";
+    EXPECT_EQ(draws, (std::vector<std::string>{whole, whole}));
+    // Each draw with its own tiles' scales.
+    EXPECT_EQ(countCalls("applyUniforms 0 176"), 2u);
 }
 
 TEST_F(TerrainRendererTest, theOverlayPassDrawsOnlyWithTheFramesTexture)
