@@ -26,7 +26,7 @@
 #                                       the road to the world, then a seeded player's STEPS (300) steps off the
 #                                       tour's path on the game's time; ends there, failing on a fault the soak
 #                                       found or a sanitizer's report in the game's output. The road's log names
-#                                       every step: the same seed tries the same steps again.
+#                                       every step: the same seed makes the same choices again.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
 # ZQ_DEMO_NPCS=0 leaves the town's NPCs and the companion the demo game server plays out of its world (and their
@@ -373,6 +373,8 @@ fi
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export ZQ_DEMO_SHOTS="$demo/shots"
 mkdir -p "$ZQ_DEMO_SHOTS"
+# A soak's pictures are its own: none of an earlier one's stay among them.
+[ -z "${ZQ_DEMO_SOAK:-}" ] || rm -f "$ZQ_DEMO_SHOTS"/soak-*.png
 
 # The launcher's process group (it leads it by setsid; its relaunch and the game stay in it); right after the
 # start the process may not have made its group yet.

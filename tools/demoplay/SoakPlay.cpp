@@ -154,7 +154,11 @@ private:
     void resize();
     void companion();
 
+    /// A picture the first time each window is seen open: every window the soak reaches is looked at once.
+    std::string pictureNewWindows();
+
     std::mt19937 mEngine;
+    std::vector<std::string> mSeenWindows;
     std::uint32_t mSeed;
     int mSteps;
     int mStep = 0;
@@ -693,6 +697,54 @@ void Soak::companion()
     }
 }
 
+std::string Soak::pictureNewWindows()
+{
+    WorldScene* v = view();
+    if (v == nullptr)
+    {
+        return {};
+    }
+    const std::array<bool, 8> interaction = v->openInteractionWindows();
+    const std::vector<std::pair<const char*, bool>> windows{
+        {"trade", interaction[0]},
+        {"vault", interaction[1]},
+        {"mix", interaction[2]},
+        {"archer", interaction[3]},
+        {"shop", interaction[4]},
+        {"event-menu", interaction[5]},
+        {"quest-dialog", interaction[6]},
+        {"accept", interaction[7]},
+        {"inventory", v->inventory.isOpen},
+        {"character", v->characterWindow.open},
+        {"party", v->partyWindow.open},
+        {"guild", v->guildWindow.open},
+        {"teleport", v->teleportWindow.open},
+        {"event-timer", v->eventTimer.open},
+        {"message", v->messageBox.visible},
+        {"options", v->optionsWindow.visible},
+        {"map", v->miniMap.visible},
+        {"menu", v->gameMenu.visible},
+        {"quest-list", v->questWindows.list.open},
+    };
+    for (const auto& [name, open] : windows)
+    {
+        if (!open || std::find(mSeenWindows.begin(), mSeenWindows.end(), name) != mSeenWindows.end())
+        {
+            continue;
+        }
+        mSeenWindows.emplace_back(name);
+        char file[64];
+        std::snprintf(file, sizeof file, "soak-%04d-%s.png", mStep, name);
+        say(std::string("first look at the ") + name + " window: " + file);
+        const std::string kept = road().keep(file, run().shot(), {});
+        if (!kept.empty())
+        {
+            return kept;
+        }
+    }
+    return {};
+}
+
 std::string Soak::step()
 {
     if (run().sceneAs<CharacterScene>() != nullptr && mLeaving)
@@ -834,6 +886,10 @@ std::string Soak::play()
         if (failure.empty())
         {
             failure = health();
+        }
+        if (failure.empty())
+        {
+            failure = pictureNewWindows();
         }
         if (!failure.empty())
         {
