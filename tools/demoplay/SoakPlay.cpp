@@ -59,7 +59,7 @@ constexpr int kShotEvery = 25;
 
 // What players type: greetings, the chat's prefixes, commands the demo server knows and some it does not,
 // and lines longer than the chat line holds.
-const std::array<const char*, 20> kChatLines{
+const auto kChatLines = std::to_array<const char*>({
     "hello",
     "~party, anyone?",
     "@guild hello",
@@ -81,10 +81,10 @@ const std::array<const char*, 20> kChatLines{
     "~",
     "Tamsin",
     "sell me your sword",
-};
+});
 
 // The keys of the keys table a player presses without aiming: windows, potions, pick-up, camera, help, chat.
-const std::array<std::pair<int, const char*>, 30> kKeys{{
+const auto kKeys = std::to_array<std::pair<int, const char*>>({
     {letter('i'), "I"},
     {letter('v'), "V"},
     {letter('c'), "C"},
@@ -114,7 +114,8 @@ const std::array<std::pair<int, const char*>, 30> kKeys{{
     {keys::kUp, "Up"},
     {keys::kDown, "Down"},
     {keys::kBackspace, "Backspace"},
-}};
+    {keys::kPrintScreen, "PrintScreen"},
+});
 
 class Soak : public TourDriver
 {
