@@ -7,6 +7,7 @@
 #include "net/QuestStage.hpp"
 #include "net/SocialRequests.hpp"
 #include "tests/tools/WorldClient.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
@@ -627,6 +628,14 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     EXPECT_TRUE(send(buildPartyRequest(rules::kCompanionId)).empty());
     std::vector<SessionEvent> events = later();
     EXPECT_EQ(socialEvent(events, SocialEventKind::Party41)->value, 1);
+    // The answers read right in the demo's texts, which the client shows for them (party 497 + the answer,
+    // guild 503 + the answer).
+    const std::vector<std::string> texts = demodata::demoTexts();
+    const auto says = [&](int base, const SocialEvent* answer, const char* word) {
+        return answer != nullptr &&
+               texts[static_cast<std::size_t>(base + answer->value)].find(word) != std::string::npos;
+    };
+    EXPECT_TRUE(says(497, socialEvent(events, SocialEventKind::Party41), "joined"));
     const std::vector<PartyMemberEntry>& members = socialEvent(events, SocialEventKind::PartyList)->partyMembers;
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].name, "Hero") << "the one who invited leads";
@@ -636,12 +645,16 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     heroState().values.life = heroState().values.maxLife / 2;
     EXPECT_EQ(socialEvent(later(), SocialEventKind::Party44)->bytes, (std::vector<std::uint8_t>{0x05, 0x1A}));
     EXPECT_EQ(socialEvent(send(buildPartyListRequest()), SocialEventKind::PartyList)->partyMembers.size(), 2u);
+    events = send(buildPartyRequest(rules::kCompanionId));
+    EXPECT_TRUE(says(497, socialEvent(events, SocialEventKind::Party41), "cannot join"))
+        << "asked again, in the party already";
 
     // The guild: asked, the companion takes the hero in; those who see the hero learn its mark.
     EXPECT_EQ(socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers)->guildMembers.size(), 0u);
     EXPECT_TRUE(send(buildGuildJoinRequest(rules::kCompanionId)).empty());
     events = later();
     EXPECT_EQ(socialEvent(events, SocialEventKind::Guild51)->value, 1);
+    EXPECT_TRUE(says(503, socialEvent(events, SocialEventKind::Guild51), "You joined"));
     EXPECT_EQ(socialEvent(events, SocialEventKind::GuildPairs)->idPairs,
               (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kHeroId, rules::kCompanionGuildId}}));
     const SocialEvent list = *socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers);
@@ -649,8 +662,9 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     EXPECT_EQ(list.guildMembers[0].name, rules::kCompanionName);
     EXPECT_EQ(list.guildMembers[0].server, 0) << "online";
     EXPECT_EQ(list.guildMembers[1].name, "Hero");
-    EXPECT_EQ(socialEvent(send(buildGuildJoinRequest(rules::kCompanionId)), SocialEventKind::Guild51)->value, 3)
-        << "in the guild already";
+    events = send(buildGuildJoinRequest(rules::kCompanionId));
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Guild51)->value, 3) << "in the guild already";
+    EXPECT_TRUE(says(503, socialEvent(events, SocialEventKind::Guild51), "already in a guild"));
 
     // A whisper comes back.
     EXPECT_TRUE(send(buildWhisper(rules::kCompanionName, "hello")).empty());
