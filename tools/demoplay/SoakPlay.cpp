@@ -447,9 +447,14 @@ void Soak::chatLine()
     WorldScene& v = *view();
     if (v.chatInput.open)
     {
-        // A line the game kept open (an empty one, say) is closed as a player would.
-        say("chat: the line stayed open; Escape");
-        run().press(keys::kEscape);
+        // The line was open already (Enter closed it and the second one opened it again), or a window took an
+        // Enter: Enter on the empty line closes it, as a player would (Escape is the game menu's).
+        say("chat: the line stayed open; Enter");
+        run().press(keys::kReturn);
+        if (v.chatInput.open)
+        {
+            say("chat: the line is still open");
+        }
     }
 }
 
