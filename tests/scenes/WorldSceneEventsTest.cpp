@@ -379,7 +379,7 @@ TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp
     warp.teleport = {1, 1, 100, 101, 1};
     on.deliver({std::move(warp)});
     ASSERT_EQ(scene.world->mapNumber, 1);
-    EXPECT_EQ(chatLinesWith(scene, "Demo Field" + on.kit->gameData.text(484), ChatNotice), 1);
+    EXPECT_EQ(chatLinesWith(scene, "Field" + on.kit->gameData.text(484), ChatNotice), 1);
     EXPECT_TRUE(sentMapReady(*on.kit));
     EXPECT_EQ(scene.warpCountdown, 30);
     EXPECT_EQ(scene.heroFade, 0.0f);

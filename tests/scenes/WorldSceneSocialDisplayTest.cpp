@@ -207,7 +207,7 @@ TEST(WorldSceneSocialDisplay, thePartyWindowNamesMapsByTheMapListElseByGameTexts
     listed.name = "Isle of Rain";
     on.kit->gameData.clientInfo.maps.push_back(listed);
     EXPECT_EQ(scene.mapNameOf(12), "Isle of Rain");
-    EXPECT_EQ(scene.mapNameOf(1), "Demo Field");
+    EXPECT_EQ(scene.mapNameOf(1), "Field");
 
     // The open window shows each member's map by that name.
     scene.partyWindow.open = true;

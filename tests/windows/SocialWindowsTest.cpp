@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -58,9 +59,9 @@ protected:
     zq::NameRules rules{words, {}, "Bad", "Worse", false};
 };
 
-// The demo's own words in the empty party and guild windows, in the game's faces at 640 x 480, end inside the
-// panel: a help line that runs past its right edge is cut off by the screen.
-TEST_F(SocialWindowsTest, theDemoTextsOfTheEmptyWindowsStayInsideThePanel)
+// The demo's own words in the party and guild windows, in the game's faces at 640 x 480: the empty windows' help
+// lines end inside the panel, and a member's map (the demo's map names) ends before the place written beside it.
+TEST_F(SocialWindowsTest, theDemoTextsOfThePartyAndGuildWindowsFitTheirPlaces)
 {
     const std::vector<std::string> demo = zq::demodata::demoTexts();
     for (std::size_t id = 0; id < demo.size(); ++id)
@@ -68,20 +69,68 @@ TEST_F(SocialWindowsTest, theDemoTextsOfTheEmptyWindowsStayInsideThePanel)
         tables.text(static_cast<int>(id), demo[id]);
     }
     const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    const auto texts = [&]
+    {
+        std::vector<zq::UiCall> found;
+        for (const zq::UiCall& call : game->calls)
+        {
+            if (call.kind == zq::UiCall::Kind::Text)
+            {
+                found.push_back(call);
+            }
+        }
+        game->calls.clear();
+        return found;
+    };
+    const zq::ClientInfo info = zq::demodata::demoClientInfo();
+    const auto mapName = [&](std::int32_t map)
+    {
+        for (const zq::MapInfo& m : info.maps)
+        {
+            if (static_cast<std::int32_t>(m.mapNumber) == map)
+            {
+                return m.name;
+            }
+        }
+        return std::string();
+    };
     party.open = true;
-    party.prepare(*game, tables.gameData(), zq::UiMouse{}, "Hero", 640,
-                  [](std::int32_t map) { return "Map" + std::to_string(map); });
+    party.prepare(*game, tables.gameData(), zq::UiMouse{}, "Hero", 640, mapName);
     guild.open = true;
     guild.prepare(*game, tables.gameData(), zq::UiMouse{}, registry, marks, -1, "Hero", 0.0);
     std::vector<std::string> outside;
-    for (const zq::UiCall& call : game->calls)
+    for (const zq::UiCall& call : texts())
     {
-        if (call.kind == zq::UiCall::Kind::Text && (call.rect.x < 450.0f || call.rect.x + call.rect.width > 636.0f))
+        if (call.rect.x < 450.0f || call.rect.x + call.rect.width > 636.0f)
         {
             outside.push_back(call.text);
         }
     }
     EXPECT_EQ(outside, std::vector<std::string>{});
+
+    std::vector<zq::PartyMember> members;
+    for (const zq::MapInfo& m : info.maps)
+    {
+        zq::PartyMember member;
+        member.name = "Member";
+        member.map = static_cast<std::uint8_t>(m.mapNumber);
+        member.x = 255;
+        member.y = 255;
+        members.push_back(member);
+    }
+    party.setMembers(members);
+    party.prepare(*game, tables.gameData(), zq::UiMouse{}, "Hero", 640, mapName);
+    const std::vector<zq::UiCall> rows = texts();
+    for (const zq::MapInfo& m : info.maps)
+    {
+        const auto name = std::find_if(rows.begin(), rows.end(), [&](const zq::UiCall& c) { return c.text == m.name; });
+        ASSERT_NE(name, rows.end()) << m.name;
+        const auto place =
+            std::find_if(rows.begin(), rows.end(),
+                         [&](const zq::UiCall& c) { return c.text == "255,255" && c.rect.y == name->rect.y; });
+        ASSERT_NE(place, rows.end()) << m.name;
+        EXPECT_LT(name->rect.x + name->rect.width, place->rect.x) << m.name;
+    }
 }
 
 TEST_F(SocialWindowsTest, openingAskForTheListsAndEachWindowClosesTheOther)

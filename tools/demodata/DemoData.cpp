@@ -272,7 +272,7 @@ MapInfo secondMapInfo()
 {
     MapInfo vale;
     vale.mapNumber = 3;
-    vale.name = "Green Vale";
+    vale.name = "Vale";
     return vale;
 }
 
@@ -293,12 +293,12 @@ ClientInfo demoClientInfo(std::uint16_t connectPort)
 
     MapInfo town;
     town.mapNumber = 0;
-    town.name = "Demo Town";
+    town.name = "Town";
     town.mapViewMode = 1;
     town.hasMapView = true;
     MapInfo field;
     field.mapNumber = 1;
-    field.name = "Demo Field";
+    field.name = "Field";
     field.mapViewMode = 2;
     field.hasMapView = true;
     info.maps = {town, field, secondMapInfo()};
