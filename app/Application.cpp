@@ -340,10 +340,8 @@ void Application::render()
     }
     const FrameInfo info = frameInfo(size);
     const bool shot = std::exchange(mScreenshotRequested, false);
-    std::string name;
     if (shot)
     {
-        name = screenshotNoticeName(localTimeNow());
         mRenderDevice.requestCapture();
     }
     mScene->prepare(info);
@@ -355,11 +353,11 @@ void Application::render()
     ++mFrameCount;
     if (shot)
     {
-        saveScreenshot(std::move(name));
+        saveScreenshot();
     }
 }
 
-void Application::saveScreenshot(std::string noticeName)
+void Application::saveScreenshot()
 {
     std::optional<Image> image = mRenderDevice.takeCapture();
     if (!image)
@@ -367,7 +365,9 @@ void Application::saveScreenshot(std::string noticeName)
         return;
     }
     std::filesystem::path folder = screenshotFolder(mPaths.settingsFolder, mGameData.clientInfo.screenshotFolder);
-    mScreenshots.save(std::move(*image), std::move(folder), localTimeNow(), std::move(noticeName));
+    // The chat names the file the player will find, so the name told is the written file's own.
+    const std::tm local = localTimeNow();
+    mScreenshots.save(std::move(*image), std::move(folder), local, screenshotFileName(local));
 }
 
 void Application::reportScreenshots()

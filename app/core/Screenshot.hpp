@@ -22,7 +22,8 @@ class WorkerPool;
 /// The current local time.
 std::tm localTimeNow();
 
-/// The name told to the scene: "Screen(MM_DD-hh_mm)-0000.jpg".
+/// A picture's short name by the minute: "Screen(MM_DD-hh_mm)-0000.jpg". No file carries it: the scene is told
+/// `screenshotFileName`, the name the picture is written under.
 std::string screenshotNoticeName(const std::tm& local);
 
 /// The name of the written file: "[YYYY-MM-DD]hh-mm-ss.jpg". Two pictures in one second share it.

@@ -472,9 +472,7 @@ TEST_F(ApplicationTest, printScreenHandsTheNextFrameToTheWorkersAndTellsTheScene
         }
         EXPECT_TRUE(mScript.screenshotFailures.empty());
         ASSERT_EQ(mScript.screenshotNames.size(), 1u);
-        EXPECT_TRUE(testing::internal::RE::FullMatch(
-            mScript.screenshotNames[0], "Screen\\([0-9][0-9]_[0-9][0-9]-[0-9][0-9]_[0-9][0-9]\\)-0000\\.jpg"))
-            << mScript.screenshotNames[0];
+
         // The scene heard of it between two frames' calls, with the file already complete on disk.
         ASSERT_EQ(mScript.picturesWhenTold, std::vector<std::size_t>{1});
         const auto told = std::find(mScript.log.begin(), mScript.log.end(), "A.screenshotTaken");
@@ -485,6 +483,7 @@ TEST_F(ApplicationTest, printScreenHandsTheNextFrameToTheWorkersAndTellsTheScene
         const std::vector<std::filesystem::path> pictures = picturesIn(mScript.shotFolder);
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_EQ(pictures[0].filename().string().front(), '[');
+        EXPECT_EQ(mScript.screenshotNames[0], pictures[0].filename().string()) << "the scene names the written file";
         const std::string bytes = zq::test::readText(pictures[0]);
         ASSERT_GE(bytes.size(), 4u);
         EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
