@@ -137,24 +137,36 @@ out vec4 FragColor;
 // pick it at run time): the software driver samples the texture of a draw that never uses it (at up to the
 // anisotropy's probes a pixel, and without bound where a planar shadow squeezes the texture coordinates), shades a
 // draw whose shader may discard before it tests depth, and works out every kind of fog where the shader branches
-// between them; a variant without those steps leaves them out.
+// between them; a variant without those steps leaves them out. A variant also knows the instance's flags (its
+// draws sample, cut at the one threshold and, with the fog kind none for the blends without fog, are fogged), so
+// that it tests none of them per pixel: KNOWN_FLAGS with ALPHA_CUT; the shader that picks at run time reads them.
 constexpr const char* kFragmentMain = R"(
+#if KNOWN_FLAGS
+#define SAMPLES true
+#define CUT ALPHA_CUT
+#define FOGGED true
+#else
+#define SAMPLES (vFlags.y > 0.5)
+#define CUT vFlags.x
+#define FOGGED (vFlags.z > 0.5)
+#endif
+
 void main()
 {
     vec4 colour = vColor;
 #if TEXTURED
-    if (vFlags.y > 0.5)
+    if (SAMPLES)
     {
         colour *= texture(Image, vTexCoord);
     }
 #endif
 #if ALPHA_TEST
-    if (vFlags.x > 0.0 && colour.a <= vFlags.x)
+    if (CUT > 0.0 && colour.a <= CUT)
     {
         discard;
     }
 #endif
-    if (vFlags.z > 0.5)
+    if (FOGGED)
     {
         colour.rgb = fogged(colour.rgb, vDepth);
     }
@@ -456,6 +468,11 @@ std::int32_t ModelRenderer::pipelineKey(const MeshDraw& draw)
            kVariantKeyStep * shaderVariant(draw);
 }
 
+bool ModelRenderer::fogged(std::int32_t blend)
+{
+    return blend != 2 && blend != 4;
+}
+
 bool ModelRenderer::textured(const MeshDraw& draw)
 {
     return draw.texture != nullptr && draw.shading != static_cast<std::int32_t>(ShadingKind::Flat);
@@ -472,7 +489,7 @@ ModelInstance ModelRenderer::makeInstance(const MeshDraw& d)
     i.shading = {shading, d.uvOffset[0], d.uvOffset[1], 0.0f};
     i.chrome = {d.chrome[0], d.chrome[1], d.chrome[2], 0.0f};
     i.wave = {d.wavePhase, d.waveAmplitude, 0.0f, 0.0f};
-    i.flags = {d.alphaTest ? 0.25f : 0.0f, textured(d) ? 1.0f : 0.0f, d.blend == 2 || d.blend == 4 ? 0.0f : 1.0f, 0.0f};
+    i.flags = {d.alphaTest ? kAlphaCut : 0.0f, textured(d) ? 1.0f : 0.0f, fogged(d.blend) ? 1.0f : 0.0f, 0.0f};
     return i;
 }
 
@@ -730,8 +747,10 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
     const std::string fragment =
         std::string(kFragmentHead) + "#define TEXTURED " + std::to_string((variant & kTexturedVariant) != 0 ? 1 : 0) +
         "\n#define ALPHA_TEST " + std::to_string((variant & kAlphaTestVariant) != 0 ? 1 : 0) + "\n" +
-        (fogSlot != kAnyFog ? "#define FOG " + std::to_string(fogSlot) + "\n" : std::string()) + kFogGlsl +
-        kFragmentMain;
+        (fogSlot != kAnyFog ? "#define FOG " + std::to_string(fogSlot) + "\n#define KNOWN_FLAGS 1\n#define ALPHA_CUT " +
+                                  std::to_string(kAlphaCut) + "\n"
+                            : std::string("#define KNOWN_FLAGS 0\n")) +
+        kFogGlsl + kFragmentMain;
     made = makeLitShader(kVertexSource, fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams), "PaletteTexels",
                          "model");
     return made;
@@ -777,7 +796,7 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
     fragmentParams.fog = view.fogColour;
     fragmentParams.fogRange = {view.fogStart, view.fogEnd, 0.0f, 0.0f};
 
-    const std::int32_t fogKey = kFogKeyStep * (splitShaders ? static_cast<std::int32_t>(fogKindOf(view)) : kAnyFog);
+    const std::int32_t viewFog = static_cast<std::int32_t>(fogKindOf(view));
     bool anyPipeline = false;
     std::int32_t appliedKey = 0;
     gpu::Bindings applied;
@@ -796,7 +815,10 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
         const std::int32_t key = (splitShaders ? pipelineKey(first)
                                                : pipelineKey(first) % kVariantKeyStep +
                                                      kVariantKeyStep * (kTexturedVariant | kAlphaTestVariant)) +
-                                 stencilKey + fogKey;
+                                 stencilKey +
+                                 kFogKeyStep * (!splitShaders         ? kAnyFog
+                                                : fogged(first.blend) ? viewFog
+                                                                      : static_cast<std::int32_t>(FogKind::None));
         bool freshPipeline = false;
         if (!anyPipeline || key != appliedKey)
         {

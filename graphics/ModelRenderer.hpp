@@ -144,6 +144,10 @@ public:
 
     /// Depth writes as drawn: the flag for blend 0 and 1, always for 5, never for the others.
     static bool effectiveDepthWrite(std::int32_t blend, bool depthWrite);
+    /// Whether draws of this blend take the fog (the additive ones do not).
+    static bool fogged(std::int32_t blend);
+    /// The alpha at or below which an alpha-tested draw's pixels are dropped.
+    static constexpr float kAlphaCut = 0.25f;
     /// Whether the draw samples its texture: it has one and is not flat shaded.
     static bool textured(const MeshDraw& draw);
     /// The fragment shader a draw needs: kTexturedVariant when textured, kAlphaTestVariant with the alpha test.
