@@ -2,6 +2,8 @@
 // cycle, the filter command, and the wrap and halving helpers.
 #include "ui/chat/ChatLog.hpp"
 
+#include "tools/demodata/DemoData.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -386,6 +388,18 @@ TEST(ChatLogTest, halvesCutAtABlankNearTheMiddle)
         const auto [head, tail] = zq::splitInHalves(c.text);
         EXPECT_EQ(head, c.head) << c.text;
         EXPECT_EQ(tail, c.tail) << c.text;
+    }
+}
+
+// The archer's chatter in the demo is long enough to be halved in its balloon: each line breaks between words,
+// never before a word's last mark ("Tokens for the archer" over "! Bring them here." read wrong).
+TEST(ChatLogTest, theDemoArchersChatterHalvesBetweenWords)
+{
+    const std::vector<std::string> texts = zq::demodata::demoTexts();
+    for (std::size_t id = 700; id < 705; ++id)
+    {
+        const auto [head, tail] = zq::splitInHalves(texts[id]);
+        EXPECT_TRUE(!head.empty() && head.back() != ' ' && !tail.empty() && tail.front() == ' ') << texts[id];
     }
 }
 

@@ -72,7 +72,7 @@ void addDemoNpcTexts(std::vector<std::string>& texts)
 {
     // What the archer says now and then while it stands in town.
     constexpr std::array<const char*, 5> kArcherChatter{
-        "Tokens for the archer! Bring them here.", "A steady hand wins the prize.", "Who will try the targets?",
+        "Archer tokens wanted! Bring them here.", "A steady hand wins the prize.", "Who will try the targets?",
         "Mind the goblins east of town.", "The herald has news of an event."};
     for (std::size_t i = 0; i < kArcherChatter.size(); ++i)
     {
