@@ -347,13 +347,18 @@ stage "display"
 # The demo launcher alone in the game folder; the game's window settings when it has none yet.
 cp "$tree/tools/zq-demo-launcher" "$game/launcher"
 rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log" "$game/servers-restarted"
-# The soak starts from the check's window every time: its clicks in the options window may have changed it.
+# The soak starts from the check's settings every time: its clicks in the options window may have changed them.
 if [ ! -f "$game/Config.ini" ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
     if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
         printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$game/Config.ini"
     else
         printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$game/Config.ini"
     fi
+elif [ "$mode" = check ]; then
+    # A play before left its 1024 x 768 window (or the player chose another): the road's pictures are checked in
+    # a 640 x 480 one, drawn without waiting for the display.
+    sed -i -e 's/^Width=.*/Width=640/' -e 's/^Height=.*/Height=480/' -e 's/^Fullscreen=.*/Fullscreen=0/' \
+        -e 's/^VSync=.*/VSync=0/' -e 's/^FrameRate=.*/FrameRate=0/' "$game/Config.ini"
 fi
 own_display=no
 if [ "$mode" = check ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
