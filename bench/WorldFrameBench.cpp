@@ -2,8 +2,13 @@
 // prepare, the pass, present, the frame-latency wait), at 640x480 and 1024x768, with the camera at the hero in
 // town and at three other places (the south edge of the map, its north-east corner, the hill), each with no
 // monsters and with 100 monsters spread over the ground in view (on every other cell of the 20 x 20 cells
-// around the hero). One line per case, for scripts:
+// around the hero). The monsters are the ones a player meets in the demo world: its monster kinds from the demo
+// Data (goblins with helm and plates, hounds and their warlord, the stone golem, the bone walker...), each with
+// what it holds, placed in turn in the order of the demo world's spawns, so in the mix its areas have.
+// --kit-monsters places the test kit's red post (24 triangles, one mesh, nothing held) instead, as the figures
+// before were taken. One line per case, for scripts:
 //   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 main_ms=2.1 place=hero anisotropy=1
+//     monster_look=demo
 // median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
 // threads (the main thread and the driver's) per frame, which a busy machine inflates less, and main_ms the main
 // thread's part of it (our code, the driver's vertex work and copies). The line world_frame_empty is a frame that
@@ -15,7 +20,7 @@
 // (plain_ are the frames without a screenshot, which the pictures being encoded on the workers may slow).
 // Run it as the budget is meant: the software driver with two threads on two cores, e.g.
 //   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--warm N] [--whole-terrain] [--no-ground]
-//     [--no-shadows]
+//     [--no-shadows] [--kit-monsters] [--picture FOLDER]
 //     [--keep-clear-triangles] [--two-pass-ground] [--full-model-shader] [--bodies-after-ground] [--anisotropy N]
 //     [--only "1024x768 monsters=100 place=hero"]
 // --whole-terrain turns the terrain's block test off, for the same frames as they were before it; --no-ground
@@ -26,13 +31,15 @@
 // --bodies-after-ground draws the opaque bodies after the ground: all four together draw as before those savings,
 // in the same picture. --only runs the cases whose name (size, monsters, place) holds the text, without the
 // screenshot frames; --warm sets the frames drawn before each case's timing
-// (20). The world samplers take the anisotropy the game gives them on this driver (1 on a software rasteriser)
-// unless --anisotropy says otherwise: the software driver's anisotropic filtering costs much of a frame where the
-// ground meets the view at a slant.
-// (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes
+// (20); --picture writes each case's last frame into FOLDER as a PNG (e.g. 1024x768-monsters=100-hill.png), to
+// look at what was measured. The world samplers take the anisotropy the game gives them on this driver (1 on a software
+// rasteriser) unless --anisotropy says otherwise: the software driver's anisotropic filtering costs much of a frame
+// where the ground meets the view at a slant. (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke
+// run of the test script, which passes
 // --benchmark_min_time as to every benchmark, draws two frames a case.
 #include "app/core/Screenshot.hpp"
 #include "bench/WorldStage.hpp"
+#include "tests/support/PngWriter.hpp"
 
 #include <sys/resource.h>
 #include <time.h>
@@ -189,6 +196,18 @@ void timeScreenshots(zq::bench::WorldStage& stage, int shots, bool onWorkers, co
     std::fflush(stdout);
 }
 
+// The next frame, read back and written to `path`.
+void writePicture(zq::bench::WorldStage& stage, const std::filesystem::path& path)
+{
+    stage.device->requestCapture();
+    stage.drawFrame();
+    const std::optional<zq::Image> capture = stage.device->takeCapture();
+    if (!capture || !zq::test::writePng(path, capture->width, capture->height, capture->pixels))
+    {
+        std::fprintf(stderr, "world_frame_bench: the picture %s was not written\n", path.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,7 +222,9 @@ int main(int argc, char** argv)
     bool twoPassGround = false;
     bool fullModelShader = false;
     bool bodiesAfterGround = false;
+    bool kitMonsters = false;
     std::string only;
+    std::filesystem::path pictures;
     int anisotropy = 0; // the game's on this context
     for (int i = 1; i < argc; ++i)
     {
@@ -247,6 +268,14 @@ int main(int argc, char** argv)
         {
             fullModelShader = true;
         }
+        if (std::strcmp(argv[i], "--kit-monsters") == 0)
+        {
+            kitMonsters = true;
+        }
+        if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc)
+        {
+            pictures = argv[i + 1];
+        }
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
         {
             only = argv[i + 1];
@@ -273,7 +302,8 @@ int main(int argc, char** argv)
         {
             continue;
         }
-        zq::bench::WorldStage stage("zq-world-frame-bench", size.width, size.height, anisotropy);
+        zq::bench::WorldStage stage("zq-world-frame-bench", size.width, size.height, anisotropy,
+                                    kitMonsters ? zq::bench::StageMonsters::kit : zq::bench::StageMonsters::demo);
         if (!stage.loaded())
         {
             std::fprintf(stderr, "world_frame_bench: the demo map did not load\n");
@@ -312,11 +342,18 @@ int main(int argc, char** argv)
                 const Figures figures = timeFrames(stage, frames);
                 std::printf(
                     "world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f place=%s "
-                    "anisotropy=%d\n",
+                    "anisotropy=%d monster_look=%s\n",
                     size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
                     percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, figures.mainMsPerFrame, place.name,
-                    usedAnisotropy);
+                    usedAnisotropy, kitMonsters ? "kit" : "demo");
                 std::fflush(stdout);
+                if (!pictures.empty())
+                {
+                    std::filesystem::create_directories(pictures);
+                    writePicture(stage,
+                                 pictures / (std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                             "-monsters=" + std::to_string(monsters) + "-" + place.name + ".png"));
+                }
             }
         }
         if (size.width == 1024 && only.empty())

@@ -17,10 +17,11 @@ constexpr int kHeroX = 125;
 constexpr int kHeroY = 127;
 constexpr double kStepMs = 1000.0 / 75.0;
 
-// A scene on the demo map with 100 monsters around the hero.
+// A scene on the demo map with 100 kit monsters around the hero (the figures kept comparable with earlier ones;
+// world_frame_bench draws the demo world's own).
 struct Stage : zq::bench::WorldStage
 {
-    Stage() : WorldStage("zq-world-scene-bench", kWidth, kHeight)
+    Stage() : WorldStage("zq-world-scene-bench", kWidth, kHeight, 0, zq::bench::StageMonsters::kit)
     {
         if (loaded())
         {

@@ -1,6 +1,7 @@
 // The world scene on the software GL driver for the benchmarks: every service of the application on a hidden
-// window, a scene on the demo map with the hero placed, monsters around him from the red kit model, and one
-// application frame (a step of simulation, prepare, the pass with render, present, the frame-latency wait).
+// window, a scene on the demo map with the hero placed, monsters around him (the demo world's own kinds with what
+// they hold, or the test kit's red post), and one application frame (a step of simulation, prepare, the pass with
+// render, present, the frame-latency wait).
 #pragma once
 
 #include "app/core/FrameInfo.hpp"
@@ -9,6 +10,7 @@
 #include "tests/support/KitMonster.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/WorldRules.hpp"
 
 #include <sched.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zq::bench
 {
@@ -29,15 +32,41 @@ inline std::filesystem::path worldStageRoot(const std::string& name)
     return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
 }
 
-/// The demo Data with the monster model in a fresh temporary folder (worldStageRoot).
-inline std::filesystem::path worldStageData(const std::string& name)
+/// What the placed monsters are.
+enum class StageMonsters
+{
+    demo, ///< the demo world's monster kinds, drawn from its Data with what they hold
+    kit,  ///< every one the test kit's red post (24 triangles, 20 bones) in place of the Data's first monster
+};
+
+/// The demo Data, with the kit post for StageMonsters::kit, in a fresh temporary folder (worldStageRoot).
+inline std::filesystem::path worldStageData(const std::string& name, StageMonsters monsters)
 {
     const std::filesystem::path root = worldStageRoot(name);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     demodata::writeDemoData(root / "Data");
-    test::writeKitMonster(root / "Data", 20);
+    if (monsters == StageMonsters::kit)
+    {
+        test::writeKitMonster(root / "Data", 20);
+    }
     return root / "Data";
+}
+
+/// The monster types of the demo world's spawns in their order, the NPCs left out: placing them in turn gives
+/// the mix its areas have.
+inline std::vector<std::uint16_t> demoMonsterMix()
+{
+    std::vector<std::uint16_t> types;
+    for (const testserver::rules::MonsterSpawn& spawn : testserver::rules::monsterSpawns())
+    {
+        const testserver::rules::MonsterKind* kind = testserver::rules::monsterKind(spawn.type);
+        if (kind != nullptr && !kind->npc)
+        {
+            types.push_back(spawn.type);
+        }
+    }
+    return types;
 }
 
 /// Workers as the program would make them on the cores this process may run on (taskset counts).
@@ -52,14 +81,16 @@ inline int stageWorkerCount()
 struct WorldStage : test::SceneServicesStage
 {
     /// The world samplers take `anisotropy`; the game's on this context (0) by default.
-    WorldStage(const std::string& name, int width, int height, int anisotropy = 0)
-        : SceneServicesStage(worldStageData(name), {.title = name,
-                                                    .machine = "bench",
-                                                    .width = width,
-                                                    .height = height,
-                                                    .realGraphics = true,
-                                                    .workers = stageWorkerCount(),
-                                                    .anisotropy = anisotropy})
+    WorldStage(const std::string& name, int width, int height, int anisotropy = 0,
+               StageMonsters monsters = StageMonsters::demo)
+        : SceneServicesStage(worldStageData(name, monsters), {.title = name,
+                                                              .machine = "bench",
+                                                              .width = width,
+                                                              .height = height,
+                                                              .realGraphics = true,
+                                                              .workers = stageWorkerCount(),
+                                                              .anisotropy = anisotropy}),
+          monsterTypes(monsters == StageMonsters::kit ? std::vector<std::uint16_t>{1} : demoMonsterMix())
     {
         CharacterListEntry hero;
         hero.name = "Bench";
@@ -78,7 +109,10 @@ struct WorldStage : test::SceneServicesStage
         {
             scene->adoptWorld(std::move(*world));
             scene->refreshSkyColour();
-            scene->characters.catalog = test::kitMonsterCatalog();
+            if (monsters == StageMonsters::kit)
+            {
+                scene->characters.catalog = test::kitMonsterCatalog();
+            }
         }
         frame.width = static_cast<std::uint32_t>(width);
         frame.height = static_cast<std::uint32_t>(height);
@@ -101,7 +135,7 @@ struct WorldStage : test::SceneServicesStage
     bool loaded() const { return scene->world.has_value(); }
 
     /// The hero at a cell with `monsters` monsters around him, in rows of ten, `spacing` cells apart (ids from
-    /// 1000); the monsters of an earlier placing leave first.
+    /// 1000), their types taken in turn from monsterTypes; the monsters of an earlier placing leave first.
     void placeHero(int cellX, int cellY, int monsters, int spacing = 1)
     {
         for (std::uint16_t id = 1000; id < 1000 + placed; ++id)
@@ -119,7 +153,7 @@ struct WorldStage : test::SceneServicesStage
             const int y = cellY + (i / 10 - 5) * spacing;
             entry.x = entry.targetX = static_cast<std::uint8_t>(std::clamp(x, 0, 255));
             entry.y = entry.targetY = static_cast<std::uint8_t>(std::clamp(y, 0, 255));
-            entry.type = 1;
+            entry.type = monsterTypes[static_cast<std::size_t>(i) % monsterTypes.size()];
             scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
             ++placed;
         }
@@ -146,7 +180,8 @@ struct WorldStage : test::SceneServicesStage
         device->waitForFrameLatency();
     }
 
-    std::unique_ptr<WorldScene> scene; ///< made after, and so gone before, every service
+    std::vector<std::uint16_t> monsterTypes; ///< placeHero's types, in turn
+    std::unique_ptr<WorldScene> scene;       ///< made after, and so gone before, every service
     FrameInfo frame;
     int placed = 0;
 };
