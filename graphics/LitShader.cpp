@@ -17,16 +17,26 @@ FogKind fogKindOf(const RenderView& view)
 
 // The software driver runs both sides of a branch, so a shader that knows its fog kind leaves the others out.
 const char* const kFogGlsl = R"(
-vec3 linearFog(vec3 colour, float depth)
+float linearFogFactor(float depth)
 {
     // A range of zero length fogs everything from its end on.
     float span = max(FogRange.y - FogRange.x, 1e-6);
-    return mix(Fog.rgb, colour, clamp((FogRange.y - depth) / span, 0.0, 1.0));
+    return clamp((FogRange.y - depth) / span, 0.0, 1.0);
+}
+
+float exponentialFogFactor(float depth)
+{
+    return clamp(exp(-Fog.a * depth), 0.0, 1.0);
+}
+
+vec3 linearFog(vec3 colour, float depth)
+{
+    return mix(Fog.rgb, colour, linearFogFactor(depth));
 }
 
 vec3 exponentialFog(vec3 colour, float depth)
 {
-    return mix(Fog.rgb, colour, clamp(exp(-Fog.a * depth), 0.0, 1.0));
+    return mix(Fog.rgb, colour, exponentialFogFactor(depth));
 }
 
 vec3 fogged(vec3 colour, float depth)

@@ -25,7 +25,9 @@ FogKind fogKindOf(const RenderView& view);
 
 /// GLSL 330: `vec3 fogged(vec3 colour, float depth)`, linear fog from FogRange.x to FogRange.y when that range is
 /// set, else exponential fog of density Fog.a, else none. The shader declares the uniforms Fog and FogRange. A
-/// shader compiled with "#define FOG n", n a FogKind's value, has only that kind's steps.
+/// shader compiled with "#define FOG n", n a FogKind's value, has only that kind's steps. The share of the colour
+/// each kind leaves, `float linearFogFactor(float depth)` and `float exponentialFogFactor(float depth)`, serves a
+/// shader that fogs more than one colour.
 extern const char* const kFogGlsl;
 
 /// GLSL 330: `vec3 blendedOver(vec4 over, vec3 under)`, the colour that drawing `over` with SrcAlpha /

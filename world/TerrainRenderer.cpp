@@ -106,7 +106,6 @@ layout(std140) uniform FragmentParams
     vec4 FogRange;
     vec4 Flags;
     vec4 LayerFog;
-    vec4 LayerFogRange;
 };
 uniform sampler2D Image;
 
@@ -135,25 +134,10 @@ void main()
 // The ground tile as the base pass draws it, and tile layer 2 as the blend pass draws it over that, each step as
 // those passes take it so that the colours are the same to the bit; where layer 2 passes the cut-off, the two are
 // mixed as the driver's blending would, so the byte written is the one the two passes leave. The alpha written
-// is never read. Layer 2 is fogged by layerFogged, the fog's code again over its own copy of the fog values
-// (kLayerFogBegin, kFogGlsl, kLayerFogEnd): the shader compiler rounds a mix that shares its colour and factor
-// with another mix in another way than a mix alone, which is what each pass has.
-constexpr const char* kLayerFogBegin = R"(
-#define Fog LayerFog
-#define FogRange LayerFogRange
-#define linearFog layerLinearFog
-#define exponentialFog layerExponentialFog
-#define fogged layerFogged
-)";
-
-constexpr const char* kLayerFogEnd = R"(
-#undef Fog
-#undef FogRange
-#undef linearFog
-#undef exponentialFog
-#undef fogged
-)";
-
+// is never read. Both layers take the one fog factor, but layer 2 mixes with its own copy of the fog colour
+// (LayerFog.rgb), by the factor times an exact 1 that the compiler cannot see through (LayerFog.a): the compiler
+// rounds two mixes that share their colour in another way than a mix alone, which is what each pass has, and may
+// choose so for a factor it sees shared as well.
 constexpr const char* kMixedFragmentMain = R"(
 uniform sampler2D BlendImage;
 in vec2 vBlendTexCoord;
@@ -161,11 +145,19 @@ in vec2 vBlendTexCoord;
 void main()
 {
     vec4 under = vec4(vColor.rgb, 1.0) * texture(Image, vTexCoord);
-    under.rgb = fogged(under.rgb, vDepth);
     vec4 over = vColor * texture(BlendImage, vBlendTexCoord);
+#if FOG == 1 || FOG == 2
+#if FOG == 1
+    float fog = linearFogFactor(vDepth);
+#else
+    float fog = exponentialFogFactor(vDepth);
+#endif
+    under.rgb = mix(Fog.rgb, under.rgb, fog);
+    over.rgb = mix(LayerFog.rgb, over.rgb, fog * LayerFog.a);
+#endif
     if (!(Flags.x > 0.0 && over.a <= Flags.x))
     {
-        under.rgb = blendedOver(vec4(layerFogged(over.rgb, vDepth), over.a), under.rgb);
+        under.rgb = blendedOver(over, under.rgb);
     }
     FragColor = vec4(under.rgb, 1.0);
 }
@@ -552,8 +544,7 @@ TerrainFragmentParams terrainFragmentParams(TerrainPass pass, const RenderView& 
     p.fog = view.fogColour;
     p.fogRange = {view.fogStart, view.fogEnd, 0.0f, 0.0f};
     p.flags = {cutsOff(pass) ? kCutOff : 0.0f, 0.0f, 0.0f, 0.0f};
-    p.layerFog = p.fog;
-    p.layerFogRange = p.fogRange;
+    p.layerFog = {p.fog[0], p.fog[1], p.fog[2], 1.0f};
     return p;
 }
 
@@ -690,11 +681,10 @@ gpu::Shader TerrainRenderer::shader(ShaderKind kind, FogKind fog)
     }
     const bool mixed = kind == ShaderKind::Mixed;
     const std::string vertex = std::string("#version 330\n#define MIXED ") + (mixed ? "1" : "0") + "\n" + kVertexSource;
-    const std::string fragment =
-        "#version 330\n#define CUT_OFF " + std::to_string(kind == ShaderKind::CutOff ? 1 : 0) + "\n#define FOG " +
-        std::to_string(static_cast<int>(fog)) + "\n" + kFragmentHead + kFogGlsl +
-        (mixed ? std::string(kLayerFogBegin) + kFogGlsl + kLayerFogEnd + kBlendedOverGlsl + kMixedFragmentMain
-               : kFragmentMain);
+    const std::string fragment = "#version 330\n#define CUT_OFF " + std::to_string(kind == ShaderKind::CutOff ? 1 : 0) +
+                                 "\n#define FOG " + std::to_string(static_cast<int>(fog)) + "\n" + kFragmentHead +
+                                 kFogGlsl +
+                                 (mixed ? std::string(kBlendedOverGlsl) + kMixedFragmentMain : kFragmentMain);
     made = makeLitShader(vertex.c_str(), fragment.c_str(), sizeof(TerrainVertexParams), sizeof(TerrainFragmentParams),
                          "LightMap", "terrain", mixed ? "BlendImage" : nullptr);
     return made;

@@ -139,18 +139,17 @@ struct TerrainVertexParams
 };
 static_assert(sizeof(TerrainVertexParams) == 176);
 
-/// The shader's fragment-stage uniform block (std140, 80 bytes).
+/// The shader's fragment-stage uniform block (std140, 64 bytes).
 struct TerrainFragmentParams
 {
     std::array<float, 4> fog{};      // colour, density
     std::array<float, 4> fogRange{}; // start, end, 0, 0
     std::array<float, 4> flags{};    // alpha cut-off, 0, 0, 0
-    std::array<float, 4> layerFog{}; // fog and fogRange again, for a Mixed quad's tile layer 2
-    std::array<float, 4> layerFogRange{};
+    std::array<float, 4> layerFog{}; // the fog colour again and 1, for a Mixed quad's tile layer 2
 
     friend bool operator==(const TerrainFragmentParams&, const TerrainFragmentParams&) = default;
 };
-static_assert(sizeof(TerrainFragmentParams) == 80);
+static_assert(sizeof(TerrainFragmentParams) == 64);
 
 /// The vertex uniforms of one batch drawn with `texture` (and `blendTexture` over it in a Mixed batch): a ground
 /// texture repeats every 64 / its padded width cells (16 for the overlay), grass is not scaled.

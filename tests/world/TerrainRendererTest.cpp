@@ -552,8 +552,7 @@ TEST_F(TerrainRendererTest, uniformsScaleTexturesAndCarryTheViewsFog)
         const zq::TerrainFragmentParams f = zq::terrainFragmentParams(pass, view);
         EXPECT_EQ(f.fog, view.fogColour);
         EXPECT_EQ(f.fogRange, (std::array{2000.0f, 2700.0f, 0.0f, 0.0f}));
-        EXPECT_EQ(f.layerFog, f.fog);
-        EXPECT_EQ(f.layerFogRange, f.fogRange);
+        EXPECT_EQ(f.layerFog, (std::array{f.fog[0], f.fog[1], f.fog[2], 1.0f}));
         const bool cut = pass != TerrainPass::Base && pass != TerrainPass::Overlay;
         EXPECT_EQ(f.flags[0], cut ? 0.25f : 0.0f);
     }
@@ -601,7 +600,7 @@ TEST_F(TerrainRendererTest, drawChangesStateOnlyWhenSomethingChanged)
     const zq::Texture* wide = tiles[2].get();
     const bool wideInMiddle = before(tiles[0].get(), wide) == before(wide, tiles[4].get());
     EXPECT_EQ(countCalls("applyUniforms 0 176"), wideInMiddle ? 5u : 4u);
-    EXPECT_EQ(countCalls("applyUniforms 1 80"), 3u);
+    EXPECT_EQ(countCalls("applyUniforms 1 64"), 3u);
     for (const zq::TerrainBatch& b : batches)
     {
         const std::string draw = "draw " + std::to_string(b.firstIndex) + " " + std::to_string(b.indexCount) + " 1";
