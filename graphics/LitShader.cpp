@@ -64,7 +64,8 @@ vec3 fogged(vec3 colour, float depth)
 const char* const kBlendedOverGlsl = R"(
 ivec4 colourBytes(vec4 colour)
 {
-    // Ties go to the even byte, as in the driver's conversion.
+    // Ties go to the even byte, as in the driver's conversion. The clamp stays for colours within 0..1 too: without
+    // it the compiler rounded some exact ties of a colour made by arithmetic otherwise than the driver.
     return ivec4(roundEven(clamp(colour, 0.0, 1.0) * 255.0));
 }
 
@@ -79,7 +80,8 @@ vec3 blendedOver(vec4 over, vec3 under)
 {
     ivec4 s = colourBytes(over);
     ivec3 d = colourBytes(vec4(under, 0.0)).rgb;
-    return vec3(min(byteProduct(s.rgb, s.a) + byteProduct(d, 255 - s.a), ivec3(255))) / 255.0;
+    // The driver saturates the sum, but with both products so rounded it never passes 255.
+    return vec3(byteProduct(s.rgb, s.a) + byteProduct(d, 255 - s.a)) / 255.0;
 }
 )";
 
