@@ -16,12 +16,14 @@
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/MapWriters.hpp"
+#include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldRequests.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -127,6 +129,15 @@ TEST_F(WorldFixture, enteringSendsTheHeroWithItsValuesItemsSkillsAndWhatIsInView
     EXPECT_EQ(stats.life, stats.maxLife);
     EXPECT_EQ(stats.nextExperience, 100);
     EXPECT_EQ(stats.attackSpeed, 4) << "dexterity 20 / 5";
+    // The character window's damage is the sword's blow at an unarmoured target, its magic what skills add to.
+    const std::array<std::uint32_t, 17>& window = hero.session.heroValuesE1();
+    const auto blow = static_cast<std::uint32_t>(rules::heroDamage(heroState().values, worn(heroState(), 0), 0));
+    EXPECT_GT(blow, static_cast<std::uint32_t>(rules::heroDamage(heroState().values, std::nullopt, 0)));
+    EXPECT_EQ(window[8], blow);
+    EXPECT_EQ(window[9], blow);
+    EXPECT_EQ(window[10], heroState().values.stats[0] / 5);
+    EXPECT_EQ(stats.extraValue1, static_cast<int>(window[10]));
+    EXPECT_EQ(window[6], 4u);
 
     // The sword in the right hand and the potions in the bag; a single-target, an area and a self skill.
     const std::vector<InventorySlot>& items = find(events, Kind::Inventory)->inventory;

@@ -247,7 +247,7 @@ WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, 
     p.hero = &hero;
     send(p, enterWorldFrame(enterValues(hero)));
     send(p, heroValuesFrame(hero.values));
-    send(p, heroSpeedsFrame(hero.values, rules::attackSpeed(hero.values), rules::magicSpeed(hero.values)));
+    send(p, heroSpeedsFrame(hero.values, rules::heroCombat(hero.values, worn(hero, 0))));
     std::vector<InventoryEntry> items;
     for (const auto& [slot, code] : hero.items)
     {

@@ -189,10 +189,12 @@ Bytes heroValuesFrame(const HeroValues& v)
     return done(std::move(out));
 }
 
-Bytes heroSpeedsFrame(const HeroValues& v, std::uint32_t attackSpeed, std::uint32_t magicSpeed)
+Bytes heroSpeedsFrame(const HeroValues& v, const HeroCombatValues& c)
 {
     Bytes out = c1(0xF3, 0xE1);
-    for (const std::uint32_t value : {v.life, v.maxLife, v.mana, v.maxMana, v.ag, v.maxAg, attackSpeed, magicSpeed})
+    // Magic bonus, damage bonus and command (52, 56, 60) and the defence bonus (68) are 0.
+    for (const std::uint32_t value : {v.life, v.maxLife, v.mana, v.maxMana, v.ag, v.maxAg, c.attackSpeed, c.magicSpeed,
+                                      c.damageMin, c.damageMax, c.magicMin, c.magicMax, 0u, 0u, 0u, c.defence, 0u})
     {
         u32(out, value);
     }

@@ -96,8 +96,20 @@ struct HeroValues
 };
 /// C1 F3 E0, 60 bytes: every value of the hero.
 Bytes heroValuesFrame(const HeroValues& values);
-/// C1 F3 E1, 36 bytes: life, mana and AG with their maxima, then the attack and magic speeds.
-Bytes heroSpeedsFrame(const HeroValues& values, std::uint32_t attackSpeed, std::uint32_t magicSpeed);
+/// What the character window shows of the hero's fighting, after its resources.
+struct HeroCombatValues
+{
+    std::uint32_t attackSpeed = 0;
+    std::uint32_t magicSpeed = 0;
+    std::uint32_t damageMin = 0;
+    std::uint32_t damageMax = 0;
+    std::uint32_t magicMin = 0; ///< what a skill's own damage is added to
+    std::uint32_t magicMax = 0;
+    std::uint32_t defence = 0;
+};
+/// C1 F3 E1, 72 bytes: life, mana and AG with their maxima, the attack and magic speeds, the damage and magic
+/// ranges, and the defence at 64; the bonuses and the command stay 0.
+Bytes heroSpeedsFrame(const HeroValues& values, const HeroCombatValues& combat);
 /// C1 F3 05, 48 bytes: the level reached, with the free points, the three maxima and the experience.
 Bytes levelUpFrame(const HeroValues& values);
 /// C1 26 FF (life) or FE (maximum), 12 bytes.

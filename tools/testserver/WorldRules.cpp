@@ -195,6 +195,18 @@ std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::
     return std::max(1, skill.damage + static_cast<std::int32_t>(values.stats[0] / 5) - defence);
 }
 
+HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> rightHand)
+{
+    HeroCombatValues combat;
+    combat.attackSpeed = attackSpeed(values);
+    combat.magicSpeed = magicSpeed(values);
+    combat.damageMin = static_cast<std::uint32_t>(heroDamage(values, rightHand, 0));
+    combat.damageMax = combat.damageMin;
+    combat.magicMin = values.stats[0] / 5;
+    combat.magicMax = combat.magicMin;
+    return combat;
+}
+
 Drop dropOf(std::uint32_t kill)
 {
     switch (kill % 4)

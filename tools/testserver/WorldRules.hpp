@@ -150,6 +150,9 @@ std::uint32_t magicSpeed(const HeroValues& values);
 std::int32_t heroDamage(const HeroValues& values, std::optional<ItemCode> rightHand, std::int32_t defence);
 /// A skill: its damage + strength / 5 - the defence, at least 1.
 std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::int32_t defence);
+/// The character window's fighting values: the speeds, a blow's damage against no defence, and strength / 5 as the
+/// magic a skill's damage is added to. The monsters' blows go through unarmoured: the defence is 0.
+HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> rightHand);
 
 /// Potions: what using one gives back.
 inline constexpr std::uint32_t kHealingPotionLife = 40;
