@@ -630,21 +630,31 @@ void TerrainRenderer::setLight(std::span<const Vec3> colours, const MapRows& row
 {
     const std::size_t count = std::min(colours.size(), kCells);
     constexpr auto kRow = static_cast<std::size_t>(kLightSide);
+    // A row is converted whole and then compared and copied at once: a loop without branches, which the
+    // compiler unrolls, where comparing texel by texel cost several times more every frame.
+    std::array<std::uint8_t, kRow * 4> bytes{};
     for (std::size_t row = 0; row * kRow < count; ++row)
     {
         if (!rows[row])
         {
             continue;
         }
-        bool changed = false;
-        for (std::size_t i = row * kRow; i < std::min(count, (row + 1) * kRow); ++i)
+        const std::size_t first = row * kRow;
+        const std::size_t texels = std::min(count - first, kRow);
+        for (std::size_t i = 0; i < texels; ++i)
         {
-            const std::array<std::uint8_t, 3> bytes{lightByte(colours[i].x), lightByte(colours[i].y),
-                                                    lightByte(colours[i].z)};
-            changed = changed || !std::equal(bytes.begin(), bytes.end(), mLight.begin() + 4 * i);
-            std::copy(bytes.begin(), bytes.end(), mLight.begin() + 4 * static_cast<std::ptrdiff_t>(i));
+            const Vec3& colour = colours[first + i];
+            bytes[4 * i] = lightByte(colour.x);
+            bytes[4 * i + 1] = lightByte(colour.y);
+            bytes[4 * i + 2] = lightByte(colour.z);
+            bytes[4 * i + 3] = 255;
         }
-        mLightRowsChanged[row] = mLightRowsChanged[row] || changed;
+        std::uint8_t* const light = mLight.data() + 4 * first;
+        if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(4 * texels), light))
+        {
+            std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(4 * texels), light);
+            mLightRowsChanged[row] = true;
+        }
     }
 }
 
