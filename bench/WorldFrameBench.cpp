@@ -27,8 +27,7 @@
 // and --no-shadows leave the ground or the shadows out (the game's own options), to see what the rest costs;
 // --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too,
 // --two-pass-ground draws a blended cell as its ground tile and then its layer 2 over it instead of both at once,
-// --full-model-shader draws every model with the one shader that samples and tests alpha where asked and with
-// the whole vertex shader for the shadows too, and
+// --full-model-shader draws every model with the one shader that samples and tests alpha where asked, and
 // --bodies-after-ground draws the opaque bodies after the ground: all four together draw as before those savings,
 // in the same picture. --only runs the cases whose name (size, monsters, place) holds the text, without the
 // screenshot frames; --warm sets the frames drawn before each case's timing

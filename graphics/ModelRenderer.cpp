@@ -24,10 +24,7 @@ namespace
 
 constexpr int kInstanceBytes = static_cast<int>(sizeof(ModelInstance));
 
-// Compiled behind the define SHADOW (0 or 1): a planar shadow is a solid colour flattened onto the ground, so
-// its variant fetches only the vertex's bone, and the normal's only where a wave moves the vertex; the software
-// driver shades vertices on the drawing thread, where the whole body's work on every shadow cost as much again.
-constexpr const char* kVertexMain = R"(
+constexpr const char* kVertexSource = R"(#version 330
 layout(location = 0) in vec3 Position;
 layout(location = 1) in vec3 Normal;
 layout(location = 2) in vec2 TexCoord;
@@ -61,42 +58,22 @@ vec4 paletteTexel(int t)
     return texelFetch(PaletteTexels, ivec2(clamped % width, clamped / width), 0);
 }
 
-vec3 skinnedNormal(int base)
-{
-    int normalBone = base + 3 * int(floor(Skin.y + 0.5));
-    vec4 n0 = paletteTexel(normalBone);
-    vec4 n1 = paletteTexel(normalBone + 1);
-    vec4 n2 = paletteTexel(normalBone + 2);
-    return vec3(dot(n0.xyz, Normal), dot(n1.xyz, Normal), dot(n2.xyz, Normal));
-}
-
-vec3 flattened(vec3 position)
-{
-    vec3 local = position - Origin.xyz;
-    return vec3(local.x + ((local.x + 2000.0) * local.z) / (local.z - 4000.0), local.y, 5.0) + Origin.xyz;
-}
-
 void main()
 {
     int base = int(DrawSkin.x + 0.5);
     int vertexBone = base + 3 * int(floor(Skin.x + 0.5));
+    int normalBone = base + 3 * int(floor(Skin.y + 0.5));
     vec4 v0 = paletteTexel(vertexBone);
     vec4 v1 = paletteTexel(vertexBone + 1);
     vec4 v2 = paletteTexel(vertexBone + 2);
+    vec4 n0 = paletteTexel(normalBone);
+    vec4 n1 = paletteTexel(normalBone + 1);
+    vec4 n2 = paletteTexel(normalBone + 2);
 
     vec3 rotated = vec3(dot(v0.xyz, Position), dot(v1.xyz, Position), dot(v2.xyz, Position));
     vec3 position = rotated * DrawSkin.y + vec3(v0.w, v1.w, v2.w);
     position = position * Origin.w + Origin.xyz;
-#if SHADOW
-    if (Wave.y != 0.0)
-    {
-        position += sin((Skin.z * 931.0 + Wave.x) * 0.007) * skinnedNormal(base) * Wave.y;
-    }
-    position = flattened(position);
-    vColor = clamp(Color, 0.0, 1.0);
-    vTexCoord = TexCoord + Shading.yz;
-#else
-    vec3 normal = skinnedNormal(base);
+    vec3 normal = vec3(dot(n0.xyz, Normal), dot(n1.xyz, Normal), dot(n2.xyz, Normal));
 
     if (Wave.y != 0.0)
     {
@@ -105,7 +82,8 @@ void main()
     int kind = int(Shading.x + 0.5);
     if (kind == 5)
     {
-        position = flattened(position);
+        vec3 local = position - Origin.xyz;
+        position = vec3(local.x + ((local.x + 2000.0) * local.z) / (local.z - 4000.0), local.y, 5.0) + Origin.xyz;
     }
 
     vec4 colour = Color;
@@ -132,7 +110,6 @@ void main()
     {
         vTexCoord = TexCoord + Shading.yz;
     }
-#endif
 
     vDepth = -(View * vec4(position, 1.0)).z;
     vFlags = Flags;
@@ -272,18 +249,12 @@ bool depthFirst(const MeshDraw& draw)
            draw.shading != static_cast<std::int32_t>(ShadingKind::Shadow);
 }
 
-bool isShadow(const MeshDraw& draw)
-{
-    return draw.shading == static_cast<std::int32_t>(ShadingKind::Shadow);
-}
-
 bool sameRun(const MeshDraw& a, const MeshDraw& b)
 {
     return a.mesh == b.mesh && a.meshIndex == b.meshIndex && a.texture == b.texture && a.samplerKind == b.samplerKind &&
            a.blend == b.blend && ModelRenderer::shaderVariant(a) == ModelRenderer::shaderVariant(b) &&
            ModelRenderer::effectiveDepthWrite(a.blend, a.depthWrite) ==
-               ModelRenderer::effectiveDepthWrite(b.blend, b.depthWrite) &&
-           isShadow(a) == isShadow(b);
+               ModelRenderer::effectiveDepthWrite(b.blend, b.depthWrite);
 }
 
 } // namespace
@@ -734,7 +705,7 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     }
     const std::int32_t blend = key % kVariantKeyStep / 2;
     gpu::PipelineDesc desc;
-    desc.shader = shader(key % kMarkKey / kVariantKeyStep, key % kShadowKeyStep / kFogKeyStep, key >= kShadowKeyStep);
+    desc.shader = shader(key % kMarkKey / kVariantKeyStep, key / kFogKeyStep);
     const std::int32_t stencil = key % kFogKeyStep;
     desc.layout.buffers[0] = {static_cast<int>(sizeof(ModelVertex)), gpu::VertexStep::PerVertex, 0};
     desc.layout.buffers[1] = {kInstanceBytes, gpu::VertexStep::PerInstance, 0};
@@ -766,9 +737,9 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     return made;
 }
 
-gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot, bool shadow)
+gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
 {
-    gpu::Shader& made = mShaders[static_cast<std::size_t>(variant + 4 * fogSlot + (shadow ? 4 * (kAnyFog + 1) : 0))];
+    gpu::Shader& made = mShaders[static_cast<std::size_t>(variant + 4 * fogSlot)];
     if (made.id != 0)
     {
         return made;
@@ -780,9 +751,8 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot, bo
                                   std::to_string(kAlphaCut) + "\n"
                             : std::string("#define KNOWN_FLAGS 0\n")) +
         kFogGlsl + kFragmentMain;
-    const std::string vertex = std::string("#version 330\n#define SHADOW ") + (shadow ? "1" : "0") + "\n" + kVertexMain;
-    made = makeLitShader(vertex.c_str(), fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams),
-                         "PaletteTexels", "model");
+    made = makeLitShader(kVertexSource, fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams), "PaletteTexels",
+                         "model");
     return made;
 }
 
@@ -848,8 +818,7 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
                                  stencilKey +
                                  kFogKeyStep * (!splitShaders         ? kAnyFog
                                                 : fogged(first.blend) ? viewFog
-                                                                      : static_cast<std::int32_t>(FogKind::None)) +
-                                 (splitShaders && isShadow(first) ? kShadowKeyStep : 0);
+                                                                      : static_cast<std::int32_t>(FogKind::None));
         bool freshPipeline = false;
         if (!anyPipeline || key != appliedKey)
         {

@@ -159,9 +159,8 @@ public:
     static std::int32_t pipelineKey(const MeshDraw& draw);
 
     /// On (the default): each draw takes the shader of its variant and of its view's fog kind, without the
-    /// texture, the alpha test or the fog kinds it does not use, and a planar shadow's the vertex shader made for
-    /// shadows. Off: every draw takes the shader with both that picks the fog at run time and the whole vertex
-    /// shader, for the same picture (the frame test's reference).
+    /// texture, the alpha test or the fog kinds it does not use. Off: every draw takes the shader with both that
+    /// picks the fog at run time, for the same picture (the frame test's reference).
     bool splitShaders = true;
     static ModelInstance makeInstance(const MeshDraw& draw);
 
@@ -196,13 +195,11 @@ private:
     /// fog at run time.
     static constexpr std::int32_t kFogKeyStep = 4 * kMarkKey;
     static constexpr std::int32_t kAnyFog = 3;
-    /// Added to a pipeline key of a planar shadow's draw: it takes the vertex shader made for shadows.
-    static constexpr std::int32_t kShadowKeyStep = 4 * kFogKeyStep;
     gpu::Pipeline pipeline(std::int32_t key);
     /// Made at first use.
-    gpu::Shader shader(std::int32_t variant, std::int32_t fogSlot, bool shadow);
+    gpu::Shader shader(std::int32_t variant, std::int32_t fogSlot);
 
-    std::array<gpu::Shader, 2 * 4 * (kAnyFog + 1)> mShaders{};
+    std::array<gpu::Shader, 4 * (kAnyFog + 1)> mShaders{};
     gpu::Image mPaletteImage;
     gpu::View mPaletteView;
     std::unordered_map<std::int32_t, gpu::Pipeline> mPipelines;

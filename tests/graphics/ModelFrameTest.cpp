@@ -14,7 +14,6 @@
 #include <cmath>
 #include <optional>
 #include <set>
-#include <string>
 #include <vector>
 
 namespace
@@ -58,52 +57,6 @@ class ModelFrameTest : public ::testing::Test
 protected:
     zq::test::FrameKit kit{kWidth, kHeight};
 };
-
-struct Comparison
-{
-    std::size_t differing = 0; ///< pixels that differ between the two frames
-    std::size_t drawn = 0;     ///< pixels off the clear colour
-};
-
-/// The renderer's frame with its shader variants against the one of the full shaders, saved as NAME-variants.png
-/// and NAME-full.png.
-std::optional<Comparison> compareWithFullShader(zq::test::FrameKit& kit, zq::ModelRenderer& renderer,
-                                                const zq::test::FrameCamera& camera, const std::string& name)
-{
-    std::array<std::optional<zq::Image>, 2> frames;
-    for (const bool split : {true, false})
-    {
-        renderer.splitShaders = split;
-        frames[split ? 0 : 1] = kit.worldFrame(kClear, camera, &renderer, {},
-                                               kit.folder / (name + (split ? "-variants.png" : "-full.png")));
-        if (!frames[split ? 0 : 1].has_value())
-        {
-            return std::nullopt;
-        }
-    }
-    renderer.splitShaders = true;
-    if (frames[0]->pixels.size() != frames[1]->pixels.size())
-    {
-        return std::nullopt;
-    }
-    Comparison out;
-    const std::array<int, 3> background{static_cast<int>(kClear[0] * 255.0f + 0.5f),
-                                        static_cast<int>(kClear[1] * 255.0f + 0.5f),
-                                        static_cast<int>(kClear[2] * 255.0f + 0.5f)};
-    for (std::size_t i = 0; i < frames[0]->pixels.size(); i += 3)
-    {
-        bool same = true;
-        bool isBackground = true;
-        for (std::size_t c = 0; c < 3; ++c)
-        {
-            same = same && frames[0]->pixels[i + c] == frames[1]->pixels[i + c];
-            isBackground = isBackground && std::abs(frames[0]->pixels[i + c] - background[c]) <= 2;
-        }
-        out.differing += same ? 0 : 1;
-        out.drawn += isBackground ? 0 : 1;
-    }
-    return out;
-}
 
 // The demo box from the demo assets in a fresh Data folder, posed by action 1 at key 4: the lid stands fully open,
 // so the front face runs from the bottom front edge up to (y 20, z 80). The kit must have started.
@@ -264,80 +217,36 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
         camera.view.fogColour = fog.colour;
         camera.view.fogStart = kFogStart;
         camera.view.fogEnd = fog.end;
-        const std::optional<Comparison> compared = compareWithFullShader(kit, renderer, camera, fog.name);
-        ASSERT_TRUE(compared.has_value());
-        EXPECT_EQ(compared->differing, 0u) << "see " << kit.folder;
-        EXPECT_GT(compared->drawn, static_cast<std::size_t>(kWidth * kHeight / 10));
-    }
-}
-
-// The vertex shader made for planar shadows draws the shadows of the whole vertex shader to the byte: posed demo
-// monsters' shadows, opaque, blended and lifted off the ground, and one whose vertices a wave moves along the
-// normal (the only use of the normal it keeps).
-TEST_F(ModelFrameTest, shadowVertexShaderDrawsTheShadowsOfTheFullShader)
-{
-    ASSERT_TRUE(kit.start());
-    zq::demodata::writeDemoMonsters(kit.root);
-    OpenBoxStage stage(kit);
-    zq::ModelRenderer& renderer = stage.renderer;
-    const zq::Model* ogre = stage.library.load("Monster/Monster08.bmd", "Monster/");
-    const zq::Model* spider = stage.library.load("Monster/Monster33.bmd", "Monster/");
-    ASSERT_NE(ogre, nullptr);
-    ASSERT_NE(spider, nullptr);
-    zq::test::FrameCamera camera = kit.camera({0, -280, 170}, {0, 60, 30}, 1.0f, 10.0f, 2000.0f);
-    camera.view.fogColour = kFog;
-    camera.view.fogStart = kFogStart;
-    camera.view.fogEnd = 800.0f;
-
-    struct Placed
-    {
-        const zq::Model* model;
-        float x;
-        float y;
-        float frame; ///< of action 1
-        float alpha; ///< below 0: lifted by 40 over the ground
-    };
-    const Placed placed[] = {
-        {ogre, -110, 0, 0.0f, 1.0f},     {ogre, 0, 60, 2.5f, 0.5f},    {spider, 110, 0, 1.0f, 1.0f},
-        {spider, -60, 140, 3.0f, -1.0f}, {ogre, 90, 160, 1.5f, -1.0f},
-    };
-    renderer.beginFrame();
-    std::vector<zq::Matrix3x4> pose;
-    for (const Placed& p : placed)
-    {
-        pose.assign(p.model->skeleton.boneCount(), zq::Matrix3x4{});
-        p.model->skeleton.evaluate(zq::ActionFrame{1, p.frame, false}, zq::PoseOptions{}, pose);
-        zq::ModelDraw instance;
-        instance.model = p.model;
-        instance.position = {p.x, p.y, p.alpha < 0.0f ? 40.0f : 0.0f};
-        if (p.alpha < 0.0f)
+        std::array<std::optional<zq::Image>, 2> frames;
+        for (const bool split : {true, false})
         {
-            stage.body.drawLiftedShadow(instance, pose, 0.0f);
-            continue;
+            renderer.splitShaders = split;
+            frames[split ? 0 : 1] =
+                kit.worldFrame(kClear, camera, &renderer, {},
+                               kit.folder / (std::string(fog.name) + (split ? "-variants.png" : "-full.png")));
+            ASSERT_TRUE(frames[split ? 0 : 1].has_value());
         }
-        instance.paletteBase = renderer.addBonePalette(pose);
-        stage.body.drawShadow(instance, -1, -1, p.alpha);
+        ASSERT_EQ(frames[0]->pixels.size(), frames[1]->pixels.size());
+        std::size_t differing = 0;
+        std::size_t drawn = 0;
+        const std::array<int, 3> background{static_cast<int>(kClear[0] * 255.0f + 0.5f),
+                                            static_cast<int>(kClear[1] * 255.0f + 0.5f),
+                                            static_cast<int>(kClear[2] * 255.0f + 0.5f)};
+        for (std::size_t i = 0; i < frames[0]->pixels.size(); i += 3)
+        {
+            bool same = true;
+            bool isBackground = true;
+            for (std::size_t c = 0; c < 3; ++c)
+            {
+                same = same && frames[0]->pixels[i + c] == frames[1]->pixels[i + c];
+                isBackground = isBackground && std::abs(frames[0]->pixels[i + c] - background[c]) <= 2;
+            }
+            differing += same ? 0 : 1;
+            drawn += isBackground ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0u) << "see " << kit.folder;
+        EXPECT_GT(drawn, static_cast<std::size_t>(kWidth * kHeight / 10));
     }
-    // A wave on a shadow: no caller makes one, but the shadow's shader keeps the step.
-    pose.assign(ogre->skeleton.boneCount(), zq::Matrix3x4{});
-    ogre->skeleton.evaluate(zq::ActionFrame{1, 2.0f, false}, zq::PoseOptions{}, pose);
-    zq::MeshDraw wavy;
-    wavy.mesh = ogre->mesh.get();
-    wavy.meshIndex = 0;
-    wavy.blend = 1;
-    wavy.shading = static_cast<std::int32_t>(zq::ShadingKind::Shadow);
-    wavy.paletteBase = renderer.addBonePalette(pose);
-    wavy.position = {-150, 120, 0};
-    wavy.wavePhase = 300.0f;
-    wavy.waveAmplitude = zq::BodyRenderer::kWaveAmplitude;
-    wavy.colour = {0.0f, 0.0f, 0.0f, 0.6f};
-    renderer.submit(wavy);
-    renderer.upload();
-
-    const std::optional<Comparison> compared = compareWithFullShader(kit, renderer, camera, "shadows");
-    ASSERT_TRUE(compared.has_value());
-    EXPECT_EQ(compared->differing, 0u) << "see " << kit.folder;
-    EXPECT_GT(compared->drawn, static_cast<std::size_t>(kWidth * kHeight / 20));
 }
 
 // A wall facing the camera at view depth 200 in flat red, under each fog rule: the centre pixel's colour.
