@@ -680,6 +680,41 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     EXPECT_EQ(partyOf(*world, rules::kCompanionId), nullptr);
 }
 
+TEST_F(NpcFixture, aRefusedPartyInvitationSaysWhy)
+{
+    // Not near, a full party, and a leader who is not the hero: each with its own answer, read in the demo's texts.
+    const HeroState& companion = companionState();
+    const Cell beside{companion.cell.x - 1, companion.cell.y};
+    const std::vector<std::string> texts = demodata::demoTexts();
+    struct Case
+    {
+        const char* what;
+        Cell at;
+        std::vector<std::uint16_t> party;
+        int answer;
+        const char* word;
+    };
+    const std::vector<Case> cases{
+        {"far away", {companion.cell.x - 6, companion.cell.y}, {}, 4, "not near"},
+        {"leading a full party", beside, {kHeroId, 0x200, 0x201, 0x202, 0x203}, 3, "full"},
+        {"in a party someone else leads", beside, {0x200, kHeroId}, 2, "cannot join"},
+    };
+    for (const Case& c : cases)
+    {
+        world->npcs.parties.clear();
+        if (!c.party.empty())
+        {
+            world->npcs.parties.push_back(Party{c.party, {}});
+        }
+        stand(c.at);
+        const std::vector<SessionEvent> events = send(buildPartyRequest(rules::kCompanionId));
+        const SocialEvent* answer = socialEvent(events, SocialEventKind::Party41);
+        ASSERT_NE(answer, nullptr) << c.what;
+        EXPECT_EQ(answer->value, c.answer) << c.what;
+        EXPECT_NE(texts[static_cast<std::size_t>(497 + answer->value)].find(c.word), std::string::npos) << c.what;
+    }
+}
+
 TEST_F(NpcFixture, aPlayerWhoLeavesEndsItsTradeAndItsPartyAndItsItemsGoBack)
 {
     test::WorldClient other{kOtherId};

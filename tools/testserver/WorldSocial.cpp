@@ -22,6 +22,8 @@ constexpr std::size_t kNameWidth = 10;
 constexpr std::uint8_t kPartyRefused = 0;
 constexpr std::uint8_t kPartyJoined = 1;
 constexpr std::uint8_t kPartyBusy = 2;
+constexpr std::uint8_t kPartyFull = 3;
+constexpr std::uint8_t kPartyNotNear = 4;
 constexpr std::uint8_t kGuildRefused = 0;
 constexpr std::uint8_t kGuildJoined = 1;
 constexpr std::uint8_t kGuildNoMaster = 2;
@@ -310,12 +312,27 @@ Handled partyRequest(GameWorld& world, WorldPlayer& player, const Request& reque
 {
     WorldPlayer* other = nearPlayer(world, player, request.index(3));
     const Party* mine = partyOf(world, player.id);
-    const bool canInvite =
-        mine == nullptr || (mine->members.front() == player.id && mine->members.size() < kMaxPartyMembers);
-    if (other == nullptr || !canInvite || partyOf(world, other->id) != nullptr ||
-        world.npcs.partyInvites.count(other->id) != 0)
+    // Each refusal with its own answer, so that the inviter reads why.
+    const std::uint8_t refusal = [&]
     {
-        world.send(player, partyAnswerFrame(kPartyBusy));
+        if (other == nullptr)
+        {
+            return kPartyNotNear;
+        }
+        if (mine != nullptr && mine->members.front() == player.id && mine->members.size() >= kMaxPartyMembers)
+        {
+            return kPartyFull;
+        }
+        if ((mine != nullptr && mine->members.front() != player.id) || partyOf(world, other->id) != nullptr ||
+            world.npcs.partyInvites.count(other->id) != 0)
+        {
+            return kPartyBusy;
+        }
+        return kPartyJoined;
+    }();
+    if (refusal != kPartyJoined)
+    {
+        world.send(player, partyAnswerFrame(refusal));
         return Handled::Done;
     }
     world.npcs.partyInvites[other->id] = player.id;
