@@ -55,7 +55,7 @@ void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse) const
     canvas.drawText(180.0f - canvas.textWidth("TIME"), 25.0f, "TIME", 0xffffb27f);
     if (entries.empty())
     {
-        drawListOverlayEmpty(canvas, kWidth, "NO EVENT INFO");
+        drawListOverlayEmpty(canvas, kWidth, height(), "NO EVENT INFO");
         return;
     }
     // Rows go on below the background when the list is long; only the background stops at 430.

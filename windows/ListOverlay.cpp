@@ -22,12 +22,23 @@ void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::stri
     drawLabel(canvas, 10.0f, height - 10.0f, "Close", width - 10.0f, 1, {0xffffffff, 0xff0000ff, false});
 }
 
-void drawListOverlayEmpty(UiCanvas& canvas, float width, std::string_view text)
+void drawListOverlayEmpty(UiCanvas& canvas, float width, float height, std::string_view text)
 {
-    // Centred while it fits; a large face wider than the panel (a small window) starts at the panel's edge
-    // rather than off the screen.
-    const float centred = std::floor((width - 10.0f - canvas.largeTextWidth(text)) / 2.0f) + 10.0f;
-    canvas.drawLargeText(std::max(centred, 5.0f), 32.0f, text, 0xffffffff);
+    // The large face while it fits between the panel's sides and above its "Close" bar; in a small window it
+    // does not, and the bold face keeps the line inside the panel.
+    constexpr float kTop = 32.0f;
+    const float room = width - 10.0f;
+    const bool large = canvas.largeTextWidth(text) <= room && kTop + canvas.largeLineHeight() <= height - 10.0f;
+    const float textWidth = large ? canvas.largeTextWidth(text) : canvas.boldTextWidth(text);
+    const float x = std::max(std::floor((room - textWidth) / 2.0f) + 10.0f, 5.0f);
+    if (large)
+    {
+        canvas.drawLargeText(x, kTop, text, 0xffffffff);
+    }
+    else
+    {
+        canvas.drawBoldText(x, kTop, text, 0xffffffff);
+    }
 }
 
 bool toggleListOverlay(bool& open, bool blocked, bool forceClose, Audio& audio)

@@ -16,8 +16,8 @@ float listOverlayHeight(std::size_t rows);
 
 /// The panel `width` wide and `height` high with its title and "Close" bars.
 void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::string_view title);
-/// The line under the column heads of a panel `width` wide that has no rows.
-void drawListOverlayEmpty(UiCanvas& canvas, float width, std::string_view text);
+/// The line under the column heads of a panel `width` by `height` that has no rows.
+void drawListOverlayEmpty(UiCanvas& canvas, float width, float height, std::string_view text);
 
 /// The key: shows or hides the panel with a click sound unless `blocked`; `forceClose` hides it without one.
 /// False when nothing happened.

@@ -115,7 +115,7 @@ void TeleportWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const MoveR
     drawLabel(canvas, 130.0f, 25.0f, "VIP", 20.0f, 1, head);
     if (entries.empty())
     {
-        drawListOverlayEmpty(canvas, kWidth, "NO MOVE INFO");
+        drawListOverlayEmpty(canvas, kWidth, height, "NO MOVE INFO");
         return;
     }
     // Rows go on below the background when the list is long; only the background stops at 430.

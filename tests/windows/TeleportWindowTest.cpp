@@ -123,7 +123,7 @@ protected:
 
 // Opened before the server sent any list (M right after entering the world) the window is the empty list's: its
 // frame and "Close" bar on the screen, the bar closing it. With the game's own faces at 640 x 480 the large
-// empty-list text is wider than the panel: it starts at the panel's left edge, never off the screen; the event
+// face is too wide and too high for the empty list's panel: the line stays inside it, above the bar; the event
 // timer shares it.
 TEST_F(TeleportWindowTest, BeforeAnyListTheEmptyListsFrameShowsWithItsTextOnTheScreen)
 {
@@ -145,12 +145,22 @@ TEST_F(TeleportWindowTest, BeforeAnyListTheEmptyListsFrameShowsWithItsTextOnTheS
     zq::EventTimerWindow timer;
     timer.open = true;
     timer.prepare(*game, mouseAt(0, 0));
-    for (const std::string text : {"NO MOVE INFO", "NO EVENT INFO"})
+    const auto found = [&](const std::string& text)
     {
-        const auto found =
+        const auto at =
             std::find_if(game->calls.begin(), game->calls.end(), [&](const UiCall& call) { return call.text == text; });
-        ASSERT_NE(found, game->calls.end()) << text;
-        EXPECT_GE(found->rect.x, 5.0f) << text << " is " << found->rect.width << " wide";
+        return at == game->calls.end() ? std::optional<UiCall>() : std::optional<UiCall>(*at);
+    };
+    // Inside the panel's sides (5 + its width) and above its "Close" bar: 150 wide for the move list, 180 for the
+    // timer.
+    for (const auto& [text, right] : {std::pair{"NO MOVE INFO", 155.0f}, std::pair{"NO EVENT INFO", 185.0f}})
+    {
+        const std::optional<UiCall> line = found(text);
+        const std::optional<UiCall> closeBar = found("Close");
+        ASSERT_TRUE(line && closeBar) << text;
+        EXPECT_GE(line->rect.x, 5.0f) << text;
+        EXPECT_LE(line->rect.x + line->rect.width, right) << text << " is " << line->rect.width << " wide";
+        EXPECT_LE(line->rect.y + line->rect.height, closeBar->rect.y) << text << " is " << line->rect.height << " high";
     }
 }
 
