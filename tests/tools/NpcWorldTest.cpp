@@ -715,6 +715,49 @@ TEST_F(NpcFixture, aRefusedPartyInvitationSaysWhy)
     }
 }
 
+TEST_F(NpcFixture, partyAndGuildLinesReachTheirMembersOnly)
+{
+    // Another player stands beside the hero: a public line reaches it, a party's or a guild's only while it is a
+    // member; a hero in none hears why.
+    test::WorldClient other{kOtherId};
+    world->enter(kOtherId, test::worldCharacter("Other"), now);
+    world->hero("Other")->cell = {heroState().cell.x + 1, heroState().cell.y};
+    world->refreshViews(0);
+    other.read(*world, kOtherId);
+    hero.read(*world, kHeroId);
+    struct Case
+    {
+        const char* line;
+        bool together; ///< both in one party and one guild
+        bool otherHears;
+        bool heroHears;
+    };
+    const std::vector<Case> cases{
+        {"hello", false, true, true},      {"~party line", false, false, false}, {"@guild line", false, false, false},
+        {"~party line", true, true, true}, {"@guild line", true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        world->npcs.parties.clear();
+        world->npcs.guilds.clear();
+        if (c.together)
+        {
+            world->npcs.parties.push_back(Party{{kHeroId, kOtherId}, {}});
+            world->npcs.guilds.push_back(Guild{0x77, "Band", {}, {"Hero", "Other"}, 0});
+        }
+        const std::vector<SessionEvent> heard = send(buildChat("Hero", c.line));
+        const std::vector<SessionEvent> overheard = other.read(*world, kOtherId);
+        const auto said = [&](const std::vector<SessionEvent>& events)
+        {
+            const SessionEvent* chat = findEvent(events, Kind::Chat);
+            return chat != nullptr && chat->chatText == c.line;
+        };
+        EXPECT_EQ(said(overheard), c.otherHears) << c.line << (c.together ? " together" : " alone");
+        EXPECT_EQ(said(heard), c.heroHears) << c.line << (c.together ? " together" : " alone");
+        EXPECT_EQ(findEvent(heard, Kind::Notice) != nullptr, !c.heroHears) << c.line << " tells a lone hero why";
+    }
+}
+
 TEST_F(NpcFixture, aPlayerWhoLeavesEndsItsTradeAndItsPartyAndItsItemsGoBack)
 {
     test::WorldClient other{kOtherId};

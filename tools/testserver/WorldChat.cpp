@@ -1,5 +1,7 @@
-// The world's chat requests: public lines (and the move command among them) and whispers.
+// The world's chat requests: public lines (and the move command among them), the party's and the guild's lines,
+// and whispers.
 #include "tools/testserver/WorldActions.hpp"
+#include "tools/testserver/WorldNpcs.hpp"
 #include "tools/testserver/WorldRequests.hpp"
 
 namespace zq::testserver
@@ -25,7 +27,43 @@ Handled chat(GameWorld& world, WorldPlayer& player, const Request& request)
         return Handled::Done;
     }
     // The line goes out under the hero's own name, whatever the request's name field says.
-    world.toViewers(player.id, chatFrame(player.hero->name, text), &player);
+    const Bytes line = chatFrame(player.hero->name, text);
+    // A party's line ("~") and a guild's ("@") reach its members wherever they are, and no one else.
+    if (text.starts_with('~'))
+    {
+        const Party* party = partyOf(world, player.id);
+        if (party == nullptr)
+        {
+            world.send(player, noticeFrame(1, "You are in no party."));
+            return Handled::Done;
+        }
+        for (const std::uint16_t id : party->members)
+        {
+            if (WorldPlayer* member = world.player(id))
+            {
+                world.send(*member, line);
+            }
+        }
+        return Handled::Done;
+    }
+    if (text.starts_with('@'))
+    {
+        const Guild* guild = guildOf(world, player.hero->name);
+        if (guild == nullptr)
+        {
+            world.send(player, noticeFrame(1, "You are in no guild."));
+            return Handled::Done;
+        }
+        for (const std::string& name : guild->members)
+        {
+            if (WorldPlayer* member = world.playerNamed(name))
+            {
+                world.send(*member, line);
+            }
+        }
+        return Handled::Done;
+    }
+    world.toViewers(player.id, line, &player);
     return Handled::Done;
 }
 
