@@ -76,17 +76,26 @@ enum Material
     Own = 3,
 };
 
-void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
-               std::span<const std::string> textures, int actions = 1, int keys = 1)
+// The faces an item's model keeps: `Seen` leaves out those its boxes hide, for the items drawn solid (the weapons
+// and shields); `All` keeps them where a mesh may be drawn alone added onto what lies behind it (a glowing part),
+// through which hidden faces would add up.
+enum class Faces
 {
-    writeDemoModel(folder, relative, testkit::kitProp(boxes, textures, actions, keys));
+    All,
+    Seen,
+};
+
+void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
+               std::span<const std::string> textures, int actions = 1, int keys = 1, Faces faces = Faces::All)
+{
+    writeDemoModel(folder, relative, testkit::kitProp(boxes, textures, actions, keys, 1, {}, faces == Faces::Seen));
 }
 
 void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
-               const char* texture, int actions = 1, int keys = 1)
+               const char* texture, int actions = 1, int keys = 1, Faces faces = Faces::All)
 {
     const std::string textures[] = {std::string(texture) + ".jpg"};
-    writeProp(folder, relative, boxes, textures, actions, keys);
+    writeProp(folder, relative, boxes, textures, actions, keys, faces);
 }
 
 void writePicture(const std::filesystem::path& folder, const std::string& relative, const Picture& picture)
@@ -96,9 +105,9 @@ void writePicture(const std::filesystem::path& folder, const std::string& relati
 
 // A model with a picture of its own beside it, named after the texture.
 void writeItem(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
-               const char* texture, const Picture& picture)
+               const char* texture, const Picture& picture, Faces faces = Faces::All)
 {
-    writeProp(folder, relative, boxes, texture);
+    writeProp(folder, relative, boxes, texture, 1, 1, faces);
     writePicture(folder, "Item/" + std::string(texture) + ".OZJ", picture);
 }
 
@@ -242,15 +251,19 @@ void writeDemoItemModels(const std::filesystem::path& folder)
     writePicture(folder, "Effect/Shiny01.OZJ", shiny());
 
     writeItem(folder, "Item/Gold01.bmd", coin(), "DemoCoin", materials(Rgba{236, 196, 60, 255}, 1));
-    writeItem(folder, "Item/Spear01.bmd", spear(), "DemoSpear", materials(Rgba{200, 40, 40, 255}, 2));
-    writeProp(folder, "Item/Spear08.bmd", spear(), "DemoSpear");
-    writeProp(folder, "Item/Spear09.bmd", spear(), "DemoSpear"); // the spear 104 the goblin brute carries
-    writeItem(folder, "Item/Bow01.bmd", bow(), "DemoBow", materials(Rgba{240, 236, 220, 255}, 3));
-    writeItem(folder, "Item/Shield01.bmd", shield(), "DemoShield", materials(Rgba{40, 70, 170, 255}, 4));
+    writeItem(folder, "Item/Spear01.bmd", spear(), "DemoSpear", materials(Rgba{200, 40, 40, 255}, 2), Faces::Seen);
+    writeProp(folder, "Item/Spear08.bmd", spear(), "DemoSpear", 1, 1, Faces::Seen);
+    writeProp(folder, "Item/Spear09.bmd", spear(), "DemoSpear", 1, 1,
+              Faces::Seen); // the spear 104 the goblin brute carries
+    writeItem(folder, "Item/Bow01.bmd", bow(), "DemoBow", materials(Rgba{240, 236, 220, 255}, 3), Faces::Seen);
+    writeItem(folder, "Item/Shield01.bmd", shield(), "DemoShield", materials(Rgba{40, 70, 170, 255}, 4), Faces::Seen);
     // The shield and the crossbows monsters carry: the shield 201, the crossbows 138 and 141.
-    writeItem(folder, "Item/Shield10.bmd", shield(), "DemoTowerShield", materials(Rgba{150, 40, 36, 255}, 13));
-    writeItem(folder, "Item/CrossBow03.bmd", crossbow(), "DemoCrossbow", materials(Rgba{70, 70, 78, 255}, 14));
-    writeItem(folder, "Item/CrossBow06.bmd", crossbow(), "DemoHeavyCrossbow", materials(Rgba{60, 110, 70, 255}, 15));
+    writeItem(folder, "Item/Shield10.bmd", shield(), "DemoTowerShield", materials(Rgba{150, 40, 36, 255}, 13),
+              Faces::Seen);
+    writeItem(folder, "Item/CrossBow03.bmd", crossbow(), "DemoCrossbow", materials(Rgba{70, 70, 78, 255}, 14),
+              Faces::Seen);
+    writeItem(folder, "Item/CrossBow06.bmd", crossbow(), "DemoHeavyCrossbow", materials(Rgba{60, 110, 70, 255}, 15),
+              Faces::Seen);
     writeItem(folder, "Item/Potion01.bmd", potion(), "DemoPotion", materials(Rgba{210, 30, 40, 255}, 5));
     writeItem(folder, "Item/Potion05.bmd", potion(), "DemoManaPotion", materials(Rgba{40, 70, 220, 255}, 10));
     writeItem(folder, "Item/Jewel01.bmd", jewel(), "DemoJewel", materials(Rgba{250, 200, 60, 255}, 6));
@@ -281,8 +294,8 @@ void writeDemoHeldWeapons(const std::filesystem::path& folder)
     staffPicture.fillRect(0, 0, 64, 64, Rgba{0, 0, 0, 150});
     writePicture(folder, "Item/DemoStaff.OZJ", staffPicture);
     // The item table's "Iron Axe" stands in the swords' group (type 1), so its model has a sword's name.
-    writeItem(folder, "Item/Sword02.bmd", axe(), "DemoAxe", materials(Rgba{236, 240, 248, 255}, 11));
-    writeProp(folder, "Item/Axe07.bmd", axe(), "DemoAxe");
+    writeItem(folder, "Item/Sword02.bmd", axe(), "DemoAxe", materials(Rgba{236, 240, 248, 255}, 11), Faces::Seen);
+    writeProp(folder, "Item/Axe07.bmd", axe(), "DemoAxe", 1, 1, Faces::Seen);
 }
 
 } // namespace zq::demodata

@@ -424,13 +424,23 @@ Pose poseOf(const Plan& plan, int action, int key)
     return pose;
 }
 
-void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt, std::array<float, 2> eyeTexel)
+std::array<Vec3, 8> cornersOf(const Box& box)
+{
+    std::array<Vec3, 8> corners;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+    {
+        corners[i] = {(i & 1) != 0 ? box.high.x : box.low.x, (i & 2) != 0 ? box.high.y : box.low.y,
+                      (i & 4) != 0 ? box.high.z : box.low.z};
+    }
+    return corners;
+}
+
+void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt, std::array<float, 2> eyeTexel,
+            std::uint8_t faces)
 {
     const auto base = static_cast<std::int16_t>(mesh.vertices.size());
-    for (int i = 0; i < 8; ++i)
+    for (const Vec3& corner : cornersOf(box))
     {
-        const Vec3 corner{(i & 1) != 0 ? box.high.x : box.low.x, (i & 2) != 0 ? box.high.y : box.low.y,
-                          (i & 4) != 0 ? box.high.z : box.low.z};
         mesh.vertices.push_back({bone, corner - boneAt});
     }
     const auto normalBase = static_cast<std::int16_t>(mesh.normals.size());
@@ -454,7 +464,7 @@ void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt, s
         mesh.texCoords.push_back({u1, v0});
         mesh.texCoords.push_back({u0, v0});
     }
-    addBoxFaces(mesh, base, normalBase, uvBase, true);
+    addBoxFaces(mesh, base, normalBase, uvBase, true, faces);
 }
 
 } // namespace
@@ -483,10 +493,20 @@ BmdSpec kitCreature(const KitCreatureShape& shape)
     armour.textureName = shape.textureName;
     BmdSpecMesh mesh;
     mesh.textureName = shape.textureName;
+    // The body is drawn whatever the type leaves out, so its boxes may hide the armour's and the eyes' faces, but
+    // not the other way round.
+    std::vector<KitSolid> solids;
     for (const Box& box : plan.boxes)
     {
+        const bool body = !box.armour && !box.eye;
+        solids.push_back({cornersOf(box), plan.bones[box.role].index, body ? 1 : 0, body});
+    }
+    const std::vector<std::uint8_t> faces = visibleBoxFaces(solids);
+    for (std::size_t i = 0; i < plan.boxes.size(); ++i)
+    {
+        const Box& box = plan.boxes[i];
         addBox(box.armour || box.eye ? armour : mesh, box, static_cast<std::int16_t>(plan.bones[box.role].index),
-               restPosition(plan, box.role), shape.eyeTexel);
+               restPosition(plan, box.role), shape.eyeTexel, faces[i]);
     }
     if (!armour.vertices.empty())
     {

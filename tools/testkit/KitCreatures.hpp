@@ -61,7 +61,8 @@ struct KitCreatureShape
 };
 
 /// The creature: a mesh of boxes (each face in both windings, each box carried by its bone and stored in that
-/// bone's space; with `armour` or `glowingEyes`, the armour's or the eyes' mesh first), kKitCreatureActions actions of
+/// bone's space, without the faces another box on its bone hides, see visibleBoxFaces; with `armour` or
+/// `glowingEyes`, the armour's or the eyes' mesh first), kKitCreatureActions actions of
 /// kKitCreatureKeys keys. In every key the feet stay at or above z 0 and nothing leans except in the hit and dying
 /// actions. Bones not used for the body sit at the body's middle.
 BmdSpec kitCreature(const KitCreatureShape& shape);

@@ -3,20 +3,102 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
 namespace zq::testkit
 {
 
-void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
-                 bool texturePerFace)
+namespace
 {
-    // The corners of face f in order around it.
-    const std::int16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+
+// The corners of face f in order around it.
+constexpr std::int16_t kFaceCorners[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+
+// Whether p lies in the box spanned from corner 0 along its three edges, or within `slack` units outside it.
+bool inside(const KitSolid& box, Vec3 p, float slack)
+{
+    const Vec3 origin = box.corners[0];
+    for (const int corner : {1, 2, 4})
+    {
+        const Vec3 edge = box.corners[static_cast<std::size_t>(corner)] - origin;
+        const float length = std::sqrt(dot(edge, edge));
+        const float along = dot(p - origin, edge) / length;
+        if (along < -slack || along > length + slack)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool flat(const KitSolid& box)
+{
+    return std::ranges::any_of(std::array{1, 2, 4},
+                               [&](int corner)
+                               {
+                                   const Vec3 edge = box.corners[static_cast<std::size_t>(corner)] - box.corners[0];
+                                   return dot(edge, edge) < 1.0e-8f;
+                               });
+}
+
+} // namespace
+
+std::vector<std::uint8_t> visibleBoxFaces(std::span<const KitSolid> solids)
+{
+    // Corners on another box's surface count as inside it; a face's middle stepped this far out along its normal
+    // must be inside the other box too, or the face lies on that box's outside (flush and facing the same way).
+    constexpr float kSlack = 1.0e-3f;
+    constexpr float kStep = 1.0e-2f;
+    std::vector<std::uint8_t> visible(solids.size(), kAllBoxFaces);
+    for (std::size_t a = 0; a < solids.size(); ++a)
+    {
+        const KitSolid& box = solids[a];
+        Vec3 middle{};
+        for (const Vec3& c : box.corners)
+        {
+            middle = middle + c * 0.125f;
+        }
+        for (int f = 0; f < 6; ++f)
+        {
+            Vec3 centre{};
+            for (const std::int16_t c : kFaceCorners[f])
+            {
+                centre = centre + box.corners[static_cast<std::size_t>(c)] * 0.25f;
+            }
+            const Vec3 out = centre - middle;
+            const Vec3 stepped = centre + out * (kStep / std::max(std::sqrt(dot(out, out)), 1.0e-6f));
+            for (std::size_t b = 0; b < solids.size(); ++b)
+            {
+                const KitSolid& other = solids[b];
+                if (b == a || other.bone != box.bone || (other.mesh != box.mesh && !other.alwaysDrawn) || flat(other) ||
+                    !inside(other, stepped, 0.0f))
+                {
+                    continue;
+                }
+                if (std::ranges::all_of(kFaceCorners[f], [&](std::int16_t c)
+                                        { return inside(other, box.corners[static_cast<std::size_t>(c)], kSlack); }))
+                {
+                    visible[a] = static_cast<std::uint8_t>(visible[a] & ~(1u << f));
+                    break;
+                }
+            }
+        }
+    }
+    return visible;
+}
+
+void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
+                 bool texturePerFace, std::uint8_t faces)
+{
     for (int f = 0; f < 6; ++f)
     {
+        if ((faces & (1u << f)) == 0)
+        {
+            continue;
+        }
         const auto texCoords = static_cast<std::int16_t>(firstTexCoord + (texturePerFace ? 4 * f : 0));
         for (const bool reversed : {false, true})
         {
@@ -25,7 +107,7 @@ void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal
             for (std::size_t c = 0; c < 4; ++c)
             {
                 const std::size_t corner = reversed ? 3 - c : c;
-                quad.vertex[c] = static_cast<std::int16_t>(first + faces[f][corner]);
+                quad.vertex[c] = static_cast<std::int16_t>(first + kFaceCorners[f][corner]);
                 quad.normal[c] = static_cast<std::int16_t>(firstNormal + f);
                 quad.texCoord[c] = static_cast<std::int16_t>(texCoords + static_cast<std::int16_t>(corner));
             }

@@ -4,7 +4,10 @@
 #include "tools/testkit/AssetWriters.hpp"
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace zq::testkit
 {
@@ -24,13 +27,33 @@ struct KitObjectShape
 inline constexpr std::array<Vec3, 6> kBoxFaceNormals{
     {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
 
+/// Every face of a box, as a mask of faces (bit f for face f in addBoxFaces' order).
+inline constexpr std::uint8_t kAllBoxFaces = 0x3F;
+
 /// The six quads of a box whose eight corners stand in the mesh from `first` on (corner i high in x with bit 0 of
 /// i, in y with bit 1, in z with bit 2): bottom, top, front (-y), back (+y), left (-x), right (+x), each stored in both
-/// windings. Face f takes the normal `firstNormal + f`; its texture corners are `firstTexCoord` onward, four more
-/// for every face when `texturePerFace`, else the same four for every face (seen from outside, the corners of the
-/// front face are low x low z, high x low z, high x high z, low x high z).
+/// windings; only the faces `faces` holds. Face f takes the normal `firstNormal + f`; its texture corners are
+/// `firstTexCoord` onward, four more for every face when `texturePerFace`, else the same four for every face (seen
+/// from outside, the corners of the front face are low x low z, high x low z, high x high z, low x high z).
 void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
-                 bool texturePerFace);
+                 bool texturePerFace, std::uint8_t faces = kAllBoxFaces);
+
+/// One box of a model for visibleBoxFaces: its eight corners numbered as addBoxFaces takes them (turned or not), the
+/// bone that carries it, the mesh it is in, and whether that mesh is drawn whenever any of the model is (a
+/// creature's body, which every type draws, where a type may leave out its armour).
+struct KitSolid
+{
+    std::array<Vec3, 8> corners;
+    int bone = 0;
+    int mesh = 0;
+    bool alwaysDrawn = false;
+};
+
+/// The faces of each solid that can be seen, as addBoxFaces masks: all but those lying wholly inside another solid
+/// on the same bone, or flush against one that lies on their outer side, where that solid is in the same mesh or in
+/// one always drawn (boxes on one bone move together, so what one hides stays hidden in every pose). Meant for
+/// opaque pictures: through a see-through or blended face the left-out faces would be missed.
+std::vector<std::uint8_t> visibleBoxFaces(std::span<const KitSolid> solids);
 
 /// The texture corners of a quad drawn upright: (0, 0), (1, 0), (1, 1), (0, 1).
 inline constexpr std::array<std::array<float, 2>, 4> kQuadTexCoords{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};

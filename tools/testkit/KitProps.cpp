@@ -31,14 +31,14 @@ Vec3 turned(Vec3 p, Vec3 centre, Vec3 turn)
 } // namespace
 
 BmdSpec kitProp(std::span<const KitPropBox> boxes, const std::string& textureName, int actions, int keys, int boneCount,
-                Vec3 otherBones)
+                Vec3 otherBones, bool opaque)
 {
     const std::string names[] = {textureName};
-    return kitProp(boxes, names, actions, keys, boneCount, otherBones);
+    return kitProp(boxes, names, actions, keys, boneCount, otherBones, opaque);
 }
 
 BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> textureNames, int actions, int keys,
-                int boneCount, Vec3 otherBones)
+                int boneCount, Vec3 otherBones, bool opaque)
 {
     BmdSpec spec;
     spec.name = "KitProp";
@@ -48,17 +48,32 @@ BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> 
         meshes[m].textureNumber = static_cast<std::int16_t>(m);
         meshes[m].textureName = m < textureNames.size() ? textureNames[m] : std::string();
     }
+    const auto meshOf = [&](const KitPropBox& box)
+    { return static_cast<std::size_t>(std::clamp(box.mesh, 0, static_cast<int>(meshes.size()) - 1)); };
+    std::vector<KitSolid> solids;
     for (const KitPropBox& box : boxes)
     {
-        BmdSpecMesh& mesh =
-            meshes[static_cast<std::size_t>(std::clamp(box.mesh, 0, static_cast<int>(meshes.size()) - 1))];
-        const auto base = static_cast<std::int16_t>(mesh.vertices.size());
+        KitSolid solid;
         const Vec3 centre = (box.low + box.high) * 0.5f;
-        for (int i = 0; i < 8; ++i)
+        for (std::size_t i = 0; i < solid.corners.size(); ++i)
         {
             const Vec3 corner{(i & 1) != 0 ? box.high.x : box.low.x, (i & 2) != 0 ? box.high.y : box.low.y,
                               (i & 4) != 0 ? box.high.z : box.low.z};
-            mesh.vertices.push_back({0, turned(corner, centre, box.turn)});
+            solid.corners[i] = turned(corner, centre, box.turn);
+        }
+        solid.mesh = static_cast<int>(meshOf(box));
+        solids.push_back(solid);
+    }
+    const std::vector<std::uint8_t> faces =
+        opaque ? visibleBoxFaces(solids) : std::vector<std::uint8_t>(solids.size(), kAllBoxFaces);
+    for (std::size_t b = 0; b < boxes.size(); ++b)
+    {
+        const KitPropBox& box = boxes[b];
+        BmdSpecMesh& mesh = meshes[meshOf(box)];
+        const auto base = static_cast<std::int16_t>(mesh.vertices.size());
+        for (const Vec3& corner : solids[b].corners)
+        {
+            mesh.vertices.push_back({0, corner});
         }
         const auto normalBase = static_cast<std::int16_t>(mesh.normals.size());
         for (const Vec3& n : kBoxFaceNormals)
@@ -74,7 +89,7 @@ BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> 
         mesh.texCoords.push_back({u1, v1});
         mesh.texCoords.push_back({u1, v0});
         mesh.texCoords.push_back({u0, v0});
-        addBoxFaces(mesh, base, normalBase, uvBase, false);
+        addBoxFaces(mesh, base, normalBase, uvBase, false, faces[b]);
     }
     spec.meshes = std::move(meshes);
     for (int a = 0; a < std::max(actions, 1); ++a)
