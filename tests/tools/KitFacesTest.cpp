@@ -24,15 +24,7 @@ constexpr std::uint8_t kAll = testkit::kAllBoxFaces;
 
 KitSolid solid(Vec3 low, Vec3 high, int bone = 0, int mesh = 0, bool alwaysDrawn = false)
 {
-    KitSolid s;
-    s.bone = bone;
-    s.mesh = mesh;
-    s.alwaysDrawn = alwaysDrawn;
-    for (std::size_t i = 0; i < s.corners.size(); ++i)
-    {
-        s.corners[i] = {(i & 1) != 0 ? high.x : low.x, (i & 2) != 0 ? high.y : low.y, (i & 4) != 0 ? high.z : low.z};
-    }
-    return s;
+    return {testkit::boxCorners(low, high), bone, mesh, alwaysDrawn};
 }
 
 // The box turned by `angle` about z through its middle.

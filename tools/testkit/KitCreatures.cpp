@@ -424,22 +424,11 @@ Pose poseOf(const Plan& plan, int action, int key)
     return pose;
 }
 
-std::array<Vec3, 8> cornersOf(const Box& box)
-{
-    std::array<Vec3, 8> corners;
-    for (std::size_t i = 0; i < corners.size(); ++i)
-    {
-        corners[i] = {(i & 1) != 0 ? box.high.x : box.low.x, (i & 2) != 0 ? box.high.y : box.low.y,
-                      (i & 4) != 0 ? box.high.z : box.low.z};
-    }
-    return corners;
-}
-
 void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt, std::array<float, 2> eyeTexel,
             std::uint8_t faces)
 {
     const auto base = static_cast<std::int16_t>(mesh.vertices.size());
-    for (const Vec3& corner : cornersOf(box))
+    for (const Vec3& corner : boxCorners(box.low, box.high))
     {
         mesh.vertices.push_back({bone, corner - boneAt});
     }
@@ -499,7 +488,7 @@ BmdSpec kitCreature(const KitCreatureShape& shape)
     for (const Box& box : plan.boxes)
     {
         const bool body = !box.armour && !box.eye;
-        solids.push_back({cornersOf(box), plan.bones[box.role].index, body ? 1 : 0, body});
+        solids.push_back({boxCorners(box.low, box.high), plan.bones[box.role].index, body ? 1 : 0, body});
     }
     const std::vector<std::uint8_t> faces = visibleBoxFaces(solids);
     for (std::size_t i = 0; i < plan.boxes.size(); ++i)

@@ -42,11 +42,9 @@ BmdSpecMesh boxMesh(const std::string& textureName, std::initializer_list<KitBox
     for (const KitBox& box : boxes)
     {
         const auto first = static_cast<std::int16_t>(mesh.vertices.size());
-        for (int i = 0; i < 8; ++i)
+        for (const Vec3& corner : boxCorners(box.low, box.high))
         {
-            mesh.vertices.push_back(
-                {0, Vec3{(i & 1) != 0 ? box.high.x : box.low.x, (i & 2) != 0 ? box.high.y : box.low.y,
-                         (i & 4) != 0 ? box.high.z : box.low.z}});
+            mesh.vertices.push_back({0, corner});
         }
         addBoxFaces(mesh, first, 0, 0, false);
     }

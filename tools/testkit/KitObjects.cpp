@@ -46,6 +46,16 @@ bool flat(const KitSolid& box)
 
 } // namespace
 
+std::array<Vec3, 8> boxCorners(Vec3 low, Vec3 high)
+{
+    std::array<Vec3, 8> corners;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+    {
+        corners[i] = {(i & 1) != 0 ? high.x : low.x, (i & 2) != 0 ? high.y : low.y, (i & 4) != 0 ? high.z : low.z};
+    }
+    return corners;
+}
+
 std::vector<std::uint8_t> visibleBoxFaces(std::span<const KitSolid> solids)
 {
     // Corners on another box's surface count as inside it; a face's middle stepped this far out along its normal
@@ -150,10 +160,9 @@ BmdSpec kitObject(const KitObjectShape& shape)
     BmdSpecMesh mesh;
     mesh.textureName = shape.textureName;
     const float w = shape.halfWidth;
-    for (int i = 0; i < 8; ++i)
+    for (const Vec3& corner : boxCorners({-w, -w, 0}, {w, w, shape.height}))
     {
-        mesh.vertices.push_back(
-            {0, Vec3{(i & 1) != 0 ? w : -w, (i & 2) != 0 ? w : -w, (i & 4) != 0 ? shape.height : 0.0f}});
+        mesh.vertices.push_back({0, corner});
     }
     for (const Vec3& n : kBoxFaceNormals)
     {

@@ -27,6 +27,9 @@ struct KitObjectShape
 inline constexpr std::array<Vec3, 6> kBoxFaceNormals{
     {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
 
+/// The corners of the box from `low` to `high`, numbered as addBoxFaces takes them.
+std::array<Vec3, 8> boxCorners(Vec3 low, Vec3 high);
+
 /// Every face of a box, as a mask of faces (bit f for face f in addBoxFaces' order).
 inline constexpr std::uint8_t kAllBoxFaces = 0x3F;
 

@@ -55,11 +55,10 @@ BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> 
     {
         KitSolid solid;
         const Vec3 centre = (box.low + box.high) * 0.5f;
-        for (std::size_t i = 0; i < solid.corners.size(); ++i)
+        solid.corners = boxCorners(box.low, box.high);
+        for (Vec3& corner : solid.corners)
         {
-            const Vec3 corner{(i & 1) != 0 ? box.high.x : box.low.x, (i & 2) != 0 ? box.high.y : box.low.y,
-                              (i & 4) != 0 ? box.high.z : box.low.z};
-            solid.corners[i] = turned(corner, centre, box.turn);
+            corner = turned(corner, centre, box.turn);
         }
         solid.mesh = static_cast<int>(meshOf(box));
         solids.push_back(solid);
