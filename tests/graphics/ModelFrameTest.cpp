@@ -6,6 +6,8 @@
 #include "graphics/ModelRenderer.hpp"
 #include "tests/support/FrameKit.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/KitCreatures.hpp"
+#include "tools/testkit/KitProps.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -400,5 +403,106 @@ TEST_F(ModelFrameTest, aDrawsScreenBoxHoldsEveryPixelItCovers)
         }
         EXPECT_GT(covered, 500u);
         EXPECT_EQ(outside, 0u);
+    }
+}
+
+// The kit's creatures and solid props leave out the faces their boxes hide; drawn as the world draws monsters
+// (shaded, the eyes glowing, with their shadows, a goblin also without the armour its type may leave out), in
+// four actions, from above, from behind and low at the side, they make the picture of the same models with every
+// face, to the byte.
+TEST_F(ModelFrameTest, kitModelsWithoutTheirHiddenFacesDrawThePictureOfAllTheirFaces)
+{
+    ASSERT_TRUE(kit.start());
+    zq::testkit::KitCreatureShape goblin;
+    goblin.armour = true;
+    zq::testkit::KitCreatureShape walker;
+    walker.glowingEyes = true;
+    // A spear's shaft standing in its collar with a turned tip, and a rail lying on a stock.
+    const zq::testkit::KitPropBox weapon[] = {
+        {{-2.4f, -90, -2.4f}, {2.4f, 30, 2.4f}, 0}, {{-3.8f, -94, -3.8f}, {3.8f, -88, 3.8f}, 1},
+        {{-1.2f, -114, -5}, {1.2f, -90, 5}, 1},     {{-1, -124, -3.5f}, {1, -112, 3.5f}, 1, {0, 0.785f, 0}},
+        {{-3, 30, -3.5f}, {3, 80, 3.5f}, 0},        {{-1, 40, 3.5f}, {1, 70, 5}, 3}};
+    for (const bool all : {true, false})
+    {
+        const std::filesystem::path folder = kit.root / (all ? "All" : "Seen");
+        std::filesystem::create_directories(folder);
+        goblin.allFaces = all;
+        walker.allFaces = all;
+        zq::demodata::writeDemoModel(folder, "Goblin.bmd", zq::testkit::kitCreature(goblin));
+        zq::demodata::writeDemoModel(folder, "Walker.bmd", zq::testkit::kitCreature(walker));
+        zq::demodata::writeDemoModel(folder, "Weapon.bmd",
+                                     zq::testkit::kitProp(weapon, "KitProp.jpg", 1, 1, 1, {}, !all));
+    }
+    kit.openData(8);
+    kit.addFlatArt({{"All/KitCreature.jpg", 8, 0xff4080c0u},
+                    {"Seen/KitCreature.jpg", 8, 0xff4080c0u},
+                    {"All/KitProp.jpg", 8, 0xff40a0e0u},
+                    {"Seen/KitProp.jpg", 8, 0xff40a0e0u}});
+
+    const auto frame = [&](const char* folder, const zq::test::FrameCamera& camera, const std::string& png)
+    {
+        zq::ModelLibrary library(kit.data(), kit.textures());
+        zq::ModelRenderer renderer;
+        zq::BodyRenderer body(renderer, kit.textures());
+        renderer.beginFrame();
+        std::vector<zq::Matrix3x4> pose;
+        float x = -150;
+        for (const zq::ActionFrame action :
+             {zq::ActionFrame{0, 0}, zq::ActionFrame{2, 2.5f}, zq::ActionFrame{3, 3}, zq::ActionFrame{6, 7}})
+        {
+            struct Placed
+            {
+                const char* model;
+                std::int32_t glowing; ///< the texture number drawn lit up, as a monster type's glow
+                std::int32_t leftOut; ///< the mesh the type leaves out
+            };
+            float y = -90;
+            for (const Placed& p : {Placed{"Goblin.bmd", -1, -1}, Placed{"Goblin.bmd", -1, 0},
+                                    Placed{"Walker.bmd", 0, -1}, Placed{"Weapon.bmd", -1, -1}})
+            {
+                const zq::Model* model = library.load(std::string(folder) + p.model, folder);
+                if (model == nullptr)
+                {
+                    ADD_FAILURE() << folder << p.model;
+                    return std::optional<zq::Image>{};
+                }
+                pose.resize(model->skeleton.boneCount());
+                model->skeleton.evaluate(action, zq::PoseOptions{}, pose);
+                zq::ModelDraw instance;
+                instance.model = model;
+                instance.paletteBase = renderer.addBonePalette(pose);
+                instance.position = {x, y, 0};
+                instance.lit = true;
+                instance.lightVector = zq::normalize(zq::Vec3{0.3f, -1, 1});
+                zq::ModelDrawOptions options;
+                options.highlightMesh = p.glowing;
+                options.excludedMesh = p.leftOut;
+                body.draw(instance, options, 0.0f);
+                body.drawShadow(instance, p.glowing, p.leftOut, 1.0f);
+                y += 60;
+            }
+            x += 100;
+        }
+        renderer.upload();
+        return kit.worldFrame(kClear, camera, &renderer, {}, kit.folder / png);
+    };
+    struct View
+    {
+        const char* name;
+        zq::Vec3 eye;
+    };
+    for (const View& view :
+         {View{"above", {-100, -380, 420}}, View{"behind", {160, 420, 160}}, View{"low-side", {-450, -60, 30}}})
+    {
+        const zq::test::FrameCamera camera = kit.camera(view.eye, {0, 0, 40}, 1.0f, 10.0f, 4000.0f);
+        const std::optional<zq::Image> all = frame("All/", camera, std::string("kit-all-") + view.name + ".png");
+        const std::optional<zq::Image> seen = frame("Seen/", camera, std::string("kit-seen-") + view.name + ".png");
+        ASSERT_TRUE(all.has_value() && seen.has_value());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < all->pixels.size(); ++i)
+        {
+            differing += all->pixels[i] == seen->pixels[i] ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0u) << view.name << ", see " << kit.folder;
     }
 }

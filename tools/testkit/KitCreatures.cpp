@@ -490,7 +490,8 @@ BmdSpec kitCreature(const KitCreatureShape& shape)
         const bool body = !box.armour && !box.eye;
         solids.push_back({boxCorners(box.low, box.high), plan.bones[box.role].index, body ? 1 : 0, body});
     }
-    const std::vector<std::uint8_t> faces = visibleBoxFaces(solids);
+    const std::vector<std::uint8_t> faces =
+        shape.allFaces ? std::vector<std::uint8_t>(solids.size(), kAllBoxFaces) : visibleBoxFaces(solids);
     for (std::size_t i = 0; i < plan.boxes.size(); ++i)
     {
         const Box& box = plan.boxes[i];

@@ -58,6 +58,8 @@ struct KitCreatureShape
     int rightHandBone = 42; ///< (the right hand is on the -x side, the creature facing -y)
     int leftHandBone = 33;
     int boneCount = kKitCreatureBones;
+    /// Keeps the faces other boxes hide too: the model whose picture the one without them must make.
+    bool allFaces = false;
 };
 
 /// The creature: a mesh of boxes (each face in both windings, each box carried by its bone and stored in that
