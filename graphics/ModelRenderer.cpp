@@ -24,7 +24,10 @@ namespace
 
 constexpr int kInstanceBytes = static_cast<int>(sizeof(ModelInstance));
 
-constexpr const char* kVertexSource = R"(#version 330
+// Compiled behind the palette's shape (PALETTE_WIDTH, a power of two, PALETTE_WIDTH_SHIFT its log2 and
+// PALETTE_TEXELS): the software driver's vertex stage divides integer vectors lane by lane, six times two divisions
+// a vertex when the width was a uniform; a known power of two makes them a mask and a shift.
+constexpr const char* kVertexSource = R"(
 layout(location = 0) in vec3 Position;
 layout(location = 1) in vec3 Normal;
 layout(location = 2) in vec2 TexCoord;
@@ -42,7 +45,6 @@ layout(std140) uniform VertexParams
 {
     mat4 ViewProjection;
     mat4 View;
-    vec4 Palette;
 };
 uniform sampler2D PaletteTexels;
 
@@ -53,9 +55,8 @@ flat out vec4 vFlags;
 
 vec4 paletteTexel(int t)
 {
-    int width = int(Palette.x);
-    int clamped = clamp(t, 0, width * 128 - 1);
-    return texelFetch(PaletteTexels, ivec2(clamped % width, clamped / width), 0);
+    int clamped = clamp(t, 0, PALETTE_TEXELS - 1);
+    return texelFetch(PaletteTexels, ivec2(clamped & (PALETTE_WIDTH - 1), clamped >> PALETTE_WIDTH_SHIFT), 0);
 }
 
 void main()
@@ -178,9 +179,9 @@ struct VertexParams
 {
     std::array<float, 16> viewProjection;
     std::array<float, 16> view;
-    std::array<float, 4> palette;
 };
-static_assert(sizeof(VertexParams) == 144);
+static_assert(sizeof(VertexParams) == 128);
+static_assert(std::has_single_bit(static_cast<std::uint32_t>(ModelRenderer::kPaletteWidth)));
 
 struct FragmentParams
 {
@@ -751,8 +752,12 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
                                   std::to_string(kAlphaCut) + "\n"
                             : std::string("#define KNOWN_FLAGS 0\n")) +
         kFogGlsl + kFragmentMain;
-    made = makeLitShader(kVertexSource, fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams), "PaletteTexels",
-                         "model");
+    const std::string vertex = "#version 330\n#define PALETTE_WIDTH " + std::to_string(kPaletteWidth) +
+                               "\n#define PALETTE_WIDTH_SHIFT " +
+                               std::to_string(std::countr_zero(static_cast<std::uint32_t>(kPaletteWidth))) +
+                               "\n#define PALETTE_TEXELS " + std::to_string(kMaxPaletteTexels) + "\n" + kVertexSource;
+    made = makeLitShader(vertex.c_str(), fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams),
+                         "PaletteTexels", "model");
     return made;
 }
 
@@ -791,7 +796,6 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
     VertexParams vertexParams{};
     vertexParams.viewProjection = multiply(view.projection, view.view).m;
     vertexParams.view = view.view.m;
-    vertexParams.palette = {static_cast<float>(kPaletteWidth), 0.0f, 0.0f, 0.0f};
     FragmentParams fragmentParams{};
     fragmentParams.fog = view.fogColour;
     fragmentParams.fogRange = {view.fogStart, view.fogEnd, 0.0f, 0.0f};

@@ -73,7 +73,7 @@ static_assert(sizeof(ModelInstance) == 128);
 class ModelRenderer
 {
 public:
-    static constexpr std::int32_t kPaletteWidth = 1024;
+    static constexpr std::int32_t kPaletteWidth = 1024; ///< a power of two
     static constexpr std::int32_t kPaletteRows = 128;
     static constexpr std::int32_t kMaxPaletteTexels = kPaletteWidth * kPaletteRows;
     static constexpr std::int32_t kMinInstanceCapacity = 4096;

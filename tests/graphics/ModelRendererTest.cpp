@@ -134,21 +134,21 @@ TEST_F(ModelRendererTest, layersDrawTheirOwnItemsAsInstancedRuns)
                 ElementsAre("viewport 0 0 64 64", "makeShader model", "makePipeline model", "applyPipeline model",
                             "applyBindings vb0=model vertices+0 vb1=model instances+0 ib=model indices+0 view0=white "
                             "view1=bone palette smp0=pixel",
-                            "applyUniforms 0 144", "applyUniforms 1 32", "draw 0 3 2",
+                            "applyUniforms 0 128", "applyUniforms 1 32", "draw 0 3 2",
                             // The textured draw takes the shader that samples its texture.
                             "makeShader model", "makePipeline model", "applyPipeline model",
                             "applyBindings vb0=model vertices+0 vb1=model instances+256 ib=model indices+0 "
                             "view0=texture A view1=bone palette smp0=world",
-                            "applyUniforms 0 144", "applyUniforms 1 32", "draw 0 3 1"));
+                            "applyUniforms 0 128", "applyUniforms 1 32", "draw 0 3 1"));
     EXPECT_THAT(renderCalls(2),
                 ElementsAre("viewport 0 0 64 64", "applyPipeline model",
                             "applyBindings vb0=model vertices+0 vb1=model instances+384 ib=model indices+0 "
                             "view0=texture A view1=bone palette smp0=world",
-                            "applyUniforms 0 144", "applyUniforms 1 32", "draw 3 3 1", "makePipeline model",
+                            "applyUniforms 0 128", "applyUniforms 1 32", "draw 3 3 1", "makePipeline model",
                             "applyPipeline model",
                             "applyBindings vb0=model vertices+0 vb1=model instances+512 ib=model indices+0 "
                             "view0=texture B view1=bone palette smp0=world",
-                            "applyUniforms 0 144", "applyUniforms 1 32", "draw 3 3 1"));
+                            "applyUniforms 0 128", "applyUniforms 1 32", "draw 3 3 1"));
     EXPECT_TRUE(renderCalls(1).empty());
     // Pipelines are made once per key: opaque with depth writes untextured (1) and textured, and additive without
     // depth writes, textured.
