@@ -12,17 +12,19 @@ namespace zq
 
 struct BmdModel;
 
-/// One vertex of the "model vertices" buffer, 44 bytes.
+/// One vertex of the "model vertices" buffer, 48 bytes: three groups of four floats, which the software driver
+/// fetches faster than the groups of three and two they hold.
 struct ModelVertex
 {
     float position[3] = {};
-    float normal[3] = {};
-    float texCoord[2] = {};
     float vertexBone = 0.0f;
+    float normal[3] = {};
     float normalBone = 0.0f;
+    float texCoord[2] = {};
     float sourceVertex = 0.0f; ///< index of the vertex within its mesh; the wave's phase offset
+    float unused = 0.0f;
 };
-static_assert(sizeof(ModelVertex) == 44);
+static_assert(sizeof(ModelVertex) == 48);
 
 /// Where one mesh lies in the shared index buffer.
 struct MeshRange

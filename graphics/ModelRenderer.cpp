@@ -28,18 +28,17 @@ constexpr int kInstanceBytes = static_cast<int>(sizeof(ModelInstance));
 // PALETTE_TEXELS): the software driver's vertex stage divides integer vectors lane by lane, six times two divisions
 // a vertex when the width was a uniform; a known power of two makes them a mask and a shift.
 constexpr const char* kVertexSource = R"(
-layout(location = 0) in vec3 Position;
-layout(location = 1) in vec3 Normal;
-layout(location = 2) in vec2 TexCoord;
-layout(location = 3) in vec3 Skin;
-layout(location = 4) in vec4 Origin;
-layout(location = 5) in vec4 DrawSkin;
-layout(location = 6) in vec4 LightVector;
-layout(location = 7) in vec4 Color;
-layout(location = 8) in vec4 Shading;
-layout(location = 9) in vec4 Chrome;
-layout(location = 10) in vec4 Wave;
-layout(location = 11) in vec4 Flags;
+layout(location = 0) in vec4 PositionBone;   // position, vertex bone
+layout(location = 1) in vec4 NormalBone;     // normal, normal bone
+layout(location = 2) in vec4 TexCoordSource; // texture coordinates, source vertex
+layout(location = 3) in vec4 Origin;
+layout(location = 4) in vec4 DrawSkin;
+layout(location = 5) in vec4 LightVector;
+layout(location = 6) in vec4 Color;
+layout(location = 7) in vec4 Shading;
+layout(location = 8) in vec4 Chrome;
+layout(location = 9) in vec4 Wave;
+layout(location = 10) in vec4 Flags;
 
 layout(std140) uniform VertexParams
 {
@@ -61,6 +60,10 @@ vec4 paletteTexel(int t)
 
 void main()
 {
+    vec3 Position = PositionBone.xyz;
+    vec3 Normal = NormalBone.xyz;
+    vec2 TexCoord = TexCoordSource.xy;
+    vec3 Skin = vec3(PositionBone.w, NormalBone.w, TexCoordSource.z);
     int base = int(DrawSkin.x + 0.5);
     int vertexBone = base + 3 * int(floor(Skin.x + 0.5));
     int normalBone = base + 3 * int(floor(Skin.y + 0.5));
@@ -710,13 +713,12 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
     const std::int32_t stencil = key % kFogKeyStep;
     desc.layout.buffers[0] = {static_cast<int>(sizeof(ModelVertex)), gpu::VertexStep::PerVertex, 0};
     desc.layout.buffers[1] = {kInstanceBytes, gpu::VertexStep::PerInstance, 0};
-    desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float3};
-    desc.layout.attrs[1] = {0, 12, gpu::VertexFormat::Float3};
-    desc.layout.attrs[2] = {0, 24, gpu::VertexFormat::Float2};
-    desc.layout.attrs[3] = {0, 32, gpu::VertexFormat::Float3};
+    desc.layout.attrs[0] = {0, 0, gpu::VertexFormat::Float4};
+    desc.layout.attrs[1] = {0, 16, gpu::VertexFormat::Float4};
+    desc.layout.attrs[2] = {0, 32, gpu::VertexFormat::Float4};
     for (int i = 0; i < 8; ++i)
     {
-        desc.layout.attrs[4 + i] = {1, 16 * i, gpu::VertexFormat::Float4};
+        desc.layout.attrs[3 + i] = {1, 16 * i, gpu::VertexFormat::Float4};
     }
     desc.depth.compare = gpu::CompareFunc::LessEqual;
     desc.depth.writeEnabled = (key & 1) != 0;
