@@ -22,20 +22,26 @@
 //   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--warm N] [--whole-terrain] [--no-ground]
 //     [--no-shadows] [--kit-monsters] [--picture FOLDER]
 //     [--keep-clear-triangles] [--two-pass-ground] [--full-model-shader] [--bodies-after-ground] [--anisotropy N]
-//     [--only "1024x768 monsters=100 place=hero"]
+//     [--no-mid-flush] [--ab-mid-flush] [--only "1024x768 monsters=100 place=hero"]
 // --whole-terrain turns the terrain's block test off, for the same frames as they were before it; --no-ground
 // and --no-shadows leave the ground or the shadows out (the game's own options), to see what the rest costs;
 // --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too,
 // --two-pass-ground draws a blended cell as its ground tile and then its layer 2 over it instead of both at once,
 // --full-model-shader draws every model with the one shader that samples and tests alpha where asked, and
 // --bodies-after-ground draws the opaque bodies after the ground: all four together draw as before those savings,
-// in the same picture. --only runs the cases whose name (size, monsters, place) holds the text, without the
-// screenshot frames; --warm sets the frames drawn before each case's timing
-// (20); --picture writes each case's last frame into FOLDER as a PNG (e.g. 1024x768-monsters=100-hill.png), to
-// look at what was measured. The world samplers take the anisotropy the game gives them on this driver (1 on a software
-// rasteriser) unless --anisotropy says otherwise: the software driver's anisotropic filtering costs much of a frame
-// where the ground meets the view at a slant. (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke
-// run of the test script, which passes
+// in the same picture. --no-mid-flush hands the driver the frame's commands only at present, not also once the
+// ground is drawn; --ab-mid-flush times each case's frames in blocks of ten, alternately with and without that
+// flush, and prints one more line per case, so that a busy machine's drift weighs on both alike:
+//   world_frame_ab 1024x768 monsters=100 place=hero mid_flush_median_ms=.. mid_flush_p99_ms=..
+//     no_mid_flush_median_ms=.. no_mid_flush_p99_ms=..
+// The flush pays where present waits for the driver to finish the frame (SDL_VIDEODRIVER=x11 under Xvfb, as on
+// a desktop); with the offscreen driver present does not wait, the driver rasterises one frame while the next is
+// prepared and the two cores are busy already. --only runs the cases whose name (size, monsters, place) holds the text,
+// without the screenshot frames; --warm sets the frames drawn before each case's timing (20); --picture writes each
+// case's last frame into FOLDER as a PNG (e.g. 1024x768-monsters=100-hill.png), to look at what was measured. The world
+// samplers take the anisotropy the game gives them on this driver (1 on a software rasteriser) unless --anisotropy says
+// otherwise: the software driver's anisotropic filtering costs much of a frame where the ground meets the view at a
+// slant. (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes
 // --benchmark_min_time as to every benchmark, draws two frames a case.
 #include "app/core/Screenshot.hpp"
 #include "bench/WorldStage.hpp"
@@ -150,6 +156,22 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
     return figures;
 }
 
+// `count` frames in blocks of ten, alternately with the mid-frame flush and without; each side's frame times.
+std::array<std::vector<double>, 2> timeAlternating(zq::bench::WorldStage& stage, int count)
+{
+    std::array<std::vector<double>, 2> times; // with, without
+    for (int i = 0; i < count; ++i)
+    {
+        const bool with = i / 10 % 2 == 0;
+        stage.scene->midFrameFlush = with;
+        const auto start = std::chrono::steady_clock::now();
+        measuredFrame(stage, false);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        times[with ? 0 : 1].push_back(took.count());
+    }
+    return times;
+}
+
 // Every fifth frame takes a screenshot into `folder`; the times of those frames and of the others. As the game
 // does, the frame's pixels read back after its present are handed to the worker pool; or, for comparison, encoded
 // and written on the frame's own thread.
@@ -223,6 +245,8 @@ int main(int argc, char** argv)
     bool fullModelShader = false;
     bool bodiesAfterGround = false;
     bool kitMonsters = false;
+    bool noMidFlush = false;
+    bool abMidFlush = false;
     std::string only;
     std::filesystem::path pictures;
     int anisotropy = 0; // the game's on this context
@@ -267,6 +291,14 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--full-model-shader") == 0)
         {
             fullModelShader = true;
+        }
+        if (std::strcmp(argv[i], "--no-mid-flush") == 0)
+        {
+            noMidFlush = true;
+        }
+        if (std::strcmp(argv[i], "--ab-mid-flush") == 0)
+        {
+            abMidFlush = true;
         }
         if (std::strcmp(argv[i], "--kit-monsters") == 0)
         {
@@ -316,6 +348,7 @@ int main(int argc, char** argv)
         stage.settings.antilag[1] = noShadows;
         stage.renderer.splitShaders = !fullModelShader;
         stage.scene->bodiesBeforeGround = !bodiesAfterGround;
+        stage.scene->midFrameFlush = !noMidFlush;
         if (keepClearTriangles || twoPassGround)
         {
             stage.scene->terrain.build(stage.scene->world->terrainSource(), keepClearTriangles, twoPassGround);
@@ -347,6 +380,16 @@ int main(int argc, char** argv)
                     percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, figures.mainMsPerFrame, place.name,
                     usedAnisotropy, kitMonsters ? "kit" : "demo");
                 std::fflush(stdout);
+                if (abMidFlush)
+                {
+                    const std::array<std::vector<double>, 2> times = timeAlternating(stage, std::max(frames, 20));
+                    stage.scene->midFrameFlush = !noMidFlush;
+                    std::printf("world_frame_ab %dx%d monsters=%d place=%s mid_flush_median_ms=%.2f "
+                                "mid_flush_p99_ms=%.2f no_mid_flush_median_ms=%.2f no_mid_flush_p99_ms=%.2f\n",
+                                size.width, size.height, monsters, place.name, percentile(times[0], 0.5),
+                                percentile(times[0], 0.99), percentile(times[1], 0.5), percentile(times[1], 0.99));
+                    std::fflush(stdout);
+                }
                 if (!pictures.empty())
                 {
                     std::filesystem::create_directories(pictures);

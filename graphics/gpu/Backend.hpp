@@ -62,6 +62,8 @@ struct BackendOps
                  int numInstances);
     void (*endPass)();
     void (*commit)();
+    /// Hands the commands issued so far to the device without waiting for them.
+    void (*flush)();
 };
 
 const BackendOps& glBackend();

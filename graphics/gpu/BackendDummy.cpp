@@ -263,11 +263,17 @@ void commit()
     record("commit");
 }
 
+void flush()
+{
+    record("flush");
+}
+
 const BackendOps kOps{setup,         shutdown,      createBuffer,   destroyBuffer,    createImage,
                       destroyImage,  createView,    destroyView,    createSampler,    destroySampler,
                       createShader,  destroyShader, createPipeline, destroyPipeline,  updateBuffer,
                       updateImage,   beginPass,     applyViewport,  applyScissorRect, applyPipeline,
-                      applyBindings, applyUniforms, draw,           endPass,          commit};
+                      applyBindings, applyUniforms, draw,           endPass,          commit,
+                      flush};
 
 } // namespace
 } // namespace zq::gpu::dummy

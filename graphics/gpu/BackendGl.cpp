@@ -796,11 +796,17 @@ void endPass() {}
 
 void commit() {}
 
+void flush()
+{
+    glFlush();
+}
+
 const BackendOps kOps{setup,         shutdown,      createBuffer,   destroyBuffer,    createImage,
                       destroyImage,  createView,    destroyView,    createSampler,    destroySampler,
                       createShader,  destroyShader, createPipeline, destroyPipeline,  updateBuffer,
                       updateImage,   beginPass,     applyViewport,  applyScissorRect, applyPipeline,
-                      applyBindings, applyUniforms, draw,           endPass,          commit};
+                      applyBindings, applyUniforms, draw,           endPass,          commit,
+                      flush};
 
 } // namespace
 } // namespace zq::gpu::opengl

@@ -1264,6 +1264,14 @@ void commit()
     ++g.frame;
 }
 
+void flush()
+{
+    if (g.valid)
+    {
+        g.ops->flush();
+    }
+}
+
 const std::vector<std::string>& dummyCalls()
 {
     return dummyRecord();

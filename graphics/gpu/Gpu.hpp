@@ -641,6 +641,10 @@ void endPass();
 /// Ends the frame: uniform space and the once-per-frame update marks start over.
 void commit();
 
+/// Hands the commands issued so far to the device, inside a pass or outside, without waiting for them: a
+/// device that draws on threads of its own can start on them while the caller issues the rest.
+void flush();
+
 /// Number of commits since setup.
 std::uint64_t frameIndex();
 

@@ -795,6 +795,9 @@ public:
     /// On: the opaque bodies are drawn before the ground where that gives the same picture; off: after it, as the
     /// frame test's reference.
     bool bodiesBeforeGround = true;
+    /// On: the driver is handed the frame's commands once the ground is drawn, so that a driver rasterising on
+    /// threads of its own works on them while this thread issues the rest; off: the whole frame goes at present.
+    bool midFrameFlush = true;
     /// The frame's grass blades in view and the nearest depth of them on screen: bodies with a blade in front stay
     /// after the ground.
     std::vector<TerrainBlockBounds> grassBlades;

@@ -10,6 +10,7 @@
 #include "graphics/Samplers.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "ui/HudOverlays.hpp"
@@ -381,6 +382,13 @@ void WorldScene::render(const FrameInfo& frame)
         if (ground)
         {
             terrain.draw(view, animation, samplers, bodiesFirst);
+            // The bodies before the ground and the ground are most of the frame's pixels: a software driver's
+            // rasteriser threads start on them while this thread shades the vertices of the rest (shadows,
+            // bodies behind grass, items, effects, the interface). The picture is the same.
+            if (midFrameFlush)
+            {
+                gpu::flush();
+            }
         }
         draw3D(view, 0, 0, bodiesFirst ? ModelRenderer::Part::Rest : ModelRenderer::Part::All);
         overlay->render(multiply(view.projection, view.view), view.viewportX, view.viewportY, view.viewportWidth,

@@ -234,6 +234,49 @@ TEST(WorldSceneView, antilagSwitchesTheFloorAndTheObjectsAndMapTenHasNoTerrain)
                              [](const WorldObject& o) { return o.active || o.visible; }));
 }
 
+TEST(WorldSceneView, theFrameIsFlushedOnceRightAfterTheGroundAndBeforeTheRest)
+{
+    ViewScene on;
+    WorldScene& scene = *on.scene;
+    struct Case
+    {
+        const char* what;
+        bool midFrameFlush;
+        bool deleteFloor;
+        bool flushed;
+    };
+    const Case cases[] = {
+        {"on", true, false, true},
+        {"switched off", false, false, false},
+        {"no ground to hand over", true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scene.midFrameFlush = c.midFrameFlush;
+        on.kit.settings.antilag[3] = c.deleteFloor;
+        gpu::clearDummyCalls();
+        on.kit.drawFrame(scene, on.frame);
+        const auto& calls = gpu::dummyCalls();
+        ASSERT_EQ(on.dummyCalls("flush"), c.flushed ? 1u : 0u);
+        if (!c.flushed)
+        {
+            continue;
+        }
+        const auto flush = std::find(calls.begin(), calls.end(), "flush");
+        const auto startsWith = [](const char* prefix)
+        { return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; }; };
+        const auto lastTerrain = std::find_if(calls.rbegin(), calls.rend(), startsWith("applyPipeline terrain"));
+        ASSERT_NE(lastTerrain, calls.rend());
+        EXPECT_LT(lastTerrain.base() - calls.begin(), flush - calls.begin()) << "the ground is all before it";
+        EXPECT_LT(std::find_if(calls.begin(), calls.end(), startsWith("applyPipeline model")), flush)
+            << "and so is the hero's body, drawn before the ground";
+        EXPECT_NE(std::find_if(flush, calls.end(), startsWith("applyPipeline quads")), calls.end())
+            << "the interface comes after it";
+        EXPECT_LT(std::find(flush, calls.end(), "endPass"), calls.end());
+    }
+}
+
 TEST(WorldSceneView, skillEffectsDrawIntoTheFrameUnlessDeleteSkills)
 {
     ViewScene on;
