@@ -67,6 +67,7 @@ ModelGeometry buildModelGeometry(const BmdModel& model)
                     out.vertexBone = static_cast<float>(vertex.bone);
                     out.normalBone = static_cast<float>(normal.bone);
                     out.sourceVertex = static_cast<float>(v);
+                    range.normalsOnVertexBones = range.normalsOnVertexBones && out.normalBone == out.vertexBone;
                     geometry.vertices.push_back(out);
                 }
                 geometry.indices.push_back(it->second);

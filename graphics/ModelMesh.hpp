@@ -31,6 +31,7 @@ struct MeshRange
 {
     std::uint32_t firstIndex = 0;
     std::uint32_t indexCount = 0;
+    bool normalsOnVertexBones = true; ///< every normal's bone is its vertex's
 };
 
 /// The CPU form of a model's geometry.

@@ -26,7 +26,9 @@ constexpr int kInstanceBytes = static_cast<int>(sizeof(ModelInstance));
 
 // Compiled behind the palette's shape (PALETTE_WIDTH, a power of two, PALETTE_WIDTH_SHIFT its log2 and
 // PALETTE_TEXELS): the software driver's vertex stage divides integer vectors lane by lane, six times two divisions
-// a vertex when the width was a uniform; a known power of two makes them a mask and a shift.
+// a vertex when the width was a uniform; a known power of two makes them a mask and a shift. With SHARED_BONES 1,
+// for a mesh whose every normal takes its vertex's bone, the normal turns by the texels read for the vertex: the
+// palette reads are most of the vertex stage's work there.
 constexpr const char* kVertexSource = R"(
 layout(location = 0) in vec4 PositionBone;   // position, vertex bone
 layout(location = 1) in vec4 NormalBone;     // normal, normal bone
@@ -66,13 +68,21 @@ void main()
     vec3 Skin = vec3(PositionBone.w, NormalBone.w, TexCoordSource.z);
     int base = int(DrawSkin.x + 0.5);
     int vertexBone = base + 3 * int(floor(Skin.x + 0.5));
+#if !SHARED_BONES
     int normalBone = base + 3 * int(floor(Skin.y + 0.5));
+#endif
     vec4 v0 = paletteTexel(vertexBone);
     vec4 v1 = paletteTexel(vertexBone + 1);
     vec4 v2 = paletteTexel(vertexBone + 2);
+#if SHARED_BONES
+    vec4 n0 = v0;
+    vec4 n1 = v1;
+    vec4 n2 = v2;
+#else
     vec4 n0 = paletteTexel(normalBone);
     vec4 n1 = paletteTexel(normalBone + 1);
     vec4 n2 = paletteTexel(normalBone + 2);
+#endif
 
     vec3 rotated = vec3(dot(v0.xyz, Position), dot(v1.xyz, Position), dot(v2.xyz, Position));
     vec3 position = rotated * DrawSkin.y + vec3(v0.w, v1.w, v2.w);
@@ -463,7 +473,11 @@ bool ModelRenderer::effectiveDepthWrite(std::int32_t blend, bool depthWrite)
 
 std::int32_t ModelRenderer::shaderVariant(const MeshDraw& draw)
 {
-    return (textured(draw) ? kTexturedVariant : 0) | (draw.alphaTest ? kAlphaTestVariant : 0);
+    const bool shared = draw.mesh != nullptr && draw.meshIndex >= 0 &&
+                        static_cast<std::size_t>(draw.meshIndex) < draw.mesh->ranges.size() &&
+                        draw.mesh->ranges[static_cast<std::size_t>(draw.meshIndex)].normalsOnVertexBones;
+    return (textured(draw) ? kTexturedVariant : 0) | (draw.alphaTest ? kAlphaTestVariant : 0) |
+           (shared ? kSharedBonesVariant : 0);
 }
 
 std::int32_t ModelRenderer::pipelineKey(const MeshDraw& draw)
@@ -742,7 +756,7 @@ gpu::Pipeline ModelRenderer::pipeline(std::int32_t key)
 
 gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
 {
-    gpu::Shader& made = mShaders[static_cast<std::size_t>(variant + 4 * fogSlot)];
+    gpu::Shader& made = mShaders[static_cast<std::size_t>(variant + kVariants * fogSlot)];
     if (made.id != 0)
     {
         return made;
@@ -754,10 +768,11 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
                                   std::to_string(kAlphaCut) + "\n"
                             : std::string("#define KNOWN_FLAGS 0\n")) +
         kFogGlsl + kFragmentMain;
-    const std::string vertex = "#version 330\n#define PALETTE_WIDTH " + std::to_string(kPaletteWidth) +
-                               "\n#define PALETTE_WIDTH_SHIFT " +
-                               std::to_string(std::countr_zero(static_cast<std::uint32_t>(kPaletteWidth))) +
-                               "\n#define PALETTE_TEXELS " + std::to_string(kMaxPaletteTexels) + "\n" + kVertexSource;
+    const std::string vertex =
+        "#version 330\n#define PALETTE_WIDTH " + std::to_string(kPaletteWidth) + "\n#define PALETTE_WIDTH_SHIFT " +
+        std::to_string(std::countr_zero(static_cast<std::uint32_t>(kPaletteWidth))) + "\n#define PALETTE_TEXELS " +
+        std::to_string(kMaxPaletteTexels) + "\n#define SHARED_BONES " +
+        std::to_string((variant & kSharedBonesVariant) != 0 ? 1 : 0) + "\n" + kVertexSource;
     made = makeLitShader(vertex.c_str(), fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams),
                          "PaletteTexels", "model");
     return made;

@@ -150,17 +150,20 @@ public:
     static constexpr float kAlphaCut = 0.25f;
     /// Whether the draw samples its texture: it has one and is not flat shaded.
     static bool textured(const MeshDraw& draw);
-    /// The fragment shader a draw needs: kTexturedVariant when textured, kAlphaTestVariant with the alpha test.
+    /// The shader a draw needs: kTexturedVariant when textured, kAlphaTestVariant with the alpha test,
+    /// kSharedBonesVariant when every normal of its mesh takes its vertex's bone (the bone is read once).
     static constexpr std::int32_t kTexturedVariant = 1;
     static constexpr std::int32_t kAlphaTestVariant = 2;
+    static constexpr std::int32_t kSharedBonesVariant = 4;
+    static constexpr std::int32_t kVariants = 8;
     static std::int32_t shaderVariant(const MeshDraw& draw);
     /// The pipeline cache's key: effective depth write + 2 x blend + kVariantKeyStep x shader variant.
     static constexpr std::int32_t kVariantKeyStep = 64;
     static std::int32_t pipelineKey(const MeshDraw& draw);
 
     /// On (the default): each draw takes the shader of its variant and of its view's fog kind, without the
-    /// texture, the alpha test or the fog kinds it does not use. Off: every draw takes the shader with both that
-    /// picks the fog at run time, for the same picture (the frame test's reference).
+    /// texture, the alpha test, the fog kinds or the normal's own bone it does not use. Off: every draw takes the
+    /// shader with all of them that picks the fog at run time, for the same picture (the frame test's reference).
     bool splitShaders = true;
     static ModelInstance makeInstance(const MeshDraw& draw);
 
@@ -188,7 +191,7 @@ private:
     void renderRange(const RenderView& view, const Samplers& samplers, const Texture& fallback, std::int32_t from,
                      std::int32_t to, std::int32_t stencilKey = 0);
     /// Added to a pipeline key: the draw sets the stencil to 1 where it passes the depth test.
-    static constexpr std::int32_t kMarkKey = 4 * kVariantKeyStep;
+    static constexpr std::int32_t kMarkKey = kVariants * kVariantKeyStep;
     /// Added to a pipeline key: the draw passes only where the stencil is 0.
     static constexpr std::int32_t kUnmarkedKey = 2 * kMarkKey;
     /// Added to a pipeline key times the fog slot: a FogKind's value, or kAnyFog for the shader that picks the
@@ -199,7 +202,7 @@ private:
     /// Made at first use.
     gpu::Shader shader(std::int32_t variant, std::int32_t fogSlot);
 
-    std::array<gpu::Shader, 4 * (kAnyFog + 1)> mShaders{};
+    std::array<gpu::Shader, kVariants*(kAnyFog + 1)> mShaders{};
     gpu::Image mPaletteImage;
     gpu::View mPaletteView;
     std::unordered_map<std::int32_t, gpu::Pipeline> mPipelines;

@@ -158,15 +158,22 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
     expectNear("planar shadow", shadow, fogged({0, 0, 0}, shadow.depth), 6.0f);
 }
 
-// The fragment shader's variants, without the texture where a draw samples none, without the alpha test where
-// a draw has none and with only the view's kind of fog, draw the picture of the one shader with both that picks
+// The shader's variants, without the texture where a draw samples none, without the alpha test where a draw has
+// none, with only the view's kind of fog and, for a mesh whose normals all ride their vertices' bones (the kit
+// goblin's, not the box's), with one bone read a vertex, draw the picture of the one shader with both that picks
 // the fog as it runs, to the byte: textured and lit, faded (blended and alpha-tested), chrome, flat, faded flat,
 // and the planar shadows of each, opaque and blended, under linear, exponential and no fog.
 TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
 {
     ASSERT_TRUE(kit.start());
+    zq::demodata::writeDemoModel(kit.root / "Kit", "Goblin.bmd", zq::testkit::kitCreature({}));
     OpenBoxStage stage(kit);
     ASSERT_NE(stage.box, nullptr);
+    kit.addFlatArt({{"Kit/KitCreature.jpg", 8, 0xff4080c0u}});
+    const zq::Model* goblin = stage.library.load("Kit/Goblin.bmd", "Kit/");
+    ASSERT_NE(goblin, nullptr);
+    std::vector<zq::Matrix3x4> goblinPose(goblin->skeleton.boneCount());
+    goblin->skeleton.evaluate(zq::ActionFrame{2, 2.5f}, zq::PoseOptions{}, goblinPose);
     zq::ModelRenderer& renderer = stage.renderer;
     zq::test::FrameCamera camera = kit.camera({0, -280, 170}, {0, 60, 30}, 1.0f, 10.0f, 2000.0f);
 
@@ -177,22 +184,30 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
         std::int32_t flags;
         float alpha;
         float shadowAlpha;
+        bool kitGoblin = false;
     };
     const Placed placed[] = {
-        {-120, 0, zq::DrawTextured, 1.0f, 1.0f}, {-40, 0, zq::DrawTextured, 0.5f, 0.4f},
-        {40, 0, zq::DrawFlat, 1.0f, 0.7f},       {120, 0, zq::DrawFlat, 0.3f, 1.0f},
-        {-80, 120, zq::DrawChrome, 1.0f, 0.2f},  {80, 120, zq::DrawTextured | zq::DrawAdditive, 1.0f, 0.5f},
+        {-120, 0, zq::DrawTextured, 1.0f, 1.0f},
+        {-40, 0, zq::DrawTextured, 0.5f, 0.4f},
+        {40, 0, zq::DrawFlat, 1.0f, 0.7f},
+        {120, 0, zq::DrawFlat, 0.3f, 1.0f},
+        {-80, 120, zq::DrawChrome, 1.0f, 0.2f},
+        {80, 120, zq::DrawTextured | zq::DrawAdditive, 1.0f, 0.5f},
+        {-160, 220, zq::DrawTextured, 1.0f, 1.0f, true},
+        {-60, 220, zq::DrawTextured, 0.5f, 0.4f, true},
+        {40, 220, zq::DrawFlat, 0.3f, 1.0f, true},
+        {140, 220, zq::DrawChrome, 1.0f, 0.5f, true},
     };
     renderer.beginFrame();
     for (const Placed& p : placed)
     {
         zq::ModelDraw instance;
-        instance.model = stage.box;
-        instance.paletteBase = renderer.addBonePalette(stage.pose);
+        instance.model = p.kitGoblin ? goblin : stage.box;
+        instance.paletteBase = renderer.addBonePalette(p.kitGoblin ? goblinPose : stage.pose);
         instance.position = {p.x, p.y, 0};
         instance.lit = true;
         instance.colour = {0.9f, 0.6f, 0.3f};
-        instance.lightVector = zq::normalize(zq::Vec3{0, -1, 1});
+        instance.lightVector = zq::normalize(zq::Vec3{0.3f, -1, 1});
         zq::ModelDrawOptions options;
         options.flags = p.flags;
         options.alpha = p.alpha;
@@ -205,7 +220,7 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
     {
         variants.insert(zq::ModelRenderer::shaderVariant(item.draw));
     }
-    EXPECT_EQ(variants.size(), 4u) << "each variant drawn";
+    EXPECT_EQ(variants.size(), 8u) << "each variant drawn";
 
     struct Fog
     {

@@ -53,6 +53,9 @@ TEST(ModelGeometryTest, cornersAreSharedWithinAMeshOnlyAndBrokenTrianglesSkipped
     EXPECT_EQ(v3.texCoord[0], 0.0f);
     EXPECT_EQ(g.vertices[4].normal[0], 1.0f); // vertex 0 with normal 3
     EXPECT_EQ(g.vertices[4].sourceVertex, 0.0f);
+    // Vertex 0 on bone 0 with normal 3 on bone 1: the first mesh's normals do not all ride their vertices' bones.
+    EXPECT_FALSE(g.ranges[0].normalsOnVertexBones);
+    EXPECT_TRUE(g.ranges[1].normalsOnVertexBones);
 }
 
 TEST(ModelGeometryTest, modelWithoutValidTrianglesMakesNoBuffers)

@@ -151,12 +151,13 @@ TEST_F(ModelRendererTest, layersDrawTheirOwnItemsAsInstancedRuns)
                             "applyUniforms 0 128", "applyUniforms 1 32", "draw 3 3 1"));
     EXPECT_TRUE(renderCalls(1).empty());
     // Pipelines are made once per key: opaque with depth writes untextured (1) and textured, and additive without
-    // depth writes, textured.
+    // depth writes, textured; the test mesh's normals ride their vertices' bones.
     EXPECT_THAT(renderCalls(0), ::testing::Not(::testing::Contains("makePipeline model")));
     constexpr std::int32_t texturedKey = ModelRenderer::kVariantKeyStep * ModelRenderer::kTexturedVariant;
-    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[0].draw), 1);
-    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[1].draw), 1 + texturedKey);
-    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[3].draw), 4 + texturedKey);
+    constexpr std::int32_t sharedKey = ModelRenderer::kVariantKeyStep * ModelRenderer::kSharedBonesVariant;
+    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[0].draw), 1 + sharedKey);
+    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[1].draw), 1 + texturedKey + sharedKey);
+    EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[3].draw), 4 + texturedKey + sharedKey);
     EXPECT_EQ(renderer.pipelineCount(), 3u);
 }
 
