@@ -53,17 +53,10 @@ constexpr int kTradeLevel = 6;
 constexpr const char* kPin = "2468";
 constexpr const char* kLockNumber = "1357913";
 
-// The left panel's box of 8 columns (the shop, the vault, the mix, the trade): a slot's middle.
-std::pair<float, float> boxCell(float top, int slot)
-{
-    return {275.0f + 20.0f * static_cast<float>(slot % 8) + 10.0f, top + 20.0f * static_cast<float>(slot / 8) + 10.0f};
-}
-constexpr float kNpcBoxTop = 50.0f;
 // The chat window's lines run down from the top left of the view.
 constexpr float kChatX = 80.0f;
 constexpr float kChatY = 60.0f;
 constexpr int kChatHalf = 70;
-constexpr float kMixBoxTop = 110.0f;
 constexpr float kOwnTradeTop = 270.0f;
 constexpr float kPartnerTradeTop = 70.0f;
 // Where the pointer rests for a picture of a window at the top left, whose rows light up under it.
@@ -311,14 +304,11 @@ public:
         road().click(300.0f, 245.0f);
     }
 
-    // The quest dialog's answer of an index, as its window places the answers.
+    // The quest dialog's answer of an index.
     void answerQuest(int index)
     {
-        const QuestLog& log = view().questLog;
-        const auto n = static_cast<float>(log.textLines().size());
-        const auto m = static_cast<float>(log.answerLines().size());
-        const float top = log.questState() == 1 ? 129.0f + 9.0f * (n - m) : 250.0f;
-        road().click(566.0f, top + 18.0f * static_cast<float>(index) + 9.0f);
+        const auto [x, y] = questAnswerPoint(view(), index);
+        road().click(x, y);
     }
 
     std::string backInTown()

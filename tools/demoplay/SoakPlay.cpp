@@ -2,6 +2,8 @@
 #include "tools/demoplay/SoakPlay.hpp"
 
 #include "app/core/Input.hpp"
+#include "app/core/Settings.hpp"
+#include "data/ItemStats.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
@@ -42,6 +44,19 @@ constexpr Cell kTown{130, 123};
 constexpr Cell kGate{121, 121};
 constexpr Cell kFarEast{150, 128};
 constexpr std::int32_t kTownMap = 0;
+// The open middle of the town square: every NPC of the town is in sight from there.
+constexpr Cell kSquare{130, 124};
+// The town's NPCs: the smith's shop, the vault, the chaos mix, the quests, the events, the archer, the move list.
+constexpr std::array<std::pair<std::int32_t, const char*>, 7> kTownNpcs{{{251, "smith"},
+                                                                         {240, "vault keeper"},
+                                                                         {238, "alchemist"},
+                                                                         {241, "elder"},
+                                                                         {235, "herald"},
+                                                                         {236, "archer"},
+                                                                         {245, "gatekeeper"}}};
+// The options window's rows: 120 x 22 from x 260, with their arrows at both ends and the volume gauge's zones.
+constexpr float kOptionsLeft = 260.0f;
+constexpr float kOptionsWidth = 120.0f;
 
 // The game menu's buttons: 120 x 22 at (260, 60 + 30 i); its third is "Choose another character".
 constexpr float kMenuX = 320.0f;
@@ -154,6 +169,17 @@ private:
     void camera();
     void resize();
     void companion();
+    void visitNpc();
+    void windowPlay();
+    void equip();
+    void options();
+    void minimise();
+    /// The game menu's button, as a player leaves the world with it (another character or server).
+    void leaveByMenu(int item);
+    /// A point of an equipment slot on the inventory panel, found by the panel's own hit test.
+    std::optional<std::pair<float, float>> equipmentPoint(int slot);
+    /// Whatever the hand holds goes to the bag's first place that takes it.
+    void handToBag();
 
     /// A picture the first time each window is seen open: every window the soak reaches is looked at once.
     std::string pictureNewWindows();
@@ -478,15 +504,321 @@ void Soak::useMenu()
     pass(30);
     if (item == kMenuOptions)
     {
-        // The options window's checkboxes and sliders, then Escape.
-        for (int i = 0; i < 3; ++i)
-        {
-            const float x = within(180.0f, 460.0f);
-            const float y = within(100.0f, 380.0f);
-            say("options: click at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
-            road().click(x, y);
-        }
+        options();
+    }
+}
+
+void Soak::leaveByMenu(int item)
+{
+    WorldScene& v = *view();
+    if (!v.gameMenu.visible)
+    {
         run().press(keys::kEscape);
+    }
+    say("menu: button " + std::to_string(item));
+    mLeaving = v.gameMenu.visible;
+    road().click(kMenuX, kMenuTop + kMenuStep * static_cast<float>(item));
+    pass(30);
+}
+
+void Soak::options()
+{
+    // Rows of the page shown, each control a player may click: the row, its arrows, the volume gauge's zones;
+    // the links lead to the other pages and Back returns. Escape closes the window at the end.
+    WorldScene& v = *view();
+    for (int i = 0, n = 4 + pick(8); i < n && v.optionsWindow.visible; ++i)
+    {
+        const std::vector<OptionsWindow::Row> rows = v.optionsWindow.rows(run().services().settings, nullptr, 60.0f);
+        const OptionsWindow::Row& row = rows[static_cast<std::size_t>(pick(static_cast<int>(rows.size())))];
+        float x = kOptionsLeft + kOptionsWidth / 2.0f;
+        switch (pick(4))
+        {
+        case 0:
+            x = kOptionsLeft + 11.0f;
+            break;
+        case 1:
+            x = kOptionsLeft + kOptionsWidth - 11.0f;
+            break;
+        case 2:
+            x = kOptionsLeft + 44.0f + 7.0f * static_cast<float>(pick(9));
+            break;
+        default:
+            break;
+        }
+        const float y = row.y + 11.0f;
+        say("options: page " + std::to_string(v.optionsWindow.page) + " row of kind " + std::to_string(row.kind) +
+            " at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+        road().click(x, y);
+        pass(5 + pick(20));
+    }
+    if (v.optionsWindow.visible)
+    {
+        say("options: Escape");
+        run().press(keys::kEscape);
+    }
+}
+
+void Soak::minimise()
+{
+    // Minimised and restored, as a player switches to another program and back.
+    SDL_Window* window = run().app().window().handle();
+    say("minimise and restore the window");
+    SDL_MinimizeWindow(window);
+    pass(30);
+    SDL_RestoreWindow(window);
+    pass(30);
+}
+
+void Soak::handToBag()
+{
+    WorldScene& v = *view();
+    if (!v.inventory.hand)
+    {
+        return;
+    }
+    const std::optional<Vec2> place = v.inventory.freePlace(itemTypeOf(v.inventory.hand->bytes));
+    if (place)
+    {
+        say("hand: into the bag at " + std::to_string(static_cast<int>(place->x)) + "," +
+            std::to_string(static_cast<int>(place->y)));
+        road().click(place->x, place->y);
+    }
+    else
+    {
+        say("hand: no room in the bag");
+    }
+    pass(20);
+}
+
+std::optional<std::pair<float, float>> Soak::equipmentPoint(int slot)
+{
+    const WorldScene& v = *view();
+    const float left = v.inventory.panelLeft();
+    for (float y = 40.0f; y < 200.0f; y += 3.0f)
+    {
+        for (float x = left; x < left + 190.0f; x += 3.0f)
+        {
+            if (v.inventory.equipmentSlotAt({x, y}) == slot &&
+                v.inventory.equipmentSlotAt({x + 8.0f, y + 8.0f}) == slot)
+            {
+                return std::pair{x + 4.0f, y + 4.0f};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void Soak::equip()
+{
+    // A bag item onto the equipment slot it is made for, or something worn back into the bag.
+    WorldScene& v = *view();
+    if (!v.inventory.isOpen)
+    {
+        say("equip: key I");
+        run().press(letter('i'));
+        pass(5);
+    }
+    if (v.inventory.hand || !v.inventory.isOpen)
+    {
+        say("equip: the hand is full or the bag closed");
+        handToBag();
+        return;
+    }
+    if (pick(3) == 0)
+    {
+        const int slot = pick(12);
+        const std::optional<std::pair<float, float>> at = equipmentPoint(slot);
+        if (v.inventory.inventory.item(slot) == nullptr || !at)
+        {
+            say("equip: nothing worn in slot " + std::to_string(slot));
+            return;
+        }
+        say("equip: take off slot " + std::to_string(slot));
+        road().click(at->first, at->second);
+        pass(5);
+        handToBag();
+        return;
+    }
+    const ClientInfo* info = &run().services().gameData.clientInfo;
+    std::vector<std::pair<int, int>> wearable;
+    for (int slot = Inventory::kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
+    {
+        const ItemStats* item = v.inventory.inventory.item(slot);
+        const int target = item != nullptr ? equipSlotOf(item->type, info) : -1;
+        if (target >= 0)
+        {
+            wearable.emplace_back(slot, target);
+        }
+    }
+    if (wearable.empty())
+    {
+        say("equip: nothing to wear in the bag");
+        return;
+    }
+    const auto [from, target] = wearable[static_cast<std::size_t>(pick(static_cast<int>(wearable.size())))];
+    const std::optional<std::pair<float, float>> at = equipmentPoint(target);
+    if (!at)
+    {
+        say("equip: no point found for slot " + std::to_string(target));
+        return;
+    }
+    const auto [bx, by] = bagCell(v, from);
+    say("equip: bag slot " + std::to_string(from) + " onto slot " + std::to_string(target));
+    road().click(bx, by);
+    pass(5);
+    road().click(at->first, at->second);
+    pass(30);
+    if (v.inventory.hand && !v.inventory.waiting)
+    {
+        say("equip: the item stayed in the hand");
+        handToBag();
+    }
+}
+
+void Soak::visitNpc()
+{
+    // Up to one of the town's NPCs and a few things in the window it opens.
+    WorldScene& v = *view();
+    const auto& [type, name] = kTownNpcs[static_cast<std::size_t>(pick(static_cast<int>(kTownNpcs.size())))];
+    const auto find = [&v, wanted = type]() -> const WorldCharacter*
+    {
+        for (const auto& c : v.characters.characters)
+        {
+            if (c->type == wanted && c->kind != CharacterPlayer)
+            {
+                return c.get();
+            }
+        }
+        return nullptr;
+    };
+    const auto onScreen = [](std::pair<float, float> p)
+    { return p.first >= 0.0f && p.first < kInterfaceWidth && p.second >= 0.0f && p.second < kViewBottom; };
+    const WorldCharacter* npc = find();
+    if (npc == nullptr)
+    {
+        say(std::string("npc: no ") + name + " in view");
+        return;
+    }
+    std::pair<float, float> at = screenPoint(npc->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 90.0f});
+    if (!onScreen(at))
+    {
+        say(std::string("npc: the ") + name + " is off the screen; walk to the square");
+        const std::string failure = walkTo(kSquare);
+        npc = find();
+        if (!failure.empty() || npc == nullptr)
+        {
+            say("npc: " + failure);
+            return;
+        }
+        at = screenPoint(npc->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 90.0f});
+        if (!onScreen(at))
+        {
+            return;
+        }
+    }
+    say(std::string("npc: talk to the ") + name + " at " + std::to_string(static_cast<int>(at.first)) + "," +
+        std::to_string(static_cast<int>(at.second)));
+    clickWorld(at.first, at.second);
+    const auto opened = [&]
+    {
+        const std::array<bool, 8> open = v.openInteractionWindows();
+        return std::any_of(open.begin(), open.end(), [](bool b) { return b; }) || v.questWindows.dialog.open ||
+               v.teleportWindow.open;
+    };
+    road().waitFor(opened, 600);
+    if (!opened())
+    {
+        say("npc: nothing opened");
+        return;
+    }
+    for (int i = 0, n = 2 + pick(6); i < n && opened(); ++i)
+    {
+        windowPlay();
+    }
+}
+
+void Soak::windowPlay()
+{
+    // What a player does in an NPC's window: a quest's answers; the box's cells (buy, take out), a bag item into
+    // the box (sell, keep, mix), a right click on a bag item, the window's buttons, Enter and Escape.
+    WorldScene& v = *view();
+    if (v.questWindows.dialog.open)
+    {
+        const int answers = std::max(1, static_cast<int>(v.questLog.answerLines().size()));
+        const int answer = pick(answers);
+        const auto [x, y] = questAnswerPoint(v, answer);
+        say("window: quest answer " + std::to_string(answer) + " of " + std::to_string(answers));
+        road().click(x, y);
+        pass(30);
+        return;
+    }
+    const float top = v.chaosMix.isOpen ? kMixBoxTop : kNpcBoxTop;
+    switch (pick(6))
+    {
+    case 0:
+    case 1:
+    {
+        const int slot = pick(v.chaosMix.isOpen ? 32 : 120);
+        const auto [x, y] = boxCell(top, slot);
+        say("window: box slot " + std::to_string(slot));
+        road().click(x, y);
+        pass(20);
+        handToBag();
+        break;
+    }
+    case 2:
+    {
+        std::vector<int> held;
+        for (int slot = Inventory::kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
+        {
+            if (v.inventory.inventory.item(slot) != nullptr)
+            {
+                held.push_back(slot);
+            }
+        }
+        if (held.empty() || !v.inventory.isOpen || v.inventory.hand)
+        {
+            say("window: no bag item to give");
+            break;
+        }
+        const int from = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
+        const int to = pick(v.chaosMix.isOpen ? 32 : 120);
+        const auto [bx, by] = bagCell(v, from);
+        const auto [x, y] = boxCell(top, to);
+        say("window: bag slot " + std::to_string(from) + " to box slot " + std::to_string(to));
+        road().click(bx, by);
+        pass(5);
+        road().click(x, y);
+        pass(30);
+        handToBag();
+        break;
+    }
+    case 3:
+    {
+        const int slot = kFirstBagSlot + pick(64);
+        const auto [x, y] = bagCell(v, slot);
+        say("window: right click on bag slot " + std::to_string(slot));
+        road().rightClick(x, y);
+        pass(20);
+        break;
+    }
+    case 4:
+    {
+        const float x = within(260.0f, 450.0f);
+        const float y = within(30.0f, 430.0f);
+        say("window: click at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+        road().click(x, y);
+        pass(20);
+        break;
+    }
+    default:
+    {
+        const bool enter = pick(2) == 0;
+        say(enter ? "window: Enter" : "window: Escape");
+        run().press(enter ? keys::kReturn : keys::kEscape);
+        pass(10);
+        break;
+    }
     }
 }
 
@@ -560,6 +892,12 @@ void Soak::fight()
                 return;
             }
             continue;
+        }
+        if (round == 2 && pick(10) == 0)
+        {
+            say("fight: leaves in the middle of it");
+            leaveByMenu(pick(2) == 0 ? kMenuAnotherCharacter : kMenuAnotherServer);
+            return;
         }
         if (pick(3) == 0)
         {
@@ -739,6 +1077,8 @@ std::string Soak::pictureNewWindows()
             continue;
         }
         mSeenWindows.emplace_back(name);
+        // What fills the window (a shop's goods, a list) may come a few frames after it opened.
+        pass(20);
         char file[64];
         std::snprintf(file, sizeof file, "soak-%04d-%s.png", mStep, name);
         say(std::string("first look at the ") + name + " window: " + file);
@@ -794,21 +1134,25 @@ std::string Soak::step()
         Companion,
         Camera,
         Skill,
+        Npc,
+        Equip,
     };
-    constexpr std::array<std::pair<Act, int>, 14> kActs{{{Act::Walk, 16},
-                                                         {Act::Character, 11},
+    constexpr std::array<std::pair<Act, int>, 16> kActs{{{Act::Walk, 13},
+                                                         {Act::Character, 9},
                                                          {Act::RightCharacter, 3},
                                                          {Act::GroundItem, 5},
-                                                         {Act::Key, 15},
-                                                         {Act::Anywhere, 12},
-                                                         {Act::Bag, 8},
-                                                         {Act::Chat, 9},
-                                                         {Act::Menu, 2},
+                                                         {Act::Key, 12},
+                                                         {Act::Anywhere, 9},
+                                                         {Act::Bag, 6},
+                                                         {Act::Chat, 8},
+                                                         {Act::Menu, 3},
                                                          {Act::Travel, 5},
-                                                         {Act::Fight, 6},
-                                                         {Act::Companion, 2},
+                                                         {Act::Fight, 7},
+                                                         {Act::Companion, 3},
                                                          {Act::Camera, 3},
-                                                         {Act::Skill, 3}}};
+                                                         {Act::Skill, 3},
+                                                         {Act::Npc, 7},
+                                                         {Act::Equip, 4}}};
     int roll = pick(100);
     Act act = Act::Skill;
     for (const auto& [what, weight] : kActs)
@@ -865,7 +1209,16 @@ std::string Soak::step()
         companion();
         break;
     case Act::Camera:
-        pick(3) == 0 ? resize() : camera();
+    {
+        const int how = pick(6);
+        how == 0 ? minimise() : how < 3 ? resize() : camera();
+        break;
+    }
+    case Act::Npc:
+        visitNpc();
+        break;
+    case Act::Equip:
+        equip();
         break;
     case Act::Skill:
     {

@@ -33,6 +33,20 @@ std::pair<float, float> bagCell(const WorldScene& v, int slot)
             kBagTop + static_cast<float>(cell / 8) * kCell + kCell / 2.0f};
 }
 
+std::pair<float, float> boxCell(float top, int slot)
+{
+    return {275.0f + 20.0f * static_cast<float>(slot % 8) + 10.0f, top + 20.0f * static_cast<float>(slot / 8) + 10.0f};
+}
+
+std::pair<float, float> questAnswerPoint(const WorldScene& v, int index)
+{
+    const QuestLog& log = v.questLog;
+    const auto n = static_cast<float>(log.textLines().size());
+    const auto m = static_cast<float>(log.answerLines().size());
+    const float top = log.questState() == 1 ? 129.0f + 9.0f * (n - m) : 250.0f;
+    return {566.0f, top + 18.0f * static_cast<float>(index) + 9.0f};
+}
+
 int squaresDiffer(const Image& image, std::pair<float, float> a, std::pair<float, float> b, float side)
 {
     const float sx = static_cast<float>(image.width) / kInterfaceWidth;

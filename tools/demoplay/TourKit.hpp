@@ -39,6 +39,15 @@ std::string cellText(Cell c);
 /// The screen middle of a bag slot's top left cell, in interface units.
 std::pair<float, float> bagCell(const WorldScene& v, int slot);
 
+// The left panel's box of 8 columns (the shop, the vault, the mix, the trade) and where it starts for an NPC's
+// goods and for the mix.
+inline constexpr float kNpcBoxTop = 50.0f;
+inline constexpr float kMixBoxTop = 110.0f;
+/// The screen middle of a slot of the left panel's box whose first row is at `top`.
+std::pair<float, float> boxCell(float top, int slot);
+/// The screen middle of the quest dialog's answer of an index, as its window places the answers.
+std::pair<float, float> questAnswerPoint(const WorldScene& v, int index);
+
 /// How many pixels differ between two squares of one picture (top left corners and `side` across in interface
 /// units): an item drawn in one and not in the other.
 int squaresDiffer(const Image& image, std::pair<float, float> a, std::pair<float, float> b, float side);
