@@ -2,7 +2,9 @@
 // close button, the name colours, the cross-fading header and the optional boxes.
 #include "windows/CharacterWindow.hpp"
 
+#include "data/TextFormat.hpp"
 #include "tests/windows/CharacterFixture.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,31 @@ TEST_F(CharacterWindowTest, theResetBoxIsMirroredAndOnlyDrawnWithAResetText)
     ASSERT_EQ(mirrored.size(), 1u);
     EXPECT_LT(mirrored[0].source.width, 0.0f);
     EXPECT_EQ(textCall("Resets 2").colour, 0xffe6e6e6u);
+}
+
+// With the game's own faces at 640 x 480 the demo's header texts stay inside their boxes: the level's and the
+// free points' (80 wide from 545, left of the panel's edge), with three-digit values.
+TEST_F(CharacterWindowTest, theDemoHeaderTextsFitTheirBoxes)
+{
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    sheet.levelText = zq::formatNumbers(demo[200], {400, 0});
+    sheet.pointsText = zq::formatNumbers(demo[217], {999});
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    window->prepare(*game, {}, sheet, 3, 0.0);
+    const auto called = [&](const std::string& text)
+    {
+        const auto at =
+            std::find_if(game->calls.begin(), game->calls.end(), [&](const UiCall& call) { return call.text == text; });
+        return at == game->calls.end() ? std::optional<UiCall>() : std::optional<UiCall>(*at);
+    };
+    for (const auto& [text, left, width] :
+         {std::tuple{*sheet.pointsText, 545.0f, 80.0f}, std::tuple{sheet.levelText, 463.0f, 75.0f}})
+    {
+        const std::optional<UiCall> call = called(text);
+        ASSERT_TRUE(call) << text;
+        EXPECT_GE(call->rect.x, left) << text << " is " << call->rect.width << " wide";
+        EXPECT_LE(call->rect.x + call->rect.width, left + width) << text << " is " << call->rect.width << " wide";
+    }
 }
 
 TEST_F(CharacterWindowTest, sectionLinesAreHighlightedAndTheCloseHintShowsOverTheButton)

@@ -208,7 +208,7 @@ constexpr Text kTexts[] = {
     // Quest dialog and character window.
     {198, "Reward"},
     {199, "Stat changes: %d / %d"},
-    {200, "Level %d  (%d)"},
+    {200, "Level %d (%d)"},
     {201, "Experience %d / %d"},
     {202, "Strength %d"},
     {203, "Damage %d ~ %d (%d)"},
@@ -223,7 +223,7 @@ constexpr Text kTexts[] = {
     {214, "AG %d / %d"},
     {215, "Magic %d ~ %d (%d)"},
     {216, "Magic %d ~ %d"},
-    {217, "Points to spend: %d"},
+    {217, "Points: %d"},
     {218, "Help"},
     {220, "Close (G)"},
     {221, "Close (P)"},
