@@ -691,13 +691,24 @@ void Soak::visitNpc()
         }
         return nullptr;
     };
+    // Clear of the screen's edges and of the panels on the right, where a click would not reach the NPC.
     const auto onScreen = [](std::pair<float, float> p)
-    { return p.first >= 0.0f && p.first < kInterfaceWidth && p.second >= 0.0f && p.second < kViewBottom; };
+    { return p.first >= 20.0f && p.first < 440.0f && p.second >= 40.0f && p.second < kViewBottom - 20.0f; };
     const WorldCharacter* npc = find();
     if (npc == nullptr)
     {
         say(std::string("npc: no ") + name + " in view");
         return;
+    }
+    // The panels that cover the view go first, as a player closes them to see where to go.
+    for (const auto& [open, key] : {std::pair{v.inventory.isOpen, 'i'}, std::pair{v.characterWindow.open, 'c'}})
+    {
+        if (open)
+        {
+            say(std::string("npc: key ") + static_cast<char>(key - 32) + " closes a panel");
+            run().press(letter(key));
+            pass(3);
+        }
     }
     std::pair<float, float> at = screenPoint(npc->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 90.0f});
     if (!onScreen(at))
