@@ -430,6 +430,17 @@ TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWan
     ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::QuestStateChange, Kind::QuestProgressList}));
     EXPECT_EQ((events[0].questStateChange[1] >> 2) & 3, rules::kQuestUnderWay);
     EXPECT_EQ(events[1].questProgress[0].state, 2);
+    // Entering, the hero learns how far its kill quest is before it talks to anyone: offered to the new hero,
+    // under way when it comes back.
+    const SessionEvent* first = findEvent(entered, Kind::QuestProgressList);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->questProgress.at(0).state, 0);
+    world->leave(kHeroId);
+    events = enter();
+    const SessionEvent* again = findEvent(events, Kind::QuestProgressList);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->questProgress.at(0).state, 2);
+    EXPECT_EQ(findEvent(events, Kind::QuestStateChange), nullptr) << "no quest dialog opens by itself";
 
     Monster& monster = *world->monster(rules::kFirstMonsterId);
     ASSERT_EQ(monster.kind->type, rules::kKillQuestTarget);

@@ -258,6 +258,7 @@ WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, 
     send(p, optionBlockFrame(hero.optionBlock));
     send(p, noticeFrame(0, "Welcome to the demo world, " + hero.name + "!"));
     sendWeather(*this, p);
+    questsOnEntering(*this, p);
     refreshViews(hero.map);
     log("game: entered the world as " + hero.name);
     return p;

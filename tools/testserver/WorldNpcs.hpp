@@ -21,6 +21,8 @@ void npcsLeave(GameWorld& world, std::uint16_t id);
 void npcsStep(GameWorld& world);
 /// Players came into the player's view: it learns their guilds (and, the first time, its own).
 void showGuildsInView(GameWorld& world, WorldPlayer& player, const std::vector<std::uint16_t>& players);
+/// The player entered the world: where quests are given, it learns its kill quest's progress.
+void questsOnEntering(GameWorld& world, WorldPlayer& player);
 /// The player killed a monster: its kill quest counts it.
 void countKill(GameWorld& world, WorldPlayer& player, const Monster& monster);
 
