@@ -465,6 +465,25 @@ void Soak::chatLine()
     run().press(keys::kReturn);
     if (whisper)
     {
+        // F3 switches the line to whisper; Tab goes to the name's field and back.
+        const char* name =
+            std::array{"Tamsin", "Nobody", "Hero", "", "averyveryverylongname"}[static_cast<std::size_t>(pick(5))];
+        say(std::string("chat: whisper to \"") + name + "\"");
+        if (!view()->chatInput.whisperOn)
+        {
+            run().press(function(3));
+        }
+        run().press(keys::kTab);
+        for (int i = 0; i < 12; ++i)
+        {
+            run().press(keys::kBackspace);
+        }
+        run().type(name);
+        run().press(keys::kTab);
+    }
+    else if (view()->chatInput.whisperOn && pick(2) == 0)
+    {
+        say("chat: F3 back to the open line");
         run().press(function(3));
     }
     run().type(line);
