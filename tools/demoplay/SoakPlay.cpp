@@ -180,6 +180,8 @@ private:
     std::optional<std::pair<float, float>> equipmentPoint(int slot);
     /// Whatever the hand holds goes to the bag's first place that takes it.
     void handToBag();
+    /// The panels that cover the view close, as a player closes them to see where to walk.
+    void clearView();
 
     /// A picture the first time each window is seen open: every window the soak reaches is looked at once.
     std::string pictureNewWindows();
@@ -588,6 +590,20 @@ void Soak::minimise()
     pass(30);
 }
 
+void Soak::clearView()
+{
+    WorldScene& v = *view();
+    for (const auto& [open, key] : {std::pair{v.inventory.isOpen, 'i'}, std::pair{v.characterWindow.open, 'c'}})
+    {
+        if (open)
+        {
+            say(std::string("key ") + static_cast<char>(key - 32) + " closes a panel");
+            run().press(letter(key));
+            pass(3);
+        }
+    }
+}
+
 void Soak::handToBag()
 {
     WorldScene& v = *view();
@@ -713,21 +729,12 @@ void Soak::visitNpc()
     // Clear of the screen's edges and of the panels on the right, where a click would not reach the NPC.
     const auto onScreen = [](std::pair<float, float> p)
     { return p.first >= 20.0f && p.first < 440.0f && p.second >= 40.0f && p.second < kViewBottom - 20.0f; };
+    clearView();
     const WorldCharacter* npc = find();
     if (npc == nullptr)
     {
         say(std::string("npc: no ") + name + " in view");
         return;
-    }
-    // The panels that cover the view go first, as a player closes them to see where to go.
-    for (const auto& [open, key] : {std::pair{v.inventory.isOpen, 'i'}, std::pair{v.characterWindow.open, 'c'}})
-    {
-        if (open)
-        {
-            say(std::string("npc: key ") + static_cast<char>(key - 32) + " closes a panel");
-            run().press(letter(key));
-            pass(3);
-        }
     }
     std::pair<float, float> at = screenPoint(npc->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 90.0f});
     if (!onScreen(at))
@@ -860,6 +867,7 @@ void Soak::travel()
     if (where == 0 && inTown)
     {
         say("travel: to the gate " + cellText(kGate));
+        clearView();
         const std::string failure = walkTo({kGate.x + 2, kGate.y});
         if (!failure.empty())
         {
@@ -882,6 +890,7 @@ void Soak::travel()
         return;
     }
     say("travel: walk to " + cellText(to));
+    clearView();
     const std::string failure = walkTo(to);
     if (!failure.empty())
     {
@@ -915,6 +924,7 @@ void Soak::fight()
             const Cell to{m->movement.cellX(), m->movement.cellY()};
             const Cell half{(at.x + to.x) / 2, (at.y + to.y) / 2};
             say("fight: monster " + std::to_string(*target) + " off the screen; walk to " + cellText(half));
+            clearView();
             const std::string failure = walkTo(half);
             if (!failure.empty())
             {
@@ -1040,11 +1050,20 @@ void Soak::companion()
         return;
     }
     const Cell at{found->movement.cellX(), found->movement.cellY()};
+    const std::uint16_t id = found->id;
     say("companion: " + found->name + " at " + cellText(at));
+    clearView();
     const std::string failure = walkTo({at.x + 1, at.y});
     if (!failure.empty())
     {
         say("companion: " + failure);
+    }
+    // Found again: after the walk it may have left the view.
+    found = v.characters.find(id);
+    if (found == nullptr)
+    {
+        say("companion: it left the view");
+        return;
     }
     const auto [x, y] = screenPoint(found->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
     if (x >= 0.0f && x < kInterfaceWidth && y >= 0.0f && y < kViewBottom)
