@@ -83,6 +83,7 @@ run="$demo/run"
 started_pids=()
 launcher_group=""
 game_pid=""
+settings_before=""
 remember() {
     started_pids+=("$1")
     echo "$1" >>"$run/pids"
@@ -133,6 +134,14 @@ cleanup() {
         stop_process "$launcher_group"
     fi
     write_status false 2>/dev/null || true
+    # The settings the game had before the check or the soak come back (or none, and the next run writes its own).
+    if [ -n "$settings_before" ]; then
+        if [ -f "$settings_before" ]; then
+            mv -f "$settings_before" "$demo/game/Config.ini"
+        else
+            rm -f "$demo/game/Config.ini"
+        fi
+    fi
     local i
     for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
         stop_process "${started_pids[i]}"
@@ -347,18 +356,20 @@ stage "display"
 # The demo launcher alone in the game folder; the game's window settings when it has none yet.
 cp "$tree/tools/zq-demo-launcher" "$game/launcher"
 rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log" "$game/servers-restarted"
-# The soak starts from the check's settings every time: its clicks in the options window may have changed them.
-if [ ! -f "$game/Config.ini" ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
-    if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
-        printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$game/Config.ini"
-    else
-        printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$game/Config.ini"
+# The check and the soak start from their own settings: a 640 x 480 window drawn without waiting for the display.
+# The settings the game had come back when they end, so that neither a player's choices (another window size, the
+# interface switched off) meet the check's pictures nor the soak's clicks in the options window the next game.
+if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
+    settings_before="$game/Config.ini.before-demo"
+    if [ -f "$settings_before" ]; then
+        # A run that was killed left the settings it found aside, and its own in their place.
+        rm -f "$game/Config.ini"
+    elif [ -f "$game/Config.ini" ]; then
+        mv -f "$game/Config.ini" "$settings_before"
     fi
-elif [ "$mode" = check ]; then
-    # A play before left its 1024 x 768 window (or the player chose another): the road's pictures are checked in
-    # a 640 x 480 one, drawn without waiting for the display.
-    sed -i -e 's/^Width=.*/Width=640/' -e 's/^Height=.*/Height=480/' -e 's/^Fullscreen=.*/Fullscreen=0/' \
-        -e 's/^VSync=.*/VSync=0/' -e 's/^FrameRate=.*/FrameRate=0/' "$game/Config.ini"
+    printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$game/Config.ini"
+elif [ ! -f "$game/Config.ini" ]; then
+    printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$game/Config.ini"
 fi
 own_display=no
 if [ "$mode" = check ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
