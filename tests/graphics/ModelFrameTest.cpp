@@ -421,11 +421,13 @@ TEST_F(ModelFrameTest, aDrawsScreenBoxHoldsEveryPixelItCovers)
     }
 }
 
-// The kit's creatures and solid props leave out the faces their boxes hide; drawn as the world draws monsters
-// (shaded, the eyes glowing, with their shadows, a goblin also without the armour its type may leave out), in
-// four actions, from above, from behind and low at the side, they make the picture of the same models with every
-// face, to the byte.
-TEST_F(ModelFrameTest, kitModelsWithoutTheirHiddenFacesDrawThePictureOfAllTheirFaces)
+// The kit's creatures and solid props leave out the faces their boxes hide and store each face once, facing out;
+// drawn as the world draws monsters (shaded, the eyes glowing, with their shadows, a goblin also without the armour
+// its type may leave out), in four actions, from above, from behind and low at the side, they make the picture of
+// the same models with every face in both windings but for a few pixels: on a box's edge the reversed copy of the
+// face turned away, shaded as that face, took a pixel from the face beside it, and a glowing eye seen edge-on added
+// its light once per copy. A face stored the wrong way round or missing would cost many more.
+TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsButForAFewEdgePixels)
 {
     ASSERT_TRUE(kit.start());
     zq::testkit::KitCreatureShape goblin;
@@ -514,10 +516,10 @@ TEST_F(ModelFrameTest, kitModelsWithoutTheirHiddenFacesDrawThePictureOfAllTheirF
         const std::optional<zq::Image> seen = frame("Seen/", camera, std::string("kit-seen-") + view.name + ".png");
         ASSERT_TRUE(all.has_value() && seen.has_value());
         std::size_t differing = 0;
-        for (std::size_t i = 0; i < all->pixels.size(); ++i)
+        for (std::size_t i = 0; i + 3 <= all->pixels.size(); i += 3)
         {
-            differing += all->pixels[i] == seen->pixels[i] ? 0 : 1;
+            differing += std::equal(&all->pixels[i], &all->pixels[i] + 3, &seen->pixels[i]) ? 0 : 1;
         }
-        EXPECT_EQ(differing, 0u) << view.name << ", see " << kit.folder;
+        EXPECT_LE(differing, 10u) << view.name << ", see " << kit.folder;
     }
 }

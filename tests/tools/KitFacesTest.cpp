@@ -1,4 +1,5 @@
-// The test kit's boxes leave out the faces other boxes on their bone hide, and keep every face a picture may show.
+// The test kit's boxes leave out the faces other boxes on their bone hide, keep every face a picture may show, and
+// store each face of a solid model once, facing out.
 #include "tools/testkit/KitCreatures.hpp"
 #include "tools/testkit/KitObjects.hpp"
 #include "tools/testkit/KitProps.hpp"
@@ -95,7 +96,7 @@ std::map<int, int> quadsByBone(const testkit::BmdSpecMesh& mesh)
 
 TEST(KitFacesTest, ACreatureKeepsItsBodyWholeUnderTheArmourAndLosesTheFacesItsFeetAndHeadHide)
 {
-    // 12 quads are a box's six faces in both windings.
+    // 6 quads are a box's six faces, each stored once.
     testkit::KitCreatureShape armoured;
     armoured.armour = true;
     const testkit::BmdSpec goblin = testkit::kitCreature(armoured);
@@ -107,17 +108,17 @@ TEST(KitFacesTest, ACreatureKeepsItsBodyWholeUnderTheArmourAndLosesTheFacesItsFe
     {
         ++boxesWithQuads[quads];
     }
-    EXPECT_EQ(boxesWithQuads, (std::map<int, int>{{12, 10}, {22, 2}}));
+    EXPECT_EQ(boxesWithQuads, (std::map<int, int>{{6, 10}, {11, 2}}));
     // The armour keeps all its faces: helm and horns on the head, a plate on each upper arm.
     const std::map<int, int> armour = quadsByBone(goblin.meshes[0]);
-    EXPECT_EQ(armour.at(armoured.headBone), 36);
+    EXPECT_EQ(armour.at(armoured.headBone), 18);
     EXPECT_EQ(armour.size(), 3u);
 
     // The eyes' backs lie inside the head, which is drawn whenever they are.
     testkit::KitCreatureShape eyed;
     eyed.glowingEyes = true;
     const testkit::BmdSpec walker = testkit::kitCreature(eyed);
-    EXPECT_EQ(quadsByBone(walker.meshes[0]), (std::map<int, int>{{eyed.headBone, 2 * 10}}));
+    EXPECT_EQ(quadsByBone(walker.meshes[0]), (std::map<int, int>{{eyed.headBone, 2 * 5}}));
 }
 
 TEST(KitFacesTest, APropLeavesOutHiddenFacesOnlyWhenDrawnOpaqueAndOnlyWithinAMesh)
@@ -130,7 +131,91 @@ TEST(KitFacesTest, APropLeavesOutHiddenFacesOnlyWhenDrawnOpaqueAndOnlyWithinAMes
         return std::array{spec.meshes[0].triangles.size(), spec.meshes[1].triangles.size()};
     };
     EXPECT_EQ(quads(testkit::kitProp(boxes, textures)), (std::array<std::size_t, 2>{24, 12}));
-    EXPECT_EQ(quads(testkit::kitProp(boxes, textures, 1, 1, 1, {}, true)), (std::array<std::size_t, 2>{22, 12}));
+    EXPECT_EQ(quads(testkit::kitProp(boxes, textures, 1, 1, 1, {}, true)), (std::array<std::size_t, 2>{11, 6}));
+}
+
+// How often each face of a model's boxes is stored facing out and facing in, over all its meshes, and how many
+// faces disagree with their stored normal. The kit stores a box's eight corners together, so corner v belongs to
+// the box of corners v / 8 * 8 onward.
+struct Windings
+{
+    std::map<int, int> outwardCopies; // faces by how many copies face out
+    std::map<int, int> inwardCopies;  // faces by how many copies face in
+    int againstNormal = 0;
+};
+
+Windings windings(const testkit::BmdSpec& spec)
+{
+    Windings out;
+    for (const testkit::BmdSpecMesh& mesh : spec.meshes)
+    {
+        std::map<std::array<std::int16_t, 4>, std::array<int, 2>> faces; // sorted corners: copies out, in
+        for (const testkit::BmdSpecTriangle& t : mesh.triangles)
+        {
+            const auto at = [&](std::size_t c)
+            { return mesh.vertices[static_cast<std::size_t>(t.vertex[c])].position; };
+            Vec3 boxMiddle{};
+            const std::size_t first = static_cast<std::size_t>(t.vertex[0]) / 8 * 8;
+            for (std::size_t v = first; v < first + 8; ++v)
+            {
+                boxMiddle = boxMiddle + mesh.vertices[v].position * 0.125f;
+            }
+            const Vec3 turning = cross(at(1) - at(0), at(2) - at(0)); // counter-clockwise: towards the viewer
+            const Vec3 faceMiddle = (at(0) + at(1) + at(2) + at(3)) * 0.25f;
+            const bool outward = dot(turning, faceMiddle - boxMiddle) > 0.0f;
+            std::array<std::int16_t, 4> key = t.vertex;
+            std::ranges::sort(key);
+            ++faces[key][outward ? 0 : 1];
+            const Vec3 normal = mesh.normals[static_cast<std::size_t>(t.normal[0])].normal;
+            out.againstNormal += outward && dot(turning, normal) <= 0.0f ? 1 : 0;
+        }
+        for (const auto& [key, copies] : faces)
+        {
+            ++out.outwardCopies[copies[0]];
+            ++out.inwardCopies[copies[1]];
+        }
+    }
+    return out;
+}
+
+TEST(KitFacesTest, SolidModelsStoreEachFaceOnceFacingOutAndTheOthersBothWays)
+{
+    testkit::KitCreatureShape armoured;
+    armoured.armour = true;
+    testkit::KitCreatureShape crawler;
+    crawler.legPairs = 3;
+    crawler.glowingEyes = true;
+    testkit::KitCreatureShape robed;
+    robed.robe = 20.0f;
+    testkit::KitCreatureShape reference = armoured;
+    reference.allFaces = true;
+    // Boxes turned every way, one given with its ends swapped.
+    const testkit::KitPropBox boxes[] = {{{-2, -40, -2}, {2, 10, 2}, 0, {0.3f, 0, 0}},
+                                         {{4, 8, 6}, {-4, -8, -6}, 1},
+                                         {{10, 0, 0}, {20, 5, 6}, 2, {0, 1.2f, 2.5f}}};
+    struct Case
+    {
+        const char* what;
+        testkit::BmdSpec spec;
+        bool bothWays;
+    };
+    const Case cases[] = {
+        {"armoured biped", testkit::kitCreature(armoured), false},
+        {"crawler with eyes", testkit::kitCreature(crawler), false},
+        {"robed person", testkit::kitCreature(robed), false},
+        {"creature with all its faces", testkit::kitCreature(reference), true},
+        {"solid prop", testkit::kitProp(boxes, "Prop.jpg", 1, 1, 1, {}, true), false},
+        {"prop that may be drawn blended alone", testkit::kitProp(boxes, "Prop.jpg"), true},
+    };
+    for (const Case& c : cases)
+    {
+        const Windings w = windings(c.spec);
+        ASSERT_EQ(w.outwardCopies.size(), 1u) << c.what;
+        EXPECT_EQ(w.outwardCopies.begin()->first, 1) << c.what;
+        EXPECT_EQ(w.inwardCopies, (std::map<int, int>{{c.bothWays ? 1 : 0, w.outwardCopies.begin()->second}}))
+            << c.what;
+        EXPECT_EQ(w.againstNormal, 0) << c.what;
+    }
 }
 
 } // namespace

@@ -76,9 +76,9 @@ enum Material
     Own = 3,
 };
 
-// The faces an item's model keeps: `Seen` leaves out those its boxes hide, for the items drawn solid (the weapons
-// and shields); `All` keeps them where a mesh may be drawn alone added onto what lies behind it (a glowing part),
-// through which hidden faces would add up.
+// The faces an item's model keeps: `Seen` stores each face once, facing out, and leaves out those its boxes hide,
+// for the items drawn solid (the weapons and shields); `All` keeps them, in both windings, where a mesh may be drawn
+// alone added onto what lies behind it (a glowing part), through which hidden faces would add up.
 enum class Faces
 {
     All,

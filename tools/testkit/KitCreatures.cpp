@@ -425,7 +425,7 @@ Pose poseOf(const Plan& plan, int action, int key)
 }
 
 void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt, std::array<float, 2> eyeTexel,
-            std::uint8_t faces)
+            std::uint8_t faces, KitSides sides)
 {
     const auto base = static_cast<std::int16_t>(mesh.vertices.size());
     for (const Vec3& corner : boxCorners(box.low, box.high))
@@ -453,7 +453,7 @@ void addBox(BmdSpecMesh& mesh, const Box& box, std::int16_t bone, Vec3 boneAt, s
         mesh.texCoords.push_back({u1, v0});
         mesh.texCoords.push_back({u0, v0});
     }
-    addBoxFaces(mesh, base, normalBase, uvBase, true, faces);
+    addBoxFaces(mesh, base, normalBase, uvBase, true, faces, sides);
 }
 
 } // namespace
@@ -496,7 +496,8 @@ BmdSpec kitCreature(const KitCreatureShape& shape)
     {
         const Box& box = plan.boxes[i];
         addBox(box.armour || box.eye ? armour : mesh, box, static_cast<std::int16_t>(plan.bones[box.role].index),
-               restPosition(plan, box.role), shape.eyeTexel, faces[i]);
+               restPosition(plan, box.role), shape.eyeTexel, faces[i],
+               shape.allFaces ? KitSides::Both : KitSides::Outside);
     }
     if (!armour.vertices.empty())
     {

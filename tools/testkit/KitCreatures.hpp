@@ -58,11 +58,12 @@ struct KitCreatureShape
     int rightHandBone = 42; ///< (the right hand is on the -x side, the creature facing -y)
     int leftHandBone = 33;
     int boneCount = kKitCreatureBones;
-    /// Keeps the faces other boxes hide too: the model whose picture the one without them must make.
+    /// Keeps the faces other boxes hide and a reversed copy of every face too: the model whose picture the lean one
+    /// must make.
     bool allFaces = false;
 };
 
-/// The creature: a mesh of boxes (each face in both windings, each box carried by its bone and stored in that
+/// The creature: a mesh of boxes (each face stored once, facing out, each box carried by its bone and stored in that
 /// bone's space, without the faces another box on its bone hides, see visibleBoxFaces; with `armour` or
 /// `glowingEyes`, the armour's or the eyes' mesh first), kKitCreatureActions actions of
 /// kKitCreatureKeys keys. In every key the feet stay at or above z 0 and nothing leans except in the hit and dying

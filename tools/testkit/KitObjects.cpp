@@ -48,6 +48,10 @@ bool flat(const KitSolid& box)
 
 std::array<Vec3, 8> boxCorners(Vec3 low, Vec3 high)
 {
+    // Swapped ends would turn the box inside out: its faces would be stored facing in.
+    const Vec3 a{std::min(low.x, high.x), std::min(low.y, high.y), std::min(low.z, high.z)};
+    high = {std::max(low.x, high.x), std::max(low.y, high.y), std::max(low.z, high.z)};
+    low = a;
     std::array<Vec3, 8> corners;
     for (std::size_t i = 0; i < corners.size(); ++i)
     {
@@ -101,7 +105,7 @@ std::vector<std::uint8_t> visibleBoxFaces(std::span<const KitSolid> solids)
 }
 
 void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
-                 bool texturePerFace, std::uint8_t faces)
+                 bool texturePerFace, std::uint8_t faces, KitSides sides)
 {
     for (int f = 0; f < 6; ++f)
     {
@@ -110,8 +114,9 @@ void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal
             continue;
         }
         const auto texCoords = static_cast<std::int16_t>(firstTexCoord + (texturePerFace ? 4 * f : 0));
-        for (const bool reversed : {false, true})
+        for (int copy = 0; copy < (sides == KitSides::Both ? 2 : 1); ++copy)
         {
+            const bool reversed = copy == 1;
             BmdSpecTriangle quad;
             quad.corners = 4;
             for (std::size_t c = 0; c < 4; ++c)

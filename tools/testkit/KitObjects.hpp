@@ -27,19 +27,28 @@ struct KitObjectShape
 inline constexpr std::array<Vec3, 6> kBoxFaceNormals{
     {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}};
 
-/// The corners of the box from `low` to `high`, numbered as addBoxFaces takes them.
+/// The corners of the box between `low` and `high`, numbered as addBoxFaces takes them; the two may be given in
+/// any order along each axis (a face stored once must still face out).
 std::array<Vec3, 8> boxCorners(Vec3 low, Vec3 high);
 
 /// Every face of a box, as a mask of faces (bit f for face f in addBoxFaces' order).
 inline constexpr std::uint8_t kAllBoxFaces = 0x3F;
 
+/// How a box face is stored: once, counter-clockwise seen from outside, as a solid model's faces are (its opaque
+/// draws cull back faces, so a reversed copy would only cost); or also reversed, seen from inside too.
+enum class KitSides
+{
+    Outside,
+    Both,
+};
+
 /// The six quads of a box whose eight corners stand in the mesh from `first` on (corner i high in x with bit 0 of
-/// i, in y with bit 1, in z with bit 2): bottom, top, front (-y), back (+y), left (-x), right (+x), each stored in both
-/// windings; only the faces `faces` holds. Face f takes the normal `firstNormal + f`; its texture corners are
+/// i, in y with bit 1, in z with bit 2): bottom, top, front (-y), back (+y), left (-x), right (+x), each stored as
+/// `sides` says; only the faces `faces` holds. Face f takes the normal `firstNormal + f`; its texture corners are
 /// `firstTexCoord` onward, four more for every face when `texturePerFace`, else the same four for every face (seen
 /// from outside, the corners of the front face are low x low z, high x low z, high x high z, low x high z).
 void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
-                 bool texturePerFace, std::uint8_t faces = kAllBoxFaces);
+                 bool texturePerFace, std::uint8_t faces = kAllBoxFaces, KitSides sides = KitSides::Both);
 
 /// One box of a model for visibleBoxFaces: its eight corners numbered as addBoxFaces takes them (turned or not), the
 /// bone that carries it, the mesh it is in, and whether that mesh is drawn whenever any of the model is (a

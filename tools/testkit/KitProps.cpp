@@ -88,7 +88,7 @@ BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> 
         mesh.texCoords.push_back({u1, v1});
         mesh.texCoords.push_back({u1, v0});
         mesh.texCoords.push_back({u0, v0});
-        addBoxFaces(mesh, base, normalBase, uvBase, false, faces[b]);
+        addBoxFaces(mesh, base, normalBase, uvBase, false, faces[b], opaque ? KitSides::Outside : KitSides::Both);
     }
     spec.meshes = std::move(meshes);
     for (int a = 0; a < std::max(actions, 1); ++a)

@@ -25,8 +25,9 @@ struct KitPropBox
 
 /// A prop: every box on bone 0 (each face in both windings, with its outward normal); `boneCount` bones, the
 /// others children of bone 0 at `otherBones` (where a lamp's flame or a fire's effects sit); `actions` actions of
-/// `keys` keys in which nothing moves. With `opaque` (every picture without see-through parts and the prop never
-/// drawn blended alone), the faces another box of the same mesh hides are left out (see visibleBoxFaces).
+/// `keys` keys in which nothing moves. With `opaque` (every picture without see-through parts, the prop never
+/// drawn blended alone and never seen from inside), each face is stored once, facing out, and the faces another
+/// box of the same mesh hides are left out (see visibleBoxFaces).
 BmdSpec kitProp(std::span<const KitPropBox> boxes, const std::string& textureName, int actions = 1, int keys = 1,
                 int boneCount = 1, Vec3 otherBones = {}, bool opaque = false);
 /// The same with a mesh per texture name (a box's `mesh` picks one).
