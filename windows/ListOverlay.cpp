@@ -25,7 +25,7 @@ void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::stri
 void drawListOverlayEmpty(UiCanvas& canvas, float width, float height, std::string_view text)
 {
     // The large face while it fits between the panel's sides and above its "Close" bar; in a small window it
-    // does not, and the bold face keeps the line inside the panel.
+    // does not, and the bold face keeps the line inside the panel, just above the bar, clear of the column heads.
     constexpr float kTop = 32.0f;
     const float room = width - 10.0f;
     const bool large = canvas.largeTextWidth(text) <= room && kTop + canvas.largeLineHeight() <= height - 10.0f;
@@ -37,7 +37,7 @@ void drawListOverlayEmpty(UiCanvas& canvas, float width, float height, std::stri
     }
     else
     {
-        canvas.drawBoldText(x, kTop, text, 0xffffffff);
+        canvas.drawBoldText(x, std::max(kTop, height - 10.0f - canvas.lineHeight()), text, 0xffffffff);
     }
 }
 

@@ -123,8 +123,8 @@ protected:
 
 // Opened before the server sent any list (M right after entering the world) the window is the empty list's: its
 // frame and "Close" bar on the screen, the bar closing it. With the game's own faces at 640 x 480 the large
-// face is too wide and too high for the empty list's panel: the line stays inside it, above the bar; the event
-// timer shares it.
+// face is too wide and too high for the empty list's panel: the line stays inside it, between the column heads
+// and the bar; the event timer shares it.
 TEST_F(TeleportWindowTest, BeforeAnyListTheEmptyListsFrameShowsWithItsTextOnTheScreen)
 {
     TeleportWindow window;
@@ -157,7 +157,10 @@ TEST_F(TeleportWindowTest, BeforeAnyListTheEmptyListsFrameShowsWithItsTextOnTheS
     {
         const std::optional<UiCall> line = found(text);
         const std::optional<UiCall> closeBar = found("Close");
-        ASSERT_TRUE(line && closeBar) << text;
+        const std::optional<UiCall> head = found(text[3] == 'M' ? "Map" : "EVENT");
+        ASSERT_TRUE(line && closeBar && head) << text;
+        // Twelve units lie between the heads and the bar: the lines' boxes may share one unit of their leading.
+        EXPECT_GE(line->rect.y, head->rect.y + head->rect.height - 1.0f) << text << " covers the column heads";
         EXPECT_GE(line->rect.x, 5.0f) << text;
         EXPECT_LE(line->rect.x + line->rect.width, right) << text << " is " << line->rect.width << " wide";
         EXPECT_LE(line->rect.y + line->rect.height, closeBar->rect.y) << text << " is " << line->rect.height << " high";
