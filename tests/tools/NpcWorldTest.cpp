@@ -152,6 +152,16 @@ struct NpcFixture : ::testing::Test
         hero.read(*world, kHeroId);
     }
 
+    // Another player enters on the cell east of the hero; both have read what the entry told them.
+    void enterOtherBesideHero(test::WorldClient& other)
+    {
+        world->enter(kOtherId, test::worldCharacter("Other"), now);
+        world->hero("Other")->cell = {heroState().cell.x + 1, heroState().cell.y};
+        world->refreshViews(0);
+        other.read(*world, kOtherId);
+        hero.read(*world, kHeroId);
+    }
+
     std::vector<SessionEvent> send(const OutgoingPacket& packet)
     {
         world->receive(kHeroId, packet.bytes, now);
@@ -731,11 +741,7 @@ TEST_F(NpcFixture, partyAndGuildLinesReachTheirMembersOnly)
     // Another player stands beside the hero: a public line reaches it, a party's or a guild's only while it is a
     // member; a hero in none hears why.
     test::WorldClient other{kOtherId};
-    world->enter(kOtherId, test::worldCharacter("Other"), now);
-    world->hero("Other")->cell = {heroState().cell.x + 1, heroState().cell.y};
-    world->refreshViews(0);
-    other.read(*world, kOtherId);
-    hero.read(*world, kHeroId);
+    enterOtherBesideHero(other);
     struct Case
     {
         const char* line;
@@ -772,11 +778,7 @@ TEST_F(NpcFixture, partyAndGuildLinesReachTheirMembersOnly)
 TEST_F(NpcFixture, aPlayerWhoLeavesEndsItsTradeAndItsPartyAndItsItemsGoBack)
 {
     test::WorldClient other{kOtherId};
-    world->enter(kOtherId, test::worldCharacter("Other"), now);
-    world->hero("Other")->cell = {heroState().cell.x + 1, heroState().cell.y};
-    world->refreshViews(0);
-    other.read(*world, kOtherId);
-    hero.read(*world, kHeroId);
+    enterOtherBesideHero(other);
 
     send(buildTradeRequest(kOtherId));
     EXPECT_EQ(socialEvent(other.read(*world, kOtherId), SocialEventKind::TradeRequest)->name, "Hero");
