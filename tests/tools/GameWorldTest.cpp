@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace zq
 {
@@ -309,6 +310,31 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
          [](WorldFixture&) { return buildChat("Hero", "/move vale"); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
          {Kind::CharactersOutOfView}},
+        {"the move command with blanks around the map",
+         nothing,
+         [](WorldFixture&) { return buildChat("Hero", "/move  vale "); },
+         {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
+         {Kind::CharactersOutOfView}},
+        {"the move command alone",
+         nothing,
+         [](WorldFixture&) { return buildChat("Hero", "/move"); },
+         {Kind::Notice},
+         {}},
+        {"the move command and a blank",
+         nothing,
+         [](WorldFixture&) { return buildChat("Hero", "/move "); },
+         {Kind::Notice},
+         {}},
+        {"the move command to no map",
+         nothing,
+         [](WorldFixture&) { return buildChat("Hero", "/move Nowhere"); },
+         {Kind::Notice},
+         {}},
+        {"a line that only starts like the move command",
+         nothing,
+         [](WorldFixture&) { return buildChat("Hero", "/movevale"); },
+         {Kind::Chat},
+         {Kind::Chat}},
         {"a request the world does not answer", nothing, [](WorldFixture&) { return buildAnswer61(0); }, {}, {}},
     };
     for (const RequestCase& c : cases)
@@ -347,6 +373,20 @@ TEST_F(WorldFixture, answersCarryTheValuesTheRulesGive)
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].chatName, "Hero");
     EXPECT_EQ(said[0].chatText, "Hello there");
+
+    // The move command without a map names the maps it takes; with one it does not know, that name.
+    for (const auto& [line, notice] :
+         {std::pair<const char*, const char*>{"/move", "Type /move and a map: Town, Vale."},
+          {"/move   ", "Type /move and a map: Town, Vale."},
+          {"/move Nowhere ", "No map is called Nowhere."}})
+    {
+        request(buildChat("Hero", line));
+        const std::vector<SessionEvent> told = hero.read(*world, kHeroId);
+        ASSERT_EQ(kindsOf(told), (std::vector<Kind>{Kind::Notice})) << line;
+        EXPECT_EQ(told[0].noticeType, 1) << line;
+        EXPECT_EQ(told[0].noticeText, notice) << line;
+        EXPECT_TRUE(watcher.read(*world, kWatcherId).empty()) << line;
+    }
 
     // A potion: life back by the potion's worth, one fewer in the stack.
     heroState().values.life = 10;

@@ -3,6 +3,11 @@
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 #include "tools/testserver/WorldRequests.hpp"
+#include "tools/testserver/WorldRules.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace zq::testserver
 {
@@ -10,19 +15,52 @@ namespace zq::testserver
 namespace
 {
 
-constexpr const char* kMoveCommand = "/move ";
+constexpr std::string_view kMoveCommand = "/move";
 constexpr std::size_t kNameWidth = 10;
 constexpr std::size_t kTextAt = 13;
+
+// The map a move command names, without the blanks around it (empty for the command alone); none when the line
+// is not the move command.
+std::optional<std::string> moveCommandMap(const std::string& text)
+{
+    if (!text.starts_with(kMoveCommand) || (text.size() > kMoveCommand.size() && text[kMoveCommand.size()] != ' '))
+    {
+        return std::nullopt;
+    }
+    const std::size_t first = text.find_first_not_of(' ', kMoveCommand.size());
+    if (first == std::string::npos)
+    {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+// The command alone names the maps it takes.
+std::string moveCommandUsage(GameWorld& world)
+{
+    std::string maps;
+    for (const rules::MapName& m : rules::mapNames())
+    {
+        if (world.map(m.map) != nullptr)
+        {
+            maps += (maps.empty() ? "" : ", ") + std::string(m.name);
+        }
+    }
+    return "Type /move and a map: " + maps + ".";
+}
 
 Handled chat(GameWorld& world, WorldPlayer& player, const Request& request)
 {
     const std::string text = request.textToEnd(kTextAt);
-    if (text.rfind(kMoveCommand, 0) == 0)
+    if (const std::optional<std::string> name = moveCommandMap(text))
     {
-        const std::string name = text.substr(std::string(kMoveCommand).size());
-        if (!player.hero->dead && !moveToMap(world, player, name))
+        if (name->empty())
         {
-            world.send(player, noticeFrame(1, "No map is called " + name + "."));
+            world.send(player, noticeFrame(1, moveCommandUsage(world)));
+        }
+        else if (!player.hero->dead && !moveToMap(world, player, *name))
+        {
+            world.send(player, noticeFrame(1, "No map is called " + *name + "."));
         }
         return Handled::Done;
     }
