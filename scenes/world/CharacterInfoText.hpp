@@ -29,7 +29,7 @@ struct CharacterStatsA
     friend bool operator==(const CharacterStatsA&, const CharacterStatsA&) = default;
 };
 
-/// The second stat block: b[0] to b[3] shown, two values not shown.
+/// The second stat block: life, maximum life, mana and maximum mana (b[0] to b[3]) shown, AG and its maximum not.
 struct CharacterStatsB
 {
     std::array<std::uint32_t, 4> b{};

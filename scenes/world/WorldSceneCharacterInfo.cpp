@@ -40,8 +40,11 @@ void WorldScene::refillCharacterInfo()
     a.a7 = session.statChangePoints()[0];
     a.a8 = session.statChangePoints()[1];
     info.statsA = a;
-    // Nor does it keep a second stat block: it reads as zeros.
-    info.statsB.reset();
+    // The second block is the hero's life, mana and AG, each with its maximum, as the session last heard them.
+    CharacterStatsB b;
+    b.b = {asValue(stats.life), asValue(stats.maxLife), asValue(stats.mana), asValue(stats.maxMana)};
+    b.unread = {asValue(stats.ag), asValue(stats.maxAg)};
+    info.statsB = b;
     info.statsC = CharacterStatsC{session.heroValuesE1()};
 
     for (std::size_t i = 0; i < info.equipment.size(); ++i)

@@ -41,6 +41,8 @@ struct CharacterInfoScene : SocialScene
         texts[201] = "Exp %d/%d";
         texts[202] = "Str %d";
         texts[203] = "Damage %d~%d (%d)";
+        texts[211] = "Life %d / %d";
+        texts[213] = "Mana %d / %d";
         texts[217] = "Points %d";
         scene->character.classCode = 9; // class 1 at stage 1
         HeroStats stats;
@@ -89,7 +91,9 @@ TEST(CharacterInfoScene, theOpenWindowShowsTheSheetOfTheSessionsHero)
 {
     CharacterInfoScene on;
     on.draw();
-    for (const char* shown : {"Tester", "(Blade Master)", "Level 30", "Exp 500/900", "Str 25", "Points 3"})
+    // The hero-values message also carries life, mana and their maxima in its first four values.
+    for (const char* shown : {"Tester", "(Blade Master)", "Level 30", "Exp 500/900", "Str 25", "Points 3",
+                              "Life 100 / 101", "Mana 102 / 103"})
     {
         EXPECT_NE(on.textCall(shown), nullptr) << shown;
     }
@@ -127,16 +131,24 @@ TEST(CharacterInfoScene, theSheetIsMadeAgainOnlyWhenTheHeroOrTheTextsChanged)
     on.draw();
     EXPECT_EQ(on.scene->characterInfoCache.builds(), 3);
     EXPECT_NE(on.textCall("Damage 208~209 (213)"), nullptr);
+    EXPECT_NE(on.textCall("Life 200 / 201"), nullptr);
+
+    // The life alone (C1 26 FF, life 150 at byte 8): the life line follows.
+    const std::vector<std::uint8_t> lifeUpdate{0xC1, 12, 0x26, 0xFF, 0, 0, 0, 0, 150, 0, 0, 0};
+    SessionTestAccess::dispatch(on.kit->session, lifeUpdate);
+    on.draw();
+    EXPECT_EQ(on.scene->characterInfoCache.builds(), 4);
+    EXPECT_NE(on.textCall("Life 150 / 201"), nullptr);
 
     // A language change replaces the table.
     std::vector<std::string> other = on.kit->gameData.texts;
     other[200] = "Lv %d";
     on.kit->gameData.texts = std::move(other);
     on.draw();
-    EXPECT_EQ(on.scene->characterInfoCache.builds(), 4);
+    EXPECT_EQ(on.scene->characterInfoCache.builds(), 5);
     EXPECT_NE(on.textCall("Lv 31"), nullptr);
     on.draw();
-    EXPECT_EQ(on.scene->characterInfoCache.builds(), 4);
+    EXPECT_EQ(on.scene->characterInfoCache.builds(), 5);
 }
 
 TEST(CharacterInfoScene, theStatChangeCountersFillTheirLineFromLevelSixOn)
