@@ -5,7 +5,7 @@
 // around the hero). The monsters are the ones a player meets in the demo world: its monster kinds from the demo
 // Data (goblins with helm and plates, hounds and their warlord, the stone golem, the bone walker...), each with
 // what it holds, placed in turn in the order of the demo world's spawns, so in the mix its areas have.
-// --kit-monsters places the test kit's red post (24 triangles, one mesh, nothing held) instead, as the figures
+// --kit-monsters places the test kit's red post (12 triangles, one mesh, nothing held) instead, as the figures
 // before were taken. One line per case, for scripts:
 //   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 main_ms=2.1 place=hero anisotropy=1
 //     monster_look=demo

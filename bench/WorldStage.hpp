@@ -36,7 +36,7 @@ inline std::filesystem::path worldStageRoot(const std::string& name)
 enum class StageMonsters
 {
     demo, ///< the demo world's monster kinds, drawn from its Data with what they hold
-    kit,  ///< every one the test kit's red post (24 triangles, 20 bones) in place of the Data's first monster
+    kit,  ///< every one the test kit's red post (12 triangles, 20 bones) in place of the Data's first monster
 };
 
 /// The demo Data, with the kit post for StageMonsters::kit, in a fresh temporary folder (worldStageRoot).

@@ -1,5 +1,6 @@
 // The demo Data folder's pictures and model read back through the data folder, and the box's lid opens; the NPCs
-// of human parts split a whole person between their parts; the event sky's flyer has its mouth bone and flight.
+// of human parts split a whole person between their parts; the event sky's flyer has its mouth bone and flight;
+// every model stores each face once.
 #include "app/core/DataFolder.hpp"
 #include "graphics/BmdModel.hpp"
 #include "graphics/GameImage.hpp"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -120,6 +124,48 @@ TEST(DemoAssets, NpcsOfPartsSplitAWholePersonAndTheFlyerFlies)
     const zq::BmdModel flyer = read("Monster/Monster32.bmd");
     EXPECT_GT(flyer.bones.size(), 11u);
     EXPECT_EQ(flyer.actions.size(), 8u);
+}
+
+// Every model the demo Data holds (the launcher's places too) stores each face once, facing one way: no mesh uses an
+// edge twice in the same direction. A closed shape's faces stored in both windings would (the reversed copy of a face
+// runs each edge as the face beside it does), and so would a face turned the other way from those around it. An
+// open quad stored both ways, to be seen from either side, uses each edge once each way.
+TEST(DemoAssets, EveryModelStoresEachFaceOnce)
+{
+    const auto root = zq::test::scratchFolder();
+    zq::demodata::writeDemoLauncherData(root);
+    const zq::DataFolder data(root);
+    std::size_t models = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        const std::string path = std::filesystem::relative(entry.path(), root).generic_string();
+        // The game's tables, at the top and in Local/, share the models' extension.
+        if (entry.path().extension() != ".bmd" || path.find('/') == std::string::npos || path.starts_with("Local/"))
+        {
+            continue;
+        }
+        const auto model = zq::readBmd(data.read(path).value());
+        ASSERT_TRUE(model) << path;
+        ++models;
+        for (std::size_t m = 0; m < model->meshes.size(); ++m)
+        {
+            std::map<std::pair<int, int>, int> edges;
+            for (const zq::BmdTriangle& t : model->meshes[m].triangles)
+            {
+                for (int c = 0; c < 3; ++c)
+                {
+                    ++edges[{t.vertex[c], t.vertex[(c + 1) % 3]}];
+                }
+            }
+            int twice = 0;
+            for (const auto& [edge, uses] : edges)
+            {
+                twice += uses > 1 ? 1 : 0;
+            }
+            EXPECT_EQ(twice, 0) << path << " mesh " << m;
+        }
+    }
+    EXPECT_GT(models, 100u);
 }
 
 } // namespace

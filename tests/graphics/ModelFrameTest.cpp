@@ -7,6 +7,7 @@
 #include "tests/support/FrameKit.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/KitCreatures.hpp"
+#include "tools/testkit/KitHero.hpp"
 #include "tools/testkit/KitProps.hpp"
 
 #include <gtest/gtest.h>
@@ -421,12 +422,32 @@ TEST_F(ModelFrameTest, aDrawsScreenBoxHoldsEveryPixelItCovers)
     }
 }
 
-// The kit's creatures and solid props leave out the faces their boxes hide and store each face once, facing out;
-// drawn as the world draws monsters (shaded, the eyes glowing, with their shadows, a goblin also without the armour
-// its type may leave out), in four actions, from above, from behind and low at the side, they make the picture of
-// the same models with every face in both windings but for a few pixels: on a box's edge the reversed copy of the
-// face turned away, shaded as that face, took a pixel from the face beside it, and a glowing eye seen edge-on added
-// its light once per copy. A face stored the wrong way round or missing would cost many more.
+// The model with a reversed copy of every face after its own.
+zq::testkit::BmdSpec seenFromInsideToo(zq::testkit::BmdSpec spec)
+{
+    for (zq::testkit::BmdSpecMesh& mesh : spec.meshes)
+    {
+        const std::size_t faces = mesh.triangles.size();
+        for (std::size_t f = 0; f < faces; ++f)
+        {
+            zq::testkit::BmdSpecTriangle reversed = mesh.triangles[f];
+            const std::size_t n = static_cast<std::size_t>(reversed.corners);
+            std::reverse(reversed.vertex.begin(), reversed.vertex.begin() + static_cast<std::ptrdiff_t>(n));
+            std::reverse(reversed.normal.begin(), reversed.normal.begin() + static_cast<std::ptrdiff_t>(n));
+            std::reverse(reversed.texCoord.begin(), reversed.texCoord.begin() + static_cast<std::ptrdiff_t>(n));
+            mesh.triangles.push_back(reversed);
+        }
+    }
+    return spec;
+}
+
+// The kit's creatures, props and the hero's armour store each face once, facing out, and creatures and solid props
+// leave out the faces their boxes hide; drawn as the world draws monsters (shaded, the eyes glowing, with their
+// shadows, a goblin also without the armour its type may leave out), in four actions, from above, from behind and
+// low at the side, they make the picture of the same models with every face in both windings but for a few pixels:
+// on a box's edge the reversed copy of the face turned away, shaded as that face, took a pixel from the face beside
+// it, and a glowing eye seen edge-on added its light once per copy. A face stored the wrong way round or missing
+// would cost many more.
 TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsButForAFewEdgePixels)
 {
     ASSERT_TRUE(kit.start());
@@ -439,6 +460,17 @@ TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsB
         {{-2.4f, -90, -2.4f}, {2.4f, 30, 2.4f}, 0}, {{-3.8f, -94, -3.8f}, {3.8f, -88, 3.8f}, 1},
         {{-1.2f, -114, -5}, {1.2f, -90, 5}, 1},     {{-1, -124, -3.5f}, {1, -112, 3.5f}, 1, {0, 0.785f, 0}},
         {{-3, 30, -3.5f}, {3, 80, 3.5f}, 0},        {{-1, 40, 3.5f}, {1, 70, 5}, 3}};
+    // A tree as the map's are built: a trunk under crowns that overlap it and each other, turned.
+    const zq::testkit::KitPropBox tree[] = {{{-5, -5, 0}, {5, 5, 55}, 0},
+                                            {{-28, -28, 40}, {28, 28, 60}, 1},
+                                            {{-22, -22, 55}, {22, 22, 75}, 3, {0, 0, 0.45f}},
+                                            {{-15, -15, 70}, {15, 15, 90}, 1, {0, 0, 0.9f}}};
+    // The hero's body: its armour parts, scaled down to the creatures' size below.
+    zq::testkit::BmdSpec hero = zq::testkit::kitPlayerPart(0, "KitProp.jpg");
+    for (int part = 1; part < zq::testkit::kKitPlayerParts; ++part)
+    {
+        hero.meshes.push_back(zq::testkit::kitPlayerPart(part, "KitProp.jpg").meshes.at(0));
+    }
     for (const bool all : {true, false})
     {
         const std::filesystem::path folder = kit.root / (all ? "All" : "Seen");
@@ -447,8 +479,14 @@ TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsB
         walker.allFaces = all;
         zq::demodata::writeDemoModel(folder, "Goblin.bmd", zq::testkit::kitCreature(goblin));
         zq::demodata::writeDemoModel(folder, "Walker.bmd", zq::testkit::kitCreature(walker));
-        zq::demodata::writeDemoModel(folder, "Weapon.bmd",
-                                     zq::testkit::kitProp(weapon, "KitProp.jpg", 1, 1, 1, {}, !all));
+        zq::demodata::writeDemoModel(
+            folder, "Weapon.bmd",
+            all ? seenFromInsideToo(zq::testkit::kitProp(weapon, "KitProp.jpg"))
+                : zq::testkit::kitProp(weapon, "KitProp.jpg", 1, 1, 1, {}, zq::testkit::KitPropFaces::Seen));
+        zq::demodata::writeDemoModel(folder, "Tree.bmd",
+                                     all ? seenFromInsideToo(zq::testkit::kitProp(tree, "KitProp.jpg"))
+                                         : zq::testkit::kitProp(tree, "KitProp.jpg"));
+        zq::demodata::writeDemoModel(folder, "Hero.bmd", all ? seenFromInsideToo(hero) : hero);
     }
     kit.openData(8);
     kit.addFlatArt({{"All/KitCreature.jpg", 8, 0xff4080c0u},
@@ -472,10 +510,12 @@ TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsB
                 const char* model;
                 std::int32_t glowing; ///< the texture number drawn lit up, as a monster type's glow
                 std::int32_t leftOut; ///< the mesh the type leaves out
+                float scale = 1.0f;
             };
             float y = -90;
-            for (const Placed& p : {Placed{"Goblin.bmd", -1, -1}, Placed{"Goblin.bmd", -1, 0},
-                                    Placed{"Walker.bmd", 0, -1}, Placed{"Weapon.bmd", -1, -1}})
+            for (const Placed& p :
+                 {Placed{"Goblin.bmd", -1, -1}, Placed{"Goblin.bmd", -1, 0}, Placed{"Walker.bmd", 0, -1},
+                  Placed{"Weapon.bmd", -1, -1}, Placed{"Tree.bmd", -1, -1}, Placed{"Hero.bmd", -1, -1, 0.4f}})
             {
                 const zq::Model* model = library.load(std::string(folder) + p.model, folder);
                 if (model == nullptr)
@@ -489,6 +529,7 @@ TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsB
                 instance.model = model;
                 instance.paletteBase = renderer.addBonePalette(pose);
                 instance.position = {x, y, 0};
+                instance.scale = p.scale;
                 instance.lit = true;
                 instance.lightVector = zq::normalize(zq::Vec3{0.3f, -1, 1});
                 zq::ModelDrawOptions options;

@@ -1,6 +1,9 @@
 // The test kit's boxes leave out the faces other boxes on their bone hide, keep every face a picture may show, and
 // store each face of a solid model once, facing out.
 #include "tools/testkit/KitCreatures.hpp"
+#include "tools/testkit/KitHero.hpp"
+#include "tools/testkit/KitModels.hpp"
+#include "tools/testkit/KitMonsterPosts.hpp"
 #include "tools/testkit/KitObjects.hpp"
 #include "tools/testkit/KitProps.hpp"
 
@@ -130,13 +133,14 @@ TEST(KitFacesTest, APropLeavesOutHiddenFacesOnlyWhenDrawnOpaqueAndOnlyWithinAMes
     const auto quads = [](const testkit::BmdSpec& spec) {
         return std::array{spec.meshes[0].triangles.size(), spec.meshes[1].triangles.size()};
     };
-    EXPECT_EQ(quads(testkit::kitProp(boxes, textures)), (std::array<std::size_t, 2>{24, 12}));
-    EXPECT_EQ(quads(testkit::kitProp(boxes, textures, 1, 1, 1, {}, true)), (std::array<std::size_t, 2>{11, 6}));
+    EXPECT_EQ(quads(testkit::kitProp(boxes, textures)), (std::array<std::size_t, 2>{12, 6}));
+    EXPECT_EQ(quads(testkit::kitProp(boxes, textures, 1, 1, 1, {}, testkit::KitPropFaces::Seen)),
+              (std::array<std::size_t, 2>{11, 6}));
 }
 
 // How often each face of a model's boxes is stored facing out and facing in, over all its meshes, and how many
 // faces disagree with their stored normal. The kit stores a box's eight corners together, so corner v belongs to
-// the box of corners v / 8 * 8 onward.
+// the box of corners v / 8 * 8 onward; a mesh of fewer corners is an open quad, whose front its normal tells.
 struct Windings
 {
     std::map<int, int> outwardCopies; // faces by how many copies face out
@@ -154,20 +158,24 @@ Windings windings(const testkit::BmdSpec& spec)
         {
             const auto at = [&](std::size_t c)
             { return mesh.vertices[static_cast<std::size_t>(t.vertex[c])].position; };
-            Vec3 boxMiddle{};
-            const std::size_t first = static_cast<std::size_t>(t.vertex[0]) / 8 * 8;
-            for (std::size_t v = first; v < first + 8; ++v)
-            {
-                boxMiddle = boxMiddle + mesh.vertices[v].position * 0.125f;
-            }
             const Vec3 turning = cross(at(1) - at(0), at(2) - at(0)); // counter-clockwise: towards the viewer
-            const Vec3 faceMiddle = (at(0) + at(1) + at(2) + at(3)) * 0.25f;
-            const bool outward = dot(turning, faceMiddle - boxMiddle) > 0.0f;
+            const Vec3 normal = mesh.normals[static_cast<std::size_t>(t.normal[0])].normal;
+            bool outward = dot(turning, normal) > 0.0f;
+            const std::size_t first = static_cast<std::size_t>(t.vertex[0]) / 8 * 8;
+            if (first + 8 <= mesh.vertices.size())
+            {
+                Vec3 boxMiddle{};
+                for (std::size_t v = first; v < first + 8; ++v)
+                {
+                    boxMiddle = boxMiddle + mesh.vertices[v].position * 0.125f;
+                }
+                const Vec3 faceMiddle = (at(0) + at(1) + at(2) + at(3)) * 0.25f;
+                outward = dot(turning, faceMiddle - boxMiddle) > 0.0f;
+                out.againstNormal += outward && dot(turning, normal) <= 0.0f ? 1 : 0;
+            }
             std::array<std::int16_t, 4> key = t.vertex;
             std::ranges::sort(key);
             ++faces[key][outward ? 0 : 1];
-            const Vec3 normal = mesh.normals[static_cast<std::size_t>(t.normal[0])].normal;
-            out.againstNormal += outward && dot(turning, normal) <= 0.0f ? 1 : 0;
         }
         for (const auto& [key, copies] : faces)
         {
@@ -178,7 +186,9 @@ Windings windings(const testkit::BmdSpec& spec)
     return out;
 }
 
-TEST(KitFacesTest, SolidModelsStoreEachFaceOnceFacingOutAndTheOthersBothWays)
+// Closed shapes are never seen from inside: their opaque draws cull the faces turned away, and their blended draws,
+// which cull nothing, would blend a reversed copy over its face a second time. Open quads are seen from both sides.
+TEST(KitFacesTest, ClosedModelsStoreEachFaceOnceFacingOutAndOpenQuadsBothWays)
 {
     testkit::KitCreatureShape armoured;
     armoured.armour = true;
@@ -204,8 +214,12 @@ TEST(KitFacesTest, SolidModelsStoreEachFaceOnceFacingOutAndTheOthersBothWays)
         {"crawler with eyes", testkit::kitCreature(crawler), false},
         {"robed person", testkit::kitCreature(robed), false},
         {"creature with all its faces", testkit::kitCreature(reference), true},
-        {"solid prop", testkit::kitProp(boxes, "Prop.jpg", 1, 1, 1, {}, true), false},
-        {"prop that may be drawn blended alone", testkit::kitProp(boxes, "Prop.jpg"), true},
+        {"solid prop", testkit::kitProp(boxes, "Prop.jpg", 1, 1, 1, {}, testkit::KitPropFaces::Seen), false},
+        {"prop that may be drawn blended alone", testkit::kitProp(boxes, "Prop.jpg"), false},
+        {"hero's gloves", testkit::kitPlayerPart(3, "Glove.jpg"), false},
+        {"monster post", testkit::kitMonsterPost(120.0f, "Post.jpg"), false},
+        {"sword of quads", testkit::kitSword(), true},
+        {"wings", testkit::kitWings(1, 1, "Wings.jpg"), true},
     };
     for (const Case& c : cases)
     {

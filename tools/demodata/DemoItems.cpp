@@ -76,23 +76,19 @@ enum Material
     Own = 3,
 };
 
-// The faces an item's model keeps: `Seen` stores each face once, facing out, and leaves out those its boxes hide,
-// for the items drawn solid (the weapons and shields); `All` keeps them, in both windings, where a mesh may be drawn
-// alone added onto what lies behind it (a glowing part), through which hidden faces would add up.
-enum class Faces
-{
-    All,
-    Seen,
-};
+// The faces an item's model keeps: every face, once, facing out, by default; the items drawn solid (the weapons and
+// shields) also leave out the faces their boxes hide. The others keep those for a mesh that may be drawn alone
+// added onto what lies behind it (a glowing part), through which hidden faces would show.
+using Faces = testkit::KitPropFaces;
 
 void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
-               std::span<const std::string> textures, int actions = 1, int keys = 1, Faces faces = Faces::All)
+               std::span<const std::string> textures, int actions = 1, int keys = 1, Faces faces = Faces::Outside)
 {
-    writeDemoModel(folder, relative, testkit::kitProp(boxes, textures, actions, keys, 1, {}, faces == Faces::Seen));
+    writeDemoModel(folder, relative, testkit::kitProp(boxes, textures, actions, keys, 1, {}, faces));
 }
 
 void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
-               const char* texture, int actions = 1, int keys = 1, Faces faces = Faces::All)
+               const char* texture, int actions = 1, int keys = 1, Faces faces = Faces::Outside)
 {
     const std::string textures[] = {std::string(texture) + ".jpg"};
     writeProp(folder, relative, boxes, textures, actions, keys, faces);
@@ -105,7 +101,7 @@ void writePicture(const std::filesystem::path& folder, const std::string& relati
 
 // A model with a picture of its own beside it, named after the texture.
 void writeItem(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
-               const char* texture, const Picture& picture, Faces faces = Faces::All)
+               const char* texture, const Picture& picture, Faces faces = Faces::Outside)
 {
     writeProp(folder, relative, boxes, texture, 1, 1, faces);
     writePicture(folder, "Item/" + std::string(texture) + ".OZJ", picture);

@@ -29,7 +29,7 @@ struct KitBox
     Vec3 high;
 };
 
-// Axis-aligned boxes on bone 0, every face a quad stored in both windings.
+// Axis-aligned boxes on bone 0, every face a quad stored once, facing out: a body is never seen from inside.
 BmdSpecMesh boxMesh(const std::string& textureName, std::initializer_list<KitBox> boxes)
 {
     BmdSpecMesh mesh;

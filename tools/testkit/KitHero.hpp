@@ -37,7 +37,7 @@ BmdSpec kitPlayer();
 inline constexpr int kKitPlayerParts = 5;
 
 /// One armour part that fits the kit player skeleton (`part`: 0 helm, 1 armour, 2 pants, 3 gloves, 4 boots): boxes
-/// carried by the root bone and stored as they stand, their faces in both windings, texture `textureName`; a root
+/// carried by the root bone and stored as they stand, each face once, facing out, texture `textureName`; a root
 /// bone of one action of one key. Stacked they make a body about 180 high: boots from z 0 to 30, pants to 95, armour
 /// to 150 (x within 12, y within 16: the root quad of wings on the back bone reaches x 15 and stays in sight), helm
 /// to 182, and a glove just below each hand (x 18 to 30 either side, z 98 to 108).

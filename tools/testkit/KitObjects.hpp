@@ -48,7 +48,7 @@ enum class KitSides
 /// `firstTexCoord` onward, four more for every face when `texturePerFace`, else the same four for every face (seen
 /// from outside, the corners of the front face are low x low z, high x low z, high x high z, low x high z).
 void addBoxFaces(BmdSpecMesh& mesh, std::int16_t first, std::int16_t firstNormal, std::int16_t firstTexCoord,
-                 bool texturePerFace, std::uint8_t faces = kAllBoxFaces, KitSides sides = KitSides::Both);
+                 bool texturePerFace, std::uint8_t faces = kAllBoxFaces, KitSides sides = KitSides::Outside);
 
 /// One box of a model for visibleBoxFaces: its eight corners numbered as addBoxFaces takes them (turned or not), the
 /// bone that carries it, the mesh it is in, and whether that mesh is drawn whenever any of the model is (a
@@ -76,7 +76,7 @@ BmdSpecMesh twoSidedQuad(std::int16_t textureNumber, std::string textureName, co
                          Vec3 normal, const std::array<std::array<float, 2>, 4>& texCoords = kQuadTexCoords);
 
 /// A square post standing on the origin (from z 0 to the height), one mesh on bone 0 with texture number 0,
-/// its six faces stored in both windings. Bone 0 is the root at the origin; every bone b of 1 and up is a child
+/// its six faces each stored once, facing out. Bone 0 is the root at the origin; every bone b of 1 and up is a child
 /// of bone 0 at (b, 2 b, height + b), so a bone's place tells its number. Every bone keeps its place in every
 /// key of every action.
 BmdSpec kitObject(const KitObjectShape& shape = {});

@@ -31,14 +31,14 @@ Vec3 turned(Vec3 p, Vec3 centre, Vec3 turn)
 } // namespace
 
 BmdSpec kitProp(std::span<const KitPropBox> boxes, const std::string& textureName, int actions, int keys, int boneCount,
-                Vec3 otherBones, bool opaque)
+                Vec3 otherBones, KitPropFaces faces)
 {
     const std::string names[] = {textureName};
-    return kitProp(boxes, names, actions, keys, boneCount, otherBones, opaque);
+    return kitProp(boxes, names, actions, keys, boneCount, otherBones, faces);
 }
 
 BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> textureNames, int actions, int keys,
-                int boneCount, Vec3 otherBones, bool opaque)
+                int boneCount, Vec3 otherBones, KitPropFaces faces)
 {
     BmdSpec spec;
     spec.name = "KitProp";
@@ -63,8 +63,8 @@ BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> 
         solid.mesh = static_cast<int>(meshOf(box));
         solids.push_back(solid);
     }
-    const std::vector<std::uint8_t> faces =
-        opaque ? visibleBoxFaces(solids) : std::vector<std::uint8_t>(solids.size(), kAllBoxFaces);
+    const std::vector<std::uint8_t> kept =
+        faces == KitPropFaces::Seen ? visibleBoxFaces(solids) : std::vector<std::uint8_t>(solids.size(), kAllBoxFaces);
     for (std::size_t b = 0; b < boxes.size(); ++b)
     {
         const KitPropBox& box = boxes[b];
@@ -88,7 +88,7 @@ BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> 
         mesh.texCoords.push_back({u1, v1});
         mesh.texCoords.push_back({u1, v0});
         mesh.texCoords.push_back({u0, v0});
-        addBoxFaces(mesh, base, normalBase, uvBase, false, faces[b], opaque ? KitSides::Outside : KitSides::Both);
+        addBoxFaces(mesh, base, normalBase, uvBase, false, kept[b]);
     }
     spec.meshes = std::move(meshes);
     for (int a = 0; a < std::max(actions, 1); ++a)

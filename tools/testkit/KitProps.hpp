@@ -23,15 +23,23 @@ struct KitPropBox
     bool whole = false;
 };
 
-/// A prop: every box on bone 0 (each face in both windings, with its outward normal); `boneCount` bones, the
+/// Which faces a prop stores, each once, counter-clockwise seen from outside (a prop is never seen from inside: its
+/// opaque draws cull back faces, and its blended draws cull nothing and show the far faces through the near ones).
+/// `Outside`: every face. `Seen`: without the faces another box of the same mesh hides (see visibleBoxFaces), for a
+/// prop whose every picture is without see-through parts and which is never drawn blended alone.
+enum class KitPropFaces
+{
+    Outside,
+    Seen,
+};
+
+/// A prop: every box on bone 0 (each face stored as `faces` says, with its outward normal); `boneCount` bones, the
 /// others children of bone 0 at `otherBones` (where a lamp's flame or a fire's effects sit); `actions` actions of
-/// `keys` keys in which nothing moves. With `opaque` (every picture without see-through parts, the prop never
-/// drawn blended alone and never seen from inside), each face is stored once, facing out, and the faces another
-/// box of the same mesh hides are left out (see visibleBoxFaces).
+/// `keys` keys in which nothing moves.
 BmdSpec kitProp(std::span<const KitPropBox> boxes, const std::string& textureName, int actions = 1, int keys = 1,
-                int boneCount = 1, Vec3 otherBones = {}, bool opaque = false);
+                int boneCount = 1, Vec3 otherBones = {}, KitPropFaces faces = KitPropFaces::Outside);
 /// The same with a mesh per texture name (a box's `mesh` picks one).
 BmdSpec kitProp(std::span<const KitPropBox> boxes, std::span<const std::string> textureNames, int actions = 1,
-                int keys = 1, int boneCount = 1, Vec3 otherBones = {}, bool opaque = false);
+                int keys = 1, int boneCount = 1, Vec3 otherBones = {}, KitPropFaces faces = KitPropFaces::Outside);
 
 } // namespace zq::testkit
