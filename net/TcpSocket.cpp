@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace zq
 {
@@ -80,7 +81,8 @@ bool TcpSocket::connect(const std::string& host, std::uint16_t port, int timeout
         {
             int pending = 0;
             socklen_t size = sizeof(pending);
-            connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending == 0;
+            connected =
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending == 0 && !connectedToItself(fd);
         }
         else
         {
@@ -128,6 +130,36 @@ bool TcpSocket::waitWritable(int fd, int timeoutMs, const std::atomic<bool>& sto
         {
             elapsed += slice;
         }
+    }
+    return false;
+}
+
+bool TcpSocket::connectedToItself(int fd)
+{
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    socklen_t localSize = sizeof(local);
+    socklen_t remoteSize = sizeof(remote);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
+    {
+        return false;
+    }
+    if (local.ss_family != remote.ss_family)
+    {
+        return false;
+    }
+    if (local.ss_family == AF_INET)
+    {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(local);
+        const auto& b = reinterpret_cast<const sockaddr_in&>(remote);
+        return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+    }
+    if (local.ss_family == AF_INET6)
+    {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(local);
+        const auto& b = reinterpret_cast<const sockaddr_in6&>(remote);
+        return a.sin6_port == b.sin6_port && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof(a.sin6_addr)) == 0;
     }
     return false;
 }

@@ -31,7 +31,8 @@ public:
     TcpSocket& operator=(const TcpSocket&) = delete;
 
     /// Resolves host and port (any family, TCP) and tries each address in the resolver's order, waiting up
-    /// to `timeoutMs` for each, until one connects or `stop` is set. On success sets TCP_NODELAY, clears
+    /// to `timeoutMs` for each, until one connects or `stop` is set. A socket connected to itself counts as
+    /// refused (it would also hold the port a server is about to bind). On success sets TCP_NODELAY, clears
     /// `error` and returns true. Otherwise `error` is "cannot resolve <host>" or
     /// "cannot connect to <host>:<port>" and the result is false.
     bool connect(const std::string& host, std::uint16_t port, int timeoutMs, const std::atomic<bool>& stop,
@@ -47,6 +48,10 @@ public:
     /// Waits until `fd` is writable (or has a pending error) in slices of 50 ms; timeoutMs < 0 waits
     /// without limit. The time-out is the sum of the slices waited, not a clock reading.
     static bool waitWritable(int fd, int timeoutMs, const std::atomic<bool>& stop);
+
+    /// True when `fd`'s local and remote ends are the same address and port: a connect to a local port that
+    /// nothing listens on can pick that very port as its own and meet itself. Such a socket is no server.
+    static bool connectedToItself(int fd);
 
     void close();
     bool isOpen() const { return mFd >= 0; }

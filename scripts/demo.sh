@@ -28,7 +28,9 @@
 #                                       found or a sanitizer's report in the game's output. The road's log names
 #                                       every step: the same seed makes the same choices again.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
-# Ports on 127.0.0.1 (nothing listens elsewhere): 44480 update site, 44405 connect server, 44406 game server.
+# Ports on 127.0.0.1 (nothing listens elsewhere): 24480 update site, 24405 connect server, 24406 game server.
+# They lie below the system's range for outgoing connections' own ports (32768-60999 on Linux), so that no
+# connection, the game's own reconnect attempts included, can hold one while the servers restart.
 # ZQ_DEMO_NPCS=0 leaves the town's NPCs and the companion the demo game server plays out of its world (and their
 # stages out of the tour).
 # ZQ_DEMO_BUILD=<build folder> reuses an already configured build tree (CI passes its own) instead of
@@ -37,9 +39,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-site_port=44480
-connect_port=44405
-game_port=44406
+site_port=24480
+connect_port=24405
+game_port=24406
 demo="$root/build/demo"
 
 mode=show
@@ -233,7 +235,7 @@ mkdir -p "$run"
 stage "free ports"
 for port in "$site_port" "$connect_port" "$game_port"; do
     if [ -n "$(ss -Hltn "sport = :$port" 2>/dev/null)" ]; then
-        fail "port $port on 127.0.0.1 is busy; the demo needs 44480, 44405 and 44406"
+        fail "port $port on 127.0.0.1 is busy; the demo needs 24480, 24405 and 24406"
     fi
 done
 
@@ -251,6 +253,12 @@ else
     tree="$root/build/release"
     cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF >/dev/null
     cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}"
+fi
+# The demo launcher has the site's address built in; a tree configured when the site had another port gets
+# this one's.
+site_address="http://127.0.0.1:$site_port/"
+if ! grep -qx "ZQ_DEMO_SITE_ADDRESS:STRING=$site_address" "$tree/CMakeCache.txt"; then
+    cmake -S . -B "$tree" -DZQ_DEMO_SITE_ADDRESS="$site_address" >/dev/null
 fi
 cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}" --target main launcher zq-release zq-demo-data zq-updateserver zq-demo-servers
 # The demo publisher: its secret stays in build/demo, kept across runs so that an installed game stays valid.
@@ -299,14 +307,13 @@ stage "servers"
 # The time-out only guards against a hang (every wait of the road is bounded by frames): following a roaming
 # monster and the tour's fights take minutes of wall time on a slow machine under sanitizers and software GL.
 deadline=$((SECONDS + ${ZQ_DEMO_TIMEOUT:-1800}))
-address="http://127.0.0.1:$site_port/"
 server_name="Demo"
 write_status false
 cat >"$site/api/launcher/news" <<EOF
 {"news": [
-  {"date": "2026-12-10", "title": "The demo world is open", "author": "The game team", "url": "${address}news/demo"},
-  {"date": "2026-12-02", "title": "Winter event: double rewards all week", "author": "", "url": "${address}news/winter"},
-  {"date": "2026-11-20", "title": "Server maintenance on Thursday", "author": "Operations", "url": "${address}news/maintenance"}
+  {"date": "2026-12-10", "title": "The demo world is open", "author": "The game team", "url": "${site_address}news/demo"},
+  {"date": "2026-12-02", "title": "Winter event: double rewards all week", "author": "", "url": "${site_address}news/winter"},
+  {"date": "2026-11-20", "title": "Server maintenance on Thursday", "author": "Operations", "url": "${site_address}news/maintenance"}
 ]}
 EOF
 "$tree/tools/updateserver/zq-updateserver" "$site" --port "$site_port" >"$run/site.log" 2>&1 &
@@ -334,7 +341,7 @@ start_servers() {
 }
 : >"$run/servers.log"
 start_servers
-site_up() { log_has "$run/site.log" "^serving .* at $address\$" || { alive "$site_pid" || fail "$(cat "$run/site.log")"; false; }; }
+site_up() { log_has "$run/site.log" "^serving .* at $site_address\$" || { alive "$site_pid" || fail "$(cat "$run/site.log")"; false; }; }
 servers_up() {
     [ "$(grep -c '^ready ' "$run/servers.log")" -ge "$servers_started" ] ||
         { alive "$servers_pid" || fail "$(cat "$run/servers.log")"; false; }
@@ -348,7 +355,7 @@ export ZQ_DEMO_ACCOUNT ZQ_DEMO_PASSWORD
 ZQ_DEMO_ACCOUNT="$(field account)"
 ZQ_DEMO_PASSWORD="$(field password)"
 write_status true
-echo "Update site: $address"
+echo "Update site: $site_address"
 echo "Servers: $ready" | sed 's/ password=[^ ]*//'
 echo "Demo account: $ZQ_DEMO_ACCOUNT, password $ZQ_DEMO_PASSWORD"
 

@@ -233,6 +233,40 @@ TEST(ConnectionTest, connectGivesUpAfterItsTimeOutOrWhenStopped)
     ::close(listener);
 }
 
+TEST(ConnectionTest, aSocketConnectedToItselfIsNoServer)
+{
+    // Bound to a loopback port and connected to that same port, a socket meets itself: what a connect to a
+    // port nobody listens on can do when the system picks that very port for its own end.
+    const auto boundSocket = [](sockaddr_in& address)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        return fd;
+    };
+    sockaddr_in selfAddress{};
+    const int self = boundSocket(selfAddress);
+    ASSERT_EQ(::connect(self, reinterpret_cast<sockaddr*>(&selfAddress), sizeof(selfAddress)), 0);
+    EXPECT_TRUE(TcpSocket::connectedToItself(self));
+
+    sockaddr_in listenAddress{};
+    const int listener = boundSocket(listenAddress);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&listenAddress), sizeof(listenAddress)), 0);
+    EXPECT_FALSE(TcpSocket::connectedToItself(client));
+    const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_FALSE(TcpSocket::connectedToItself(unconnected));
+    for (const int fd : {self, listener, client, unconnected})
+    {
+        ::close(fd);
+    }
+}
+
 TEST(ConnectionTest, serverClosingEndsTheConnectionWithItsReason)
 {
     const struct

@@ -24,7 +24,7 @@ namespace zq::demodata
 
 /// The connect server of the published demo (the demo servers listen there); only the release names it.
 inline constexpr const char* kDemoConnectHost = "127.0.0.1";
-inline constexpr std::uint16_t kDemoConnectPort = 44405;
+inline constexpr std::uint16_t kDemoConnectPort = 24405;
 /// The port the demo Data that tests, fuzz targets, benchmarks and galleries write names instead: nothing
 /// listens there, so none of them ever reaches, and takes the place of, a demo game running on the machine.
 inline constexpr std::uint16_t kUnservedConnectPort = 1;

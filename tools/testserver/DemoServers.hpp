@@ -23,7 +23,7 @@ namespace zq::testserver
 {
 
 /// The game server's port; the connect server's is the one the demo Data names.
-inline constexpr std::uint16_t kDemoGamePort = 44406;
+inline constexpr std::uint16_t kDemoGamePort = 24406;
 /// The name both the server list and the site's status document give the demo game server.
 inline constexpr const char* kDemoServerName = "Demo";
 inline constexpr const char* kDemoAccount = "demo";
