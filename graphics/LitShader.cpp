@@ -80,8 +80,10 @@ vec3 blendedOver(vec4 over, vec3 under)
 {
     ivec4 s = colourBytes(over);
     ivec3 d = colourBytes(vec4(under, 0.0)).rgb;
-    // The driver saturates the sum, but with both products so rounded it never passes 255.
-    return vec3(byteProduct(s.rgb, s.a) + byteProduct(d, 255 - s.a)) / 255.0;
+    // The driver saturates the sum, but with both products so rounded it never passes 255. A whole byte times the
+    // reciprocal lands within far less than half a step of byte / 255, so the driver writes the same byte, and the
+    // software driver multiplies where it would divide lane by lane.
+    return vec3(byteProduct(s.rgb, s.a) + byteProduct(d, 255 - s.a)) * (1.0 / 255.0);
 }
 )";
 
