@@ -1,6 +1,8 @@
 // Every item of the demo's item table in the inventory's first bag cell under the offscreen driver: each shows a
-// model of its own in its cells and nowhere else. A sheet of all of them is saved as a PNG for a look.
+// model of its own in its cells and nowhere else, and one that its view places by its middle is drawn about the
+// cells' middle. A sheet of all of them is saved as a PNG for a look.
 #include "data/GameData.hpp"
+#include "data/ItemView.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace
@@ -76,6 +80,10 @@ TEST(DemoItemsFrameTest, everyItemOfTheTableShowsAModelInItsBagCellsAndNowhereEl
         const int bottom = kBagY + kCell * item.height;
         int inside = 0;
         int outside = 0;
+        int left = kWidth;
+        int top = kHeight;
+        int farRight = -1;
+        int farBottom = -1;
         for (int y = 0; y < kHeight; ++y)
         {
             for (int x = 0; x < kWidth; ++x)
@@ -85,6 +93,10 @@ TEST(DemoItemsFrameTest, everyItemOfTheTableShowsAModelInItsBagCellsAndNowhereEl
                     continue;
                 }
                 inside += x >= kBagX && x < right && y >= kBagY && y < bottom ? 1 : 0;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                farRight = std::max(farRight, x);
+                farBottom = std::max(farBottom, y);
                 // A tip or a pommel may reach a few pixels past the cells, as the swords' do.
                 outside += x < kBagX - kReach || x >= right + kReach || y < kBagY - kReach || y >= bottom + kReach;
             }
@@ -92,6 +104,13 @@ TEST(DemoItemsFrameTest, everyItemOfTheTableShowsAModelInItsBagCellsAndNowhereEl
         // A model, not a speck (the thinnest, the spear, covers about 75 pixels).
         EXPECT_GE(inside, 40) << "type " << type;
         EXPECT_EQ(outside, 0) << "type " << type;
+        const std::optional<zq::Vec2> anchor = zq::itemViewAnchor(type, 0, &gameData.clientInfo);
+        if (anchor && anchor->x == 0.5f && anchor->y == 0.5f)
+        {
+            // The ticket and the token stood on their anchor: drawn in the cell's upper half, over its top edge.
+            EXPECT_NEAR((left + farRight + 1) / 2.0, (kBagX + right) / 2.0, 1.5) << "type " << type;
+            EXPECT_NEAR((top + farBottom + 1) / 2.0, (kBagY + bottom) / 2.0, 1.5) << "type " << type;
+        }
         for (int y = 0; y < kSheetHeight; ++y)
         {
             for (int x = kBagX; x < kBagX + 2 * kCell + 2; ++x)

@@ -33,13 +33,14 @@ void writeDemoNpcItemModels(const std::filesystem::path& folder)
 {
     using testkit::KitPropBox;
     // A stone and a shard (turned blocks), a ticket (two crossed cards standing) and a token (a standing disc),
-    // each in a colour of its own that reads in a bag cell.
+    // each in a colour of its own that reads in a bag cell. The stone and the shard stand on their origin; the
+    // ticket and the token are placed by their middle in a cell, so they are built around it.
     const KitPropBox stone[] = {{{-12, -12, 0}, {12, 12, 24}, 0, {0.6f, 0.5f, 0}},
                                 {{-8, -8, 4}, {8, 8, 20}, 0, {0, 0.8f, 0.8f}}};
     const KitPropBox shard[] = {{{-6, -6, 0}, {6, 6, 32}, 0, {0.3f, 0, 0.4f}}, {{-10, -4, 6}, {10, 4, 24}, 0}};
-    const KitPropBox ticket[] = {{{-3, -16, 0}, {3, 16, 24}, 0}, {{-16, -3, 0}, {16, 3, 24}, 0}};
+    const KitPropBox ticket[] = {{{-3, -16, -12}, {3, 16, 12}, 0}, {{-16, -3, -12}, {16, 3, 12}, 0}};
     const KitPropBox token[] = {
-        {{-12, -3, 0}, {12, 3, 24}, 0}, {{-9, -3, -3}, {9, 3, 27}, 0}, {{-3, -12, 0}, {3, 12, 24}, 0}};
+        {{-12, -3, -12}, {12, 3, 12}, 0}, {{-9, -3, -15}, {9, 3, 15}, 0}, {{-3, -12, -12}, {3, 12, 12}, 0}};
     struct Model
     {
         const char* path;
