@@ -1,6 +1,7 @@
 // The message box in its plain and prompt modes, and the menu box: drawing, buttons, keys, sounds and clicks.
 #include "app/core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,30 @@ TEST_F(BoxesTest, messageLinesAreCentredAndOnlyTwoShown)
     canvas.calls.clear();
     box.draw(canvas, away, 0.0);
     EXPECT_TRUE(canvas.calls.empty());
+}
+
+// The demo's words that the world shows in its message box, in the game's faces at 640 x 480, stay inside the box's
+// gold edge (three units on each side of 213..426): the lost connection's ran over both edges.
+TEST_F(BoxesTest, theDemoTextsOfTheWorldsMessageBoxStayInsideItsEdge)
+{
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    MessageBox box(textures);
+    // The character that could not be deleted, the lost connection, the locked vault and the wrong vault code.
+    for (const std::size_t id : {401u, 402u, 440u, 441u})
+    {
+        box.show({demo.at(id)}, 0xffffffff, true);
+        game->calls.clear();
+        box.draw(*game, mouseAt(10, 10, false), 0.0);
+        for (const UiCall& call : game->calls)
+        {
+            if (call.kind == UiCall::Kind::Text)
+            {
+                EXPECT_GE(call.rect.x, 216.0f) << call.text;
+                EXPECT_LE(call.rect.x + call.rect.width, 423.0f) << call.text;
+            }
+        }
+    }
 }
 
 TEST_F(BoxesTest, okHighlightsUnderTheMouseWithHalfOpenRanges)

@@ -334,7 +334,7 @@ constexpr Text kTexts[] = {
     {399, "Characters of this level"},
     {400, "cannot be deleted."},
     {401, "The character could not be deleted."},
-    {402, "The connection to the server was lost."},
+    {402, "Connection to the server lost."},
     {403, "Please enter your account."},
     {404, "Please enter your password."},
     {405, "This client is out of date."},
