@@ -394,6 +394,9 @@ if [ "$mode" = check ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Virtual X server on $DISPLAY"
 fi
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# A sanitizer build's leak check leaves out what the system's GL, D-Bus and font libraries keep, as the tests do;
+# without it every soak failed on their few bytes at the game's exit.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export ZQ_DEMO_SHOTS="$demo/shots"
 mkdir -p "$ZQ_DEMO_SHOTS"
 # A soak's pictures are its own: none of an earlier one's stay among them.
