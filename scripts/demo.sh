@@ -27,6 +27,13 @@
 #                                       tour's path on the game's time; ends there, failing on a fault the soak
 #                                       found or a sanitizer's report in the game's output. The road's log names
 #                                       every step: the same seed makes the same choices again.
+#   bash scripts/demo.sh --launcher     the launcher's own controls and its update path under a virtual X server:
+#                                       install or update, a news link, the demo server going offline and back
+#                                       while it is open, the close button; a damaged and a missing file in the
+#                                       game folder mended; the site down (offline play, then a damaged file
+#                                       that waits for the site and is mended once it is back); a new release
+#                                       published while it is open, taken at its next start. Each stage checked
+#                                       at pixels and files, with a picture in build/demo/shots (launcher-*.png).
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 24480 update site, 24405 connect server, 24406 game server.
 # They lie below the system's range for outgoing connections' own ports (32768-60999 on Linux), so that no
@@ -48,6 +55,7 @@ mode=show
 case "${1:-}" in
 "") ;;
 --check) mode=check ;;
+--launcher) mode=launcher ;;
 --reset)
     rm -rf "$demo"
     echo "Removed $demo: the next run starts from an empty game folder and a new demo account."
@@ -379,7 +387,7 @@ elif [ ! -f "$game/Config.ini" ]; then
     printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$game/Config.ini"
 fi
 own_display=no
-if [ "$mode" = check ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ "$mode" = check ] || [ "$mode" = launcher ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     own_display=yes
     # -noreset: without it the server resets when its last client leaves, and a connection made during that
     # reset fails; the launcher closes its window right as the game it started opens one.
@@ -406,7 +414,7 @@ mkdir -p "$ZQ_DEMO_SHOTS"
 # start the process may not have made its group yet.
 launcher_alive() { kill -0 -- "-$launcher_group" 2>/dev/null || kill -0 "$launcher_group" 2>/dev/null; }
 start_launcher() {
-    setsid "$game/launcher" "$@" >"$run/launcher.log" 2>&1 &
+    setsid "$game/launcher" "$@" >>"$run/launcher.log" 2>&1 &
     launcher_group=$!
     echo "$launcher_group" >>"$run/pids"
 }
@@ -541,6 +549,159 @@ if [ "$mode" = check ]; then
     echo "The game folder holds the release; the servers and the site saw the road in order."
     stage ""
     echo "== demo check passed in $((SECONDS - run_started)) s (pictures in $ZQ_DEMO_SHOTS)"
+    exit 0
+fi
+
+if [ "$mode" = launcher ]; then
+    # A point of the launcher's 640 x 480 interface, on the screen: stretched by 2 and 1.5 in the window at
+    # (320, 180).
+    launcher_click() { xdotool mousemove "$((320 + $1 * 2))" "$((180 + $2 * 3 / 2))" click 1; }
+    # The launcher's last picture, kept in the shots.
+    launcher_keep() {
+        pnmtopng "$run/launcher.ppm" >"$ZQ_DEMO_SHOTS/$1"
+        echo "Saved $ZQ_DEMO_SHOTS/$1"
+    }
+    # launcher_shows REGION...: the launcher runs and its picture passes every region check, each given as
+    # "X Y W H CONDITION PERCENT WHAT" (window pixels, as region_check takes them); what failed goes to the
+    # wait's detail.
+    launcher_shows() {
+        launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
+        launcher_shot "$run/launcher.ppm" 2>/dev/null || return 1
+        local spec failed=0
+        : >"$run/launcher-regions.txt"
+        for spec in "$@"; do
+            eval "region_check \"\$run/launcher.ppm\" $spec" >>"$run/launcher-regions.txt" || failed=1
+        done
+        return "$failed"
+    }
+    gold_start="1000 632 240 4 'r > 200 && g > 140 && g < 230 && b < 90' 60 'the gold Start game button'"
+    grey_start="1000 632 240 4 'r < 90 && g < 90 && b < 110' 90 'the grey Start game button'"
+    online_mark="828 90 14 50 'g > 180 && r < 90 && b < 120' 2 \"the demo server's online mark\""
+    offline_mark="828 90 14 50 'r > 150 && g < 80 && b < 80' 2 \"the demo server's offline mark\""
+    no_online_mark="828 90 14 50 '!(g > 180 && r < 90 && b < 120)' 100 'no online mark'"
+    red_status="32 610 900 36 'r > 150 && g < 80 && b < 80' 1 'the red status line'"
+    no_red_status="32 610 900 36 '!(r > 150 && g < 80 && b < 80)' 100 'no red status line'"
+    launcher_waits() {
+        local what="$1"
+        shift
+        wait_detail="$run/launcher-regions.txt"
+        wait_for "$what" launcher_shows "$@"
+        wait_detail=""
+    }
+    # Whether the site was asked for a chunk after line $1 of its log.
+    chunk_after() { tail -n "+$(($1 + 1))" "$run/site.log" | grep -q 'GET /patches/chunks/'; }
+    site_lines() { grep -c . "$run/site.log" || true; }
+    launcher_gone() { ! launcher_alive; }
+    # The pointer then rests on the empty part of the right panel, where the next launcher's window has nothing
+    # to light up.
+    close_launcher() {
+        launcher_click 628 15
+        wait_for "the launcher to end by its close button" launcher_gone
+        xdotool mousemove 1320 750
+    }
+    # A file of the game that the release holds, overwritten at its start with as many other bytes.
+    damage() {
+        printf 'damaged' | dd of="$game/$1" bs=1 seek=0 conv=notrunc status=none
+        cmp -s "$release/$1" "$game/$1" && fail "$1 could not be damaged"
+        return 0
+    }
+    damaged_file="Data/Interface/Cursor.OZT"
+    missing_file="Data/Logo/0Box.OZJ"
+    # A stand-in for the browser: the page a news link opens is written down, not shown.
+    mkdir -p "$run/bin"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened-pages"\n' "$run" >"$run/bin/xdg-open"
+    chmod +x "$run/bin/xdg-open"
+    export PATH="$run/bin:$PATH"
+    rm -f "$ZQ_DEMO_SHOTS"/launcher-*.png
+
+    stage "launcher: install or update, the demo server online"
+    start_launcher
+    launcher_settled() { game_equals_release && log_has "$run/site.log" "GET /api/launcher/status" && launcher_ready; }
+    wait_detail="$run/launcher-regions.txt"
+    wait_for "the launcher to be up to date" launcher_settled
+    wait_detail=""
+    launcher_keep launcher-1-ready.png
+
+    stage "launcher: a news link opens its page on the site"
+    news_opened() { log_has "$run/opened-pages" .; }
+    launcher_click 200 262
+    wait_for "the first news item's page" news_opened
+    [ "$(cat "$run/opened-pages")" = "${site_address}news/demo" ] ||
+        fail "the first news item opened $(tr '\n' ' ' <"$run/opened-pages")"
+
+    stage "launcher: the demo server goes offline and comes back while it is open"
+    write_status false
+    launcher_waits "the demo server's row to go offline" "$offline_mark" "$no_online_mark" "$gold_start"
+    launcher_keep launcher-2-server-offline.png
+    write_status true
+    launcher_waits "the demo server's row to come back online" "$online_mark" "$gold_start"
+
+    stage "launcher: the close button ends it without starting the game"
+    close_launcher
+    [ ! -s "$game/main.pid" ] || fail "the close button started the game"
+
+    stage "launcher: a damaged file and a missing one in the game folder are mended"
+    damage "$damaged_file"
+    rm -f "$game/$missing_file"
+    mark="$(site_lines)"
+    start_launcher
+    mended() { game_equals_release && chunk_after "$mark" && launcher_shows "$gold_start" "$online_mark" "$no_red_status"; }
+    wait_detail="$run/launcher-regions.txt"
+    wait_for "the game folder to be mended" mended
+    wait_detail=""
+    launcher_keep launcher-3-mended.png
+    close_launcher
+
+    stage "launcher: the site down, the files whole: offline play"
+    stop_process "$site_pid"
+    wait "$site_pid" 2>/dev/null || true
+    forget "$site_pid"
+    start_launcher
+    launcher_waits "offline play" "$gold_start" "$no_online_mark" "$no_red_status"
+    launcher_keep launcher-4-offline.png
+    close_launcher
+
+    stage "launcher: the site down and a file damaged: it tries again until the site is back"
+    damage "$damaged_file"
+    start_launcher
+    launcher_waits "the failure and its retry" "$grey_start" "$red_status"
+    launcher_keep launcher-5-site-down.png
+    mark="$(site_lines)"
+    "$tree/tools/updateserver/zq-updateserver" "$site" --port "$site_port" >>"$run/site.log" 2>&1 &
+    site_pid=$!
+    remember "$site_pid"
+    wait_detail="$run/launcher-regions.txt"
+    wait_for "the game folder to be mended once the site is back" mended
+    wait_detail=""
+    launcher_keep launcher-6-site-back.png
+
+    stage "launcher: a new release published while it is open comes with its next start"
+    next="$demo/release-2"
+    rm -rf "$next"
+    cp -a "$release" "$next"
+    echo "demo-2" >"$next/Data/Release.txt"
+    # One file changed, one added.
+    printf 'demo-2' | dd of="$next/$missing_file" bs=1 seek=0 conv=notrunc status=none
+    "$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-2" --level 1 \
+        --out "$site/patches" "$next" >>"$run/release.log"
+    # This run found the release when it started and keeps it; the picture is the same "ready to play".
+    launcher_shows "$gold_start" "$online_mark" "$no_red_status" || fail "the open launcher changed with the new release"
+    close_launcher
+    release="$next"
+    mark="$(site_lines)"
+    start_launcher
+    wait_detail="$run/launcher-regions.txt"
+    wait_for "the new release" mended
+    wait_detail=""
+    launcher_keep launcher-7-new-release.png
+    close_launcher
+
+    stage "launcher: the sanitizers said nothing about it"
+    if grep -n -e "runtime error" -e "ERROR: .*Sanitizer" "$run/launcher.log"; then
+        fail "the sanitizers reported on the launcher (see $run/launcher.log)"
+    fi
+    stage ""
+    echo "== demo launcher passed in $((SECONDS - run_started)) s (pictures in $ZQ_DEMO_SHOTS)"
     exit 0
 fi
 
