@@ -33,6 +33,8 @@ struct GlStage
     {
         std::filesystem::create_directories(folder);
         writeData(folder);
+        // Ctrl+C and a time-out's SIGTERM end the bench, not a quit event nothing reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_Init(SDL_INIT_VIDEO);
         platform::requestOpenGlContext();
         window = SDL_CreateWindow(name.c_str(), 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

@@ -55,6 +55,8 @@ struct Scene
 {
     Scene()
     {
+        // Ctrl+C and a time-out's SIGTERM end the bench, not a quit event nothing reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_Init(SDL_INIT_VIDEO);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -47,6 +47,7 @@
 #include "bench/WorldStage.hpp"
 #include "tests/support/PngWriter.hpp"
 
+#include <SDL.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -234,6 +235,8 @@ void writePicture(zq::bench::WorldStage& stage, const std::filesystem::path& pat
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C and a time-out's SIGTERM end the bench: SDL would turn them into a quit event no loop here reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int frames = 200;
     int warmFrames = 20;
     int shots = 20;
