@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace
@@ -474,6 +475,22 @@ TEST(QuestLogDemoTest, demoQuestsLoadFromWrittenFilesAndTalk)
     log.setQuestState(1, 3);
     log.openDialog(heroWithBag(2, 100, {}), "Close");
     EXPECT_EQ(log.answerLines(), (std::vector<std::string>{"1) Accept", "2) Decline"}));
+
+    // Each quest's dialog is headed by the NPC its number names: the elder who gives them all. The numbers named a
+    // monster of the field or nothing.
+    const std::vector<zq::NpcName> names = zq::demodata::demoNpcNames();
+    const auto nameOf = [&names](int type)
+    {
+        const auto found =
+            std::find_if(names.begin(), names.end(), [type](const zq::NpcName& n) { return n.type == type; });
+        return found != names.end() ? found->name : std::string();
+    };
+    for (const int quest : {0, 1, 2})
+    {
+        log.setQuestState(quest, 3);
+        EXPECT_EQ(log.isKillQuest(), quest == 1) << quest;
+        EXPECT_EQ(nameOf(log.questNumber()), "Elder Maren") << quest;
+    }
 }
 
 } // namespace

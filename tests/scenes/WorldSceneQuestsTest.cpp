@@ -6,6 +6,7 @@
 #include "net/NpcRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,8 @@ struct QuestScene
         kit = std::make_unique<SceneKit>(false);
         SessionTestAccess::setObjectIndex(kit->session, kOwnId);
         kit->settings.language = language;
-        kit->gameData.npcNames[2] = "Spider";
+        // The demo kill quest names its NPC by the quest giver's type.
+        kit->gameData.npcNames[zq::demodata::kDemoQuestGiverType] = "Elder";
         scene = makeScene(*kit);
         SessionEvent enter(Kind::EnterWorld, 0, {});
         enter.heroInfo.map = 0;
@@ -252,12 +254,12 @@ TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)
 {
     QuestScene on;
     WorldScene& scene = *on.scene;
-    const std::string spider = "Spider has been dealt with.";
+    const std::string goBack = "Go back to Elder.";
     const std::string flagged = "Every target is down.";
     scene.questWindows.list.requested = true;
 
     on.progress({killEntry(1, 2, 5, 5)});
-    EXPECT_EQ(on.linesWith(spider), 1);
+    EXPECT_EQ(on.linesWith(goBack), 1);
     EXPECT_FALSE(scene.questWindows.list.requested); // the list may ask again
 
     struct Step
@@ -274,11 +276,11 @@ TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)
     for (const Step& step : steps)
     {
         on.progress(step.entries);
-        EXPECT_EQ(on.linesWith(spider), step.told);
+        EXPECT_EQ(on.linesWith(goBack), step.told);
     }
     // The last kill comes as a kill count.
     on.killCount(1, 5, 5);
-    EXPECT_EQ(on.linesWith(spider), 3);
+    EXPECT_EQ(on.linesWith(goBack), 3);
 
     // A flagged entry tells text 20; an unknown quest without the flag tells nothing.
     on.progress({killEntry(1, 2, 5, 5), killEntry(40, 2, 1, 1, true), killEntry(41, 2, 1, 1)});
@@ -289,7 +291,7 @@ TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)
     scene.questKillTableLoaded = false;
     on.progress({});
     on.progress({killEntry(1, 2, 5, 5)});
-    EXPECT_EQ(on.linesWith(spider), 3);
+    EXPECT_EQ(on.linesWith(goBack), 3);
 }
 
 TEST(QuestBar, theFirstOpenKillConditionWithARequirement)

@@ -60,6 +60,8 @@ std::vector<GateDefinition> demoGates();
 /// Adds to the item table the goods the town's NPCs deal in: the Chaos Stone (399) and the Spirit Shard (470)
 /// of the alchemist's mix, the Event Ticket (467) and the Archer Token (469).
 void addDemoNpcItems(std::vector<ItemDefinition>& items);
+/// The NPC type of the elder who gives the quests; the quests carry it, and their dialog is headed by its name.
+inline constexpr int kDemoQuestGiverType = 241;
 /// The names of the town's NPCs besides the smith, the vault keeper and the sage: the herald (235), the archer
 /// (236), the alchemist (238), the elder who gives the quests (241) and the gatekeeper (245).
 std::vector<NpcName> demoTownNpcNames();

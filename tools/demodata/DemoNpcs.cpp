@@ -65,7 +65,7 @@ std::vector<NpcName> demoTownNpcNames()
     return {{235, "Herald Sevi"},
             {236, "Archer Vadi"},
             {238, "Alchemist Ysra"},
-            {241, "Elder Maren"},
+            {kDemoQuestGiverType, "Elder Maren"},
             {245, "Gatekeeper Orun"}};
 }
 

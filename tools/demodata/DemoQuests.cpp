@@ -29,9 +29,10 @@ QuestDialogEntry dialog(std::string text, std::vector<std::pair<std::string, int
 
 std::vector<QuestDefinition> demoQuests()
 {
+    // Every quest is the elder's: its number names the NPC that heads the quest's dialog.
     // Quest 0 asks every class for a Short Sword (item type 0) from level 2 on.
     QuestDefinition sword;
-    sword.number = 1;
+    sword.number = kDemoQuestGiverType;
     sword.name = "The Lost Sword";
     QuestRequirement bring;
     bring.kind = 1;
@@ -50,12 +51,12 @@ std::vector<QuestDefinition> demoQuests()
     sword.conditions = {level};
 
     QuestDefinition hunt;
-    hunt.number = 2;
+    hunt.number = kDemoQuestGiverType;
     hunt.name = "Field Pests";
 
     // Quest 2 is done by talking: the elder tells the tale, and hearing it out finishes the quest.
     QuestDefinition talk;
-    talk.number = 3;
+    talk.number = kDemoQuestGiverType;
     talk.name = "The Elder's Tale";
     QuestRequirement listen;
     listen.kind = 0;
@@ -87,7 +88,7 @@ QuestKillTable demoQuestKills()
     table.names.assign(kQuestKillNameCount, std::string());
     // Texts the quest windows use, by number: titles, buttons, reward and condition lines, notices.
     table.names[0] = "Hunt";
-    table.names[1] = "%s has been dealt with.";
+    table.names[1] = "Go back to %s.";
     table.names[2] = "No quest step";
     table.names[4] = "Talk to the quest giver to start.";
     table.names[5] = "Step %d of %d";
@@ -108,7 +109,7 @@ QuestKillTable demoQuestKills()
     table.names[20] = "Every target is down.";
     QuestKillEntry pests;
     pests.questNumber = 1;
-    pests.shownNumber = 2;
+    pests.shownNumber = kDemoQuestGiverType;
     pests.name = "Field Pests";
     pests.texts = {"Goblins overrun the field. Will you drive them off?", "The goblins are still there.",
                    "The field is clear. Well done!", "You cleared the field already.", "No work for you now."};
