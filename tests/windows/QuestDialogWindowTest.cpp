@@ -2,11 +2,15 @@
 // clicks choose an answer, accept or close, the requirement rows and the money row.
 #include "windows/QuestDialogWindow.hpp"
 
+#include "data/TextWrap.hpp"
+#include "tests/ui/UiTestCanvas.hpp"
 #include "tests/windows/QuestFixture.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -242,6 +246,33 @@ TEST_F(QuestDialogTest, killTargetsComeFirstInModeOne)
     quests.dialog.killTable = nullptr; // without the table the kill rows are left out
     draw();
     EXPECT_FALSE(textCall("Spider 10 / 10"));
+}
+
+// Every demo quest text, cut into lines as the quest log cuts them, reads inside the panel's gold edge (three units
+// in from x 450 and 640) in the game's face at 640 x 480; the lines are centred on x 550. Lines of 37 bytes ran past
+// the screen's right edge.
+TEST(QuestDialogDemoTexts, everyLineStaysInsideThePanel)
+{
+    std::vector<std::string> texts;
+    for (const zq::QuestDialogEntry& dialog : zq::demodata::demoDialogs())
+    {
+        texts.push_back(dialog.text);
+    }
+    for (const zq::QuestKillEntry& kill : zq::demodata::demoQuestKills().entries)
+    {
+        texts.insert(texts.end(), kill.texts.begin(), kill.texts.end());
+    }
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    for (const std::string& text : texts)
+    {
+        for (const std::string& line : zq::wrapTextByCharacters(text, 7, 38))
+        {
+            const float width = game->textWidth(line);
+            const float left = 550.0f - std::floor(width / 2.0f);
+            EXPECT_GE(left, 453.0f) << line;
+            EXPECT_LE(left + width, 637.0f) << line;
+        }
+    }
 }
 
 } // namespace

@@ -70,15 +70,15 @@ std::vector<QuestDialogEntry> demoDialogs()
 {
     return {
         dialog("Safe travels, friend.", {}),
-        dialog("My old sword was lost in the field. Will you bring me a Short Sword? I pay for the trouble.",
+        dialog("My old sword was lost in the wilderness. Will you bring a replacement Short Sword?",
                {{"I will find it.", 1}, {"Not now.", 2}}),
-        dialog("You have no Short Sword yet. Look around the field.", {{"I will keep looking.", 2}}),
-        dialog("That is the sword! Here is your reward.", {{"Glad to help.", 3}}),
-        dialog("Thank you again for the sword.", {}),
-        dialog("Come back when you are stronger and have 100 coins for the blade's sheath.", {{"Goodbye.", 2}}),
-        dialog("Sit a while. When I was young this town was a single house by the gate. Will you hear the tale?",
+        dialog("Still no Short Sword, hero?", {{"I will keep looking.", 2}}),
+        dialog("My sword! Take this reward.", {{"Glad to help.", 3}}),
+        dialog("Thanks again for the sword.", {}),
+        dialog("At level 2, bring 100 Zen.", {{"Goodbye.", 2}}),
+        dialog("Sit a while, friend. Long ago everything here was farmland.",
                {{"I will listen.", 1}, {"Another time.", 2}}),
-        dialog("Thank you for listening. Take these coins for your patience.", {{"Farewell.", 2}}),
+        dialog("Thank you. Take these coins.", {{"Farewell.", 2}}),
     };
 }
 
@@ -111,8 +111,8 @@ QuestKillTable demoQuestKills()
     pests.questNumber = 1;
     pests.shownNumber = kDemoQuestGiverType;
     pests.name = "Field Pests";
-    pests.texts = {"Goblins overrun the field. Will you drive them off?", "The goblins are still there.",
-                   "The field is clear. Well done!", "You cleared the field already.", "No work for you now."};
+    pests.texts = {"Goblins have overrun the big wheatfield. Drive them off?", "The goblins are still there.",
+                   "Field cleared. Well done!", "The field is already clear.", "No work for you now."};
     table.entries = {pests};
     table.valid = true;
     return table;
