@@ -4,6 +4,7 @@
 #include "graphics/ModelLibrary.hpp"
 #include "net/EventMessages.hpp"
 #include "tests/windows/EventTestFixture.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 #include "windows/EventWindows.hpp"
 #include "windows/InventoryWindow.hpp"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -428,6 +431,24 @@ TEST_F(RivaruVadiviTest, TooltipOverTheItemOfModesOneAndTwo)
     window.onEvent(notice(EventNoticeKind::Named94, 2));
     window.prepareOverlay(canvas, mouseAt(545, 150), inventory);
     EXPECT_TRUE(canvas.calls.empty());
+}
+
+// The demo's words of the archer's window call the item it takes in by that item's name: the table names item 469
+// "Archer Token", and the window asked for golden tickets (the shop sells a different Event Ticket).
+TEST(RivaruVadiviDemoTexts, theWindowNamesTheItemItTakes)
+{
+    const std::vector<zq::ItemDefinition> items = zq::demodata::demoItems();
+    ASSERT_EQ(items.at(469).name, "Archer Token");
+    const std::vector<std::string> texts = zq::demodata::demoTexts();
+    // The title of mode 1, its header, its button, its rule line and the answer to an empty bag.
+    for (const std::size_t id : {243u, 882u, 886u, 887u, 902u})
+    {
+        std::string lower = texts.at(id);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_NE(lower.find("token"), std::string::npos) << texts.at(id);
+        EXPECT_EQ(lower.find("ticket"), std::string::npos) << texts.at(id);
+    }
 }
 
 } // namespace
