@@ -33,7 +33,9 @@ GraphicsContext::GraphicsContext(const gpu::Environment& environment, gpu::Backe
     gpu::Desc desc;
     desc.bufferPoolSize = 8192;
     desc.imagePoolSize = 8192;
-    desc.pipelinePoolSize = 512;
+    // The model renderer makes a shader (and its pipelines) per variant it meets: up to a few hundred.
+    desc.shaderPoolSize = 512;
+    desc.pipelinePoolSize = 2048;
     desc.viewPoolSize = 8192;
     desc.uniformBufferSize = 0x2000000;
     desc.logger.func = logToSdl;

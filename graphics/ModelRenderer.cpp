@@ -28,7 +28,9 @@ constexpr int kInstanceBytes = static_cast<int>(sizeof(ModelInstance));
 // PALETTE_TEXELS): the software driver's vertex stage divides integer vectors lane by lane, six times two divisions
 // a vertex when the width was a uniform; a known power of two makes them a mask and a shift. With SHARED_BONES 1,
 // for a mesh whose every normal takes its vertex's bone, the normal turns by the texels read for the vertex: the
-// palette reads are most of the vertex stage's work there.
+// palette reads are most of the vertex stage's work there. The driver also runs every side of a branch for every
+// vertex: SHADING_KIND, the instances' shading kind (0 for the kinds drawn like Plain, -1 to read it per instance),
+// WAVE 0 for instances without a wave and LIT 0 for unlit ones leave out the sides their draw never takes.
 constexpr const char* kVertexSource = R"(
 layout(location = 0) in vec4 PositionBone;   // position, vertex bone
 layout(location = 1) in vec4 NormalBone;     // normal, normal bone
@@ -89,11 +91,17 @@ void main()
     position = position * Origin.w + Origin.xyz;
     vec3 normal = vec3(dot(n0.xyz, Normal), dot(n1.xyz, Normal), dot(n2.xyz, Normal));
 
+#if WAVE
     if (Wave.y != 0.0)
     {
         position += sin((Skin.z * 931.0 + Wave.x) * 0.007) * normal * Wave.y;
     }
+#endif
+#if SHADING_KIND < 0
     int kind = int(Shading.x + 0.5);
+#else
+    const int kind = SHADING_KIND;
+#endif
     if (kind == 5)
     {
         vec3 local = position - Origin.xyz;
@@ -101,11 +109,13 @@ void main()
     }
 
     vec4 colour = Color;
+#if LIT
     if (LightVector.w > 0.5)
     {
         float intensity = max(dot(LightVector.xyz, normal) * 0.8 + 0.4, 0.2);
         colour.rgb = intensity * Color.rgb;
     }
+#endif
     vColor = clamp(colour, 0.0, 1.0);
 
     if (kind == 2)
@@ -476,8 +486,13 @@ std::int32_t ModelRenderer::shaderVariant(const MeshDraw& draw)
     const bool shared = draw.mesh != nullptr && draw.meshIndex >= 0 &&
                         static_cast<std::size_t>(draw.meshIndex) < draw.mesh->ranges.size() &&
                         draw.mesh->ranges[static_cast<std::size_t>(draw.meshIndex)].normalsOnVertexBones;
+    // The shader's kinds other than Chrome, Chrome2, Shiny and Shadow take the plain path.
+    const bool ownPath = draw.shading >= static_cast<std::int32_t>(ShadingKind::Chrome) &&
+                         draw.shading <= static_cast<std::int32_t>(ShadingKind::Shadow);
+    const std::int32_t shading = ownPath ? draw.shading : kPlainShading;
     return (textured(draw) ? kTexturedVariant : 0) | (draw.alphaTest ? kAlphaTestVariant : 0) |
-           (shared ? kSharedBonesVariant : 0);
+           (shared ? kSharedBonesVariant : 0) | (draw.waveAmplitude != 0.0f ? kWaveVariant : 0) |
+           (lit(draw) ? kLitVariant : 0) | kShadingVariantStep * shading;
 }
 
 std::int32_t ModelRenderer::pipelineKey(const MeshDraw& draw)
@@ -491,6 +506,11 @@ bool ModelRenderer::fogged(std::int32_t blend)
     return blend != 2 && blend != 4;
 }
 
+bool ModelRenderer::lit(const MeshDraw& draw)
+{
+    return draw.lit && draw.shading == static_cast<std::int32_t>(ShadingKind::Plain);
+}
+
 bool ModelRenderer::textured(const MeshDraw& draw)
 {
     return draw.texture != nullptr && draw.shading != static_cast<std::int32_t>(ShadingKind::Flat);
@@ -501,7 +521,7 @@ ModelInstance ModelRenderer::makeInstance(const MeshDraw& d)
     ModelInstance i{};
     i.origin = {d.position.x, d.position.y, d.position.z, d.scale};
     i.drawSkin = {static_cast<float>(d.paletteBase), d.skinScale, 0.0f, 0.0f};
-    i.lightVector = {d.lightVector.x, d.lightVector.y, d.lightVector.z, d.lit && d.shading == 0 ? 1.0f : 0.0f};
+    i.lightVector = {d.lightVector.x, d.lightVector.y, d.lightVector.z, lit(d) ? 1.0f : 0.0f};
     i.color = d.colour;
     const float shading = d.shading >= 1 && d.shading <= 5 ? static_cast<float>(d.shading) : 0.0f;
     i.shading = {shading, d.uvOffset[0], d.uvOffset[1], 0.0f};
@@ -768,11 +788,18 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
                                   std::to_string(kAlphaCut) + "\n"
                             : std::string("#define KNOWN_FLAGS 0\n")) +
         kFogGlsl + kFragmentMain;
+    const std::int32_t shading = variant / kShadingVariantStep;
     const std::string vertex =
         "#version 330\n#define PALETTE_WIDTH " + std::to_string(kPaletteWidth) + "\n#define PALETTE_WIDTH_SHIFT " +
         std::to_string(std::countr_zero(static_cast<std::uint32_t>(kPaletteWidth))) + "\n#define PALETTE_TEXELS " +
         std::to_string(kMaxPaletteTexels) + "\n#define SHARED_BONES " +
-        std::to_string((variant & kSharedBonesVariant) != 0 ? 1 : 0) + "\n" + kVertexSource;
+        std::to_string((variant & kSharedBonesVariant) != 0 ? 1 : 0) + "\n#define WAVE " +
+        std::to_string((variant & kWaveVariant) != 0 ? 1 : 0) + "\n#define LIT " +
+        std::to_string((variant & kLitVariant) != 0 ? 1 : 0) + "\n#define SHADING_KIND " +
+        std::to_string(shading == kAnyShading     ? -1
+                       : shading == kPlainShading ? 0
+                                                  : shading) +
+        "\n" + kVertexSource;
     made = makeLitShader(vertex.c_str(), fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams),
                          "PaletteTexels", "model");
     return made;
@@ -833,13 +860,13 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
             ++runEnd;
         }
 
-        const std::int32_t key = (splitShaders ? pipelineKey(first)
-                                               : pipelineKey(first) % kVariantKeyStep +
-                                                     kVariantKeyStep * (kTexturedVariant | kAlphaTestVariant)) +
-                                 stencilKey +
-                                 kFogKeyStep * (!splitShaders         ? kAnyFog
-                                                : fogged(first.blend) ? viewFog
-                                                                      : static_cast<std::int32_t>(FogKind::None));
+        const std::int32_t key =
+            (splitShaders ? pipelineKey(first)
+                          : pipelineKey(first) % kVariantKeyStep + kVariantKeyStep * kFullVariant) +
+            stencilKey +
+            kFogKeyStep * (!splitShaders         ? kAnyFog
+                           : fogged(first.blend) ? viewFog
+                                                 : static_cast<std::int32_t>(FogKind::None));
         bool freshPipeline = false;
         if (!anyPipeline || key != appliedKey)
         {

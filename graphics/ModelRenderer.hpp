@@ -148,22 +148,35 @@ public:
     static bool fogged(std::int32_t blend);
     /// The alpha at or below which an alpha-tested draw's pixels are dropped.
     static constexpr float kAlphaCut = 0.25f;
+    /// Whether the draw is lit: asked for, and plain shaded.
+    static bool lit(const MeshDraw& draw);
     /// Whether the draw samples its texture: it has one and is not flat shaded.
     static bool textured(const MeshDraw& draw);
     /// The shader a draw needs: kTexturedVariant when textured, kAlphaTestVariant with the alpha test,
-    /// kSharedBonesVariant when every normal of its mesh takes its vertex's bone (the bone is read once).
+    /// kSharedBonesVariant when every normal of its mesh takes its vertex's bone (the bone is read once),
+    /// kWaveVariant with a wave, kLitVariant when lit, and kShadingVariantStep times its shading kind where the vertex
+    /// stage has a path of that kind's own (Chrome, Chrome2, Shiny, Shadow), else times kPlainShading. kFullVariant has
+    /// all of them and reads the kind per instance (kAnyShading).
     static constexpr std::int32_t kTexturedVariant = 1;
     static constexpr std::int32_t kAlphaTestVariant = 2;
     static constexpr std::int32_t kSharedBonesVariant = 4;
-    static constexpr std::int32_t kVariants = 8;
+    static constexpr std::int32_t kWaveVariant = 8;
+    static constexpr std::int32_t kLitVariant = 16;
+    static constexpr std::int32_t kShadingVariantStep = 32;
+    static constexpr std::int32_t kAnyShading = 0;
+    static constexpr std::int32_t kPlainShading = 1;
+    static constexpr std::int32_t kVariants =
+        kShadingVariantStep * (static_cast<std::int32_t>(ShadingKind::Shadow) + 1);
+    static constexpr std::int32_t kFullVariant = kTexturedVariant | kAlphaTestVariant | kWaveVariant | kLitVariant;
     static std::int32_t shaderVariant(const MeshDraw& draw);
     /// The pipeline cache's key: effective depth write + 2 x blend + kVariantKeyStep x shader variant.
     static constexpr std::int32_t kVariantKeyStep = 64;
     static std::int32_t pipelineKey(const MeshDraw& draw);
 
     /// On (the default): each draw takes the shader of its variant and of its view's fog kind, without the
-    /// texture, the alpha test, the fog kinds or the normal's own bone it does not use. Off: every draw takes the
-    /// shader with all of them that picks the fog at run time, for the same picture (the frame test's reference).
+    /// texture, the alpha test, the fog kinds, the normal's own bone, the wave or the shading kinds it does not use.
+    /// Off: every draw takes the shader with all of them that picks the fog and the kind at run time, for the same
+    /// picture (the frame test's reference).
     bool splitShaders = true;
     static ModelInstance makeInstance(const MeshDraw& draw);
 

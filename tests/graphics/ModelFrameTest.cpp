@@ -160,10 +160,11 @@ TEST_F(ModelFrameTest, litTexturedAnimatedBoxWithFogAndShadow)
 }
 
 // The shader's variants, without the texture where a draw samples none, without the alpha test where a draw has
-// none, with only the view's kind of fog and, for a mesh whose normals all ride their vertices' bones (the kit
-// goblin's, not the box's), with one bone read a vertex, draw the picture of the one shader with both that picks
-// the fog as it runs, to the byte: textured and lit, faded (blended and alpha-tested), chrome, flat, faded flat,
-// and the planar shadows of each, opaque and blended, under linear, exponential and no fog.
+// none, with only the view's kind of fog, without the wave, the light or the other shading kinds' paths where a
+// draw takes none and, for a mesh whose normals all ride their vertices' bones (the kit goblin's, not the box's), with
+// one bone read a vertex, draw the picture of the one shader with all that picks the fog and the kind as it runs, to
+// the byte: textured and lit, faded (blended and alpha-tested), chrome of each kind, flat, faded flat, waving, and
+// the planar shadows of each, opaque and blended, under linear, exponential and no fog.
 TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
 {
     ASSERT_TRUE(kit.start());
@@ -194,10 +195,14 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
         {120, 0, zq::DrawFlat, 0.3f, 1.0f},
         {-80, 120, zq::DrawChrome, 1.0f, 0.2f},
         {80, 120, zq::DrawTextured | zq::DrawAdditive, 1.0f, 0.5f},
+        {-200, 120, zq::DrawShiny, 1.0f, 1.0f},
+        {0, 120, zq::DrawChrome2 | zq::DrawWave, 0.6f, 1.0f},
+        {200, 120, zq::DrawTextured | zq::DrawWave, 1.0f, 0.3f},
         {-160, 220, zq::DrawTextured, 1.0f, 1.0f, true},
         {-60, 220, zq::DrawTextured, 0.5f, 0.4f, true},
         {40, 220, zq::DrawFlat, 0.3f, 1.0f, true},
         {140, 220, zq::DrawChrome, 1.0f, 0.5f, true},
+        {240, 220, zq::DrawTextured | zq::DrawWave, 1.0f, 1.0f, true},
     };
     renderer.beginFrame();
     for (const Placed& p : placed)
@@ -216,12 +221,24 @@ TEST_F(ModelFrameTest, shaderVariantsDrawThePictureOfTheFullShader)
         stage.body.drawShadow(instance, -1, -1, p.shadowAlpha);
     }
     renderer.upload();
-    std::set<std::int32_t> variants;
+    // Each combination of texture, alpha test and shared bones, each shading path of the vertex stage, with and
+    // without the wave, lit and unlit.
+    std::set<std::int32_t> combinations;
+    std::set<std::int32_t> shadings;
+    std::set<bool> waves;
+    std::set<bool> lit;
     for (const zq::ModelRenderer::Item& item : renderer.items())
     {
-        variants.insert(zq::ModelRenderer::shaderVariant(item.draw));
+        const std::int32_t variant = zq::ModelRenderer::shaderVariant(item.draw);
+        combinations.insert(variant % zq::ModelRenderer::kWaveVariant);
+        shadings.insert(variant / zq::ModelRenderer::kShadingVariantStep);
+        waves.insert((variant & zq::ModelRenderer::kWaveVariant) != 0);
+        lit.insert((variant & zq::ModelRenderer::kLitVariant) != 0);
     }
-    EXPECT_EQ(variants.size(), 8u) << "each variant drawn";
+    EXPECT_EQ(combinations.size(), 8u);
+    EXPECT_EQ(shadings, (std::set<std::int32_t>{zq::ModelRenderer::kPlainShading, 2, 3, 4, 5}));
+    EXPECT_EQ(waves.size(), 2u);
+    EXPECT_EQ(lit.size(), 2u);
 
     struct Fog
     {

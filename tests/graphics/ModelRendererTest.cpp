@@ -154,7 +154,9 @@ TEST_F(ModelRendererTest, layersDrawTheirOwnItemsAsInstancedRuns)
     // depth writes, textured; the test mesh's normals ride their vertices' bones.
     EXPECT_THAT(renderCalls(0), ::testing::Not(::testing::Contains("makePipeline model")));
     constexpr std::int32_t texturedKey = ModelRenderer::kVariantKeyStep * ModelRenderer::kTexturedVariant;
-    constexpr std::int32_t sharedKey = ModelRenderer::kVariantKeyStep * ModelRenderer::kSharedBonesVariant;
+    constexpr std::int32_t sharedKey =
+        ModelRenderer::kVariantKeyStep *
+        (ModelRenderer::kSharedBonesVariant + ModelRenderer::kShadingVariantStep * ModelRenderer::kPlainShading);
     EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[0].draw), 1 + sharedKey);
     EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[1].draw), 1 + texturedKey + sharedKey);
     EXPECT_EQ(ModelRenderer::pipelineKey(renderer.items()[3].draw), 4 + texturedKey + sharedKey);
