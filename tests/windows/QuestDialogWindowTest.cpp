@@ -249,8 +249,9 @@ TEST_F(QuestDialogTest, killTargetsComeFirstInModeOne)
 }
 
 // Every demo quest text, cut into lines as the quest log cuts them, reads inside the panel's gold edge (three units
-// in from x 450 and 640) in the game's face at 640 x 480; the lines are centred on x 550. Lines of 37 bytes ran past
-// the screen's right edge.
+// in from x 450 and 640) in the game's face at 640 x 480; the lines are centred on x 550. A line the log cuts at a
+// space holds 30 bytes or more, too wide for the panel, so the demo's texts keep to one line; longer ones ran past
+// the screen's edges.
 TEST(QuestDialogDemoTexts, everyLineStaysInsideThePanel)
 {
     std::vector<std::string> texts;
@@ -265,7 +266,8 @@ TEST(QuestDialogDemoTexts, everyLineStaysInsideThePanel)
     const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
     for (const std::string& text : texts)
     {
-        for (const std::string& line : zq::wrapTextByCharacters(text, 7, 38))
+        for (const std::string& line :
+             zq::wrapTextByCharacters(text, zq::QuestLog::kTextLines, zq::QuestLog::kLineWidth + 1))
         {
             const float width = game->textWidth(line);
             const float left = 550.0f - std::floor(width / 2.0f);

@@ -70,14 +70,12 @@ std::vector<QuestDialogEntry> demoDialogs()
 {
     return {
         dialog("Safe travels, friend.", {}),
-        dialog("My old sword was lost in the wilderness. Will you bring a replacement Short Sword?",
-               {{"I will find it.", 1}, {"Not now.", 2}}),
+        dialog("Lost my sword. Find me one?", {{"I will find it.", 1}, {"Not now.", 2}}),
         dialog("Still no Short Sword, hero?", {{"I will keep looking.", 2}}),
         dialog("My sword! Take this reward.", {{"Glad to help.", 3}}),
         dialog("Thanks again for the sword.", {}),
         dialog("At level 2, bring 100 Zen.", {{"Goodbye.", 2}}),
-        dialog("Sit a while, friend. Long ago everything here was farmland.",
-               {{"I will listen.", 1}, {"Another time.", 2}}),
+        dialog("Care to hear an old tale?", {{"I will listen.", 1}, {"Another time.", 2}}),
         dialog("Thank you. Take these coins.", {{"Farewell.", 2}}),
     };
 }
@@ -111,8 +109,8 @@ QuestKillTable demoQuestKills()
     pests.questNumber = 1;
     pests.shownNumber = kDemoQuestGiverType;
     pests.name = "Field Pests";
-    pests.texts = {"Goblins have overrun the big wheatfield. Drive them off?", "The goblins are still there.",
-                   "Field cleared. Well done!", "The field is already clear.", "No work for you now."};
+    pests.texts = {"Drive the goblins off, hero?", "The goblins are still there.", "Field cleared. Well done!",
+                   "The field is already clear.", "No work for you now."};
     table.entries = {pests};
     table.valid = true;
     return table;
