@@ -213,9 +213,24 @@ void Road::noteScene()
     }
 }
 
+Image Road::picture()
+{
+    // A warp leaves some frames undrawn; ten seconds of game time without one is a hang, not a warp.
+    constexpr int kUndrawnFrames = 600;
+    for (int frame = 0; frame < kUndrawnFrames && !mRun.ended(); ++frame)
+    {
+        Image image = mRun.shot();
+        if (image.width > 0 && image.height > 0)
+        {
+            return image;
+        }
+    }
+    return {};
+}
+
 std::string Road::shot(const std::string& file, const std::vector<Region>& regions)
 {
-    const Image image = mRun.shot();
+    const Image image = picture();
     noteScene();
     return keep(file, image, regions);
 }

@@ -94,7 +94,10 @@ public:
     bool waitFor(const std::function<bool()>& done, int frames = test::ScriptedRun::kDefaultFrames);
     /// Logs "scene NAME" when the current scene changed.
     void noteScene();
-    /// The next frame's picture, saved; its regions checked. Empty when all hold.
+    /// The next drawn frame's picture: frames the game leaves undrawn (the world while the hero passes between
+    /// two maps) go by first. Empty when none is drawn within a few seconds of game time or the game ended.
+    Image picture();
+    /// The next drawn frame's picture, saved; its regions checked. Empty when all hold.
     std::string shot(const std::string& file, const std::vector<Region>& regions);
     /// Saves a picture already taken and checks its regions, as `shot` does.
     std::string keep(const std::string& file, const Image& image, const std::vector<Region>& regions);

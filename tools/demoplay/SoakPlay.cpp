@@ -1131,7 +1131,7 @@ std::string Soak::pictureNewWindows()
         char file[64];
         std::snprintf(file, sizeof file, "soak-%04d-%s.png", mStep, name);
         say(std::string("first look at the ") + name + " window: " + file);
-        const std::string kept = road().keep(file, run().shot(), {});
+        const std::string kept = road().keep(file, road().picture(), {});
         if (!kept.empty())
         {
             return kept;
@@ -1307,7 +1307,7 @@ std::string Soak::play()
         {
             char file[32];
             std::snprintf(file, sizeof file, "soak-%04d.png", mStep);
-            const std::string kept = road().keep(file, run().shot(), {});
+            const std::string kept = road().keep(file, road().picture(), {});
             if (!kept.empty())
             {
                 return "step " + std::to_string(mStep) + ": " + kept;
