@@ -768,9 +768,15 @@ void Soak::visitNpc()
         say("npc: nothing opened");
         return;
     }
-    for (int i = 0, n = 2 + pick(6); i < n && opened(); ++i)
+    // An Escape in the window may open the game menu instead of closing the window; the window's clicks then
+    // stop, since they would land on the menu's buttons and leave the world unasked.
+    for (int i = 0, n = 2 + pick(6); i < n && opened() && !v.gameMenu.visible; ++i)
     {
         windowPlay();
+    }
+    if (v.gameMenu.visible)
+    {
+        say("npc: the game menu opened over the window");
     }
 }
 
