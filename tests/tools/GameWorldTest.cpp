@@ -305,6 +305,20 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
          [](WorldFixture&) { return buildTeleport(1, 0, 0); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
          {Kind::CharactersOutOfView}},
+        {"the gate, asked on the way of a walk through it that ends beyond it",
+         [](WorldFixture& f)
+         {
+             f.stand({121, 118});
+             f.request(walkTo(f, {121, 125}));
+         },
+         [](WorldFixture&) { return buildTeleport(1, 0, 0); },
+         {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
+         {Kind::CharactersOutOfView}},
+        {"the gate, asked away from it: a change of place onto the hero's own cell",
+         nothing,
+         [](WorldFixture&) { return buildTeleport(1, 0, 0); },
+         {Kind::Teleport, Kind::CharactersInView, Kind::CharactersInView},
+         {}},
         {"the move command",
          nothing,
          [](WorldFixture&) { return buildChat("Hero", "/move vale"); },
@@ -407,6 +421,17 @@ TEST_F(WorldFixture, answersCarryTheValuesTheRulesGive)
     request(OutgoingPacket{{0xC1, 5, 0xF3, 0x06, 2}, false});
     hero.read(*world, kHeroId);
     EXPECT_EQ(hero.session.heroStats().vitality, vitality + 1) << "no point left";
+
+    // A gate asked away from it is refused with a change of place onto the hero's own cell: the client holds
+    // its hero still until a change of place answers its gate.
+    const Cell before = heroState().cell;
+    request(buildTeleport(1, 0, 0));
+    const std::vector<SessionEvent> refused = hero.read(*world, kHeroId);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused[0].teleport.mapChange, 1);
+    EXPECT_EQ(refused[0].teleport.map, 0);
+    EXPECT_EQ(refused[0].teleport.x, before.x);
+    EXPECT_EQ(refused[0].teleport.y, before.y);
 
     // The gate leads to the second map's arrival cell.
     stand({121, 121});

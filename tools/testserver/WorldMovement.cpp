@@ -116,15 +116,25 @@ Handled teleport(GameWorld& world, WorldPlayer& player, const Request& request)
     const WorldMap* map = world.map(hero.map);
     if (number != 0)
     {
-        // A gate: the hero must stand in it (a cell of slack for the last step) with the level it asks.
+        // A gate: the hero must stand in it (a cell of slack for the last step) with the level it asks. The
+        // client asks as its hero steps in, which may be on the way of a walk the server already has it at the
+        // end of: a cell of that walk counts too.
         const rules::Gate* g = rules::gate(number);
-        const bool inGate = g != nullptr && g->map == hero.map && hero.cell.x >= g->x1 - 1 &&
-                            hero.cell.x <= g->x2 + 1 && hero.cell.y >= g->y1 - 1 && hero.cell.y <= g->y2 + 1;
-        if (!hero.dead && inGate && hero.values.level >= g->minLevel && world.map(g->toMap) != nullptr)
+        const auto inGate = [g](Cell c)
+        { return c.x >= g->x1 - 1 && c.x <= g->x2 + 1 && c.y >= g->y1 - 1 && c.y <= g->y2 + 1; };
+        const bool entered = g != nullptr && g->map == hero.map &&
+                             (inGate(hero.cell) || std::any_of(hero.path.begin(), hero.path.end(), inGate));
+        if (!hero.dead && entered && hero.values.level >= g->minLevel && world.map(g->toMap) != nullptr)
         {
             warpHero(world, player, g->toMap, {g->toX, g->toY}, g->toDirection);
             return Handled::Done;
         }
+        // Refused: the client holds its hero still until a change of place answers its gate, so the answer is
+        // one, onto the cell where the hero stands.
+        world.send(player, warpFrame(true, hero.map, static_cast<std::uint8_t>(hero.cell.x),
+                                     static_cast<std::uint8_t>(hero.cell.y), hero.direction));
+        world.placeHero(player, hero.map, hero.cell, hero.direction);
+        return Handled::Done;
     }
     else
     {
