@@ -287,13 +287,14 @@ bool TourDriver::characterOver(float x, float y)
 // A point over the cell (or just beside its middle) that no character's body covers and where the pointer picks
 // no one, so that a click there walks: a body in front of the ground takes the click for an attack or a talk.
 // An NPC or the companion stands still, so another point of the cell is taken; a roaming monster that covers every
-// point walks on within a few seconds of game time (its pauses between steps), which the wait here outlasts.
+// point walks on within a few seconds of game time (its pauses between steps), which the wait here outlasts; a
+// check once gave up after 400 frames with a monster still standing there, so the wait is 1500 frames.
 std::optional<std::pair<float, float>> TourDriver::clearPoint(Cell to)
 {
     WorldScene& v = *view();
     constexpr float kOffsets[][2] = {{0.0f, 0.0f}, {35.0f, 35.0f}, {-35.0f, -35.0f}, {35.0f, -35.0f}, {-35.0f, 35.0f}};
     bool onScreen = false;
-    for (int wait = 0; wait < 40; ++wait)
+    for (int wait = 0; wait < 150; ++wait)
     {
         for (const auto& [dx, dy] : kOffsets)
         {
