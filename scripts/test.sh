@@ -5,7 +5,8 @@
 # benchmark once, the fuzz targets within one shared time budget (ZQ_FUZZ_BUDGET seconds, 120 by default,
 # shared as fuzz/fuzz-settings.txt weighs them), and the threaded tests again under ThreadSanitizer (a GCC
 # build, so GCC's warnings are checked too), and the demo's road from the launcher to the world twice
-# (scripts/demo.sh --check on the clang build; the first run goes on through the world tour).
+# (scripts/demo.sh --check on the clang build; the first run goes on through the world tour), then what a player
+# does in the launcher (scripts/demo.sh --launcher).
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -91,6 +92,9 @@ ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --check
 # The second run checks the update that finds nothing to do and the saved character.
 ZQ_DEMO_BUILD=build/ci ZQ_DEMO_TOUR=0 bash scripts/demo.sh --check
 echo "demo check: both runs took $((SECONDS - demo_started)) s"
+
+stage "demo launcher (what a player meets in the launcher: news, server row, repairs, the site down, a new release)"
+ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --launcher
 
 stage ""
 echo "== all checks passed in $((SECONDS - run_started)) s"
