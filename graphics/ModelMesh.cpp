@@ -4,8 +4,11 @@
 #include "graphics/BmdModel.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <unordered_map>
 
 namespace zq
@@ -75,6 +78,22 @@ ModelGeometry buildModelGeometry(const BmdModel& model)
         }
         range.indexCount = static_cast<std::uint32_t>(geometry.indices.size()) - range.firstIndex;
         geometry.ranges.push_back(range);
+    }
+    // Vertices with the same position and vertex bone, to the bit, leave the same point wherever a pose takes them.
+    std::map<std::array<std::uint32_t, 4>, std::uint32_t> byPosition;
+    for (MeshRange& range : geometry.ranges)
+    {
+        byPosition.clear();
+        range.positionFirstIndex = static_cast<std::uint32_t>(geometry.indices.size());
+        for (std::uint32_t i = range.firstIndex; i < range.firstIndex + range.indexCount; ++i)
+        {
+            const std::uint32_t index = geometry.indices[i];
+            const ModelVertex& v = geometry.vertices[index];
+            const std::array<std::uint32_t, 4> key{
+                std::bit_cast<std::uint32_t>(v.position[0]), std::bit_cast<std::uint32_t>(v.position[1]),
+                std::bit_cast<std::uint32_t>(v.position[2]), std::bit_cast<std::uint32_t>(v.vertexBone)};
+            geometry.indices.push_back(byPosition.try_emplace(key, index).first->second);
+        }
     }
     return geometry;
 }

@@ -32,6 +32,10 @@ struct MeshRange
     std::uint32_t firstIndex = 0;
     std::uint32_t indexCount = 0;
     bool normalsOnVertexBones = true; ///< every normal's bone is its vertex's
+    /// The same triangles again, each corner on the first vertex of the mesh with its position and vertex bone: a
+    /// draw whose vertex stage reads nothing else (an untextured, still planar shadow) shades each such vertex once
+    /// instead of once per normal and texture coordinate it meets, for the same picture. indexCount indices.
+    std::uint32_t positionFirstIndex = 0;
 };
 
 /// The CPU form of a model's geometry.
@@ -44,7 +48,7 @@ struct ModelGeometry
 
 /// Flattens the meshes: triangles with any index out of its array's range are skipped whole; within a mesh,
 /// corners with the same vertex, normal and texture-coordinate indices share one vertex (numbered in order of
-/// first use); meshes never share vertices.
+/// first use); meshes never share vertices. The meshes' corners by position follow all of their own indices.
 ModelGeometry buildModelGeometry(const BmdModel& model);
 
 /// The box around the positions of a mesh's vertices on one bone, before the bone's pose: with the pose, a bound

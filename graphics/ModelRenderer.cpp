@@ -511,6 +511,14 @@ bool ModelRenderer::lit(const MeshDraw& draw)
     return draw.lit && draw.shading == static_cast<std::int32_t>(ShadingKind::Plain);
 }
 
+bool ModelRenderer::readsPositionsOnly(const MeshDraw& draw)
+{
+    // The shadow's shader takes its colour, fog and flags from the instance and its place from the position and
+    // the vertex bone; the normal and the texture coordinates feed only the texture and the wave.
+    return draw.shading == static_cast<std::int32_t>(ShadingKind::Shadow) && !textured(draw) &&
+           draw.waveAmplitude == 0.0f;
+}
+
 bool ModelRenderer::textured(const MeshDraw& draw)
 {
     return draw.texture != nullptr && draw.shading != static_cast<std::int32_t>(ShadingKind::Flat);
@@ -895,7 +903,9 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
             gpu::applyUniforms(1, {&fragmentParams, sizeof fragmentParams});
         }
         const MeshRange& mesh = first.mesh->ranges[static_cast<std::size_t>(first.meshIndex)];
-        gpu::draw(static_cast<int>(mesh.firstIndex), static_cast<int>(mesh.indexCount), runEnd - position);
+        const std::uint32_t firstIndex =
+            cornersByPosition && readsPositionsOnly(first) ? mesh.positionFirstIndex : mesh.firstIndex;
+        gpu::draw(static_cast<int>(firstIndex), static_cast<int>(mesh.indexCount), runEnd - position);
         position = runEnd;
     }
 }

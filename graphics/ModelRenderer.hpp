@@ -178,6 +178,12 @@ public:
     /// Off: every draw takes the shader with all of them that picks the fog and the kind at run time, for the same
     /// picture (the frame test's reference).
     bool splitShaders = true;
+    /// Whether the draw's vertex stage reads only its vertices' positions and vertex bones: an untextured planar
+    /// shadow without a wave.
+    static bool readsPositionsOnly(const MeshDraw& draw);
+    /// On (the default): such draws take their mesh's corners by position (MeshRange::positionFirstIndex), which
+    /// shade each position once; off: its own vertices, for the same picture (the frame test's reference).
+    bool cornersByPosition = true;
     static ModelInstance makeInstance(const MeshDraw& draw);
 
     // Read-only views of the frame, for tests and tools.

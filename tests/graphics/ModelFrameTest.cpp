@@ -581,3 +581,126 @@ TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsB
         EXPECT_LE(differing, 10u) << view.name << ", see " << kit.folder;
     }
 }
+
+// Planar shadows over their meshes' corners by position (one vertex per position and bone) draw the picture of the
+// same shadows over the meshes' own vertices, to the byte: the demo monsters (whose boxes on different bones share
+// positions in their bones' spaces), the held weapons and the posed box, opaque, blended and lifted, in four
+// actions, under fog, from above, from behind and low at the side; with shadows that read more than positions (a
+// textured one and a waving one) drawn over their own vertices either way.
+TEST_F(ModelFrameTest, shadowsOverCornersByPositionDrawThePictureOfTheirMeshesOwnVertices)
+{
+    ASSERT_TRUE(kit.start());
+    zq::demodata::writeDemoMonsters(kit.root);
+    zq::demodata::writeDemoBodies(kit.root);
+    OpenBoxStage stage(kit);
+    ASSERT_NE(stage.box, nullptr);
+    std::vector<const zq::Model*> models{stage.box};
+    for (const char* path : {"Monster/Monster01.bmd", "Monster/Monster02.bmd", "Monster/Monster08.bmd",
+                             "Monster/Monster16.bmd", "Monster/Monster23.bmd", "Monster/Monster33.bmd",
+                             "Monster/Monster36.bmd", "Player/Shadow01.bmd", "Item/Axe07.bmd"})
+    {
+        const std::string name(path);
+        models.push_back(stage.library.load(name, name.substr(0, name.find('/') + 1)));
+        ASSERT_NE(models.back(), nullptr) << path;
+    }
+    zq::ModelRenderer& renderer = stage.renderer;
+    zq::BodyRenderer& body = stage.body;
+    // A picture that differs across each face, so that a corner's texture coordinates show.
+    const zq::Texture* board = stage.box->textures.at(0);
+    ASSERT_NE(board, nullptr);
+
+    std::vector<zq::Matrix3x4> pose;
+    // Submits the frame: every model in each action at its own place, with the body and its shadow.
+    const auto submit = [&](bool shadows)
+    {
+        renderer.beginFrame();
+        float x = -240;
+        for (const zq::ActionFrame action :
+             {zq::ActionFrame{0, 0}, zq::ActionFrame{1, 4}, zq::ActionFrame{2, 2.5f}, zq::ActionFrame{3, 3}})
+        {
+            float y = -200;
+            for (std::size_t m = 0; m < models.size(); ++m)
+            {
+                const zq::Model& model = *models[m];
+                pose.resize(model.skeleton.boneCount());
+                model.skeleton.evaluate(action, zq::PoseOptions{}, pose);
+                zq::ModelDraw instance;
+                instance.model = &model;
+                instance.paletteBase = renderer.addBonePalette(pose);
+                instance.position = {x, y, 10.0f * static_cast<float>(m % 3)};
+                instance.scale = m == 0 ? 1.0f : 0.8f;
+                instance.lit = true;
+                instance.lightVector = zq::normalize(zq::Vec3{0.3f, -1, 1});
+                body.draw(instance, zq::ModelDrawOptions{}, 0.0f);
+                y += 55;
+                if (!shadows)
+                {
+                    continue;
+                }
+                const std::size_t kind = (m + static_cast<std::size_t>(x + 240) / 120) % 5;
+                if (kind == 3)
+                {
+                    body.drawLiftedShadow(instance, pose, -20.0f);
+                    continue;
+                }
+                body.drawShadow(instance, -1, kind == 4 ? 0 : -1, kind == 1 ? 0.4f : 1.0f);
+                if (kind == 2)
+                {
+                    // Shadow draws that read texture coordinates or normals.
+                    zq::MeshDraw draw;
+                    draw.mesh = model.mesh.get();
+                    draw.shading = static_cast<std::int32_t>(zq::ShadingKind::Shadow);
+                    draw.paletteBase = instance.paletteBase;
+                    draw.scale = instance.scale;
+                    draw.position = {x + 20, y, 40};
+                    draw.colour = {0.2f, 0.1f, 0.1f, 1.0f};
+                    draw.texture = board;
+                    renderer.submit(draw);
+                    draw.texture = nullptr;
+                    draw.waveAmplitude = 3.0f;
+                    draw.wavePhase = 700.0f;
+                    draw.position.y += 25;
+                    renderer.submit(draw);
+                }
+            }
+            x += 120;
+        }
+        renderer.upload();
+    };
+
+    struct View
+    {
+        const char* name;
+        zq::Vec3 eye;
+    };
+    for (const View& view :
+         {View{"above", {-100, -400, 380}}, View{"behind", {150, 560, 200}}, View{"low-side", {-520, 40, 40}}})
+    {
+        SCOPED_TRACE(view.name);
+        zq::test::FrameCamera camera = kit.camera(view.eye, {0, 40, 20}, 1.0f, 10.0f, 4000.0f);
+        camera.view.fogColour = kFog;
+        camera.view.fogStart = kFogStart;
+        camera.view.fogEnd = 2000.0f;
+        std::array<std::optional<zq::Image>, 3> frames; // by position, own vertices, without shadows
+        for (int i = 0; i < 3; ++i)
+        {
+            submit(i < 2);
+            renderer.cornersByPosition = i == 0;
+            frames[static_cast<std::size_t>(i)] =
+                kit.worldFrame(kClear, camera, &renderer, {},
+                               kit.folder / (std::string("shadow-") + view.name + "-" + std::to_string(i) + ".png"));
+            ASSERT_TRUE(frames[static_cast<std::size_t>(i)].has_value());
+        }
+        const auto differing = [](const zq::Image& a, const zq::Image& b)
+        {
+            std::size_t count = 0;
+            for (std::size_t i = 0; i + 3 <= a.pixels.size(); i += 3)
+            {
+                count += std::equal(&a.pixels[i], &a.pixels[i] + 3, &b.pixels[i]) ? 0 : 1;
+            }
+            return count;
+        };
+        EXPECT_EQ(differing(*frames[0], *frames[1]), 0u) << "see " << kit.folder;
+        EXPECT_GT(differing(*frames[1], *frames[2]), static_cast<std::size_t>(kWidth * kHeight / 100));
+    }
+}

@@ -42,8 +42,11 @@ TEST(ModelGeometryTest, cornersAreSharedWithinAMeshOnlyAndBrokenTrianglesSkipped
     EXPECT_EQ(g.ranges[0].indexCount, 9u);
     EXPECT_EQ(g.ranges[1].firstIndex, 9u);
     EXPECT_EQ(g.ranges[1].indexCount, 3u);
-    // Vertices numbered by first use; the second mesh's identical corners get their own vertices.
-    EXPECT_THAT(g.indices, ElementsAre(0, 1, 2, 1, 2, 3, 4, 1, 3, 5, 6, 7));
+    // Vertices numbered by first use; the second mesh's identical corners get their own vertices. Then the corners by
+    // position: vertex 4 has vertex 0's position and bone.
+    EXPECT_THAT(g.indices, ElementsAre(0, 1, 2, 1, 2, 3, 4, 1, 3, 5, 6, 7, 0, 1, 2, 1, 2, 3, 0, 1, 3, 5, 6, 7));
+    EXPECT_EQ(g.ranges[0].positionFirstIndex, 12u);
+    EXPECT_EQ(g.ranges[1].positionFirstIndex, 21u);
     ASSERT_EQ(g.vertices.size(), 8u);
     const zq::ModelVertex& v3 = g.vertices[3];
     EXPECT_EQ(v3.position[2], 10.0f);

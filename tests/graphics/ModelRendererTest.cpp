@@ -233,7 +233,9 @@ TEST_F(ModelRendererTest, depthFirstDrawsGoAloneAndTheRestLeavesThemOut)
     EXPECT_THAT(draws(renderCalls(0, ModelRenderer::Part::DepthFirst)),
                 ElementsAre("instances+128", "draw 3 3 1", "instances+256", "draw 6 3 1"));
     const std::vector<std::string> rest = renderCalls(0, ModelRenderer::Part::Rest);
-    EXPECT_THAT(draws(rest), ElementsAre("instances+0", "draw 0 3 1", "instances+384", "draw 3 3 1"));
+    // The shadow reads only positions: it draws its mesh's corners by position.
+    const std::string shadowDraw = "draw " + std::to_string(mesh.ranges[0].positionFirstIndex) + " 3 1";
+    EXPECT_THAT(draws(rest), ElementsAre("instances+0", shadowDraw, "instances+384", "draw 3 3 1"));
     // The marking bodies and the shadow kept off the marks have pipelines of their own; the blended pass its usual
     // one.
     EXPECT_EQ(renderer.pipelineCount(), 3u);
