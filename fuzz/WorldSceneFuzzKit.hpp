@@ -89,6 +89,7 @@ struct WorldSceneSnapshot
     {
         scene.characters.clear();
         scene.queuedAppearances.clear();
+        scene.queuedAppearanceRecords = 0;
         scene.spawnRequests.clear();
         scene.pendingSounds.clear();
         scene.groundSparkles.clear();

@@ -94,5 +94,10 @@ inline constexpr std::uint64_t kWorldEventBudgetNs = 8'000'000;
 /// many bytes (each frame counted with 64 bytes more, as the connection weighs it): what is left waits in the
 /// session, then in the connection, whose own limit then holds the server back.
 inline constexpr std::uint64_t kSessionUntakenLimit = 256u * 1024u;
+/// Character events the world scene keeps while its first map is not loaded yet, to replay once it is, counted as
+/// one record per event and one per character or ground item it lists. Only the few frames before the hero's map
+/// loads fill the list; what comes past this is dropped, so that a server streaming such events ahead of the map
+/// cannot grow it without end (it stays within about 25 MB).
+inline constexpr std::size_t kMaxEarlyCharacterRecords = 16384;
 
 } // namespace zq::constants

@@ -808,9 +808,10 @@ public:
     CharacterMovement heroMovement;
     // 5. The characters around the hero.
     WorldCharacters characters;
-    // 6. Character events that arrived before the map (replayed in order by the map change), and the path
-    // finder.
+    // 6. Character events that arrived before the map (replayed in order by the map change) with the records
+    // they count against constants::kMaxEarlyCharacterRecords, and the path finder.
     std::vector<SessionEvent> queuedAppearances;
+    std::size_t queuedAppearanceRecords = 0;
     /// Session events taken but not handled yet (a flood is handled over several frames), oldest first.
     std::deque<SessionEvent> eventBacklog;
     PathFinder pathFinder;

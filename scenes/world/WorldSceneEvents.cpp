@@ -273,7 +273,13 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         }
         else if (!connectionLost)
         {
-            queuedAppearances.push_back(std::move(event));
+            // Past the limit the list stops growing: a server can stream these ahead of the map for ever.
+            const std::size_t records = 1 + event.viewport.size() + event.removedIds.size() + event.groundItems.size();
+            if (queuedAppearanceRecords + records <= constants::kMaxEarlyCharacterRecords)
+            {
+                queuedAppearanceRecords += records;
+                queuedAppearances.push_back(std::move(event));
+            }
         }
     }
     // Kinds 0-3 and 5-12 belong to the login and character scenes; unknown kinds are ignored.

@@ -32,6 +32,7 @@ bool WorldScene::loadMap(std::int32_t map)
         messageBox.show({"Data/" + failingPath + (damaged ? " is damaged." : " file not found.")}, 0xFFFFFFFFu, true);
         connectionLost = true;
         queuedAppearances.clear();
+        queuedAppearanceRecords = 0;
         return false;
     }
 
@@ -98,6 +99,7 @@ void WorldScene::changeMap(const SessionEvent& event)
     // The events that came before the map, in their order; the list is taken first so that nothing they do can
     // add to it while it is walked.
     std::vector<SessionEvent> early = std::exchange(queuedAppearances, {});
+    queuedAppearanceRecords = 0;
     for (const SessionEvent& queued : early)
     {
         handleCharacterEvent(queued);

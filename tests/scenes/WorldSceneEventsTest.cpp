@@ -1,5 +1,6 @@
 // The world scene's session events, map load and map change, input routing and its answers to the
 // application: events injected into a recording session over the demo Data folder.
+#include "app/core/Constants.hpp"
 #include "app/core/Input.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
@@ -203,6 +204,39 @@ TEST(WorldSceneEvents, characterEventsBeforeTheMapApplyInOrderAfterIt)
     EXPECT_EQ(scene.characters.find(kOwnId), nullptr) << "the hero's own record adds nothing";
     EXPECT_EQ(scene.heroMovement.targetCellX, 126) << "the hero's echo moves the new body";
     EXPECT_EQ(scene.heroMovement.targetCellY, 128);
+}
+
+TEST(WorldSceneEvents, aStreamOfCharacterEventsAheadOfTheMapKeepsABoundedQueue)
+{
+    // A server that streams walks, or full lists of characters in view, and never the hero's map: the list stops
+    // at its limit (one record per event and per character listed) instead of growing with every message, and
+    // what it kept still applies once the map comes.
+    constexpr std::size_t kLimit = constants::kMaxEarlyCharacterRecords;
+    std::vector<ViewportEntry> full;
+    for (std::uint16_t id = 100; id < 100 + 255; ++id)
+    {
+        full.push_back(player(id, 120, 120));
+    }
+    const struct
+    {
+        SessionEvent event;
+        std::size_t kept;
+    } cases[] = {{walk(5, 121, 121), kLimit - 2}, {appear(full), (kLimit - 2) / 256}};
+    for (const auto& [event, kept] : cases)
+    {
+        EventScene on;
+        WorldScene& scene = *on.scene;
+        // The first event takes two records: itself and the one character it lists.
+        std::vector<SessionEvent> events{appear({player(5, 120, 120)})};
+        events.insert(events.end(), kept + 100, event);
+        on.deliver(std::move(events));
+        EXPECT_EQ(scene.queuedAppearances.size(), 1 + kept);
+        EXPECT_TRUE(scene.eventBacklog.empty());
+
+        on.enterWorld();
+        EXPECT_TRUE(scene.queuedAppearances.empty());
+        EXPECT_NE(scene.characters.find(5), nullptr);
+    }
 }
 
 TEST(WorldSceneEvents, aLostConnectionShowsOneNoticeAndDropsLaterEarlyEvents)
