@@ -235,11 +235,12 @@ TEST_F(NpcFixture, talkingToEachNpcOpensWhatItKeeps)
         {rules::kVaultKeeper,
          {Kind::NpcEvent, Kind::NpcEvent, Kind::NpcEvent, Kind::NpcEvent},
          {NpcEventKind::WindowOpened, NpcEventKind::VaultState, NpcEventKind::ItemList, NpcEventKind::VaultMoney}},
-        {rules::kAlchemist, {Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
         {rules::kQuestGiver, {Kind::QuestStateChange}, {}},
         {rules::kHerald, {Kind::EventNotice, Kind::EventNotice, Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
         {rules::kArcher, {Kind::EventNotice, Kind::EventNotice}, {}},
         {rules::kGatekeeper, {Kind::MoveList}, {}},
+        // Last: a talk after it closes its mixing window first.
+        {rules::kAlchemist, {Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
     };
     for (const Case& c : cases)
     {
@@ -415,6 +416,23 @@ TEST_F(NpcFixture, theAlchemistMixesAStoneAndAShardIntoATicketAndAnyOtherMixFail
     send(buildCloseChaosMix());
     EXPECT_TRUE(dealingsOf(*world, heroState()).mixBox.empty());
     EXPECT_EQ(rules::itemType(heroState().items.at(kBag)), rules::kHealingPotion);
+}
+
+TEST_F(NpcFixture, aTalkDuringAMixClosesAnEmptyMixingWindowAndWaitsWhileItsBoxHoldsItems)
+{
+    // Items in the box: another talk is not answered, and they stay in the box, to be taken out.
+    talk(rules::kAlchemist);
+    const ItemCode potion = heroState().items.at(kBag);
+    send(buildMoveItem(0, kBag, bytesOf(potion), 3, 5));
+    EXPECT_TRUE(npcKinds(talk(rules::kVaultKeeper)).empty());
+    EXPECT_TRUE(npcKinds(talk(rules::kAlchemist)).empty());
+    EXPECT_EQ(dealingsOf(*world, heroState()).mixBox.at(5), potion);
+    EXPECT_EQ(send(buildMoveItem(3, 5, bytesOf(potion), 0, 255))[0].itemMoved.destination, 0);
+
+    // The box empty: the mixing window is closed before the next NPC's window opens.
+    EXPECT_EQ(npcKinds(talk(rules::kVaultKeeper)),
+              (std::vector<NpcEventKind>{NpcEventKind::MixClosed, NpcEventKind::WindowOpened, NpcEventKind::VaultState,
+                                         NpcEventKind::ItemList, NpcEventKind::VaultMoney}));
 }
 
 TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWants)

@@ -60,6 +60,17 @@ Handled talk(GameWorld& world, WorldPlayer& player, const Request& request)
     {
         return Handled::Done;
     }
+    // The client keeps its mixing window open until it asks to close it, which it does with an empty box only.
+    // A talk with items in the box is not answered: ending the mix would put them back into the bag behind the
+    // window, where they could be neither taken out nor closed away. An empty box's window is closed first.
+    if (talkWith(world, player, NpcRole::ChaosMix) != nullptr)
+    {
+        if (!dealingsOf(world, *player.hero).mixBox.empty())
+        {
+            return Handled::Done;
+        }
+        world.send(player, mixClosedFrame());
+    }
     endNpcTalk(world, player);
     const NpcRole role = rules::npcRole(npc->kind->type);
     world.npcs.talks[player.id] = NpcTalk{npc->id, role, false};
