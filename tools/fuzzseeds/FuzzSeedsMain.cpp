@@ -4,6 +4,7 @@
 #include "app/core/IniFile.hpp"
 #include "app/core/Settings.hpp"
 #include "launcher/updater/LauncherState.hpp"
+#include "launcher/updater/UpdateChunk.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
 #include "tools/testkit/QuestWriters.hpp"
@@ -108,6 +109,13 @@ void writeSeeds(const fs::path& folder, const fs::path& scratch)
     state.files = {"Data/Local/item.bmd", "main", "Data/Music/main theme.ogg"};
     seeds.add("launcher_state_fuzz", "state.json", bytesOf(zq::formatLauncherState(state)));
     seeds.add("signature_text_fuzz", "signature.sig", bytesOf(std::string(128, 'a') + "\n"));
+    // Update chunks: bytes the harness packs itself (whole, and with one stored byte changed), and a stored
+    // chunk as the release tool writes it, with its size in bytes 2 and 3 (one less).
+    const Bytes chunkText = bytesOf("The chunk's bytes, packed as a release stores them. The chunk's bytes again.");
+    seeds.add("update_chunk_fuzz", "packed", chunkText, {1, 15, 0, 0});
+    seeds.add("update_chunk_fuzz", "packed-changed", chunkText, {3, 15, 20, 0});
+    const auto last = static_cast<std::uint8_t>(chunkText.size() - 1);
+    seeds.add("update_chunk_fuzz", "stored", zq::packChunk(chunkText, 19), {0, 255, last, 0});
     const std::string hash(64, 'b');
     seeds.add("manifest_fuzz", "release.json",
               bytesOf(R"({"format":1,"version":"1.2.3","sequence":7,"launcher":{"linux":{"version":"1.2.3","file":)"
