@@ -174,6 +174,10 @@ private:
     void equip();
     void options();
     void minimise();
+    /// A key or a click with a modifier held: a chat macro set and fired, a forced attack, a quick-use slot set.
+    void chord();
+    /// A key held down or let go, as between the two halves of a chord.
+    void hold(int code, bool down);
     /// The game menu's button, as a player leaves the world with it (another character or server).
     void leaveByMenu(int item);
     /// A point of an equipment slot on the inventory panel, found by the panel's own hit test.
@@ -590,6 +594,111 @@ void Soak::minimise()
     pass(30);
 }
 
+void Soak::hold(int code, bool down)
+{
+    SDL_Event key{};
+    key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    key.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    key.key.keysym.scancode = static_cast<SDL_Scancode>(code);
+    SDL_PushEvent(&key);
+    pass(2);
+}
+
+void Soak::chord()
+{
+    WorldScene& v = *view();
+    switch (pick(5))
+    {
+    case 0:
+    {
+        // "/N text" keeps the text as macro N; Alt with the digit says it (or moves the hero, for a command).
+        const int n = 1 + pick(9);
+        const std::string text =
+            std::array{"hello from a macro",  "/move Vale",           "/move Town", "/party", "",
+                       "~party from a macro", "/3 a macro in a macro"}[static_cast<std::size_t>(pick(7))];
+        const std::string line = "/" + std::to_string(n) + " " + text;
+        say("chord: macro \"" + line + "\", then Alt " + std::to_string(n));
+        run().press(keys::kReturn);
+        if (v.chatInput.whisperOn)
+        {
+            run().press(function(3));
+        }
+        run().type(line);
+        run().press(keys::kReturn);
+        pass(10);
+        if (v.chatInput.open)
+        {
+            run().press(keys::kReturn);
+        }
+        hold(keys::kLeftAlt, true);
+        run().press(kDigitOne + n - 1);
+        hold(keys::kLeftAlt, false);
+        pass(30 + pick(60));
+        break;
+    }
+    case 1:
+    {
+        const int n = 1 + pick(10);
+        say("chord: Alt " + std::to_string(n % 10) + " fires whatever macro it holds");
+        hold(keys::kLeftAlt, true);
+        run().press(kDigitOne + n - 1);
+        hold(keys::kLeftAlt, false);
+        pass(30);
+        break;
+    }
+    case 2:
+    case 3:
+    {
+        // Ctrl forces an attack on whoever is clicked, another player too; Shift attacks without walking.
+        const bool ctrl = pick(2) == 0;
+        std::vector<const WorldCharacter*> seen;
+        for (const auto& c : v.characters.characters)
+        {
+            seen.push_back(c.get());
+        }
+        if (seen.empty())
+        {
+            say("chord: no one in view");
+            return;
+        }
+        const WorldCharacter& c = *seen[static_cast<std::size_t>(pick(static_cast<int>(seen.size())))];
+        const auto [x, y] = screenPoint(c.movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+        say(std::string("chord: ") + (ctrl ? "Ctrl" : "Shift") + " click on character " + std::to_string(c.id) + " (" +
+            c.name + ") at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+        if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
+        {
+            return;
+        }
+        const int modifier = ctrl ? keys::kLeftCtrl : keys::kLeftShift;
+        hold(modifier, true);
+        road().click(x, y);
+        pass(20);
+        hold(modifier, false);
+        pass(pick(60));
+        break;
+    }
+    default:
+    {
+        // Ctrl with Q, W or E sets the bag item under the pointer to that quick-use slot.
+        if (!v.inventory.isOpen)
+        {
+            run().press(letter('i'));
+            pass(5);
+        }
+        const int slot = kFirstBagSlot + pick(64);
+        const auto [x, y] = bagCell(v, slot);
+        const int key = pick(3);
+        say(std::string("chord: Ctrl ") + "QWE"[key] + " over bag slot " + std::to_string(slot));
+        road().pointAt(x, y);
+        hold(keys::kLeftCtrl, true);
+        run().press(letter("qwe"[key]));
+        hold(keys::kLeftCtrl, false);
+        pass(10);
+        break;
+    }
+    }
+}
+
 void Soak::clearView()
 {
     WorldScene& v = *view();
@@ -890,6 +999,12 @@ void Soak::travel()
     {
         say("travel: /move Town");
         run().press(keys::kReturn);
+        if (v.chatInput.whisperOn)
+        {
+            // A whispered command goes to the whisper's name as words, not to the server's command.
+            say("travel: F3 back to the open line");
+            run().press(function(3));
+        }
         run().type("/move Town");
         run().press(keys::kReturn);
         pass(240);
@@ -1191,12 +1306,13 @@ std::string Soak::step()
         Skill,
         Npc,
         Equip,
+        Chord,
     };
-    constexpr std::array<std::pair<Act, int>, 16> kActs{{{Act::Walk, 13},
+    constexpr std::array<std::pair<Act, int>, 17> kActs{{{Act::Walk, 11},
                                                          {Act::Character, 9},
                                                          {Act::RightCharacter, 3},
                                                          {Act::GroundItem, 5},
-                                                         {Act::Key, 12},
+                                                         {Act::Key, 10},
                                                          {Act::Anywhere, 9},
                                                          {Act::Bag, 6},
                                                          {Act::Chat, 8},
@@ -1207,7 +1323,8 @@ std::string Soak::step()
                                                          {Act::Camera, 3},
                                                          {Act::Skill, 3},
                                                          {Act::Npc, 7},
-                                                         {Act::Equip, 4}}};
+                                                         {Act::Equip, 4},
+                                                         {Act::Chord, 4}}};
     int roll = pick(100);
     Act act = Act::Skill;
     for (const auto& [what, weight] : kActs)
@@ -1274,6 +1391,9 @@ std::string Soak::step()
         break;
     case Act::Equip:
         equip();
+        break;
+    case Act::Chord:
+        chord();
         break;
     case Act::Skill:
     {
