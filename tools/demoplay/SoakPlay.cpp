@@ -1273,6 +1273,12 @@ std::string Soak::step()
         say("logging in again");
         return logInAgain();
     }
+    if (mLeaving && view() != nullptr && !road().waitFor([&] { return view() == nullptr; }, kSettleFrames))
+    {
+        // The game keeps the hero in the world while the mixing window is open; a leave it refused is over.
+        say("the world stayed: the leave was refused");
+        mLeaving = false;
+    }
     WorldScene* v = view();
     if (v == nullptr || !v->mapLoaded() || v->hero == nullptr)
     {
