@@ -702,6 +702,29 @@ void Soak::chord()
 void Soak::clearView()
 {
     WorldScene& v = *view();
+    if (v.chaosMix.isOpen && !v.chaosMix.isMixing())
+    {
+        // The mixing window closes only with its box empty: the items go back into the bag first, as a player
+        // takes them out when the game says so.
+        if (v.chaosMix.dialog != 0)
+        {
+            say("mix: the first group of mixes");
+            road().click(320.0f, 197.0f);
+            pass(5);
+        }
+        handToBag();
+        for (int slot = 0; slot < ItemGrid32::kSlotCount && !v.inventory.hand; ++slot)
+        {
+            if (v.chaosMix.box.item(slot) != nullptr)
+            {
+                const auto [x, y] = boxCell(kMixBoxTop, slot);
+                say("mix: box slot " + std::to_string(slot) + " back into the bag");
+                road().click(x, y);
+                pass(10);
+                handToBag();
+            }
+        }
+    }
     for (const auto& [open, key] : {std::pair{v.inventory.isOpen, 'i'}, std::pair{v.characterWindow.open, 'c'}})
     {
         if (open)
