@@ -40,6 +40,9 @@
 # connection, the game's own reconnect attempts included, can hold one while the servers restart.
 # ZQ_DEMO_NPCS=0 leaves the town's NPCs and the companion the demo game server plays out of its world (and their
 # stages out of the tour).
+# ZQ_DEMO_SIZE=WIDTHxHEIGHT is the game's window size for the check and the soak (640x480 by default; the game
+# offers 640x480, 800x600, 1024x768, 1280x1024, 1280x720, 1366x768, 1600x900 and 1920x1080). The check's pictures
+# are checked where the game lays its interface out at that size.
 # ZQ_DEMO_BUILD=<build folder> reuses an already configured build tree (CI passes its own) instead of
 # build/release. On exit or Ctrl+C everything the script started is stopped, each by its process id.
 set -euo pipefail
@@ -50,6 +53,15 @@ site_port=24480
 connect_port=24405
 game_port=24406
 demo="$root/build/demo"
+
+demo_size="${ZQ_DEMO_SIZE:-640x480}"
+if ! [[ "$demo_size" =~ ^([1-9][0-9]{2,3})x([1-9][0-9]{2,3})$ ]] || [ "${BASH_REMATCH[1]}" -gt 1920 ] ||
+    [ "${BASH_REMATCH[2]}" -gt 1080 ]; then
+    echo "demo: ZQ_DEMO_SIZE must be WIDTHxHEIGHT within 1920x1080 (the virtual screen), not '$demo_size'" >&2
+    exit 2
+fi
+demo_width="${BASH_REMATCH[1]}"
+demo_height="${BASH_REMATCH[2]}"
 
 mode=show
 case "${1:-}" in
@@ -62,7 +74,7 @@ case "${1:-}" in
     exit 0
     ;;
 *)
-    sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac
@@ -371,7 +383,8 @@ stage "display"
 # The demo launcher alone in the game folder; the game's window settings when it has none yet.
 cp "$tree/tools/zq-demo-launcher" "$game/launcher"
 rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log" "$game/servers-restarted"
-# The check and the soak start from their own settings: a 640 x 480 window drawn without waiting for the display.
+# The check and the soak start from their own settings: a window of ZQ_DEMO_SIZE (640 x 480 by default) drawn
+# without waiting for the display.
 # The settings the game had come back when they end, so that neither a player's choices (another window size, the
 # interface switched off) meet the check's pictures nor the soak's clicks in the options window the next game.
 if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
@@ -382,7 +395,8 @@ if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
     elif [ -f "$game/Config.ini" ]; then
         mv -f "$game/Config.ini" "$settings_before"
     fi
-    printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$game/Config.ini"
+    printf '[Window]\nWidth=%s\nHeight=%s\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' "$demo_width" \
+        "$demo_height" >"$game/Config.ini"
 elif [ ! -f "$game/Config.ini" ]; then
     printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$game/Config.ini"
 fi

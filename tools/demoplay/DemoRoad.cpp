@@ -5,6 +5,7 @@
 #include "app/core/Math.hpp"
 #include "app/core/SceneServices.hpp"
 #include "app/core/Settings.hpp"
+#include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -211,13 +212,39 @@ int runDemoRoad(const DemoRoadOptions& options)
     LoginInterface* ui = nullptr;
     const std::size_t group = 0;
 
-    const auto logo = [&]
+    const auto logo = [&]() -> std::string
     {
-        // The logo in the middle (its red shield, the gold of its name), the loading picture at the top right.
-        return road.shot("1-logo.png", {{"the logo's red shield", 300, 184, 10, 10, near({120, 28, 30}, 40), 80},
-                                        {"the logo's golden name", 230, 280, 180, 22, gold, 0, 300},
-                                        {"the loading picture", 570, 8, 50, 40, lit, 80},
-                                        {"the dark left side", 90, 230, 20, 20, near({0, 0, 0}, 8), 80}});
+        // The logo in the middle (its red shield, the gold of its name), the loading picture at the top right. Both
+        // keep their size in pixels whatever the window's: the regions lie in their art, as the scene places it.
+        const Image image = road.picture();
+        road.noteScene();
+        if (image.width <= 0 || image.height <= 0)
+        {
+            return "no picture was captured";
+        }
+        const auto w = static_cast<float>(image.width);
+        const auto h = static_cast<float>(image.height);
+        const float sx = w / kInterfaceWidth;
+        const float sy = h / kInterfaceHeight;
+        const UiRect logo = LogoScene::logoRect(w, h, sx, sy);
+        const UiRect loading = LogoScene::loadingRect(w, sx, sy);
+        // A region given in the art's own pixels (the logo's 256 x 195, the loading picture's 120 x 60).
+        const auto inArt = [](const UiRect& art, float artWidth, float artHeight, Region region)
+        {
+            const float ux = art.width / artWidth;
+            const float uy = art.height / artHeight;
+            region.x = art.x + region.x * ux;
+            region.y = art.y + region.y * uy;
+            region.w *= ux;
+            region.h *= uy;
+            return region;
+        };
+        return road.keep(
+            "1-logo.png", image,
+            {inArt(logo, 256, 195, {"the logo's red shield", 108, 42, 10, 10, near({120, 28, 30}, 40), 80}),
+             inArt(logo, 256, 195, {"the logo's golden name", 38, 138, 180, 22, gold, 0, 300}),
+             inArt(loading, 120, 60, {"the loading picture", 50, 8, 50, 40, lit, 80}),
+             {"the dark left side", logo.x - 100, 230, 20, 20, near({0, 0, 0}, 8), 80}});
     };
 
     const auto serverList = [&]() -> std::string

@@ -56,7 +56,7 @@ constexpr const char* kLockNumber = "1357913";
 // The chat window's lines run down from the top left of the view.
 constexpr float kChatX = 80.0f;
 constexpr float kChatY = 60.0f;
-constexpr int kChatHalf = 70;
+constexpr float kChatHalf = 70.0f;
 constexpr float kOwnTradeTop = 270.0f;
 constexpr float kPartnerTradeTop = 70.0f;
 // Where the pointer rests for a picture of a window at the top left, whose rows light up under it.

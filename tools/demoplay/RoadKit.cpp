@@ -108,25 +108,55 @@ std::pair<float, float> project(const RenderView& view, Vec3 p)
                 (0.5f - clip[1] / clip[3] * 0.5f) * static_cast<float>(view.viewportHeight)};
 }
 
-int changedAround(const Image& a, const Image& b, float x, float y, int half,
+namespace
+{
+
+// The pixels of a picture that a square of the interface space (its middle and half size in interface units)
+// covers, clamped to the picture.
+struct PixelSquare
+{
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+};
+
+PixelSquare pixelSquare(const Image& image, float x, float y, float half)
+{
+    const float sx = static_cast<float>(image.width) / kInterfaceWidth;
+    const float sy = static_cast<float>(image.height) / kInterfaceHeight;
+    return {std::max(0, static_cast<int>(std::floor((x - half) * sx))),
+            std::max(0, static_cast<int>(std::floor((y - half) * sy))),
+            std::min(image.width - 1, static_cast<int>(std::floor((x + half) * sx))),
+            std::min(image.height - 1, static_cast<int>(std::floor((y + half) * sy)))};
+}
+
+} // namespace
+
+int changedAround(const Image& a, const Image& b, float x, float y, float half,
                   const std::function<bool(const Rgb&)>& kept)
 {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
     {
         return 0;
     }
-    const int cx = static_cast<int>(x * static_cast<float>(a.width) / kInterfaceWidth);
-    const int cy = static_cast<int>(y * static_cast<float>(a.height) / kInterfaceHeight);
+    const PixelSquare square = pixelSquare(a, x, y, half);
     int changed = 0;
-    for (int py = std::max(0, cy - half); py <= std::min(a.height - 1, cy + half); ++py)
+    for (int py = square.top; py <= square.bottom; ++py)
     {
-        for (int px = std::max(0, cx - half); px <= std::min(a.width - 1, cx + half); ++px)
+        for (int px = square.left; px <= square.right; ++px)
         {
             const Rgb shown = pixelAt(a, px, py);
             changed += shown != pixelAt(b, px, py) && (!kept || kept(shown)) ? 1 : 0;
         }
     }
     return changed;
+}
+
+int pixelsAround(const Image& image, float x, float y, float half)
+{
+    const PixelSquare square = pixelSquare(image, x, y, half);
+    return std::max(0, square.right - square.left + 1) * std::max(0, square.bottom - square.top + 1);
 }
 
 RoadLog::RoadLog(const fs::path& path) : mOut(path, std::ios::app) {}

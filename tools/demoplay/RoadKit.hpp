@@ -57,10 +57,13 @@ bool lit(const Rgb& rgb);
 bool armourBlue(const Rgb& rgb);
 /// Where a world point lands in the window, in pixels.
 std::pair<float, float> project(const RenderView& view, Vec3 p);
-/// How many pixels differ between two pictures in the square of the given half size (in pixels) around a
-/// point of the interface space. With `kept`, only the changed pixels of `a` that it accepts count.
-int changedAround(const Image& a, const Image& b, float x, float y, int half,
+/// How many pixels differ between two pictures in the square of the given half size around a point, both in
+/// interface units (so the square covers the same part of the interface at every window size). With `kept`, only
+/// the changed pixels of `a` that it accepts count.
+int changedAround(const Image& a, const Image& b, float x, float y, float half,
                   const std::function<bool(const Rgb&)>& kept = {});
+/// How many pixels of the picture that square holds.
+int pixelsAround(const Image& image, float x, float y, float half);
 
 /// One line a step to stdout and to the log file, flushed at once: the demo script waits on these lines.
 class RoadLog
