@@ -22,7 +22,7 @@
 //   taskset -c 2,3 env LP_NUM_THREADS=2 world_frame_bench [--frames N] [--warm N] [--whole-terrain] [--no-ground]
 //     [--no-shadows] [--kit-monsters] [--picture FOLDER]
 //     [--keep-clear-triangles] [--two-pass-ground] [--full-model-shader] [--bodies-after-ground] [--anisotropy N]
-//     [--shadow-own-vertices]
+//     [--full-shadows]
 //     [--no-mid-flush] [--ab-mid-flush] [--only "1024x768 monsters=100 place=hero"]
 // --whole-terrain turns the terrain's block test off, for the same frames as they were before it; --no-ground
 // and --no-shadows leave the ground or the shadows out (the game's own options), to see what the rest costs;
@@ -30,10 +30,11 @@
 // --two-pass-ground draws a blended cell as its ground tile and then its layer 2 over it instead of both at once,
 // --full-model-shader draws every model with the one shader that samples and tests alpha where asked, and
 // --bodies-after-ground draws the opaque bodies after the ground: all four together draw as before those savings,
-// in the same picture. --shadow-own-vertices draws the planar shadows over their meshes' own vertices, not one
-// vertex per corner position, for the same picture. --no-mid-flush hands the driver the frame's commands only at
-// present, not also once the ground is drawn; --ab-mid-flush times each case's frames in blocks of ten, alternately
-// with and without that flush, and prints one more line per case, so that a busy machine's drift weighs on both alike:
+// in the same picture. --full-shadows draws the planar shadows over their meshes' own vertices, not one vertex per
+// corner position, and with the fog where they lie before its start, for the same picture. --no-mid-flush hands the
+// driver the frame's commands only at present, not also once the ground is drawn; --ab-mid-flush times each case's
+// frames in blocks of ten, alternately with and without that flush, and prints one more line per case, so that a busy
+// machine's drift weighs on both alike:
 //   world_frame_ab 1024x768 monsters=100 place=hero mid_flush_median_ms=.. mid_flush_p99_ms=..
 //     no_mid_flush_median_ms=.. no_mid_flush_p99_ms=..
 // The flush pays where present waits for the driver to finish the frame (SDL_VIDEODRIVER=x11 under Xvfb, as on
@@ -250,7 +251,7 @@ int main(int argc, char** argv)
     bool fullModelShader = false;
     bool bodiesAfterGround = false;
     bool kitMonsters = false;
-    bool shadowOwnVertices = false;
+    bool fullShadows = false;
     bool noMidFlush = false;
     bool abMidFlush = false;
     std::string only;
@@ -306,9 +307,9 @@ int main(int argc, char** argv)
         {
             abMidFlush = true;
         }
-        if (std::strcmp(argv[i], "--shadow-own-vertices") == 0)
+        if (std::strcmp(argv[i], "--full-shadows") == 0)
         {
-            shadowOwnVertices = true;
+            fullShadows = true;
         }
         if (std::strcmp(argv[i], "--kit-monsters") == 0)
         {
@@ -357,7 +358,8 @@ int main(int argc, char** argv)
         stage.settings.antilag[3] = noGround;
         stage.settings.antilag[1] = noShadows;
         stage.renderer.splitShaders = !fullModelShader;
-        stage.renderer.cornersByPosition = !shadowOwnVertices;
+        stage.renderer.cornersByPosition = !fullShadows;
+        stage.renderer.unfogNearShadows = !fullShadows;
         stage.scene->bodiesBeforeGround = !bodiesAfterGround;
         stage.scene->midFrameFlush = !noMidFlush;
         if (keepClearTriangles || twoPassGround)

@@ -329,18 +329,18 @@ void ModelRenderer::limitDepthFirst(std::int32_t whichLayer, const RenderView& v
     mFirstHeight = static_cast<float>(view.viewportHeight);
 }
 
-ScreenBox ModelRenderer::drawBox(const MeshDraw& draw) const
+bool ModelRenderer::localBox(const MeshDraw& draw, Vec3& low, Vec3& high) const
 {
     const MeshReaches& reaches = draw.mesh->reaches;
     const auto mesh = static_cast<std::size_t>(draw.meshIndex);
     if (draw.waveAmplitude != 0.0f || mesh + 1 >= reaches.first.size() ||
         reaches.first[mesh] == reaches.first[mesh + 1])
     {
-        return {};
+        return false;
     }
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    Vec3 low{kInfinity, kInfinity, kInfinity};
-    Vec3 high{-kInfinity, -kInfinity, -kInfinity};
+    low = {kInfinity, kInfinity, kInfinity};
+    high = {-kInfinity, -kInfinity, -kInfinity};
     for (std::uint32_t r = reaches.first[mesh]; r < reaches.first[mesh + 1]; ++r)
     {
         const BoneReach& reach = reaches.reaches[r];
@@ -353,7 +353,7 @@ ScreenBox ModelRenderer::drawBox(const MeshDraw& draw) const
                 std::int64_t{draw.paletteBase} + 3 * std::int64_t{reach.bone} + i, 0, kMaxPaletteTexels - 1);
             if (texel >= mPaletteCount)
             {
-                return {};
+                return false;
             }
             rows[static_cast<std::size_t>(i)] = mPalette.data() + texel * 4;
         }
@@ -374,20 +374,68 @@ ScreenBox ModelRenderer::drawBox(const MeshDraw& draw) const
             extent[axis] = stretch * std::fabs(draw.skinScale * draw.scale);
             if (!std::isfinite(centre[axis]) || !std::isfinite(extent[axis]))
             {
-                return {};
+                return false;
             }
         }
-        const Vec3 origin = draw.position;
-        low = {std::min(low.x, origin.x + centre[0] - extent[0]), std::min(low.y, origin.y + centre[1] - extent[1]),
-               std::min(low.z, origin.z + centre[2] - extent[2])};
-        high = {std::max(high.x, origin.x + centre[0] + extent[0]), std::max(high.y, origin.y + centre[1] + extent[1]),
-                std::max(high.z, origin.z + centre[2] + extent[2])};
+        low = {std::min(low.x, centre[0] - extent[0]), std::min(low.y, centre[1] - extent[1]),
+               std::min(low.z, centre[2] - extent[2])};
+        high = {std::max(high.x, centre[0] + extent[0]), std::max(high.y, centre[1] + extent[1]),
+                std::max(high.z, centre[2] + extent[2])};
     }
+    return std::isfinite(low.x + low.y + low.z + high.x + high.y + high.z);
+}
+
+ScreenBox ModelRenderer::drawBox(const MeshDraw& draw) const
+{
+    Vec3 low;
+    Vec3 high;
+    if (!localBox(draw, low, high))
+    {
+        return {};
+    }
+    const Vec3 origin = draw.position;
+    low = {origin.x + low.x, origin.y + low.y, origin.z + low.z};
+    high = {origin.x + high.x, origin.y + high.y, origin.z + high.z};
     if (!std::isfinite(low.x + low.y + low.z + high.x + high.y + high.z))
     {
         return {};
     }
     return screenBox(mFirstViewProjection, mFirstWidth, mFirstHeight, low, high);
+}
+
+bool ModelRenderer::shadowBeforeFog(const MeshDraw& draw, const RenderView& view) const
+{
+    // Black under linear fog stays black to the byte where the fog's factor is 1, at every depth up to its start.
+    if (!readsPositionsOnly(draw) || draw.colour[0] != 0.0f || draw.colour[1] != 0.0f || draw.colour[2] != 0.0f ||
+        fogKindOf(view) != FogKind::Linear || !(view.fogEnd - view.fogStart >= 1.0f))
+    {
+        return false;
+    }
+    Vec3 low;
+    Vec3 high;
+    // The flattening below is monotonic along z only on one side of its pole at z 4000.
+    if (!localBox(draw, low, high) || !(high.z < 3000.0f))
+    {
+        return false;
+    }
+    // The shader's flattening moves x by z and keeps y: linear in x and monotonic in z, so the flattened box's x
+    // reaches its ends at the box's corners.
+    const auto flattened = [](float x, float z) { return x + ((x + 2000.0f) * z) / (z - 4000.0f); };
+    const std::array<float, 4> xs{flattened(low.x, low.z), flattened(low.x, high.z), flattened(high.x, low.z),
+                                  flattened(high.x, high.z)};
+    const float z = draw.position.z + 5.0f;
+    const Matrix4x4& v = view.view;
+    float deepest = -std::numeric_limits<float>::infinity();
+    for (const float x : xs)
+    {
+        for (const float y : {low.y, high.y})
+        {
+            const Vec3 p{draw.position.x + x, draw.position.y + y, z};
+            deepest = std::max(deepest, -(v.at(2, 0) * p.x + v.at(2, 1) * p.y + v.at(2, 2) * p.z + v.at(2, 3)));
+        }
+    }
+    // Room for the driver's rounding of the depth it interpolates.
+    return std::isfinite(deepest) && deepest + 1.0f + std::fabs(deepest) * 1e-3f < view.fogStart;
 }
 
 const ModelRenderer::LayerRange* ModelRenderer::findLayer(std::int32_t whichLayer) const
@@ -868,13 +916,24 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
             ++runEnd;
         }
 
+        std::int32_t fog = !splitShaders         ? kAnyFog
+                           : fogged(first.blend) ? viewFog
+                                                 : static_cast<std::int32_t>(FogKind::None);
+        if (splitShaders && unfogNearShadows && fog == static_cast<std::int32_t>(FogKind::Linear) &&
+            readsPositionsOnly(first))
+        {
+            bool near = true;
+            for (std::int32_t at = position; at < runEnd && near; ++at)
+            {
+                near =
+                    shadowBeforeFog(mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(at)])].draw, view);
+            }
+            fog = near ? static_cast<std::int32_t>(FogKind::None) : fog;
+        }
         const std::int32_t key =
             (splitShaders ? pipelineKey(first)
                           : pipelineKey(first) % kVariantKeyStep + kVariantKeyStep * kFullVariant) +
-            stencilKey +
-            kFogKeyStep * (!splitShaders         ? kAnyFog
-                           : fogged(first.blend) ? viewFog
-                                                 : static_cast<std::int32_t>(FogKind::None));
+            stencilKey + kFogKeyStep * fog;
         bool freshPipeline = false;
         if (!anyPipeline || key != appliedKey)
         {

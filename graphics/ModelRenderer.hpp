@@ -184,6 +184,10 @@ public:
     /// On (the default): such draws take their mesh's corners by position (MeshRange::positionFirstIndex), which
     /// shade each position once; off: its own vertices, for the same picture (the frame test's reference).
     bool cornersByPosition = true;
+    /// On (the default): a run of black shadows that read only positions, all nearer than the start of the view's
+    /// linear fog, takes the shader without fog, for the same bytes; off: the fog's shader (the frame test's
+    /// reference).
+    bool unfogNearShadows = true;
     static ModelInstance makeInstance(const MeshDraw& draw);
 
     // Read-only views of the frame, for tests and tools.
@@ -202,6 +206,12 @@ private:
     void order();
     /// The range of a layer of this frame, null when it has no draws.
     const LayerRange* findLayer(std::int32_t whichLayer) const;
+    /// The box of the draw's vertices from its mesh's reaches and its bones in the palette written so far, around
+    /// its position (before its place is added); false when that is not known (a wave, a bone past the palette).
+    bool localBox(const MeshDraw& draw, Vec3& low, Vec3& high) const;
+    /// Whether every pixel of the draw, a black planar shadow that reads only positions, lies nearer than the start
+    /// of the view's linear fog.
+    bool shadowBeforeFog(const MeshDraw& draw, const RenderView& view) const;
     /// Moves the depth-first draws of the range (positions in mScratch) that must go after the ground behind the
     /// others, keeping the order within both parts, and sets its split.
     void splitDepthFirst(LayerRange& range);

@@ -582,12 +582,13 @@ TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsB
     }
 }
 
-// Planar shadows over their meshes' corners by position (one vertex per position and bone) draw the picture of the
-// same shadows over the meshes' own vertices, to the byte: the demo monsters (whose boxes on different bones share
-// positions in their bones' spaces), the held weapons and the posed box, opaque, blended and lifted, in four
-// actions, under fog, from above, from behind and low at the side; with shadows that read more than positions (a
-// textured one and a waving one) drawn over their own vertices either way.
-TEST_F(ModelFrameTest, shadowsOverCornersByPositionDrawThePictureOfTheirMeshesOwnVertices)
+// Planar shadows over their meshes' corners by position (one vertex per position and bone), and without the fog where
+// they lie nearer than its start, draw the picture of the same shadows over the meshes' own vertices with the fog,
+// to the byte: the demo monsters (whose boxes on different bones share positions in their bones' spaces), the held
+// weapons and the posed box, opaque, blended and lifted, in four actions, some before the fog's start and some
+// beyond it, from above, from behind and low at the side; with shadows that read more than positions (a textured one
+// and a waving one) drawn over their own vertices and fogged either way.
+TEST_F(ModelFrameTest, leanShadowsDrawThePictureOfTheirMeshesOwnVerticesUnderTheFog)
 {
     ASSERT_TRUE(kit.start());
     zq::demodata::writeDemoMonsters(kit.root);
@@ -679,13 +680,14 @@ TEST_F(ModelFrameTest, shadowsOverCornersByPositionDrawThePictureOfTheirMeshesOw
         SCOPED_TRACE(view.name);
         zq::test::FrameCamera camera = kit.camera(view.eye, {0, 40, 20}, 1.0f, 10.0f, 4000.0f);
         camera.view.fogColour = kFog;
-        camera.view.fogStart = kFogStart;
-        camera.view.fogEnd = 2000.0f;
-        std::array<std::optional<zq::Image>, 3> frames; // by position, own vertices, without shadows
+        camera.view.fogStart = 600.0f;
+        camera.view.fogEnd = 1500.0f;
+        std::array<std::optional<zq::Image>, 3> frames; // lean, by their own vertices with the fog, without shadows
         for (int i = 0; i < 3; ++i)
         {
             submit(i < 2);
             renderer.cornersByPosition = i == 0;
+            renderer.unfogNearShadows = i == 0;
             frames[static_cast<std::size_t>(i)] =
                 kit.worldFrame(kClear, camera, &renderer, {},
                                kit.folder / (std::string("shadow-") + view.name + "-" + std::to_string(i) + ".png"));
