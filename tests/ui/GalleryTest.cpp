@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -258,6 +259,51 @@ TEST_F(GalleryTest, hudPageShowsTheBarTheOrbFillTheStatusColumnAndTheReconnectBo
     {
         EXPECT_TRUE(near(at(x, y), clear, 1)) << x << ", " << y;
     }
+}
+
+// The HUD's figures come from the digit strip, drawn 8 or 9 units wide and stepped by 0.7 of that: each figure must
+// fill most of its cell's height and share one top and one baseline with the others, or numbers read as uneven
+// marks (a face with old-style figures lets 3, 4, 5, 7 and 9 hang below the others and 6 and 8 rise above them).
+TEST(DigitStripTest, figuresShareOneHeightFillTheirCellsAndKeepApart)
+{
+    const zq::demodata::Picture strip = zq::demodata::demoInterfacePicture("Interface/FontTest.OZT");
+    ASSERT_EQ(strip.width(), 256);
+    const int cell = strip.width() / 16;
+    const int half = strip.height() / 2;
+    std::vector<int> tops;
+    std::vector<int> bottoms;
+    for (int digit = 0; digit < 10; ++digit)
+    {
+        // The figure's white body (the dark outline around it left out).
+        int left = cell;
+        int right = -1;
+        int top = half;
+        int bottom = -1;
+        for (int y = 0; y < half; ++y)
+        {
+            for (int x = 0; x < cell; ++x)
+            {
+                const zq::demodata::Rgba c = strip.at(digit * cell + x, y);
+                if (c.a > 128 && c.r > 128)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GE(right, left) << digit;
+        EXPECT_GE(bottom - top + 1, half * 7 / 10) << digit;
+        // Neighbours stand 0.7 of a cell apart: in the middle of its cell, a figure narrower than that by its outline
+        // on both sides and a pixel keeps apart from the next.
+        EXPECT_LE(right - left + 1, cell * 7 / 10 - 3) << digit;
+        EXPECT_LE(std::abs((left + right + 1) - cell), 2) << digit;
+        tops.push_back(top);
+        bottoms.push_back(bottom);
+    }
+    EXPECT_LE(std::ranges::max(tops) - std::ranges::min(tops), 1);
+    EXPECT_LE(std::ranges::max(bottoms) - std::ranges::min(bottoms), 1);
 }
 
 } // namespace

@@ -710,17 +710,109 @@ Picture cursorLean(const DemoInterfacePicture& d)
 
 // --- the digit strip ----------------------------------------------------------------------------------------------
 
-// Sixteen cells along the top half: the digits 0 to 9 in white on clear ground (the code tints them).
+// The box that text drawn at (0, 0) covers with ink: left, top, right and bottom, in pixels.
+struct InkBox
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
+InkBox inkBox(std::string_view text, float size, Face face)
+{
+    const int side = static_cast<int>(std::ceil(size * 2.0f)) + 8;
+    Picture scratch(side, side, kClear);
+    scratch.text(4, 4, text, size, Rgba{255, 255, 255, 255}, face);
+    InkBox box{static_cast<float>(side), static_cast<float>(side), 0.0f, 0.0f};
+    for (int y = 0; y < side; ++y)
+    {
+        for (int x = 0; x < side; ++x)
+        {
+            if (scratch.at(x, y).a > 96)
+            {
+                box.left = std::min(box.left, static_cast<float>(x - 4));
+                box.top = std::min(box.top, static_cast<float>(y - 4));
+                box.right = std::max(box.right, static_cast<float>(x - 3));
+                box.bottom = std::max(box.bottom, static_cast<float>(y - 3));
+            }
+        }
+    }
+    return box;
+}
+
+// Sixteen cells along the top half: the digits 0 to 9 in white on clear ground (the code tints them). The code
+// draws a cell 8 or 9 units wide and steps 0.7 of that per digit, so each figure fills most of its cell's height,
+// stands on one baseline with the others and keeps to the middle of the cell's width. The figures are the title
+// face's, which share one height (the text face's rise and fall); each is drawn four times larger and a little
+// bolder, then sampled down narrower than drawn, with a dark outline.
 Picture digitStrip(const DemoInterfacePicture& d)
 {
+    constexpr float kLarger = 4.0f;
+    constexpr float kWidthKept = 0.75f;
+    constexpr int kSamples = 4; // per pixel each way
+    // The strokes are thickened by drawing the figure this many drawn pixels apart, across and down.
+    constexpr int kBoldAcross = 7;
+    constexpr int kBoldDown = 2;
+    constexpr std::string_view kDigits = "0123456789";
     Picture p(d.width, d.height, Rgba{255, 255, 255, 0});
-    const float cell = fw(d) / 16.0f;
-    const float half = fh(d) / 2.0f;
+    const int cell = d.width / 16;
+    const int half = d.height / 2;
+    // The figures' height in the cell: all of it but the outline above and below and a spare row.
+    const float inkHeight = static_cast<float>(half) - 3.0f;
+    constexpr float kProbe = 40.0f;
+    const InkBox probe = inkBox(kDigits, kProbe, Face::Title);
+    const float size = kProbe * inkHeight * kLarger / (probe.bottom - probe.top);
+    const InkBox all = inkBox(kDigits, size, Face::Title);
+    const float unit = (all.bottom - all.top) / inkHeight; // drawn pixels per cell pixel, up and down
+    const float top = std::round((static_cast<float>(half) - inkHeight) / 2.0f);
+    const int side = static_cast<int>(std::ceil(size * 2.0f)) + 8;
+    std::vector<float> coverage(static_cast<std::size_t>(cell * half));
+    const auto coverageAt = [&](int x, int y)
+    { return x < 0 || y < 0 || x >= cell || y >= half ? 0.0f : coverage[static_cast<std::size_t>(y * cell + x)]; };
     for (int digit = 0; digit < 10; ++digit)
     {
-        const std::string text(1, static_cast<char>('0' + digit));
-        p.outlinedText(cell * (static_cast<float>(digit) + 0.5f), half / 2.0f, text, half * 1.05f,
-                       Rgba{255, 255, 255, 255}, Rgba{0, 0, 0, 200});
+        const std::string_view text = kDigits.substr(static_cast<std::size_t>(digit), 1);
+        Picture large(side, side, kClear);
+        for (int bold = 0; bold < kBoldAcross * kBoldDown; ++bold)
+        {
+            large.text(4.0f + static_cast<float>(bold % kBoldAcross), 4.0f + static_cast<float>(bold / kBoldAcross),
+                       text, size, Rgba{255, 255, 255, 255}, Face::Title);
+        }
+        const InkBox ink = inkBox(text, size, Face::Title);
+        const float width = (ink.right + static_cast<float>(kBoldAcross - 1) - ink.left) / unit * kWidthKept;
+        const float left = std::round((static_cast<float>(cell) - width) / 2.0f);
+        for (int y = 0; y < half; ++y)
+        {
+            for (int x = 0; x < cell; ++x)
+            {
+                float sum = 0.0f;
+                for (int j = 0; j < kSamples; ++j)
+                {
+                    for (int i = 0; i < kSamples; ++i)
+                    {
+                        const float u = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / kSamples;
+                        const float v = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / kSamples;
+                        const float sx = 4.0f + ink.left + (u - left) * unit / kWidthKept;
+                        const float sy = 4.0f + all.top + (v - top) * unit;
+                        sum += static_cast<float>(
+                                   large.at(static_cast<int>(std::floor(sx)), static_cast<int>(std::floor(sy))).a) /
+                               255.0f;
+                    }
+                }
+                coverage[static_cast<std::size_t>(y * cell + x)] = sum / (kSamples * kSamples);
+            }
+        }
+        for (int y = 0; y < half; ++y)
+        {
+            for (int x = 0; x < cell; ++x)
+            {
+                const float around = std::max({coverageAt(x, y), coverageAt(x - 1, y), coverageAt(x + 1, y),
+                                               coverageAt(x, y - 1), coverageAt(x, y + 1)});
+                p.blend(digit * cell + x, y, Rgba{0, 0, 0, 200}, around);
+                p.blend(digit * cell + x, y, Rgba{255, 255, 255, 255}, coverageAt(x, y));
+            }
+        }
     }
     return p;
 }
