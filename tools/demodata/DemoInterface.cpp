@@ -43,6 +43,8 @@ Picture cancelArt(const DemoInterfacePicture& d, State state)
 
 constexpr int kWindowHeight = 433;
 constexpr int kWindowUpper = 256;
+// The row of the side window's title band's dark lower edge; its gold rule lies on the row above.
+constexpr float kTitleBandBottom = 40.0f;
 
 // The whole side window (190 x 433): a title band at the top, bronze edges, corner studs, a footer band where
 // the close and repair buttons sit; the upper and lower pictures are its two parts.
@@ -50,11 +52,12 @@ Picture sideWindow(Rgba body)
 {
     Picture p(190, kWindowHeight);
     panelBody(p, 0, 0, 190, kWindowHeight, body, 11);
-    // Title band: the code lays a dark bar with the title over its middle.
-    p.fillRect(3, 7, 184, 26, shade(body, 0.6f));
+    // Title band: the code lays a dark bar with the title over its upper part; the quest dialog writes a second line
+    // (the quest's title) at y 22, one line high, which the band must hold above its lower rule.
+    p.fillRect(3, 7, 184, kTitleBandBottom - 7, shade(body, 0.6f));
     p.fillRect(3, 7, 184, 1, kGold);
-    p.fillRect(3, 32, 184, 1, kGold);
-    p.fillRect(3, 33, 184, 1, kGoldDark);
+    p.fillRect(3, kTitleBandBottom - 1, 184, 1, kGold);
+    p.fillRect(3, kTitleBandBottom, 184, 1, kGoldDark);
     for (const float x : {18.0f, 172.0f})
     {
         const std::array<Point, 4> diamond{{{x, 11}, {x + 8, 20}, {x, 29}, {x - 8, 20}}};
