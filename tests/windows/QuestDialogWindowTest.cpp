@@ -277,17 +277,17 @@ TEST(QuestDialogDemoTexts, everyLineStaysInsideThePanel)
     }
 }
 
-// The heading's second line (the quest's title, at y 22) stands one line high in the game's face at 640 x 480,
-// within the title band of the demo's window art, which the inventory and NPC windows share: the band's lower gold
-// rule must lie below it, or the rule cuts through the title's lower edge.
-TEST(QuestDialogDemoTexts, theTitleLineFitsAboveTheTitleBandsLowerRule)
+// The heading's second line (the quest's title, at y 22, centred in 150 units from x 472) stands one line high in
+// the game's face at 640 x 480, within the title band of the demo's window art, which the inventory, NPC and archer
+// windows share: the band's lower gold rule must lie below it, and the band's end ornaments outside it, or the
+// gold cuts through the title (the archer window lays its title on a dark box of that size).
+TEST(QuestDialogDemoTexts, theTitleLineFitsInsideTheTitleBandsGold)
 {
     const zq::demodata::Picture back = zq::demodata::demoInterfacePicture("Interface/Item_Back01.OZJ");
     const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
     const int titleBottom = static_cast<int>(std::ceil(22.0f + game->lineHeight()));
     ASSERT_LT(titleBottom, back.height());
-    // Columns across the title's 150 units (from x 472 of the panel at 450), clear of the band's end diamonds.
-    for (const int x : {30, 60, 95, 130, 160})
+    for (int x = 22; x < 172; ++x)
     {
         for (int y = 12; y < titleBottom; ++y)
         {

@@ -58,11 +58,12 @@ Picture sideWindow(Rgba body)
     p.fillRect(3, 7, 184, 1, kGold);
     p.fillRect(3, kTitleBandBottom - 1, 184, 1, kGold);
     p.fillRect(3, kTitleBandBottom, 184, 1, kGoldDark);
-    for (const float x : {18.0f, 172.0f})
+    // A diamond at each end, outside x 22 to 172 where the windows centre their title lines (150 units wide).
+    for (const float x : {12.5f, 177.5f})
     {
-        const std::array<Point, 4> diamond{{{x, 11}, {x + 8, 20}, {x, 29}, {x - 8, 20}}};
+        const std::array<Point, 4> diamond{{{x, 13}, {x + 5.5f, 20}, {x, 27}, {x - 5.5f, 20}}};
         p.polygon(diamond, kGoldDark);
-        const std::array<Point, 4> inner{{{x, 14}, {x + 5, 20}, {x, 26}, {x - 5, 20}}};
+        const std::array<Point, 4> inner{{{x, 15.5f}, {x + 3.5f, 20}, {x, 24.5f}, {x - 3.5f, 20}}};
         p.polygon(inner, kGold);
     }
     // Footer band behind the buttons.
