@@ -91,6 +91,9 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
         EXPECT_GT(pixelsNear(logo, 230, 280, 180, 22, {214, 176, 98}, 45), 150);
         const Rgb loading = at(logo, 600, 20);
         EXPECT_GT(loading[0] + loading[1] + loading[2], 60);
+        // The loading picture is the first piece of the map change's banner: the banner's golden name lies beyond
+        // it, so no word stands cut at the picture's (and the screen's) right edge.
+        EXPECT_EQ(pixelsNear(logo, 612, 0, 28, 60, {214, 176, 98}, 45), 0);
         EXPECT_TRUE(near(at(logo, 100, 240), {0, 0, 0}, 4));
         auto* login = run.sceneAs<zq::LoginScene>();
         ASSERT_NE(login, nullptr);

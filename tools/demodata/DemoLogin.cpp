@@ -125,18 +125,19 @@ void hillRows(Picture& p, const HillShape& shape, Rgba colour, float light)
 }
 
 // The loading banner of a map change (640 x 256, cut into 256, 128 and 256 wide pieces): dusk over hills, the
-// name and "Loading".
+// emblem, the name and "Loading". The logo screen shows the first piece alone in its corner, so the words keep to
+// the pieces after it.
 Picture loadingBanner(Rgba horizon)
 {
     Picture p(640, 256, Rgba{0, 0, 0, 255});
     p.verticalGradient(0, 0, 640, 170, Rgba{30, 34, 70, 255}, horizon);
-    p.ellipse(470, 150, 40, 40, Rgba{255, 210, 120, 255});
+    p.ellipse(575, 150, 40, 40, Rgba{255, 210, 120, 255});
     hillRows(p, {150, 25, 18, 0.012f, 0.004f, 2.0f, 16}, Rgba{50, 70, 50, 255}, 0.9f);
     p.verticalGradient(0, 0, 640, 30, Rgba{0, 0, 0, 255}, Rgba{0, 0, 0, 0});
     p.verticalGradient(0, 226, 640, 30, Rgba{0, 0, 0, 0}, Rgba{0, 0, 0, 255});
     emblem(p, 120, 110, 120);
-    p.outlinedText(320, 100, "DEMO REALM", 40, kGold, Rgba{40, 24, 8, 255}, Face::Title);
-    p.outlinedText(320, 150, "Loading...", 18, kInk, Rgba{20, 12, 6, 255}, Face::Bold);
+    p.outlinedText(420, 100, "DEMO REALM", 40, kGold, Rgba{40, 24, 8, 255}, Face::Title);
+    p.outlinedText(420, 150, "Loading...", 18, kInk, Rgba{20, 12, 6, 255}, Face::Bold);
     return p;
 }
 
