@@ -5,12 +5,14 @@
 #include "app/core/Settings.hpp"
 #include "data/GameData.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -360,6 +362,45 @@ TEST_F(OptionsWindowTest, drawingShowsButtonsTitleHoverAndArrows)
     EXPECT_TRUE(sameRect(arrows[1].rect, {358, rowY(3), 22, 22}));
     EXPECT_TRUE(sameRect(arrows[1].source, {32, 0, -32, 32}));
     EXPECT_EQ(arrows[1].blend, 1);
+}
+
+// The demo's labels of the pages that show game texts, with either state of their switches, in the game's face at
+// 640 x 480, stay inside their 120-unit buttons (within the art's edge, two units at each end): "Hide moving
+// effects: Off" ran over both ends. The volume rows write their label in a 40-unit zone of their own (not checked).
+TEST_F(OptionsWindowTest, theDemoLabelsStayInsideTheirButtons)
+{
+    zq::GameData texts;
+    texts.texts = zq::demodata::demoTexts();
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    for (const bool on : {false, true})
+    {
+        settings.antilag.fill(on);
+        std::fill(std::begin(switches), std::end(switches), on);
+        for (const int page : {0, 1, 2})
+        {
+            window.page = page;
+            std::vector<float> volumeRows;
+            for (const Row& row : window.rows(settings, switches, 60.0f))
+            {
+                if (row.kind == Row::kVolume)
+                {
+                    volumeRows.push_back(row.y);
+                }
+            }
+            game->calls.clear();
+            window.draw(*game, mouseAt(0, 0, false), texts, settings, audio, switches, 60.0f);
+            for (const UiCall& call : game->calls)
+            {
+                const bool volume = std::ranges::any_of(volumeRows, [&](float y)
+                                                        { return call.rect.y >= y && call.rect.y < y + 22.0f; });
+                if (call.kind == UiCall::Kind::Text && !volume)
+                {
+                    EXPECT_GE(call.rect.x, 262.0f) << call.text;
+                    EXPECT_LE(call.rect.x + call.rect.width, 378.0f) << call.text;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
