@@ -40,9 +40,9 @@
 # connection, the game's own reconnect attempts included, can hold one while the servers restart.
 # ZQ_DEMO_NPCS=0 leaves the town's NPCs and the companion the demo game server plays out of its world (and their
 # stages out of the tour).
-# ZQ_DEMO_SIZE=WIDTHxHEIGHT is the game's window size for the check and the soak (640x480 by default; the game
-# offers 640x480, 800x600, 1024x768, 1280x1024, 1280x720, 1366x768, 1600x900 and 1920x1080). The check's pictures
-# are checked where the game lays its interface out at that size.
+# ZQ_DEMO_SIZE=WIDTHxHEIGHT is the game's window size for the check and the soak (640x480 by default, at most the
+# virtual screen's 1920x1080). The check's pictures are checked where the game lays its interface out at that size;
+# the test command runs it at 640x480 and at 1024x768.
 # ZQ_DEMO_BUILD=<build folder> reuses an already configured build tree (CI passes its own) instead of
 # build/release. On exit or Ctrl+C everything the script started is stopped, each by its process id.
 set -euo pipefail
