@@ -2,6 +2,7 @@
 // look-ups, and the scene adapter's requests, sounds and boxes for the menu's choices and the event messages.
 #include "net/EventMessages.hpp"
 #include "tests/windows/EventTestFixture.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "windows/EventMenuWindow.hpp"
 #include "windows/EventWindows.hpp"
 
@@ -272,6 +273,25 @@ TEST_F(EventMenuTest, fillDecimalPlaceholdersFillsOnlyDecimalsInTurn)
     }
     EXPECT_EQ(zq::eventEntryTextA(5), 679);
     EXPECT_EQ(zq::eventEntryTextB(1), 854);
+}
+
+TEST_F(EventMenuTest, theDemoTextOfEachEntryAnswerSaysWhyTheHeroCannotEnter)
+{
+    // The answers the demo server gives, each shown in the event message box as the text its code names.
+    const std::vector<std::string> texts = zq::demodata::demoTexts();
+    struct Case
+    {
+        int code;
+        const char* word;
+    };
+    for (const Case& c : {Case{1, "ticket"}, Case{2, "not open"}, Case{3, "lower levels"}, Case{4, "higher levels"}})
+    {
+        SCOPED_TRACE(c.code);
+        for (const int id : {zq::eventEntryTextA(c.code), zq::eventEntryTextB(c.code)})
+        {
+            EXPECT_NE(texts.at(static_cast<std::size_t>(id)).find(c.word), std::string::npos) << id;
+        }
+    }
 }
 
 TEST_F(EventMenuTest, enteringSendsTheTicketSlotThenTheLevelByte)
