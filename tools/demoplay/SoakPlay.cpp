@@ -158,6 +158,8 @@ private:
 
     void walkSomewhere();
     void clickCharacter(bool rightButton);
+    /// One of the characters in view, picked at random; null when there is none.
+    const WorldCharacter* anyCharacter();
     void clickGroundItem();
     void pressKey();
     void clickAnywhere();
@@ -318,20 +320,27 @@ void Soak::walkSomewhere()
     pass(pick(90));
 }
 
+const WorldCharacter* Soak::anyCharacter()
+{
+    const auto& characters = view()->characters.characters;
+    if (characters.empty())
+    {
+        return nullptr;
+    }
+    auto it = characters.begin();
+    std::advance(it, pick(static_cast<int>(characters.size())));
+    return it->get();
+}
+
 void Soak::clickCharacter(bool rightButton)
 {
-    WorldScene& v = *view();
-    std::vector<const WorldCharacter*> seen;
-    for (const auto& c : v.characters.characters)
-    {
-        seen.push_back(c.get());
-    }
-    if (seen.empty())
+    const WorldCharacter* picked = anyCharacter();
+    if (picked == nullptr)
     {
         say("no one in view");
         return;
     }
-    const WorldCharacter& c = *seen[static_cast<std::size_t>(pick(static_cast<int>(seen.size())))];
+    const WorldCharacter& c = *picked;
     const auto [x, y] = screenPoint(c.movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
     say(std::string(rightButton ? "right click" : "click") + " on character " + std::to_string(c.id) + " type " +
         std::to_string(c.type) + " (" + c.name + ") at " + std::to_string(static_cast<int>(x)) + "," +
@@ -651,17 +660,13 @@ void Soak::chord()
     {
         // Ctrl forces an attack on whoever is clicked, another player too; Shift attacks without walking.
         const bool ctrl = pick(2) == 0;
-        std::vector<const WorldCharacter*> seen;
-        for (const auto& c : v.characters.characters)
-        {
-            seen.push_back(c.get());
-        }
-        if (seen.empty())
+        const WorldCharacter* picked = anyCharacter();
+        if (picked == nullptr)
         {
             say("chord: no one in view");
             return;
         }
-        const WorldCharacter& c = *seen[static_cast<std::size_t>(pick(static_cast<int>(seen.size())))];
+        const WorldCharacter& c = *picked;
         const auto [x, y] = screenPoint(c.movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
         say(std::string("chord: ") + (ctrl ? "Ctrl" : "Shift") + " click on character " + std::to_string(c.id) + " (" +
             c.name + ") at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
