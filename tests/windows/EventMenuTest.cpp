@@ -277,14 +277,16 @@ TEST_F(EventMenuTest, fillDecimalPlaceholdersFillsOnlyDecimalsInTurn)
 
 TEST_F(EventMenuTest, theDemoTextOfEachEntryAnswerSaysWhyTheHeroCannotEnter)
 {
-    // The answers the demo server gives, each shown in the event message box as the text its code names.
+    // The answers to an entry, each shown in the event message box as the text its code names.
     const std::vector<std::string> texts = zq::demodata::demoTexts();
     struct Case
     {
         int code;
         const char* word;
     };
-    for (const Case& c : {Case{1, "ticket"}, Case{2, "not open"}, Case{3, "lower levels"}, Case{4, "higher levels"}})
+    // Code 5 gives no reason, yet it still answers the entry: not a bare word such as "Open".
+    for (const Case& c : {Case{1, "ticket"}, Case{2, "not open"}, Case{3, "lower levels"}, Case{4, "higher levels"},
+                          Case{5, "cannot enter"}})
     {
         SCOPED_TRACE(c.code);
         for (const int id : {zq::eventEntryTextA(c.code), zq::eventEntryTextB(c.code)})
