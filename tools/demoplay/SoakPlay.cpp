@@ -434,6 +434,37 @@ void Soak::bagPlay()
         say("bag: key I");
         run().press(letter('i'));
     }
+    if (pick(4) == 0)
+    {
+        // A right click uses what it lands on: a potion drunk, a scroll read, a ticket's hours asked, an item worn
+        // or taken off.
+        std::vector<int> held;
+        for (int slot = 0; slot < Inventory::kSlotCount; ++slot)
+        {
+            if (v.inventory.inventory.item(slot) != nullptr)
+            {
+                held.push_back(slot);
+            }
+        }
+        if (held.empty())
+        {
+            say("bag: nothing to right click");
+            return;
+        }
+        const int slot = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
+        const std::optional<std::pair<float, float>> at =
+            slot < kFirstBagSlot ? equipmentPoint(slot) : std::optional{bagCell(v, slot)};
+        if (!at)
+        {
+            say("bag: no point found for slot " + std::to_string(slot));
+            return;
+        }
+        say("bag: right click on slot " + std::to_string(slot) + " (item type " +
+            std::to_string(v.inventory.inventory.item(slot)->type) + ")");
+        road().rightClick(at->first, at->second);
+        pass(20 + pick(40));
+        return;
+    }
     // Pick up from one cell and put down in another, on the equipment, or on the ground (a drop).
     const int from = kFirstBagSlot + pick(64);
     const auto [fx, fy] = bagCell(v, from);
