@@ -277,6 +277,15 @@ TEST(QuestDialogDemoTexts, everyLineStaysInsideThePanel)
     }
 }
 
+// The money row's label (text 198, from x 470) ends before the sum, which starts at x 510, in the game's face at
+// 640 x 480: the demo's "Reward" ran under the sum's first digit.
+TEST(QuestDialogDemoTexts, theMoneyRowsLabelEndsBeforeTheSum)
+{
+    const std::vector<std::string> texts = zq::demodata::demoTexts();
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    EXPECT_LE(470.0f + game->textWidth(texts.at(198)), 508.0f) << texts.at(198);
+}
+
 // The heading's second line (the quest's title, at y 22, centred in 150 units from x 472) stands one line high in
 // the game's face at 640 x 480, within the title band of the demo's window art, which the inventory, NPC and archer
 // windows share: the band's lower gold rule must lie below it, and the band's end ornaments outside it, or the
