@@ -99,18 +99,23 @@ std::optional<World> World::load(const DataFolder& data, ModelLibrary& models, T
     }
 
     std::random_device device;
-    std::mt19937 engine(device());
-    world.grassPhases.resize(kGrassPhaseCount);
-    for (float& phase : world.grassPhases)
-    {
-        phase = static_cast<float>(engine() & 3u) * 0.25f;
-    }
+    world.setGrassPhases(device());
 
     if (files->objects)
     {
         world.placeObjects(*files->objects, models);
     }
     return world;
+}
+
+void World::setGrassPhases(std::uint32_t seed)
+{
+    std::mt19937 engine(seed);
+    grassPhases.resize(kGrassPhaseCount);
+    for (float& phase : grassPhases)
+    {
+        phase = static_cast<float>(engine() & 3u) * 0.25f;
+    }
 }
 
 TerrainSource World::terrainSource() const

@@ -51,6 +51,9 @@ public:
                                      std::int32_t mapNumber, std::string* failingPath = nullptr,
                                      bool* failingDamaged = nullptr);
 
+    /// The grass phases drawn from `seed`; load draws them from the random device.
+    void setGrassPhases(std::uint32_t seed);
+
     TerrainSource terrainSource() const;
 
     /// Bilinear over the four surrounding cells, each index wrapped modulo 256 and not clamped: between -100

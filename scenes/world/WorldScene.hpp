@@ -154,7 +154,8 @@ struct SceneServices;
 /// What a test or a tool may fix at construction; the game uses the defaults.
 struct WorldSceneSeams
 {
-    /// Seeds the scene's engine and the particle container's own engine; empty: the system's random device.
+    /// Seeds the scene's engine, the particle container's own engine, the characters' engine and the grass
+    /// phases of each map the scene takes, in that order; empty: the system's random device.
     std::optional<std::uint32_t> seed;
     /// The local time of day the sky colour is taken at; empty: the computer's clock.
     std::function<std::tm()> localTime;

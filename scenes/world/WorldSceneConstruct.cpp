@@ -120,6 +120,12 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
         angle = static_cast<std::int32_t>(engine() % 360u);
     }
 
+    // A fixed seed fixes the characters' draws too (the engine and the particles took the first two values).
+    if (seams.seed)
+    {
+        characters.rng.seed(nextSeed());
+    }
+
     // 25. The social callbacks and the kill-quest table.
     setUpSocial();
     loadQuestKillTable();
@@ -161,6 +167,10 @@ std::uint32_t WorldScene::nextSeed()
 void WorldScene::adoptWorld(World loaded)
 {
     world.emplace(std::move(loaded));
+    if (seams.seed)
+    {
+        world->setGrassPhases(nextSeed());
+    }
     const std::int32_t map = world->mapNumber;
     terrain.build(world->terrainSource());
     ambientCreatures.load(map, world->folderNumber);

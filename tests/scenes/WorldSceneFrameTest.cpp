@@ -135,6 +135,57 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     EXPECT_GT(hudLit, rows * 3 / 4);
 }
 
+// Two scenes made with one seed on the hill, where grass sways, with the demo's monsters idling around the hero:
+// every random draw that shows (the grass's phases, the monsters' idle actions, the particles) comes from the
+// seed, so the frames match to the byte. The game's own scenes draw from the random device.
+TEST(WorldSceneFrame, aFixedSeedDrawsTheSameFrameTwice)
+{
+    SceneKit kit(true, kWidth, kHeight);
+    ASSERT_NE(kit.device, nullptr);
+    constexpr int heroX = 64;
+    constexpr int heroY = 190;
+    static constexpr std::array<int, 8> kTypes{4, 22, 8, 47, 29, 0, 1, 5};
+    const auto frameOfANewScene = [&kit]
+    {
+        const auto scene = makeScene(kit);
+        scene->adoptWorld(kit.demoWorld());
+        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), heroX, heroY, 0.0f);
+        scene->refreshSkyColour();
+        for (int i = 0; i < 16; ++i)
+        {
+            ViewportEntry entry;
+            entry.kind = kViewportMonster;
+            entry.id = static_cast<std::uint16_t>(kMonsterId + i);
+            entry.x = entry.targetX = static_cast<std::uint8_t>(heroX + (i % 4 - 2) * 2);
+            entry.y = entry.targetY = static_cast<std::uint8_t>(heroY + (i / 4 - 1) * 2 + 1);
+            entry.type = kTypes[static_cast<std::size_t>(i) % kTypes.size()];
+            scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
+        }
+        // The idle actions are chosen as frames are drawn.
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            scene->simulate(1.0f / 75.0f);
+            kit.drawFrame(*scene, kit.frame());
+        }
+        return kit.drawFrame(*scene, kit.frame(0.5f), true);
+    };
+    const std::optional<Image> first = frameOfANewScene();
+    const std::optional<Image> second = frameOfANewScene();
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->pixels.size(), second->pixels.size());
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            differing += pixelAt(*first, {x, y}) != pixelAt(*second, {x, y}) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(
+        writePng(demoDataFolder().parent_path() / "world-frame-fixed-seed.png", kWidth, kHeight, first->pixels));
+}
+
 // The demo's character (class byte 32: body kind 1) in the demo map where the demo servers put him, standing a
 // moment; the own object id 7.
 std::unique_ptr<WorldScene> demoHeroScene(SceneKit& kit)
