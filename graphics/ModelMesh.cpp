@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -16,6 +17,8 @@ namespace zq
 
 namespace
 {
+
+std::atomic<std::uint32_t> gMeshesMade{0};
 
 template <typename T> bool inRange(std::int16_t index, const std::vector<T>& items)
 {
@@ -133,7 +136,7 @@ MeshReaches meshReaches(const ModelGeometry& geometry)
     return out;
 }
 
-ModelMesh::ModelMesh(const BmdModel& model)
+ModelMesh::ModelMesh(const BmdModel& model) : loadOrder(gMeshesMade.fetch_add(1, std::memory_order_relaxed))
 {
     ModelGeometry geometry = buildModelGeometry(model);
     reaches = meshReaches(geometry);

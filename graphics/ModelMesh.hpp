@@ -84,6 +84,9 @@ public:
     std::vector<MeshRange> ranges;
     MeshReaches reaches;
     std::uint32_t vertexCount = 0;
+    /// How many meshes the program made before this one: a key for ordering draws by mesh that, unlike the
+    /// mesh's address, does not move with the heap's layout.
+    std::uint32_t loadOrder = 0;
 };
 
 } // namespace zq

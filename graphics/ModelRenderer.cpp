@@ -707,9 +707,11 @@ void ModelRenderer::order()
                       {
                           return !da;
                       }
+                      // Keys that keep one mesh's draws together as their addresses would, but order them the
+                      // same whatever the heap's layout: where equal depths meet, the later draw wins.
                       if (a.mesh != b.mesh)
                       {
-                          return std::less<const ModelMesh*>()(a.mesh, b.mesh);
+                          return a.mesh->loadOrder < b.mesh->loadOrder;
                       }
                       if (a.meshIndex != b.meshIndex)
                       {
@@ -717,7 +719,12 @@ void ModelRenderer::order()
                       }
                       if (a.texture != b.texture)
                       {
-                          return std::less<const Texture*>()(a.texture, b.texture);
+                          const std::uint32_t ta = a.texture != nullptr ? a.texture->image.id : 0;
+                          const std::uint32_t tb = b.texture != nullptr ? b.texture->image.id : 0;
+                          if (ta != tb)
+                          {
+                              return ta < tb;
+                          }
                       }
                       if (a.samplerKind != b.samplerKind)
                       {

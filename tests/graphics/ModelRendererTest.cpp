@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,23 @@ TEST_F(ModelRendererTest, firstOpaqueDrawsOfEachMeshAreSortedAndEverythingElseKe
     ASSERT_EQ(renderer.drawingInstances().size(), 11u);
     EXPECT_EQ(renderer.drawingInstances()[3].drawSkin[0], 3.0f);
     EXPECT_EQ(renderer.drawingInstances()[6].color, (std::array<float, 4>{1, 1, 1, 1}));
+}
+
+// The draws of one mesh go together, meshes in the order they were made, not by where the heap put them: where
+// equal depths of two meshes meet, the later one wins, and that must not move with an allocation elsewhere.
+TEST_F(ModelRendererTest, meshesAreSortedInTheOrderTheyWereMadeWhateverTheirAddresses)
+{
+    std::array<std::optional<zq::ModelMesh>, 2> meshes; // the second slot's made first, at the higher address
+    meshes[1].emplace(zq::testing::triangleModel(2));
+    meshes[0].emplace(zq::testing::triangleModel(2));
+    for (int i = 0; i < 4; ++i)
+    {
+        MeshDraw d = draw(0, 0, 3 * i);
+        d.mesh = &*meshes[static_cast<std::size_t>(i % 2)];
+        renderer.submit(d);
+    }
+    renderer.upload();
+    EXPECT_THAT(renderer.drawingOrder(), ElementsAre(1, 3, 0, 2));
 }
 
 TEST_F(ModelRendererTest, layersDrawTheirOwnItemsAsInstancedRuns)
