@@ -31,6 +31,7 @@ constexpr int kInstanceBytes = static_cast<int>(sizeof(ModelInstance));
 // palette reads are most of the vertex stage's work there. The driver also runs every side of a branch for every
 // vertex: SHADING_KIND, the instances' shading kind (0 for the kinds drawn like Plain, -1 to read it per instance),
 // WAVE 0 for instances without a wave and LIT 0 for unlit ones leave out the sides their draw never takes.
+// SHADOW_REACH and SHADOW_POLE are the planar shadow's flattening (ModelRenderer::kShadowReach, kShadowPole).
 constexpr const char* kVertexSource = R"(
 layout(location = 0) in vec4 PositionBone;   // position, vertex bone
 layout(location = 1) in vec4 NormalBone;     // normal, normal bone
@@ -105,7 +106,8 @@ void main()
     if (kind == 5)
     {
         vec3 local = position - Origin.xyz;
-        position = vec3(local.x + ((local.x + 2000.0) * local.z) / (local.z - 4000.0), local.y, 5.0) + Origin.xyz;
+        position = vec3(local.x + ((local.x + SHADOW_REACH) * local.z) / (local.z - SHADOW_POLE), local.y, 5.0) +
+                   Origin.xyz;
     }
 
     vec4 colour = Color;
@@ -413,14 +415,14 @@ bool ModelRenderer::shadowBeforeFog(const MeshDraw& draw, const RenderView& view
     }
     Vec3 low;
     Vec3 high;
-    // The flattening below is monotonic along z only on one side of its pole at z 4000.
-    if (!localBox(draw, low, high) || !(high.z < 3000.0f))
+    // The flattening below is monotonic along z only on one side of its pole.
+    if (!localBox(draw, low, high) || !(high.z < kShadowPole - 1000.0f))
     {
         return false;
     }
     // The shader's flattening moves x by z and keeps y: linear in x and monotonic in z, so the flattened box's x
     // reaches its ends at the box's corners.
-    const auto flattened = [](float x, float z) { return x + ((x + 2000.0f) * z) / (z - 4000.0f); };
+    const auto flattened = [](float x, float z) { return x + ((x + kShadowReach) * z) / (z - kShadowPole); };
     const std::array<float, 4> xs{flattened(low.x, low.z), flattened(low.x, high.z), flattened(high.x, low.z),
                                   flattened(high.x, high.z)};
     const float z = draw.position.z + 5.0f;
@@ -855,7 +857,8 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
     const std::string vertex =
         "#version 330\n#define PALETTE_WIDTH " + std::to_string(kPaletteWidth) + "\n#define PALETTE_WIDTH_SHIFT " +
         std::to_string(std::countr_zero(static_cast<std::uint32_t>(kPaletteWidth))) + "\n#define PALETTE_TEXELS " +
-        std::to_string(kMaxPaletteTexels) + "\n#define SHARED_BONES " +
+        std::to_string(kMaxPaletteTexels) + "\n#define SHADOW_REACH " + std::to_string(kShadowReach) +
+        "\n#define SHADOW_POLE " + std::to_string(kShadowPole) + "\n#define SHARED_BONES " +
         std::to_string((variant & kSharedBonesVariant) != 0 ? 1 : 0) + "\n#define WAVE " +
         std::to_string((variant & kWaveVariant) != 0 ? 1 : 0) + "\n#define LIT " +
         std::to_string((variant & kLitVariant) != 0 ? 1 : 0) + "\n#define SHADING_KIND " +

@@ -77,6 +77,11 @@ public:
     static constexpr std::int32_t kPaletteRows = 128;
     static constexpr std::int32_t kMaxPaletteTexels = kPaletteWidth * kPaletteRows;
     static constexpr std::int32_t kMinInstanceCapacity = 4096;
+    /// A planar shadow flattens each point (x, y, z) of its model, taken from the model's origin, onto
+    /// (x + (x + kShadowReach) * z / (z - kShadowPole), y, 5): the vertex shader and the bound of where a shadow
+    /// lies both take it from here.
+    static constexpr float kShadowReach = 2000.0f;
+    static constexpr float kShadowPole = 4000.0f;
 
     struct Item
     {
