@@ -2,17 +2,23 @@
 // prepare, the pass, present, the frame-latency wait), at 640x480 and 1024x768, with the camera at the hero in
 // town and at three other places (the south edge of the map, its north-east corner, the hill), each with no
 // monsters and with 100 monsters spread over the ground in view (on every other cell of the 20 x 20 cells
-// around the hero). The monsters are the ones a player meets in the demo world: its monster kinds from the demo
+// around the hero; those of them that would stand off the map, out of view or on a taken cell stand on free cells
+// in view instead, midway between the rows' cells where there is room, nearest the hero first, so that every one
+// has a cell of its own in view; --plain-rows keeps them on the rows' cells, clamped onto the map's border, up to
+// four to one there, as the figures before were taken). The monsters are the ones a player meets in the demo
+// world: its monster kinds from the demo
 // Data (goblins with helm and plates, hounds and their warlord, the stone golem, the bone walker...), each with
 // what it holds, placed in turn in the order of the demo world's spawns, so in the mix its areas have.
 // --kit-monsters places the test kit's red post (12 triangles, one mesh, nothing held) instead, as the figures
 // before were taken. One line per case, for scripts:
 //   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 main_ms=2.1 place=hero anisotropy=1
-//     monster_look=demo
+//     monster_look=demo in_view=100 drawn=100
 // median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
 // threads (the main thread and the driver's) per frame, which a busy machine inflates less, and main_ms the main
-// thread's part of it (our code, the driver's vertex work and copies). The line world_frame_empty is a frame that
-// draws nothing: the pass with its clears, present and the frame-latency wait. Then the frames that
+// thread's part of it (our code, the driver's vertex work and copies); in_view counts the placed monsters whose
+// cell's centre on the ground lies in view, drawn those the last frame drew (the game's test, which keeps what may
+// reach into view). The line world_frame_empty is a frame that draws nothing: the pass with its clears, present and
+// the frame-latency wait. Then the frames that
 // take a screenshot, at 1024x768 with 100 monsters at the hero, with the picture handed to the worker pool as
 // the game does and, for comparison, encoded and written on the frame's own thread:
 //   world_frame_screenshot 1024x768 monsters=100 saving=workers median_ms=.. max_ms=.. plain_median_ms=..
@@ -23,7 +29,7 @@
 //     [--no-shadows] [--kit-monsters] [--picture FOLDER]
 //     [--keep-clear-triangles] [--two-pass-ground] [--full-model-shader] [--bodies-after-ground] [--anisotropy N]
 //     [--full-shadows]
-//     [--no-mid-flush] [--ab-mid-flush] [--only "1024x768 monsters=100 place=hero"]
+//     [--no-mid-flush] [--ab-mid-flush] [--plain-rows] [--only "1024x768 monsters=100 place=hero"]
 // --whole-terrain turns the terrain's block test off, for the same frames as they were before it; --no-ground
 // and --no-shadows leave the ground or the shadows out (the game's own options), to see what the rest costs;
 // --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too,
@@ -41,11 +47,12 @@
 // a desktop); with the offscreen driver present does not wait, the driver rasterises one frame while the next is
 // prepared and the two cores are busy already. --only runs the cases whose name (size, monsters, place) holds the text,
 // without the screenshot frames; --warm sets the frames drawn before each case's timing (20); --picture writes each
-// case's last frame into FOLDER as a PNG (e.g. 1024x768-monsters=100-hill.png), to look at what was measured. The world
-// samplers take the anisotropy the game gives them on this driver (1 on a software rasteriser) unless --anisotropy says
-// otherwise: the software driver's anisotropic filtering costs much of a frame where the ground meets the view at a
-// slant. (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes
-// --benchmark_min_time as to every benchmark, draws two frames a case.
+// case's last frame into FOLDER as a PNG (e.g. 1024x768-monsters=100-hill.png), to look at what was measured; the
+// scene's fixed seed fixes every random draw of the world, so two runs with the same options write the same bytes.
+// The world samplers take the anisotropy the game gives them on this driver (1 on a software rasteriser) unless
+// --anisotropy says otherwise: the software driver's anisotropic filtering costs much of a frame where the ground
+// meets the view at a slant. (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the
+// test script, which passes --benchmark_min_time as to every benchmark, draws two frames a case.
 #include "app/core/Screenshot.hpp"
 #include "bench/WorldStage.hpp"
 #include "tests/support/PngWriter.hpp"
@@ -254,6 +261,7 @@ int main(int argc, char** argv)
     bool fullShadows = false;
     bool noMidFlush = false;
     bool abMidFlush = false;
+    bool plainRows = false;
     std::string only;
     std::filesystem::path pictures;
     int anisotropy = 0; // the game's on this context
@@ -310,6 +318,10 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--full-shadows") == 0)
         {
             fullShadows = true;
+        }
+        if (std::strcmp(argv[i], "--plain-rows") == 0)
+        {
+            plainRows = true;
         }
         if (std::strcmp(argv[i], "--kit-monsters") == 0)
         {
@@ -383,15 +395,15 @@ int main(int argc, char** argv)
                 {
                     continue;
                 }
-                stage.placeHero(place.x, place.y, monsters, 2);
+                stage.placeHero(place.x, place.y, monsters, 2, !plainRows);
                 timeFrames(stage, warmFrames, false);
                 const Figures figures = timeFrames(stage, frames);
                 std::printf(
                     "world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f place=%s "
-                    "anisotropy=%d monster_look=%s\n",
+                    "anisotropy=%d monster_look=%s in_view=%d drawn=%d\n",
                     size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
                     percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, figures.mainMsPerFrame, place.name,
-                    usedAnisotropy, kitMonsters ? "kit" : "demo");
+                    usedAnisotropy, kitMonsters ? "kit" : "demo", stage.placedInView(), stage.placedDrawn());
                 std::fflush(stdout);
                 if (abMidFlush)
                 {
@@ -415,7 +427,7 @@ int main(int argc, char** argv)
         if (size.width == 1024 && only.empty())
         {
             const std::filesystem::path folder = zq::bench::worldStageRoot("zq-world-frame-shots");
-            stage.placeHero(kPlaces[0].x, kPlaces[0].y, 100, 2);
+            stage.placeHero(kPlaces[0].x, kPlaces[0].y, 100, 2, !plainRows);
             timeFrames(stage, warmFrames, false);
             for (const bool onWorkers : {true, false})
             {

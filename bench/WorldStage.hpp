@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -135,8 +137,13 @@ struct WorldStage : test::SceneServicesStage
     bool loaded() const { return scene->world.has_value(); }
 
     /// The hero at a cell with `monsters` monsters around him, in rows of ten, `spacing` cells apart (ids from
-    /// 1000), their types taken in turn from monsterTypes; the monsters of an earlier placing leave first.
-    void placeHero(int cellX, int cellY, int monsters, int spacing = 1)
+    /// 1000), their types taken in turn from monsterTypes; the monsters of an earlier placing leave first. A cell
+    /// off the map is clamped onto its border, where several may share one. With `allInView`, the camera at the
+    /// hero (one frame drawn), each monster stands on a cell of its own whose centre on the ground lies inside the
+    /// view: those whose cell in the rows lies off the map, out of view or is taken move to free cells in view,
+    /// those midway between the rows' cells (2 apart) nearest the hero first (the view holds about 300 cells at the
+    /// hero, too few for 100 cells 2 apart).
+    void placeHero(int cellX, int cellY, int monsters, int spacing = 1, bool allInView = false)
     {
         for (std::uint16_t id = 1000; id < 1000 + placed; ++id)
         {
@@ -144,19 +151,122 @@ struct WorldStage : test::SceneServicesStage
         }
         placed = 0;
         scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), cellX, cellY, 0.0f);
+        std::vector<std::pair<int, int>> cells;
+        for (int i = 0; i < monsters; ++i)
+        {
+            cells.emplace_back(cellX + (i % 10 - 5) * spacing, cellY + (i / 10 - 5) * spacing);
+        }
+        if (allInView && monsters > 0)
+        {
+            drawFrame(); // the camera at the hero
+            moveIntoView(cells, cellX, cellY);
+        }
         for (int i = 0; i < monsters; ++i)
         {
             ViewportEntry entry;
             entry.kind = kViewportMonster;
             entry.id = static_cast<std::uint16_t>(1000 + i);
-            const int x = cellX + (i % 10 - 5) * spacing;
-            const int y = cellY + (i / 10 - 5) * spacing;
+            const auto [x, y] = cells[static_cast<std::size_t>(i)];
             entry.x = entry.targetX = static_cast<std::uint8_t>(std::clamp(x, 0, 255));
             entry.y = entry.targetY = static_cast<std::uint8_t>(std::clamp(y, 0, 255));
             entry.type = monsterTypes[static_cast<std::size_t>(i) % monsterTypes.size()];
             scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
             ++placed;
         }
+    }
+
+    /// Whether the centre of the cell on the ground lies inside the scene's view of this frame.
+    bool cellInView(int x, int y) const
+    {
+        if (x < 0 || x > 255 || y < 0 || y > 255)
+        {
+            return false;
+        }
+        const RenderView view = scene->camera(frame);
+        const Matrix4x4 m = multiply(view.projection, view.view);
+        const float px = (static_cast<float>(x) + 0.5f) * 100.0f;
+        const float py = (static_cast<float>(y) + 0.5f) * 100.0f;
+        const float pz = scene->world->heightAt(px, py);
+        std::array<float, 4> clip{};
+        for (int row = 0; row < 4; ++row)
+        {
+            clip[static_cast<std::size_t>(row)] =
+                m.at(row, 0) * px + m.at(row, 1) * py + m.at(row, 2) * pz + m.at(row, 3);
+        }
+        const float w = clip[3];
+        return w > 0.0f && std::fabs(clip[0]) <= w && std::fabs(clip[1]) <= w && std::fabs(clip[2]) <= w;
+    }
+
+    /// placeHero's move of the cells that are off the map, out of view or taken (see there).
+    void moveIntoView(std::vector<std::pair<int, int>>& cells, int cellX, int cellY)
+    {
+        std::vector<std::pair<int, int>> free;
+        for (int dy = -40; dy <= 40; ++dy)
+        {
+            for (int dx = -40; dx <= 40; ++dx)
+            {
+                free.emplace_back(cellX + dx, cellY + dy);
+            }
+        }
+        // The cells midway between the rows' own first, so that the moved ones spread over the view, not crowd
+        // around the hero; the nearest of each first.
+        const auto key = [cellX, cellY](const std::pair<int, int>& c)
+        {
+            const int dx = c.first - cellX;
+            const int dy = c.second - cellY;
+            return std::pair<bool, int>{dx % 2 == 0 || dy % 2 == 0, dx * dx + dy * dy};
+        };
+        std::stable_sort(free.begin(), free.end(), [&key](const auto& a, const auto& b) { return key(a) < key(b); });
+        std::erase_if(free, [this](const std::pair<int, int>& c) { return !cellInView(c.first, c.second); });
+        std::vector<std::size_t> moving;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+        {
+            const auto at = std::find(free.begin(), free.end(), cells[i]);
+            if (at == free.end())
+            {
+                moving.push_back(i);
+            }
+            else
+            {
+                free.erase(at);
+            }
+        }
+        for (const std::size_t i : moving)
+        {
+            if (free.empty())
+            {
+                break;
+            }
+            cells[i] = free.front();
+            free.erase(free.begin());
+        }
+    }
+
+    /// How many of the placed monsters the last frame drew (whose sphere the game's test finds in view).
+    int placedDrawn() const
+    {
+        int count = 0;
+        for (std::uint16_t id = 1000; id < 1000 + placed; ++id)
+        {
+            const WorldCharacter* character = scene->characters.find(id);
+            count += character != nullptr && character->visible ? 1 : 0;
+        }
+        return count;
+    }
+
+    /// How many of the placed monsters stand on a cell whose centre on the ground lies in view.
+    int placedInView() const
+    {
+        int count = 0;
+        for (std::uint16_t id = 1000; id < 1000 + placed; ++id)
+        {
+            const WorldCharacter* character = scene->characters.find(id);
+            count +=
+                character != nullptr && cellInView(character->movement.targetCellX, character->movement.targetCellY)
+                    ? 1
+                    : 0;
+        }
+        return count;
     }
 
     /// One frame as the main loop runs it, without the waits of the frame limiter.
