@@ -96,6 +96,12 @@ const auto kChatLines = std::to_array<const char*>({
     "~",
     "Tamsin",
     "sell me your sword",
+    // Letters beyond ASCII: some the server's code page holds, some it does not, and a line of two-byte letters
+    // longer than a message carries.
+    "grüße aus der Stadt, 5 € für dich",
+    "日本語 and 🙂",
+    "ääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääää"
+    "ääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääääää",
 });
 
 // The keys of the keys table a player presses without aiming: windows, potions, pick-up, camera, help, chat.
@@ -512,8 +518,8 @@ void Soak::chatLine()
     if (whisper)
     {
         // F3 switches the line to whisper; Tab goes to the name's field and back.
-        const char* name =
-            std::array{"Tamsin", "Nobody", "Hero", "", "averyveryverylongname"}[static_cast<std::size_t>(pick(5))];
+        const char* name = std::array{
+            "Tamsin", "Nobody", "Hero", "", "averyveryverylongname", "Tämsin"}[static_cast<std::size_t>(pick(6))];
         say(std::string("chat: whisper to \"") + name + "\"");
         if (!view()->chatInput.whisperOn)
         {
@@ -964,7 +970,7 @@ void Soak::windowPlay()
         return;
     }
     const float top = v.chaosMix.isOpen ? kMixBoxTop : kNpcBoxTop;
-    switch (pick(6))
+    switch (pick(7))
     {
     case 0:
     case 1:
@@ -1020,6 +1026,22 @@ void Soak::windowPlay()
         say("window: click at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
         road().click(x, y);
         pass(20);
+        break;
+    }
+    case 5:
+    {
+        // Typed into whatever field the window has (the archer's code takes letters and digits), then Enter.
+        const char* text = std::array{"ABC123", "abc-def ghi", "00000000000000000000000000000000", "äöü€",
+                                      "?"}[static_cast<std::size_t>(pick(5))];
+        say(std::string("window: type \"") + text + "\"");
+        run().type(text);
+        pass(5);
+        if (pick(2) == 0)
+        {
+            say("window: Enter");
+            run().press(keys::kReturn);
+            pass(10);
+        }
         break;
     }
     default:
