@@ -97,6 +97,8 @@ TEST_F(SocialWindowsTest, theDemoTextsOfThePartyAndGuildWindowsFitTheirPlaces)
     party.open = true;
     party.prepare(*game, tables.gameData(), zq::UiMouse{}, "Hero", 640, mapName);
     guild.open = true;
+    // The help shows once the member list came and is empty; before, the window waits for it and shows none.
+    guild.setMembers({}, 0, "Hero");
     guild.prepare(*game, tables.gameData(), zq::UiMouse{}, registry, marks, -1, "Hero", 0.0);
     std::vector<std::string> outside;
     for (const zq::UiCall& call : texts())

@@ -190,7 +190,7 @@ constexpr Text kTexts[] = {
     {183, "Paint the guild mark:"},
     {184, "left button paints, right erases"},
     {185, "You are in no guild."},
-    {186, "Talk to the guild master in town"},
+    {186, "See the guild master in town"},
     {187, "to found one, or ask to join."},
     {188, "Leave"},
     {189, "Remove"},
