@@ -932,12 +932,19 @@ void ModelRenderer::renderRange(const RenderView& view, const Samplers& samplers
         if (splitShaders && unfogNearShadows && fog == static_cast<std::int32_t>(FogKind::Linear) &&
             readsPositionsOnly(first))
         {
-            bool near = true;
-            for (std::int32_t at = position; at < runEnd && near; ++at)
+            // The run's near and far instances take turns as draws of their own, in their order, the near ones
+            // without the fog: the same pixels in the same order.
+            const auto nearAt = [&](std::int32_t at) {
+                return shadowBeforeFog(mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(at)])].draw,
+                                       view);
+            };
+            const bool near = nearAt(position);
+            std::int32_t end = position + 1;
+            while (end < runEnd && nearAt(end) == near)
             {
-                near =
-                    shadowBeforeFog(mItems[static_cast<std::size_t>(mOrder[static_cast<std::size_t>(at)])].draw, view);
+                ++end;
             }
+            runEnd = end;
             fog = near ? static_cast<std::int32_t>(FogKind::None) : fog;
         }
         const std::int32_t key =

@@ -586,8 +586,9 @@ TEST_F(ModelFrameTest, leanKitModelsDrawThePictureOfAllTheirFacesInBothWindingsB
 // they lie nearer than its start, draw the picture of the same shadows over the meshes' own vertices with the fog,
 // to the byte: the demo monsters (whose boxes on different bones share positions in their bones' spaces), the held
 // weapons and the posed box, opaque, blended and lifted, in four actions, some before the fog's start and some
-// beyond it, from above, from behind and low at the side; with shadows that read more than positions (a textured one
-// and a waving one) drawn over their own vertices and fogged either way.
+// beyond it, and a row of one monster's shadows across the fog's start, from above, from behind and low at the side;
+// with shadows that read more than positions (a textured one and a waving one) drawn over their own vertices and
+// fogged either way.
 TEST_F(ModelFrameTest, leanShadowsDrawThePictureOfTheirMeshesOwnVerticesUnderTheFog)
 {
     ASSERT_TRUE(kit.start());
@@ -612,7 +613,7 @@ TEST_F(ModelFrameTest, leanShadowsDrawThePictureOfTheirMeshesOwnVerticesUnderThe
 
     std::vector<zq::Matrix3x4> pose;
     // Submits the frame: every model in each action at its own place, with the body and its shadow.
-    const auto submit = [&](bool shadows)
+    const auto submit = [&](bool shadows, zq::Vec3 eye)
     {
         renderer.beginFrame();
         float x = -240;
@@ -666,6 +667,24 @@ TEST_F(ModelFrameTest, leanShadowsDrawThePictureOfTheirMeshesOwnVerticesUnderThe
             }
             x += 120;
         }
+        if (shadows)
+        {
+            // A row of one monster's opaque shadows going away from the eye, from before the fog's start to beyond
+            // it: runs of one mesh whose first instances are near and the later ones far.
+            const zq::Model& model = *models[1];
+            pose.resize(model.skeleton.boneCount());
+            model.skeleton.evaluate(zq::ActionFrame{0, 0}, zq::PoseOptions{}, pose);
+            const zq::Vec3 away = zq::normalize(zq::Vec3{-eye.x, -eye.y, 0.0f});
+            for (int i = 0; i < 12; ++i)
+            {
+                zq::ModelDraw instance;
+                instance.model = &model;
+                instance.paletteBase = renderer.addBonePalette(pose);
+                instance.position = zq::Vec3{eye.x, eye.y, 0.0f} + away * (150.0f + 130.0f * static_cast<float>(i));
+                instance.scale = 0.8f;
+                body.drawShadow(instance, -1, -1, 1.0f);
+            }
+        }
         renderer.upload();
     };
 
@@ -685,7 +704,7 @@ TEST_F(ModelFrameTest, leanShadowsDrawThePictureOfTheirMeshesOwnVerticesUnderThe
         std::array<std::optional<zq::Image>, 3> frames; // lean, by their own vertices with the fog, without shadows
         for (int i = 0; i < 3; ++i)
         {
-            submit(i < 2);
+            submit(i < 2, view.eye);
             renderer.cornersByPosition = i == 0;
             renderer.unfogNearShadows = i == 0;
             frames[static_cast<std::size_t>(i)] =
