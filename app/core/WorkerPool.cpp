@@ -3,6 +3,7 @@
 #include "app/core/WorkerPool.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace zq
@@ -20,7 +21,16 @@ WorkerPool::WorkerPool(int threadCount)
     mThreads.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
     {
-        mThreads.emplace_back([this] { workerMain(); });
+        try
+        {
+            mThreads.emplace_back([this] { workerMain(); });
+        }
+        catch (const std::system_error&)
+        {
+            // Out of threads: the pool works with the workers it has (with none, the caller runs everything).
+            // Letting the exception out would destroy the started workers unjoined, which ends the program.
+            break;
+        }
     }
 }
 

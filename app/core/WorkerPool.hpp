@@ -23,6 +23,7 @@ int defaultWorkerCount();
 class WorkerPool
 {
 public:
+    /// Starts threadCount workers, or as many as the system gives (threadCount() tells).
     explicit WorkerPool(int threadCount);
     /// Runs the tasks still waiting, then joins the workers.
     ~WorkerPool();

@@ -2,11 +2,14 @@
 #include "app/core/WorkerPool.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <latch>
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -193,6 +196,34 @@ TEST(WorkerPoolTest, destructorJoinsIdleAndUsedWorkers)
             100, [&](std::size_t) { ++calls; }, 0);
     }
     EXPECT_EQ(calls.load(), 100);
+}
+
+// While every new thread asks for more stack than the address space holds, the system starts none. The pool then
+// keeps no worker and runs everything on the caller, instead of throwing out of its constructor: a refusal that
+// came after some workers had started would have destroyed their threads unjoined and ended the program.
+TEST(WorkerPoolTest, aPoolThatGetsNoThreadRunsOnTheCaller)
+{
+    pthread_attr_t saved;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+    pthread_attr_t huge;
+    ASSERT_EQ(pthread_attr_init(&huge), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&huge, std::size_t{1} << 46), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    std::optional<WorkerPool> pool;
+    EXPECT_NO_THROW(pool.emplace(3));
+    EXPECT_EQ(pthread_setattr_default_np(&saved), 0);
+    pthread_attr_destroy(&huge);
+    pthread_attr_destroy(&saved);
+    ASSERT_TRUE(pool.has_value());
+
+    EXPECT_EQ(pool->threadCount(), 0u);
+    std::vector<std::thread::id> ranOn(16);
+    pool->parallelFor(
+        ranOn.size(), [&](std::size_t i) { ranOn[i] = std::this_thread::get_id(); }, 0);
+    bool posted = false;
+    pool->post([&posted] { posted = true; });
+    EXPECT_EQ(std::count(ranOn.begin(), ranOn.end(), std::this_thread::get_id()), 16);
+    EXPECT_TRUE(posted);
 }
 
 } // namespace
