@@ -20,6 +20,12 @@ if(ZQ_SANITIZE)
     if(ZQ_SANITIZE MATCHES "undefined")
         add_compile_options(-fno-sanitize-recover=undefined)
     endif()
+    # Clang links its thread sanitizer's runtime whole, operator new included, which the programs that count
+    # allocations (tests/support/AllocationCounter.cpp) replace as well: the runtime's copy is kept, so those
+    # counts read 0 in such a build.
+    if(ZQ_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_link_options(-Wl,--allow-multiple-definition)
+    endif()
 endif()
 if(ZQ_BUILD_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
