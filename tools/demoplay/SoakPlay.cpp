@@ -627,6 +627,16 @@ void Soak::options()
         say("options: Escape");
         run().press(keys::kEscape);
     }
+    // The virtual display runs no window manager: there SDL counts a full-screen window at the display's size
+    // while the X window keeps its own, and each frame lands in the window's corner, cut. A desktop honours the
+    // switch; the soak goes back to a window, as the rest of its steps and pictures need the whole frame.
+    Settings& settings = run().services().settings;
+    if (settings.window.fullscreen)
+    {
+        say("options: back to a window (no window manager makes the virtual display's window full screen)");
+        settings.window.fullscreen = false;
+        pass(10);
+    }
 }
 
 void Soak::minimise()
