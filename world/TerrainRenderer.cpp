@@ -9,6 +9,7 @@
 #include "world/ViewHelpers.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -204,6 +205,18 @@ void include(TerrainBlockBounds& box, const TerrainBlockBounds& other)
     box.max = {std::max(box.max.x, other.max.x), std::max(box.max.y, other.max.y), std::max(box.max.z, other.max.z)};
 }
 
+// The steeper of the slopes along x and y of the triangle's plane, whose normal (b - a) x (c - a) must point up;
+// infinite where it does not.
+float upSlope(const TerrainVertex& a, const TerrainVertex& b, const TerrainVertex& c)
+{
+    const Vec3 n = cross(Vec3{b.x - a.x, b.y - a.y, b.z - a.z}, Vec3{c.x - a.x, c.y - a.y, c.z - a.z});
+    if (!(n.z > 0.0f))
+    {
+        return std::numeric_limits<float>::infinity();
+    }
+    return std::max(std::fabs(n.x), std::fabs(n.y)) / n.z;
+}
+
 class MeshBuilder
 {
 public:
@@ -241,6 +254,7 @@ private:
     std::vector<TerrainBlockBounds> mBlocks{kBlocks, emptyBox()};
     std::vector<TerrainBlockBounds> mGrassBlades;
     std::vector<std::int32_t> mGrassBladeFirst = std::vector<std::int32_t>(kBlocks + 1, 0); // counts until finish
+    std::vector<float> mMixedSlopes = std::vector<float>(kBlocks, 0.0f);
 };
 
 void MeshBuilder::cell(int x, int y)
@@ -386,6 +400,12 @@ void MeshBuilder::append(int x, int y, const BatchKey& key, const std::array<Ter
                 list.indices.push_back(first + corner);
             }
             list.ranges.back().indexCount += 3;
+            if (key.pass == TerrainPass::Mixed)
+            {
+                float& slope = mMixedSlopes[static_cast<std::size_t>(block)];
+                slope = std::max(
+                    slope, upSlope(corners[kTriangles[t][0]], corners[kTriangles[t][1]], corners[kTriangles[t][2]]));
+            }
         }
     }
     TerrainBlockBounds box = emptyBox();
@@ -460,6 +480,7 @@ TerrainMesh MeshBuilder::finish()
     }
     mesh.grassBlades = std::move(mGrassBlades);
     mesh.grassBladeFirst = std::move(mGrassBladeFirst);
+    mesh.mixedSlopes = std::move(mMixedSlopes);
     return mesh;
 }
 
@@ -608,7 +629,9 @@ void TerrainRenderer::build(const TerrainSource& source, bool keepClearTriangles
     mGroups = mesh.groups;
     mGrassBlades = mesh.grassBlades;
     mGrassBladeFirst = mesh.grassBladeFirst;
+    mMixedSlopes = mesh.mixedSlopes;
     mBlockVisible.assign(mBlocks.size(), 1);
+    mBackVisible.assign(mBlocks.size(), 1);
 }
 
 void TerrainRenderer::resetDrawLists()
@@ -794,13 +817,59 @@ void TerrainRenderer::markVisibleBlocks(const RenderView& view)
     }
 }
 
+void TerrainRenderer::markVisibleBacks(const RenderView& view)
+{
+    mBackVisible = mBlockVisible;
+    if (!mBlockTest || mMixedSlopes.size() != mBlocks.size())
+    {
+        return;
+    }
+    // The eye, where the view is a turn and a move (rows of unit length); else every block may show back faces.
+    const Matrix4x4& v = view.view;
+    for (int row = 0; row < 3; ++row)
+    {
+        const float length =
+            std::sqrt(v.at(row, 0) * v.at(row, 0) + v.at(row, 1) * v.at(row, 1) + v.at(row, 2) * v.at(row, 2));
+        if (!(std::fabs(length - 1.0f) < 1e-3f))
+        {
+            return;
+        }
+    }
+    Vec3 eye;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float component = -(v.at(0, i) * v.at(0, 3) + v.at(1, i) * v.at(1, 3) + v.at(2, i) * v.at(2, 3));
+        (i == 0 ? eye.x : i == 1 ? eye.y : eye.z) = component;
+    }
+    for (std::size_t block = 0; block < mBlocks.size(); ++block)
+    {
+        const float slope = mMixedSlopes[block];
+        if (mBackVisible[block] == 0 || !std::isfinite(slope))
+        {
+            continue;
+        }
+        // Over the block, a plane through its box with at most this slope lies below `top` under the eye; the
+        // margin keeps clear of triangles the driver might see edge on.
+        const TerrainBlockBounds& box = mBlocks[block];
+        const float dx = std::max(std::fabs(eye.x - box.min.x), std::fabs(eye.x - box.max.x));
+        const float dy = std::max(std::fabs(eye.y - box.min.y), std::fabs(eye.y - box.max.y));
+        const float top = box.max.z + slope * (dx + dy);
+        const float margin = 1.0f + 1e-3f * (dx + dy + std::fabs(eye.z - box.max.z));
+        if (std::isfinite(top) && eye.z > top + margin)
+        {
+            mBackVisible[block] = 0;
+        }
+    }
+}
+
 bool TerrainRenderer::seen(const TerrainBatch& batch) const
 {
     const auto ranges = std::span(mRanges).subspan(static_cast<std::size_t>(batch.firstRange),
                                                    static_cast<std::size_t>(batch.rangeCount));
+    const std::vector<std::uint8_t>& visible = batch.pass == TerrainPass::MixedBack ? mBackVisible : mBlockVisible;
     return std::any_of(ranges.begin(), ranges.end(),
-                       [this](const TerrainBlockRange& range)
-                       { return mBlockVisible[static_cast<std::size_t>(range.block)] != 0; });
+                       [&visible](const TerrainBlockRange& range)
+                       { return visible[static_cast<std::size_t>(range.block)] != 0; });
 }
 
 bool TerrainRenderer::drawsGrass(const RenderView& view)
@@ -841,6 +910,7 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
     const FogKind fog = fogKindOf(view);
     const TerrainPass none = static_cast<TerrainPass>(-1);
     TerrainPass appliedPass = none;
+    bool backsMarked = false;
     gpu::Bindings appliedBindings;
     TerrainVertexParams appliedVertex;
     TerrainFragmentParams appliedFragment;
@@ -854,8 +924,14 @@ void TerrainRenderer::draw(const RenderView& view, const TerrainDrawParams& para
         }
         const auto ranges = std::span(mRanges).subspan(static_cast<std::size_t>(batch.firstRange),
                                                        static_cast<std::size_t>(batch.rangeCount));
-        const auto visible = [this](const TerrainBlockRange& range)
-        { return mBlockVisible[static_cast<std::size_t>(range.block)] != 0; };
+        if (batch.pass == TerrainPass::MixedBack && !backsMarked)
+        {
+            markVisibleBacks(view);
+            backsMarked = true;
+        }
+        const std::vector<std::uint8_t>& shown = batch.pass == TerrainPass::MixedBack ? mBackVisible : mBlockVisible;
+        const auto visible = [&shown](const TerrainBlockRange& range)
+        { return shown[static_cast<std::size_t>(range.block)] != 0; };
         // A batch wholly out of view changes no state.
         if (!seen(batch))
         {

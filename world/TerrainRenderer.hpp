@@ -115,6 +115,9 @@ struct TerrainMesh
     /// grassBlades[grassBladeFirst[b] .. grassBladeFirst[b + 1]).
     std::vector<TerrainBlockBounds> grassBlades;
     std::vector<std::int32_t> grassBladeFirst;
+    /// kTerrainBlocks values: the steepest slope (height over distance, along x or y) of a block's Mixed
+    /// triangles; 0 without any, infinite where one does not face up.
+    std::vector<float> mixedSlopes;
 };
 
 /// Builds the mesh of a map: cells 0..254 on both axes except those without ground (0x08); base, blended,
@@ -185,12 +188,14 @@ public:
     void uploadLight();
     /// Draws inside the open render pass; applies pipelines, bindings and uniforms only when they change. With
     /// the block test on (the default), each batch draws only the ranges of blocks whose box meets the view's
-    /// frustum, neighbouring ranges merged into one draw; a batch with none is skipped. `overMarkedBodies`: bodies
+    /// frustum, neighbouring ranges merged into one draw; a batch with none is skipped. The MixedBack batches also
+    /// leave out the blocks where the eye lies provably above the plane of every Mixed triangle: the driver would
+    /// cull all of their back faces. `overMarkedBodies`: bodies
     /// drawn before the ground marked the stencil where they stand (ModelRenderer::Part::DepthFirst); the ground
     /// then gives the picture of bodies drawn after it, and leaves the mark only where a body stays in front.
     void draw(const RenderView& view, const TerrainDrawParams& params, const Samplers& samplers,
               bool overMarkedBodies = false);
-    /// Off: every batch draws its whole index range, as for a view that sees the whole map.
+    /// Off: every batch draws its whole index range, as for a view that sees the whole map, back faces included.
     void setBlockTest(bool on) { mBlockTest = on; }
     /// Whether a draw from this view draws grass blades.
     bool drawsGrass(const RenderView& view);
@@ -218,7 +223,9 @@ private:
     gpu::Pipeline pipeline(TerrainPass pass, FogKind fog, bool overMarkedBodies);
     /// Fills mBlockVisible for the view (every block without the block test).
     void markVisibleBlocks(const RenderView& view);
-    /// Whether some block range of the batch is visible.
+    /// Fills mBackVisible for the view from mBlockVisible: the blocks whose Mixed back faces may show.
+    void markVisibleBacks(const RenderView& view);
+    /// Whether some block range of the batch is visible (a MixedBack batch's by mBackVisible).
     bool seen(const TerrainBatch& batch) const;
 
     std::array<gpu::Shader, 3 * kFogKinds> mShaders{};
@@ -235,7 +242,9 @@ private:
     std::vector<TerrainBlockBounds> mGroups;
     std::vector<TerrainBlockBounds> mGrassBlades;
     std::vector<std::int32_t> mGrassBladeFirst;
+    std::vector<float> mMixedSlopes;
     std::vector<std::uint8_t> mBlockVisible; // per block, refilled by every draw
+    std::vector<std::uint8_t> mBackVisible;  // per block, refilled by every draw with a MixedBack batch in view
     bool mBlockTest = true;
 };
 

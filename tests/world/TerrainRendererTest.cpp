@@ -617,7 +617,8 @@ TEST_F(TerrainRendererTest, drawChangesStateOnlyWhenSomethingChanged)
     EXPECT_EQ(countCalls("draw"), 0u);
 }
 
-// One pass draws both tiles of a blended cell, a second its back faces with tile layer 2 alone.
+// One pass draws both tiles of a blended cell, a second its back faces with tile layer 2 alone: from under the
+// ground, where they show; from above, where the driver would cull every one of them, that pass is left out.
 TEST_F(TerrainRendererTest, mixedQuadsBindBothTilesAndDrawTheirBackFacesWithLayerTwo)
 {
     std::fill(layer1.begin(), layer1.end(), 4);
@@ -635,34 +636,77 @@ TEST_F(TerrainRendererTest, mixedQuadsBindBothTilesAndDrawTheirBackFacesWithLaye
     EXPECT_EQ(both.pass, TerrainPass::Mixed);
 
     const zq::Samplers samplers(1);
-    zq::gpu::clearDummyCalls();
-    zq::gpu::beginPass({{}, {200, 200}, "test"});
-    renderer.draw(wholeMap(), {}, samplers);
-    zq::gpu::endPass();
-    zq::gpu::commit();
     std::vector<std::string> bindings;
     std::vector<std::string> draws;
-    for (const std::string& call : zq::gpu::dummyCalls())
+    const auto drawFrom = [&](const zq::RenderView& view)
     {
-        if (call.starts_with("applyBindings"))
+        zq::gpu::clearDummyCalls();
+        zq::gpu::beginPass({{}, {200, 200}, "test"});
+        renderer.draw(view, {}, samplers);
+        zq::gpu::endPass();
+        zq::gpu::commit();
+        bindings.clear();
+        draws.clear();
+        for (const std::string& call : zq::gpu::dummyCalls())
         {
-            bindings.push_back(call);
+            if (call.starts_with("applyBindings"))
+            {
+                bindings.push_back(call);
+            }
+            if (call.starts_with("draw "))
+            {
+                draws.push_back(call);
+            }
         }
-        if (call.starts_with("draw "))
-        {
-            draws.push_back(call);
-        }
-    }
+    };
+    const std::string whole = "draw " + std::to_string(both.firstIndex) + " " + std::to_string(both.indexCount) + " 1";
+
+    zq::RenderView below = wholeMap();
+    below.view = zq::lookAt({12800.0f, 12800.0f, -30000.0f}, {12800.0f, 12800.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    drawFrom(below);
     EXPECT_EQ(countCalls("applyPipeline terrain"), 2u);
     ASSERT_EQ(bindings.size(), 2u);
     EXPECT_NE(bindings[0].find(" view0=under view1=terrain light view2=over smp0="), std::string::npos) << bindings[0];
     EXPECT_NE(bindings[0].find(" smp1="), std::string::npos) << bindings[0];
     EXPECT_NE(bindings[1].find(" view0=over view1=terrain light smp0="), std::string::npos) << bindings[1];
     EXPECT_EQ(bindings[1].find(" smp1="), std::string::npos) << bindings[1];
-    const std::string whole = "draw " + std::to_string(both.firstIndex) + " " + std::to_string(both.indexCount) + " 1";
     EXPECT_EQ(draws, (std::vector<std::string>{whole, whole}));
     // Each draw with its own tiles' scales.
     EXPECT_EQ(countCalls("applyUniforms 0 176"), 2u);
+
+    drawFrom(wholeMap());
+    EXPECT_EQ(countCalls("applyPipeline terrain"), 1u);
+    ASSERT_EQ(bindings.size(), 1u);
+    EXPECT_NE(bindings[0].find(" view0=under view1=terrain light view2=over smp0="), std::string::npos) << bindings[0];
+    EXPECT_EQ(draws, (std::vector<std::string>{whole}));
+
+    // Without the block test, the back faces are drawn from above too.
+    renderer.setBlockTest(false);
+    drawFrom(wholeMap());
+    EXPECT_EQ(draws, (std::vector<std::string>{whole, whole}));
+
+    // A ramp rising 2 units a unit along x, seen from inside it: the eye lies above the far blocks it looks at,
+    // but below their planes, so it sees their back faces.
+    for (int y = 0; y < 256; ++y)
+    {
+        for (int x = 0; x < 256; ++x)
+        {
+            heights[cell(x, y)] = 200.0f * static_cast<float>(x);
+        }
+    }
+    zq::TerrainSource ramp = source();
+    ramp.tileTextures[4] = &under;
+    ramp.tileTextures[6] = &over;
+    zq::TerrainRenderer inside;
+    inside.build(ramp);
+    zq::RenderView intoTheRamp = wholeMap();
+    intoTheRamp.view = zq::lookAt({12800.0f, 12800.0f, 10000.0f}, {800.0f, 12800.0f, 1600.0f}, {0.0f, 0.0f, 1.0f});
+    intoTheRamp.projection = zq::perspective(1.0f, 1.0f, 20.0f, 40000.0f);
+    zq::gpu::clearDummyCalls();
+    zq::gpu::beginPass({{}, {200, 200}, "test"});
+    inside.draw(intoTheRamp, {}, samplers);
+    zq::gpu::endPass();
+    EXPECT_EQ(countCalls("applyPipeline terrain"), 2u);
 }
 
 TEST_F(TerrainRendererTest, theOverlayPassDrawsOnlyWithTheFramesTexture)
