@@ -288,25 +288,41 @@ std::string Road::keep(const std::string& file, const Image& image, const std::v
     return failures.empty() ? std::string() : failures + " (picture " + path.string() + ")";
 }
 
+namespace
+{
+
+std::pair<int, int> pointerPixel(float x, float y, PixelSize window)
+{
+    // The game divides the pixel by its scale and floors it. A pixel cut down from a whole unit can land in the
+    // unit before (at 800 x 600, 495 units -> 618 px -> 494.4): the next pixel is taken then. An item's drop point
+    // lies right on a cell's edge, and the dropped cap went one cell left.
+    const auto pixel = [](float units, int pixels, float interface)
+    {
+        const float scale = static_cast<float>(pixels) / interface;
+        const int cut = static_cast<int>(units * scale);
+        return std::floor(static_cast<float>(cut) / scale) < std::floor(units) ? cut + 1 : cut;
+    };
+    return {pixel(x, window.width, kInterfaceWidth), pixel(y, window.height, kInterfaceHeight)};
+}
+
+} // namespace
+
 void Road::pointAt(float x, float y)
 {
-    const PixelSize size = mRun.app().window().sizeInPixels();
-    mRun.moveMouse(static_cast<int>(x * static_cast<float>(size.width) / kInterfaceWidth),
-                   static_cast<int>(y * static_cast<float>(size.height) / kInterfaceHeight));
+    const auto [px, py] = pointerPixel(x, y, mRun.app().window().sizeInPixels());
+    mRun.moveMouse(px, py);
 }
 
 bool Road::click(float x, float y)
 {
-    const PixelSize size = mRun.app().window().sizeInPixels();
-    return mRun.click(static_cast<int>(x * static_cast<float>(size.width) / kInterfaceWidth),
-                      static_cast<int>(y * static_cast<float>(size.height) / kInterfaceHeight));
+    const auto [px, py] = pointerPixel(x, y, mRun.app().window().sizeInPixels());
+    return mRun.click(px, py);
 }
 
 bool Road::rightClick(float x, float y)
 {
-    const PixelSize size = mRun.app().window().sizeInPixels();
-    return mRun.rightClick(static_cast<int>(x * static_cast<float>(size.width) / kInterfaceWidth),
-                           static_cast<int>(y * static_cast<float>(size.height) / kInterfaceHeight));
+    const auto [px, py] = pointerPixel(x, y, mRun.app().window().sizeInPixels());
+    return mRun.rightClick(px, py);
 }
 
 std::pair<int, int> Road::bodyPoint(const CharacterScene& scene, int slot) const
