@@ -42,7 +42,7 @@
 # stages out of the tour).
 # ZQ_DEMO_SIZE=WIDTHxHEIGHT is the game's window size for the check and the soak (640x480 by default, at most the
 # virtual screen's 1920x1080). The check's pictures are checked where the game lays its interface out at that size;
-# the test command runs it at 640x480 and at 1024x768.
+# the test command runs it at 640x480 and at 1366x768.
 # ZQ_DEMO_BUILD=<build folder> reuses an already configured build tree (CI passes its own) instead of
 # build/release. On exit or Ctrl+C everything the script started is stopped, each by its process id.
 set -euo pipefail

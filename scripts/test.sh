@@ -6,7 +6,7 @@
 # shared as fuzz/fuzz-settings.txt weighs them), and the threaded tests again under ThreadSanitizer (a GCC
 # build, so GCC's warnings are checked too), and the demo's road from the launcher to the world and on through
 # the world tour twice (scripts/demo.sh --check on the clang build; the first run in a 640 x 480 window, the second
-# in a 1024 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher).
+# in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher).
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -83,15 +83,17 @@ if ctest --test-dir build/tsan -N -L threaded | grep -q "Total Tests: [1-9]"; th
     ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure
 fi
 
-stage "demo check (the road and the world tour on this build: installed at 640 x 480, then up to date at 1024 x 768)"
+stage "demo check (the road and the world tour on this build: installed at 640 x 480, then up to date at 1366 x 768)"
 # The demo targets come from build/ci: only the demo game and launcher are compiled here, nothing twice.
 demo_started=$SECONDS
 bash scripts/demo.sh --reset
 # Both runs go on through the world tour, with the town's NPCs and the companion.
 ZQ_DEMO_BUILD=build/ci ZQ_DEMO_SIZE=640x480 bash scripts/demo.sh --check
 # The second run checks the update that finds nothing to do and the saved character, and the interface as the
-# game lays it out in a larger window (the text and the logo keep their pixel size there).
-ZQ_DEMO_BUILD=build/ci ZQ_DEMO_SIZE=1024x768 bash scripts/demo.sh --check
+# game lays it out in a larger, wide window (the text and the logo keep their pixel size there). Its units are
+# stretched unevenly, 2.134 by 1.6 pixels, so few whole units fall on whole pixels across it. At 1024 x 768 (1.6
+# both ways) the road's clicks at cell points happened to land on their pixels; here one cut down fell a unit short.
+ZQ_DEMO_BUILD=build/ci ZQ_DEMO_SIZE=1366x768 bash scripts/demo.sh --check
 echo "demo check: both runs took $((SECONDS - demo_started)) s"
 
 stage "demo launcher (what a player meets in the launcher: news, server row, repairs, the site down, a new release)"
