@@ -434,10 +434,26 @@ std::vector<KitPropBox> sails()
             {{-3, -3, 320}, {3, 3, 345}, 0, {}, 0, true}, {{-6, 100, 150}, {6, 112, 162}, 0, {}, 0, true}};
 }
 
-// Far hills under a dusk sky, facing the camera (drawn at 3 at (-110, 1600, 50), half lit).
-std::vector<KitPropBox> skyline()
+// Far hills under a dusk sky, facing the camera (drawn at 3 at (-110, 1600, 50), half lit): the middle box is what a
+// 4:3 window sees; a wide window sees further to the sides (to about x = +-3050 at the sea's edge at 16:9), where
+// a box on either side carries the picture on, mirrored so that sky and hills run on across the seams. The scene
+// also adds the picture through the back faces, where it runs the other way: a wider middle box would change the
+// 4:3 look, so it keeps its size and picture.
+testkit::BmdSpec skyline()
 {
-    return {{{-900, 0, -40}, {900, 6, 1100}, 0, {}, 0, true}};
+    const std::vector<KitPropBox> boxes{{{-900, 0, -40}, {900, 6, 1100}, 0, {}, 0, true},
+                                        {{-2700, 0, -40}, {-900, 6, 1100}, 0, {}, 0, true},
+                                        {{900, 0, -40}, {2700, 6, 1100}, 0, {}, 0, true}};
+    const std::string textures[] = {"DemoSkyline.jpg"};
+    // Without the faces at the seams: the scene draws them added to the frame, as bright lines.
+    testkit::BmdSpec spec = testkit::kitProp(boxes, textures, 1, 4, 1, {}, testkit::KitPropFaces::Seen);
+    // Four texture corners a box, in the boxes' order: the side boxes' run from right to left.
+    auto& corners = spec.meshes[0].texCoords;
+    for (std::size_t k = 4; k < corners.size(); ++k)
+    {
+        corners[k][0] = 1.0f - corners[k][0];
+    }
+    return spec;
 }
 
 // The character scene's stage: a stone floor under the five places, steps at its front, a wall with pillars and an
@@ -539,8 +555,7 @@ void writeDemoLogin(const std::filesystem::path& folder)
     writeDemoModel(folder, "Logo/Logo01.bmd", repeated(testkit::kitProp(sea(), seaTextures, 1, 4), 150.0f));
     const std::string sailTextures[] = {"DemoLantern.jpg", "DemoShip.jpg"};
     writeProp(folder, "Logo/Logo02.bmd", sails(), sailTextures, 4);
-    const std::string skyTextures[] = {"DemoSkyline.jpg"};
-    writeProp(folder, "Logo/Logo04.bmd", skyline(), skyTextures, 4);
+    writeDemoModel(folder, "Logo/Logo04.bmd", skyline());
     const std::string stageTextures[] = {"DemoStage.jpg", "DemoStageSky.jpg"};
     writeProp(folder, "Logo/Logo05.bmd", stage(), stageTextures, 4);
     for (const char* model :

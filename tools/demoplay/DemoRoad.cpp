@@ -247,6 +247,15 @@ int runDemoRoad(const DemoRoadOptions& options)
              {"the dark left side", logo.x - 100, 230, 20, 20, near({0, 0, 0}, 8), 80}});
     };
 
+    // The far sky behind the sea fills the 3D band (interface rows 80 to 400) wherever the camera drifts: a backdrop
+    // narrower than a wide window's view leaves black in the band's top corners.
+    const auto withBandCorners = [](std::vector<Region> regions)
+    {
+        regions.push_back({"the sky in the 3D band's top left corner", 0, 81, 6, 6, lit, 90});
+        regions.push_back({"the sky in the 3D band's top right corner", 634, 81, 6, 6, lit, 90});
+        return regions;
+    };
+
     const auto serverList = [&]() -> std::string
     {
         if (!road.waitFor([&] { return run->sceneAs<LoginScene>() != nullptr; }))
@@ -275,11 +284,12 @@ int runDemoRoad(const DemoRoadOptions& options)
         const UiRect row = ui->serverRect(0);
         // The plates of the group and the server, their names written over them.
         const auto plate = [](const Rgb& c) { return lit(c) && !white(c); };
-        return road.shot("2-server-list.png", {{"the group's plate", button.x + 3, button.y + 4, 8, 8, plate, 80},
-                                               {"the group's name", button.x + 15, button.y + 2, 40, 12, white, 0, 12},
-                                               {"the demo server's plate", row.x + 4, row.y + 4, 10, 8, plate, 80},
-                                               {"the demo server's name", row.x + 40, row.y + 1, 54, 12,
-                                                [](const Rgb& c) { return c[0] > 180 && c[1] > 180; }, 0, 12}});
+        return road.shot("2-server-list.png",
+                         withBandCorners({{"the group's plate", button.x + 3, button.y + 4, 8, 8, plate, 80},
+                                          {"the group's name", button.x + 15, button.y + 2, 40, 12, white, 0, 12},
+                                          {"the demo server's plate", row.x + 4, row.y + 4, 10, 8, plate, 80},
+                                          {"the demo server's name", row.x + 40, row.y + 1, 54, 12,
+                                           [](const Rgb& c) { return c[0] > 180 && c[1] > 180; }, 0, 12}}));
     };
 
     const auto loginForm = [&]() -> std::string
@@ -314,11 +324,12 @@ int runDemoRoad(const DemoRoadOptions& options)
         const float top = std::round(ui->formY);
         return road.shot(
             "3-login-form.png",
-            {{"the account's letters", 295, top + 72, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 0, 15},
-             {"the form's dark blue body", 207, top + 100, 20, 20, near({30, 34, 56}, 25), 80},
-             {"the form's green log-in button", 326, top + 97, 10, 14,
-              [](const Rgb& c) { return c[1] > c[0] + 20 && c[1] > c[2] + 10; }, 70},
-             {"the log-in button's label", 330, top + 97, 56, 14, white, 0, 15}});
+            withBandCorners(
+                {{"the account's letters", 295, top + 72, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 0, 15},
+                 {"the form's dark blue body", 207, top + 100, 20, 20, near({30, 34, 56}, 25), 80},
+                 {"the form's green log-in button", 326, top + 97, 10, 14,
+                  [](const Rgb& c) { return c[1] > c[0] + 20 && c[1] > c[2] + 10; }, 70},
+                 {"the log-in button's label", 330, top + 97, 56, 14, white, 0, 15}}));
     };
 
     CharacterScene* scene = nullptr;
