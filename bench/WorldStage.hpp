@@ -11,6 +11,7 @@
 #include "tests/support/SceneServicesStage.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/WorldRules.hpp"
+#include "world/ViewHelpers.hpp"
 
 #include <sched.h>
 #include <unistd.h>
@@ -183,18 +184,10 @@ struct WorldStage : test::SceneServicesStage
             return false;
         }
         const RenderView view = scene->camera(frame);
-        const Matrix4x4 m = multiply(view.projection, view.view);
         const float px = (static_cast<float>(x) + 0.5f) * 100.0f;
         const float py = (static_cast<float>(y) + 0.5f) * 100.0f;
-        const float pz = scene->world->heightAt(px, py);
-        std::array<float, 4> clip{};
-        for (int row = 0; row < 4; ++row)
-        {
-            clip[static_cast<std::size_t>(row)] =
-                m.at(row, 0) * px + m.at(row, 1) * py + m.at(row, 2) * pz + m.at(row, 3);
-        }
-        const float w = clip[3];
-        return w > 0.0f && std::fabs(clip[0]) <= w && std::fabs(clip[1]) <= w && std::fabs(clip[2]) <= w;
+        return sphereInFrustum(frustumPlanes(multiply(view.projection, view.view)),
+                               Vec3{px, py, scene->world->heightAt(px, py)}, 0.0f);
     }
 
     /// placeHero's move of the cells that are off the map, out of view or taken (see there).
