@@ -1,6 +1,7 @@
 // The demo servers: the characters file that outlives a run, the log line of a frame (never the password),
-// a taken port named before anything is served, and the connect server's list over a real socket; and the
-// demo client's reconnect limit against a game server that comes back.
+// a taken port named before anything is served, a refused thread reported once the other one stopped, and the
+// connect server's list over a real socket; and the demo client's reconnect limit against a game server that
+// comes back.
 #include "tools/testserver/DemoServers.hpp"
 
 #include "net/ReconnectState.hpp"
@@ -16,8 +17,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -190,6 +194,43 @@ TEST(DemoServersTest, aTakenPortIsNamedAndNothingStaysBound)
     // The connect port it had already bound is free again.
     zq::testserver::TestServer again{zq::testserver::Role::ConnectServer, {}, freePort};
     EXPECT_EQ(again.port(), freePort);
+}
+
+// A server thread the system refuses fails the start with an error that says so. The thread already serving is
+// stopped and joined first: left joinable, its destruction would end the program.
+TEST(DemoServersTest, aRefusedThreadStopsTheStartedOneAndFailsTheStart)
+{
+    for (const int refused : {0, 1})
+    {
+        std::atomic<int> asked{0};
+        std::atomic<int> ended{0};
+        DemoServersOptions options;
+        options.folder = scratch("refused");
+        options.startThread = [&](std::function<void()> body)
+        {
+            if (asked++ == refused)
+            {
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            return std::thread(
+                [&ended, body = std::move(body)]
+                {
+                    body();
+                    ++ended;
+                });
+        };
+        try
+        {
+            DemoServers servers(options);
+            ADD_FAILURE() << "started although thread " << refused << " was refused";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("thread"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(asked.load(), refused + 1);
+        EXPECT_EQ(ended.load(), refused) << "a started server still ran when the error came out";
+    }
 }
 
 // A plain client of the connect server: connects, reads the hello, asks for the list and reads the answers.

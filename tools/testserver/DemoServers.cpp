@@ -204,8 +204,23 @@ DemoServers::DemoServers(DemoServersOptions options)
     mGame = std::make_unique<TestServer>(Role::GameServer, crypto, mOptions.gamePort);
     mRoad.servers = {{0, 10, kDemoServerName, "127.0.0.1", mGame->port()}};
 
-    mConnectThread = std::thread([this] { serveConnect(); });
-    mGameThread = std::thread([this] { serveGame(); });
+    const auto start = [this](std::function<void()> body)
+    { return mOptions.startThread ? mOptions.startThread(std::move(body)) : std::thread(std::move(body)); };
+    try
+    {
+        mConnectThread = start([this] { serveConnect(); });
+        mGameThread = start([this] { serveGame(); });
+    }
+    catch (const std::exception& error)
+    {
+        // The destructor does not run for a constructor that throws, and a thread left joinable ends the program.
+        mStop = true;
+        if (mConnectThread.joinable())
+        {
+            mConnectThread.join();
+        }
+        throw std::runtime_error(std::string("cannot start the servers' threads: ") + error.what());
+    }
 }
 
 DemoServers::~DemoServers()

@@ -56,10 +56,13 @@ struct DemoServersOptions
     /// while no game runs). Empty: the world runs on the wall's clock.
     std::filesystem::path gameClock;
     std::function<void(const std::string&)> log; ///< called from the servers' threads, one line at a time
+    /// Starts each server's thread; empty: std::thread. Tests pass one that refuses, as the system may.
+    std::function<std::thread(std::function<void()>)> startThread;
 };
 
 /// Reads the world's maps and binds both ports in the constructor (std::runtime_error naming the file or the
-/// port, before any thread starts), then serves each on its own thread until destroyed. One client per server
+/// port, before any thread starts), then serves each on its own thread until destroyed. A thread the system
+/// refuses throws std::runtime_error too, once the thread already started has stopped and joined. One client per server
 /// at a time; a new connection replaces the old one. The game server answers the login road for the demo
 /// account and writes its characters file after every change; a selected character enters the world, which
 /// answers its requests and runs its monsters on the game server's thread alone. A malformed request or a
