@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace zq::tools
 {
@@ -29,11 +30,12 @@ struct UpdateServer::Tls
 namespace
 {
 
-// One accepted connection, plain or TLS.
+// One accepted connection, plain or TLS. `closed` is set just before the socket closes: a client that saw the
+// close finds the connection's thread marked as ending.
 class Channel
 {
 public:
-    Channel(int fd, SSL* ssl) : mFd(fd), mSsl(ssl) {}
+    Channel(int fd, SSL* ssl, std::atomic<bool>& closed) : mFd(fd), mSsl(ssl), mClosed(closed) {}
     ~Channel()
     {
         if (mSsl != nullptr)
@@ -41,6 +43,7 @@ public:
             SSL_shutdown(mSsl);
             SSL_free(mSsl);
         }
+        mClosed = true;
         ::close(mFd);
     }
     Channel(const Channel&) = delete;
@@ -93,6 +96,7 @@ public:
 private:
     int mFd;
     SSL* mSsl;
+    std::atomic<bool>& mClosed;
 };
 
 std::string lower(std::string text)
@@ -244,7 +248,15 @@ UpdateServer::UpdateServer(UpdateServerOptions options) : mOptions(std::move(opt
         throw std::runtime_error("update server: cannot listen on 127.0.0.1");
     }
     mPort = ntohs(address.sin_port);
-    mAcceptor = std::thread([this] { acceptLoop(); });
+    try
+    {
+        mAcceptor = std::thread([this] { acceptLoop(); });
+    }
+    catch (const std::system_error& error)
+    {
+        ::close(mListen);
+        throw std::runtime_error(std::string("update server: cannot start its thread: ") + error.what());
+    }
 }
 
 UpdateServer::~UpdateServer()
@@ -252,14 +264,14 @@ UpdateServer::~UpdateServer()
     mStopping = true;
     mAcceptor.join();
     ::close(mListen);
-    std::vector<std::thread> connections;
+    std::list<Connection> connections;
     {
         const std::lock_guard lock(mMutex);
         connections.swap(mConnections);
     }
-    for (auto& thread : connections)
+    for (Connection& connection : connections)
     {
-        thread.join();
+        connection.thread.join();
     }
 }
 
@@ -292,6 +304,12 @@ bool UpdateServer::waitForRequests(std::size_t count, std::chrono::milliseconds 
     return mLogged.wait_for(lock, timeout, [&] { return mRequests.size() >= count; });
 }
 
+std::size_t UpdateServer::connectionThreads() const
+{
+    const std::lock_guard lock(mMutex);
+    return mConnections.size();
+}
+
 void UpdateServer::acceptLoop()
 {
     while (!mStopping)
@@ -306,12 +324,41 @@ void UpdateServer::acceptLoop()
         {
             continue;
         }
+        // The threads of closed connections are joined as new ones come, so a long run holds only those that
+        // serve. Their sockets are closed already: the joins wait for nothing but the threads' return.
+        std::list<Connection> ended;
+        {
+            const std::lock_guard lock(mMutex);
+            for (auto it = mConnections.begin(); it != mConnections.end();)
+            {
+                const auto next = std::next(it);
+                if (it->closed)
+                {
+                    ended.splice(ended.end(), mConnections, it);
+                }
+                it = next;
+            }
+        }
+        for (Connection& connection : ended)
+        {
+            connection.thread.join();
+        }
         const std::lock_guard lock(mMutex);
-        mConnections.emplace_back([this, fd] { serve(fd); });
+        Connection& connection = mConnections.emplace_back();
+        try
+        {
+            connection.thread = std::thread([this, fd, &connection] { serve(fd, connection.closed); });
+        }
+        catch (const std::system_error&)
+        {
+            // Without a thread the connection is closed unanswered; the server goes on with the next one.
+            mConnections.pop_back();
+            ::close(fd);
+        }
     }
 }
 
-void UpdateServer::serve(int fd)
+void UpdateServer::serve(int fd, std::atomic<bool>& closed)
 {
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -330,11 +377,12 @@ void UpdateServer::serve(int fd)
         if (SSL_accept(ssl) != 1)
         {
             SSL_free(ssl);
+            closed = true;
             ::close(fd);
             return;
         }
     }
-    Channel channel(fd, ssl);
+    Channel channel(fd, ssl, closed);
     std::string pending;
     // One request after another while the answers allow it; with keepAlive off, only the first.
     const auto answer = [&]() -> bool

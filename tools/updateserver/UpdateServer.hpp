@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,8 +81,9 @@ struct UpdateServerOptions
 
 /// Listens on 127.0.0.1 at the given port or one the system picks, answering each connection on its own thread with
 /// "Connection: close" (unless `keepAlive` is set, where plain files leave the connection open). The destructor stops
-/// listening, ends slow and stalled answers and joins every thread. Construction throws std::runtime_error when the
-/// socket or the TLS setup fails.
+/// listening, ends slow and stalled answers and joins every thread. The thread of a closed connection is joined and
+/// dropped when the next connection comes. A connection the system refuses a thread for is closed unanswered.
+/// Construction throws std::runtime_error when the socket, the TLS setup or the listening thread fails.
 class UpdateServer
 {
 public:
@@ -102,10 +104,19 @@ public:
     /// Waits until at least `count` requests were logged; false when `timeout` passed first.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
 
+    /// The connection threads held now: those still serving and those whose connection closed after the last
+    /// one came.
+    std::size_t connectionThreads() const;
+
 private:
     struct Tls;
+    struct Connection
+    {
+        std::thread thread;
+        std::atomic<bool> closed{false}; ///< set just before the socket closes: joining then waits for little
+    };
     void acceptLoop();
-    void serve(int fd);
+    void serve(int fd, std::atomic<bool>& closed);
 
     UpdateServerOptions mOptions;
     std::unique_ptr<Tls> mTls;
@@ -116,7 +127,7 @@ private:
     mutable std::condition_variable mLogged;
     std::vector<RequestRecord> mRequests;
     std::map<std::string, FaultRule> mFaults;
-    std::vector<std::thread> mConnections;
+    std::list<Connection> mConnections; ///< a list: each thread holds its own entry's flag
     std::thread mAcceptor;
 };
 
