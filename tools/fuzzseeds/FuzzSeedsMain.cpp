@@ -77,6 +77,7 @@ public:
         fs::create_directories(mFolder / target);
         std::ofstream out(mFolder / target / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+        out.close(); // a full disk shows only when the buffer is written
         if (!out)
         {
             throw std::runtime_error("cannot write " + (mFolder / target / name).string());

@@ -68,6 +68,8 @@ void writeFile(const std::string& path, std::span<const std::uint8_t> bytes)
     }
     std::ofstream file(target, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // What stayed in the stream's buffer is written by the close: a full disk shows only there.
+    file.close();
     if (!file)
     {
         throw std::runtime_error("cannot write " + path);
