@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -293,6 +294,47 @@ TEST_F(EventMenuTest, theDemoTextOfEachEntryAnswerSaysWhyTheHeroCannotEnter)
         {
             EXPECT_NE(texts.at(static_cast<std::size_t>(id)).find(c.word), std::string::npos) << id;
         }
+    }
+}
+
+TEST_F(EventMenuTest, theDemoTextsOfBothKindsStayInsideThePanel)
+{
+    // Drawn as the game draws them, with its default faces: each centred line must fit the 186 units between the
+    // panel's edges, or it runs over the frame.
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    for (std::size_t id = 0; id < demo.size(); ++id)
+    {
+        if (!demo[id].empty())
+        {
+            builder.text(static_cast<int>(id), demo[id]);
+        }
+    }
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    EventMenuWindow window(textures);
+    zq::Inventory bag = makeInventory();
+    const EventMenuContext context{150, false, false, &bag};
+    for (const int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        window.mode = mode;
+        game->calls.clear();
+        window.prepare(*game, mouseAt(0, 0), gameData(), schedule, context);
+        std::vector<std::string> outside;
+        int lines = 0;
+        for (const UiCall& call : game->calls)
+        {
+            if (call.kind != UiCall::Kind::Text)
+            {
+                continue;
+            }
+            ++lines;
+            if (call.rect.x < 260.0f || call.rect.x + call.rect.width > 446.0f)
+            {
+                outside.push_back(call.text);
+            }
+        }
+        EXPECT_GT(lines, 4);
+        EXPECT_EQ(outside, std::vector<std::string>{});
     }
 }
 

@@ -555,7 +555,7 @@ constexpr Text kTexts[] = {
     // Event menu.
     {670, "Pick the event to enter."},
     {671, "Each event has its own hours;"},
-    {672, "the schedule shows the next ones."},
+    {672, "the schedule lists them."},
     {673, "Entering costs a ticket."},
     {674, "You are sent back to town"},
     {675, "when the event ends."},
