@@ -12,15 +12,18 @@
 // --kit-monsters places the test kit's red post (12 triangles, one mesh, nothing held) instead, as the figures
 // before were taken. One line per case, for scripts:
 //   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 main_ms=2.1 place=hero anisotropy=1
-//     monster_look=demo in_view=100 drawn=100
+//     monster_look=demo in_view=100 drawn=100 foreign_ms=0.4
 // median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
 // threads (the main thread and the driver's) per frame, which a busy machine inflates less, and main_ms the main
 // thread's part of it (our code, the driver's vertex work and copies); in_view counts the placed monsters whose
 // cell's centre on the ground lies in view, drawn those the last frame drew (the game's test, which keeps what may
-// reach into view). The line world_frame_empty is a frame that draws nothing: the pass with its clears, present and
-// the frame-latency wait. Then the frames that
-// take a screenshot, at 1024x768 with 100 monsters at the hero, with the picture handed to the worker pool as
-// the game does and, for comparison, encoded and written on the frame's own thread:
+// reach into view); foreign_ms is the time per frame that other processes ran on the cores this one may run on
+// (their busy time less cpu_ms, counted in the kernel's ticks of 10 ms over the whole case: rough on a short run,
+// and it may read a little below 0): taskset does not keep others off those cores, and a median beyond cpu_ms / 2 with
+// a high foreign_ms is their load, not a wait in the frame. The line world_frame_empty is a frame that draws nothing:
+// the pass with its clears, present and the frame-latency wait. Then the frames that take a screenshot, at 1024x768
+// with 100 monsters at the hero, with the picture handed to the worker pool as the game does and, for comparison,
+// encoded and written on the frame's own thread:
 //   world_frame_screenshot 1024x768 monsters=100 saving=workers median_ms=.. max_ms=.. plain_median_ms=..
 //   plain_max_ms=..
 // (plain_ are the frames without a screenshot, which the pictures being encoded on the workers may slow).
@@ -58,8 +61,10 @@
 #include "tests/support/PngWriter.hpp"
 
 #include <SDL.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -119,11 +124,48 @@ double threadProcessorMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Busy time so far, in milliseconds, of the cores this process may run on, from /proc/stat (every process's, at
+// the kernel's tick); negative when it cannot be read.
+double coresBusyMs()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+    {
+        return -1.0;
+    }
+    std::FILE* file = std::fopen("/proc/stat", "r");
+    if (file == nullptr)
+    {
+        return -1.0;
+    }
+    const double msPerTick = 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double busy = 0.0;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr)
+    {
+        int cpu = 0;
+        // user nice system idle iowait irq softirq steal: all but idle and iowait are busy
+        std::array<unsigned long long, 8> t{};
+        if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &t[0], &t[1], &t[2], &t[3], &t[4],
+                        &t[5], &t[6], &t[7]) == 9 &&
+            cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed))
+        {
+            busy += static_cast<double>(t[0] + t[1] + t[2] + t[5] + t[6] + t[7]) * msPerTick;
+        }
+    }
+    std::fclose(file);
+    return busy;
+}
+
 struct Figures
 {
     std::vector<double> wallMs; ///< each frame's
     double cpuMsPerFrame = 0.0;
     double mainMsPerFrame = 0.0; ///< the main thread's share of cpuMsPerFrame
+    /// The busy time of this process's cores per frame less its own processor time: what other processes took
+    /// from it (to the kernel's tick, so a fraction of a millisecond either way).
+    double foreignMsPerFrame = 0.0;
 };
 
 // The frames whose figures count, out of line so that an instruction counter can collect this function alone
@@ -146,6 +188,7 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
 {
     Figures figures;
     figures.wallMs.reserve(static_cast<std::size_t>(count));
+    const double busyStart = coresBusyMs();
     const double cpuStart = processorMs();
     const double mainStart = threadProcessorMs();
     for (int i = 0; i < count; ++i)
@@ -164,6 +207,9 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
     }
     figures.cpuMsPerFrame = (processorMs() - cpuStart) / count;
     figures.mainMsPerFrame = (threadProcessorMs() - mainStart) / count;
+    const double busyEnd = coresBusyMs();
+    figures.foreignMsPerFrame =
+        busyStart >= 0.0 && busyEnd >= 0.0 ? (busyEnd - busyStart) / count - figures.cpuMsPerFrame : 0.0;
     return figures;
 }
 
@@ -400,10 +446,11 @@ int main(int argc, char** argv)
                 const Figures figures = timeFrames(stage, frames);
                 std::printf(
                     "world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f place=%s "
-                    "anisotropy=%d monster_look=%s in_view=%d drawn=%d\n",
+                    "anisotropy=%d monster_look=%s in_view=%d drawn=%d foreign_ms=%.2f\n",
                     size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
                     percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, figures.mainMsPerFrame, place.name,
-                    usedAnisotropy, kitMonsters ? "kit" : "demo", stage.placedInView(), stage.placedDrawn());
+                    usedAnisotropy, kitMonsters ? "kit" : "demo", stage.placedInView(), stage.placedDrawn(),
+                    figures.foreignMsPerFrame);
                 std::fflush(stdout);
                 if (abMidFlush)
                 {
