@@ -67,6 +67,12 @@ constexpr int kMenuAnotherCharacter = 2;
 constexpr int kMenuOptions = 3;
 constexpr int kMenuBack = 4;
 
+// The skill bar's button at the bottom of the screen, and the row of icons it opens: 32 units an icon, centred.
+constexpr float kSkillBarX = 320.0f;
+constexpr float kSkillBarY = 462.0f;
+constexpr float kSkillRowY = 390.0f;
+constexpr float kSkillIcon = 32.0f;
+
 // Frames a step may wait for the world to answer; a step that outlasts it is not a fault by itself.
 constexpr int kSettleFrames = 240;
 // A picture every this many steps.
@@ -181,7 +187,14 @@ private:
     void windowPlay();
     void equip();
     void options();
+    /// Out of full screen if the options put the game there.
+    void backToAWindow();
+    /// Full screen from the display page of the options, then back to a window; a window that does not come back
+    /// whole is the step's fault.
+    void fullScreen();
     void minimise();
+    /// A skill chosen from the bar's row of icons (or bound to a digit with Ctrl there), then used.
+    void skillBar();
     /// A key or a click with a modifier held: a chat macro set and fired, a forced attack, a quick-use slot set.
     void chord();
     /// A key held down or let go, as between the two halves of a chord.
@@ -204,6 +217,8 @@ private:
     int mSteps;
     int mStep = 0;
     bool mLeaving = false; ///< the soak asked for the character scene
+    std::string mFault;    ///< what a step found wrong, for `step` to return
+    bool mTriedFullScreen = false;
 };
 
 std::string Soak::health()
@@ -597,6 +612,13 @@ void Soak::options()
     // Rows of the page shown, each control a player may click: the row, its arrows, the volume gauge's zones;
     // the links lead to the other pages and Back returns. Escape closes the window at the end.
     WorldScene& v = *view();
+    // The first visit of a soak always tries full screen, later ones now and then.
+    if (!mTriedFullScreen || pick(3) == 0)
+    {
+        mTriedFullScreen = true;
+        fullScreen();
+        return;
+    }
     for (int i = 0, n = 4 + pick(8); i < n && v.optionsWindow.visible; ++i)
     {
         const std::vector<OptionsWindow::Row> rows = v.optionsWindow.rows(run().services().settings, nullptr, 60.0f);
@@ -627,6 +649,11 @@ void Soak::options()
         say("options: Escape");
         run().press(keys::kEscape);
     }
+    backToAWindow();
+}
+
+void Soak::backToAWindow()
+{
     // The virtual display runs no window manager: there SDL counts a full-screen window at the display's size
     // while the X window keeps its own, and each frame lands in the window's corner, cut. A desktop honours the
     // switch; the soak goes back to a window, as the rest of its steps and pictures need the whole frame.
@@ -637,6 +664,160 @@ void Soak::options()
         settings.window.fullscreen = false;
         pass(10);
     }
+}
+
+void Soak::fullScreen()
+{
+    WorldScene& v = *view();
+    Settings& settings = run().services().settings;
+    const auto rowOf = [&](int kind, int value) -> std::optional<float>
+    {
+        for (const OptionsWindow::Row& row : v.optionsWindow.rows(settings, nullptr, 60.0f))
+        {
+            if (row.kind == kind && (kind != OptionsWindow::Row::kLink || row.value == value))
+            {
+                return row.y + 11.0f;
+            }
+        }
+        return std::nullopt;
+    };
+    // From the first page: the link to the display page, then its full-screen row.
+    const std::optional<float> link = rowOf(OptionsWindow::Row::kLink, 3);
+    if (link && !settings.window.fullscreen)
+    {
+        say("options: the display page");
+        road().click(kOptionsLeft + kOptionsWidth / 2.0f, *link);
+        pass(5);
+    }
+    const std::optional<float> row = rowOf(OptionsWindow::Row::kFullScreen, 0);
+    if (!row || settings.window.fullscreen)
+    {
+        say("options: no full-screen row on page " + std::to_string(v.optionsWindow.page));
+    }
+    else
+    {
+        const WindowMode before = run().app().window().state();
+        say("options: full screen, from a window of " + std::to_string(before.width) + " x " +
+            std::to_string(before.height));
+        road().click(kOptionsLeft + kOptionsWidth / 2.0f, *row);
+        pass(30);
+        const bool full = run().app().window().isFullscreen();
+        say(std::string("options: the window is ") + (full ? "full screen" : "not full screen"));
+        if (full)
+        {
+            char file[64];
+            std::snprintf(file, sizeof file, "soak-%04d-full-screen.png", mStep);
+            mFault = road().keep(file, road().picture(), {});
+            if (!mFault.empty())
+            {
+                return;
+            }
+        }
+    }
+    if (v.optionsWindow.visible)
+    {
+        say("options: Escape");
+        run().press(keys::kEscape);
+    }
+    const bool wasFull = settings.window.fullscreen;
+    backToAWindow();
+    if (!wasFull)
+    {
+        return;
+    }
+    // A working window again: out of full screen, at the windowed size it had, the frame drawn whole.
+    const Window& window = run().app().window();
+    const auto whole = [&]
+    {
+        const PixelSize size = window.sizeInPixels();
+        const WindowMode mode = window.state();
+        return !window.isFullscreen() && static_cast<std::int32_t>(size.width) == mode.width &&
+               static_cast<std::int32_t>(size.height) == mode.height;
+    };
+    road().waitFor(whole, 120);
+    const PixelSize size = window.sizeInPixels();
+    const WindowMode mode = window.state();
+    say("options: back in a window of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+        " (windowed size " + std::to_string(mode.width) + " x " + std::to_string(mode.height) + ")");
+    if (!whole())
+    {
+        mFault = "the window did not come back from full screen: " + std::to_string(size.width) + " x " +
+                 std::to_string(size.height) + (window.isFullscreen() ? ", still full screen" : "") +
+                 ", windowed size " + std::to_string(mode.width) + " x " + std::to_string(mode.height);
+        return;
+    }
+    char file[64];
+    std::snprintf(file, sizeof file, "soak-%04d-windowed-again.png", mStep);
+    say(std::string("options: ") + file);
+    mFault = road().keep(file, road().picture(), {});
+}
+
+void Soak::skillBar()
+{
+    WorldScene& v = *view();
+    const std::vector<int> used = v.skillList.usedSlots();
+    if (used.empty())
+    {
+        say("skill bar: no skills");
+        return;
+    }
+    if (!v.skillBarOpen)
+    {
+        say("skill bar: open");
+        road().click(kSkillBarX, kSkillBarY);
+        pass(5);
+    }
+    if (!v.skillBarOpen)
+    {
+        say("skill bar: the row did not open");
+        return;
+    }
+    const int icon = pick(static_cast<int>(used.size()));
+    const float x = kSkillBarX - static_cast<float>(v.skillList.count()) * kSkillIcon / 2.0f +
+                    kSkillIcon * (static_cast<float>(icon) + 0.5f);
+    const int skill = v.skillList.skillAt(used[static_cast<std::size_t>(icon)]);
+    if (pick(3) == 0)
+    {
+        // Ctrl with a digit held over an icon puts the skill on that digit; the digit then chooses it.
+        const int digit = pick(10);
+        say("skill bar: Ctrl " + std::to_string((digit + 1) % 10) + " over icon " + std::to_string(icon) + " (skill " +
+            std::to_string(skill) + ")");
+        road().pointAt(x, kSkillRowY);
+        hold(keys::kLeftCtrl, true);
+        hold(kDigitOne + digit, true);
+        hold(kDigitOne + digit, false);
+        hold(keys::kLeftCtrl, false);
+        const int key = (digit + 1) % 10;
+        say("skill bar: digit " + std::to_string(key) + " holds skill " +
+            std::to_string(v.skillList.optionBlock[static_cast<std::size_t>(key)]));
+        road().click(kSkillBarX, kSkillBarY);
+        pass(5);
+        run().press(kDigitOne + digit);
+    }
+    else
+    {
+        say("skill bar: icon " + std::to_string(icon) + " (skill " + std::to_string(skill) + ")");
+        road().click(x, kSkillRowY);
+    }
+    pass(5);
+    say("skill bar: the chosen skill is " + std::to_string(v.skillList.currentSkill()));
+    // Used on the nearest monster where it stands on the screen, else on the ground.
+    std::pair<float, float> at{within(60.0f, 580.0f), within(60.0f, kViewBottom - 40.0f)};
+    if (const std::optional<std::uint16_t> target = nearestMonster())
+    {
+        if (const WorldCharacter* m = v.characters.find(*target))
+        {
+            const std::pair<float, float> p = screenPoint(m->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
+            if (p.first >= 0.0f && p.first < kInterfaceWidth && p.second >= 0.0f && p.second < kViewBottom)
+            {
+                at = p;
+            }
+        }
+    }
+    say("skill bar: right click at " + std::to_string(static_cast<int>(at.first)) + "," +
+        std::to_string(static_cast<int>(at.second)));
+    road().rightClick(at.first, at.second);
+    pass(30 + pick(60));
 }
 
 void Soak::minimise()
@@ -1404,13 +1585,14 @@ std::string Soak::step()
         Npc,
         Equip,
         Chord,
+        SkillBar,
     };
-    constexpr std::array<std::pair<Act, int>, 17> kActs{{{Act::Walk, 11},
+    constexpr std::array<std::pair<Act, int>, 18> kActs{{{Act::Walk, 11},
                                                          {Act::Character, 9},
                                                          {Act::RightCharacter, 3},
                                                          {Act::GroundItem, 5},
                                                          {Act::Key, 10},
-                                                         {Act::Anywhere, 9},
+                                                         {Act::Anywhere, 7},
                                                          {Act::Bag, 6},
                                                          {Act::Chat, 8},
                                                          {Act::Menu, 3},
@@ -1421,7 +1603,8 @@ std::string Soak::step()
                                                          {Act::Skill, 3},
                                                          {Act::Npc, 7},
                                                          {Act::Equip, 4},
-                                                         {Act::Chord, 4}}};
+                                                         {Act::Chord, 4},
+                                                         {Act::SkillBar, 2}}};
     int roll = pick(100);
     Act act = Act::Skill;
     for (const auto& [what, weight] : kActs)
@@ -1492,6 +1675,9 @@ std::string Soak::step()
     case Act::Chord:
         chord();
         break;
+    case Act::SkillBar:
+        skillBar();
+        break;
     case Act::Skill:
     {
         const int skill = pick(10);
@@ -1505,7 +1691,7 @@ std::string Soak::step()
         break;
     }
     }
-    return {};
+    return std::exchange(mFault, {});
 }
 
 std::string Soak::play()
