@@ -457,21 +457,33 @@ testkit::BmdSpec skyline()
 }
 
 // The character scene's stage: a stone floor under the five places, steps at its front, a wall with pillars and an
-// arch behind, and a sky far behind that.
-std::vector<KitPropBox> stage()
+// arch behind, and a sky far behind that (mesh 1). A 4:3 window sees the sky only above about z = -480, the floor
+// hiding the rest; a wide window sees past the floor's left end, down to about z = -700 at 16:9, where a box below
+// carries the picture on, turned upside down so that the hills run on across the seam. The upper box keeps its size and
+// picture, so 4:3 windows see what they saw.
+testkit::BmdSpec stage()
 {
     std::vector<KitPropBox> boxes{{{-260, -200, -20}, {660, 330, 0}, 0},
                                   {{-280, -240, -30}, {680, -200, -10}, 2},
                                   {{-300, -280, -40}, {700, -240, -20}, 2},
                                   {{-300, 380, 0}, {700, 420, 360}, 2},
-                                  {{-2600, 1500, -600}, {2600, 1510, 2200}, 0, {}, 1, true}};
+                                  {{-2600, 1500, -600}, {2600, 1510, 2200}, 0, {}, 1, true},
+                                  {{-2600, 1500, -3400}, {2600, 1510, -600}, 0, {}, 1, true}};
     for (float x = -250.0f; x <= 650.0f; x += 180.0f)
     {
         boxes.push_back({{x - 25, 330, 0}, {x + 25, 380, 400}, 2});
         boxes.push_back({{x - 32, 322, 400}, {x + 32, 388, 420}, 3});
     }
     boxes.push_back({{-300, 370, 420}, {700, 420, 450}, 3});
-    return boxes;
+    const std::string textures[] = {"DemoStage.jpg", "DemoStageSky.jpg"};
+    testkit::BmdSpec spec = testkit::kitProp(boxes, textures, 1, 4);
+    // Four texture corners a box, in the sky boxes' order: the lower box's run from bottom to top.
+    auto& corners = spec.meshes[1].texCoords;
+    for (std::size_t k = 4; k < corners.size(); ++k)
+    {
+        corners[k][1] = 1.0f - corners[k][1];
+    }
+    return spec;
 }
 
 // Four materials (stone, plank, dark stone, gold) for the hulls and the stage.
@@ -556,8 +568,7 @@ void writeDemoLogin(const std::filesystem::path& folder)
     const std::string sailTextures[] = {"DemoLantern.jpg", "DemoShip.jpg"};
     writeProp(folder, "Logo/Logo02.bmd", sails(), sailTextures, 4);
     writeDemoModel(folder, "Logo/Logo04.bmd", skyline());
-    const std::string stageTextures[] = {"DemoStage.jpg", "DemoStageSky.jpg"};
-    writeProp(folder, "Logo/Logo05.bmd", stage(), stageTextures, 4);
+    writeDemoModel(folder, "Logo/Logo05.bmd", stage());
     for (const char* model :
          {"Logo/Logo03.bmd", "Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
     {

@@ -356,13 +356,18 @@ int runDemoRoad(const DemoRoadOptions& options)
         }
         road.log().line("characters: " + (names.empty() ? std::string("none") : names));
         road.pointAt(600, 400);
-        // The stone frame around the screen, the create panel slid in below the top with its labelled button.
+        // The stone frame around the screen, the create panel slid in below the top with its labelled button. Within
+        // the frame the 3D view is covered to its corners; at its left a wide window sees past the floor's end,
+        // further down the far sky than a 4:3 window does.
         const float panel = std::round(scene->panelY);
         std::string failure = road.shot(
             "4-character.png", {{"the stone pillar at the top right", 596, 20, 20, 8, near({104, 97, 90}, 30), 80},
                                 {"the stone band at the bottom", 300, 470, 8, 6, near({72, 67, 62}, 30), 80},
                                 {"the create panel's body", 227, panel + 72, 12, 8, near({34, 38, 58}, 25), 70},
-                                {"the create button's label", 296, panel + 80, 50, 14, ink, 0, 10}});
+                                {"the create button's label", 296, panel + 80, 50, 14, ink, 0, 10},
+                                {"the 3D view's top left corner within the frame", 66, 80, 6, 6, lit, 90},
+                                {"the 3D view's top right corner within the frame", 568, 80, 6, 6, lit, 90},
+                                {"the 3D view at the left, past the floor's end", 66, 339, 6, 6, lit, 90}});
         if (!failure.empty())
         {
             return failure;
