@@ -33,6 +33,7 @@
 //     [--keep-clear-triangles] [--two-pass-ground] [--full-model-shader] [--bodies-after-ground] [--anisotropy N]
 //     [--full-shadows]
 //     [--no-mid-flush] [--ab-mid-flush] [--plain-rows] [--only "1024x768 monsters=100 place=hero"]
+//     [--frame-log FILE]
 // --whole-terrain turns the terrain's block test off, for the same frames as they were before it; --no-ground
 // and --no-shadows leave the ground or the shadows out (the game's own options), to see what the rest costs;
 // --keep-clear-triangles draws the blended terrain triangles that are clear at every corner too,
@@ -49,18 +50,27 @@
 // The flush pays where present waits for the driver to finish the frame (SDL_VIDEODRIVER=x11 under Xvfb, as on
 // a desktop); with the offscreen driver present does not wait, the driver rasterises one frame while the next is
 // prepared and the two cores are busy already. --only runs the cases whose name (size, monsters, place) holds the text,
-// without the screenshot frames; --warm sets the frames drawn before each case's timing (20); --picture writes each
-// case's last frame into FOLDER as a PNG (e.g. 1024x768-monsters=100-hill.png), to look at what was measured; the
-// scene's fixed seed fixes every random draw of the world, so two runs with the same options write the same bytes.
-// The world samplers take the anisotropy the game gives them on this driver (1 on a software rasteriser) unless
-// --anisotropy says otherwise: the software driver's anisotropic filtering costs much of a frame where the ground
-// meets the view at a slant. (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). The smoke run of the
-// test script, which passes --benchmark_min_time as to every benchmark, draws two frames a case.
+// without the screenshot frames; --frame-log writes each timed frame of every case as a line of FILE (tab-separated,
+// named in its first line): its wall time, the time the main thread, the driver's rasteriser threads and the others
+// ran on a core and waited ready for one (the kernel's schedstat), the process's involuntary context switches, the
+// simulation steps it ran, the placed monsters whose action changed and those fading between two, the process's
+// allocations, the particles alive, the model pipelines made on first use and the time other processes ran on its
+// cores (to the kernel's tick: only a mean over many frames tells); and prints a line per case that sets the slowest
+// 2% of the frames against the middle fifth (see logFrames). Without it nothing of this is read. --warm sets the
+// frames drawn before each case's timing (20); --picture writes each case's last frame into FOLDER as a PNG (e.g.
+// 1024x768-monsters=100-hill.png), to look at what was measured; the scene's fixed seed fixes every random draw of
+// the world, so two runs with the same options write the same bytes. The world samplers take the anisotropy the game
+// gives them on this driver (1 on a software rasteriser) unless --anisotropy says otherwise: the software driver's
+// anisotropic filtering costs much of a frame where the ground meets the view at a slant. (SDL's offscreen driver
+// unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes --benchmark_min_time as to
+// every benchmark, draws two frames a case.
 #include "app/core/Screenshot.hpp"
 #include "bench/WorldStage.hpp"
+#include "tests/support/AllocationCounter.hpp"
 #include "tests/support/PngWriter.hpp"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -70,7 +80,11 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +172,187 @@ double coresBusyMs()
     return busy;
 }
 
+// The scheduler's figures of every thread of this process from /proc/self/task/*/schedstat, in nanoseconds:
+// time on a core and time ready to run but waiting for one, for the main thread, the driver's rasteriser threads
+// (named llvmpipe-N) and the rest.
+struct ThreadTimes
+{
+    struct Pair
+    {
+        double runMs = 0.0;
+        double waitMs = 0.0;
+    };
+    Pair main;
+    Pair driver;
+    Pair other;
+};
+
+class ThreadClock
+{
+public:
+    /// What every thread ran and waited since the last call (a thread seen first counts from its start).
+    ThreadTimes sinceLast()
+    {
+        ThreadTimes times;
+        DIR* tasks = opendir("/proc/self/task");
+        if (tasks == nullptr)
+        {
+            return times;
+        }
+        const long self = static_cast<long>(getpid());
+        while (const dirent* entry = readdir(tasks))
+        {
+            const long tid = std::strtol(entry->d_name, nullptr, 10);
+            if (tid <= 0)
+            {
+                continue;
+            }
+            const std::string base = std::string("/proc/self/task/") + entry->d_name;
+            unsigned long long run = 0;
+            unsigned long long wait = 0;
+            std::FILE* file = std::fopen((base + "/schedstat").c_str(), "r");
+            if (file == nullptr)
+            {
+                continue;
+            }
+            const bool read = std::fscanf(file, "%llu %llu", &run, &wait) == 2;
+            std::fclose(file);
+            if (!read)
+            {
+                continue;
+            }
+            Seen& seen = mSeen[tid];
+            if (run < seen.run || wait < seen.wait)
+            {
+                seen = {}; // a new thread under an ended one's id
+            }
+            if (seen.kind < 0)
+            {
+                seen.kind = tid == self ? 0 : driverThread(base) ? 1 : 2;
+            }
+            ThreadTimes::Pair& pair = seen.kind == 0 ? times.main : seen.kind == 1 ? times.driver : times.other;
+            pair.runMs += static_cast<double>(run - seen.run) / 1e6;
+            pair.waitMs += static_cast<double>(wait - seen.wait) / 1e6;
+            seen.run = run;
+            seen.wait = wait;
+        }
+        closedir(tasks);
+        return times;
+    }
+
+private:
+    struct Seen
+    {
+        int kind = -1; ///< 0 main, 1 driver, 2 other
+        unsigned long long run = 0;
+        unsigned long long wait = 0;
+    };
+
+    static bool driverThread(const std::string& base)
+    {
+        char name[64] = {};
+        std::FILE* file = std::fopen((base + "/comm").c_str(), "r");
+        if (file == nullptr)
+        {
+            return false;
+        }
+        const bool read = std::fgets(name, sizeof name, file) != nullptr;
+        std::fclose(file);
+        return read && std::strncmp(name, "llvmpipe", 8) == 0;
+    }
+
+    std::map<long, Seen> mSeen;
+};
+
+// One frame's own figures, for --frame-log: what it took on the wall and on the cores, how long its threads
+// waited for a core, and counts of work that a burst would show.
+struct FrameRecord
+{
+    double wallMs = 0.0;
+    ThreadTimes threads;
+    long involuntarySwitches = 0; ///< the process's threads taken off a core by the kernel
+    int ticks = 0;                ///< fixed simulation steps the frame ran
+    int actionsChanged = 0;       ///< placed monsters whose action differs from the frame before
+    int blending = 0;             ///< placed monsters fading between two actions
+    std::size_t allocations = 0;  ///< operator new calls of the whole process
+    std::size_t particles = 0;    ///< particles alive after the frame
+    std::size_t pipelines = 0;    ///< model pipelines made on first use
+    /// The busy time of this process's cores less this process's own: other processes' (to the kernel's tick of
+    /// 10 ms, so only a mean over many frames tells).
+    double foreignMs = 0.0;
+};
+
+// Takes the counts around each frame; only made with --frame-log, so a run without it reads nothing.
+class FrameRecorder
+{
+public:
+    explicit FrameRecorder(zq::bench::WorldStage& stage) : mStage(stage) { restart(); }
+
+    void restart()
+    {
+        mClock.sinceLast();
+        mBusy = coresBusyMs();
+        mSwitches = involuntarySwitches();
+        mPipelines = mStage.renderer.pipelineCount();
+        mTicks = mStage.scene->tickCounter;
+        mAllocations = zq::test::allocationsInProcess();
+        mActions.clear();
+        for (std::uint16_t id = 1000; id < 1000 + mStage.placed; ++id)
+        {
+            const zq::WorldCharacter* character = mStage.scene->characters.find(id);
+            mActions.push_back(character != nullptr ? character->animation.current.action : -1);
+        }
+    }
+
+    FrameRecord after(double wallMs)
+    {
+        FrameRecord record;
+        record.wallMs = wallMs;
+        record.allocations = zq::test::allocationsInProcess() - mAllocations;
+        record.threads = mClock.sinceLast();
+        const long switches = involuntarySwitches();
+        record.involuntarySwitches = switches - mSwitches;
+        record.ticks = mStage.scene->tickCounter - mTicks;
+        record.particles = mStage.scene->particles.size();
+        record.pipelines = mStage.renderer.pipelineCount() - mPipelines;
+        const ThreadTimes& t = record.threads;
+        record.foreignMs = coresBusyMs() - mBusy - (t.main.runMs + t.driver.runMs + t.other.runMs);
+        for (std::uint16_t id = 1000; id < 1000 + mStage.placed; ++id)
+        {
+            const zq::WorldCharacter* character = mStage.scene->characters.find(id);
+            const std::int32_t action = character != nullptr ? character->animation.current.action : -1;
+            std::int32_t& before = mActions[static_cast<std::size_t>(id - 1000)];
+            record.actionsChanged += action != before ? 1 : 0;
+            before = action;
+            record.blending += character != nullptr && character->animation.blendDuration > 0.0f &&
+                                       character->animation.blendElapsed < character->animation.blendDuration
+                                   ? 1
+                                   : 0;
+        }
+        mSwitches = switches;
+        mTicks = mStage.scene->tickCounter;
+        mAllocations = zq::test::allocationsInProcess();
+        return record;
+    }
+
+private:
+    static long involuntarySwitches()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_nivcsw;
+    }
+
+    zq::bench::WorldStage& mStage;
+    ThreadClock mClock;
+    long mSwitches = 0;
+    std::int32_t mTicks = 0;
+    std::size_t mAllocations = 0;
+    std::size_t mPipelines = 0;
+    double mBusy = 0.0;
+    std::vector<std::int32_t> mActions;
+};
+
 struct Figures
 {
     std::vector<double> wallMs; ///< each frame's
@@ -166,6 +361,7 @@ struct Figures
     /// The busy time of this process's cores per frame less its own processor time: what other processes took
     /// from it (to the kernel's tick, so a fraction of a millisecond either way).
     double foreignMsPerFrame = 0.0;
+    std::vector<FrameRecord> records; ///< each frame's, with --frame-log
 };
 
 // The frames whose figures count, out of line so that an instruction counter can collect this function alone
@@ -184,15 +380,26 @@ struct Figures
     }
 }
 
-Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true, bool empty = false)
+Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true, bool empty = false,
+                   bool record = false)
 {
     Figures figures;
     figures.wallMs.reserve(static_cast<std::size_t>(count));
+    std::optional<FrameRecorder> recorder;
+    if (record)
+    {
+        recorder.emplace(stage);
+        figures.records.reserve(static_cast<std::size_t>(count));
+    }
     const double busyStart = coresBusyMs();
     const double cpuStart = processorMs();
     const double mainStart = threadProcessorMs();
     for (int i = 0; i < count; ++i)
     {
+        if (recorder)
+        {
+            recorder->restart();
+        }
         const auto start = std::chrono::steady_clock::now();
         if (measured)
         {
@@ -204,6 +411,10 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
         }
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         figures.wallMs.push_back(took.count());
+        if (recorder)
+        {
+            figures.records.push_back(recorder->after(took.count()));
+        }
     }
     figures.cpuMsPerFrame = (processorMs() - cpuStart) / count;
     figures.mainMsPerFrame = (threadProcessorMs() - mainStart) / count;
@@ -211,6 +422,68 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
     figures.foreignMsPerFrame =
         busyStart >= 0.0 && busyEnd >= 0.0 ? (busyEnd - busyStart) / count - figures.cpuMsPerFrame : 0.0;
     return figures;
+}
+
+// Each frame's record as one line of `file`, then one line on stdout that sets the mean figures of the slowest 2%
+// of the frames against those of the middle fifth (by wall time):
+//   world_frame_slow 1024x768 monsters=100 place=hero frames=4 wall_ms=31.2/17.9 main_run_ms=.. main_wait_ms=..
+//     driver_run_ms=.. driver_wait_ms=.. other_run_ms=.. other_wait_ms=.. switches=.. ticks=.. actions=..
+//     blending=.. allocations=.. particles=.. pipelines=.. foreign_ms=.. (each slow/middle)
+void logFrames(const std::vector<FrameRecord>& records, const std::string& name, std::FILE* file)
+{
+    for (std::size_t i = 0; i < records.size(); ++i)
+    {
+        const FrameRecord& r = records[i];
+        std::fprintf(file, "%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%ld\t%d\t%d\t%d\t%zu\t%zu\t%zu\t%.1f\n",
+                     name.c_str(), i, r.wallMs, r.threads.main.runMs, r.threads.main.waitMs, r.threads.driver.runMs,
+                     r.threads.driver.waitMs, r.threads.other.runMs, r.threads.other.waitMs, r.involuntarySwitches,
+                     r.ticks, r.actionsChanged, r.blending, r.allocations, r.particles, r.pipelines, r.foreignMs);
+    }
+    std::fflush(file);
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+    {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&records](std::size_t a, std::size_t b) { return records[a].wallMs < records[b].wallMs; });
+    const std::size_t slow = std::max<std::size_t>(1, order.size() / 50);
+    const std::size_t middleFirst = order.size() * 2 / 5;
+    const std::size_t middleCount = std::max<std::size_t>(1, order.size() / 5);
+    const auto mean = [&](std::size_t first, std::size_t count, auto figure)
+    {
+        double sum = 0.0;
+        for (std::size_t i = first; i < first + count && i < order.size(); ++i)
+        {
+            sum += static_cast<double>(figure(records[order[i]]));
+        }
+        return sum / static_cast<double>(count);
+    };
+    std::string line = "world_frame_slow " + name + " frames=" + std::to_string(slow);
+    const auto add = [&](const char* label, auto figure)
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, " %s=%.2f/%.2f", label, mean(order.size() - slow, slow, figure),
+                      mean(middleFirst, middleCount, figure));
+        line += text;
+    };
+    add("wall_ms", [](const FrameRecord& r) { return r.wallMs; });
+    add("main_run_ms", [](const FrameRecord& r) { return r.threads.main.runMs; });
+    add("main_wait_ms", [](const FrameRecord& r) { return r.threads.main.waitMs; });
+    add("driver_run_ms", [](const FrameRecord& r) { return r.threads.driver.runMs; });
+    add("driver_wait_ms", [](const FrameRecord& r) { return r.threads.driver.waitMs; });
+    add("other_run_ms", [](const FrameRecord& r) { return r.threads.other.runMs; });
+    add("other_wait_ms", [](const FrameRecord& r) { return r.threads.other.waitMs; });
+    add("switches", [](const FrameRecord& r) { return r.involuntarySwitches; });
+    add("ticks", [](const FrameRecord& r) { return r.ticks; });
+    add("actions", [](const FrameRecord& r) { return r.actionsChanged; });
+    add("blending", [](const FrameRecord& r) { return r.blending; });
+    add("allocations", [](const FrameRecord& r) { return r.allocations; });
+    add("particles", [](const FrameRecord& r) { return r.particles; });
+    add("pipelines", [](const FrameRecord& r) { return r.pipelines; });
+    add("foreign_ms", [](const FrameRecord& r) { return r.foreignMs; });
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
 }
 
 // `count` frames in blocks of ten, alternately with the mid-frame flush and without; each side's frame times.
@@ -310,6 +583,7 @@ int main(int argc, char** argv)
     bool plainRows = false;
     std::string only;
     std::filesystem::path pictures;
+    std::filesystem::path frameLog;
     int anisotropy = 0; // the game's on this context
     for (int i = 1; i < argc; ++i)
     {
@@ -377,6 +651,10 @@ int main(int argc, char** argv)
         {
             pictures = argv[i + 1];
         }
+        if (std::strcmp(argv[i], "--frame-log") == 0 && i + 1 < argc)
+        {
+            frameLog = argv[i + 1];
+        }
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
         {
             only = argv[i + 1];
@@ -387,6 +665,20 @@ int main(int argc, char** argv)
             warmFrames = 1;
             shots = 1;
         }
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> logOwner(
+        frameLog.empty() ? nullptr : std::fopen(frameLog.c_str(), "w"), &std::fclose);
+    std::FILE* logFile = logOwner.get();
+    if (!frameLog.empty())
+    {
+        if (logFile == nullptr)
+        {
+            std::fprintf(stderr, "world_frame_bench: the frame log %s cannot be written\n", frameLog.c_str());
+            return 1;
+        }
+        std::fprintf(logFile, "case\tframe\twall_ms\tmain_run_ms\tmain_wait_ms\tdriver_run_ms\tdriver_wait_ms\t"
+                              "other_run_ms\tother_wait_ms\tswitches\tticks\tactions\tblending\tallocations\t"
+                              "particles\tpipelines\tforeign_ms\n");
     }
     for (const Size size : kSizes)
     {
@@ -443,7 +735,7 @@ int main(int argc, char** argv)
                 }
                 stage.placeHero(place.x, place.y, monsters, 2, !plainRows);
                 timeFrames(stage, warmFrames, false);
-                const Figures figures = timeFrames(stage, frames);
+                const Figures figures = timeFrames(stage, frames, true, false, logFile != nullptr);
                 std::printf(
                     "world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f place=%s "
                     "anisotropy=%d monster_look=%s in_view=%d drawn=%d foreign_ms=%.2f\n",
@@ -452,6 +744,10 @@ int main(int argc, char** argv)
                     usedAnisotropy, kitMonsters ? "kit" : "demo", stage.placedInView(), stage.placedDrawn(),
                     figures.foreignMsPerFrame);
                 std::fflush(stdout);
+                if (logFile != nullptr)
+                {
+                    logFrames(figures.records, caseName(monsters, place), logFile);
+                }
                 if (abMidFlush)
                 {
                     const std::array<std::vector<double>, 2> times = timeAlternating(stage, std::max(frames, 20));
