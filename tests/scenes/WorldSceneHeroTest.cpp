@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -513,6 +514,57 @@ TEST(Hotkeys, theLetterAndHelpKeysReachTheirWindowsOncePerPress)
     EXPECT_TRUE(scene.questWindows.list.open);
     on.input(keys({keys::letter('T')}));
     EXPECT_FALSE(scene.questWindows.list.open);
+}
+
+// The keys the other tests leave out; M, H, T and C are above.
+TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideWindows)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    on.kit->gameData.clientInfo.teleportWindowEnabled = true;
+    scene.miniMap.mode = 1;
+
+    struct Case
+    {
+        const char* what;
+        std::size_t key;
+        std::function<bool(const WorldScene&)> on;
+    };
+    const std::vector<Case> cases{
+        {"I, the inventory", keys::letter('I'), [](const WorldScene& s) { return s.inventory.isOpen; }},
+        {"V, the inventory", keys::letter('V'), [](const WorldScene& s) { return s.inventory.isOpen; }},
+        {"P, the party window", keys::letter('P'), [](const WorldScene& s) { return s.partyWindow.open; }},
+        {"G, the guild window", keys::letter('G'), [](const WorldScene& s) { return s.guildWindow.open; }},
+        {"Tab, the map", keys::kTab, [](const WorldScene& s) { return s.miniMap.visible; }},
+        {"F2, the players' chat", keys::function(2), [](const WorldScene& s) { return !s.chatWindow.log.showNormal; }},
+        {"F3, the whisper mark", keys::function(3), [](const WorldScene& s) { return !s.chatInput.whisperOn; }},
+        {"Escape, the game menu", keys::kEscape, [](const WorldScene& s) { return s.gameMenu.visible; }},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_FALSE(c.on(scene)) << c.what;
+        on.input(keys({c.key}));
+        EXPECT_TRUE(c.on(scene)) << c.what << " opens";
+        on.input(keys({c.key}));
+        EXPECT_FALSE(c.on(scene)) << c.what << " closes";
+    }
+
+    // With a side window open the map, the move list and the timer stay closed.
+    on.input(keys({keys::letter('I')}));
+    ASSERT_TRUE(scene.inventory.isOpen);
+    for (const std::size_t key : {keys::kTab, keys::letter('M'), keys::letter('H')})
+    {
+        on.input(keys({key}));
+    }
+    EXPECT_FALSE(scene.miniMap.visible);
+    EXPECT_FALSE(scene.teleportWindow.open);
+    EXPECT_FALSE(scene.eventTimer.open);
+
+    // F4 steps the chat window's height.
+    const int rows = scene.chatWindow.log.visibleLines;
+    on.input(keys({keys::function(4)}));
+    EXPECT_NE(scene.chatWindow.log.visibleLines, rows);
 }
 
 TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveSerials)
