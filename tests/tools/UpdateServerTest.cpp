@@ -3,12 +3,12 @@
 #include "tools/updateserver/UpdateServer.hpp"
 
 #include "tests/support/TestFolders.hpp"
+#include "tests/support/ThreadsRefused.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,16 +94,10 @@ TEST(UpdateServerTest, aConnectionRefusedAThreadIsClosedAndTheServerGoesOn)
     UpdateServer server{UpdateServerOptions(servedFolder())};
     ASSERT_TRUE(answeredWithTheFile(fetch(server.port(), "file.txt")));
 
-    pthread_attr_t saved;
-    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
-    pthread_attr_t huge;
-    ASSERT_EQ(pthread_attr_init(&huge), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&huge, std::size_t{1} << 46), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    zq::test::ThreadsRefused threadsRefused;
+    ASSERT_TRUE(threadsRefused.inForce());
     const std::optional<std::string> refused = fetch(server.port(), "file.txt");
-    EXPECT_EQ(pthread_setattr_default_np(&saved), 0);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&saved);
+    EXPECT_TRUE(threadsRefused.lift());
     ASSERT_TRUE(refused) << "the refused connection stayed open";
     EXPECT_EQ(*refused, "");
 

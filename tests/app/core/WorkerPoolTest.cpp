@@ -1,8 +1,9 @@
 // Sequential fallbacks, real parallel runs, error hand-back and shut-down of the worker pool.
 #include "app/core/WorkerPool.hpp"
 
+#include "tests/support/ThreadsRefused.hpp"
+
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -203,17 +204,11 @@ TEST(WorkerPoolTest, destructorJoinsIdleAndUsedWorkers)
 // came after some workers had started would have destroyed their threads unjoined and ended the program.
 TEST(WorkerPoolTest, aPoolThatGetsNoThreadRunsOnTheCaller)
 {
-    pthread_attr_t saved;
-    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
-    pthread_attr_t huge;
-    ASSERT_EQ(pthread_attr_init(&huge), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&huge, std::size_t{1} << 46), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    zq::test::ThreadsRefused threadsRefused;
+    ASSERT_TRUE(threadsRefused.inForce());
     std::optional<WorkerPool> pool;
     EXPECT_NO_THROW(pool.emplace(3));
-    EXPECT_EQ(pthread_setattr_default_np(&saved), 0);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&saved);
+    EXPECT_TRUE(threadsRefused.lift());
     ASSERT_TRUE(pool.has_value());
 
     EXPECT_EQ(pool->threadCount(), 0u);
