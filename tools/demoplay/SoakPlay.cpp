@@ -73,6 +73,13 @@ constexpr float kSkillBarY = 462.0f;
 constexpr float kSkillRowY = 390.0f;
 constexpr float kSkillIcon = 32.0f;
 
+// The trade window: the own offer's box and the buttons under it (money, accept, close).
+constexpr float kOwnTradeTop = 270.0f;
+constexpr float kTradeButtonY = 402.0f;
+constexpr float kTradeMoneyX = 298.0f;
+constexpr float kTradeAcceptX = 369.0f;
+constexpr float kTradeCloseX = 409.0f;
+
 // Frames a step may wait for the world to answer; a step that outlasts it is not a fault by itself.
 constexpr int kSettleFrames = 240;
 // A picture every this many steps.
@@ -183,6 +190,8 @@ private:
     void camera();
     void resize();
     void companion();
+    /// One thing a player does in an open trade: an item offered or taken back, money offered, accept, close.
+    void tradePlay();
     void visitNpc();
     void windowPlay();
     void equip();
@@ -1472,7 +1481,15 @@ void Soak::companion()
     run().type(command);
     run().press(keys::kReturn);
     pass(120);
-    // Whatever came up (a trade window, a request box) takes a few clicks where its buttons and cells are.
+    if (v.tradeWindow.isOpen)
+    {
+        for (int i = 0, n = 3 + pick(5); i < n && v.tradeWindow.isOpen; ++i)
+        {
+            tradePlay();
+        }
+        return;
+    }
+    // Whatever came up (a request box, an answer) takes a few clicks where its buttons and cells are.
     for (int i = 0; i < 4; ++i)
     {
         const float cx = within(150.0f, 640.0f);
@@ -1480,6 +1497,82 @@ void Soak::companion()
         say("companion: click at " + std::to_string(static_cast<int>(cx)) + "," + std::to_string(static_cast<int>(cy)));
         road().click(cx, cy);
         pass(pick(60));
+    }
+}
+
+void Soak::tradePlay()
+{
+    WorldScene& v = *view();
+    TradeWindow& t = v.tradeWindow;
+    switch (pick(6))
+    {
+    case 0:
+    case 1:
+    {
+        std::vector<int> held;
+        for (int slot = kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
+        {
+            if (v.inventory.inventory.item(slot) != nullptr)
+            {
+                held.push_back(slot);
+            }
+        }
+        if (held.empty() || !v.inventory.isOpen || v.inventory.hand)
+        {
+            say("trade: no bag item to offer");
+            handToBag();
+            break;
+        }
+        const int from = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
+        const int to = pick(32);
+        const auto [bx, by] = bagCell(v, from);
+        const auto [x, y] = boxCell(kOwnTradeTop, to);
+        say("trade: bag slot " + std::to_string(from) + " (item type " +
+            std::to_string(v.inventory.inventory.item(from)->type) + ") to the offer's cell " + std::to_string(to));
+        road().click(bx, by);
+        pass(5);
+        road().click(x, y);
+        pass(30);
+        handToBag();
+        break;
+    }
+    case 2:
+    {
+        const int cell = pick(32);
+        const auto [x, y] = boxCell(kOwnTradeTop, cell);
+        say("trade: the offer's cell " + std::to_string(cell) + " back into the bag");
+        road().click(x, y);
+        pass(10);
+        handToBag();
+        break;
+    }
+    case 3:
+    {
+        // The money button asks for a sum: typed, with what a player mistypes too.
+        const char* sum = std::array{"100", "0", "999999999999", "abc", "250"}[static_cast<std::size_t>(pick(5))];
+        say(std::string("trade: money \"") + sum + "\" (own money " + std::to_string(t.ownMoney) + ")");
+        road().click(kTradeMoneyX, kTradeButtonY);
+        pass(10);
+        run().type(sum);
+        run().press(keys::kReturn);
+        pass(30);
+        break;
+    }
+    case 4:
+        say(std::string("trade: accept (") + (t.ownAccepted ? "given" : "not given") + ", lock " +
+            std::to_string(t.acceptLock) + ")");
+        road().click(kTradeAcceptX, kTradeButtonY);
+        pass(30 + pick(120));
+        break;
+    default:
+        say("trade: close");
+        road().click(kTradeCloseX, kTradeButtonY);
+        pass(30);
+        break;
+    }
+    if (!t.isOpen)
+    {
+        say("trade: the window closed");
     }
 }
 
