@@ -486,6 +486,26 @@ testkit::BmdSpec stage()
     return spec;
 }
 
+// The game's title in the sky (at (0, -600, 480), drawn at 0.6, 400 to 500 ahead of the gliding camera), facing
+// the camera above the server list and the login form. The scene lights the model from black to 1.5 with the title
+// sound, and adds its mesh 1 to the frame at that light again: the name is all in mesh 1 (mesh 0 is empty), so it
+// comes out of the sky with the sound instead of standing there black. Drawn dim, as the glow multiplies it.
+testkit::BmdSpec titleSign()
+{
+    const std::vector<KitPropBox> boxes{{{-184, -3, -27}, {184, 3, 86}, 0, {}, 1, true}};
+    const std::string textures[] = {"DemoTitle.jpg", "DemoTitle.jpg"};
+    return testkit::kitProp(boxes, textures, 1, 4);
+}
+
+// The title's picture, added to the sky: the name in gold in a thin gold frame, on black (which adds nothing).
+Picture titlePlate()
+{
+    Picture p(256, 80, Rgba{0, 0, 0, 255});
+    p.frame(1, 1, 254, 78, Rgba{60, 48, 24, 255}, 2);
+    p.outlinedText(128, 38, "DEMO REALM", 30, Rgba{110, 88, 44, 255}, Rgba{0, 0, 0, 255}, Face::Title);
+    return p;
+}
+
 // Four materials (stone, plank, dark stone, gold) for the hulls and the stage.
 Picture materials(Rgba first, Rgba second, Rgba third, Rgba fourth, std::uint32_t seed)
 {
@@ -561,16 +581,16 @@ Picture lantern()
 void writeDemoLogin(const std::filesystem::path& folder)
 {
     writeTable(folder, loginArt(), [](const LoginArt& art) { return art.paint(art.picture); });
-    // The login scene's backdrop: the sea, ships under sail, hills and sky far off; the curtain of the intro and
-    // the class faces stay kit quads.
+    // The login scene's backdrop: the sea, ships under sail, hills and sky far off, and the title sign; the class
+    // faces stay kit quads.
     const std::string seaTextures[] = {"DemoWater.jpg", "DemoGlint.jpg"};
     writeDemoModel(folder, "Logo/Logo01.bmd", repeated(testkit::kitProp(sea(), seaTextures, 1, 4), 150.0f));
     const std::string sailTextures[] = {"DemoLantern.jpg", "DemoShip.jpg"};
     writeProp(folder, "Logo/Logo02.bmd", sails(), sailTextures, 4);
     writeDemoModel(folder, "Logo/Logo04.bmd", skyline());
     writeDemoModel(folder, "Logo/Logo05.bmd", stage());
-    for (const char* model :
-         {"Logo/Logo03.bmd", "Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
+    writeDemoModel(folder, "Logo/Logo03.bmd", titleSign());
+    for (const char* model : {"Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
     {
         writeDemoModel(folder, model, titleModel("KitTitle", 0));
     }
@@ -580,6 +600,7 @@ void writeDemoLogin(const std::filesystem::path& folder)
     const auto picture = [&](const char* relative, const Picture& p)
     { testkit::writeFile((folder / relative).string(), ozjOf(p)); };
     picture("Logo/DemoWater.OZJ", water());
+    picture("Logo/DemoTitle.OZJ", titlePlate());
     picture("Logo/DemoGlint.OZJ", glints());
     picture("Logo/DemoLantern.OZJ", lantern());
     const Picture ship = materials(Rgba{120, 84, 48, 255}, Rgba{236, 230, 210, 255}, Rgba{80, 56, 34, 255},

@@ -289,7 +289,9 @@ int runDemoRoad(const DemoRoadOptions& options)
                                           {"the group's name", button.x + 15, button.y + 2, 40, 12, white, 0, 12},
                                           {"the demo server's plate", row.x + 4, row.y + 4, 10, 8, plate, 80},
                                           {"the demo server's name", row.x + 40, row.y + 1, 54, 12,
-                                           [](const Rgb& c) { return c[0] > 180 && c[1] > 180; }, 0, 12}}));
+                                           [](const Rgb& c) { return c[0] > 180 && c[1] > 180; }, 0, 12},
+                                          // The sky where the title stands: the title only ever adds to it.
+                                          {"the sky where the title stands", 316, 172, 8, 20, lit, 90}}));
     };
 
     const auto loginForm = [&]() -> std::string
