@@ -214,6 +214,8 @@ private:
     std::optional<std::pair<float, float>> equipmentPoint(int slot);
     /// Whatever the hand holds goes to the bag's first place that takes it.
     void handToBag();
+    /// A bag item picked up and put down at a place (a box's cell); what stays in the hand goes back to the bag.
+    void bagItemTo(int from, std::pair<float, float> place);
     /// The panels that cover the view close, as a player closes them to see where to walk.
     void clearView();
 
@@ -999,6 +1001,16 @@ void Soak::handToBag()
     pass(20);
 }
 
+void Soak::bagItemTo(int from, std::pair<float, float> place)
+{
+    const auto [bx, by] = bagCell(*view(), from);
+    road().click(bx, by);
+    pass(5);
+    road().click(place.first, place.second);
+    pass(30);
+    handToBag();
+}
+
 std::optional<std::pair<float, float>> Soak::equipmentPoint(int slot)
 {
     const WorldScene& v = *view();
@@ -1200,14 +1212,8 @@ void Soak::windowPlay()
         }
         const int from = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
         const int to = pick(v.chaosMix.isOpen ? 32 : 120);
-        const auto [bx, by] = bagCell(v, from);
-        const auto [x, y] = boxCell(top, to);
         say("window: bag slot " + std::to_string(from) + " to box slot " + std::to_string(to));
-        road().click(bx, by);
-        pass(5);
-        road().click(x, y);
-        pass(30);
-        handToBag();
+        bagItemTo(from, boxCell(top, to));
         break;
     }
     case 3:
@@ -1525,15 +1531,9 @@ void Soak::tradePlay()
         }
         const int from = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
         const int to = pick(32);
-        const auto [bx, by] = bagCell(v, from);
-        const auto [x, y] = boxCell(kOwnTradeTop, to);
         say("trade: bag slot " + std::to_string(from) + " (item type " +
             std::to_string(v.inventory.inventory.item(from)->type) + ") to the offer's cell " + std::to_string(to));
-        road().click(bx, by);
-        pass(5);
-        road().click(x, y);
-        pass(30);
-        handToBag();
+        bagItemTo(from, boxCell(kOwnTradeTop, to));
         break;
     }
     case 2:
