@@ -84,6 +84,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -286,8 +287,9 @@ struct FrameRecord
 class FrameRecorder
 {
 public:
-    explicit FrameRecorder(zq::bench::WorldStage& stage) : mStage(stage) { restart(); }
+    explicit FrameRecorder(zq::bench::WorldStage& stage) : mStage(stage) {}
 
+    /// Takes the counts a frame starts from; called before every frame.
     void restart()
     {
         mClock.sinceLast();
@@ -304,14 +306,14 @@ public:
         }
     }
 
+    /// The frame's figures against the counts restart took.
     FrameRecord after(double wallMs)
     {
         FrameRecord record;
         record.wallMs = wallMs;
         record.allocations = zq::test::allocationsInProcess() - mAllocations;
         record.threads = mClock.sinceLast();
-        const long switches = involuntarySwitches();
-        record.involuntarySwitches = switches - mSwitches;
+        record.involuntarySwitches = involuntarySwitches() - mSwitches;
         record.ticks = mStage.scene->tickCounter - mTicks;
         record.particles = mStage.scene->particles.size();
         record.pipelines = mStage.renderer.pipelineCount() - mPipelines;
@@ -321,17 +323,12 @@ public:
         {
             const zq::WorldCharacter* character = mStage.scene->characters.find(id);
             const std::int32_t action = character != nullptr ? character->animation.current.action : -1;
-            std::int32_t& before = mActions[static_cast<std::size_t>(id - 1000)];
-            record.actionsChanged += action != before ? 1 : 0;
-            before = action;
+            record.actionsChanged += action != mActions[static_cast<std::size_t>(id - 1000)] ? 1 : 0;
             record.blending += character != nullptr && character->animation.blendDuration > 0.0f &&
                                        character->animation.blendElapsed < character->animation.blendDuration
                                    ? 1
                                    : 0;
         }
-        mSwitches = switches;
-        mTicks = mStage.scene->tickCounter;
-        mAllocations = zq::test::allocationsInProcess();
         return record;
     }
 
@@ -441,10 +438,7 @@ void logFrames(const std::vector<FrameRecord>& records, const std::string& name,
     }
     std::fflush(file);
     std::vector<std::size_t> order(records.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-    {
-        order[i] = i;
-    }
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&records](std::size_t a, std::size_t b) { return records[a].wallMs < records[b].wallMs; });
     const std::size_t slow = std::max<std::size_t>(1, order.size() / 50);
