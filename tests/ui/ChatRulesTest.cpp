@@ -81,10 +81,15 @@ TEST(ChatRulesTest, emotesMatchInTableOrder)
     {
         EXPECT_EQ(zq::findEmote(c.line, texts), c.emote) << c.line;
     }
-    // A missing text (empty) matches every line at its row.
+    // A missing text (empty) matches no line: the rows after it still match as before.
     const auto missing = [](int id) { return id == 296 ? std::string() : "#" + std::to_string(id) + "#"; };
-    EXPECT_EQ(zq::findEmote("plain words", missing), (Emote{105, 116}));
-    EXPECT_EQ(zq::findEmote("^^", missing), (Emote{105, 116}));
+    EXPECT_EQ(zq::findEmote("plain words", missing), std::nullopt);
+    EXPECT_EQ(zq::findEmote("^^", missing), (Emote{115, 122}));
+    // A table without any of the emote texts leaves only the literals.
+    const auto none = [](int) { return std::string(); };
+    EXPECT_EQ(zq::findEmote("plain words", none), std::nullopt);
+    EXPECT_EQ(zq::findEmote("hi ;)", none), (Emote{109, 119}));
+    EXPECT_EQ(zq::findEmote("plain words", {}), std::nullopt);
 }
 
 TEST(ChatRulesTest, publisherWordBlocksWhispersAndPlainLines)

@@ -163,7 +163,8 @@ std::optional<Emote> findEmote(std::string_view line, const std::function<std::s
         const std::string keyword = entry.literal != nullptr ? codePageToUtf8(entry.literal)
                                     : text                   ? text(static_cast<int>(entry.textId))
                                                              : std::string();
-        if (holds(line, keyword))
+        // A text table that lacks the keyword's text must not make every line play this emote.
+        if (!keyword.empty() && holds(line, keyword))
         {
             return Emote{entry.animation, entry.action};
         }

@@ -50,8 +50,8 @@ struct Emote
 
 /// The 92 rows in matching order.
 std::span<const EmoteEntry> emoteTable();
-/// The first row whose keyword (literals converted from the code page) the UTF-8 line holds; an empty keyword
-/// matches any line.
+/// The first row whose keyword (literals converted from the code page) the UTF-8 line holds; a row whose keyword
+/// is empty (its game text is missing) matches no line.
 std::optional<Emote> findEmote(std::string_view line, const std::function<std::string(int)>& text);
 
 /// The name holds "korvent" (lower case, as written).
