@@ -365,22 +365,21 @@ void Application::saveScreenshot()
         return;
     }
     std::filesystem::path folder = screenshotFolder(mPaths.settingsFolder, mGameData.clientInfo.screenshotFolder);
-    // The chat names the file the player will find, so the name told is the written file's own.
-    const std::tm local = localTimeNow();
-    mScreenshots.save(std::move(*image), std::move(folder), local, screenshotFileName(local));
+    // The chat names the file the player will find: the writer reports the name the picture got.
+    mScreenshots.save(std::move(*image), std::move(folder), localTimeNow());
 }
 
 void Application::reportScreenshots()
 {
-    while (std::optional<ScreenshotReport> report = mScreenshots.takeFinished())
+    while (std::optional<ScreenshotOutcome> report = mScreenshots.takeFinished())
     {
-        if (report->outcome.saved)
+        if (report->saved)
         {
-            mScene->screenshotTaken(report->noticeName);
+            mScene->screenshotTaken(report->fileName);
         }
         else
         {
-            mScene->screenshotFailed(report->noticeName, report->outcome.reason);
+            mScene->screenshotFailed(report->fileName, report->reason);
         }
     }
 }

@@ -517,7 +517,7 @@ void timeScreenshots(zq::bench::WorldStage& stage, int shots, bool onWorkers, co
         {
             if (onWorkers)
             {
-                writer.save(std::move(*capture), folder, zq::localTimeNow(), "bench");
+                writer.save(std::move(*capture), folder, zq::localTimeNow());
             }
             else
             {

@@ -1,6 +1,7 @@
 // Temporary file, fsync, rename, fsync of the folder; and the in-place fallback.
 #include "platform/SaveFile.hpp"
 
+#include "platform/ConfinedFiles.hpp"
 #include "platform/FreshFile.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -47,7 +49,64 @@ int createTemporary(const std::string& path, std::string& tempPath)
     return -1;
 }
 
+// Moves the finished temporary file to `path` unless something holds that name (errno EEXIST then). A file
+// system that cannot rename without replacing gets a hard link instead, which fails the same way.
+bool moveToFreeName(const std::string& tempPath, const std::string& path)
+{
+    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+    {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+    {
+        return false;
+    }
+    if (::link(tempPath.c_str(), path.c_str()) != 0)
+    {
+        return false;
+    }
+    ::unlink(tempPath.c_str());
+    return true;
+}
+
 } // namespace
+
+NewFile saveNewFile(const std::function<std::string(int)>& nameFor, int names, std::string_view bytes)
+{
+    const std::string first = nameFor(0);
+    std::string tempPath;
+    UniqueFd fd(createTemporary(first, tempPath));
+    if (!fd)
+    {
+        return {SaveResult::NoTemporary, {}};
+    }
+    bool written = writeAll(fd.get(), asBytes(bytes)) && ::fsync(fd.get()) == 0;
+    written = fd.close() && written;
+    NewFile saved;
+    for (int n = 0; written && n < names; ++n)
+    {
+        std::string path = n == 0 ? first : nameFor(n);
+        if (moveToFreeName(tempPath, path))
+        {
+            saved = {SaveResult::Saved, std::move(path)};
+            break;
+        }
+        if (errno != EEXIST)
+        {
+            break;
+        }
+        saved.namesTaken = n == names - 1;
+    }
+    if (saved.result != SaveResult::Saved)
+    {
+        ::unlink(tempPath.c_str());
+        return saved;
+    }
+    // Flushing the folder makes the new name itself survive a power cut.
+    const std::filesystem::path folder = std::filesystem::path(saved.path).parent_path();
+    syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+    return saved;
+}
 
 SaveResult saveFile(const std::string& path, std::string_view bytes)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,20 @@ enum class SaveResult
 /// never through a link), which is flushed, renamed over the target, and the folder flushed. An existing
 /// target's permission bits are kept. A link at `path` is replaced by a regular file, not followed.
 SaveResult saveFile(const std::string& path, std::string_view bytes);
+
+/// Where a save of a new file landed.
+struct NewFile
+{
+    SaveResult result = SaveResult::Failed;
+    std::string path;        ///< the name the bytes were saved under; empty unless Saved
+    bool namesTaken = false; ///< Failed because a file held every name
+};
+
+/// Saves `bytes` as a new file, never replacing one: under `nameFor(0)` when nothing holds that name, else under
+/// the first free name of nameFor(1) .. nameFor(names - 1). The bytes are written and flushed once, to a
+/// temporary file beside the first name, which is then moved to a free name in one step that fails when the name
+/// is taken meanwhile, so two savers racing for one name both keep their file. Failed when every name is taken.
+NewFile saveNewFile(const std::function<std::string(int)>& nameFor, int names, std::string_view bytes);
 
 /// Deletes the temporary files that savers of `path` killed before their rename left beside it: those whose
 /// process no longer runs. A saver that still runs keeps its temporary file.

@@ -100,4 +100,9 @@ inline constexpr std::uint64_t kSessionUntakenLimit = 256u * 1024u;
 /// cannot grow it without end (it stays within about 25 MB).
 inline constexpr std::size_t kMaxEarlyCharacterRecords = 16384;
 
+// >>screenshots
+/// Pictures kept per second of the clock: the first under the second's own name, the others with "_2" and up
+/// before ".jpg". A picture beyond them is not saved (and the chat says so) rather than replace one.
+inline constexpr int kScreenshotsPerSecond = 100;
+
 } // namespace zq::constants

@@ -36,7 +36,7 @@ public:
     virtual ClearColor clearColor() const { return {0.0f, 0.0f, 0.0f, 1.0f}; }
     /// Text input is switched to match, every frame after the input step.
     virtual bool wantsTextInput() const { return false; }
-    /// A screenshot was written; `name` is its notice name.
+    /// A screenshot was written; `name` is the name of its file.
     virtual void screenshotTaken(const std::string& /*name*/) {}
     /// A screenshot could not be written, for `reason`.
     virtual void screenshotFailed(const std::string& /*name*/, const std::string& /*reason*/) {}

@@ -1,6 +1,7 @@
 // Screenshot naming and saving; the picture reaches its final name only once it is completely on disk.
 #include "app/core/Screenshot.hpp"
 
+#include "app/core/Constants.hpp"
 #include "app/core/JpegEncoder.hpp"
 #include "app/core/WorkerPool.hpp"
 #include "platform/SaveFile.hpp"
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -34,12 +37,17 @@ std::string screenshotNoticeName(const std::tm& local)
     return text;
 }
 
-std::string screenshotFileName(const std::tm& local)
+std::string screenshotFileName(const std::tm& local, int copy)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "[%04d-%02d-%02d]%02d-%02d-%02d.jpg", local.tm_year + 1900, local.tm_mon + 1,
+    std::snprintf(text, sizeof text, "[%04d-%02d-%02d]%02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    std::string name = text;
+    if (copy > 0)
+    {
+        name += "_" + std::to_string(copy + 1);
+    }
+    return name + ".jpg";
 }
 
 std::filesystem::path screenshotFolder(const std::filesystem::path& settingsFolder, std::string_view folderText)
@@ -60,7 +68,7 @@ ScreenshotOutcome saveScreenshot(const std::filesystem::path& folder, int width,
     const auto failed = [&target](std::string reason)
     {
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: %s", target.c_str(), reason.c_str());
-        return ScreenshotOutcome{false, std::move(reason)};
+        return ScreenshotOutcome{false, std::move(reason), target.filename().string()};
     };
     const std::vector<std::uint8_t> data = encodeJpeg(width, height, rgb, 100);
     if (data.empty())
@@ -71,22 +79,25 @@ ScreenshotOutcome saveScreenshot(const std::filesystem::path& folder, int width,
     std::filesystem::create_directories(folder, ignored);
 
     const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    switch (platform::saveFile(target.string(), bytes))
+    const platform::NewFile saved =
+        platform::saveNewFile([&](int copy) { return (folder / screenshotFileName(local, copy)).string(); },
+                              constants::kScreenshotsPerSecond, bytes);
+    switch (saved.result)
     {
     case platform::SaveResult::Saved:
-        return {true, {}};
+        return {true, {}, std::filesystem::path(saved.path).filename().string()};
     case platform::SaveResult::NoTemporary:
         return failed("the folder cannot be written");
     case platform::SaveResult::Failed:
         break;
     }
-    return failed("writing the file failed");
+    return failed(saved.namesTaken ? "every name of that second is taken" : "writing the file failed");
 }
 
-void ScreenshotWriter::save(Image capture, std::filesystem::path folder, const std::tm& local, std::string noticeName)
+void ScreenshotWriter::save(Image capture, std::filesystem::path folder, const std::tm& local)
 {
     auto promise = std::make_shared<std::promise<ScreenshotOutcome>>();
-    mPending.push_back({std::move(noticeName), promise->get_future()});
+    mPending.push_back({screenshotFileName(local), promise->get_future()});
     mWorkers.post(
         [promise, capture = std::move(capture), folder = std::move(folder), local]
         {
@@ -101,7 +112,7 @@ void ScreenshotWriter::save(Image capture, std::filesystem::path folder, const s
         });
 }
 
-std::optional<ScreenshotReport> ScreenshotWriter::takeFinished()
+std::optional<ScreenshotOutcome> ScreenshotWriter::takeFinished()
 {
     if (mPending.empty() || mPending.front().outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     {
@@ -109,16 +120,14 @@ std::optional<ScreenshotReport> ScreenshotWriter::takeFinished()
     }
     Pending done = std::move(mPending.front());
     mPending.pop_front();
-    ScreenshotReport report{std::move(done.noticeName), {}};
     try
     {
-        report.outcome = done.outcome.get();
+        return done.outcome.get();
     }
     catch (const std::exception& error)
     {
-        report.outcome = {false, error.what()};
+        return ScreenshotOutcome{false, error.what(), std::move(done.fileName)};
     }
-    return report;
 }
 
 bool ScreenshotWriter::waitForOldest()

@@ -26,8 +26,9 @@ std::tm localTimeNow();
 /// `screenshotFileName`, the name the picture is written under.
 std::string screenshotNoticeName(const std::tm& local);
 
-/// The name of the written file: "[YYYY-MM-DD]hh-mm-ss.jpg". Two pictures in one second share it.
-std::string screenshotFileName(const std::tm& local);
+/// The name of the written file: "[YYYY-MM-DD]hh-mm-ss.jpg" for `copy` 0; a later picture of the same second
+/// gets copy 1, 2, ... and the name "[YYYY-MM-DD]hh-mm-ss_2.jpg", "_3", and so on.
+std::string screenshotFileName(const std::tm& local, int copy = 0);
 
 /// The settings folder, or the client information's folder text ('\' read as '/') joined to it; an absolute
 /// text replaces the settings folder.
@@ -38,20 +39,16 @@ struct ScreenshotOutcome
 {
     bool saved = false;
     std::string reason;
+    /// The name of the written file, which the scene is told; for a picture not saved, the name it was meant for.
+    std::string fileName;
 };
 
-/// Encodes width x height RGB pixels at quality 100 and writes them as `screenshotFileName(local)` inside
-/// folder, creating missing folders. The file is written under a temporary name and renamed over any older
-/// file of that name, so a failed write never leaves a broken picture. Failures go to SDL's log as well.
+/// Encodes width x height RGB pixels at quality 100 and writes them inside folder, creating missing folders, as
+/// `screenshotFileName(local)`, or, when a file holds that name, as the first free later copy of that second: no
+/// older picture is replaced. The file is written under a temporary name and moved to its name once complete, so a
+/// failed write never leaves a broken picture. Failures go to SDL's log as well.
 ScreenshotOutcome saveScreenshot(const std::filesystem::path& folder, int width, int height,
                                  std::span<const std::uint8_t> rgb, const std::tm& local);
-
-/// What became of a picture handed to the writer.
-struct ScreenshotReport
-{
-    std::string noticeName; ///< the name the scene is told
-    ScreenshotOutcome outcome;
-};
 
 /// Encodes and writes captured frames on the worker pool, so that the frame a screenshot is taken in costs no
 /// more than the others. Main thread only. A picture handed over is written even when the writer goes first:
@@ -62,17 +59,17 @@ public:
     explicit ScreenshotWriter(WorkerPool& workers) : mWorkers(workers) {}
 
     /// Hands the capture over; it is saved with saveScreenshot(folder, ..., local).
-    void save(Image capture, std::filesystem::path folder, const std::tm& local, std::string noticeName);
-    /// The oldest picture handed over once it is done, or nothing while it is still being written (so reports
-    /// come in the order the pictures were taken).
-    std::optional<ScreenshotReport> takeFinished();
+    void save(Image capture, std::filesystem::path folder, const std::tm& local);
+    /// What became of the oldest picture handed over once it is done, or nothing while it is still being written
+    /// (so reports come in the order the pictures were taken).
+    std::optional<ScreenshotOutcome> takeFinished();
     /// Waits until the oldest picture handed over is done; false when none is waiting.
     bool waitForOldest();
 
 private:
     struct Pending
     {
-        std::string noticeName;
+        std::string fileName; // the name meant, reported should the save throw
         std::future<ScreenshotOutcome> outcome;
     };
 

@@ -8,10 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace
 {
 
 namespace fs = std::filesystem;
+using zq::platform::NewFile;
 using zq::platform::SaveResult;
 using zq::test::readText;
 using zq::test::scratchFolder;
@@ -69,6 +75,54 @@ TEST(SaveFileTest, failuresLeaveTheTargetAsItWas)
     EXPECT_TRUE(fs::is_directory(dir / "Config.ini" / "inside"));
     EXPECT_EQ(entriesIn(dir), 1u) << "the temporary file is removed after a failed rename";
     EXPECT_FALSE(zq::platform::overwriteFile((dir / "Config.ini").string(), "x")) << "a folder is no file";
+}
+
+// New files take the first free name and never replace a file, also when savers race for the same names.
+TEST(SaveFileTest, newFilesTakeTheFirstFreeNameAndReplaceNothing)
+{
+    const auto dir = scratchFolder();
+    const auto nameFor = [&dir](int n) { return (dir / ("shot" + (n > 0 ? "_" + std::to_string(n) : ""))).string(); };
+    writeText(dir / "shot", "older");
+
+    const NewFile one = zq::platform::saveNewFile(nameFor, 3, "one");
+    EXPECT_EQ(one.result, SaveResult::Saved);
+    EXPECT_EQ(one.path, nameFor(1));
+    EXPECT_EQ(readText(dir / "shot"), "older");
+    EXPECT_EQ(readText(dir / "shot_1"), "one");
+
+    // Eight savers at once over the names still free: each keeps its own file.
+    std::vector<NewFile> raced(8);
+    {
+        std::vector<std::jthread> savers;
+        for (std::size_t i = 0; i < raced.size(); ++i)
+        {
+            savers.emplace_back([&, i]
+                                { raced[i] = zq::platform::saveNewFile(nameFor, 10, "saver " + std::to_string(i)); });
+        }
+    }
+    std::set<std::string> paths;
+    for (std::size_t i = 0; i < raced.size(); ++i)
+    {
+        ASSERT_EQ(raced[i].result, SaveResult::Saved) << i;
+        EXPECT_EQ(readText(raced[i].path), "saver " + std::to_string(i));
+        paths.insert(raced[i].path);
+    }
+    EXPECT_EQ(paths.size(), raced.size());
+    EXPECT_EQ(paths.count(nameFor(9)), 1u) << "names 2 to 9";
+    EXPECT_EQ(entriesIn(dir), 10u) << "no temporary left";
+
+    // Every name taken: nothing is saved or left behind.
+    const NewFile full = zq::platform::saveNewFile(nameFor, 10, "late");
+    EXPECT_EQ(full.result, SaveResult::Failed);
+    EXPECT_TRUE(full.namesTaken);
+    EXPECT_TRUE(full.path.empty());
+    EXPECT_EQ(entriesIn(dir), 10u);
+
+    // The first name's folder is missing: there is no temporary file to save through.
+    const auto missing = [&dir](int n) { return (dir / "missing" / ("shot" + std::to_string(n))).string(); };
+    const NewFile nowhere = zq::platform::saveNewFile(missing, 10, "x");
+    EXPECT_EQ(nowhere.result, SaveResult::NoTemporary);
+    EXPECT_FALSE(nowhere.namesTaken);
 }
 
 TEST(SaveFileTest, overwriteWritesExistingFilesInPlaceOnly)

@@ -1,7 +1,8 @@
-// Screenshot names from a fixed time, the folder rule, and the written file: decodable, replaced within
-// one second, never left half-written, failures logged.
+// Screenshot names from a fixed time, the folder rule, and the written file: decodable, kept beside an older one
+// of the same second, never left half-written, failures logged.
 #include "app/core/Screenshot.hpp"
 
+#include "app/core/Constants.hpp"
 #include "app/core/WorkerPool.hpp"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -103,6 +105,9 @@ TEST(ScreenshotTest, namesFromAFixedTime)
         EXPECT_EQ(zq::screenshotNoticeName(c.time), c.notice);
         EXPECT_EQ(zq::screenshotFileName(c.time), c.file);
     }
+    // Later pictures of one second.
+    EXPECT_EQ(zq::screenshotFileName(makeTime(2024, 3, 7, 9, 5, 2), 1), "[2024-03-07]09-05-02_2.jpg");
+    EXPECT_EQ(zq::screenshotFileName(makeTime(2024, 3, 7, 9, 5, 2), 10), "[2024-03-07]09-05-02_11.jpg");
 }
 
 TEST(ScreenshotTest, folderComesFromTheClientInformation)
@@ -114,36 +119,54 @@ TEST(ScreenshotTest, folderComesFromTheClientInformation)
     EXPECT_EQ(zq::screenshotFolder(settings, "/var/tmp/shots"), fs::path("/var/tmp/shots"));
 }
 
-TEST(ScreenshotTest, savedPictureLandsInTheFolderAndReplacesTheSameSecond)
+// The size and first red byte of a written picture.
+struct Decoded
+{
+    int width = 0;
+    int height = 0;
+    int red = -1;
+};
+
+Decoded decode(const fs::path& file)
+{
+    const std::vector<std::uint8_t> bytes = readFile(file);
+    Decoded picture;
+    int components = 0;
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &picture.width,
+                                            &picture.height, &components, 3);
+    if (pixels != nullptr)
+    {
+        picture.red = pixels[0];
+        stbi_image_free(pixels);
+    }
+    return picture;
+}
+
+TEST(ScreenshotTest, picturesOfOneSecondAreAllKeptUnderTheNamesTheyReport)
 {
     const fs::path folder = scratch("save") / "Pictures" / "Shots"; // created by the save
     const std::tm when = makeTime(2024, 3, 7, 9, 5, 2);
 
-    std::vector<std::uint8_t> first(4 * 2 * 3, 0);
-    for (std::size_t i = 0; i < first.size(); i += 3)
+    // Three pictures in one second, told apart by their size and colour; each lands beside the ones before.
+    const Decoded shots[] = {{4, 2, 250}, {6, 5, 200}, {3, 3, 100}};
+    const std::vector<std::string> names = {"[2024-03-07]09-05-02.jpg", "[2024-03-07]09-05-02_2.jpg",
+                                            "[2024-03-07]09-05-02_3.jpg"};
+    for (std::size_t i = 0; i < std::size(shots); ++i)
     {
-        first[i] = 250;
+        const std::vector<std::uint8_t> rgb(static_cast<std::size_t>(shots[i].width * shots[i].height * 3),
+                                            static_cast<std::uint8_t>(shots[i].red));
+        const zq::ScreenshotOutcome outcome = zq::saveScreenshot(folder, shots[i].width, shots[i].height, rgb, when);
+        ASSERT_TRUE(outcome.saved) << outcome.reason;
+        EXPECT_EQ(outcome.fileName, names[i]);
     }
-    ASSERT_TRUE(zq::saveScreenshot(folder, 4, 2, first, when).saved);
-    const fs::path file = folder / "[2024-03-07]09-05-02.jpg";
-    ASSERT_TRUE(fs::exists(file));
-
-    // A second picture in the same second replaces the first.
-    std::vector<std::uint8_t> second(6 * 5 * 3, 200);
-    ASSERT_TRUE(zq::saveScreenshot(folder, 6, 5, second, when).saved);
-    EXPECT_EQ(listFolder(folder), std::vector<std::string>{"[2024-03-07]09-05-02.jpg"}) << "no temporary left";
-
-    const std::vector<std::uint8_t> bytes = readFile(file);
-    int width = 0;
-    int height = 0;
-    int components = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &components, 3);
-    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
-    EXPECT_EQ(width, 6);
-    EXPECT_EQ(height, 5);
-    EXPECT_NEAR(pixels[0], 200, 2);
-    stbi_image_free(pixels);
+    EXPECT_EQ(listFolder(folder), names) << "no temporary left";
+    for (std::size_t i = 0; i < std::size(shots); ++i)
+    {
+        const Decoded found = decode(folder / names[i]);
+        EXPECT_EQ(found.width, shots[i].width) << names[i];
+        EXPECT_EQ(found.height, shots[i].height) << names[i];
+        EXPECT_NEAR(found.red, shots[i].red, 2) << names[i];
+    }
 }
 
 TEST(ScreenshotTest, failuresAreLoggedAndLeaveNoFile)
@@ -164,16 +187,31 @@ TEST(ScreenshotTest, failuresAreLoggedAndLeaveNoFile)
                   std::string::npos)
             << log.errors[0];
     }
-    // An older picture of that name survives a failed write: the target is a folder that rename cannot
-    // replace, and the temporary file is removed again.
-    fs::create_directories(root / "shots" / "[2024-03-07]09-05-02.jpg");
+    // Every name of that second is taken (here by folders): nothing is replaced, the picture is not saved, and
+    // the temporary file is removed again.
+    std::vector<std::string> taken;
+    for (int copy = 0; copy < zq::constants::kScreenshotsPerSecond; ++copy)
+    {
+        taken.push_back(zq::screenshotFileName(when, copy));
+        fs::create_directories(root / "shots" / taken.back());
+    }
+    std::sort(taken.begin(), taken.end());
     {
         LogCapture log;
         const zq::ScreenshotOutcome outcome = zq::saveScreenshot(root / "shots", 1, 1, pixels, when);
         EXPECT_FALSE(outcome.saved);
-        EXPECT_EQ(outcome.reason, "writing the file failed");
+        EXPECT_EQ(outcome.reason, "every name of that second is taken");
+        EXPECT_EQ(outcome.fileName, "[2024-03-07]09-05-02.jpg");
         EXPECT_EQ(log.errors.size(), 1u);
-        EXPECT_EQ(listFolder(root / "shots"), std::vector<std::string>{"[2024-03-07]09-05-02.jpg"});
+        EXPECT_EQ(listFolder(root / "shots"), taken);
+    }
+    // One name free again: the picture takes it.
+    fs::remove(root / "shots" / "[2024-03-07]09-05-02_57.jpg");
+    {
+        const zq::ScreenshotOutcome outcome = zq::saveScreenshot(root / "shots", 1, 1, pixels, when);
+        EXPECT_TRUE(outcome.saved) << outcome.reason;
+        EXPECT_EQ(outcome.fileName, "[2024-03-07]09-05-02_57.jpg");
+        EXPECT_TRUE(fs::is_regular_file(root / "shots" / "[2024-03-07]09-05-02_57.jpg"));
     }
     // A capture of invalid size writes nothing.
     {
@@ -187,7 +225,7 @@ TEST(ScreenshotTest, failuresAreLoggedAndLeaveNoFile)
 }
 
 // The writer hands pictures to the worker pool: the frame never waits, and the reports come in the order the
-// pictures were taken, each only once its file is complete (or its failure known).
+// pictures were taken, each only once its file is complete (or its failure known), naming the file written.
 TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
 {
     const fs::path root = scratch("writer");
@@ -203,34 +241,33 @@ TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
     pool.post([released] { released.wait(); });
     LogCapture log;
     writer.save(zq::Image{2, 2, std::vector<std::uint8_t>(12, 90)}, root / "blocked" / "shots",
-                makeTime(2024, 3, 7, 9, 5, 2), "first");
-    writer.save(zq::Image{6, 5, std::vector<std::uint8_t>(90, 200)}, root / "shots", makeTime(2024, 3, 7, 9, 5, 3),
-                "second");
+                makeTime(2024, 3, 7, 9, 5, 2));
+    writer.save(zq::Image{6, 5, std::vector<std::uint8_t>(90, 200)}, root / "shots", makeTime(2024, 3, 7, 9, 5, 3));
+    writer.save(zq::Image{3, 4, std::vector<std::uint8_t>(36, 40)}, root / "shots", makeTime(2024, 3, 7, 9, 5, 3));
     EXPECT_FALSE(writer.takeFinished().has_value());
     EXPECT_FALSE(fs::exists(root / "shots"));
     release.set_value();
 
     ASSERT_TRUE(writer.waitForOldest());
-    const std::optional<zq::ScreenshotReport> first = writer.takeFinished();
+    const std::optional<zq::ScreenshotOutcome> first = writer.takeFinished();
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->noticeName, "first");
-    EXPECT_FALSE(first->outcome.saved);
-    EXPECT_EQ(first->outcome.reason, "the folder cannot be written");
+    EXPECT_EQ(first->fileName, "[2024-03-07]09-05-02.jpg") << "the name it was meant for";
+    EXPECT_FALSE(first->saved);
+    EXPECT_EQ(first->reason, "the folder cannot be written");
 
-    ASSERT_TRUE(writer.waitForOldest());
-    const std::optional<zq::ScreenshotReport> second = writer.takeFinished();
-    ASSERT_TRUE(second.has_value());
-    EXPECT_EQ(second->noticeName, "second");
-    EXPECT_TRUE(second->outcome.saved);
-    const std::vector<std::uint8_t> file = readFile(root / "shots" / "[2024-03-07]09-05-03.jpg");
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(width, 6);
-    EXPECT_EQ(height, 5);
-    stbi_image_free(pixels);
+    // The two pictures of one second: the second is told under its own name, and both files are there.
+    for (const auto& [name, width, height] :
+         {std::tuple{"[2024-03-07]09-05-03.jpg", 6, 5}, std::tuple{"[2024-03-07]09-05-03_2.jpg", 3, 4}})
+    {
+        ASSERT_TRUE(writer.waitForOldest());
+        const std::optional<zq::ScreenshotOutcome> next = writer.takeFinished();
+        ASSERT_TRUE(next.has_value());
+        EXPECT_TRUE(next->saved);
+        EXPECT_EQ(next->fileName, name);
+        const Decoded found = decode(root / "shots" / name);
+        EXPECT_EQ(found.width, width) << name;
+        EXPECT_EQ(found.height, height) << name;
+    }
     EXPECT_EQ(log.errors.size(), 1u);
     EXPECT_FALSE(writer.takeFinished().has_value());
 }
