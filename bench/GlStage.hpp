@@ -45,7 +45,7 @@ struct GlStage
         }
         device = std::make_unique<RenderDevice>(window, false);
         context = std::make_unique<GraphicsContext>(device->environment());
-        samplers = std::make_unique<Samplers>(8);
+        samplers = std::make_unique<Samplers>(contextWorldAnisotropy()); // as the game has them on this driver
         data = std::make_unique<DataFolder>(folder);
         textures = std::make_unique<TextureCache>(*data);
     }

@@ -1,8 +1,6 @@
 // Creation of the four shared samplers.
 #include "graphics/Samplers.hpp"
 
-#include "graphics/Texture.hpp"
-
 #include <algorithm>
 
 namespace zq
@@ -32,7 +30,6 @@ Samplers::Samplers(int maxAnisotropy)
     mSamplers[1] = make(gpu::Filter::Linear, gpu::Wrap::ClampToEdge, anisotropy, "world-clamp");
     mSamplers[2] = make(gpu::Filter::Linear, gpu::Wrap::ClampToEdge, 0, "interface");
     mSamplers[3] = make(gpu::Filter::Nearest, gpu::Wrap::ClampToEdge, 0, "pixel");
-    mSamplers[kWorldPlain] = make(gpu::Filter::Linear, gpu::Wrap::Repeat, 0, "world-plain");
 }
 
 Samplers::~Samplers()
@@ -65,27 +62,7 @@ gpu::Sampler Samplers::get(SamplerKind kind) const
 
 gpu::Sampler Samplers::forDraw(const Texture* texture, std::int32_t kind) const
 {
-    if (texture == nullptr)
-    {
-        return get(SamplerKind::Pixel);
-    }
-    const SamplerKind wanted = known(kind);
-    if (texture->mipLevels > 1)
-    {
-        return get(wanted);
-    }
-    switch (wanted)
-    {
-    case SamplerKind::World:
-        return mSamplers[kWorldPlain];
-    case SamplerKind::WorldClamp:
-        // Interface is WorldClamp without anisotropy.
-        return get(SamplerKind::Interface);
-    case SamplerKind::Interface:
-    case SamplerKind::Pixel:
-        return get(wanted);
-    }
-    return get(wanted);
+    return texture != nullptr ? get(kind) : get(SamplerKind::Pixel);
 }
 
 } // namespace zq

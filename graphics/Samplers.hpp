@@ -26,12 +26,11 @@ inline constexpr int kWorldAnisotropy = 8;
 /// whose anisotropic filter walks the whole footprint of a texel-stretched triangle (one frame can take minutes).
 int contextWorldAnisotropy();
 
-/// Owns the four samplers (and a plain twin of World); lives between the graphics context's start and its end.
+/// Owns the four samplers; lives between the graphics context's start and its end.
 class Samplers
 {
 public:
-    /// Makes the samplers in kind order, then the plain World; maxAnisotropy is clamped to 1..16 and used by World and
-    /// WorldClamp.
+    /// Makes the samplers in kind order; maxAnisotropy is clamped to 1..16 and used by World and WorldClamp.
     explicit Samplers(int maxAnisotropy);
     ~Samplers();
     Samplers(const Samplers&) = delete;
@@ -40,21 +39,17 @@ public:
     /// The sampler of a kind; any value outside 1..3 gives the World sampler.
     gpu::Sampler get(SamplerKind kind) const;
     gpu::Sampler get(std::int32_t kind) const { return get(static_cast<SamplerKind>(kind)); }
-    /// The sampler of a draw that binds `texture` with sampler `kind`. A draw without a texture (null: the
-    /// fallback is bound and not sampled) takes the Pixel sampler; a texture without mip levels (the fallback,
-    /// the font atlas, pictures loaded for the interface first, pictures made at run time) takes World and
-    /// WorldClamp without anisotropy. The software driver filters a texture that a branch not taken would sample
-    /// all the same, and its anisotropic filter walks every texel under a pixel's footprint when there are no
-    /// smaller levels to read instead: up to a second a frame.
+    /// The sampler of a draw that binds `texture` with sampler `kind`; a draw without a texture (null: the
+    /// fallback is bound and not sampled) takes the Pixel sampler. The software driver filters a texture that a
+    /// branch not taken would sample all the same. A texture without mip levels keeps the kind's anisotropy:
+    /// under a software rasteriser the world samplers have none (contextWorldAnisotropy).
     gpu::Sampler forDraw(const Texture* texture, std::int32_t kind) const;
 
 private:
     /// The kind a draw's value names; a value that names none is World.
     static SamplerKind known(std::int32_t kind);
 
-    /// Where World without anisotropy sits, after the four kinds.
-    static constexpr std::size_t kWorldPlain = static_cast<std::size_t>(SamplerKind::Pixel) + 1;
-    std::array<gpu::Sampler, kWorldPlain + 1> mSamplers;
+    std::array<gpu::Sampler, 4> mSamplers;
 };
 
 } // namespace zq

@@ -21,7 +21,7 @@ protected:
     zq::GraphicsContext context{zq::gpu::Environment{}, zq::gpu::Backend::Dummy};
 };
 
-TEST_F(SamplersTextureTest, fourSamplersAndAPlainWorldWithTheirSettingsAndClampedAnisotropy)
+TEST_F(SamplersTextureTest, fourSamplersWithTheirSettingsAndClampedAnisotropy)
 {
     const std::vector<std::pair<int, std::string>> anisotropy{{0, "1"}, {8, "8"}, {99, "16"}};
     for (const auto& [given, used] : anisotropy)
@@ -34,10 +34,8 @@ TEST_F(SamplersTextureTest, fourSamplersAndAPlainWorldWithTheirSettingsAndClampe
                     ElementsAre("makeSampler world linear/linear/linear repeat/repeat aniso " + used,
                                 "makeSampler world-clamp linear/linear/linear clamp/clamp aniso " + used,
                                 "makeSampler interface linear/linear/linear clamp/clamp aniso 1",
-                                "makeSampler pixel nearest/nearest/nearest clamp/clamp aniso 1",
-                                "makeSampler world-plain linear/linear/linear repeat/repeat aniso 1",
-                                "destroySampler world", "destroySampler world-clamp", "destroySampler interface",
-                                "destroySampler pixel", "destroySampler world-plain"))
+                                "makeSampler pixel nearest/nearest/nearest clamp/clamp aniso 1", "destroySampler world",
+                                "destroySampler world-clamp", "destroySampler interface", "destroySampler pixel"))
             << given;
     }
 }
@@ -58,10 +56,9 @@ zq::Image picture(int width, int height)
                      std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)};
 }
 
-// The software driver's anisotropic filter walks every texel under a pixel when a texture has no smaller levels
-// (up to a second a frame): a texture without mips takes the world samplers without anisotropy; with mips, or
-// with the other kinds, the draw keeps the sampler it asked for.
-TEST_F(SamplersTextureTest, drawsOnTexturesWithoutMipsTakeTheWorldSamplersWithoutAnisotropy)
+// A draw keeps the sampler it asks for, with the world kinds' anisotropy, whether its texture has mip levels or
+// not; only a draw without a texture takes the Pixel sampler.
+TEST_F(SamplersTextureTest, drawsKeepTheirSamplerWithOrWithoutMips)
 {
     const zq::Samplers samplers(8);
     const zq::Texture mipped(picture(4, 4), true, false, "mipped");
@@ -81,7 +78,7 @@ TEST_F(SamplersTextureTest, drawsOnTexturesWithoutMipsTakeTheWorldSamplersWithou
                 return names[kind];
             }
         }
-        return zq::gpu::querySamplerState(sampler) == zq::gpu::ResourceState::Valid ? "world-plain" : "none";
+        return "none";
     };
     struct Case
     {
@@ -90,9 +87,9 @@ TEST_F(SamplersTextureTest, drawsOnTexturesWithoutMipsTakeTheWorldSamplersWithou
         const char* wanted;
     };
     const Case cases[] = {
-        {&mipped, 0, "world"}, {&mipped, 1, "world-clamp"}, {&mipped, 2, "interface"}, {&mipped, 3, "pixel"},
-        {&mipped, 7, "world"}, {&plain, 0, "world-plain"},  {&plain, 1, "interface"},  {&plain, 2, "interface"},
-        {&plain, 3, "pixel"},  {&plain, -1, "world-plain"}, {&tiny, 0, "world-plain"}, {&solid, 1, "interface"},
+        {&mipped, 0, "world"}, {&mipped, 1, "world-clamp"}, {&mipped, 2, "interface"},  {&mipped, 3, "pixel"},
+        {&mipped, 7, "world"}, {&plain, 0, "world"},        {&plain, 1, "world-clamp"}, {&plain, 2, "interface"},
+        {&plain, 3, "pixel"},  {&plain, -1, "world"},       {&tiny, 0, "world"},        {&solid, 1, "world-clamp"},
         {nullptr, 0, "pixel"}, {nullptr, 1, "pixel"},
     };
     for (const Case& c : cases)

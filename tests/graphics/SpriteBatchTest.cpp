@@ -185,9 +185,9 @@ TEST_F(SpriteBatchTest, quadsWithoutATextureBindTheFallbackWithThePixelSampler)
             bound.push_back(line.substr(line.find(" view0=")));
         }
     }
-    // `other` has no mips: the world kinds come without anisotropy.
-    EXPECT_THAT(bound, ElementsAre(" view0=solid smp0=pixel", " view0=solid smp0=world-plain",
-                                   " view0=solid smp0=interface", " view0=solid smp0=pixel"));
+    // `other` has no mips and keeps the world kinds it asks for.
+    EXPECT_THAT(bound, ElementsAre(" view0=solid smp0=pixel", " view0=solid smp0=world",
+                                   " view0=solid smp0=world-clamp", " view0=solid smp0=pixel"));
 }
 
 TEST_F(SpriteBatchTest, depthWritingAndCullingFollowTheBatchAndTheBlend)
