@@ -117,6 +117,8 @@ void QuestDialogWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Qu
                     condition.isMet(hero));
             }
         }
+        // A requirement of the quest file is one item of a type and level, and no quest message adds a count to
+        // it: the row names the item with its level.
         for (const QuestItemNeed& need : log.requiredItems(hero))
         {
             row(itemName(*gameData, need.itemType, need.level), !need.missing);
