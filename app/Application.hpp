@@ -106,6 +106,8 @@ public:
     const DataFolder& dataFolder() const { return mDataFolder; }
     const GameData& gameData() const { return mGameData; }
     Audio& audio() { return mAudio; }
+    const ModelRenderer& modelRenderer() const { return mModelRenderer; }
+    const BodyRenderer& bodyRenderer() const { return mBodyRenderer; }
     SpriteBatch& effects() { return mEffects; }
     UiCanvas& uiCanvas() { return mUiCanvas; }
     ServerSession& session() { return mSession; }

@@ -23,6 +23,8 @@ constexpr std::uint8_t kSafeZone = 0x01;
 constexpr std::uint8_t kOccupied = 0x02;
 // Every expansion pushes at most 8 cells: 500 expansions and the start fit without growing.
 constexpr std::size_t kOpenReserve = 4016;
+// Every traced cell was expanded in the same search, so no trace holds more cells than the search expanded (500
+// at most): the trace limit only guards the walk up the parents.
 constexpr std::size_t kMaxTracedCells = 500;
 constexpr int kStrictExpansions = 500;
 constexpr int kLooseExpansions = 50;

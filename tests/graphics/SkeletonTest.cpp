@@ -288,6 +288,47 @@ TEST(Skeleton, SmoothInterpolationIsCatmullRom)
     EXPECT_NEAR(m.at(1, 0), std::sin(0.5f), 2e-3f);
 }
 
+// Smooth sampling takes the keys around the two it lies between: a looping action wraps the outer ones across its
+// seam (key -1 is the period's last, the period's end is key 0), a play-once action repeats its first and last.
+TEST(Skeleton, SmoothSamplingWrapsTheOuterKeysOfALoop)
+{
+    const float xs[] = {0.0f, 10.0f, 30.0f, 100.0f};
+    const float turns[] = {0.0f, 0.3f, 0.5f, 1.2f};
+    zq::BmdModel model;
+    model.actions = {action(4), action(4, true)}; // periods 4 and 3
+    model.bones = {bone(model.actions, -1,
+                        [&](int, int k) {
+                            return KeyPair{Vec3{xs[k], 0, 0}, Vec3{0, 0, turns[k]}};
+                        })};
+    const zq::Skeleton skeleton(model);
+    PoseOptions options;
+    options.smooth = true;
+    struct Case
+    {
+        int action;
+        float frame;
+        bool once;
+        int k0, k1, k2, k3;
+    };
+    const Case cases[] = {
+        {0, 0.5f, false, 3, 0, 1, 2}, {0, 2.5f, false, 1, 2, 3, 0}, {0, 3.5f, false, 2, 3, 0, 1},
+        {1, 0.5f, false, 2, 0, 1, 2}, {1, 2.5f, false, 1, 2, 0, 1}, {0, 0.5f, true, 0, 0, 1, 2},
+        {0, 2.5f, true, 1, 2, 3, 3},
+    };
+    const auto key = [&](int k) { return zq::eulerToQuaternion(Vec3{0, 0, turns[k]}); };
+    for (const Case& c : cases)
+    {
+        zq::Quaternion rotation;
+        Vec3 position;
+        skeleton.sampleBone(0, ActionFrame{c.action, c.frame, c.once}, options, rotation, position);
+        EXPECT_NEAR(position.x, zq::catmullRom(xs[c.k0], xs[c.k1], xs[c.k2], xs[c.k3], 0.5f), 1e-4f)
+            << "action " << c.action << " frame " << c.frame << (c.once ? " once" : "");
+        const zq::Quaternion wanted = zq::catmullRomQuaternion(key(c.k0), key(c.k1), key(c.k2), key(c.k3), 0.5f);
+        EXPECT_NEAR(rotation.z, wanted.z, 1e-5f) << "action " << c.action << " frame " << c.frame;
+        EXPECT_NEAR(rotation.w, wanted.w, 1e-5f) << "action " << c.action << " frame " << c.frame;
+    }
+}
+
 TEST(Skeleton, EvaluateAllocatesNothing)
 {
     zq::BmdModel model;

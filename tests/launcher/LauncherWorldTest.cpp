@@ -2,6 +2,8 @@
 // the music, each place's characters and wanderers, the switch in the middle of a transition, the 25 Hz tick
 // and a place whose map does not load.
 #include "app/core/Audio.hpp"
+#include "graphics/BodyRenderer.hpp"
+#include "graphics/ModelRenderer.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "tests/launcher/LauncherSceneFixture.hpp"
 #include "tools/testkit/AssetWriters.hpp"
@@ -70,6 +72,30 @@ protected:
         {
             EXPECT_TRUE(character->model != nullptr || character->body) << "type " << character->type;
         }
+    }
+
+    // Starts with one map object of `type` (the kit model) where the third place's camera starts, on the home cell of
+    // its first subject, and runs to that place; marks the object visible as a frame would.
+    void startAtAThirdPlaceObject(std::int16_t type)
+    {
+        mAddData = [type](const fs::path& data)
+        {
+            const zq::testkit::MapObjectRecord object{type, {22550.0f, 4150.0f, 0.0f}, {}, 1.0f};
+            zq::testkit::writeFile((data / "World3" / "EncTerrain3.obj").string(),
+                                   zq::testkit::mapObjectsFile(2, std::span(&object, 1)));
+            zq::testkit::writeFile((data / "Object3" / ("Object" + std::to_string(type + 1) + ".bmd")).string(),
+                                   zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitObject()), 10));
+        };
+        start(worldSetup(), true, true);
+        advanceTo(59.3);
+        expectPlace(2, 2, 11, 3);
+        ASSERT_EQ(scene().world()->objects.size(), 1u);
+        zq::FrameInfo frame;
+        frame.width = 1280;
+        frame.height = 720;
+        frame.step = 1.0f / 75.0f;
+        scene().prepareWorld(frame);
+        ASSERT_TRUE(scene().world()->objects[0].visible);
     }
 
     std::vector<zq::Audio::SoundRequest> mRecorded;
@@ -163,32 +189,40 @@ TEST_F(LauncherWorldTest, aPlaceWhoseMapDoesNotLoadShowsNoWorldForItsTurn)
 // Map 2's lightning posts glow in the background too: the launcher has no hero whose progress could hide them.
 TEST_F(LauncherWorldTest, theLightningPostsOfTheThirdPlaceGlow)
 {
-    // One type-100 post where the third place's camera starts: on the home cell of its first subject.
-    mAddData = [](const fs::path& data)
-    {
-        const zq::testkit::MapObjectRecord post{100, {22550.0f, 4150.0f, 0.0f}, {}, 1.0f};
-        zq::testkit::writeFile((data / "World3" / "EncTerrain3.obj").string(),
-                               zq::testkit::mapObjectsFile(2, std::span(&post, 1)));
-        zq::testkit::writeFile((data / "Object3" / "Object101.bmd").string(),
-                               zq::testkit::bmdFile(zq::testkit::bmdBody(zq::testkit::kitObject()), 10));
-    };
-    start(worldSetup(), true, true);
-    advanceTo(59.3);
-    expectPlace(2, 2, 11, 3);
-    ASSERT_EQ(scene().world()->objects.size(), 1u);
-
-    zq::FrameInfo frame;
-    frame.width = 1280;
-    frame.height = 720;
-    frame.step = 1.0f / 75.0f;
-    scene().prepareWorld(frame); // marks the post visible; its sprites go to the frame's billboards
-    ASSERT_TRUE(scene().world()->objects[0].visible);
+    // One type-100 post; its sprites go to the frame's billboards.
+    ASSERT_NO_FATAL_FAILURE(startAtAThirdPlaceObject(100));
     scene().prepareWorldObjects(1.0f, 0.0f, 1000.0f);
     const std::vector<zq::Sprite>& sprites = scene().sprites();
     ASSERT_EQ(sprites.size(), 2u) << "the spinning pair of lightning";
     EXPECT_EQ(sprites[0].rotation, -sprites[1].rotation);
     EXPECT_NEAR(sprites[0].position.z, scene().world()->objects[0].position.z + 150.0f, 1.0f)
         << "150 above the post's root";
+}
+
+// The background draws the special objects' own passes as the game does: on the tower map a type-19 object wears
+// a chrome coat over its plain draw. The places lie on maps without such objects, so the shown world is moved onto
+// the tower map.
+TEST_F(LauncherWorldTest, specialObjectsDrawTheirOwnPasses)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtAThirdPlaceObject(19));
+    const zq::Texture* chrome = mApp->bodyRenderer().chromeTexture();
+    ASSERT_NE(chrome, nullptr);
+    // The draws the objects' pass adds on a map, and how many of them wear the coat.
+    const auto draws = [&](std::int32_t map)
+    {
+        const_cast<zq::World*>(scene().world())->mapNumber = map;
+        const auto& items = mApp->modelRenderer().items();
+        const std::size_t before = items.size();
+        scene().prepareWorldObjects(1.0f, 0.0f, 1000.0f);
+        const auto coated =
+            std::count_if(items.begin() + static_cast<std::ptrdiff_t>(before), items.end(),
+                          [chrome](const zq::ModelRenderer::Item& item) { return item.draw.texture == chrome; });
+        return std::pair{items.size() - before, static_cast<std::size_t>(coated)};
+    };
+    const auto [plain, plainCoats] = draws(2);
+    ASSERT_GT(plain, 0u);
+    EXPECT_EQ(plainCoats, 0u);
+    EXPECT_EQ(draws(4), std::pair(2 * plain, plain)) << "a coat over each plain draw";
 }
 
 } // namespace

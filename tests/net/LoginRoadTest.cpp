@@ -171,6 +171,16 @@ struct Road
         ASSERT_TRUE(await(Kind::Joined).has_value());
     }
 
+    // Joined, logged in and in the world, then the game server drops the connection: the reconnect begins.
+    void loseTheWorld()
+    {
+        joinGameServer();
+        logIn();
+        SessionTestAccess::enterWorld(session);
+        gameServer.closeClient();
+        ASSERT_TRUE(await(Kind::Reconnecting).has_value());
+    }
+
     void logIn()
     {
         session.login("player", "secret", 99);
@@ -537,14 +547,32 @@ TEST(LoginRoadTest, aLossInTheWorldReconnectsLogsInAndSelectsAgain)
     EXPECT_EQ(h.session.reconnect().active, ReconnectActivity::Idle);
 }
 
+// A reconnect step that finds a game connection standing makes no second one and leaves no attempt outstanding,
+// so the next interval tries again rather than wait for an answer that no attempt of its own will give.
+TEST(LoginRoadTest, aReconnectStepThatFindsAConnectionStandingTriesAgainAtTheNextInterval)
+{
+    Road h(120000);
+    ASSERT_NO_FATAL_FAILURE(h.loseTheWorld());
+
+    // The first attempt: a connection whose answer has not been taken yet.
+    h.now += 30000;
+    h.session.update(h.now);
+    ASSERT_TRUE(h.session.hasGameServer());
+    ASSERT_TRUE(h.session.reconnect().connectTried);
+    ASSERT_EQ(h.session.reconnect().phase, ReconnectPhase::WaitingToConnect);
+
+    h.session.runReconnectStep(ReconnectStep::Reconnect);
+    EXPECT_TRUE(h.session.hasGameServer());
+    EXPECT_FALSE(h.session.reconnect().connectTried);
+    ReconnectState next = h.session.reconnect();
+    EXPECT_EQ(next.step(static_cast<std::uint32_t>(h.now + 29999)), ReconnectStep::None);
+    EXPECT_EQ(next.step(static_cast<std::uint32_t>(h.now + 30000)), ReconnectStep::Reconnect);
+}
+
 TEST(LoginRoadTest, aReconnectThatGivesUpReportsTheLossAndWipesThePassword)
 {
     Road h(120000);
-    h.joinGameServer();
-    h.logIn();
-    SessionTestAccess::enterWorld(h.session);
-    h.gameServer.closeClient();
-    ASSERT_TRUE(h.await(Kind::Reconnecting).has_value());
+    ASSERT_NO_FATAL_FAILURE(h.loseTheWorld());
 
     // The server takes the connection but never answers: the login phase runs out after 30 s.
     h.now += 30000;

@@ -182,6 +182,18 @@ TEST_F(MapViewTest, miniMapButtonsStepTheSettings)
     EXPECT_EQ(press(493, 309 + 17 * 4), std::pair(true, false));
     EXPECT_EQ(settings[1], 4);
     EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kClick, kClick}));
+    // Below the wrap the buttons step by one; at it (or above) they start again.
+    const int steps[][4] = {{9, 5, 10, 6}, {11, 7, 3, 0}};
+    for (const auto& step : steps)
+    {
+        settings[0] = step[0];
+        settings[1] = step[1];
+        press(500, 290);
+        press(639, 294);
+        EXPECT_EQ(settings[0], step[2]) << step[0];
+        EXPECT_EQ(settings[1], step[3]) << step[1];
+    }
+    playedSounds();
     EXPECT_EQ(press(600, 400), std::pair(true, true)); // inside but on nothing: the click stays
     EXPECT_EQ(press(488, 400), std::pair(false, true));
     EXPECT_TRUE(playedSounds().empty());

@@ -56,6 +56,7 @@ TEST_F(TextFieldTest, typedTextFollowsTheLimitFilterAndCheck)
     const Case cases[] = {
         {"limit stops the frame", 10, {}, "123456789", "ab", false, false, "123456789a"},
         {"control codes skipped", 10, {}, "", "a\tb\nc\x01", false, false, "abc"},
+        {"0x1F is the last control code", 10, {}, "", "a\x1F b", false, false, "a b"},
         {"filter drops, later letters stay", 16, printable, "", "a\xC3\xA9z", false, false, "az"},
         {"refused candidate stops the frame", 16, {}, "", "abxcd", false, true, "ab"},
         {"backspace takes a whole code point", 16, {}, "a\xC3\xA9", "", true, false, "a"},
