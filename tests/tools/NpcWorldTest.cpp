@@ -239,6 +239,7 @@ TEST_F(NpcFixture, talkingToEachNpcOpensWhatItKeeps)
         {rules::kHerald, {Kind::EventNotice, Kind::EventNotice, Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
         {rules::kArcher, {Kind::EventNotice, Kind::EventNotice}, {}},
         {rules::kGatekeeper, {Kind::MoveList}, {}},
+        {rules::kGuildMaster, {Kind::SocialEvent}, {}},
         // Last: a talk after it closes its mixing window first.
         {rules::kAlchemist, {Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
     };
@@ -717,6 +718,96 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     events = send(buildPartyKick(0));
     EXPECT_EQ(socialKinds(socials(events)), (std::vector<SocialEventKind>{SocialEventKind::Party43}));
     EXPECT_EQ(partyOf(*world, rules::kCompanionId), nullptr);
+}
+
+TEST_F(NpcFixture, theGuildMasterFoundsAGuildForAHeroInNoneWithAFreeNameAndAMark)
+{
+    const std::vector<std::string> texts = demodata::demoTexts();
+    // The client's texts for a founding's results 0, 2 and 3 (1 says nothing).
+    const auto says = [&](const std::vector<SessionEvent>& events, const char* word)
+    {
+        const SocialEvent* result = socialEvent(events, SocialEventKind::Guild56);
+        constexpr std::array<int, 4> kText{516, 0, 517, 518};
+        return result != nullptr && result->value < kText.size() && result->value != 1 &&
+               texts[static_cast<std::size_t>(kText[result->value])].find(word) != std::string::npos;
+    };
+    std::array<std::uint8_t, 64> cells{};
+    cells[9] = 4;
+    const PackedGuildMark mark = packGuildMark(cells);
+    const PackedGuildMark blank{};
+    const auto found = [&](const std::string& name, const PackedGuildMark& m)
+    {
+        EXPECT_NE(socialEvent(talk(rules::kGuildMaster), SocialEventKind::Guild54), nullptr) << "the question";
+        EXPECT_NE(socialEvent(send(buildGuildMasterAnswer(1)), SocialEventKind::Guild55), nullptr) << "the form";
+        return send(buildGuildCreate(name, m));
+    };
+
+    // Below the founding level the master says so after the question.
+    ASSERT_LT(heroState().values.level, rules::kGuildFoundingLevel);
+    EXPECT_NE(socialEvent(talk(rules::kGuildMaster), SocialEventKind::Guild54), nullptr);
+    EXPECT_TRUE(says(send(buildGuildMasterAnswer(1)), "level"));
+    EXPECT_TRUE(send(buildGuildCreate("Rovers", mark)).empty()) << "the talk ended with the answer";
+    heroState().values.level = rules::kGuildFoundingLevel;
+
+    // No, or the form's cancel, end the talk: a founding after them is not answered.
+    talk(rules::kGuildMaster);
+    EXPECT_TRUE(send(buildGuildMasterAnswer(0)).empty());
+    EXPECT_TRUE(send(buildGuildCreate("Rovers", mark)).empty());
+    talk(rules::kGuildMaster);
+    send(buildGuildMasterAnswer(1));
+    EXPECT_TRUE(send(buildGuildCreateCancel()).empty());
+    EXPECT_TRUE(send(buildGuildCreate("Rovers", mark)).empty());
+
+    // What the form may not found.
+    struct Case
+    {
+        const char* name;
+        PackedGuildMark mark;
+        int result;
+        const char* word;
+    };
+    const std::vector<Case> refused{{"R", mark, 0, "could not"},
+                                    {"Ro vers", mark, 0, "could not"},
+                                    {"Rovers", blank, 0, "could not"},
+                                    {"WAYFARER", mark, 2, "taken"},
+                                    {rules::kCompanionGuild, mark, 2, "taken"}};
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<SessionEvent> events = found(c.name, c.mark);
+        ASSERT_NE(socialEvent(events, SocialEventKind::Guild56), nullptr);
+        EXPECT_EQ(socialEvent(events, SocialEventKind::Guild56)->value, c.result);
+        EXPECT_TRUE(says(events, c.word));
+        EXPECT_EQ(guildOf(*world, "Hero"), nullptr);
+    }
+
+    // Founded: the hero is its master, and sees its mark over his own head.
+    const std::vector<SessionEvent> events = found("Rovers", mark);
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Guild56)->value, 1);
+    const Guild* guild = guildOf(*world, "Hero");
+    ASSERT_NE(guild, nullptr);
+    EXPECT_EQ(guild->name, "Rovers");
+    EXPECT_EQ(guild->members, std::vector<std::string>{"Hero"});
+    EXPECT_NE(guild->id, rules::kCompanionGuildId);
+    const SocialEvent* marks = socialEvent(events, SocialEventKind::GuildMarks);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->guilds.size(), 1u);
+    EXPECT_EQ(marks->guilds[0].name, "Rovers");
+    EXPECT_EQ(marks->guilds[0].mark, mark);
+    EXPECT_EQ(socialEvent(events, SocialEventKind::GuildPairs)->idPairs,
+              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kHeroId, guild->id}}));
+    const SocialEvent list = *socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers);
+    ASSERT_EQ(list.guildMembers.size(), 1u);
+    EXPECT_EQ(list.guildMembers[0].name, "Hero");
+
+    // In a guild, the master asks nothing: the hero hears that he is in one already.
+    const std::vector<SessionEvent> again = talk(rules::kGuildMaster);
+    EXPECT_EQ(socialEvent(again, SocialEventKind::Guild54), nullptr);
+    ASSERT_NE(socialEvent(again, SocialEventKind::Guild51), nullptr);
+    EXPECT_NE(texts[static_cast<std::size_t>(503 + socialEvent(again, SocialEventKind::Guild51)->value)].find(
+                  "already in a guild"),
+              std::string::npos);
+    EXPECT_TRUE(send(buildGuildMasterAnswer(1)).empty());
 }
 
 TEST_F(NpcFixture, aRefusedPartyInvitationSaysWhy)

@@ -39,6 +39,8 @@ NpcRole npcRole(std::uint8_t type)
         return NpcRole::Archer;
     case kGatekeeper:
         return NpcRole::Teleport;
+    case kGuildMaster:
+        return NpcRole::GuildMaster;
     default:
         return NpcRole::None;
     }
@@ -48,7 +50,8 @@ std::span<const MonsterSpawn> townNpcSpawns()
 {
     static constexpr MonsterSpawn kNpcs[] = {{kVaultKeeper, 0, 126, 127, 3}, {kAlchemist, 0, 124, 123, 3},
                                              {kQuestGiver, 0, 129, 119, 5},  {kHerald, 0, 123, 126, 3},
-                                             {kArcher, 0, 125, 119, 4},      {kGatekeeper, 0, 132, 119, 5}};
+                                             {kArcher, 0, 125, 119, 4},      {kGatekeeper, 0, 132, 119, 5},
+                                             {kGuildMaster, 0, 134, 121, 5}};
     return kNpcs;
 }
 
@@ -147,6 +150,16 @@ std::vector<std::pair<int, ItemCode>> companionItems()
         {kBag + 2, itemCode(kRoundShield, 9, 0, 20)},
         {kBag + 2 * kRow, itemCode(kRoundShield, 1, 0, 20)},
     };
+}
+
+bool validGuildName(const std::string& name)
+{
+    constexpr std::size_t kShortest = 2;
+    constexpr std::size_t kLongest = 8;
+    return name.size() >= kShortest && name.size() <= kLongest &&
+           std::all_of(name.begin(), name.end(),
+                       [](char c)
+                       { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 std::string companionWhisper(const std::string& to)

@@ -24,6 +24,7 @@ inline constexpr std::uint8_t kQuestGiver = 241;
 inline constexpr std::uint8_t kHerald = 235;
 inline constexpr std::uint8_t kArcher = 236;
 inline constexpr std::uint8_t kGatekeeper = 245;
+inline constexpr std::uint8_t kGuildMaster = 254;
 NpcRole npcRole(std::uint8_t type);
 /// Where the town's NPCs besides the smith stand (the smith is among the world's spawns).
 std::span<const MonsterSpawn> townNpcSpawns();
@@ -131,6 +132,14 @@ std::array<std::uint8_t, 32> companionGuildMark();
 std::vector<std::pair<int, ItemCode>> companionItems();
 /// What it whispers back.
 std::string companionWhisper(const std::string& to);
+
+/// Founding a guild at the guild master: the least level, and the number of the first guild a hero founds (the
+/// companion's comes before).
+inline constexpr std::uint32_t kGuildFoundingLevel = 6;
+inline constexpr std::uint16_t kFirstFoundedGuildId = 2;
+/// Whether a founded guild may take the name: 2 to 8 letters and digits. (Whether another guild has it, without
+/// regard to case, is the founding's own check.)
+bool validGuildName(const std::string& name);
 
 /// Every how long the party members' life is sent when it changed.
 inline constexpr std::uint64_t kPartyLifeMs = 500;

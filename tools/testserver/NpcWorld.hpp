@@ -30,6 +30,7 @@ enum class NpcRole
     Events,
     Archer,
     Teleport,
+    GuildMaster,
 };
 
 /// Items by slot (column + row x 8) in one of the boxes of 8 columns.

@@ -112,6 +112,9 @@ Handled talk(GameWorld& world, WorldPlayer& player, const Request& request)
     case NpcRole::Teleport:
         talkGatekeeper(world, player);
         break;
+    case NpcRole::GuildMaster:
+        talkGuildMaster(world, player);
+        break;
     case NpcRole::None:
         world.npcs.talks.erase(player.id);
         break;

@@ -44,11 +44,12 @@ std::optional<int> bagSlotOf(const HeroState& hero, int type, std::optional<int>
 /// Puts the items back into the hero's bag where they fit; what does not fit stays in `items`.
 void returnToBag(HeroState& hero, ItemBox& items);
 
-// The talks of the quest giver, the herald, the archer and the gatekeeper.
+// The talks of the quest giver, the herald, the archer, the gatekeeper and the guild master.
 void talkQuests(GameWorld& world, WorldPlayer& player);
 void talkEvents(GameWorld& world, WorldPlayer& player);
 void talkArcher(GameWorld& world, WorldPlayer& player);
 void talkGatekeeper(GameWorld& world, WorldPlayer& player);
+void talkGuildMaster(GameWorld& world, WorldPlayer& player);
 
 // The trade, party and guild.
 /// The player's trade, open or asked for, and its side in it (0 or 1).

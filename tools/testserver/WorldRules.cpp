@@ -30,6 +30,7 @@ constexpr MonsterKind kKinds[] = {
     {235, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the herald of the events
     {236, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the archer
     {245, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the gatekeeper with the move list
+    {254, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the guild master, who founds guilds
 };
 
 constexpr MonsterSpawn kSpawns[] = {

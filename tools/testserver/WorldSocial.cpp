@@ -1,6 +1,7 @@
 // The dealings between players: trades (asked, answered, offers of items and money, accepts, the exchange),
 // parties (invitations, the list, leaving, the members' life) and guilds (asking the master to join, the member
-// list, leaving, the marks of those in view); and what ends with a player who leaves.
+// list, leaving, the marks of those in view, founding one at the guild master); and what ends with a player who
+// leaves.
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
@@ -534,7 +535,92 @@ Handled guildRemove(GameWorld& world, WorldPlayer& player, const Request& reques
     return Handled::Done;
 }
 
+// The founding of a guild at the guild master: the question (yes goes on to the form, no ends the talk), the
+// form's name and mark, or its cancel.
+Handled guildMasterAnswer(GameWorld& world, WorldPlayer& player, const Request& request)
+{
+    if (talkWith(world, player, NpcRole::GuildMaster) == nullptr)
+    {
+        return Handled::Done;
+    }
+    if (request.u8(3) == 0)
+    {
+        endNpcTalk(world, player);
+    }
+    else if (player.hero->values.level < rules::kGuildFoundingLevel)
+    {
+        world.send(player, guildFoundedFrame(kGuildLevelTooLow));
+        endNpcTalk(world, player);
+    }
+    else
+    {
+        world.send(player, guildFormFrame());
+    }
+    return Handled::Done;
+}
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+Handled guildCreate(GameWorld& world, WorldPlayer& player, const Request& request)
+{
+    if (talkWith(world, player, NpcRole::GuildMaster) == nullptr)
+    {
+        return Handled::Done;
+    }
+    constexpr std::size_t kNameAt = 3;
+    constexpr std::size_t kMarkAt = 11;
+    const std::string name = request.text(kNameAt, 8);
+    Guild guild{rules::kFirstFoundedGuildId, name, {}, {player.hero->name}, 0};
+    std::copy_n(request.bytes().begin() + kMarkAt, guild.mark.size(), guild.mark.begin());
+    const bool painted = std::any_of(guild.mark.begin(), guild.mark.end(), [](std::uint8_t b) { return b != 0; });
+    std::uint8_t result = kGuildFounded;
+    for (const Guild& other : world.npcs.guilds)
+    {
+        guild.id = std::max<std::uint16_t>(guild.id, static_cast<std::uint16_t>(other.id + 1));
+        result = sameNameIgnoringCase(other.name, name) ? kGuildNameTaken : result;
+    }
+    if (guildOf(world, player.hero->name) != nullptr || !rules::validGuildName(name) || !painted)
+    {
+        result = kGuildNotFounded;
+    }
+    world.send(player, guildFoundedFrame(result));
+    endNpcTalk(world, player);
+    if (result != kGuildFounded)
+    {
+        return Handled::Done;
+    }
+    world.npcs.guilds.push_back(guild);
+    showMembership(world, player, world.npcs.guilds.back());
+    world.log("game: " + player.hero->name + " founded the guild " + name);
+    return Handled::Done;
+}
+
+Handled guildCreateCancel(GameWorld& world, WorldPlayer& player, const Request&)
+{
+    if (talkWith(world, player, NpcRole::GuildMaster) != nullptr)
+    {
+        endNpcTalk(world, player);
+    }
+    return Handled::Done;
+}
+
 } // namespace
+
+void talkGuildMaster(GameWorld& world, WorldPlayer& player)
+{
+    // A member of a guild hears that it is in one already; the master asks the others whether to found one.
+    if (guildOf(world, player.hero->name) != nullptr)
+    {
+        world.send(player, guildAnswerFrame(kGuildAlreadyIn));
+        endNpcTalk(world, player);
+        return;
+    }
+    world.send(player, guildMasterQuestionFrame());
+}
 
 Trade* tradeOf(GameWorld& world, std::uint16_t player, int* side)
 {
@@ -670,6 +756,9 @@ void addSocialRequests(RequestTable& table)
     table.push_back({0x51, std::nullopt, 6, 6, guildAnswer});
     table.push_back({0x52, std::nullopt, 3, 3, guildList});
     table.push_back({0x53, std::nullopt, 23, 23, guildRemove});
+    table.push_back({0x54, std::nullopt, 4, 4, guildMasterAnswer});
+    table.push_back({0x55, std::nullopt, 43, 43, guildCreate});
+    table.push_back({0x57, std::nullopt, 3, 3, guildCreateCancel});
 }
 
 } // namespace zq::testserver

@@ -145,6 +145,21 @@ Bytes guildRemovedFrame(std::uint8_t result)
     return c1Frame(0x53, std::array{result});
 }
 
+Bytes guildMasterQuestionFrame()
+{
+    return c1Frame(0x54);
+}
+
+Bytes guildFormFrame()
+{
+    return c1Frame(0x55);
+}
+
+Bytes guildFoundedFrame(std::uint8_t result)
+{
+    return c1Frame(0x56, std::array{result});
+}
+
 Bytes guildMarksFrame(const std::vector<GuildRecord>& guilds)
 {
     const std::size_t count = std::min(guilds.size(), kMaxRecords);

@@ -78,6 +78,17 @@ struct GuildRow
 Bytes guildListFrame(const std::vector<GuildRow>& members, std::uint32_t score);
 /// C1 53: the answer to a member's removal (4: the hero left the guild).
 Bytes guildRemovedFrame(std::uint8_t result);
+/// C1 54: the guild master asks whether to found a guild.
+Bytes guildMasterQuestionFrame();
+/// C1 55: the form for the new guild's name and mark.
+Bytes guildFormFrame();
+/// The results of a founding.
+inline constexpr std::uint8_t kGuildNotFounded = 0;
+inline constexpr std::uint8_t kGuildFounded = 1;
+inline constexpr std::uint8_t kGuildNameTaken = 2;
+inline constexpr std::uint8_t kGuildLevelTooLow = 3;
+/// C1 56: the result of a founding.
+Bytes guildFoundedFrame(std::uint8_t result);
 /// A guild as the marks message carries it.
 struct GuildRecord
 {
