@@ -77,7 +77,7 @@ std::vector<NpcName> demoNpcNames()
         {11, "Ogre"},         {22, "Bone Walker"},    {29, "Imp Archer"},   {47, "Stone Golem"},  {52, "Moss Golem"},
         {131, "Gate Statue"}, {132, "Castle Gate"},   {133, "Castle Gate"}, {134, "Castle Gate"}, {150, "Cave Spider"},
         {226, "Trainer Ola"}, {229, "Merchant Brin"}, {231, "Trader Mira"}, {240, "Guard Tove"},  {251, "Smith Haldor"},
-        {254, "Sage Elwin"}};
+        {254, "Master Elwin"}};
     const std::vector<NpcName> town = demoTownNpcNames();
     names.insert(names.end(), town.begin(), town.end());
     return names;
@@ -273,6 +273,9 @@ MapInfo secondMapInfo()
     MapInfo vale;
     vale.mapNumber = 3;
     vale.name = "Vale";
+    // The large turned map, where the town has the corner mini-map.
+    vale.mapViewMode = 2;
+    vale.hasMapView = true;
     return vale;
 }
 

@@ -5,6 +5,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
+#include "tools/demoplay/ViewTour.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -715,11 +716,21 @@ std::vector<TourStep> worldTour(Road& road)
     const auto step = [tour](const char* name, std::string (*body)(Tour&)) {
         return TourStep{name, [tour, body] { return body(*tour); }};
     };
-    // The pick-up follows the kill at once: the drop lies beside the hero, and the skill is cast after it.
-    return {step("world-walk", walkStep),     step("world-attack", attackStep), step("world-kill", killStep),
-            step("world-pickup", pickupStep), step("world-skill", skillStep),   step("world-equip", equipStep),
-            step("world-potion", potionStep), step("world-chat", chatStep),     step("world-levelup", levelUpStep),
-            step("world-map2", secondMapStep)};
+    // The pick-up follows the kill at once: the drop lies beside the hero, and the skill is cast after it. The
+    // town's map and the options are looked at in the safe zone, the vale's map right on arrival.
+    return {step("world-walk", walkStep),
+            step("world-attack", attackStep),
+            step("world-kill", killStep),
+            step("world-pickup", pickupStep),
+            step("world-skill", skillStep),
+            step("world-equip", equipStep),
+            step("world-potion", potionStep),
+            step("world-chat", chatStep),
+            step("world-levelup", levelUpStep),
+            mapViewStage(road, "world-map-town", kTownX, kTownY),
+            optionsStage(road),
+            step("world-map2", secondMapStep),
+            mapViewStage(road, "world-map-vale")};
 }
 
 TourStep reconnectStage(Road& road)

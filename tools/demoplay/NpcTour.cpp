@@ -28,6 +28,7 @@ constexpr std::int32_t kQuestGiver = 241;
 constexpr std::int32_t kHerald = 235;
 constexpr std::int32_t kArcher = 236;
 constexpr std::int32_t kGatekeeper = 245;
+constexpr std::int32_t kGuildMaster = 254;
 constexpr const char* kCompanion = "Tamsin";
 constexpr int kTownMap = 0;
 // The open middle of the town square, clear of the NPCs that stand around it: walks through it click no one.
@@ -85,6 +86,23 @@ bool bodyMarkShade(const Rgb& c)
 {
     return c[2] > c[0] + 25 && c[2] > c[1] + 25 && c[0] < 70 && c[1] < 70;
 }
+
+// The guild the hero founds: its name, and its mark's colour (red) on the palette painted over the middle of the
+// editor's cells.
+constexpr const char* kFoundedGuild = "Rovers";
+constexpr int kMarkColour = 4;
+constexpr int kMarkFrom = 1;
+constexpr int kMarkTo = 6;
+bool markRed(const Rgb& c)
+{
+    return c[0] > 180 && c[1] < 70 && c[2] < 70;
+}
+// The guild dialog's OK, the leave button's code box's OK, and the slot the hero's guild has while he founds it.
+constexpr float kGuildOkX = 505.0f;
+constexpr float kGuildOkY = 360.0f;
+constexpr float kCodeOkX = 343.0f;
+constexpr float kCodeOkY = 108.0f;
+constexpr int kFoundingSlot = 999;
 
 // The life in the party's bars: a bright red, added onto whatever lies below.
 bool partyRed(const Rgb& c)
@@ -201,13 +219,31 @@ public:
             waitFor([&] { return v.characterSelected && v.selectedCharacter == id; }, 30);
             mTour.note("talk to the " + what + ": a click at " + std::to_string(static_cast<int>(x)) + "," +
                        std::to_string(static_cast<int>(y)));
+            const std::string before = orderState(id);
             mTour.clickWorld(x, y);
+            const std::string at = orderState(id);
             // The hero walks up to the NPC and talks; the answer opens the window.
-            waitFor([&] { return opened() || v.heroMovement.following || v.npcTalkPending; }, 30);
+            if (!waitFor([&] { return opened() || v.heroMovement.following || v.npcTalkPending; }, 30))
+            {
+                mTour.note("the click on the " + what + " gave no order; before it " + before + "; at it " + at +
+                           "; now " + orderState(id));
+            }
             waitFor([&] { return opened() || (!v.heroMovement.following && !v.npcTalkPending); }, 600);
             waitFor(opened, 120);
         }
         return opened() ? std::string() : "talking to the " + what + " opened nothing";
+    }
+
+    // What decides whether a click on the world becomes an order.
+    std::string orderState(std::uint16_t id)
+    {
+        WorldScene& v = view();
+        return "selected " + std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter == id) +
+               ", over interface " + std::to_string(v.pointerOverInterface) + ", order " +
+               std::to_string(v.orderCounter) + "/" + std::to_string(v.orderDelay) + ", click " +
+               std::to_string(v.leftClickOnWorld) + ", busy " + std::to_string(v.heroBusy()) + ", npc window " +
+               std::to_string(v.npcWindow.mode()) + ", latch " + std::to_string(v.mouseLatches.left) + ", view width " +
+               std::to_string(static_cast<int>(v.viewWidth()));
     }
 
     // A chat line typed and sent, as the player does.
@@ -1037,6 +1073,110 @@ public:
         return count;
     }
 
+    // Out of the companion's guild by the leave button on the hero's own row, then a guild of his own at the guild
+    // master: the question, the form with its name and a painted mark, and the guild window with the hero as its
+    // master and the mark beside his name.
+    std::string guildFounded()
+    {
+        WorldScene& v = view();
+        GuildWindow& g = v.guildWindow;
+        const std::uint16_t self = mTour.run().services().session.objectIndex();
+        std::string failure = leaveGuild();
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        failure = talkTo(kGuildMaster, "guild master", [&] { return g.dialogOpen && g.dialogKind == 0; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        road().click(kGuildOkX, kGuildOkY);
+        if (!waitFor([&] { return g.dialogOpen && g.dialogKind == 1; }, 300))
+        {
+            return "the guild master's question led to no form";
+        }
+        mTour.run().type(kFoundedGuild);
+        // The colour from the palette's first row, then the cells.
+        road().click(475.0f + 20.0f * kMarkColour, 270.0f);
+        for (int row = kMarkFrom; row <= kMarkTo; ++row)
+        {
+            for (int column = kMarkFrom; column <= kMarkTo; ++column)
+            {
+                road().click(507.0f + 15.0f * static_cast<float>(column), 107.0f + 15.0f * static_cast<float>(row));
+            }
+        }
+        if (g.nameField.text != kFoundedGuild || g.mark[8 * kMarkFrom + kMarkFrom] != kMarkColour)
+        {
+            return "the form holds the name \"" + g.nameField.text + "\" and the mark colour " +
+                   std::to_string(g.mark[8 * kMarkFrom + kMarkFrom]);
+        }
+        road().click(kGuildOkX, kGuildOkY);
+        const auto founded = [&]
+        {
+            const int slot = v.guildRegistry.slotOfCharacter(self);
+            return !g.dialogOpen && slot >= 0 && slot != kFoundingSlot &&
+                   v.guildRegistry.slot(slot).name == kFoundedGuild;
+        };
+        if (!waitFor(founded, 600))
+        {
+            return "the guild was not founded (the dialog " + std::string(g.dialogOpen ? "open" : "closed") +
+                   ", the hero's guild slot " + std::to_string(v.guildRegistry.slotOfCharacter(self)) + ")";
+        }
+        mTour.run().press(keys::letter('G'));
+        if (!waitFor([&] { return g.open && g.memberCount == 1 && g.heroIsMaster; }, 300))
+        {
+            return "the guild window did not show the hero as the new guild's master";
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        mTour.run().press(keys::letter('G'));
+        // The master's row of a one-member list is at y 72, its mark left of the name.
+        return road().keep("npc-guild-created.png", shot,
+                           {{"the new guild's mark beside its master", 466.0f, 70.0f, 12.0f, 12.0f, markRed, 0, 12}});
+    }
+
+    std::string leaveGuild()
+    {
+        WorldScene& v = view();
+        GuildWindow& g = v.guildWindow;
+        const std::uint16_t self = mTour.run().services().session.objectIndex();
+        if (v.guildRegistry.slotOfCharacter(self) == -1)
+        {
+            return {};
+        }
+        mTour.run().press(keys::letter('G'));
+        if (!waitFor([&] { return g.open && g.memberCount > 0; }, 300))
+        {
+            return "the guild window did not show the companion's guild";
+        }
+        // The hero's own row, counted from the bottom of the list (up to 24 rows, 13 units apart, the last at 371).
+        const auto n = static_cast<int>(g.members.size());
+        int row = -1;
+        for (int m = 0; m < n; ++m)
+        {
+            row = g.members[static_cast<std::size_t>(m)].name == v.character.name ? n - g.scrollOffset - m - 1 : row;
+        }
+        if (row < 0)
+        {
+            return "the hero is not in the guild's list";
+        }
+        const float y =
+            n > 24 ? 371.0f - 13.0f * static_cast<float>(row) : 371.0f - 13.0f * static_cast<float>(24 - n + row);
+        road().click(604.0f, y + 5.0f);
+        if (!waitFor([&] { return v.socialBoxes.current.kind == 5; }, 60))
+        {
+            return "the leave button asked for no code";
+        }
+        mTour.run().type("1234567");
+        road().click(kCodeOkX, kCodeOkY);
+        if (!waitFor([&] { return v.guildRegistry.slotOfCharacter(self) == -1 && !g.open; }, 300))
+        {
+            return "the hero did not leave the companion's guild";
+        }
+        return {};
+    }
+
     std::string whisper()
     {
         WorldScene& v = view();
@@ -1095,7 +1235,8 @@ std::vector<TourStep> npcTour(Road& road)
             step("social-trade-guard", &NpcTour::tradeGuard),
             step("social-party", &NpcTour::party),
             step("social-guild", &NpcTour::guild),
-            step("social-whisper", &NpcTour::whisper)};
+            step("social-whisper", &NpcTour::whisper),
+            step("npc-guild-created", &NpcTour::guildFounded)};
 }
 
 } // namespace zq::demo
