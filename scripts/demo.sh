@@ -32,7 +32,8 @@
 #                                       while it is open, the close button; a damaged and a missing file in the
 #                                       game folder mended; the site down (offline play, then a damaged file
 #                                       that waits for the site and is mended once it is back); a new release
-#                                       published while it is open, taken at its next start. Each stage checked
+#                                       published while it is open, taken at its next start; a release with a new
+#                                       launcher, which replaces the running one and starts. Each stage checked
 #                                       at pixels and files, with a picture in build/demo/shots (launcher-*.png).
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 24480 update site, 24405 connect server, 24406 game server.
@@ -709,6 +710,43 @@ if [ "$mode" = launcher ]; then
     wait_detail=""
     launcher_keep launcher-7-new-release.png
     close_launcher
+
+    stage "launcher: a new release carries a new launcher, which replaces the running one and starts"
+    # The new launcher is the demo launcher with its version after its end (the loader reads only what the file's
+    # headers name), so that it differs from the one in the game folder; the release's game files stay as they are.
+    new_launcher="$demo/launcher-3/launcher"
+    mkdir -p "$demo/launcher-3"
+    cp "$tree/tools/zq-demo-launcher" "$new_launcher"
+    printf '\nzq-demo-launcher demo-launcher-3\n' >>"$new_launcher"
+    "$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-3" --level 1 \
+        --launcher "linux=$new_launcher" --launcher-version "demo-launcher-3" --out "$site/patches" "$release" \
+        >>"$run/release.log"
+    mark="$(site_lines)"
+    start_launcher
+    # The launcher started again with "--self-updated" from the game folder, running the new file.
+    relaunched() {
+        local pid args
+        while read -r pid args; do
+            [[ "$args" == *--self-updated* ]] && [ "$(readlink "/proc/$pid/exe")" = "$game/launcher" ] && return 0
+        done < <(ps -o pid=,args= -s "$launcher_group" 2>/dev/null)
+        return 1
+    }
+    self_updated() {
+        cmp -s "$game/launcher" "$new_launcher" && [ ! -e "$game/launcher.old" ] && relaunched &&
+            grep -q '"version": "demo-3"' "$game/launcher-state.json" 2>/dev/null &&
+            launcher_shows "$gold_start" "$online_mark" "$no_red_status"
+    }
+    wait_detail="$run/launcher-regions.txt"
+    wait_for "the new launcher to replace the old one and start" self_updated
+    wait_detail=""
+    chunk_after "$mark" || fail "the new launcher was not fetched from the site"
+    game_equals_release || fail "the game folder is not the release after the launcher's update"
+    echo "The launcher is $(tail -n 1 "$game/launcher") and runs with --self-updated."
+    launcher_keep launcher-8-self-update.png
+    close_launcher
+    for left in launcher.new launcher.new.part launcher.old launcher.probe; do
+        [ ! -e "$game/$left" ] || fail "the launcher's update left $left behind"
+    done
 
     stage "launcher: the sanitizers said nothing about it"
     if grep -n -e "runtime error" -e "ERROR: .*Sanitizer" "$run/launcher.log"; then
