@@ -54,7 +54,7 @@ void PingWorker::run()
         }
         const std::string host = mHost;
         lock.unlock();
-        if (const std::optional<std::uint32_t> roundTrip = mProber(host))
+        if (const std::optional<std::uint32_t> roundTrip = mProber(host, mStop))
         {
             mLastRoundTrip.store(*roundTrip, std::memory_order_relaxed);
         }

@@ -21,15 +21,16 @@ namespace zq
 class PingWorker
 {
 public:
-    /// One blocking round trip to a host in milliseconds; empty when it failed. Runs on the ping thread.
-    using Prober = std::function<std::optional<std::uint32_t>(const std::string& host)>;
+    /// One blocking round trip to a host in milliseconds; empty when it failed. Runs on the ping thread. It
+    /// ends soon, empty, once `stop` is set: stop() waits for it.
+    using Prober = std::function<std::optional<std::uint32_t>(const std::string& host, const std::atomic<bool>& stop)>;
 
     static constexpr std::chrono::milliseconds kDefaultPause{1000};
 
     /// Starts the thread; throws std::system_error when it cannot. `pause` is the wait after each ping
     /// (one second in the program).
     explicit PingWorker(Prober prober, std::chrono::milliseconds pause = kDefaultPause);
-    /// Stops and joins the thread (after the ping in progress, if any, has returned).
+    /// Stops and joins the thread (a ping in progress is told to end first).
     ~PingWorker();
     PingWorker(const PingWorker&) = delete;
     PingWorker& operator=(const PingWorker&) = delete;

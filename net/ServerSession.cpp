@@ -22,7 +22,8 @@ PingWorker::Prober proberOrEcho(PingWorker::Prober prober)
     {
         return prober;
     }
-    return [](const std::string& host) { return platform::icmpPing(host, ServerSession::kPingTimeoutMs); };
+    return [](const std::string& host, const std::atomic<bool>& stop)
+    { return platform::icmpPing(host, ServerSession::kPingTimeoutMs, &stop); };
 }
 } // namespace
 

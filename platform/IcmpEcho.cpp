@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -90,7 +91,7 @@ std::atomic<std::uint16_t> gSequence{0};
 
 } // namespace
 
-std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs)
+std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs, const std::atomic<bool>* stop)
 {
     const std::optional<in_addr> address = resolveIpv4(host);
     if (!address)
@@ -134,17 +135,19 @@ std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs)
     for (;;)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        if (left <= 0 || (stop != nullptr && stop->load()))
         {
             return std::nullopt;
         }
         pollfd entry{socket.fd, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
+        const int slice =
+            stop != nullptr ? std::min<int>(static_cast<int>(left), kStopSliceMs) : static_cast<int>(left);
+        const int ready = ::poll(&entry, 1, slice);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
         {
-            continue;
+            continue; // the deadline and the stop flag are looked at again
         }
-        if (ready <= 0)
+        if (ready < 0)
         {
             return std::nullopt;
         }

@@ -1,6 +1,7 @@
 // One ICMP echo round trip to a host, for the ping shown while connected to a game server.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,8 +14,13 @@ namespace zq::platform
 /// when the system allows one to this user, else a raw socket (which needs the privilege for it); never
 /// runs an external program. Empty when the host does not resolve, no socket can be opened, or no reply
 /// arrives in time; otherwise the round trip in whole milliseconds (0 for a sub-millisecond reply).
-/// Blocks the calling thread.
-std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs);
+/// Blocks the calling thread; once `stop` (when given) is set, the wait for the reply ends within about
+/// kStopSliceMs and gives empty, so that a thread stopping at exit is not held up by a host that never answers
+/// (a name resolution in progress still runs to its end).
+std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs, const std::atomic<bool>* stop = nullptr);
+
+/// How often the wait for a reply looks at the stop flag.
+inline constexpr int kStopSliceMs = 20;
 
 /// Whether this process can open either kind of ICMP socket at all (tests use it to decide to skip).
 bool icmpAvailable();

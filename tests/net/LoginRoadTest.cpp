@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace zq
@@ -208,7 +209,7 @@ struct Road
                           serverToClient,
                           2,
                           "0123ABCD-4567EF01-89ABCDEF-01234567",
-                          [this](const std::string& host) -> std::optional<std::uint32_t>
+                          [this](const std::string& host, const std::atomic<bool>&) -> std::optional<std::uint32_t>
                           {
                               const std::lock_guard lock(pings.mutex);
                               pings.hosts.push_back(host);

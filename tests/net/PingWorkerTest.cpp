@@ -1,5 +1,6 @@
 // The ping thread with a scripted prober (host changes wake it, an empty host stops it, failures keep the
-// last value) and one real echo to 127.0.0.1 where this machine lets us open an ICMP socket.
+// last value, a stop ends a ping in progress) and one real echo to 127.0.0.1 where this machine lets us open an
+// ICMP socket.
 #include "net/PingWorker.hpp"
 
 #include "platform/IcmpEcho.hpp"
@@ -7,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace zq
 {
@@ -33,7 +37,7 @@ struct ScriptedProber
 
     PingWorker::Prober prober()
     {
-        return [this](const std::string& host)
+        return [this](const std::string& host, const std::atomic<bool>& /*stop*/)
         {
             std::unique_lock lock(mutex);
             calls.push_back(host);
@@ -122,6 +126,40 @@ TEST(PingWorkerTest, stopsWhileWaitingForAHost)
     EXPECT_TRUE(script.seen().empty());
 }
 
+// A server that drops echo requests leaves every ping waiting out its whole time-out; a program that quits then
+// must not wait for it. The ping here ends only when told to stop (or after a minute, which the test then fails).
+TEST(PingWorkerTest, stoppingEndsAPingThatWaitsForAnAnswerThatNeverComes)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inFlight = false;
+    bool endedByStop = false;
+    PingWorker worker(
+        [&](const std::string&, const std::atomic<bool>& stop) -> std::optional<std::uint32_t>
+        {
+            {
+                const std::lock_guard lock(mutex);
+                inFlight = true;
+            }
+            changed.notify_all();
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!stop.load() && std::chrono::steady_clock::now() < limit)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const std::lock_guard lock(mutex);
+            endedByStop = stop.load();
+            return std::nullopt;
+        });
+    worker.setHost("silent");
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inFlight; });
+    }
+    worker.stop();
+    EXPECT_TRUE(endedByStop);
+}
+
 TEST(PingWorkerTest, realEchoToTheLoopbackAddress)
 {
     if (!platform::icmpAvailable())
@@ -132,6 +170,9 @@ TEST(PingWorkerTest, realEchoToTheLoopbackAddress)
     const std::optional<std::uint32_t> roundTrip = platform::icmpPing("127.0.0.1", 1000);
     ASSERT_TRUE(roundTrip.has_value());
     EXPECT_LT(*roundTrip, 1000u);
+    // Told to stop, it waits no longer for the answer, which the loopback address would give at once.
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(platform::icmpPing("127.0.0.1", 60000, &stop).has_value());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/SimpleModulusKeys.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ inline const SimpleModulusKeys& testKeys(int which)
 }
 
 /// The prober of a session that must ping nobody: no host answers.
-inline std::optional<std::uint32_t> noPing(const std::string& /*host*/)
+inline std::optional<std::uint32_t> noPing(const std::string& /*host*/, const std::atomic<bool>& /*stop*/)
 {
     return std::nullopt;
 }
