@@ -199,6 +199,11 @@ void Application::saveSettingsAtExit()
     const std::string text = "The settings could not be saved to " + mPaths.configPath + ": " + outcome.reason +
                              ". The changes made to them in this session are lost.";
     SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "%s", text.c_str());
+    if (mWindow.quitFromOutside())
+    {
+        // Asked to end by a signal or the session: a box would wait for an answer nobody may give.
+        return;
+    }
     const std::string title(platform::kProgramTitle);
     if (mOptions.notice)
     {

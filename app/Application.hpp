@@ -58,7 +58,7 @@ struct ApplicationOptions
     /// Writes the settings file at exit; empty = the crash-safe save of platform/.
     SettingsSaver saveFile;
     /// Shows the player a notice of a failure at exit (title, text); empty = a box over the window, or the
-    /// tray's balloon while the window is hidden there.
+    /// tray's balloon while the window is hidden there. Not called when a signal ended the program.
     std::function<void(const std::string&, const std::string&)> notice;
 };
 
@@ -128,7 +128,8 @@ private:
     };
 
     std::uint64_t now() const;
-    // The exit save of the game role; a failure is logged and shown while the window is still there.
+    // The exit save of the game role; a failure is logged, and shown while the window is still there unless the
+    // quit came from outside it.
     void saveSettingsAtExit();
 
     ApplicationOptions mOptions;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -121,11 +122,30 @@ SaveResult saveFile(const std::string& path, std::string_view bytes)
     };
     if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd.get(), old.st_mode & 07777) != 0)
     {
+        const int error = errno;
         fd.reset();
         ::unlink(tempPath.c_str());
+        errno = error;
         return SaveResult::Failed;
     }
     return replaceWithTemporary(std::move(fd), tempPath, path, asBytes(bytes)) ? SaveResult::Saved : SaveResult::Failed;
+}
+
+std::string saveErrorText(int error)
+{
+    if (error == 0)
+    {
+        return {};
+    }
+    // The system's own words, as a phrase inside a sentence: "No space left on device" reads "no space left on
+    // device" there. A word in capitals ("I/O") stays as it is.
+    std::string text = std::strerror(error);
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) != 0 &&
+        std::islower(static_cast<unsigned char>(text[1])) != 0)
+    {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
 }
 
 void removeStaleTemporaries(const std::string& path)

@@ -20,7 +20,8 @@ enum class SaveResult
 /// Replaces the file at `path` with `bytes` so that a crash or a full disk leaves either the old or the new
 /// file, never a truncated one: the bytes go to a new temporary file in the same folder (created exclusively,
 /// never through a link), which is flushed, renamed over the target, and the folder flushed. An existing
-/// target's permission bits are kept. A link at `path` is replaced by a regular file, not followed.
+/// target's permission bits are kept. A link at `path` is replaced by a regular file, not followed. On
+/// failure errno tells why (saveErrorText words it).
 SaveResult saveFile(const std::string& path, std::string_view bytes);
 
 /// Where a save of a new file landed.
@@ -36,6 +37,10 @@ struct NewFile
 /// temporary file beside the first name, which is then moved to a free name in one step that fails when the name
 /// is taken meanwhile, so two savers racing for one name both keep their file. Failed when every name is taken.
 NewFile saveNewFile(const std::function<std::string(int)>& nameFor, int names, std::string_view bytes);
+
+/// The system's reason for a failed save of errno value `error`, for the log and the player ("no space left on
+/// device", "read-only file system"); empty for 0.
+std::string saveErrorText(int error);
 
 /// Deletes the temporary files that savers of `path` killed before their rename left beside it: those whose
 /// process no longer runs. A saver that still runs keeps its temporary file.

@@ -5,6 +5,7 @@
 #include "platform/SaveFile.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 
 namespace zq
@@ -21,6 +22,7 @@ platform::SaveResult writeIni(const IniFile& ini, const std::string& path, const
 {
     const std::string target = platform::saveTarget(path);
     platform::removeStaleTemporaries(target);
+    errno = 0; // a failed save leaves its reason here
     return saver ? saver(target, ini.text()) : platform::saveFile(target, ini.text());
 }
 
@@ -135,16 +137,18 @@ SettingsSaveOutcome saveSettings(const Settings& settings, const std::string& pa
     }
     IniFile ini = file.status == platform::ReadStatus::Read ? IniFile::parse(file.bytes) : IniFile{};
     settings.writeTo(ini);
-    switch (writeIni(ini, path, saver))
+    const platform::SaveResult result = writeIni(ini, path, saver);
+    if (result == platform::SaveResult::Saved)
     {
-    case platform::SaveResult::Saved:
         return {};
-    case platform::SaveResult::NoTemporary:
-        return {false, "the folder refuses new files"};
-    case platform::SaveResult::Failed:
-        break;
     }
-    return {false, "writing the file failed"};
+    // The system's reason where it gave one ("no space left on device"), else what failed.
+    const std::string why = platform::saveErrorText(errno);
+    if (result == platform::SaveResult::NoTemporary)
+    {
+        return {false, why.empty() ? "the folder refuses new files" : "the folder refuses new files (" + why + ")"};
+    }
+    return {false, why.empty() ? "writing the file failed" : why};
 }
 
 } // namespace zq

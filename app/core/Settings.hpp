@@ -67,7 +67,8 @@ struct Settings
 /// during this run. Never fails or throws: a write that cannot be done leaves the old file (or none).
 Settings loadSettings(const std::string& path, bool* fileKept = nullptr);
 
-/// Writes a whole file crash-safely (platform::saveFile); a test hands in one that fails.
+/// Writes a whole file crash-safely (platform::saveFile), leaving errno telling why when it fails; a test hands
+/// in one that fails.
 using SettingsSaver = std::function<platform::SaveResult(const std::string& path, std::string_view bytes)>;
 
 /// How an exit save ended: saved, or why not (for the log and the player; the old file is left as it was).
@@ -79,7 +80,8 @@ struct SettingsSaveOutcome
 
 /// Reads the file again, writes the settings into it (no clamping) and saves it with `saver` (empty:
 /// platform::saveFile), so that keys written by others since the start survive. A file that cannot be read is
-/// not replaced. Never throws; a save that did not happen says why, and this run's changes are then lost.
+/// not replaced. Never throws; a save that did not happen says why (in the system's words where it gave a
+/// reason), and this run's changes are then lost.
 SettingsSaveOutcome saveSettings(const Settings& settings, const std::string& path, const SettingsSaver& saver = {});
 
 } // namespace zq

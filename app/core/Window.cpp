@@ -86,20 +86,22 @@ void Window::refreshMousePosition(Input& input) const
 bool Window::pumpEvents(Input& input)
 {
     input.beginFrame();
-    bool running = true;
+    bool quit = false;
+    bool closed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
     {
         switch (event.type)
         {
         case SDL_QUIT:
-            running = false;
+            quit = true;
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event)
             {
             case SDL_WINDOWEVENT_CLOSE:
-                running = false;
+                // SDL follows the last window's close with a quit event of its own.
+                closed = true;
                 break;
             case SDL_WINDOWEVENT_RESIZED:
                 // While full screen the size is the display's; the windowed size to return to stays.
@@ -132,7 +134,8 @@ bool Window::pumpEvents(Input& input)
             break;
         }
     }
-    return running;
+    mQuitFromOutside = quit && !closed;
+    return !quit && !closed;
 }
 
 bool Window::isFullscreen() const

@@ -43,6 +43,10 @@ public:
     /// (quit event or close request; the queue is drained either way). Mouse motion counts only while the
     /// pointer is over this window.
     bool pumpEvents(Input& input);
+    /// Whether the end a pump reported came from outside the window: a quit event without the window's close
+    /// request (SIGTERM or SIGINT, which SDL turns into one, or the desktop's session ending). Nobody may be
+    /// there to answer a box then.
+    bool quitFromOutside() const { return mQuitFromOutside; }
 
     bool isFullscreen() const;
     /// Desktop full screen on, or back to the remembered windowed size.
@@ -84,6 +88,7 @@ private:
     DragArea mDrag;
     std::int32_t mWidth = 0;
     std::int32_t mHeight = 0;
+    bool mQuitFromOutside = false;
 };
 
 } // namespace zq

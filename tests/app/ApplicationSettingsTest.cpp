@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,9 +48,11 @@ protected:
         runFrames(role, std::move(steps));
     }
 
-    // The same with whatever Config.ini the test left in the folder; `adjust` may set further seams.
+    // The same with whatever Config.ini the test left in the folder; `adjust` may set further seams, `quit` ends
+    // the program after the last step (a quit event by default).
     void runFrames(Role role, std::vector<std::function<void(zq::Application&)>> steps,
-                   const std::function<void(zq::ApplicationOptions&)>& adjust = {})
+                   const std::function<void(zq::ApplicationOptions&)>& adjust = {},
+                   const std::function<void(zq::Application&)>& quit = {})
     {
         zq::ApplicationOptions options;
         options.basePath = mFolder.string() + "/";
@@ -65,9 +69,14 @@ protected:
             }
             if (++frame >= steps.size())
             {
-                SDL_Event quit{};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
+                if (quit)
+                {
+                    quit(app);
+                    return;
+                }
+                SDL_Event event{};
+                event.type = SDL_QUIT;
+                SDL_PushEvent(&event);
             }
         };
         EXPECT_EQ(zq::runApplication(role, options), 0);
@@ -75,6 +84,48 @@ protected:
     }
 
     IniFile config() const { return IniFile::parse(zq::test::readText(mFolder / "Config.ini")); }
+
+    // One game whose exit save ends with `result` and errno `error`, quit by `quit`: the file stays as it was,
+    // the log says `reason` (nothing when empty), and the player hears it when `shown`.
+    void exitSaveCase(zq::platform::SaveResult result, int error, const std::string& reason, bool shown,
+                      const std::function<void(zq::Application&)>& quit)
+    {
+        zq::test::writeText(mFolder / "Config.ini", "[User]\nAccount=player\n");
+        // The start-up rewrite puts the file in normal form: that is what the failed save must leave.
+        zq::loadSettings((mFolder / "Config.ini").string());
+        const std::string before = zq::test::readText(mFolder / "Config.ini");
+        std::vector<std::pair<std::string, std::string>> notices;
+        zq::test::LogCapture log;
+        runFrames(
+            Role::Game, {[](zq::Application& app) { app.settings().account = "changed"; }},
+            [&](zq::ApplicationOptions& options)
+            {
+                options.saveFile = [&](const std::string&, std::string_view)
+                {
+                    errno = error;
+                    return result;
+                };
+                options.notice = [&](const std::string& title, const std::string& text)
+                { notices.emplace_back(title, text); };
+            },
+            quit);
+        EXPECT_EQ(zq::test::readText(mFolder / "Config.ini"), before);
+        if (reason.empty())
+        {
+            EXPECT_TRUE(notices.empty());
+            EXPECT_TRUE(log.linesWith({"settings could not be saved"}).empty());
+            return;
+        }
+        const std::string said = "The settings could not be saved to " + (mFolder / "Config.ini").string() + ": " +
+                                 reason + ". The changes made to them in this session are lost.";
+        EXPECT_EQ(log.linesWith({said}).size(), 1u);
+        ASSERT_EQ(notices.size(), shown ? 1u : 0u);
+        if (shown)
+        {
+            EXPECT_EQ(notices[0].first, zq::platform::kProgramTitle);
+            EXPECT_EQ(notices[0].second, said);
+        }
+    }
 
     static void pushKey(Uint32 type, SDL_Scancode code)
     {
@@ -189,54 +240,44 @@ TEST_F(ApplicationSettingsTest, aConfigUnreadableAtStartIsNotSavedAtExit)
 }
 
 // A full disk or a folder that refuses new files at exit: the player's file stays as it was, and both the log
-// and the player hear that this session's changes are lost and why.
+// and the player hear that this session's changes are lost and why, in the system's words where it gave them.
+// Only the log hears it when a signal ended the game: a box would wait for an answer nobody may give.
 TEST_F(ApplicationSettingsTest, anExitSaveThatFailsIsLoggedAndShownAndLeavesTheOldFile)
 {
     using zq::platform::SaveResult;
     struct Case
     {
         SaveResult result;
+        int error;          // what the failed save left in errno
         const char* reason; // empty: saved, nothing said
     };
     const Case cases[] = {
-        {SaveResult::Failed, "writing the file failed"},
-        {SaveResult::NoTemporary, "the folder refuses new files"},
-        {SaveResult::Saved, ""},
+        {SaveResult::Failed, ENOSPC, "no space left on device"},
+        {SaveResult::Failed, 0, "writing the file failed"},
+        {SaveResult::NoTemporary, EROFS, "the folder refuses new files (read-only file system)"},
+        {SaveResult::NoTemporary, 0, "the folder refuses new files"},
+        {SaveResult::Saved, 0, ""},
+    };
+    const auto closeWindow = [](zq::Application& app)
+    {
+        // As SDL reports its last window's close: the request, then a quit event.
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = SDL_GetWindowID(app.window().handle());
+        SDL_PushEvent(&close);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
     };
     for (const Case& c : cases)
     {
-        const std::string players = "[User]\nAccount=player\n";
-        zq::test::writeText(mFolder / "Config.ini", players);
-        const std::string before = [&]
-        {
-            // The start-up rewrite puts the file in normal form: that is what the failed save must leave.
-            zq::loadSettings((mFolder / "Config.ini").string());
-            return zq::test::readText(mFolder / "Config.ini");
-        }();
-        std::vector<std::pair<std::string, std::string>> notices;
-        zq::test::LogCapture log;
-        runFrames(Role::Game, {[](zq::Application& app) { app.settings().account = "changed"; }},
-                  [&](zq::ApplicationOptions& options)
-                  {
-                      options.saveFile = [&](const std::string&, std::string_view) { return c.result; };
-                      options.notice = [&](const std::string& title, const std::string& text)
-                      { notices.emplace_back(title, text); };
-                  });
-        const std::string path = (mFolder / "Config.ini").string();
-        EXPECT_EQ(zq::test::readText(mFolder / "Config.ini"), before) << c.reason;
-        if (*c.reason == '\0')
-        {
-            EXPECT_TRUE(notices.empty());
-            EXPECT_TRUE(log.linesWith({"settings could not be saved"}).empty());
-            continue;
-        }
-        const std::string said = "The settings could not be saved to " + path + ": " + c.reason +
-                                 ". The changes made to them in this session are lost.";
-        ASSERT_EQ(notices.size(), 1u) << c.reason;
-        EXPECT_EQ(notices[0].first, zq::platform::kProgramTitle);
-        EXPECT_EQ(notices[0].second, said);
-        EXPECT_EQ(log.linesWith({said}).size(), 1u) << c.reason;
+        SCOPED_TRACE(c.reason);
+        exitSaveCase(c.result, c.error, c.reason, true, closeWindow);
     }
+    SCOPED_TRACE("SIGTERM");
+    exitSaveCase(SaveResult::Failed, ENOSPC, "no space left on device", false,
+                 [](zq::Application&) { std::raise(SIGTERM); });
 }
 
 // Removes a folder tree whose paths may be longer than the system takes, through descriptors.

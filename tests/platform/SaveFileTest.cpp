@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <thread>
@@ -64,14 +65,21 @@ TEST(SaveFileTest, linksAreReplacedNotFollowed)
     EXPECT_EQ(readText(dir / "elsewhere"), "precious");
 }
 
+// A failed save leaves the target as it was and errno telling why, which the log and the player are told.
 TEST(SaveFileTest, failuresLeaveTheTargetAsItWas)
 {
     const auto dir = scratchFolder();
-    EXPECT_EQ(zq::platform::saveFile((dir / "missing" / "Config.ini").string(), "x"), SaveResult::NoTemporary);
+    SaveResult result = zq::platform::saveFile((dir / "missing" / "Config.ini").string(), "x");
+    std::string why = zq::platform::saveErrorText(errno);
+    EXPECT_EQ(result, SaveResult::NoTemporary);
+    EXPECT_EQ(why, "no such file or directory");
     EXPECT_FALSE(zq::platform::saveFileOrOverwrite((dir / "missing" / "Config.ini").string(), "x"));
 
     fs::create_directories(dir / "Config.ini" / "inside");
-    EXPECT_EQ(zq::platform::saveFile((dir / "Config.ini").string(), "x"), SaveResult::Failed);
+    result = zq::platform::saveFile((dir / "Config.ini").string(), "x");
+    why = zq::platform::saveErrorText(errno);
+    EXPECT_EQ(result, SaveResult::Failed);
+    EXPECT_EQ(why, "is a directory") << "the rename's reason, not that of the clean-up after it";
     EXPECT_TRUE(fs::is_directory(dir / "Config.ini" / "inside"));
     EXPECT_EQ(entriesIn(dir), 1u) << "the temporary file is removed after a failed rename";
     EXPECT_FALSE(zq::platform::overwriteFile((dir / "Config.ini").string(), "x")) << "a folder is no file";

@@ -61,14 +61,18 @@ TEST_F(WindowTest, pumpFeedsInputAndReportsQuitAfterDrainingTheQueue)
     SDL_strlcpy(typed.text.text, "x", sizeof(typed.text.text));
     SDL_PushEvent(&typed);
     EXPECT_FALSE(window.pumpEvents(input));
+    EXPECT_TRUE(window.quitFromOutside()) << "a quit without the window's close: a signal";
     EXPECT_FALSE(input.held[SDL_SCANCODE_W]);
     EXPECT_FALSE(input.released[SDL_SCANCODE_W]);
     EXPECT_FALSE(input.pressed[SDL_SCANCODE_W]) << "the pump begins a new frame";
     EXPECT_EQ(input.text, "x");
     EXPECT_TRUE(window.pumpEvents(input));
 
+    // The window's close, which SDL follows with a quit event for its last window.
     push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
+    push(SDL_QUIT);
     EXPECT_FALSE(window.pumpEvents(input));
+    EXPECT_FALSE(window.quitFromOutside());
 }
 
 TEST_F(WindowTest, remembersTheWindowedSizeFromResizesAndSetSize)
