@@ -143,6 +143,14 @@ bool TourDriver::clickWorld(float x, float y)
     return mRoad.click(x, y);
 }
 
+bool TourDriver::someoneStandsOn(Cell at)
+{
+    WorldScene& v = *view();
+    return std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
+                       [&](const auto& c)
+                       { return c->dying == 0 && c->movement.targetCellX == at.x && c->movement.targetCellY == at.y; });
+}
+
 Image TourDriver::restingShot()
 {
     mRoad.pointAt(kRestX, kRestY);
@@ -158,8 +166,21 @@ std::string TourDriver::walkTo(Cell to)
         {
             return {};
         }
-        const Cell next{from.x + std::clamp(to.x - from.x, -kLeg, kLeg),
-                        from.y + std::clamp(to.y - from.y, -kLeg, kLeg)};
+        Cell next{from.x + std::clamp(to.x - from.x, -kLeg, kLeg), from.y + std::clamp(to.y - from.y, -kLeg, kLeg)};
+        // A leg's end is only a stop on the way: where an NPC stands on it, a cell beside it serves as well.
+        if (next.x != to.x || next.y != to.y)
+        {
+            constexpr int kBeside[][2] = {{0, 0}, {0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, -1}};
+            for (const auto& [dx, dy] : kBeside)
+            {
+                const Cell other{next.x + dx, next.y + dy};
+                if (!someoneStandsOn(other))
+                {
+                    next = other;
+                    break;
+                }
+            }
+        }
         const std::string failure = walkLeg(next);
         if (!failure.empty())
         {

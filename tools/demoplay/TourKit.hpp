@@ -103,6 +103,8 @@ private:
     /// Points at a living character's body until the world picks it; where, or empty when it never did.
     std::optional<std::pair<float, float>> pointAtCharacter(std::uint16_t id);
     std::string walkLeg(Cell to);
+    /// Whether a living character other than the hero stands on the cell.
+    bool someoneStandsOn(Cell at);
     std::optional<std::pair<float, float>> clearPoint(Cell to);
 
     Road& mRoad;
