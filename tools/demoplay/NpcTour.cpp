@@ -1000,14 +1000,28 @@ public:
         settle(10);
         // The companion's name over its head carries the mark; a word from the hero shows his over his head.
         const auto [hx, hy] = road().heroPoint(v);
-        const Image plain = mTour.restingShot();
-        const int before = markPixels(plain, hx, hy);
         // Over the companion's helm, the mark its body carries in the world. The hero's own may lie under the glow
-        // of his self skill, which lightens again what the mark darkened.
-        const auto [mx, my] =
-            mTour.screenPoint(companion()->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, kBodyMarkHeight});
-        const std::string shown = checkRegion(plain, {"the guild mark over the companion's helm", mx - 8.0f, my - 8.0f,
-                                                      16.0f, 16.0f, bodyMarkShade, 0, kBodyMarkPixels});
+        // of his self skill, which lightens again what the mark darkened. The mark darkens what lies behind it, and
+        // the companion's idle pose moves his helm under it: a few pictures are given.
+        Image plain;
+        std::string shown;
+        for (int look = 0; look < 6; ++look)
+        {
+            if (look > 0)
+            {
+                settle(10);
+            }
+            plain = mTour.restingShot();
+            const auto [mx, my] =
+                mTour.screenPoint(companion()->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, kBodyMarkHeight});
+            shown = checkRegion(plain, {"the guild mark over the companion's helm", mx - 8.0f, my - 8.0f, 16.0f, 16.0f,
+                                        bodyMarkShade, 0, kBodyMarkPixels});
+            if (shown.empty())
+            {
+                break;
+            }
+        }
+        const int before = markPixels(plain, hx, hy);
         if (!shown.empty())
         {
             return shown;
