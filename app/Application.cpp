@@ -253,6 +253,12 @@ bool Application::frame()
     if (mInput.altHeld() && (mInput.pressed[keys::kReturn] || mInput.pressed[keys::kKeypadEnter]))
     {
         mWindow.setFullscreen(!mWindow.isFullscreen());
+        // The Enter that switched the window is used up: the scene would open or send the chat line with it.
+        for (const int key : {keys::kReturn, keys::kKeypadEnter})
+        {
+            mInput.pressed[static_cast<std::size_t>(key)] = false;
+            mInput.repeated[static_cast<std::size_t>(key)] = false;
+        }
     }
     if (mInput.pressed[keys::kPrintScreen])
     {

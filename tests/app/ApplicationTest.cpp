@@ -675,6 +675,76 @@ TEST_F(ApplicationTest, vsyncedPresentsThatDoNotWaitAreCappedAfterOneSecondUntil
     EXPECT_GT(cappedAt, 0);
 }
 
+// A blank scene that notes, frame by frame, whether it was handed an Enter press.
+class EnterScene : public BlankScene
+{
+public:
+    explicit EnterScene(std::vector<bool>& seen) : mSeen(seen) {}
+    void handleInput(const zq::Input& input, const zq::FrameInfo& /*frame*/) override
+    {
+        mSeen.push_back(input.pressed[zq::keys::kReturn] || input.pressed[zq::keys::kKeypadEnter] ||
+                        input.repeated[zq::keys::kReturn] || input.repeated[zq::keys::kKeypadEnter]);
+    }
+
+private:
+    std::vector<bool>& mSeen;
+};
+
+TEST_F(ApplicationTest, altEnterSwitchesFullScreenAndTheSceneNeverSeesThatEnter)
+{
+    const struct
+    {
+        const char* what;
+        SDL_Scancode alt; ///< SDL_SCANCODE_UNKNOWN: no Alt
+        SDL_Scancode enter;
+    } cases[] = {
+        {"left Alt and Return", SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN},
+        {"right Alt and keypad Enter", SDL_SCANCODE_RALT, SDL_SCANCODE_KP_ENTER},
+        {"Return alone", SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_RETURN},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool alt = c.alt != SDL_SCANCODE_UNKNOWN;
+        std::vector<bool> seen;
+        zq::ApplicationOptions options;
+        options.basePath = programFolder("program");
+        options.firstScene = [&seen](zq::SceneServices&) { return std::make_unique<EnterScene>(seen); };
+        int frame = 0;
+        bool fullscreen = false;
+        options.frameEnd = [&](zq::Application& app)
+        {
+            if (frame == 0)
+            {
+                if (alt)
+                {
+                    pushKey(c.alt, true);
+                }
+                pushKey(c.enter, true);
+            }
+            else if (frame == 1)
+            {
+                fullscreen = app.window().isFullscreen();
+                pushKey(c.enter, false);
+                if (alt)
+                {
+                    pushKey(c.alt, false);
+                }
+            }
+            else
+            {
+                pushQuit();
+            }
+            ++frame;
+        };
+        EXPECT_EQ(zq::runApplication(Role::Launcher, options), 0);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[1], !alt) << "the Enter that switched the window is not the scene's";
+        EXPECT_EQ(fullscreen, alt);
+        EXPECT_FALSE(seen[2]);
+    }
+}
+
 TEST_F(ApplicationTest, theDefaultTitleShowsTheFramesPerSecondMeasuredOverEachSecond)
 {
     // Frames 1/60 s apart on the injected clock: the first second also counts the frame that closes it.
