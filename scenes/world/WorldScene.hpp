@@ -658,6 +658,9 @@ public:
     /// Closes the window `action` names (firstFlagIndex of openInteractionWindows); with `flag` the press that
     /// walked is used up.
     void closeInteractionWindow(int action, bool flag, double time);
+    /// Escape outside the modal boxes: closes the game menu, else the chat line, else the window that walking
+    /// away would close, and opens the game menu only when none of them is open.
+    void escapeKey();
     /// Hides the teleport window, the event timer and the map, except `keep` (0, 1, 2 in that order).
     void closeOtherToggleWindows(int keep);
     /// Lets a cast request through when more than `interval` seconds passed since the last one it let through.

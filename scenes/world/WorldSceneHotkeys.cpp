@@ -445,6 +445,32 @@ void WorldScene::closeInteractionWindow(int action, bool flag, double time)
     }
 }
 
+void WorldScene::escapeKey()
+{
+    // The menu and the chat line hold the keyboard, and a window of an NPC talk or a trade is what the player
+    // looks at: Escape puts those away before it offers the way out of the game.
+    // (The windows' own closing plays their sounds.)
+    const std::int32_t action = firstFlagIndex(openInteractionWindows());
+    if (gameMenu.visible)
+    {
+        gameMenu.visible = false;
+    }
+    else if (chatInput.open)
+    {
+        chatInput.close();
+    }
+    else if (action != 0)
+    {
+        closeInteractionWindow(action, false, sceneTime);
+        return;
+    }
+    else
+    {
+        gameMenu.visible = true;
+    }
+    services.audio.play(kClickSound);
+}
+
 // >> The options window
 void WorldScene::handleOptionsInput(UiMouse& mouse, const Input& input)
 {

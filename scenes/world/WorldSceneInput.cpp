@@ -172,11 +172,10 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         return;
     }
 
-    // 7. Escape opens or closes the game menu over everything else.
+    // 7. Escape closes what is open in front of the world, or opens the game menu.
     if (escape)
     {
-        gameMenu.visible = !gameMenu.visible;
-        audio.play(kClickSound);
+        escapeKey();
         return;
     }
     const bool menuOpen = gameMenu.visible;

@@ -1,6 +1,9 @@
 // The world scene's hero control, hero attacks and hot keys on the demo map, with a recording session, canvas
 // and audio: the requests each order sends, the windows each key reaches, the texts and the sounds.
 #include "app/core/Input.hpp"
+#include "net/ItemRequests.hpp"
+#include "net/NpcRequests.hpp"
+#include "net/SocialRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/MonsterEffectsTick.hpp"
@@ -565,6 +568,85 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
     const int rows = scene.chatWindow.log.visibleLines;
     on.input(keys({keys::function(4)}));
     EXPECT_NE(scene.chatWindow.log.visibleLines, rows);
+}
+
+// Escape puts away what the player has open in front of the world, as walking away would, before it offers the
+// game menu; the windows that stay open while walking (the inventory here) keep the menu's Escape.
+TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheMenu)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    const auto sent = [&on](const OutgoingPacket& packet)
+    {
+        const std::vector<Request> requests = on.requests();
+        return std::any_of(requests.begin(), requests.end(),
+                           [&packet](const Request& request) { return request.bytes == packet.bytes; });
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+        std::function<bool()> closed; ///< shut, or the request that shuts it sent
+    };
+    const std::vector<Case> cases{
+        {"the chat line, keeping what was typed",
+         [&]
+         {
+             scene.chatInput.open = true;
+             scene.chatInput.message.setText("half a line");
+         },
+         [&] { return !scene.chatInput.open && scene.chatInput.message.text == "half a line"; }},
+        {"the vault",
+         [&]
+         {
+             scene.npcWindow.open(2, false);
+             scene.inventory.isOpen = true;
+         },
+         [&] { return scene.npcWindow.mode() == 0 && !scene.inventory.isOpen && sent(buildCloseVault()); }},
+        {"a shop",
+         [&]
+         {
+             scene.npcWindow.open(1, false);
+             scene.inventory.isOpen = true;
+         },
+         [&] { return scene.npcWindow.mode() == 0 && !scene.inventory.isOpen && sent(buildCloseNpcDialog()); }},
+        {"the chaos mix, its group chosen",
+         [&]
+         {
+             scene.chaosMix.open();
+             scene.chaosMix.dialog = 0;
+             scene.inventory.isOpen = true;
+         },
+         [&] { return sent(buildCloseChaosMix()); }},
+        {"an NPC's quest dialog", [&] { scene.questWindows.dialog.open = true; },
+         [&] { return !scene.questWindows.dialog.open && sent(buildCloseNpcDialog()); }},
+        {"the accept box", [&] { scene.openAcceptBox(); }, [&] { return !scene.acceptBox.isOpen; }},
+        {"a trade", [&] { scene.tradeWindow.open("Partner", 10, 0); }, [&] { return sent(buildTradeCancel()); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.open();
+        on.requests();
+        on.input(keys({keys::kEscape}));
+        EXPECT_TRUE(c.closed());
+        EXPECT_FALSE(scene.gameMenu.visible) << "the Escape went to the window";
+        scene.tradeWindow.isOpen = false; // the server's answer would close it
+        scene.chaosMix.isOpen = false;
+        scene.inventory.isOpen = false;
+    }
+
+    // Nothing of that open: the menu, even over the inventory; with the menu open, Escape closes the menu first.
+    scene.inventory.isOpen = true;
+    on.input(keys({keys::kEscape}));
+    EXPECT_TRUE(scene.gameMenu.visible);
+    EXPECT_TRUE(scene.inventory.isOpen);
+    scene.chatInput.open = true;
+    on.input(keys({keys::kEscape}));
+    EXPECT_FALSE(scene.gameMenu.visible);
+    EXPECT_TRUE(scene.chatInput.open);
 }
 
 TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveSerials)

@@ -485,9 +485,10 @@ TEST(AcceptBox, escapeCancelsTheConfirmationAndOpensNoMenuOverIt)
     EXPECT_TRUE(scene.acceptBox.isOpen);
     EXPECT_FALSE(scene.gameMenu.visible);
 
-    // With the box back to its own buttons, Escape opens the menu as anywhere else.
+    // With the box back to its own buttons, Escape closes it as walking away would.
     scene.handleInput(escape, on.kit->frame());
-    EXPECT_TRUE(scene.gameMenu.visible);
+    EXPECT_FALSE(scene.acceptBox.isOpen);
+    EXPECT_FALSE(scene.gameMenu.visible);
 }
 
 TEST(QuestEvents, theCharacterButtonGoesDarkWhenAQuestReportOrTheAcceptBoxClosesTheWindow)

@@ -98,6 +98,12 @@ std::optional<OutgoingChat> ChatInput::toggleOrSubmit()
     return std::nullopt;
 }
 
+void ChatInput::close()
+{
+    open = false;
+    focus = 0;
+}
+
 std::optional<std::string> ChatInput::stepRecentName(int direction, std::string_view currentName)
 {
     const int next = direction < 0 ? recentIndex - 1 : recentIndex + 1;

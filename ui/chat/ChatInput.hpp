@@ -46,6 +46,8 @@ public:
     /// With a message on the open line: hands it out, empties the message and closes. Otherwise opens or
     /// closes. The focus returns to the message either way.
     std::optional<OutgoingChat> toggleOrSubmit();
+    /// Puts the line away unsent; what was typed waits for the next opening.
+    void close();
     /// Up (-1) or Down (+1) through the saved names; true when the name field changed.
     bool cycleWhisperTarget(int direction);
     void setWhisperTarget(std::string_view name);
