@@ -533,13 +533,19 @@ if [ "$mode" = check ]; then
         local at="$1" pattern found
         shift
         for pattern in "$@"; do
-            found="$(tail -n "+$((at + 1))" "$run/servers.log" | grep -n -m1 -- "$pattern" | cut -d: -f1)"
+            found="$(tail -n "+$((at + 1))" "$run/servers.log" | grep -n -m1 -- "$pattern" | cut -d: -f1 || true)"
             [ -n "$found" ] || fail "the servers' log lacks '$pattern' after line $at"
             at=$((at + found))
         done
     }
     relogin=("game C1 F1 01 enciphered account=$ZQ_DEMO_ACCOUNT" "game C1 F3 00 " "game C1 F3 03 .* name=")
     log_in_order 0 "connect C1 F4 02 " "connect C1 F4 03 " "${relogin[@]}"
+    # The game reached the game server over its first connection to the connect server: one more would mean the
+    # login scene lost it and showed the reconnect box.
+    first_game="$(grep -n -m1 '^game: client connected' "$run/servers.log" | cut -d: -f1 || true)"
+    [ -n "$first_game" ] || fail "the servers' log lacks the game server's first connection"
+    connects="$(head -n "$first_game" "$run/servers.log" | grep -c '^connect: client connected' || true)"
+    [ "$connects" = 1 ] || fail "the connect server saw $connects connections before the game server's first"
     # After the restart of the reconnect stage, the game logged in again by itself and re-entered the world.
     restart="$(grep -n '^ready ' "$run/servers.log" | sed -n 2p | cut -d: -f1)"
     [ -n "$restart" ] || fail "the servers' log lacks the restart of the reconnect stage"

@@ -280,6 +280,13 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             return "the group's servers were not shown";
         }
+        // A game started by the launcher once met the reconnect box here, the connect server having seen three
+        // connections: the list comes over the first one, with no box.
+        if (ui->messageBox.visible)
+        {
+            return "a message box stands over the server list: " +
+                   (ui->messageBox.lines.empty() ? std::string() : ui->messageBox.lines.front());
+        }
         const UiRect button = ui->groupRect(group);
         const UiRect row = ui->serverRect(0);
         // The plates of the group and the server, their names written over them.
