@@ -117,10 +117,19 @@ ItemCode offered(const SocialEvent& e)
             static_cast<std::uint8_t>(raw >> 24)};
 }
 
+// The hero's money after a deal with an NPC or a partner. It must come as the silent money update: the client
+// announces a rise in the pick-up answer's money total as money picked up from the ground.
 std::uint32_t moneyOf(const std::vector<SessionEvent>& events)
 {
-    const SessionEvent* picked = findEvent(events, Kind::ItemPickedUp);
-    return picked != nullptr && picked->pickUp.position == PickUpAnswer::kMoney ? picked->pickUp.money() : 0;
+    EXPECT_EQ(findEvent(events, Kind::ItemPickedUp), nullptr) << "money that was not picked up came as a pick-up";
+    for (const SessionEvent& e : events)
+    {
+        if (e.kind == Kind::NpcEvent && e.npc.kind == NpcEventKind::VaultMoney && e.npc.value != 0)
+        {
+            return static_cast<std::uint32_t>(e.npc.amount);
+        }
+    }
+    return 0;
 }
 
 struct NpcFixture : ::testing::Test
@@ -278,7 +287,7 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     // A ticket: into the bag's first free cell after the two potions, the money lower by its price.
     const std::uint32_t money = heroState().money;
     std::vector<SessionEvent> bought = send(buildBuyItem(4));
-    ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent, Kind::ItemPickedUp}));
+    ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent, Kind::NpcEvent}));
     EXPECT_EQ(bought[0].npc.kind, NpcEventKind::BuyAnswer);
     EXPECT_EQ(bought[0].npc.value, kBag + 2);
     EXPECT_EQ(bought[0].npc.itemByteArray()[0], rules::kEventTicket & 0xFF);
@@ -504,7 +513,7 @@ TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWan
         << "no sword in the bag: the one in the hand does not count";
     give(kBag + 20, item(rules::kShortSword, 0, 20));
     events = send(questAnswerRequest(rules::kItemQuest, 1));
-    ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemDeleted, Kind::ItemPickedUp, Kind::QuestStateChange}));
+    ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemDeleted, Kind::NpcEvent, Kind::QuestStateChange}));
     EXPECT_EQ(events[0].deleted.slot, kBag + 20);
     EXPECT_EQ(events[2].questStateChange[1] & 3, rules::kQuestDone);
 

@@ -97,7 +97,7 @@ Handled exchangeTokens(GameWorld& world, WorldPlayer& player, const Request& req
     mine.archerCount = static_cast<std::uint16_t>(mine.archerCount - values[which]);
     hero.money += values[which] * rules::kArcherRewardPerToken;
     world.send(player, archerCountFrame(mine.archerCount));
-    world.send(player, moneyTotalFrame(hero.money));
+    world.send(player, moneyUpdateFrame(world, hero));
     world.send(player, archerExchangeFrame(kArcherDone));
     return Handled::Done;
 }
@@ -113,7 +113,7 @@ Handled enterCode(GameWorld& world, WorldPlayer& player, const Request& request)
     if (right)
     {
         hero.money += rules::kArcherCodeReward;
-        world.send(player, moneyTotalFrame(hero.money));
+        world.send(player, moneyUpdateFrame(world, hero));
     }
     world.send(player, archerCodeFrame(right ? kArcherDone : kArcherRefused));
     return Handled::Done;

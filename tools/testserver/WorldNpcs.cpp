@@ -153,7 +153,7 @@ Handled buy(GameWorld& world, WorldPlayer& player, const Request& request)
     hero.money -= price;
     hero.items[*slot] = good->item;
     world.send(player, buyAnswerFrame(static_cast<std::uint8_t>(*slot), good->item));
-    world.send(player, moneyTotalFrame(hero.money));
+    world.send(player, moneyUpdateFrame(world, hero));
     return Handled::Done;
 }
 
@@ -448,11 +448,9 @@ const Monster* npcToTalkTo(GameWorld& world, const WorldPlayer& player, std::uin
     return npc;
 }
 
-Bytes moneyTotalFrame(std::uint32_t money)
+Bytes moneyUpdateFrame(GameWorld& world, const HeroState& hero)
 {
-    constexpr std::uint8_t kMoneyTotal = 0xFE;
-    return pickUpFrame(kMoneyTotal, {static_cast<std::uint8_t>(money >> 24), static_cast<std::uint8_t>(money >> 16),
-                                     static_cast<std::uint8_t>(money >> 8), static_cast<std::uint8_t>(money)});
+    return vaultMoneyFrame(true, dealingsOf(world, hero).vault.money, hero.money);
 }
 
 std::optional<int> bagSlotOf(const HeroState& hero, int type, std::optional<int> level)

@@ -35,8 +35,10 @@ NpcTalk* talkWith(GameWorld& world, const WorldPlayer& player, NpcRole role);
 void endNpcTalk(GameWorld& world, WorldPlayer& player);
 /// The NPC of a talk request when the player may talk to it: near, on its map, the hero alive.
 const Monster* npcToTalkTo(GameWorld& world, const WorldPlayer& player, std::uint16_t npc);
-/// C1 22 FE: the hero's money total (big-endian in bytes 4-7).
-Bytes moneyTotalFrame(std::uint32_t money);
+/// C1 81 with its done flag set: the hero's money and vault money, which the client stores without a word.
+/// Money that the hero did not pick up from the ground (a sale, a trade, a prize) travels this way: the pick-up
+/// answer's money total makes the client announce the rise as money picked up.
+Bytes moneyUpdateFrame(GameWorld& world, const HeroState& hero);
 /// A move of an item between the bag and one of the boxes (trade, vault, mixing box).
 Handled moveBoxItem(GameWorld& world, WorldPlayer& player, const Request& request);
 /// The first bag slot holding an item of the type (and of the level, when given).

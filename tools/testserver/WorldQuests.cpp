@@ -88,7 +88,7 @@ void advance(GameWorld& world, WorldPlayer& player, std::uint8_t quest)
     {
         setState(mine, quest, rules::kQuestDone);
         hero.money += rules::kTalkQuestReward;
-        world.send(player, moneyTotalFrame(hero.money));
+        world.send(player, moneyUpdateFrame(world, hero));
         return;
     }
     if (quest != rules::kItemQuest)
@@ -108,7 +108,7 @@ void advance(GameWorld& world, WorldPlayer& player, std::uint8_t quest)
         world.send(player, itemDeletedFrame(static_cast<std::uint8_t>(*sword), false));
         setState(mine, quest, rules::kQuestDone);
         hero.money += rules::kItemQuestReward;
-        world.send(player, moneyTotalFrame(hero.money));
+        world.send(player, moneyUpdateFrame(world, hero));
     }
 }
 

@@ -83,7 +83,7 @@ void endTrade(GameWorld& world, Trade& trade, std::uint8_t result)
         }
         world.send(*p, tradeEndFrame(result));
         world.send(*p, inventoryFrame(items));
-        world.send(*p, moneyTotalFrame(p->hero->money));
+        world.send(*p, moneyUpdateFrame(world, *p->hero));
     }
     removeTrade(world, trade);
 }
