@@ -191,9 +191,6 @@ struct IndexedValue
     std::int64_t value = 0;
 };
 
-/// The view width rule: 260 with two side panels, 450 with one, 640 with none.
-float viewWidthOf(bool first, bool second, bool third);
-
 /// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
 int talkCursorFrame(float clockMs);
 

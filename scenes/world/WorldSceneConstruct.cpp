@@ -34,19 +34,6 @@ const std::array<std::string_view, 7> WorldScene::kAmbientLoops{
     "Sound/aWater.wav", "Sound/desert.wav", "Sound/aHeaven.wav",
 };
 
-float viewWidthOf(bool first, bool second, bool third)
-{
-    if (first && second)
-    {
-        return 260.0f;
-    }
-    if (first || third)
-    {
-        return 450.0f;
-    }
-    return 640.0f;
-}
-
 // Steps 1 to 18 build the members in their declared order; the body runs steps 15 and 19 to 27.
 WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& chosen, WorldSceneSeams sceneSeams)
     : services(sceneServices), character(chosen), seams(std::move(sceneSeams)), engine(nextSeed()),

@@ -243,9 +243,8 @@ std::optional<std::uint16_t> WorldScene::partyMemberAt(float x, float y) const
     {
         return std::nullopt;
     }
-    const float w =
-        viewWidthOf(inventory.isOpen, tradeWindow.isOpen,
-                    partyWindow.open || guildWindow.open || guildWindow.dialogOpen || questWindows.list.open);
+    // Where the compact list stands.
+    const float w = viewWidth();
     if (x < w - 53.0f || x > w)
     {
         return std::nullopt;

@@ -186,10 +186,9 @@ void WorldScene::prepareSocialWindows(const UiMouse& mouse, const FrameInfo& /*f
     const GameData& data = services.gameData;
     guildWindow.prepare(canvas, data, mouse, guildRegistry, guildMarks,
                         guildRegistry.slotOfCharacter(services.session.objectIndex()), character.name, sceneTime);
-    const float viewRight =
-        viewWidthOf(inventory.isOpen, tradeWindow.isOpen,
-                    partyWindow.open || guildWindow.open || guildWindow.dialogOpen || questWindows.list.open);
-    partyWindow.prepare(canvas, data, mouse, character.name, viewRight,
+    // The compact list stands at the right edge of the 3D view: every side window that narrows the view counts,
+    // or the list lies on the headers of the quest dialog, the character window and the NPC windows.
+    partyWindow.prepare(canvas, data, mouse, character.name, viewWidth(),
                         [this](std::int32_t map) { return mapNameOf(map); });
 }
 

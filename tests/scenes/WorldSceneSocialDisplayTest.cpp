@@ -5,6 +5,7 @@
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 #include <cmath>
+#include <functional>
 
 namespace zq::test
 {
@@ -186,6 +187,60 @@ TEST(WorldSceneSocialDisplay, partyBarsStandOverLinkedMembersOnly)
     scene.characters.find(30)->dying = 1;
     EXPECT_EQ(barsNow(), 0);
     EXPECT_EQ(party.members[1].worldLink, 0);
+}
+
+TEST(WorldSceneSocialDisplay, theCompactPartyListStandsAtTheRightEdgeOfTheVisibleView)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    scene.partyWindow.memberCount = 1;
+    scene.partyWindow.members[0].name = "Tamsin";
+    UiCanvas& canvas = on.kit->canvas;
+    canvas.recording = true;
+
+    // Every side window that narrows the view moves the list beside it, off the window's title.
+    struct Case
+    {
+        const char* what;
+        std::function<void(WorldScene&)> open;
+        float edge;
+    };
+    const Case cases[] = {
+        {"nothing open", [](WorldScene&) {}, 640.0f},
+        {"quest dialog", [](WorldScene& s) { s.questWindows.dialog.open = true; }, 450.0f},
+        {"character window", [](WorldScene& s) { s.characterWindow.open = true; }, 450.0f},
+        {"inventory", [](WorldScene& s) { s.inventory.isOpen = true; }, 450.0f},
+        {"inventory and vault",
+         [](WorldScene& s)
+         {
+             s.inventory.isOpen = true;
+             s.npcWindow.open(2, false);
+         },
+         260.0f},
+        {"inventory and character window",
+         [](WorldScene& s)
+         {
+             s.inventory.isOpen = true;
+             s.characterWindow.open = true;
+         },
+         260.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scene.questWindows.dialog.open = false;
+        scene.characterWindow.open = false;
+        scene.inventory.isOpen = false;
+        scene.npcWindow.close();
+        c.open(scene);
+        ASSERT_EQ(scene.viewWidth(), c.edge);
+        canvas.calls.clear();
+        scene.prepareSocialWindows(UiMouse{}, on.kit->frame());
+        const auto name = std::find_if(canvas.calls.begin(), canvas.calls.end(),
+                                       [](const UiCall& call) { return call.text == "Tamsin"; });
+        ASSERT_NE(name, canvas.calls.end());
+        EXPECT_EQ(name->rect.x, c.edge - 50.0f);
+    }
 }
 
 TEST(WorldSceneSocialDisplay, thePartyWindowNamesMapsByTheMapListElseByGameTexts)

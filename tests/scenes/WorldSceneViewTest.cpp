@@ -77,12 +77,6 @@ TEST(WorldSceneView, theViewportNarrowsBesideSideWindowsAndKeepsItsAspect)
     FrameInfo low = on.frame;
     low.height = 200;
     EXPECT_EQ(scene.camera(low).viewportHeight, 180);
-
-    EXPECT_EQ(viewWidthOf(true, true, false), 260.0f);
-    EXPECT_EQ(viewWidthOf(true, false, true), 450.0f);
-    EXPECT_EQ(viewWidthOf(false, false, true), 450.0f);
-    EXPECT_EQ(viewWidthOf(false, true, false), 640.0f);
-    EXPECT_EQ(viewWidthOf(false, false, false), 640.0f);
 }
 
 TEST(WorldSceneView, theGroundAreaHoldsTheHerosSurroundingsAndNotTheFarEdge)

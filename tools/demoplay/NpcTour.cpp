@@ -985,7 +985,35 @@ public:
         const Region list{"the party list's life", 560.0f, 0.0f, 80.0f, 50.0f, partyRed, 0, 6};
         const auto [cx, cy] = bodyPoint(*companion());
         const Region bar{"the companion's life bar", cx - 50.0f, cy - 110.0f, 100.0f, 110.0f, partyRed, 0, 6};
-        return road().keep("social-party.png", shot, {list, bar});
+        const std::string kept = road().keep("social-party.png", shot, {list, bar});
+        return kept.empty() ? partyBesideWindow() : kept;
+    }
+
+    // With a side window open the list stands at the edge of the narrowed view, clear of the window's title.
+    std::string partyBesideWindow()
+    {
+        WorldScene& v = view();
+        mTour.run().press(keys::letter('C'));
+        if (!waitFor([&] { return v.characterWindow.open; }, 60))
+        {
+            return "the C key did not open the character window";
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        mTour.run().press(keys::letter('C'));
+        if (!waitFor([&] { return !v.characterWindow.open; }, 60))
+        {
+            return "the C key did not close the character window";
+        }
+        const Region list{"the party list's life beside the window", 390.0f, 0.0f, 60.0f, 50.0f, partyRed, 0, 6};
+        const Region title{"the character window's top, clear of the party list",
+                           452.0f,
+                           0.0f,
+                           188.0f,
+                           50.0f,
+                           [](const Rgb& c) { return !partyRed(c); },
+                           100};
+        return road().keep("social-party-character.png", shot, {list, title});
     }
 
     std::string guild()
