@@ -1,5 +1,6 @@
 // The demo world's monsters and creatures as the client draws them from the demo Data: every model and picture
-// they and what they hold ask for is there, and each body is drawn shaded, with at most a small part of it lit up.
+// they and what they hold ask for is there, and each body is drawn shaded, with at most a small part of it lit up;
+// and the character creation dialog's class pictures, which stand in its preview.
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "net/ViewMessages.hpp"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,6 +105,40 @@ TEST(DemoWorldLooksTest, EveryMonsterOfTheDemoWorldHasItsArtAndIsDrawnShadedWith
         EXPECT_GT(shaded, 0u) << "type " << monster.type << " is drawn without a shaded body";
         EXPECT_LE(glowing * 5, shaded) << "type " << monster.type << " glows over more than a fifth of its body";
     }
+}
+
+TEST(DemoWorldLooksTest, EachClassOfTheCreationDialogHasAPictureThatStandsInThePreview)
+{
+    // The preview's camera looks along +y from 800 units away at height 79 and sees about 140 units high: a face
+    // must stand upright across that view, not lie in the plane the camera looks along.
+    LogCapture log;
+    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoLauncherData(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    for (const char* path : {"Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
+    {
+        SCOPED_TRACE(path);
+        const Model* face = library.load(path, "Logo/");
+        ASSERT_NE(face, nullptr);
+        ASSERT_FALSE(face->bmd.meshes.empty());
+        EXPECT_GE(face->bmd.actions.size(), 2u) << "the preview switches between two actions";
+        Vec3 low{1e9f, 1e9f, 1e9f};
+        Vec3 high{-1e9f, -1e9f, -1e9f};
+        for (const BmdMesh& mesh : face->bmd.meshes)
+        {
+            for (const BmdVertex& v : mesh.vertices)
+            {
+                low = {std::min(low.x, v.position.x), std::min(low.y, v.position.y), std::min(low.z, v.position.z)};
+                high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y), std::max(high.z, v.position.z)};
+            }
+        }
+        EXPECT_GE(high.x - low.x, 80.0f) << "as wide as most of the view";
+        EXPECT_LE(high.y - low.y, 1.0f) << "upright, facing the camera";
+        EXPECT_GE(low.z, 0.0f);
+        EXPECT_LE(high.z, 160.0f);
+        EXPECT_GE(high.z - low.z, 100.0f) << "as high as most of the view";
+        ASSERT_NE(face->textures[0], nullptr);
+    }
+    EXPECT_EQ(log.linesWith({"is missing"}), std::vector<std::string>{});
 }
 
 } // namespace

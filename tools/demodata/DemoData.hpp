@@ -274,8 +274,8 @@ struct DemoLoginPicture
 /// flare and spark, and the character scene's panels, buttons and screen frame (which the login scene warms up).
 std::span<const DemoLoginPicture> demoLoginPictures();
 /// Writes them under `folder` with the title models ("Logo/Logo01.bmd" to "Logo/Logo05.bmd", the ship
-/// "Object1/Ship01.bmd" with its light bones 8 and 9, the faces "Logo/Face01.bmd" to "Logo/Face04.bmd") and the
-/// title sound "Sound/iTitle.wav".
+/// "Object1/Ship01.bmd" with its light bones 8 and 9), the creation dialog's class pictures ("Logo/Face01.bmd" to
+/// "Logo/Face04.bmd" with their portraits) and the title sound "Sound/iTitle.wav".
 void writeDemoLogin(const std::filesystem::path& folder);
 
 /// Writes the whole demo Data folder under `folder`.

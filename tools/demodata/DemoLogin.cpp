@@ -4,12 +4,13 @@
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
-#include "tools/testkit/KitHero.hpp"
+#include "tools/testkit/KitObjects.hpp"
 #include "tools/testkit/KitProps.hpp"
 #include "tools/testkit/SoundWriters.hpp"
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,30 +21,89 @@ namespace zq::demodata
 namespace
 {
 
-// A title model: one animated quad on a root bone, with `lights` extra bones (fixed points around the
-// root) so that a ship's lights have their bones 8 and 9.
-testkit::BmdSpec titleModel(const std::string& name, int lights)
+using namespace art;
+
+// The creation dialog's class pictures: a portrait on a quad that stands upright facing the preview's camera (which
+// looks along +y from 800 units away at height 79 and sees about 140 units high), so it fills the dialog's box.
+// Two idle actions, as the preview switches between them: a slow turn one way and the other.
+constexpr float kFaceHalfWidth = 50.0f;
+constexpr float kFaceBottom = 12.0f;
+constexpr float kFaceTop = 148.0f;
+
+testkit::BmdSpec faceModel(const std::string& texture)
 {
-    testkit::BmdSpec spec = testkit::kitAnimatedModel(name, 1, 4, "KitTitle.jpg");
-    for (int b = 0; b < lights; ++b)
+    testkit::BmdSpec spec;
+    spec.name = "DemoFace";
+    spec.meshes = {testkit::twoSidedQuad(0, texture,
+                                         {Vec3{-kFaceHalfWidth, 0, kFaceTop}, Vec3{kFaceHalfWidth, 0, kFaceTop},
+                                          Vec3{kFaceHalfWidth, 0, kFaceBottom}, Vec3{-kFaceHalfWidth, 0, kFaceBottom}},
+                                         {0, -1, 0})};
+    testkit::BmdSpecBone root;
+    root.name = "Root";
+    root.parent = -1;
+    constexpr int kKeys = 8;
+    for (const float side : {1.0f, -1.0f})
     {
-        testkit::BmdSpecBone bone;
-        bone.name = "Light" + std::to_string(b);
-        bone.parent = 0;
+        spec.actions.push_back({static_cast<std::int16_t>(kKeys), false, {}});
         testkit::BmdSpecBoneAction track;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < kKeys; ++k)
         {
-            const float side = (b % 2 == 0) ? 1.0f : -1.0f;
-            track.positions.push_back({side * 20.0f, static_cast<float>(b) * 4.0f, 30.0f});
-            track.rotations.push_back({});
+            const float phase = static_cast<float>(k) / static_cast<float>(kKeys) * 2.0f * std::numbers::pi_v<float>;
+            track.positions.push_back({});
+            track.rotations.push_back({0, 0, side * 0.08f * std::sin(phase)});
         }
-        bone.actions.push_back(std::move(track));
-        spec.bones.push_back(std::move(bone));
+        root.actions.push_back(std::move(track));
     }
+    spec.bones = {root};
     return spec;
 }
 
-using namespace art;
+// One class's bust on a clear ground: robe or armour in its colours, and what it carries over the shoulder.
+struct FaceLook
+{
+    Rgba body;
+    Rgba trim;
+    Rgba head; // a hood, a helm or hair
+    bool helm;
+    Rgba carried;
+};
+
+Picture facePicture(const FaceLook& look)
+{
+    Picture p(128, 256);
+    const Rgba skin{222, 178, 140, 255};
+    // What it carries, behind the shoulder: a staff, a sword or a bow's stave.
+    p.line({96, 40}, {108, 250}, 7, shade(look.carried, 0.7f));
+    p.line({95, 40}, {107, 250}, 4, look.carried);
+    // Shoulders and chest.
+    const std::array<Point, 6> chest{{{14, 256}, {20, 176}, {44, 150}, {84, 150}, {108, 176}, {114, 256}}};
+    p.polygon(chest, look.body);
+    p.line({64, 158}, {64, 256}, 5, look.trim);
+    p.line({22, 178}, {106, 178}, 4, look.trim);
+    // Neck and face.
+    p.fillRect(54, 126, 20, 28, shade(skin, 0.85f));
+    p.ellipse(64, 104, 27, 33, skin);
+    p.ellipse(53, 100, 3.5f, 4, Rgba{40, 30, 30, 255});
+    p.ellipse(75, 100, 3.5f, 4, Rgba{40, 30, 30, 255});
+    p.line({57, 122}, {71, 122}, 2.5f, Rgba{150, 80, 70, 255});
+    if (look.helm)
+    {
+        p.ellipse(64, 84, 31, 22, look.head);
+        p.fillRect(33, 82, 62, 8, shade(look.head, 0.8f));
+        p.line({64, 62}, {64, 112}, 5, shade(look.head, 0.75f));
+    }
+    else
+    {
+        // A hood falling to the shoulders.
+        const std::array<Point, 7> hood{{{28, 150}, {30, 90}, {48, 64}, {64, 60}, {80, 64}, {98, 90}, {100, 150}}};
+        p.polygon(hood, look.head);
+        p.ellipse(64, 106, 24, 30, skin);
+        p.ellipse(54, 102, 3.5f, 4, Rgba{40, 30, 30, 255});
+        p.ellipse(74, 102, 3.5f, 4, Rgba{40, 30, 30, 255});
+        p.line({58, 123}, {70, 123}, 2.5f, Rgba{150, 80, 70, 255});
+    }
+    return p;
+}
 
 using LoginArt = TableArt<DemoLoginPicture>;
 
@@ -581,8 +641,7 @@ Picture lantern()
 void writeDemoLogin(const std::filesystem::path& folder)
 {
     writeTable(folder, loginArt(), [](const LoginArt& art) { return art.paint(art.picture); });
-    // The login scene's backdrop: the sea, ships under sail, hills and sky far off, and the title sign; the class
-    // faces stay kit quads.
+    // The login scene's backdrop: the sea, ships under sail, hills and sky far off, and the title sign.
     const std::string seaTextures[] = {"DemoWater.jpg", "DemoGlint.jpg"};
     writeDemoModel(folder, "Logo/Logo01.bmd", repeated(testkit::kitProp(sea(), seaTextures, 1, 4), 150.0f));
     const std::string sailTextures[] = {"DemoLantern.jpg", "DemoShip.jpg"};
@@ -590,9 +649,18 @@ void writeDemoLogin(const std::filesystem::path& folder)
     writeDemoModel(folder, "Logo/Logo04.bmd", skyline());
     writeDemoModel(folder, "Logo/Logo05.bmd", stage());
     writeDemoModel(folder, "Logo/Logo03.bmd", titleSign());
-    for (const char* model : {"Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
+    // The creation dialog's four classes in order: mage, warrior, ranger, spellblade.
+    const std::array<FaceLook, 4> looks{{
+        {Rgba{50, 70, 150, 255}, Rgba{214, 176, 98, 255}, Rgba{40, 56, 130, 255}, false, Rgba{130, 90, 50, 255}},
+        {Rgba{150, 40, 36, 255}, Rgba{190, 190, 200, 255}, Rgba{170, 175, 185, 255}, true, Rgba{200, 205, 215, 255}},
+        {Rgba{60, 110, 50, 255}, Rgba{120, 84, 48, 255}, Rgba{50, 90, 40, 255}, false, Rgba{150, 105, 60, 255}},
+        {Rgba{100, 50, 130, 255}, Rgba{214, 176, 98, 255}, Rgba{150, 155, 170, 255}, true, Rgba{180, 190, 230, 255}},
+    }};
+    for (std::size_t k = 0; k < looks.size(); ++k)
     {
-        writeDemoModel(folder, model, titleModel("KitTitle", 0));
+        const std::string number = std::to_string(k + 1);
+        writeDemoModel(folder, "Logo/Face0" + number + ".bmd", faceModel("DemoFace" + number + ".tga"));
+        testkit::writeFile((folder / ("Logo/DemoFace" + number + ".OZT")).string(), oztOf(facePicture(looks[k])));
     }
     const std::string hullTextures[] = {"DemoShip.jpg"};
     writeProp(folder, "Object1/Ship01.bmd", hull(), hullTextures, 4, 10, Vec3{0, 150, 110});

@@ -390,6 +390,15 @@ int runDemoRoad(const DemoRoadOptions& options)
                 return "the creation dialog did not open";
             }
             run->type(options.character);
+            // The preview shows the chosen class (the warrior at first): its red coat fills the box's lower part.
+            const float dialog = std::round(scene->panelY);
+            failure = road.shot("4-character-new.png",
+                                {{"the warrior's coat in the preview", 304, dialog + 152, 36, 12,
+                                  [](const Rgb& c) { return c[0] > c[1] + 40 && c[0] > c[2] + 40; }, 60}});
+            if (!failure.empty())
+            {
+                return failure;
+            }
             run->press(keys::kReturn);
             if (!road.waitFor(
                     [&]
