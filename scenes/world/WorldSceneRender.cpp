@@ -94,7 +94,8 @@ void WorldScene::prepare(const FrameInfo& frame)
     gameMenu.draw(canvas, mouse, services.gameData);
     if (world)
     {
-        noticeBoard.draw(canvas, false);
+        // Above the framed chat panel, which would stand behind the notices' usual rows.
+        noticeBoard.draw(canvas, chatWindow.log.framed);
         preparePinnedChatLines();
     }
     prepareMapAndInfo(mouse, world ? interpolationFactor(frame) : 0.0f);

@@ -281,6 +281,25 @@ TEST(ChatEvents, theGuildNoticeGoesToTheBoardAndIntoTheGuildWindowsTwoLines)
     EXPECT_EQ(on.scene->guildWindow.notice[1], " the castle");
 }
 
+TEST(ChatEvents, noticesStandAboveTheFramedChatPanel)
+{
+    ChatScene on;
+    on.scene->noticeBoard.add("Camera 3D Enabled", false);
+    UiCanvas& canvas = on.kit->canvas;
+    for (const auto& [framed, top] : {std::pair{false, 300.0f}, std::pair{true, 20.0f}})
+    {
+        on.scene->chatWindow.log.framed = framed;
+        canvas.recording = true;
+        canvas.calls.clear();
+        on.kit->drawFrame(*on.scene, on.kit->frame());
+        canvas.recording = false;
+        const auto notice = std::find_if(canvas.calls.begin(), canvas.calls.end(),
+                                         [](const UiCall& call) { return call.text == "Camera 3D Enabled"; });
+        ASSERT_NE(notice, canvas.calls.end()) << framed;
+        EXPECT_EQ(notice->rect.y, top) << framed;
+    }
+}
+
 TEST(ChatEmotes, keywordsPickTheFirstRowAndMountsOutsideTownPlayNothing)
 {
     ChatScene on;
