@@ -239,13 +239,14 @@ launcher_ready() {
     launcher_shot "$run/launcher.ppm" 2>/dev/null && launcher_regions "$run/launcher.ppm" >"$run/launcher-regions.txt"
 }
 
-# Whether the game folder holds every file of the release, byte for byte.
+# Whether the game folder holds every file of the release, byte for byte (files only the game folder has do not
+# count). The release's files are hashed in one pass and checked in the game folder in another: a process per file
+# took most of a run's time on a loaded machine. The waits on the launcher ask it last, once the launcher shows it is
+# done, so that they look at the launcher every poll.
 game_equals_release() {
-    local file relative
-    while IFS= read -r -d '' file; do
-        relative="${file#"$release"/}"
-        cmp -s "$file" "$game/$relative" || return 1
-    done < <(find "$release" -type f -print0)
+    local sums
+    sums="$(cd "$release" && find . -type f -print0 | xargs -0 -r sha256sum)" || return 1
+    [ -z "$sums" ] || (cd "$game" && sha256sum --check --status <<<"$sums") 2>/dev/null
 }
 
 mkdir -p "$demo"
@@ -444,7 +445,7 @@ if [ "$mode" = check ]; then
     start_launcher
     launcher_settled() {
         launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
-        game_equals_release && log_has "$run/site.log" "GET /api/launcher/status" && launcher_ready
+        log_has "$run/site.log" "GET /api/launcher/status" && launcher_ready && game_equals_release
     }
     wait_detail="$run/launcher-regions.txt"
     wait_for "the launcher to be up to date" launcher_settled
@@ -637,7 +638,7 @@ if [ "$mode" = launcher ]; then
 
     stage "launcher: install or update, the demo server online"
     start_launcher
-    launcher_settled() { game_equals_release && log_has "$run/site.log" "GET /api/launcher/status" && launcher_ready; }
+    launcher_settled() { log_has "$run/site.log" "GET /api/launcher/status" && launcher_ready && game_equals_release; }
     wait_detail="$run/launcher-regions.txt"
     wait_for "the launcher to be up to date" launcher_settled
     wait_detail=""
@@ -666,7 +667,7 @@ if [ "$mode" = launcher ]; then
     rm -f "$game/$missing_file"
     mark="$(site_lines)"
     start_launcher
-    mended() { game_equals_release && chunk_after "$mark" && launcher_shows "$gold_start" "$online_mark" "$no_red_status"; }
+    mended() { chunk_after "$mark" && launcher_shows "$gold_start" "$online_mark" "$no_red_status" && game_equals_release; }
     wait_detail="$run/launcher-regions.txt"
     wait_for "the game folder to be mended" mended
     wait_detail=""
@@ -795,7 +796,7 @@ elif [ "$mode" = play ]; then
 else
     launcher_settled() {
         launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
-        game_equals_release && launcher_ready
+        launcher_ready && game_equals_release
     }
     wait_detail="$run/launcher-regions.txt"
     wait_for "the launcher to be up to date" launcher_settled
