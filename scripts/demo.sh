@@ -407,12 +407,31 @@ if [ "$mode" = check ] || [ "$mode" = launcher ] || [ -z "${DISPLAY:-}${WAYLAND_
     own_display=yes
     # -noreset: without it the server resets when its last client leaves, and a connection made during that
     # reset fails; the launcher closes its window right as the game it started opens one.
-    Xvfb -screen 0 1920x1080x24 -nolisten tcp -noreset -displayfd 3 3>"$run/xvfb.display" >"$run/xvfb.log" 2>&1 &
-    remember "$!"
-    xvfb_pid=$!
-    xvfb_up() { [ -s "$run/xvfb.display" ] || { alive "$xvfb_pid" || fail "$(cat "$run/xvfb.log")"; false; }; }
-    wait_for "the virtual X server" xvfb_up
-    export DISPLAY=":$(head -n1 "$run/xvfb.display")"
+    # The first free display number: Xvfb locks the number it is given (/tmp/.X<n>-lock) and ends at once when
+    # another server holds it. -displayfd takes no lock, and in a network namespace of its own every number looks
+    # free to it: two runs there both took :0 and re-created each other's socket in a shared /tmp. Started with
+    # SIGUSR1 ignored, Xvfb sends it to its parent once it accepts connections.
+    xvfb_ready=no
+    trap 'xvfb_ready=yes' USR1
+    xvfb_settled() { [ "$xvfb_ready" = yes ] || ! alive "$xvfb_pid"; }
+    display_number=0
+    while :; do
+        (
+            trap '' USR1
+            exec Xvfb ":$display_number" -screen 0 1920x1080x24 -nolisten tcp -noreset
+        ) >"$run/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        remember "$xvfb_pid"
+        wait_for "the virtual X server" xvfb_settled
+        [ "$xvfb_ready" = no ] || break
+        wait "$xvfb_pid" 2>/dev/null || true
+        forget "$xvfb_pid"
+        grep -q -e "already active for display" -e "Cannot establish any listening sockets" "$run/xvfb.log" ||
+            fail "$(cat "$run/xvfb.log")"
+        display_number=$((display_number + 1))
+        [ "$display_number" -lt 100 ] || fail "no free display number below 100"
+    done
+    export DISPLAY=":$display_number"
     unset WAYLAND_DISPLAY
     export SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1
     echo "Virtual X server on $DISPLAY"
