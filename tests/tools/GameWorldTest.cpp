@@ -6,6 +6,7 @@
 #include "data/ClientInfo.hpp"
 #include "data/Inventory.hpp"
 #include "data/ItemRules.hpp"
+#include "data/ItemStats.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
@@ -16,6 +17,7 @@
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/MapWriters.hpp"
+#include "tools/testserver/DemoServers.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldRequests.hpp"
@@ -481,6 +483,15 @@ TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
     EXPECT_EQ(drop.item[0], 192);
     EXPECT_EQ((drop.item[1] >> 3) & 15, 3);
     EXPECT_EQ(drop.item[1] & 0x05, 0x05);
+    // As the client decodes it with the demo's tables: whole, a defence of its own, and the lines its luck and its
+    // option bring (luck, and extra block for the option level 1).
+    const std::vector<ItemDefinition> table = demodata::demoItems();
+    const ClientInfo info = demodata::demoClientInfo();
+    const ItemStats shieldStats =
+        decodeItem({drop.item[0], drop.item[1], drop.item[2], drop.item[3]}, table[192], &info);
+    EXPECT_EQ(shieldStats.durability, shieldStats.maxDurability(table[192]));
+    EXPECT_GT(shieldStats.stats[3], 0);
+    EXPECT_EQ(shieldStats.options, (std::vector<ItemOption>{{64, 5}, {63, 5}}));
 
     // Picking it up puts it in the bag's first free place; it leaves the ground.
     request(buildPickUpItem(drop.id));
@@ -491,6 +502,12 @@ TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
     const ItemCode shield = heroState().items.at(kBag + 2);
     request(buildMoveItem(0, kBag + 2, std::span<const std::uint8_t, 4>(shield), 0, 1));
     EXPECT_EQ(hero.read(*world, kHeroId)[0].itemMoved.slot, 1);
+    // Its defence shows in the character window and takes a weak monster's blow (6) down to the least, 1.
+    EXPECT_EQ(hero.session.heroValuesE1()[15], static_cast<std::uint32_t>(shieldStats.stats[3]));
+    const std::uint32_t lifeBefore = heroState().values.life;
+    strikeHero(*world, *world->monster(kNearMonster), *world->player(kHeroId));
+    EXPECT_EQ(heroState().values.life, lifeBefore - 1);
+    hero.read(*world, kHeroId);
 
     // The corpse leaves view, and the monster comes back at its spawn, just appeared (other monsters may
     // roam meanwhile).
@@ -521,6 +538,22 @@ TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
     EXPECT_EQ(stats.nextExperience, 400);
     EXPECT_EQ(stats.freePoints, static_cast<int>(rules::kPointsPerLevel));
     EXPECT_EQ(stats.life, stats.maxLife);
+}
+
+// The character list shows the level a hero reached in the world.
+TEST_F(WorldFixture, theCharacterTakesTheLevelItsHeroReaches)
+{
+    enter();
+    std::vector<RoadCharacter> list{character("Hero"), character("Unseen")};
+    list[1].level = 9;
+    EXPECT_FALSE(storeHeroLevels(list, *world));
+    giveExperience(*world, *world->player(kHeroId), rules::nextExperience(5), 0, 0);
+    hero.read(*world, kHeroId);
+    ASSERT_EQ(heroState().values.level, 6);
+    EXPECT_TRUE(storeHeroLevels(list, *world));
+    EXPECT_EQ(list[0].level, 6);
+    EXPECT_EQ(list[1].level, 9) << "a character the world has not seen keeps its level";
+    EXPECT_FALSE(storeHeroLevels(list, *world)) << "nothing changed since";
 }
 
 TEST_F(WorldFixture, monstersComeForAHeroOutsideTownStrikeAndTheHeroLivesAgainInTown)

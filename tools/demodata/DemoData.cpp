@@ -62,6 +62,9 @@ std::vector<ItemDefinition> demoItems()
     items[5 * 32 + 6] = item("Oak Staff", 1, 4, 10, 700);
     items[6 * 32 + 0] = item("Round Shield", 2, 2, 1, 120);
     items[7 * 32 + 0] = item("Leather Cap", 2, 2, 1, 60);
+    // The defence stat: what the tooltip, the character window and the monsters' blows go by.
+    items[6 * 32 + 0].stats[3] = 4;
+    items[7 * 32 + 0].stats[3] = 2;
     items[14 * 32 + 0] = item("Small Healing Potion", 1, 1, 0, 20);
     items[14 * 32 + 4] = item("Small Mana Potion", 1, 1, 0, 20);
     items[14 * 32 + 13] = item("Sun Stone", 1, 1, 0, 0);
@@ -306,6 +309,13 @@ ClientInfo demoClientInfo(std::uint16_t connectPort)
     field.hasMapView = true;
     info.maps = {town, field, secondMapInfo()};
     info.skyColours = {{0, {120, 160, 220}, {20, 24, 48}}, {1, {140, 180, 200}, {16, 20, 40}}};
+    // The lines an item's luck and option bits bring: luck's on any item, the option's by the item's group
+    // (extra damage on weapons, magic on staffs, block on shields, defence on armour), per option level.
+    info.optionRules = {{1, 64, 5, -1, -1, -1, 1, -1, -1},
+                        {2, 60, 4, 0, 159, -1, -1, 1, -1},
+                        {2, 61, 4, 160, 191, -1, -1, 1, -1},
+                        {2, 63, 5, 192, 223, -1, -1, 1, -1},
+                        {2, 62, 4, 224, 383, -1, -1, 1, -1}};
     return info;
 }
 

@@ -332,11 +332,47 @@ void DemoServers::flushWorld()
     {
         mGame->sendFrame(frame);
     }
+    {
+        std::lock_guard lock(mMutex);
+        if (storeHeroLevels(mRoad.accounts.front().characters, *mWorld))
+        {
+            saveCharacters();
+        }
+    }
     const WorldPlayer* player = mWorld->player(hero);
     if (player != nullptr && player->closed)
     {
         mWorld->leave(hero);
         mGame->closeClient();
+    }
+}
+
+bool storeHeroLevels(std::vector<RoadCharacter>& characters, const GameWorld& world)
+{
+    bool changed = false;
+    for (RoadCharacter& c : characters)
+    {
+        const auto hero = world.heroes.find(c.name);
+        if (hero != world.heroes.end() && c.level != hero->second.values.level)
+        {
+            c.level = hero->second.values.level;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void DemoServers::saveCharacters()
+{
+    const std::vector<RoadCharacter>& characters = mRoad.accounts.front().characters;
+    try
+    {
+        writeCharacters(mCharactersFile, characters);
+        log("game: characters saved (" + std::to_string(characters.size()) + ")");
+    }
+    catch (const std::exception& error)
+    {
+        log(std::string("game: ") + error.what());
     }
 }
 
@@ -376,15 +412,7 @@ void DemoServers::answer(const ReceivedFrame& received, std::uint8_t& serial)
                                                          { return a.name == b.name && a.slot == b.slot; });
         if (changed)
         {
-            try
-            {
-                writeCharacters(mCharactersFile, after);
-                log("game: characters saved (" + std::to_string(after.size()) + ")");
-            }
-            catch (const std::exception& error)
-            {
-                log(std::string("game: ") + error.what());
-            }
+            saveCharacters();
         }
     }
     if (answers.empty())

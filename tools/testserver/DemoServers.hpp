@@ -60,13 +60,17 @@ struct DemoServersOptions
     std::function<std::thread(std::function<void()>)> startThread;
 };
 
+/// Gives each character the level its hero reached in the world, for the character list and the characters file
+/// (a character whose hero the world has not seen keeps its own); true when one changed.
+bool storeHeroLevels(std::vector<RoadCharacter>& characters, const GameWorld& world);
+
 /// Reads the world's maps and binds both ports in the constructor (std::runtime_error naming the file or the
 /// port, before any thread starts), then serves each on its own thread until destroyed. A thread the system
 /// refuses throws std::runtime_error too, once the thread already started has stopped and joined. One client per server
 /// at a time; a new connection replaces the old one. The game server answers the login road for the demo
-/// account and writes its characters file after every change; a selected character enters the world, which
-/// answers its requests and runs its monsters on the game server's thread alone. A malformed request or a
-/// broken stream closes that connection only.
+/// account and writes its characters file after every change (the level a hero reaches too); a selected character
+/// enters the world, which answers its requests and runs its monsters on the game server's thread alone. A malformed
+/// request or a broken stream closes that connection only.
 class DemoServers
 {
 public:
@@ -86,6 +90,8 @@ private:
     void answer(const ReceivedFrame& received, std::uint8_t& serial);
     void enterWorld(const std::string& name);
     void flushWorld();
+    /// Writes the account's characters to the file (mMutex held); a failure is logged.
+    void saveCharacters();
     void log(const std::string& line);
     /// The world's time: the game's when it is followed, else the wall's.
     Millis worldNow();

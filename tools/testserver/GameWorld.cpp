@@ -233,12 +233,7 @@ WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, 
         hero.map = rules::kTownMap;
         hero.cell = {rules::kTownX, rules::kTownY};
     }
-    std::array<std::optional<ItemCode>, 9> equipment;
-    for (std::size_t slot = 0; slot < equipment.size(); ++slot)
-    {
-        equipment[slot] = worn(hero, static_cast<int>(slot));
-    }
-    hero.appearance = rules::appearanceOf(equipment);
+    hero.appearance = rules::appearanceOf(equipmentOf(hero));
     hero.lastRegeneration = now;
 
     WorldPlayer& p = players[id];
@@ -247,7 +242,7 @@ WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, 
     p.hero = &hero;
     send(p, enterWorldFrame(enterValues(hero)));
     send(p, heroValuesFrame(hero.values));
-    send(p, heroSpeedsFrame(hero.values, rules::heroCombat(hero.values, worn(hero, 0))));
+    send(p, heroSpeedsFrame(hero.values, combatOf(hero)));
     std::vector<InventoryEntry> items;
     for (const auto& [slot, code] : hero.items)
     {

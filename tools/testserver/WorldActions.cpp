@@ -90,7 +90,8 @@ void strikeHero(GameWorld& world, Monster& monster, WorldPlayer& target)
 {
     monster.direction = directionTowards(monster.cell, target.hero->cell);
     world.toViewers(monster.id, actionFrame(monster.id, monster.direction, rules::kMonsterAttackAction));
-    damageHero(world, monster, target, monster.kind->damage);
+    damageHero(world, monster, target,
+               rules::monsterDamage(*monster.kind, rules::wornDefence(equipmentOf(*target.hero))));
 }
 
 void damageHero(GameWorld& world, Monster& monster, WorldPlayer& target, std::int32_t damage)
@@ -199,6 +200,21 @@ std::optional<ItemCode> worn(const HeroState& hero, int slot)
 {
     const auto found = hero.items.find(slot);
     return found != hero.items.end() ? std::optional<ItemCode>(found->second) : std::nullopt;
+}
+
+std::array<std::optional<ItemCode>, 9> equipmentOf(const HeroState& hero)
+{
+    std::array<std::optional<ItemCode>, 9> equipment;
+    for (std::size_t slot = 0; slot < equipment.size(); ++slot)
+    {
+        equipment[slot] = worn(hero, static_cast<int>(slot));
+    }
+    return equipment;
+}
+
+HeroCombatValues combatOf(const HeroState& hero)
+{
+    return rules::heroCombat(hero.values, worn(hero, 0), rules::wornDefence(equipmentOf(hero)));
 }
 
 bool fitsInGrid(const std::map<int, ItemCode>& items, int first, int rows, int type, int slot,

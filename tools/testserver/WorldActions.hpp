@@ -4,6 +4,7 @@
 
 #include "tools/testserver/GameWorld.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ void sendWeather(GameWorld& world, WorldPlayer& player);
 
 /// The item worn in an equipment slot, or none.
 std::optional<ItemCode> worn(const HeroState& hero, int slot);
+/// What the hero wears in the slots others see (0 right hand ... 8 the pet).
+std::array<std::optional<ItemCode>, 9> equipmentOf(const HeroState& hero);
+/// The character window's fighting values of the hero as it is equipped now.
+HeroCombatValues combatOf(const HeroState& hero);
 /// The bag slot (12 + row x 8 + column) where an item of the type fits first, row by row, leaving out the
 /// cells of `ignoreSlot`; none when the bag has no room.
 std::optional<int> bagPlace(const HeroState& hero, int type, std::optional<int> ignoreSlot = std::nullopt);

@@ -21,7 +21,7 @@ ItemCode itemAt(const Request& request, std::size_t at)
     return {request.u8(at), request.u8(at + 1), request.u8(at + 2), request.u8(at + 3)};
 }
 
-// Those who see the hero see what it wears now in the slot.
+// Those who see the hero see what it wears now in the slot, and the hero its new fighting values.
 void showEquipment(GameWorld& world, WorldPlayer& player, int slot)
 {
     if (slot >= kEquipmentSlots)
@@ -29,13 +29,10 @@ void showEquipment(GameWorld& world, WorldPlayer& player, int slot)
         return;
     }
     HeroState& hero = *player.hero;
-    std::array<std::optional<ItemCode>, 9> equipment;
-    for (std::size_t s = 0; s < equipment.size(); ++s)
-    {
-        equipment[s] = worn(hero, static_cast<int>(s));
-    }
-    hero.appearance = rules::appearanceOf(equipment);
+    hero.appearance = rules::appearanceOf(equipmentOf(hero));
     world.toViewers(player.id, equipmentChangeFrame(player.id, rules::equipmentChange(slot, worn(hero, slot))));
+    // The character window's damage and defence follow what the hero wears.
+    world.send(player, heroSpeedsFrame(hero.values, combatOf(hero)));
 }
 
 // Where an item may go in the equipment: its own slot, or either hand for a one-handed weapon.

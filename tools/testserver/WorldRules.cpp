@@ -1,6 +1,7 @@
 // The demo world's chosen values.
 #include "tools/testserver/WorldRules.hpp"
 
+#include "data/ItemStats.hpp"
 #include "tools/demodata/DemoData.hpp"
 
 #include <algorithm>
@@ -53,6 +54,14 @@ constexpr std::uint8_t kOption = 0x01;
 constexpr int kShield = 6 * 32 + 0;
 constexpr int kSword = 0;
 constexpr int kJewel = 14 * 32 + 13;
+
+// The demo's item table entry of a type, none for a type it lacks.
+const ItemDefinition* definitionOf(int type)
+{
+    static const std::vector<ItemDefinition> items = demodata::demoItems();
+    const bool known = type >= 0 && static_cast<std::size_t>(type) < items.size() && items[type].width > 0;
+    return known ? &items[static_cast<std::size_t>(type)] : nullptr;
+}
 
 std::uint8_t levelCode(int level)
 {
@@ -196,7 +205,7 @@ std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::
     return std::max(1, skill.damage + static_cast<std::int32_t>(values.stats[0] / 5) - defence);
 }
 
-HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> rightHand)
+HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> rightHand, std::int32_t defence)
 {
     HeroCombatValues combat;
     combat.attackSpeed = attackSpeed(values);
@@ -205,7 +214,35 @@ HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> ri
     combat.damageMax = combat.damageMin;
     combat.magicMin = values.stats[0] / 5;
     combat.magicMax = combat.magicMin;
+    combat.defence = static_cast<std::uint32_t>(std::max(0, defence));
     return combat;
+}
+
+std::int32_t wornDefence(std::span<const std::optional<ItemCode>> equipment)
+{
+    std::int32_t defence = 0;
+    for (const std::optional<ItemCode>& item : equipment)
+    {
+        if (const ItemDefinition* definition = item ? definitionOf(itemType(*item)) : nullptr)
+        {
+            defence += decodeItem(*item, *definition, nullptr).stats[3];
+        }
+    }
+    return defence;
+}
+
+std::int32_t monsterDamage(const MonsterKind& kind, std::int32_t heroDefence)
+{
+    return std::max(1, kind.damage - heroDefence);
+}
+
+std::uint8_t fullDurability(int type, int level)
+{
+    const ItemDefinition* definition = definitionOf(type);
+    return definition != nullptr
+               ? static_cast<std::uint8_t>(
+                     decodeItem(itemCode(type, level, 0, 0), *definition, nullptr).maxDurability(*definition))
+               : 0;
 }
 
 Drop dropOf(std::uint32_t kill)
@@ -213,7 +250,7 @@ Drop dropOf(std::uint32_t kill)
     switch (kill % 4)
     {
     case 0:
-        return {itemCode(kShield, 3, kLuck | kOption, 30), 0};
+        return {itemCode(kShield, 3, kLuck | kOption, fullDurability(kShield, 3)), 0};
     case 1:
         return {moneyCode(1500), 1500};
     case 2:
@@ -249,10 +286,9 @@ int itemLevel(const ItemCode& item)
 
 ItemSize itemSize(int type)
 {
-    static const std::vector<ItemDefinition> items = demodata::demoItems();
-    if (type >= 0 && static_cast<std::size_t>(type) < items.size() && items[type].width > 0)
+    if (const ItemDefinition* definition = definitionOf(type))
     {
-        return {items[type].width, std::max<int>(1, items[type].height)};
+        return {definition->width, std::max<int>(1, definition->height)};
     }
     return {};
 }

@@ -150,9 +150,16 @@ std::uint32_t magicSpeed(const HeroValues& values);
 std::int32_t heroDamage(const HeroValues& values, std::optional<ItemCode> rightHand, std::int32_t defence);
 /// A skill: its damage + strength / 5 - the defence, at least 1.
 std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::int32_t defence);
-/// The character window's fighting values: the speeds, a blow's damage against no defence, and strength / 5 as the
-/// magic a skill's damage is added to. The monsters' blows go through unarmoured: the defence is 0.
-HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> rightHand);
+/// The character window's fighting values: the speeds, a blow's damage against no defence, strength / 5 as the
+/// magic a skill's damage is added to, and the defence of what the hero wears.
+HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> rightHand, std::int32_t defence);
+/// The defence of what is worn: each item's as the client decodes it from the demo's item table (the table's
+/// defence and the item's level).
+std::int32_t wornDefence(std::span<const std::optional<ItemCode>> equipment);
+/// A monster's blow on a hero: its damage less the hero's defence, but at least 1.
+std::int32_t monsterDamage(const MonsterKind& kind, std::int32_t heroDefence);
+/// The most durability an item of the type and level has, as the client decodes it; what a drop comes with.
+std::uint8_t fullDurability(int type, int level);
 
 /// Potions: what using one gives back.
 inline constexpr std::uint32_t kHealingPotionLife = 40;
