@@ -538,12 +538,10 @@ if [ "$mode" = check ]; then
         sort -n -u | tr '\n' ' ')"
     [ -z "$missing" ] || fail "the demo text table lacks the game texts $missing"
 
-    stage "the pictures and models the game and the launcher asked for and the demo Data lacks"
+    stage "every picture and model the game and the launcher asked for is in the demo Data"
     # The texture cache and the model library say each file they were asked for and the Data folder lacks, once.
     missing="$(sed -n 's/.*Data file \(.*\) is missing$/\1/p' "$run/launcher.log" | sort -u | tr '\n' ' ')"
-    if [ -n "$missing" ]; then
-        echo "the demo Data lacks $(echo "$missing" | wc -w) files the game asked for: $missing"
-    fi
+    [ -z "$missing" ] || fail "the demo Data lacks $(echo "$missing" | wc -w) files the game asked for: $missing"
 
     stage "logs and files"
     # The servers saw the road in order: the list, the address, the enciphered login, the characters, the

@@ -1,6 +1,9 @@
 // The demo world's monsters and creatures as the client draws them from the demo Data: every model and picture
-// they and what they hold ask for is there, and each body is drawn shaded, with at most a small part of it lit up;
-// and the character creation dialog's class pictures, which stand in its preview.
+// they and what they hold ask for is there, each body is drawn shaded, with at most a small part of it lit up, and
+// the town's archer stands on the skeleton it is posed with; and the character creation dialog's class pictures,
+// which stand in its preview.
+#include "app/core/Math.hpp"
+#include "graphics/BmdModel.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "net/ViewMessages.hpp"
@@ -139,6 +142,60 @@ TEST(DemoWorldLooksTest, EachClassOfTheCreationDialogHasAPictureThatStandsInTheP
         ASSERT_NE(face->textures[0], nullptr);
     }
     EXPECT_EQ(log.linesWith({"is missing"}), std::vector<std::string>{});
+}
+
+// The town's archer (type 236) is drawn with the player skeleton's pose, whatever skeleton its model has: a model
+// made on bones of its own lies on its side with its head apart. Posed, it stands upright and in one piece.
+TEST(DemoWorldLooksTest, TheTownArcherStandsUprightOnThePlayerSkeleton)
+{
+    LogCapture log;
+    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoLauncherData(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    PlayerModels models{&library, *g.cache, nullptr};
+    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
+    World world;
+    world.mapNumber = 0;
+    world.blendedLight.assign(65536, Vec3{0.5f, 0.5f, 0.5f});
+    world.heights.assign(65536, 0.0f);
+    world.attributes.cells.assign(65536, 0);
+    world.layers.layer1.assign(65536, 0);
+    PathFinder finder;
+    const std::vector<std::uint8_t> grid(65536, 0);
+    ViewportEntry entry;
+    entry.kind = kViewportMonster;
+    entry.id = 1;
+    entry.type = 236;
+    entry.x = entry.targetX = 20;
+    entry.y = entry.targetY = 20;
+    entry.direction = 1;
+    characters.add(world, entry, finder, grid);
+    WorldCharacter& archer = *characters.find(1);
+    archer.alpha = archer.previousAlpha = 1.0f;
+    archer.movement.savePrevious();
+    g.renderer->beginFrame();
+    std::vector<Matrix3x4> poseBuffer;
+    characters.draw(*g.renderer, *g.body, world, 1.0f, 1.0f, 0.04f, 1000.0f, true, false, {}, poseBuffer, std::nullopt,
+                    nullptr, nullptr, nullptr);
+    EXPECT_EQ(log.linesWith({"is missing"}), std::vector<std::string>{});
+
+    ASSERT_NE(archer.model, nullptr);
+    ASSERT_NE(models.body(), nullptr);
+    ASSERT_EQ(archer.pose.size(), models.body()->skeleton.boneCount()) << "posed with the player skeleton";
+    Vec3 low{1e9f, 1e9f, 1e9f};
+    Vec3 high{-1e9f, -1e9f, -1e9f};
+    for (const BmdMesh& mesh : archer.model->bmd.meshes)
+    {
+        for (const BmdVertex& vertex : mesh.vertices)
+        {
+            ASSERT_LT(static_cast<std::size_t>(vertex.bone), archer.pose.size());
+            const Vec3 p = transformPoint(archer.pose[static_cast<std::size_t>(vertex.bone)], vertex.position);
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+    }
+    EXPECT_GT(high.z - low.z, 150.0f) << "a person's height";
+    EXPECT_LT(std::max(high.x - low.x, high.y - low.y), 80.0f) << "no wider than a person with a bow";
+    EXPECT_NEAR(low.z, 0.0f, 10.0f) << "its feet on the ground";
 }
 
 } // namespace

@@ -93,6 +93,45 @@ Picture leatherCapPicture()
     return p;
 }
 
+// The town's archer, drawn on the player skeleton as every NPC of its type is: a person in a hooded tunic with a
+// bow at the side. Every box hangs on the root bone and stands as stored, so the player skeleton's actions turn
+// the archer whole and keep it upright.
+testkit::BmdSpec archer()
+{
+    const testkit::KitPropBox boxes[] = {
+        {{-10, -7, 0}, {-2, 7, 14}, 2},
+        {{2, -7, 0}, {10, 7, 14}, 2}, // boots
+        {{-9, -5, 14}, {-2, 5, 90}, 2},
+        {{2, -5, 14}, {9, 5, 90}, 2}, // legs
+        {{-12, -8, 86}, {12, 8, 150}, 1},
+        {{-12.5f, -8.5f, 92}, {12.5f, 8.5f, 98}, 2}, // tunic, belt
+        {{-19, -5, 96}, {-13, 5, 148}, 1},
+        {{13, -5, 96}, {19, 5, 148}, 1}, // arms
+        {{-19, -4.5f, 86}, {-13, 4.5f, 96}, 0},
+        {{13, -4.5f, 86}, {19, 4.5f, 96}, 0},        // hands
+        {{-8, -8, 150}, {8, 8, 172}, 0},             // head
+        {{-9.5f, -9.5f, 170}, {9.5f, 9.5f, 180}, 1}, // the hood's top
+        {{-10, -9.5f, 152}, {-8, 9.5f, 172}, 1},
+        {{8, -9.5f, 152}, {10, 9.5f, 172}, 1}, // and sides
+        {{-23, -1.2f, 60}, {-21, 1.2f, 170}, 3},
+        {{-21.5f, -0.4f, 66}, {-20.5f, 0.4f, 164}, 0}, // bow, string
+    };
+    return testkit::kitProp(boxes, "DemoArcher.jpg");
+}
+
+// The archer's picture: skin, green cloth, brown leather and the bow's wood.
+Picture archerPicture()
+{
+    Picture p(64, 64);
+    p.fillRect(0, 0, 32, 32, Rgba{224, 180, 140, 255});
+    p.fillRect(32, 0, 32, 32, Rgba{54, 110, 52, 255});
+    p.grain(32, 0, 32, 32, 0.1f, 41);
+    p.fillRect(0, 32, 32, 32, Rgba{104, 70, 40, 255});
+    p.grain(0, 32, 32, 32, 0.12f, 42);
+    p.fillRect(32, 32, 32, 32, Rgba{150, 104, 56, 255});
+    return p;
+}
+
 void writeGear(const std::filesystem::path& folder, const std::string& relative, int actions, int keys,
                const char* texture)
 {
@@ -139,6 +178,8 @@ void writeDemoBodies(const std::filesystem::path& folder)
         }
     }
     writeDemoModel(folder, "Player/Shadow01.bmd", shadow);
+    writeDemoModel(folder, "Skill/Skeleton02.bmd", archer());
+    testkit::writeFile((folder / "Skill/DemoArcher.OZJ").string(), ozjOf(archerPicture()));
     // The leather cap of the item table (helm 0).
     writeDemoModel(folder, "Player/HelmMale01.bmd", leatherCap());
     testkit::writeFile((folder / "Player/DemoLeatherCap.OZJ").string(), ozjOf(leatherCapPicture()));

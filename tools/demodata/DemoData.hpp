@@ -191,8 +191,9 @@ void writeDemoMap(const std::filesystem::path& folder);
 /// table's "Iron Axe" stands among the swords) and 38 ("Item/Axe07.bmd"), with their pictures; the armour parts
 /// every body kind wears without items, "Player/HelmClass01.bmd" to "Player/BootClass04.bmd" and the evolved kinds
 /// "Player/HelmClass201.bmd" to "Player/BootClass203.bmd" (kitPlayerPart, one picture per part, below), the body's
-/// shadow "Player/Shadow01.bmd" (all five parts in one model); and the leather cap 224 "Player/HelmMale01.bmd" (a head
-/// under a cap).
+/// shadow "Player/Shadow01.bmd" (all five parts in one model); the leather cap 224 "Player/HelmMale01.bmd" (a head
+/// under a cap); and the town's archer, type 236, which the client draws on the player skeleton:
+/// "Skill/Skeleton02.bmd", a hooded person with a bow, all of it on the skeleton's root bone.
 void writeDemoBodies(const std::filesystem::path& folder);
 
 /// An armour part of the demo's bodies: the model name's stem (numbered 01 to 04 by body kind), its picture
@@ -213,10 +214,12 @@ inline constexpr std::array<DemoPlayerPart, 5> kDemoPlayerParts{{{"HelmClass", "
 /// The item models the ground shows besides the weapons of writeDemoBodies: money "Item/Gold01.bmd" (a coin
 /// lying and one standing on it; a pile draws it many times), the spears 96, 103 and 104 "Item/Spear01.bmd",
 /// "Item/Spear08.bmd" and "Item/Spear09.bmd", the bow 128 "Item/Bow01.bmd", the crossbows 138 and 141
-/// "Item/CrossBow03.bmd" and "Item/CrossBow06.bmd", the shields 192 "Item/Shield01.bmd" and 201 "Item/Shield10.bmd",
-/// the potions 448 "Item/Potion01.bmd" (red) and 452 "Item/Potion05.bmd" (blue), the jewel 461 "Item/Jewel01.bmd", and
-/// the display models of view types 1000, 1001 and 1004 to 1011 (gift boxes); each made of boxes with a painted
-/// picture. And what shining metal reflects: "Effect/Chrome01.OZJ", "Effect/Chrome02.OZJ" and "Effect/Shiny01.OZJ".
+/// "Item/CrossBow03.bmd" and "Item/CrossBow06.bmd", the crossbow 139 "Item/CrossBow04.bmd" and the bolts 135
+/// "Item/Arrows01.bmd" (a quiver) of the launcher's crossbowmen, the shields 192 "Item/Shield01.bmd" and 201
+/// "Item/Shield10.bmd", the potions 448 "Item/Potion01.bmd" (red) and 452 "Item/Potion05.bmd" (blue), the jewel 461
+/// "Item/Jewel01.bmd", and the display models of view types 1000, 1001 and 1004 to 1011 (gift boxes); each made of
+/// boxes with a painted picture. And what shining metal reflects: "Effect/Chrome01.OZJ", "Effect/Chrome02.OZJ" and
+/// "Effect/Shiny01.OZJ".
 void writeDemoItemModels(const std::filesystem::path& folder);
 
 /// The monsters and NPCs of the demo: kit creatures (kitCreature: a head, a body and limbs on a skeleton of 48
@@ -286,10 +289,11 @@ inline constexpr float kDemoPivotX = 12750.0f;
 inline constexpr float kDemoPivotY = 13050.0f;
 
 /// What the launcher's background world needs beyond the game's demo (after writeDemoMap): the map 0
-/// placements again with the waterspout of type 105; the maps 3 (folder World4, a green valley) and 2 (World3,
-/// a snowfield) without objects; people in robes or trousers for the place characters' NPC models (writeDemoNpcParts
-/// for those of parts), a skeleton "Skill/Skeleton02.bmd"; the music "Music/Zudir.mp3" and "Music/Zezodu.mp3" and the
-/// loop "Sound/aWind.wav".
+/// placements again with the waterspout of type 105; the maps 3 (folder World4, a green valley, with its falling
+/// leaves) and 2 (World3, a snowfield, with its snowflakes "World3/leaf01.OZT" and the big ones
+/// "World3/leaf02.OZJ") without objects; people in robes or trousers for the place characters' NPC models
+/// (writeDemoNpcParts for those of parts); the music "Music/Zudir.mp3" and "Music/Zezodu.mp3" and the loop
+/// "Sound/aWind.wav".
 void writeDemoPlaces(const std::filesystem::path& folder);
 
 /// writeDemoData and writeDemoPlaces: the Data folder of the demo launcher and its game.

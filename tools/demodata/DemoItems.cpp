@@ -165,6 +165,19 @@ std::vector<KitPropBox> crossbow()
     return parts;
 }
 
+// A quiver of bolts, worn on the back: a leather tube along y with a steel rim at its closed end (+y) and the
+// bolts' ends standing out of its open end at -y.
+std::vector<KitPropBox> quiver()
+{
+    std::vector<KitPropBox> parts{{{-6, -12, -6}, {6, 48, 6}, Leather}, {{-6.6f, 42, -6.6f}, {6.6f, 48, 6.6f}, Steel}};
+    for (const float x : {-3.0f, 0.0f, 3.0f})
+    {
+        parts.push_back({{x - 0.8f, -26, -0.8f}, {x + 0.8f, -12, 0.8f}, Wood});
+        parts.push_back({{x - 1.2f, -30, -2.5f}, {x + 1.2f, -24, 2.5f}, Own});
+    }
+    return parts;
+}
+
 std::vector<KitPropBox> shield()
 {
     return {{{-2, -22, -26}, {2, 22, 26}, Own},   {{-2.6f, -16, -30}, {2.6f, 16, 30}, Own},
@@ -253,13 +266,17 @@ void writeDemoItemModels(const std::filesystem::path& folder)
               Faces::Seen); // the spear 104 the goblin brute carries
     writeItem(folder, "Item/Bow01.bmd", bow(), "DemoBow", materials(Rgba{240, 236, 220, 255}, 3), Faces::Seen);
     writeItem(folder, "Item/Shield01.bmd", shield(), "DemoShield", materials(Rgba{40, 70, 170, 255}, 4), Faces::Seen);
-    // The shield and the crossbows monsters carry: the shield 201, the crossbows 138 and 141.
+    // The shield and the crossbows monsters carry: the shield 201, the crossbows 138 and 141; and what the
+    // launcher's crossbowmen hold: the crossbow 139 and the bolts 135 on their backs.
     writeItem(folder, "Item/Shield10.bmd", shield(), "DemoTowerShield", materials(Rgba{150, 40, 36, 255}, 13),
               Faces::Seen);
     writeItem(folder, "Item/CrossBow03.bmd", crossbow(), "DemoCrossbow", materials(Rgba{70, 70, 78, 255}, 14),
               Faces::Seen);
+    writeItem(folder, "Item/CrossBow04.bmd", crossbow(), "DemoLightCrossbow", materials(Rgba{170, 130, 70, 255}, 16),
+              Faces::Seen);
     writeItem(folder, "Item/CrossBow06.bmd", crossbow(), "DemoHeavyCrossbow", materials(Rgba{60, 110, 70, 255}, 15),
               Faces::Seen);
+    writeItem(folder, "Item/Arrows01.bmd", quiver(), "DemoBolts", materials(Rgba{200, 60, 40, 255}, 17), Faces::Seen);
     writeItem(folder, "Item/Potion01.bmd", potion(), "DemoPotion", materials(Rgba{210, 30, 40, 255}, 5));
     writeItem(folder, "Item/Potion05.bmd", potion(), "DemoManaPotion", materials(Rgba{40, 70, 220, 255}, 10));
     writeItem(folder, "Item/Jewel01.bmd", jewel(), "DemoJewel", materials(Rgba{250, 200, 60, 255}, 6));

@@ -165,8 +165,20 @@ void writeDemoPlaces(const std::filesystem::path& folder)
                  [](int x, int y)
                  { return 20.0f + static_cast<float>(x) * 0.2f + 6.0f * std::sin(static_cast<float>(x + y) * 0.08f); },
                  [](int x, int y) { return std::abs(x - 212) <= 1 || std::abs(y - 45) <= 1; }});
+    // What falls there is snow: flakes on a clear ground, and big ones drawn added onto the view (black vanishes).
+    Picture flake(16, 16);
+    flake.ellipse(8, 8, 5.5f, 5.5f, Rgba{240, 246, 255, 255});
+    write(folder, "World3/leaf01.OZT", oztOf(flake));
+    Picture bigFlake(32, 32, Rgba{0, 0, 0, 255});
+    for (const float turn : {0.0f, 1.047f, 2.094f})
+    {
+        const Point tip{16 + 13 * std::cos(turn), 16 + 13 * std::sin(turn)};
+        bigFlake.line({32 - tip.x, 32 - tip.y}, tip, 2.5f, Rgba{230, 240, 255, 255});
+    }
+    write(folder, "World3/leaf02.OZJ", ozjOf(bigFlake));
 
-    // The place characters at the catalog's paths (the types 247 and 249 wear the player body), and a skeleton.
+    // The place characters at the catalog's paths (the types 247 and 249 wear the player body; 236 is the town's
+    // archer of writeDemoBodies).
     std::uint32_t seed = 500;
     for (const PlaceNpc& npc : kPlaceNpcs)
     {
@@ -174,9 +186,6 @@ void writeDemoPlaces(const std::filesystem::path& folder)
                       {{226, 190, 160, 255}, npc.cloth, {50, 40, 34, 255}, {70, 90, 60, 255}, CreatureFace::Person},
                       seed++);
     }
-    writeCreature(folder, "Skill/Skeleton02.bmd", "PlaceSkeleton", personShape(0.0f),
-                  {{222, 216, 196, 255}, {78, 76, 90, 255}, {32, 30, 36, 255}, {255, 80, 40, 255}, CreatureFace::Skull},
-                  seed);
     writeDemoNpcParts(folder);
 
     // The places' music and the wind that loops behind them.
