@@ -16,8 +16,9 @@
 #                                       the companion: shop, vault and its PIN, chaos mix, quest, event menu and
 #                                       timer, archer, teleport window, trade and its guard, party, guild, whisper;
 #                                       ZQ_DEMO_TOUR=0 leaves it out), then the demo servers stopped and started
-#                                       again while the hero is in the world (the game reconnects), one picture
-#                                       per stage checked at pixels (build/demo/shots), every wait on an event
+#                                       again while the hero is in the world (the game reconnects), and last the
+#                                       game menu's quit (the game counts down and ends by itself, with no word
+#                                       of a lost connection), one picture per stage checked at pixels (build/demo/shots), every wait on an event
 #                                       under one time-out (ZQ_DEMO_TIMEOUT seconds, 1800 by default); prints each
 #                                       stage's duration and exits non-zero naming the first stage that failed.
 #                                       The demo servers' world runs on the game's time (ZQ_DEMO_CLOCK names
@@ -459,7 +460,7 @@ game_started() {
 road_line() { log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
 
 if [ "$mode" = check ]; then
-    export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}" ZQ_DEMO_RECONNECT=1
+    export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}" ZQ_DEMO_RECONNECT=1 ZQ_DEMO_QUIT=1
     stage "launcher (install or update, the world behind, the demo server online, Start game gold)"
     start_launcher
     launcher_settled() {
@@ -528,7 +529,12 @@ if [ "$mode" = check ]; then
     ss -Hltn | awk '{print $4}' | grep -E ":($site_port|$connect_port|$game_port)\$" | sort | tr '\n' ' '
     echo
 
-    stage "quit the game (its settings saved)"
+    stage "the game ended by its menu's quit (its settings saved)"
+    # The road's last stage quit through the game menu: the game ends by itself and removes its process id file
+    # last, after it saved its settings.
+    game_gone() { [ ! -e "$game/main.pid" ] || ! alive "$game_pid"; }
+    wait_for "the game to end after its menu's quit" game_gone
+    log_has "$game/demo-road.log" "^game closed" || fail "the game ended without closing its road"
     stop_process "$game_pid"
     grep -q "^Account=$ZQ_DEMO_ACCOUNT\$" "$game/Config.ini" || fail "Config.ini does not hold the demo account"
 

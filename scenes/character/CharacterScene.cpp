@@ -209,18 +209,11 @@ void CharacterScene::simulate(float dt)
         tickAccumulator -= kTickUnits;
         particlesTick();
         clothWind().tick(random);
-        if (exitCountdown > 0)
+        if (tickExitCountdown(
+                exitCountdown, [this](int n)
+                { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), 1); }))
         {
-            const int m = exitCountdown;
-            --exitCountdown;
-            if (m % 10 == 0)
-            {
-                chatWindow.addMessage({}, replaceNumber(services.gameData.text(380), m / 10), 1);
-            }
-            if (exitCountdown < 1)
-            {
-                quit = true;
-            }
+            quit = true;
         }
     }
 

@@ -15,6 +15,7 @@
 #include "graphics/Sprite.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
+#include "scenes/ExitCountdown.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
 #include "ui/NewCharacterBox.hpp"
@@ -82,7 +83,7 @@ public:
     static constexpr std::int64_t kTickUnits = 24000;
     static constexpr std::int64_t kUnitsPerSecond = 600000;
     static constexpr int kBlankChatLines = 120;
-    static constexpr int kExitTicks = 50;
+    static constexpr int kExitTicks = kExitCountdownTicks;
     static constexpr int kDeleteCodeChars = 7;
     /// The panel phases of the shared slide.
     enum PanelPhase : int

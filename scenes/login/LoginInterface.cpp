@@ -523,18 +523,10 @@ void LoginInterface::tick(float dt)
     {
         tickAccumulator -= 24000;
         messageLog.tick();
-        if (exitCountdown > 0)
+        if (tickExitCountdown(exitCountdown,
+                              [this](int n) { messageLog.add("", replaceNumber(text(kExitCountdownText), n), 1); }))
         {
-            const int m = exitCountdown;
-            --exitCountdown;
-            if (m % 10 == 0)
-            {
-                messageLog.add("", replaceNumber(text(380), m / 10), 1);
-            }
-            if (exitCountdown < 1)
-            {
-                mQuit = true;
-            }
+            mQuit = true;
         }
     }
     formPrevY = formY;

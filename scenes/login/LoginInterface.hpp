@@ -6,6 +6,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerListEntry.hpp"
 #include "net/SessionEvent.hpp"
+#include "scenes/ExitCountdown.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
 #include "ui/TextField.hpp"
@@ -74,7 +75,7 @@ public:
     static constexpr float kFormShown = 266.0f;
     static constexpr float kFormOut = 452.0f;
     /// Ticks of the exit countdown (2 s).
-    static constexpr int kExitTicks = 50;
+    static constexpr int kExitTicks = kExitCountdownTicks;
     static constexpr float kServerCooldown = 2.0f;
     /// Seconds after the login request before it may be cancelled.
     static constexpr double kCancelAfter = 12.0;

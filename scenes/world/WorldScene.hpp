@@ -987,6 +987,8 @@ public:
     bool quitFlag = false;
     bool characterSelect = false; ///< the logout answer leads to the character scene
     bool serverSelect = false;    ///< the logout answer leads to the login scene
+    bool quitAsked = false;       ///< the menu's quit waits for the server's logout answer
+    int exitCountdown = 0;        ///< ticks left before the game ends after that answer; 0 when not counting
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
     // The window title and the values it was made from: made again only when they change.

@@ -6,6 +6,8 @@
 #include "data/GameData.hpp"
 #include "effects/EffectBridges.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/ExitCountdown.hpp"
+#include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "world/Cloth.hpp"
 #include "world/MonsterEffectsTick.hpp"
@@ -49,6 +51,17 @@ void WorldScene::simulate(float dt)
     {
         tickAccumulator -= kTickUnits;
         ++ticks;
+    }
+    for (std::int32_t i = 0; i < ticks; ++i)
+    {
+        if (tickExitCountdown(exitCountdown,
+                              [this](int n) {
+                                  chatWindow.addMessage(
+                                      {}, replaceNumber(services.gameData.text(kExitCountdownText), n), ChatNotice);
+                              }))
+        {
+            quitFlag = true;
+        }
     }
     for (std::int32_t i = 0; i < ticks && world; ++i)
     {

@@ -8,6 +8,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/ExitCountdown.hpp"
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "ui/UiDrawing.hpp"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zq
 {
@@ -155,6 +157,9 @@ void WorldScene::pkLevelEvent(const ServerNotice& notice)
 
 void WorldScene::logoutAnswer(std::uint8_t result)
 {
+    // The answer to the player's own quit ends the game as the character scene's quit does; the same answer that
+    // nobody asked for means the server dropped the hero, and says so.
+    const bool quitting = std::exchange(quitAsked, false) && result == 0;
     if (result == 1)
     {
         services.session.requestCharacterList();
@@ -165,6 +170,10 @@ void WorldScene::logoutAnswer(std::uint8_t result)
     if (result == 2)
     {
         serverSelect = true;
+    }
+    else if (quitting)
+    {
+        exitCountdown = kExitCountdownTicks;
     }
     else
     {
@@ -436,6 +445,7 @@ void WorldScene::requestLogout(int item)
     {
     case 381:
         services.session.logout(0);
+        quitAsked = true;
         break;
     case 382:
         services.session.logout(2);

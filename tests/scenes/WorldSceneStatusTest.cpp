@@ -1,6 +1,8 @@
 // The world scene's status events on the demo map: the guild war and its board, PK levels, level-up and class
 // change, the event state, the hero's emote action and the logout road, with a recording session, audio and
 // canvas.
+#include "scenes/ExitCountdown.hpp"
+#include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -739,6 +741,71 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
         EXPECT_EQ(scene.connectionLost, c.lost);
         EXPECT_EQ(scene.messageBox.visible, c.lost);
     }
+}
+
+// The server answers a quit with 0, the answer it also gives when it drops the hero: after the player's own quit
+// the game counts down and ends with no word of a lost connection; an answer nobody asked for still tells it.
+TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLostNotice)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    const auto linesWith = [&](const std::string& text)
+    {
+        const auto& lines = scene.chatWindow.log.lines;
+        return std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text; });
+    };
+    const struct
+    {
+        const char* what;
+        int item; ///< the menu item chosen before the answer; 0 none
+        bool quits;
+    } cases[] = {
+        {"no request", 0, false},
+        {"the request to choose another server", 382, false},
+        {"the player's quit", 381, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scene.connectionLost = false;
+        scene.messageBox.visible = false;
+        testserver::TestServer game(testserver::Role::GameServer);
+        s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+        if (c.item != 0)
+        {
+            scene.requestLogout(c.item);
+        }
+        const auto lost = linesWith(s.text(3));
+        status(s, notice(Sub::ServerClose, 0, 0));
+        scene.handleInput(Input{}, s.kit->frame());
+        EXPECT_FALSE(s.kit->session.hasGameServer());
+        EXPECT_EQ(scene.messageBox.visible, !c.quits);
+        EXPECT_EQ(scene.connectionLost, !c.quits);
+        EXPECT_EQ(linesWith(s.text(3)) - lost, c.quits ? 0 : 1);
+        EXPECT_EQ(scene.exitCountdown, c.quits ? kExitCountdownTicks : 0);
+        EXPECT_FALSE(scene.quitRequested());
+    }
+
+    // The countdown says five to one in the chat, a number every ten ticks, and the game ends with its last tick.
+    std::vector<std::string> said;
+    for (int tick = 1; tick <= kExitCountdownTicks; ++tick)
+    {
+        ASSERT_FALSE(scene.quitRequested()) << tick;
+        const std::size_t lines = s.lineCount();
+        scene.simulate(WorldScene::kTickSeconds);
+        if (s.lineCount() > lines)
+        {
+            said.push_back(s.lastLine().text);
+        }
+    }
+    EXPECT_TRUE(scene.quitRequested());
+    std::vector<std::string> expected;
+    for (const int n : {5, 4, 3, 2, 1})
+    {
+        expected.push_back(replaceNumber(s.text(kExitCountdownText), n));
+    }
+    EXPECT_EQ(said, expected);
+    EXPECT_FALSE(scene.messageBox.visible);
 }
 
 TEST(WorldSceneStatus, aRefusedWarRequestClearsTheBoard)

@@ -16,6 +16,7 @@
 #include "tools/demoplay/NpcTour.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/SoakPlay.hpp"
+#include "tools/demoplay/ViewTour.hpp"
 
 #include <algorithm>
 #include <array>
@@ -706,6 +707,11 @@ int runDemoRoad(const DemoRoadOptions& options)
     if (options.reconnect)
     {
         TourStep step = reconnectStage(road);
+        stages.emplace_back(std::move(step.name), std::move(step.body));
+    }
+    if (options.quit)
+    {
+        TourStep step = quitStage(road);
         stages.emplace_back(std::move(step.name), std::move(step.body));
     }
     // The plan first: the demo script waits for each of these stages in turn.

@@ -23,6 +23,8 @@ struct DemoRoadOptions
     /// The tour's last stage: the demo script stops the game server while the hero is in the world and starts
     /// it again, and the game reconnects.
     bool reconnect = false;
+    /// The road's last stage quits the game through the game menu: the game ends by itself.
+    bool quit = false;
     /// Steps of the seeded soak after the world (and the monster) stage, in place of the tour; 0: none.
     int soakSteps = 0;
     std::uint32_t soakSeed = 1;

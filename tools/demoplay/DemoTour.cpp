@@ -35,11 +35,6 @@ constexpr int kFieldX = 138;
 constexpr int kFieldY = 126;
 // The second map the gate leads to.
 constexpr std::int32_t kSecondMap = 3;
-// The world's message box (the reconnect message): its middle and the half size of a square inside it, in
-// interface units.
-constexpr float kBoxX = 320.0f;
-constexpr float kBoxY = 92.0f;
-constexpr float kBoxHalf = 30.0f;
 // The black reconnect status box under the hero, with its phase text.
 constexpr float kStatusX = 245.0f;
 constexpr float kStatusY = 207.0f;
@@ -651,8 +646,8 @@ std::string reconnectStep(Tour& tour)
                "\", not the reconnect message";
     }
     const Image reconnecting = tour.restingShot();
-    const int boxPixels = pixelsAround(reconnecting, kBoxX, kBoxY, kBoxHalf);
-    if (changedAround(before, reconnecting, kBoxX, kBoxY, kBoxHalf) < boxPixels / 2)
+    const int boxPixels = pixelsAround(reconnecting, kMessageBoxX, kMessageBoxY, kMessageBoxHalf);
+    if (changedAround(before, reconnecting, kMessageBoxX, kMessageBoxY, kMessageBoxHalf) < boxPixels / 2)
     {
         return "the reconnect message does not show over the world";
     }
@@ -696,7 +691,7 @@ std::string reconnectStep(Tour& tour)
     }
     tour.pass(30);
     const Image after = tour.restingShot();
-    const int gone = changedAround(reconnecting, after, kBoxX, kBoxY, kBoxHalf);
+    const int gone = changedAround(reconnecting, after, kMessageBoxX, kMessageBoxY, kMessageBoxHalf);
     if (gone < boxPixels / 2)
     {
         return "only " + std::to_string(gone) + " pixels of the reconnect message are gone";

@@ -20,6 +20,11 @@ namespace zq::demo
 // the HUD and the inventory.
 inline constexpr float kRestX = 120.0f;
 inline constexpr float kRestY = 90.0f;
+// The world's message box (the reconnect message, the lost connection): its middle and the half size of a square
+// inside it, in interface units.
+inline constexpr float kMessageBoxX = 320.0f;
+inline constexpr float kMessageBoxY = 92.0f;
+inline constexpr float kMessageBoxHalf = 30.0f;
 // The 3D view ends above the HUD.
 inline constexpr float kViewBottom = 432.0f;
 // The bag's first cell on the screen: the panel's left edge plus this, and this top; 20 units a cell.

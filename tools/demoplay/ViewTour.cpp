@@ -3,11 +3,19 @@
 
 #include "app/core/SceneServices.hpp"
 #include "app/core/Settings.hpp"
+#include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "net/ServerSession.hpp"
+#include "scenes/ExitCountdown.hpp"
+#include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
+#include <algorithm>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace zq::demo
 {
@@ -33,9 +41,10 @@ constexpr float kViewHalf = 100.0f;
 constexpr float kMarkerHalf = 6.0f;
 constexpr int kMarkerPixels = 3;
 
-// The game menu's buttons, from the top: 30 units apart, 22 high, from x 260 to 380; the fourth opens the options,
-// the last goes back to the game.
+// The game menu's buttons, from the top: 30 units apart, 22 high, from x 260 to 380; the first quits the game, the
+// fourth opens the options, the last goes back to the game.
 constexpr int kMenuButtons = 5;
+constexpr int kMenuQuit = 0;
 constexpr int kMenuOptions = 3;
 constexpr int kMenuBack = 4;
 // The options window's rows: 29 units apart from y 60, 22 high, from x 260 to 380. On the main page the third
@@ -48,6 +57,15 @@ constexpr int kBackRow = 10;
 constexpr int kPerformancePage = 2;
 // The interface switch's flag among the settings' [Antilag] flags.
 constexpr std::size_t kDeleteInterface = 7;
+// The game texts of the lost connection's chat line and box.
+constexpr int kLostChatText = 3;
+constexpr int kLostBoxText = 402;
+// The chat window's lines run down from the top left of the view: a square there, and how many of its pixels
+// change when lines come.
+constexpr float kChatX = 80.0f;
+constexpr float kChatY = 60.0f;
+constexpr float kChatHalf = 70.0f;
+constexpr int kChatPixels = 60;
 // The HUD bar below the view, which the switch takes away.
 constexpr float kHudX = 320.0f;
 constexpr float kHudY = 456.0f;
@@ -80,6 +98,16 @@ std::string covered(const Image& before, const Image& after, float x, float y, f
     return {};
 }
 
+// Empty when the world scene is there and the hero takes orders, else which is not so.
+std::string inWorldAndReady(TourDriver& tour, const WorldScene* v)
+{
+    if (v == nullptr || !v->mapLoaded())
+    {
+        return "the world scene is gone";
+    }
+    return tour.waitUntilReady() ? std::string() : "the hero never became ready";
+}
+
 std::string mapViewStep(TourDriver& tour, const std::string& name, Cell cell)
 {
     if (cell.x >= 0)
@@ -91,13 +119,9 @@ std::string mapViewStep(TourDriver& tour, const std::string& name, Cell cell)
         }
     }
     WorldScene* v = tour.view();
-    if (v == nullptr || !v->mapLoaded())
+    if (std::string failure = inWorldAndReady(tour, v); !failure.empty())
     {
-        return "the world scene is gone";
-    }
-    if (!tour.waitUntilReady())
-    {
-        return "the hero never became ready";
+        return failure;
     }
     MapView& map = v->miniMap;
     const Image before = tour.restingShot();
@@ -149,13 +173,9 @@ std::string mapViewStep(TourDriver& tour, const std::string& name, Cell cell)
 std::string optionsStep(TourDriver& tour)
 {
     WorldScene* v = tour.view();
-    if (v == nullptr || !v->mapLoaded())
+    if (std::string failure = inWorldAndReady(tour, v); !failure.empty())
     {
-        return "the world scene is gone";
-    }
-    if (!tour.waitUntilReady())
-    {
-        return "the hero never became ready";
+        return failure;
     }
     Road& road = tour.road();
     Settings& settings = tour.run().services().settings;
@@ -232,6 +252,93 @@ std::string optionsStep(TourDriver& tour)
     return road.keep("world-options.png", shot, {});
 }
 
+// The chat lines that read a text, in the order they came.
+int chatLinesReading(const WorldScene& v, const std::string& text)
+{
+    const auto& lines = v.chatWindow.log.lines;
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text; }));
+}
+
+// The menu's quit: the server's answer starts the countdown in the chat, and the game ends by itself with no word of
+// a lost connection, in the box or in the chat. The picture is taken while it counts down.
+std::string quitStep(TourDriver& tour)
+{
+    WorldScene* v = tour.view();
+    if (std::string failure = inWorldAndReady(tour, v); !failure.empty())
+    {
+        return failure;
+    }
+    Road& road = tour.road();
+    const GameData& data = tour.run().services().gameData;
+    const std::string lostLine = data.text(kLostChatText);
+    const int lostBefore = chatLinesReading(*v, lostLine);
+    tour.run().press(keys::kEscape);
+    if (!road.waitFor([&] { return v->gameMenu.visible; }, 60))
+    {
+        return "Escape did not open the game menu";
+    }
+    road.click(kButtonMiddle, menuButton(kMenuQuit));
+    // Whether the lost connection's box showed in any frame from here to the end.
+    bool boxShown = false;
+    const auto watching = [&](const std::function<bool()>& done)
+    {
+        return [&, done]
+        {
+            boxShown = boxShown || v->messageBox.visible;
+            return done();
+        };
+    };
+    // Three of the five numbers said, with time left for the picture.
+    const std::string third = replaceNumber(data.text(kExitCountdownText), 3);
+    if (!road.waitFor(watching([&] { return chatLinesReading(*v, third) > 0; }), 600))
+    {
+        return std::string("the game did not count down to its end (") +
+               (tour.run().services().session.hasGameServer() ? "still connected" : "disconnected") + ")";
+    }
+    const Image counting = tour.restingShot();
+    // What the picture would show without the chat's lines, and with the lost connection's box: the lines must
+    // show, and the box must not (so showing it changes its place).
+    ChatLog& log = v->chatWindow.log;
+    const std::deque<ChatLine> lines = std::exchange(log.lines, {});
+    const Image withoutLines = tour.run().shot();
+    log.lines = lines;
+    v->messageBox.show({data.text(kLostBoxText)}, 0xFFFFFFFFu, true);
+    const Image withBox = tour.run().shot();
+    v->messageBox.visible = false;
+    const int boxPixels = pixelsAround(counting, kMessageBoxX, kMessageBoxY, kMessageBoxHalf);
+    const int boxChanged = changedAround(counting, withBox, kMessageBoxX, kMessageBoxY, kMessageBoxHalf);
+    const int chatChanged = changedAround(counting, withoutLines, kChatX, kChatY, kChatHalf);
+    std::string failure = road.keep("world-quit.png", counting, {});
+    if (!failure.empty())
+    {
+        return failure;
+    }
+    if (boxChanged * 2 < boxPixels)
+    {
+        return "only " + std::to_string(boxChanged) + " of " + std::to_string(boxPixels) +
+               " pixels change where the message box would show: it shows already (picture world-quit.png)";
+    }
+    if (chatChanged < kChatPixels)
+    {
+        return "only " + std::to_string(chatChanged) + " pixels of the chat belong to the countdown's lines";
+    }
+    if (!road.waitFor(watching([&] { return tour.run().ended(); }), 600))
+    {
+        return "the game did not end after its countdown";
+    }
+    if (boxShown)
+    {
+        return "a message box showed while the game quit";
+    }
+    if (chatLinesReading(*v, lostLine) != lostBefore)
+    {
+        return "the chat says \"" + lostLine + "\" as the game quits";
+    }
+    tour.note("quit: the game ended by its menu");
+    return {};
+}
+
 } // namespace
 
 TourStep mapViewStage(Road& road, const std::string& name, int cellX, int cellY)
@@ -244,6 +351,12 @@ TourStep optionsStage(Road& road)
 {
     const auto tour = std::make_shared<TourDriver>(road);
     return {"world-options", [tour] { return optionsStep(*tour); }};
+}
+
+TourStep quitStage(Road& road)
+{
+    const auto tour = std::make_shared<TourDriver>(road);
+    return {"world-quit", [tour] { return quitStep(*tour); }};
 }
 
 } // namespace zq::demo
