@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace zq
 {
@@ -25,7 +26,7 @@ SDL_HitTestResult dragHitTest(SDL_Window* window, const SDL_Point* point, void* 
 } // namespace
 
 Window::Window(const std::string& title, const WindowMode& mode, std::uint32_t extraFlags)
-    : mWidth(mode.width), mHeight(mode.height)
+    : mWidth(mode.width), mHeight(mode.height), mHeldBack(std::make_unique<SDL_Event>())
 {
     platform::requestOpenGlContext();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL | extraFlags;
@@ -83,59 +84,99 @@ void Window::refreshMousePosition(Input& input) const
     input.mouseY = static_cast<float>(y);
 }
 
+bool Window::startsNextFrame(const Input& frame, const SDL_Event& event)
+{
+    // SDL numbers the left, middle and right buttons 1 to 3; the input counts them from 0 in the same order.
+    static_assert(SDL_BUTTON_LEFT == 1 && SDL_BUTTON_MIDDLE == 2 && SDL_BUTTON_RIGHT == 3);
+    switch (event.type)
+    {
+    case SDL_MOUSEBUTTONDOWN:
+    {
+        const int button = event.button.button - SDL_BUTTON_LEFT;
+        return button >= 0 && button < Input::kButtonCount && frame.buttonPressed[static_cast<std::size_t>(button)];
+    }
+    case SDL_MOUSEMOTION:
+        for (std::size_t button = 0; button < Input::kButtonCount; ++button)
+        {
+            if (frame.buttonPressed[button] || frame.buttonReleased[button])
+            {
+                return true;
+            }
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool Window::pumpEvents(Input& input)
 {
     input.beginFrame();
     bool quit = false;
     bool closed = false;
+    if (std::exchange(mHolding, false))
+    {
+        foldEvent(*mHeldBack, input, quit, closed);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
     {
-        switch (event.type)
+        if (startsNextFrame(input, event))
         {
-        case SDL_QUIT:
-            quit = true;
-            break;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event)
-            {
-            case SDL_WINDOWEVENT_CLOSE:
-                // SDL follows the last window's close with a quit event of its own.
-                closed = true;
-                break;
-            case SDL_WINDOWEVENT_RESIZED:
-                // While full screen the size is the display's; the windowed size to return to stays.
-                if (!isFullscreen())
-                {
-                    mWidth = event.window.data1;
-                    mHeight = event.window.data2;
-                }
-                break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_ENTER:
-                refreshMousePosition(input);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                input.focusLost();
-                break;
-            default:
-                break;
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            // Motion reported while dragging outside the window would move the cursor off the window.
-            if (pointerInside())
-            {
-                input.handleEvent(event);
-            }
-            break;
-        default:
-            input.handleEvent(event);
+            *mHeldBack = event;
+            mHolding = true;
             break;
         }
+        foldEvent(event, input, quit, closed);
     }
     mQuitFromOutside = quit && !closed;
     return !quit && !closed;
+}
+
+void Window::foldEvent(const SDL_Event& event, Input& input, bool& quit, bool& closed)
+{
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        quit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
+            // SDL follows the last window's close with a quit event of its own.
+            closed = true;
+            break;
+        case SDL_WINDOWEVENT_RESIZED:
+            // While full screen the size is the display's; the windowed size to return to stays.
+            if (!isFullscreen())
+            {
+                mWidth = event.window.data1;
+                mHeight = event.window.data2;
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_ENTER:
+            refreshMousePosition(input);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            input.focusLost();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        // Motion reported while dragging outside the window would move the cursor off the window.
+        if (pointerInside())
+        {
+            input.handleEvent(event);
+        }
+        break;
+    default:
+        input.handleEvent(event);
+        break;
+    }
 }
 
 bool Window::isFullscreen() const

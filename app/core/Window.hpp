@@ -5,9 +5,11 @@
 #include "app/core/WindowMode.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace zq
 {
@@ -39,10 +41,14 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    /// Clears the frame's input and folds every pending event into it; false when the program should end
-    /// (quit event or close request; the queue is drained either way). Mouse motion counts only while the
-    /// pointer is over this window.
+    /// Clears the frame's input and folds the pending events into it, up to the first that starts the next frame
+    /// (startsNextFrame), which opens the next pump; false when the program should end (quit event or close
+    /// request). Mouse motion counts only while the pointer is over this window.
     bool pumpEvents(Input& input);
+    /// Whether an event belongs to the next frame: a frame's input holds one click of each button, at the place it
+    /// was given. So a second press of a button that went down in this frame, and a move after a button went down
+    /// or up in it, wait; at a low frame rate two quick clicks became one, at the second one's place.
+    static bool startsNextFrame(const Input& frame, const SDL_Event& event);
     /// Whether the end a pump reported came from outside the window: a quit event without the window's close
     /// request (SIGTERM or SIGINT, which SDL turns into one, or the desktop's session ending). Nobody may be
     /// there to answer a box then.
@@ -83,12 +89,15 @@ private:
     // The pointer is over this window: it has the mouse focus and the global position lies inside it.
     bool pointerInside() const;
     void refreshMousePosition(Input& input) const;
+    void foldEvent(const SDL_Event& event, Input& input, bool& quit, bool& closed);
 
     SDL_Window* mHandle = nullptr;
     DragArea mDrag;
     std::int32_t mWidth = 0;
     std::int32_t mHeight = 0;
     bool mQuitFromOutside = false;
+    std::unique_ptr<SDL_Event> mHeldBack; ///< the event that opens the next frame
+    bool mHolding = false;
 };
 
 } // namespace zq

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -73,6 +74,92 @@ TEST_F(WindowTest, pumpFeedsInputAndReportsQuitAfterDrainingTheQueue)
     push(SDL_QUIT);
     EXPECT_FALSE(window.pumpEvents(input));
     EXPECT_FALSE(window.quitFromOutside());
+}
+
+SDL_Event mouseEvent(Uint32 type, Uint8 button = 0)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.clicks = 1;
+    return e;
+}
+
+// A frame's input holds one click of each button at its place: what comes after it waits for the next frame.
+TEST(WindowFrameRule, aSecondPressOfAButtonAndAMoveAfterAClickStartTheNextFrame)
+{
+    const SDL_Event motion = mouseEvent(SDL_MOUSEMOTION);
+    const SDL_Event leftDown = mouseEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    const SDL_Event leftUp = mouseEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    const SDL_Event rightDown = mouseEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+    const SDL_Event middleDown = mouseEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    const struct
+    {
+        const char* frame;
+        std::vector<SDL_Event> folded;
+        const SDL_Event* next;
+        bool waits;
+    } cases[] = {
+        {"nothing yet", {}, &motion, false},
+        {"nothing yet", {}, &rightDown, false},
+        {"moves only", {motion, motion}, &leftUp, false},
+        {"the left release", {leftUp}, &leftDown, false},
+        {"the left release", {leftUp}, &motion, true},
+        {"a left click", {leftUp, leftDown}, &leftDown, true},
+        {"a left click", {leftUp, leftDown}, &motion, true},
+        {"a left click", {leftUp, leftDown}, &leftUp, false},
+        {"a left click", {leftUp, leftDown}, &key, false},
+        {"a left click and its release", {leftUp, leftDown, leftUp}, &leftDown, true},
+        {"a left click and its release", {leftUp, leftDown, leftUp}, &motion, true},
+        {"a middle press", {middleDown}, &middleDown, true},
+        {"a middle press", {middleDown}, &rightDown, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.frame << ", then event type " << c.next->type << " button "
+                                        << int(c.next->button.button));
+        Input input;
+        input.handleEvent(leftDown); // an earlier frame's press, which this frame may release
+        input.beginFrame();
+        for (const SDL_Event& e : c.folded)
+        {
+            input.handleEvent(e);
+        }
+        EXPECT_EQ(Window::startsNextFrame(input, *c.next), c.waits);
+    }
+}
+
+TEST_F(WindowTest, twoClicksQueuedForOneFrameArriveInTwoFramesAndNothingIsLost)
+{
+    Window window("clicks", WindowMode{});
+    Input input;
+    for (Uint32 type :
+         {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+    {
+        SDL_Event e = mouseEvent(type, SDL_BUTTON_LEFT);
+        SDL_PushEvent(&e);
+    }
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed.text.text, "7", sizeof(typed.text.text));
+    SDL_PushEvent(&typed);
+
+    // A press and its release in one frame are one click.
+    EXPECT_TRUE(window.pumpEvents(input));
+    EXPECT_TRUE(input.buttonPressed[0]);
+    EXPECT_TRUE(input.buttonReleased[0]);
+    EXPECT_FALSE(input.buttonHeld[0]);
+    EXPECT_EQ(input.text, "") << "what came after the click waits too, in its order";
+    // The second click, after the move, is the next frame's.
+    EXPECT_TRUE(window.pumpEvents(input));
+    EXPECT_TRUE(input.buttonPressed[0]);
+    EXPECT_TRUE(input.buttonReleased[0]);
+    EXPECT_EQ(input.text, "7");
+    EXPECT_TRUE(window.pumpEvents(input));
+    EXPECT_FALSE(input.buttonPressed[0]);
 }
 
 TEST_F(WindowTest, remembersTheWindowedSizeFromResizesAndSetSize)
