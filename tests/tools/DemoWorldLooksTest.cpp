@@ -31,6 +31,18 @@ namespace
 
 constexpr std::int32_t kAdditive = 2;
 
+// A flat, evenly lit map of the given number, with no cell blocked: enough to add characters and draw them.
+World flatWorld(std::int32_t map)
+{
+    World world;
+    world.mapNumber = map;
+    world.blendedLight.assign(65536, Vec3{0.5f, 0.5f, 0.5f});
+    world.heights.assign(65536, 0.0f);
+    world.attributes.cells.assign(65536, 0);
+    world.layers.layer1.assign(65536, 0);
+    return world;
+}
+
 std::size_t triangles(const Model& model, std::int32_t mesh)
 {
     return model.bmd.meshes[static_cast<std::size_t>(mesh)].triangles.size();
@@ -43,12 +55,7 @@ TEST(DemoWorldLooksTest, EveryMonsterOfTheDemoWorldHasItsArtAndIsDrawnShadedWith
     ModelLibrary library{*g.data, *g.cache};
     PlayerModels models{&library, *g.cache, nullptr};
     WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
-    World world;
-    world.mapNumber = 3;
-    world.blendedLight.assign(65536, Vec3{0.5f, 0.5f, 0.5f});
-    world.heights.assign(65536, 0.0f);
-    world.attributes.cells.assign(65536, 0);
-    world.layers.layer1.assign(65536, 0);
+    World world = flatWorld(3);
     PathFinder finder;
     const std::vector<std::uint8_t> grid(65536, 0);
 
@@ -153,12 +160,7 @@ TEST(DemoWorldLooksTest, TheTownArcherStandsUprightOnThePlayerSkeleton)
     ModelLibrary library{*g.data, *g.cache};
     PlayerModels models{&library, *g.cache, nullptr};
     WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
-    World world;
-    world.mapNumber = 0;
-    world.blendedLight.assign(65536, Vec3{0.5f, 0.5f, 0.5f});
-    world.heights.assign(65536, 0.0f);
-    world.attributes.cells.assign(65536, 0);
-    world.layers.layer1.assign(65536, 0);
+    World world = flatWorld(0);
     PathFinder finder;
     const std::vector<std::uint8_t> grid(65536, 0);
     ViewportEntry entry;
