@@ -25,6 +25,9 @@ namespace
 {
 constexpr auto kPoll = std::chrono::milliseconds(50);
 constexpr std::uint16_t kHeroIndex = 0x0100;
+// While flooding, requests are looked for this often and at most this many flood messages go between two looks.
+constexpr auto kFloodPoll = std::chrono::milliseconds(1);
+constexpr std::uint64_t kFloodBatch = 200;
 
 std::string hex2(std::uint8_t value)
 {
@@ -307,7 +310,8 @@ void DemoServers::serveGame()
             }
             continue;
         }
-        const std::optional<ReceivedFrame> received = server.receiveFrame(kPoll);
+        const bool flooding = mOptions.floodPerSecond > 0 && mWorld->player(hero) != nullptr;
+        const std::optional<ReceivedFrame> received = server.receiveFrame(flooding ? kFloodPoll : kPoll);
         if (received)
         {
             log(describeFrame("game", *received));
@@ -322,6 +326,68 @@ void DemoServers::serveGame()
         }
         mWorld->tick(worldNow());
         flushWorld();
+        if (flooding)
+        {
+            flood();
+        }
+        else
+        {
+            // A hero that enters again is flooded from its entry on, not with what was due while it was away.
+            mFloodStart.reset();
+            mFloodSent = 0;
+            mFloodLogged = 0;
+        }
+    }
+}
+
+Bytes floodFrame(std::uint64_t index, Cell around)
+{
+    constexpr std::uint64_t kArrivals = 20;
+    constexpr std::uint64_t kIds = 1000;
+    const auto near = [&](std::uint64_t n, int base) { return static_cast<std::uint8_t>(base - 6 + int(n % 13)); };
+    const std::uint64_t round = index / 10;
+    if (index % 10 == 0)
+    {
+        std::vector<ViewMonster> list;
+        for (std::uint64_t i = 0; i < kArrivals; ++i)
+        {
+            const std::uint64_t n = round * kArrivals + i;
+            ViewMonster m;
+            m.id = static_cast<std::uint16_t>(0x3000 + n % kIds);
+            m.created = true;
+            m.x = m.targetX = near(n, around.x);
+            m.y = m.targetY = near(n / 13, around.y);
+            list.push_back(m);
+        }
+        return monstersInViewFrame(list);
+    }
+    const std::uint64_t n = round * kArrivals + index % 10;
+    return walkFrame(static_cast<std::uint16_t>(0x3000 + n % kIds), near(index, around.x), near(index / 7, around.y),
+                     static_cast<std::uint8_t>(index % 8));
+}
+
+void DemoServers::flood()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!mFloodStart)
+    {
+        mFloodStart = now;
+        log("game: flood of " + std::to_string(mOptions.floodPerSecond) + " messages a second");
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - *mFloodStart).count();
+    const std::uint64_t due = static_cast<std::uint64_t>(elapsed) * mOptions.floodPerSecond / 1'000'000;
+    const Cell around = mWorld->player(mRoad.objectIndex)->hero->cell;
+    for (std::uint64_t batch = 0; mFloodSent < due && batch < kFloodBatch; ++batch, ++mFloodSent)
+    {
+        if (!mGame->sendFrame(floodFrame(mFloodSent, around)))
+        {
+            return;
+        }
+    }
+    if (const std::uint64_t second = static_cast<std::uint64_t>(elapsed) / 1'000'000; second > mFloodLogged)
+    {
+        mFloodLogged = second;
+        log("game: flood sent " + std::to_string(mFloodSent) + " messages in " + std::to_string(second) + " s");
     }
 }
 

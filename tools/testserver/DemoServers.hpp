@@ -9,6 +9,7 @@
 #include "tools/testserver/TestServer.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,9 @@ struct DemoServersOptions
     std::filesystem::path data; ///< the game's Data folder the world's maps are read from; empty: the demo's own
     std::uint32_t seed = 1;     ///< the world's random engine
     bool npcs = false;          ///< the town's NPCs and the companion stand in the world
+    /// Messages a second the game server floods a hero in the world with (monsters arriving around it and
+    /// walking), as fast as the connection takes them; 0: none. For measuring the game under a flood.
+    std::uint32_t floodPerSecond = 0;
     /// The file the demo game publishes its time in: the world's time follows the game's (and stands still
     /// while no game runs). Empty: the world runs on the wall's clock.
     std::filesystem::path gameClock;
@@ -62,6 +66,10 @@ struct DemoServersOptions
 
 /// Gives each character the level its hero reached in the world, for the character list and the characters file
 /// (a character whose hero the world has not seen keeps its own); true when one changed.
+/// The flood's message `index` for a hero at `around`: every tenth brings 20 monsters into view around it (ids
+/// from 0x3000 on, a thousand in turn), the others walk one of them to a cell near the hero.
+Bytes floodFrame(std::uint64_t index, Cell around);
+
 bool storeHeroLevels(std::vector<RoadCharacter>& characters, const GameWorld& world);
 
 /// Reads the world's maps and binds both ports in the constructor (std::runtime_error naming the file or the
@@ -90,6 +98,8 @@ private:
     void answer(const ReceivedFrame& received, std::uint8_t& serial);
     void enterWorld(const std::string& name);
     void flushWorld();
+    /// Sends the flood's messages due by now (a bounded batch, so requests are still answered between).
+    void flood();
     /// Writes the account's characters to the file (mMutex held); a failure is logged.
     void saveCharacters();
     void log(const std::string& line);
@@ -107,6 +117,9 @@ private:
     std::atomic<bool> mStop{false};
     std::thread mConnectThread;
     std::thread mGameThread;
+    std::optional<std::chrono::steady_clock::time_point> mFloodStart; ///< the game server's thread alone
+    std::uint64_t mFloodSent = 0;
+    std::uint64_t mFloodLogged = 0; ///< the last whole second of the flood that was logged
 };
 
 } // namespace zq::testserver

@@ -2,7 +2,8 @@
 // maps read from the game's Data folder DATA. Prints one ready line with the ports, the server's name and the
 // demo account, then one line per frame a client sends and one per thing the world tells. With ZQ_DEMO_NPCS=1 the
 // town's NPCs and the companion stand in the world. With ZQ_DEMO_CLOCK=FILE the world's time follows the time the
-// demo game publishes in FILE (the demo check sets it) instead of the wall's.
+// demo game publishes in FILE (the demo check sets it) instead of the wall's. With ZQ_DEMO_FLOOD=N the game server
+// floods a hero in the world with N messages a second (bench/quit-bench.sh measures the game under it).
 #include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/DemoServers.hpp"
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
         options.log = printLine;
         const char* npcs = std::getenv("ZQ_DEMO_NPCS");
         options.npcs = npcs != nullptr && std::string(npcs) == "1";
+        if (const char* flood = std::getenv("ZQ_DEMO_FLOOD"); flood != nullptr)
+        {
+            options.floodPerSecond = static_cast<std::uint32_t>(std::strtoul(flood, nullptr, 10));
+        }
         if (const char* clock = std::getenv(zq::demodata::kGameClockVariable); clock != nullptr && *clock != '\0')
         {
             options.gameClock = clock;
