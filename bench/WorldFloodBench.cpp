@@ -44,6 +44,7 @@ using namespace zq;
 
 constexpr int kHeroX = 125;
 constexpr int kHeroY = 127;
+constexpr std::uint64_t kGiveUpNs = 60'000'000'000ull;
 
 double ms(std::uint64_t ns)
 {
@@ -240,8 +241,14 @@ int main(int argc, char** argv)
             pushKey(SDL_SCANCODE_I, true);
             int frames = 0;
             bool released = false;
-            while (scene.inventory.isOpen == wasOpen && frames < 100000)
+            while (scene.inventory.isOpen == wasOpen)
             {
+                if (platform::ticksNs() - pushed > kGiveUpNs)
+                {
+                    std::fprintf(stderr, "world_flood_bench: the key press did not show within a minute\n");
+                    status = 1;
+                    break;
+                }
                 if (!frame())
                 {
                     status = 1;
