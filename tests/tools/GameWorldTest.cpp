@@ -47,6 +47,8 @@ constexpr std::uint16_t kNearMonster = rules::kFirstMonsterId;
 constexpr std::uint16_t kSeeingMonster = rules::kFirstMonsterId + 2;
 constexpr Cell kBesideNearMonster{138, 122};
 constexpr Cell kTownEdge{135, 125};
+// The middle of the gate to the second map.
+constexpr Cell kGate{demodata::DemoMapLayout::valeGateX, demodata::DemoMapLayout::valeGateY};
 constexpr int kBag = 12;
 
 using Client = test::WorldClient;
@@ -118,10 +120,13 @@ TEST_F(WorldFixture, enteringSendsTheHeroWithItsValuesItemsSkillsAndWhatIsInView
 {
     const std::vector<SessionEvent> events = enter();
     const std::vector<Kind> kinds = kindsOf(events);
-    ASSERT_GE(kinds.size(), 7u);
-    EXPECT_EQ((std::vector<Kind>(kinds.begin(), kinds.begin() + 7)),
+    ASSERT_GE(kinds.size(), 8u);
+    EXPECT_EQ((std::vector<Kind>(kinds.begin(), kinds.begin() + 8)),
               (std::vector<Kind>{Kind::EnterWorld, Kind::Inventory, Kind::SkillList, Kind::SkillBar, Kind::Notice,
-                                 Kind::Weather, Kind::CharactersInView}));
+                                 Kind::Weather, Kind::MoveList, Kind::CharactersInView}));
+    // The move command reaches every map: the teleport window has its list without a gatekeeper in the world.
+    EXPECT_EQ(events[6].moveList.size(), rules::mapNames().size());
+    EXPECT_EQ(find(events, Kind::EventNotice), nullptr) << "no herald, no events";
     const HeroInfo& info = events[0].heroInfo;
     EXPECT_EQ(info.x, rules::kTownX);
     EXPECT_EQ(info.y, rules::kTownY);
@@ -301,17 +306,15 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
          {Kind::ItemDropped, Kind::GroundItemsAppear},
          {Kind::EquipmentChange, Kind::GroundItemsAppear}},
         {"the gate in town",
-         [](WorldFixture& f) {
-             f.stand({121, 121});
-         },
+         [](WorldFixture& f) { f.stand(kGate); },
          [](WorldFixture&) { return buildTeleport(1, 0, 0); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
          {Kind::CharactersOutOfView}},
         {"the gate, asked on the way of a walk through it that ends beyond it",
          [](WorldFixture& f)
          {
-             f.stand({121, 118});
-             f.request(walkTo(f, {121, 125}));
+             f.stand({kGate.x, kGate.y - 3});
+             f.request(walkTo(f, {kGate.x, kGate.y + 3}));
          },
          [](WorldFixture&) { return buildTeleport(1, 0, 0); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
@@ -436,7 +439,7 @@ TEST_F(WorldFixture, answersCarryTheValuesTheRulesGive)
     EXPECT_EQ(refused[0].teleport.y, before.y);
 
     // The gate leads to the second map's arrival cell.
-    stand({121, 121});
+    stand(kGate);
     hero.read(*world, kHeroId);
     request(buildTeleport(1, 0, 0));
     const std::vector<SessionEvent> warped = hero.read(*world, kHeroId);
@@ -635,6 +638,78 @@ TEST_F(WorldFixture, monstersComeForAHeroOutsideTownStrikeAndTheHeroLivesAgainIn
                            [&](const SessionEvent& e) { return e.kind == Kind::CharactersInView && &e > respawn; }),
               again.end())
         << "the client emptied its view: everything in view comes again after the respawn";
+}
+
+TEST_F(WorldFixture, aMonsterThatFightsTheHeroStandsToFightAndKeepsItsOwnPace)
+{
+    enter();
+    // Whether the monster left its cell while the world ran for a while, a quarter of a second at a time, the hero
+    // striking it at each step when asked to.
+    const auto moves = [&](std::uint16_t id, Millis ms, bool strike)
+    {
+        const Cell from = world->monster(id)->cell;
+        bool moved = false;
+        for (Millis t = 0; t < ms; t += 250)
+        {
+            if (strike)
+            {
+                request(buildAttackHit(id, 3));
+            }
+            advance(250);
+            moved = moved || !(world->monster(id)->cell == from);
+        }
+        return moved;
+    };
+    // The weak monster, struck once, stands beside the hero long after the blow; once the hero went back to
+    // town it roams again.
+    stand(kBesideNearMonster);
+    world->monster(kNearMonster)->cell = {139, 122};
+    request(buildAttackHit(kNearMonster, 3));
+    EXPECT_FALSE(moves(kNearMonster, 4 * rules::kCalmAfterBlowMs, false));
+    stand({rules::kTownX, rules::kTownY});
+    EXPECT_TRUE(moves(kNearMonster, 4 * rules::kCalmAfterBlowMs, false));
+
+    // The one that notices heroes answers the first blow at once and then strikes at its own pace, however fast
+    // the hero strikes; it stands beside the hero meanwhile.
+    Monster& seeing = *world->monster(kSeeingMonster);
+    seeing.life = 100'000;
+    seeing.cell = {147, 119};
+    stand({146, 119});
+    hero.read(*world, kHeroId);
+    constexpr Millis kFight = 8000;
+    EXPECT_FALSE(moves(kSeeingMonster, kFight, true));
+    const std::vector<SessionEvent> fight = hero.read(*world, kHeroId);
+    const auto blows =
+        std::count_if(fight.begin(), fight.end(),
+                      [](const SessionEvent& e) { return e.kind == Kind::Hit && e.hit.targetId == kHeroId; });
+    EXPECT_GE(blows, kFight / seeing.kind->attackMs);
+    EXPECT_LE(blows, 1 + kFight / seeing.kind->attackMs);
+}
+
+TEST(WorldRulesTest, noMonsterThatGoesForHeroesReachesAnArrivalCell)
+{
+    // A hero that comes through a gate or by the move command has time to look around first.
+    std::vector<std::pair<std::uint8_t, Cell>> arrivals;
+    for (const rules::MapName& m : rules::mapNames())
+    {
+        arrivals.push_back({m.map, {m.x, m.y}});
+    }
+    for (const rules::Gate& g : rules::gates())
+    {
+        arrivals.push_back({g.toMap, {g.toX, g.toY}});
+    }
+    for (const rules::MonsterSpawn& spawn : rules::monsterSpawns())
+    {
+        const rules::MonsterKind& kind = *rules::monsterKind(spawn.type);
+        for (const auto& [map, cell] : arrivals)
+        {
+            if (!kind.npc && kind.sight > 0 && spawn.map == map)
+            {
+                EXPECT_GT(cellDistance({spawn.x, spawn.y}, cell), kind.sight + kind.roam)
+                    << "type " << int{spawn.type} << " at " << spawn.x << "," << spawn.y;
+            }
+        }
+    }
 }
 
 TEST_F(WorldFixture, unansweredRequestsAreLoggedByNameAndMalformedOnesCloseThePlayer)

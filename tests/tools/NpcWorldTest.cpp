@@ -525,6 +525,11 @@ TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWan
 
 TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPaysForTokensAndItsCode)
 {
+    // Entering, the hero learns the event's schedule and timers and the move list before it talks to anyone.
+    EXPECT_EQ(eventNotice(entered, EventNoticeKind::Schedule)->pairs.size(), 4u);
+    EXPECT_EQ(eventNotice(entered, EventNoticeKind::RankingTable)->ranking.size(), 3u);
+    EXPECT_EQ(findEvent(entered, Kind::MoveList)->moveList.size(), rules::mapNames().size());
+
     std::vector<SessionEvent> events = talk(rules::kHerald);
     const EventNotice& schedule = *eventNotice(events, EventNoticeKind::Schedule);
     ASSERT_EQ(schedule.pairs.size(), 4u);
@@ -535,31 +540,53 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
     EXPECT_EQ(timers.ranking[0].rank, 1);
     EXPECT_EQ(timers.ranking[0].points, static_cast<int>(rules::secondsToEvent(now)));
 
-    // The entry: the ticket's slot goes with 12 added; the answer ends the talk.
+    // The entry as the event menu sends it: the ticket's bag slot, then the bracket plus 12. The answer ends the
+    // talk; a fitting ticket is taken and a notice says that the hero entered.
+    const auto entry = [](int bracket) { return buildEventEntry90(kBag + 2, static_cast<std::uint8_t>(bracket + 12)); };
     struct Entry
     {
         const char* what;
-        std::uint8_t bracket;
-        bool ticket;
+        int bracket;
+        std::optional<ItemCode> ticket;
         int answer;
     };
-    for (const Entry& e : {Entry{"no ticket", 0, false, rules::kEntryNoTicket},
-                           Entry{"the hero's bracket", 0, true, rules::kEntryNotOpen},
-                           Entry{"a bracket above the hero", 1, true, rules::kEntryTooLow}})
+    for (const Entry& e : {Entry{"no ticket", 0, std::nullopt, rules::kEntryNoTicket},
+                           Entry{"another bracket's ticket", 0, item(rules::kEventTicket, 2), rules::kEntryNoTicket},
+                           Entry{"a potion", 0, item(rules::kHealingPotion), rules::kEntryNoTicket},
+                           Entry{"no bracket", 4, item(rules::kEventTicket), rules::kEntryNoTicket},
+                           Entry{"a bracket above the hero", 1, item(rules::kEventTicket), rules::kEntryTooLow},
+                           Entry{"the hero's bracket", 0, item(rules::kEventTicket), rules::kEntryAccepted},
+                           Entry{"its own ticket", 0, item(rules::kEventTicket, 1), rules::kEntryRefused}})
     {
         SCOPED_TRACE(e.what);
         heroState().items.erase(kBag + 2);
         if (e.ticket)
         {
-            give(kBag + 2, item(rules::kEventTicket));
+            give(kBag + 2, *e.ticket);
         }
         talk(rules::kHerald);
-        events = send(buildEventEntry90(e.bracket, kBag + 2 + 12));
-        ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::EventNotice}));
-        EXPECT_EQ(events[0].notice.kind, EventNoticeKind::Answer90);
-        EXPECT_EQ(events[0].notice.value, e.answer);
-        EXPECT_TRUE(send(buildEventEntry90(e.bracket, kBag + 2 + 12)).empty()) << "the talk is over";
+        events = send(entry(e.bracket));
+        const bool accepted = e.answer == rules::kEntryAccepted;
+        ASSERT_EQ(kindsOf(events), accepted ? (std::vector<Kind>{Kind::ItemDeleted, Kind::EventNotice, Kind::Notice})
+                                            : std::vector<Kind>{Kind::EventNotice});
+        const SessionEvent& answer = *findEvent(events, Kind::EventNotice);
+        EXPECT_EQ(answer.notice.kind, EventNoticeKind::Answer90);
+        EXPECT_EQ(answer.notice.value, e.answer);
+        EXPECT_EQ(heroState().items.contains(kBag + 2), e.ticket && !accepted);
+        if (accepted)
+        {
+            EXPECT_EQ(events[0].deleted.slot, kBag + 2);
+            EXPECT_EQ(events[2].noticeType, 0);
+            EXPECT_EQ(events[2].noticeText, "You entered the Goblin Hunt: it opens in " +
+                                                std::to_string((rules::secondsToEvent(now) + 59) / 60) + " minutes.");
+        }
+        EXPECT_TRUE(send(entry(e.bracket)).empty()) << "the talk is over";
     }
+    // The next round takes a ticket again.
+    now += rules::kEventEverySeconds * 1000;
+    give(kBag + 2, item(rules::kEventTicket));
+    talk(rules::kHerald);
+    EXPECT_EQ(eventNotice(send(entry(0)), EventNoticeKind::Answer90)->value, rules::kEntryAccepted);
     const EventNotice query = *eventNotice(send(buildEventTicketQuery(1, 0)), EventNoticeKind::Answer91);
     EXPECT_EQ(query.value, 1);
     EXPECT_EQ(query.value2, static_cast<int>((rules::secondsToEvent(now) + 59) / 60));

@@ -156,6 +156,10 @@ struct DemoMapLayout
     /// The hole: cells x and y in holeLow..holeHigh carry 0x0C (no ground, blocked).
     static constexpr int holeLow = 90;
     static constexpr int holeHigh = 93;
+    /// The gate to the second map: 3 x 3 cells around this middle one at the square's far edge, away from the
+    /// NPCs, under a portal between two fire lights.
+    static constexpr int valeGateX = 124;
+    static constexpr int valeGateY = 134;
     /// The hill's top cell and its radius in cells.
     static constexpr int hillX = 64;
     static constexpr int hillY = 190;
@@ -173,9 +177,9 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements();
 std::vector<std::uint8_t> demoLeafPicture();
 
 /// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/", made of
-/// boxes with painted pictures): six trees, in town a bonfire, a street light, a fire light, a candle and a light
-/// (a hidden fire), a house at the town's west edge, the yard's west wall as fences with a gate in its gap; and
-/// the picture of the map's falling leaves, "World1/leaf01.OZT".
+/// boxes with painted pictures): six trees, in town a bonfire, a street light, a candle and a light (a hidden fire),
+/// a house at the town's west edge, the portal to the second map between two fire lights, the yard's west wall as
+/// fences with a gate in its gap; and the picture of the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// The player body's models: the player skeleton "Player/Player.bmd" (the kit player, its first action

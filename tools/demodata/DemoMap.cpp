@@ -59,7 +59,8 @@ float hillDistance(int x, int y)
 
 // The map-0 object models the placements name, each made of boxes with a picture of four materials (top left,
 // top right, bottom left, bottom right): trees, a bonfire, a street light, a fire light, a candle, a light (a hidden
-// fire), a house, a fence and a gate. Bones past the first sit where the object's fire or lamp is.
+// fire), a house, a fence, a gate and the portal to the second map. Bones past the first sit where the object's fire or
+// lamp is.
 struct DemoObjectModel
 {
     const char* name; // the model under Object1/ and its picture's stem
@@ -164,6 +165,16 @@ std::vector<Box> gate()
             {{-130, -90, 0}, {-120, 0, 300}, 0},   {{120, -90, 0}, {130, 0, 300}, 0}};
 }
 
+// The portal to the second map over three cells along x: two stone pillars under an arch with a keystone, and
+// between them a pane of light the hero walks through.
+std::vector<Box> portal()
+{
+    return {{{-190, -40, 0}, {-120, 40, 330}, 0},  {{120, -40, 0}, {190, 40, 330}, 0},
+            {{-200, -50, 0}, {-110, 50, 30}, 2},   {{110, -50, 0}, {200, 50, 30}, 2},
+            {{-220, -50, 330}, {220, 50, 380}, 0}, {{-40, -55, 370}, {40, 55, 420}, 3},
+            {{-120, -6, 0}, {120, 6, 330}, 1}};
+}
+
 const std::vector<DemoObjectModel>& demoObjectModels()
 {
     const std::array<Rgba, 4> wood{{{110, 76, 44, 255}, {60, 130, 50, 255}, {120, 120, 116, 255}, {40, 100, 40, 255}}};
@@ -193,6 +204,11 @@ const std::vector<DemoObjectModel>& demoObjectModels()
          1,
          {},
          {{{110, 76, 44, 255}, {60, 130, 50, 255}, {132, 128, 120, 255}, {120, 60, 40, 255}}}},
+        {"SteelDoor01",
+         portal(),
+         1,
+         {},
+         {{{150, 146, 160, 255}, {120, 190, 255, 255}, {90, 86, 100, 255}, {230, 190, 70, 255}}}},
     };
     return models;
 }
@@ -260,8 +276,8 @@ std::vector<std::uint8_t> demoMapAttributes()
 std::vector<testkit::MapObjectRecord> demoMapPlacements()
 {
     std::vector<testkit::MapObjectRecord> placements;
-    // Trees on the hill's foot; in town a bonfire, a street light, a fire light, a candle and the hidden fire of a
-    // light; a pose box (a rest spot) in the yard.
+    // Trees on the hill's foot; in town a bonfire, a street light, a candle and the hidden fire of a light; a pose
+    // box (a rest spot) in the yard.
     for (int k = 0; k < 6; ++k)
     {
         const float angle = static_cast<float>(k) * 1.0471976f;
@@ -274,9 +290,16 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
     placements.push_back({52, {125.5f * 100.0f, 125.5f * 100.0f, 0.0f}, {}, 1.0f});
     placements.push_back({90, {118.5f * 100.0f, 132.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
     placements.push_back({133, {150.5f * 100.0f, 150.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 180.0f}, 1.0f});
-    placements.push_back({50, {120.5f * 100.0f, 120.5f * 100.0f, 0.0f}, {}, 1.0f});
     placements.push_back({150, {130.5f * 100.0f, 121.5f * 100.0f, 0.0f}, {}, 1.0f});
     placements.push_back({130, {122.5f * 100.0f, 128.5f * 100.0f, 0.0f}, {}, 1.0f});
+    // The gate to the second map: its portal, and a fire light on either side.
+    const float gateX = (Layout::valeGateX + 0.5f) * 100.0f;
+    const float gateY = (Layout::valeGateY + 0.5f) * 100.0f;
+    placements.push_back({68, {gateX, gateY, 0.0f}, {}, 1.0f});
+    for (const float side : {-260.0f, 260.0f})
+    {
+        placements.push_back({50, {gateX + side, gateY, 0.0f}, {}, 1.0f});
+    }
     // A house at the town's west edge, facing the square; the yard's west wall as a fence with a gate in its gap.
     placements.push_back({115, {112.0f * 100.0f, 126.0f * 100.0f, 0.0f}, {0.0f, 0.0f, 270.0f}, 1.0f});
     placements.push_back(

@@ -3,6 +3,7 @@
 
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
 #include "tools/demoplay/ViewTour.hpp"
@@ -24,11 +25,13 @@ namespace
 
 using Kind = SessionEventKind;
 
-// Where the tour goes: a cell in town to start from, and the gate to the second map.
+// Where the tour goes: a cell in town to start from, and the gate to the second map at the square's far edge,
+// approached from the square.
 constexpr int kTownX = 130;
 constexpr int kTownY = 123;
-constexpr int kGateX = 121;
-constexpr int kGateY = 121;
+constexpr int kGateX = demodata::DemoMapLayout::valeGateX;
+constexpr int kGateY = demodata::DemoMapLayout::valeGateY;
+constexpr int kGateApproach = 3;
 // Where the hero fights: just east of the town's safe zone (from which the client strikes no one), in sight of the
 // two weak monsters and beyond the cells they roam, so that a click there is never a click on one of them.
 constexpr int kFieldX = 138;
@@ -597,7 +600,7 @@ std::string secondMapStep(Tour& tour)
         return failure;
     }
     // The gate's cell: stepping on it takes the hero to the second map.
-    failure = tour.walkTo({kGateX + 2, kGateY});
+    failure = tour.walkTo({kGateX, kGateY - kGateApproach});
     if (!failure.empty())
     {
         return failure;

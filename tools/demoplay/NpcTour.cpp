@@ -46,6 +46,14 @@ constexpr int kLeatherCap = 7 * 32 + 0;
 constexpr int kShopStoneSlot = 2;
 constexpr int kShopShardSlot = 3;
 constexpr int kShopTokenSlot = 5;
+// The event menu's first bracket row; the notice the server gives when the hero entered, drawn centred on the
+// notice board's rows.
+constexpr float kEventRowX = 355.0f;
+constexpr float kEventRowY = 227.0f;
+constexpr const char* kEnteredNotice = "You entered the ";
+constexpr float kNoticeX = 320.0f;
+constexpr float kNoticeTop = 300.0f;
+constexpr float kNoticeRow = 13.0f;
 // The herald's timers: one counting down to its opening, one started, one disabled.
 constexpr std::size_t kEventTimers = 3;
 // The hero trades from level 6; the kill quest's reward takes him there.
@@ -739,21 +747,69 @@ public:
             return failure;
         }
         settle(10);
-        const Image shot = mTour.restingShot();
-        // The first bracket with the mixed ticket: the event is not open yet, the message box says so.
-        road().click(355.0f, 227.0f);
-        if (!waitFor([&] { return v.eventWindows.dialog.box.mode != 0; }, 300))
+        return road().keep("npc-event.png", mTour.restingShot(), {});
+    }
+
+    std::string eventEntered()
+    {
+        WorldScene& v = view();
+        if (v.eventWindows.menu.mode != 1 || !bagSlotOf(kEventTicket))
         {
-            return "the entry got no answer in the event message box";
+            return "the event menu is not open with the mixed ticket in the bag";
         }
-        mTour.run().press(keys::kReturn);
-        waitFor([&] { return v.eventWindows.dialog.box.mode == 0; }, 120);
-        const int menu = changedAround(shot, mTour.restingShot(), 355.0f, 250.0f, 60);
+        const Image before = mTour.restingShot();
+        const std::size_t mark = mTour.mark();
+        // The first bracket, the hero's: the mixed ticket is taken, the menu closes with the inventory, and the
+        // server's notice says that the hero entered.
+        road().click(kEventRowX, kEventRowY);
+        const auto notice = [&]() -> std::optional<std::size_t>
+        {
+            const auto& lines = v.noticeBoard.lines;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+            {
+                if (lines[i].text.starts_with(kEnteredNotice))
+                {
+                    return i;
+                }
+            }
+            return std::nullopt;
+        };
+        const auto entered = [&]
+        {
+            return mTour.sawSince(mark, Kind::EventNotice) && v.eventWindows.menu.mode == 0 && !v.inventory.isOpen &&
+                   !bagSlotOf(kEventTicket) && notice().has_value();
+        };
+        if (!waitFor(entered, 300))
+        {
+            return std::string("the event was not entered (") +
+                   (mTour.sawSince(mark, Kind::EventNotice) ? "an answer came" : "no answer came") + ", menu " +
+                   std::to_string(v.eventWindows.menu.mode) + ", ticket " +
+                   (bagSlotOf(kEventTicket) ? "kept" : "taken") + ", notice " + (notice() ? "shown" : "missing") +
+                   (v.eventWindows.dialog.box.mode != 0 ? ", a message box instead" : "") + ")";
+        }
+        if (v.eventWindows.dialog.box.mode != 0)
+        {
+            return "the accepted entry opened the event message box";
+        }
+        settle(5);
+        const Image shot = mTour.restingShot();
+        // The notice's line, over the middle of the view, and the menu gone where it stood.
+        const std::optional<std::size_t> row = notice();
+        if (!row)
+        {
+            return "the notice left the board before its picture";
+        }
+        const float lineTop = kNoticeTop + kNoticeRow * static_cast<float>(*row);
+        const int menu = changedAround(before, shot, kEventRowX, kEventRowY + 23.0f, 60);
         if (menu < 400)
         {
             return "only " + std::to_string(menu) + " pixels changed where the event menu stood";
         }
-        return road().keep("npc-event.png", shot, {});
+        // The notice's letters in their warm yellow (full or faded as they blink) on the line's dark bar.
+        const auto noticeYellow = [](const Rgb& c) { return c[0] > 120 && c[0] > c[2] + 70 && c[1] > c[2] + 40; };
+        return road().keep("npc-event-entered.png", shot,
+                           {{"the entry's notice", kNoticeX - 120.0f, lineTop + 2.0f, 240.0f, kNoticeRow - 4.0f,
+                             noticeYellow, 0, 40}});
     }
 
     std::string eventTimer()
@@ -761,7 +817,7 @@ public:
         closeInventory();
         WorldScene& v = view();
         EventTimerWindow& timer = v.eventTimer;
-        // The herald's talk brought the list with the schedule.
+        // Entering the world brought the list with the schedule, and the herald's talk brought it again.
         if (timer.entries.size() != kEventTimers)
         {
             return "the herald's talk brought " + std::to_string(timer.entries.size()) + " event timers";
@@ -1270,6 +1326,7 @@ std::vector<TourStep> npcTour(Road& road)
             step("npc-quest", &NpcTour::quest),
             step("npc-quest-done", &NpcTour::questDone),
             step("npc-event", &NpcTour::eventMenu),
+            step("npc-event-entered", &NpcTour::eventEntered),
             step("npc-event-timer", &NpcTour::eventTimer),
             step("npc-archer", &NpcTour::archer),
             step("npc-teleport", &NpcTour::teleport),

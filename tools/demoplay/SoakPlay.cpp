@@ -8,6 +8,7 @@
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
@@ -41,7 +42,7 @@ constexpr int kDigitOne = 30;
 // The town's cell the soak comes back to, the gate to the second map, and a cell far east where the strong
 // monster roams (a new hero dies there).
 constexpr Cell kTown{130, 123};
-constexpr Cell kGate{121, 121};
+constexpr Cell kGate{demodata::DemoMapLayout::valeGateX, demodata::DemoMapLayout::valeGateY};
 constexpr Cell kFarEast{150, 128};
 constexpr std::int32_t kTownMap = 0;
 // The open middle of the town square: every NPC of the town is in sight from there.
@@ -1270,7 +1271,7 @@ void Soak::travel()
     {
         say("travel: to the gate " + cellText(kGate));
         clearView();
-        const std::string failure = walkTo({kGate.x + 2, kGate.y});
+        const std::string failure = walkTo({kGate.x, kGate.y - 3});
         if (!failure.empty())
         {
             say("travel: " + failure);

@@ -254,6 +254,7 @@ WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, 
     send(p, noticeFrame(0, "Welcome to the demo world, " + hero.name + "!"));
     sendWeather(*this, p);
     questsOnEntering(*this, p);
+    eventsOnEntering(*this, p);
     refreshViews(hero.map);
     log("game: entered the world as " + hero.name);
     return p;

@@ -95,7 +95,7 @@ Vault startingVault()
 
 std::vector<TimerRow> eventTimers(Millis now)
 {
-    return {{"Goblin Hunt", 1, secondsToEvent(now)}, {"Vale Race", 3, 0}, {"Night Market", 0, 0}};
+    return {{kEventName, 1, secondsToEvent(now)}, {"Vale Race", 3, 0}, {"Night Market", 0, 0}};
 }
 
 std::uint32_t secondsToEvent(Millis now)

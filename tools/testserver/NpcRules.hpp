@@ -90,11 +90,15 @@ inline constexpr std::uint32_t kTalkQuestReward = 200;
 inline constexpr std::array<std::array<std::uint32_t, 2>, 4> kEventBrackets{
     {{1, 9}, {10, 49}, {50, 149}, {150, 99999}}};
 inline constexpr std::uint32_t kEventEverySeconds = 30 * 60;
-/// The answers to an entry: no ticket, not open yet, the level above or below the bracket.
+/// The first event's name.
+inline constexpr const char* kEventName = "Goblin Hunt";
+/// The answers to an entry: entered, no fitting ticket, the level above or below the bracket, entered already
+/// in this round.
+inline constexpr std::uint8_t kEntryAccepted = 0;
 inline constexpr std::uint8_t kEntryNoTicket = 1;
-inline constexpr std::uint8_t kEntryNotOpen = 2;
 inline constexpr std::uint8_t kEntryTooHigh = 3;
 inline constexpr std::uint8_t kEntryTooLow = 4;
+inline constexpr std::uint8_t kEntryRefused = 5;
 /// The event timer as of a time: the first event counting down to its next opening, the others fixed.
 std::vector<TimerRow> eventTimers(Millis now);
 /// The seconds until the first event opens next.

@@ -57,6 +57,7 @@ struct HeroDealings
     std::map<int, std::uint32_t> kills;                       ///< a kill quest's kills since it began
     ItemBox mixBox;                                           ///< 8 x 4
     std::uint16_t archerCount = 0;                            ///< items the archer has registered
+    std::optional<std::uint32_t> eventRound;                  ///< the event's round the hero entered last
 };
 
 /// The NPC a connection talks to, and what the talk has opened.

@@ -42,6 +42,12 @@ void damageMonster(GameWorld& world, WorldPlayer& attacker, Monster& monster, st
         hit.damage = dealt;
         world.toViewers(monster.id, hitFrame(hit));
         monster.calmUntil = world.now() + rules::kCalmAfterBlowMs;
+        // It turns on whoever struck it first, and stands to fight that hero.
+        const bool turns = !monster.target;
+        if (turns)
+        {
+            monster.target = attacker.id;
+        }
         if (monster.kind->sight == 0)
         {
             // One that only strikes back answers the first blow and every other one after it, when beside the
@@ -52,12 +58,12 @@ void damageMonster(GameWorld& world, WorldPlayer& attacker, Monster& monster, st
             }
             return;
         }
-        // It turns on whoever struck it, and strikes back at once when it can.
-        if (!monster.target)
+        // The blow that starts a fight it answers at once when it can; after that it keeps its own pace, however
+        // fast the hero strikes.
+        if (turns)
         {
-            monster.target = attacker.id;
+            monster.nextAttack = std::min(monster.nextAttack, world.now());
         }
-        monster.nextAttack = std::min(monster.nextAttack, world.now());
         return;
     }
     monster.dead = true;

@@ -13,8 +13,8 @@ namespace zq::testserver
 namespace
 {
 
-// The entry request carries the ticket's inventory slot plus 12.
-constexpr int kEntrySlotOffset = 12;
+// The entry request carries the ticket's bag slot, then the bracket's level byte: the bracket plus 12.
+constexpr int kEntryLevelOffset = 12;
 constexpr std::size_t kCodeAt = 3;
 constexpr std::size_t kCodeWidth = 13;
 constexpr std::uint8_t kFirstEvent = 1;
@@ -23,32 +23,62 @@ constexpr std::uint8_t kArcherRefused = 1;
 constexpr std::uint8_t kArcherTokenLevels = 2;
 constexpr std::size_t kArcherThresholds = 4;
 
+// The event's round a time falls in: a hero enters each round once.
+std::uint32_t eventRound(Millis now)
+{
+    return static_cast<std::uint32_t>(now / 1000 / rules::kEventEverySeconds);
+}
+
 Handled enterEvent(GameWorld& world, WorldPlayer& player, const Request& request)
 {
     if (talkWith(world, player, NpcRole::Events) == nullptr)
     {
         return Handled::Done;
     }
-    const std::size_t bracket = request.u8(3);
-    const int slot = request.u8(4) - kEntrySlotOffset;
-    const std::optional<ItemCode> ticket = worn(*player.hero, slot);
-    const std::uint32_t level = player.hero->values.level;
-    std::uint8_t answer = rules::kEntryNotOpen;
-    if (!ticket || rules::itemType(*ticket) != rules::kEventTicket || bracket >= rules::kEventBrackets.size())
+    HeroState& hero = *player.hero;
+    const int slot = request.u8(3);
+    const int bracket = request.u8(4) - kEntryLevelOffset;
+    const std::optional<ItemCode> ticket = worn(hero, slot);
+    const std::uint32_t level = hero.values.level;
+    HeroDealings& mine = dealingsOf(world, hero);
+    const std::uint32_t round = eventRound(world.now());
+    // A ticket of level 0 fits every bracket, one of a bracket's level (bracket + 1) only that bracket.
+    const bool fits = ticket && rules::itemType(*ticket) == rules::kEventTicket && bracket >= 0 &&
+                      static_cast<std::size_t>(bracket) < rules::kEventBrackets.size() &&
+                      (rules::itemLevel(*ticket) == 0 || rules::itemLevel(*ticket) == bracket + 1);
+    std::uint8_t answer = rules::kEntryAccepted;
+    if (!fits)
     {
         answer = rules::kEntryNoTicket;
     }
-    else if (level > rules::kEventBrackets[bracket][1])
+    else if (level > rules::kEventBrackets[static_cast<std::size_t>(bracket)][1])
     {
         answer = rules::kEntryTooHigh;
     }
-    else if (level < rules::kEventBrackets[bracket][0])
+    else if (level < rules::kEventBrackets[static_cast<std::size_t>(bracket)][0])
     {
         answer = rules::kEntryTooLow;
     }
+    else if (mine.eventRound == round)
+    {
+        answer = rules::kEntryRefused;
+    }
     // The answer closes the menu, and with it the talk.
     world.npcs.talks.erase(player.id);
+    if (answer == rules::kEntryAccepted)
+    {
+        hero.items.erase(slot);
+        mine.eventRound = round;
+        world.send(player, itemDeletedFrame(static_cast<std::uint8_t>(slot), false));
+    }
     world.send(player, eventEntryFrame(answer));
+    if (answer == rules::kEntryAccepted)
+    {
+        // The accepted answer has no text of its own: the notice says what became of the ticket.
+        const std::uint32_t minutes = (rules::secondsToEvent(world.now()) + 59) / 60;
+        world.send(player, noticeFrame(0, std::string("You entered the ") + rules::kEventName + ": it opens in " +
+                                              std::to_string(minutes) + " minutes."));
+    }
     return Handled::Done;
 }
 
@@ -119,12 +149,27 @@ Handled enterCode(GameWorld& world, WorldPlayer& player, const Request& request)
     return Handled::Done;
 }
 
-} // namespace
-
-void talkEvents(GameWorld& world, WorldPlayer& player)
+void sendEventTimes(GameWorld& world, WorldPlayer& player)
 {
     world.send(player, eventScheduleFrame(rules::kEventBrackets));
     world.send(player, eventTimersFrame(rules::eventTimers(world.now())));
+}
+
+} // namespace
+
+void eventsOnEntering(GameWorld& world, WorldPlayer& player)
+{
+    // The move command reaches every map from anywhere: its list needs no gatekeeper.
+    world.send(player, moveListFrame(rules::moveList()));
+    if (npcStands(world, NpcRole::Events))
+    {
+        sendEventTimes(world, player);
+    }
+}
+
+void talkEvents(GameWorld& world, WorldPlayer& player)
+{
+    sendEventTimes(world, player);
     world.send(player, npcWindowFrame(kEventMenuWindow));
 }
 

@@ -138,7 +138,7 @@ void monstersStep(GameWorld& world)
             }
             continue;
         }
-        WorldPlayer* target = m.target && m.kind->sight > 0 ? world.player(*m.target) : nullptr;
+        WorldPlayer* target = m.target ? world.player(*m.target) : nullptr;
         if (target != nullptr && !huntable(world, m, *target, m.kind->sight + kLeash))
         {
             target = nullptr;
@@ -156,14 +156,15 @@ void monstersStep(GameWorld& world)
             }
         }
         m.target = target != nullptr ? std::optional<std::uint16_t>(target->id) : std::nullopt;
-        if (target != nullptr)
-        {
-            chase(world, m, *target);
-        }
-        else
+        if (target == nullptr)
         {
             roam(world, m);
         }
+        else if (m.kind->sight > 0)
+        {
+            chase(world, m, *target);
+        }
+        // One that only strikes back stands where the fight is until the hero that struck it goes away.
     }
 }
 

@@ -430,6 +430,12 @@ HeroDealings& dealingsOf(GameWorld& world, const HeroState& hero)
     return entry->second;
 }
 
+bool npcStands(const GameWorld& world, NpcRole role)
+{
+    return std::any_of(world.monsters.begin(), world.monsters.end(),
+                       [&](const Monster& m) { return m.kind->npc && rules::npcRole(m.kind->type) == role; });
+}
+
 NpcTalk* talkWith(GameWorld& world, const WorldPlayer& player, NpcRole role)
 {
     const auto found = world.npcs.talks.find(player.id);

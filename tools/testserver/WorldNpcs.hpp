@@ -23,12 +23,17 @@ void npcsStep(GameWorld& world);
 void showGuildsInView(GameWorld& world, WorldPlayer& player, const std::vector<std::uint16_t>& players);
 /// The player entered the world: where quests are given, it learns its kill quest's progress.
 void questsOnEntering(GameWorld& world, WorldPlayer& player);
+/// The player entered the world: it learns the move list and, where the herald stands, the events' schedule and
+/// timers, which its windows show before it talks to anyone.
+void eventsOnEntering(GameWorld& world, WorldPlayer& player);
 /// The player killed a monster: its kill quest counts it.
 void countKill(GameWorld& world, WorldPlayer& player, const Monster& monster);
 
 // What the areas share.
 /// The hero's dealings, made on first use.
 HeroDealings& dealingsOf(GameWorld& world, const HeroState& hero);
+/// Whether an NPC of the role stands in the world.
+bool npcStands(const GameWorld& world, NpcRole role);
 /// The player's talk when it is with an NPC of the role; null otherwise.
 NpcTalk* talkWith(GameWorld& world, const WorldPlayer& player, NpcRole role);
 /// The talk ends (what is left in the mixing box goes back into the bag).

@@ -148,10 +148,7 @@ void questsOnEntering(GameWorld& world, WorldPlayer& player)
 {
     // Where the quests are given, the hero learns how far its kill quest is as it enters, so that its quest list
     // shows it before it talks to anyone.
-    const bool questsGiven =
-        std::any_of(world.monsters.begin(), world.monsters.end(),
-                    [](const Monster& m) { return rules::npcRole(m.kind->type) == NpcRole::Quests; });
-    if (questsGiven)
+    if (npcStands(world, NpcRole::Quests))
     {
         world.send(player, questProgressFrame(progressOf(dealingsOf(world, *player.hero))));
     }
