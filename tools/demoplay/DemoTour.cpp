@@ -32,6 +32,9 @@ constexpr int kTownY = 123;
 constexpr int kGateX = demodata::DemoMapLayout::valeGateX;
 constexpr int kGateY = demodata::DemoMapLayout::valeGateY;
 constexpr int kGateApproach = 3;
+// The way there from the start passes east of the NPCs, by the cell where the way back from the vale arrives.
+constexpr int kGateWayX = 130;
+constexpr int kGateWayY = 130;
 // Where the hero fights: just east of the town's safe zone (from which the client strikes no one), in sight of the
 // two weak monsters and beyond the cells they roam, so that a click there is never a click on one of them.
 constexpr int kFieldX = 138;
@@ -600,7 +603,11 @@ std::string secondMapStep(Tour& tour)
         return failure;
     }
     // The gate's cell: stepping on it takes the hero to the second map.
-    failure = tour.walkTo({kGateX, kGateY - kGateApproach});
+    failure = tour.walkTo({kGateWayX, kGateWayY});
+    if (failure.empty())
+    {
+        failure = tour.walkTo({kGateX, kGateY - kGateApproach});
+    }
     if (!failure.empty())
     {
         return failure;
