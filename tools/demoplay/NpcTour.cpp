@@ -54,6 +54,7 @@ constexpr const char* kEnteredNotice = "You entered the ";
 constexpr float kNoticeX = 320.0f;
 constexpr float kNoticeTop = 300.0f;
 constexpr float kNoticeRow = 13.0f;
+constexpr float kNoticeRaise = 280.0f;
 // The herald's timers: one counting down to its opening, one started, one disabled.
 constexpr std::size_t kEventTimers = 3;
 // The hero trades from level 6; the kill quest's reward takes him there.
@@ -799,7 +800,9 @@ public:
         {
             return "the notice left the board before its picture";
         }
-        const float lineTop = kNoticeTop + kNoticeRow * static_cast<float>(*row);
+        // The board stands higher while the chat sits in its framed panel.
+        const float lineTop =
+            kNoticeTop + kNoticeRow * static_cast<float>(*row) - (v.chatWindow.log.framed ? kNoticeRaise : 0.0f);
         const int menu = changedAround(before, shot, kEventRowX, kEventRowY + 23.0f, 60);
         if (menu < 400)
         {
