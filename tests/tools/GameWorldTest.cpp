@@ -313,8 +313,8 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
         {"the gate, asked on the way of a walk through it that ends beyond it",
          [](WorldFixture& f)
          {
-             f.stand({kGate.x, kGate.y - 3});
-             f.request(walkTo(f, {kGate.x, kGate.y + 3}));
+             f.stand({kGate.x + 3, kGate.y});
+             f.request(walkTo(f, {kGate.x - 3, kGate.y}));
          },
          [](WorldFixture&) { return buildTeleport(1, 0, 0); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},

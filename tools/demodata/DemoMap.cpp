@@ -165,8 +165,8 @@ std::vector<Box> gate()
             {{-130, -90, 0}, {-120, 0, 300}, 0},   {{120, -90, 0}, {130, 0, 300}, 0}};
 }
 
-// The portal to the second map over three cells along x: two stone pillars under an arch with a keystone, and
-// between them a pane of light the hero walks through.
+// The portal to the second map over three cells along x (placed turned, along y): two stone pillars under an arch
+// with a keystone, and between them a pane of light the hero walks through.
 std::vector<Box> portal()
 {
     return {{{-190, -40, 0}, {-120, 40, 330}, 0},  {{120, -40, 0}, {190, 40, 330}, 0},
@@ -295,10 +295,11 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
     // The gate to the second map: its portal, and a fire light on either side.
     const float gateX = (Layout::valeGateX + 0.5f) * 100.0f;
     const float gateY = (Layout::valeGateY + 0.5f) * 100.0f;
-    placements.push_back({68, {gateX, gateY, 0.0f}, {}, 1.0f});
+    // Turned to face the square's east side, whence a hero walks west through it.
+    placements.push_back({68, {gateX, gateY, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
     for (const float side : {-260.0f, 260.0f})
     {
-        placements.push_back({50, {gateX + side, gateY, 0.0f}, {}, 1.0f});
+        placements.push_back({50, {gateX, gateY + side, 0.0f}, {}, 1.0f});
     }
     // A house at the town's west edge, facing the square; the yard's west wall as a fence with a gate in its gap.
     placements.push_back({115, {112.0f * 100.0f, 126.0f * 100.0f, 0.0f}, {0.0f, 0.0f, 270.0f}, 1.0f});

@@ -26,7 +26,7 @@ namespace
 using Kind = SessionEventKind;
 
 // Where the tour goes: a cell in town to start from, and the gate to the second map at the square's far edge,
-// approached from the square.
+// approached from the east, whence the hero walks west through its portal.
 constexpr int kTownX = 130;
 constexpr int kTownY = 123;
 constexpr int kGateX = demodata::DemoMapLayout::valeGateX;
@@ -606,7 +606,7 @@ std::string secondMapStep(Tour& tour)
     failure = tour.walkTo({kGateWayX, kGateWayY});
     if (failure.empty())
     {
-        failure = tour.walkTo({kGateX, kGateY - kGateApproach});
+        failure = tour.walkTo({kGateX + kGateApproach, kGateY});
     }
     if (!failure.empty())
     {

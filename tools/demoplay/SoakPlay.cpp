@@ -1271,7 +1271,7 @@ void Soak::travel()
     {
         say("travel: to the gate " + cellText(kGate));
         clearView();
-        const std::string failure = walkTo({kGate.x, kGate.y - 3});
+        const std::string failure = walkTo({kGate.x + 3, kGate.y});
         if (!failure.empty())
         {
             say("travel: " + failure);
