@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace zq::test
 {
@@ -267,15 +268,49 @@ TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteS
         }
     }
 
-    // Nothing in the 3D view is drawn white: the falling leaves have their picture.
+    // Nothing in the 3D view is drawn white: the falling leaves have their picture. Only in a fire's heart may the
+    // flames, added up where they overlap, burn white: the boxes the town's fires burn in are left out.
+    std::vector<std::array<int, 4>> fires; // left, top, right, bottom
+    for (const WorldObject& object : scene.world->objects)
+    {
+        if (object.type != 50 && object.type != 52 && object.type != 55 && object.type != 130)
+        {
+            continue;
+        }
+        std::array<int, 4> box{kWidth, kHeight, -1, -1};
+        for (const float x : {-80.0f, 80.0f})
+        {
+            for (const float y : {-80.0f, 80.0f})
+            {
+                for (const float z : {0.0f, 320.0f})
+                {
+                    const Pixel p = projectToFrame(viewProjection, object.position + Vec3{x, y, z}, kWidth, kHeight);
+                    box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x), std::max(box[3], p.y)};
+                }
+            }
+        }
+        fires.push_back(box);
+    }
+    const auto inAFire = [&fires](int x, int y)
+    {
+        return std::any_of(fires.begin(), fires.end(),
+                           [x, y](const std::array<int, 4>& box)
+                           { return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3]; });
+    };
     int white = 0;
+    int outsideFires = 0;
     for (int y = 0; y < 380; ++y)
     {
         for (int x = 0; x < kWidth; ++x)
         {
-            white += sum(pixelAt(*shown, {x, y})) >= 3 * 245 ? 1 : 0;
+            if (!inAFire(x, y))
+            {
+                ++outsideFires;
+                white += sum(pixelAt(*shown, {x, y})) >= 3 * 245 ? 1 : 0;
+            }
         }
     }
+    EXPECT_GT(outsideFires, kWidth * 380 * 3 / 4);
     EXPECT_EQ(white, 0) << "(see " << folder << ")";
 }
 
