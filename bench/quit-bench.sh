@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench/quit-bench.sh [TRIES]: how long the game takes to end once asked, from the request to the end of its
 # process. The demo game (zq-demo-main) walks the demo road to the world against the demo servers under a virtual
-# X server, then is asked to quit by SIGTERM or by a window close (the window manager's close request); each of
+# X server, and once the road is over it is asked to quit by SIGTERM or by a window close (the window manager's close request); each of
 # the four cases (SIGTERM and window close, idle and under a flood of the game server's messages) runs TRIES (5)
 # times, with fresh servers and a fresh game each time. Prints one line per try and a summary per case:
 # the time from the request to the process's end, the load average, and how busy the game's cores were in the two
@@ -90,11 +90,14 @@ for case in $cases; do
         "${pin[@]}" "$work/game/main" >"$work/game.log" 2>&1 &
         game=$!
         started+=("$game")
-        in_world() {
+        # The road into the world and its look at a monster, over (under a flood the monster may go out of
+        # view first, which stops the road); the game then waits in the world for the player.
+        road_over() {
             kill -0 "$game" 2>/dev/null || { echo "quit-bench: the game ended: $(tail -n 5 "$work/game.log")" >&2; exit 1; }
-            grep -q '^stage world passed' "$work/road.log" 2>/dev/null
+            grep -q '^road \(done\|stopped\)' "$work/road.log" 2>/dev/null
         }
-        wait_for 300 "the game to reach the world" in_world
+        wait_for 300 "the game to reach the world" road_over
+        grep -q '^stage world passed' "$work/road.log" || { echo "quit-bench: the road did not reach the world" >&2; exit 1; }
         if [ "$flood" -gt 0 ]; then
             wait_for 30 "the flood" grep -q '^game: flood sent .* in 1 s' "$work/servers.log"
         fi

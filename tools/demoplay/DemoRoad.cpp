@@ -543,7 +543,10 @@ int runDemoRoad(const DemoRoadOptions& options)
                 },
                 300);
         };
+        // The characters are looked up again after every frame: one that left the view (or gave its place to a
+        // newcomer when the world was full) is gone, and a pointer kept across frames would dangle.
         WorldCharacter* target = nullptr;
+        std::uint16_t targetId = 0;
         for (int step = 0; step < 15 && !run->ended(); ++step)
         {
             standStill();
@@ -552,6 +555,7 @@ int runDemoRoad(const DemoRoadOptions& options)
             {
                 return std::string("no monster is near the hero");
             }
+            targetId = target->id;
             if (centred(pointOf(*target)))
             {
                 break;
@@ -562,6 +566,7 @@ int runDemoRoad(const DemoRoadOptions& options)
             const auto [x, y] = road.worldPoint(*view, hero + (there - hero) * 0.5f);
             road.click(std::clamp(x, 20.0f, 620.0f), std::clamp(y, 40.0f, 400.0f));
             road.waitFor([] { return false; }, 20);
+            target = view->characters.find(targetId);
         }
         if (target == nullptr || !centred(pointOf(*target)))
         {
@@ -569,7 +574,6 @@ int runDemoRoad(const DemoRoadOptions& options)
         }
         // One picture can catch the monster mid-stride or mid-blow, whatever the waits: a monster that leans or
         // spreads in one picture is measured again a few times, while a model that is wrong fails every time.
-        const std::uint16_t targetId = target->id;
         const auto measure = [&]() -> std::string
         {
             target = view->characters.find(targetId);
@@ -586,6 +590,7 @@ int runDemoRoad(const DemoRoadOptions& options)
             const HeldWeapons weapons = target->heldWeapons;
             target->heldWeapons.right = {};
             target->heldWeapons.left = {};
+            const int type = target->type;
             road.pointAt(600, 60);
             // Mid-stride a monster leans, and the server lets it roam: the picture waits until it has stood a moment
             // (its walk ended and the stand blended in).
@@ -593,15 +598,25 @@ int runDemoRoad(const DemoRoadOptions& options)
             road.waitFor(
                 [&]
                 {
+                    target = view->characters.find(targetId);
+                    if (target == nullptr)
+                    {
+                        return true;
+                    }
                     standing = target->movement.following ? 0 : standing + 1;
                     return standing >= 15 && target->alpha >= 1.0f && target->previousAlpha >= 1.0f;
                 },
                 120);
+            if (target == nullptr)
+            {
+                antilag = playerOptions;
+                return std::string("the monster went out of view");
+            }
             const auto [mx, my] = pointOf(*target);
             const Image with = run->shot();
             const fs::path path = options.shots / "6-monster.png";
             test::writePng(path, with.width, with.height, with.pixels);
-            const std::uint16_t id = target->id;
+            const std::uint16_t id = targetId;
             const auto hidden = [&]
             {
                 WorldCharacter* c = view->characters.find(id);
@@ -640,8 +655,8 @@ int runDemoRoad(const DemoRoadOptions& options)
                                                   static_cast<int>(30.0f * sy));
             const int width = shape.right - shape.left + 1;
             const int height = shape.bottom - shape.top + 1;
-            road.log().line("monster type " + std::to_string(target->type) + " silhouette " + std::to_string(width) +
-                            " x " + std::to_string(height) + ", top beside bottom by " +
+            road.log().line("monster type " + std::to_string(type) + " silhouette " + std::to_string(width) + " x " +
+                            std::to_string(height) + ", top beside bottom by " +
                             std::to_string(static_cast<int>(shape.lean)));
             if (shape.pixels < 100)
             {
