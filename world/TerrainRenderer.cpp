@@ -223,6 +223,9 @@ public:
     MeshBuilder(const TerrainSource& source, bool dropClear, bool mix)
         : mSource(source), mDropClear(dropClear), mMix(mix)
     {
+        // A cell gives at most two quads. Room for all of them up front spares the copies of a growing list of
+        // some 10 MB; the pages that no quad reaches are never touched.
+        mVertices.reserve(static_cast<std::size_t>(kSide - 1) * static_cast<std::size_t>(kSide - 1) * 8);
     }
 
     void cell(int x, int y);
