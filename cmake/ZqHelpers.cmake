@@ -8,11 +8,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
     list(APPEND ZQ_WARNINGS -Wno-restrict)
 endif()
 
-# Sanitizer reports read best with debug information; a build that only looks for races can do without it.
+# Sanitizer reports read best with debug information; a build that only looks for races can do without it. A
+# report needs only files and lines: -gline-tables-only gives those and compiles about a quarter faster than -g, for
+# builds that nobody steps through in a debugger (CI's).
 option(ZQ_SANITIZE_DEBUG_INFO "Compile sanitized builds with debug information" ON)
+set(ZQ_DEBUG_INFO_FLAG "-g" CACHE STRING "The debug information flag of sanitized and fuzzer builds")
 if(ZQ_SANITIZE)
     if(ZQ_SANITIZE_DEBUG_INFO)
-        add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer -g)
+        add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer ${ZQ_DEBUG_INFO_FLAG})
     else()
         add_compile_options(-fsanitize=${ZQ_SANITIZE} -fno-omit-frame-pointer)
     endif()
@@ -28,7 +31,7 @@ if(ZQ_SANITIZE)
     endif()
 endif()
 if(ZQ_BUILD_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer ${ZQ_DEBUG_INFO_FLAG})
     add_link_options(-fsanitize=address,undefined)
 endif()
 
