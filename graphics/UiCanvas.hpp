@@ -29,6 +29,12 @@ struct UiRect
     friend bool operator==(const UiRect&, const UiRect&) = default;
 };
 
+/// Whether two rectangles share some area; edges that only touch do not.
+inline bool overlap(const UiRect& a, const UiRect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 /// One drawing call as the canvas received it: kept in `UiCanvas::calls` while `UiCanvas::recording` is set, so
 /// that interface code can be checked without reading pixels.
 struct UiCall

@@ -833,6 +833,7 @@ public:
     ChatInput chatInput;
     NoticeBoard noticeBoard;
     ChatBalloons balloons;
+    std::vector<UiRect> chatRows; ///< the chat's rows at the top left, which the balloons keep clear of, each frame
     // 9. Chat and macro countdowns, the macros, the pending map change and the loading-screen flag.
     std::int32_t chatFloodGuard = 0;
     std::string lastChatLine;

@@ -291,9 +291,12 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     eventWindows.clock.prepare(canvas, services.gameData, sceneTime, inEventCastle());
     // The view and the factor by reference: two pointers of captures fit the callable's own small buffer.
     const std::pair<const RenderView&, float> anchorView{view, t};
+    // The balloons go under the chat's rows, so they give way to them rather than show through their backdrops.
+    chatWindow.place(twoPanelsOpen());
+    chatWindow.topLeftRows(chatRows);
     balloons.draw(
         canvas, [this, &anchorView](std::uint16_t id) { return screenAnchor(id, anchorView.first, anchorView.second); },
-        mouse, balloonHero(), tickCounter);
+        mouse, balloonHero(), tickCounter, chatRows);
     prepareQuestWindows(mouse, frame);
     prepareSocialWindows(mouse, frame);
     inventory.prepare(canvas, mousePoint);

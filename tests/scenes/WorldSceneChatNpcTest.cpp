@@ -340,6 +340,58 @@ struct NpcScene : ChatScene
     }
 };
 
+TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
+{
+    NpcScene on;
+    WorldScene& scene = *on.scene;
+    // An NPC up and to the left of the hero: its balloon would stand on the chat's rows.
+    on.addNpc(310, 229, 94, 98);
+    on.kit->drawFrame(*on.scene, on.kit->frame()); // the frame that finds it in view
+    const auto anchor = scene.screenAnchor(310, scene.camera(on.kit->frame()), 0.0f);
+    ASSERT_TRUE(anchor.has_value());
+    ASSERT_LT(anchor->first, 120.0f);
+    ASSERT_LT(anchor->second, 78.0f + 36.0f);
+    const std::string line = "The mix worked, and the gate opens at dawn";
+    for (int i = 0; i < 3; ++i)
+    {
+        scene.chatWindow.addMessage("", line, ChatSystem);
+    }
+    UiCanvas& canvas = on.kit->canvas;
+    // The log's rows in the unframed view, the pinned lines in the framed one: both at the top left.
+    for (const bool framed : {false, true})
+    {
+        scene.chatWindow.log.framed = framed;
+        ASSERT_TRUE(scene.balloons.say(310, "Archer Vadi", 0, "Who will try the targets?", false));
+        canvas.recording = true;
+        canvas.calls.clear();
+        on.kit->drawFrame(*on.scene, on.kit->frame());
+        canvas.recording = false;
+        std::vector<UiRect> rows;
+        std::vector<UiRect> bands;
+        for (const UiCall& call : canvas.calls)
+        {
+            if (call.kind == UiCall::Kind::Text && line.find(call.text) == 0 && !call.text.empty())
+            {
+                rows.push_back(call.rect);
+            }
+            else if (call.kind == UiCall::Kind::FillRect && (call.colour == 0x96503214u || call.colour == 0x96321e0au))
+            {
+                bands.push_back(call.rect);
+            }
+        }
+        ASSERT_FALSE(rows.empty()) << framed;
+        ASSERT_EQ(bands.size(), 3u) << framed; // the name and two halves of the line
+        for (const UiRect& band : bands)
+        {
+            for (const UiRect& row : rows)
+            {
+                EXPECT_FALSE(overlap(band, row))
+                    << framed << " a balloon band at " << band.y << " on a row at " << row.y;
+            }
+        }
+    }
+}
+
 TEST(NpcTalk, onlyTalkableTypesGetATalkRequest)
 {
     NpcScene on;

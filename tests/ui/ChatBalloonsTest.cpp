@@ -1,5 +1,6 @@
 // Speech balloons on the recorded canvas: lives and rows, the hundred slots, the show test, the slot a new
-// speaker gets, layout and the push apart, the screen clamps, scales, and the speaker a right click hits.
+// speaker gets, layout and the push apart, the rows they keep clear of, the screen clamps, scales, and the speaker a
+// right click hits.
 #include "ui/chat/ChatBalloons.hpp"
 
 #include "tests/ui/UiTestCanvas.hpp"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,7 @@ protected:
         }
     }
 
-    void draw(const UiMouse& mouse = {}, int blink = 3)
+    void draw(const UiMouse& mouse = {}, int blink = 3, std::span<const zq::UiRect> keepClear = {})
     {
         canvas.calls.clear();
         balloons.draw(
@@ -54,7 +56,7 @@ protected:
                 }
                 return found->second;
             },
-            mouse, hero, blink);
+            mouse, hero, blink, keepClear);
     }
 
     std::vector<std::string> texts() const
@@ -240,6 +242,58 @@ TEST_F(ChatBalloonsTest, twoSpeakersAtOnePointArePushedApart)
     draw();
     EXPECT_EQ(b.y, 264);
     EXPECT_EQ(a.y, 264 + b.height);
+}
+
+TEST_F(ChatBalloonsTest, balloonsStepDownPastTheRowsTheyKeepClearOfAndWhatTheyMeetThere)
+{
+    // Chat rows at the top left as the unframed chat draws them, two rows aged out between them and the lowest.
+    const std::vector<zq::UiRect> rows{
+        {0.0f, 0.0f, 150.0f, 13.0f}, {0.0f, 13.0f, 150.0f, 13.0f}, {0.0f, 65.0f, 150.0f, 13.0f}};
+    const int lineHeight = static_cast<int>(std::lround(canvas.lineHeight()));
+    struct Case
+    {
+        const char* what;
+        std::pair<float, float> speaker;
+        int top; // the balloon's top once laid out
+    };
+    // A balloon on the lowest row goes below it; one whose speaker stands above the screen (its rows would all lie
+    // at 0) steps down only into the gap; to the right of the rows or below them, balloons stay where they are.
+    for (const Case& c : {Case{"on the lowest row", {60.0f, 90.0f}, 78}, Case{"off the top", {60.0f, 5.0f}, 26},
+                          Case{"beside", {300.0f, 90.0f}, 54}, Case{"below", {60.0f, 130.0f}, 94}})
+    {
+        balloons = ChatBalloons{};
+        balloons.say(1, "Olle", 0, "who will try", false);
+        points[1] = c.speaker;
+        draw({}, 3, rows);
+        const ChatBubble& slot = balloons.slots[0];
+        EXPECT_EQ(slot.y, c.top) << c.what;
+        const auto fills = callsOf(UiCall::Kind::FillRect);
+        ASSERT_EQ(fills.size(), 2u) << c.what;
+        for (const UiCall& fill : fills)
+        {
+            for (const zq::UiRect& row : rows)
+            {
+                EXPECT_FALSE(zq::overlap(fill.rect, row)) << c.what;
+            }
+        }
+        // The right click finds the balloon where it is drawn.
+        EXPECT_EQ(balloons.speakerAt(mouseAt(c.speaker.first, static_cast<float>(c.top + 1)), true, hero),
+                  std::optional<std::string>("Olle"))
+            << c.what;
+    }
+
+    // Stepping down past the rows onto another balloon, it steps on below that one too.
+    balloons = ChatBalloons{};
+    balloons.say(1, "Olle", 0, "who will try", false);
+    balloons.say(2, "Tove", 0, "me", false);
+    points[1] = {60.0f, 90.0f};
+    // The second's top just below the rows; the pass puts the first above it, on the lowest row.
+    points[2] = {60.0f, 78.0f + 36.0f + 2.0f};
+    draw({}, 3, rows);
+    const ChatBubble& first = balloons.slots[0];
+    const ChatBubble& second = balloons.slots[1];
+    EXPECT_EQ(second.y, 80);
+    EXPECT_EQ(first.y, 80 + 2 * lineHeight);
 }
 
 TEST_F(ChatBalloonsTest, rightEdgeAndBottomLimitKeepBalloonsOnScreen)

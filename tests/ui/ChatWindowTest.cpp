@@ -1,6 +1,6 @@
 // The chat window on the recorded canvas: placement and rows, the top-edge resize, the arrows with hold repeat,
 // name and pinned-line picks, the filter title, the view buttons with their fade and the open entry line, the
-// backdrop, and the unframed view's scroll column.
+// backdrop, the unframed view's scroll column, and the rows it reports as drawn over the view at the top left.
 #include "ui/chat/ChatWindow.hpp"
 
 #include "tests/ui/UiTestCanvas.hpp"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,68 @@ TEST_F(ChatWindowTest, pinnedLinesDrawAndPickTheirSpeaker)
     // Beyond the drawn width nothing is picked.
     chatInput.whisperName.setText("Before");
     EXPECT_FALSE(step(mouseAt(window.log.historyWidths[118] + 1, 54), false, true).picked);
+}
+
+TEST_F(ChatWindowTest, topLeftRowsAreWhereTheRowsOverTheViewAreDrawn)
+{
+    // Each drawn row's extent: its text calls at one height, joined.
+    const auto drawnRows = [&]
+    {
+        std::vector<zq::UiRect> rows;
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            if (!rows.empty() && rows.back().y == call.rect.y)
+            {
+                rows.back().width = call.rect.x + call.rect.width - rows.back().x;
+            }
+            else
+            {
+                rows.push_back({call.rect.x, call.rect.y, call.rect.width, call.rect.height});
+            }
+        }
+        std::sort(rows.begin(), rows.end(), [](const zq::UiRect& a, const zq::UiRect& b) { return a.y < b.y; });
+        return rows;
+    };
+    const auto reported = [&]
+    {
+        std::vector<zq::UiRect> rows{{1.0f, 2.0f, 3.0f, 4.0f}}; // filled anew
+        window.topLeftRows(rows);
+        std::sort(rows.begin(), rows.end(), [](const zq::UiRect& a, const zq::UiRect& b) { return a.y < b.y; });
+        return rows;
+    };
+    const auto expectSame =
+        [](const std::vector<zq::UiRect>& reportedRows, const std::vector<zq::UiRect>& drawn, const char* view)
+    {
+        ASSERT_EQ(reportedRows.size(), drawn.size()) << view;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+        {
+            EXPECT_TRUE(sameRect({reportedRows[i].x, reportedRows[i].y, reportedRows[i].width, 0},
+                                 {drawn[i].x, drawn[i].y, drawn[i].width, 0}))
+                << view << " row " << i;
+            // At least the row pitch, and no lower than the backdrop the text stands on.
+            EXPECT_GE(reportedRows[i].height, 13.0f) << view;
+            EXPECT_GE(reportedRows[i].height, drawn[i].height) << view;
+        }
+    };
+
+    // Unframed: a speaker's row (name and text), a system line and a notice, and the filter title under them.
+    window.filterCommand("/filter hello");
+    window.addMessage("Olle", "hello there", zq::ChatNormal);
+    window.addMessage("", "Town - you have arrived.", zq::ChatSystem);
+    window.place(false);
+    redraw(mouseAt(0, 0));
+    const std::vector<zq::UiRect> unframed = drawnRows();
+    ASSERT_EQ(unframed.size(), 4u);
+    expectSame(reported(), unframed, "unframed");
+
+    // Framed: the panel's rows stand in the panel; the pinned lines are the ones over the view.
+    window.log.setViewByte(0x24);
+    window.place(false);
+    canvas.calls.clear();
+    window.drawPinnedLines(canvas, hero);
+    const std::vector<zq::UiRect> pinned = drawnRows();
+    ASSERT_EQ(pinned.size(), 2u);
+    expectSame(reported(), pinned, "framed");
 }
 
 TEST_F(ChatWindowTest, filterCommandSetsAndClearsTheTitleRow)

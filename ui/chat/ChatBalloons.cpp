@@ -213,7 +213,7 @@ void ChatBalloons::measure(const UiCanvas& canvas)
     }
 }
 
-void ChatBalloons::layout(const ScreenPoint& screenPoint)
+void ChatBalloons::layout(const ScreenPoint& screenPoint, std::span<const UiRect> keepClear)
 {
     const int sw = std::max(1, screenWidth);
     const int sh = std::max(1, screenHeight);
@@ -257,6 +257,58 @@ void ChatBalloons::layout(const ScreenPoint& screenPoint)
             }
         }
     }
+
+    // Rows drawn straight over the view (the chat's, at the top left) are not to be read through a balloon, nor a
+    // balloon through them: one that lies on such a row steps down below it, and on past any row or balloon it then
+    // meets. Every step ends below the top of what it passed, so the walk ends.
+    const auto blockerBottom = [&](const ChatBubble& mover) -> std::optional<float>
+    {
+        const UiRect at = drawnExtent(mover);
+        for (const UiRect& rect : keepClear)
+        {
+            if (overlap(at, rect))
+            {
+                return rect.y + rect.height;
+            }
+        }
+        for (const ChatBubble& other : slots)
+        {
+            if (&other == &mover || !other.placed)
+            {
+                continue;
+            }
+            if (const UiRect there = drawnExtent(other); overlap(at, there))
+            {
+                return there.y + there.height;
+            }
+        }
+        return std::nullopt;
+    };
+    for (ChatBubble& mover : slots)
+    {
+        if (!mover.placed || std::none_of(keepClear.begin(), keepClear.end(),
+                                          [&](const UiRect& rect) { return overlap(drawnExtent(mover), rect); }))
+        {
+            continue;
+        }
+        while (const std::optional<float> bottom = blockerBottom(mover))
+        {
+            mover.y = static_cast<int>(std::ceil(*bottom));
+        }
+    }
+}
+
+UiRect ChatBalloons::drawnExtent(const ChatBubble& slot) const
+{
+    const int sw = std::max(1, screenWidth);
+    const int w = std::min(slot.width, kMaxBandWidth) * 640 / sw;
+    int left = std::max(slot.x, 0);
+    if (left + w > 640)
+    {
+        left = 640 - w;
+    }
+    return {static_cast<float>(left), static_cast<float>(std::max(slot.y, 0)), static_cast<float>(w),
+            static_cast<float>(slot.height * 480 / std::max(1, screenHeight))};
 }
 
 bool ChatBalloons::hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const
@@ -289,7 +341,7 @@ std::optional<std::string> ChatBalloons::speakerAt(const UiMouse& mouse, bool en
 }
 
 void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const UiMouse& mouse, const Hero& hero,
-                        int blink)
+                        int blink, std::span<const UiRect> keepClear)
 {
     const float sx = canvas.scaleX;
     const float sy = canvas.scaleY;
@@ -297,7 +349,7 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
     screenHeight = std::max(1, pixels(480.0f, sy));
     const int lineHeight = pixels(canvas.lineHeight(), sy);
     measure(canvas);
-    layout(screenPoint);
+    layout(screenPoint, keepClear);
     const int bottomLimit = screenHeight - screenHeight * 47 / 640;
 
     for (const ChatBubble& slot : slots)

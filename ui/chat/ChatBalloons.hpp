@@ -2,11 +2,14 @@
 // translucent bands, pushed apart where speakers stand close, and the speaker a right click hits.
 #pragma once
 
+#include "graphics/UiCanvas.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +17,6 @@
 namespace zq
 {
 
-class UiCanvas;
 struct UiMouse;
 
 /// One balloon slot. A slot is live while nameLife or life1 is above 0 (life2 alone keeps nothing alive).
@@ -79,8 +81,10 @@ public:
     void showName(std::uint16_t id, std::string name, int nameColour);
     /// Once per world tick.
     void tick();
-    /// blink is the world scene's counter: a hovered name row swaps its colours while blink mod 6 < 3.
-    void draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const UiMouse& mouse, const Hero& hero, int blink);
+    /// blink is the world scene's counter: a hovered name row swaps its colours while blink mod 6 < 3. A balloon
+    /// that would lie on one of the keepClear rectangles (interface units) moves down until it meets none.
+    void draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const UiMouse& mouse, const Hero& hero, int blink,
+              std::span<const UiRect> keepClear = {});
     /// When enabled: the name of the first live balloon under the mouse.
     std::optional<std::string> speakerAt(const UiMouse& mouse, bool enabled, const Hero& hero) const;
 
@@ -91,8 +95,12 @@ public:
     void age();
     /// Sizes in pixels of every live slot.
     void measure(const UiCanvas& canvas);
-    /// Places the live slots over their characters and pushes overlapping ones apart (one pass).
-    void layout(const ScreenPoint& screenPoint);
+    /// Places the live slots over their characters and pushes overlapping ones apart (one pass); then a balloon on
+    /// a keepClear rectangle steps down past it and whatever it meets there.
+    void layout(const ScreenPoint& screenPoint, std::span<const UiRect> keepClear = {});
+    /// Where the draw puts a laid-out balloon, in interface units: its left edge kept on screen, no row above the
+    /// top edge.
+    UiRect drawnExtent(const ChatBubble& slot) const;
     bool hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const;
     static bool live(const ChatBubble& slot) { return slot.nameLife > 0 || slot.life1 > 0; }
 

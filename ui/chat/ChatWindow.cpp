@@ -602,6 +602,39 @@ void ChatWindow::drawButtons(UiCanvas& target, const UiMouse& mouse, const ChatB
     }
 }
 
+void ChatWindow::topLeftRows(std::vector<UiRect>& rows) const
+{
+    // A row's backdrop is as tall as the face's line, which may pass the row pitch.
+    const float height = std::max(static_cast<float>(kRowHeight), canvas.lineHeight());
+    rows.clear();
+    if (log.framed)
+    {
+        for (int i = 0; i < kPinnedCount; ++i)
+        {
+            if (pinnedShown(i))
+            {
+                const ChatLog::HistoryEntry& entry = log.history[kFirstPinned + static_cast<std::size_t>(i)];
+                rows.push_back(
+                    {0.0f, static_cast<float>(kRowHeight * i), canvas.textWidth(pinnedLineText(entry)), height});
+            }
+        }
+        return;
+    }
+    const auto left = static_cast<float>(anchorX + 10);
+    for (const ChatPageRow& row : log.visibleRows(anchorX == 0))
+    {
+        const ChatLine& line = log.lines[row.row];
+        const float speaker = line.name.empty() ? 0.0f : std::floor(canvas.textWidth(line.name + ": "));
+        rows.push_back({left, static_cast<float>(anchorY - kRowHeight * row.slot - 16),
+                        speaker + canvas.textWidth(line.text), height});
+    }
+    if (const std::string words = log.filterList(); !words.empty())
+    {
+        rows.push_back({left, static_cast<float>(anchorY),
+                        canvas.boldTextWidth(gameData.text(kFilterTitleId) + ": " + words), height});
+    }
+}
+
 void ChatWindow::drawPinnedLines(UiCanvas& target, const ChatBalloons::Hero& hero)
 {
     for (int i = 0; i < kPinnedCount; ++i)

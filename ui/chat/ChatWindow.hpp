@@ -2,12 +2,14 @@
 // buttons, the pinned speakerless lines at the top left, and whisper targets picked by right-clicking a name.
 #pragma once
 
+#include "graphics/UiCanvas.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatLog.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zq
 {
@@ -64,6 +66,10 @@ public:
     /// t is the frame's interpolation factor between ticks (for the button fade).
     void draw(UiCanvas& target, const UiMouse& mouse, const ChatBalloons::Hero& hero, float t);
     void drawPinnedLines(UiCanvas& target, const ChatBalloons::Hero& hero);
+    /// The rows drawn straight over the 3D view at the top left, as the next draw places them: the page rows and
+    /// the filter title in the unframed view, the pinned lines in the framed one. Speech balloons keep clear of them.
+    /// Fills rows anew, keeping its storage.
+    void topLeftRows(std::vector<UiRect>& rows) const;
 
     /// The panel's height for the current rows.
     int panelHeight() const { return 40 * (log.visibleLines / 3) + 10; }
