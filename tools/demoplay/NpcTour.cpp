@@ -623,6 +623,11 @@ public:
         }
         settle(10);
         const Image shot = mTour.restingShot();
+        std::vector<Region> balloonNames;
+        if (const std::string onRows = balloonsClearOfTheChat(balloonNames); !onRows.empty())
+        {
+            return onRows;
+        }
         // The offer: the kill quest's text and its answers.
         if (v.questLog.answerLines().size() < 2)
         {
@@ -655,7 +660,44 @@ public:
         // Under way: its dialog closes with its one answer.
         answerQuest(0);
         waitFor([&] { return !v.questWindows.dialog.open; }, 120);
-        return road().keep("npc-quest.png", shot, {});
+        return road().keep("npc-quest.png", shot, balloonNames);
+    }
+
+    /// In the picture just taken: no speech balloon stands on the chat's rows at the top left (the archer beside
+    /// the quest giver speaks there), and one the rows moved down shows its name right below them.
+    std::string balloonsClearOfTheChat(std::vector<Region>& names)
+    {
+        WorldScene& v = view();
+        for (const ChatBubble& balloon : v.balloons.slots)
+        {
+            if (!balloon.placed || !ChatBalloons::live(balloon))
+            {
+                continue;
+            }
+            const UiRect at = v.balloons.drawnExtent(balloon);
+            for (const UiRect& row : v.chatRows)
+            {
+                if (overlap(at, row))
+                {
+                    return "the balloon of " + balloon.name + " lies on the chat's row at y " +
+                           std::to_string(static_cast<int>(row.y));
+                }
+            }
+            const bool moved = std::any_of(
+                v.chatRows.begin(), v.chatRows.end(),
+                [&](const UiRect& row) { return at.y == std::ceil(row.y + row.height) && at.x < row.x + row.width; });
+            if (moved)
+            {
+                const std::uint32_t colour = balloonNameColour(balloon.nameColour);
+                const Rgb rgb{static_cast<int>(colour & 0xff), static_cast<int>((colour >> 8) & 0xff),
+                              static_cast<int>((colour >> 16) & 0xff)};
+                names.push_back({"the name of " + balloon.name + "'s balloon below the chat", at.x, at.y, at.width,
+                                 12.0f, near(rgb, 60), 0, 6});
+                mTour.note(balloon.name + "'s balloon stands below the chat's rows at y " +
+                           std::to_string(static_cast<int>(at.y)));
+            }
+        }
+        return {};
     }
 
     std::string questDone()
