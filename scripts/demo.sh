@@ -225,10 +225,13 @@ launcher_shot() {
 }
 # Launcher regions in window pixels (its 640x480 interface stretched by 2 and 1.5): "Start game" gold, the
 # demo server's row with its green online mark, and the world behind the left panel (above the news and below
-# them), where an empty backdrop would be near black.
+# them), where an empty backdrop would be near black; through the world window at its top the town's trees and
+# houses, where an empty far field would show only sky.
 launcher_regions() {
     local file="$1" failed=0
     region_check "$file" 40 80 700 40 'r > 30 || g > 30 || b > 40' 50 "the world behind the top of the panel" || failed=1
+    region_check "$file" 40 80 700 150 'g > r + 8 && g > b + 8' 10 "the town's trees in the world window" ||
+        failed=1
     region_check "$file" 0 530 780 40 'r > 30 || g > 30 || b > 40' 50 "the world behind the bottom of the panel" ||
         failed=1
     region_check "$file" 1000 632 240 4 'r > 200 && g > 140 && g < 230 && b < 90' 60 \
@@ -461,7 +464,7 @@ road_line() { log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
 
 if [ "$mode" = check ]; then
     export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}" ZQ_DEMO_RECONNECT=1 ZQ_DEMO_QUIT=1
-    stage "launcher (install or update, the world behind, the demo server online, Start game gold)"
+    stage "launcher (install or update, the world behind, the town in its window, the demo server online, Start game gold)"
     start_launcher
     launcher_settled() {
         launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"

@@ -1,7 +1,7 @@
 // Whole launcher frames drawn for real: under the offscreen driver the Play button is gold when the game can
 // start and slate when not and the interface is not blank, and the first place's frames with a face seen edge-on
-// are drawn; under Xvfb the background world fills its window, the veil darkens it in the middle of a transition
-// and the caption names the place. The frames are saved as PNGs to look at.
+// are drawn; under Xvfb the background world fills its window (the town's trees as the camera comes in), the veil
+// darkens it in the middle of a transition and the caption names the place. The frames are saved as PNGs to look at.
 #include "graphics/Samplers.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "tests/launcher/LauncherSceneFixture.hpp"
@@ -187,6 +187,14 @@ TEST_F(LauncherFrameTest, theWorldFillsItsWindowAndTheVeilCoversItUnderXvfb)
     constexpr float kRight = 374.0f;
     constexpr float kBottom = 140.0f;
     const int window = static_cast<int>((kRight - kLeft) * 2.0f) * static_cast<int>((kBottom - kTop) * 1.5f);
+
+    // Three seconds in, as the camera comes in high over the town, the window frames the trees north of the
+    // square: the far field beyond them shows only sky and fog.
+    const zq::Image opening = shotAt(3.0);
+    zq::test::writePng(output / "place-0-opening.png", opening.width, opening.height, opening.pixels);
+    const int sky =
+        count(opening, kLeft, kTop, kRight, kBottom, [](const Rgb& p) { return p[2] > p[0] + 12 && p[2] > p[1] + 8; });
+    EXPECT_LT(sky, window * 85 / 100) << "the town's trees";
 
     // Ten seconds into the first place: terrain in the window, the caption in gold.
     const zq::Image world = shotAt(10.0);

@@ -301,6 +301,13 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
     {
         placements.push_back({50, {gateX, gateY + side, 0.0f}, {}, 1.0f});
     }
+    // North of the square, where the launcher's camera looks over the town as it flies in: tall trees along the
+    // square's edge and two houses beyond them.
+    placements.push_back({0, {136.5f * 100.0f, 136.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 20.0f}, 2.5f});
+    placements.push_back({1, {131.5f * 100.0f, 137.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 50.0f}, 2.5f});
+    placements.push_back({0, {135.5f * 100.0f, 140.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, 2.2f});
+    placements.push_back({115, {120.0f * 100.0f, 140.0f * 100.0f, 0.0f}, {}, 1.0f});
+    placements.push_back({115, {150.5f * 100.0f, 136.5f * 100.0f, 0.0f}, {}, 1.0f});
     // A house at the town's west edge, facing the square; the yard's west wall as a fence with a gate in its gap.
     placements.push_back({115, {112.0f * 100.0f, 126.0f * 100.0f, 0.0f}, {0.0f, 0.0f, 270.0f}, 1.0f});
     placements.push_back(
