@@ -230,8 +230,11 @@ launcher_shot() {
 launcher_regions() {
     local file="$1" failed=0
     region_check "$file" 40 80 700 40 'r > 30 || g > 30 || b > 40' 50 "the world behind the top of the panel" || failed=1
-    region_check "$file" 40 80 700 150 'g > r + 8 && g > b + 8' 10 "the town's trees in the world window" ||
-        failed=1
+    # A launcher that starts on an older game draws that game's world until it ends.
+    if [ "$older_game_before" = no ]; then
+        region_check "$file" 40 80 700 150 'g > r + 8 && g > b + 8' 10 "the town's trees in the world window" ||
+            failed=1
+    fi
     region_check "$file" 0 530 780 40 'r > 30 || g > 30 || b > 40' 50 "the world behind the bottom of the panel" ||
         failed=1
     region_check "$file" 1000 632 240 4 'r > 200 && g > 140 && g < 230 && b < 90' 60 \
@@ -323,6 +326,8 @@ cp "$tree/tools/zq-demo-main" "$release/main"
     "$release" >"$run/release.log"
 installed_before=no
 game_equals_release && installed_before=yes
+older_game_before=no
+[ "$installed_before" = yes ] || [ ! -d "$game/Data" ] || older_game_before=yes
 characters_before=0
 if [ -s "$demo/servers/characters.txt" ]; then
     characters_before="$(grep -c . "$demo/servers/characters.txt")"
