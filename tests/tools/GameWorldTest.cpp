@@ -559,6 +559,27 @@ TEST_F(WorldFixture, theCharacterTakesTheLevelItsHeroReaches)
     EXPECT_FALSE(storeHeroLevels(list, *world)) << "nothing changed since";
 }
 
+// After a restart of the servers, a hero whose stored level is 6 enters at level 6, with what the levels brought,
+// and the stored level stays.
+TEST_F(WorldFixture, aHeroEntersAtTheLevelTheServersStored)
+{
+    RoadCharacter stored = character("Hero");
+    stored.level = 6;
+    world->enter(kHeroId, stored, now);
+    hero.read(*world, kHeroId);
+    const auto& v = heroState().values;
+    const auto start = rules::startingHero(stored.classByte).values;
+    EXPECT_EQ(v.level, 6u);
+    EXPECT_EQ(v.freePoints, start.freePoints + 5 * rules::kPointsPerLevel);
+    EXPECT_EQ(v.maxLife, start.maxLife + 5 * rules::kLifePerLevel);
+    EXPECT_EQ(v.life, v.maxLife);
+    EXPECT_EQ(v.experience, rules::nextExperience(5));
+    EXPECT_EQ(v.nextExperience, rules::nextExperience(6));
+    std::vector<RoadCharacter> list{stored};
+    EXPECT_FALSE(storeHeroLevels(list, *world));
+    EXPECT_EQ(list[0].level, 6);
+}
+
 TEST_F(WorldFixture, monstersComeForAHeroOutsideTownStrikeAndTheHeroLivesAgainInTown)
 {
     enter();

@@ -224,6 +224,15 @@ WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, 
         }
         hero.skills = start.skills;
         hero.optionBlock = start.optionBlock;
+        // A hero the servers met before comes back at the level they stored for it, with what each level brought.
+        while (hero.values.level < character.level)
+        {
+            gainLevel(hero.values);
+        }
+        hero.values.experience = std::max(hero.values.experience, rules::nextExperience(hero.values.level - 1u));
+        hero.values.life = hero.values.maxLife;
+        hero.values.mana = hero.values.maxMana;
+        hero.values.ag = hero.values.maxAg;
     }
     if (hero.dead || map(hero.map) == nullptr)
     {

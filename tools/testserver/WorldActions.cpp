@@ -134,6 +134,16 @@ void damageHero(GameWorld& world, Monster& monster, WorldPlayer& target, std::in
     world.log("game: " + hero.name + " died, struck by monster " + std::to_string(monster.id));
 }
 
+void gainLevel(HeroValues& v)
+{
+    ++v.level;
+    v.freePoints += rules::kPointsPerLevel;
+    v.maxLife += rules::kLifePerLevel;
+    v.maxMana += rules::kManaPerLevel;
+    v.maxAg += rules::kAgPerLevel;
+    v.nextExperience = rules::nextExperience(v.level);
+}
+
 void giveExperience(GameWorld& world, WorldPlayer& player, std::uint32_t gained, std::uint16_t killed,
                     std::uint16_t damage)
 {
@@ -143,12 +153,7 @@ void giveExperience(GameWorld& world, WorldPlayer& player, std::uint32_t gained,
     bool levelled = false;
     while (v.experience >= v.nextExperience)
     {
-        ++v.level;
-        v.freePoints += rules::kPointsPerLevel;
-        v.maxLife += rules::kLifePerLevel;
-        v.maxMana += rules::kManaPerLevel;
-        v.maxAg += rules::kAgPerLevel;
-        v.nextExperience = rules::nextExperience(v.level);
+        gainLevel(v);
         levelled = true;
     }
     if (!levelled)

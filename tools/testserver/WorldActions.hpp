@@ -19,6 +19,8 @@ void damageMonster(GameWorld& world, WorldPlayer& attacker, Monster& monster, st
 void strikeHero(GameWorld& world, Monster& monster, WorldPlayer& target);
 /// A monster strikes a hero: the hero and those who see it see the hit, or the hero's death.
 void damageHero(GameWorld& world, Monster& monster, WorldPlayer& target, std::int32_t damage);
+/// One level more: its free points, the growth of the three maxima, and the experience the next one needs.
+void gainLevel(HeroValues& values);
 /// The hero gains experience: the kill's reward, then each level it reaches.
 void giveExperience(GameWorld& world, WorldPlayer& player, std::uint32_t gained, std::uint16_t killed,
                     std::uint16_t damage);
