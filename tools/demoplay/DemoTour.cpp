@@ -7,6 +7,7 @@
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
 #include "tools/demoplay/ViewTour.hpp"
+#include "ui/HudOverlays.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -57,12 +58,26 @@ constexpr float kPickUpReach = 150.0f;
 constexpr int kLeftHand = 1;
 // The server's options put the self skill on key 3.
 constexpr int kSelfSkill = 48;
+// The HUD's experience bar: its left end, its full length and its middle row.
+constexpr float kBarX = 221.0f;
+constexpr float kBarLength = 198.0f;
+constexpr float kBarRow = 441.0f;
+// How far the bar's fill in a picture may lie from the one the hero's experience gives: rounding at window sizes
+// whose pixels are not whole units.
+constexpr float kBarSlack = 3.0f;
+// The fights the level-up stage may take, and the kills within which it expects the next level: a fight may end
+// without a kill.
+constexpr int kLevelUpFights = 6;
+constexpr int kLevelUpKills = 3;
 
 // What the tour's stages hand on to each other.
 struct TourState
 {
     std::uint16_t target = 0;       ///< the monster the hero fights
-    Image beforeFight;              ///< the picture before the first fight, with no experience yet
+    Image beforeFight;              ///< the picture before the first fight
+    int experienceBefore = 0;       ///< the hero's experience then
+    float barBefore = 0.0f;         ///< the experience bar's fill then, in interface units
+    int killReward = 0;             ///< the experience the first kill brought
     Image afterAttack;              ///< the picture of the first blow
     int shieldSlot = -1;            ///< the bag slot the dropped shield went to
     Road::Clock::time_point killed; ///< when the first kill's reward came
@@ -97,6 +112,38 @@ bool warm(const Rgb& c)
 bool experienceGold(const Rgb& c)
 {
     return c[0] > 200 && c[1] > 170 && c[2] > 50 && c[2] < 130;
+}
+
+// The experience bar's fill that the hero's experience gives now, in interface units.
+float barFromExperience(const WorldScene& v)
+{
+    const HudValues h = v.hudStatus();
+    return experienceBarFill(h.level, h.experience, h.nextExperience, h.experienceScale).fraction * kBarLength;
+}
+
+// The experience bar's fill in a picture: its gold pixels along the middle row, in interface units.
+float barInPicture(const Image& image)
+{
+    const float sx = static_cast<float>(image.width) / kInterfaceWidth;
+    const int y = static_cast<int>(kBarRow * static_cast<float>(image.height) / kInterfaceHeight);
+    int gold = 0;
+    for (int x = static_cast<int>(kBarX * sx); x < static_cast<int>((kBarX + kBarLength) * sx); ++x)
+    {
+        gold += experienceGold(pixelAt(image, x, y)) ? 1 : 0;
+    }
+    return static_cast<float>(gold) / sx;
+}
+
+// Empty when the bar in the picture shows the fill the experience gave at that moment, else what it shows.
+std::string barShows(const Image& image, float expected, const std::string& when)
+{
+    const float shown = barInPicture(image);
+    if (std::abs(shown - expected) <= kBarSlack)
+    {
+        return {};
+    }
+    return "the experience bar " + when + " is filled " + std::to_string(static_cast<int>(shown)) +
+           " units where the experience fills " + std::to_string(static_cast<int>(expected));
 }
 
 std::string walkStep(Tour& tour)
@@ -152,6 +199,8 @@ std::string fieldAttack(Tour& tour, std::uint16_t& target)
 std::string attackStep(Tour& tour)
 {
     tour.state().beforeFight = tour.restingShot();
+    tour.state().experienceBefore = tour.hero().experience;
+    tour.state().barBefore = barFromExperience(*tour.view());
     const std::size_t mark = tour.mark();
     const std::string failure = fieldAttack(tour, tour.state().target);
     if (!failure.empty())
@@ -200,28 +249,41 @@ std::string attackStep(Tour& tour)
 std::string killStep(Tour& tour)
 {
     WorldScene& v = *tour.view();
-    const std::uint16_t target = tour.state().target;
-    // Automatic attack keeps the hero at it until the kill's reward comes.
-    const std::size_t mark = tour.mark();
+    TourState& state = tour.state();
+    const std::uint16_t target = state.target;
+    // Automatic attack keeps the hero at it until the kill's reward comes. A hero the servers stored at a higher
+    // level starts with the experience of that level.
     const auto killed = [&]
     {
         const WorldCharacter* monster = v.characters.find(target);
-        return (tour.hero().experience > 0 || tour.sawSince(mark, Kind::ExperienceGained)) &&
-               (monster == nullptr || monster->dying != 0);
+        return tour.hero().experience > state.experienceBefore && (monster == nullptr || monster->dying != 0);
     };
     if (!tour.road().waitFor(killed, 3000))
     {
         return "the monster " + std::to_string(target) + " did not die (experience " +
                std::to_string(tour.hero().experience) + ", " + tour.fightText(target) + ")";
     }
-    tour.state().killed = Road::Clock::now();
+    state.killed = Road::Clock::now();
+    state.killReward = tour.hero().experience - state.experienceBefore;
     tour.pass(20);
-    const Region bar{"the experience bar's fill", 222.0f, 439.0f, 60.0f, 4.0f, experienceGold, 70};
-    if (checkRegion(tour.state().beforeFight, bar).empty())
+    // The bar moves with the kill: before the fight and after it, it shows the experience of the moment (a new
+    // hero's is empty before).
+    const Image after = tour.restingShot();
+    std::string failure = barShows(state.beforeFight, state.barBefore, "before the fight");
+    if (failure.empty())
     {
-        return "the experience bar was filled before the fight";
+        failure = barShows(after, barFromExperience(v), "after the kill");
     }
-    return tour.road().keep("world-kill.png", tour.restingShot(), {bar});
+    if (!failure.empty())
+    {
+        return failure + " (experience " + std::to_string(state.experienceBefore) + " before the fight, " +
+               std::to_string(tour.hero().experience) + " of " + std::to_string(tour.hero().nextExperience) +
+               " at level " + std::to_string(tour.hero().level) + " now)";
+    }
+    tour.note("kill: " + std::to_string(state.killReward) + " experience; the bar's fill from " +
+              std::to_string(static_cast<int>(barInPicture(state.beforeFight))) + " to " +
+              std::to_string(static_cast<int>(barInPicture(after))) + " units");
+    return tour.road().keep("world-kill.png", after, {});
 }
 
 // The effects around the hero show in a picture: what changes when they are taken away.
@@ -555,13 +617,27 @@ std::string chatStep(Tour& tour)
 std::string levelUpStep(Tour& tour)
 {
     const int level = tour.hero().level;
+    // A hero the servers stored at a higher level is many kills of the field's monsters short of the next level:
+    // the stage expects one only within a few kills of the first kill's reward.
+    const int wanted = tour.hero().nextExperience - tour.hero().experience;
+    const int reward = tour.state().killReward;
+    if (reward > 0 && wanted > kLevelUpKills * reward)
+    {
+        tour.note("level-up: level " + std::to_string(level + 1) + " wants " + std::to_string(wanted) +
+                  " experience, " + std::to_string((wanted + reward - 1) / reward) + " kills of " +
+                  std::to_string(reward) + ": no level is expected here");
+        // The picture of an earlier run's level would pass for this one's.
+        std::error_code error;
+        std::filesystem::remove(tour.road().options().shots / "world-levelup.png", error);
+        return {};
+    }
     const std::size_t mark = tour.mark();
     WorldScene& v = *tour.view();
     const auto levelled = [&] { return tour.hero().level > level && !v.joints.active.empty(); };
     std::uint16_t target = 0;
     // Fights until the level rises. One kill is not always enough: a roaming monster may step under a click of an
     // earlier walk and fall to the hero, or one may walk off in a fight, which then ends without a kill.
-    for (int fight = 0; fight < 6 && !levelled(); ++fight)
+    for (int fight = 0; fight < kLevelUpFights && !levelled(); ++fight)
     {
         const std::string failure = fieldAttack(tour, target);
         if (!failure.empty())

@@ -766,11 +766,29 @@ public:
         {
             return failure;
         }
+        const HeroStats unrewarded = mTour.hero();
         answerQuest(0);
-        if (!waitFor([&] { return mTour.hero().level >= kTradeLevel; }, 600))
+        // The reward's experience, and each level it reaches: the level catches up with the experience, with its
+        // burst around the hero. A hero the servers stored at a higher level may gain none, or several.
+        const auto rewarded = [&]
         {
-            return "the quest's reward did not come (level " + std::to_string(mTour.hero().level) + ")";
+            const HeroStats& h = mTour.hero();
+            return h.experience > unrewarded.experience && h.experience < h.nextExperience &&
+                   (h.level == unrewarded.level || !v.joints.active.empty());
+        };
+        if (!waitFor(rewarded, 600))
+        {
+            const HeroStats& h = mTour.hero();
+            return "the quest's reward did not come (experience " + std::to_string(unrewarded.experience) + " to " +
+                   std::to_string(h.experience) + " of " + std::to_string(h.nextExperience) + ", level " +
+                   std::to_string(unrewarded.level) + " to " + std::to_string(h.level) + ")";
         }
+        if (mTour.hero().level < kTradeLevel)
+        {
+            return "the quest's reward left the hero at level " + std::to_string(mTour.hero().level);
+        }
+        mTour.note("quest: the reward took the hero from level " + std::to_string(unrewarded.level) + " to " +
+                   std::to_string(mTour.hero().level));
         settle(10);
         if (v.questWindows.dialog.open)
         {
