@@ -4,12 +4,14 @@
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"
+#include "scenes/world/HeroRules.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/MonsterEffectsTick.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,6 +221,28 @@ TEST(HeroControl, shiftStopsWalkingButNotAnAttack)
     EXPECT_EQ(scene.attackMode, 1);
     EXPECT_TRUE(scene.attackTicks > 0 || scene.attackPending) << "the click on the monster still attacks";
     EXPECT_FALSE(on.requests().empty());
+}
+
+// The demo town's gate to the vale is the portal's pane, which stands along y: the cells under it ask for the vale,
+// the cells beside the arch, which a walk past it or a click on the ground there crosses, do not.
+TEST(HeroControl, theDemoTownsGateIsThePortalsPaneAlone)
+{
+    const std::vector<GateDefinition> gates = demodata::demoGates();
+    constexpr int gx = demodata::DemoMapLayout::valeGateX;
+    constexpr int gy = demodata::DemoMapLayout::valeGateY;
+    for (int dy = -3; dy <= 3; ++dy)
+    {
+        for (int dx = -2; dx <= 2; ++dx)
+        {
+            GateCheckInput input;
+            input.cellX = gx + dx;
+            input.cellY = gy + dy;
+            input.level = 1;
+            const bool pane = dx == 0 && std::abs(dy) <= 1;
+            EXPECT_EQ(evaluateGates(gates, input).request, pane)
+                << "the cell " << dx << ", " << dy << " from the middle";
+        }
+    }
 }
 
 TEST(HeroControl, gatesTakeBodyKindThreeAtTwoThirdsOfTheLevelAndNotRightAfterATeleport)

@@ -112,10 +112,11 @@ std::vector<SkillDefinition> demoSkills()
 std::vector<GateDefinition> demoGates()
 {
     std::vector<GateDefinition> gates(kGateCount);
-    // Gate 1 in town leads to gate 2 on the second map (3), and back through gate 3 to gate 4.
+    // Gate 1 in town leads to gate 2 on the second map (3), and back through gate 3 to gate 4. The town's gate is
+    // the three cells under the portal's pane, which stands along y: a walk past the arch's sides stays in town.
     constexpr int x = DemoMapLayout::valeGateX;
     constexpr int y = DemoMapLayout::valeGateY;
-    gates[1] = {1, 0, x - 1, y - 1, x + 1, y + 1, 2, 0, 0};
+    gates[1] = {1, 0, x, y - 1, x, y + 1, 2, 0, 0};
     gates[2] = {2, 3, 60, 60, 60, 60, 0, 0, 0};
     gates[3] = {1, 3, 50, 50, 52, 52, 4, 0, 0};
     gates[4] = {2, 0, 130, 130, 130, 130, 0, 0, 0};

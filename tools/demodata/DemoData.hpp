@@ -156,8 +156,8 @@ struct DemoMapLayout
     /// The hole: cells x and y in holeLow..holeHigh carry 0x0C (no ground, blocked).
     static constexpr int holeLow = 90;
     static constexpr int holeHigh = 93;
-    /// The gate to the second map: 3 x 3 cells around this middle one at the square's far edge, away from the
-    /// NPCs, under a portal between two fire lights.
+    /// The gate to the second map: this cell and its neighbours along y, under the pane of a portal that stands
+    /// along y at the square's far edge, away from the NPCs, between two fire lights.
     static constexpr int valeGateX = 124;
     static constexpr int valeGateY = 134;
     /// The hill's top cell and its radius in cells.
