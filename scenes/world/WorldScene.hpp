@@ -550,6 +550,10 @@ public:
     void applySocialResults();
     void toggleGuildWindow(bool byKey);
     void togglePartyWindow(bool byKey);
+    /// What the guild window's buttons asked for; a cancelled dialog answers the guild master and pauses orders.
+    void applyGuildResult(const GuildWindow::MouseResult& result, SocialContext& context);
+    /// The guild master's question or the guild creation form, put away as its Cancel button does.
+    void cancelGuildDialog();
 
     // Guild marks and tags, party bars and the social windows' drawing (WorldSceneSocialDisplay.cpp).
     std::optional<ChatBalloons::GuildTag> guildTagOf(std::uint16_t id) const;
@@ -656,7 +660,7 @@ public:
     /// walked is used up.
     void closeInteractionWindow(int action, bool flag, double time);
     /// Escape outside the modal boxes: closes the game menu, else the chat line, else the window that walking
-    /// away would close, and opens the game menu only when none of them is open.
+    /// away would close, else the guild master's dialog, and opens the game menu only when none of them is open.
     void escapeKey();
     /// Hides the teleport window, the event timer and the map, except `keep` (0, 1, 2 in that order).
     void closeOtherToggleWindows(int keep);

@@ -464,6 +464,12 @@ void WorldScene::escapeKey()
         closeInteractionWindow(action, false, sceneTime);
         return;
     }
+    else if (guildWindow.dialogOpen)
+    {
+        // The guild master's dialog stays open while walking, but it is the NPC talk in front of the player.
+        cancelGuildDialog();
+        return;
+    }
     else
     {
         gameMenu.visible = true;

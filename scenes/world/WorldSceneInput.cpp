@@ -27,6 +27,7 @@ constexpr int kInventoryButton = 3;
 constexpr int kMenuOptions = 385;
 constexpr int kMenuClose = 384;
 constexpr int kEventEntryMode = 3;
+constexpr int kMixGroupChoice = 1;      // the mix window's first dialog
 constexpr float kInterfaceTop = 432.0f; // the HUD bar starts here: nothing below reaches the world
 constexpr float kRayStep = 20.0f;
 constexpr float kRayReach = 6000.0f;
@@ -159,7 +160,9 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         handleItemMessageBox(mouse, input, npcWindow.mode() == kVaultMode, tradeWindow.isOpen, context);
         return;
     }
-    if (chaosMix.dialog != 0)
+    // The group choice has no cancel button: Escape there puts the mix window away (step 7), as it does once a
+    // group is chosen.
+    if (chaosMix.dialog != 0 && !(escape && chaosMix.dialog == kMixGroupChoice))
     {
         ChaosMixContext context = chaosMixContext();
         if (handleChaosMixDialogs(mouse, input, context))

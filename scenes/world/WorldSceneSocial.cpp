@@ -331,28 +331,14 @@ void WorldScene::returnTakenItem()
 
 bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
 {
-    const GameData& data = services.gameData;
     SocialContext context = socialContext();
 
     // 1. The guild window and its dialog.
     GuildWindow::MouseResult guildResult;
-    const bool dialogWasOpen = guildWindow.dialogOpen;
-    const std::int32_t dialogKind = guildWindow.dialogKind;
     bool used = guildWindow.handleMouse(mouse, input.buttonHeld[kRightButton], input.wheel, character.name, guildResult,
                                         services.audio);
     guildWindow.handleKeys(input);
-    const NameRules rules{data.filterNames, data.filterWords, data.text(457), data.text(458),
-                          data.clientInfo.anyCharactersInNames};
-    socialWindows.onGuildMouse(guildResult, rules, context);
-    if (guildResult.cancelPressed && dialogWasOpen)
-    {
-        if (dialogKind == 1)
-        {
-            guildRegistry.forgetCharacter(services.session.objectIndex());
-        }
-        orderCounter = 0;
-        orderDelay = 6;
-    }
+    applyGuildResult(guildResult, context);
 
     // 2. The party window.
     PartyWindow::KickRequest kick;
@@ -370,6 +356,34 @@ bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
     hudBar.setButtonLit(kPartyButton, partyWindow.open);
     hudBar.setButtonLit(kGuildButton, guildWindow.open);
     return used;
+}
+
+void WorldScene::applyGuildResult(const GuildWindow::MouseResult& result, SocialContext& context)
+{
+    const GameData& data = services.gameData;
+    const bool dialogWasOpen = guildWindow.dialogOpen;
+    const std::int32_t dialogKind = guildWindow.dialogKind;
+    const NameRules rules{data.filterNames, data.filterWords, data.text(457), data.text(458),
+                          data.clientInfo.anyCharactersInNames};
+    socialWindows.onGuildMouse(result, rules, context);
+    if (result.cancelPressed && dialogWasOpen)
+    {
+        if (dialogKind == 1)
+        {
+            guildRegistry.forgetCharacter(services.session.objectIndex());
+        }
+        orderCounter = 0;
+        orderDelay = 6;
+    }
+}
+
+void WorldScene::cancelGuildDialog()
+{
+    GuildWindow::MouseResult cancel;
+    cancel.cancelPressed = true;
+    SocialContext context = socialContext();
+    applyGuildResult(cancel, context);
+    applySocialResults();
 }
 
 void WorldScene::toggleGuildWindow(bool byKey)

@@ -594,8 +594,9 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
     EXPECT_NE(scene.chatWindow.log.visibleLines, rows);
 }
 
-// Escape puts away what the player has open in front of the world, as walking away would, before it offers the
-// game menu; the windows that stay open while walking (the inventory here) keep the menu's Escape.
+// Escape puts away what the player has open in front of the world, as walking away would (and the guild master's
+// dialog, which walking leaves open), before it offers the game menu; the windows that stay open while walking
+// (the inventory here) keep the menu's Escape.
 TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheMenu)
 {
     HeroScene on;
@@ -644,6 +645,31 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
              scene.inventory.isOpen = true;
          },
          [&] { return sent(buildCloseChaosMix()); }},
+        {"the chaos mix on its group choice, which has no cancel button",
+         [&]
+         {
+             scene.chaosMix.open();
+             scene.inventory.isOpen = true;
+         },
+         [&] { return sent(buildCloseChaosMix()); }},
+        {"the archer's window",
+         [&]
+         {
+             scene.archerWindow.state.mode = 1;
+             scene.inventory.isOpen = true;
+         },
+         [&] { return scene.archerWindow.state.mode == 0 && sent(buildCloseNpcDialog()); }},
+        {"the event menu", [&] { scene.eventWindows.openMenu(1, on.kit->audio); },
+         [&] { return scene.eventWindows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
+        {"the guild master's question", [&] { scene.guildWindow.openDialog(0); },
+         [&] { return !scene.guildWindow.dialogOpen && sent(buildGuildMasterAnswer(0)); }},
+        {"the guild creation form, a name half typed",
+         [&]
+         {
+             scene.guildWindow.openDialog(1);
+             scene.guildWindow.nameField.setText("Gui");
+         },
+         [&] { return !scene.guildWindow.dialogOpen && sent(buildGuildCreateCancel()); }},
         {"an NPC's quest dialog", [&] { scene.questWindows.dialog.open = true; },
          [&] { return !scene.questWindows.dialog.open && sent(buildCloseNpcDialog()); }},
         {"the accept box", [&] { scene.openAcceptBox(); }, [&] { return !scene.acceptBox.isOpen; }},
