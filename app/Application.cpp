@@ -250,7 +250,7 @@ bool Application::frame()
         return false;
     }
 
-    if (mInput.altHeld() && (mInput.pressed[keys::kReturn] || mInput.pressed[keys::kKeypadEnter]))
+    if (mInput.altEnterPressed)
     {
         mWindow.setFullscreen(!mWindow.isFullscreen());
         // The Enter that switched the window is used up: the scene would open or send the chat line with it.

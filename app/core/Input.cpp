@@ -50,6 +50,7 @@ void Input::beginFrame()
     buttonReleased.fill(false);
     text.clear();
     doubleClick = false;
+    altEnterPressed = false;
     motionX = 0.0f;
     motionY = 0.0f;
     wheel = 0.0f;
@@ -68,6 +69,11 @@ void Input::handleEvent(const SDL_Event& event)
             if (event.key.repeat == 0)
             {
                 pressed[i] = true;
+                if ((code == keys::kReturn || code == keys::kKeypadEnter) &&
+                    ((event.key.keysym.mod & KMOD_ALT) != 0 || altHeld()))
+                {
+                    altEnterPressed = true;
+                }
             }
             repeated[i] = true;
             held[i] = true;

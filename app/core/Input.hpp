@@ -74,6 +74,9 @@ public:
     std::array<bool, kKeyCount> repeated{}; ///< a key-down arrived this frame, first press or auto-repeat
     std::array<bool, kButtonCount> buttonPressed{};
     std::array<bool, kButtonCount> buttonReleased{};
+    /// Return or keypad Enter went down this frame with Alt down: taken from the key event itself, so an Alt let go
+    /// before the frame's end (a quick Alt+Enter at a low frame rate) still counts.
+    bool altEnterPressed = false;
     std::string text; ///< UTF-8 typed this frame, in order
     bool doubleClick = false;
     std::array<bool, kButtonCount> buttonHeld{};

@@ -385,11 +385,12 @@ TEST_F(ApplicationTest, theGameRoleRefusesToStartWithoutItsDataFolderOrItsGameDa
     }
 }
 
-void pushKey(SDL_Scancode key, bool down)
+void pushKey(SDL_Scancode key, bool down, Uint16 modifiers = KMOD_NONE)
 {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.keysym.scancode = key;
+    event.key.keysym.mod = modifiers;
     SDL_PushEvent(&event);
 }
 
@@ -692,20 +693,36 @@ private:
 
 TEST_F(ApplicationTest, altEnterSwitchesFullScreenAndTheSceneNeverSeesThatEnter)
 {
+    // At a low frame rate a quick Alt+Enter is pressed and let go inside one frame: Alt is no longer held when the
+    // frame is handled, but the Enter came with it.
+    enum class AltTiming
+    {
+        none,
+        heldOverTheFrame,       ///< down before Enter, up in the next frame
+        letGoInTheSameFrame,    ///< down before Enter, up before the frame is handled
+        onlyTheEventsModifiers, ///< the Alt key event went elsewhere (pressed before the window had the focus)
+    };
     const struct
     {
         const char* what;
-        SDL_Scancode alt; ///< SDL_SCANCODE_UNKNOWN: no Alt
+        SDL_Scancode alt;
         SDL_Scancode enter;
+        AltTiming timing;
     } cases[] = {
-        {"left Alt and Return", SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN},
-        {"right Alt and keypad Enter", SDL_SCANCODE_RALT, SDL_SCANCODE_KP_ENTER},
-        {"Return alone", SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_RETURN},
+        {"left Alt and Return", SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN, AltTiming::heldOverTheFrame},
+        {"right Alt and keypad Enter", SDL_SCANCODE_RALT, SDL_SCANCODE_KP_ENTER, AltTiming::heldOverTheFrame},
+        {"Alt, Return and both let go in one frame", SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN,
+         AltTiming::letGoInTheSameFrame},
+        {"Return that carries Alt's modifier", SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN,
+         AltTiming::onlyTheEventsModifiers},
+        {"Return alone", SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_RETURN, AltTiming::none},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const bool alt = c.alt != SDL_SCANCODE_UNKNOWN;
+        const bool alt = c.timing != AltTiming::none;
+        const bool altKeyEvents = c.timing == AltTiming::heldOverTheFrame || c.timing == AltTiming::letGoInTheSameFrame;
+        const Uint16 modifiers = c.timing == AltTiming::onlyTheEventsModifiers ? KMOD_LALT : KMOD_NONE;
         std::vector<bool> seen;
         zq::ApplicationOptions options;
         options.basePath = programFolder("program");
@@ -716,17 +733,25 @@ TEST_F(ApplicationTest, altEnterSwitchesFullScreenAndTheSceneNeverSeesThatEnter)
         {
             if (frame == 0)
             {
-                if (alt)
+                if (altKeyEvents)
                 {
                     pushKey(c.alt, true);
                 }
-                pushKey(c.enter, true);
+                pushKey(c.enter, true, modifiers);
+                if (c.timing == AltTiming::letGoInTheSameFrame)
+                {
+                    pushKey(c.enter, false);
+                    pushKey(c.alt, false);
+                }
             }
             else if (frame == 1)
             {
                 fullscreen = app.window().isFullscreen();
-                pushKey(c.enter, false);
-                if (alt)
+                if (c.timing != AltTiming::letGoInTheSameFrame)
+                {
+                    pushKey(c.enter, false);
+                }
+                if (c.timing == AltTiming::heldOverTheFrame)
                 {
                     pushKey(c.alt, false);
                 }
