@@ -168,7 +168,8 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
                     if (mouse.withinFloored(500.0f + 15.0f * c, 100.0f + 15.0f * r, 15, 15))
                     {
                         std::uint8_t& cell = mark[static_cast<std::size_t>(8 * r + c)];
-                        if (mouse.held)
+                        // A tap pressed and let go within one frame is never seen held, but paints its cell.
+                        if (mouse.held || mouse.clicked)
                         {
                             cell = static_cast<std::uint8_t>(selectedColour);
                         }

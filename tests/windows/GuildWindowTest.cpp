@@ -217,7 +217,7 @@ TEST_F(GuildWindowTest, theMasterMayRemoveEveryRowAMemberOnlyHisOwn)
     EXPECT_TRUE(result.closeRequested);
 }
 
-TEST_F(GuildWindowTest, theMarkEditorPaintsWithTheLeftButtonAndClearsWithTheRight)
+TEST_F(GuildWindowTest, theMarkEditorPaintsWithTheLeftButtonOrATapAndClearsWithTheRight)
 {
     guild.openDialog(1);
     click(470 + 60, 265 + 20); // palette row 1, column 3
@@ -233,6 +233,11 @@ TEST_F(GuildWindowTest, theMarkEditorPaintsWithTheLeftButtonAndClearsWithTheRigh
     step(pointer(521, 106), 0, true);
     EXPECT_EQ(guild.mark[1], 0);
     EXPECT_TRUE(used);
+    // A tap pressed and let go inside one frame comes as a click that is no longer held.
+    step(pointer(536, 106, true, false));
+    EXPECT_EQ(guild.mark[2], 11);
+    step(pointer(536, 106, true, false), 0, true);
+    EXPECT_EQ(guild.mark[2], 0) << "the right button still clears";
 
     prepareGuildWindow(pointer(0, 0), hero);
     const zq::Texture* empty = marks.emptyMark();
