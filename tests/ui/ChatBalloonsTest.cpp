@@ -316,16 +316,23 @@ TEST_F(ChatBalloonsTest, rightEdgeAndBottomLimitKeepBalloonsOnScreen)
     EXPECT_FLOAT_EQ(fills[1].rect.y, bottomLimit - static_cast<float>(lineHeight));
     EXPECT_FLOAT_EQ(fills[2].rect.y, bottomLimit - static_cast<float>(lineHeight));
 
-    // Off the left and top: every row clamped at 0.
+    // Off the left and top: the balloon stands at 0, its rows one under another rather than all on the top row,
+    // and the right click finds it there.
     points[1] = {2.0f, 10.0f};
     draw();
     const auto clamped = callsOf(UiCall::Kind::FillRect);
     ASSERT_EQ(clamped.size(), 3u);
-    for (const UiCall& fill : clamped)
+    const auto rowTexts = callsOf(UiCall::Kind::Text);
+    ASSERT_EQ(rowTexts.size(), 3u);
+    for (std::size_t row = 0; row < clamped.size(); ++row)
     {
-        EXPECT_FLOAT_EQ(fill.rect.x, 0);
-        EXPECT_FLOAT_EQ(fill.rect.y, 0);
+        EXPECT_FLOAT_EQ(clamped[row].rect.x, 0);
+        EXPECT_FLOAT_EQ(clamped[row].rect.y, static_cast<float>(row) * static_cast<float>(lineHeight));
+        EXPECT_FLOAT_EQ(rowTexts[row].rect.y, clamped[row].rect.y);
     }
+    EXPECT_EQ(balloons.speakerAt(mouseAt(5.0f, static_cast<float>(2 * lineHeight) + 1.0f), true, hero),
+              std::optional<std::string>("Olle"))
+        << "the lowest row, drawn below where the unclamped balloon ends";
 }
 
 TEST_F(ChatBalloonsTest, speakerAtNeedsBothHeroFlagsAndAnotherName)

@@ -321,7 +321,9 @@ bool ChatBalloons::hit(const ChatBubble& slot, const UiMouse& mouse, const Hero&
     const int sh = std::max(1, screenHeight);
     const auto mx = static_cast<int>(std::floor(mouse.x));
     const auto my = static_cast<int>(std::floor(mouse.y));
-    return mx >= slot.x && mx < slot.x + slot.width * 640 / sw && my >= slot.y && my < slot.y + slot.height * 480 / sh;
+    // Where the balloon is drawn: a speaker above the top edge has it at the top.
+    const int top = std::max(slot.y, 0);
+    return mx >= slot.x && mx < slot.x + slot.width * 640 / sw && my >= top && my < top + slot.height * 480 / sh;
 }
 
 std::optional<std::string> ChatBalloons::speakerAt(const UiMouse& mouse, bool enabled, const Hero& hero) const
@@ -383,9 +385,12 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
             left = screenWidth - w;
         }
         const float x = static_cast<float>(left) / sx;
+        // A speaker above the screen's top edge keeps the whole balloon on screen: its rows stay one under another
+        // (clamped one by one, every row would lie on the first).
+        const int balloonTop = std::max(py, 0);
         const auto rowTop = [&](int row)
         {
-            int top = std::max(py + row * lineHeight, 0);
+            int top = balloonTop + row * lineHeight;
             if (top + lineHeight > bottomLimit)
             {
                 top = bottomLimit - lineHeight;
