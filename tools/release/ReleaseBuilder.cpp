@@ -61,9 +61,11 @@ std::vector<Entry> listFolder(const fs::path& folder, const std::string& platfor
     return entries;
 }
 
-// Hashes and chunks one file, storing chunks not yet in the chunk folder.
-Json chunkFile(const fs::path& source, const ReleaseInput& input, const fs::path& chunkFolder, std::uint64_t& size,
-               std::string& digest)
+// Hashes and chunks one file, storing chunks not yet in the chunk folder. `piece` is the read buffer, one chunk
+// long, shared by every file of the release: a fresh one per file cost most of a release's time (a release holds
+// hundreds of small files, and each new buffer is zeroed and faulted in whole).
+Json chunkFile(const fs::path& source, const ReleaseInput& input, const fs::path& chunkFolder,
+               std::vector<std::uint8_t>& piece, std::uint64_t& size, std::string& digest)
 {
     std::ifstream in(source, std::ios::binary);
     if (!in)
@@ -73,7 +75,6 @@ Json chunkFile(const fs::path& source, const ReleaseInput& input, const fs::path
     Json chunks = Json::array();
     Sha256 whole;
     size = 0;
-    std::vector<std::uint8_t> piece(input.chunkSize);
     while (true)
     {
         in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
@@ -188,6 +189,7 @@ void buildRelease(const ReleaseInput& input, const SigningSeed& seed, const fs::
     }
     const fs::path chunkFolder = output / "chunks";
     fs::create_directories(chunkFolder);
+    std::vector<std::uint8_t> piece(input.chunkSize);
 
     Json manifest;
     manifest["format"] = 1;
@@ -201,7 +203,7 @@ void buildRelease(const ReleaseInput& input, const SigningSeed& seed, const fs::
             Json entry;
             std::uint64_t size = 0;
             std::string digest;
-            Json chunks = chunkFile(file, input, chunkFolder, size, digest);
+            Json chunks = chunkFile(file, input, chunkFolder, piece, size, digest);
             entry["version"] = input.launcherVersion;
             entry["file"] = file.filename().string();
             entry["size"] = size;
@@ -217,7 +219,7 @@ void buildRelease(const ReleaseInput& input, const SigningSeed& seed, const fs::
         Json entry;
         std::uint64_t size = 0;
         std::string digest;
-        Json chunks = chunkFile(item.source, input, chunkFolder, size, digest);
+        Json chunks = chunkFile(item.source, input, chunkFolder, piece, size, digest);
         entry["path"] = item.path;
         if (!item.platform.empty())
         {
