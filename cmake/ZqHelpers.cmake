@@ -85,13 +85,17 @@ function(zq_test_precompiled_headers)
     zq_test_target_flags(zq_test_pch)
 endfunction()
 
+# Where the build writes the demo Data folder the tests copy (tests/CMakeLists.txt).
+set(ZQ_TEST_DEMO_DATA ${CMAKE_BINARY_DIR}/test-demo-data)
+
 # What every compiled test source gets: the flags, the repository root as include folder, the test definitions,
 # and no optimisation. A test's own code is calls and checks; under the sanitizers the optimiser spends far more
 # time on it than it ever runs, while the libraries under test keep the build's optimisation level.
 function(zq_test_target_flags target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${target} PRIVATE ZQ_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
-                                                 ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+                                                 ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                 ZQ_TEST_DEMO_DATA="${ZQ_TEST_DEMO_DATA}")
     target_compile_options(${target} PRIVATE -O0)
     zq_target_flags(${target})
 endfunction()
@@ -153,6 +157,10 @@ function(zq_add_test name)
     set(labels ${ARG_LABELS})
     if(NOT labels)
         set(labels unit)
+    endif()
+    # A program over the demo data may copy the folder the build writes once (tests/support/DemoDataCopy.hpp).
+    if("zq::demodata" IN_LIST ARG_LIBS)
+        add_dependencies(${name} zq_test_demo_data)
     endif()
     if(ZQ_TESTS_PER_CASE)
         gtest_discover_tests(${name}

@@ -5,8 +5,8 @@
 #include "net/ViewMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tests/support/AllocationCounter.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/TestFolders.hpp"
-#include "tools/demodata/DemoData.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::filesystem::path folder = zq::test::scratchFolder();
-    zq::demodata::writeDemoData(folder / "Data");
+    zq::test::copyDemoData(folder / "Data");
 
     std::uint64_t clock = 1'000'000'000'000;
     zq::ApplicationOptions options;

@@ -14,9 +14,9 @@
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/SpriteBatch.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/FrameKit.hpp"
 #include "tests/support/LogCapture.hpp"
-#include "tools/demodata/DemoData.hpp"
 #include "world/AmbientCreatures.hpp"
 #include "world/AmbientEffectTextures.hpp"
 #include "world/MonsterEffectTextures.hpp"
@@ -46,7 +46,7 @@ TEST(DemoEffectsFrameTest, nothingTheEffectsAndCreaturesAskForIsMissingAndAFlame
 {
     zq::test::FrameKit kit(kWidth, kHeight);
     ASSERT_TRUE(kit.start());
-    zq::demodata::writeDemoData(kit.root);
+    zq::test::copyDemoData(kit.root);
     kit.openData(4);
     zq::TextureCache& cache = kit.textures();
     zq::ModelLibrary library(kit.data(), cache);

@@ -8,10 +8,10 @@
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/SpriteBatch.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/FrameKit.hpp"
 #include "tests/support/LogCapture.hpp"
 #include "tests/world/DummyGraphics.hpp"
-#include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/KitMapEffects.hpp"
 #include "world/SkillEffectRequest.hpp"
 #include "world/World.hpp"
@@ -44,7 +44,7 @@ void runOut(SkillEffects& fx, test::StepScene& scene, const SkillEffectWorld& wo
 
 TEST(DemoSkillModels, everySkillEffectFindsItsModelsAndPicturesInTheDemoData)
 {
-    test::DummyGraphics graphics([](const std::filesystem::path& root) { demodata::writeDemoData(root); });
+    test::DummyGraphics graphics([](const std::filesystem::path& root) { test::copyDemoData(root); });
     ModelLibrary library(*graphics.data, *graphics.cache);
     test::LogCapture log;
 
@@ -157,7 +157,7 @@ TEST(DemoSkillModels, eachEffectModelShowsInItsColoursAndShape)
     constexpr int kHeight = 240;
     test::FrameKit kit(kWidth, kHeight);
     ASSERT_TRUE(kit.start());
-    demodata::writeDemoData(kit.root);
+    test::copyDemoData(kit.root);
     testkit::writeMapEffectsMaps(kit.root); // map 10: flat ground at height 0
     kit.openData(1);
     TextureCache& textures = kit.textures();

@@ -6,6 +6,7 @@
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 
@@ -97,7 +98,7 @@ void LauncherSceneTest::start(LauncherSetup launcherSetup, bool withData, bool w
     fs::create_directories(program / "Data");
     if (withPlaces)
     {
-        demodata::writeDemoLauncherData(program / "Data");
+        copyDemoLauncherData(program / "Data");
     }
     else if (withData)
     {

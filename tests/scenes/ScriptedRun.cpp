@@ -3,6 +3,7 @@
 
 #include "net/ServerSession.hpp"
 #include "scenes/LogoScene.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tools/demodata/DemoData.hpp"
 
 #include <SDL.h>
@@ -23,7 +24,7 @@ constexpr const char* kDefaultConfig = "[Window]\nWidth=640\nHeight=480\nFullscr
 
 void writeScriptedRunData(const fs::path& dataFolder, std::uint16_t connectPort)
 {
-    demodata::writeDemoData(dataFolder);
+    test::copyDemoData(dataFolder);
     demodata::writeDemoClientInfo(dataFolder, connectPort);
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/Constants.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
@@ -67,7 +68,7 @@ public:
     explicit FloodedGame(const std::filesystem::path& folder)
     {
         std::filesystem::create_directories(folder / "Data");
-        demodata::writeDemoData(folder / "Data");
+        test::copyDemoData(folder / "Data");
         std::ofstream(folder / "Config.ini") << "[Window]\nWidth=640\nHeight=480\n[Graphics]\nVSync=0\nFrameRate=0\n"
                                                 "[Sound]\nSoundVolume=0\nMusicVolume=0\n";
         ApplicationOptions options;

@@ -10,6 +10,7 @@
 #include "net/SessionEvent.hpp"
 #include "net/ViewMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/KitMonster.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "tests/support/TestFolders.hpp"
@@ -36,7 +37,7 @@ inline const std::filesystem::path& demoDataFolder()
     static const std::filesystem::path root = []
     {
         const std::filesystem::path folder = scratchFolder();
-        demodata::writeDemoData(folder / "Data");
+        copyDemoData(folder / "Data");
         // Two ambient loops, so that the scene's loops really play.
         for (const char* loop : {"Sound/aWind.wav", "Sound/aRain.wav"})
         {

@@ -2,6 +2,7 @@
 // per interface unit each way, and the demo art's colours to check them against.
 #pragma once
 
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
@@ -65,7 +66,7 @@ protected:
     void render(int page, float mouseX, float mouseY, std::vector<UiCall>* recorded = nullptr)
     {
         const std::filesystem::path folder = scratchFolder();
-        demodata::writeDemoData(folder / "Data");
+        copyDemoData(folder / "Data");
         const std::optional<Image> captured =
             uigallery::renderPage(folder / "Data", page, kWidth, kHeight, mouseX, mouseY, recorded);
         ASSERT_TRUE(captured.has_value());

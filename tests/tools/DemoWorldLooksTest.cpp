@@ -7,6 +7,7 @@
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "net/ViewMessages.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/LogCapture.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -51,7 +52,7 @@ std::size_t triangles(const Model& model, std::int32_t mesh)
 TEST(DemoWorldLooksTest, EveryMonsterOfTheDemoWorldHasItsArtAndIsDrawnShadedWithAtMostASmallPartGlowing)
 {
     LogCapture log;
-    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoLauncherData(root); }};
+    DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
     ModelLibrary library{*g.data, *g.cache};
     PlayerModels models{&library, *g.cache, nullptr};
     WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
@@ -122,7 +123,7 @@ TEST(DemoWorldLooksTest, EachClassOfTheCreationDialogHasAPictureThatStandsInTheP
     // The preview's camera looks along +y from 800 units away at height 79 and sees about 140 units high: a face
     // must stand upright across that view, not lie in the plane the camera looks along.
     LogCapture log;
-    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoLauncherData(root); }};
+    DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
     ModelLibrary library{*g.data, *g.cache};
     for (const char* path : {"Logo/Face01.bmd", "Logo/Face02.bmd", "Logo/Face03.bmd", "Logo/Face04.bmd"})
     {
@@ -156,7 +157,7 @@ TEST(DemoWorldLooksTest, EachClassOfTheCreationDialogHasAPictureThatStandsInTheP
 TEST(DemoWorldLooksTest, TheTownArcherStandsUprightOnThePlayerSkeleton)
 {
     LogCapture log;
-    DummyGraphics g{[](const std::filesystem::path& root) { demodata::writeDemoLauncherData(root); }};
+    DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
     ModelLibrary library{*g.data, *g.cache};
     PlayerModels models{&library, *g.cache, nullptr};
     WorldCharacters characters{&library, &models, nullptr, g.cache.get()};

@@ -7,8 +7,8 @@
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/FrameKit.hpp"
-#include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 #include "windows/InventoryWindow.hpp"
 #include "windows/ItemModels.hpp"
@@ -35,7 +35,7 @@ TEST(DemoItemsFrameTest, everyItemOfTheTableShowsAModelInItsBagCellsAndNowhereEl
 {
     zq::test::FrameKit kit(kWidth, kHeight);
     ASSERT_TRUE(kit.start());
-    zq::demodata::writeDemoData(kit.root);
+    zq::test::copyDemoData(kit.root);
     kit.openData(1);
     const zq::GameData gameData(kit.data(), "Eng");
     zq::TextureCache& textures = kit.textures();
