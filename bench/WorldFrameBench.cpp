@@ -12,7 +12,7 @@
 // --kit-monsters places the test kit's red post (12 triangles, one mesh, nothing held) instead, as the figures
 // before were taken. One line per case, for scripts:
 //   world_frame 1024x768 monsters=100 median_ms=9.8 p99_ms=15.2 cpu_ms=14.1 main_ms=2.1 place=hero anisotropy=1
-//     monster_look=demo in_view=100 drawn=100 foreign_ms=0.4
+//     monster_look=demo in_view=100 drawn=100 foreign_ms=0.4 allocs=0
 // median_ms and p99_ms are frame times on the wall clock; cpu_ms is the processor time of all the program's
 // threads (the main thread and the driver's) per frame, which a busy machine inflates less, and main_ms the main
 // thread's part of it (our code, the driver's vertex work and copies); in_view counts the placed monsters whose
@@ -20,10 +20,11 @@
 // reach into view); foreign_ms is the time per frame that other processes ran on the cores this one may run on
 // (their busy time less cpu_ms, counted in the kernel's ticks of 10 ms over the whole case: rough on a short run,
 // and it may read a little below 0): taskset does not keep others off those cores, and a median beyond cpu_ms / 2 with
-// a high foreign_ms is their load, not a wait in the frame. The line world_frame_empty is a frame that draws nothing:
-// the pass with its clears, present and the frame-latency wait. Then the frames that take a screenshot, at 1024x768
-// with 100 monsters at the hero, with the picture handed to the worker pool as the game does and, for comparison,
-// encoded and written on the frame's own thread:
+// a high foreign_ms is their load, not a wait in the frame; allocs is the median count of operator new calls a frame
+// makes in all the process's threads (a warm frame makes none). The line world_frame_empty is a frame that draws
+// nothing: the pass with its clears, present and the frame-latency wait. Then the frames that take a screenshot, at
+// 1024x768 with 100 monsters at the hero, with the picture handed to the worker pool as the game does and, for
+// comparison, encoded and written on the frame's own thread:
 //   world_frame_screenshot 1024x768 monsters=100 saving=workers median_ms=.. max_ms=.. plain_median_ms=..
 //   plain_max_ms=..
 // (plain_ are the frames without a screenshot, which the pictures being encoded on the workers may slow).
@@ -119,6 +120,16 @@ double percentile(std::vector<double> times, double fraction)
     std::sort(times.begin(), times.end());
     const auto at = static_cast<std::size_t>(fraction * static_cast<double>(times.size() - 1) + 0.5);
     return times[std::min(at, times.size() - 1)];
+}
+
+std::size_t medianOf(std::vector<std::size_t> counts)
+{
+    if (counts.empty())
+    {
+        return 0;
+    }
+    std::nth_element(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2), counts.end());
+    return counts[counts.size() / 2];
 }
 
 // Processor time of the whole process so far, in milliseconds.
@@ -352,7 +363,8 @@ private:
 
 struct Figures
 {
-    std::vector<double> wallMs; ///< each frame's
+    std::vector<double> wallMs;           ///< each frame's
+    std::vector<std::size_t> allocations; ///< each frame's operator new calls, every thread of the process
     double cpuMsPerFrame = 0.0;
     double mainMsPerFrame = 0.0; ///< the main thread's share of cpuMsPerFrame
     /// The busy time of this process's cores per frame less its own processor time: what other processes took
@@ -382,6 +394,7 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
 {
     Figures figures;
     figures.wallMs.reserve(static_cast<std::size_t>(count));
+    figures.allocations.reserve(static_cast<std::size_t>(count));
     std::optional<FrameRecorder> recorder;
     if (record)
     {
@@ -397,6 +410,7 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
         {
             recorder->restart();
         }
+        const std::size_t allocationsBefore = zq::test::allocationsInProcess();
         const auto start = std::chrono::steady_clock::now();
         if (measured)
         {
@@ -407,6 +421,7 @@ Figures timeFrames(zq::bench::WorldStage& stage, int count, bool measured = true
             stage.drawFrame();
         }
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        figures.allocations.push_back(zq::test::allocationsInProcess() - allocationsBefore);
         figures.wallMs.push_back(took.count());
         if (recorder)
         {
@@ -714,9 +729,9 @@ int main(int argc, char** argv)
         {
             timeFrames(stage, warmFrames, true, true);
             const Figures figures = timeFrames(stage, frames, true, true);
-            std::printf("world_frame_empty %dx%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f\n", size.width,
-                        size.height, percentile(figures.wallMs, 0.5), percentile(figures.wallMs, 0.99),
-                        figures.cpuMsPerFrame, figures.mainMsPerFrame);
+            std::printf("world_frame_empty %dx%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f allocs=%zu\n",
+                        size.width, size.height, percentile(figures.wallMs, 0.5), percentile(figures.wallMs, 0.99),
+                        figures.cpuMsPerFrame, figures.mainMsPerFrame, medianOf(figures.allocations));
             std::fflush(stdout);
         }
         for (const int monsters : {0, 100})
@@ -732,11 +747,11 @@ int main(int argc, char** argv)
                 const Figures figures = timeFrames(stage, frames, true, false, logFile != nullptr);
                 std::printf(
                     "world_frame %dx%d monsters=%d median_ms=%.2f p99_ms=%.2f cpu_ms=%.2f main_ms=%.2f place=%s "
-                    "anisotropy=%d monster_look=%s in_view=%d drawn=%d foreign_ms=%.2f\n",
+                    "anisotropy=%d monster_look=%s in_view=%d drawn=%d foreign_ms=%.2f allocs=%zu\n",
                     size.width, size.height, monsters, percentile(figures.wallMs, 0.5),
                     percentile(figures.wallMs, 0.99), figures.cpuMsPerFrame, figures.mainMsPerFrame, place.name,
                     usedAnisotropy, kitMonsters ? "kit" : "demo", stage.placedInView(), stage.placedDrawn(),
-                    figures.foreignMsPerFrame);
+                    figures.foreignMsPerFrame, medianOf(figures.allocations));
                 std::fflush(stdout);
                 if (logFile != nullptr)
                 {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 namespace zq
 {
@@ -198,14 +199,46 @@ bool contains(std::initializer_list<int> list, int value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void monsterModel(int type, CharacterModelInfo& model)
+// The monster model index and scale of a type from its monster row, a group row taking precedence; left as they
+// are when no row has the type.
+void monsterRowOf(int type, int& index, float& scale)
 {
     for (const MonsterRow& row : kMonsters)
     {
         if (row.type == type)
         {
-            model.monsterIndex = row.index;
-            model.scale = row.scale;
+            index = row.index;
+            scale = row.scale;
+        }
+    }
+    for (const GroupRow& group : kGroups)
+    {
+        if (std::find(group.types.begin(), group.types.end(), type) != group.types.end())
+        {
+            index = group.index;
+            scale = group.scale;
+        }
+    }
+}
+
+template <typename Row> const Row* rowOf(std::span<const Row> rows, int type)
+{
+    const auto at = std::find_if(rows.begin(), rows.end(), [type](const Row& row) { return row.type == type; });
+    return at != rows.end() ? &*at : nullptr;
+}
+
+const CustomCharacter* customOf(const ClientInfo& info, int type)
+{
+    return rowOf(std::span<const CustomCharacter>(info.customCharacters), type);
+}
+
+void monsterModel(int type, CharacterModelInfo& model)
+{
+    monsterRowOf(type, model.monsterIndex, model.scale);
+    for (const MonsterRow& row : kMonsters)
+    {
+        if (row.type == type)
+        {
             if (contains({4, 5, 9, 10, 33, 39, 51}, type))
             {
                 model.effectKind = 1;
@@ -239,14 +272,6 @@ void monsterModel(int type, CharacterModelInfo& model)
                 model.option1 = -2;
             }
             model.option2 = type == 49 ? 0.0f : 1.0f;
-        }
-    }
-    for (const GroupRow& group : kGroups)
-    {
-        if (std::find(group.types.begin(), group.types.end(), type) != group.types.end())
-        {
-            model.monsterIndex = group.index;
-            model.scale = group.scale;
         }
     }
     model.path = numbered("Monster/Monster%02d.bmd", model.monsterIndex + 1, 0);
@@ -290,19 +315,54 @@ std::string lowerCased(std::string_view text)
     return out;
 }
 
+CharacterModelKey characterModelKey(int type, const ClientInfo& info)
+{
+    if (customOf(info, type) != nullptr)
+    {
+        return {5, -1};
+    }
+    if (const ObjectRow* row = rowOf<ObjectRow>(kObjects, type))
+    {
+        return {4, row->index};
+    }
+    if (rowOf<NpcRow>(kNpcs, type) != nullptr)
+    {
+        return {1, 0};
+    }
+    if (const SkeletonRow* row = rowOf<SkeletonRow>(kSkeletons, type))
+    {
+        return {row->number > 0 ? 3 : 2, 0};
+    }
+    switch (type)
+    {
+    case 236:
+        return {3, 0};
+    case 247:
+    case 249:
+        return {2, 0};
+    case 234:
+        return {0, 19};
+    case 200:
+        return {5, 0};
+    default:
+        break;
+    }
+    CharacterModelKey key;
+    float scale = 0.0f;
+    monsterRowOf(type, key.monsterIndex, scale);
+    return key;
+}
+
 CharacterModelInfo characterModel(int type, const ClientInfo& info, int objectFolder)
 {
     CharacterModelInfo model;
     model.isNpc = type >= 201;
-
-    for (const CustomCharacter& custom : info.customCharacters)
+    const CharacterModelKey key = characterModelKey(type, info);
+    model.kind = key.kind;
+    model.monsterIndex = key.monsterIndex;
+    if (const CustomCharacter* found = customOf(info, type))
     {
-        if (custom.type != type)
-        {
-            continue;
-        }
-        model.kind = 5;
-        model.monsterIndex = -1;
+        const CustomCharacter& custom = *found;
         const std::string folder = normalisedFolder(custom.folder);
         model.path = folder + custom.modelName + ".bmd";
         model.textureFolder = folder;
@@ -322,59 +382,45 @@ CharacterModelInfo characterModel(int type, const ClientInfo& info, int objectFo
         }
         return model;
     }
-    for (const ObjectRow& row : kObjects)
+    if (const ObjectRow* row = rowOf<ObjectRow>(kObjects, type))
     {
-        if (row.type == type)
+        model.path = numbered("Object%d/Object%02d.bmd", objectFolder, row->index + 1);
+        model.textureFolder = numbered("Object%d/", objectFolder, 0);
+        model.flag2 = false;
+        return model;
+    }
+    if (const NpcRow* row = rowOf<NpcRow>(kNpcs, type))
+    {
+        model.path = std::string("NPC/") + row->model + ".bmd";
+        model.textureFolder = "NPC/";
+        for (int i = row->firstPart; i < row->firstPart + row->partCount; ++i)
         {
-            model.kind = 4;
-            model.monsterIndex = row.index;
-            model.path = numbered("Object%d/Object%02d.bmd", objectFolder, row.index + 1);
-            model.textureFolder = numbered("Object%d/", objectFolder, 0);
+            model.partPaths.push_back(std::string("NPC/") + kBodyParts[i] + ".bmd");
+        }
+        model.scale = row->scale;
+        model.option1 = row->option1;
+        model.isNpc = true;
+        if (type == 242)
+        {
+            model.heightOffset = 140.0f;
             model.flag2 = false;
-            return model;
         }
+        return model;
     }
-    for (const NpcRow& row : kNpcs)
+    if (const SkeletonRow* row = rowOf<SkeletonRow>(kSkeletons, type))
     {
-        if (row.type == type)
+        if (row->number > 0)
         {
-            model.kind = 1;
-            model.path = std::string("NPC/") + row.model + ".bmd";
-            model.textureFolder = "NPC/";
-            for (int i = row.firstPart; i < row.firstPart + row.partCount; ++i)
-            {
-                model.partPaths.push_back(std::string("NPC/") + kBodyParts[i] + ".bmd");
-            }
-            model.scale = row.scale;
-            model.option1 = row.option1;
-            model.isNpc = true;
-            if (type == 242)
-            {
-                model.heightOffset = 140.0f;
-                model.flag2 = false;
-            }
-            return model;
+            model.path = numbered("Skill/Skeleton0%d.bmd", row->number, 0);
         }
-    }
-    for (const SkeletonRow& row : kSkeletons)
-    {
-        if (row.type == type)
-        {
-            model.kind = row.number > 0 ? 3 : 2;
-            if (row.number > 0)
-            {
-                model.path = numbered("Skill/Skeleton0%d.bmd", row.number, 0);
-            }
-            model.textureFolder = "Skill/";
-            model.scale = row.scale;
-            model.effectKind = row.effectKind;
-            return model;
-        }
+        model.textureFolder = "Skill/";
+        model.scale = row->scale;
+        model.effectKind = row->effectKind;
+        return model;
     }
     switch (type)
     {
     case 236:
-        model.kind = 3;
         model.path = "Skill/Skeleton02.bmd";
         model.textureFolder = "Skill/";
         model.scale = 1.0f;
@@ -383,18 +429,15 @@ CharacterModelInfo characterModel(int type, const ClientInfo& info, int objectFo
         return model;
     case 247:
     case 249:
-        model.kind = 2;
         model.isNpc = true;
         return model;
     case 234:
-        model.monsterIndex = 19;
         model.path = numbered("Monster/Monster%02d.bmd", 20, 0);
         model.textureFolder = "Monster/";
         model.scale = 1.5f;
         model.isNpc = true;
         return model;
     case 200:
-        model.kind = 5;
         model.path = "Skill/Ball01.bmd";
         model.textureFolder = "Skill/";
         model.scale = 1.8f;

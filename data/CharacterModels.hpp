@@ -55,6 +55,17 @@ struct CharacterBox
 /// the program.
 using MonsterSounds = std::array<std::string_view, 5>;
 
+/// The kind and monster index of a character type's model, as characterModel gives them for any object folder.
+struct CharacterModelKey
+{
+    int kind = 0;
+    int monsterIndex = 0;
+
+    friend bool operator==(const CharacterModelKey&, const CharacterModelKey&) = default;
+};
+
+/// characterModel's kind and monster index alone, found without building its paths: cheap enough for every tick.
+CharacterModelKey characterModelKey(int type, const ClientInfo& info);
 /// The model of a character type; `objectFolder` is the number of the current map's object folder.
 CharacterModelInfo characterModel(int type, const ClientInfo& info, int objectFolder);
 /// The picking box of a monster index (-1 for player characters).

@@ -114,9 +114,15 @@ void ServerSession::drain(const std::unique_ptr<Connection>& connection, const s
 std::vector<SessionEvent> ServerSession::takeEvents()
 {
     std::vector<SessionEvent> taken;
+    takeEvents(taken);
+    return taken;
+}
+
+void ServerSession::takeEvents(std::vector<SessionEvent>& taken)
+{
+    taken.clear();
     taken.swap(mEvents);
     mUntakenWeight = 0;
-    return taken;
 }
 
 void ServerSession::pushEvent(SessionEvent event)

@@ -74,6 +74,9 @@ public:
     void update(std::uint64_t nowMs);
     /// The events pushed since the last call, oldest first.
     std::vector<SessionEvent> takeEvents();
+    /// The same into `taken` (emptied first), whose storage the session keeps for the events to come: a taker
+    /// that swaps its list back every frame makes the two lists' room last.
+    void takeEvents(std::vector<SessionEvent>& taken);
     void pushEvent(SessionEvent event);
     /// The events not taken yet, oldest first, for a test driver that looks without taking them (taking
     /// would let the session think the scene keeps up).

@@ -105,9 +105,14 @@ void wearSet(EquipmentLook& look, int set, int level)
 
 } // namespace
 
+int modelKindOf(const CharacterModelKey& key)
+{
+    return key.kind == 0 ? key.monsterIndex : -1;
+}
+
 int modelKindOf(const CharacterModelInfo& model)
 {
-    return model.kind == 0 ? model.monsterIndex : -1;
+    return modelKindOf(CharacterModelKey{model.kind, model.monsterIndex});
 }
 
 int monsterBone(int modelKind)
@@ -310,8 +315,8 @@ std::optional<TrailInfo> monsterTrailInfo(int type, const ClientInfo& info)
         return std::nullopt;
     }
     const HandItems hands = monsterWeapons(type, 0);
-    // Monsters use the standard object folder; only the model kind is read here.
-    const int modelKind = modelKindOf(characterModel(type, info, 1));
+    // Read every tick: the catalog's kind alone, without the paths a whole record would build.
+    const int modelKind = modelKindOf(characterModelKey(type, info));
     return TrailInfo{hands.right.type, hands.right.level, monsterBonePair(modelKind).right};
 }
 

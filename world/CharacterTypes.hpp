@@ -26,10 +26,12 @@ namespace zq
 {
 
 struct CharacterModelInfo;
+struct CharacterModelKey;
 struct ClientInfo;
 
 /// The model kind of a catalog record: its monster model number when it is a numbered monster model, else -1.
 int modelKindOf(const CharacterModelInfo& model);
+int modelKindOf(const CharacterModelKey& key);
 
 // >> Rules by model kind
 

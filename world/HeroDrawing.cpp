@@ -50,14 +50,16 @@ void drawMotionTrail(SpriteBatch& batch, const MotionTrail& trail, float alpha, 
         const Vec3 c = style.colour * fade;
         return packColour(colourByte(c.x), colourByte(c.y), colourByte(c.z), 255);
     };
-    for (const TrailSegment& s : trail.points(alpha))
-    {
-        const std::uint32_t c0 = colourAt(s.alpha0);
-        const std::uint32_t c1 = colourAt(s.alpha1);
-        quad.vertices = {spriteVertex(s.from.inner, s.u0, 1.0f, c0), spriteVertex(s.from.outer, s.u0, 0.0f, c0),
-                         spriteVertex(s.to.outer, s.u1, 0.0f, c1), spriteVertex(s.to.inner, s.u1, 1.0f, c1)};
-        batch.add(quad);
-    }
+    trail.forEachSegment(alpha,
+                         [&](const TrailSegment& s)
+                         {
+                             const std::uint32_t c0 = colourAt(s.alpha0);
+                             const std::uint32_t c1 = colourAt(s.alpha1);
+                             quad.vertices = {
+                                 spriteVertex(s.from.inner, s.u0, 1.0f, c0), spriteVertex(s.from.outer, s.u0, 0.0f, c0),
+                                 spriteVertex(s.to.outer, s.u1, 0.0f, c1), spriteVertex(s.to.inner, s.u1, 1.0f, c1)};
+                             batch.add(quad);
+                         });
 }
 
 void Hero::drawCloth(SpriteBatch& batch) const

@@ -22,15 +22,17 @@ void MotionTrail::update(float dt, std::span<const TrailSample> newSamples, cons
             mHold = style.dense ? 0.6f : 1.2f;
         }
         mStyle = style;
-        // Only the last kMaxSamples can survive the cut, so older ones are not inserted at all.
+        // Only the last kMaxSamples can survive the cut, so older ones are not inserted at all; the oldest goes
+        // as each new one comes, so the list never grows past its room once made.
+        mSamples.reserve(kMaxSamples + 1);
         const std::size_t skip = newSamples.size() > kMaxSamples ? newSamples.size() - kMaxSamples : 0;
         for (std::size_t i = skip; i < newSamples.size(); ++i)
         {
             mSamples.insert(mSamples.begin(), newSamples[i]);
-        }
-        if (mSamples.size() > kMaxSamples)
-        {
-            mSamples.resize(kMaxSamples);
+            if (mSamples.size() > kMaxSamples)
+            {
+                mSamples.pop_back();
+            }
         }
         mLength = std::min(mLength + static_cast<float>(mNewCount), kMaxLength);
     }
@@ -78,35 +80,35 @@ TrailSample MotionTrail::sampleAt(float index) const
 std::vector<TrailSegment> MotionTrail::points(float alpha) const
 {
     std::vector<TrailSegment> segments;
+    forEachSegment(alpha, [&segments](const TrailSegment& segment) { segments.push_back(segment); });
+    return segments;
+}
+
+MotionTrail::Span MotionTrail::span(float alpha) const
+{
     if (!mActive || mSamples.size() < 2 || mLength < 2.0f)
     {
-        return segments;
+        return {};
     }
-    // The walk below moves one sample at a time; a factor outside 0..1 could make it endless.
+    // The walk over the span moves one sample at a time; a factor outside 0..1 could make it endless.
     alpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
     const float start = (1.0f - alpha) * static_cast<float>(mNewCount);
     const float settled = std::min(mLength, mPreviousLength - 1.0f + static_cast<float>(mNewCount));
     const float end = (mLength - 1.0f - settled) * alpha + settled;
-    if (!(start < end))
-    {
-        return segments;
-    }
-    const float span = end - start + 1.0f;
-    segments.reserve(static_cast<std::size_t>(end - start) + 2);
-    for (float g = start; g < end;)
-    {
-        const float f = std::min(std::floor(g) + 1.0f, end);
-        TrailSegment segment;
-        segment.from = sampleAt(g);
-        segment.to = sampleAt(f);
-        segment.u0 = (g - start) / span;
-        segment.u1 = (f - start) / span;
-        segment.alpha0 = mStyle.dark ? 1.0f : (span - (g - start)) / span;
-        segment.alpha1 = mStyle.dark ? 1.0f : (span - (f - start)) / span;
-        segments.push_back(segment);
-        g = f;
-    }
-    return segments;
+    return start < end ? Span{start, end} : Span{};
+}
+
+TrailSegment MotionTrail::segment(const Span& span, float from, float to) const
+{
+    const float length = span.end - span.start + 1.0f;
+    TrailSegment segment;
+    segment.from = sampleAt(from);
+    segment.to = sampleAt(to);
+    segment.u0 = (from - span.start) / length;
+    segment.u1 = (to - span.start) / length;
+    segment.alpha0 = mStyle.dark ? 1.0f : (length - (from - span.start)) / length;
+    segment.alpha1 = mStyle.dark ? 1.0f : (length - (to - span.start)) / length;
+    return segment;
 }
 
 void setTrailStyle(TrailStyle& style, std::int32_t selector, std::int32_t texture, std::int32_t weapon,

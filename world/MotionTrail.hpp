@@ -4,7 +4,9 @@
 
 #include "app/core/Math.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -55,6 +57,17 @@ public:
     void update(float dt, std::span<const TrailSample> newSamples, const TrailStyle& style);
     /// The segments to draw at blend factor alpha (taken within 0..1), newest end first.
     std::vector<TrailSegment> points(float alpha) const;
+    /// points' segments handed to `visit` one by one, in their order, without a list (drawing, every frame).
+    template <typename Visit> void forEachSegment(float alpha, Visit&& visit) const
+    {
+        const Span whole = span(alpha);
+        for (float g = whole.start; g < whole.end;)
+        {
+            const float f = std::min(std::floor(g) + 1.0f, whole.end);
+            visit(segment(whole, g, f));
+            g = f;
+        }
+    }
     /// The sample at a fractional index clamped to the stored samples, interpolated towards the next one;
     /// a zero sample when none is stored.
     TrailSample sampleAt(float index) const;
@@ -68,7 +81,16 @@ public:
     const TrailStyle& style() const { return mStyle; }
 
 private:
+    /// The fractional sample indices the segments at alpha run between; empty (start = end) for none.
+    struct Span
+    {
+        float start = 0.0f;
+        float end = 0.0f;
+    };
+
     void stop();
+    Span span(float alpha) const;
+    TrailSegment segment(const Span& span, float from, float to) const;
 
     std::vector<TrailSample> mSamples; ///< newest first
     float mLength = 0.0f;

@@ -478,6 +478,8 @@ Particle* Particles::spawn(std::int32_t type, const Vec3& position, const Vec3& 
     {
         return nullptr;
     }
+    // The whole room at the first spawn, so that a busier moment later never grows the list in a frame.
+    mParticles.reserve(kCapacity);
     Particle p;
     p.type = type;
     p.subtype = subtype;

@@ -70,6 +70,7 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/CharacterInfoText.hpp"
+#include "scenes/world/EventBacklog.hpp"
 #include "scenes/world/GroundArea.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
@@ -131,7 +132,6 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -818,7 +818,7 @@ public:
     std::vector<SessionEvent> queuedAppearances;
     std::size_t queuedAppearanceRecords = 0;
     /// Session events taken but not handled yet (a flood is handled over several frames), oldest first.
-    std::deque<SessionEvent> eventBacklog;
+    EventBacklog eventBacklog;
     PathFinder pathFinder;
     // 7. The hero state block.
     std::vector<std::uint8_t> attributeCopy; ///< the map's attributes with 0x02 on occupied cells

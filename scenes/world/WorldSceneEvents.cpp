@@ -48,17 +48,13 @@ void WorldScene::handleSessionEvents()
     // connection) holds a flood back instead of this list growing without end.
     if (eventBacklog.empty())
     {
-        for (SessionEvent& event : services.session.takeEvents())
-        {
-            eventBacklog.push_back(std::move(event));
-        }
+        eventBacklog.refill(services.session);
     }
     const auto now = [this] { return seams.eventClock ? seams.eventClock() : platform::ticksNs(); };
     const std::uint64_t start = now();
     while (!eventBacklog.empty())
     {
-        SessionEvent event = std::move(eventBacklog.front());
-        eventBacklog.pop_front();
+        SessionEvent event = eventBacklog.take();
         dispatchSessionEvent(event);
         if (now() - start >= constants::kWorldEventBudgetNs)
         {

@@ -1,7 +1,10 @@
 // The game's main loop in the world on the demo map, with monsters around the hero, a staff in his hand and
 // sparks flying, under the offscreen driver: once warm, a frame (its steps with the effects, the session's
-// update, input, the title, the drawing) allocates nothing on the main thread.
+// update, input, the title, the drawing) allocates nothing on the main thread. The monsters are of every sort
+// a fight shows: some swing weapons that leave trails, some glow with effects of their kind, and in turn they
+// attack, cast skills at the hero and take hits, as the server tells it.
 #include "app/Application.hpp"
+#include "net/ServerSession.hpp"
 #include "net/ViewMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tests/support/AllocationCounter.hpp"
@@ -19,8 +22,35 @@ namespace
 {
 
 constexpr std::uint64_t kFrameNs = 1'000'000'000 / 75;
-constexpr int kWarmFrames = 150;
+constexpr int kFightPeriod = 60;
+constexpr int kWarmFrames = 3 * kFightPeriod;
 constexpr int kCountedFrames = 300;
+constexpr int kMonsters = 60;
+// 1 and 5 swing weapons with trails; 4, 5 and 8 have effects of their kind; the others walk and strike plainly.
+constexpr std::array<std::uint16_t, 9> kTypes{0, 1, 4, 5, 8, 11, 22, 29, 47};
+
+zq::SessionEvent monsterAttack(std::uint16_t id, int frame)
+{
+    zq::SessionEvent event(zq::SessionEventKind::CharacterAction, 0, {});
+    event.action = {id, static_cast<std::uint8_t>(frame % 8), 100};
+    return event;
+}
+
+zq::SessionEvent monsterSkill(std::uint16_t id, std::uint16_t target, std::uint8_t skill)
+{
+    zq::SessionEvent event(zq::SessionEventKind::SkillCast, 0, {});
+    event.skillCast = {skill, id, target, 1};
+    return event;
+}
+
+zq::SessionEvent hitOn(std::uint16_t id, int frame)
+{
+    zq::SessionEvent event(zq::SessionEventKind::Hit, 0, {});
+    event.hit.targetId = id;
+    event.hit.damage = static_cast<std::uint32_t>(5 + frame % 40);
+    event.hit.remainingLife = 1000;
+    return event;
+}
 
 TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
 {
@@ -33,7 +63,7 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
     zq::ApplicationOptions options;
     options.basePath = folder.string() + "/";
     options.clock = [&clock] { return clock; };
-    options.firstScene = [](zq::SceneServices& services)
+    options.firstScene = [&clock](zq::SceneServices& services)
     {
         zq::CharacterListEntry hero;
         hero.name = "Tester";
@@ -46,10 +76,15 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
             noon.tm_hour = 12;
             return noon;
         };
+        // The events' share of a frame on the test's clock, which stands still within a frame: the same events
+        // are handled in the same frame however fast the machine is.
+        seams.eventClock = [&clock] { return clock; };
         return std::make_unique<zq::WorldScene>(services, hero, std::move(seams));
     };
     // The server's welcome, in the first frame: the map loads behind the loading screen.
-    options.sessionUpdated = [entered = false](zq::Application& app) mutable
+    int frame = 0;
+    bool populated = false;
+    options.sessionUpdated = [&frame, &populated, entered = false](zq::Application& app) mutable
     {
         if (!entered)
         {
@@ -60,9 +95,38 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
             enter.heroInfo.y = 127;
             app.session().pushEvent(std::move(enter));
         }
+        if (!populated)
+        {
+            return;
+        }
+        // The fight, in a pattern that repeats every kFightPeriod frames, so that what it keeps alive reaches its
+        // most in the warm frames: attacks with the weapons' trails, skills cast at the hero with their effects,
+        // and hits with their numbers.
+        const auto id = [](int i) { return static_cast<std::uint16_t>(2000 + i % kMonsters); };
+        if (frame % 10 == 0)
+        {
+            for (int i = frame / 10 % 3; i < kMonsters; i += 3)
+            {
+                app.session().pushEvent(monsterAttack(id(i), frame));
+            }
+        }
+        if (frame % 20 == 5)
+        {
+            constexpr std::array<std::uint8_t, 3> kSkills{1, 3, 17};
+            for (int i = 0; i < 3; ++i)
+            {
+                app.session().pushEvent(monsterSkill(id(frame / 20 % 3 * 7 + i * 11), app.session().objectIndex(),
+                                                     kSkills[static_cast<std::size_t>(i)]));
+            }
+        }
+        if (frame % 15 == 7)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                app.session().pushEvent(hitOn(id(frame / 15 % 4 * 5 + i * 13), frame));
+            }
+        }
     };
-    int frame = 0;
-    bool populated = false;
     std::size_t before = 0;
     std::size_t allocations = 0;
     options.frameEnd = [&](zq::Application& app)
@@ -76,8 +140,7 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
             populated = true;
             // A staff in the hand: its sparks are item effects of every step.
             scene.hero->equipment.rightHand.type = 166;
-            constexpr std::array<std::uint16_t, 5> kTypes{0, 11, 22, 29, 47};
-            for (int i = 0; i < 60; ++i)
+            for (int i = 0; i < kMonsters; ++i)
             {
                 zq::ViewportEntry entry;
                 entry.kind = zq::kViewportMonster;
