@@ -438,6 +438,12 @@ void LoginInterface::startExitCountdown()
 
 void LoginInterface::handleSessionEvents()
 {
+    // The character scene follows in the frame of the list request, and the list (with whatever else comes) is
+    // its own: an answer that is back before this frame's input must wait in the session for it.
+    if (mListRequested)
+    {
+        return;
+    }
     for (const SessionEvent& event : mSession.takeEvents())
     {
         handleSessionEvent(event);
@@ -458,19 +464,13 @@ void LoginInterface::handleSessionEvent(const SessionEvent& event)
     switch (event.kind)
     {
     case SessionEventKind::ConnectServerFailed:
-        if (!mListRequested)
-        {
-            showBox({text(402)});
-            quitAfterBox = true;
-        }
+        showBox({text(402)});
+        quitAfterBox = true;
         break;
     case SessionEventKind::ConnectServerClosed:
     case SessionEventKind::GameServerFailed:
     case SessionEventKind::ConnectionLost:
-        if (!mListRequested)
-        {
-            restartConnection();
-        }
+        restartConnection();
         break;
     case SessionEventKind::ServerList:
         setServerList(event.servers);

@@ -510,12 +510,13 @@ TEST_F(LoginInterfaceTest, anAcceptedLoginSavesTheAccountAndAsksForTheListOnceTh
     ui.tick(1.0f / 75.0f);
     EXPECT_TRUE(session.takeRecordedRequests().empty());
 
-    // After the request, connection failures are the next scene's.
+    // After the request, connection failures are the next scene's: they stay in the session for it.
     event(Kind::ConnectServerFailed);
     event(Kind::ConnectionLost);
     frame();
     EXPECT_FALSE(ui.messageBox.visible);
     EXPECT_EQ(ui.state, LoginInterface::kAccepted);
+    EXPECT_EQ(session.takeEvents().size(), 2u);
 }
 
 TEST_F(LoginInterfaceTest, aRunningCountdownHoldsTheListRequest)

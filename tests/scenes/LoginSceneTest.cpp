@@ -267,15 +267,28 @@ TEST_F(LoginSceneTest, theWarmUpRunsOneStepAFrameAfterTheFirstSecondAndStopsAfte
     EXPECT_FALSE(zq::preloadCharacterSceneAsset(services(), 20));
 }
 
-TEST_F(LoginSceneTest, theCharacterSceneFollowsInTheFrameOfTheListRequest)
+// The list may be back before the input step of the request's frame (a near server answers in less than a frame);
+// the login scene must leave it to the character scene.
+TEST_F(LoginSceneTest, theCharacterSceneFollowsInTheFrameOfTheListRequestAndGetsAListThatCameAtOnce)
 {
     LoginScene scene(services());
     EXPECT_EQ(scene.nextScene(), nullptr);
     scene.loginInterface().state = zq::LoginInterface::kAccepted;
     scene.simulate(1.0f / 75.0f);
     ASSERT_TRUE(scene.loginInterface().listRequested());
+    zq::SessionEvent list(zq::SessionEventKind::CharacterList, 0, "");
+    list.characters.push_back({0, "Knight", 12, 0, 9, {}});
+    services().session.pushEvent(std::move(list));
+    const zq::Input input;
+    const FrameInfo frame = frameOf(640, 480);
+    scene.handleInput(input, frame);
     const std::unique_ptr<zq::Scene> next = scene.nextScene();
-    EXPECT_NE(dynamic_cast<zq::CharacterScene*>(next.get()), nullptr);
+    auto* characters = dynamic_cast<zq::CharacterScene*>(next.get());
+    ASSERT_NE(characters, nullptr);
+    characters->handleInput(input, frame);
+    EXPECT_TRUE(characters->listReceived);
+    ASSERT_TRUE(characters->slots[0]);
+    EXPECT_EQ(characters->slots[0]->entry.name, "Knight");
     EXPECT_TRUE(scene.wantsTextInput() == false);
     scene.loginInterface().state = zq::LoginInterface::kLoginForm;
     EXPECT_TRUE(scene.wantsTextInput());
