@@ -1,11 +1,24 @@
-// Frame scanning and block cipher throughput, in bytes per second.
+// Frame scanning and block cipher throughput, in bytes per second; the send delay of a connection (a frame
+// queued on the main thread until its bytes can be read from the server's end of a loopback socket) and how
+// often an idle connection's I/O thread runs.
+#include "net/Connection.hpp"
 #include "net/FrameReader.hpp"
 #include "net/SimpleModulus.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <random>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -102,6 +115,155 @@ void simpleModulusDecrypt(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * plain.size()));
 }
 BENCHMARK(simpleModulusDecrypt);
+
+// A listening loopback socket and, once the connection has come, its accepted end.
+struct LoopbackServer
+{
+    LoopbackServer()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        {
+            return;
+        }
+        port = ntohs(address.sin_port);
+    }
+
+    ~LoopbackServer()
+    {
+        for (const int fd : {client, listener})
+        {
+            if (fd >= 0)
+            {
+                ::close(fd);
+            }
+        }
+    }
+
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    bool accept()
+    {
+        client = ::accept(listener, nullptr, nullptr);
+        return client >= 0;
+    }
+
+    // Blocks until `count` bytes have come.
+    bool receive(std::size_t count)
+    {
+        std::uint8_t bytes[256];
+        while (count > 0)
+        {
+            const ssize_t n = ::recv(client, bytes, std::min(count, sizeof bytes), 0);
+            if (n <= 0)
+            {
+                return false;
+            }
+            count -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int listener = -1;
+    int client = -1;
+    std::uint16_t port = 0;
+};
+
+// The time from queueSend of a small request (the size of a walk or an attack) until its bytes can be read on
+// the server's side, the connection otherwise idle as in play between the server's messages.
+void queuedFrameToSocket(benchmark::State& state)
+{
+    LoopbackServer server;
+    zq::Connection connection("127.0.0.1", server.port);
+    if (server.port == 0 || !server.accept())
+    {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    std::vector<std::uint8_t> request(12, 0x11);
+    request[0] = 0xC1;
+    request[1] = 12;
+    for (auto _ : state)
+    {
+        // The main thread queues a request some time after the last one went out: the I/O thread waits.
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.ResumeTiming();
+        connection.queueSend(request);
+        if (!server.receive(request.size()))
+        {
+            state.SkipWithError("the connection closed");
+            return;
+        }
+    }
+    connection.takeEvents();
+}
+BENCHMARK(queuedFrameToSocket)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    const std::filesystem::path tasks("/proc/self/task");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, ec))
+    {
+        ids.insert(entry.path().filename().string());
+    }
+    return ids;
+}
+
+// The times the kernel put the thread on a core (its schedstat's third figure).
+unsigned long long timesRun(const std::string& id)
+{
+    unsigned long long run = 0;
+    unsigned long long wait = 0;
+    unsigned long long slices = 0;
+    std::FILE* file = std::fopen(("/proc/self/task/" + id + "/schedstat").c_str(), "r");
+    if (file == nullptr)
+    {
+        return 0;
+    }
+    const int read = std::fscanf(file, "%llu %llu %llu", &run, &wait, &slices);
+    std::fclose(file);
+    return read == 3 ? slices : 0;
+}
+
+// How many times per second the I/O thread of a connected, idle connection runs (the counter wakes_per_s).
+void idleConnectionWakes(benchmark::State& state)
+{
+    LoopbackServer server;
+    const std::set<std::string> before = threadIds();
+    zq::Connection connection("127.0.0.1", server.port);
+    if (server.port == 0 || !server.accept())
+    {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    std::string ioThread;
+    for (const std::string& id : threadIds())
+    {
+        ioThread = before.count(id) == 0 ? id : ioThread;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // past the connect
+    unsigned long long runs = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const unsigned long long start = timesRun(ioThread);
+        const auto begin = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        runs += timesRun(ioThread) - start;
+    }
+    state.counters["wakes_per_s"] = seconds > 0.0 ? static_cast<double>(runs) / seconds : 0.0;
+}
+BENCHMARK(idleConnectionWakes)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,10 @@
 #include "net/FrameReader.hpp"
 #include "net/TcpSocket.hpp"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <utility>
@@ -19,37 +23,96 @@ std::uint64_t weightOf(const ConnectionEvent& event)
 {
     return event.frame.size() + event.message.size() + kEventOverhead;
 }
+
+// Waits until `fd` is readable or `timeoutMs` has passed (< 0: without limit; with no descriptor, a sleep).
+void waitForWake(int fd, int timeoutMs)
+{
+    if (fd < 0)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return;
+    }
+    pollfd entry{fd, POLLIN, 0};
+    ::poll(&entry, 1, timeoutMs);
+}
 } // namespace
 
 Connection::Connection(std::string host, std::uint16_t port, StreamTap sendTap, StreamTap receiveTap)
-    : mHost(std::move(host)), mPort(port), mSendTap(std::move(sendTap)), mReceiveTap(std::move(receiveTap))
+    : mHost(std::move(host)), mPort(port), mSendTap(std::move(sendTap)), mReceiveTap(std::move(receiveTap)),
+      mWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
     // Started last, once every member the thread reads exists.
-    mThread = std::thread([this] { run(); });
+    try
+    {
+        mThread = std::thread([this] { run(); });
+    }
+    catch (...)
+    {
+        if (mWakeFd >= 0)
+        {
+            ::close(mWakeFd);
+        }
+        throw;
+    }
 }
 
 Connection::~Connection()
 {
     mStop.store(true);
+    wake();
     if (mThread.joinable())
     {
         mThread.join();
+    }
+    if (mWakeFd >= 0)
+    {
+        ::close(mWakeFd);
     }
 }
 
 void Connection::queueSend(std::vector<std::uint8_t> frame)
 {
-    std::lock_guard lock(mMutex);
-    mOutgoing.push_back(std::move(frame));
+    {
+        std::lock_guard lock(mMutex);
+        mOutgoing.push_back(std::move(frame));
+    }
+    wake();
 }
 
 std::vector<ConnectionEvent> Connection::takeEvents()
 {
     std::vector<ConnectionEvent> taken;
-    std::lock_guard lock(mMutex);
-    taken.swap(mEvents);
-    mPendingBytes = 0;
+    bool heldBack = false;
+    {
+        std::lock_guard lock(mMutex);
+        taken.swap(mEvents);
+        heldBack = mPendingBytes >= mInboundLimit;
+        mPendingBytes = 0;
+    }
+    if (heldBack)
+    {
+        wake();
+    }
     return taken;
+}
+
+void Connection::wake()
+{
+    if (mWakeFd >= 0)
+    {
+        const std::uint64_t one = 1;
+        // Fails only when the counter is full, and then a wake is pending anyway.
+        [[maybe_unused]] const ssize_t written = ::write(mWakeFd, &one, sizeof one);
+    }
+}
+
+void Connection::clearWakes()
+{
+    if (mWakeFd >= 0)
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(mWakeFd, &count, sizeof count);
+    }
 }
 
 void Connection::post(ConnectionEvent event)
@@ -95,8 +158,13 @@ void Connection::run()
     std::vector<std::vector<std::uint8_t>> local;
     std::array<std::uint8_t, kReceiveChunk> buffer{};
     std::vector<std::uint8_t> frame;
+    // Without a wake descriptor the waits end on their own, so that queued frames and a stop are still seen.
+    const int waitMs = mWakeFd >= 0 ? -1 : kReceiveWaitMs;
     while (!mStop.load())
     {
+        // Taken before the queue and the weight are read: a wake signalled after this stays pending and ends
+        // the next wait at once.
+        clearWakes();
         {
             std::lock_guard lock(mMutex);
             local.swap(mOutgoing);
@@ -113,11 +181,11 @@ void Connection::run()
         if (!canRead)
         {
             mBackPressurePasses.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(kReceiveWaitMs));
+            waitForWake(mWakeFd, waitMs);
             continue;
         }
         std::size_t count = 0;
-        switch (socket.receive(buffer, kReceiveWaitMs, count))
+        switch (socket.receive(buffer, waitMs, count, mWakeFd))
         {
         case ReceiveStatus::NothingYet:
             continue;

@@ -42,6 +42,9 @@ struct ConnectionEvent
 /// threads hand over whole vectors under one mutex and work outside the lock. The I/O thread stops reading
 /// while the untaken events weigh `kInboundLimit` or more (each event: frame + message + 64 bytes), so TCP
 /// flow control holds the server back until the owner catches up. A connection is never reopened.
+/// Between passes the I/O thread sleeps in one wait for the socket and a wake descriptor: a queued frame, the
+/// taking of events that held reading back, and the destructor wake it, so a frame goes out at once and an idle
+/// connection costs no wake-ups. Where no wake descriptor can be made, the wait ends every kReceiveWaitMs.
 class Connection
 {
 public:
@@ -66,12 +69,16 @@ public:
 
     const std::string& host() const { return mHost; }
     std::uint32_t port() const { return mPort; }
-    /// How many loop passes the I/O thread has skipped reading because of untaken events (diagnostics).
+    /// How many loop passes the I/O thread has stopped reading because of untaken events (diagnostics).
     std::uint64_t backPressurePasses() const { return mBackPressurePasses.load(); }
 
 private:
     void run();
     void post(ConnectionEvent event);
+    /// Ends the I/O thread's wait (or the next one).
+    void wake();
+    /// Takes the wakes signalled so far, before the thread looks at what they signal.
+    void clearWakes();
     // Sends the queued frames; false once a send failed (Closed has been posted).
     bool sendQueued(std::vector<std::vector<std::uint8_t>>& local, std::uint64_t& bytesSent, TcpSocket& socket);
 
@@ -85,6 +92,7 @@ private:
     std::vector<ConnectionEvent> mEvents;
     std::vector<std::vector<std::uint8_t>> mOutgoing;
     std::atomic<bool> mStop{false};
+    int mWakeFd = -1; ///< readable while a wake is pending; -1 when none could be made
     std::atomic<std::uint64_t> mBackPressurePasses{0};
     std::thread mThread;
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -164,16 +165,16 @@ bool TcpSocket::connectedToItself(int fd)
     return false;
 }
 
-ReceiveStatus TcpSocket::receive(std::span<std::uint8_t> buffer, int timeoutMs, std::size_t& count)
+ReceiveStatus TcpSocket::receive(std::span<std::uint8_t> buffer, int timeoutMs, std::size_t& count, int wakeFd)
 {
     count = 0;
     if (mFd < 0)
     {
         return ReceiveStatus::Error;
     }
-    pollfd entry{mFd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, timeoutMs);
-    if (ready == 0 || (ready < 0 && errno == EINTR))
+    std::array<pollfd, 2> entries{{{mFd, POLLIN, 0}, {wakeFd, POLLIN, 0}}};
+    const int ready = ::poll(entries.data(), wakeFd >= 0 ? 2 : 1, timeoutMs);
+    if (ready == 0 || (ready < 0 && errno == EINTR) || (ready > 0 && entries[0].revents == 0))
     {
         return ReceiveStatus::NothingYet;
     }

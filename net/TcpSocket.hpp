@@ -38,8 +38,10 @@ public:
     bool connect(const std::string& host, std::uint16_t port, int timeoutMs, const std::atomic<bool>& stop,
                  std::string& error);
 
-    /// Waits up to `timeoutMs` for data and reads at most buffer.size() bytes.
-    ReceiveStatus receive(std::span<std::uint8_t> buffer, int timeoutMs, std::size_t& count);
+    /// Waits up to `timeoutMs` (< 0: without limit) for data and reads at most buffer.size() bytes. With a
+    /// `wakeFd` of 0 or more the wait also ends, with NothingYet, once that descriptor is readable (the caller
+    /// drains it).
+    ReceiveStatus receive(std::span<std::uint8_t> buffer, int timeoutMs, std::size_t& count, int wakeFd = -1);
 
     /// Sends every byte, waiting whenever the socket's send buffer is full. False when the peer is gone,
     /// on any other error, or when `stop` cuts a wait short. With no socket only an empty span succeeds.

@@ -333,8 +333,8 @@ TEST(ConnectionTest, readingStopsWhileSixteenMebibytesWaitAndResumesOnceTaken)
     bool sentAll = false;
     std::thread sender([&] { sentAll = link.server.sendRaw(stream, std::chrono::seconds(120)); });
 
-    // The thread must come to a halt on its own while nobody takes events.
-    EXPECT_TRUE(waitUntil([&] { return link.connection.backPressurePasses() >= 3; }));
+    // The thread must come to a halt on its own while nobody takes events; it then sleeps until they are taken.
+    EXPECT_TRUE(waitUntil([&] { return link.connection.backPressurePasses() >= 1; }));
     std::vector<ConnectionEvent> events = link.connection.takeEvents();
     // It reads only while less than the limit waits, and one read of 16 KiB completes at most two frames.
     EXPECT_GE(events.size() * kWeight, Connection::kInboundLimit);
@@ -347,6 +347,22 @@ TEST(ConnectionTest, readingStopsWhileSixteenMebibytesWaitAndResumesOnceTaken)
     for (std::size_t i = 0; i < kFrames; ++i)
     {
         ASSERT_EQ(events[i].frame, c2Frame(16384, static_cast<std::uint16_t>(i))) << "frame " << i;
+    }
+}
+
+// An idle connection's thread waits without a time-out; each frame queued later must wake it. Without the
+// wake, the frame would wait for a read that never comes and the server's bounded wait would fail.
+TEST(ConnectionTest, aFrameQueuedWhileTheThreadWaitsGoesOutAtOnce)
+{
+    Linked link;
+    ASSERT_TRUE(link.accepted && link.connected);
+    for (std::uint8_t i = 0; i < 3; ++i)
+    {
+        const Bytes frame = c1Frame(0x40 + i, 10);
+        link.connection.queueSend(frame);
+        const auto received = link.server.receiveFrame();
+        ASSERT_TRUE(received.has_value()) << "frame " << int{i};
+        EXPECT_EQ(received->frame, frame);
     }
 }
 
