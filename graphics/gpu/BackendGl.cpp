@@ -19,14 +19,32 @@ constexpr GLenum kScratchTextureUnit = GL_TEXTURE0 + kMaxViews;
 constexpr GLenum kMaxAnisotropyParam = 0x84FE; // GL_TEXTURE_MAX_ANISOTROPY
 constexpr GLenum kMaxAnisotropyLimit = 0x84FF; // GL_MAX_TEXTURE_MAX_ANISOTROPY
 
+// What a vertex attribute was last given, so that a draw re-specifies only the attributes whose buffer, place or
+// layout changed (those of the instance buffer, which moves on with each draw, and those of a new mesh).
+struct AttributeState
+{
+    GLuint buffer = 0;
+    std::uintptr_t offset = 0;
+    VertexFormat format = VertexFormat::Invalid;
+    int stride = 0;
+    GLuint divisor = 0;
+
+    friend bool operator==(const AttributeState&, const AttributeState&) = default;
+};
+
 struct GlState
 {
     GLuint vertexArray = 0;
-    GLuint uniformBuffers[kMaxUniformBlocks] = {};
+    /// One buffer for the frame's uniform blocks: each apply writes its bytes at the offset the front half
+    /// gives it and binds that range.
+    GLuint uniformBuffer = 0;
+    GLsizeiptr uniformBufferSize = 0;
     bool clipControl = false;
     GLuint program = 0;
     std::uint32_t enabledAttribs = 0;
-    bool orphanStreams = true; ///< stream buffers get fresh storage at each update
+    AttributeState attributes[kMaxVertexAttributes] = {};
+    GLuint elementBuffer = 0;
+    bool orphanStreams = true; ///< stream buffers (and the uniform buffer, once a frame) get fresh storage
 };
 
 GlState gl;
@@ -93,7 +111,10 @@ LogItem setup(const Desc& desc, BackendInfo& info)
 
     glGenVertexArrays(1, &gl.vertexArray);
     glBindVertexArray(gl.vertexArray);
-    glGenBuffers(kMaxUniformBlocks, gl.uniformBuffers);
+    glGenBuffers(1, &gl.uniformBuffer);
+    gl.uniformBufferSize = static_cast<GLsizeiptr>(desc.uniformBufferSize);
+    glBindBuffer(GL_UNIFORM_BUFFER, gl.uniformBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, gl.uniformBufferSize, nullptr, GL_STREAM_DRAW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glDisable(GL_STENCIL_TEST);
@@ -109,7 +130,7 @@ void shutdown()
 {
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &gl.vertexArray);
-    glDeleteBuffers(kMaxUniformBlocks, gl.uniformBuffers);
+    glDeleteBuffers(1, &gl.uniformBuffer);
     glUseProgram(0);
     gl = GlState{};
 }
@@ -154,6 +175,12 @@ bool createBuffer(BufferSlot& slot, const BufferDesc& desc, std::string& error)
 
 void destroyBuffer(BufferSlot& slot)
 {
+    // Deleting a buffer detaches it from the vertex array, and a later buffer may get its name.
+    for (AttributeState& attribute : gl.attributes)
+    {
+        attribute = attribute.buffer == slot.glBuffer ? AttributeState{} : attribute;
+    }
+    gl.elementBuffer = gl.elementBuffer == slot.glBuffer ? 0 : gl.elementBuffer;
     glDeleteBuffers(1, &slot.glBuffer);
     slot.glBuffer = 0;
 }
@@ -707,21 +734,32 @@ void applyBindings(const PipelineSlot& p, const ResolvedBindings& b)
             continue;
         }
         const int buffer = attr.bufferIndex;
-        glBindBuffer(GL_ARRAY_BUFFER, b.vertexBuffers[buffer]->glBuffer);
-        const AttributeFormat f = attributeFormat(attr.format);
+        enabled |= 1u << i;
+        const AttributeState wanted{
+            b.vertexBuffers[buffer]->glBuffer, static_cast<std::uintptr_t>(attr.offset + b.vertexBufferOffsets[buffer]),
+            attr.format, p.strides[buffer],
+            p.stepFuncs[buffer] == VertexStep::PerInstance ? static_cast<GLuint>(p.stepRates[buffer]) : 0u};
+        AttributeState& current = gl.attributes[i];
+        if (wanted == current)
+        {
+            continue;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, wanted.buffer);
+        const AttributeFormat f = attributeFormat(wanted.format);
         const auto index = static_cast<GLuint>(i);
-        const void* pointer = byteOffset(static_cast<std::uintptr_t>(attr.offset + b.vertexBufferOffsets[buffer]));
         if (f.integer)
         {
-            glVertexAttribIPointer(index, f.components, f.type, p.strides[buffer], pointer);
+            glVertexAttribIPointer(index, f.components, f.type, wanted.stride, byteOffset(wanted.offset));
         }
         else
         {
-            glVertexAttribPointer(index, f.components, f.type, f.normalized, p.strides[buffer], pointer);
+            glVertexAttribPointer(index, f.components, f.type, f.normalized, wanted.stride, byteOffset(wanted.offset));
         }
-        glVertexAttribDivisor(
-            index, p.stepFuncs[buffer] == VertexStep::PerInstance ? static_cast<GLuint>(p.stepRates[buffer]) : 0u);
-        enabled |= 1u << i;
+        if (wanted.divisor != current.divisor)
+        {
+            glVertexAttribDivisor(index, wanted.divisor);
+        }
+        current = wanted;
     }
     for (int i = 0; i < kMaxVertexAttributes; ++i)
     {
@@ -736,7 +774,12 @@ void applyBindings(const PipelineSlot& p, const ResolvedBindings& b)
         }
     }
     gl.enabledAttribs = enabled;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer != nullptr ? b.indexBuffer->glBuffer : 0);
+    const GLuint elements = b.indexBuffer != nullptr ? b.indexBuffer->glBuffer : 0;
+    if (elements != gl.elementBuffer)
+    {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+        gl.elementBuffer = elements;
+    }
     for (int i = 0; i < kMaxViews; ++i)
     {
         if (p.viewSampler[i] == -2)
@@ -750,14 +793,15 @@ void applyBindings(const PipelineSlot& p, const ResolvedBindings& b)
     }
 }
 
-// Each apply gives the slot's buffer fresh storage with the bytes: draws already issued keep the storage they
-// read, so nothing waits for the GPU. The front half keeps the per-frame total within the configured size.
-void applyUniforms(int slot, Range data, int)
+// The front half hands each apply of a frame a range of its own, past the ones before (and keeps the frame's
+// total within the buffer), so a write never touches bytes an issued draw reads; commit gives the buffer fresh
+// storage for the next frame.
+void applyUniforms(int slot, Range data, int offset)
 {
-    const GLuint buffer = gl.uniformBuffers[slot];
-    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
-    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(data.size), data.ptr, GL_STREAM_DRAW);
-    glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), buffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, gl.uniformBuffer);
+    glBufferSubData(GL_UNIFORM_BUFFER, offset, static_cast<GLsizeiptr>(data.size), data.ptr);
+    glBindBufferRange(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), gl.uniformBuffer, offset,
+                      static_cast<GLsizeiptr>(data.size));
 }
 
 GLenum primitiveMode(PrimitiveType type)
@@ -794,7 +838,16 @@ void draw(const PipelineSlot& p, int indexBufferOffset, int baseElement, int num
 
 void endPass() {}
 
-void commit() {}
+void commit()
+{
+    if (gl.orphanStreams)
+    {
+        // The next frame writes from the start again: fresh storage, so that it need not wait for this frame's
+        // draws. A software rasteriser has read every block by the time its draw returns.
+        glBindBuffer(GL_UNIFORM_BUFFER, gl.uniformBuffer);
+        glBufferData(GL_UNIFORM_BUFFER, gl.uniformBufferSize, nullptr, GL_STREAM_DRAW);
+    }
+}
 
 void flush()
 {
