@@ -233,6 +233,14 @@ bool WorldScene::attackCharacter(std::uint16_t id)
     attackPending = false;
 
     const float heading = headingTowards(target->movement.x - heroMovement.x, target->movement.y - heroMovement.y);
+    // A swing that cuts a walk short leaves the hero between two cells, while the next order's path and the server
+    // (told below) take him to stand in the cell he was heading for; the next swing is measured from where he
+    // stands, so a target that stepped aside could stay out of reach for good with no path to walk. He settles
+    // into that cell.
+    if (heroMovement.following)
+    {
+        heroMovement.slideTo(heroMovement.targetCellX, heroMovement.targetCellY, heroMovement.slideFactor);
+    }
     heroMovement.following = false;
     heroMovement.heading = heading;
     services.session.attack(static_cast<std::uint8_t>(heroMovement.targetCellX),

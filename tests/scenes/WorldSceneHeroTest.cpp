@@ -418,6 +418,44 @@ TEST(HeroAttack, outOfRangeOnlyBodyKindTwoWalksFromTheAttack)
     }
 }
 
+TEST(HeroAttack, aSwingThatCutsAWalkShortLetsAutomaticAttackReachATargetThatSteppedAside)
+{
+    HeroScene on;
+    on.enterWorld();
+    WorldScene& scene = *on.scene;
+    scene.skillList.optionBlock[SkillList::kOptionBitsByte] = SkillList::kAutoAttackBit;
+    on.clickCell(104, 100);
+    on.tick();
+    while (scene.heroMovement.x < 10070.0f && scene.heroMovement.following)
+    {
+        on.tick();
+    }
+    ASSERT_TRUE(scene.heroMovement.following);
+    ASSERT_EQ(scene.heroMovement.targetCellX, 101) << "between two cells, heading for the next";
+    on.requests();
+
+    // In reach of the hero on his way: the swing stops the walk where he is.
+    WorldCharacter& monster = on.addMonster(40, 102, 100);
+    scene.refreshAttributeCopy();
+    scene.selectedCharacter = 40;
+    scene.characterSelected = true;
+    scene.leftClickOnWorld = false;
+    scene.leftHeldOnWorld = false;
+    ASSERT_TRUE(scene.orderAttack(40));
+    ASSERT_EQ(withOpcode(on.requests(), kAttackHit).size(), 1u);
+
+    // The target steps beside the cell the hero stands in for the server, out of reach of where the swing caught
+    // him: no path leads there (it is next to his cell), so only the hero settling into his cell lets the next
+    // automatic swing reach it.
+    monster.movement.place(CharacterMovement::groundOf(*scene.world), 102, 101, 0.0f);
+    scene.refreshAttributeCopy();
+    on.tick(80);
+    EXPECT_FALSE(withOpcode(on.requests(), kAttackHit).empty())
+        << "pending " << scene.attackPending << ", hero at " << scene.heroMovement.x << ", " << scene.heroMovement.y;
+    EXPECT_NEAR(scene.heroMovement.x, 10150.0f, 5.0f);
+    EXPECT_NEAR(scene.heroMovement.y, 10050.0f, 5.0f);
+}
+
 TEST(HeroAttack, aBowWithoutArrowsRefusesAndAClassTwoHeroTakesArrowsFromTheBag)
 {
     for (const int classCode : {0, 2})
