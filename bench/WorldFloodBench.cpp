@@ -15,6 +15,7 @@
 // under a display (SDL_VIDEODRIVER=x11 under Xvfb) or SDL's offscreen driver (the default here).
 #include "app/Application.hpp"
 #include "app/core/Constants.hpp"
+#include "bench/Percentile.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -51,15 +52,7 @@ double ms(std::uint64_t ns)
     return static_cast<double>(ns) / 1e6;
 }
 
-double percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-    {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
-}
+using bench::percentile;
 
 struct Options
 {

@@ -66,6 +66,7 @@
 // unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes --benchmark_min_time as to
 // every benchmark, draws two frames a case.
 #include "app/core/Screenshot.hpp"
+#include "bench/Percentile.hpp"
 #include "bench/WorldStage.hpp"
 #include "tests/support/AllocationCounter.hpp"
 #include "tests/support/PngWriter.hpp"
@@ -115,12 +116,7 @@ struct Size
 
 constexpr std::array<Size, 2> kSizes{{{640, 480}, {1024, 768}}};
 
-double percentile(std::vector<double> times, double fraction)
-{
-    std::sort(times.begin(), times.end());
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(times.size() - 1) + 0.5);
-    return times[std::min(at, times.size() - 1)];
-}
+using zq::bench::percentile;
 
 std::size_t medianOf(std::vector<std::size_t> counts)
 {
