@@ -3,7 +3,6 @@
 
 #include "net/ServerSession.hpp"
 #include "scenes/LogoScene.hpp"
-#include "tests/support/DemoDataCopy.hpp"
 #include "tools/demodata/DemoData.hpp"
 
 #include <SDL.h>
@@ -24,7 +23,7 @@ constexpr const char* kDefaultConfig = "[Window]\nWidth=640\nHeight=480\nFullscr
 
 void writeScriptedRunData(const fs::path& dataFolder, std::uint16_t connectPort)
 {
-    test::copyDemoData(dataFolder);
+    demodata::writeDemoData(dataFolder);
     demodata::writeDemoClientInfo(dataFolder, connectPort);
 }
 
