@@ -159,6 +159,11 @@ TEST_F(WorldFixture, enteringSendsTheHeroWithItsValuesItemsSkillsAndWhatIsInView
     }
     EXPECT_EQ(skills, (std::vector<int>{19, 41, 48}));
     EXPECT_EQ(find(events, Kind::SkillBar)->skillBar.bytes[1], 19) << "key 1 holds the first skill";
+    // The chat's view: unframed, with the panel's see-through at 4 tenths, so that F4's framed panel is the
+    // translucent one and not solid black (a see-through of 0).
+    const std::uint8_t chatView = find(events, Kind::SkillBar)->skillBar.bytes[14];
+    EXPECT_EQ(chatView >> 4, 0) << "the chat starts unframed";
+    EXPECT_EQ(chatView & 0x0F, 4);
     // Q and W take potions of the types the options give them: the healing potion and the mana potion, each of
     // its own family (a mana potion among the healing types would be drunk by Q first).
     const std::vector<ItemDefinition> table = demodata::demoItems();

@@ -357,7 +357,8 @@ StartingHero startingHero(std::uint8_t classByte)
     start.optionBlock[11] = static_cast<std::uint8_t>(kHealingPotion - 448);
     start.optionBlock[12] = static_cast<std::uint8_t>(kManaPotion - 448);
     start.optionBlock[13] = 0xFF;
-    start.optionBlock[14] = 0;
+    // The chat unframed, the framed panel's see-through at 4 tenths (0 would make that panel solid black).
+    start.optionBlock[14] = 0x04;
     return start;
 }
 
