@@ -85,8 +85,28 @@ function(zq_test_precompiled_headers)
     zq_test_target_flags(zq_test_pch)
 endfunction()
 
-# Where the build writes the demo Data folder the tests copy (tests/CMakeLists.txt).
+# Where the build writes the demo Data folder that the tests copy and the scene fuzz targets read.
 set(ZQ_TEST_DEMO_DATA ${CMAKE_BINARY_DIR}/test-demo-data)
+
+# The target zq_test_demo_data, which writes that folder (tests/support/DemoDataCopy.hpp) once per build: writing
+# it costs seconds under the sanitizers, and some thirty test programs and the scene fuzz targets need it, several
+# of them more than once. Made by the first of the tests and the fuzz targets to ask for it.
+function(zq_demo_data_target)
+    if(TARGET zq_test_demo_data)
+        return()
+    endif()
+    add_executable(zq_test_demo_data_writer ${PROJECT_SOURCE_DIR}/tests/support/WriteDemoData.cpp)
+    target_link_libraries(zq_test_demo_data_writer PRIVATE zq::demodata)
+    zq_target_flags(zq_test_demo_data_writer)
+    add_custom_command(
+        OUTPUT ${ZQ_TEST_DEMO_DATA}/written
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZQ_TEST_DEMO_DATA}/Data
+        COMMAND zq_test_demo_data_writer ${ZQ_TEST_DEMO_DATA}/Data
+        COMMAND ${CMAKE_COMMAND} -E touch ${ZQ_TEST_DEMO_DATA}/written
+        DEPENDS zq_test_demo_data_writer
+        COMMENT "Writing the tests' demo Data folder")
+    add_custom_target(zq_test_demo_data ALL DEPENDS ${ZQ_TEST_DEMO_DATA}/written)
+endfunction()
 
 # What every compiled test source gets: the flags, the repository root as include folder, the test definitions,
 # and no optimisation. A test's own code is calls and checks; under the sanitizers the optimiser spends far more
@@ -196,14 +216,20 @@ function(zq_finish_test_groups)
     endif()
 endfunction()
 
-# zq_add_fuzz(<name> SOURCES ... LIBS ...): a libFuzzer target, built only with ZQ_BUILD_FUZZ (clang).
+# zq_add_fuzz(<name> SOURCES ... LIBS ... [DEMO_DATA]): a libFuzzer target, built only with ZQ_BUILD_FUZZ (clang).
+# With DEMO_DATA it reads the demo Data folder the build writes (zq_demo_data_target), which it then depends on.
 function(zq_add_fuzz name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "DEMO_DATA" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     zq_target_flags(${name})
+    if(ARG_DEMO_DATA)
+        zq_demo_data_target()
+        add_dependencies(${name} zq_test_demo_data)
+        target_compile_definitions(${name} PRIVATE ZQ_TEST_DEMO_DATA="${ZQ_TEST_DEMO_DATA}")
+    endif()
     set_property(GLOBAL APPEND PROPERTY ZQ_FUZZ_TARGETS ${name})
 endfunction()
 

@@ -152,7 +152,7 @@ std::unique_ptr<zq::WorldScene> newScene(bool /*withMap*/)
     Environment& env = environment();
     zq::WorldSceneSeams seams;
     seams.seed = 5;
-    seams.settingsFolder = (env.folder.parent_path() / "settings").string() + "/";
+    seams.settingsFolder = (env.scratch / "settings").string() + "/";
     return zq::fuzzkit::newWorldScene(env, std::move(seams), 12, true);
 }
 

@@ -22,7 +22,6 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
-#include "tools/demodata/DemoData.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

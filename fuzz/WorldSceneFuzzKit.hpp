@@ -12,8 +12,8 @@
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/SceneServicesStage.hpp"
-#include "tools/demodata/DemoData.hpp"
 #include "world/World.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -32,21 +32,21 @@
 namespace zq::fuzzkit
 {
 
-/// The demo Data folder under the temporary folder `name`-<process id>, written afresh and removed when the
+/// An empty temporary folder `name`-<process id> for the files a scene saves (settings, macros), removed when the
 /// process ends, so that runs of the same target side by side do not share it.
-inline std::filesystem::path writeDemoFolder(const std::string& name)
+inline std::filesystem::path scratchFolder(const std::string& name)
 {
     static std::filesystem::path root;
     root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
-    zq::demodata::writeDemoData(root / "Data");
+    std::filesystem::create_directories(root);
     std::atexit(
         []
         {
             std::error_code ignored;
             std::filesystem::remove_all(root, ignored);
         });
-    return root / "Data";
+    return root;
 }
 
 /// Sets a member of a kept scene back to its value in a scene that no run has touched. Members that hold
@@ -169,12 +169,13 @@ enum class DemoWorld
     None,
 };
 
-/// Every service a scene is built with, recording the session's requests and the sounds, and the demo map 0
-/// loaded once.
+/// Every service a scene is built with, over the demo Data folder the build wrote (read only: nothing a scene
+/// does writes into Data, and writing it here cost more than a target's share of the fuzzing time), recording the
+/// session's requests and the sounds, and the demo map 0 loaded once.
 struct WorldSceneEnvironment : zq::test::SceneServicesStage
 {
     explicit WorldSceneEnvironment(const std::string& name, DemoWorld world = DemoWorld::Load)
-        : SceneServicesStage(writeDemoFolder(name), {.title = name})
+        : SceneServicesStage(zq::test::builtDemoData(), {.title = name}), scratch(scratchFolder(name))
     {
         session.setRequestRecording(true);
         audio.setRecording(true);
@@ -202,6 +203,7 @@ struct WorldSceneEnvironment : zq::test::SceneServicesStage
         session.takeEvents();
     }
 
+    std::filesystem::path scratch; ///< where the scenes save their settings
     zq::World demoWorld;
 };
 

@@ -85,7 +85,7 @@ std::unique_ptr<zq::WorldScene> newScene(bool withMap)
     zq::WorldSceneSeams seams;
     seams.seed = 5;
     seams.eventClock = [] { return std::uint64_t{0}; }; // every event of a run is handled in it
-    seams.settingsFolder = (env.folder.parent_path() / "settings-").string();
+    seams.settingsFolder = (env.scratch / "settings-").string();
     auto scene = zq::fuzzkit::newWorldScene(env, std::move(seams), 40);
     if (withMap)
     {
