@@ -2,7 +2,9 @@
 # Runs every fuzz target of a build within one time budget: bash scripts/fuzz.sh <build folder> <seconds>.
 # fuzz/fuzz-settings.txt may give a target its largest input ("<target> <max_len> <weight>"; the weight is its
 # share of the budget, 1 when the target is not listed). The committed seeds under fuzz/corpus/<target> are
-# read; what the run finds goes to <build folder>/fuzz-corpus/<target>. Prints each target's runs per second.
+# read; what the run finds goes to <build folder>/fuzz-corpus/<target>. Prints each target's runs per second, and
+# at the end the targets that ran fewer than few_runs inputs: a set-up that eats a target's share of the budget
+# (once per process) fuzzes nothing, yet passes. The counts depend on the machine's load, so they never fail it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$1"
@@ -21,6 +23,8 @@ if [ -f "$settings" ]; then
     done < "$settings"
 fi
 
+few_runs=100
+few=()
 total=0
 for f in "${fuzzers[@]}"; do
     total=$((total + ${weight[$f]:-1}))
@@ -43,4 +47,9 @@ for f in "${fuzzers[@]}"; do
     rate=$(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "$log" | tail -1)
     runs=$(sed -n 's/^stat::number_of_executed_units:[[:space:]]*//p' "$log" | tail -1)
     echo "fuzz $f: ${seconds} s, ${runs:-?} runs, ${rate:-?} runs/s"
+    [ "${runs:-0}" -ge "$few_runs" ] || few+=("$f: ${runs:-?} runs")
 done
+if [ ${#few[@]} -gt 0 ]; then
+    echo "fuzz: fewer than $few_runs runs in their share of the budget:"
+    printf '  %s\n' "${few[@]}"
+fi
