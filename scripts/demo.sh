@@ -199,16 +199,24 @@ alive() { kill -0 "$1" 2>/dev/null; }
 # expression over r, g and b, written in this script).
 region_check() {
     local file="$1" x="$2" y="$3" w="$4" h="$5" condition="$6" percent="$7" what="$8"
+    # The pixels are taken as they stream in: kept in an array first, a large region cost the launcher waits about
+    # three times the time, and they poll it.
     pnmcut -left "$x" -top "$y" -width "$w" -height "$h" "$file" | pnmtoplainpnm |
         awk -v percent="$percent" -v what="$what" "
-            { for (i = 1; i <= NF; i++) token[n++] = \$i }
-            END {
-                total = 0; hit = 0; sr = 0; sg = 0; sb = 0
-                for (p = 4; p + 2 < n; p += 3) {
-                    r = token[p] * 255 / token[3]; g = token[p + 1] * 255 / token[3]; b = token[p + 2] * 255 / token[3]
+            BEGIN { total = 0; hit = 0; sr = 0; sg = 0; sb = 0; header = 0; have = 0 }
+            {
+                for (i = 1; i <= NF; i++) {
+                    # P3, the width, the height and the largest value come first.
+                    if (header < 4) { head[header++] = \$i; continue }
+                    channel[have++] = \$i
+                    if (have < 3) continue
+                    have = 0
+                    r = channel[0] * 255 / head[3]; g = channel[1] * 255 / head[3]; b = channel[2] * 255 / head[3]
                     total++; sr += r; sg += g; sb += b
                     if ($condition) hit++
                 }
+            }
+            END {
                 if (total > 0 && hit * 100 >= total * percent) exit 0
                 printf \"%s: %d%% of %d pixels match (need %d%%), mean colour %d,%d,%d\\n\", what,
                     total ? hit * 100 / total : 0, total, percent, total ? sr / total : 0, total ? sg / total : 0,
@@ -666,6 +674,43 @@ if [ "$mode" = launcher ]; then
     chmod +x "$run/bin/xdg-open"
     export PATH="$run/bin:$PATH"
     rm -f "$ZQ_DEMO_SHOTS"/launcher-*.png
+    # The releases the last two stages publish: demo-2 with one file changed and one added, then demo-3 with the
+    # same files and a new launcher. The new launcher is the demo launcher with its version after its end (the
+    # loader reads only what the file's headers name), so that it differs from the one in the game folder.
+    next="$demo/release-2"
+    new_launcher="$demo/launcher-3/launcher"
+    staged="$demo/staged"
+    prepare_releases() {
+        rm -rf "$next" "$staged" "$demo/launcher-3"
+        cp -a "$release" "$next"
+        echo "demo-2" >"$next/Data/Release.txt"
+        printf 'demo-2' | dd of="$next/$missing_file" bs=1 seek=0 conv=notrunc status=none
+        mkdir -p "$demo/launcher-3" "$staged/2" "$staged/3"
+        cp "$tree/tools/zq-demo-launcher" "$new_launcher"
+        printf '\nzq-demo-launcher demo-launcher-3\n' >>"$new_launcher"
+        ln -s "$site/patches/chunks" "$staged/2/chunks"
+        ln -s "$site/patches/chunks" "$staged/3/chunks"
+        # Numbered as the tool numbers a release, by the time, each after the one before.
+        local sequence
+        sequence="$(date +%s)"
+        "$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-2" --level 1 \
+            --sequence "$sequence" --out "$staged/2" "$next"
+        "$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-3" --level 1 \
+            --sequence "$((sequence + 1))" --launcher "linux=$new_launcher" --launcher-version "demo-launcher-3" \
+            --out "$staged/3" "$next"
+    }
+    releases_built() {
+        if [ -n "$releases_pid" ]; then
+            wait "$releases_pid" || fail "the next releases could not be made (see $run/release.log)"
+            forget "$releases_pid"
+            releases_pid=""
+        fi
+    }
+    # The manifest first and its signature last, as the tool writes them.
+    publish_release() {
+        mv -f "$staged/$1/manifest.json" "$site/patches/manifest.json"
+        mv -f "$staged/$1/manifest.sig" "$site/patches/manifest.sig"
+    }
 
     stage "launcher: install or update, the demo server online"
     start_launcher
@@ -683,10 +728,23 @@ if [ "$mode" = launcher ]; then
         fail "the first news item opened $(tr '\n' ' ' <"$run/opened-pages")"
 
     stage "launcher: the demo server goes offline and comes back while it is open"
+    # The releases of the last two stages are made meanwhile: the open launcher looks at the status only every
+    # 30 seconds. They wait in folders of their own, their chunks already on the site (where no manifest names them
+    # yet), until their stages publish them.
+    releases_pid=""
+    prepare_releases >>"$run/release.log" 2>&1 &
+    releases_pid=$!
+    remember "$releases_pid"
+    # Each change shows at the launcher's next fetch of the status; its picture is looked at from then on.
+    status_fetched() { tail -n "+$(($1 + 1))" "$run/site.log" | grep -q 'GET /api/launcher/status'; }
     write_status false
+    mark="$(site_lines)"
+    wait_for "the launcher to fetch the status again" status_fetched "$mark"
     launcher_waits "the demo server's row to go offline" "$offline_mark" "$no_online_mark" "$gold_start"
     launcher_keep launcher-2-server-offline.png
     write_status true
+    mark="$(site_lines)"
+    wait_for "the launcher to fetch the status again" status_fetched "$mark"
     launcher_waits "the demo server's row to come back online" "$online_mark" "$gold_start"
 
     stage "launcher: the close button ends it without starting the game"
@@ -729,14 +787,8 @@ if [ "$mode" = launcher ]; then
     launcher_keep launcher-6-site-back.png
 
     stage "launcher: a new release published while it is open comes with its next start"
-    next="$demo/release-2"
-    rm -rf "$next"
-    cp -a "$release" "$next"
-    echo "demo-2" >"$next/Data/Release.txt"
-    # One file changed, one added.
-    printf 'demo-2' | dd of="$next/$missing_file" bs=1 seek=0 conv=notrunc status=none
-    "$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-2" --level 1 \
-        --out "$site/patches" "$next" >>"$run/release.log"
+    releases_built
+    publish_release 2
     # This run found the release when it started and keeps it; the picture is the same "ready to play".
     launcher_shows "$gold_start" "$online_mark" "$no_red_status" || fail "the open launcher changed with the new release"
     close_launcher
@@ -750,15 +802,7 @@ if [ "$mode" = launcher ]; then
     close_launcher
 
     stage "launcher: a new release carries a new launcher, which replaces the running one and starts"
-    # The new launcher is the demo launcher with its version after its end (the loader reads only what the file's
-    # headers name), so that it differs from the one in the game folder; the release's game files stay as they are.
-    new_launcher="$demo/launcher-3/launcher"
-    mkdir -p "$demo/launcher-3"
-    cp "$tree/tools/zq-demo-launcher" "$new_launcher"
-    printf '\nzq-demo-launcher demo-launcher-3\n' >>"$new_launcher"
-    "$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-3" --level 1 \
-        --launcher "linux=$new_launcher" --launcher-version "demo-launcher-3" --out "$site/patches" "$release" \
-        >>"$run/release.log"
+    publish_release 3
     mark="$(site_lines)"
     start_launcher
     # The launcher started again with "--self-updated" from the game folder, running the new file.

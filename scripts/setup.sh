@@ -29,11 +29,16 @@ packages=(
     g++-aarch64-linux-gnu qemu-user-static
 )
 
+# One query for all of them: a query per package took seconds, and every demo run starts with this check.
+declare -A installed=()
+while read -r name want flag state; do
+    if [ "$want $flag $state" = "install ok installed" ]; then
+        installed["${name%%:*}"]=1
+    fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
