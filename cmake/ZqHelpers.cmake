@@ -35,6 +35,14 @@ if(ZQ_BUILD_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzzer's coverage hooks guide it through the code under test; in the tests' and benchmarks' own code they
+# only cost, about a fifth of a test file's compile.
+function(zq_no_fuzzer_coverage target)
+    if(ZQ_BUILD_FUZZ)
+        target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+endfunction()
+
 function(zq_target_flags target)
     target_compile_options(${target} PRIVATE ${ZQ_WARNINGS})
     if(ZQ_WERROR)
@@ -117,6 +125,7 @@ function(zq_test_target_flags target)
                                                  ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                  ZQ_TEST_DEMO_DATA="${ZQ_TEST_DEMO_DATA}")
     target_compile_options(${target} PRIVATE -O0)
+    zq_no_fuzzer_coverage(${target})
     zq_target_flags(${target})
 endfunction()
 
@@ -250,6 +259,7 @@ function(zq_add_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    zq_no_fuzzer_coverage(${name})
     zq_target_flags(${name})
     set_property(GLOBAL APPEND PROPERTY ZQ_BENCH_TARGETS ${name})
 endfunction()
