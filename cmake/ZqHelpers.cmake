@@ -163,6 +163,11 @@ function(zq_link_test_objects test source objects)
     target_link_libraries(${test} PRIVATE ${objects})
 endfunction()
 
+# Compiling a program's test files together (in batches of eight) generates the code of the fixtures and of
+# GoogleTest's templates they share once per batch: CI's build of a multi-file program takes about half the time.
+# The files then share one scope, so names a file keeps to itself (in its unnamed namespace) must differ between
+# the files of a program.
+option(ZQ_UNITY_TESTS "Compile each test program's files together" OFF)
 option(ZQ_TESTS_PER_CASE "Register every test case as a ctest test of its own (a process each)" OFF)
 
 # zq_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
@@ -175,6 +180,7 @@ function(zq_add_test name)
         set(ARG_TIMEOUT 120)
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZQ_UNITY_TESTS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     # GoogleTest's headers are most of what a test file costs to parse: they are compiled once for every test.
     zq_test_precompiled_headers()

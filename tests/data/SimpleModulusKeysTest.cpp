@@ -58,8 +58,8 @@ TEST(SimpleModulusKeysTest, storedWordsAreXoredWithTheFormatsTable)
 
 TEST(SimpleModulusKeysTest, damagedOrUnworkableFilesAreRefused)
 {
-    using Bytes = std::vector<std::uint8_t>;
-    const auto setWord = [](Bytes& file, std::size_t array, std::size_t word, std::uint32_t value)
+    using KeyFile = std::vector<std::uint8_t>;
+    const auto setWord = [](KeyFile& file, std::size_t array, std::size_t word, std::uint32_t value)
     {
         const std::uint32_t stored = value ^ zq::constants::kKeyFileXor[word];
         for (std::size_t b = 0; b < 4; ++b)
@@ -70,30 +70,30 @@ TEST(SimpleModulusKeysTest, damagedOrUnworkableFilesAreRefused)
     struct Case
     {
         std::string name;
-        std::function<void(Bytes&)> damage;
+        std::function<void(KeyFile&)> damage;
     };
     // Arrays of an "Enc1.dat": 0 modulus, 1 encryption key, 2 XOR key.
     const Case cases[] = {
-        {"magic in the other byte order", [](Bytes& f) { std::swap(f[0], f[1]); }},
+        {"magic in the other byte order", [](KeyFile& f) { std::swap(f[0], f[1]); }},
         {"size field of four arrays, 70 bytes present",
-         [](Bytes& f)
+         [](KeyFile& f)
          {
              f[2] = 70;
              f.resize(70, 0);
          }},
-        {"cut after the second array", [](Bytes& f) { f.resize(6 + 32); }},
-        {"cut inside the header", [](Bytes& f) { f.resize(5); }},
-        {"empty", [](Bytes& f) { f.clear(); }},
-        {"a zero modulus word", [&](Bytes& f) { setWord(f, 0, 2, 0); }},
-        {"a modulus of 2^18", [&](Bytes& f) { setWord(f, 0, 1, 0x40000); }},
-        {"an XOR word of 2^18", [&](Bytes& f) { setWord(f, 2, 1, 0x40000); }},
-        {"a modulus not above xor | 0xFFFF", [&](Bytes& f) { setWord(f, 0, 3, 0xFFFF); }},
+        {"cut after the second array", [](KeyFile& f) { f.resize(6 + 32); }},
+        {"cut inside the header", [](KeyFile& f) { f.resize(5); }},
+        {"empty", [](KeyFile& f) { f.clear(); }},
+        {"a zero modulus word", [&](KeyFile& f) { setWord(f, 0, 2, 0); }},
+        {"a modulus of 2^18", [&](KeyFile& f) { setWord(f, 0, 1, 0x40000); }},
+        {"an XOR word of 2^18", [&](KeyFile& f) { setWord(f, 2, 1, 0x40000); }},
+        {"a modulus not above xor | 0xFFFF", [&](KeyFile& f) { setWord(f, 0, 3, 0xFFFF); }},
         // Within the 18-bit limit, but the product overflows 32 bits: 0x10002 x 0xFFFF >= 2^32.
-        {"an encryption key whose product overflows", [&](Bytes& f) { setWord(f, 1, 1, 0x10002); }},
+        {"an encryption key whose product overflows", [&](KeyFile& f) { setWord(f, 1, 1, 0x10002); }},
     };
     for (const auto& c : cases)
     {
-        Bytes file = zq::testkit::encryptionKeyFile(handMadeKeys());
+        KeyFile file = zq::testkit::encryptionKeyFile(handMadeKeys());
         c.damage(file);
         EXPECT_FALSE(zq::parseEncryptionKeyFile(file).has_value()) << c.name;
     }

@@ -15,7 +15,7 @@ using test::countKind;
 using test::findId;
 using test::StepScene;
 
-constexpr Vec3 kSpot{5000.0f, 5000.0f, 0.0f};
+constexpr Vec3 kArrowSpot{5000.0f, 5000.0f, 0.0f};
 
 void expectNear(Vec3 a, Vec3 b, float tolerance = 1e-3f)
 {
@@ -53,10 +53,10 @@ TEST(EffectGeometry, Helpers)
 TEST(Shots, PlainArrowEndsAtTheFirstOtherCharacter)
 {
     StepScene scene;
-    scene.characters[1] = kSpot; // the shooter, left out
-    scene.characters[2] = kSpot + Vec3{0, -300.0f, 0};
+    scene.characters[1] = kArrowSpot; // the shooter, left out
+    scene.characters[2] = kArrowSpot + Vec3{0, -300.0f, 0};
     SkillEffects fx;
-    SkillEffect& arrow = addAt(fx, 19, kSpot, 30);
+    SkillEffect& arrow = addAt(fx, 19, kArrowSpot, 30);
     arrow.arrowKind = 1;
     arrow.characterKey = 1;
     arrow.hasCharacter = true;
@@ -80,7 +80,7 @@ TEST(Shots, OwnPiercingArrowReportsOnAboutHalfTheSteps)
 {
     StepScene scene(0.0f, 17);
     SkillEffects fx;
-    SkillEffect& arrow = addAt(fx, 19, kSpot, 400);
+    SkillEffect& arrow = addAt(fx, 19, kArrowSpot, 400);
     arrow.arrowKind = 3;
     arrow.piercing = 1;
     arrow.sendsHits = true;
@@ -105,7 +105,7 @@ TEST(Shots, OwnPiercingArrowReportsOnAboutHalfTheSteps)
     // Someone else's piercing shot never asks.
     StepScene other;
     SkillEffects theirs;
-    SkillEffect& foreign = addAt(theirs, 19, kSpot, 40);
+    SkillEffect& foreign = addAt(theirs, 19, kArrowSpot, 40);
     foreign.arrowKind = 3;
     foreign.piercing = 1;
     for (int step = 0; step < 30; ++step)
@@ -124,7 +124,7 @@ TEST(Shots, SkillFiftyTwoFliesOnAndWaits)
         StepScene scene(0.0f, 5);
         scene.nearby = {31};
         SkillEffects fx;
-        SkillEffect& shot = addAt(fx, 19, kSpot, c.life, 2);
+        SkillEffect& shot = addAt(fx, 19, kArrowSpot, c.life, 2);
         shot.arrowKind = c.arrowKind;
         shot.piercing = 1;
         shot.sendsHits = true;
@@ -168,7 +168,7 @@ TEST(Shots, BombArrowFallsBouncesAndExplodesAtTheEnd)
     shot.casterKey = 1;
     shot.skill = 24;
     shot.ownCast = true;
-    fx.spawnArrow(8, kSpot, Vec3{}, shot, 0, scene.record());
+    fx.spawnArrow(8, kArrowSpot, Vec3{}, shot, 0, scene.record());
     ASSERT_EQ(fx.pending.size(), 1u);
     const std::int32_t id = fx.pending[0].id;
     EXPECT_EQ(fx.pending[0].life, 40);
@@ -198,7 +198,7 @@ TEST(Arrows, SkillFiftyTwoAddsThePiercingFlash)
         shot.casterKey = 9;
         shot.ownCast = true;
         shot.colour = Vec3{0.1f, 0.2f, 0.3f};
-        fx.spawnArrow(kind, kSpot, Vec3{0, 0, 90.0f}, shot, 1, scene.record());
+        fx.spawnArrow(kind, kArrowSpot, Vec3{0, 0, 90.0f}, shot, 1, scene.record());
         const SkillEffect& arrow = fx.pending.at(0);
         EXPECT_EQ(arrow.kind, 19);
         EXPECT_EQ(arrow.subtype, 2);
@@ -237,9 +237,9 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
     SkillEffects fx;
     SkillCast shot;
     const Vec3 angles{0, 0, 90.0f};
-    fx.spawnArrow(10, kSpot, angles, shot, 0, scene.record());
+    fx.spawnArrow(10, kArrowSpot, angles, shot, 0, scene.record());
     const SkillEffect& bolt = fx.pending.at(0);
-    EXPECT_EQ(bolt.position, (kSpot + Vec3{0, 0, 130.0f}));
+    EXPECT_EQ(bolt.position, (kArrowSpot + Vec3{0, 0, 130.0f}));
     expectNear(bolt.anchor, bolt.position + Vec3{100.0f, -10.0f, 15.0f}); // (-10, -100, 15) turned by 90
     ASSERT_EQ(scene.joints.pending.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
@@ -253,7 +253,7 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eMeteorite.wav"});
 
     scene.joints.pending.clear();
-    fx.spawnArrow(11, kSpot, angles, shot, 0, scene.record());
+    fx.spawnArrow(11, kArrowSpot, angles, shot, 0, scene.record());
     ASSERT_EQ(scene.joints.pending.size(), 1u);
     EXPECT_EQ(scene.joints.pending[0].kind, 2);
     EXPECT_EQ(scene.joints.pending[0].subtype, 5);
@@ -277,7 +277,7 @@ TEST(Arrows, TableOfKinds)
           Case{15, 0, 0.58f, -50, -30, 30}})
     {
         SkillEffects fx;
-        fx.spawnArrow(c.kind, kSpot, Vec3{}, shot, 0, scene.record());
+        fx.spawnArrow(c.kind, kArrowSpot, Vec3{}, shot, 0, scene.record());
         ASSERT_EQ(fx.pending.size(), 1u) << c.kind;
         const SkillEffect& a = fx.pending[0];
         EXPECT_EQ(a.arrowKind, c.kind);
@@ -286,14 +286,14 @@ TEST(Arrows, TableOfKinds)
         EXPECT_EQ(a.previousScale, c.scale);
         EXPECT_EQ(a.velocity.y, c.speed) << c.kind;
         EXPECT_EQ(a.life, c.life) << c.kind;
-        expectNear(a.position, kSpot + Vec3{-10.0f, c.startY, 135.0f});
+        expectNear(a.position, kArrowSpot + Vec3{-10.0f, c.startY, 135.0f});
         EXPECT_EQ(a.subtype, 0);
         EXPECT_EQ(a.lightColour, c.kind == 15 ? (Vec3{1.0f, 0.42f, 0.12f}) : shot.colour);
         EXPECT_EQ(a.previousLightColour, a.lightColour);
     }
     SkillEffects fx;
     for (const std::int32_t outside : {-1, 16, 1000})
-        fx.spawnArrow(outside, kSpot, Vec3{}, shot, 0, scene.record());
+        fx.spawnArrow(outside, kArrowSpot, Vec3{}, shot, 0, scene.record());
     EXPECT_TRUE(fx.pending.empty());
 }
 
@@ -303,7 +303,7 @@ TEST(Arrows, WidePiercingJointsEndFortyWide)
     {
         StepScene scene;
         SkillEffects fx;
-        fx.spawnPiercing(5, kSpot, Vec3{}, Vec3{1, 1, 1}, scene.record(), wide);
+        fx.spawnPiercing(5, kArrowSpot, Vec3{}, Vec3{1, 1, 1}, scene.record(), wide);
         const SkillEffect& flash = fx.pending.at(0);
         EXPECT_EQ(flash.subtype, wide);
         EXPECT_EQ(flash.hiddenMesh, wide == 1 ? 0 : -1);
@@ -330,7 +330,7 @@ TEST(Arrows, BoltSpawnsItsFlashAtLifeThirteen)
     SkillEffects fx;
     SkillCast shot;
     shot.skill = 52;
-    fx.spawnArrow(10, kSpot, Vec3{}, shot, 1, scene.record());
+    fx.spawnArrow(10, kArrowSpot, Vec3{}, shot, 1, scene.record());
     ASSERT_EQ(fx.pending.size(), 1u); // kind 10 takes no flash at the start
     fx.pending[0].life = 14;
     fx.tick(scene.record());

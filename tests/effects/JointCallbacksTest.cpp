@@ -18,7 +18,7 @@ namespace zq::test
 namespace
 {
 
-constexpr Vec3 kAt{3000.0f, 4000.0f, 100.0f};
+constexpr Vec3 kCallbackAt{3000.0f, 4000.0f, 100.0f};
 
 int countJoints(const std::vector<Joint>& list, std::int32_t kind, std::uint16_t owner)
 {
@@ -38,18 +38,18 @@ protected:
 
 TEST_F(JointCallbacksTest, ABarrierNeverDoubles)
 {
-    startSoulBarrier(5, kAt, world);
+    startSoulBarrier(5, kCallbackAt, world);
     scene.joints.active = scene.joints.pending; // as if one joint tick had passed
     scene.joints.pending.clear();
-    startSoulBarrier(5, kAt, world);
-    startSoulBarrier(6, kAt, world);
+    startSoulBarrier(5, kCallbackAt, world);
+    startSoulBarrier(6, kCallbackAt, world);
     EXPECT_EQ(countJoints(scene.joints.active, 3, 5) + countJoints(scene.joints.pending, 3, 5), 5);
     EXPECT_EQ(countJoints(scene.joints.pending, 3, 6), 5);
     EXPECT_EQ(scene.count("Sound/eSoulBarrier.wav"), 3);
     for (const Joint& j : scene.joints.pending)
     {
         EXPECT_EQ(j.subtype, 0);
-        EXPECT_EQ(j.anchor, kAt);
+        EXPECT_EQ(j.anchor, kCallbackAt);
         EXPECT_FALSE(j.hasTargetEffect);
     }
 
@@ -59,7 +59,7 @@ TEST_F(JointCallbacksTest, ABarrierNeverDoubles)
     EXPECT_EQ(countJoints(scene.joints.pending, 3, 6), 5) << "another owner's barrier stays";
 
     scene.joints.pending.clear();
-    effects.spawnHitJoint(kAt, 135.0f, 9, world);
+    effects.spawnHitJoint(kCallbackAt, 135.0f, 9, world);
     ASSERT_EQ(scene.joints.pending.size(), 2U);
     for (std::size_t i = 0; i < 2; ++i)
     {
@@ -74,8 +74,8 @@ TEST_F(JointCallbacksTest, ABarrierNeverDoubles)
 TEST_F(JointCallbacksTest, LasersComeOnlyFromEightyWideJointsAndHitEveryFifteenSteps)
 {
     Joint beam;
-    beam.position = kAt;
-    beam.previousPosition = kAt - Vec3{0.0f, 30.0f, 0.0f};
+    beam.position = kCallbackAt;
+    beam.previousPosition = kCallbackAt - Vec3{0.0f, 30.0f, 0.0f};
     beam.angles = {0.0f, 0.0f, 40.0f};
     beam.earlierAngles = {0.0f, 0.0f, 30.0f};
     beam.colour = {0.6f, 0.2f, 0.1f};
@@ -123,10 +123,10 @@ TEST_F(JointCallbacksTest, LasersComeOnlyFromEightyWideJointsAndHitEveryFifteenS
 
 TEST_F(JointCallbacksTest, RetargetMovesOnlyALivingActiveEffect)
 {
-    SkillEffect& waiting = addAt(effects, 19, kAt, 10);
+    SkillEffect& waiting = addAt(effects, 19, kCallbackAt, 10);
     const std::int32_t waitingId = waiting.id;
     effects.retarget(waitingId, Vec3{}, world);
-    EXPECT_EQ(effects.pending.front().position, kAt) << "pending effects are skipped";
+    EXPECT_EQ(effects.pending.front().position, kCallbackAt) << "pending effects are skipped";
 
     effects.active = effects.pending;
     effects.pending.clear();
@@ -135,7 +135,7 @@ TEST_F(JointCallbacksTest, RetargetMovesOnlyALivingActiveEffect)
     twin.life = 5;
     effects.active.push_back(twin); // same id, alive
     effects.retarget(waitingId, Vec3{1.0f, 2.0f, 3.0f}, world);
-    EXPECT_EQ(effects.active[0].position, kAt) << "dead effects are skipped";
+    EXPECT_EQ(effects.active[0].position, kCallbackAt) << "dead effects are skipped";
     EXPECT_EQ(effects.active[1].position, (Vec3{1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(effects.active[1].life, 5);
 
@@ -149,16 +149,16 @@ TEST_F(JointCallbacksTest, RetargetMovesOnlyALivingActiveEffect)
 TEST_F(JointCallbacksTest, SparksAndEnergyParticles)
 {
     for (int i = 0; i < 400; ++i)
-        jointSparkParticles(kAt, {10.0f, 0.0f, 0.0f}, world);
+        jointSparkParticles(kCallbackAt, {10.0f, 0.0f, 0.0f}, world);
     EXPECT_EQ(countParticles(scene.particles, 7), 400);
     const int puffs = countParticles(scene.particles, 1);
     EXPECT_GT(puffs, 20) << "about one in eight";
     EXPECT_LT(puffs, 80);
 
     scene.particles.clear();
-    jointEnergyBurst(kAt, {}, {0.2f, 0.4f, 0.6f}, 0, world);
+    jointEnergyBurst(kCallbackAt, {}, {0.2f, 0.4f, 0.6f}, 0, world);
     EXPECT_TRUE(scene.sounds.empty());
-    jointEnergyBurst(kAt, {}, {0.2f, 0.4f, 0.6f}, 1, world);
+    jointEnergyBurst(kCallbackAt, {}, {0.2f, 0.4f, 0.6f}, 1, world);
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/pEnergy.wav"});
     ASSERT_EQ(scene.particles.size(), 2U);
     EXPECT_EQ(scene.particles.particles()[0].type, 11);
@@ -169,7 +169,8 @@ TEST_F(JointCallbacksTest, SparksAndEnergyParticles)
 TEST_F(JointCallbacksTest, TheBoundJointContextReachesTheLaser)
 {
     // A kind-1 beam 80 wide asks for its laser on every tick it lives.
-    scene.joints.spawn(1, 0, kAt, Vec3{}, JointLink{}, kAt + Vec3{0.0f, -500.0f, 0.0f}, 80.0f, scene.rng);
+    scene.joints.spawn(1, 0, kCallbackAt, Vec3{}, JointLink{}, kCallbackAt + Vec3{0.0f, -500.0f, 0.0f}, 80.0f,
+                       scene.rng);
     const JointWorld bridge = boundJointWorld(effects, world);
     EXPECT_FALSE(bridge.action) << "slot 10 is the world step's";
     scene.joints.tick(bridge, scene.rng);

@@ -269,7 +269,7 @@ TEST(Joints, SpawnDefaultsByKindAndSubtype)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " subtype " << c.subtype);
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " subtype " << c.subtype);
         Joints joints;
         std::mt19937 engine = test::scriptedEngine({c.draws[0], c.draws[1], c.draws[2]});
         const std::mt19937 start = engine;

@@ -18,7 +18,7 @@ namespace gpu = zq::gpu;
 using zq::testing::GlWindow;
 
 // 16 x 16 tiles of 256 x 256 pixels.
-constexpr int kSide = 4096;
+constexpr int kBlendSide = 4096;
 
 constexpr const char* kVertex = R"(#version 330
 in vec2 position;
@@ -86,7 +86,7 @@ void main()
 
 TEST(BlendedOverTest, aShaderMixingTwoLayersGivesTheBytesOfTheDriversBlending)
 {
-    GlWindow gl(kSide, kSide);
+    GlWindow gl(kBlendSide, kBlendSide);
     ASSERT_NE(gl.window, nullptr);
     gl.start();
     const std::string fragment = std::string(kFragmentHead) + zq::kBlendedOverGlsl + kFragmentMain;
@@ -140,7 +140,7 @@ TEST(BlendedOverTest, aShaderMixingTwoLayersGivesTheBytesOfTheDriversBlending)
     gpu::destroyBuffer(quad);
     gpu::destroyShader(shader);
     ASSERT_TRUE(driver && shaded);
-    ASSERT_EQ(driver->pixels.size(), static_cast<std::size_t>(kSide) * kSide * 3);
+    ASSERT_EQ(driver->pixels.size(), static_cast<std::size_t>(kBlendSide) * kBlendSide * 3);
     ASSERT_EQ(shaded->pixels.size(), driver->pixels.size());
 
     // Counted only when they differ: byte by byte, the loop would take seconds in the checked build.
@@ -162,9 +162,9 @@ TEST(BlendedOverTest, aShaderMixingTwoLayersGivesTheBytesOfTheDriversBlending)
             }
         }
         ADD_FAILURE() << "largest difference " << largest << "; red " << differing[0] << ", green " << differing[1]
-                      << ", blue " << differing[2] << " bytes differ; the first at x " << first / 3 % kSide << ", row "
-                      << first / 3 / kSide << ", channel " << first % 3 << ": driver " << int{want[first]}
-                      << ", shader " << int{got[first]};
+                      << ", blue " << differing[2] << " bytes differ; the first at x " << first / 3 % kBlendSide
+                      << ", row " << first / 3 / kBlendSide << ", channel " << first % 3 << ": driver "
+                      << int{want[first]} << ", shader " << int{got[first]};
     }
     // The colours drawn were not all alike: red holds every byte value.
     std::array<bool, 256> seen{};

@@ -25,7 +25,7 @@ namespace
 using testserver::Role;
 using testserver::TestServer;
 
-struct Harness
+struct RequestHarness
 {
     testserver::GameCrypto crypto()
     {
@@ -155,7 +155,7 @@ std::vector<SenderCase> senderCases()
 
 TEST(WorldRequestsTest, everySenderSendsExactlyItsBuildersFramesWithSerialsOnEncipheredOnesOnly)
 {
-    Harness h;
+    RequestHarness h;
     h.connect();
     int serial = 0;
     std::size_t enciphered = 0;
@@ -182,7 +182,7 @@ TEST(WorldRequestsTest, everySenderSendsExactlyItsBuildersFramesWithSerialsOnEnc
 
 TEST(WorldRequestsTest, withoutAGameConnectionNoSenderHasAnyEffect)
 {
-    Harness h;
+    RequestHarness h;
     const auto cases = senderCases();
     const auto sendAll = [&]
     {

@@ -18,8 +18,8 @@ namespace zq::test
 namespace
 {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kViewWidth = 640;
+constexpr int kViewHeight = 480;
 constexpr ClearColor kClear{0.1f, 0.0f, 0.3f, 1.0f};
 
 class TerrainViewFrameTest : public ::testing::Test
@@ -62,9 +62,9 @@ protected:
         std::size_t differing = 0;
         std::size_t ground = 0;
         const Rgb clear{static_cast<int>(kClear[0] * 255.0f + 0.5f), 0, static_cast<int>(kClear[2] * 255.0f + 0.5f)};
-        for (int y = 0; y < kHeight; ++y)
+        for (int y = 0; y < kViewHeight; ++y)
         {
-            for (int x = 0; x < kWidth; ++x)
+            for (int x = 0; x < kViewWidth; ++x)
             {
                 const Rgb a = pixelAt(*culled, {x, y});
                 differing += a != pixelAt(*whole, {x, y}) ? 1 : 0;
@@ -72,16 +72,16 @@ protected:
             }
         }
         EXPECT_EQ(differing, 0u);
-        EXPECT_GT(ground, static_cast<std::size_t>(kWidth * kHeight / 10));
+        EXPECT_GT(ground, static_cast<std::size_t>(kViewWidth * kViewHeight / 10));
         if (differing != 0 || HasFailure())
         {
             const std::filesystem::path folder = demoDataFolder().parent_path();
-            writePng(folder / (name + "-culled.png"), kWidth, kHeight, culled->pixels);
-            writePng(folder / (name + "-whole.png"), kWidth, kHeight, whole->pixels);
+            writePng(folder / (name + "-culled.png"), kViewWidth, kViewHeight, culled->pixels);
+            writePng(folder / (name + "-whole.png"), kViewWidth, kViewHeight, whole->pixels);
         }
     }
 
-    SceneKit kit{true, kWidth, kHeight};
+    SceneKit kit{true, kViewWidth, kViewHeight};
     std::unique_ptr<WorldScene> scene;
 };
 
@@ -189,7 +189,7 @@ TEST_F(TerrainViewFrameTest, theMixedGroundIsTheGroundOfTheTwoPassesToTheByte)
     for (double time = 0.0; time < placeCycleSeconds(); time += 10.0)
     {
         const CameraPose pose = groundedPose(cameraPoseAt(keys, 0, time), &*scene->world);
-        expectSameFrame(launcherView(pose, kWidth, kHeight, {0.5f, 0.6f, 0.8f}),
+        expectSameFrame(launcherView(pose, kViewWidth, kViewHeight, {0.5f, 0.6f, 0.8f}),
                         "mixed-launcher-" + std::to_string(static_cast<int>(time * 100.0)), &twoPasses);
     }
 }
@@ -282,10 +282,10 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
             if (differing != 0)
             {
                 const std::filesystem::path folder = demoDataFolder().parent_path();
-                writePng(folder / (std::string("bodies-first-") + place.name + ".png"), kWidth, kHeight,
+                writePng(folder / (std::string("bodies-first-") + place.name + ".png"), kViewWidth, kViewHeight,
                          frames[0]->pixels);
                 writePng(folder / (std::string(f == 1 ? "bodies-after-" : "bodies-two-passes-") + place.name + ".png"),
-                         kWidth, kHeight, frames[f]->pixels);
+                         kViewWidth, kViewHeight, frames[f]->pixels);
             }
         }
     }
@@ -305,7 +305,7 @@ TEST_F(TerrainViewFrameTest, theLauncherPathSeesTheSameGroundAlongItsKeysAndTurn
             continue;
         }
         const CameraPose pose = groundedPose(cameraPoseAt(keys, 0, time), &*scene->world);
-        expectSameFrame(launcherView(pose, kWidth, kHeight, {0.5f, 0.6f, 0.8f}),
+        expectSameFrame(launcherView(pose, kViewWidth, kViewHeight, {0.5f, 0.6f, 0.8f}),
                         "launcher-" + std::to_string(static_cast<int>(time * 100.0)));
         ++views;
     }

@@ -15,8 +15,8 @@ namespace zq::test
 namespace
 {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kLightWidth = 640;
+constexpr int kLightHeight = 480;
 
 std::optional<Image> terrainFrame(SceneKit& kit, TerrainRenderer& terrain, const RenderView& view)
 {
@@ -40,7 +40,7 @@ std::size_t differingBytes(const Image& a, const Image& b)
 
 TEST(WorldLightFrameTest, theGroundUnderAChangingLightIsTheGroundOfALightUploadedWhole)
 {
-    SceneKit kit{true, kWidth, kHeight};
+    SceneKit kit{true, kLightWidth, kLightHeight};
     ASSERT_NE(kit.device, nullptr);
     std::unique_ptr<WorldScene> scene = makeScene(kit);
     scene->adoptWorld(kit.demoWorld());
@@ -93,8 +93,9 @@ TEST(WorldLightFrameTest, theGroundUnderAChangingLightIsTheGroundOfALightUploade
         if (differing != 0)
         {
             const std::filesystem::path folder = demoDataFolder().parent_path();
-            writePng(folder / ("light-kept-" + std::to_string(step) + ".png"), kWidth, kHeight, kept->pixels);
-            writePng(folder / ("light-whole-" + std::to_string(step) + ".png"), kWidth, kHeight, reference->pixels);
+            writePng(folder / ("light-kept-" + std::to_string(step) + ".png"), kLightWidth, kLightHeight, kept->pixels);
+            writePng(folder / ("light-whole-" + std::to_string(step) + ".png"), kLightWidth, kLightHeight,
+                     reference->pixels);
         }
     }
 }

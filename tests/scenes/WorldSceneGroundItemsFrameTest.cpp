@@ -14,11 +14,11 @@ namespace
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-constexpr int kHeroX = 125;
-constexpr int kHeroY = 127;
+constexpr int kFrameHeroX = 125;
+constexpr int kFrameHeroY = 127;
 
-GroundItemEntry onGround(std::uint16_t id, int type, int x, int y, std::uint8_t levelByte, std::uint8_t byte2 = 0,
-                         std::uint8_t extra = 0)
+GroundItemEntry lyingAt(std::uint16_t id, int type, int x, int y, std::uint8_t levelByte, std::uint8_t byte2 = 0,
+                        std::uint8_t extra = 0)
 {
     GroundItemEntry entry;
     entry.id = id;
@@ -54,13 +54,14 @@ TEST(WorldSceneGroundItemsFrame, aCoinPileAndASwordWithItsGoldLabelShowWhereThey
     ASSERT_NE(kit.device, nullptr);
     const auto scene = makeScene(kit);
     scene->adoptWorld(kit.demoWorld());
-    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
+    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kFrameHeroX, kFrameHeroY, 0.0f);
     scene->refreshSkyColour();
 
     // 40,000 coins (80 coin models) to the hero's left, a +7 sword and a shield to its right.
     SessionEvent appear(SessionEventKind::GroundItemsAppear, 0, {});
-    appear.groundItems = {onGround(1, 463, kHeroX - 3, kHeroY, 0, 0x9C, 0x40),
-                          onGround(2, 0, kHeroX + 2, kHeroY - 1, 7 << 3), onGround(3, 192, kHeroX + 1, kHeroY + 2, 0)};
+    appear.groundItems = {lyingAt(1, 463, kFrameHeroX - 3, kFrameHeroY, 0, 0x9C, 0x40),
+                          lyingAt(2, 0, kFrameHeroX + 2, kFrameHeroY - 1, 7 << 3),
+                          lyingAt(3, 192, kFrameHeroX + 1, kFrameHeroY + 2, 0)};
     scene->handleItemEvent(appear);
     ASSERT_EQ(scene->groundItems.size(), 3u);
     ASSERT_EQ(scene->groundItems.find(1)->value, 40000u);

@@ -26,9 +26,9 @@ using Kind = SessionEventKind;
 using test::findEvent;
 using test::kindsOf;
 
-constexpr std::uint16_t kHeroId = 0x0100;
+constexpr std::uint16_t kNpcHeroId = 0x0100;
 constexpr std::uint16_t kOtherId = 0x0101;
-constexpr int kBag = 12;
+constexpr int kNpcBag = 12;
 
 std::span<const std::uint8_t, 4> bytesOf(const ItemCode& item)
 {
@@ -147,8 +147,8 @@ struct NpcFixture : ::testing::Test
 
     std::vector<SessionEvent> enter()
     {
-        world->enter(kHeroId, test::worldCharacter("Hero"), now);
-        return hero.read(*world, kHeroId);
+        world->enter(kNpcHeroId, test::worldCharacter("Hero"), now);
+        return hero.read(*world, kNpcHeroId);
     }
 
     HeroState& heroState() { return *world->hero("Hero"); }
@@ -158,7 +158,7 @@ struct NpcFixture : ::testing::Test
     {
         heroState().cell = cell;
         world->refreshViews(heroState().map);
-        hero.read(*world, kHeroId);
+        hero.read(*world, kNpcHeroId);
     }
 
     // Another player enters on the cell east of the hero; both have read what the entry told them.
@@ -168,13 +168,13 @@ struct NpcFixture : ::testing::Test
         world->hero("Other")->cell = {heroState().cell.x + 1, heroState().cell.y};
         world->refreshViews(0);
         other.read(*world, kOtherId);
-        hero.read(*world, kHeroId);
+        hero.read(*world, kNpcHeroId);
     }
 
     std::vector<SessionEvent> send(const OutgoingPacket& packet)
     {
-        world->receive(kHeroId, packet.bytes, now);
-        return hero.read(*world, kHeroId);
+        world->receive(kNpcHeroId, packet.bytes, now);
+        return hero.read(*world, kNpcHeroId);
     }
 
     // The world runs a while, in steps shorter than the companion's thought: long enough for every reply it has
@@ -187,7 +187,7 @@ struct NpcFixture : ::testing::Test
         {
             now += kStep;
             world->tick(now);
-            for (SessionEvent& e : hero.read(*world, kHeroId))
+            for (SessionEvent& e : hero.read(*world, kNpcHeroId))
             {
                 all.push_back(std::move(e));
             }
@@ -220,7 +220,7 @@ struct NpcFixture : ::testing::Test
 
     std::unique_ptr<GameWorld> world;
     Millis now = 1'000'000;
-    test::WorldClient hero{kHeroId};
+    test::WorldClient hero{kNpcHeroId};
     std::vector<SessionEvent> entered;
 };
 
@@ -289,10 +289,10 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     std::vector<SessionEvent> bought = send(buildBuyItem(4));
     ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent, Kind::NpcEvent}));
     EXPECT_EQ(bought[0].npc.kind, NpcEventKind::BuyAnswer);
-    EXPECT_EQ(bought[0].npc.value, kBag + 2);
+    EXPECT_EQ(bought[0].npc.value, kNpcBag + 2);
     EXPECT_EQ(bought[0].npc.itemByteArray()[0], rules::kEventTicket & 0xFF);
     EXPECT_EQ(moneyOf(bought), money - rules::buyPrice(rules::kEventTicket));
-    EXPECT_EQ(heroState().items.count(kBag + 2), 1u);
+    EXPECT_EQ(heroState().items.count(kNpcBag + 2), 1u);
 
     // Too little money, or no room: refused.
     heroState().money = 10;
@@ -300,7 +300,7 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent}));
     EXPECT_EQ(bought[0].npc.value, 255);
     heroState().money = 100'000;
-    for (int slot = kBag; slot < kBag + 64; ++slot)
+    for (int slot = kNpcBag; slot < kNpcBag + 64; ++slot)
     {
         give(slot, item(rules::kHealingPotion));
     }
@@ -308,12 +308,12 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     EXPECT_EQ(npcEvent(send(buildBuyItem(99)), NpcEventKind::BuyAnswer)->value, 255) << "no good there";
 
     // Selling: a third of the price; the sword in the hand must come off first.
-    give(kBag + 2, item(rules::kEventTicket));
-    const std::vector<SessionEvent> sold = send(buildSellItem(kBag + 2));
+    give(kNpcBag + 2, item(rules::kEventTicket));
+    const std::vector<SessionEvent> sold = send(buildSellItem(kNpcBag + 2));
     EXPECT_EQ(sold[0].npc.kind, NpcEventKind::SellAnswer);
     EXPECT_EQ(sold[0].npc.value, 1);
     EXPECT_EQ(static_cast<std::uint32_t>(sold[0].npc.amount), 100'000 + rules::sellPrice(rules::kEventTicket));
-    EXPECT_EQ(heroState().items.count(kBag + 2), 0u);
+    EXPECT_EQ(heroState().items.count(kNpcBag + 2), 0u);
     EXPECT_EQ(npcEvent(send(buildSellItem(0)), NpcEventKind::SellAnswer)->value, 0);
 
     // Repair: the worn sword back to its full durability, three coins a point.
@@ -342,13 +342,14 @@ TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
     const std::uint32_t vaultMoney = rules::startingVault().money;
     EXPECT_EQ(npcEvent(opened, NpcEventKind::VaultMoney)->amount2, static_cast<int>(vaultMoney));
 
-    const ItemCode potion = heroState().items.at(kBag);
-    std::vector<SessionEvent> moved = send(buildMoveItem(0, kBag, bytesOf(potion), 2, 2));
+    const ItemCode potion = heroState().items.at(kNpcBag);
+    std::vector<SessionEvent> moved = send(buildMoveItem(0, kNpcBag, bytesOf(potion), 2, 2));
     ASSERT_EQ(kindsOf(moved), (std::vector<Kind>{Kind::ItemMoved}));
     EXPECT_EQ(moved[0].itemMoved.destination, 2);
     EXPECT_EQ(moved[0].itemMoved.slot, 2);
-    EXPECT_EQ(send(buildMoveItem(0, kBag + 1, bytesOf(heroState().items.at(kBag + 1)), 2, 1))[0].itemMoved.destination,
-              ItemMoveAnswer::kRefused)
+    EXPECT_EQ(
+        send(buildMoveItem(0, kNpcBag + 1, bytesOf(heroState().items.at(kNpcBag + 1)), 2, 1))[0].itemMoved.destination,
+        ItemMoveAnswer::kRefused)
         << "the cap takes that cell";
     const NpcEvent deposit = *npcEvent(send(buildMoveVaultMoney(0, 100)), NpcEventKind::VaultMoney);
     EXPECT_EQ(deposit.value, 1);
@@ -362,20 +363,20 @@ TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
         << "locked already";
 
     // Locked: neither the potion nor the money leaves, whatever the client sends.
-    moved = send(buildMoveItem(2, 2, bytesOf(potion), 0, kBag + 8));
+    moved = send(buildMoveItem(2, 2, bytesOf(potion), 0, kNpcBag + 8));
     EXPECT_EQ(moved[0].itemMoved.destination, ItemMoveAnswer::kRefused);
-    EXPECT_EQ(heroState().items.count(kBag + 8), 0u);
+    EXPECT_EQ(heroState().items.count(kNpcBag + 8), 0u);
     EXPECT_EQ(dealingsOf(*world, heroState()).vault.items.count(2), 1u);
     EXPECT_EQ(npcEvent(send(buildMoveVaultMoney(1, 50)), NpcEventKind::VaultMoney)->value, 0);
     EXPECT_EQ(npcEvent(send(buildNumberEntry(0, 4321, "")), NpcEventKind::VaultState)->value, 10) << "wrong PIN";
-    EXPECT_EQ(send(buildMoveItem(2, 2, bytesOf(potion), 0, kBag + 8))[0].itemMoved.destination,
+    EXPECT_EQ(send(buildMoveItem(2, 2, bytesOf(potion), 0, kNpcBag + 8))[0].itemMoved.destination,
               ItemMoveAnswer::kRefused);
 
     // The PIN opens it for this visit.
     EXPECT_EQ(npcEvent(send(buildNumberEntry(0, 1234, "")), NpcEventKind::VaultState)->value, 12);
-    moved = send(buildMoveItem(2, 2, bytesOf(potion), 0, kBag + 8));
+    moved = send(buildMoveItem(2, 2, bytesOf(potion), 0, kNpcBag + 8));
     EXPECT_EQ(moved[0].itemMoved.destination, 0);
-    EXPECT_EQ(moved[0].itemMoved.slot, kBag + 8);
+    EXPECT_EQ(moved[0].itemMoved.slot, kNpcBag + 8);
     EXPECT_EQ(npcEvent(send(buildMoveVaultMoney(1, 50)), NpcEventKind::VaultMoney)->amount2,
               static_cast<int>(vaultMoney + 50));
 
@@ -386,7 +387,7 @@ TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
     EXPECT_EQ(npcEvent(send(buildNumberEntry(2, 0, "7654321")), NpcEventKind::VaultState)->value, 0);
 
     // What the vault holds is kept with the hero when the player comes back.
-    world->leave(kHeroId);
+    world->leave(kNpcHeroId);
     enter();
     EXPECT_EQ(npcEvent(talk(rules::kVaultKeeper), NpcEventKind::VaultMoney)->amount2,
               static_cast<int>(vaultMoney + 50));
@@ -394,11 +395,11 @@ TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
 
 TEST_F(NpcFixture, theAlchemistMixesAStoneAndAShardIntoATicketAndAnyOtherMixFails)
 {
-    give(kBag + 2, item(rules::kChaosStone));
-    give(kBag + 3, item(rules::kSpiritShard));
+    give(kNpcBag + 2, item(rules::kChaosStone));
+    give(kNpcBag + 3, item(rules::kSpiritShard));
     talk(rules::kAlchemist);
-    EXPECT_EQ(send(buildMoveItem(0, kBag + 2, bytesOf(item(rules::kChaosStone)), 3, 0))[0].itemMoved.destination, 3);
-    EXPECT_EQ(send(buildMoveItem(0, kBag + 3, bytesOf(item(rules::kSpiritShard)), 3, 1))[0].itemMoved.slot, 1);
+    EXPECT_EQ(send(buildMoveItem(0, kNpcBag + 2, bytesOf(item(rules::kChaosStone)), 3, 0))[0].itemMoved.destination, 3);
+    EXPECT_EQ(send(buildMoveItem(0, kNpcBag + 3, bytesOf(item(rules::kSpiritShard)), 3, 1))[0].itemMoved.slot, 1);
     const NpcEvent values = *npcEvent(send(buildSelectChaosMix(rules::kTicketMix)), NpcEventKind::MixValues);
     EXPECT_EQ(values.value2, static_cast<int>(rules::kTicketMixChance));
     EXPECT_EQ(values.amount, static_cast<int>(rules::kTicketMixFee));
@@ -413,10 +414,10 @@ TEST_F(NpcFixture, theAlchemistMixesAStoneAndAShardIntoATicketAndAnyOtherMixFail
     EXPECT_EQ(npcKinds(send(buildCloseChaosMix())), (std::vector<NpcEventKind>{NpcEventKind::MixClosed}));
 
     // A stone with a potion: the stone is spent, the potion comes back in the box's list.
-    give(kBag + 2, item(rules::kChaosStone));
+    give(kNpcBag + 2, item(rules::kChaosStone));
     talk(rules::kAlchemist);
-    send(buildMoveItem(0, kBag + 2, bytesOf(item(rules::kChaosStone)), 3, 0));
-    send(buildMoveItem(0, kBag, bytesOf(heroState().items.at(kBag)), 3, 1));
+    send(buildMoveItem(0, kNpcBag + 2, bytesOf(item(rules::kChaosStone)), 3, 0));
+    send(buildMoveItem(0, kNpcBag, bytesOf(heroState().items.at(kNpcBag)), 3, 1));
     const NpcEvent failed = *npcEvent(send(buildStartChaosMix(rules::kTicketMix)), NpcEventKind::ItemList);
     EXPECT_EQ(failed.value, 3);
     ASSERT_EQ(failed.items.size(), 1u);
@@ -425,15 +426,15 @@ TEST_F(NpcFixture, theAlchemistMixesAStoneAndAShardIntoATicketAndAnyOtherMixFail
     EXPECT_EQ(npcEvent(send(buildStartChaosMix(rules::kTicketMix)), NpcEventKind::MixResult)->value, 2);
     send(buildCloseChaosMix());
     EXPECT_TRUE(dealingsOf(*world, heroState()).mixBox.empty());
-    EXPECT_EQ(rules::itemType(heroState().items.at(kBag)), rules::kHealingPotion);
+    EXPECT_EQ(rules::itemType(heroState().items.at(kNpcBag)), rules::kHealingPotion);
 }
 
 TEST_F(NpcFixture, aTalkDuringAMixClosesAnEmptyMixingWindowAndWaitsWhileItsBoxHoldsItems)
 {
     // Items in the box: another talk is not answered, and they stay in the box, to be taken out.
     talk(rules::kAlchemist);
-    const ItemCode potion = heroState().items.at(kBag);
-    send(buildMoveItem(0, kBag, bytesOf(potion), 3, 5));
+    const ItemCode potion = heroState().items.at(kNpcBag);
+    send(buildMoveItem(0, kNpcBag, bytesOf(potion), 3, 5));
     EXPECT_TRUE(npcKinds(talk(rules::kVaultKeeper)).empty());
     EXPECT_TRUE(npcKinds(talk(rules::kAlchemist)).empty());
     EXPECT_EQ(dealingsOf(*world, heroState()).mixBox.at(5), potion);
@@ -473,7 +474,7 @@ TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWan
     const SessionEvent* first = findEvent(entered, Kind::QuestProgressList);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->questProgress.at(0).state, 0);
-    world->leave(kHeroId);
+    world->leave(kNpcHeroId);
     events = enter();
     const SessionEvent* again = findEvent(events, Kind::QuestProgressList);
     ASSERT_NE(again, nullptr);
@@ -511,10 +512,10 @@ TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWan
     EXPECT_EQ(send(questAnswerRequest(rules::kItemQuest, 1))[0].questStateChange[1] & 3, rules::kQuestUnderWay);
     EXPECT_EQ(send(questAnswerRequest(rules::kItemQuest, 1))[0].questStateChange[1] & 3, rules::kQuestUnderWay)
         << "no sword in the bag: the one in the hand does not count";
-    give(kBag + 20, item(rules::kShortSword, 0, 20));
+    give(kNpcBag + 20, item(rules::kShortSword, 0, 20));
     events = send(questAnswerRequest(rules::kItemQuest, 1));
     ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemDeleted, Kind::NpcEvent, Kind::QuestStateChange}));
-    EXPECT_EQ(events[0].deleted.slot, kBag + 20);
+    EXPECT_EQ(events[0].deleted.slot, kNpcBag + 20);
     EXPECT_EQ(events[2].questStateChange[1] & 3, rules::kQuestDone);
 
     // All done: the giver talks about the first again; answers away from the giver are not taken.
@@ -542,7 +543,8 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
 
     // The entry as the event menu sends it: the ticket's bag slot, then the bracket plus 12. The answer ends the
     // talk; a fitting ticket is taken and a notice says that the hero entered.
-    const auto entry = [](int bracket) { return buildEventEntry90(kBag + 2, static_cast<std::uint8_t>(bracket + 12)); };
+    const auto entry = [](int bracket)
+    { return buildEventEntry90(kNpcBag + 2, static_cast<std::uint8_t>(bracket + 12)); };
     struct Entry
     {
         const char* what;
@@ -559,10 +561,10 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
                            Entry{"its own ticket", 0, item(rules::kEventTicket, 1), rules::kEntryRefused}})
     {
         SCOPED_TRACE(e.what);
-        heroState().items.erase(kBag + 2);
+        heroState().items.erase(kNpcBag + 2);
         if (e.ticket)
         {
-            give(kBag + 2, *e.ticket);
+            give(kNpcBag + 2, *e.ticket);
         }
         talk(rules::kHerald);
         events = send(entry(e.bracket));
@@ -572,10 +574,10 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
         const SessionEvent& answer = *findEvent(events, Kind::EventNotice);
         EXPECT_EQ(answer.notice.kind, EventNoticeKind::Answer90);
         EXPECT_EQ(answer.notice.value, e.answer);
-        EXPECT_EQ(heroState().items.contains(kBag + 2), e.ticket && !accepted);
+        EXPECT_EQ(heroState().items.contains(kNpcBag + 2), e.ticket && !accepted);
         if (accepted)
         {
-            EXPECT_EQ(events[0].deleted.slot, kBag + 2);
+            EXPECT_EQ(events[0].deleted.slot, kNpcBag + 2);
             EXPECT_EQ(events[2].noticeType, 0);
             EXPECT_EQ(events[2].noticeText, "You entered the Goblin Hunt: it opens in " +
                                                 std::to_string((rules::secondsToEvent(now) + 59) / 60) + " minutes.");
@@ -584,7 +586,7 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
     }
     // The next round takes a ticket again.
     now += rules::kEventEverySeconds * 1000;
-    give(kBag + 2, item(rules::kEventTicket));
+    give(kNpcBag + 2, item(rules::kEventTicket));
     talk(rules::kHerald);
     EXPECT_EQ(eventNotice(send(entry(0)), EventNoticeKind::Answer90)->value, rules::kEntryAccepted);
     const EventNotice query = *eventNotice(send(buildEventTicketQuery(1, 0)), EventNoticeKind::Answer91);
@@ -597,9 +599,9 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
     EXPECT_EQ(hero.session.serverSettings().values[1], rules::archerValues()[0]) << "the client keeps the values";
     EXPECT_EQ(eventNotice(events, EventNoticeKind::Named94)->value, 0);
     EXPECT_EQ(eventNotice(send(buildRivaruVadivi95(0)), EventNoticeKind::Value95)->value2, 0) << "no token";
-    give(kBag + 5, item(rules::kArcherToken));
+    give(kNpcBag + 5, item(rules::kArcherToken));
     events = send(buildRivaruVadivi95(0));
-    EXPECT_EQ(findEvent(events, Kind::ItemDeleted)->deleted.slot, kBag + 5);
+    EXPECT_EQ(findEvent(events, Kind::ItemDeleted)->deleted.slot, kNpcBag + 5);
     EXPECT_EQ(eventNotice(events, EventNoticeKind::Value95)->value2, 1);
     const std::uint32_t money = heroState().money;
     events = send(buildRivaruVadivi97(0, 0));
@@ -643,8 +645,8 @@ TEST_F(NpcFixture, theCompanionTradesFairlyFirstAndSwitchesItsOfferAfterTheHeros
     EXPECT_EQ(records[3].value, 1);
 
     // The hero's potion into its own box: the companion's accept is gone, and it accepts again.
-    const ItemCode potion = heroState().items.at(kBag);
-    std::vector<SessionEvent> events = send(buildMoveItem(0, kBag, bytesOf(potion), 1, 0));
+    const ItemCode potion = heroState().items.at(kNpcBag);
+    std::vector<SessionEvent> events = send(buildMoveItem(0, kNpcBag, bytesOf(potion), 1, 0));
     EXPECT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemMoved, Kind::SocialEvent}));
     EXPECT_EQ(events[1].social.value, 0);
     EXPECT_EQ(socialEvent(later(), SocialEventKind::Trade3C)->value, 1);
@@ -656,7 +658,7 @@ TEST_F(NpcFixture, theCompanionTradesFairlyFirstAndSwitchesItsOfferAfterTheHeros
     const std::vector<InventorySlot>& items = findEvent(events, Kind::Inventory)->inventory;
     EXPECT_TRUE(std::any_of(items.begin(), items.end(),
                             [](const InventorySlot& s) { return s.item[0] == (rules::kLeatherCap & 0xFF); }));
-    EXPECT_FALSE(std::any_of(items.begin(), items.end(), [](const InventorySlot& s) { return s.slot == kBag; }));
+    EXPECT_FALSE(std::any_of(items.begin(), items.end(), [](const InventorySlot& s) { return s.slot == kNpcBag; }));
     EXPECT_EQ(moneyOf(events), money + rules::kCompanionTradeMoney);
     EXPECT_TRUE(
         std::any_of(companion.items.begin(), companion.items.end(), [&](const auto& e) { return e.second == potion; }));
@@ -680,7 +682,7 @@ TEST_F(NpcFixture, theCompanionTradesFairlyFirstAndSwitchesItsOfferAfterTheHeros
     // The hero walks away from it: both offers go back.
     events = send(buildTradeCancel());
     EXPECT_EQ(socialEvent(events, SocialEventKind::Trade3D)->value, 0);
-    EXPECT_TRUE(tradeOf(*world, kHeroId) == nullptr);
+    EXPECT_TRUE(tradeOf(*world, kNpcHeroId) == nullptr);
     EXPECT_EQ(std::count_if(companion.items.begin(), companion.items.end(),
                             [](const auto& e) { return rules::itemType(e.second) == rules::kRoundShield; }),
               3)
@@ -732,7 +734,7 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     EXPECT_EQ(socialEvent(events, SocialEventKind::Guild51)->value, 1);
     EXPECT_TRUE(says(503, socialEvent(events, SocialEventKind::Guild51), "You joined"));
     EXPECT_EQ(socialEvent(events, SocialEventKind::GuildPairs)->idPairs,
-              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kHeroId, rules::kCompanionGuildId}}));
+              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kNpcHeroId, rules::kCompanionGuildId}}));
     const SocialEvent list = *socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers);
     ASSERT_EQ(list.guildMembers.size(), 2u);
     EXPECT_EQ(list.guildMembers[0].name, rules::kCompanionName);
@@ -831,7 +833,7 @@ TEST_F(NpcFixture, theGuildMasterFoundsAGuildForAHeroInNoneWithAFreeNameAndAMark
     EXPECT_EQ(marks->guilds[0].name, "Rovers");
     EXPECT_EQ(marks->guilds[0].mark, mark);
     EXPECT_EQ(socialEvent(events, SocialEventKind::GuildPairs)->idPairs,
-              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kHeroId, guild->id}}));
+              (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kNpcHeroId, guild->id}}));
     const SocialEvent list = *socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers);
     ASSERT_EQ(list.guildMembers.size(), 1u);
     EXPECT_EQ(list.guildMembers[0].name, "Hero");
@@ -862,8 +864,8 @@ TEST_F(NpcFixture, aRefusedPartyInvitationSaysWhy)
     };
     const std::vector<Case> cases{
         {"far away", {companion.cell.x - 6, companion.cell.y}, {}, 4, "not near"},
-        {"leading a full party", beside, {kHeroId, 0x200, 0x201, 0x202, 0x203}, 3, "full"},
-        {"in a party someone else leads", beside, {0x200, kHeroId}, 2, "cannot join"},
+        {"leading a full party", beside, {kNpcHeroId, 0x200, 0x201, 0x202, 0x203}, 3, "full"},
+        {"in a party someone else leads", beside, {0x200, kNpcHeroId}, 2, "cannot join"},
     };
     for (const Case& c : cases)
     {
@@ -904,7 +906,7 @@ TEST_F(NpcFixture, partyAndGuildLinesReachTheirMembersOnly)
         world->npcs.guilds.clear();
         if (c.together)
         {
-            world->npcs.parties.push_back(Party{{kHeroId, kOtherId}, {}});
+            world->npcs.parties.push_back(Party{{kNpcHeroId, kOtherId}, {}});
             world->npcs.guilds.push_back(Guild{0x77, "Band", {}, {"Hero", "Other"}, 0});
         }
         const std::vector<SessionEvent> heard = send(buildChat("Hero", c.line));
@@ -929,18 +931,18 @@ TEST_F(NpcFixture, aPlayerWhoLeavesEndsItsTradeAndItsPartyAndItsItemsGoBack)
     EXPECT_EQ(socialEvent(other.read(*world, kOtherId), SocialEventKind::TradeRequest)->name, "Hero");
     world->receive(kOtherId, buildTradeAnswer(1).bytes, now);
     other.read(*world, kOtherId);
-    const ItemCode potion = heroState().items.at(kBag);
-    send(buildMoveItem(0, kBag, bytesOf(potion), 1, 0));
+    const ItemCode potion = heroState().items.at(kNpcBag);
+    send(buildMoveItem(0, kNpcBag, bytesOf(potion), 1, 0));
     EXPECT_EQ(socialEvent(other.read(*world, kOtherId), SocialEventKind::Trade39)->value, 0);
     send(buildPartyRequest(kOtherId));
-    world->receive(kOtherId, buildPartyAnswer(1, kHeroId).bytes, now);
-    hero.read(*world, kHeroId);
+    world->receive(kOtherId, buildPartyAnswer(1, kNpcHeroId).bytes, now);
+    hero.read(*world, kNpcHeroId);
 
     world->leave(kOtherId);
-    const std::vector<SessionEvent> events = hero.read(*world, kHeroId);
+    const std::vector<SessionEvent> events = hero.read(*world, kNpcHeroId);
     EXPECT_EQ(socialEvent(events, SocialEventKind::Trade3D)->value, 0);
     EXPECT_NE(socialEvent(events, SocialEventKind::Party43), nullptr);
-    EXPECT_EQ(heroState().items.at(kBag), potion) << "the offered potion is back in the bag";
+    EXPECT_EQ(heroState().items.at(kNpcBag), potion) << "the offered potion is back in the bag";
     EXPECT_TRUE(world->npcs.trades.empty());
     EXPECT_TRUE(world->npcs.parties.empty());
 }
@@ -948,8 +950,8 @@ TEST_F(NpcFixture, aPlayerWhoLeavesEndsItsTradeAndItsPartyAndItsItemsGoBack)
 TEST_F(NpcFixture, aNumberEntryOfAnUnknownModeClosesThePlayer)
 {
     talk(rules::kVaultKeeper);
-    world->receive(kHeroId, buildNumberEntry(7, 0, "").bytes, now);
-    EXPECT_TRUE(world->player(kHeroId)->closed);
+    world->receive(kNpcHeroId, buildNumberEntry(7, 0, "").bytes, now);
+    EXPECT_TRUE(world->player(kNpcHeroId)->closed);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ using zq::OutgoingChat;
 using zq::UiCall;
 using zq::test::sameRect;
 
-const std::string kClick = "Sound/iButtonClick.wav";
+const std::string kInputClick = "Sound/iButtonClick.wav";
 
 class ChatInputTest : public zq::test::UiTest
 {

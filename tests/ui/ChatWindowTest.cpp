@@ -24,7 +24,7 @@ using zq::UiCall;
 using zq::UiMouse;
 using zq::test::sameRect;
 
-const std::string kClick = "Sound/iButtonClick.wav";
+const std::string kChatClick = "Sound/iButtonClick.wav";
 
 zq::testkit::GameTablesBuilder chatTexts()
 {
@@ -34,7 +34,7 @@ zq::testkit::GameTablesBuilder chatTexts()
     return tables;
 }
 
-UiMouse mouseAt(float x, float y, bool held = false, bool clicked = false)
+UiMouse chatMouseAt(float x, float y, bool held = false, bool clicked = false)
 {
     UiMouse mouse;
     mouse.x = x;
@@ -155,7 +155,7 @@ TEST_F(ChatWindowTest, placeAndRowsWithTheEmptyBottomSlotAtTheLeftEdge)
         }
         return tops;
     };
-    redraw(mouseAt(0, 0));
+    redraw(chatMouseAt(0, 0));
     EXPECT_EQ(rowTops(), (std::vector<float>{404, 391, 378, 365, 352, 339}));
     const auto names = callsOf(UiCall::Kind::Text);
     ASSERT_FALSE(names.empty());
@@ -166,7 +166,7 @@ TEST_F(ChatWindowTest, placeAndRowsWithTheEmptyBottomSlotAtTheLeftEdge)
 
     window.place(true);
     EXPECT_EQ(window.anchorX, 0);
-    redraw(mouseAt(0, 0));
+    redraw(chatMouseAt(0, 0));
     EXPECT_EQ(rowTops(), (std::vector<float>{391, 378, 365, 352, 339})); // slot 0 stays empty
     EXPECT_EQ(callsOf(UiCall::Kind::Text)[0].rect.x, 10);
 }
@@ -176,24 +176,24 @@ TEST_F(ChatWindowTest, topEdgeDragSetsRowsInMultiplesOfThreeFromThreeToThirty)
     framed(6, 40);
     ASSERT_EQ(window.panelHeight(), 90);
     // The top edge within the scroll column: x from anchor + 238, y in the top 8 units of the panel.
-    EXPECT_TRUE(step(mouseAt(440, 332, true, true)).consumed);
+    EXPECT_TRUE(step(chatMouseAt(440, 332, true, true)).consumed);
     EXPECT_FALSE(lastMouse.clicked);
     EXPECT_EQ(window.dragState, 1);
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kChatClick}));
 
     for (const auto& [y, rows] : {std::pair{417, 3}, {0, 30}, {-400, 30}, {340, 6}, {296, 9}, {295, 9}, {254, 12}})
     {
-        EXPECT_TRUE(step(mouseAt(100, static_cast<float>(y), true)).consumed);
+        EXPECT_TRUE(step(chatMouseAt(100, static_cast<float>(y), true)).consumed);
         EXPECT_EQ(window.log.visibleLines, rows) << y;
     }
     window.log.scrollOffset = 35;
-    step(mouseAt(100, 417, true));
+    step(chatMouseAt(100, 417, true));
     EXPECT_EQ(window.log.visibleLines, 3);
     EXPECT_EQ(window.log.scrollOffset, 35); // 40 shown, 5 from the end: the page stays full
-    step(mouseAt(100, 0, true));
+    step(chatMouseAt(100, 0, true));
     EXPECT_EQ(window.log.scrollOffset, 10); // 30 rows: the page is kept full
 
-    EXPECT_FALSE(step(mouseAt(100, 0, false)).consumed); // released
+    EXPECT_FALSE(step(chatMouseAt(100, 0, false)).consumed); // released
     EXPECT_EQ(window.dragState, 0);
     EXPECT_EQ(window.log.visibleLines, 30);
     EXPECT_EQ(window.panelHeight(), 410);
@@ -205,15 +205,15 @@ TEST_F(ChatWindowTest, heldDownArrowScrollsAtThePressAndOnTicksSixteenToTwenty)
     window.log.scrollOffset = 30;
     // The down arrow: x in [anchor + 247, anchor + 260), y in [anchor - 21, anchor - 8); x 434 stays left of the
     // track column.
-    step(mouseAt(434, 405, true, true));
+    step(chatMouseAt(434, 405, true, true));
     EXPECT_EQ(window.log.scrollOffset, 29);
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kChatClick}));
     std::vector<int> scrolledOn;
     for (int tick = 1; tick <= 20; ++tick)
     {
         const int before = window.log.scrollOffset;
         window.tick();
-        step(mouseAt(434, 405, true));
+        step(chatMouseAt(434, 405, true));
         if (window.log.scrollOffset != before)
         {
             scrolledOn.push_back(tick);
@@ -224,9 +224,9 @@ TEST_F(ChatWindowTest, heldDownArrowScrollsAtThePressAndOnTicksSixteenToTwenty)
     EXPECT_TRUE(playedSounds().empty()); // the repeats are silent
 
     // Released, then the up arrow: one line older.
-    step(mouseAt(434, 405));
+    step(chatMouseAt(434, 405));
     window.tick();
-    step(mouseAt(434, 343, true, true));
+    step(chatMouseAt(434, 343, true, true));
     EXPECT_EQ(window.log.scrollOffset, 25);
 }
 
@@ -234,7 +234,7 @@ TEST_F(ChatWindowTest, trackPagesAndTheThumbDrags)
 {
     framed(6, 40);
     window.log.scrollOffset = 12;
-    redraw(mouseAt(0, 0));
+    redraw(chatMouseAt(0, 0));
     // The track runs from anchor - frame height + 21 to anchor - 17; 6 of 40 rows make a 7.8-unit thumb.
     EXPECT_FLOAT_EQ(window.trackTop, 351);
     EXPECT_FLOAT_EQ(window.trackBottom, 403);
@@ -243,20 +243,20 @@ TEST_F(ChatWindowTest, trackPagesAndTheThumbDrags)
     ASSERT_EQ(thumbs.size(), 1u);
     EXPECT_TRUE(sameRect(thumbs[0].rect, {434, window.thumbTop, 11, window.thumbHeight})) << thumbs[0].rect;
 
-    step(mouseAt(440, 352, true, true)); // above the thumb: one page older, silent
+    step(chatMouseAt(440, 352, true, true)); // above the thumb: one page older, silent
     EXPECT_EQ(window.log.scrollOffset, 18);
     EXPECT_TRUE(playedSounds().empty());
-    step(mouseAt(440, 352));
+    step(chatMouseAt(440, 352));
 
-    redraw(mouseAt(0, 0));
+    redraw(chatMouseAt(0, 0));
     const float grab = window.thumbTop + 2.0f;
-    step(mouseAt(440, grab, true, true));
+    step(chatMouseAt(440, grab, true, true));
     EXPECT_EQ(window.dragState, 2);
-    step(mouseAt(440, 300, true)); // dragged above the track: the oldest page
+    step(chatMouseAt(440, 300, true)); // dragged above the track: the oldest page
     EXPECT_EQ(window.log.scrollOffset, 34);
-    step(mouseAt(440, 450, true)); // below it: the newest
+    step(chatMouseAt(440, 450, true)); // below it: the newest
     EXPECT_EQ(window.log.scrollOffset, 0);
-    step(mouseAt(440, 450));
+    step(chatMouseAt(440, 450));
     EXPECT_EQ(window.dragState, 0);
 }
 
@@ -265,12 +265,12 @@ TEST_F(ChatWindowTest, rightClickOnALogNamePicksItButNeverTheHeroOwnName)
     window.addMessage("Olle", "hi there", zq::ChatNormal);
     window.addMessage("Hero", "hello", zq::ChatNormal);
     // Unframed: rows at x 0, y 65 (newest) and 52.
-    step(mouseAt(5, 67));
+    step(chatMouseAt(5, 67));
     EXPECT_EQ(window.selectedSerial, 0); // the hero's own name
-    step(mouseAt(5, 67), true);
+    step(chatMouseAt(5, 67), true);
     EXPECT_EQ(chatInput.whisperName.text, "Before");
 
-    step(mouseAt(5, 54));
+    step(chatMouseAt(5, 54));
     EXPECT_EQ(window.selectedSerial, window.log.lines[1].serial);
     canvas.calls.clear();
     window.draw(canvas, lastMouse, hero, 1.0f);
@@ -279,14 +279,14 @@ TEST_F(ChatWindowTest, rightClickOnALogNamePicksItButNeverTheHeroOwnName)
     EXPECT_EQ(texts[2].text, "Olle: ");
     EXPECT_EQ(texts[2].colour, 0x96000000u); // selected while blink mod 6 < 3: colours swapped
     EXPECT_EQ(texts[2].background, 0xffefdccdu);
-    step(mouseAt(5, 54), true); // the right button on the next step picks it
+    step(chatMouseAt(5, 54), true); // the right button on the next step picks it
     EXPECT_EQ(chatInput.whisperName.text, "Olle");
 
     // Both hero flags are needed.
     chatInput.whisperName.setText("Before");
     hero.inSafeZone = false;
-    step(mouseAt(5, 54));
-    step(mouseAt(5, 54), true);
+    step(chatMouseAt(5, 54));
+    step(chatMouseAt(5, 54), true);
     EXPECT_EQ(chatInput.whisperName.text, "Before");
 }
 
@@ -294,7 +294,7 @@ TEST_F(ChatWindowTest, pinnedLinesDrawAndPickTheirSpeaker)
 {
     window.addMessage("", "Server notice", zq::ChatNotice);
     window.addMessage("Hero", "own status", zq::ChatSystem);
-    step(mouseAt(3, 70));
+    step(chatMouseAt(3, 70));
     window.drawPinnedLines(canvas, hero);
     const auto texts = callsOf(UiCall::Kind::Text);
     ASSERT_EQ(texts.size(), 2u);
@@ -305,16 +305,16 @@ TEST_F(ChatWindowTest, pinnedLinesDrawAndPickTheirSpeaker)
     EXPECT_EQ(texts[1].colour, 0xff001effu); // the hero's own line is never highlighted
     EXPECT_FLOAT_EQ(window.log.historyWidths[118], canvas.textWidth("Server notice"));
 
-    auto result = step(mouseAt(3, 67), false, true); // the hero's own line: nothing
+    auto result = step(chatMouseAt(3, 67), false, true); // the hero's own line: nothing
     EXPECT_FALSE(result.picked);
     EXPECT_EQ(chatInput.whisperName.text, "Before");
-    result = step(mouseAt(3, 54), false, true); // a line without a speaker: the empty name
+    result = step(chatMouseAt(3, 54), false, true); // a line without a speaker: the empty name
     EXPECT_TRUE(result.picked);
     EXPECT_EQ(chatInput.whisperName.text, "");
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kChatClick}));
     // Beyond the drawn width nothing is picked.
     chatInput.whisperName.setText("Before");
-    EXPECT_FALSE(step(mouseAt(window.log.historyWidths[118] + 1, 54), false, true).picked);
+    EXPECT_FALSE(step(chatMouseAt(window.log.historyWidths[118] + 1, 54), false, true).picked);
 }
 
 TEST_F(ChatWindowTest, topLeftRowsAreWhereTheRowsOverTheViewAreDrawn)
@@ -364,7 +364,7 @@ TEST_F(ChatWindowTest, topLeftRowsAreWhereTheRowsOverTheViewAreDrawn)
     window.addMessage("Olle", "hello there", zq::ChatNormal);
     window.addMessage("", "Town - you have arrived.", zq::ChatSystem);
     window.place(false);
-    redraw(mouseAt(0, 0));
+    redraw(chatMouseAt(0, 0));
     const std::vector<zq::UiRect> unframed = drawnRows();
     ASSERT_EQ(unframed.size(), 4u);
     expectSame(reported(), unframed, "unframed");
@@ -398,7 +398,7 @@ TEST_F(ChatWindowTest, filterCommandSetsAndClearsTheTitleRow)
     window.filterCommand("/filter abc def");
     EXPECT_EQ(window.log.lines.front().text, "Filter set");
     EXPECT_EQ(window.log.lines.front().kind, zq::ChatNotice);
-    redraw(mouseAt(0, 0));
+    redraw(chatMouseAt(0, 0));
     auto found = titles();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].text, "Filter: abc, def");
@@ -407,7 +407,7 @@ TEST_F(ChatWindowTest, filterCommandSetsAndClearsTheTitleRow)
 
     window.filterCommand("/words"); // the game text's command word works as well
     EXPECT_EQ(window.log.lines.front().text, "Filter cleared");
-    redraw(mouseAt(0, 0));
+    redraw(chatMouseAt(0, 0));
     EXPECT_TRUE(titles().empty());
 
     // A kind-3 line that passes an active filter plays the alert when the option is on.
@@ -421,7 +421,7 @@ TEST_F(ChatWindowTest, filterCommandSetsAndClearsTheTitleRow)
 TEST_F(ChatWindowTest, viewButtonsFadeInAndOutByAFifthPerTick)
 {
     hero.chatOpen = false;
-    step(mouseAt(300, 440));
+    step(chatMouseAt(300, 440));
     EXPECT_TRUE(window.showButtons);
     std::vector<float> alphas;
     for (int i = 0; i < 6; ++i)
@@ -430,16 +430,16 @@ TEST_F(ChatWindowTest, viewButtonsFadeInAndOutByAFifthPerTick)
         alphas.push_back(window.buttonAlpha);
     }
     EXPECT_EQ(alphas, (std::vector<float>{0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f})); // no float drift
-    step(mouseAt(300, 420));                                                     // between 416 and 436: kept
+    step(chatMouseAt(300, 420));                                                 // between 416 and 436: kept
     EXPECT_TRUE(window.showButtons);
-    step(mouseAt(300, 415));
+    step(chatMouseAt(300, 415));
     EXPECT_FALSE(window.showButtons);
     window.tick();
     EXPECT_FLOAT_EQ(window.buttonAlpha, 0.8f);
     EXPECT_FLOAT_EQ(window.previousButtonAlpha, 1.0f);
 
     // Drawn between the ticks: the interpolated alpha.
-    redraw(mouseAt(0, 0), 0.25f);
+    redraw(chatMouseAt(0, 0), 0.25f);
     const auto chat = imagesOf(window.chatButton);
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_EQ(chat[0].colour, 0xf2ffffffu); // 0.95
@@ -449,34 +449,34 @@ TEST_F(ChatWindowTest, viewButtonsFadeInAndOutByAFifthPerTick)
         window.tick();
     }
     EXPECT_FLOAT_EQ(window.buttonAlpha, 0.0f);
-    redraw(mouseAt(0, 0), 1.0f);
+    redraw(chatMouseAt(0, 0), 1.0f);
     EXPECT_TRUE(callsOf(UiCall::Kind::Image).empty());
 }
 
 TEST_F(ChatWindowTest, viewButtonsPressWithTheLineClosedAndNeitherDrawNorPressWithItOpen)
 {
     framed(6, 40);
-    step(mouseAt(300, 440));
+    step(chatMouseAt(300, 440));
     window.tick();
 
     hero.chatOpen = true;
-    redraw(mouseAt(300, 420));
+    redraw(chatMouseAt(300, 420));
     EXPECT_TRUE(imagesOf(window.chatButton).empty());
     EXPECT_FALSE(imagesOf(window.arrow).empty());
-    auto result = step(mouseAt(300, 420, true, true));
+    auto result = step(chatMouseAt(300, 420, true, true));
     EXPECT_TRUE(result.consumed); // over the button row all the same
     EXPECT_TRUE(window.log.showNormal);
-    step(mouseAt(300, 420));
+    step(chatMouseAt(300, 420));
     window.log.scrollOffset = 5;
-    step(mouseAt(434, 343, true, true)); // the scroll bar still works
+    step(chatMouseAt(434, 343, true, true)); // the scroll bar still works
     EXPECT_EQ(window.log.scrollOffset, 6);
-    step(mouseAt(434, 343)); // above y 416: the buttons start to hide
+    step(chatMouseAt(434, 343)); // above y 416: the buttons start to hide
     EXPECT_FALSE(window.showButtons);
-    step(mouseAt(300, 440));
+    step(chatMouseAt(300, 440));
     playedSounds();
 
     hero.chatOpen = false;
-    redraw(mouseAt(300, 420, true));
+    redraw(chatMouseAt(300, 420, true));
     auto chat = imagesOf(window.chatButton);
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_TRUE(sameRect(chat[0].rect, {296, 418, 16, 16})); // hovered and held: the pressed look
@@ -484,23 +484,23 @@ TEST_F(ChatWindowTest, viewButtonsPressWithTheLineClosedAndNeitherDrawNorPressWi
     ASSERT_FALSE(callsOf(UiCall::Kind::Text).empty());
     EXPECT_EQ(callsOf(UiCall::Kind::Text).back().text, "Chat");
 
-    result = step(mouseAt(300, 420, true, true));
+    result = step(chatMouseAt(300, 420, true, true));
     EXPECT_TRUE(result.consumed);
     EXPECT_FALSE(lastMouse.clicked);
     EXPECT_FALSE(window.log.showNormal);
     EXPECT_FALSE(window.pressing);
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick}));
-    redraw(mouseAt(0, 0));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kChatClick}));
+    redraw(chatMouseAt(0, 0));
     chat = imagesOf(window.chatButton);
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_TRUE(sameRect(chat[0].rect, {296, 418, 16, 16})); // normal chat hidden: drawn pressed
     EXPECT_EQ(chat[0].colour, zq::greyColour(0.7f, 0.2f));
 
-    step(mouseAt(320, 420));
-    step(mouseAt(320, 420, true, true));
+    step(chatMouseAt(320, 420));
+    step(chatMouseAt(320, 420, true, true));
     EXPECT_EQ(window.log.visibleLines, 30);
-    step(mouseAt(340, 420));
-    step(mouseAt(340, 420, true, true));
+    step(chatMouseAt(340, 420));
+    step(chatMouseAt(340, 420, true, true));
     EXPECT_FLOAT_EQ(window.log.alpha, 0.6f);
 }
 
@@ -516,7 +516,7 @@ TEST_F(ChatWindowTest, backdropFollowsTheAlpha)
     {
         window.log.setViewByte(c.viewByte);
         window.place(false);
-        redraw(mouseAt(0, 0));
+        redraw(chatMouseAt(0, 0));
         const auto fills = callsOf(UiCall::Kind::FillRect);
         if (c.fill)
         {
@@ -551,11 +551,11 @@ TEST_F(ChatWindowTest, unframedViewScrollColumnTakesNoClicks)
     // Where the framed panel's scroll column and up arrow would be with anchor (-10, 81).
     for (const auto& [x, y] : {std::pair{240.0f, 10.0f}, {239.0f, 65.0f}, {234.0f, -140.0f}})
     {
-        const auto result = step(mouseAt(x, y, true, true));
+        const auto result = step(chatMouseAt(x, y, true, true));
         EXPECT_FALSE(result.consumed) << x << ", " << y;
         EXPECT_TRUE(lastMouse.clicked);
         window.tick();
-        step(mouseAt(x, y));
+        step(chatMouseAt(x, y));
     }
     EXPECT_EQ(window.log.scrollOffset, 5);
     EXPECT_EQ(window.dragState, 0);

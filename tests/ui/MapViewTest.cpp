@@ -19,9 +19,9 @@ namespace
 using zq::MapView;
 using zq::UiCall;
 
-const std::string kClick = "Sound/iButtonClick.wav";
+const std::string kMapClick = "Sound/iButtonClick.wav";
 
-zq::UiMouse mouseAt(float x, float y, bool clicked = false)
+zq::UiMouse mapMouseAt(float x, float y, bool clicked = false)
 {
     zq::UiMouse mouse;
     mouse.x = x;
@@ -115,7 +115,7 @@ TEST_F(MapViewTest, mapWithoutModeHidesTheViewAndTheKeyKeepsItHidden)
     EXPECT_FALSE(view.visible);
     EXPECT_TRUE(view.toggle(false, false, audio));
     EXPECT_TRUE(view.visible);
-    EXPECT_EQ(playedSounds(), std::vector<std::string>{kClick});
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{kMapClick});
     view.setMode(1, grid, 2); // visibility survives a map with a mode
     EXPECT_TRUE(view.visible);
     EXPECT_EQ(view.mode, 2);
@@ -171,7 +171,7 @@ TEST_F(MapViewTest, miniMapButtonsStepTheSettings)
     int settings[2] = {10, 6};
     const auto press = [&](float x, float y, bool clicked = true)
     {
-        zq::UiMouse mouse = mouseAt(x, y, clicked);
+        zq::UiMouse mouse = mapMouseAt(x, y, clicked);
         const bool over = view.handleInput(mouse, settings, audio);
         return std::pair{over, mouse.clicked};
     };
@@ -181,7 +181,7 @@ TEST_F(MapViewTest, miniMapButtonsStepTheSettings)
     EXPECT_EQ(settings[1], 0);
     EXPECT_EQ(press(493, 309 + 17 * 4), std::pair(true, false));
     EXPECT_EQ(settings[1], 4);
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kClick, kClick}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kMapClick, kMapClick, kMapClick}));
     // Below the wrap the buttons step by one; at it (or above) they start again.
     const int steps[][4] = {{9, 5, 10, 6}, {11, 7, 3, 0}};
     for (const auto& step : steps)
@@ -239,7 +239,7 @@ TEST_F(MapViewTest, gatesAreLabelledByTheirTargetMapAndCulledOutsideTheWindow)
                           {2, static_cast<std::uint8_t>(c.targetMap), 0, 0, 0, 0, 0, 0, 0}};
         canvas.calls.clear();
         // Hero at (128, 128): the gate's centre (100, 100) lies at (548, 396) on the mini-map.
-        view.draw(canvas, mouseAt(548.5f, 396.5f), gameData, settings, 128, 128, {});
+        view.draw(canvas, mapMouseAt(548.5f, 396.5f), gameData, settings, 128, 128, {});
         EXPECT_EQ(textsDrawn(), std::vector<std::string>{c.label});
         const auto quads = callsOf(UiCall::Kind::Quad);
         ASSERT_EQ(quads.size(), 2u); // the picture, then the gate
@@ -249,12 +249,12 @@ TEST_F(MapViewTest, gatesAreLabelledByTheirTargetMapAndCulledOutsideTheWindow)
     // 65 cells away on one axis is beyond the window's half of 64.
     gameData.gates = {{1, 5, 193, 100, 193, 100, 1, 0, 0}, {2, 3, 0, 0, 0, 0, 0, 0, 0}};
     canvas.calls.clear();
-    view.draw(canvas, mouseAt(0, 0), gameData, settings, 128, 100, {});
+    view.draw(canvas, mapMouseAt(0, 0), gameData, settings, 128, 100, {});
     EXPECT_EQ(callsOf(UiCall::Kind::Quad).size(), 1u);
     gameData.gates[0].x1 = 192;
     gameData.gates[0].x2 = 192;
     canvas.calls.clear();
-    view.draw(canvas, mouseAt(0, 0), gameData, settings, 128, 100, {});
+    view.draw(canvas, mapMouseAt(0, 0), gameData, settings, 128, 100, {});
     EXPECT_EQ(callsOf(UiCall::Kind::Quad).size(), 2u);
 }
 
@@ -268,7 +268,7 @@ TEST_F(MapViewTest, markersKeepTheirShapeInAWideWindowAndTakeTheirTypeColours)
     const int settings[2] = {5, 0};
     const std::vector<zq::MapMarker> markers{
         {0, 128, 128, 0, ""}, {1, 100, 100, 30, ""}, {2, 90, 90, 10, ""}, {3, 80, 150, 70, "Ingrid"}};
-    view.draw(canvas, mouseAt(0, 0), gameData, settings, 128, 128, markers);
+    view.draw(canvas, mapMouseAt(0, 0), gameData, settings, 128, 128, markers);
     const auto quads = callsOf(UiCall::Kind::Quad);
     ASSERT_EQ(quads.size(), 5u);
     const std::array<std::uint32_t, 4> colours{0x8000ff00, 0x8000ffff, 0x80000080, 0x80ff00ff};
@@ -291,10 +291,10 @@ TEST_F(MapViewTest, miniMapDrawsPictureFrameDigitsAndMarkersWithTheAlpha)
     MapView view(textures);
     view.setMode(0, grid, 1);
     const int settings[2] = {7, 2};
-    view.draw(canvas, mouseAt(0, 0), gameData, settings, 10, 10, {});
+    view.draw(canvas, mapMouseAt(0, 0), gameData, settings, 10, 10, {});
     EXPECT_TRUE(canvas.calls.empty()); // hidden
     view.toggle(false, false, audio);
-    view.draw(canvas, mouseAt(0, 0), gameData, settings, 10, 10, {{0, 10, 10, 0, ""}});
+    view.draw(canvas, mapMouseAt(0, 0), gameData, settings, 10, 10, {{0, 10, 10, 0, ""}});
     const auto quads = callsOf(UiCall::Kind::Quad);
     ASSERT_EQ(quads.size(), 2u);
     EXPECT_EQ(quads[0].texture, view.picture());

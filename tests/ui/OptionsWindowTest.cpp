@@ -24,9 +24,9 @@ using zq::OptionsWindow;
 using zq::UiCall;
 using zq::test::sameRect;
 
-const std::string kClick = "Sound/iButtonClick.wav";
+const std::string kOptionsClick = "Sound/iButtonClick.wav";
 
-zq::UiMouse mouseAt(float x, float y, bool clicked = true)
+zq::UiMouse optionsMouseAt(float x, float y, bool clicked = true)
 {
     zq::UiMouse mouse;
     mouse.x = x;
@@ -52,7 +52,7 @@ protected:
     // One click; true when the click was left over (it never is while the window is shown).
     bool click(float x, float y, float refresh = 60.0f)
     {
-        zq::UiMouse mouse = mouseAt(x, y);
+        zq::UiMouse mouse = optionsMouseAt(x, y);
         window.handleClick(mouse, settings, audio, switches, refresh);
         return mouse.clicked;
     }
@@ -87,7 +87,7 @@ TEST_F(OptionsWindowTest, aClickOutsideEveryRowIsSwallowedAndLinksCloseAndBackMo
 
     EXPECT_FALSE(click(380, rowY(3) + 22)); // both edges count
     EXPECT_EQ(window.page, 3);
-    EXPECT_EQ(playedSounds(), std::vector<std::string>{kClick});
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{kOptionsClick});
     const auto rows = window.rows(settings, switches, 60.0f);
     click(300, rows.back().y + 1);
     EXPECT_EQ(window.page, 0);
@@ -95,7 +95,7 @@ TEST_F(OptionsWindowTest, aClickOutsideEveryRowIsSwallowedAndLinksCloseAndBackMo
     EXPECT_FALSE(window.visible);
 
     // Hidden, the window leaves the click alone.
-    zq::UiMouse mouse = mouseAt(300, rowY(5) + 1);
+    zq::UiMouse mouse = optionsMouseAt(300, rowY(5) + 1);
     window.handleClick(mouse, settings, audio, switches, 60.0f);
     EXPECT_TRUE(mouse.clicked);
 }
@@ -159,7 +159,7 @@ TEST_F(OptionsWindowTest, frameRateChoicesFollowTheSyncState)
     EXPECT_EQ(settings.frameRate, 120);
     click(265, rowY(3) + 11); // left arrow
     EXPECT_EQ(settings.frameRate, 90);
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kClick}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kOptionsClick, kOptionsClick}));
     click(320, rowY(3) + 11); // the middle of a stepper does nothing
     EXPECT_EQ(settings.frameRate, 90);
     EXPECT_TRUE(playedSounds().empty());
@@ -202,7 +202,7 @@ TEST_F(OptionsWindowTest, volumeZonesLieSevenApartWhileTheCellsAreDrawnEightApar
 
     canvas.calls.clear();
     settings.soundVolume = 33;
-    window.draw(canvas, mouseAt(0, 0, false), zq::GameData{}, settings, audio, switches, 60.0f);
+    window.draw(canvas, optionsMouseAt(0, 0, false), zq::GameData{}, settings, audio, switches, 60.0f);
     std::vector<std::uint32_t> cells;
     for (const UiCall& call : callsOf(UiCall::Kind::FillRect))
     {
@@ -302,7 +302,7 @@ TEST_F(OptionsWindowTest, theSelectedResolutionTakesTheClickSilently)
     EXPECT_TRUE(playedSounds().empty());
     EXPECT_EQ(settings.window.width, 1280);
     click(300, rowY(11) + 3);
-    EXPECT_EQ(playedSounds(), std::vector<std::string>{kClick});
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{kOptionsClick});
     EXPECT_EQ(settings.window.width, 1920);
     EXPECT_EQ(settings.window.height, 1080);
 }
@@ -315,7 +315,7 @@ TEST_F(OptionsWindowTest, musicButtonFlipsTheMusicAndDrawsItsMark)
     EXPECT_EQ(audio.musicEnabled(), !before);
 
     canvas.calls.clear();
-    window.draw(canvas, mouseAt(0, 0, false), zq::GameData{}, settings, audio, switches, 60.0f);
+    window.draw(canvas, optionsMouseAt(0, 0, false), zq::GameData{}, settings, audio, switches, 60.0f);
     const auto quads = callsOf(UiCall::Kind::Quad);
     const bool square =
         std::any_of(canvas.calls.begin(), canvas.calls.end(),
@@ -334,7 +334,7 @@ TEST_F(OptionsWindowTest, drawingShowsButtonsTitleHoverAndArrows)
     settings.vsync = false;
     settings.frameRate = 90;
     canvas.calls.clear();
-    window.draw(canvas, mouseAt(370, rowY(3) + 5, false), texts, settings, audio, switches, 60.0f);
+    window.draw(canvas, optionsMouseAt(370, rowY(3) + 5, false), texts, settings, audio, switches, 60.0f);
     const auto images = callsOf(UiCall::Kind::Image);
     ASSERT_GE(images.size(), 4u);
     EXPECT_EQ(images[0].texture, art);
@@ -388,7 +388,7 @@ TEST_F(OptionsWindowTest, theDemoLabelsStayInsideTheirButtons)
                 }
             }
             game->calls.clear();
-            window.draw(*game, mouseAt(0, 0, false), texts, settings, audio, switches, 60.0f);
+            window.draw(*game, optionsMouseAt(0, 0, false), texts, settings, audio, switches, 60.0f);
             for (const UiCall& call : game->calls)
             {
                 const bool volume = std::ranges::any_of(volumeRows, [&](float y)

@@ -19,7 +19,7 @@ using zq::NumberPad;
 using zq::UiCall;
 using zq::test::Frame;
 
-constexpr const char* kClick = "Sound/iButtonClick.wav";
+constexpr const char* kAcceptClick = "Sound/iButtonClick.wav";
 
 class AcceptBoxTest : public zq::test::PanelTest
 {
@@ -158,7 +158,7 @@ TEST_F(AcceptBoxTest, escapeFromTheConfirmationGivesTheUntickedBoxAndOutsideClic
     EXPECT_FALSE(box->confirming);
     EXPECT_FALSE(box->ticked);
     EXPECT_FALSE(box->modal());
-    EXPECT_EQ(playedSounds(), std::vector<std::string>{kClick});
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{kAcceptClick});
     EXPECT_EQ(confirmButtonColour(), 0xff808080u);
 
     tickAndConfirm();

@@ -23,8 +23,8 @@
 namespace
 {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kItemsWidth = 640;
+constexpr int kItemsHeight = 480;
 // The first bag cell's corner and a cell's size in pixels at 640 x 480.
 constexpr int kBagX = 465;
 constexpr int kBagY = 200;
@@ -33,7 +33,7 @@ constexpr int kReach = 4;
 
 TEST(DemoItemsFrameTest, everyItemOfTheTableShowsAModelInItsBagCellsAndNowhereElse)
 {
-    zq::test::FrameKit kit(kWidth, kHeight);
+    zq::test::FrameKit kit(kItemsWidth, kItemsHeight);
     ASSERT_TRUE(kit.start());
     zq::test::copyDemoData(kit.root);
     kit.openData(1);
@@ -46,7 +46,7 @@ TEST(DemoItemsFrameTest, everyItemOfTheTableShowsAModelInItsBagCellsAndNowhereEl
     zq::InventoryWindow window(textures, gameData, players, library);
     window.isOpen = true;
     zq::UiCanvas canvas({}, 12.0f); // one pixel per interface unit at 640 x 480
-    const zq::RenderView itemCamera = zq::itemPreviewProjection(canvas, kHeight, false);
+    const zq::RenderView itemCamera = zq::itemPreviewProjection(canvas, kItemsHeight, false);
 
     const auto frame = [&]
     {
@@ -80,13 +80,13 @@ TEST(DemoItemsFrameTest, everyItemOfTheTableShowsAModelInItsBagCellsAndNowhereEl
         const int bottom = kBagY + kCell * item.height;
         int inside = 0;
         int outside = 0;
-        int left = kWidth;
-        int top = kHeight;
+        int left = kItemsWidth;
+        int top = kItemsHeight;
         int farRight = -1;
         int farBottom = -1;
-        for (int y = 0; y < kHeight; ++y)
+        for (int y = 0; y < kItemsHeight; ++y)
         {
-            for (int x = 0; x < kWidth; ++x)
+            for (int x = 0; x < kItemsWidth; ++x)
             {
                 if (zq::test::at(*shot, x, y) == zq::test::at(*empty, x, y))
                 {

@@ -30,7 +30,7 @@ using zq::UiCall;
 using zq::test::mouseAt;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kClick = "Sound/iButtonClick.wav";
+const std::string kArcherClick = "Sound/iButtonClick.wav";
 const std::string kCreate = "Sound/iCreateWindow.wav";
 
 EventNotice notice(EventNoticeKind kind, int value = 0, int value2 = 0, std::string text = {})
@@ -199,7 +199,7 @@ TEST_F(RivaruVadiviTest, ExchangeButtonsFollowTheTwoLineText)
     EXPECT_EQ(buttons[4].y, 310.0f);
     EXPECT_EQ(buttons[4].label, "Exchange 1000");
     EXPECT_EQ(click(window, 500, 285), (RivaruVadiviAction{4, 0, 2, {}}));
-    EXPECT_EQ(playedSounds(), std::vector<std::string>{kClick});
+    EXPECT_EQ(playedSounds(), std::vector<std::string>{kArcherClick});
 }
 
 TEST_F(RivaruVadiviTest, DisabledButtonTakesTheClickWithoutAction)
@@ -249,7 +249,7 @@ TEST_F(RivaruVadiviTest, CodeFieldTakesUpperCaseLettersAndDigits)
     EXPECT_EQ(click(window, 480, 400).kind, 7);
     EXPECT_EQ(window.state.mode, 0);
     EXPECT_TRUE(window.codeField.text.empty());
-    EXPECT_TRUE(playedSounds() == std::vector<std::string>{kClick}) << "only the send clicks";
+    EXPECT_TRUE(playedSounds() == std::vector<std::string>{kArcherClick}) << "only the send clicks";
 
     // An empty field disables the send button; a later opening of code entry empties it too.
     RivaruVadiviWindow again = openIn(3);
@@ -339,7 +339,7 @@ TEST_F(RivaruVadiviTest, ActionsSendTheirRequests)
         EXPECT_EQ(requests(), std::vector<Bytes>{c.frame}) << c.action.kind;
         EXPECT_EQ(outcome.closeInventory, c.action.kind == 7);
     }
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kCreate}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kArcherClick, kCreate}));
 
     zq::runArcherAction({2, 0, 0, {}}, events, gameData(), false, session, audio);
     EXPECT_EQ(events.dialog.box.mode, zq::EventMessageBox::kList);

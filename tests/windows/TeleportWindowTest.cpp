@@ -26,7 +26,7 @@ using zq::TeleportWindow;
 using zq::UiCall;
 using zq::test::mouseAt;
 
-const std::string kClick = "Sound/iButtonClick.wav";
+const std::string kTeleportClick = "Sound/iButtonClick.wav";
 
 /// values: minLevel, maxLevel, minResets, maxResets, vip.
 MoveListEntry entry(int map, std::string name, std::array<int, 5> values = {-1, -1, -1, -1, 0}, int cost = 0,
@@ -285,7 +285,7 @@ TEST_F(TeleportWindowTest, KeysToggleOneWindowAndCloseTheOthers)
     context.mapShown = true;
     EXPECT_TRUE(zq::handleToggleKeys(keys, context, moveList, timer, audio)) << "the map is hidden";
     EXPECT_TRUE(moveList.open);
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kClick}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kTeleportClick, kTeleportClick}));
 
     keys.pressed[keys::letter('M')] = false;
     keys.pressed[keys::letter('H')] = true;
@@ -293,7 +293,7 @@ TEST_F(TeleportWindowTest, KeysToggleOneWindowAndCloseTheOthers)
     EXPECT_FALSE(zq::handleToggleKeys(keys, context, moveList, timer, audio));
     EXPECT_FALSE(moveList.open);
     EXPECT_TRUE(timer.open);
-    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kClick}));
+    EXPECT_EQ(playedSounds(), (std::vector<std::string>{kTeleportClick, kTeleportClick}));
 
     // A side window closes the timer without a sound; a text entry blocks it.
     context.sideWindowOpen = true;

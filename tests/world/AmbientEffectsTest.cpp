@@ -22,7 +22,7 @@ using zq::AmbientEffects;
 using zq::AmbientEffectsTick;
 using zq::Vec3;
 
-enum class Field
+enum class EffectField
 {
     Lifetime,
     Scale,
@@ -45,53 +45,53 @@ enum class Field
     SpinBase,
 };
 
-float valueOf(const AmbientEffect& e, Field field)
+float valueOf(const AmbientEffect& e, EffectField field)
 {
     switch (field)
     {
-    case Field::Lifetime:
+    case EffectField::Lifetime:
         return static_cast<float>(e.lifetime);
-    case Field::Scale:
+    case EffectField::Scale:
         return e.scale;
-    case Field::Rotation:
+    case EffectField::Rotation:
         return e.rotation;
-    case Field::Rise:
+    case EffectField::Rise:
         return e.rise;
-    case Field::X:
+    case EffectField::X:
         return e.position.x;
-    case Field::Y:
+    case EffectField::Y:
         return e.position.y;
-    case Field::Z:
+    case EffectField::Z:
         return e.position.z;
-    case Field::StartX:
+    case EffectField::StartX:
         return e.startPosition.x;
-    case Field::StartZ:
+    case EffectField::StartZ:
         return e.startPosition.z;
-    case Field::VelocityX:
+    case EffectField::VelocityX:
         return e.velocity.x;
-    case Field::VelocityY:
+    case EffectField::VelocityY:
         return e.velocity.y;
-    case Field::VelocityZ:
+    case EffectField::VelocityZ:
         return e.velocity.z;
-    case Field::Red:
+    case EffectField::Red:
         return e.light.x;
-    case Field::Green:
+    case EffectField::Green:
         return e.light.y;
-    case Field::Blue:
+    case EffectField::Blue:
         return e.light.z;
-    case Field::AngleX:
+    case EffectField::AngleX:
         return e.angles.x;
-    case Field::Phase:
+    case EffectField::Phase:
         return e.phase;
-    case Field::Spin:
+    case EffectField::Spin:
         return e.spin;
-    case Field::SpinBase:
+    case EffectField::SpinBase:
         return e.spinBase;
     }
     return 0.0f;
 }
 
-const char* nameOf(Field field)
+const char* effectFieldName(EffectField field)
 {
     static const char* const names[] = {"lifetime", "scale",   "rotation", "rise", "x",        "y",   "z",
                                         "start x",  "start z", "vx",       "vy",   "vz",       "red", "green",
@@ -99,134 +99,137 @@ const char* nameOf(Field field)
     return names[static_cast<int>(field)];
 }
 
-using Check = zq::test::FieldCheck<Field>;
+using EffectCheck = zq::test::FieldCheck<EffectField>;
 using zq::test::changed;
 using zq::test::changedIn;
 using zq::test::eq;
 using zq::test::in;
 
-using F = Field;
+using EF = EffectField;
 
 // Every row spawns at (100, 200, 300) with angles (10, 20, 30) only where it says so, light (0.5, 0.6, 0.7),
 // scale 1 and no owner, and ticks at 1000 ms.
-struct Row
+struct EffectRow
 {
     const char* name;
     int type;
     int subtype;
-    std::vector<Check> afterSpawn;
-    std::vector<Check> afterTick;
+    std::vector<EffectCheck> afterSpawn;
+    std::vector<EffectCheck> afterTick;
     Vec3 angles{};
 };
 
-const std::vector<Row>& rows()
+const std::vector<EffectRow>& effectRows()
 {
-    static const std::vector<Row> table = {
+    static const std::vector<EffectRow> table = {
         {"rain 0",
          0,
          0,
-         {eq(F::Lifetime, 20), in(F::Scale, 0.8f, 1.3f), in(F::X, 95, 104), in(F::Y, 195, 204), in(F::Z, 295, 304),
-          eq(F::StartX, 100), eq(F::StartZ, 300)},
-         {eq(F::Lifetime, 19), changed(F::Scale, 0.03f), eq(F::Red, 0.45f), eq(F::Green, 0.55f), eq(F::Blue, 0.65f)}},
+         {eq(EF::Lifetime, 20), in(EF::Scale, 0.8f, 1.3f), in(EF::X, 95, 104), in(EF::Y, 195, 204), in(EF::Z, 295, 304),
+          eq(EF::StartX, 100), eq(EF::StartZ, 300)},
+         {eq(EF::Lifetime, 19), changed(EF::Scale, 0.03f), eq(EF::Red, 0.45f), eq(EF::Green, 0.55f),
+          eq(EF::Blue, 0.65f)}},
         {"rain 1",
          1,
          0,
-         {eq(F::Lifetime, 20), in(F::Scale, 0.8f, 1.3f), eq(F::X, 100), eq(F::Z, 300)},
-         {changed(F::Scale, 0.03f), eq(F::Red, 0.45f), changed(F::Z, 0)}},
+         {eq(EF::Lifetime, 20), in(EF::Scale, 0.8f, 1.3f), eq(EF::X, 100), eq(EF::Z, 300)},
+         {changed(EF::Scale, 0.03f), eq(EF::Red, 0.45f), changed(EF::Z, 0)}},
         {"fire 0",
          2,
          0,
-         {in(F::Lifetime, 20, 24), in(F::Scale, 0.5f, 0.68f), in(F::VelocityX, 2, 5.6f), in(F::VelocityY, -2, 1.6f),
-          in(F::VelocityZ, 1, 2.8f)},
-         {changedIn(F::X, 4, 11.2f), in(F::VelocityX, 1.9f, 5.32f), in(F::Red, 1.9f, 2.3f),
-          in(F::VelocityZ, 1.3f, 3.1f), changed(F::Scale, 0.07f)}},
+         {in(EF::Lifetime, 20, 24), in(EF::Scale, 0.5f, 0.68f), in(EF::VelocityX, 2, 5.6f), in(EF::VelocityY, -2, 1.6f),
+          in(EF::VelocityZ, 1, 2.8f)},
+         {changedIn(EF::X, 4, 11.2f), in(EF::VelocityX, 1.9f, 5.32f), in(EF::Red, 1.9f, 2.3f),
+          in(EF::VelocityZ, 1.3f, 3.1f), changed(EF::Scale, 0.07f)}},
         {"fire 1",
          2,
          1,
-         {in(F::Scale, 1, 1.9f), in(F::VelocityX, 1, 2.8f), in(F::VelocityY, -1, 0.8f), in(F::VelocityZ, 0.5f, 1.4f)},
-         {changed(F::Scale, 0.09f), changedIn(F::Z, 1, 2.8f)}},
+         {in(EF::Scale, 1, 1.9f), in(EF::VelocityX, 1, 2.8f), in(EF::VelocityY, -1, 0.8f),
+          in(EF::VelocityZ, 0.5f, 1.4f)},
+         {changed(EF::Scale, 0.09f), changedIn(EF::Z, 1, 2.8f)}},
         {"fire puff",
          3,
          0,
-         {eq(F::Scale, 0.5f), in(F::Lifetime, 25, 29), in(F::Rotation, 0, 359), in(F::VelocityX, 2, 5.6f),
-          eq(F::VelocityY, 0), in(F::VelocityZ, 1, 2.8f)},
-         {changed(F::Scale, 0.05f), in(F::Red, 0.96f, 1.12f), changedIn(F::Rotation, 1, 2),
-          in(F::VelocityZ, 1.6f, 3.4f), changedIn(F::Z, 0.4f, 6.4f)}},
+         {eq(EF::Scale, 0.5f), in(EF::Lifetime, 25, 29), in(EF::Rotation, 0, 359), in(EF::VelocityX, 2, 5.6f),
+          eq(EF::VelocityY, 0), in(EF::VelocityZ, 1, 2.8f)},
+         {changed(EF::Scale, 0.05f), in(EF::Red, 0.96f, 1.12f), changedIn(EF::Rotation, 1, 2),
+          in(EF::VelocityZ, 1.6f, 3.4f), changedIn(EF::Z, 0.4f, 6.4f)}},
         {"small fire puff (cloud subtype 6)",
          4,
          6,
-         {eq(F::Scale, 0.2f), in(F::Lifetime, 25, 29), in(F::VelocityX, 2, 5.6f)},
-         {changed(F::Scale, 0.05f), in(F::Red, 0.48f, 0.56f)}},
+         {eq(EF::Scale, 0.2f), in(EF::Lifetime, 25, 29), in(EF::VelocityX, 2, 5.6f)},
+         {changed(EF::Scale, 0.05f), in(EF::Red, 0.48f, 0.56f)}},
         {"cloud 0",
          4,
          0,
-         {eq(F::Lifetime, 30), in(F::Phase, 0, 999), in(F::X, -150, 349), in(F::Y, -50, 449), in(F::Z, 320, 339),
-          eq(F::StartX, 100), in(F::StartZ, 320, 339), in(F::SpinBase, 0, 0.99f), in(F::Scale, 1.8f, 1.99f),
-          in(F::Spin, 1, 1.29f)},
-         {eq(F::Lifetime, 29), changedIn(F::Z, 20 * std::sin(0.2f), 20 * std::sin(0.3998f)), in(F::Rotation, 20, 26.8f),
-          changed(F::X, 0)}},
-        {"cloud 1 turns forwards", 4, 1, {}, {in(F::Rotation, 20, 26.8f)}},
-        {"cloud 2 turns backwards", 4, 2, {}, {in(F::Rotation, -25.8f, -19.01f)}},
-        {"cloud 5 turns backwards", 4, 5, {}, {in(F::Rotation, -25.8f, -19.01f)}},
+         {eq(EF::Lifetime, 30), in(EF::Phase, 0, 999), in(EF::X, -150, 349), in(EF::Y, -50, 449), in(EF::Z, 320, 339),
+          eq(EF::StartX, 100), in(EF::StartZ, 320, 339), in(EF::SpinBase, 0, 0.99f), in(EF::Scale, 1.8f, 1.99f),
+          in(EF::Spin, 1, 1.29f)},
+         {eq(EF::Lifetime, 29), changedIn(EF::Z, 20 * std::sin(0.2f), 20 * std::sin(0.3998f)),
+          in(EF::Rotation, 20, 26.8f), changed(EF::X, 0)}},
+        {"cloud 1 turns forwards", 4, 1, {}, {in(EF::Rotation, 20, 26.8f)}},
+        {"cloud 2 turns backwards", 4, 2, {}, {in(EF::Rotation, -25.8f, -19.01f)}},
+        {"cloud 5 turns backwards", 4, 5, {}, {in(EF::Rotation, -25.8f, -19.01f)}},
         {"smoke 6",
          5,
          6,
-         {eq(F::Lifetime, 30), in(F::Phase, 0, 999), in(F::Scale, 1.8f, 1.99f), in(F::X, 0, 199), in(F::Y, 100, 299),
-          in(F::Z, 320, 339), in(F::StartZ, 320, 339)},
-         {eq(F::Lifetime, 10), eq(F::Red, 0.36f), eq(F::Green, 0.3f), eq(F::Blue, 0.24f), eq(F::Rotation, 0),
-          in(F::Scale, 1.8f, 2.29f)}},
+         {eq(EF::Lifetime, 30), in(EF::Phase, 0, 999), in(EF::Scale, 1.8f, 1.99f), in(EF::X, 0, 199),
+          in(EF::Y, 100, 299), in(EF::Z, 320, 339), in(EF::StartZ, 320, 339)},
+         {eq(EF::Lifetime, 10), eq(EF::Red, 0.36f), eq(EF::Green, 0.3f), eq(EF::Blue, 0.24f), eq(EF::Rotation, 0),
+          in(EF::Scale, 1.8f, 2.29f)}},
         {"smoke 7",
          5,
          7,
-         {eq(F::Lifetime, 30), in(F::VelocityY, 6, 9), in(F::Rise, 0, 0.995f), in(F::Scale, 1.2f, 1.39f),
-          in(F::Rotation, 0, 359)},
-         {changed(F::Rise, 1), changed(F::Scale, 0.03f), changed(F::VelocityY, -0.1f), changedIn(F::Z, -1.995f, -1),
-          eq(F::Red, 0.725f), eq(F::Green, 0.572f), eq(F::Blue, 0.333f)}},
+         {eq(EF::Lifetime, 30), in(EF::VelocityY, 6, 9), in(EF::Rise, 0, 0.995f), in(EF::Scale, 1.2f, 1.39f),
+          in(EF::Rotation, 0, 359)},
+         {changed(EF::Rise, 1), changed(EF::Scale, 0.03f), changed(EF::VelocityY, -0.1f), changedIn(EF::Z, -1.995f, -1),
+          eq(EF::Red, 0.725f), eq(EF::Green, 0.572f), eq(EF::Blue, 0.333f)}},
         {"smoke 8",
          5,
          8,
-         {eq(F::Lifetime, 24), eq(F::Scale, 0.8f), in(F::VelocityY, -11.7f, -9.6f), in(F::Rotation, 0, 359)},
-         {eq(F::Rise, 0.02f), eq(F::Scale, 0.82f), changed(F::Z, 0.4f), eq(F::Red, 23.0f / 24),
-          in(F::VelocityY, -11.7f * 0.42f, -9.6f * 0.42f)}},
+         {eq(EF::Lifetime, 24), eq(EF::Scale, 0.8f), in(EF::VelocityY, -11.7f, -9.6f), in(EF::Rotation, 0, 359)},
+         {eq(EF::Rise, 0.02f), eq(EF::Scale, 0.82f), changed(EF::Z, 0.4f), eq(EF::Red, 23.0f / 24),
+          in(EF::VelocityY, -11.7f * 0.42f, -9.6f * 0.42f)}},
         {"smoke, other subtype",
          5,
          0,
-         {eq(F::Lifetime, 2), eq(F::Scale, 1), eq(F::Red, 0.5f)},
-         {eq(F::Lifetime, 1), eq(F::Scale, 1), eq(F::Red, 0.5f), changed(F::Z, 0)}},
+         {eq(EF::Lifetime, 2), eq(EF::Scale, 1), eq(EF::Red, 0.5f)},
+         {eq(EF::Lifetime, 1), eq(EF::Scale, 1), eq(EF::Red, 0.5f), changed(EF::Z, 0)}},
         {"flare 0",
          6,
          0,
-         {eq(F::Lifetime, 60), in(F::Rise, 1, 4.96f), in(F::Phase, -150, 149), eq(F::AngleX, 0), in(F::Scale, 1, 1.05f),
-          in(F::Rotation, 0, 359)},
-         {in(F::X, 60, 140), in(F::Y, 160, 240), changedIn(F::Z, 1, 4.96f), changed(F::Scale, -0.002f),
-          eq(F::Red, 0.5f)},
+         {eq(EF::Lifetime, 60), in(EF::Rise, 1, 4.96f), in(EF::Phase, -150, 149), eq(EF::AngleX, 0),
+          in(EF::Scale, 1, 1.05f), in(EF::Rotation, 0, 359)},
+         {in(EF::X, 60, 140), in(EF::Y, 160, 240), changedIn(EF::Z, 1, 4.96f), changed(EF::Scale, -0.002f),
+          eq(EF::Red, 0.5f)},
          {10, 20, 30}},
         {"flare 4",
          6,
          4,
-         {eq(F::Lifetime, 40), in(F::Rise, 1, 5.95f), in(F::Phase, -150, 149)},
-         {changed(F::Scale, -0.004f), eq(F::Red, 0.5f)}},
+         {eq(EF::Lifetime, 40), in(EF::Rise, 1, 5.95f), in(EF::Phase, -150, 149)},
+         {changed(EF::Scale, -0.004f), eq(EF::Red, 0.5f)}},
         {"mote",
          7,
          0,
-         {in(F::Lifetime, 10, 19), in(F::Scale, 0.5f, 0.99f)},
-         {changed(F::Scale, -0.05f), changed(F::Z, 2.5f), changedIn(F::X, -0.5f, 0.5f), in(F::Red, 0.45f, 0.94f)}},
+         {in(EF::Lifetime, 10, 19), in(EF::Scale, 0.5f, 0.99f)},
+         {changed(EF::Scale, -0.05f), changed(EF::Z, 2.5f), changedIn(EF::X, -0.5f, 0.5f), in(EF::Red, 0.45f, 0.94f)}},
     };
     return table;
 }
 
-void expectChecks(const AmbientEffect& now, const AmbientEffect& spawned, const std::vector<Check>& checks,
+void expectChecks(const AmbientEffect& now, const AmbientEffect& spawned, const std::vector<EffectCheck>& checks,
                   const std::string& where)
 {
     zq::test::expectFieldChecks(
-        now, spawned, checks, where, [](const AmbientEffect& r, Field f) { return valueOf(r, f); }, nameOf);
+        now, spawned, checks, where, [](const AmbientEffect& r, EffectField f) { return valueOf(r, f); },
+        effectFieldName);
 }
 
 TEST(AmbientEffectsTest, everyTypeAndSubtypeSpawnsAndStepsByItsRule)
 {
     AmbientEffectsTick input;
     input.timeMs = 1000.0f;
-    for (const Row& row : rows())
+    for (const EffectRow& row : effectRows())
     {
         for (std::uint32_t seed = 1; seed <= 8; ++seed)
         {

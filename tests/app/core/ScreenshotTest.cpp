@@ -120,17 +120,17 @@ TEST(ScreenshotTest, folderComesFromTheClientInformation)
 }
 
 // The size and first red byte of a written picture.
-struct Decoded
+struct DecodedShot
 {
     int width = 0;
     int height = 0;
     int red = -1;
 };
 
-Decoded decode(const fs::path& file)
+DecodedShot decode(const fs::path& file)
 {
     const std::vector<std::uint8_t> bytes = readFile(file);
-    Decoded picture;
+    DecodedShot picture;
     int components = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &picture.width,
                                             &picture.height, &components, 3);
@@ -148,7 +148,7 @@ TEST(ScreenshotTest, picturesOfOneSecondAreAllKeptUnderTheNamesTheyReport)
     const std::tm when = makeTime(2024, 3, 7, 9, 5, 2);
 
     // Three pictures in one second, told apart by their size and colour; each lands beside the ones before.
-    const Decoded shots[] = {{4, 2, 250}, {6, 5, 200}, {3, 3, 100}};
+    const DecodedShot shots[] = {{4, 2, 250}, {6, 5, 200}, {3, 3, 100}};
     const std::vector<std::string> names = {"[2024-03-07]09-05-02.jpg", "[2024-03-07]09-05-02_2.jpg",
                                             "[2024-03-07]09-05-02_3.jpg"};
     for (std::size_t i = 0; i < std::size(shots); ++i)
@@ -162,7 +162,7 @@ TEST(ScreenshotTest, picturesOfOneSecondAreAllKeptUnderTheNamesTheyReport)
     EXPECT_EQ(listFolder(folder), names) << "no temporary left";
     for (std::size_t i = 0; i < std::size(shots); ++i)
     {
-        const Decoded found = decode(folder / names[i]);
+        const DecodedShot found = decode(folder / names[i]);
         EXPECT_EQ(found.width, shots[i].width) << names[i];
         EXPECT_EQ(found.height, shots[i].height) << names[i];
         EXPECT_NEAR(found.red, shots[i].red, 2) << names[i];
@@ -264,7 +264,7 @@ TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
         ASSERT_TRUE(next.has_value());
         EXPECT_TRUE(next->saved);
         EXPECT_EQ(next->fileName, name);
-        const Decoded found = decode(root / "shots" / name);
+        const DecodedShot found = decode(root / "shots" / name);
         EXPECT_EQ(found.width, width) << name;
         EXPECT_EQ(found.height, height) << name;
     }
