@@ -326,12 +326,28 @@ stage "release"
 release="$demo/release"
 site="$demo/site"
 game="$demo/game"
-rm -rf "$release" "$site"
-mkdir -p "$release" "$site/api/launcher" "$game"
-"$tree/tools/zq-demo-data" "$release/Data" >/dev/null
-cp "$tree/tools/zq-demo-main" "$release/main"
-"$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-1" --level 1 --out "$site/patches" \
-    "$release" >"$run/release.log"
+# The release is made again only when the programs that make it, or the key, changed since the last one, or when
+# the site publishes another (the launcher stages' later releases): the test command's runs one after the other
+# would each make the same release, which took half a minute on a loaded machine.
+release_stamp="$(cat "$tree/tools/zq-demo-data" "$tree/tools/zq-demo-main" "$tree/tools/release/zq-release" \
+    "$demo/publisher.key" | sha256sum) demo-1 level 1"
+if [ "$(cat "$demo/release.stamp" 2>/dev/null)" = "$release_stamp" ] && [ -d "$release" ] &&
+    cmp -s "$demo/release.manifest.json" "$site/patches/manifest.json" &&
+    cmp -s "$demo/release.manifest.sig" "$site/patches/manifest.sig"; then
+    echo "release demo-1 of the last run kept: made by the same programs" | tee "$run/release.log"
+else
+    rm -f "$demo/release.stamp"
+    rm -rf "$release" "$site"
+    mkdir -p "$release" "$site/patches"
+    "$tree/tools/zq-demo-data" "$release/Data" >/dev/null
+    cp "$tree/tools/zq-demo-main" "$release/main"
+    "$tree/tools/release/zq-release" build --key "$demo/publisher.key" --version "demo-1" --level 1 \
+        --out "$site/patches" "$release" >"$run/release.log"
+    cp "$site/patches/manifest.json" "$demo/release.manifest.json"
+    cp "$site/patches/manifest.sig" "$demo/release.manifest.sig"
+    echo "$release_stamp" >"$demo/release.stamp"
+fi
+mkdir -p "$site/api/launcher" "$game"
 installed_before=no
 game_equals_release && installed_before=yes
 older_game_before=no
