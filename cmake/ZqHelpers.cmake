@@ -231,15 +231,60 @@ function(zq_finish_test_groups)
     endif()
 endfunction()
 
+# With ZQ_PRECOMPILED_HEADERS, the benchmarks share one precompiled header, and so do the fuzz targets: each is
+# one file, which would otherwise parse the standard headers on its own. zq_shared_precompiled_headers(<target>
+# <header target> <flags function> "<libraries and headers>") makes the header target on first use, compiled with
+# the same flags function as the programs that reuse it.
+function(zq_shared_precompiled_headers target pch flags extra)
+    if(NOT ZQ_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    if(NOT TARGET ${pch})
+        set(source ${CMAKE_BINARY_DIR}/${pch}.cpp)
+        if(NOT EXISTS ${source})
+            file(WRITE ${source} "// Carries a shared precompiled header.\n")
+        endif()
+        set(libraries ${extra})
+        list(FILTER libraries EXCLUDE REGEX "^<")
+        set(headers ${extra})
+        list(FILTER headers INCLUDE REGEX "^<")
+        add_library(${pch} STATIC ${source})
+        target_link_libraries(${pch} PRIVATE ${libraries})
+        target_precompile_headers(${pch} PRIVATE ${headers} <algorithm> <array> <cmath> <cstddef> <cstdint>
+                                  <cstring> <filesystem> <functional> <memory> <optional> <span> <string>
+                                  <string_view> <utility> <vector>)
+        cmake_language(CALL ${flags} ${pch})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
+# A fuzz target's own code only feeds the input to the code under test, which keeps the build's optimisation.
+function(zq_fuzz_flags target)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE -O0)
+    zq_target_flags(${target})
+endfunction()
+
+# A sanitized build runs each benchmark once to see that it works, never for its figures: there the benchmark's own
+# code is not optimised (two fifths of its compile), as a test's is not.
+function(zq_bench_flags target)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    if(ZQ_SANITIZE OR ZQ_BUILD_FUZZ)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+    zq_no_fuzzer_coverage(${target})
+    zq_target_flags(${target})
+endfunction()
+
 # zq_add_fuzz(<name> SOURCES ... LIBS ... [DEMO_DATA]): a libFuzzer target, built only with ZQ_BUILD_FUZZ (clang).
 # With DEMO_DATA it reads the demo Data folder the build writes (zq_demo_data_target), which it then depends on.
 function(zq_add_fuzz name)
     cmake_parse_arguments(ARG "DEMO_DATA" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    zq_target_flags(${name})
+    zq_fuzz_flags(${name})
+    zq_shared_precompiled_headers(${name} zq_fuzz_pch zq_fuzz_flags "")
     if(ARG_DEMO_DATA)
         zq_demo_data_target()
         add_dependencies(${name} zq_test_demo_data)
@@ -264,8 +309,7 @@ function(zq_add_bench name)
     find_package(benchmark REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    zq_no_fuzzer_coverage(${name})
-    zq_target_flags(${name})
+    zq_bench_flags(${name})
+    zq_shared_precompiled_headers(${name} zq_bench_pch zq_bench_flags "benchmark::benchmark;<benchmark/benchmark.h>")
     set_property(GLOBAL APPEND PROPERTY ZQ_BENCH_TARGETS ${name})
 endfunction()
