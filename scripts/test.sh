@@ -60,7 +60,9 @@ CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/ci -j "$jobs"
 
 stage "tests (address + undefined sanitizers)"
-ctest --test-dir build/ci -j "$jobs" --output-on-failure
+# One program more than there are cores: the tests wait on their servers, sockets and child processes for about a
+# tenth of their time, and the extra one fills it (the stage took 12 % less on two cores).
+ctest --test-dir build/ci -j "$((jobs + 1))" --output-on-failure
 
 stage "arm64 SHA-256 (cross-compiled, emulated with and without the SHA-2 instructions)"
 bash scripts/arm64-sha256.sh
