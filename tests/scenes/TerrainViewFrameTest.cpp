@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -59,17 +60,20 @@ protected:
         const std::optional<Image> whole = terrainFrame(reference != nullptr ? *reference : scene->terrain, view);
         ASSERT_TRUE(culled && whole);
         ASSERT_EQ(culled->pixels.size(), whole->pixels.size());
+        // Raw bytes: the tests compile unoptimised, where a call per pixel took most of this suite's time.
         std::size_t differing = 0;
         std::size_t ground = 0;
-        const Rgb clear{static_cast<int>(kClear[0] * 255.0f + 0.5f), 0, static_cast<int>(kClear[2] * 255.0f + 0.5f)};
-        for (int y = 0; y < kViewHeight; ++y)
+        const int clear[3] = {static_cast<int>(kClear[0] * 255.0f + 0.5f), 0,
+                              static_cast<int>(kClear[2] * 255.0f + 0.5f)};
+        const std::uint8_t* a = culled->pixels.data();
+        const std::uint8_t* b = whole->pixels.data();
+        for (std::size_t i = 0; i + 2 < culled->pixels.size(); i += 3)
         {
-            for (int x = 0; x < kViewWidth; ++x)
-            {
-                const Rgb a = pixelAt(*culled, {x, y});
-                differing += a != pixelAt(*whole, {x, y}) ? 1 : 0;
-                ground += std::abs(a[0] - clear[0]) + std::abs(a[1] - clear[1]) + std::abs(a[2] - clear[2]) > 3 ? 1 : 0;
-            }
+            differing += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
+            const int distance = (a[i] > clear[0] ? a[i] - clear[0] : clear[0] - a[i]) +
+                                 (a[i + 1] > clear[1] ? a[i + 1] - clear[1] : clear[1] - a[i + 1]) +
+                                 (a[i + 2] > clear[2] ? a[i + 2] - clear[2] : clear[2] - a[i + 2]);
+            ground += distance > 3 ? 1 : 0;
         }
         EXPECT_EQ(differing, 0u);
         EXPECT_GT(ground, static_cast<std::size_t>(kViewWidth * kViewHeight / 10));

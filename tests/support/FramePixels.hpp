@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -48,13 +49,15 @@ inline bool insideFrame(Pixel p, int width, int height, int margin = 0)
 }
 
 /// The colour of an RGB frame at a pixel, clamped to the frame.
+/// (Written without library calls: the tests compile unoptimised, and whole-frame loops call it per pixel.)
 inline Rgb pixelAt(const Image& image, Pixel p)
 {
-    const std::size_t i =
-        (static_cast<std::size_t>(std::clamp(p.y, 0, image.height - 1)) * static_cast<std::size_t>(image.width) +
-         static_cast<std::size_t>(std::clamp(p.x, 0, image.width - 1))) *
-        3;
-    return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+    const int x = p.x < 0 ? 0 : (p.x >= image.width ? image.width - 1 : p.x);
+    const int y = p.y < 0 ? 0 : (p.y >= image.height ? image.height - 1 : p.y);
+    const std::uint8_t* pixel =
+        image.pixels.data() +
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
+    return Rgb{pixel[0], pixel[1], pixel[2]};
 }
 
 inline Rgb at(const Image& image, Pixel p)
