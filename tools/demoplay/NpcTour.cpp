@@ -46,10 +46,12 @@ constexpr int kLeatherCap = 7 * 32 + 0;
 constexpr int kShopStoneSlot = 2;
 constexpr int kShopShardSlot = 3;
 constexpr int kShopTokenSlot = 5;
-// The event menu's first bracket row; the notice the server gives when the hero entered, drawn centred on the
-// notice board's rows.
+// The event menu's first bracket row and the step to the next; the notice the server gives when the hero entered,
+// drawn centred on the notice board's rows.
 constexpr float kEventRowX = 355.0f;
 constexpr float kEventRowY = 227.0f;
+constexpr float kEventRowStep = 45.0f;
+constexpr int kEventBrackets = 4;
 constexpr const char* kEnteredNotice = "You entered the ";
 constexpr float kNoticeX = 320.0f;
 constexpr float kNoticeTop = 300.0f;
@@ -820,9 +822,19 @@ public:
         }
         const Image before = mTour.restingShot();
         const std::size_t mark = mTour.mark();
-        // The first bracket, the hero's: the mixed ticket is taken, the menu closes with the inventory, and the
-        // server's notice says that the hero entered.
-        road().click(kEventRowX, kEventRowY);
+        // The hero's bracket (the first, unless the servers kept a hero of earlier runs who outgrew it; the mixed
+        // ticket fits every bracket): the ticket is taken, the menu closes with the inventory, and the server's
+        // notice says that the hero entered.
+        int bracket = 0;
+        for (int i = 0; i < kEventBrackets; ++i)
+        {
+            if (v.eventWindows.schedule.compare(i, mTour.hero().level) == 0)
+            {
+                bracket = i;
+                break;
+            }
+        }
+        road().click(kEventRowX, kEventRowY + kEventRowStep * static_cast<float>(bracket));
         const auto notice = [&]() -> std::optional<std::size_t>
         {
             const auto& lines = v.noticeBoard.lines;
