@@ -78,19 +78,8 @@ endfunction()
 # The one precompiled GoogleTest header that every test program shares (same flags and definitions as the tests;
 # definitions a test adds of its own do not touch GoogleTest).
 function(zq_test_precompiled_headers)
-    if(TARGET zq_test_pch)
-        return()
-    endif()
-    set(source ${CMAKE_BINARY_DIR}/zq_test_pch.cpp)
-    if(NOT EXISTS ${source})
-        file(WRITE ${source} "// Carries the tests' precompiled header.\n")
-    endif()
-    add_library(zq_test_pch STATIC ${source})
-    target_link_libraries(zq_test_pch PUBLIC GTest::gtest GTest::gmock)
-    # With GoogleTest, the standard headers most test files include.
-    target_precompile_headers(zq_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <cmath>
-                              <cstdint> <filesystem> <functional> <optional> <span> <string> <string_view> <vector>)
-    zq_test_target_flags(zq_test_pch)
+    zq_precompiled_header_target(zq_test_pch zq_test_target_flags
+                                 "GTest::gtest;GTest::gmock;<gtest/gtest.h>;<gmock/gmock.h>")
 endfunction()
 
 # Where the build writes the demo Data folder that the tests copy and the scene fuzz targets read.
@@ -231,31 +220,36 @@ function(zq_finish_test_groups)
     endif()
 endfunction()
 
-# With ZQ_PRECOMPILED_HEADERS, the benchmarks share one precompiled header, and so do the fuzz targets: each is
-# one file, which would otherwise parse the standard headers on its own. zq_shared_precompiled_headers(<target>
-# <header target> <flags function> "<libraries and headers>") makes the header target on first use, compiled with
-# the same flags function as the programs that reuse it.
-function(zq_shared_precompiled_headers target pch flags extra)
-    if(NOT ZQ_PRECOMPILED_HEADERS)
+# zq_precompiled_header_target(<header target> <flags function> "<libraries and headers>"): the target that carries
+# a precompiled header which programs share (REUSE_FROM), made on first use. It compiles the standard headers most
+# files include and the given ones, against the given libraries, with the same flags function as the programs.
+function(zq_precompiled_header_target pch flags extra)
+    if(TARGET ${pch})
         return()
     endif()
-    if(NOT TARGET ${pch})
-        set(source ${CMAKE_BINARY_DIR}/${pch}.cpp)
-        if(NOT EXISTS ${source})
-            file(WRITE ${source} "// Carries a shared precompiled header.\n")
-        endif()
-        set(libraries ${extra})
-        list(FILTER libraries EXCLUDE REGEX "^<")
-        set(headers ${extra})
-        list(FILTER headers INCLUDE REGEX "^<")
-        add_library(${pch} STATIC ${source})
-        target_link_libraries(${pch} PRIVATE ${libraries})
-        target_precompile_headers(${pch} PRIVATE ${headers} <algorithm> <array> <cmath> <cstddef> <cstdint>
-                                  <cstring> <filesystem> <functional> <memory> <optional> <span> <string>
-                                  <string_view> <utility> <vector>)
-        cmake_language(CALL ${flags} ${pch})
+    set(source ${CMAKE_BINARY_DIR}/${pch}.cpp)
+    if(NOT EXISTS ${source})
+        file(WRITE ${source} "// Carries a shared precompiled header.\n")
     endif()
-    target_precompile_headers(${target} REUSE_FROM ${pch})
+    set(libraries ${extra})
+    list(FILTER libraries EXCLUDE REGEX "^<")
+    set(headers ${extra})
+    list(FILTER headers INCLUDE REGEX "^<")
+    add_library(${pch} STATIC ${source})
+    target_link_libraries(${pch} PRIVATE ${libraries})
+    target_precompile_headers(${pch} PRIVATE ${headers} <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring>
+                              <filesystem> <functional> <memory> <optional> <span> <string> <string_view> <utility>
+                              <vector>)
+    cmake_language(CALL ${flags} ${pch})
+endfunction()
+
+# With ZQ_PRECOMPILED_HEADERS, the benchmarks share one precompiled header, and so do the fuzz targets: each is
+# one file, which would otherwise parse the standard headers on its own.
+function(zq_shared_precompiled_headers target pch flags extra)
+    if(ZQ_PRECOMPILED_HEADERS)
+        zq_precompiled_header_target(${pch} ${flags} "${extra}")
+        target_precompile_headers(${target} REUSE_FROM ${pch})
+    endif()
 endfunction()
 
 # A fuzz target's own code only feeds the input to the code under test, which keeps the build's optimisation.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -69,10 +70,14 @@ protected:
         const std::uint8_t* b = whole->pixels.data();
         for (std::size_t i = 0; i + 2 < culled->pixels.size(); i += 3)
         {
-            differing += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
-            const int distance = (a[i] > clear[0] ? a[i] - clear[0] : clear[0] - a[i]) +
-                                 (a[i + 1] > clear[1] ? a[i + 1] - clear[1] : clear[1] - a[i + 1]) +
-                                 (a[i + 2] > clear[2] ? a[i + 2] - clear[2] : clear[2] - a[i + 2]);
+            bool same = true;
+            int distance = 0;
+            for (std::size_t c = 0; c < 3; ++c)
+            {
+                same = same && a[i + c] == b[i + c];
+                distance += std::abs(a[i + c] - clear[c]);
+            }
+            differing += same ? 0 : 1;
             ground += distance > 3 ? 1 : 0;
         }
         EXPECT_EQ(differing, 0u);
