@@ -3,11 +3,10 @@
 # UndefinedBehaviorSanitizer and the fuzzer's coverage hooks (the tests, the benchmarks and the fuzz targets
 # all come from it), the tests, the SHA-256 code of arm64 builds (cross-compiled, run under the emulator), each
 # benchmark once, the fuzz targets within one shared time budget (ZQ_FUZZ_BUDGET seconds, 120 by default,
-# shared as fuzz/fuzz-settings.txt weighs them), the demo's road from the launcher to the world and on through
+# shared as fuzz/fuzz-settings.txt weighs them), and the threaded tests again under ThreadSanitizer (a GCC
+# build, so GCC's warnings are checked too), and the demo's road from the launcher to the world and on through
 # the world tour twice (scripts/demo.sh --check on the clang build; the first run in a 640 x 480 window, the second
-# in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher), and last the
-# threaded tests again under ThreadSanitizer (a GCC build, so GCC's warnings are checked too, which compiles at
-# the lowest priority from the end of the first build on).
+# in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher).
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,23 +59,6 @@ CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DZQ_PRECOMPILED_HEADERS=ON -DZQ_UNITY_TESTS=ON >/dev/null
 cmake --build build/ci -j "$jobs"
 
-# The thread-sanitizer build (GCC) starts here, at the lowest priority, and compiles on the cores the stages below
-# leave idle: a benchmark or a fuzz target runs one at a time, and the demo waits on its game's software-drawn
-# frames and on the launcher's 30-second status fetches (together about a quarter of those stages' time on two
-# cores). Its own stage, after the demo, waits for what is left of it.
-# Without debug information: GCC compiles a fifth faster, and the race reports still name every function.
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" \
-    -DZQ_SANITIZE=thread -DZQ_SANITIZE_DEBUG_INFO=OFF -DZQ_WERROR=ON >/dev/null
-tsan_build_log="$root/build/tsan-build.log"
-tsan_build_started=$SECONDS
-# In a process group of its own, so that a failed stage stops the whole build with it; not in a session of its own,
-# where the kernel's per-session scheduling groups would weigh it equal to this script whatever its nice value.
-set -m
-nice -n 19 cmake --build build/tsan -j "$jobs" --target threaded_tests </dev/null >"$tsan_build_log" 2>&1 &
-tsan_build=$!
-set +m
-trap 'kill -- "-$tsan_build" 2>/dev/null || true' EXIT
-
 stage "tests (address + undefined sanitizers)"
 # One program more than there are cores: the tests wait on their servers, sockets and child processes for about a
 # tenth of their time, and the extra one fills it (the stage took 12 % less on two cores).
@@ -93,8 +75,33 @@ if [ -f build/ci/bench-targets.txt ]; then
     done < build/ci/bench-targets.txt
 fi
 
-stage "fuzz targets (libFuzzer)"
+stage "fuzz targets (libFuzzer), and the thread-sanitizer build beside them"
+# The fuzz targets run one at a time for a fixed time each, which leaves the other cores idle: the thread-sanitizer
+# build (GCC) compiles there, at the lowest priority, and its own stage below builds what is left. Beside the
+# tests, the benchmarks or the demo it took more from them than it gained: their time grew by half or more.
+# Without debug information: GCC compiles a fifth faster, and the race reports still name every function.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" \
+    -DZQ_SANITIZE=thread -DZQ_SANITIZE_DEBUG_INFO=OFF -DZQ_WERROR=ON >/dev/null
+tsan_build_log="$root/build/tsan-build.log"
+# In a process group of its own, so that a failed fuzz target stops the whole build with it; not in a session of its
+# own, where the kernel's per-session scheduling groups would weigh it equal to this script whatever its nice value.
+set -m
+nice -n 19 cmake --build build/tsan -j "$jobs" --target threaded_tests </dev/null >"$tsan_build_log" 2>&1 &
+tsan_build=$!
+set +m
+trap 'kill -- "-$tsan_build" 2>/dev/null || true' EXIT
 bash scripts/fuzz.sh build/ci "${ZQ_FUZZ_BUDGET:-120}"
+
+stage "build (GCC, thread sanitizer, threaded tests only; what is left of it)"
+if ! wait "$tsan_build"; then
+    tail -n 100 "$tsan_build_log"
+    echo "the thread-sanitizer build failed (all of its output: $tsan_build_log)"
+    exit 1
+fi
+if ctest --test-dir build/tsan -N -L threaded | grep -q "Total Tests: [1-9]"; then
+    stage "threaded tests under thread sanitizer"
+    ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure
+fi
 
 stage "demo check (the road and the world tour on this build: installed at 640 x 480, then up to date at 1366 x 768)"
 # The demo targets come from build/ci: only the demo game and launcher are compiled here, nothing twice.
@@ -111,18 +118,6 @@ echo "demo check: both runs took $((SECONDS - demo_started)) s"
 
 stage "demo launcher (what a player meets in the launcher: news, server row, repairs, the site down, a new release)"
 ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --launcher
-
-stage "build (GCC, thread sanitizer, threaded tests only; what is left of it)"
-if ! wait "$tsan_build"; then
-    tail -n 100 "$tsan_build_log"
-    echo "the thread-sanitizer build failed (all of its output: $tsan_build_log)"
-    exit 1
-fi
-echo "the thread-sanitizer build took $((SECONDS - tsan_build_started)) s beside the stages above"
-if ctest --test-dir build/tsan -N -L threaded | grep -q "Total Tests: [1-9]"; then
-    stage "threaded tests under thread sanitizer"
-    ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure
-fi
 
 stage ""
 echo "== all checks passed in $((SECONDS - run_started)) s"
