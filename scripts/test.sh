@@ -79,9 +79,11 @@ stage "fuzz targets (libFuzzer), and the thread-sanitizer build beside them"
 # The fuzz targets run one at a time for a fixed time each, which leaves the other cores idle: the thread-sanitizer
 # build (GCC) compiles there, at the lowest priority, and its own stage below builds what is left. Beside the
 # tests, the benchmarks or the demo it took more from them than it gained: their time grew by half or more.
-# Without debug information: GCC compiles a fifth faster, and the race reports still name every function.
+# Without debug information: GCC compiles a fifth faster, and the race reports still name every function. The
+# libraries compile without precompiled headers, so that a file that does not include what it uses fails here as it
+# would in the release build; the test programs' files compile together, as in the clang build, which halves them.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" \
-    -DZQ_SANITIZE=thread -DZQ_SANITIZE_DEBUG_INFO=OFF -DZQ_WERROR=ON >/dev/null
+    -DZQ_SANITIZE=thread -DZQ_SANITIZE_DEBUG_INFO=OFF -DZQ_WERROR=ON -DZQ_UNITY_TESTS=ON >/dev/null
 tsan_build_log="$root/build/tsan-build.log"
 # In a process group of its own, so that a failed fuzz target stops the whole build with it; not in a session of its
 # own, where the kernel's per-session scheduling groups would weigh it equal to this script whatever its nice value.
