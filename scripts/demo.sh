@@ -179,19 +179,53 @@ trap 'exit 143' TERM
 
 # Polls a condition (a command) every tenth of a second until it holds or the overall time-out has passed.
 # A failed wait adds what the file named by wait_detail says (the last picture check).
+# The pause is a read from a pipe that never delivers, not a sleep process: on two cores, the processes that ten
+# polls a second started (a sleep and a grep each) took a sixth of the CPU from the game being waited for.
 deadline=0
 wait_detail=""
+wait_pause=0.1
+nap_fd=""
 wait_for() {
     local what="$1"
     shift
+    [ -n "$nap_fd" ] || exec {nap_fd}<> <(:)
     until "$@"; do
         if [ "$SECONDS" -ge "$deadline" ]; then
             fail "timed out waiting for $what${wait_detail:+ ($(tr '\n' ' ' <"$wait_detail" 2>/dev/null))}"
         fi
-        sleep 0.1
+        read -r -t "$wait_pause" -u "$nap_fd" _ || true
     done
 }
+# Waits on the launcher's picture: a look takes the whole screen and runs its region checks, a dozen processes,
+# so it looks twice a second; ten looks a second left the launcher and the X server too little of two cores.
+launcher_wait() {
+    local what="$1"
+    shift
+    wait_detail="$run/launcher-regions.txt"
+    wait_pause=0.5
+    wait_for "$what" "$@"
+    wait_pause=0.1
+    wait_detail=""
+}
 log_has() { grep -q -- "$2" "$1" 2>/dev/null; }
+# log_has for a log that is only ever appended to (the game's road log, which the tour's waits poll): after a
+# search that found nothing, the log is searched again once it has changed, and at every tenth poll in any case.
+# The marker is written, by the shell itself, before that search, and a log not older than it may have grown since.
+declare -A appended_markers=() appended_skips=()
+appended_log_has() {
+    local key="$1|$2" marker
+    marker="${appended_markers[$key]:-}"
+    if [ -z "$marker" ]; then
+        marker="$run/log-search-${#appended_markers[@]}"
+        appended_markers[$key]="$marker"
+    elif [ "${appended_skips[$key]:-0}" -lt 9 ] && [ "$marker" -nt "$1" ]; then
+        appended_skips[$key]=$((${appended_skips[$key]:-0} + 1))
+        return 1
+    fi
+    appended_skips[$key]=0
+    : >"$marker"
+    log_has "$1" "$2"
+}
 alive() { kill -0 "$1" 2>/dev/null; }
 
 # --- pictures: regions of a PPM checked with a condition on r, g, b -----------------------------------------
@@ -489,7 +523,7 @@ start_launcher() {
 game_started() {
     [ -s "$game/main.pid" ] || { launcher_alive || fail "the launcher ended without starting the game"; false; }
 }
-road_line() { log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
+road_line() { appended_log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
 
 if [ "$mode" = check ]; then
     export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}" ZQ_DEMO_RECONNECT=1 ZQ_DEMO_QUIT=1
@@ -499,9 +533,7 @@ if [ "$mode" = check ]; then
         launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
         log_has "$run/site.log" "GET /api/launcher/status" && launcher_ready && game_equals_release
     }
-    wait_detail="$run/launcher-regions.txt"
-    wait_for "the launcher to be up to date" launcher_settled
-    wait_detail=""
+    launcher_wait "the launcher to be up to date" launcher_settled
     pnmtopng "$run/launcher.ppm" >"$ZQ_DEMO_SHOTS/0-launcher.png"
     cp "$ZQ_DEMO_SHOTS/0-launcher.png" "$demo/launcher.png"
     echo "Saved $ZQ_DEMO_SHOTS/0-launcher.png"
@@ -515,13 +547,13 @@ if [ "$mode" = check ]; then
 
     # The road names its stages first (the world tour's follow the world's); each is waited for in turn.
     stage "the road's plan"
-    road_planned() { log_has "$game/demo-road.log" "^plan " || { alive "$game_pid" || fail "the game ended"; false; }; }
+    road_planned() { appended_log_has "$game/demo-road.log" "^plan " || { alive "$game_pid" || fail "the game ended"; false; }; }
     wait_for "the road's plan" road_planned
     read -r -a road_stages <<<"$(grep -m1 '^plan ' "$game/demo-road.log" | cut -d' ' -f2-)"
     echo "${road_stages[*]}"
     # The road's own steps inside a stage, or the stage's end when it failed before them.
     road_says() {
-        log_has "$game/demo-road.log" "^$1" || road_line "$road_stage" ||
+        appended_log_has "$game/demo-road.log" "^$1" || road_line "$road_stage" ||
             { alive "$game_pid" || fail "the game ended: $(tail -n 3 "$game/demo-road.log" 2>/dev/null)"; false; }
     }
     for road_stage in "${road_stages[@]}"; do
@@ -566,7 +598,7 @@ if [ "$mode" = check ]; then
     # last, after it saved its settings.
     game_gone() { [ ! -e "$game/main.pid" ] || ! alive "$game_pid"; }
     wait_for "the game to end after its menu's quit" game_gone
-    log_has "$game/demo-road.log" "^game closed" || fail "the game ended without closing its road"
+    appended_log_has "$game/demo-road.log" "^game closed" || fail "the game ended without closing its road"
     stop_process "$game_pid"
     grep -q "^Account=$ZQ_DEMO_ACCOUNT\$" "$game/Config.ini" || fail "Config.ini does not hold the demo account"
 
@@ -661,9 +693,7 @@ if [ "$mode" = launcher ]; then
     launcher_waits() {
         local what="$1"
         shift
-        wait_detail="$run/launcher-regions.txt"
-        wait_for "$what" launcher_shows "$@"
-        wait_detail=""
+        launcher_wait "$what" launcher_shows "$@"
     }
     # Whether the site was asked for a chunk after line $1 of its log.
     chunk_after() { tail -n "+$(($1 + 1))" "$run/site.log" | grep -q 'GET /patches/chunks/'; }
@@ -731,9 +761,7 @@ if [ "$mode" = launcher ]; then
     stage "launcher: install or update, the demo server online"
     start_launcher
     launcher_settled() { log_has "$run/site.log" "GET /api/launcher/status" && launcher_ready && game_equals_release; }
-    wait_detail="$run/launcher-regions.txt"
-    wait_for "the launcher to be up to date" launcher_settled
-    wait_detail=""
+    launcher_wait "the launcher to be up to date" launcher_settled
     launcher_keep launcher-1-ready.png
 
     stage "launcher: a news link opens its page on the site"
@@ -773,9 +801,7 @@ if [ "$mode" = launcher ]; then
     mark="$(site_lines)"
     start_launcher
     mended() { chunk_after "$mark" && launcher_shows "$gold_start" "$online_mark" "$no_red_status" && game_equals_release; }
-    wait_detail="$run/launcher-regions.txt"
-    wait_for "the game folder to be mended" mended
-    wait_detail=""
+    launcher_wait "the game folder to be mended" mended
     launcher_keep launcher-3-mended.png
     close_launcher
 
@@ -797,9 +823,7 @@ if [ "$mode" = launcher ]; then
     "$tree/tools/updateserver/zq-updateserver" "$site" --port "$site_port" >>"$run/site.log" 2>&1 &
     site_pid=$!
     remember "$site_pid"
-    wait_detail="$run/launcher-regions.txt"
-    wait_for "the game folder to be mended once the site is back" mended
-    wait_detail=""
+    launcher_wait "the game folder to be mended once the site is back" mended
     launcher_keep launcher-6-site-back.png
 
     stage "launcher: a new release published while it is open comes with its next start"
@@ -811,9 +835,7 @@ if [ "$mode" = launcher ]; then
     release="$next"
     mark="$(site_lines)"
     start_launcher
-    wait_detail="$run/launcher-regions.txt"
-    wait_for "the new release" mended
-    wait_detail=""
+    launcher_wait "the new release" mended
     launcher_keep launcher-7-new-release.png
     close_launcher
 
@@ -834,9 +856,7 @@ if [ "$mode" = launcher ]; then
             grep -q '"version": "demo-3"' "$game/launcher-state.json" 2>/dev/null &&
             launcher_shows "$gold_start" "$online_mark" "$no_red_status"
     }
-    wait_detail="$run/launcher-regions.txt"
-    wait_for "the new launcher to replace the old one and start" self_updated
-    wait_detail=""
+    launcher_wait "the new launcher to replace the old one and start" self_updated
     chunk_after "$mark" || fail "the new launcher was not fetched from the site"
     game_equals_release || fail "the game folder is not the release after the launcher's update"
     echo "The launcher is $(tail -n 1 "$game/launcher") and runs with --self-updated."
@@ -872,7 +892,7 @@ elif [ "$mode" = play ]; then
     wait_for "the game's process id" game_started
     game_pid="$(cat "$game/main.pid")"
     echo "The game runs with its ticket (process $game_pid); it drives the road to the world."
-    road_end() { log_has "$game/demo-road.log" "^road " || { alive "$game_pid" || fail "the game ended"; false; }; }
+    road_end() { appended_log_has "$game/demo-road.log" "^road " || { alive "$game_pid" || fail "the game ended"; false; }; }
     wait_for "the road" road_end
     grep "^stage " "$game/demo-road.log"
     if [ -n "${ZQ_DEMO_SOAK:-}" ]; then
@@ -883,15 +903,13 @@ elif [ "$mode" = play ]; then
             fail "the sanitizers reported on the soak (see $run/launcher.log)"
         fi
     fi
-    log_has "$game/demo-road.log" "^road done" || fail "the road stopped"
+    appended_log_has "$game/demo-road.log" "^road done" || fail "the road stopped"
 else
     launcher_settled() {
         launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
         launcher_ready && game_equals_release
     }
-    wait_detail="$run/launcher-regions.txt"
-    wait_for "the launcher to be up to date" launcher_settled
-    wait_detail=""
+    launcher_wait "the launcher to be up to date" launcher_settled
     pnmtopng "$run/launcher.ppm" >"$demo/launcher.png"
     echo "Saved $demo/launcher.png"
 fi
