@@ -7,6 +7,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <cmath>
 #include <optional>
@@ -17,11 +18,10 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kPale = 0xffd2e6ff;
 
 /// Half-open ranges on the floored mouse.
-bool within(int fx, int fy, int left, int top, int right, int bottom)
+bool withinEdges(int fx, int fy, int left, int top, int right, int bottom)
 {
     return fx >= left && fx < right && fy >= top && fy < bottom;
 }
@@ -115,12 +115,12 @@ AcceptBoxResult AcceptBox::hitTest(UiMouse& mouse, bool& overPanel)
     AcceptBoxResult result;
     const int fx = static_cast<int>(std::floor(mouse.x));
     const int fy = static_cast<int>(std::floor(mouse.y));
-    overPanel = isOpen && within(fx, fy, 450, 0, 640, 433);
+    overPanel = isOpen && withinEdges(fx, fy, 450, 0, 640, 433);
     if (!isOpen)
     {
         return result;
     }
-    if (mouse.clicked && within(fx, fy, 475, 240, 491, 256))
+    if (mouse.clicked && withinEdges(fx, fy, 475, 240, 491, 256))
     {
         mouse.clicked = false;
         ticked = !ticked;
@@ -131,7 +131,7 @@ AcceptBoxResult AcceptBox::hitTest(UiMouse& mouse, bool& overPanel)
         {
             return result;
         }
-        if (within(fx, fy, 485, 320, 605, 344))
+        if (withinEdges(fx, fy, 485, 320, 605, 344))
         {
             mouse.clicked = false;
             confirming = true;
@@ -141,7 +141,7 @@ AcceptBoxResult AcceptBox::hitTest(UiMouse& mouse, bool& overPanel)
     {
         return result;
     }
-    if (within(fx, fy, 485, 350, 605, 374) || within(fx, fy, 475, 395, 499, 419))
+    if (withinEdges(fx, fy, 485, 350, 605, 374) || withinEdges(fx, fy, 475, 395, 499, 419))
     {
         mouse.clicked = false;
         close();

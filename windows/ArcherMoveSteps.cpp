@@ -10,6 +10,7 @@
 #include "windows/EventTimerWindow.hpp"
 #include "windows/EventWindows.hpp"
 #include "windows/TeleportWindow.hpp"
+#include "windows/WindowSounds.hpp"
 
 #include <algorithm>
 
@@ -18,10 +19,6 @@ namespace zq
 
 namespace
 {
-
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-constexpr const char* kWindowSound = "Sound/iCreateWindow.wav";
-constexpr int kEventItem = 469;
 
 int resultTextId(int base, int value)
 {
@@ -117,8 +114,10 @@ ArcherOutcome runArcherAction(const RivaruVadiviAction& action, EventWindows& ev
 
 RivaruVadiviState::Owned archerOwned(const Inventory& inventory, const std::function<int(int, int)>& stacks)
 {
-    return {countBagItems(inventory, kEventItem, 0, stacks), countBagItems(inventory, kEventItem, 1, stacks),
-            findBagItem(inventory, kEventItem, 0).has_value(), findBagItem(inventory, kEventItem, 1).has_value()};
+    return {countBagItems(inventory, kArcherEventItem, 0, stacks),
+            countBagItems(inventory, kArcherEventItem, 1, stacks),
+            findBagItem(inventory, kArcherEventItem, 0).has_value(),
+            findBagItem(inventory, kArcherEventItem, 1).has_value()};
 }
 
 void applyTimerMessage(EventTimerWindow& timer, const EventNotice& notice)

@@ -19,6 +19,10 @@
 #include "windows/ItemBoxCells.hpp"
 #include "windows/ItemModels.hpp"
 #include "windows/ItemTooltip.hpp"
+#include "windows/WindowDrawing.hpp"
+#include "windows/WindowRanges.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +36,7 @@ namespace zq
 namespace
 {
 
-constexpr std::array<std::string_view, ChaosMixWindow::kTextureCount> kTexturePaths{
+constexpr std::array<std::string_view, ChaosMixWindow::kTextureCount> kMixTexturePaths{
     "Interface/Item_box.jpg",     "Interface/InventoryBox2.jpg",
     "Interface/mix_button1.jpg",  "Interface/mix_button2.jpg",
     "Interface/Message_box.jpg",  "Interface/Message_box1.jpg",
@@ -43,26 +47,15 @@ constexpr std::array<std::string_view, ChaosMixWindow::kTextureCount> kTexturePa
     "Effect/flare01.jpg",
 };
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kTextBackground = 0x80282828;
-constexpr float kBoxLeft = 275.0f;
-constexpr float kBoxTop = 110.0f;
-constexpr float kCell = 20.0f;
-constexpr int kColumns = ItemGrid32::kColumns;
+constexpr float kMixBoxLeft = 275.0f;
+constexpr float kMixBoxTop = 110.0f;
+constexpr int kMixColumns = ItemGrid32::kColumns;
 constexpr int kRows = ItemGrid32::kRows;
 constexpr float kButtonX = 335.0f;
 constexpr float kButtonY = 300.0f;
-constexpr float kButtonU = 0.546875f;
-constexpr float kButtonV = 0.65625f;
 // The state keeps growing after the result animation; it stops well before it could overflow.
 constexpr int kStateLimit = std::numeric_limits<int>::max() - 4;
-
-bool inHalfOpen(float value, float low, float high)
-{
-    return value >= low && value < high;
-}
 
 bool inClosed(float value, float low, float high)
 {
@@ -87,11 +80,6 @@ void drawCentredBold(UiCanvas& canvas, float y, std::string_view text, std::uint
     drawBoldText(canvas, std::floor(320.0f - boldTextWidth(canvas, text) / 2.0f), y, text, colour, 0);
 }
 
-void drawButton(UiCanvas& canvas, const Texture* texture, float x, float y)
-{
-    drawImage(canvas, texture, x, y, 70.0f, 21.0f, 0.0f, 0.0f, kButtonU, kButtonV, kWhite, 1);
-}
-
 } // namespace
 
 ChaosMixWindow::ChaosMixWindow(TextureCache& textureCache, const GameData& data, const ItemPrices& itemPrices)
@@ -99,7 +87,7 @@ ChaosMixWindow::ChaosMixWindow(TextureCache& textureCache, const GameData& data,
       box(ItemDefinitions(std::span<const ItemDefinition>(data.items)), &data)
 {
     textures.reserve(kTextureCount);
-    for (const std::string_view path : kTexturePaths)
+    for (const std::string_view path : kMixTexturePaths)
     {
         textures.push_back(textureCache.get(path, false));
     }
@@ -203,15 +191,15 @@ bool ChaosMixWindow::isMixing() const
 
 std::optional<int> ChaosMixWindow::cellAt(const UiMouse& mouse, bool wantOwner) const
 {
-    const float x = std::floor(mouse.x) - kBoxLeft;
-    const float y = std::floor(mouse.y) - kBoxTop;
+    const float x = std::floor(mouse.x) - kMixBoxLeft;
+    const float y = std::floor(mouse.y) - kMixBoxTop;
     if (x < 0.0f || y < 0.0f)
     {
         return std::nullopt;
     }
     const auto column = static_cast<int>(x / kCell);
     const auto row = static_cast<int>(y / kCell);
-    if (column > kColumns - 1 || row > kRows - 1)
+    if (column > kMixColumns - 1 || row > kRows - 1)
     {
         return std::nullopt;
     }
@@ -219,7 +207,7 @@ std::optional<int> ChaosMixWindow::cellAt(const UiMouse& mouse, bool wantOwner) 
     {
         return box.ownerAt(column, row);
     }
-    return column + kColumns * row;
+    return column + kMixColumns * row;
 }
 
 bool ChaosMixWindow::groupRowHit(const UiMouse& mouse, int row)
@@ -243,7 +231,7 @@ std::optional<std::array<float, 2>> ChaosMixWindow::freePlace(int itemIndex) con
     {
         return std::nullopt;
     }
-    const std::optional<Vec2> centre = box.freePlaceCentre(itemIndex, Vec2{kBoxLeft, kBoxTop});
+    const std::optional<Vec2> centre = box.freePlaceCentre(itemIndex, Vec2{kMixBoxLeft, kMixBoxTop});
     if (!centre)
     {
         return std::nullopt;
@@ -454,7 +442,7 @@ void ChaosMixWindow::animate(std::mt19937& engine)
 
 ItemBoxCells<4> ChaosMixWindow::cells() const
 {
-    return {box, kBoxLeft, kBoxTop};
+    return {box, kMixBoxLeft, kMixBoxTop};
 }
 
 void ChaosMixWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const InventoryWindow& inventory)
@@ -520,7 +508,7 @@ void ChaosMixWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, Inv
         return;
     }
     models.layer = 2;
-    prepareBoxItemModels(inventory, models, body, box, kBoxLeft, kBoxTop, mouse, timeMs);
+    prepareBoxItemModels(inventory, models, body, box, kMixBoxLeft, kMixBoxTop, mouse, timeMs);
     models.layer = 0;
 }
 
@@ -540,8 +528,8 @@ void ChaosMixWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, cons
         }
         if ((item->type >= 448 && item->type <= 456) || prices->stackValue(item->type, item->level) != 0)
         {
-            drawDigits(canvas, textures[11], kBoxLeft + kCell * static_cast<float>(slot % kColumns) + 13.0f,
-                       kBoxTop + kCell * static_cast<float>(slot / kColumns), item->durability, 9.0f, 10.0f,
+            drawDigits(canvas, textures[11], kMixBoxLeft + kCell * static_cast<float>(slot % kMixColumns) + 13.0f,
+                       kMixBoxTop + kCell * static_cast<float>(slot / kMixColumns), item->durability, 9.0f, 10.0f,
                        0xffb2e6ff);
         }
     }
@@ -551,8 +539,8 @@ void ChaosMixWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, cons
         const auto spin = static_cast<float>(std::fmod(timeSeconds * 1000.0, 100.0) * 20.0);
         for (int cell = 0; cell < ItemGrid32::kSlotCount; ++cell)
         {
-            const int column = cell % kColumns;
-            const int row = cell / kColumns;
+            const int column = cell % kMixColumns;
+            const int row = cell / kMixColumns;
             if (!box.ownerAt(column, row))
             {
                 continue;
@@ -561,8 +549,8 @@ void ChaosMixWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, cons
             const auto channel = [](float value)
             { return static_cast<std::uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
             const std::uint32_t colour = 0xff000000u | (0x33u << 16) | (channel(s.green) << 8) | channel(s.red);
-            const float cx = kBoxLeft + kCell * static_cast<float>(column) + s.dx;
-            const float cy = kBoxTop + kCell * static_cast<float>(row) + s.dy;
+            const float cx = kMixBoxLeft + kCell * static_cast<float>(column) + s.dx;
+            const float cy = kMixBoxTop + kCell * static_cast<float>(row) + s.dy;
             drawRotatedQuad(canvas, textures[12], cx, cy, s.size, 0.0f, colour);
             drawRotatedQuad(canvas, textures[12], cx, cy, s.size, spin, colour);
             drawRotatedQuad(canvas, textures[13], cx, cy, 3.0f * s.size, spin, colour);
@@ -580,9 +568,9 @@ void ChaosMixWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, cons
                 const std::vector<TooltipLine> lines =
                     itemTooltip(*item, inventory.tables, inventory.heroStats, TooltipPrice{});
                 drawTooltipBox(canvas, lines, size.height,
-                               kBoxLeft + kCell * static_cast<float>(*slot % kColumns) +
+                               kMixBoxLeft + kCell * static_cast<float>(*slot % kMixColumns) +
                                    10.0f * static_cast<float>(size.width),
-                               kBoxTop + kCell * static_cast<float>(*slot / kColumns));
+                               kMixBoxTop + kCell * static_cast<float>(*slot / kMixColumns));
             }
         }
     }
@@ -620,8 +608,8 @@ void ChaosMixWindow::drawDialog(UiCanvas& canvas, const UiMouse& mouse) const
         drawCentredBold(canvas, 144.0f, gameData->text(539), 0xffffe6e6);
         const bool overOk = flooredIn(mouse, 234.0f, 190.0f, 304.0f, 211.0f);
         const bool overCancel = flooredIn(mouse, 333.0f, 190.0f, 403.0f, 211.0f);
-        drawButton(canvas, overOk ? textures[8] : textures[7], 234.0f, 190.0f);
-        drawButton(canvas, overCancel ? textures[10] : textures[9], 333.0f, 190.0f);
+        drawMessageButton(canvas, overOk ? textures[8] : textures[7], 234.0f, 190.0f);
+        drawMessageButton(canvas, overCancel ? textures[10] : textures[9], 333.0f, 190.0f);
         break;
     }
     case 3:
@@ -635,7 +623,7 @@ void ChaosMixWindow::drawDialog(UiCanvas& canvas, const UiMouse& mouse) const
             canvas.drawText(std::floor(320.0f - canvas.textWidth(line) / 2.0f), y, line, kWhite);
         }
         const bool overOk = flooredIn(mouse, 284.0f, 200.0f, 354.0f, 221.0f);
-        drawButton(canvas, overOk ? textures[8] : textures[7], 284.0f, 200.0f);
+        drawMessageButton(canvas, overOk ? textures[8] : textures[7], 284.0f, 200.0f);
         break;
     }
     default:

@@ -7,6 +7,7 @@
 #include "net/ServerSession.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr float kPlusLeft = 587.0f;
 constexpr float kPlusSize = 21.0f;
 

@@ -17,7 +17,7 @@ namespace
 {
 
 constexpr int kNoProgress = 0xFFFF;
-constexpr float kCentre = 570.0f;
+constexpr float kClockCentre = 570.0f;
 constexpr std::uint32_t kClockColour = 0xff0096ff;
 
 std::string twoDigits(const char* format, int value)
@@ -27,9 +27,9 @@ std::string twoDigits(const char* format, int value)
     return buffer;
 }
 
-void drawBoldCentred(UiCanvas& canvas, float y, const std::string& text)
+void drawClockCentred(UiCanvas& canvas, float y, const std::string& text)
 {
-    drawBoldText(canvas, kCentre - std::floor(boldTextWidth(canvas, text) / 2.0f), y, text, kClockColour, 0);
+    drawBoldText(canvas, kClockCentre - std::floor(boldTextWidth(canvas, text) / 2.0f), y, text, kClockColour, 0);
 }
 
 } // namespace
@@ -86,12 +86,12 @@ void EventClock::prepare(UiCanvas& canvas, const GameData& gameData, double time
     if (clock.textId >= 0)
     {
         const std::array<std::int32_t, 2> counts{countB, countA};
-        drawBoldCentred(canvas, 345.0f, fillDecimalPlaceholders(gameData.text(clock.textId), counts));
+        drawClockCentred(canvas, 345.0f, fillDecimalPlaceholders(gameData.text(clock.textId), counts));
         next = 357.0f;
     }
-    drawBoldCentred(canvas, next, gameData.text(865));
-    canvas.drawLargeText(kCentre - std::floor(canvas.largeTextWidth(clock.clock) / 2.0f), next + 10.0f, clock.clock,
-                         clock.red ? 0xff2020ff : kClockColour);
+    drawClockCentred(canvas, next, gameData.text(865));
+    canvas.drawLargeText(kClockCentre - std::floor(canvas.largeTextWidth(clock.clock) / 2.0f), next + 10.0f,
+                         clock.clock, clock.red ? 0xff2020ff : kClockColour);
 }
 
 } // namespace zq

@@ -9,6 +9,7 @@
 #include "net/EventMessages.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +22,10 @@ namespace zq
 namespace
 {
 
-constexpr float kPanelLeft = 260.0f;
-constexpr float kRowLeft = 285.0f;
+constexpr float kMenuPanelLeft = 260.0f;
+constexpr float kMenuRowLeft = 285.0f;
 constexpr float kRowRight = 425.0f;
 constexpr std::int32_t kOpenEnded = 10001;
-constexpr std::uint32_t kWhite = 0xffffffff;
 
 // The first kind's rows: 35 units high, 45 apart from y 210; the second kind's: 33 high, 40 apart from 170.
 float firstKindTop(int row)
@@ -40,7 +40,7 @@ float secondKindTop(int row)
 
 bool overRow(float x, float y, float top, float height)
 {
-    return x >= kRowLeft && x < kRowRight && y >= top && y < top + height;
+    return x >= kMenuRowLeft && x < kRowRight && y >= top && y < top + height;
 }
 
 std::string bracketLabel(const GameData& gameData, int closedText, int openText, int row, const LevelBracket& bracket)
@@ -61,13 +61,13 @@ void drawFirstKind(UiCanvas& canvas, const UiMouse& mouse, const GameData& gameD
     {
         const float y = firstKindTop(i);
         const bool lit = overRow(mouse.x, mouse.y, y, 35.0f) && !context.holdingItem;
-        drawImage(canvas, rowArt, kRowLeft, y, 140.0f, 35.0f, 0.0f, 0.0f, 0.83203125f, 1.0f, lit ? kWhite : 0xffb2cce6,
-                  1);
+        drawImage(canvas, rowArt, kMenuRowLeft, y, 140.0f, 35.0f, 0.0f, 0.0f, 0.83203125f, 1.0f,
+                  lit ? kWhite : 0xffb2cce6, 1);
         drawLabel(canvas, 297.0f, y + 12.0f,
                   bracketLabel(gameData, 645, 646, i, schedule.brackets[static_cast<std::size_t>(i)]), 116.0f, 1,
                   TextStyle{0xc41432ff, 0, true});
     }
-    drawWindowTitle(canvas, kPanelLeft, 0.0f, gameData.text(39));
+    drawWindowTitle(canvas, kMenuPanelLeft, 0.0f, gameData.text(39));
     for (int j = 0; j < 6; ++j)
     {
         drawLabel(canvas, 290.0f, 80.0f + 20.0f * static_cast<float>(j), gameData.text(670 + j), 130.0f, 1,
@@ -86,12 +86,12 @@ void drawSecondKind(UiCanvas& canvas, const UiMouse& mouse, const GameData& game
         {
             colour = overRow(mouse.x, mouse.y, y, 33.0f) && !context.holdingItem ? kWhite : 0xffe6b2b2;
         }
-        drawImage(canvas, rowArt, kRowLeft, y, 140.0f, 33.0f, 0.0f, 0.0f, 0.83203125f, 1.0f, colour, 1);
+        drawImage(canvas, rowArt, kMenuRowLeft, y, 140.0f, 33.0f, 0.0f, 0.0f, 0.83203125f, 1.0f, colour, 1);
         drawLabel(canvas, 295.0f, y + 12.0f,
                   bracketLabel(gameData, 847, 848, i, schedule.classBracket(i, context.classThree)), 120.0f, 1,
                   TextStyle{0xdcffdcbe, 0, true});
     }
-    drawWindowTitle(canvas, kPanelLeft, 0.0f, gameData.text(846));
+    drawWindowTitle(canvas, kMenuPanelLeft, 0.0f, gameData.text(846));
     const std::vector<std::string> lines = wrapTextByCharacters(utf8ToCodePage(gameData.text(832)), 7, 26);
     for (std::size_t j = 0; j < lines.size(); ++j)
     {
@@ -157,7 +157,7 @@ void EventMenuWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Game
     {
         return;
     }
-    frame.draw(canvas, kPanelLeft, 0.0f, false);
+    frame.draw(canvas, kMenuPanelLeft, 0.0f, false);
     if (mode == 1)
     {
         drawFirstKind(canvas, mouse, gameData, schedule, context, rowArt);
@@ -174,7 +174,7 @@ EventMenuAction EventMenuWindow::handleMouse(UiMouse& mouse, const EventSchedule
     const float x = std::floor(mouse.x);
     const float y = std::floor(mouse.y);
     consumed = false;
-    if (mode == 0 || x < kPanelLeft || x >= 450.0f || y < 0.0f || y >= 433.0f)
+    if (mode == 0 || x < kMenuPanelLeft || x >= 450.0f || y < 0.0f || y >= 433.0f)
     {
         return {};
     }

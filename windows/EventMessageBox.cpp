@@ -8,6 +8,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,6 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr float kTextHeight = 140.0f;
 constexpr float kTableHeight = 260.0f;
 constexpr float kEntryHeight = 130.0f;

@@ -8,6 +8,7 @@
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ListOverlay.hpp"
+#include "windows/WindowSounds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,13 +20,9 @@ namespace zq
 namespace
 {
 
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-constexpr float kLeft = 5.0f;
-constexpr float kWidth = 180.0f;
-constexpr float kRowTop = 40.0f;
-constexpr float kRowStep = 12.0f;
+constexpr float kTimerWidth = 180.0f;
 
-std::string twoDigits(const char* format, std::uint32_t value)
+std::string timerDigits(const char* format, std::uint32_t value)
 {
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
@@ -50,19 +47,19 @@ void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse) const
     {
         return;
     }
-    drawListOverlayFrame(canvas, kWidth, height(), "Event Timer");
+    drawListOverlayFrame(canvas, kTimerWidth, height(), "Event Timer");
     canvas.drawText(10.0f, 25.0f, "EVENT", 0xffffb27f);
     canvas.drawText(180.0f - canvas.textWidth("TIME"), 25.0f, "TIME", 0xffffb27f);
     if (entries.empty())
     {
-        drawListOverlayEmpty(canvas, kWidth, height(), "NO EVENT INFO");
+        drawListOverlayEmpty(canvas, kTimerWidth, height(), "NO EVENT INFO");
         return;
     }
     // Rows go on below the background when the list is long; only the background stops at 430.
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
         const TimerEntry& entry = entries[i];
-        const float y = kRowTop + kRowStep * static_cast<float>(i);
+        const float y = kListOverlayRowTop + kListOverlayRowStep * static_cast<float>(i);
         const bool hovered = mouse.inside(10.0f, y, 170.0f, 10.0f);
         drawLabel(canvas, 10.0f, y, entry.name, hovered ? 170.0f : 0.0f, 0,
                   {0xffffffff, hovered ? 0x9919ccccU : 0U, true});
@@ -85,7 +82,7 @@ bool EventTimerWindow::handleMouse(UiMouse& mouse, bool blocked, bool forceClose
     const float h = height();
     const float mx = std::floor(mouse.x);
     const float my = std::floor(mouse.y);
-    if (mx < kLeft || mx > kLeft + kWidth || my < kLeft || my > h + 5.0f)
+    if (mx < kListOverlayLeft || mx > kListOverlayLeft + kTimerWidth || my < kListOverlayLeft || my > h + 5.0f)
     {
         return false;
     }
@@ -126,11 +123,11 @@ std::string timerStateText(const TimerEntry& entry)
         const std::uint32_t days = seconds / 86400U;
         if (days > 0)
         {
-            return twoDigits("%02d day's", days);
+            return timerDigits("%02d day's", days);
         }
         const std::uint32_t rest = seconds % 86400U;
-        return twoDigits("%02d", rest / 3600U) + twoDigits(":%02d", (rest % 3600U) / 60U) +
-               twoDigits(":%02d", rest % 60U);
+        return timerDigits("%02d", rest / 3600U) + timerDigits(":%02d", (rest % 3600U) / 60U) +
+               timerDigits(":%02d", rest % 60U);
     }
     case 2:
         return "Open now";

@@ -7,6 +7,7 @@
 #include "net/EventMessages.hpp"
 #include "net/ServerSession.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowSounds.hpp"
 
 #include <vector>
 
@@ -16,8 +17,6 @@ namespace zq
 namespace
 {
 
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-constexpr const char* kWindowSound = "Sound/iCreateWindow.wav";
 constexpr const char* kEventLoop = "Sound/iDuskhold.wav";
 
 EventTableRow rowOf(const NamedScore& score)

@@ -10,6 +10,8 @@
 #include "ui/GuildMarkCache.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +22,9 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::uint32_t kWhite = 0xffffffff;
-constexpr std::uint32_t kHelpColour = 0xffe6e6e6;
-constexpr float kTrackTop = 78.0f;
-constexpr float kTrackBottom = 370.0f;
-constexpr float kTrackHeight = kTrackBottom - kTrackTop;
+constexpr float kGuildTrackTop = 78.0f;
+constexpr float kGuildTrackBottom = 370.0f;
+constexpr float kTrackHeight = kGuildTrackBottom - kGuildTrackTop;
 
 } // namespace
 
@@ -126,11 +125,11 @@ GuildWindow::ScrollBar GuildWindow::scrollBar() const
     const int n = listSize();
     if (n == 0)
     {
-        return ScrollBar{kTrackBottom - kTrackHeight, kTrackHeight};
+        return ScrollBar{kGuildTrackBottom - kTrackHeight, kTrackHeight};
     }
     const float share = static_cast<float>(kPageRows) / static_cast<float>(n);
     const float h = std::max(10.0f, kTrackHeight * std::min(1.0f, share));
-    const float t = kTrackBottom - kTrackHeight * (static_cast<float>(scrollOffset) / static_cast<float>(n)) - h;
+    const float t = kGuildTrackBottom - kTrackHeight * (static_cast<float>(scrollOffset) / static_cast<float>(n)) - h;
     return ScrollBar{t, h};
 }
 
@@ -221,18 +220,18 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
         used = true;
         const ScrollBar bar = scrollBar();
         const float y = std::floor(mouse.y) - dragOffset;
-        if (y < kTrackTop)
+        if (y < kGuildTrackTop)
         {
             scrollOffset = maxOffset;
         }
-        else if (y > kTrackBottom - bar.thumbHeight)
+        else if (y > kGuildTrackBottom - bar.thumbHeight)
         {
             scrollOffset = 0;
         }
         else
         {
             // Clamped to 0..n, not to the page maximum: inside the track it never passes n - 24.
-            const float share = (kTrackBottom - y - bar.thumbHeight + 0.5f) / kTrackHeight * static_cast<float>(n);
+            const float share = (kGuildTrackBottom - y - bar.thumbHeight + 0.5f) / kTrackHeight * static_cast<float>(n);
             scrollOffset = std::clamp(static_cast<int>(std::trunc(share)), 0, n);
         }
     }
@@ -277,13 +276,13 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
                 draggingThumb = true;
                 dragOffset = std::floor(mouse.y) - bar.thumbTop;
             }
-            else if (mouse.withinFloored(611, kTrackTop, 13, bar.thumbTop - kTrackTop))
+            else if (mouse.withinFloored(611, kGuildTrackTop, 13, bar.thumbTop - kGuildTrackTop))
             {
                 mouse.clicked = false;
                 clampOffset(scrollOffset - kPageRows);
             }
             else if (mouse.withinFloored(611, bar.thumbTop + bar.thumbHeight, 13,
-                                         kTrackBottom - bar.thumbTop - bar.thumbHeight))
+                                         kGuildTrackBottom - bar.thumbTop - bar.thumbHeight))
             {
                 mouse.clicked = false;
                 clampOffset(scrollOffset + kPageRows);
@@ -355,7 +354,7 @@ void GuildWindow::prepareList(UiCanvas& canvas, const GameData& data, const UiMo
         const ScrollBar bar = scrollBar();
         drawImage(canvas, scrollArrow, 611, 65, 13, 13, 0, 0, 0.8125f, 0.8125f, kWhite, 1);
         drawImage(canvas, scrollArrow, 611, 383, 13, -13, 0, 0, 0.8125f, 0.8125f, kWhite, 1);
-        drawImage(canvas, scrollTrack, 611, kTrackTop, 13, kTrackHeight, 0, 0, 0.8125f, 0.8125f, kWhite, 0);
+        drawImage(canvas, scrollTrack, 611, kGuildTrackTop, 13, kTrackHeight, 0, 0, 0.8125f, 0.8125f, kWhite, 0);
         drawImage(canvas, scrollThumb, 612, bar.thumbTop, 11, bar.thumbHeight, 0, 0, 0.6875f, 0.6875f, kWhite, 0);
     }
     for (int i = 0; i < visibleRows(); ++i)

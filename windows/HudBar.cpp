@@ -9,6 +9,7 @@
 #include "ui/HudOverlays.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <string_view>
 
@@ -18,7 +19,7 @@ namespace zq
 namespace
 {
 
-constexpr std::array<std::string_view, HudBar::kTextureCount> kTexturePaths{
+constexpr std::array<std::string_view, HudBar::kTextureCount> kHudTexturePaths{
     "Interface/Menu01_new.jpg",     "Interface/Menu02.jpg",         "Interface/Menu03_new.jpg",
     "Interface/Menu04.tga",         "Interface/Menu_Red.jpg",       "Interface/Menu_Green.jpg",
     "Interface/Menu_Blue.jpg",      "Interface/Menu03_new_AG.jpg",  "Interface/Menu_Party.jpg",
@@ -60,7 +61,6 @@ constexpr std::array<MenuButton, 4> kButtons{{
     {4, 582.0f, 459.0f, 52.0f, 18.0f, 364, 444.0f, 11, 0.8125f, 0.5625f},
 }};
 
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kValueColour = 0xffbff2ff;
 
 bool onButton(const MenuButton& button, float x, float y)
@@ -77,9 +77,9 @@ int asInt(std::uint32_t value)
 
 HudBar::HudBar(TextureCache& textureCache)
 {
-    for (std::size_t i = 0; i < kTexturePaths.size(); ++i)
+    for (std::size_t i = 0; i < kHudTexturePaths.size(); ++i)
     {
-        textures[i] = textureCache.get(kTexturePaths[i], false);
+        textures[i] = textureCache.get(kHudTexturePaths[i], false);
     }
 }
 

@@ -3,20 +3,13 @@
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace zq
 {
-
-namespace
-{
-
-constexpr std::uint32_t kWhite = 0xffffffff;
-constexpr std::uint32_t kTitle = 0xffffb27f;
-
-} // namespace
 
 InfoLine::InfoLine(std::string lineText, std::uint32_t lineColor, bool lineBold, std::uint32_t lineBackground)
     : text(std::move(lineText)), color(lineColor), bold(lineBold), background(lineBackground)
@@ -81,7 +74,7 @@ std::vector<InfoLine> helpPageLines(const GameData& data, int titleId, int first
 {
     std::vector<InfoLine> lines;
     lines.emplace_back("", kWhite, false, 0);
-    lines.emplace_back(data.text(titleId), kTitle, true, 0);
+    lines.emplace_back(data.text(titleId), kInfoTitleColour, true, 0);
     lines.emplace_back("", kWhite, false, 0);
     for (int id = firstId; id < endId; ++id)
     {

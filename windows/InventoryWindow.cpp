@@ -7,6 +7,8 @@
 #include "graphics/TextureCache.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "windows/InventoryWindowParts.hpp"
+#include "windows/WindowSounds.hpp"
 
 #include <string_view>
 
@@ -22,13 +24,9 @@ static_assert(static_cast<std::uint8_t>(ItemBoxKind::ChaosMixBox) == ItemPlace::
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
-constexpr std::string_view kGetItemSound = "Sound/pGetItem.wav";
-constexpr std::int32_t kTextNotNow = 474;
 constexpr int kFirstQuickUseItem = 448;
 
-constexpr std::array<std::string_view, InventoryWindow::kTextureCount> kTexturePaths{
+constexpr std::array<std::string_view, InventoryWindow::kTextureCount> kInventoryTexturePaths{
     "Interface/Item_Back01.jpg", "Interface/Item_Back02.jpg",   "Interface/Item_Fairy.jpg",
     "Interface/Item_Wing.jpg",   "Interface/Item_Cap.jpg",      "Interface/Item_Upper.jpg",
     "Interface/Item_Lower.jpg",  "Interface/Item_Weapon01.jpg", "Interface/Item_Weapon02.jpg",
@@ -50,9 +48,9 @@ InventoryWindow::InventoryWindow(TextureCache& textureCache, const GameData& dat
     : gameData(&data), playerModels(&models), modelLibrary(&library), tables(makeGameTables(data)),
       inventory(tables.items, &data)
 {
-    for (std::size_t i = 0; i < kTexturePaths.size(); ++i)
+    for (std::size_t i = 0; i < kInventoryTexturePaths.size(); ++i)
     {
-        textures[i] = textureCache.get(kTexturePaths[i], false);
+        textures[i] = textureCache.get(kInventoryTexturePaths[i], false);
     }
 }
 

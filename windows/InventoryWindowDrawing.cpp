@@ -8,7 +8,9 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "windows/InventoryWindow.hpp"
+#include "windows/InventoryWindowParts.hpp"
 #include "windows/ItemModels.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <cmath>
 #include <string>
@@ -48,9 +50,6 @@ constexpr int kHelmSlot = 2;
 constexpr int kArmourSlot = 3;
 // The class without a helm slot.
 constexpr int kHelmlessClass = 3;
-constexpr float kBagTop = 200.0f;
-constexpr float kCell = 20.0f;
-constexpr std::uint32_t kWhite = 0xffffffff;
 
 enum Tint : int
 {

@@ -5,6 +5,9 @@
 #include "net/ServerSession.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/InventoryWindow.hpp"
+#include "windows/InventoryWindowParts.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <cmath>
 #include <string_view>
@@ -15,16 +18,10 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
-constexpr std::string_view kGetItemSound = "Sound/pGetItem.wav";
-constexpr std::int32_t kTextNotNow = 474;
 constexpr std::int32_t kTextNotOnGround = 269;
-constexpr float kPanelWidth = 190.0f;
+constexpr float kInventoryPanelWidth = 190.0f;
 constexpr float kPanelHeight = 433.0f;
-constexpr float kBagTop = 200.0f;
 constexpr float kBagInset = 15.0f;
-constexpr float kCell = 20.0f;
 constexpr float kRightClickBottom = 360.0f;
 constexpr int kOneHandedBelow = 96;
 constexpr int kScrollType = 458;
@@ -68,7 +65,7 @@ bool InventoryWindow::handleMouse(UiMouse& mouse, ServerSession& session, Audio&
     const float fx = std::floor(mouse.x);
     const float fy = std::floor(mouse.y);
     const float x0 = panelLeft();
-    const bool inside = within(fx, fy, x0, 0.0f, kPanelWidth, kPanelHeight);
+    const bool inside = within(fx, fy, x0, 0.0f, kInventoryPanelWidth, kPanelHeight);
 
     // While an answer is due nothing may change the hand; clicks on the panel still belong to it.
     if (waiting || dropPending)

@@ -5,6 +5,8 @@
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/InventoryWindow.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <cstddef>
 #include <string_view>
@@ -14,9 +16,6 @@ namespace zq
 
 namespace
 {
-
-constexpr float kCell = 20.0f;
-constexpr std::string_view kGetItemSound = "Sound/pGetItem.wav";
 
 bool staysInHand(int type)
 {

@@ -4,6 +4,8 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "windows/InfoPanel.hpp"
+#include "windows/WindowRanges.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +17,7 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
-constexpr std::uint32_t kTitle = 0xffffb27f;
 constexpr std::uint32_t kRefused = 0xff1933ff;
-
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
 
 /// The printf family's reading of a format with one int argument, cut to 31 characters.
 std::string formatValue(const char* format, std::int32_t value)
@@ -90,7 +85,8 @@ LevelRow levelRow(int itemType, const ItemDefinition& definition, int level)
 
 void ItemTableHeader::draw(int textId) const
 {
-    drawInfoLines(*canvas, {InfoLine(gameData->text(textId), kTitle, false, 0)}, *x, 28.0f, 0.0f, true, false);
+    drawInfoLines(*canvas, {InfoLine(gameData->text(textId), kInfoTitleColour, false, 0)}, *x, 28.0f, 0.0f, true,
+                  false);
 }
 
 void ItemTableColumns::column(std::int32_t LevelRow::*value, const char* format, std::string_view widthTemplate) const
@@ -238,7 +234,7 @@ void InfoPanel::prepareItemTable(UiCanvas& canvas, const GameData& data, const H
 
     std::vector<InfoLine> box;
     box.emplace_back("", kWhite, false, 0);
-    box.emplace_back(data.text(160), kTitle, true, 0);
+    box.emplace_back(data.text(160), kInfoTitleColour, true, 0);
     box.emplace_back(definition->name, kWhite, true, 0);
     box.emplace_back("", kWhite, false, 0);
     box.emplace_back(" ", kWhite, false, 0);

@@ -12,6 +12,9 @@
 #include "windows/EventMessageBox.hpp"
 #include "windows/InventoryWindow.hpp"
 #include "windows/ItemModels.hpp"
+#include "windows/WindowDrawing.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <array>
 #include <cmath>
@@ -22,14 +25,7 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::array<int, 4> kLevelTexts{168, 169, 167, 166};
-
-void drawButton(UiCanvas& canvas, const Texture* texture, float x, float y)
-{
-    drawImage(canvas, texture, x, y, 70.0f, 21.0f, 0.0f, 0.0f, 0.546875f, 0.65625f, kWhite, 1);
-}
 
 void replaceFirst(std::string& text, std::string_view placeholder, std::string_view value)
 {
@@ -111,9 +107,10 @@ void ItemMessageBox::prepareTexts(UiCanvas& canvas, const UiMouse& mouse) const
             drawBoldText(canvas, std::floor(350.0f - boldTextWidth(canvas, lines[k]) / 2.0f),
                          115.0f + 18.0f * static_cast<float>(k), lines[k], 0xff00b3ff, 0);
         }
-        drawButton(canvas, mouse.inside(234.0f, 190.0f, 70.0f, 21.0f) ? okHoverTexture : okTexture, 234.0f, 190.0f);
-        drawButton(canvas, mouse.inside(333.0f, 190.0f, 70.0f, 21.0f) ? cancelHoverTexture : cancelTexture, 333.0f,
-                   190.0f);
+        drawMessageButton(canvas, mouse.inside(234.0f, 190.0f, 70.0f, 21.0f) ? okHoverTexture : okTexture, 234.0f,
+                          190.0f);
+        drawMessageButton(canvas, mouse.inside(333.0f, 190.0f, 70.0f, 21.0f) ? cancelHoverTexture : cancelTexture,
+                          333.0f, 190.0f);
     }
     else if (mode == 2)
     {
@@ -123,7 +120,8 @@ void ItemMessageBox::prepareTexts(UiCanvas& canvas, const UiMouse& mouse) const
             canvas.drawText(std::floor(320.0f - canvas.textWidth(lines[k]) / 2.0f),
                             139.0f - 9.0f * n + 18.0f * static_cast<float>(k), lines[k], kWhite);
         }
-        drawButton(canvas, mouse.inside(284.0f, 200.0f, 70.0f, 21.0f) ? okHoverTexture : okTexture, 284.0f, 200.0f);
+        drawMessageButton(canvas, mouse.inside(284.0f, 200.0f, 70.0f, 21.0f) ? okHoverTexture : okTexture, 284.0f,
+                          200.0f);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/InventoryWindow.hpp"
+#include "windows/WindowStyle.hpp"
 #include "world/ItemGlow.hpp"
 #include "world/ItemModelDrawing.hpp"
 #include "world/ModelParticles.hpp"
@@ -207,7 +208,6 @@ template <int Rows>
 void prepareBoxItemModels(InventoryWindow& context, ModelRenderer& models, BodyRenderer& body, const ItemBox<Rows>& box,
                           float left, float top, const UiMouse& mouse, float timeMs)
 {
-    constexpr float kCell = 20.0f;
     const float mx = std::floor(mouse.x);
     const float my = std::floor(mouse.y);
     for (int slot = 0; slot < ItemBox<Rows>::kSlotCount; ++slot)

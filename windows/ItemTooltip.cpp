@@ -4,6 +4,7 @@
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "data/TextFormat.hpp"
+#include "windows/WindowRanges.hpp"
 
 #include <string>
 
@@ -12,11 +13,6 @@ namespace zq
 
 namespace
 {
-
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
 
 std::string number(int value)
 {

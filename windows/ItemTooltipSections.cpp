@@ -3,6 +3,7 @@
 #include "data/GameData.hpp"
 #include "data/TextFormat.hpp"
 #include "windows/ItemTooltip.hpp"
+#include "windows/WindowRanges.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,17 +15,12 @@ namespace zq
 namespace
 {
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
-
-std::string number(std::int64_t value)
+std::string wideNumber(std::int64_t value)
 {
     return std::to_string(value);
 }
 
-const ClientInfo* clientInfoOf(const GameTables& tables)
+const ClientInfo* tablesClientInfo(const GameTables& tables)
 {
     return tables.gameData ? &tables.gameData->clientInfo : nullptr;
 }
@@ -63,14 +59,14 @@ std::string tooltipItemName(const ItemStats& item, const ItemDefinition& definit
     const int type = item.type;
     std::string name;
     if (item.excellentBits() != 0 && !between(type, 387, 390) && type != 19 && type != 146 && type != 170 &&
-        !isCustomWing(type, clientInfoOf(tables)))
+        !isCustomWing(type, tablesClientInfo(tables)))
     {
         name = tables.text(620) + " ";
     }
     name += definition.name;
     if (item.level != 0)
     {
-        name += " +" + number(item.level);
+        name += " +" + wideNumber(item.level);
     }
     return name;
 }
@@ -123,7 +119,7 @@ int ItemTooltip::addNameLine(const ItemStats& item, const ItemDefinition& defini
         }
         else if (between(level, 8, 12))
         {
-            name = gameTables.text(115) + " +" + number(level - 7);
+            name = gameTables.text(115) + " +" + wideNumber(level - 7);
         }
     }
     else if (type == 460)
@@ -173,31 +169,31 @@ void ItemTooltip::addType435Lines(int level)
     addWholeSpacer();
     if (listed)
     {
-        addLine(tables->text(row.label) + ": " + number(row.low) + " ~ " + number(row.high), 0, false);
+        addLine(tables->text(row.label) + ": " + wideNumber(row.low) + " ~ " + wideNumber(row.high), 0, false);
     }
-    addFormatted(64, {number(row.a)}, 0, false);
-    addFormatted(73, {number(row.b)}, 0, false);
-    addFormatted(75, {number(row.c)}, 0, false);
+    addFormatted(64, {wideNumber(row.a)}, 0, false);
+    addFormatted(73, {wideNumber(row.b)}, 0, false);
+    addFormatted(75, {wideNumber(row.c)}, 0, false);
     addWholeSpacer();
     addText(87, 1, false);
-    addFormatted(94, {number(20)}, 1, false);
+    addFormatted(94, {wideNumber(20)}, 1, false);
     if (level == 0)
     {
-        addFormatted(79, {number(53)}, 1, true);
-        addFormatted(631, {number(20)}, 1, false);
-        addFormatted(632, {number(2)}, 1, false);
+        addFormatted(79, {wideNumber(53)}, 1, true);
+        addFormatted(631, {wideNumber(20)}, 1, false);
+        addFormatted(632, {wideNumber(2)}, 1, false);
     }
     else if (level == 1 || level == 2)
     {
         const int skill = level == 1 ? 22 : 24;
-        addFormatted(skill + 62, {number(skillValue(*tables, skill))}, 1, false);
-        addFormatted(629, {number(20)}, 1, false);
-        addFormatted(630, {number(2)}, 1, false);
+        addFormatted(skill + 62, {wideNumber(skillValue(*tables, skill))}, 1, false);
+        addFormatted(629, {wideNumber(20)}, 1, false);
+        addFormatted(630, {wideNumber(2)}, 1, false);
     }
-    addFormatted(628, {number(10)}, 1, false);
-    addFormatted(633, {number(7)}, 1, false);
-    addFormatted(634, {number(8)}, 1, false);
-    addFormatted(635, {number(8)}, 1, false);
+    addFormatted(628, {wideNumber(10)}, 1, false);
+    addFormatted(633, {wideNumber(7)}, 1, false);
+    addFormatted(634, {wideNumber(8)}, 1, false);
+    addFormatted(635, {wideNumber(8)}, 1, false);
 }
 
 void ItemTooltip::addSpecialLines(const ItemStats& item, const GameTables& gameTables)
@@ -233,39 +229,39 @@ void ItemTooltip::addSpecialLines(const ItemStats& item, const GameTables& gameT
     }
     if (type == 416)
     {
-        addFormatted(578, {number(20)}, 0, false);
-        addFormatted(739, {number(50)}, 0, false);
+        addFormatted(578, {wideNumber(20)}, 0, false);
+        addFormatted(739, {wideNumber(50)}, 0, false);
     }
     else if (type == 417)
     {
         addText(576, 0, false);
     }
 
-    const ClientInfo* info = clientInfoOf(gameTables);
+    const ClientInfo* info = tablesClientInfo(gameTables);
     if (isCustomWing(type, info))
     {
         // The table holds signed 32-bit values: a stored -5 must read -5, not 4294967291.
-        addFormatted(577, {number(static_cast<std::int32_t>(customWingValue1(type, level, info)))}, 0, false);
-        addFormatted(578, {number(static_cast<std::int32_t>(customWingValue2(type, level, info)))}, 0, false);
+        addFormatted(577, {wideNumber(static_cast<std::int32_t>(customWingValue1(type, level, info)))}, 0, false);
+        addFormatted(578, {wideNumber(static_cast<std::int32_t>(customWingValue2(type, level, info)))}, 0, false);
         addText(579, 0, false);
         return;
     }
     if (between(type, 384, 386))
     {
-        addFormatted(577, {number(2 * level + 12)}, 0, false);
-        addFormatted(578, {number(2 * level + 12)}, 0, false);
+        addFormatted(577, {wideNumber(2 * level + 12)}, 0, false);
+        addFormatted(578, {wideNumber(2 * level + 12)}, 0, false);
         addText(579, 0, false);
     }
     else if (between(type, 387, 390))
     {
-        addFormatted(577, {number(level + 32)}, 0, false);
-        addFormatted(578, {number(level + 25)}, 0, false);
+        addFormatted(577, {wideNumber(level + 32)}, 0, false);
+        addFormatted(578, {wideNumber(level + 25)}, 0, false);
         addText(579, 0, false);
     }
     else if (type == 419)
     {
-        addFormatted(577, {number(15)}, 0, false);
-        addFormatted(578, {number(10)}, 0, false);
+        addFormatted(577, {wideNumber(15)}, 0, false);
+        addFormatted(578, {wideNumber(10)}, 0, false);
     }
     else if (type == 430)
     {
@@ -313,7 +309,7 @@ void ItemTooltip::addDurabilityLine(const ItemStats& item, const ItemDefinition&
     }
     if (type == 426)
     {
-        addFormatted(95, {number(durability)}, 0, false);
+        addFormatted(95, {wideNumber(durability)}, 0, false);
     }
     else if (!wears && durability == 0)
     {
@@ -321,15 +317,15 @@ void ItemTooltip::addDurabilityLine(const ItemStats& item, const ItemDefinition&
     }
     else if (between(type, 448, 456) || type == 135 || type == 143)
     {
-        addFormatted(69, {number(durability)}, 0, false);
+        addFormatted(69, {wideNumber(durability)}, 0, false);
     }
     else if (between(type, 416, 423))
     {
-        addFormatted(70, {number(durability)}, 0, false);
+        addFormatted(70, {wideNumber(durability)}, 0, false);
     }
     else if (wears)
     {
-        addFormatted(71, {number(durability), number(item.maxDurability(definition))}, 0, false);
+        addFormatted(71, {wideNumber(durability), wideNumber(item.maxDurability(definition))}, 0, false);
     }
 }
 
@@ -402,10 +398,10 @@ void ItemTooltip::addOptionLines(const ItemStats& item, const GameTables& gameTa
     for (const ItemOption& option : item.options)
     {
         const int kind = option.id;
-        const std::string value = number(option.value);
+        const std::string value = wideNumber(option.value);
         auto withValue = [&](int id) { return formatStrings(gameTables.text(id), {value}); };
         auto withSkill = [&](int id)
-        { return formatStrings(gameTables.text(id), {number(skillValue(gameTables, kind))}); };
+        { return formatStrings(gameTables.text(id), {wideNumber(skillValue(gameTables, kind))}); };
         std::string line;
         if (between(kind, 18, 24))
         {

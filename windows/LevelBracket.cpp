@@ -4,7 +4,7 @@
 namespace zq
 {
 
-LevelBracket levelBracket(int level)
+TradeLevelBracket levelBracket(int level)
 {
     if (level >= 300)
     {

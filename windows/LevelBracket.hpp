@@ -7,15 +7,15 @@ namespace zq
 {
 
 /// The bracket's lower bound as shown (10 for the lowest bracket) and its colour.
-struct LevelBracket
+struct TradeLevelBracket
 {
     int threshold = 0;
     Rgb color;
 
-    friend bool operator==(const LevelBracket&, const LevelBracket&) = default;
+    friend bool operator==(const TradeLevelBracket&, const TradeLevelBracket&) = default;
 };
 
 /// 300 and above, 200, 100, 50 and below 50.
-LevelBracket levelBracket(int level);
+TradeLevelBracket levelBracket(int level);
 
 } // namespace zq

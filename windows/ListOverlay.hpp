@@ -11,6 +11,11 @@ namespace zq
 class Audio;
 class UiCanvas;
 
+/// The panel's left edge (and its top), the top of its first row and the step between rows.
+inline constexpr float kListOverlayLeft = 5.0f;
+inline constexpr float kListOverlayRowTop = 40.0f;
+inline constexpr float kListOverlayRowStep = 12.0f;
+
 /// The panel's height for `rows` rows of 12 under a 40-high head, 430 at the most.
 float listOverlayHeight(std::size_t rows);
 

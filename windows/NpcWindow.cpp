@@ -15,6 +15,10 @@
 #include "windows/ItemBoxCells.hpp"
 #include "windows/ItemModels.hpp"
 #include "windows/ItemTooltip.hpp"
+#include "windows/WindowDrawing.hpp"
+#include "windows/WindowRanges.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -26,7 +30,7 @@ namespace zq
 namespace
 {
 
-constexpr std::array<std::string_view, NpcWindow::kTextureCount> kTexturePaths{
+constexpr std::array<std::string_view, NpcWindow::kTextureCount> kNpcTexturePaths{
     "Interface/Item_Back01.jpg",   "Interface/Item_Back02.jpg", "Interface/Item_box.jpg",
     "Interface/InventoryBox2.jpg", "Interface/Item_Money.jpg",  "Interface/buy_01.jpg",
     "Interface/buy_02.jpg",        "Interface/sell_01.jpg",     "Interface/repair_01.jpg",
@@ -37,25 +41,10 @@ constexpr std::array<std::string_view, NpcWindow::kTextureCount> kTexturePaths{
     "Interface/cancel.jpg",        "Interface/cancel2.jpg",     "Interface/FontTest.tga",
 };
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kGetItemSound = "Sound/pGetItem.wav";
-constexpr std::uint32_t kWhite = 0xffffffff;
-constexpr float kBoxLeft = 275.0f;
-constexpr float kBoxTop = 50.0f;
-constexpr float kCell = 20.0f;
-constexpr int kColumns = ItemGrid120::kColumns;
+constexpr float kNpcBoxLeft = 275.0f;
+constexpr float kNpcBoxTop = 50.0f;
+constexpr int kNpcColumns = ItemGrid120::kColumns;
 constexpr std::array<float, 3> kVaultButtons{286.0f, 336.0f, 386.0f};
-
-bool inHalfOpen(float value, float low, float high)
-{
-    return value >= low && value < high;
-}
-
-std::uint32_t opaque(Rgb colour)
-{
-    return 0xff000000u | (static_cast<std::uint32_t>(colour.b) << 16) | (static_cast<std::uint32_t>(colour.g) << 8) |
-           colour.r;
-}
 
 bool isDigit(char32_t c)
 {
@@ -69,7 +58,7 @@ NpcWindow::NpcWindow(TextureCache& textureCache, const GameData& data, const Ite
       pad(textureCache, data), amountField(10, false, isDigit)
 {
     textures.reserve(kTextureCount);
-    for (const std::string_view path : kTexturePaths)
+    for (const std::string_view path : kNpcTexturePaths)
     {
         textures.push_back(textureCache.get(path, false));
     }
@@ -135,12 +124,12 @@ std::optional<NpcItemHit> NpcWindow::itemUnderMouse(const UiMouse& mouse, const 
     }
     const float x = std::floor(mouse.x);
     const float y = std::floor(mouse.y);
-    if (x < kBoxLeft || y < kBoxTop)
+    if (x < kNpcBoxLeft || y < kNpcBoxTop)
     {
         return std::nullopt;
     }
-    const auto column = static_cast<int>((x - kBoxLeft) / kCell);
-    const auto row = static_cast<int>((y - kBoxTop) / kCell);
+    const auto column = static_cast<int>((x - kNpcBoxLeft) / kCell);
+    const auto row = static_cast<int>((y - kNpcBoxTop) / kCell);
     const std::optional<int> slot = box.ownerAt(column, row);
     if (!slot)
     {
@@ -149,13 +138,13 @@ std::optional<NpcItemHit> NpcWindow::itemUnderMouse(const UiMouse& mouse, const 
     const ItemStats* item = box.item(*slot);
     const int width = box.items.size(item != nullptr ? item->type : -1).width;
     return NpcItemHit{*slot,
-                      kBoxLeft + kCell * static_cast<float>(*slot % kColumns) + 10.0f * static_cast<float>(width),
-                      kBoxTop + kCell * static_cast<float>(*slot / kColumns)};
+                      kNpcBoxLeft + kCell * static_cast<float>(*slot % kNpcColumns) + 10.0f * static_cast<float>(width),
+                      kNpcBoxTop + kCell * static_cast<float>(*slot / kNpcColumns)};
 }
 
 ItemBoxCells<15> NpcWindow::cells() const
 {
-    return {box, kBoxLeft, kBoxTop};
+    return {box, kNpcBoxLeft, kNpcBoxTop};
 }
 
 std::array<int, ItemGrid120::kSlotCount> NpcWindow::cellStates(const UiMouse& mouse,
@@ -233,7 +222,7 @@ bool NpcWindow::handleShopMouse(UiMouse& mouse, InventoryWindow& inventory, Serv
     }
     mouse.clicked = false;
     const HeldItem held = *inventory.hand;
-    const bool inSellingArea = x >= kBoxLeft && y >= kBoxTop && y < 370.0f;
+    const bool inSellingArea = x >= kNpcBoxLeft && y >= kNpcBoxTop && y < 370.0f;
     if (!inSellingArea || held.sourceKind != ItemBoxKind::Inventory)
     {
         inventory.returnHeldItem();
@@ -416,7 +405,7 @@ std::optional<std::array<float, 2>> NpcWindow::freePlace(int itemIndex) const
     {
         return std::nullopt;
     }
-    const std::optional<Vec2> centre = box.freePlaceCentre(itemIndex, Vec2{kBoxLeft, kBoxTop});
+    const std::optional<Vec2> centre = box.freePlaceCentre(itemIndex, Vec2{kNpcBoxLeft, kNpcBoxTop});
     if (!centre)
     {
         return std::nullopt;
@@ -597,7 +586,7 @@ void NpcWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, Inventor
         return;
     }
     models.layer = 2;
-    prepareBoxItemModels(inventory, models, body, box, kBoxLeft, kBoxTop, mouse, timeMs);
+    prepareBoxItemModels(inventory, models, body, box, kNpcBoxLeft, kNpcBoxTop, mouse, timeMs);
     if (sellConfirmOpen && inventory.hand)
     {
         models.layer = 3;
@@ -624,8 +613,8 @@ void NpcWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, const Inv
         const bool stack = (item->type >= 448 && item->type <= 456) || prices->stackValue(item->type, item->level) != 0;
         if (stack)
         {
-            drawDigits(canvas, textures[23], kBoxLeft + kCell * static_cast<float>(slot % kColumns) + 13.0f,
-                       kBoxTop + kCell * static_cast<float>(slot / kColumns), item->durability, 9.0f, 10.0f,
+            drawDigits(canvas, textures[23], kNpcBoxLeft + kCell * static_cast<float>(slot % kNpcColumns) + 13.0f,
+                       kNpcBoxTop + kCell * static_cast<float>(slot / kNpcColumns), item->durability, 9.0f, 10.0f,
                        0xffb2e6ff);
         }
     }

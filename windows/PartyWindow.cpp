@@ -8,6 +8,8 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +21,8 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::uint32_t kWhite = 0xffffffff;
-constexpr std::uint32_t kHelpColour = 0xffe6e6e6;
 constexpr std::uint32_t kInfoColour = 0xffd2e6ff;
-constexpr float kRowStep = 35.0f;
+constexpr float kPartyRowStep = 35.0f;
 constexpr float kCompactStep = 19.0f;
 
 bool linkFound(std::int32_t link)
@@ -96,7 +95,7 @@ bool PartyWindow::handleMouse(UiMouse& mouse, std::string_view heroName, KickReq
     const bool result = mouse.withinFloored(450, 0, 190, 433);
     for (int i = 0; i < memberCount; ++i)
     {
-        if (mouse.clicked && mayKick(i, heroName) && mouse.withinFloored(590, 55 + kRowStep * i, 24, 24))
+        if (mouse.clicked && mayKick(i, heroName) && mouse.withinFloored(590, 55 + kPartyRowStep * i, 24, 24))
         {
             mouse.clicked = false;
             audio.play(kClickSound, 1.0f);
@@ -141,7 +140,7 @@ void PartyWindow::prepareOpen(UiCanvas& canvas, const GameData& data, const UiMo
     for (int i = 0; i < memberCount; ++i)
     {
         const PartyMember& member = members[static_cast<std::size_t>(i)];
-        const float b = kRowStep * static_cast<float>(i);
+        const float b = kPartyRowStep * static_cast<float>(i);
         const std::string name = codePageToUtf8(member.name);
         if (i == 0)
         {

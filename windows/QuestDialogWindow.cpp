@@ -16,6 +16,7 @@
 #include "windows/InventoryWindow.hpp"
 #include "windows/ItemModels.hpp"
 #include "windows/QuestTexts.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -30,23 +31,22 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kMet = 0xff67bfdf;
 constexpr std::uint32_t kOpen = 0xff1e1eff;
 constexpr std::uint32_t kDialogColour = 0xffd2e6ff;
-constexpr float kPanelLeft = 450.0f;
-constexpr float kPanelRight = 640.0f;
-constexpr float kPanelBottom = 433.0f;
-constexpr float kRowLeft = 510.0f;
-constexpr float kFirstRow = 240.0f;
-constexpr float kRowStep = 25.0f;
-constexpr float kButtonLeft = 485.0f;
-constexpr float kButtonTop = 355.0f;
-constexpr float kButtonWidth = 120.0f;
-constexpr float kButtonHeight = 24.0f;
-constexpr float kCloseLeft = 475.0f;
-constexpr float kCloseTop = 395.0f;
-constexpr float kCloseSize = 24.0f;
+constexpr float kDialogPanelLeft = 450.0f;
+constexpr float kDialogPanelRight = 640.0f;
+constexpr float kDialogPanelBottom = 433.0f;
+constexpr float kDialogRowLeft = 510.0f;
+constexpr float kDialogFirstRow = 240.0f;
+constexpr float kDialogRowStep = 25.0f;
+constexpr float kDialogButtonLeft = 485.0f;
+constexpr float kDialogButtonTop = 355.0f;
+constexpr float kDialogButtonWidth = 120.0f;
+constexpr float kDialogButtonHeight = 24.0f;
+constexpr float kDialogCloseLeft = 475.0f;
+constexpr float kDialogCloseTop = 395.0f;
+constexpr float kDialogCloseSize = 24.0f;
 constexpr float kBlockCentre = 129.0f;
 constexpr float kAnswerRow = 18.0f;
 constexpr float kLowAnswersTop = 250.0f;
@@ -89,23 +89,24 @@ void QuestDialogWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Qu
     {
         return;
     }
-    drawImage(canvas, backTop, kPanelLeft, 0.0f, 190.0f, 256.0f, 0.0f, 0.0f, 0.7421875f, 1.0f, kWhite, 0);
-    drawImage(canvas, backBottom, kPanelLeft, 256.0f, 190.0f, 177.0f, 0.0f, 0.0f, 0.7421875f, 0.69140625f, kWhite, 0);
-    drawImage(canvas, line, kPanelLeft, 225.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
+    drawImage(canvas, backTop, kDialogPanelLeft, 0.0f, 190.0f, 256.0f, 0.0f, 0.0f, 0.7421875f, 1.0f, kWhite, 0);
+    drawImage(canvas, backBottom, kDialogPanelLeft, 256.0f, 190.0f, 177.0f, 0.0f, 0.0f, 0.7421875f, 0.69140625f, kWhite,
+              0);
+    drawImage(canvas, line, kDialogPanelLeft, 225.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
 
     const int mode = log.questState();
     if (mode == kModeRequirements)
     {
-        drawImage(canvas, line, kPanelLeft, 325.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
-        float y = kFirstRow;
+        drawImage(canvas, line, kDialogPanelLeft, 325.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
+        float y = kDialogFirstRow;
         bool allMet = true;
         std::uint32_t lastColour = kDialogColour;
         const auto row = [&](const std::string& text, bool met)
         {
             lastColour = met ? kMet : kOpen;
             allMet = allMet && met;
-            drawLabel(canvas, kRowLeft, y, text, 0.0f, 0, TextStyle{lastColour, 0, true});
-            y += kRowStep;
+            drawLabel(canvas, kDialogRowLeft, y, text, 0.0f, 0, TextStyle{lastColour, 0, true});
+            y += kDialogRowStep;
         };
         if (log.isKillQuest() && killTable != nullptr)
         {
@@ -124,12 +125,12 @@ void QuestDialogWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Qu
             row(itemName(*gameData, need.itemType, need.level), !need.missing);
         }
         float a = allMet ? 1.0f : 0.3f;
-        if (mouse.held && mouse.within(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+        if (mouse.held && mouse.within(kDialogButtonLeft, kDialogButtonTop, kDialogButtonWidth, kDialogButtonHeight))
         {
             a = 0.4f;
         }
-        drawImage(canvas, button, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight, 0.0f, 0.0f, 0.83203125f, 1.0f,
-                  scaled(kWhite, a), 1);
+        drawImage(canvas, button, kDialogButtonLeft, kDialogButtonTop, kDialogButtonWidth, kDialogButtonHeight, 0.0f,
+                  0.0f, 0.83203125f, 1.0f, scaled(kWhite, a), 1);
         const std::string& accept = gameData->text(699);
         const float w = measureText(canvas, accept, false);
         drawLabel(canvas, 545.0f - std::floor(w / 2.0f), 360.0f, accept, 0.0f, 0,
@@ -146,10 +147,10 @@ void QuestDialogWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Qu
                   TextStyle{colour, 0xff282828, false});
     }
 
-    drawCloseButton(canvas, close, kCloseLeft, kCloseTop, kWhite);
-    if (mouse.within(kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    drawCloseButton(canvas, close, kDialogCloseLeft, kDialogCloseTop, kWhite);
+    if (mouse.within(kDialogCloseLeft, kDialogCloseTop, kDialogCloseSize, kDialogCloseSize))
     {
-        drawHoverText(canvas, kCloseLeft, 382.0f, gameData->text(225));
+        drawHoverText(canvas, kDialogCloseLeft, 382.0f, gameData->text(225));
     }
 
     if (log.currentQuest() != nullptr || log.isKillQuest())
@@ -199,7 +200,7 @@ void QuestDialogWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, 
         const bool hovered = !modelContext.hand && mouse.inside(kItemLeft, top, kItemSize, kItemSize);
         prepareItemModel(modelContext, models, body, bytes,
                          ItemModelOptions{UiRect{kItemLeft, top, kItemSize, kItemSize}, false, hovered, timeMs});
-        top += kRowStep;
+        top += kDialogRowStep;
     }
     models.layer = 0;
 }
@@ -211,7 +212,7 @@ int QuestDialogWindow::handleMouse(UiMouse& mouse, QuestLog& log, const QuestHer
     {
         return kNothing;
     }
-    overPanel = mouse.within(kPanelLeft, 0.0f, kPanelRight - kPanelLeft, kPanelBottom);
+    overPanel = mouse.within(kDialogPanelLeft, 0.0f, kDialogPanelRight - kDialogPanelLeft, kDialogPanelBottom);
     if (!mouse.clicked)
     {
         return kNothing;
@@ -237,7 +238,7 @@ int QuestDialogWindow::handleMouse(UiMouse& mouse, QuestLog& log, const QuestHer
         }
         return result;
     }
-    if (mouse.within(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+    if (mouse.within(kDialogButtonLeft, kDialogButtonTop, kDialogButtonWidth, kDialogButtonHeight))
     {
         mouse.clicked = false;
         if (log.questState() == kModeMoney)
@@ -247,7 +248,7 @@ int QuestDialogWindow::handleMouse(UiMouse& mouse, QuestLog& log, const QuestHer
         audio.play(kOpenSound, 1.0f);
         return kAccept;
     }
-    if (mouse.within(kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    if (mouse.within(kDialogCloseLeft, kDialogCloseTop, kDialogCloseSize, kDialogCloseSize))
     {
         mouse.clicked = false;
         open = false;

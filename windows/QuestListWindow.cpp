@@ -14,6 +14,8 @@
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/QuestTexts.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,29 +28,27 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
-constexpr float kPanelLeft = 450.0f;
-constexpr float kPanelRight = 640.0f;
-constexpr float kPanelBottom = 433.0f;
+constexpr float kListPanelLeft = 450.0f;
+constexpr float kListPanelRight = 640.0f;
+constexpr float kListPanelBottom = 433.0f;
 constexpr float kTextLeft = 476.0f;
-constexpr float kFirstRow = 56.0f;
+constexpr float kListFirstRow = 56.0f;
 constexpr float kRowHeight = 12.0f;
-constexpr float kTrackTop = 71.0f;
-constexpr float kTrackBottom = 345.0f;
+constexpr float kListTrackTop = 71.0f;
+constexpr float kListTrackBottom = 345.0f;
 constexpr float kMinThumb = 10.0f;
 constexpr float kBarLeft = 614.0f;
 constexpr float kBarRight = 627.0f;
 constexpr float kWrapRight = 620.0f;
 constexpr float kWrapRightWithBar = 610.0f;
-constexpr float kButtonLeft = 515.0f;
-constexpr float kButtonTop = 395.0f;
-constexpr float kButtonWidth = 110.0f;
-constexpr float kButtonHeight = 24.0f;
-constexpr float kCloseLeft = 475.0f;
-constexpr float kCloseTop = 395.0f;
-constexpr float kCloseSize = 24.0f;
+constexpr float kListButtonLeft = 515.0f;
+constexpr float kListButtonTop = 395.0f;
+constexpr float kListButtonWidth = 110.0f;
+constexpr float kListButtonHeight = 24.0f;
+constexpr float kListCloseLeft = 475.0f;
+constexpr float kListCloseTop = 395.0f;
+constexpr float kListCloseSize = 24.0f;
 constexpr int kWheelLines = 3;
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
 
 bool isName(std::int32_t kind)
 {
@@ -211,16 +211,17 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
     {
         return;
     }
-    drawImage(canvas, backTop, kPanelLeft, 0.0f, 190.0f, 256.0f, 0.0f, 0.0f, 0.7421875f, 1.0f, kWhite, 0);
-    drawImage(canvas, backBottom, kPanelLeft, 256.0f, 190.0f, 177.0f, 0.0f, 0.0f, 0.7421875f, 0.69140625f, kWhite, 0);
+    drawImage(canvas, backTop, kListPanelLeft, 0.0f, 190.0f, 256.0f, 0.0f, 0.0f, 0.7421875f, 1.0f, kWhite, 0);
+    drawImage(canvas, backBottom, kListPanelLeft, 256.0f, 190.0f, 177.0f, 0.0f, 0.0f, 0.7421875f, 0.69140625f, kWhite,
+              0);
     for (const float y : {32.0f, 365.0f})
     {
-        drawImage(canvas, line, kPanelLeft, y, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
+        drawImage(canvas, line, kListPanelLeft, y, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, kWhite, 1);
     }
-    drawCloseButton(canvas, close, kCloseLeft, kCloseTop, kWhite);
-    if (mouse.within(kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    drawCloseButton(canvas, close, kListCloseLeft, kListCloseTop, kWhite);
+    if (mouse.within(kListCloseLeft, kListCloseTop, kListCloseSize, kListCloseSize))
     {
-        drawHoverText(canvas, kCloseLeft, 382.0f, gameData->text(225));
+        drawHoverText(canvas, kListCloseLeft, 382.0f, gameData->text(225));
     }
 
     shownQuest = -1;
@@ -238,7 +239,7 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
                                                     : formatStrings(copyStringAt(texts, questText::kStepTitle),
                                                                     {std::string_view(std::to_string(summary.position)),
                                                                      std::string_view(std::to_string(summary.count))});
-    drawLabel(canvas, kPanelLeft, 14.0f, title, 190.0f, 1, TextStyle{kWhite, 0, true});
+    drawLabel(canvas, kListPanelLeft, 14.0f, title, 190.0f, 1, TextStyle{kWhite, 0, true});
 
     const std::vector<Line> source = buildLines(*gameData, progress, *killTable, log, hero);
     std::vector<Line> lines = wrapLines(canvas, source, kWrapRight);
@@ -257,11 +258,11 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
     if (lineCount > kVisibleLines)
     {
         const ScrollThumb thumb =
-            scrollThumb(scrollOffset, lineCount, kVisibleLines, kTrackTop, kTrackBottom, kMinThumb);
+            scrollThumb(scrollOffset, lineCount, kVisibleLines, kListTrackTop, kListTrackBottom, kMinThumb);
         drawImage(canvas, arrow, kBarLeft, 56.0f, 13.0f, 13.0f, 0.0f, 0.0f, 0.8125f, 0.8125f, kWhite, 1);
         drawImage(canvas, arrow, kBarLeft, 360.0f, 13.0f, -13.0f, 0.0f, 0.0f, 0.8125f, 0.8125f, kWhite, 1);
-        drawImage(canvas, track, kBarLeft, kTrackTop, 13.0f, kTrackBottom - kTrackTop, 0.0f, 0.0f, 0.8125f, 0.8125f,
-                  kWhite, 0);
+        drawImage(canvas, track, kBarLeft, kListTrackTop, 13.0f, kListTrackBottom - kListTrackTop, 0.0f, 0.0f, 0.8125f,
+                  0.8125f, kWhite, 0);
         drawImage(canvas, thumbArt, kBarLeft + 1.0f, thumb.top, 11.0f, thumb.length, 0.0f, 0.0f, 0.6875f, 0.6875f,
                   kWhite, 0);
     }
@@ -270,7 +271,7 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
     for (int i = scrollOffset; i < last; ++i)
     {
         const Line& row = lines[static_cast<std::size_t>(i)];
-        const float y = kFirstRow + kRowHeight * static_cast<float>(i - scrollOffset);
+        const float y = kListFirstRow + kRowHeight * static_cast<float>(i - scrollOffset);
         if (isName(row.kind))
         {
             canvas.drawLargeText(kTextLeft, y, row.text, kindColour(row.kind));
@@ -306,18 +307,18 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
     {
         a = 0.3f;
     }
-    else if (mouse.held && mouse.within(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+    else if (mouse.held && mouse.within(kListButtonLeft, kListButtonTop, kListButtonWidth, kListButtonHeight))
     {
         a = 0.4f;
     }
-    drawImage(canvas, button, kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight, 0.0f, 0.0f, 0.83203125f, 1.0f,
-              greyOf(a), 1);
+    drawImage(canvas, button, kListButtonLeft, kListButtonTop, kListButtonWidth, kListButtonHeight, 0.0f, 0.0f,
+              0.83203125f, 1.0f, greyOf(a), 1);
     const float m = std::max(0.6f, a);
     const std::uint32_t labelColour = 0xff000000u | (static_cast<std::uint32_t>(210.0f * m) << 16) |
                                       (static_cast<std::uint32_t>(230.0f * m) << 8) |
                                       static_cast<std::uint32_t>(255.0f * m);
     const std::string label = copyStringAt(texts, stage.stage == 1 ? questText::kStepButton1 : questText::kStepButton0);
-    drawLabel(canvas, kButtonLeft, centredTextTop(canvas, 407.0f), label, kButtonWidth, 1,
+    drawLabel(canvas, kListButtonLeft, centredTextTop(canvas, 407.0f), label, kListButtonWidth, 1,
               TextStyle{labelColour, 0, true});
 }
 
@@ -328,20 +329,21 @@ bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
         dragging = false;
         return false;
     }
-    const ScrollThumb thumb = scrollThumb(scrollOffset, lineCount, kVisibleLines, kTrackTop, kTrackBottom, kMinThumb);
+    const ScrollThumb thumb =
+        scrollThumb(scrollOffset, lineCount, kVisibleLines, kListTrackTop, kListTrackBottom, kMinThumb);
     if (dragging)
     {
         if (mouse.held && lineCount > kVisibleLines)
         {
-            scrollOffset = scrollFromThumb(std::floor(mouse.y) - dragOffset, lineCount, kVisibleLines, kTrackTop,
-                                           kTrackBottom, thumb.length);
+            scrollOffset = scrollFromThumb(std::floor(mouse.y) - dragOffset, lineCount, kVisibleLines, kListTrackTop,
+                                           kListTrackBottom, thumb.length);
             mouse.clicked = false;
             return true;
         }
         dragging = false;
     }
-    const bool over = mouse.within(kPanelLeft, 0.0f, kPanelRight - kPanelLeft, kPanelBottom);
-    if (mouse.clicked && mouse.within(kCloseLeft, kCloseTop, kCloseSize, kCloseSize))
+    const bool over = mouse.within(kListPanelLeft, 0.0f, kListPanelRight - kListPanelLeft, kListPanelBottom);
+    if (mouse.clicked && mouse.within(kListCloseLeft, kListCloseTop, kListCloseSize, kListCloseSize))
     {
         mouse.clicked = false;
         open = false;
@@ -353,7 +355,8 @@ bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
     {
         return false;
     }
-    if (mouse.clicked && shownStage >= 0 && mouse.within(kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight))
+    if (mouse.clicked && shownStage >= 0 &&
+        mouse.within(kListButtonLeft, kListButtonTop, kListButtonWidth, kListButtonHeight))
     {
         mouse.clicked = false;
         if (ready && !requested)
@@ -390,12 +393,12 @@ bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
                 dragging = true;
                 dragOffset = std::floor(y) - thumb.top;
             }
-            else if (y >= kTrackTop && y < thumb.top)
+            else if (y >= kListTrackTop && y < thumb.top)
             {
                 mouse.clicked = false;
                 scrollTo(scrollOffset - kVisibleLines);
             }
-            else if (y >= thumb.top + thumb.length && y < kTrackBottom)
+            else if (y >= thumb.top + thumb.length && y < kListTrackBottom)
             {
                 mouse.clicked = false;
                 scrollTo(scrollOffset + kVisibleLines);

@@ -16,6 +16,7 @@
 #include "windows/InventoryWindow.hpp"
 #include "windows/ItemModels.hpp"
 #include "windows/ItemTooltip.hpp"
+#include "windows/WindowSounds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,15 +27,13 @@ namespace zq
 namespace
 {
 
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-constexpr int kEventItem = 469;
 constexpr std::size_t kCodeLength = 12;
 constexpr int kLinesPerPage = 10;
-constexpr float kPanelLeft = 450.0f;
-constexpr float kPanelWidth = 190.0f;
-constexpr float kButtonLeft = 485.0f;
-constexpr float kButtonWidth = 120.0f;
-constexpr float kButtonHeight = 22.0f;
+constexpr float kArcherPanelLeft = 450.0f;
+constexpr float kArcherPanelWidth = 190.0f;
+constexpr float kArcherButtonLeft = 485.0f;
+constexpr float kArcherButtonWidth = 120.0f;
+constexpr float kArcherButtonHeight = 22.0f;
 constexpr float kHelpY = 80.0f;
 constexpr float kRegisterY = 165.0f;
 constexpr float kArrowTop = 375.0f;
@@ -58,7 +57,7 @@ bool hitClosed(const UiMouse& mouse, float left, float top, float w, float h)
 
 void fullWidthText(UiCanvas& canvas, float y, std::string_view text, const TextStyle& style)
 {
-    drawLabel(canvas, kPanelLeft, y, text, kPanelWidth, 1, style);
+    drawLabel(canvas, kArcherPanelLeft, y, text, kArcherPanelWidth, 1, style);
 }
 
 float textBlock(UiCanvas& canvas, float y, std::string_view text, std::uint32_t colour, bool bold)
@@ -72,17 +71,17 @@ float textBlock(UiCanvas& canvas, float y, std::string_view text, std::uint32_t 
     return y;
 }
 
-void drawButton(UiCanvas& canvas, const UiMouse& mouse, const RivaruVadiviButton& button, const Texture* art)
+void drawPanelButton(UiCanvas& canvas, const UiMouse& mouse, const RivaruVadiviButton& button, const Texture* art)
 {
     const float y = button.y;
-    drawImage(canvas, art, kButtonLeft, y, kButtonWidth, kButtonHeight, 0.0f, 0.0f, 0.83203125f, 1.0f,
+    drawImage(canvas, art, kArcherButtonLeft, y, kArcherButtonWidth, kArcherButtonHeight, 0.0f, 0.0f, 0.83203125f, 1.0f,
               button.enabled ? 0xffffffffU : 0xff666666U, 0);
-    if (button.enabled && mouse.inside(kButtonLeft, y, kButtonWidth, kButtonHeight))
+    if (button.enabled && mouse.inside(kArcherButtonLeft, y, kArcherButtonWidth, kArcherButtonHeight))
     {
-        drawImage(canvas, art, kButtonLeft, y, kButtonWidth, kButtonHeight, 0.0f, 0.0f, 0.83203125f, 1.0f, 0xff6699cc,
-                  2);
+        drawImage(canvas, art, kArcherButtonLeft, y, kArcherButtonWidth, kArcherButtonHeight, 0.0f, 0.0f, 0.83203125f,
+                  1.0f, 0xff6699cc, 2);
     }
-    drawLabel(canvas, kButtonLeft, centredTextTop(canvas, y + 11.0f), button.label, kButtonWidth, 1,
+    drawLabel(canvas, kArcherButtonLeft, centredTextTop(canvas, y + 11.0f), button.label, kArcherButtonWidth, 1,
               {button.enabled ? 0xffd2e6ffU : 0xff545c66U, 0, false});
 }
 
@@ -258,7 +257,7 @@ void RivaruVadiviWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const R
     {
         return;
     }
-    frame.draw(canvas, kPanelLeft, 0.0f, false);
+    frame.draw(canvas, kArcherPanelLeft, 0.0f, false);
     drawCenteredLabel(canvas, 485.0f, centredTextTop(canvas, 12.0f), 120.0f, gameData.npcName(236), 0xffe6e6e6,
                       0xff141414);
     drawCenteredLabel(canvas, 472.0f, centredTextTop(canvas, 22.0f), 150.0f, gameData.text(242 + mode), 0xffe6e6e6,
@@ -284,7 +283,8 @@ void RivaruVadiviWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const R
                   {kText, 0, false});
         drawDigits(canvas, digitArt, 504.0f, 145.0f, first ? owned.count0 : owned.count1, 8.0f, 8.0f, 0xffffffff);
         drawDigits(canvas, digitArt, 592.0f, 145.0f, state.count, 8.0f, 8.0f, 0xff0099cc);
-        drawImage(canvas, dividerArt, kPanelLeft, 195.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, 0xffffffff, 1);
+        drawImage(canvas, dividerArt, kArcherPanelLeft, 195.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f,
+                  0xffffffff, 1);
     }
 
     if (mode == 1)
@@ -315,13 +315,14 @@ void RivaruVadiviWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const R
     {
         fullWidthText(canvas, 215.0f, gameData.text(898), {kText, 0, false});
         const std::string code = codePageToUtf8(groupCode(state.text));
-        canvas.drawLargeText(kPanelLeft + std::floor((190.0f - canvas.largeTextWidth(code)) / 2.0f), 225.0f, code,
+        canvas.drawLargeText(kArcherPanelLeft + std::floor((190.0f - canvas.largeTextWidth(code)) / 2.0f), 225.0f, code,
                              0xff0096d4);
         textBlock(canvas, 295.0f, gameData.text(897), kText, false);
     }
     else if (mode == 3)
     {
-        drawImage(canvas, dividerArt, kPanelLeft, 110.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, 0xffffffff, 1);
+        drawImage(canvas, dividerArt, kArcherPanelLeft, 110.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f,
+                  0xffffffff, 1);
         fullWidthText(canvas, 130.0f, gameData.text(906), {kText, 0, false});
         fullWidthText(canvas, 145.0f, gameData.text(907), {0xff67bfdf, 0, true});
         for (int i = 0; i < 3; ++i)
@@ -337,15 +338,16 @@ void RivaruVadiviWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const R
             float y = 270.0f;
             for (const std::string& line : messageLines(gameData.text(state.resultText)))
             {
-                drawLabel(canvas, kPanelLeft, y + 1.0f, line, kPanelWidth, 1, {0xff000000, 0, true});
-                drawLabel(canvas, kPanelLeft, y, line, kPanelWidth, 1, {colour, 0, true});
+                drawLabel(canvas, kArcherPanelLeft, y + 1.0f, line, kArcherPanelWidth, 1, {0xff000000, 0, true});
+                drawLabel(canvas, kArcherPanelLeft, y, line, kArcherPanelWidth, 1, {colour, 0, true});
                 y += 15.0f;
             }
         }
     }
     else if (mode == 4)
     {
-        drawImage(canvas, dividerArt, kPanelLeft, 110.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f, 0xffffffff, 1);
+        drawImage(canvas, dividerArt, kArcherPanelLeft, 110.0f, 190.0f, 10.0f, 0.0f, 0.0f, 0.7421875f, 0.625f,
+                  0xffffffff, 1);
         if (state.lines.empty())
         {
             textBlock(canvas, 216.0f, gameData.text(897), kText, true);
@@ -371,7 +373,7 @@ void RivaruVadiviWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const R
 
     for (const RivaruVadiviButton& button : buttons(owned, gameData))
     {
-        drawButton(canvas, mouse, button, buttonArt);
+        drawPanelButton(canvas, mouse, button, buttonArt);
     }
 
     if ((mode == 2 || mode == 4) && state.pages >= 2)
@@ -425,7 +427,7 @@ void RivaruVadiviWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, 
         return;
     }
     const UiRect& r = spot->rect;
-    const ItemDefinition* definition = tooltipContext.tables.items.find(kEventItem);
+    const ItemDefinition* definition = tooltipContext.tables.items.find(kArcherEventItem);
     if (!mouse.inside(r.x, r.y, r.width, r.height) || definition == nullptr)
     {
         return;
@@ -434,8 +436,8 @@ void RivaruVadiviWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, 
     const ItemStats item = decodeItem(spot->bytes, *definition, gameData != nullptr ? &gameData->clientInfo : nullptr);
     const std::vector<TooltipLine> lines =
         itemTooltip(item, tooltipContext.tables, tooltipContext.heroStats, TooltipPrice{});
-    drawTooltipBox(canvas, lines, tooltipContext.tables.items.size(kEventItem).height, std::trunc(r.x + r.width / 2.0f),
-                   145.0f);
+    drawTooltipBox(canvas, lines, tooltipContext.tables.items.size(kArcherEventItem).height,
+                   std::trunc(r.x + r.width / 2.0f), 145.0f);
 }
 
 RivaruVadiviAction RivaruVadiviWindow::handleMouse(UiMouse& mouse, const Input& input, bool mouseOverHud,
@@ -453,7 +455,7 @@ RivaruVadiviAction RivaruVadiviWindow::handleMouse(UiMouse& mouse, const Input& 
             codeField.setText(upper);
         }
     }
-    consumed = state.mode != 0 && hitClosed(mouse, kPanelLeft, 0.0f, kPanelWidth, 433.0f);
+    consumed = state.mode != 0 && hitClosed(mouse, kArcherPanelLeft, 0.0f, kArcherPanelWidth, 433.0f);
     RivaruVadiviAction action;
     if (state.mode == 0)
     {
@@ -463,7 +465,8 @@ RivaruVadiviAction RivaruVadiviWindow::handleMouse(UiMouse& mouse, const Input& 
     {
         for (const RivaruVadiviButton& button : buttons(owned, gameData))
         {
-            if (button.enabled && hitClosed(mouse, kButtonLeft, button.y, kButtonWidth, kButtonHeight))
+            if (button.enabled &&
+                hitClosed(mouse, kArcherButtonLeft, button.y, kArcherButtonWidth, kArcherButtonHeight))
             {
                 mouse.clicked = false;
                 action = button.action;

@@ -28,6 +28,9 @@ class UiCanvas;
 struct EventNotice;
 struct UiMouse;
 
+/// The archer event's item, which the window counts in the bag and shows.
+inline constexpr int kArcherEventItem = 469;
+
 /// What the event messages tell the window.
 struct RivaruVadiviState
 {

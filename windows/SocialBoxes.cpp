@@ -7,6 +7,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <cmath>
 #include <utility>
@@ -17,14 +18,13 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kFieldColour = 0xffd2e6ff;
 constexpr std::uint32_t kConfirmLineColour = 0xff00b2ff;
 constexpr std::uint32_t kConfirmWarningColour = 0xff1919ff;
-constexpr float kButtonTop = 98.0f;
-constexpr float kButtonHeight = 21.0f;
+constexpr float kSocialButtonTop = 98.0f;
+constexpr float kSocialButtonHeight = 21.0f;
 constexpr float kLargeButtonTop = 190.0f;
-constexpr float kCentre = 320.0f;
+constexpr float kSocialCentre = 320.0f;
 
 constexpr std::size_t kAmountChars = 10;
 constexpr std::size_t kRemovalCodeChars = 7;
@@ -32,7 +32,8 @@ constexpr std::size_t kRemovalCodeChars = 7;
 // Half-open button rectangles on the unfloored mouse.
 bool over(const UiMouse& mouse, float left, float width)
 {
-    return mouse.x >= left && mouse.x < left + width && mouse.y >= kButtonTop && mouse.y < kButtonTop + kButtonHeight;
+    return mouse.x >= left && mouse.x < left + width && mouse.y >= kSocialButtonTop &&
+           mouse.y < kSocialButtonTop + kSocialButtonHeight;
 }
 
 bool needsAnswer(std::int32_t kind)
@@ -40,10 +41,10 @@ bool needsAnswer(std::int32_t kind)
     return kind == 1 || kind == 2 || kind == 3 || kind == 8;
 }
 
-void drawButton(UiCanvas& canvas, const Texture* normal, const Texture* hover, bool hovered, float x, float y,
-                float width)
+void drawBoxButton(UiCanvas& canvas, const Texture* normal, const Texture* hover, bool hovered, float x, float y,
+                   float width)
 {
-    drawImage(canvas, hovered ? hover : normal, x, y, width, kButtonHeight, 0.0f, 0.0f, 0.0f, 0.0f, kWhite, 1);
+    drawImage(canvas, hovered ? hover : normal, x, y, width, kSocialButtonHeight, 0.0f, 0.0f, 0.0f, 0.0f, kWhite, 1);
 }
 
 } // namespace
@@ -191,11 +192,11 @@ std::optional<SocialBoxes::Answer> SocialBoxes::handleMouse(UiMouse& mouse, cons
         }
         break;
     case 6:
-        if (click && mouse.inside(234.0f, kLargeButtonTop, 70.0f, kButtonHeight))
+        if (click && mouse.inside(234.0f, kLargeButtonTop, 70.0f, kSocialButtonHeight))
         {
             yes = true;
         }
-        else if (click && mouse.inside(333.0f, kLargeButtonTop, 70.0f, kButtonHeight))
+        else if (click && mouse.inside(333.0f, kLargeButtonTop, 70.0f, kSocialButtonHeight))
         {
             yes = false;
         }
@@ -233,14 +234,14 @@ void SocialBoxes::drawLargeBox(UiCanvas& canvas, const UiMouse& mouse) const
         drawImage(canvas, boxMiddle, 213.0f, y, 213.0f, 40.0f, 0.0f, 0.0f, du, dv, kWhite, 1);
     }
     drawImage(canvas, boxEdge, 213.0f, 225.0f, 213.0f, 5.0f, 0.0f, 0.0f, du, dv, kWhite, 1);
-    drawButton(canvas, okButton, okButtonHover, mouse.inside(234.0f, kLargeButtonTop, 70.0f, kButtonHeight), 234.0f,
-               kLargeButtonTop, 70.0f);
-    drawButton(canvas, cancelButton, cancelButtonHover, mouse.inside(333.0f, kLargeButtonTop, 70.0f, kButtonHeight),
-               333.0f, kLargeButtonTop, 70.0f);
+    drawBoxButton(canvas, okButton, okButtonHover, mouse.inside(234.0f, kLargeButtonTop, 70.0f, kSocialButtonHeight),
+                  234.0f, kLargeButtonTop, 70.0f);
+    drawBoxButton(canvas, cancelButton, cancelButtonHover,
+                  mouse.inside(333.0f, kLargeButtonTop, 70.0f, kSocialButtonHeight), 333.0f, kLargeButtonTop, 70.0f);
     for (std::size_t i = 0; i < current.texts.size(); ++i)
     {
         const std::string& line = current.texts[i];
-        const float x = kCentre - std::floor(boldTextWidth(canvas, line) / 2.0f);
+        const float x = kSocialCentre - std::floor(boldTextWidth(canvas, line) / 2.0f);
         drawBoldText(canvas, x, 100.0f + 18.0f * static_cast<float>(i), line,
                      i == 3 ? kConfirmWarningColour : kConfirmLineColour, 0);
     }
@@ -264,26 +265,29 @@ void SocialBoxes::prepare(UiCanvas& canvas, const UiMouse& mouse, double time) c
     case 2:
     case 3:
     case 8:
-        drawButton(canvas, okButton, okButtonHover, over(mouse, 234.0f, 70.0f), 234.0f, kButtonTop, 70.0f);
-        drawButton(canvas, cancelButton, cancelButtonHover, over(mouse, 334.0f, 70.0f), 334.0f, kButtonTop, 70.0f);
+        drawBoxButton(canvas, okButton, okButtonHover, over(mouse, 234.0f, 70.0f), 234.0f, kSocialButtonTop, 70.0f);
+        drawBoxButton(canvas, cancelButton, cancelButtonHover, over(mouse, 334.0f, 70.0f), 334.0f, kSocialButtonTop,
+                      70.0f);
         break;
     case 4:
-        field.drawTail(canvas, 278.0f, kButtonTop, kFieldColour, true, time, 100.0f);
+        field.drawTail(canvas, 278.0f, kSocialButtonTop, kFieldColour, true, time, 100.0f);
         break;
     case 5:
-        field.drawTail(canvas, 243.0f, kButtonTop, kFieldColour, true, time, 100.0f);
-        drawButton(canvas, okButton, okButtonHover, over(mouse, 323.0f, 40.0f), 323.0f, kButtonTop, 40.0f);
-        drawButton(canvas, cancelButton, cancelButtonHover, over(mouse, 373.0f, 40.0f), 373.0f, kButtonTop, 40.0f);
+        field.drawTail(canvas, 243.0f, kSocialButtonTop, kFieldColour, true, time, 100.0f);
+        drawBoxButton(canvas, okButton, okButtonHover, over(mouse, 323.0f, 40.0f), 323.0f, kSocialButtonTop, 40.0f);
+        drawBoxButton(canvas, cancelButton, cancelButtonHover, over(mouse, 373.0f, 40.0f), 373.0f, kSocialButtonTop,
+                      40.0f);
         break;
     default:
-        drawButton(canvas, okButton, okButtonHover, over(mouse, 284.0f, 70.0f), 284.0f, kButtonTop, 70.0f);
+        drawBoxButton(canvas, okButton, okButtonHover, over(mouse, 284.0f, 70.0f), 284.0f, kSocialButtonTop, 70.0f);
         break;
     }
     const std::vector<std::string>& lines = current.texts;
-    const auto centred = [&](std::string_view text) { return kCentre - std::floor(canvas.textWidth(text) / 2.0f); };
+    const auto centred = [&](std::string_view text)
+    { return kSocialCentre - std::floor(canvas.textWidth(text) / 2.0f); };
     if (current.kind == 3 && lines.size() == 2)
     {
-        canvas.drawLargeText(kCentre - std::floor(canvas.largeTextWidth(lines[0]) / 2.0f), 64.0f, lines[0],
+        canvas.drawLargeText(kSocialCentre - std::floor(canvas.largeTextWidth(lines[0]) / 2.0f), 64.0f, lines[0],
                              current.colour);
         canvas.drawText(centred(lines[1]), 86.0f, lines[1], current.colour);
     }

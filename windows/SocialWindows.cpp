@@ -8,6 +8,8 @@
 #include "net/ServerSession.hpp"
 #include "net/SocialMessages.hpp"
 #include "net/SocialRequests.hpp"
+#include "windows/SocialBoxKinds.hpp"
+#include "windows/WindowSounds.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -17,17 +19,6 @@ namespace zq
 
 namespace
 {
-
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
-
-enum BoxKind : std::int32_t
-{
-    PartyBox = 1,
-    GuildBox = 2,
-    RemovalBox = 5,
-    InfoBox = 7,
-};
 
 void playWindowSounds(Audio& audio)
 {

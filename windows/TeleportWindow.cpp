@@ -19,10 +19,7 @@ namespace zq
 namespace
 {
 
-constexpr float kLeft = 5.0f;
-constexpr float kWidth = 150.0f;
-constexpr float kRowTop = 40.0f;
-constexpr float kRowStep = 12.0f;
+constexpr float kMoveListWidth = 150.0f;
 constexpr std::uint32_t kGreyed = 0xff1127a4;
 constexpr int kMountSlot = 8;
 constexpr int kWingSlot = 7;
@@ -48,7 +45,7 @@ bool above(int bound, int value)
 
 float rowTop(std::size_t i)
 {
-    return kRowTop + kRowStep * static_cast<float>(i);
+    return kListOverlayRowTop + kListOverlayRowStep * static_cast<float>(i);
 }
 
 bool holds(const Inventory& inventory, int slot, int type)
@@ -107,7 +104,7 @@ void TeleportWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const MoveR
     {
         return;
     }
-    drawListOverlayFrame(canvas, kWidth, height, "Teleport Window");
+    drawListOverlayFrame(canvas, kMoveListWidth, height, "Teleport Window");
     const TextStyle head{0xffffb27f, 0, false};
     drawLabel(canvas, 10.0f, 25.0f, "Map", 40.0f, 1, head);
     drawLabel(canvas, 50.0f, 25.0f, "Level", 40.0f, 1, head);
@@ -115,7 +112,7 @@ void TeleportWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const MoveR
     drawLabel(canvas, 130.0f, 25.0f, "VIP", 20.0f, 1, head);
     if (entries.empty())
     {
-        drawListOverlayEmpty(canvas, kWidth, height, "NO MOVE INFO");
+        drawListOverlayEmpty(canvas, kMoveListWidth, height, "NO MOVE INFO");
         return;
     }
     // Rows go on below the background when the list is long; only the background stops at 430.
@@ -158,7 +155,8 @@ bool TeleportWindow::handleMouse(UiMouse& mouse, bool forceClose, const MoveRequ
     }
     const float mx = std::floor(mouse.x);
     const float my = std::floor(mouse.y);
-    if (mx < kLeft || mx > kLeft + kWidth || my < kLeft || my > kLeft + height)
+    if (mx < kListOverlayLeft || mx > kListOverlayLeft + kMoveListWidth || my < kListOverlayLeft ||
+        my > kListOverlayLeft + height)
     {
         return false;
     }

@@ -8,6 +8,8 @@
 #include "net/SocialMessages.hpp"
 #include "net/SocialRequests.hpp"
 #include "windows/InventoryWindow.hpp"
+#include "windows/SocialBoxKinds.hpp"
+#include "windows/WindowSounds.hpp"
 
 #include <utility>
 
@@ -17,17 +19,7 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kGetItemSound = "Sound/pGetItem.wav";
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
 constexpr std::uint32_t kMaxTradeMoney = 2'000'000'000u;
-
-enum BoxKind : std::int32_t
-{
-    TradeRequestBox = 3,
-    MoneyBox = 4,
-    ConfirmBox = 6,
-    InfoBox = 7,
-};
 
 SocialBox infoBox(const GameData& data, int text)
 {

@@ -10,6 +10,9 @@
 #include "net/SocialRequests.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/InventoryWindow.hpp"
+#include "windows/TradeWindowLayout.hpp"
+#include "windows/WindowSounds.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <cmath>
 
@@ -18,11 +21,6 @@ namespace zq
 
 namespace
 {
-
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr float kLeft = 275.0f;
-constexpr float kOwnTop = 270.0f;
-constexpr float kCell = 20.0f;
 
 // Items the trade box refuses.
 bool refusedInTrade(int index)
@@ -42,11 +40,11 @@ std::optional<GridCell> boxCell(const UiMouse& mouse, float top)
 {
     const float x = std::floor(mouse.x);
     const float y = std::floor(mouse.y);
-    if (x < kLeft || y < top)
+    if (x < kTradeLeft || y < top)
     {
         return std::nullopt;
     }
-    const int column = static_cast<int>((x - kLeft) / kCell);
+    const int column = static_cast<int>((x - kTradeLeft) / kCell);
     const int row = static_cast<int>((y - top) / kCell);
     if (column >= ItemGrid32::kColumns || row >= ItemGrid32::kRows)
     {
@@ -220,7 +218,7 @@ bool TradeWindow::handleMouse(UiMouse& mouse, InventoryWindow& inventory, Server
 
     if (!inventory.hand && !inventory.waiting && mouse.clicked)
     {
-        if (const std::optional<GridCell> cell = boxCell(mouse, kOwnTop))
+        if (const std::optional<GridCell> cell = boxCell(mouse, kTradeOwnTop))
         {
             if (const std::optional<int> owner = ownBox.ownerAt(cell->column, cell->row))
             {
@@ -275,9 +273,9 @@ bool TradeWindow::handleMouse(UiMouse& mouse, InventoryWindow& inventory, Server
     {
         const int index = itemTypeOf(inventory.hand->bytes);
         const ItemSize size = ownBox.items.size(index);
-        const GridCell cell = placementCell(mouse.x, mouse.y, kLeft, kOwnTop, size.width, size.height);
+        const GridCell cell = placementCell(mouse.x, mouse.y, kTradeLeft, kTradeOwnTop, size.width, size.height);
         // The cell rounds toward zero, so a point left of or above the box would still give cell 0.
-        const bool overBox = fx >= kLeft && fy >= kOwnTop;
+        const bool overBox = fx >= kTradeLeft && fy >= kTradeOwnTop;
         if (overBox && cell.column >= 0 && cell.row >= 0 && ownBox.fits(index, cell.column, cell.row))
         {
             mouse.clicked = false;
@@ -301,7 +299,7 @@ std::optional<std::pair<float, float>> TradeWindow::freePlace(std::int32_t itemI
     {
         return std::nullopt;
     }
-    const std::optional<Vec2> point = ownBox.freePlaceCentre(itemIndex, Vec2{kLeft, kOwnTop});
+    const std::optional<Vec2> point = ownBox.freePlaceCentre(itemIndex, Vec2{kTradeLeft, kTradeOwnTop});
     if (!point)
     {
         return std::nullopt;
@@ -327,7 +325,7 @@ std::optional<std::int32_t> TradeWindow::ownSlotUnder(const UiMouse& mouse) cons
     {
         return std::nullopt;
     }
-    const std::optional<GridCell> cell = boxCell(mouse, kOwnTop);
+    const std::optional<GridCell> cell = boxCell(mouse, kTradeOwnTop);
     if (!cell)
     {
         return std::nullopt;
@@ -343,7 +341,7 @@ std::optional<TradeWindow::Hover> TradeWindow::hovered(const UiMouse& mouse, con
     }
     for (const bool partner : {true, false})
     {
-        const float top = partner ? 70.0f : kOwnTop;
+        const float top = partner ? 70.0f : kTradeOwnTop;
         const ItemGrid32& box = partner ? partnerBox : ownBox;
         if (const std::optional<GridCell> cell = boxCell(mouse, top))
         {

@@ -14,6 +14,9 @@
 #include "windows/ItemModels.hpp"
 #include "windows/LevelBracket.hpp"
 #include "windows/TradeWindow.hpp"
+#include "windows/TradeWindowLayout.hpp"
+#include "windows/WindowDrawing.hpp"
+#include "windows/WindowStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +28,7 @@ namespace zq
 namespace
 {
 
-constexpr float kLeft = 275.0f;
 constexpr float kPartnerTop = 70.0f;
-constexpr float kOwnTop = 270.0f;
-constexpr float kCell = 20.0f;
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kCovered = 0xffcccccc;
 constexpr std::uint32_t kHoverTint = 0xffffb299;
 constexpr std::uint32_t kRefusedTint = 0xff1933ff;
@@ -38,12 +37,6 @@ constexpr std::uint32_t kShade = 0x80282828;
 constexpr std::uint32_t kNameColour = 0xffffe6d2;
 constexpr std::uint32_t kLabelColour = 0xff96dcff;
 constexpr std::uint32_t kHintBackground = 0xff000000;
-
-std::uint32_t opaque(Rgb colour)
-{
-    return static_cast<std::uint32_t>(colour.r) | (static_cast<std::uint32_t>(colour.g) << 8) |
-           (static_cast<std::uint32_t>(colour.b) << 16) | 0xff000000u;
-}
 
 bool overButton(const UiMouse& mouse, float left, float top)
 {
@@ -62,11 +55,11 @@ void TradeWindow::drawBox(UiCanvas& canvas, const ItemGrid32& box, float top, co
     std::optional<GridCell> footprint;
     ItemSize heldSize;
     std::uint32_t footprintTint = kHoverTint;
-    if (!partner && inventory.hand && std::floor(mouse.x) >= kLeft && std::floor(mouse.y) >= kOwnTop)
+    if (!partner && inventory.hand && std::floor(mouse.x) >= kTradeLeft && std::floor(mouse.y) >= kTradeOwnTop)
     {
         const int index = itemTypeOf(inventory.hand->bytes);
         heldSize = box.items.size(index);
-        footprint = placementCell(mouse.x, mouse.y, kLeft, kOwnTop, heldSize.width, heldSize.height);
+        footprint = placementCell(mouse.x, mouse.y, kTradeLeft, kTradeOwnTop, heldSize.width, heldSize.height);
         if (!box.fits(index, footprint->column, footprint->row))
         {
             footprintTint = (itemKindFlags(index) & 0xff) != 0 ? kDropOntoTint : kRefusedTint;
@@ -91,7 +84,7 @@ void TradeWindow::drawBox(UiCanvas& canvas, const ItemGrid32& box, float top, co
             {
                 colour = footprintTint;
             }
-            const float x = kLeft + kCell * static_cast<float>(column);
+            const float x = kTradeLeft + kCell * static_cast<float>(column);
             const float y = top + kCell * static_cast<float>(row);
             if (owner)
             {
@@ -117,7 +110,7 @@ void TradeWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const GuildReg
 
     const std::optional<Hover> hover = hovered(mouse, inventory);
     drawBox(canvas, partnerBox, kPartnerTop, mouse, hover, inventory);
-    drawBox(canvas, ownBox, kOwnTop, mouse, hover, inventory);
+    drawBox(canvas, ownBox, kTradeOwnTop, mouse, hover, inventory);
 
     for (int index = 0; index < GuildRegistry::kSlotCount; ++index)
     {
@@ -173,7 +166,7 @@ void TradeWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const GuildReg
     drawImage(canvas, pointer, 400.0f, 28.0f + std::sin(timeMs * 0.01f), 15.0f, 24.0f, 0.0f, 0.4f, 1.0f, 0.6f,
               0xff94dbff, 1);
 
-    const LevelBracket bracket = levelBracket(partnerLevel);
+    const TradeLevelBracket bracket = levelBracket(partnerLevel);
     const std::uint32_t bracketColour = opaque(bracket.color);
     drawBoldText(canvas, 400.0f, 45.0f, gameData->text(368), bracketColour, kShade);
     drawBoldText(canvas, 400.0f, 55.0f, withNumber(gameData->text(369), bracket.threshold), bracketColour, kShade);
@@ -199,7 +192,7 @@ void TradeWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, Invent
     for (const bool partner : {true, false})
     {
         const ItemGrid32& box = partner ? partnerBox : ownBox;
-        const float top = partner ? kPartnerTop : kOwnTop;
+        const float top = partner ? kPartnerTop : kTradeOwnTop;
         for (int slot = 0; slot < ItemGrid32::kSlotCount; ++slot)
         {
             const ItemBytes* bytes = box.slotBytes(slot);
@@ -208,8 +201,9 @@ void TradeWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, Invent
                 continue;
             }
             const ItemSize size = box.items.size(itemTypeOf(*bytes));
-            const UiRect rect{kLeft + kCell * static_cast<float>(slot % 8), top + kCell * static_cast<float>(slot / 8),
-                              kCell * static_cast<float>(size.width), kCell * static_cast<float>(size.height)};
+            const UiRect rect{kTradeLeft + kCell * static_cast<float>(slot % 8),
+                              top + kCell * static_cast<float>(slot / 8), kCell * static_cast<float>(size.width),
+                              kCell * static_cast<float>(size.height)};
             const bool hovers = !inventory.hand && mouse.inside(rect.x, rect.y, rect.width, rect.height);
             prepareItemModel(inventory, models, body, *bytes, ItemModelOptions{rect, false, hovers, timeMs});
         }
@@ -235,7 +229,7 @@ void TradeWindow::drawStackCounts(UiCanvas& canvas, const ItemGrid32& box, float
             continue;
         }
         const std::string text = std::to_string(item->durability);
-        float x = kLeft + kCell * static_cast<float>(slot % 8) + 13.0f - 4.5f * static_cast<float>(text.size());
+        float x = kTradeLeft + kCell * static_cast<float>(slot % 8) + 13.0f - 4.5f * static_cast<float>(text.size());
         const float y = top + kCell * static_cast<float>(slot / 8);
         for (const char digit : text)
         {
@@ -254,7 +248,7 @@ void TradeWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, const I
         return;
     }
     drawStackCounts(canvas, partnerBox, kPartnerTop, inventory);
-    drawStackCounts(canvas, ownBox, kOwnTop, inventory);
+    drawStackCounts(canvas, ownBox, kTradeOwnTop, inventory);
 
     const float bob = std::sin(timeMs * 0.015f);
     for (const std::int32_t slot : flaggedSlots)
@@ -264,7 +258,7 @@ void TradeWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, const I
         {
             continue;
         }
-        const float x = kLeft + kCell * static_cast<float>(slot % 8);
+        const float x = kTradeLeft + kCell * static_cast<float>(slot % 8);
         const float y = kPartnerTop + kCell * static_cast<float>(slot / 8) + bob;
         drawImage(canvas, pointer, x, y + 5.0f, 24.0f, 24.0f, 0.0f, 0.4f, 1.0f, 0.6f, 0xffffff00, 1);
         const float width = kCell * static_cast<float>(partnerBox.items.size(item->type).width);
@@ -281,7 +275,8 @@ void TradeWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, const I
             const std::vector<TooltipLine> lines =
                 itemTooltip(*item, inventory.tables, inventory.heroStats, TooltipPrice{});
             drawTooltipBox(canvas, lines, size.height,
-                           kLeft + kCell * static_cast<float>(hover->slot % 8) + 10.0f * static_cast<float>(size.width),
+                           kTradeLeft + kCell * static_cast<float>(hover->slot % 8) +
+                               10.0f * static_cast<float>(size.width),
                            hover->top + kCell * static_cast<float>(hover->slot / 8));
         }
     }

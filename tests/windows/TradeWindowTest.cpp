@@ -312,7 +312,7 @@ TEST_F(TradeWindowTest, theLevelBracketFillsInItsNumberOnlyWhereTheTextAsksForIt
                           Case{299, 200, {210, 230, 255}}, Case{100, 100, {0, 201, 24}}, Case{99, 50, {255, 150, 0}},
                           Case{49, 10, {255, 0, 0}}, Case{0, 10, {255, 0, 0}}})
     {
-        EXPECT_EQ(zq::levelBracket(c.level), (zq::LevelBracket{c.threshold, c.colour})) << c.level;
+        EXPECT_EQ(zq::levelBracket(c.level), (zq::TradeLevelBracket{c.threshold, c.colour})) << c.level;
     }
 }
 
