@@ -13,6 +13,9 @@
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneHelpers.hpp"
+#include "scenes/SceneInterface.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -34,12 +37,8 @@ constexpr float kPlatformSpeed = 4.0f;
 constexpr float kPreviewSpeed = 7.5000005f;
 constexpr int kMenuQuit = 381;
 constexpr int kMenuLogout = 382;
-constexpr int kMenuBack = 384;
-constexpr int kMenuOptions = 385;
 constexpr std::uint8_t kLogoutToServerList = 2;
 constexpr std::uint8_t kBlockedBit = 0x10;
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-constexpr const char* kMoveSound = "Sound/iButtonMove.wav";
 
 constexpr std::array<const char*, 12> kInterfacePaths{
     "Logo/Interface01.tga", "Logo/Interface02.tga",      "Logo/Interface03.tga",
@@ -48,11 +47,7 @@ constexpr std::array<const char*, 12> kInterfacePaths{
     "Logo/Ok02.jpg",        "Interface/Cursor.tga",      "Interface/CursorPush.tga",
 };
 
-std::uint32_t systemSeed()
-{
-    std::random_device device;
-    return device();
-}
+using scenes::systemSeed;
 
 } // namespace
 

@@ -12,6 +12,8 @@
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "scenes/SceneHelpers.hpp"
+#include "scenes/SceneInterface.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -34,7 +36,6 @@ constexpr float kPreviewDepthScale = 0.001f;
 constexpr Vec3 kPreviewEye{-8.0f, -800.0f, 79.0f};
 constexpr Vec3 kPreviewAngles{-90.0f, 0.0f, 0.0f};
 constexpr float kLabelHeight = 190.0f;
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kLabelShade = 0x80000000;
 constexpr std::uint32_t kRingOuter = 0xff000000;
 constexpr float kRingInner = 35.0f;
@@ -67,15 +68,8 @@ constexpr std::array<FramePiece, 4> kFramePieces{{
     {320.0f, 448.0f, 64.0f, 448.0f, 256.0f, 32.0f},
 }};
 
-float radians(float degrees)
-{
-    return degrees * std::numbers::pi_v<float> / 180.0f;
-}
-
-Matrix4x4 axisRotation(Vec3 axis, float degrees)
-{
-    return toMatrix4x4(quaternionFromAxisAngle(axis, radians(degrees)));
-}
+using scenes::axisRotation;
+using scenes::radians;
 
 Vec3 row(const Matrix4x4& m, int r)
 {

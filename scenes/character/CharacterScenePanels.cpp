@@ -9,6 +9,9 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/SecureWipe.hpp"
+#include "scenes/SceneHelpers.hpp"
+#include "scenes/SceneInterface.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -23,17 +26,14 @@ namespace
 
 constexpr float kSlideIn = 0.6666666f;
 constexpr float kSlideOut = 0.5f;
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kRed = 0xff0000ff;
 constexpr std::uint8_t kEntryRefusedBit = 0x01;
 constexpr std::uint8_t kDeleteRefusedBits = 0x12;
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-constexpr const char* kMoveSound = "Sound/iButtonMove.wav";
 
 // The appearance of a character the server has just created: nothing worn.
 constexpr AppearanceBytes kNewCharacterLook{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xF8, 0x00};
 
-enum InterfaceTexture : std::size_t
+enum PanelTexture : std::size_t
 {
     kCreatePanel = 4,
     kCreateButton = 5,
@@ -48,11 +48,7 @@ float slide(float value, float target, float k, float dt)
     return std::pow(k, dt * 25.0f) * (value - target) + target;
 }
 
-std::uint32_t grey(float v)
-{
-    const std::uint8_t c = colourByte(v);
-    return packColour(c, c, c, 255);
-}
+using scenes::grey;
 
 } // namespace
 

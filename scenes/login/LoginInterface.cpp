@@ -9,6 +9,9 @@
 #include "graphics/Sprite.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneHelpers.hpp"
+#include "scenes/SceneInterface.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <algorithm>
@@ -21,16 +24,11 @@ namespace zq
 namespace
 {
 
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-constexpr const char* kMoveSound = "Sound/iButtonMove.wav";
-
 constexpr int kGroupSlots = 25;
 constexpr int kShownGroups = 24;
 constexpr int kLastGroup = 12;
 constexpr int kMenuExit = 381;
-constexpr int kMenuBack = 384;
 
-constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kFormText = 0xffd2e6ff;
 constexpr std::uint32_t kShade = 0x80000000;
 
@@ -41,7 +39,7 @@ enum TextureSlot : std::size_t
     kMessageBox,
     kProgressBack,
     kProgress,
-    kCancel,
+    kCancelButton,
     kCancelLit,
     kAccount,
     kOnButton,
@@ -54,7 +52,7 @@ constexpr std::array<const char*, 10> kTexturePaths{
     "Logo/0On_Botton.jpg",    "Logo/0On_Botton2.jpg",
 };
 
-bool within(const UiMouse& mouse, const UiRect& r)
+bool withinRect(const UiMouse& mouse, const UiRect& r)
 {
     return mouse.within(r.x, r.y, r.width, r.height);
 }
@@ -69,10 +67,7 @@ std::uint32_t rgb(float r, float g, float b)
     return packColour(colourByte(r), colourByte(g), colourByte(b), 255);
 }
 
-std::uint32_t grey(float v)
-{
-    return rgb(v, v, v);
-}
+using scenes::grey;
 
 void drawCentred(UiCanvas& canvas, float centreX, float y, std::string_view text, std::uint32_t colour,
                  std::uint32_t background = 0)
@@ -325,7 +320,7 @@ void LoginInterface::handleServerList(UiMouse& mouse)
     }
     for (std::size_t i = 0; i < groups.size(); ++i)
     {
-        if (within(mouse, groupRect(i)))
+        if (withinRect(mouse, groupRect(i)))
         {
             mouse.clicked = false;
             mAudio.play(kClickSound);
@@ -342,7 +337,7 @@ void LoginInterface::handleServerList(UiMouse& mouse)
     for (std::size_t i = 0; i < servers.size(); ++i)
     {
         const ServerListEntry& server = servers[i];
-        if ((server.load & 0x80) != 0 || !within(mouse, serverRect(i)))
+        if ((server.load & 0x80) != 0 || !withinRect(mouse, serverRect(i)))
         {
             continue;
         }
@@ -582,7 +577,7 @@ void LoginInterface::drawServerList(UiCanvas& canvas, const UiMouse& mouse)
     {
         const ServerListEntry& server = servers[i];
         const UiRect r = serverRect(i);
-        const float g = within(mouse, r) ? 1.0f : 0.8f;
+        const float g = withinRect(mouse, r) ? 1.0f : 0.8f;
         const bool locked = (server.load & 0x80) != 0;
         const int load = server.load & 0x7f;
         std::uint32_t colour = 0;
@@ -627,7 +622,7 @@ void LoginInterface::drawWaiting(UiCanvas& canvas, const UiMouse& mouse, double 
         drawPicture(canvas, mTextures[kProgress], 220.0f, 240.0f, width, 16.0f, kWhite, {0, 0, width, 16.0f}, 2);
     }
     const bool over = mouse.within(285.0f, 262.0f, 70.0f, 20.0f);
-    drawPicture(canvas, mTextures[over ? kCancelLit : kCancel], 285.0f, 262.0f, 70.0f, 20.0f, kWhite, {}, 0);
+    drawPicture(canvas, mTextures[over ? kCancelLit : kCancelButton], 285.0f, 262.0f, 70.0f, 20.0f, kWhite, {}, 0);
     drawCentred(canvas, 320.0f, 208.0f, text(471), kWhite, kShade);
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/Texture.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "scenes/SceneHelpers.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "ui/NewCharacterBox.hpp"
 #include "ui/OptionsWindow.hpp"
@@ -44,15 +45,8 @@ constexpr std::uint32_t kBottomLineShade = 0x80000000;
 constexpr Vec3 kCompanionPoint{400.0f, 50.0f, 250.0f};
 constexpr std::int32_t kFirstLightBone = 8;
 
-float radians(float degrees)
-{
-    return degrees * std::numbers::pi_v<float> / 180.0f;
-}
-
-Matrix4x4 axisRotation(Vec3 axis, float degrees)
-{
-    return toMatrix4x4(quaternionFromAxisAngle(axis, radians(degrees)));
-}
+using scenes::axisRotation;
+using scenes::radians;
 
 struct BackdropEntry
 {

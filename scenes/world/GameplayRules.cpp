@@ -1,6 +1,8 @@
 // The gameplay rules of the world scene.
 #include "scenes/world/GameplayRules.hpp"
 
+#include "scenes/SceneHelpers.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,10 +18,7 @@ constexpr std::int32_t kGridSide = 256;
 constexpr std::uint64_t kSafeZoneSkills = 0x100001C010000ull;
 constexpr std::int32_t kMaxNeighbourTries = 11;
 
-bool within(std::int32_t value, std::int32_t low, std::int32_t high)
-{
-    return value >= low && value <= high;
-}
+using scenes::within;
 
 } // namespace
 

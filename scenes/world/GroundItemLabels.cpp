@@ -5,6 +5,7 @@
 #include "data/GameTables.hpp"
 #include "data/ItemRules.hpp"
 #include "data/ItemStats.hpp"
+#include "scenes/SceneHelpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ namespace
 
 using Colour = std::array<std::uint8_t, 3>;
 
-constexpr Colour kWhite{255, 255, 255};
+constexpr Colour kLabelWhite{255, 255, 255};
 constexpr Colour kGold{255, 204, 25};
 constexpr Colour kExcellent{25, 255, 127};
 constexpr Colour kOptioned{102, 178, 255};
@@ -32,10 +33,7 @@ constexpr std::uint32_t kOptionBits = 0x03;
 constexpr std::uint8_t kHighOptionBit = 0x40;
 constexpr int kPetType = 419;
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using scenes::between;
 
 ItemLabel label(std::string text, Colour colour, bool bold = false)
 {
@@ -120,7 +118,11 @@ ItemLabel buildItemLabel(const GroundItem& item, const GameTables& tables)
     case 460:
     case 1000:
     case 1001:
-        return label(level == 0 ? text(100) : level == 1 ? text(101) : level == 2 ? text(104) : std::string(), kWhite);
+        return label(level == 0   ? text(100)
+                     : level == 1 ? text(101)
+                     : level == 2 ? text(104)
+                                  : std::string(),
+                     kLabelWhite);
     case 431:
     {
         static constexpr std::array<int, 4> kTexts{168, 169, 167, 166};
@@ -129,20 +131,20 @@ ItemLabel buildItemLabel(const GroundItem& item, const GameTables& tables)
     case 395:
     {
         const SkillDefinition* skill = tables.skill(level + 30);
-        return label((skill != nullptr ? skill->name : std::string()) + " " + text(102), kWhite);
+        return label((skill != nullptr ? skill->name : std::string()) + " " + text(102), kLabelWhite);
     }
     case 426:
     {
         static constexpr std::array<int, 6> kMonsters{2, 7, 14, 8, 9, 41};
         if (level > 5)
         {
-            return label({}, kWhite);
+            return label({}, kLabelWhite);
         }
         const std::string monster = tables.npcName ? tables.npcName(kMonsters[static_cast<std::size_t>(level)]) : "";
-        return label(monster + " " + text(103), kWhite);
+        return label(monster + " " + text(103), kLabelWhite);
     }
     case 1010:
-        return label(text(115) + " +" + std::to_string(level - 7), kWhite);
+        return label(text(115) + " +" + std::to_string(level - 7), kLabelWhite);
     case 1011:
         return label(text(810), kGold);
     default:
@@ -154,11 +156,11 @@ ItemLabel buildItemLabel(const GroundItem& item, const GameTables& tables)
     }
     if (between(view, 1004, 1009))
     {
-        return label(text(105 + view - 1004), kWhite);
+        return label(text(105 + view - 1004), kLabelWhite);
     }
     if (view >= 1000)
     {
-        return label({}, kWhite);
+        return label({}, kLabelWhite);
     }
 
     const ClientInfo* info = tables.gameData != nullptr ? &tables.gameData->clientInfo : nullptr;

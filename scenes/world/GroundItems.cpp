@@ -2,6 +2,9 @@
 #include "scenes/world/GroundItems.hpp"
 
 #include "data/ItemStats.hpp"
+#include "scenes/SceneHelpers.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHelpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +18,6 @@ namespace
 
 constexpr std::string_view kDropMoneySound = "Sound/pDropMoney.wav";
 constexpr std::string_view kDropItemSound = "Sound/pDropItem.wav";
-constexpr std::string_view kGemSound = "Sound/eGem.wav";
 
 // A fresh drop starts high and light display items low; both then fall under kGravity.
 constexpr float kDropHeight = 180.0f;
@@ -25,10 +27,7 @@ constexpr float kLowDropSpeed = 50.0f;
 constexpr float kSpinPerSpeed = -10.0f;
 constexpr float kDirectionEpsilon = 0.000001f;
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using scenes::between;
 
 int groupOf(int viewType)
 {
@@ -40,11 +39,7 @@ bool isLowDrop(int viewType)
     return viewType == 1008 || viewType == 1009;
 }
 
-// The jewels and the like that ring as they fall or are taken.
-bool isGemSoundType(int type)
-{
-    return type == 399 || type == 461 || type == 462 || type == 464 || type == 470;
-}
+using scenes::isGemSoundType;
 
 float restHeight(float ground, int viewType)
 {

@@ -1,6 +1,9 @@
 // The gate check and the placeholder fill of the hero control.
 #include "scenes/world/HeroRules.hpp"
 
+#include "scenes/SceneHelpers.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
+
 namespace zq
 {
 
@@ -11,13 +14,8 @@ constexpr std::int32_t kTextNoMount = 261;
 constexpr std::int32_t kTextNeedWings = 263;
 constexpr std::int32_t kTextLevel = 350;
 constexpr std::int32_t kTextNoDarkHorse = 569;
-constexpr std::int32_t kMount418 = 418;
-constexpr std::int32_t kMount419 = 419;
 
-bool within(std::int32_t value, std::int32_t low, std::int32_t high)
-{
-    return value >= low && value <= high;
-}
+using scenes::within;
 
 bool isMount(std::int32_t type)
 {

@@ -1,6 +1,7 @@
 #include "scenes/world/SkillRules.hpp"
 
 #include "net/ActionRequests.hpp"
+#include "scenes/SceneHelpers.hpp"
 
 #include <algorithm>
 
@@ -10,10 +11,7 @@ namespace zq
 namespace
 {
 
-constexpr bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using scenes::between;
 
 constexpr int kMaxHitSteps = 14;
 

@@ -7,6 +7,8 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHelpers.hpp"
 
 #include <array>
 #include <cmath>
@@ -21,10 +23,7 @@ constexpr std::int32_t kNoAttackMap = 6;
 constexpr std::int32_t kStaggerAction = 81;
 constexpr float kProgressEnd = 5.0f;
 constexpr std::int32_t kMaxAttackTicks = 15;
-constexpr std::int32_t kHitParticles = 10;
-constexpr std::int32_t kHitParticleType = 4;
 constexpr int kBagColumns = 8;
-constexpr int kFirstBagSlot = 12;
 constexpr int kNoAmmunitionText = 251;
 constexpr int kAmmunitionTakenText = 250;
 constexpr int kChatNotice = 1;
@@ -35,11 +34,7 @@ constexpr std::array<const char*, 7> kBlowSounds{
     "Sound/eBlow2.wav",      "Sound/eBlow3.wav",      "Sound/eBlow4.wav",
 };
 
-std::int32_t slotType(const Inventory& inventory, int slot)
-{
-    const ItemStats* item = inventory.item(slot);
-    return item != nullptr ? item->type : -1;
-}
+using scenes::slotType;
 
 std::int32_t slotCount(const Inventory& inventory, int slot)
 {

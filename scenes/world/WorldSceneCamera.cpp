@@ -6,6 +6,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 
 namespace zq
 {
@@ -16,9 +17,7 @@ namespace
 /// The step the controller takes on the first frame, when no earlier frame time is known.
 constexpr double kFirstCameraStep = 0.1;
 constexpr std::int32_t kTeleportAction = 87;
-constexpr float kAllyFadeNeeded = 0.7f;               // the ally must have faded in this far
-constexpr std::uint8_t kAttributeTeleportable = 0x20; // the only attribute bit the destination may carry
-constexpr std::int32_t kTeleportSkill = 6;            // the animation the ally plays is the teleport's
+constexpr float kAllyFadeNeeded = 0.7f; // the ally must have faded in this far
 
 } // namespace
 

@@ -5,16 +5,10 @@
 #include "app/core/SceneServices.hpp"
 #include "app/core/Settings.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 
 namespace zq
 {
-
-namespace
-{
-
-constexpr std::size_t kDeleteShadows = 1;
-
-} // namespace
 
 void WorldScene::drawCharacters(const FrameInfo& frame, float t, float clockMs)
 {

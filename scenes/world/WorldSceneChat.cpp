@@ -9,9 +9,11 @@
 #include "data/ItemStats.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/world/ChatNumbers.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/chat/ChatRules.hpp"
 #include "windows/CharacterPanels.hpp"
 
@@ -20,7 +22,6 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
 constexpr std::string_view kWhisperSound = "Sound/iWhisper.wav";
 
 constexpr int kForbiddenLineText = 570;
@@ -37,11 +38,6 @@ constexpr int kScreenshotText = 459;
 
 constexpr std::int32_t kFloodTicks = 70;     ///< 2.8 s: the same line again
 constexpr std::int32_t kFloodHoldTicks = 50; ///< above this (0.8 s) no line at all
-
-constexpr int kRightButton = 2;
-
-constexpr std::int32_t kMount418 = 418;
-constexpr std::int32_t kMount419 = 419;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "graphics/Model.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 
 #include <random>
@@ -16,11 +17,7 @@ namespace zq
 namespace
 {
 
-std::uint32_t systemSeed()
-{
-    std::random_device device;
-    return device();
-}
+using scenes::systemSeed;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/EventMessages.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 
@@ -22,8 +23,6 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
 constexpr float kInterfaceBarTop = 432.0f;
 constexpr int kArcherTextMode = 3;
 constexpr std::int32_t kEventAction = 128;

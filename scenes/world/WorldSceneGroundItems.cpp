@@ -10,8 +10,12 @@
 #include "data/TextFormat.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHelpers.hpp"
 #include "ui/UiDrawing.hpp"
+#include "windows/WindowSounds.hpp"
 
 #include <cmath>
 
@@ -23,13 +27,9 @@ namespace
 
 using Kind = SessionEventKind;
 
-constexpr std::string_view kGetItemSound = "Sound/pGetItem.wav";
-constexpr std::string_view kGemSound = "Sound/eGem.wav";
-
 constexpr int kTextMoneyGained = 224;
 constexpr int kTextObtained = 918;
 constexpr int kTextNoRoom = 375;
-constexpr int kTextNotNow = 474;
 
 constexpr float kPickUpReach = 150.0f;   ///< from the hero to the centre of the item's cell
 constexpr float kSpaceReach = 300.0f;    ///< from the hero to the item, for the Space key
@@ -37,7 +37,6 @@ constexpr std::int32_t kPickUpDelay = 6; ///< ticks before the next order
 
 // The keys of the three quick-use slots.
 constexpr std::array<std::size_t, 3> kQuickUseKeys{keys::letter('Q'), keys::letter('W'), keys::letter('E')};
-constexpr std::size_t kRightButton = 2;
 
 // The three quick-use slots on the interface bar, and their counts above them.
 constexpr float kQuickSlotLeft = 208.0f;
@@ -50,15 +49,8 @@ constexpr float kCountTop = 447.0f;
 constexpr std::uint32_t kCountColour = 0xFFBFF2FFu;
 constexpr std::size_t kHudDigits = 12; // the digit strip among the interface bar's pictures
 
-bool isGemSoundType(int type)
-{
-    return type == 399 || type == 461 || type == 462 || type == 464 || type == 470;
-}
-
-float planarDistance(Vec3 a, Vec3 b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
+using scenes::isGemSoundType;
+using scenes::planarDistance;
 
 /// A click that only the code makes: the held item drops where the click lands.
 UiMouse syntheticClick(float x, float y)

@@ -9,6 +9,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,6 @@ constexpr std::int32_t kStandStillAction = 62;
 constexpr std::uint8_t kTurnAction = 102;
 constexpr std::int32_t kNoTurnSkill = 54;
 constexpr std::uint16_t kSlowFlag = 0x0002;
-constexpr double kHoldLimit = 3600.0;
 constexpr double kTeleportCalm = 3.0;
 constexpr float kViewCentreY = 180.0f;
 constexpr int kWingsSlot = 7;

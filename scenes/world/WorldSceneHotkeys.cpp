@@ -12,8 +12,11 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialRequests.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHelpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,33 +28,20 @@ namespace
 {
 
 constexpr std::size_t kMiddleButton = 1;
-constexpr std::size_t kRightButton = 2;
 
 constexpr double kAutoclickStep = 0.1;
-constexpr int kVaultMode = 2;
-constexpr int kShopMode = 1;
 constexpr int kCharacterMode = 2;
-constexpr int kPartyButton = 1;
-constexpr int kCharacterButton = 2;
-constexpr int kGuildButton = 4;
 constexpr std::int32_t kGuildCreation = 1;
 constexpr float kGuildCreationHeading = 112.5f;
 constexpr std::size_t kMaxAreaTargets = 6;
 constexpr float kAreaTargetRadius = 100.0f;
-
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
-constexpr const char* kWindowSound = "Sound/iCreateWindow.wav";
 
 // Which toggle window is about to toggle: the others close first.
 constexpr int kTeleportWindow = 0;
 constexpr int kEventTimer = 1;
 constexpr int kMapWindow = 2;
 
-std::int32_t slotType(const Inventory& inventory, int slot)
-{
-    const ItemStats* item = inventory.item(slot);
-    return item != nullptr ? item->type : -1;
-}
+using scenes::slotType;
 
 } // namespace
 

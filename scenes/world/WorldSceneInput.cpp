@@ -8,7 +8,10 @@
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneInterface.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 
 #include <cmath>
 #include <utility>
@@ -19,12 +22,8 @@ namespace zq
 namespace
 {
 
-constexpr std::size_t kRightButton = 2;
-
 constexpr int kReconnectText = 402;
-constexpr int kCharacterButton = 2;
 constexpr int kInventoryButton = 3;
-constexpr int kMenuOptions = 385;
 constexpr int kMenuClose = 384;
 constexpr int kEventEntryMode = 3;
 constexpr int kMixGroupChoice = 1;      // the mix window's first dialog
@@ -32,9 +31,6 @@ constexpr float kInterfaceTop = 432.0f; // the HUD bar starts here: nothing belo
 constexpr float kRayStep = 20.0f;
 constexpr float kRayReach = 6000.0f;
 constexpr int kRayHalvings = 8;
-constexpr int kVaultMode = 2;
-
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
 
 } // namespace
 

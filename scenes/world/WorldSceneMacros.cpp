@@ -10,6 +10,7 @@
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "platform/SaveFile.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -26,7 +27,6 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
 constexpr std::string_view kMacroFileName = "Macro.txt";
 /// A macro file is ten short lines; anything far larger is not one and reads as empty.
 constexpr std::size_t kMacroFileLimit = 1u << 20;

@@ -7,7 +7,9 @@
 #include "data/GameData.hpp"
 #include "data/RestSpots.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -17,10 +19,6 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
-
-constexpr int kShopMode = 1;
 constexpr std::int32_t kTalkOrderDelay = 12;
 constexpr std::int32_t kAlwaysTalkableAbove = 229;
 

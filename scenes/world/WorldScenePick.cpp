@@ -7,6 +7,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneInterface.hpp"
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -19,7 +20,6 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr float kCursorSize = 24.0f;
 constexpr int kCursorBlend = 1; ///< alpha, discarding what is nearly clear
 

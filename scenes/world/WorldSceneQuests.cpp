@@ -14,6 +14,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/HudOverlays.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 #include "windows/CharacterPanels.hpp"
@@ -39,7 +40,6 @@ constexpr int kCompletedState = 2;
 constexpr int kLargeMapMode = 2;
 
 // The scene's bag: the slots after the twelve equipment slots.
-constexpr int kFirstBagSlot = Inventory::kFirstBagSlot;
 constexpr int kLastBagSlot = Inventory::kSlotCount - 1;
 
 // A quest file through the data folder; a missing file gives no bytes, which the parsers turn into nothing.

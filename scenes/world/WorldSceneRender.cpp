@@ -12,7 +12,9 @@
 #include "graphics/UiCanvas.hpp"
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/HudOverlays.hpp"
 #include "windows/ItemModels.hpp"
 
@@ -23,18 +25,6 @@ namespace zq
 
 namespace
 {
-
-// The Antilag flags by their index in the settings.
-constexpr std::size_t kDeleteWings = 0;
-constexpr std::size_t kDeleteShadows = 1;
-constexpr std::size_t kDeleteObjects = 2;
-constexpr std::size_t kDeleteFloor = 3;
-constexpr std::size_t kDeleteSkills = 4;
-constexpr std::size_t kDeleteStaticEffects = 5;
-constexpr std::size_t kDeleteDynamicEffects = 6;
-constexpr std::size_t kDeleteInterface = 7;
-
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 double frameClockMs(const FrameInfo& frame, double sceneTime)
 {

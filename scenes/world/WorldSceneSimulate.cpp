@@ -9,6 +9,7 @@
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "world/Cloth.hpp"
 #include "world/MonsterEffectsTick.hpp"
 
@@ -20,8 +21,6 @@ namespace zq
 
 namespace
 {
-
-constexpr float kDegrees = 0.017453292f;
 
 Vec3 movementPosition(const CharacterMovement& movement)
 {

@@ -6,8 +6,10 @@
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/world/SkillTooltip.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/UiDrawing.hpp"
 
 #include <array>
@@ -28,7 +30,7 @@ constexpr float kButtonBottom = 480.0f;
 // The open row of icons above the bar.
 constexpr float kRowTop = 370.0f;
 constexpr float kRowBottom = 412.0f;
-constexpr float kCell = 32.0f;
+constexpr float kSkillCell = 32.0f;
 constexpr float kIconHeight = 36.0f;
 // The icon atlas: eight icons a row, each 32 x 35 in cells of 32 x 36.
 constexpr int kAtlasColumns = 8;
@@ -44,11 +46,8 @@ constexpr std::uint32_t kTintColour = 0xFF8080FF;
 // The HUD bar's pictures end with its digit strip, which the hot-key digits share.
 constexpr std::size_t kHudDigitStrip = HudBar::kTextureCount - 1;
 
-constexpr int kTeleportSkill = 6;
 constexpr int kTeleportAllySkill = 15;
 constexpr int kLanceSkill = 47;
-
-constexpr const char* kClickSound = "Sound/iButtonClick.wav";
 
 bool inRect(const UiMouse& mouse, float left, float top, float right, float bottom)
 {
@@ -107,8 +106,8 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
         const float x0 = rowLeft(n);
         for (std::size_t i = 0; i < used.size(); ++i)
         {
-            const float x = x0 + kCell * static_cast<float>(i);
-            if (!inRect(mouse, x, kRowTop, x + kCell, kRowBottom))
+            const float x = x0 + kSkillCell * static_cast<float>(i);
+            if (!inRect(mouse, x, kRowTop, x + kSkillCell, kRowBottom))
             {
                 continue;
             }
@@ -175,9 +174,9 @@ void WorldScene::prepareSkillBar(const UiMouse& mouse)
         {
             colour = kTintColour;
         }
-        UiRect source{static_cast<float>((skill - 1) % kAtlasColumns) * kCell,
-                      static_cast<float>((skill - 1) / kAtlasColumns) * kAtlasCellHeight, kCell, kAtlasIconHeight};
-        canvas.drawImage(skillBarTexture, x, y, kCell, kIconHeight, colour, source, 0);
+        UiRect source{static_cast<float>((skill - 1) % kAtlasColumns) * kSkillCell,
+                      static_cast<float>((skill - 1) / kAtlasColumns) * kAtlasCellHeight, kSkillCell, kAtlasIconHeight};
+        canvas.drawImage(skillBarTexture, x, y, kSkillCell, kIconHeight, colour, source, 0);
         if (key >= 0)
         {
             // The digit strip centres a number on x; a single digit starts 4 units inside the icon.
@@ -210,12 +209,12 @@ void WorldScene::prepareSkillBar(const UiMouse& mouse)
         for (std::size_t i = 0; i < used.size(); ++i)
         {
             const int slot = used[i];
-            const float x = x0 + kCell * static_cast<float>(i);
+            const float x = x0 + kSkillCell * static_cast<float>(i);
             drawIcon(skillList.skillAt(slot), x, kRowTop,
                      slot == skillList.selectedSlot ? kCurrentColour : kOtherColour, skillList.hotkeyOfSlot(slot));
-            if (inRect(mouse, x, kRowTop, x + kCell, kRowBottom))
+            if (inRect(mouse, x, kRowTop, x + kSkillCell, kRowBottom))
             {
-                tooltip = Tooltip{skillList.skillAt(slot), x + kCell / 2.0f, kRowTop};
+                tooltip = Tooltip{skillList.skillAt(slot), x + kSkillCell / 2.0f, kRowTop};
             }
         }
     }

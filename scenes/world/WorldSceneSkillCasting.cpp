@@ -7,9 +7,11 @@
 #include "data/ItemRules.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneHelpers.hpp"
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "world/PlayerModels.hpp"
 #include "world/StanceRules.hpp"
 
@@ -21,7 +23,6 @@ namespace zq
 namespace
 {
 
-constexpr double kHoldLimit = 3600.0;       // seconds of holding after which casting stops until release
 constexpr double kCastPeriod = 0.01;        // seconds between two skill requests
 constexpr double kPartyBuffPeriod = 0.266;  // the same for buffs on another player
 constexpr double kTeleportCooldown = 3.0;   // seconds after a teleport answer before the next teleport
@@ -29,16 +30,9 @@ constexpr float kTeleportFadeNeeded = 0.7f; // the hero must have faded in this 
 constexpr float kMeleeReachFactor = 1.2f;   // melee skills reach a little beyond their range
 constexpr std::uint16_t kNoTarget = 0xFFFF;
 constexpr int kManaPotionKey = 3; // the quick-use kind of the mana potions
-constexpr int kTextNotNow = 474;
-constexpr int kSystemLine = 2;
-constexpr int kVaultMode = 2;
-constexpr std::uint8_t kAttributeTeleportable = 0x20; // the only attribute bit a teleport may land on
 constexpr std::uint8_t kAttributeNoStep = 0x04 | 0x08;
 
-constexpr bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using scenes::between;
 
 bool isSpear(int type)
 {
@@ -60,7 +54,7 @@ bool isPartyBuff(int skill)
     return between(skill, 26, 28);
 }
 
-float cellCentre(std::int32_t cell)
+float cellCentreCoordinate(std::int32_t cell)
 {
     return (static_cast<float>(cell) + 0.5f) * 100.0f;
 }
@@ -130,8 +124,8 @@ bool WorldScene::skillInRange(std::int32_t skill, std::int32_t cellX, std::int32
     {
         return false;
     }
-    const float dx = cellCentre(cellX) - heroMovement.x;
-    const float dy = cellCentre(cellY) - heroMovement.y;
+    const float dx = cellCentreCoordinate(cellX) - heroMovement.x;
+    const float dy = cellCentreCoordinate(cellY) - heroMovement.y;
     return std::sqrt(dx * dx + dy * dy) <= static_cast<float>(definition->range) * 100.0f * factor;
 }
 
@@ -161,8 +155,8 @@ SkillPick WorldScene::skillTargetPick(std::optional<SkillTarget> target) const
     }
     if (mouseCell)
     {
-        const float x = cellCentre(mouseCell->x);
-        const float y = cellCentre(mouseCell->y);
+        const float x = cellCentreCoordinate(mouseCell->x);
+        const float y = cellCentreCoordinate(mouseCell->y);
         const float z = world ? world->heightAt(x, y) : 0.0f;
         return SkillPick{0, false, mouseCell->x, mouseCell->y, Vec3{x, y, z}, true};
     }

@@ -8,6 +8,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "world/ObjectGlow.hpp"
 
 #include <algorithm>
@@ -21,8 +22,6 @@ namespace
 {
 
 constexpr std::uint16_t kNone = 0xFFFF;
-constexpr std::int32_t kHitParticleType = 4;
-constexpr std::int32_t kHitParticles = 10;
 constexpr std::int32_t kCoffinModel = 60;
 constexpr std::int32_t kEnergyBallSkill = 50;
 constexpr std::int32_t kEnergyBallHit = 17;

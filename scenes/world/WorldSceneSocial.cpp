@@ -9,8 +9,10 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialRequests.hpp"
+#include "scenes/SceneSounds.hpp"
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 
 #include <vector>
 
@@ -20,16 +22,9 @@ namespace zq
 namespace
 {
 
-constexpr std::string_view kClickSound = "Sound/iButtonClick.wav";
-constexpr std::string_view kWindowSound = "Sound/iCreateWindow.wav";
 constexpr int kNoticeLine = 1;
-constexpr int kSystemLine = 2;
-constexpr int kPartyButton = 1;
-constexpr int kGuildButton = 4;
 constexpr int kPartyRoom = 1;
 constexpr int kGuildRoom = 4;
-constexpr int kRightButton = 2;
-constexpr int kWarRequestBox = 8;
 /// The slot the hero stands in while he fills in the guild creation form.
 constexpr int kCreationSlot = 999;
 constexpr int kTradeLevel = 6;

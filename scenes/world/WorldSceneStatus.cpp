@@ -11,6 +11,7 @@
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
 
@@ -25,7 +26,6 @@ namespace
 
 using Sub = ServerNoticeKind;
 
-constexpr int kWarRequestBox = 8;
 constexpr int kClassChangeAction = 124;
 constexpr std::uint32_t kWarRowColour = 0xFFFF9600u;
 constexpr std::uint32_t kWarOtherRowColour = 0xFF003CFFu;

@@ -5,7 +5,9 @@
 #include "app/core/Settings.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "world/CharacterTypes.hpp"
 #include "world/ObjectExtras.hpp"
 #include "world/WorldObjectPass.hpp"
@@ -19,22 +21,17 @@ namespace zq
 namespace
 {
 
-constexpr float kDegrees = 0.017453292f;
 constexpr float kDefaultYaw = -45.0f;
 constexpr float kDefaultPitch = 48.5f;
 constexpr float kFieldOfView = 0.6981317f; // 40 degrees
-constexpr float kNear = 20.0f;
-constexpr std::size_t kDeleteObjects = 2;
+constexpr float kWorldNear = 20.0f;
 
 Matrix4x4 turn(Vec3 axis, float degrees)
 {
     return toMatrix4x4(quaternionFromAxisAngle(axis, degrees * kDegrees));
 }
 
-float planarDistance(Vec3 a, Vec3 b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
+using scenes::planarDistance;
 
 } // namespace
 
@@ -90,7 +87,7 @@ RenderView WorldScene::camera(const FrameInfo& frame) const
     view.view = multiply(turn({0.0f, 1.0f, 0.0f}, sway.y),
                          multiply(turn({1.0f, 0.0f, 0.0f}, shakeNow - pitch + sway.x),
                                   multiply(turn({0.0f, 0.0f, 1.0f}, yaw), translationMatrix(-eye))));
-    view.projection = perspective(kFieldOfView, static_cast<float>(width) / static_cast<float>(height), kNear,
+    view.projection = perspective(kFieldOfView, static_cast<float>(width) / static_cast<float>(height), kWorldNear,
                                   cameraController.farDistance * 1.4f);
     view.fogColour = {skyColour.x, skyColour.y, skyColour.z, 0.0f};
     view.fogStart = cameraController.zoomDistance() + 2000.0f;

@@ -1,0 +1,63 @@
+// Values that more than one of the world scene's files refers to.
+#pragma once
+
+#include "data/Inventory.hpp"
+#include "windows/WindowTexts.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zq
+{
+
+inline constexpr float kDegrees = 0.017453292f;
+
+/// The right mouse button's index in the input's button arrays.
+inline constexpr std::size_t kRightButton = 2;
+
+// The HUD bar's buttons.
+inline constexpr int kPartyButton = 1;
+inline constexpr int kCharacterButton = 2;
+inline constexpr int kGuildButton = 4;
+
+// The NPC window's modes.
+inline constexpr int kShopMode = 1;
+inline constexpr int kVaultMode = 2;
+
+/// The chat line kind of system texts.
+inline constexpr int kSystemLine = 2;
+/// The social box kind of a guild war request.
+inline constexpr int kWarRequestBox = 8;
+
+// The sparks of a blow.
+inline constexpr std::int32_t kHitParticles = 10;
+inline constexpr std::int32_t kHitParticleType = 4;
+
+/// Seconds of holding a mouse button after which the hold is dropped until release.
+inline constexpr double kHoldLimit = 3600.0;
+
+// The two mount types.
+inline constexpr std::int32_t kMount418 = 418;
+inline constexpr std::int32_t kMount419 = 419;
+
+inline constexpr std::uint8_t kAttributeTeleportable = 0x20; // the only attribute bit a teleport may land on
+/// The teleport skill; the ally teleport plays its animation too.
+inline constexpr std::int32_t kTeleportSkill = 6;
+
+// The scene's bag: the slots after the twelve equipment slots.
+inline constexpr int kFirstBagSlot = Inventory::kFirstBagSlot;
+
+// The Antilag flags by their index in the settings.
+inline constexpr std::size_t kDeleteWings = 0;
+inline constexpr std::size_t kDeleteShadows = 1;
+inline constexpr std::size_t kDeleteObjects = 2;
+inline constexpr std::size_t kDeleteFloor = 3;
+inline constexpr std::size_t kDeleteSkills = 4;
+inline constexpr std::size_t kDeleteStaticEffects = 5;
+inline constexpr std::size_t kDeleteDynamicEffects = 6;
+inline constexpr std::size_t kDeleteInterface = 7;
+
+inline constexpr std::string_view kGemSound = "Sound/eGem.wav";
+
+} // namespace zq
