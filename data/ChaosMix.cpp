@@ -1,6 +1,7 @@
 // Chaos mix recognition: one pass over the box counts the item groups, then the first matching recipe wins.
 #include "data/ChaosMix.hpp"
 
+#include "data/ItemRanges.hpp"
 #include "data/ItemRules.hpp"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace zq
 namespace
 {
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using itemranges::between;
 
 bool hasOption(const ItemStats& item, int low, int high)
 {

@@ -1,6 +1,8 @@
 // Equip and take-off rules.
 #include "data/EquipRules.hpp"
 
+#include "data/ItemRanges.hpp"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -10,10 +12,7 @@ namespace zq
 namespace
 {
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using itemranges::between;
 
 // Arrows and bolts may sit beside any weapon.
 bool handNeutral(int type)

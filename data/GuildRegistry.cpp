@@ -23,7 +23,7 @@ constexpr std::array<std::uint32_t, 16> kPalette{
 
 constexpr std::uint32_t kHalfAlpha = 128u << 24;
 
-bool validSlot(int slot)
+bool validGuildSlot(int slot)
 {
     return slot >= 0 && slot < GuildRegistry::kSlotCount;
 }
@@ -70,7 +70,7 @@ int GuildRegistry::putGuild(std::int32_t id, std::string_view name,
 void GuildRegistry::setSlot(int slot, std::int32_t id, std::string_view name,
                             std::span<const std::uint8_t, kPackedMarkBytes> packedMark)
 {
-    if (!validSlot(slot))
+    if (!validGuildSlot(slot))
     {
         return;
     }
@@ -83,7 +83,7 @@ void GuildRegistry::setSlot(int slot, std::int32_t id, std::string_view name,
 
 void GuildRegistry::clearSlot(int slot)
 {
-    if (!validSlot(slot))
+    if (!validGuildSlot(slot))
     {
         return;
     }
@@ -113,7 +113,7 @@ std::uint8_t GuildRegistry::relationFor(int slot, std::uint16_t hero) const
     {
         relation = 1;
     }
-    if (markedGuild && !markedGuild->empty() && validSlot(slot) &&
+    if (markedGuild && !markedGuild->empty() && validGuildSlot(slot) &&
         slots[static_cast<std::size_t>(slot)].name == *markedGuild)
     {
         relation = 2;

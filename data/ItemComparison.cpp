@@ -1,6 +1,8 @@
 // Item comparison and the remembered valuables of a trade partner.
 #include "data/ItemComparison.hpp"
 
+#include "data/ItemRanges.hpp"
+
 #include <algorithm>
 
 namespace zq
@@ -9,10 +11,7 @@ namespace zq
 namespace
 {
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using itemranges::between;
 
 struct LastOption
 {

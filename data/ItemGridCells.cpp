@@ -32,7 +32,7 @@ void evict(Grid grid, int slot)
     grid.decoded[at(slot)].reset();
 }
 
-bool validSlot(Grid grid, int slot)
+bool validGridSlot(Grid grid, int slot)
 {
     return slot >= 0 && at(slot) < grid.slots.size();
 }
@@ -46,7 +46,7 @@ bool coversCells(Grid grid, int slot)
 
 bool put(Grid grid, const ItemDefinitions& items, const ClientInfo* info, int slot, const ItemBytes& bytes)
 {
-    if (!validSlot(grid, slot) || isNoItem(bytes))
+    if (!validGridSlot(grid, slot) || isNoItem(bytes))
     {
         return false;
     }
@@ -76,7 +76,7 @@ bool put(Grid grid, const ItemDefinitions& items, const ClientInfo* info, int sl
                 {
                     // The item to drop is the one anchored on the owner's own cell.
                     const int covered = grid.cellOwner[at(owner - grid.firstCellSlot)];
-                    if (covered >= 0 && validSlot(grid, covered) && grid.slots[at(covered)].present)
+                    if (covered >= 0 && validGridSlot(grid, covered) && grid.slots[at(covered)].present)
                     {
                         evict(grid, covered);
                     }
@@ -92,7 +92,7 @@ bool put(Grid grid, const ItemDefinitions& items, const ClientInfo* info, int sl
 
 std::optional<int> take(Grid grid, int slot)
 {
-    if (!validSlot(grid, slot))
+    if (!validGridSlot(grid, slot))
     {
         return std::nullopt;
     }
@@ -100,7 +100,7 @@ std::optional<int> take(Grid grid, int slot)
     {
         slot = grid.cellOwner[at(slot - grid.firstCellSlot)];
     }
-    if (!validSlot(grid, slot) || !grid.slots[at(slot)].present)
+    if (!validGridSlot(grid, slot) || !grid.slots[at(slot)].present)
     {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 // use sounds and display names.
 #include "data/ItemRules.hpp"
 
+#include "data/ItemRanges.hpp"
 #include "data/TextFormat.hpp"
 
 #include <algorithm>
@@ -16,10 +17,7 @@ namespace
 
 constexpr std::int64_t kPriceCap = 2'000'000'000;
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using itemranges::between;
 
 bool isWing(int type, const ClientInfo* info)
 {

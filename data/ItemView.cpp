@@ -1,6 +1,7 @@
 // Item view parameters: view type, special display models, anchor, angles, scale and the armour offset.
 #include "data/ItemView.hpp"
 
+#include "data/ItemRanges.hpp"
 #include "data/ItemStats.hpp"
 
 namespace zq
@@ -9,10 +10,7 @@ namespace zq
 namespace
 {
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using itemranges::between;
 
 float scaleFor(int shown, int type)
 {

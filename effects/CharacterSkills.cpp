@@ -1,4 +1,5 @@
 // Monster skill requests turned into skill effects, joints and particles, and the stone ring of request kind 0.
+#include "effects/EffectConstants.hpp"
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -12,7 +13,7 @@ using namespace skillrules;
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+using effectconstants::kWhite;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The small effects the world scene raises for server events and world-object requests that belong to no skill:
 // ground rings, burning patches, hit sparks, ice crystals, the cast glow, the bound aura, the magic circle of an
 // arriving character and the pillar of light. Their life after birth is the per-kind step.
+#include "effects/EffectConstants.hpp"
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -16,7 +17,7 @@ using namespace skillrules;
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+using effectconstants::kWhite;
 
 /// Stable removal from both lists, so the survivors keep their order of addition.
 template <typename Match>

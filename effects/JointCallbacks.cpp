@@ -2,6 +2,7 @@
 // through their callbacks.
 #include "effects/JointCallbacks.hpp"
 
+#include "effects/EffectConstants.hpp"
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 
@@ -13,7 +14,7 @@ using namespace skillrules;
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+using effectconstants::kWhite;
 constexpr std::int32_t kBarrierKind = 3;
 constexpr std::int32_t kBarrierJoints = 5;
 constexpr float kLaserWidth = 80.0f;

@@ -1,5 +1,6 @@
 // What a cast shows, by skill number: the effects with their models, start points, speeds and lifetimes, the
 // joints and particles beside them, the immediate area hits of own casts, and the cast's sound.
+#include "effects/EffectConstants.hpp"
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -16,7 +17,7 @@ using namespace skillrules;
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+using effectconstants::kWhite;
 
 /// The heading from one point to another, 0 facing -y and 90 facing +x.
 float headingTowards(Vec3 from, Vec3 to)

@@ -1,6 +1,7 @@
 // The skill effects as pictures: stains and glowing rings as terrain decals, flares and sparks as billboards,
 // ring bands as quads, and the effect models as posed, animated instances.
 #include "data/GameData.hpp"
+#include "effects/EffectConstants.hpp"
 #include "effects/EffectGeometry.hpp"
 #include "effects/SkillEffects.hpp"
 #include "effects/TerrainDecal.hpp"
@@ -21,7 +22,7 @@ namespace zq
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+using effectconstants::kWhite;
 constexpr std::int32_t kPlainPass = DrawTextured;
 constexpr std::int32_t kDarkPass = DrawTextured | DrawDarken;
 
@@ -31,7 +32,7 @@ float mix(float a, float b, float t)
 }
 
 /// An angle moved the short way round: the difference is brought into -180 to 180 first.
-float turnTowards(float from, float to, float t)
+float lerpTurnTowards(float from, float to, float t)
 {
     return lerpDegrees(from, to, t);
 }
@@ -134,8 +135,9 @@ void Frame::effect(const SkillEffect& e, float tp) const
     const Vec3 drawn = e.kind == 21 ? arrowPathPoint(e.previousPosition, e.previousAngles.z + 18.0f, e.position,
                                                      e.angles.z + 18.0f, arrowStartOffset(e.itemType), tp)
                                     : lerp(e.previousPosition, e.position, tp);
-    const Vec3 angles{turnTowards(e.previousAngles.x, e.angles.x, tp), turnTowards(e.previousAngles.y, e.angles.y, tp),
-                      turnTowards(e.previousAngles.z, e.angles.z, tp)};
+    const Vec3 angles{lerpTurnTowards(e.previousAngles.x, e.angles.x, tp),
+                      lerpTurnTowards(e.previousAngles.y, e.angles.y, tp),
+                      lerpTurnTowards(e.previousAngles.z, e.angles.z, tp)};
     const float lifeLeft = static_cast<float>(e.life) + 1.0f - tp;
 
     bool drawsModel = true;

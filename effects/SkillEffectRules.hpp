@@ -1,6 +1,6 @@
 // What the per-kind steps of the skill effects share: draws from the scene's engine and the few ways a step
 // touches the world (ground, lights, particles, joints, sounds), each a no-op when the scene left it out.
-// Included by the step sources of effects/ only.
+// Included by the skill-effect sources of effects/ only.
 #pragma once
 
 #include "effects/Joints.hpp"

@@ -1,11 +1,11 @@
 // The larger per-kind steps: the meteor storm, sweep afterimages, bone sparks, the riding spear and the
 // flying kinds; and the two explosions they and the shots leave.
+#include "effects/EffectConstants.hpp"
 #include "effects/EffectGeometry.hpp"
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 
 #include <cmath>
-#include <numbers>
 
 namespace zq
 {
@@ -15,9 +15,9 @@ using namespace skillrules;
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+using effectconstants::kWhite;
 constexpr Vec3 kStormLight{0.85f, 0.92f, 1.0f};
-constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+using effectconstants::kDegrees;
 
 } // namespace
 

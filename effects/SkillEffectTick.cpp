@@ -1,5 +1,6 @@
 // The per-kind step of the skill effects: one switch on the kind, with the small rules written out here and
 // the larger ones handed to the steps of SkillEffectSteps.cpp and Arrows.cpp.
+#include "effects/EffectConstants.hpp"
 #include "effects/EffectGeometry.hpp"
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace zq
 {
@@ -17,8 +17,8 @@ using namespace skillrules;
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
-constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
+using effectconstants::kDegrees;
+using effectconstants::kWhite;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "effects/SkillEffects.hpp"
 
 #include "effects/Joints.hpp"
+#include "effects/SkillEffectRules.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/TextureCache.hpp"
@@ -19,10 +20,8 @@ namespace zq
 namespace
 {
 
-std::uint32_t draw(std::mt19937& engine)
-{
-    return static_cast<std::uint32_t>(engine());
-}
+using skillrules::draw;
+
 std::int32_t drawMasked(std::mt19937& engine, std::uint32_t mask)
 {
     return static_cast<std::int32_t>(draw(engine) & mask);

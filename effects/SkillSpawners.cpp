@@ -170,7 +170,7 @@ bool SkillEffects::spawnFromJoint(const Joint& joint, const SkillEffectWorld& wo
 void addRingBand(SpriteBatch& batch, const Texture* texture, Vec3 centre, float innerRadius, float outerRadius,
                  float height, float rotation)
 {
-    constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+    constexpr std::uint32_t kBandWhite = 0xFFFFFFFFu;
     constexpr std::uint32_t kBlack = 0xFF000000u;
     const auto around = [&](int j, Vec3 v)
     {
@@ -191,7 +191,8 @@ void addRingBand(SpriteBatch& batch, const Texture* texture, Vec3 centre, float 
         quad.texture = texture;
         quad.samplerKind = 2;
         quad.blend = 1;
-        quad.vertices = {SpriteVertex{a.x, a.y, a.z, u0, 1.0f, kWhite}, SpriteVertex{b.x, b.y, b.z, u1, 1.0f, kWhite},
+        quad.vertices = {SpriteVertex{a.x, a.y, a.z, u0, 1.0f, kBandWhite},
+                         SpriteVertex{b.x, b.y, b.z, u1, 1.0f, kBandWhite},
                          SpriteVertex{c.x, c.y, c.z, u1, 0.0f, kBlack}, SpriteVertex{d.x, d.y, d.z, u0, 0.0f, kBlack}};
         batch.add(quad);
     }

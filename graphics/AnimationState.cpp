@@ -22,7 +22,7 @@ const SkeletonAction* actionOf(const Skeleton& skeleton, std::int32_t action)
     return &skeleton.actions()[static_cast<std::size_t>(action)];
 }
 
-float loopPeriod(const SkeletonAction& action)
+float animationLoopPeriod(const SkeletonAction& action)
 {
     const std::int32_t n = action.keyCount;
     const std::int32_t period = (action.lockPositions && n > 1) ? n - 1 : n;
@@ -98,7 +98,7 @@ bool AnimationState::advance(const Skeleton& skeleton, float dt, float speed)
         }
         return true;
     }
-    const float period = loopPeriod(*action);
+    const float period = animationLoopPeriod(*action);
     if (current.frame >= period)
     {
         current.frame = std::fmod(current.frame, period);
@@ -120,7 +120,7 @@ ActionFrame AnimationState::frameAt(const Skeleton& skeleton, float alpha) const
         result.frame = prev.frame + (current.frame - prev.frame) * alpha;
         return result;
     }
-    const float period = loopPeriod(*action);
+    const float period = animationLoopPeriod(*action);
     float target = current.frame;
     if (prev.frame > current.frame)
     {

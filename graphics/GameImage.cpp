@@ -309,7 +309,7 @@ bool huffmanTablesFit(std::span<const std::uint8_t> b)
     return true;
 }
 
-char lowerAscii(char c)
+char lowerAsciiChar(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -324,8 +324,8 @@ std::string gameImagePath(std::string_view name)
     if (point != std::string_view::npos)
     {
         const std::string_view extension = name.substr(point + 1);
-        tga = extension.size() == 3 && lowerAscii(extension[0]) == 't' && lowerAscii(extension[1]) == 'g' &&
-              lowerAscii(extension[2]) == 'a';
+        tga = extension.size() == 3 && lowerAsciiChar(extension[0]) == 't' && lowerAsciiChar(extension[1]) == 'g' &&
+              lowerAsciiChar(extension[2]) == 'a';
     }
     std::string stored(stem);
     stored += tga ? ".OZT" : ".OZJ";

@@ -32,7 +32,7 @@ constexpr int kInstanceBytes = static_cast<int>(sizeof(ModelInstance));
 // vertex: SHADING_KIND, the instances' shading kind (0 for the kinds drawn like Plain, -1 to read it per instance),
 // WAVE 0 for instances without a wave and LIT 0 for unlit ones leave out the sides their draw never takes.
 // SHADOW_REACH and SHADOW_POLE are the planar shadow's flattening (ModelRenderer::kShadowReach, kShadowPole).
-constexpr const char* kVertexSource = R"(
+constexpr const char* kModelVertexSource = R"(
 layout(location = 0) in vec4 PositionBone;   // position, vertex bone
 layout(location = 1) in vec4 NormalBone;     // normal, normal bone
 layout(location = 2) in vec4 TexCoordSource; // texture coordinates, source vertex
@@ -865,7 +865,7 @@ gpu::Shader ModelRenderer::shader(std::int32_t variant, std::int32_t fogSlot)
         std::to_string(shading == kAnyShading     ? -1
                        : shading == kPlainShading ? 0
                                                   : shading) +
-        "\n" + kVertexSource;
+        "\n" + kModelVertexSource;
     made = makeLitShader(vertex.c_str(), fragment.c_str(), sizeof(VertexParams), sizeof(FragmentParams),
                          "PaletteTexels", "model");
     return made;

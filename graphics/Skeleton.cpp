@@ -27,7 +27,7 @@ Quaternion negate(Quaternion q)
 }
 
 // Period of a looping action: the last key of a position-locked action repeats the first.
-std::int32_t loopPeriod(const SkeletonAction& action)
+std::int32_t skeletonLoopPeriod(const SkeletonAction& action)
 {
     const std::int32_t n = action.keyCount;
     const std::int32_t period = (action.lockPositions && n > 1) ? n - 1 : n;
@@ -120,7 +120,7 @@ void Skeleton::sampleBone(std::size_t bone, const ActionFrame& frame, const Pose
 {
     const SkeletonAction& action = mActions[static_cast<std::size_t>(frame.action)];
     const std::int32_t n = action.keyCount;
-    const std::int32_t period = loopPeriod(action);
+    const std::int32_t period = skeletonLoopPeriod(action);
     const std::int32_t last = std::max(n - 1, 0);
     // Frames before the start (a delayed action) and frames that are not numbers sample the first key.
     const float t0 = frame.frame >= 0.0f ? frame.frame : 0.0f;

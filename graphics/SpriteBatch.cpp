@@ -14,7 +14,7 @@ namespace zq
 namespace
 {
 
-constexpr const char* kVertexSource = R"(#version 330
+constexpr const char* kSpriteVertexSource = R"(#version 330
 layout(std140) uniform VertexParams
 {
     mat4 viewProjection;
@@ -89,7 +89,7 @@ SpriteBatch::SpriteBatch(std::int32_t capacity, bool depth, const char* label)
     : mCapacity(std::max(capacity, 1)), mDepth(depth)
 {
     gpu::ShaderDesc sd;
-    sd.vertexFunc.source = kVertexSource;
+    sd.vertexFunc.source = kSpriteVertexSource;
     sd.fragmentFunc.source = kFragmentSource;
     sd.attrs[0].glslName = "position";
     sd.attrs[1].glslName = "texCoord";

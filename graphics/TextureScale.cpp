@@ -16,7 +16,7 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string lowerAscii(std::string_view text)
+std::string lowerAsciiText(std::string_view text)
 {
     std::string lower(text);
     for (char& c : lower)
@@ -55,7 +55,7 @@ std::optional<std::int32_t> parseScale(std::string_view word)
 
 std::int32_t TextureScaleTable::lookup(std::string_view fileName) const
 {
-    const auto found = scales.find(lowerAscii(fileName));
+    const auto found = scales.find(lowerAsciiText(fileName));
     return found != scales.end() ? found->second : defaultScale;
 }
 
@@ -104,7 +104,7 @@ TextureScaleTable parseTextureScale(std::string_view text)
         }
         else
         {
-            table.scales[lowerAscii(words[0])] = *scale;
+            table.scales[lowerAsciiText(words[0])] = *scale;
         }
     }
     return table;

@@ -12,6 +12,7 @@
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "launcher/LauncherClock.hpp"
 #include "launcher/updater/DeploymentSettings.hpp"
 #include "launcher/updater/HttpClient.hpp"
 #include "launcher/updater/UpdateSource.hpp"
@@ -40,7 +41,7 @@ constexpr double kNewsInterval = 300.0;
 constexpr double kFeedRetryInterval = 15.0;
 
 // The world runs in ticks of 0.04 s, counted exactly in units of 1/600000 s.
-constexpr double kUnitsPerSecond = 600000.0;
+using launcherclock::kUnitsPerSecond;
 constexpr std::int64_t kTickUnits = 24000;
 
 constexpr ClearColor kInkClear{13.0f / 255.0f, 15.0f / 255.0f, 22.0f / 255.0f, 1.0f};

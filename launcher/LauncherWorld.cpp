@@ -8,6 +8,7 @@
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
+#include "launcher/LauncherClock.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "net/ViewMessages.hpp"
 #include "world/ObjectExtras.hpp"
@@ -23,7 +24,7 @@ namespace zq
 namespace
 {
 
-constexpr double kUnitsPerSecond = 600000.0;
+using launcherclock::kUnitsPerSecond;
 constexpr float kTickSeconds = 0.04f;
 // Objects are posed within this much of the eye (plus their own reach), creatures and characters within it.
 constexpr float kDrawReach = 4200.0f;

@@ -19,8 +19,8 @@ constexpr std::size_t kNameFieldSize = 13;
 constexpr std::size_t kSchedulePairs = 4;
 constexpr std::size_t kLongSchedulePairs = 12;
 
-constexpr auto record = &recordOfKind<EventNotice>;
-constexpr auto byteRecord = &byteRecordOfKind<EventNotice>;
+constexpr auto eventRecord = &recordOfKind<EventNotice>;
+constexpr auto eventByteRecord = &byteRecordOfKind<EventNotice>;
 
 std::optional<EventNotice> parseRankingTable(std::span<const std::uint8_t> frame)
 {
@@ -28,7 +28,7 @@ std::optional<EventNotice> parseRankingTable(std::span<const std::uint8_t> frame
     {
         return std::nullopt;
     }
-    EventNotice notice = record(EventNoticeKind::RankingTable);
+    EventNotice notice = eventRecord(EventNoticeKind::RankingTable);
     const std::size_t count = wholeRecords(frame, 6, kRankRecordSize, frame[5]);
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -44,7 +44,7 @@ std::optional<EventNotice> parseNameList(std::span<const std::uint8_t> frame)
     {
         return std::nullopt;
     }
-    EventNotice notice = record(EventNoticeKind::NameList);
+    EventNotice notice = eventRecord(EventNoticeKind::NameList);
     // A count with its top bit set (a negative number on the server's side) means no names.
     const std::uint32_t sent = readU32At(frame, 8);
     const std::size_t count = (sent & 0x80000000U) != 0 ? 0 : wholeRecords(frame, 12, kNameFieldSize, sent);
@@ -72,7 +72,7 @@ std::optional<EventNotice> parseEventCells(std::span<const std::uint8_t> frame)
     {
         return std::nullopt;
     }
-    EventNotice notice = record(EventNoticeKind::Cells);
+    EventNotice notice = eventRecord(EventNoticeKind::Cells);
     const bool rectangles = frame[3] == 0;
     notice.rectangleForm = rectangles ? 1 : 0;
     notice.attribute = frame[4];
@@ -98,7 +98,7 @@ std::optional<EventNotice> parseRankingBoard(std::span<const std::uint8_t> frame
 {
     if (isMessage(frame, kHeadC1, 0x8E, std::nullopt, 4 + kSchedulePairs * 8))
     {
-        EventNotice notice = record(EventNoticeKind::Schedule);
+        EventNotice notice = eventRecord(EventNoticeKind::Schedule);
         for (std::size_t p = 0; p < kSchedulePairs; ++p)
         {
             notice.pairs.emplace_back(readU32At(frame, 4 + 8 * p), readU32At(frame, 8 + 8 * p));
@@ -108,7 +108,7 @@ std::optional<EventNotice> parseRankingBoard(std::span<const std::uint8_t> frame
     if (isMessage(frame, kHeadC1, 0x8F, std::nullopt, 4 + kLongSchedulePairs * 8))
     {
         // Six rows of two pairs: the list holds the left pair of every row, then the right pair of every row.
-        EventNotice notice = record(EventNoticeKind::ScheduleLong);
+        EventNotice notice = eventRecord(EventNoticeKind::ScheduleLong);
         notice.pairs.resize(kLongSchedulePairs);
         for (std::size_t p = 0; p < kLongSchedulePairs; ++p)
         {
@@ -132,11 +132,11 @@ std::optional<EventNotice> parseRankingList(std::span<const std::uint8_t> frame)
         {
             return std::nullopt;
         }
-        EventNotice notice = byteRecord(EventNoticeKind::OwnScore, frame);
+        EventNotice notice = eventByteRecord(EventNoticeKind::OwnScore, frame);
         notice.scores.push_back(parseNamedScore(frame, 5));
         return notice;
     }
-    EventNotice notice = byteRecord(EventNoticeKind::Ranking, frame);
+    EventNotice notice = eventByteRecord(EventNoticeKind::Ranking, frame);
     const std::size_t count = wholeRecords(frame, 5, kScoreRecordSize, frame[4]);
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -151,7 +151,7 @@ std::optional<EventNotice> parseEventAnswer91(std::span<const std::uint8_t> fram
     {
         return std::nullopt;
     }
-    EventNotice notice = byteRecord(EventNoticeKind::Answer91, frame);
+    EventNotice notice = eventByteRecord(EventNoticeKind::Answer91, frame);
     notice.value2 = frame[4];
     return notice;
 }
@@ -168,7 +168,7 @@ std::optional<EventNotice> parseEventNoticeOther(std::span<const std::uint8_t> f
     case 0x94:
         if (size >= 6 + kEventTextWidth)
         {
-            EventNotice notice = byteRecord(EventNoticeKind::Named94, frame);
+            EventNotice notice = eventByteRecord(EventNoticeKind::Named94, frame);
             notice.value2 = readU16At(frame, 4);
             notice.text = textFromSpan(frame, 6, kEventTextWidth);
             return notice;
@@ -177,7 +177,7 @@ std::optional<EventNotice> parseEventNoticeOther(std::span<const std::uint8_t> f
     case 0x95:
         if (size >= 6)
         {
-            EventNotice notice = record(EventNoticeKind::Value95);
+            EventNotice notice = eventRecord(EventNoticeKind::Value95);
             notice.value2 = readU16At(frame, 4);
             return notice;
         }
@@ -185,7 +185,7 @@ std::optional<EventNotice> parseEventNoticeOther(std::span<const std::uint8_t> f
     case 0x96:
         if (size >= 3 + kEventTextWidth)
         {
-            EventNotice notice = record(EventNoticeKind::Text96);
+            EventNotice notice = eventRecord(EventNoticeKind::Text96);
             notice.text = textFromSpan(frame, 3, kEventTextWidth);
             return notice;
         }
@@ -193,7 +193,7 @@ std::optional<EventNotice> parseEventNoticeOther(std::span<const std::uint8_t> f
     case 0x97:
         if (isMessage(frame, kHeadC1, 0x97, 0x00, 4 + 11 * 4))
         {
-            EventNotice notice = record(EventNoticeKind::ValueTable);
+            EventNotice notice = eventRecord(EventNoticeKind::ValueTable);
             for (std::size_t i = 0; i < notice.values.size(); ++i)
             {
                 notice.values[i] = readI32At(frame, 4 + 4 * i);
@@ -202,19 +202,19 @@ std::optional<EventNotice> parseEventNoticeOther(std::span<const std::uint8_t> f
         }
         if (isMessage(frame, kHeadC1, 0x97, 0x03, 5))
         {
-            EventNotice notice = record(EventNoticeKind::Value9703);
+            EventNotice notice = eventRecord(EventNoticeKind::Value9703);
             notice.value = frame[4];
             return notice;
         }
         if (isMessage(frame, kHeadC1, 0x97, 0x04, 4))
         {
-            return record(EventNoticeKind::Signal9704);
+            return eventRecord(EventNoticeKind::Signal9704);
         }
         break;
     case 0x9D:
         if (size >= 4)
         {
-            return byteRecord(EventNoticeKind::Value9D, frame);
+            return eventByteRecord(EventNoticeKind::Value9D, frame);
         }
         break;
     default:
@@ -242,15 +242,15 @@ std::optional<EventNotice> parseEventNoticeC1(std::span<const std::uint8_t> fram
     case 0x91:
         return parseEventAnswer91(frame);
     case 0x90:
-        return size >= 4 ? std::optional(byteRecord(EventNoticeKind::Answer90, frame)) : std::nullopt;
+        return size >= 4 ? std::optional(eventByteRecord(EventNoticeKind::Answer90, frame)) : std::nullopt;
     case 0x92:
-        return size >= 4 ? std::optional(byteRecord(EventNoticeKind::Answer92, frame)) : std::nullopt;
+        return size >= 4 ? std::optional(eventByteRecord(EventNoticeKind::Answer92, frame)) : std::nullopt;
     case 0x9A:
-        return size >= 4 ? std::optional(byteRecord(EventNoticeKind::Answer9A, frame)) : std::nullopt;
+        return size >= 4 ? std::optional(eventByteRecord(EventNoticeKind::Answer9A, frame)) : std::nullopt;
     case 0x9B:
         if (size >= 13)
         {
-            EventNotice notice = record(EventNoticeKind::State);
+            EventNotice notice = eventRecord(EventNoticeKind::State);
             notice.state = frame[3];
             notice.stateValues.value1 = readU16At(frame, 4);
             notice.stateValues.value2 = readU16At(frame, 6);

@@ -3,6 +3,7 @@
 
 #include "app/core/BinaryReader.hpp"
 #include "net/MessageFrame.hpp"
+#include "net/WireFields.hpp"
 
 #include <initializer_list>
 
@@ -11,15 +12,9 @@ namespace zq
 
 namespace
 {
-BinaryReader readerAt(std::span<const std::uint8_t> frame, std::size_t offset)
-{
-    BinaryReader reader(frame);
-    reader.seek(offset);
-    return reader;
-}
-
+using wire::readerAt;
 // Consecutive 32-bit values into the fields, in order.
-void readU32s(BinaryReader& reader, std::initializer_list<std::uint32_t*> fields)
+void readHeroU32s(BinaryReader& reader, std::initializer_list<std::uint32_t*> fields)
 {
     for (std::uint32_t* field : fields)
     {
@@ -30,7 +25,7 @@ void readU32s(BinaryReader& reader, std::initializer_list<std::uint32_t*> fields
 HeroResources readResources(BinaryReader& reader)
 {
     HeroResources values;
-    readU32s(reader, {&values.life, &values.maxLife, &values.mana, &values.maxMana, &values.ag, &values.maxAg});
+    readHeroU32s(reader, {&values.life, &values.maxLife, &values.mana, &values.maxMana, &values.ag, &values.maxAg});
     return values;
 }
 
@@ -85,8 +80,8 @@ std::optional<HeroValues> parseHeroStats(std::span<const std::uint8_t> frame)
     }
     BinaryReader reader = readerAt(frame, 4);
     HeroValues values;
-    readU32s(reader, {&values.level, &values.freePoints, &values.experience, &values.nextExperience, &values.strength,
-                      &values.dexterity, &values.vitality, &values.energy});
+    readHeroU32s(reader, {&values.level, &values.freePoints, &values.experience, &values.nextExperience,
+                          &values.strength, &values.dexterity, &values.vitality, &values.energy});
     values.resources = readResources(reader);
     return values;
 }
@@ -133,7 +128,7 @@ std::optional<HeroExtra> parseHeroExtra(std::span<const std::uint8_t> frame)
     }
     BinaryReader reader = readerAt(frame, 44);
     HeroExtra extra;
-    readU32s(reader, {&extra.value1, &extra.value2});
+    readHeroU32s(reader, {&extra.value1, &extra.value2});
     return extra;
 }
 
@@ -167,7 +162,7 @@ std::optional<ExperienceRecord> parseExperience(std::span<const std::uint8_t> fr
     record.value1 = reader.readU16();
     record.value2 = reader.readU16();
     reader.seek(12);
-    readU32s(reader, {&record.amount, &record.experience, &record.nextExperience});
+    readHeroU32s(reader, {&record.amount, &record.experience, &record.nextExperience});
     return record;
 }
 
@@ -183,7 +178,7 @@ std::optional<RespawnRecord> parseRespawn(std::span<const std::uint8_t> frame)
     record.map = frame[6];
     record.direction = frame[7];
     BinaryReader reader = readerAt(frame, 16);
-    readU32s(reader, {&record.value, &record.money, &record.life, &record.mana, &record.ag});
+    readHeroU32s(reader, {&record.value, &record.money, &record.life, &record.mana, &record.ag});
     return record;
 }
 
@@ -197,8 +192,8 @@ std::optional<LevelUpRecord> parseLevelUp(std::span<const std::uint8_t> frame)
     LevelUpRecord record;
     record.level = reader.readU16();
     reader.seek(24);
-    readU32s(reader, {&record.freePoints, &record.maxLife, &record.maxMana, &record.maxAg, &record.experience,
-                      &record.nextExperience});
+    readHeroU32s(reader, {&record.freePoints, &record.maxLife, &record.maxMana, &record.maxAg, &record.experience,
+                          &record.nextExperience});
     return record;
 }
 

@@ -4,13 +4,14 @@
 #include "app/core/BinaryReader.hpp"
 #include "app/core/DataScrambling.hpp"
 #include "net/MessageFrame.hpp"
+#include "net/WireFields.hpp"
 
 namespace zq
 {
 
 namespace
 {
-constexpr std::size_t kNameWidth = 10;
+using wire::kNameWidth;
 constexpr std::size_t kServerNameWidth = 32;
 constexpr std::size_t kHostWidth = 16;
 constexpr std::size_t kVersionWidth = 5;

@@ -10,8 +10,8 @@ namespace
 {
 constexpr std::size_t kPriceRecordSize = 16;
 
-constexpr auto record = &recordOfKind<NpcEvent>;
-constexpr auto byteRecord = &byteRecordOfKind<NpcEvent>;
+constexpr auto npcRecord = &recordOfKind<NpcEvent>;
+constexpr auto npcByteRecord = &byteRecordOfKind<NpcEvent>;
 
 std::optional<NpcEvent> parsePriceList(std::span<const std::uint8_t> frame)
 {
@@ -19,7 +19,7 @@ std::optional<NpcEvent> parsePriceList(std::span<const std::uint8_t> frame)
     {
         return std::nullopt;
     }
-    NpcEvent event = record(NpcEventKind::PriceList);
+    NpcEvent event = npcRecord(NpcEventKind::PriceList);
     const std::size_t count = wholeRecords(frame, 6, kPriceRecordSize, frame[5]);
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -44,13 +44,13 @@ std::optional<NpcEvent> parseNpcEventC1(std::span<const std::uint8_t> frame)
     case 0x30:
         if (size >= 4)
         {
-            return byteRecord(NpcEventKind::WindowOpened, frame);
+            return npcByteRecord(NpcEventKind::WindowOpened, frame);
         }
         break;
     case 0x32:
         if (size >= 8)
         {
-            NpcEvent event = byteRecord(NpcEventKind::BuyAnswer, frame);
+            NpcEvent event = npcByteRecord(NpcEventKind::BuyAnswer, frame);
             event.itemBytes = readU32At(frame, 4);
             return event;
         }
@@ -58,7 +58,7 @@ std::optional<NpcEvent> parseNpcEventC1(std::span<const std::uint8_t> frame)
     case 0x33:
         if (size >= 8)
         {
-            NpcEvent event = byteRecord(NpcEventKind::SellAnswer, frame);
+            NpcEvent event = npcByteRecord(NpcEventKind::SellAnswer, frame);
             event.amount = readI32At(frame, 4);
             return event;
         }
@@ -66,7 +66,7 @@ std::optional<NpcEvent> parseNpcEventC1(std::span<const std::uint8_t> frame)
     case 0x34:
         if (size >= 8)
         {
-            NpcEvent event = record(NpcEventKind::RepairAnswer);
+            NpcEvent event = npcRecord(NpcEventKind::RepairAnswer);
             event.amount = readI32At(frame, 4);
             return event;
         }
@@ -74,34 +74,34 @@ std::optional<NpcEvent> parseNpcEventC1(std::span<const std::uint8_t> frame)
     case 0x81:
         if (size >= 12)
         {
-            NpcEvent event = byteRecord(NpcEventKind::VaultMoney, frame);
+            NpcEvent event = npcByteRecord(NpcEventKind::VaultMoney, frame);
             event.amount2 = readI32At(frame, 4);
             event.amount = readI32At(frame, 8);
             return event;
         }
         break;
     case 0x82:
-        return record(NpcEventKind::VaultClosed);
+        return npcRecord(NpcEventKind::VaultClosed);
     case 0x83:
         if (size >= 4)
         {
-            return byteRecord(NpcEventKind::VaultState, frame);
+            return npcByteRecord(NpcEventKind::VaultState, frame);
         }
         break;
     case 0x86:
         if (size >= 8)
         {
-            NpcEvent event = byteRecord(NpcEventKind::MixResult, frame);
+            NpcEvent event = npcByteRecord(NpcEventKind::MixResult, frame);
             event.itemBytes = readU32At(frame, 4);
             return event;
         }
         break;
     case 0x87:
-        return record(NpcEventKind::MixClosed);
+        return npcRecord(NpcEventKind::MixClosed);
     case 0x88:
         if (size >= 12)
         {
-            NpcEvent event = record(NpcEventKind::MixValues);
+            NpcEvent event = npcRecord(NpcEventKind::MixValues);
             event.value2 = readI32At(frame, 4);
             event.amount = readI32At(frame, 8);
             return event;
@@ -121,7 +121,7 @@ std::optional<NpcEvent> parseNpcEventC2(std::span<const std::uint8_t> frame)
     }
     if (isMessage(frame, kHeadC2, 0x31, std::nullopt, 6))
     {
-        NpcEvent event = record(NpcEventKind::ItemList);
+        NpcEvent event = npcRecord(NpcEventKind::ItemList);
         event.value = frame[4];
         event.items = readInventorySlots(frame, 6, frame[5]);
         return event;

@@ -4,6 +4,7 @@
 
 #include "app/core/BinaryReader.hpp"
 #include "net/MessageFrame.hpp"
+#include "net/WireFields.hpp"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ namespace zq
 
 namespace
 {
+using wire::readerAt;
 
 bool isC1(std::span<const std::uint8_t> frame, std::uint8_t opcode, std::size_t minSize)
 {
@@ -23,7 +25,7 @@ bool isC1F3(std::span<const std::uint8_t> frame, std::uint8_t sub, std::size_t m
     return isMessage(frame, kHeadC1, 0xF3, sub, minSize);
 }
 
-template <std::size_t N> std::array<std::uint32_t, N> readU32s(BinaryReader& reader)
+template <std::size_t N> std::array<std::uint32_t, N> readQuestU32s(BinaryReader& reader)
 {
     std::array<std::uint32_t, N> values{};
     for (auto& v : values)
@@ -31,13 +33,6 @@ template <std::size_t N> std::array<std::uint32_t, N> readU32s(BinaryReader& rea
         v = reader.readU32();
     }
     return values;
-}
-
-BinaryReader readerAt(std::span<const std::uint8_t> frame, std::size_t offset)
-{
-    BinaryReader reader(frame);
-    reader.seek(offset);
-    return reader;
 }
 
 } // namespace
@@ -54,7 +49,7 @@ std::optional<std::array<std::uint32_t, 17>> parseHeroValuesE1(std::span<const s
         return std::nullopt;
     }
     BinaryReader reader = readerAt(frame, 4);
-    const auto values = readU32s<17>(reader);
+    const auto values = readQuestU32s<17>(reader);
     return reader.failed ? std::nullopt : std::optional(values);
 }
 
@@ -65,7 +60,7 @@ std::optional<std::array<std::uint32_t, 2>> parseHeroValuesE0(std::span<const st
         return std::nullopt;
     }
     BinaryReader reader = readerAt(frame, 68);
-    const auto values = readU32s<2>(reader);
+    const auto values = readQuestU32s<2>(reader);
     return reader.failed ? std::nullopt : std::optional(values);
 }
 
@@ -112,7 +107,7 @@ std::optional<StatChangeResult> parseStatChangeResult(std::span<const std::uint8
     if (frame.size() >= 28)
     {
         BinaryReader reader = readerAt(frame, 8);
-        result.points = readU32s<5>(reader);
+        result.points = readQuestU32s<5>(reader);
     }
     return result;
 }
@@ -132,7 +127,7 @@ std::optional<AddPointAnswer> parseAddPointAnswer(std::span<const std::uint8_t> 
     if (answer.done && frame.size() >= 44)
     {
         reader.seek(12);
-        answer.values = readU32s<8>(reader);
+        answer.values = readQuestU32s<8>(reader);
     }
     return reader.failed ? std::nullopt : std::optional(answer);
 }

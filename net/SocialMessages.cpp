@@ -2,6 +2,7 @@
 #include "net/SocialMessages.hpp"
 
 #include "net/MessageFrame.hpp"
+#include "net/WireFields.hpp"
 
 #include <algorithm>
 
@@ -10,14 +11,14 @@ namespace zq
 
 namespace
 {
-constexpr std::size_t kNameWidth = 10;
+using wire::kNameWidth;
 constexpr std::size_t kGuildNameWidth = 8;
 constexpr std::size_t kPartyRecordSize = 24;
 constexpr std::size_t kMemberRecordSize = 12;
 constexpr std::size_t kMarkRecordSize = 42;
 constexpr std::size_t kPairRecordSize = 4;
 
-constexpr auto byteRecord = &byteRecordOfKind<SocialEvent>;
+constexpr auto socialByteRecord = &byteRecordOfKind<SocialEvent>;
 
 SocialEvent idRecord(SocialEventKind kind, std::span<const std::uint8_t> frame)
 {
@@ -142,7 +143,7 @@ std::optional<SocialEvent> parseTradeEvent(std::span<const std::uint8_t> frame)
     case 0x37:
         if (size >= 20)
         {
-            SocialEvent event = byteRecord(SocialEventKind::TradeAnswer, frame);
+            SocialEvent event = socialByteRecord(SocialEventKind::TradeAnswer, frame);
             event.name = textFromSpan(frame, 4, kNameWidth);
             event.value16 = readU16At(frame, 14);
             event.amount = readI32At(frame, 16);
@@ -152,13 +153,13 @@ std::optional<SocialEvent> parseTradeEvent(std::span<const std::uint8_t> frame)
     case 0x38:
         if (size >= 4)
         {
-            return byteRecord(SocialEventKind::Trade38, frame);
+            return socialByteRecord(SocialEventKind::Trade38, frame);
         }
         break;
     case 0x39:
         if (size >= 8)
         {
-            SocialEvent event = byteRecord(SocialEventKind::Trade39, frame);
+            SocialEvent event = socialByteRecord(SocialEventKind::Trade39, frame);
             event.amount2 = readI32At(frame, 4);
             return event;
         }
@@ -166,7 +167,7 @@ std::optional<SocialEvent> parseTradeEvent(std::span<const std::uint8_t> frame)
     case 0x3A:
         if (size >= 4)
         {
-            return byteRecord(SocialEventKind::Trade3A, frame);
+            return socialByteRecord(SocialEventKind::Trade3A, frame);
         }
         break;
     case 0x3B:
@@ -180,13 +181,13 @@ std::optional<SocialEvent> parseTradeEvent(std::span<const std::uint8_t> frame)
     case 0x3C:
         if (size >= 4)
         {
-            return byteRecord(SocialEventKind::Trade3C, frame);
+            return socialByteRecord(SocialEventKind::Trade3C, frame);
         }
         break;
     case 0x3D:
         if (size >= 4)
         {
-            return byteRecord(SocialEventKind::Trade3D, frame);
+            return socialByteRecord(SocialEventKind::Trade3D, frame);
         }
         break;
     default:
@@ -213,7 +214,7 @@ std::optional<SocialEvent> parsePartyEvent(std::span<const std::uint8_t> frame)
     case 0x41:
         if (size >= 4)
         {
-            return byteRecord(SocialEventKind::Party41, frame);
+            return socialByteRecord(SocialEventKind::Party41, frame);
         }
         break;
     case 0x42:
@@ -279,13 +280,13 @@ std::optional<SocialEvent> parseGuildEvent(std::span<const std::uint8_t> frame)
     case 0x51:
         if (size >= 4)
         {
-            return byteRecord(SocialEventKind::Guild51, frame);
+            return socialByteRecord(SocialEventKind::Guild51, frame);
         }
         break;
     case 0x53:
         if (size >= 4)
         {
-            return byteRecord(SocialEventKind::Guild53, frame);
+            return socialByteRecord(SocialEventKind::Guild53, frame);
         }
         break;
     case 0x54:
@@ -295,7 +296,7 @@ std::optional<SocialEvent> parseGuildEvent(std::span<const std::uint8_t> frame)
     case 0x56:
         if (size >= 4)
         {
-            return byteRecord(SocialEventKind::Guild56, frame);
+            return socialByteRecord(SocialEventKind::Guild56, frame);
         }
         break;
     case 0x5C:

@@ -3,6 +3,7 @@
 
 #include "app/core/BinaryReader.hpp"
 #include "net/MessageFrame.hpp"
+#include "net/WireFields.hpp"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace zq
 
 namespace
 {
-constexpr std::size_t kNameWidth = 10;
+using wire::kNameWidth;
 constexpr std::size_t kMoveNameWidth = 32;
 constexpr std::size_t kMoveRecordSize = 48;
 constexpr std::size_t kMonsterLabelSize = 4;

@@ -8,6 +8,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/UiStyle.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,7 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
+using uistyle::kWhite;
 constexpr std::uint32_t kBlack = 0xff000000;
 constexpr std::uint32_t kShade = 0x80000000;
 constexpr int kFirstAmmo = 135;

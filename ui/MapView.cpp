@@ -8,6 +8,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/UiStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ constexpr int kPictureSide = 512;
 constexpr std::uint32_t kEdge = 0x80f3fec0;
 constexpr std::uint8_t kLeftAlpha = 0xcc;
 constexpr std::uint8_t kRightAlpha = 0xbd;
-constexpr const char* kClick = "Sound/iButtonClick.wav";
+using uistyle::kClick;
 
 // Attribute bits above occupied (0x02): blocked, no ground and everything higher.
 bool walkable(std::span<const std::uint8_t> attributes, int x, int y)

@@ -14,9 +14,9 @@ namespace zq
 namespace
 {
 
-constexpr float kLeft = 260.0f;
-constexpr float kWidth = 120.0f;
-constexpr float kHeight = 22.0f;
+constexpr float kMenuItemLeft = 260.0f;
+constexpr float kMenuItemWidth = 120.0f;
+constexpr float kMenuItemHeight = 22.0f;
 
 float buttonTop(std::size_t index)
 {
@@ -25,7 +25,8 @@ float buttonTop(std::size_t index)
 
 bool overButton(const UiMouse& mouse, float top)
 {
-    return mouse.x >= kLeft && mouse.x < kLeft + kWidth && mouse.y >= top && mouse.y < top + kHeight;
+    return mouse.x >= kMenuItemLeft && mouse.x < kMenuItemLeft + kMenuItemWidth && mouse.y >= top &&
+           mouse.y < top + kMenuItemHeight;
 }
 
 } // namespace
@@ -45,11 +46,11 @@ void MenuBox::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData& gameD
     {
         const float top = buttonTop(i);
         UiRect source{0.0f, 0.0f, 213.0f, 64.0f};
-        canvas.drawImage(background, kLeft, top, kWidth, kHeight, 0xffffffff, source, 1);
+        canvas.drawImage(background, kMenuItemLeft, top, kMenuItemWidth, kMenuItemHeight, 0xffffffff, source, 1);
         if (overButton(mouse, top))
         {
             UiRect again{0.0f, 0.0f, 213.0f, 64.0f};
-            canvas.drawImage(background, kLeft, top, kWidth, kHeight, 0xff6699cc, again, 2);
+            canvas.drawImage(background, kMenuItemLeft, top, kMenuItemWidth, kMenuItemHeight, 0xff6699cc, again, 2);
         }
         const std::string& label = gameData.text(items[i]);
         canvas.drawText(320.0f - canvas.textWidth(label) / 2.0f, top + 5.0f, label, 0xffffffff);

@@ -6,6 +6,7 @@
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/UiStyle.hpp"
 
 #include <utility>
 
@@ -15,17 +16,17 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
+using uistyle::kWhite;
 constexpr std::uint32_t kPromptColor = 0xffd2e6ff;
 constexpr float kButtonTop = 98.0f;
 constexpr float kButtonBottom = 119.0f;
 
-bool within(const UiMouse& mouse, float left, float right)
+bool withinButtonRow(const UiMouse& mouse, float left, float right)
 {
     return mouse.x >= left && mouse.x < right && mouse.y >= kButtonTop && mouse.y < kButtonBottom;
 }
 
-void drawButton(UiCanvas& canvas, const Texture* texture, float x, float width)
+void drawMessageBoxButton(UiCanvas& canvas, const Texture* texture, float x, float width)
 {
     UiRect source{0.0f, 0.0f, 70.0f, 21.0f};
     canvas.drawImage(texture, x, kButtonTop, width, 21.0f, kWhite, source, 1);
@@ -80,12 +81,13 @@ void MessageBox::draw(UiCanvas& canvas, const UiMouse& mouse, double time) const
     if (prompt)
     {
         field.drawTail(canvas, 243.0f, kButtonTop, kPromptColor, true, time, 100.0f);
-        drawButton(canvas, within(mouse, 323.0f, 363.0f) ? okHighlighted : ok, 323.0f, 40.0f);
-        drawButton(canvas, within(mouse, 373.0f, 413.0f) ? cancelHighlighted : cancel, 373.0f, 40.0f);
+        drawMessageBoxButton(canvas, withinButtonRow(mouse, 323.0f, 363.0f) ? okHighlighted : ok, 323.0f, 40.0f);
+        drawMessageBoxButton(canvas, withinButtonRow(mouse, 373.0f, 413.0f) ? cancelHighlighted : cancel, 373.0f,
+                             40.0f);
     }
     else
     {
-        drawButton(canvas, within(mouse, 284.0f, 354.0f) ? okHighlighted : ok, 284.0f, 70.0f);
+        drawMessageBoxButton(canvas, withinButtonRow(mouse, 284.0f, 354.0f) ? okHighlighted : ok, 284.0f, 70.0f);
     }
 }
 
@@ -99,11 +101,11 @@ int MessageBox::handleInput(UiMouse& mouse, const Input& input, Audio& audio)
     if (prompt)
     {
         field.handleInput(input);
-        if (mouse.clicked && within(mouse, 323.0f, 363.0f))
+        if (mouse.clicked && withinButtonRow(mouse, 323.0f, 363.0f))
         {
             result = kOk;
         }
-        else if (mouse.clicked && within(mouse, 373.0f, 413.0f))
+        else if (mouse.clicked && withinButtonRow(mouse, 373.0f, 413.0f))
         {
             result = kCancel;
         }
@@ -112,7 +114,7 @@ int MessageBox::handleInput(UiMouse& mouse, const Input& input, Audio& audio)
             result = kCancel;
         }
     }
-    else if (mouse.clicked && within(mouse, 284.0f, 354.0f))
+    else if (mouse.clicked && withinButtonRow(mouse, 284.0f, 354.0f))
     {
         result = kOk;
     }

@@ -6,6 +6,7 @@
 #include "data/GameData.hpp"
 #include "graphics/TextureCache.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/UiStyle.hpp"
 
 namespace zq
 {
@@ -13,10 +14,10 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
+using uistyle::kWhite;
 constexpr std::uint32_t kTextColor = 0xffd2e6ff;
 constexpr std::uint32_t kDarken = 0xcc000000;
-constexpr const char* kClick = "Sound/iButtonClick.wav";
+using uistyle::kClick;
 constexpr const char* kError = "Sound/iButtonError.wav";
 
 void drawPart(UiCanvas& canvas, const Texture* texture, float x, float y, float w, float h)

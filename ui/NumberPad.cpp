@@ -7,6 +7,7 @@
 #include "net/ServerSession.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/UiStyle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kWhite = 0xffffffff;
+using uistyle::kWhite;
 constexpr float kBoxLeft = 213.0f;
 constexpr float kBoxWidth = 213.0f;
 constexpr float kPadLeft = 223.0f;

@@ -10,6 +10,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/UiStyle.hpp"
 
 #include <algorithm>
 #include <array>
@@ -30,10 +31,10 @@ constexpr float kWidth = 120.0f;
 constexpr float kHeight = 22.0f;
 constexpr float kFirstRow = 60.0f;
 constexpr float kRowStep = 29.0f;
-constexpr std::uint32_t kWhite = 0xffffffff;
+using uistyle::kWhite;
 constexpr std::uint32_t kTitleColor = 0xff6699cc;
 constexpr std::uint32_t kSelectedColor = 0xff00ffff;
-constexpr const char* kClick = "Sound/iButtonClick.wav";
+using uistyle::kClick;
 
 constexpr std::array<std::string_view, 3> kLanguageCodes{"Eng", "Spn", "Por"};
 constexpr std::array<std::string_view, 3> kLanguageNames{"English", "Spanish", "Portuguese"};
@@ -106,7 +107,7 @@ void drawButtonArt(UiCanvas& canvas, const Texture* art, float x, float y, float
     drawImage(canvas, art, x, y, w, kHeight, 0.0f, 0.0f, 0.83203125f, 1.0f, color, blend);
 }
 
-void drawButton(UiCanvas& canvas, const UiMouse& mouse, const Texture* art, float x, float y, float w)
+void drawOptionsButton(UiCanvas& canvas, const UiMouse& mouse, const Texture* art, float x, float y, float w)
 {
     drawButtonArt(canvas, art, x, y, w, kWhite, 0);
     if (mouse.inside(x, y, w, kHeight))
@@ -317,7 +318,7 @@ void OptionsWindow::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData&
         }
         case Row::kVolume:
         {
-            drawButton(canvas, mouse, button, kLeft, row.y, kWidth);
+            drawOptionsButton(canvas, mouse, button, kLeft, row.y, kWidth);
             drawRowLabel(canvas, text + ":", kLeft, row.y, 40.0f, kWhite);
             canvas.fillRect(300.0f, row.y + 7.0f, 74.0f, 8.0f, 0xff333333);
             canvas.fillRect(301.0f, row.y + 8.0f, 72.0f, 6.0f, 0xff000000);
@@ -331,7 +332,7 @@ void OptionsWindow::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData&
             break;
         }
         case Row::kMusic:
-            drawButton(canvas, mouse, button, 290.0f, row.y, 60.0f);
+            drawOptionsButton(canvas, mouse, button, 290.0f, row.y, 60.0f);
             if (audio.musicEnabled())
             {
                 canvas.fillRect(314.5f, row.y + 5.5f, 11.0f, 11.0f, 0xff0000ff);
@@ -350,12 +351,12 @@ void OptionsWindow::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData&
             }
             else
             {
-                drawButton(canvas, mouse, button, kLeft, row.y, kWidth);
+                drawOptionsButton(canvas, mouse, button, kLeft, row.y, kWidth);
             }
             drawRowLabel(canvas, text, kLeft, row.y, kWidth, kWhite);
             break;
         default:
-            drawButton(canvas, mouse, button, kLeft, row.y, kWidth);
+            drawOptionsButton(canvas, mouse, button, kLeft, row.y, kWidth);
             drawRowLabel(canvas, text, kLeft, row.y, kWidth, kWhite);
             break;
         }

@@ -4,6 +4,7 @@
 #include "app/core/Input.hpp"
 #include "graphics/FontRaster.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "ui/Utf8Bytes.hpp"
 
 #include <cmath>
 #include <utility>
@@ -16,10 +17,7 @@ namespace
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+using utf8bytes::isContinuation;
 
 std::size_t countCodePoints(std::string_view text)
 {

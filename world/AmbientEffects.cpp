@@ -4,6 +4,7 @@
 #include "graphics/Sprite.hpp"
 #include "graphics/Texture.hpp"
 #include "world/AmbientEffectTextures.hpp"
+#include "world/ParticleHelpers.hpp"
 #include "world/RandomDraw.hpp"
 
 #include <algorithm>
@@ -15,22 +16,13 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kTypeCount = 8;
+constexpr std::int32_t kAmbientTypeCount = 8;
 
-float f(int value)
-{
-    return static_cast<float>(value);
-}
+using particlehelpers::f;
 
-Vec3 grey(float g)
-{
-    return {g, g, g};
-}
+using particlehelpers::grey;
 
-float nominal(std::int32_t pixels, std::int32_t scale)
-{
-    return f(nextPowerOfTwo(pixels / std::max(scale, 1)));
-}
+using particlehelpers::nominal;
 
 // A rising fire puff (type 3, and type 4 subtype 6 with its own scale).
 void spawnPuff(AmbientEffect& e, float scale, std::mt19937& engine)
@@ -52,7 +44,7 @@ float bobbedZ(const AmbientEffect& e, float timeMs)
 AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, const Vec3& angles, const Vec3& light,
                                      std::int32_t subtype, float scale, std::mt19937& engine, std::int32_t owner)
 {
-    if (mEffects.size() >= kCapacity || type < 0 || type >= kTypeCount)
+    if (mEffects.size() >= kCapacity || type < 0 || type >= kAmbientTypeCount)
     {
         return nullptr;
     }

@@ -1,6 +1,8 @@
 // The world scene's camera state: input, smoothing and ground avoidance.
 #include "world/CameraController.hpp"
 
+#include "world/WorldConstants.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace zq
 namespace
 {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
+using worldconstants::kRadiansPerDegree;
 constexpr float kMaxElevation = 50.0f;
 constexpr float kLookAtHeight = 90.0f;
 constexpr float kGroundClearance = 50.0f;

@@ -3,6 +3,7 @@
 
 #include "data/CharacterModels.hpp"
 #include "data/ClientInfo.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,15 +16,9 @@ namespace zq
 namespace
 {
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using worldhelpers::between;
 
-bool oneOf(int value, std::initializer_list<int> values)
-{
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
+using worldhelpers::oneOf;
 
 constexpr EquipmentLook::Part item(int type, int level = 0, int excellent = 0)
 {

@@ -4,6 +4,7 @@
 #include "graphics/BmdModel.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "world/PlayerModels.hpp"
+#include "world/WorldConstants.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace zq
 namespace
 {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
+using worldconstants::kRadiansPerDegree;
 constexpr float kGravity = 0.0245f;
 constexpr float kMinSpringLength = 0.001f;
 constexpr float kMinSphereDistance = 0.01f;

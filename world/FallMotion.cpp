@@ -1,6 +1,8 @@
 // Edge falls: where a dying body is thrown and the arc it flies along.
 #include "world/FallMotion.hpp"
 
+#include "world/WorldConstants.hpp"
+
 #include <cmath>
 
 namespace zq
@@ -9,8 +11,8 @@ namespace zq
 namespace
 {
 
-constexpr std::uint8_t kNoGround = 0x08;
-constexpr std::uint8_t kSeeThrough = 0x20;
+using worldconstants::kNoGround;
+using worldconstants::kSeeThrough;
 
 // Cell coordinate of a world coordinate; empty for values no cell can hold (not a number, huge).
 bool toCell(float value, std::int64_t& cell)

@@ -11,6 +11,7 @@
 #include "world/ItemModelDrawing.hpp"
 #include "world/ModelParticles.hpp"
 #include "world/PlayerModels.hpp"
+#include "world/WorldConstants.hpp"
 
 #include <algorithm>
 #include <array>
@@ -25,8 +26,8 @@ namespace
 
 constexpr std::int32_t kBackBone = 47;
 constexpr std::int32_t kHelperBone = 34;
-constexpr std::int32_t kAnimatedHelper = 417;
-constexpr std::int32_t kRiddenMount = 419;
+using worldconstants::kAnimatedHelper;
+using worldconstants::kRiddenMount;
 
 Matrix3x4 boneOrIdentity(std::span<const Matrix3x4> pose, std::int32_t bone)
 {

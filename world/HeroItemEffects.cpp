@@ -3,6 +3,7 @@
 #include "world/Hero.hpp"
 #include "world/ItemEffects.hpp"
 #include "world/PlayerModels.hpp"
+#include "world/WorldConstants.hpp"
 
 namespace zq
 {
@@ -10,7 +11,7 @@ namespace
 {
 
 constexpr std::int32_t kDustMount = 418;
-constexpr std::int32_t kRiddenMount = 419;
+using worldconstants::kRiddenMount;
 constexpr std::int32_t kSkyMap = 10;
 
 bool quiver(std::int32_t type)

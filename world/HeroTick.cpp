@@ -4,6 +4,8 @@
 #include "world/Hero.hpp"
 #include "world/PlayerModels.hpp"
 #include "world/StanceRules.hpp"
+#include "world/WorldConstants.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,16 +21,13 @@ constexpr float kWingsSpeed = 6.25f;
 constexpr float kWingsFlapSpeed = 25.0f;
 constexpr float kHelperSpeed = 12.5f;
 constexpr std::int32_t kCompanionHelper = 416;
-constexpr std::int32_t kAnimatedHelper = 417;
+using worldconstants::kAnimatedHelper;
 constexpr std::int32_t kSkyMountHelper = 419;
 constexpr std::int32_t kCapePants = 306;
 constexpr float kTrailOuter = -120.0f;
 constexpr float kStepsPerSecond = 25.0f;
 
-bool between(std::int32_t v, std::int32_t low, std::int32_t high)
-{
-    return v >= low && v <= high;
-}
+using worldhelpers::between;
 
 bool hasActions(const Model* model)
 {

@@ -3,6 +3,7 @@
 
 #include "data/ClientInfo.hpp"
 #include "graphics/BodyRenderer.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <cmath>
 
@@ -17,27 +18,9 @@ bool in(std::int32_t value, std::int32_t first, std::int32_t last)
     return value >= first && value <= last;
 }
 
-bool oneOf(std::int32_t value, std::initializer_list<std::int32_t> values)
-{
-    for (const std::int32_t v : values)
-    {
-        if (v == value)
-        {
-            return true;
-        }
-    }
-    return false;
-}
+using worldhelpers::oneOf;
 
-/// The clock as a whole number of milliseconds; 0 when it does not fit.
-std::int64_t wholeMs(float timeMs)
-{
-    if (!std::isfinite(timeMs) || std::fabs(timeMs) > 9.0e15f)
-    {
-        return 0;
-    }
-    return static_cast<std::int64_t>(timeMs);
-}
+using worldhelpers::wholeMs;
 
 /// One tenth per step of a hash's value mod `steps`.
 float tenths(std::uint32_t hash, std::uint32_t steps)

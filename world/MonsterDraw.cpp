@@ -6,7 +6,10 @@
 #include "graphics/Model.hpp"
 #include "world/CharacterTypes.hpp"
 #include "world/MonsterEffectTextures.hpp"
+#include "world/MonsterTextureSlot.hpp"
 #include "world/ObjectGlow.hpp"
+#include "world/WorldConstants.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,23 +20,12 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kDieAction = 6;
+using worldconstants::kDieAction;
 constexpr std::int32_t kGateAppearTicks = 25;
 
-const Texture* slot(const MonsterEffectTextures& textures, MonsterEffectTexture which)
-{
-    return textures.textures[which];
-}
+using monstertextures::slot;
 
-/// The clock as a whole number of milliseconds; non-finite or huge clocks count as 0.
-std::int64_t wholeMs(float timeMs)
-{
-    if (!std::isfinite(timeMs) || std::fabs(timeMs) > 9.0e15f)
-    {
-        return 0;
-    }
-    return static_cast<std::int64_t>(timeMs);
-}
+using worldhelpers::wholeMs;
 
 /// Options shared by the body and the overlay passes: textured, the glow mesh and its brightness limit, and
 /// the scroll of the monster models that scroll.

@@ -10,6 +10,7 @@
 #include "world/ObjectEffects.hpp"
 #include "world/World.hpp"
 #include "world/WorldCharacters.hpp"
+#include "world/WorldConstants.hpp"
 
 #include <cmath>
 
@@ -19,7 +20,7 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kDieAction = 6;
+using worldconstants::kDieAction;
 constexpr std::int32_t kWalkAction = 2;
 constexpr std::int32_t kNoLightStatus = 6;
 constexpr std::int32_t kGatePointTicks = 25;

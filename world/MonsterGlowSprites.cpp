@@ -5,6 +5,7 @@
 #include "graphics/SpriteBatch.hpp"
 #include "world/MonsterDraw.hpp"
 #include "world/MonsterEffectTextures.hpp"
+#include "world/MonsterTextureSlot.hpp"
 #include "world/ObjectGlow.hpp"
 #include "world/World.hpp"
 
@@ -21,12 +22,9 @@ namespace
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
-const Texture* slot(const MonsterEffectTextures& textures, MonsterEffectTexture which)
-{
-    return textures.textures[which];
-}
+using monstertextures::slot;
 
-Vec3 bonePoint(const MonsterSpriteTarget& target, std::int32_t bone, Vec3 offset)
+Vec3 monsterBonePoint(const MonsterSpriteTarget& target, std::int32_t bone, Vec3 offset)
 {
     if (bone < 0 || static_cast<std::size_t>(bone) >= target.pose.size())
     {
@@ -52,7 +50,7 @@ void addAtBones(MonsterSpriteTarget& target, std::initializer_list<std::int32_t>
 {
     for (const std::int32_t bone : bones)
     {
-        addSprite(target, texture, bonePoint(target, bone, {}), sizeFactor, colour);
+        addSprite(target, texture, monsterBonePoint(target, bone, {}), sizeFactor, colour);
     }
 }
 
@@ -61,7 +59,7 @@ void addBoneRange(MonsterSpriteTarget& target, std::int32_t first, std::int32_t 
 {
     for (std::int32_t bone = first; bone <= last; ++bone)
     {
-        addSprite(target, texture, bonePoint(target, bone, {}), sizeFactor, colour);
+        addSprite(target, texture, monsterBonePoint(target, bone, {}), sizeFactor, colour);
     }
 }
 
@@ -76,15 +74,15 @@ void addMonsterEyeSprites(MonsterSpriteTarget& target, std::int32_t boneA, std::
 {
     const float p = pulse08(target.timeMs);
     const Texture* eye = slot(target.textures, MonsterTextureEye);
-    addSprite(target, eye, bonePoint(target, boneA, {5.0f, 0.0f, 0.0f}), sizeFactor, {p, p, p});
-    addSprite(target, eye, bonePoint(target, boneB, {-5.0f, 0.0f, 0.0f}), sizeFactor, {p, p, p});
+    addSprite(target, eye, monsterBonePoint(target, boneA, {5.0f, 0.0f, 0.0f}), sizeFactor, {p, p, p});
+    addSprite(target, eye, monsterBonePoint(target, boneB, {-5.0f, 0.0f, 0.0f}), sizeFactor, {p, p, p});
 }
 
 void addMonsterBoneGlow(MonsterSpriteTarget& target, const Texture* texture, float sizeFactor, std::int32_t bone,
                         Vec3 offset)
 {
     const float p = pulse07(target.timeMs);
-    addSprite(target, texture, bonePoint(target, bone, offset), sizeFactor, {p, 0.6f * p, 0.4f * p});
+    addSprite(target, texture, monsterBonePoint(target, bone, offset), sizeFactor, {p, 0.6f * p, 0.4f * p});
 }
 
 void addMonsterGlowSprites(const MonsterDrawContext& context, std::span<const Matrix3x4> pose, const Skeleton* skeleton,
@@ -136,7 +134,7 @@ void addMonsterGlowSprites(const MonsterDrawContext& context, std::span<const Ma
             {
                 continue;
             }
-            const Vec3 at = bonePoint(target, static_cast<std::int32_t>(bone), {});
+            const Vec3 at = monsterBonePoint(target, static_cast<std::int32_t>(bone), {});
             if (colourKind == 0)
             {
                 addSprite(target, slot(textures, MonsterTextureShiny), at, 2.5f, {1.0f, 1.0f, 1.0f}, 0.0f, 3);
@@ -194,7 +192,7 @@ void addMonsterGlowSprites(const MonsterDrawContext& context, std::span<const Ma
     case 237:
     {
         const float l = 0.35f * std::sin(0.002f * t) + 0.65f;
-        const Vec3 at = bonePoint(target, 20, {3.5f, -12.0f, 10.0f});
+        const Vec3 at = monsterBonePoint(target, 20, {3.5f, -12.0f, 10.0f});
         addSprite(target, lightning, at, 0.3f, {l, l, l}, 0.02f * t);
         addSprite(target, lightning, at, 0.3f, {l, l, l}, -0.02f * t);
         break;

@@ -2,6 +2,8 @@
 
 #include "data/CharacterModels.hpp"
 #include "world/CharacterTypes.hpp"
+#include "world/WorldConstants.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,17 +16,14 @@ namespace zq
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+using worldconstants::kWhite;
 constexpr Vec3 kFlame{1.0f, 0.5f, 0.0f};
 constexpr std::int32_t kForcedStep = 15;
 // Which of the bone pair each of four beams starts from.
 constexpr std::array<std::int32_t, 4> kPairedBones{0, 0, 1, 1};
 constexpr std::array<std::int32_t, 4> kAlternatingBones{0, 1, 0, 1};
 
-bool oneOf(std::int32_t value, std::initializer_list<std::int32_t> list)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
+using worldhelpers::oneOf;
 
 bool isNumberedMonster(const MonsterPose& pose)
 {

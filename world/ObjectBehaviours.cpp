@@ -26,7 +26,7 @@ std::uint32_t draw(std::mt19937& engine)
 }
 
 // A chance of 1 in n.
-bool chance(std::mt19937& engine, std::uint32_t n)
+bool objectChance(std::mt19937& engine, std::uint32_t n)
 {
     return draw(engine) % n == 0;
 }
@@ -129,7 +129,7 @@ void tickMapZero(World& world, WorldObject& o, WorldTickContext& c, std::mt19937
         break;
     }
     case 105:
-        if (chance(engine, 2))
+        if (objectChance(engine, 2))
         {
             const std::vector<Matrix3x4>& bones = boneScratch(o);
             emitBoneSpray(o, bones, 1, -20.0f, c, engine);
@@ -178,7 +178,7 @@ void tickMapOne(World& world, WorldObject& o, WorldTickContext& c, std::mt19937&
         emitObjectFire(world, o, c, engine, 0, {0, 0, 190});
         break;
     case 52:
-        if (chance(engine, 3))
+        if (objectChance(engine, 3))
         {
             addEvent(c, 0, o.position, o.angles, o.glowColour);
         }
@@ -277,7 +277,7 @@ void tickMapTwo(World& world, WorldObject& o, WorldTickContext& c, std::mt19937&
         }
         if (static_cast<std::int32_t>(current.frame) + 1 == actions[static_cast<std::size_t>(current.action)].keyCount)
         {
-            const std::int32_t next = chance(engine, 32) ? 1 : 0;
+            const std::int32_t next = objectChance(engine, 32) ? 1 : 0;
             if (next != current.action && static_cast<std::size_t>(next) < actions.size())
             {
                 o.animation.play(o.model->skeleton, next, false);
@@ -306,14 +306,14 @@ void tickMapThree(WorldObject& o, WorldTickContext& c, std::mt19937& engine)
     const std::vector<Matrix3x4>& bones = boneScratch(o);
     for (std::size_t bone = 61; bone <= 65; ++bone)
     {
-        if (chance(engine, 32))
+        if (objectChance(engine, 32))
         {
             const Vec3 at = boneOrigin(bones, bone);
             spawnParticle(c, engine, 3, at, o.angles, {1, 1, 1}, 0, 1.0f);
             spawnParticle(c, engine, 3, at, o.angles, {1, 1, 1}, 1, 1.0f);
         }
     }
-    if (chance(engine, 8))
+    if (objectChance(engine, 8))
     {
         const Vec3 at = boneOrigin(bones, 58);
         for (int i = 0; i < 8; ++i)
@@ -358,7 +358,7 @@ void tickMapFour(WorldObject& o, WorldTickContext& c, std::mt19937& engine)
         break;
     case 24:
         o.hiddenMesh = -2;
-        if (chance(engine, 64))
+        if (objectChance(engine, 64))
         {
             addEvent(c, 1, o.position, o.angles, o.glowColour);
         }
@@ -452,7 +452,7 @@ void tickMapEight(World& world, WorldObject& o, WorldTickContext& c, std::mt1993
         break;
     case 70:
         o.hiddenMesh = -2;
-        if (chance(engine, 5))
+        if (objectChance(engine, 5))
         {
             spawnAmbient(c, engine, 5, o.position, o.angles, o.glowColour, 7, o.scale);
         }
@@ -469,7 +469,7 @@ void tickMapEight(World& world, WorldObject& o, WorldTickContext& c, std::mt1993
         if (isFlickerGap(o.angles.z, c.time))
         {
             spawnAmbient(c, engine, 5, o.position, o.angles, o.glowColour, 8, o.scale);
-            if (chance(engine, 3))
+            if (objectChance(engine, 3))
             {
                 const float x = o.position.x + drawn(draw(engine) & 127u) - 64.0f;
                 const float y = o.position.y + drawn(draw(engine) & 127u) - 64.0f;
@@ -490,11 +490,11 @@ void tickMapNine(WorldObject& o, WorldTickContext& c, std::mt19937& engine)
         return;
     }
     const std::vector<Matrix3x4>& bones = boneScratch(o);
-    if (chance(engine, 4))
+    if (objectChance(engine, 4))
     {
         emitBoneAmbient(o, bones, 23, c, engine);
     }
-    if (chance(engine, 4))
+    if (objectChance(engine, 4))
     {
         emitBoneAmbient(o, bones, 31, c, engine);
     }
@@ -657,7 +657,7 @@ void World::tickMapAmbience(WorldTickContext& context, std::mt19937& engine)
     const std::uint32_t a = draw(engine);
     const std::uint32_t b = draw(engine);
     const std::uint32_t c = draw(engine);
-    if (chance(engine, 4))
+    if (objectChance(engine, 4))
     {
         const Vec3 hero = context.heroPosition;
         const Vec3 at{hero.x + drawn(a % 900) - 300.0f, hero.y + drawn(b % 900) - 300.0f,
@@ -669,7 +669,7 @@ void World::tickMapAmbience(WorldTickContext& context, std::mt19937& engine)
 void World::tickObject(WorldObject& object, WorldTickContext& context, std::mt19937& engine)
 {
     // A storm: each active object may flash, so the chance grows with their number.
-    if (mapNumber == 9 && isLightningTime(context.time) && chance(engine, 100))
+    if (mapNumber == 9 && isLightningTime(context.time) && objectChance(engine, 100))
     {
         const float d = (drawn(draw(engine) % 12) + 4.0f) * 0.1f;
         const float y = drawn(draw(engine) % 1200) + context.heroPosition.y - 600.0f;

@@ -4,6 +4,8 @@
 #include "graphics/Skeleton.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/CharacterTypes.hpp"
+#include "world/WorldConstants.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,14 +21,11 @@ namespace zq
 namespace
 {
 
-constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+using worldconstants::kWhite;
 // A negative light darkens the ground around the flame monsters.
 constexpr Vec3 kDarkness{-1.3f, -1.3f, -1.3f};
 
-bool oneOf(std::int32_t value, std::initializer_list<std::int32_t> list)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
+using worldhelpers::oneOf;
 
 // Angles that point a flame from a towards b: pitch from the heights over the ground distance, then heading.
 Vec3 segmentAngles(Vec3 a, Vec3 b)

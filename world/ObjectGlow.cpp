@@ -2,6 +2,7 @@
 
 #include "data/CharacterModels.hpp"
 #include "world/CharacterTypes.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +71,7 @@ float gateMonsterOffset(const CharacterModelInfo& model)
 namespace
 {
 
-bool oneOf(std::int32_t value, std::initializer_list<std::int32_t> list)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
+using worldhelpers::oneOf;
 
 // The clock truncated to whole milliseconds, modulo m with the sign of the clock; exact for every float.
 float clockModulo(float timeMs, float m)

@@ -3,6 +3,7 @@
 
 #include "graphics/Sprite.hpp"
 #include "graphics/Texture.hpp"
+#include "world/ParticleHelpers.hpp"
 #include "world/ParticleTextures.hpp"
 #include "world/RandomDraw.hpp"
 
@@ -16,22 +17,16 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kTypeCount = 18;
+constexpr std::int32_t kParticleTypeCount = 18;
 
-float f(int value)
-{
-    return static_cast<float>(value);
-}
+using particlehelpers::f;
 
 Vec3 turned(const Vec3& angles, Vec3 v)
 {
     return rotate(rotationFromAngles(angles), v);
 }
 
-Vec3 grey(float g)
-{
-    return {g, g, g};
-}
+using particlehelpers::grey;
 
 using UvRect = std::array<float, 4>;
 
@@ -93,11 +88,7 @@ bool crossFades(std::int32_t type)
     return type == 0 || type == 5 || type == 10 || type == 15 || type == 16;
 }
 
-// Nominal sprite side of a texture: pixels divided by its scale, rounded up to a power of two.
-float nominal(std::int32_t pixels, std::int32_t scale)
-{
-    return f(nextPowerOfTwo(pixels / std::max(scale, 1)));
-}
+using particlehelpers::nominal;
 
 void spawnFire(Particle& p, std::mt19937& engine)
 {
@@ -474,7 +465,7 @@ void stepFlare(Particle& p, const Particles::OwnerAction& ownerAction)
 Particle* Particles::spawn(std::int32_t type, const Vec3& position, const Vec3& angles, const Vec3& light,
                            std::int32_t subtype, float scale, float time, std::mt19937& engine, const Vec3& target)
 {
-    if (mParticles.size() >= kCapacity || type < 0 || type >= kTypeCount)
+    if (mParticles.size() >= kCapacity || type < 0 || type >= kParticleTypeCount)
     {
         return nullptr;
     }

@@ -1,6 +1,8 @@
 // Walking paths and lines of sight over a grid of attribute bytes.
 #include "world/PathFinder.hpp"
 
+#include "world/WorldConstants.hpp"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -13,12 +15,12 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kSide = 256;
+using worldconstants::kSide;
 constexpr std::int64_t kCellCount = 65536;
 constexpr std::uint8_t kOpened = 1;
 constexpr std::uint8_t kClosed = 2;
 constexpr std::uint8_t kGoal = 4;
-constexpr std::uint8_t kSeeThrough = 0x20;
+using worldconstants::kSeeThrough;
 constexpr std::uint8_t kSafeZone = 0x01;
 constexpr std::uint8_t kOccupied = 0x02;
 // Every expansion pushes at most 8 cells: 500 expansions and the start fit without growing.

@@ -3,6 +3,7 @@
 
 #include "data/GameData.hpp"
 #include "data/ItemStats.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <array>
 
@@ -12,10 +13,7 @@ namespace zq
 namespace
 {
 
-bool between(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
+using worldhelpers::between;
 
 const ClientInfo* clientInfoOf(const GameData* data)
 {

@@ -7,6 +7,7 @@
 #include "graphics/Sprite.hpp"
 #include "graphics/Texture.hpp"
 #include "world/ViewHelpers.hpp"
+#include "world/WorldConstants.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +22,9 @@ namespace zq
 namespace
 {
 
-constexpr int kSide = 256;
+using worldconstants::kSide;
 constexpr std::size_t kCells = 65536;
-constexpr std::uint8_t kNoGround = 0x08;
+using worldconstants::kNoGround;
 constexpr std::uint8_t kWaterTile = 5;
 constexpr float kWindAmplitude = 10.0f;
 constexpr float kWindToV = 0.002f;

@@ -12,7 +12,7 @@ namespace zq
 namespace
 {
 
-std::array<float, 4> row(const Matrix4x4& m, int i)
+std::array<float, 4> matrixRow(const Matrix4x4& m, int i)
 {
     const auto at = [&](int k) { return m.m[static_cast<std::size_t>(k)]; };
     return {at(i), at(4 + i), at(8 + i), at(12 + i)};
@@ -27,10 +27,10 @@ std::array<float, 4> add(const std::array<float, 4>& a, const std::array<float, 
 
 FrustumPlanes frustumPlanes(const Matrix4x4& viewProjection)
 {
-    const std::array<float, 4> r0 = row(viewProjection, 0);
-    const std::array<float, 4> r1 = row(viewProjection, 1);
-    const std::array<float, 4> r2 = row(viewProjection, 2);
-    const std::array<float, 4> r3 = row(viewProjection, 3);
+    const std::array<float, 4> r0 = matrixRow(viewProjection, 0);
+    const std::array<float, 4> r1 = matrixRow(viewProjection, 1);
+    const std::array<float, 4> r2 = matrixRow(viewProjection, 2);
+    const std::array<float, 4> r3 = matrixRow(viewProjection, 3);
     return {add(r3, r0, 1.0f), add(r3, r0, -1.0f), add(r3, r1, 1.0f), add(r3, r1, -1.0f), r2, add(r3, r2, -1.0f)};
 }
 

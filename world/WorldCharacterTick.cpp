@@ -10,6 +10,8 @@
 #include "world/StanceRules.hpp"
 #include "world/World.hpp"
 #include "world/WorldCharacters.hpp"
+#include "world/WorldConstants.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,15 +22,12 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kDieAction = 6;
+using worldconstants::kDieAction;
 constexpr std::int32_t kHitAction = 130;
 constexpr std::int32_t kAttackEndTicks = 15;
 constexpr std::int32_t kDeathEffectTick = 15;
 
-bool between(std::int32_t v, std::int32_t low, std::int32_t high)
-{
-    return v >= low && v <= high;
-}
+using worldhelpers::between;
 
 bool randomBit(std::mt19937& engine)
 {

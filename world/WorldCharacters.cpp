@@ -31,7 +31,7 @@ bool alive(const WorldCharacter& character)
     return character.dying < 1;
 }
 
-float horizontalDistance(Vec3 centre, const CharacterMovement& movement)
+float movementDistance(Vec3 centre, const CharacterMovement& movement)
 {
     const float dx = movement.x - centre.x;
     const float dy = movement.y - centre.y;
@@ -275,7 +275,7 @@ std::optional<std::uint16_t> WorldCharacters::firstInRadius(Vec3 centre, float r
     for (const auto& character : characters)
     {
         if (alive(*character) && character->visible && character->id != excludedId &&
-            horizontalDistance(centre, character->movement) <= radius)
+            movementDistance(centre, character->movement) <= radius)
         {
             return character->id;
         }
@@ -296,7 +296,7 @@ std::vector<std::uint16_t> WorldCharacters::findInRadius(Vec3 centre, float radi
         const bool target =
             character->kind == CharacterMonster && !character->modelInfo.isNpc && !isTrap(character->type);
         if ((target || character->id == id) && alive(*character) && character->visible &&
-            horizontalDistance(centre, character->movement) <= radius)
+            movementDistance(centre, character->movement) <= radius)
         {
             found.push_back(character->id);
         }

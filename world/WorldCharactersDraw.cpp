@@ -18,6 +18,7 @@
 #include "world/PlayerModels.hpp"
 #include "world/World.hpp"
 #include "world/WorldCharacters.hpp"
+#include "world/WorldHelpers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,10 +33,7 @@ constexpr std::size_t kPoseGrain = 8;
 constexpr float kShadowAlpha = 0.3f;
 constexpr float kCircleAlpha = 0.3f;
 
-bool between(std::int32_t v, std::int32_t low, std::int32_t high)
-{
-    return v >= low && v <= high;
-}
+using worldhelpers::between;
 
 bool isCastleMap(std::int32_t map)
 {

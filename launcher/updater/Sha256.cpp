@@ -25,11 +25,6 @@ const std::uint32_t kRoundConstants[64] = {
 namespace
 {
 
-constexpr std::uint32_t rotr(std::uint32_t x, int n)
-{
-    return (x >> n) | (x << (32 - n));
-}
-
 std::uint32_t loadBigEndian(const std::uint8_t* p)
 {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];

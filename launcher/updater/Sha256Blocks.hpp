@@ -10,6 +10,12 @@ namespace zq::sha256detail
 /// Hashes `blocks` whole 64-byte blocks from `data` into the eight state words.
 using BlockFunction = void (*)(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks);
 
+/// Rotates right by `n` (1 to 31), as every block function's rounds do.
+constexpr std::uint32_t rotr(std::uint32_t x, int n)
+{
+    return (x >> n) | (x << (32 - n));
+}
+
 /// The round constants of SHA-256.
 extern const std::uint32_t kRoundConstants[64];
 

@@ -17,11 +17,6 @@ bool processorHasSsse3()
     return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & (1u << 9)) != 0;
 }
 
-constexpr std::uint32_t rotr(std::uint32_t x, int n)
-{
-    return (x >> n) | (x << (32 - n));
-}
-
 // One round over the message word plus constant `wk`. Fully unrolled callers only rename the eight working
 // variables; majority reuses the previous round's a ^ b (kept in `bc`).
 [[gnu::always_inline]] inline void round(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,

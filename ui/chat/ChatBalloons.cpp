@@ -3,6 +3,7 @@
 
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/UiStyle.hpp"
 #include "ui/chat/ChatLog.hpp"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace
 constexpr int kNameNewLife = 100;
 constexpr int kNameHoverLife = 10;
 constexpr int kMaxBandWidth = 512;
-constexpr std::uint32_t kTextColour = 0xffc8dce6;
+using uistyle::kTextColour;
 constexpr std::uint32_t kFadingTextColour = 0x80c8dce6;
 
 struct BandColours

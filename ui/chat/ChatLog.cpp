@@ -2,6 +2,8 @@
 // filter command; the wrap and halving helpers.
 #include "ui/chat/ChatLog.hpp"
 
+#include "ui/Utf8Bytes.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,10 +13,7 @@ namespace zq
 namespace
 {
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+using utf8bytes::isContinuation;
 
 // The byte position where code point `count` starts (the size when the text has fewer).
 std::size_t codePointOffset(std::string_view text, std::int64_t count)

@@ -7,6 +7,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/UiStyle.hpp"
 #include "ui/chat/ChatInput.hpp"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ namespace
 {
 
 constexpr std::uint32_t kNameColour = 0xffefdccd;
-constexpr std::uint32_t kTextColour = 0xffc8dce6;
-constexpr std::uint32_t kWhite = 0xffffffff;
+using uistyle::kTextColour;
+using uistyle::kWhite;
 constexpr int kPanelWidth = 268;
 constexpr int kRowHeight = 13;
 constexpr int kPinnedCount = 6;

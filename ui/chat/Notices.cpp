@@ -3,6 +3,7 @@
 
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
+#include "ui/Utf8Bytes.hpp"
 #include "ui/chat/ChatLog.hpp"
 #include "ui/chat/ChatWindow.hpp"
 
@@ -23,13 +24,10 @@ constexpr std::uint32_t kNoticeBackground = 0x80000000;
 constexpr std::uint32_t kLoginTextColour = 0xffc8dce6;
 constexpr int kLoginRows = 6;
 constexpr float kLoginBottomRow = 65.0f;
-constexpr float kRowHeight = 13.0f;
+constexpr float kNoticeRowHeight = 13.0f;
 constexpr float kLoginWrapWidth = 180.0f;
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+using utf8bytes::isContinuation;
 
 } // namespace
 
@@ -82,7 +80,7 @@ void NoticeBoard::draw(UiCanvas& canvas, bool raised) const
             colour = blink < 5 ? kHighlightColour : kHighlightFadedColour;
         }
         const float x = 320.0f - std::floor(boldTextWidth(canvas, line.text) * 0.5f);
-        const float y = 300.0f + kRowHeight * static_cast<float>(i) - (raised ? 280.0f : 0.0f);
+        const float y = 300.0f + kNoticeRowHeight * static_cast<float>(i) - (raised ? 280.0f : 0.0f);
         drawBoldText(canvas, x, y, line.text, colour, kNoticeBackground);
     }
 }
@@ -114,7 +112,7 @@ void LoginMessageLog::tick()
 void LoginMessageLog::draw(UiCanvas& canvas)
 {
     int row = 0;
-    const auto rowTop = [](int r) { return kLoginBottomRow - kRowHeight * static_cast<float>(r); };
+    const auto rowTop = [](int r) { return kLoginBottomRow - kNoticeRowHeight * static_cast<float>(r); };
     for (auto entry = entries.rbegin(); entry != entries.rend() && row < kLoginRows; ++entry)
     {
         if (entry->filler)
