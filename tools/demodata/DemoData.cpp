@@ -2,6 +2,7 @@
 #include "tools/demodata/DemoData.hpp"
 
 #include "app/core/Constants.hpp"
+#include "tools/demodata/DemoFiles.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
@@ -26,10 +27,7 @@ namespace
 constexpr std::uint32_t kClientToServerSeed = 0x5EED0001u;
 constexpr std::uint32_t kServerToClientSeed = 0x5EED0002u;
 
-void write(const std::filesystem::path& folder, const char* relative, std::span<const std::uint8_t> bytes)
-{
-    testkit::writeFile((folder / relative).string(), bytes);
-}
+using demofiles::write;
 
 ItemDefinition item(const char* name, std::uint8_t width, std::uint8_t height, std::uint8_t level, std::uint32_t money)
 {

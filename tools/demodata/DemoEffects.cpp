@@ -4,6 +4,7 @@
 // (".OZT"). Sheets hold their animation cells in the layout the particle code cuts them by.
 #include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoMath.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ namespace
 using art::fh;
 using art::fw;
 using art::rgb;
-
-constexpr float kPi = 3.14159265f;
 
 enum class Look
 {
@@ -75,7 +74,7 @@ float smooth(float edge0, float edge1, float x)
     return t * t * (3.0f - 2.0f * t);
 }
 
-float hash(int x, int y, std::uint32_t seed)
+float effectHash(int x, int y, std::uint32_t seed)
 {
     std::uint32_t h =
         static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
@@ -93,10 +92,10 @@ float noise(float x, float y, std::uint32_t seed, int period = 0)
     const float fy = y - static_cast<float>(y0);
     const float sx = fx * fx * (3.0f - 2.0f * fx);
     const float sy = fy * fy * (3.0f - 2.0f * fy);
-    const float a = hash(wrap(x0), wrap(y0), seed);
-    const float b = hash(wrap(x0 + 1), wrap(y0), seed);
-    const float c = hash(wrap(x0), wrap(y0 + 1), seed);
-    const float d = hash(wrap(x0 + 1), wrap(y0 + 1), seed);
+    const float a = effectHash(wrap(x0), wrap(y0), seed);
+    const float b = effectHash(wrap(x0 + 1), wrap(y0), seed);
+    const float c = effectHash(wrap(x0), wrap(y0 + 1), seed);
+    const float d = effectHash(wrap(x0 + 1), wrap(y0 + 1), seed);
     return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
 }
 
@@ -120,7 +119,7 @@ float boltAt(float u, std::uint32_t seed)
         {
             for (int i = step / 2; i < kPoints; i += step)
             {
-                const float offset = (hash(i, level, seed) - 0.5f) * 0.9f / static_cast<float>(1 << level);
+                const float offset = (effectHash(i, level, seed) - 0.5f) * 0.9f / static_cast<float>(1 << level);
                 points[static_cast<std::size_t>(i)] =
                     (points[static_cast<std::size_t>(i - step / 2)] + points[static_cast<std::size_t>(i + step / 2)]) *
                         0.5f +
@@ -209,9 +208,9 @@ Texel texel(const EffectArt& a, float u, float v, float t, std::uint32_t seed)
         float light = 0.0f;
         for (int k = 0; k < 6; ++k)
         {
-            const float cx = (hash(k, 1, seed) - 0.5f) * 1.1f * (0.4f + t);
-            const float cy = (hash(k, 2, seed) - 0.5f) * 1.1f * (0.4f + t);
-            const float rr = 0.12f + 0.22f * hash(k, 3, seed) * (1.0f - 0.5f * t);
+            const float cx = (effectHash(k, 1, seed) - 0.5f) * 1.1f * (0.4f + t);
+            const float cy = (effectHash(k, 2, seed) - 0.5f) * 1.1f * (0.4f + t);
+            const float rr = 0.12f + 0.22f * effectHash(k, 3, seed) * (1.0f - 0.5f * t);
             const float d = std::sqrt((u - cx) * (u - cx) + (v - cy) * (v - cy)) / rr;
             light = std::max(light, smooth(1.0f, 0.8f, d));
         }
@@ -247,7 +246,8 @@ Texel texel(const EffectArt& a, float u, float v, float t, std::uint32_t seed)
     case Look::Sand:
         return {0.78f + 0.3f * fbm((u + 1.0f) * 4.0f, (v + 1.0f) * 4.0f, seed, 8) +
                     0.08f *
-                        (hash(static_cast<int>((u + 1.0f) * 64.0f), static_cast<int>((v + 1.0f) * 64.0f), seed) - 0.5f),
+                        (effectHash(static_cast<int>((u + 1.0f) * 64.0f), static_cast<int>((v + 1.0f) * 64.0f), seed) -
+                         0.5f),
                 0.0f};
     case Look::Runes:
     case Look::Skull:

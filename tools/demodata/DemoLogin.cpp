@@ -448,8 +448,8 @@ namespace
 
 using testkit::KitPropBox;
 
-void writeProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
-               std::span<const std::string> textures, int keys = 1, int boneCount = 1, Vec3 otherBones = {})
+void writeLoginProp(const std::filesystem::path& folder, const std::string& relative, std::span<const KitPropBox> boxes,
+                    std::span<const std::string> textures, int keys = 1, int boneCount = 1, Vec3 otherBones = {})
 {
     writeDemoModel(folder, relative, testkit::kitProp(boxes, textures, 1, keys, boneCount, otherBones));
 }
@@ -567,7 +567,7 @@ Picture titlePlate()
 }
 
 // Four materials (stone, plank, dark stone, gold) for the hulls and the stage.
-Picture materials(Rgba first, Rgba second, Rgba third, Rgba fourth, std::uint32_t seed)
+Picture loginMaterials(Rgba first, Rgba second, Rgba third, Rgba fourth, std::uint32_t seed)
 {
     Picture p(64, 64);
     p.fillRect(0, 0, 32, 32, first);
@@ -645,7 +645,7 @@ void writeDemoLogin(const std::filesystem::path& folder)
     const std::string seaTextures[] = {"DemoWater.jpg", "DemoGlint.jpg"};
     writeDemoModel(folder, "Logo/Logo01.bmd", repeated(testkit::kitProp(sea(), seaTextures, 1, 4), 150.0f));
     const std::string sailTextures[] = {"DemoLantern.jpg", "DemoShip.jpg"};
-    writeProp(folder, "Logo/Logo02.bmd", sails(), sailTextures, 4);
+    writeLoginProp(folder, "Logo/Logo02.bmd", sails(), sailTextures, 4);
     writeDemoModel(folder, "Logo/Logo04.bmd", skyline());
     writeDemoModel(folder, "Logo/Logo05.bmd", stage());
     writeDemoModel(folder, "Logo/Logo03.bmd", titleSign());
@@ -663,7 +663,7 @@ void writeDemoLogin(const std::filesystem::path& folder)
         testkit::writeFile((folder / ("Logo/DemoFace" + number + ".OZT")).string(), oztOf(facePicture(looks[k])));
     }
     const std::string hullTextures[] = {"DemoShip.jpg"};
-    writeProp(folder, "Object1/Ship01.bmd", hull(), hullTextures, 4, 10, Vec3{0, 150, 110});
+    writeLoginProp(folder, "Object1/Ship01.bmd", hull(), hullTextures, 4, 10, Vec3{0, 150, 110});
 
     const auto picture = [&](const char* relative, const Picture& p)
     { testkit::writeFile((folder / relative).string(), ozjOf(p)); };
@@ -671,13 +671,13 @@ void writeDemoLogin(const std::filesystem::path& folder)
     picture("Logo/DemoTitle.OZJ", titlePlate());
     picture("Logo/DemoGlint.OZJ", glints());
     picture("Logo/DemoLantern.OZJ", lantern());
-    const Picture ship = materials(Rgba{120, 84, 48, 255}, Rgba{236, 230, 210, 255}, Rgba{80, 56, 34, 255},
-                                   Rgba{214, 176, 98, 255}, 141);
+    const Picture ship = loginMaterials(Rgba{120, 84, 48, 255}, Rgba{236, 230, 210, 255}, Rgba{80, 56, 34, 255},
+                                        Rgba{214, 176, 98, 255}, 141);
     picture("Logo/DemoShip.OZJ", ship);
     picture("Object1/DemoShip.OZJ", ship);
     picture("Logo/DemoSkyline.OZJ", sky(Rgba{40, 60, 120, 255}, Rgba{250, 190, 120, 255}, Rgba{70, 80, 110, 255}, 151));
-    picture("Logo/DemoStage.OZJ", materials(Rgba{150, 144, 132, 255}, Rgba{120, 84, 48, 255}, Rgba{110, 104, 96, 255},
-                                            Rgba{214, 176, 98, 255}, 161));
+    picture("Logo/DemoStage.OZJ", loginMaterials(Rgba{150, 144, 132, 255}, Rgba{120, 84, 48, 255},
+                                                 Rgba{110, 104, 96, 255}, Rgba{214, 176, 98, 255}, 161));
     picture("Logo/DemoStageSky.OZJ", sky(Rgba{20, 24, 60, 255}, Rgba{150, 90, 110, 255}, Rgba{40, 44, 70, 255}, 171));
     testkit::writeFile((folder / "Sound/iTitle.wav").string(), testkit::toneWav(440.0, 0.4, 9000, 2.0));
 }

@@ -1,6 +1,7 @@
 // The demo map 0: tiles, a hill, a walled yard, a town square, a hole and a few placements.
 #include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoMapGrid.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"
@@ -22,17 +23,14 @@ namespace
 
 using Layout = DemoMapLayout;
 
-constexpr int kSide = 256;
+using mapgrid::kSide;
 constexpr std::uint8_t kGrass = 0;
 constexpr std::uint8_t kGrassDark = 1;
 constexpr std::uint8_t kGround = 2;
 constexpr std::uint8_t kWater = 5;
 constexpr std::uint8_t kRock = 7;
 
-std::size_t cell(int x, int y)
-{
-    return static_cast<std::size_t>(y * kSide + x);
-}
+using mapgrid::cell;
 
 bool inRange(int v, int low, int high)
 {
@@ -70,12 +68,12 @@ struct DemoObjectModel
     std::array<Rgba, 4> materials;
 };
 
-using Box = testkit::KitPropBox;
+using MapBox = testkit::KitPropBox;
 constexpr float kTurn = 3.14159265f;
 
-std::vector<Box> tree(float height, float crown)
+std::vector<MapBox> tree(float height, float crown)
 {
-    std::vector<Box> boxes{{{-14, -14, 0}, {14, 14, height * 0.55f}, 0}};
+    std::vector<MapBox> boxes{{{-14, -14, 0}, {14, 14, height * 0.55f}, 0}};
     // Crowns of leaves, smaller towards the top, each turned a little.
     for (int k = 0; k < 4; ++k)
     {
@@ -87,9 +85,9 @@ std::vector<Box> tree(float height, float crown)
     return boxes;
 }
 
-std::vector<Box> bonfire()
+std::vector<MapBox> bonfire()
 {
-    std::vector<Box> boxes;
+    std::vector<MapBox> boxes;
     for (int k = 0; k < 6; ++k)
     {
         const float a = static_cast<float>(k) * kTurn / 3.0f;
@@ -103,7 +101,7 @@ std::vector<Box> bonfire()
     return boxes;
 }
 
-std::vector<Box> streetLight()
+std::vector<MapBox> streetLight()
 {
     return {{{-12, -12, 0}, {12, 12, 14}, 2},
             {{-4, -4, 14}, {4, 4, 230}, 2},
@@ -111,7 +109,7 @@ std::vector<Box> streetLight()
             {{-14, -14, 252}, {14, 14, 258}, 2}};
 }
 
-std::vector<Box> fireLight()
+std::vector<MapBox> fireLight()
 {
     return {{{-10, -10, 0}, {10, 10, 14}, 2},
             {{-4, -4, 14}, {4, 4, 170}, 0},
@@ -119,19 +117,19 @@ std::vector<Box> fireLight()
             {{-12, -12, 184}, {12, 12, 196}, 1}};
 }
 
-std::vector<Box> candle()
+std::vector<MapBox> candle()
 {
     return {{{-5, -5, 0}, {5, 5, 24}, 3}, {{-1, -1, 24}, {1, 1, 30}, 1}};
 }
 
-std::vector<Box> hiddenLight()
+std::vector<MapBox> hiddenLight()
 {
     return {{{-5, -5, 0}, {5, 5, 10}, 1}};
 }
 
 // A house of 5 x 4 cells: stone footing, plaster walls with timber, a door and windows on the front (-y), a
 // pitched roof and a chimney.
-std::vector<Box> house()
+std::vector<MapBox> house()
 {
     return {{{-250, -200, 0}, {250, 200, 30}, 2},
             {{-240, -190, 30}, {240, 190, 300}, 0},
@@ -145,9 +143,9 @@ std::vector<Box> house()
 }
 
 // A fence of two cells along x: three posts and two rails.
-std::vector<Box> fence()
+std::vector<MapBox> fence()
 {
-    std::vector<Box> boxes;
+    std::vector<MapBox> boxes;
     for (const float x : {-100.0f, 0.0f, 100.0f})
     {
         boxes.push_back({{x - 6, -6, 0}, {x + 6, 6, 110}, 0});
@@ -158,7 +156,7 @@ std::vector<Box> fence()
 }
 
 // A gate over three cells along x: stone pillars, a beam with a roof, and two open wooden wings.
-std::vector<Box> gate()
+std::vector<MapBox> gate()
 {
     return {{{-190, -30, 0}, {-130, 30, 360}, 2},  {{130, -30, 0}, {190, 30, 360}, 2},
             {{-210, -40, 340}, {210, 40, 370}, 0}, {{-220, -50, 370}, {220, 50, 385}, 3},
@@ -167,7 +165,7 @@ std::vector<Box> gate()
 
 // The portal to the second map over three cells along x (placed turned, along y): two stone pillars under an arch
 // with a keystone, and between them a pane of light the hero walks through.
-std::vector<Box> portal()
+std::vector<MapBox> portal()
 {
     return {{{-190, -40, 0}, {-120, 40, 330}, 0},  {{120, -40, 0}, {190, 40, 330}, 0},
             {{-200, -50, 0}, {-110, 50, 30}, 2},   {{110, -50, 0}, {200, 50, 30}, 2},

@@ -19,7 +19,7 @@ namespace
 {
 
 // Samples per pixel side for shapes whose coverage is not worked out exactly.
-constexpr int kSamples = 4;
+constexpr int kPainterSamples = 4;
 
 std::uint8_t clampByte(float v)
 {
@@ -45,18 +45,18 @@ void coverBox(Picture& picture, float left, float top, float right, float bottom
         for (int x = x0; x <= x1; ++x)
         {
             int hits = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
+            for (int sy = 0; sy < kPainterSamples; ++sy)
             {
-                for (int sx = 0; sx < kSamples; ++sx)
+                for (int sx = 0; sx < kPainterSamples; ++sx)
                 {
-                    const float px = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples;
-                    const float py = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples;
+                    const float px = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kPainterSamples;
+                    const float py = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kPainterSamples;
                     hits += inside(px, py) ? 1 : 0;
                 }
             }
             if (hits > 0)
             {
-                picture.blend(x, y, c, static_cast<float>(hits) / (kSamples * kSamples));
+                picture.blend(x, y, c, static_cast<float>(hits) / (kPainterSamples * kPainterSamples));
             }
         }
     }
@@ -325,9 +325,9 @@ void Picture::polygon(std::span<const Point> points, Rgba c)
     {
         int left = mWidth;
         int right = -1;
-        for (int sy = 0; sy < kSamples; ++sy)
+        for (int sy = 0; sy < kPainterSamples; ++sy)
         {
-            const float py = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples;
+            const float py = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kPainterSamples;
             crossings.clear();
             for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
             {
@@ -345,7 +345,7 @@ void Picture::polygon(std::span<const Point> points, Rgba c)
                 const float to = std::clamp(crossings[k + 1], 0.0f, static_cast<float>(mWidth));
                 for (int x = static_cast<int>(from); x < mWidth && static_cast<float>(x) < to; ++x)
                 {
-                    cover[static_cast<std::size_t>(x)] += spanCover(static_cast<float>(x), from, to) / kSamples;
+                    cover[static_cast<std::size_t>(x)] += spanCover(static_cast<float>(x), from, to) / kPainterSamples;
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
@@ -400,17 +400,19 @@ void Picture::clipToEllipse(float cx, float cy, float rx, float ry)
         for (int x = 0; x < mWidth; ++x)
         {
             int hits = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
+            for (int sy = 0; sy < kPainterSamples; ++sy)
             {
-                for (int sx = 0; sx < kSamples; ++sx)
+                for (int sx = 0; sx < kPainterSamples; ++sx)
                 {
-                    const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples - cx) / rx;
-                    const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples - cy) / ry;
+                    const float u =
+                        (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kPainterSamples - cx) / rx;
+                    const float v =
+                        (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kPainterSamples - cy) / ry;
                     hits += u * u + v * v <= 1.0f ? 1 : 0;
                 }
             }
             Rgba c = at(x, y);
-            c.a = clampByte(static_cast<float>(c.a) * static_cast<float>(hits) / (kSamples * kSamples));
+            c.a = clampByte(static_cast<float>(c.a) * static_cast<float>(hits) / (kPainterSamples * kPainterSamples));
             set(x, y, c);
         }
     }

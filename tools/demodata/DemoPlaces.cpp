@@ -2,6 +2,8 @@
 // and 2, stand-ins for the place characters and the places' sounds.
 #include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoFiles.hpp"
+#include "tools/demodata/DemoMapGrid.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"
@@ -21,12 +23,8 @@ namespace zq::demodata
 namespace
 {
 
-constexpr int kSide = 256;
-
-std::size_t cell(int x, int y)
-{
-    return static_cast<std::size_t>(y * kSide + x);
-}
+using mapgrid::cell;
+using mapgrid::kSide;
 
 struct PlaceMap
 {
@@ -103,10 +101,7 @@ constexpr std::array<PlaceNpc, 11> kPlaceNpcs{{
     {"NPC/ElfMerchant01.bmd", "PlaceElfMerchant", 30.0f, {150, 120, 70, 255}},
 }};
 
-void write(const std::filesystem::path& folder, const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    testkit::writeFile((folder / path).string(), bytes);
-}
+using demofiles::write;
 
 } // namespace
 

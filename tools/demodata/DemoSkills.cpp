@@ -1,12 +1,12 @@
 // The skill effects' models: boxes shaped like what each effect is named for, textured with the skill pictures of
 // the effect art (flame, ice, storm, runes, lightning on black, which the game adds to the frame, and a rock).
 #include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoMath.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitProps.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,8 +17,6 @@ namespace
 {
 
 using testkit::KitPropBox;
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 /// A box `length` long along `from` to `to`, `thickness` square across, showing the whole picture.
 KitPropBox beam(Vec3 from, Vec3 to, float thickness, int mesh = 0)
@@ -124,7 +122,7 @@ testkit::BmdSpec tornado()
 }
 
 /// A magic circle lying on the ground, 500 across: a flat slab whose top shows the runes.
-testkit::BmdSpec magicCircle()
+testkit::BmdSpec skillMagicCircle()
 {
     const std::vector<KitPropBox> boxes{{{-250, -250, 1}, {250, 250, 3}, 0, {}, 0, true}};
     return testkit::kitProp(boxes, "DemoCircle.jpg");
@@ -270,7 +268,7 @@ void writeDemoSkillModels(const std::filesystem::path& folder)
     writeDemoModel(folder, "Skill/Fire01.bmd", fireball());
     writeDemoModel(folder, "Skill/Ice01.bmd", iceCrystals());
     writeDemoModel(folder, "Skill/Storm01.bmd", tornado());
-    writeDemoModel(folder, "Skill/Circle01.bmd", magicCircle());
+    writeDemoModel(folder, "Skill/Circle01.bmd", skillMagicCircle());
     writeDemoModel(folder, "Skill/Circle02.bmd", fireRing());
     writeDemoModel(folder, "Skill/Blast01.bmd", lightningBolt());
     writeDemoModel(folder, "Skill/Inferno01.bmd", inferno());

@@ -1,6 +1,7 @@
 #include "tools/testkit/KitAmbient.hpp"
 
 #include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitFiles.hpp"
 #include "tools/testkit/KitModels.hpp"
 #include "tools/testkit/KitObjects.hpp"
 
@@ -24,10 +25,7 @@ std::vector<std::uint8_t> solidOzt(int size, std::uint8_t r, std::uint8_t g, std
     return oztFromRgba(size, size, 32, rgba);
 }
 
-void put(const std::filesystem::path& root, const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    writeFile((root / path).string(), bytes);
-}
+using kitfiles::put;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Kit bodies: a 20-bone body with a mesh-cloth grid, and a small two-mesh companion.
 #include "tools/testkit/KitBodies.hpp"
 
+#include "tools/testkit/KitBoneTurn.hpp"
 #include "tools/testkit/KitObjects.hpp"
 
 #include <string>
@@ -10,11 +11,6 @@ namespace zq::testkit
 
 namespace
 {
-
-constexpr float kQuarterTurn = 1.5707964f;
-
-/// The kit bones' turn: local x to +y, local y to +z, local z to +x (about x by 90 degrees, then about z).
-constexpr Vec3 kBoneTurn{kQuarterTurn, 0.0f, kQuarterTurn};
 
 /// Undoes the kit bones' turn: world (X, Y, Z) relative to the bone is local (Y, Z, X).
 Vec3 toBoneSpace(Vec3 world)

@@ -2,6 +2,7 @@
 #include "tools/testkit/KitHero.hpp"
 
 #include "tools/testkit/KitBodies.hpp"
+#include "tools/testkit/KitBoneTurn.hpp"
 #include "tools/testkit/KitObjects.hpp"
 
 #include <array>
@@ -12,9 +13,6 @@ namespace zq::testkit
 
 namespace
 {
-
-constexpr float kQuarterTurn = 1.5707964f;
-constexpr Vec3 kBoneTurn{kQuarterTurn, 0.0f, kQuarterTurn};
 
 BmdSpecMesh quadMesh(const std::string& textureName, float halfWidth, float z0, float z1)
 {

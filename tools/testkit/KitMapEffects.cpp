@@ -1,8 +1,10 @@
 #include "tools/testkit/KitMapEffects.hpp"
 
 #include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/KitFiles.hpp"
 #include "tools/testkit/KitModels.hpp"
 #include "tools/testkit/KitObjects.hpp"
+#include "tools/testkit/MapGrid.hpp"
 #include "tools/testkit/MapWriters.hpp"
 
 #include <algorithm>
@@ -17,10 +19,7 @@ namespace zq::testkit
 namespace
 {
 
-void put(const std::filesystem::path& root, const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    writeFile((root / path).string(), bytes);
-}
+using kitfiles::put;
 
 void putPost(const std::filesystem::path& root, const std::string& folder, const std::string& file, int bones,
              int actions, float height, const std::vector<std::uint8_t>& picture)
@@ -35,7 +34,7 @@ void putPost(const std::filesystem::path& root, const std::string& folder, const
     put(root, folder + "KitCreature.OZJ", picture);
 }
 
-constexpr int kSide = 256;
+using mapgrid::kSide;
 constexpr int kCentre = 128;
 
 std::size_t cell(int x, int y)

@@ -4,6 +4,7 @@
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/DataScrambler.hpp"
+#include "tools/testkit/MapGrid.hpp"
 
 #include <string>
 
@@ -15,7 +16,7 @@ namespace
 
 constexpr std::uint8_t kVersion = 1;
 constexpr std::size_t kHeightHeader = 1084;
-constexpr int kSide = 256;
+using mapgrid::kSide;
 constexpr int kTileSize = 16;
 
 // Stored names of the tile pictures by slot, and of the grass pictures.

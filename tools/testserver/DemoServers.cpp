@@ -2,6 +2,7 @@
 #include "tools/testserver/DemoServers.hpp"
 
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/HexText.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldMessages.hpp"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,13 +28,6 @@ constexpr std::uint16_t kHeroIndex = 0x0100;
 // While flooding, requests are looked for this often and at most this many flood messages go between two looks.
 constexpr auto kFloodPoll = std::chrono::milliseconds(1);
 constexpr std::uint64_t kFloodBatch = 200;
-
-std::string hex2(std::uint8_t value)
-{
-    char text[3];
-    std::snprintf(text, sizeof(text), "%02X", value);
-    return text;
-}
 
 std::string fieldText(const Bytes& frame, std::size_t offset, std::size_t width)
 {

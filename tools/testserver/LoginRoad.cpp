@@ -3,6 +3,7 @@
 
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/DataScrambler.hpp"
+#include "tools/testserver/MessageFields.hpp"
 
 #include <algorithm>
 
@@ -11,9 +12,8 @@ namespace zq::testserver
 
 namespace
 {
-constexpr std::size_t kNameWidth = 10;
 
-Bytes c1(testkit::ByteWriter& w)
+Bytes loginC1(testkit::ByteWriter& w)
 {
     Bytes frame = w.take();
     frame[1] = static_cast<std::uint8_t>(frame.size());
@@ -88,7 +88,7 @@ Bytes helloFrame()
 {
     testkit::ByteWriter w = start(0x00);
     w.u8(0x01);
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes serverListFrame(const std::vector<RoadServer>& servers)
@@ -125,7 +125,7 @@ Bytes addressFrame(const std::string& host, std::uint16_t port)
 {
     testkit::ByteWriter w = start(0xF4, 0x03);
     w.text(host, 16).u16(port);
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes joinFrame(std::uint8_t result, std::uint16_t objectIndex, const std::string& version)
@@ -133,14 +133,14 @@ Bytes joinFrame(std::uint8_t result, std::uint16_t objectIndex, const std::strin
     testkit::ByteWriter w = start(0xF1, 0x00);
     w.u8(result).u8(static_cast<std::uint8_t>(objectIndex >> 8)).u8(static_cast<std::uint8_t>(objectIndex));
     w.text(version, 5);
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes loginResultFrame(std::uint8_t result)
 {
     testkit::ByteWriter w = start(0xF1, 0x01);
     w.u8(result);
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes characterListFrame(const std::vector<RoadCharacter>& characters)
@@ -152,42 +152,42 @@ Bytes characterListFrame(const std::vector<RoadCharacter>& characters)
         w.u8(c.slot).text(c.name, kNameWidth).u8(0xEE).u16(c.level).u8(c.controlCode).u8(c.classByte);
         w.bytes(c.appearance);
     }
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes createResultFrame(std::uint8_t result, const std::string& name, std::uint8_t slot)
 {
     testkit::ByteWriter w = start(0xF3, 0x01);
     w.u8(result).text(name, kNameWidth).u8(slot);
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes deleteResultFrame(std::uint8_t result)
 {
     testkit::ByteWriter w = start(0xF3, 0x02);
     w.u8(result);
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes deleteLevelLimitFrame(std::uint16_t level)
 {
     testkit::ByteWriter w = start(0xDD, 0x00);
     w.u16(level);
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes classLimitFrame(std::uint8_t highestClass)
 {
     testkit::ByteWriter w = start(0xDE);
     w.u8(highestClass);
-    return c1(w);
+    return loginC1(w);
 }
 
 Bytes logoutAnswerFrame(std::uint8_t result)
 {
     testkit::ByteWriter w = start(0xF1, 0x02);
     w.u8(result);
-    return c1(w);
+    return loginC1(w);
 }
 
 std::uint8_t classOfCreateByte(std::uint8_t wire)

@@ -1,6 +1,7 @@
 // What the areas of the world share: blows and their outcomes, experience and levels, warps, the bag.
 #include "tools/testserver/WorldActions.hpp"
 
+#include "tools/testserver/WorldItemBoxes.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace
 {
 
 constexpr int kBagColumns = 8;
-constexpr int kBagRows = 8;
-constexpr int kFirstBagSlot = 12;
 
 std::string lowered(std::string text)
 {

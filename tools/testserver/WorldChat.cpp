@@ -1,5 +1,6 @@
 // The world's chat requests: public lines (and the move command among them), the party's and the guild's lines,
 // and whispers.
+#include "tools/testserver/MessageFields.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 #include "tools/testserver/WorldRequests.hpp"
@@ -16,7 +17,6 @@ namespace
 {
 
 constexpr std::string_view kMoveCommand = "/move";
-constexpr std::size_t kNameWidth = 10;
 constexpr std::size_t kTextAt = 13;
 
 // The map a move command names, without the blanks around it (empty for the command alone); none when the line

@@ -4,8 +4,10 @@
 // switches a fine item for a worse copy once the other side has accepted), joins a party, takes a player into
 // its guild and whispers back.
 #include "tools/testkit/ByteWriter.hpp"
+#include "tools/testserver/MessageFields.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
+#include "tools/testserver/WorldItemBoxes.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 
 #include <algorithm>
@@ -16,13 +18,9 @@ namespace zq::testserver
 namespace
 {
 
-constexpr std::uint8_t kInventoryBox = 0;
-constexpr std::uint8_t kTradeBox = 1;
 constexpr std::uint8_t kAnyPlace = 0xFF;
 constexpr std::uint8_t kYes = 1;
-constexpr std::size_t kNameWidth = 10;
 constexpr std::uint8_t kOfferSlot = 0;
-constexpr int kFirstBagSlot = 12;
 
 // The companion's requests, laid out as a client sends them.
 Bytes yesWithIndex(std::uint8_t opcode, std::uint16_t requester)
@@ -31,7 +29,8 @@ Bytes yesWithIndex(std::uint8_t opcode, std::uint16_t requester)
                                                        static_cast<std::uint8_t>(requester)});
 }
 
-Bytes moveRequest(std::uint8_t fromKind, std::uint8_t from, const ItemCode& item, std::uint8_t toKind, std::uint8_t to)
+Bytes companionMoveRequest(std::uint8_t fromKind, std::uint8_t from, const ItemCode& item, std::uint8_t toKind,
+                           std::uint8_t to)
 {
     testkit::ByteWriter fields;
     fields.u8(fromKind).u8(from).bytes(item).u8(toKind).u8(to);
@@ -89,15 +88,16 @@ void offer(GameWorld& world, Companion& c, const HeroState& hero)
     if (c.switching)
     {
         const auto [slot, item] = bagItems(hero, rules::kRoundShield).front();
-        plan(world, c, {moveRequest(kInventoryBox, static_cast<std::uint8_t>(slot), item, kTradeBox, kOfferSlot)});
+        plan(world, c,
+             {companionMoveRequest(kInventoryBox, static_cast<std::uint8_t>(slot), item, kTradeBox, kOfferSlot)});
         return;
     }
     std::vector<Bytes> moves;
     const std::vector<std::pair<int, ItemCode>> caps = bagItems(hero, rules::kLeatherCap);
     if (!caps.empty())
     {
-        moves.push_back(moveRequest(kInventoryBox, static_cast<std::uint8_t>(caps.front().first), caps.front().second,
-                                    kTradeBox, kOfferSlot));
+        moves.push_back(companionMoveRequest(kInventoryBox, static_cast<std::uint8_t>(caps.front().first),
+                                             caps.front().second, kTradeBox, kOfferSlot));
     }
     moves.push_back(tradeMoneyRequest(std::min(rules::kCompanionTradeMoney, hero.money)));
     moves.push_back(c1Frame(0x3C, std::array{kYes}));
@@ -124,8 +124,8 @@ void onAccepted(GameWorld& world, Companion& c, const HeroState& hero)
     c.switched = true;
     const auto& [slot, worse] = shields.back();
     plan(world, c,
-         {moveRequest(kTradeBox, kOfferSlot, offered->second, kInventoryBox, kAnyPlace),
-          moveRequest(kInventoryBox, static_cast<std::uint8_t>(slot), worse, kTradeBox, kOfferSlot),
+         {companionMoveRequest(kTradeBox, kOfferSlot, offered->second, kInventoryBox, kAnyPlace),
+          companionMoveRequest(kInventoryBox, static_cast<std::uint8_t>(slot), worse, kTradeBox, kOfferSlot),
           c1Frame(0x3C, std::array{kYes})});
 }
 

@@ -1,5 +1,6 @@
 // The world's item requests: pick up, drop, move between the bag and the equipment, use.
 #include "tools/testserver/WorldActions.hpp"
+#include "tools/testserver/WorldItemBoxes.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 #include "tools/testserver/WorldRequests.hpp"
 
@@ -9,17 +10,8 @@ namespace zq::testserver
 namespace
 {
 
-constexpr std::uint8_t kInventoryBox = 0;
-constexpr std::uint8_t kRefused = 0xFF;
 constexpr std::uint8_t kPickedNothing = 0xFF;
 constexpr std::uint8_t kPickedMoney = 0xFE;
-constexpr int kEquipmentSlots = 12;
-constexpr std::uint8_t kNoSlot = 0xFF;
-
-ItemCode itemAt(const Request& request, std::size_t at)
-{
-    return {request.u8(at), request.u8(at + 1), request.u8(at + 2), request.u8(at + 3)};
-}
 
 // Those who see the hero see what it wears now in the slot, and the hero its new fighting values.
 void showEquipment(GameWorld& world, WorldPlayer& player, int slot)

@@ -1,6 +1,8 @@
 // World messages of the loopback game server.
 #include "tools/testserver/WorldMessages.hpp"
 
+#include "tools/testserver/MessageFields.hpp"
+
 #include <algorithm>
 
 namespace zq::testserver
@@ -8,7 +10,6 @@ namespace zq::testserver
 
 namespace
 {
-constexpr std::size_t kNameWidth = 10;
 constexpr std::size_t kMaxChatBytes = 59;
 constexpr std::size_t kMaxViewRecords = 255;
 

@@ -2,6 +2,7 @@
 #include "tools/testserver/WorldNpcMessages.hpp"
 
 #include "tools/testkit/ByteWriter.hpp"
+#include "tools/testserver/MessageFields.hpp"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@ namespace zq::testserver
 namespace
 {
 
-constexpr std::size_t kMaxRecords = 255;
 constexpr std::size_t kQuestStateBytes = 50;
 constexpr std::size_t kEventTextWidth = 13;
 constexpr std::size_t kTimerNameWidth = 32;

@@ -5,6 +5,7 @@
 
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
+#include "tools/testserver/WorldItemBoxes.hpp"
 
 #include <algorithm>
 
@@ -14,15 +15,9 @@ namespace zq::testserver
 namespace
 {
 
-constexpr std::uint8_t kInventoryBox = 0;
-constexpr std::uint8_t kTradeBox = 1;
 constexpr std::uint8_t kVaultBox = 2;
 constexpr std::uint8_t kMixBox = 3;
-constexpr std::uint8_t kRefused = 0xFF;
-constexpr std::uint8_t kNoSlot = 0xFF;
 constexpr std::uint8_t kAllItems = 0xFF;
-constexpr int kEquipmentSlots = 12;
-constexpr int kBagRows = 8;
 constexpr std::uint8_t kShopList = 0;
 constexpr std::uint8_t kVaultList = 0;
 constexpr std::uint8_t kDeposit = 0;
@@ -31,11 +26,6 @@ constexpr std::uint16_t kLargestPin = 9999;
 constexpr std::size_t kLockNumberDigits = 7;
 constexpr std::size_t kNumberTextAt = 6;
 constexpr std::size_t kNumberTextWidth = 10;
-
-ItemCode itemAt(const Request& request, std::size_t at)
-{
-    return {request.u8(at), request.u8(at + 1), request.u8(at + 2), request.u8(at + 3)};
-}
 
 std::vector<BoxEntry> entriesOf(const ItemBox& box)
 {

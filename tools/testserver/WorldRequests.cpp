@@ -1,7 +1,7 @@
 // The world's table of request handlers and the names of the client's requests.
 #include "tools/testserver/WorldRequests.hpp"
 
-#include <cstdio>
+#include "tools/testserver/HexText.hpp"
 
 namespace zq::testserver
 {
@@ -90,13 +90,6 @@ constexpr RequestName kNames[] = {
 bool hasSubCode(std::uint8_t opcode)
 {
     return opcode == 0xF1 || opcode == 0xF3;
-}
-
-std::string hex2(std::uint8_t value)
-{
-    char text[3];
-    std::snprintf(text, sizeof(text), "%02X", value);
-    return text;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // parties (invitations, the list, leaving, the members' life) and guilds (asking the master to join, the member
 // list, leaving, the marks of those in view, founding one at the guild master); and what ends with a player who
 // leaves.
+#include "tools/testserver/MessageFields.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
@@ -17,7 +18,6 @@ namespace
 /// How near another player must stand to be asked, in cells.
 constexpr int kAskReach = 3;
 constexpr std::size_t kMaxPartyMembers = 5;
-constexpr std::size_t kNameWidth = 10;
 
 // The answers to a party invitation and a guild request.
 constexpr std::uint8_t kPartyRefused = 0;

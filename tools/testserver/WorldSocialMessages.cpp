@@ -2,6 +2,7 @@
 #include "tools/testserver/WorldSocialMessages.hpp"
 
 #include "tools/testkit/ByteWriter.hpp"
+#include "tools/testserver/MessageFields.hpp"
 
 #include <algorithm>
 
@@ -11,11 +12,9 @@ namespace zq::testserver
 namespace
 {
 
-constexpr std::size_t kNameWidth = 10;
 constexpr std::size_t kGuildNameWidth = 8;
 constexpr std::size_t kMaxPartyMembers = 5;
 constexpr std::size_t kMaxGuildMembers = 40;
-constexpr std::size_t kMaxRecords = 255;
 constexpr std::uint8_t kOnline = 0x80;
 
 // An object index: big-endian.
