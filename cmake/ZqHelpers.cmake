@@ -61,7 +61,14 @@ function(zq_add_library name)
     target_link_libraries(zq_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     zq_target_flags(zq_${name})
     zq_std_precompiled_headers(zq_${name})
+    set_target_properties(zq_${name} PROPERTIES UNITY_BUILD ${ZQ_UNITY_LIBRARIES})
 endfunction()
+
+# Compiling a library's files together (in batches of eight) parses the headers they share and generates the inline
+# code they share once per batch. The files then share one scope, so names a file keeps to itself (in its unnamed
+# namespace) must differ between the files of a library; a build without the option checks that every file includes
+# what it uses.
+option(ZQ_UNITY_LIBRARIES "Compile each library's files together" OFF)
 
 # Parsing the standard headers is about a third of what a library file costs to compile; with the option on, each
 # library parses them once. A build without it checks that every file includes what it uses.

@@ -49,14 +49,15 @@ if [ ${#sources[@]} -gt 0 ]; then
 fi
 
 stage "build (clang: address + undefined sanitizers, fuzzer hooks; tests, benchmarks, fuzz targets)"
-# The libraries compile against precompiled standard headers here; the thread-sanitizer build below compiles
-# without them, so that a file that does not include what it uses still fails. Debug information is line tables
-# only: the sanitizers' reports name files and lines from them, and the build is a quarter cheaper than with -g.
-# Each test program's files compile together (cmake/ZqHelpers.cmake, ZQ_UNITY_TESTS).
+# The libraries compile against precompiled standard headers here, and each library's files and each test program's
+# files compile together (cmake/ZqHelpers.cmake, ZQ_UNITY_LIBRARIES and ZQ_UNITY_TESTS); the thread-sanitizer build
+# below compiles the libraries a file at a time without those headers, so that a file that does not include what it
+# uses still fails. Debug information is line tables only: the sanitizers' reports name files and lines from them,
+# and the build is a quarter cheaper than with -g.
 CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" -DZQ_DEBUG_INFO_FLAG=-gline-tables-only \
     -DZQ_SANITIZE=address,undefined -DZQ_WERROR=ON -DZQ_BUILD_BENCH=ON -DZQ_BUILD_FUZZ=ON \
-    -DZQ_PRECOMPILED_HEADERS=ON -DZQ_UNITY_TESTS=ON >/dev/null
+    -DZQ_PRECOMPILED_HEADERS=ON -DZQ_UNITY_LIBRARIES=ON -DZQ_UNITY_TESTS=ON >/dev/null
 cmake --build build/ci -j "$jobs"
 
 stage "tests (address + undefined sanitizers)"
