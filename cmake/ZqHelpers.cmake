@@ -61,17 +61,28 @@ function(zq_add_library name)
     target_link_libraries(zq_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     zq_target_flags(zq_${name})
     zq_std_precompiled_headers(zq_${name})
-    set_target_properties(zq_${name} PROPERTIES UNITY_BUILD ${ZQ_UNITY_LIBRARIES})
+    zq_compile_together(zq_${name})
+endfunction()
+
+# Compiles a target's files together with ZQ_UNITY_LIBRARIES.
+function(zq_compile_together target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZQ_UNITY_LIBRARIES})
+    # GCC takes the files a batch includes for headers, and warns of a class whose member's type is local to the file
+    # as it would in a header, where every file that includes it would see another type.
+    if(ZQ_UNITY_LIBRARIES AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
 
 # Compiling a library's files together (in batches of eight) parses the headers they share and generates the inline
 # code they share once per batch. The files then share one scope, so names a file keeps to itself (in its unnamed
-# namespace) must differ between the files of a library; a build without the option checks that every file includes
-# what it uses.
+# namespace) must differ between the files of a library. The project's scripts build with it (the tests' builds and
+# the demo's release build, all in the same batches); a build without it compiles a file at a time, and shows a file
+# that does not include what it uses.
 option(ZQ_UNITY_LIBRARIES "Compile each library's files together" OFF)
 
 # Parsing the standard headers is about a third of what a library file costs to compile; with the option on, each
-# library parses them once. A build without it checks that every file includes what it uses.
+# library parses them once. GCC builds go without it: GCC 12 then reports false overflows in libstdc++'s string code.
 option(ZQ_PRECOMPILED_HEADERS "Libraries compile against precompiled standard headers" OFF)
 
 function(zq_std_precompiled_headers target)

@@ -322,7 +322,8 @@ if [ -n "${ZQ_DEMO_BUILD:-}" ]; then
     [ -f "$tree/build.ninja" ] || fail "$ZQ_DEMO_BUILD is not a configured build folder"
 else
     tree="$root/build/release"
-    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF >/dev/null
+    # Each library's files compile together, in the batches the tests' builds check.
+    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF -DZQ_UNITY_LIBRARIES=ON >/dev/null
     cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}"
 fi
 # The demo launcher has the site's address built in; a tree configured when the site had another port gets

@@ -50,10 +50,8 @@ fi
 
 stage "build (clang: address + undefined sanitizers, fuzzer hooks; tests, benchmarks, fuzz targets)"
 # The libraries compile against precompiled standard headers here, and each library's files and each test program's
-# files compile together (cmake/ZqHelpers.cmake, ZQ_UNITY_LIBRARIES and ZQ_UNITY_TESTS); the thread-sanitizer build
-# below compiles the libraries a file at a time without those headers, so that a file that does not include what it
-# uses still fails. Debug information is line tables only: the sanitizers' reports name files and lines from them,
-# and the build is a quarter cheaper than with -g.
+# files compile together (cmake/ZqHelpers.cmake, ZQ_UNITY_LIBRARIES and ZQ_UNITY_TESTS). Debug information is line
+# tables only: the sanitizers' reports name files and lines from them, and the build is a quarter cheaper than with -g.
 CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" -DZQ_DEBUG_INFO_FLAG=-gline-tables-only \
     -DZQ_SANITIZE=address,undefined -DZQ_WERROR=ON -DZQ_BUILD_BENCH=ON -DZQ_BUILD_FUZZ=ON \
@@ -80,11 +78,13 @@ stage "fuzz targets (libFuzzer), and the thread-sanitizer build beside them"
 # The fuzz targets run one at a time for a fixed time each, which leaves the other cores idle: the thread-sanitizer
 # build (GCC) compiles there, at the lowest priority, and its own stage below builds what is left. Beside the
 # tests, the benchmarks or the demo it took more from them than it gained: their time grew by half or more.
-# Without debug information: GCC compiles a fifth faster, and the race reports still name every function. The
-# libraries compile without precompiled headers, so that a file that does not include what it uses fails here as it
-# would in the release build; the test programs' files compile together, as in the clang build, which halves them.
+# Without debug information: GCC compiles a fifth faster, and the race reports still name every function. Each
+# library's files and each test program's compile together, as in the clang build, which halves the build. The
+# libraries compile in the same batches as the demo's release build and, like it, without precompiled headers: a file
+# that does not include what it uses fails here as it would there.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" \
-    -DZQ_SANITIZE=thread -DZQ_SANITIZE_DEBUG_INFO=OFF -DZQ_WERROR=ON -DZQ_UNITY_TESTS=ON >/dev/null
+    -DZQ_SANITIZE=thread -DZQ_SANITIZE_DEBUG_INFO=OFF -DZQ_WERROR=ON -DZQ_UNITY_LIBRARIES=ON -DZQ_UNITY_TESTS=ON \
+    >/dev/null
 tsan_build_log="$root/build/tsan-build.log"
 # In a process group of its own, so that a failed fuzz target stops the whole build with it; not in a session of its
 # own, where the kernel's per-session scheduling groups would weigh it equal to this script whatever its nice value.
