@@ -227,7 +227,7 @@ int runDemoRoad(const DemoRoadOptions& options)
         const auto h = static_cast<float>(image.height);
         const float sx = w / kInterfaceWidth;
         const float sy = h / kInterfaceHeight;
-        const UiRect logo = LogoScene::logoRect(w, h, sx, sy);
+        const UiRect logoArt = LogoScene::logoRect(w, h, sx, sy);
         const UiRect loading = LogoScene::loadingRect(w, sx, sy);
         // A region given in the art's own pixels (the logo's 256 x 195, the loading picture's 120 x 60).
         const auto inArt = [](const UiRect& art, float artWidth, float artHeight, Region region)
@@ -242,10 +242,10 @@ int runDemoRoad(const DemoRoadOptions& options)
         };
         return road.keep(
             "1-logo.png", image,
-            {inArt(logo, 256, 195, {"the logo's red shield", 108, 42, 10, 10, near({120, 28, 30}, 40), 80}),
-             inArt(logo, 256, 195, {"the logo's golden name", 38, 138, 180, 22, gold, 0, 300}),
+            {inArt(logoArt, 256, 195, {"the logo's red shield", 108, 42, 10, 10, near({120, 28, 30}, 40), 80}),
+             inArt(logoArt, 256, 195, {"the logo's golden name", 38, 138, 180, 22, gold, 0, 300}),
              inArt(loading, 120, 60, {"the loading picture", 50, 8, 50, 40, lit, 80}),
-             {"the dark left side", logo.x - 100, 230, 20, 20, near({0, 0, 0}, 8), 80}});
+             {"the dark left side", logoArt.x - 100, 230, 20, 20, near({0, 0, 0}, 8), 80}});
     };
 
     // The far sky behind the sea fills the 3D band (interface rows 80 to 400) wherever the camera drifts: a backdrop

@@ -30,9 +30,6 @@ constexpr std::int32_t kArcher = 236;
 constexpr std::int32_t kGatekeeper = 245;
 constexpr std::int32_t kGuildMaster = 254;
 constexpr const char* kCompanion = "Tamsin";
-constexpr int kTownMap = 0;
-// The open middle of the town square, clear of the NPCs that stand around it: walks through it click no one.
-constexpr Cell kSquare{130, 124};
 // What the tour buys, mixes and trades.
 constexpr int kChaosStone = 12 * 32 + 15;
 constexpr int kSpiritShard = 14 * 32 + 22;
@@ -65,11 +62,6 @@ constexpr int kTradeLevel = 6;
 constexpr const char* kPin = "2468";
 constexpr const char* kLockNumber = "1357913";
 
-// The chat window's lines run down from the top left of the view.
-constexpr float kChatX = 80.0f;
-constexpr float kChatY = 60.0f;
-constexpr float kChatHalf = 70.0f;
-constexpr float kOwnTradeTop = 270.0f;
 constexpr float kPartnerTradeTop = 70.0f;
 // Where the pointer rests for a picture of a window at the top left, whose rows light up under it.
 constexpr float kAwayX = 400.0f;

@@ -44,9 +44,6 @@ constexpr int kDigitOne = 30;
 constexpr Cell kTown{130, 123};
 constexpr Cell kGate{demodata::DemoMapLayout::valeGateX, demodata::DemoMapLayout::valeGateY};
 constexpr Cell kFarEast{150, 128};
-constexpr std::int32_t kTownMap = 0;
-// The open middle of the town square: every NPC of the town is in sight from there.
-constexpr Cell kSquare{130, 124};
 // The town's NPCs: the smith's shop, the vault, the chaos mix, the quests, the events, the archer, the move list.
 constexpr std::array<std::pair<std::int32_t, const char*>, 7> kTownNpcs{{{251, "smith"},
                                                                          {240, "vault keeper"},
@@ -65,8 +62,6 @@ constexpr float kMenuTop = 71.0f;
 constexpr float kMenuStep = 30.0f;
 constexpr int kMenuAnotherServer = 1;
 constexpr int kMenuAnotherCharacter = 2;
-constexpr int kMenuOptions = 3;
-constexpr int kMenuBack = 4;
 
 // The skill bar's button at the bottom of the screen, and the row of icons it opens: 32 units an icon, centred.
 constexpr float kSkillBarX = 320.0f;
@@ -74,8 +69,7 @@ constexpr float kSkillBarY = 462.0f;
 constexpr float kSkillRowY = 390.0f;
 constexpr float kSkillIcon = 32.0f;
 
-// The trade window: the own offer's box and the buttons under it (money, accept, close).
-constexpr float kOwnTradeTop = 270.0f;
+// The trade window's buttons under the own offer's box (money, accept, close).
 constexpr float kTradeButtonY = 402.0f;
 constexpr float kTradeMoneyX = 298.0f;
 constexpr float kTradeAcceptX = 369.0f;

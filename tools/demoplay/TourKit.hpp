@@ -41,6 +41,20 @@ struct Cell
 
 std::string cellText(Cell c);
 
+// The town's map, and the open middle of its square: every NPC of the town is in sight from there, and walks
+// through it click no one.
+inline constexpr int kTownMap = 0;
+inline constexpr Cell kSquare{130, 124};
+// The game menu's buttons, from the top: the fourth opens the options, the last goes back to the game.
+inline constexpr int kMenuOptions = 3;
+inline constexpr int kMenuBack = 4;
+// The chat window's lines run down from the top left of the view: the middle and half size of a square there.
+inline constexpr float kChatX = 80.0f;
+inline constexpr float kChatY = 60.0f;
+inline constexpr float kChatHalf = 70.0f;
+// The trade window's own offer box.
+inline constexpr float kOwnTradeTop = 270.0f;
+
 /// The screen middle of a bag slot's top left cell, in interface units.
 std::pair<float, float> bagCell(const WorldScene& v, int slot);
 

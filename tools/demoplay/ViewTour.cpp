@@ -45,8 +45,6 @@ constexpr int kMarkerPixels = 3;
 // fourth opens the options, the last goes back to the game.
 constexpr int kMenuButtons = 5;
 constexpr int kMenuQuit = 0;
-constexpr int kMenuOptions = 3;
-constexpr int kMenuBack = 4;
 // The options window's rows: 29 units apart from y 60, 22 high, from x 260 to 380. On the main page the third
 // row leads to the performance page and the sixth closes; on that page the tenth switches the interface off and
 // the eleventh goes back.
@@ -60,11 +58,7 @@ constexpr std::size_t kDeleteInterface = 7;
 // The game texts of the lost connection's chat line and box.
 constexpr int kLostChatText = 3;
 constexpr int kLostBoxText = 402;
-// The chat window's lines run down from the top left of the view: a square there, and how many of its pixels
-// change when lines come.
-constexpr float kChatX = 80.0f;
-constexpr float kChatY = 60.0f;
-constexpr float kChatHalf = 70.0f;
+// How many pixels of the chat's square change when lines come.
 constexpr int kChatPixels = 60;
 // The HUD bar below the view, which the switch takes away.
 constexpr float kHudX = 320.0f;
