@@ -177,12 +177,13 @@ endfunction()
 option(ZQ_UNITY_TESTS "Compile each test program's files together" OFF)
 option(ZQ_TESTS_PER_CASE "Register every test case as a ctest test of its own (a process each)" OFF)
 
-# zq_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds])
+# zq_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT seconds] [FIXTURE header])
 # One GoogleTest executable per group of tests; each is a ctest test whose time-out is eight times the per-case
 # TIMEOUT (at least 900 s), or with ZQ_TESTS_PER_CASE every test case is a ctest test with TIMEOUT.
-# Tests labelled "threaded" are also run under ThreadSanitizer.
+# Tests labelled "threaded" are also run under ThreadSanitizer. The programs that name one FIXTURE header (from the
+# repository root) share its precompiled form with GoogleTest's, made with the first such program's LIBS.
 function(zq_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;FIXTURE" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -190,8 +191,15 @@ function(zq_add_test name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZQ_UNITY_TESTS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     # GoogleTest's headers are most of what a test file costs to parse: they are compiled once for every test.
-    zq_test_precompiled_headers()
-    target_precompile_headers(${name} REUSE_FROM zq_test_pch)
+    if(ARG_FIXTURE)
+        cmake_path(GET ARG_FIXTURE STEM stem)
+        zq_precompiled_header_target(zq_test_pch_${stem} zq_test_target_flags
+                                     "GTest::gtest;GTest::gmock;${ARG_LIBS};<gtest/gtest.h>;<gmock/gmock.h>;<${ARG_FIXTURE}>")
+        target_precompile_headers(${name} REUSE_FROM zq_test_pch_${stem})
+    else()
+        zq_test_precompiled_headers()
+        target_precompile_headers(${name} REUSE_FROM zq_test_pch)
+    endif()
     zq_test_target_flags(${name})
     foreach(source IN LISTS ARG_SOURCES)
         zq_share_test_source(${name} ${source} "${ARG_LIBS}")
