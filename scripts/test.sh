@@ -66,12 +66,15 @@ ctest --test-dir build/ci -j "$((jobs + 1))" --output-on-failure
 stage "arm64 SHA-256 (cross-compiled, emulated with and without the SHA-2 instructions)"
 bash scripts/arm64-sha256.sh
 
-stage "benchmarks (each once, as a smoke run)"
+stage "benchmarks (each once, as a smoke run, as many at a time as there are cores)"
+# Most run on one core, and a smoke run's figures mean nothing: one after another left a core idle (58 s on two
+# cores, 38 s two at a time). Each works in a folder and on ports of its own.
 if [ -f build/ci/bench-targets.txt ]; then
-    while read -r bench; do
-        [ -n "$bench" ] || continue
-        "build/ci/bench/$bench" --benchmark_min_time=0.001 >/dev/null
-    done < build/ci/bench-targets.txt
+    grep -v '^$' build/ci/bench-targets.txt |
+        xargs -P "$jobs" -I{} sh -c '"build/ci/bench/$1" --benchmark_min_time=0.001 >/dev/null || {
+            echo "benchmark $1 failed"
+            exit 255
+        }' sh {}
 fi
 
 stage "fuzz targets (libFuzzer), and the thread-sanitizer build beside them"
