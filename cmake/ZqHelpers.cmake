@@ -64,9 +64,9 @@ function(zq_add_library name)
     zq_compile_together(zq_${name})
 endfunction()
 
-# Compiles a target's files together with ZQ_UNITY_LIBRARIES.
+# Compiles a target's files together, all in one, with ZQ_UNITY_LIBRARIES.
 function(zq_compile_together target)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZQ_UNITY_LIBRARIES})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZQ_UNITY_LIBRARIES} UNITY_BUILD_BATCH_SIZE 0)
     # GCC takes the files a batch includes for headers, and warns of a class whose member's type is local to the file
     # as it would in a header, where every file that includes it would see another type.
     if(ZQ_UNITY_LIBRARIES AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -74,11 +74,11 @@ function(zq_compile_together target)
     endif()
 endfunction()
 
-# Compiling a library's files together (in batches of eight) parses the headers they share and generates the inline
-# code they share once per batch. The files then share one scope, so names a file keeps to itself (in its unnamed
-# namespace) must differ between the files of a library. The project's scripts build with it (the tests' builds and
-# the demo's release build, all in the same batches); a build without it compiles a file at a time, and shows a file
-# that does not include what it uses.
+# Compiling a library's files together, all in one, parses the headers they share and generates the inline code they
+# share once: in batches of eight, the thread-sanitizer build took two fifths more. The files then share one scope,
+# so names a file keeps to itself (in its unnamed namespace) must differ between the files of a library. The
+# project's scripts build with it (the tests' builds and the demo's release build); a build without it compiles a
+# file at a time, and shows a file that does not include what it uses.
 option(ZQ_UNITY_LIBRARIES "Compile each library's files together" OFF)
 
 # Parsing the standard headers is about a third of what a library file costs to compile; with the option on, each
