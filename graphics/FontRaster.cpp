@@ -3,8 +3,11 @@
 
 #include "graphics/FontCheck.hpp"
 
+// The packer's rectangles, which the glyph boxes are measured into and packed as.
+#include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -120,7 +123,7 @@ FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight)
     }
     // The rasteriser takes a mutable pointer but only reads.
     auto* data = const_cast<unsigned char*>(bytes.data());
-    stbtt_fontinfo info;
+    stbtt_fontinfo info{};
     const int offset = stbtt_GetFontOffsetForIndex(data, 0);
     if (offset < 0 || stbtt_InitFont(&info, data, offset) == 0)
     {
@@ -154,7 +157,14 @@ FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight)
         }
     }
 
+    // Glyph boxes are measured once; each atlas side then only packs them, and the glyphs are drawn once, into the
+    // side that holds them all; drawing into every side tried drew a large font several times over. Each range is
+    // measured, packed and drawn on its own, so the layout is the one a range-by-range pack gives.
     std::vector<stbtt_packedchar> packed(codePointList().size());
+    std::array<stbtt_pack_range, kRanges.size()> ranges{};
+    std::vector<stbrp_rect> boxes(packed.size());
+    std::vector<stbrp_rect> rects;
+    bool measured = false;
     for (int side = kFirstSide; side <= kLastSide; side *= 2)
     {
         const auto sideSize = static_cast<std::size_t>(side);
@@ -165,21 +175,37 @@ FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight)
             throw std::runtime_error("The font is too large for its texture");
         }
         stbtt_PackSetOversampling(&context, 1, 1);
+        if (!measured)
+        {
+            measured = true;
+            std::size_t at = 0;
+            for (std::size_t r = 0; r < kRanges.size(); ++r)
+            {
+                ranges[r].font_size = pixelHeight;
+                ranges[r].first_unicode_codepoint_in_range = kRanges[r].first;
+                ranges[r].num_chars = kRanges[r].count;
+                ranges[r].chardata_for_range = packed.data() + at;
+                stbtt_PackFontRangesGatherRects(&context, &info, &ranges[r], 1, boxes.data() + at);
+                at += static_cast<std::size_t>(kRanges[r].count);
+            }
+        }
+        // Drawing moves the boxes by the padding, so every side starts from the measured ones.
+        rects = boxes;
         bool fitted = true;
         std::size_t at = 0;
-        for (const CodeRange& range : kRanges)
+        for (std::size_t r = 0; fitted && r < kRanges.size(); ++r)
         {
-            stbtt_pack_range pack{};
-            pack.font_size = pixelHeight;
-            pack.first_unicode_codepoint_in_range = range.first;
-            pack.num_chars = range.count;
-            pack.chardata_for_range = packed.data() + at;
-            if (stbtt_PackFontRanges(&context, data, 0, &pack, 1) == 0)
-            {
-                fitted = false;
-                break;
-            }
-            at += static_cast<std::size_t>(range.count);
+            stbrp_rect* first = rects.data() + at;
+            stbtt_PackFontRangesPackRects(&context, first, kRanges[r].count);
+            fitted =
+                std::all_of(first, first + kRanges[r].count, [](const stbrp_rect& rect) { return rect.was_packed; });
+            at += static_cast<std::size_t>(kRanges[r].count);
+        }
+        at = 0;
+        for (std::size_t r = 0; fitted && r < kRanges.size(); ++r)
+        {
+            fitted = stbtt_PackFontRangesRenderIntoRects(&context, &info, &ranges[r], 1, rects.data() + at) != 0;
+            at += static_cast<std::size_t>(kRanges[r].count);
         }
         stbtt_PackEnd(&context);
         if (!fitted)
