@@ -157,16 +157,42 @@ std::optional<std::vector<std::uint8_t>> unpackChunk(const ManifestChunk& chunk,
     return bytes;
 }
 
-std::vector<std::uint8_t> packChunk(std::span<const std::uint8_t> bytes, int level)
+struct ChunkPacker::Context
 {
-    std::vector<std::uint8_t> packed(ZSTD_compressBound(bytes.size()));
-    const std::size_t size = ZSTD_compress(packed.data(), packed.size(), bytes.data(), bytes.size(), level);
+    ZSTD_CCtx* zstd = ZSTD_createCCtx();
+
+    ~Context() { ZSTD_freeCCtx(zstd); }
+};
+
+ChunkPacker::ChunkPacker() : mContext(std::make_unique<Context>()) {}
+
+ChunkPacker::~ChunkPacker() = default;
+
+std::span<const std::uint8_t> ChunkPacker::pack(std::span<const std::uint8_t> bytes, int level)
+{
+    if (mContext->zstd == nullptr)
+    {
+        return {};
+    }
+    // Grows to the largest chunk's bound once; later chunks write over what the last one left.
+    const std::size_t bound = ZSTD_compressBound(bytes.size());
+    if (mOut.size() < bound)
+    {
+        mOut.resize(bound);
+    }
+    const std::size_t size = ZSTD_compressCCtx(mContext->zstd, mOut.data(), bound, bytes.data(), bytes.size(), level);
     if (ZSTD_isError(size))
     {
         return {};
     }
-    packed.resize(size);
-    return packed;
+    return {mOut.data(), size};
+}
+
+std::vector<std::uint8_t> packChunk(std::span<const std::uint8_t> bytes, int level)
+{
+    ChunkPacker packer;
+    const std::span<const std::uint8_t> packed = packer.pack(bytes, level);
+    return {packed.begin(), packed.end()};
 }
 
 void waitFor(double seconds, const std::atomic<bool>& cancel)

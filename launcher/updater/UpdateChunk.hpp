@@ -56,6 +56,25 @@ private:
 /// Packs bytes into one zstd frame that records its content size, as the release tool stores chunks.
 std::vector<std::uint8_t> packChunk(std::span<const std::uint8_t> bytes, int level);
 
+/// Packs chunk after chunk as `packChunk` does, with one zstd context and one output buffer for all of them: a
+/// release packs hundreds of chunks, and a fresh context and zeroed buffer for each took most of its time.
+class ChunkPacker
+{
+public:
+    ChunkPacker();
+    ~ChunkPacker();
+    ChunkPacker(const ChunkPacker&) = delete;
+    ChunkPacker& operator=(const ChunkPacker&) = delete;
+
+    /// The packed frame, valid until the next call; empty when zstd fails.
+    std::span<const std::uint8_t> pack(std::span<const std::uint8_t> bytes, int level);
+
+private:
+    struct Context;
+    std::unique_ptr<Context> mContext;
+    std::vector<std::uint8_t> mOut;
+};
+
 /// Sleeps for `seconds` on a steady clock in steps of 50 ms, returning early once `cancel` is set.
 void waitFor(double seconds, const std::atomic<bool>& cancel);
 
