@@ -148,33 +148,55 @@ std::string saveErrorText(int error)
     return text;
 }
 
-void removeStaleTemporaries(const std::string& path)
+namespace
+{
+
+// Whether `tail`, what follows ".tmp-" in a temporary file's name, is "<pid>-<n>" of a saver that no longer runs.
+bool endedSaver(const std::string& tail)
+{
+    const auto dash = tail.find('-');
+    if (dash == 0 || dash == std::string::npos || tail.find_first_not_of("0123456789-") != std::string::npos)
+    {
+        return false;
+    }
+    const long pid = std::strtol(tail.substr(0, dash).c_str(), nullptr, 10);
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Deletes the files of `folder` that `staleName` picks.
+template <typename Pick> void removeFromFolder(const std::string& folder, Pick staleName)
 {
     namespace fs = std::filesystem;
-    const fs::path target(path);
-    const std::string prefix = target.filename().string() + ".tmp-";
     std::error_code error;
-    for (fs::directory_iterator it(folderOf(path), error), end; !error && it != end; it.increment(error))
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0)
+        if (staleName(it->path().filename().string()))
         {
-            continue;
+            ::unlink(it->path().c_str());
         }
-        // The name goes on with the saver's process id and a counter: "<pid>-<n>".
-        const std::string tail = name.substr(prefix.size());
-        const auto dash = tail.find('-');
-        if (dash == 0 || dash == std::string::npos || tail.find_first_not_of("0123456789-") != std::string::npos)
-        {
-            continue;
-        }
-        const long pid = std::strtol(tail.substr(0, dash).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-        {
-            continue;
-        }
-        ::unlink(it->path().c_str());
     }
+}
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+} // namespace
+
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::string prefix = std::filesystem::path(path).filename().string() + std::string(kTemporaryMark);
+    removeFromFolder(folderOf(path), [&prefix](const std::string& name)
+                     { return name.compare(0, prefix.size(), prefix) == 0 && endedSaver(name.substr(prefix.size())); });
+}
+
+void removeStaleTemporariesIn(const std::string& folder)
+{
+    removeFromFolder(folder,
+                     [](const std::string& name)
+                     {
+                         const auto mark = name.rfind(kTemporaryMark);
+                         return mark != std::string::npos && mark > 0 &&
+                                endedSaver(name.substr(mark + kTemporaryMark.size()));
+                     });
 }
 
 SmallFile readSmallFile(const std::string& path, std::size_t limit)

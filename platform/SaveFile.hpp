@@ -46,6 +46,9 @@ std::string saveErrorText(int error);
 /// process no longer runs. A saver that still runs keeps its temporary file.
 void removeStaleTemporaries(const std::string& path);
 
+/// As `removeStaleTemporaries` for every file of `folder` at once: one pass for a folder that gets many files.
+void removeStaleTemporariesIn(const std::string& folder);
+
 /// What reading a small file (settings, macros) found.
 enum class ReadStatus
 {

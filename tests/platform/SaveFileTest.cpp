@@ -161,7 +161,6 @@ namespace
 
 TEST(SaveFileTest, staleTemporariesOfEndedSaversAreRemoved)
 {
-    const auto dir = scratchFolder();
     const pid_t ended = ::fork();
     if (ended == 0)
     {
@@ -173,23 +172,44 @@ TEST(SaveFileTest, staleTemporariesOfEndedSaversAreRemoved)
     const std::string dead = std::to_string(ended);
     const std::string alive = std::to_string(::getppid());
     const std::string self = std::to_string(::getpid());
-    const std::pair<std::string, bool> entries[] = {
-        {"state.json.tmp-" + dead + "-0", false}, // its saver was killed: removed
-        {"state.json.tmp-" + dead + "-7", false}, //
-        {"state.json.tmp-" + alive + "-0", true}, // its saver may still write it
-        {"state.json.tmp-" + self + "-0", true},  // this process's own
-        {"state.json.tmp-x" + dead + "-0", true}, // not a saver's name
-        {"other.json.tmp-" + dead + "-0", true},  // another file's
-        {"state.json", true},
+    struct Entry
+    {
+        std::string name;
+        bool keptForFile;   // after removeStaleTemporaries of state.json
+        bool keptForFolder; // after removeStaleTemporariesIn of the folder
     };
-    for (const auto& [name, kept] : entries)
+    const Entry entries[] = {
+        {"state.json.tmp-" + dead + "-0", false, false}, // its saver was killed: removed
+        {"state.json.tmp-" + dead + "-7", false, false}, //
+        {"state.json.tmp-" + alive + "-0", true, true},  // its saver may still write it
+        {"state.json.tmp-" + self + "-0", true, true},   // this process's own
+        {"state.json.tmp-x" + dead + "-0", true, true},  // not a saver's name
+        {"other.json.tmp-" + dead + "-0", true, false},  // another file's
+        {".tmp-" + dead + "-0", true, true},             // no file's
+        {"state.json", true, true},
+    };
+    const auto dir = scratchFolder();
+    for (const bool wholeFolder : {false, true})
     {
-        writeText(dir / name, "x");
-    }
-    zq::platform::removeStaleTemporaries((dir / "state.json").string());
-    for (const auto& [name, kept] : entries)
-    {
-        EXPECT_EQ(fs::exists(dir / name), kept) << name;
+        const auto folder = dir / (wholeFolder ? "folder" : "file");
+        fs::create_directories(folder);
+        for (const Entry& entry : entries)
+        {
+            writeText(folder / entry.name, "x");
+        }
+        if (wholeFolder)
+        {
+            zq::platform::removeStaleTemporariesIn(folder.string());
+        }
+        else
+        {
+            zq::platform::removeStaleTemporaries((folder / "state.json").string());
+        }
+        for (const Entry& entry : entries)
+        {
+            EXPECT_EQ(fs::exists(folder / entry.name), wholeFolder ? entry.keptForFolder : entry.keptForFile)
+                << entry.name << (wholeFolder ? " (whole folder)" : "");
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "launcher/updater/PathRules.hpp"
 #include "launcher/updater/Sha256.hpp"
 #include "launcher/updater/UpdateChunk.hpp"
+#include "platform/SaveFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,12 +62,22 @@ std::vector<Entry> listFolder(const fs::path& folder, const std::string& platfor
     return entries;
 }
 
-// Hashes and chunks one file, storing chunks not yet in the chunk folder. `piece` is the read buffer, one chunk
-// long, shared by every file of the release: a fresh one per file cost most of a release's time (a release holds
-// hundreds of small files, and each new buffer is zeroed and faulted in whole).
-Json chunkFile(const fs::path& source, const ReleaseInput& input, const fs::path& chunkFolder,
-               std::vector<std::uint8_t>& piece, std::uint64_t& size, std::string& digest)
+// The read buffer, one chunk long, and the packer, shared by every file of the release: fresh ones per file or
+// chunk cost most of a release's time (a release holds hundreds of small files, and each new buffer is zeroed and
+// faulted in whole).
+struct ChunkWork
 {
+    explicit ChunkWork(std::size_t chunkSize) : piece(chunkSize) {}
+
+    std::vector<std::uint8_t> piece;
+    ChunkPacker packer;
+};
+
+// Hashes and chunks one file, storing chunks not yet in the chunk folder.
+Json chunkFile(const fs::path& source, const ReleaseInput& input, const fs::path& chunkFolder, ChunkWork& work,
+               std::uint64_t& size, std::string& digest)
+{
+    std::vector<std::uint8_t>& piece = work.piece;
     std::ifstream in(source, std::ios::binary);
     if (!in)
     {
@@ -87,13 +98,16 @@ Json chunkFile(const fs::path& source, const ReleaseInput& input, const fs::path
         whole.update(bytes);
         size += got;
         const std::string name = digestHex(sha256(bytes));
-        const std::vector<std::uint8_t> packed = packChunk(bytes, input.level);
+        const std::span<const std::uint8_t> packed = work.packer.pack(bytes, input.level);
         if (packed.empty())
         {
             fail("cannot compress a chunk of " + source.string());
         }
         const fs::path target = chunkFolder / name;
-        if (!fs::exists(target) && !writeFileAtomically(target, packed))
+        // The chunk folder's stale temporaries went in one pass before the first chunk (buildRelease), not one
+        // scan of the whole folder per chunk as writeFileAtomically does.
+        const std::string_view text(reinterpret_cast<const char*>(packed.data()), packed.size());
+        if (!fs::exists(target) && platform::saveFile(target.string(), text) != platform::SaveResult::Saved)
         {
             fail("cannot write " + target.string());
         }
@@ -189,7 +203,8 @@ void buildRelease(const ReleaseInput& input, const SigningSeed& seed, const fs::
     }
     const fs::path chunkFolder = output / "chunks";
     fs::create_directories(chunkFolder);
-    std::vector<std::uint8_t> piece(input.chunkSize);
+    platform::removeStaleTemporariesIn(chunkFolder.string());
+    ChunkWork work(input.chunkSize);
 
     Json manifest;
     manifest["format"] = 1;
@@ -203,7 +218,7 @@ void buildRelease(const ReleaseInput& input, const SigningSeed& seed, const fs::
             Json entry;
             std::uint64_t size = 0;
             std::string digest;
-            Json chunks = chunkFile(file, input, chunkFolder, piece, size, digest);
+            Json chunks = chunkFile(file, input, chunkFolder, work, size, digest);
             entry["version"] = input.launcherVersion;
             entry["file"] = file.filename().string();
             entry["size"] = size;
@@ -219,7 +234,7 @@ void buildRelease(const ReleaseInput& input, const SigningSeed& seed, const fs::
         Json entry;
         std::uint64_t size = 0;
         std::string digest;
-        Json chunks = chunkFile(item.source, input, chunkFolder, piece, size, digest);
+        Json chunks = chunkFile(item.source, input, chunkFolder, work, size, digest);
         entry["path"] = item.path;
         if (!item.platform.empty())
         {
