@@ -193,8 +193,8 @@ function(zq_add_test name)
     # GoogleTest's headers are most of what a test file costs to parse: they are compiled once for every test.
     if(ARG_FIXTURE)
         cmake_path(GET ARG_FIXTURE STEM stem)
-        zq_precompiled_header_target(zq_test_pch_${stem} zq_test_target_flags
-                                     "GTest::gtest;GTest::gmock;${ARG_LIBS};<gtest/gtest.h>;<gmock/gmock.h>;<${ARG_FIXTURE}>")
+        set(shared "GTest::gtest;GTest::gmock;${ARG_LIBS};<gtest/gtest.h>;<gmock/gmock.h>;<${ARG_FIXTURE}>")
+        zq_precompiled_header_target(zq_test_pch_${stem} zq_test_target_flags "${shared}")
         target_precompile_headers(${name} REUSE_FROM zq_test_pch_${stem})
     else()
         zq_test_precompiled_headers()
@@ -285,14 +285,19 @@ function(zq_fuzz_flags target)
     zq_target_flags(${target})
 endfunction()
 
-# A sanitized build runs each benchmark once to see that it works, never for its figures: there the benchmark's own
-# code is not optimised (two fifths of its compile), as a test's is not.
-function(zq_bench_flags target)
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+# Code that only drives and checks, as a test's does: a benchmark, which a sanitized build runs once to see that it
+# works, never for its figures, and the demo driver. There it is not worth the optimiser's time (two fifths of its
+# compile), nor the fuzzer's coverage hooks.
+function(zq_checking_code_flags target)
     if(ZQ_SANITIZE OR ZQ_BUILD_FUZZ)
         target_compile_options(${target} PRIVATE -O0)
     endif()
     zq_no_fuzzer_coverage(${target})
+endfunction()
+
+function(zq_bench_flags target)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    zq_checking_code_flags(${target})
     zq_target_flags(${target})
 endfunction()
 
