@@ -1,7 +1,7 @@
 // Edge falls: where a dying body is thrown and the arc it flies along.
 #include "world/FallMotion.hpp"
 
-#include "world/WorldConstants.hpp"
+#include "world/CellAttributes.hpp"
 
 #include <cmath>
 
@@ -10,9 +10,6 @@ namespace zq
 
 namespace
 {
-
-using worldconstants::kNoGround;
-using worldconstants::kSeeThrough;
 
 // Cell coordinate of a world coordinate; empty for values no cell can hold (not a number, huge).
 bool toCell(float value, std::int64_t& cell)
@@ -39,7 +36,7 @@ FallMotion edgeFallMotion(std::span<const std::uint8_t> attributes, Vec3 positio
     }
     // The index is kept to 16 bits, as the grid is 256 x 256: a row off the map wraps onto the grid.
     const std::size_t index = static_cast<std::uint16_t>(cellY * 256 + (cellX & 255));
-    if (index >= attributes.size() || (attributes[index] & kSeeThrough) == 0)
+    if (index >= attributes.size() || (attributes[index] & kCellSeeThrough) == 0)
     {
         return fall;
     }
@@ -48,11 +45,11 @@ FallMotion edgeFallMotion(std::span<const std::uint8_t> attributes, Vec3 positio
     const float verticalSpeed = static_cast<float>(engine() % 20 + 20);
     const float side = static_cast<float>(engine() % 10 + 85);
     float angle = 0.0f;
-    if (index + 1 < attributes.size() && (attributes[index + 1] & kNoGround) != 0)
+    if (index + 1 < attributes.size() && (attributes[index + 1] & kCellNoGround) != 0)
     {
         angle = -side;
     }
-    else if (index >= 1 && (attributes[index - 1] & kNoGround) != 0)
+    else if (index >= 1 && (attributes[index - 1] & kCellNoGround) != 0)
     {
         angle = side;
     }

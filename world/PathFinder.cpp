@@ -1,6 +1,7 @@
 // Walking paths and lines of sight over a grid of attribute bytes.
 #include "world/PathFinder.hpp"
 
+#include "world/CellAttributes.hpp"
 #include "world/WorldConstants.hpp"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ constexpr std::int64_t kCellCount = 65536;
 constexpr std::uint8_t kOpened = 1;
 constexpr std::uint8_t kClosed = 2;
 constexpr std::uint8_t kGoal = 4;
-using worldconstants::kSeeThrough;
 constexpr std::uint8_t kSafeZone = 0x01;
 constexpr std::uint8_t kOccupied = 0x02;
 // Every expansion pushes at most 8 cells: 500 expansions and the start fit without growing.
@@ -55,7 +55,7 @@ std::int64_t heuristic(std::int64_t x, std::int64_t y, std::int64_t goalX, std::
 
 bool walkable(std::uint8_t cell, std::uint8_t mask)
 {
-    return (cell & ~kSeeThrough) < mask;
+    return (cell & ~kCellSeeThrough) < mask;
 }
 
 bool inside(std::int32_t x, std::int32_t y)
@@ -132,7 +132,7 @@ bool PathFinder::search(std::span<const std::uint8_t> grid, std::int32_t startX,
             return false;
         }
         const std::uint8_t goal = grid[static_cast<std::size_t>(goalIndex)];
-        if (strict && goal >= mask && (goal & kSeeThrough) == 0)
+        if (strict && goal >= mask && (goal & kCellSeeThrough) == 0)
         {
             return false;
         }
@@ -315,7 +315,7 @@ bool lineOfSight(std::span<const std::uint8_t> grid, std::int32_t x0, std::int32
     {
         const auto index = static_cast<std::uint16_t>((y * kSide + x) & 0xFFFF);
         const std::uint8_t cell = grid[index];
-        if (cell > 3 && (cell & kSeeThrough) == 0)
+        if (cell > 3 && (cell & kCellSeeThrough) == 0)
         {
             return false;
         }

@@ -6,6 +6,7 @@
 #include "graphics/Samplers.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/Texture.hpp"
+#include "world/CellAttributes.hpp"
 #include "world/ViewHelpers.hpp"
 #include "world/WorldConstants.hpp"
 
@@ -24,7 +25,6 @@ namespace
 
 using worldconstants::kSide;
 constexpr std::size_t kCells = 65536;
-using worldconstants::kNoGround;
 constexpr std::uint8_t kWaterTile = 5;
 constexpr float kWindAmplitude = 10.0f;
 constexpr float kWindToV = 0.002f;
@@ -263,7 +263,7 @@ private:
 
 void MeshBuilder::cell(int x, int y)
 {
-    if ((mSource.attributes[index(x, y)] & kNoGround) != 0)
+    if ((mSource.attributes[index(x, y)] & kCellNoGround) != 0)
     {
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "app/core/Math.hpp"
 #include "world/AmbientEffects.hpp"
+#include "world/CellAttributes.hpp"
 #include "world/MapFiles.hpp"
 #include "world/TerrainSource.hpp"
 #include "world/WorldObject.hpp"
@@ -24,13 +25,6 @@ class DataFolder;
 class ModelLibrary;
 class Texture;
 class TextureCache;
-
-/// Attribute bits of a cell.
-inline constexpr std::uint8_t kCellSafeZone = 0x01;
-inline constexpr std::uint8_t kCellOccupied = 0x02; // only in the owner's own copy of the grid
-inline constexpr std::uint8_t kCellBlocked = 0x04;
-inline constexpr std::uint8_t kCellNoGround = 0x08;
-inline constexpr std::uint8_t kCellSeeThrough = 0x20;
 
 /// The static light of every cell: the light file's colour shaded by the slope of the heights (neighbours
 /// taken modulo 256). Both inputs hold 65536 entries.

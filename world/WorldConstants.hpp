@@ -15,9 +15,6 @@ inline constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 
 /// The side of a map's attribute grid, in cells.
 inline constexpr std::int32_t kSide = 256;
-/// Attribute bits of a cell: no ground under it; it never blocks sight.
-inline constexpr std::uint8_t kNoGround = 0x08;
-inline constexpr std::uint8_t kSeeThrough = 0x20;
 
 /// Helper item types.
 inline constexpr std::int32_t kAnimatedHelper = 417;
