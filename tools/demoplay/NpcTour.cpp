@@ -48,7 +48,6 @@ constexpr int kShopTokenSlot = 5;
 constexpr float kEventRowX = 355.0f;
 constexpr float kEventRowY = 227.0f;
 constexpr float kEventRowStep = 45.0f;
-constexpr int kEventBrackets = 4;
 constexpr const char* kEnteredNotice = "You entered the ";
 constexpr float kNoticeX = 320.0f;
 constexpr float kNoticeTop = 300.0f;
@@ -818,7 +817,7 @@ public:
         // ticket fits every bracket): the ticket is taken, the menu closes with the inventory, and the server's
         // notice says that the hero entered.
         int bracket = 0;
-        for (int i = 0; i < kEventBrackets; ++i)
+        for (int i = 0; i < static_cast<int>(v.eventWindows.schedule.brackets.size()); ++i)
         {
             if (v.eventWindows.schedule.compare(i, mTour.hero().level) == 0)
             {
