@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -90,6 +92,17 @@ TEST(ReleaseToolTest, releaseChecksWithTheLauncherAndOpensslAndFetchesBackOverHt
     writeFile(linuxOnly / "bin" / "tool", pattern(10, 3));
     writeFile(folder / "launcher", pattern(5000, 4));
     const auto release = folder / "release";
+    // A chunk's temporary file that a killed release left behind goes with the next release.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+    {
+        ::_exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const auto stale = release / "chunks" / ("0123abcd.tmp-" + std::to_string(ended) + "-0");
+    fs::create_directories(stale.parent_path());
+    writeFile(stale, "half a chunk");
     ASSERT_EQ(runProgram({kTool,
                           "build",
                           "--key",
@@ -114,6 +127,8 @@ TEST(ReleaseToolTest, releaseChecksWithTheLauncherAndOpensslAndFetchesBackOverHt
                           release.string(),
                           common.string()}),
               0);
+
+    EXPECT_FALSE(fs::exists(stale));
 
     const auto manifestBytes = readFile(release / "manifest.json");
     const auto signatureBytes = readFile(release / "manifest.sig");
