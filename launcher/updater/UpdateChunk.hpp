@@ -57,7 +57,7 @@ private:
 std::vector<std::uint8_t> packChunk(std::span<const std::uint8_t> bytes, int level);
 
 /// Packs chunk after chunk as `packChunk` does, with one zstd context and one output buffer for all of them: a
-/// release packs hundreds of chunks, and a fresh context and zeroed buffer for each took most of its time.
+/// release packs hundreds of chunks, and a fresh context and zeroed buffer for each cost an eighth of its time.
 class ChunkPacker
 {
 public:
