@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -90,7 +91,8 @@ void openssl(benchmark::State& state)
 }
 
 // Ours without SHA instructions and OpenSSL's (masked in this run) on the same megabyte in turns, each pass
-// timed on its own, so that both figures and their ratio come from the same moments of a busy machine.
+// timed on its own, so that both figures and their ratio come from the same moments of a busy machine. The
+// ratio of the two fastest passes leaves out the passes another process cut into.
 void sideBySide(benchmark::State& state)
 {
     const zq::sha256detail::BlockFunction function = zq::sha256detail::vectorScheduleBlocks();
@@ -102,6 +104,8 @@ void sideBySide(benchmark::State& state)
     const auto bytes = input(static_cast<std::size_t>(state.range(0)));
     double oursSeconds = 0;
     double opensslSeconds = 0;
+    double oursBest = 1e9;
+    double opensslBest = 1e9;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     for (auto _ : state)
@@ -115,13 +119,18 @@ void sideBySide(benchmark::State& state)
         EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
         benchmark::DoNotOptimize(digest);
         const auto end = std::chrono::steady_clock::now();
-        oursSeconds += std::chrono::duration<double>(middle - start).count();
-        opensslSeconds += std::chrono::duration<double>(end - middle).count();
+        const double oursPass = std::chrono::duration<double>(middle - start).count();
+        const double opensslPass = std::chrono::duration<double>(end - middle).count();
+        oursSeconds += oursPass;
+        opensslSeconds += opensslPass;
+        oursBest = std::min(oursBest, oursPass);
+        opensslBest = std::min(opensslBest, opensslPass);
     }
     const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes.size());
     state.counters["ours_MBps"] = total / oursSeconds / 1e6;
     state.counters["openssl_MBps"] = total / opensslSeconds / 1e6;
     state.counters["ours_per_openssl"] = opensslSeconds / oursSeconds;
+    state.counters["ours_per_openssl_best"] = opensslBest / oursBest;
 }
 
 constexpr const char* kMaskedChild = "ZQ_SHA_BENCH_MASKED_CHILD";

@@ -66,14 +66,7 @@ void portableBlocks(std::uint32_t* state, const std::uint8_t* data, std::size_t 
             b = a;
             a = t1 + t2;
         }
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
+        addToState(state, a, b, c, d, e, f, g, h);
     }
 }
 

@@ -1,8 +1,9 @@
-// SHA-256 against the standard vectors, under every split of the input, on both block functions.
+// SHA-256 against known vectors, under every split of the input, on every block function.
 #include "launcher/updater/Sha256.hpp"
 
 #include "launcher/updater/DigestHex.hpp"
 #include "launcher/updater/Sha256Blocks.hpp"
+#include "tests/launcher/updater/Sha256Vectors.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -16,30 +17,11 @@ namespace
 {
 
 using zq::test::bytesOf;
+using zq::test::Sha256Vector;
 
-struct Vector
+TEST(Sha256Test, matchesTheKnownVectorsInOneCall)
 {
-    std::string message;
-    const char* digest;
-};
-
-std::vector<Vector> standardVectors()
-{
-    return {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopq"
-         "rstu",
-         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-}
-
-TEST(Sha256Test, matchesTheStandardVectorsInOneCall)
-{
-    for (const Vector& v : standardVectors())
+    for (const Sha256Vector& v : zq::test::sha256KnownVectors())
     {
         EXPECT_EQ(zq::digestHex(zq::sha256(bytesOf(v.message))), v.digest) << "length " << v.message.size();
     }
@@ -49,7 +31,7 @@ TEST(Sha256Test, anySplitOfTheInputGivesTheSameDigest)
 {
     // Piece sizes around the 64-byte block and the 56-byte padding limit, including empty updates.
     const std::vector<std::size_t> pieceSizes = {0, 1, 3, 55, 56, 57, 63, 64, 65, 127, 128, 129, 1000};
-    for (const Vector& v : standardVectors())
+    for (const Sha256Vector& v : zq::test::sha256KnownVectors())
     {
         const auto bytes = bytesOf(v.message);
         for (const std::size_t piece : pieceSizes)
@@ -77,6 +59,30 @@ TEST(Sha256Test, startResetsForReuseAfterFinish)
     hash.start();
     hash.update(bytesOf("abc"));
     EXPECT_EQ(zq::digestHex(hash.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Each block function this processor has, fed the whole padded message in one call, gives the known digests:
+// the vectors' block counts include a single block, pairs, and pairs followed by an odd block.
+TEST(Sha256Test, everyBlockFunctionGivesTheKnownDigests)
+{
+    const std::pair<const char*, zq::sha256detail::BlockFunction> forms[] = {
+        {"portable", &zq::sha256detail::portableBlocks},
+        {"SHA instructions", zq::sha256detail::acceleratedBlocks()},
+        {"vector schedule as chosen", zq::sha256detail::vectorScheduleBlocks()},
+        {"ssse3 vector schedule", zq::sha256detail::ssse3ScheduleBlocksOnly()},
+    };
+    for (const auto& [name, function] : forms)
+    {
+        if (function == nullptr)
+        {
+            continue;
+        }
+        for (const Sha256Vector& v : zq::test::sha256KnownVectors())
+        {
+            EXPECT_EQ(zq::digestHex(zq::test::digestThrough(function, bytesOf(v.message))), v.digest)
+                << name << ", length " << v.message.size();
+        }
+    }
 }
 
 // The accelerated block function, where this processor has one, must agree with the portable one on every

@@ -1,6 +1,6 @@
 // SHA-256 on 64-bit ARM, run under a user-mode emulator by scripts/arm64-sha256.sh: the run-time choice must
 // take the SHA-2 instructions exactly when the kernel reports them, and the instruction path, the portable
-// path and a reference built on the portable block function alone must agree on the standard vectors, on
+// path and a reference built on the portable block function alone must agree on the known vectors, on
 // random lengths at odd offsets, on random splits of the input, and block by block on random states.
 //
 // A plain program, cross-compiled statically (no test framework for arm64 here). Usage:
@@ -12,6 +12,7 @@
 #include "launcher/updater/DigestHex.hpp"
 #include "launcher/updater/Sha256.hpp"
 #include "launcher/updater/Sha256Blocks.hpp"
+#include "tests/launcher/updater/Sha256Vectors.hpp"
 
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <span>
 #include <string>
@@ -66,33 +66,10 @@ std::span<const std::uint8_t> bytesOf(std::string_view text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The digest from the portable block function and padding written out here, independent of zq::Sha256.
+// The reference: the portable block function on the message padded apart from zq::Sha256.
 zq::Sha256Digest referenceDigest(std::span<const std::uint8_t> message)
 {
-    std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const std::size_t whole = message.size() / 64;
-    sd::portableBlocks(state, message.data(), whole);
-    std::uint8_t tail[128] = {};
-    const std::size_t rest = message.size() % 64;
-    if (rest > 0)
-    {
-        std::memcpy(tail, message.data() + whole * 64, rest);
-    }
-    tail[rest] = 0x80;
-    const std::size_t tailBlocks = rest < 56 ? 1 : 2;
-    const std::uint64_t bits = std::uint64_t{message.size()} * 8;
-    for (int i = 0; i < 8; ++i)
-    {
-        tail[tailBlocks * 64 - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    }
-    sd::portableBlocks(state, tail, tailBlocks);
-    zq::Sha256Digest digest{};
-    for (int i = 0; i < 32; ++i)
-    {
-        digest[i] = static_cast<std::uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
-    }
-    return digest;
+    return zq::test::digestThrough(&sd::portableBlocks, message);
 }
 
 // Feeds `message` to `hash` in random pieces: empty ones, short ones inside a block, and long ones that cross
@@ -143,28 +120,13 @@ void checkDetection(std::string_view expected)
           "no x86 vector schedule on arm64");
 }
 
-void checkStandardVectors(std::mt19937& random)
+void checkKnownVectors(std::mt19937& random)
 {
-    struct Vector
-    {
-        std::string message;
-        const char* digest;
-    };
-    const Vector vectors[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopq"
-         "rstu",
-         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
     zq::Sha256 hash;
-    for (const Vector& v : vectors)
+    for (const zq::test::Sha256Vector& v : zq::test::sha256KnownVectors())
     {
         const auto bytes = bytesOf(v.message);
-        const std::string length = "standard vector of " + std::to_string(bytes.size()) + " bytes";
+        const std::string length = "known vector of " + std::to_string(bytes.size()) + " bytes";
         check(zq::digestHex(zq::sha256(bytes)) == v.digest, length + ", in one call");
         check(zq::digestHex(streamedDigest(hash, bytes, random)) == v.digest, length + ", in random pieces");
         check(zq::digestHex(referenceDigest(bytes)) == v.digest, length + ", portable reference");
@@ -245,7 +207,7 @@ int main(int argc, char** argv)
     std::mt19937 lengthRandom(30);
 
     checkDetection(expected);
-    checkStandardVectors(vectorRandom);
+    checkKnownVectors(vectorRandom);
     checkBlocks(blockRandom, data);
     zq::Sha256 fold;
     checkLengths(lengthRandom, data, fold);
