@@ -100,8 +100,12 @@ bool WorldScene::chatCommand(const std::string& line)
     {
         return false;
     }
+    // A text missing from the table matches nothing: as an empty prefix it would match every line.
     const auto startsWithText = [this, &line](int id)
-    { return line.starts_with(utf8ToCodePage(services.gameData.text(id))); };
+    {
+        const std::string word = utf8ToCodePage(services.gameData.text(id));
+        return !word.empty() && line.starts_with(word);
+    };
     if (heroDeathState != 0)
     {
         return !startsWithText(kDeadLineText);

@@ -217,6 +217,29 @@ TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
     EXPECT_EQ(linesWith(scene, "psst", ChatWhisper), 1);
 }
 
+// A command text missing from the text table reads as empty: it matches no line, neither every line a dead hero
+// types nor every line that starts with "/".
+TEST(ChatLines, aCommandTextMissingFromTheTableMatchesNoLine)
+{
+    struct Case
+    {
+        int missing;
+        int deathState;
+        bool refusing;
+        const char* line;
+    };
+    for (const Case c : {Case{260, 1, false, "hello"}, Case{264, 0, false, "/wave"}, Case{265, 0, true, "/wave"}})
+    {
+        ChatScene on;
+        WorldScene& scene = *on.scene;
+        on.kit->gameData.texts[static_cast<std::size_t>(c.missing)].clear();
+        scene.heroDeathState = c.deathState;
+        scene.whisperRefusal = c.refusing;
+        EXPECT_TRUE(scene.chatCommand(c.line)) << c.missing << ": the line is sent";
+        EXPECT_EQ(scene.whisperRefusal, c.refusing) << c.missing;
+    }
+}
+
 TEST(ChatEvents, prefixesPickPartyGuildAndBalloonOnlyLines)
 {
     ChatScene on;
