@@ -136,6 +136,11 @@ void Updater::run()
             if (const auto installed = parseManifest(local->first);
                 installed && manifest.sequence < installed->sequence)
             {
+                // The refused release is not installed: the panel goes on showing the version that is.
+                {
+                    std::lock_guard lock(mMutex);
+                    mStatus.releaseVersion = installed->version;
+                }
                 fail("The update server's release " + manifest.version + " is older than the installed " +
                      installed->version + ".");
                 return;

@@ -453,6 +453,17 @@ void PrintTo(const Scenario& scenario, std::ostream* out)
     *out << scenario.name;
 }
 
+// A refused rollback leaves the installed release in place, and the status names that one, not the refused one.
+TEST_F(UpdaterRunTest, aRefusedOlderReleaseShowsTheInstalledVersion)
+{
+    installFirstRelease(5);
+    publish("v4", 4);
+    const auto result = runWithStatus(config());
+    EXPECT_EQ(result.status.code, UpdaterStatusCode::Failed);
+    EXPECT_EQ(result.status.error, "The update server's release v4 is older than the installed v5.");
+    EXPECT_EQ(result.status.releaseVersion, "v5");
+}
+
 class UpdaterScenarios : public UpdaterRunTest, public ::testing::WithParamInterface<Scenario>
 {
 };
