@@ -79,11 +79,17 @@ NewFile saveNewFile(const std::function<std::string(int)>& nameFor, int names, s
     UniqueFd fd(createTemporary(first, tempPath));
     if (!fd)
     {
-        return {SaveResult::NoTemporary, {}};
+        return {SaveResult::NoTemporary, {}, false, errno};
     }
     bool written = writeAll(fd.get(), asBytes(bytes)) && ::fsync(fd.get()) == 0;
-    written = fd.close() && written;
+    int error = written ? 0 : errno;
+    if (!fd.close() && written)
+    {
+        written = false;
+        error = errno;
+    }
     NewFile saved;
+    saved.error = error;
     for (int n = 0; written && n < names; ++n)
     {
         std::string path = n == 0 ? first : nameFor(n);
@@ -94,6 +100,7 @@ NewFile saveNewFile(const std::function<std::string(int)>& nameFor, int names, s
         }
         if (errno != EEXIST)
         {
+            saved.error = errno;
             break;
         }
         saved.namesTaken = n == names - 1;
@@ -146,6 +153,16 @@ std::string saveErrorText(int error)
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     }
     return text;
+}
+
+std::string saveFailureText(SaveResult result, int error)
+{
+    const std::string why = saveErrorText(error);
+    if (result == SaveResult::NoTemporary)
+    {
+        return why.empty() ? "the folder refuses new files" : "the folder refuses new files (" + why + ")";
+    }
+    return why.empty() ? "writing the file failed" : why;
 }
 
 namespace

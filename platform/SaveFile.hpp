@@ -30,6 +30,7 @@ struct NewFile
     SaveResult result = SaveResult::Failed;
     std::string path;        ///< the name the bytes were saved under; empty unless Saved
     bool namesTaken = false; ///< Failed because a file held every name
+    int error = 0;           ///< errno of the step that failed; 0 when saved or when every name was taken
 };
 
 /// Saves `bytes` as a new file, never replacing one: under `nameFor(0)` when nothing holds that name, else under
@@ -41,6 +42,10 @@ NewFile saveNewFile(const std::function<std::string(int)>& nameFor, int names, s
 /// The system's reason for a failed save of errno value `error`, for the log and the player ("no space left on
 /// device", "read-only file system"); empty for 0.
 std::string saveErrorText(int error);
+
+/// Why a save that ended in `result` (not Saved) did not happen, for the log and the player: the system's words for
+/// errno value `error` where it gave one, "the folder refuses new files (...)" when the temporary file was refused.
+std::string saveFailureText(SaveResult result, int error);
 
 /// Deletes the temporary files that savers of `path` killed before their rename left beside it: those whose
 /// process no longer runs. A saver that still runs keeps its temporary file.

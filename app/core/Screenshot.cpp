@@ -87,11 +87,12 @@ ScreenshotOutcome saveScreenshot(const std::filesystem::path& folder, int width,
     case platform::SaveResult::Saved:
         return {true, {}, std::filesystem::path(saved.path).filename().string()};
     case platform::SaveResult::NoTemporary:
-        return failed("the folder cannot be written");
     case platform::SaveResult::Failed:
         break;
     }
-    return failed(saved.namesTaken ? "every name of that second is taken" : "writing the file failed");
+    // The system's reason, as the settings save gives it: a full disk says so.
+    return failed(saved.namesTaken ? "every name of that second is taken"
+                                   : platform::saveFailureText(saved.result, saved.error));
 }
 
 void ScreenshotWriter::save(Image capture, std::filesystem::path folder, const std::tm& local)

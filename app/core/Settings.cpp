@@ -143,12 +143,7 @@ SettingsSaveOutcome saveSettings(const Settings& settings, const std::string& pa
         return {};
     }
     // The system's reason where it gave one ("no space left on device"), else what failed.
-    const std::string why = platform::saveErrorText(errno);
-    if (result == platform::SaveResult::NoTemporary)
-    {
-        return {false, why.empty() ? "the folder refuses new files" : "the folder refuses new files (" + why + ")"};
-    }
-    return {false, why.empty() ? "writing the file failed" : why};
+    return {false, platform::saveFailureText(result, errno)};
 }
 
 } // namespace zq

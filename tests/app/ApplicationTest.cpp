@@ -467,7 +467,7 @@ TEST_F(ApplicationTest, printScreenHandsTheNextFrameToTheWorkersAndTellsTheScene
         {
             EXPECT_TRUE(mScript.screenshotNames.empty()) << "no notice of a picture that is not there";
             ASSERT_EQ(mScript.screenshotFailures.size(), 1u);
-            EXPECT_EQ(mScript.screenshotFailures[0], "the folder cannot be written");
+            EXPECT_EQ(mScript.screenshotFailures[0], "the folder refuses new files (not a directory)");
             EXPECT_TRUE(picturesIn(folder).empty());
             continue;
         }

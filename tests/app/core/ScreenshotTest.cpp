@@ -4,6 +4,7 @@
 
 #include "app/core/Constants.hpp"
 #include "app/core/WorkerPool.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -181,11 +182,25 @@ TEST(ScreenshotTest, failuresAreLoggedAndLeaveNoFile)
         LogCapture log;
         const zq::ScreenshotOutcome outcome = zq::saveScreenshot(root / "blocked" / "shots", 1, 1, pixels, when);
         EXPECT_FALSE(outcome.saved);
-        EXPECT_EQ(outcome.reason, "the folder cannot be written");
+        EXPECT_EQ(outcome.reason, "the folder refuses new files (not a directory)");
         ASSERT_EQ(log.errors.size(), 1u);
-        EXPECT_NE(log.errors[0].find("[2024-03-07]09-05-02.jpg not saved: the folder cannot be written"),
-                  std::string::npos)
+        EXPECT_NE(
+            log.errors[0].find("[2024-03-07]09-05-02.jpg not saved: the folder refuses new files (not a directory)"),
+            std::string::npos)
             << log.errors[0];
+    }
+    // The disk takes no more bytes: the system's reason is said, and no broken picture or temporary file is left.
+    {
+        LogCapture log;
+        zq::test::FileSizeLimit full(16);
+        ASSERT_TRUE(full.inForce());
+        const zq::ScreenshotOutcome outcome = zq::saveScreenshot(root / "full", 1, 1, pixels, when);
+        ASSERT_TRUE(full.lift());
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.reason, "file too large");
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find("not saved: file too large"), std::string::npos) << log.errors[0];
+        EXPECT_TRUE(listFolder(root / "full").empty());
     }
     // Every name of that second is taken (here by folders): nothing is replaced, the picture is not saved, and
     // the temporary file is removed again.
@@ -253,7 +268,7 @@ TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->fileName, "[2024-03-07]09-05-02.jpg") << "the name it was meant for";
     EXPECT_FALSE(first->saved);
-    EXPECT_EQ(first->reason, "the folder cannot be written");
+    EXPECT_EQ(first->reason, "the folder refuses new files (not a directory)");
 
     // The two pictures of one second: the second is told under its own name, and both files are there.
     for (const auto& [name, width, height] :
