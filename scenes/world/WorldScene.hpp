@@ -243,7 +243,8 @@ public:
 
     /// Builds every member and asks the server to enter the world with the chosen character.
     WorldScene(SceneServices& services, const CharacterListEntry& character, WorldSceneSeams seams = {});
-    /// Silences the music, the ambient loops and every voice, then destroys the members in reverse order.
+    /// Saves the macros (however the scene ends: a window's close or a signal ends the game through here too),
+    /// silences the music, the ambient loops and every voice, then destroys the members in reverse order.
     ~WorldScene() override;
     WorldScene(const WorldScene&) = delete;
     WorldScene& operator=(const WorldScene&) = delete;
@@ -569,9 +570,9 @@ public:
     const MacroTexts& macros();
     /// Empty when the settings folder cannot be had.
     std::string macroPath() const;
-    /// A "/<digit> text" line that sets a macro; true when it did and the line is consumed.
-    /// Writes "Macro.txt" when the macros were read or set in this scene; failures are silent.
-    void saveMacros();
+    /// Writes "Macro.txt" when the macros were read or set in this scene and the file does not hold them as they
+    /// stand yet. A failed save is logged; its reason comes back (empty when it was saved or not needed).
+    std::string saveMacros();
 
     // What the social commands and the characters' draw ask of target selection and the war board
     // (WorldScenePick.cpp, WorldSceneStatus.cpp).
@@ -846,6 +847,7 @@ public:
     std::int32_t macroCooldown = 0;
     MacroTexts macroTexts;
     bool macrosLoaded = false;
+    bool macrosWritten = false; ///< the file was written with the macros as they stand
     SessionEvent pendingMapChange;
     bool mapChangePending = false;
     bool loadingScreenDrawn = false;

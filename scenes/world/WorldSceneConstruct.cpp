@@ -9,6 +9,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 
+#include <exception>
 #include <random>
 
 namespace zq
@@ -126,6 +127,15 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
 
 WorldScene::~WorldScene()
 {
+    // What the player typed is kept on every orderly way out, not only the game menu's.
+    try
+    {
+        saveMacros();
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory while the scene goes: the macros of this session are lost, nothing else is.
+    }
     Audio& audio = services.audio;
     for (std::string_view track : kMusicTracks)
     {

@@ -1,5 +1,5 @@
 // The chat macros: "Macro.txt" read on first use, set by "/<digit> text", fired by Alt and a digit, the cooldown
-// bar under the hero, and the save when the player leaves through the game menu.
+// bar under the hero, and the save when the player leaves through the game menu or the scene ends otherwise.
 #include "app/core/AppPaths.hpp"
 #include "app/core/Audio.hpp"
 #include "app/core/Input.hpp"
@@ -17,7 +17,10 @@
 #include "ui/HudOverlays.hpp"
 #include "ui/chat/ChatRules.hpp"
 
+#include <SDL_log.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 
@@ -62,6 +65,7 @@ const MacroTexts& WorldScene::macros()
             macroTexts = parseMacroFile(file.status == platform::ReadStatus::Read ? file.bytes : std::string());
         }
         macrosLoaded = true;
+        macrosWritten = false;
     }
     return macroTexts;
 }
@@ -101,6 +105,7 @@ bool WorldScene::macroCommand(const OutgoingChat& line)
 
     macros();
     macroTexts[static_cast<std::size_t>(slot)] = std::string(rest.substr(0, std::min(rest.size(), kMacroBytes)));
+    macrosWritten = false;
     services.audio.play(kClickSound, 1.0f);
     return true;
 }
@@ -148,21 +153,30 @@ void WorldScene::drawMacroTime(float alpha)
     drawCooldownBar(canvas, &services.textureCache.white(), x, 404.0f, fill);
 }
 
-void WorldScene::saveMacros()
+std::string WorldScene::saveMacros()
 {
-    if (!macrosLoaded)
+    if (!macrosLoaded || macrosWritten)
     {
-        return;
+        return {};
     }
     const std::string path = macroPath();
     if (path.empty())
     {
-        return;
+        return {};
     }
     // Through a temporary file renamed over the old one: a crash or a full disk keeps the old macros whole.
     const std::string target = platform::saveTarget(path);
     platform::removeStaleTemporaries(target);
-    platform::saveFile(target, serializeMacros(macroTexts));
+    const platform::SaveResult result = platform::saveFile(target, serializeMacros(macroTexts));
+    if (result == platform::SaveResult::Saved)
+    {
+        macrosWritten = true;
+        return {};
+    }
+    std::string reason = platform::saveFailureText(result, errno);
+    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The chat macros could not be saved to %s: %s", target.c_str(),
+                 reason.c_str());
+    return reason;
 }
 
 } // namespace zq

@@ -435,7 +435,11 @@ void WorldScene::heroAction(std::uint32_t animation, int action)
 void WorldScene::requestLogout(int item)
 {
     saveSkillBar();
-    saveMacros();
+    // The world stays on screen a while yet (the quit's countdown, the server's answer): long enough to read why.
+    if (const std::string failed = saveMacros(); !failed.empty())
+    {
+        chatWindow.addMessage({}, "Chat macros not saved: " + failed, ChatNotice);
+    }
     if (chaosMix.isOpen)
     {
         chatWindow.addMessage({}, services.gameData.text(592), ChatSystem);

@@ -1,11 +1,10 @@
 // The chat macros: the file format, setting a macro by command, firing with Alt and a digit, the cooldown bar and
-// the save through a temporary file, which a failure before its rename leaves the old file whole.
+// the save through a temporary file, which a failure before its rename leaves the old file whole; the save at the
+// menu's ways out and at the scene's end, however it comes.
 #include "scenes/world/MacroFile.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
-
-#include <sys/resource.h>
-
-#include <csignal>
+#include "tests/support/FileSizeLimit.hpp"
+#include "tests/support/LogCapture.hpp"
 
 namespace zq::test
 {
@@ -165,7 +164,7 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     EXPECT_EQ(canvas.calls.front().rect.x, 200.0f);
 }
 
-TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOldFile)
+TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOldFileAndSaysWhy)
 {
     SocialScene on;
     WorldScene& scene = *on.scene;
@@ -184,25 +183,20 @@ TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOl
     EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/2 changed", {}}));
     const std::string expected = "line0\nchanged\nline2\nline3\nline4\nline5\nline6\nline7\nline8\nline9\n";
 
-    // A full disk while the temporary file is written: the old file stays whole and no temporary is left.
+    // A full disk while the temporary file is written, as the menu's quit saves: the old file stays whole, no
+    // temporary is left, and the log and the chat (the world stays on screen while the quit counts down) say why.
     {
-        struct sigaction ignore
-        {
-        };
-        struct sigaction previous
-        {
-        };
-        ignore.sa_handler = SIG_IGN;
-        ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 16;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        scene.saveMacros();
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-        sigaction(SIGXFSZ, &previous, nullptr);
+        LogCapture log;
+        FileSizeLimit full(16);
+        ASSERT_TRUE(full.inForce());
+        scene.requestLogout(381);
+        ASSERT_TRUE(full.lift());
+        const std::vector<std::string> logged = log.linesWith({"chat macros could not be saved", "file too large"});
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(file.string()), std::string::npos) << logged[0];
     }
+    EXPECT_EQ(on.lastLine().text, "Chat macros not saved: file too large");
+    EXPECT_EQ(on.lastLine().kind, ChatNotice);
     EXPECT_EQ(readText(file), twelve);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(on.folder), std::filesystem::directory_iterator{}), 1);
 
@@ -217,6 +211,47 @@ TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOl
     EXPECT_EQ(scene.macroTexts, MacroTexts{});
     scene.saveMacros();
     EXPECT_EQ(readText(file), std::string(10, '\n'));
+}
+
+// The window's close and a signal end the game through the world scene's end as well: macros used or set in the
+// scene are saved then, once; a scene that never used them leaves the file as it is.
+TEST(WorldSceneMacros, theScenesEndSavesTheMacrosUsedOrSetInIt)
+{
+    const std::filesystem::path folder = demoDataFolder().parent_path() / "macros-at-the-end";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "Macro.txt";
+    const std::string twelve = "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\n";
+    writeText(file, twelve);
+    {
+        SocialScene on(folder);
+        on.scene->fireMacro(keysHeld({keys::digit(1)})); // no Alt: nothing is read
+        on.scene.reset();
+    }
+    EXPECT_EQ(readText(file), twelve) << "never used: not written";
+    {
+        SocialScene on(folder);
+        EXPECT_TRUE(on.scene->macroCommand(OutgoingChat{"/3 typed before the window closed", {}}));
+        on.scene.reset();
+    }
+    EXPECT_EQ(readText(file), "a\nb\ntyped before the window closed\nd\ne\nf\ng\nh\ni\nj\n");
+    {
+        // Saved by the menu's way back, changed by another program meanwhile: the end writes nothing again.
+        SocialScene on(folder);
+        EXPECT_TRUE(on.scene->macroCommand(OutgoingChat{"/1 first", {}}));
+        on.scene->requestLogout(383);
+        writeText(file, "another game's macros\n");
+        on.scene.reset();
+    }
+    EXPECT_EQ(readText(file), "another game's macros\n");
+    {
+        // Set again after the menu's save: the end saves it.
+        SocialScene on(folder);
+        on.scene->requestLogout(383);
+        EXPECT_TRUE(on.scene->macroCommand(OutgoingChat{"/2 later", {}}));
+        on.scene.reset();
+    }
+    EXPECT_EQ(readText(file), "another game's macros\nlater\n\n\n\n\n\n\n\n\n");
 }
 
 } // namespace
