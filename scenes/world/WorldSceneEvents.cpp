@@ -71,6 +71,17 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
     {
     case Kind::GameServerFailed:
     case Kind::ConnectionLost:
+        // A server may close the connection in place of answering the player's own quit (or right after the
+        // answer): the game then ends as the answer ends it, with no word of a lost connection.
+        if (exitCountdown > 0)
+        {
+            return;
+        }
+        if (quitAsked)
+        {
+            logoutAnswer(0);
+            return;
+        }
         showConnectionLost();
         return;
     case Kind::EnterWorld:

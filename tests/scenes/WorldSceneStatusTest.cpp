@@ -743,6 +743,56 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
     }
 }
 
+// A server that closes the connection instead of answering the player's quit, or right after its answer: the game
+// counts down and ends as the answer makes it, with no word of a lost connection. A close nobody asked for tells it.
+TEST(WorldSceneStatus, aConnectionClosedAfterTheMenusQuitEndsTheGameWithNoLostNotice)
+{
+    const struct
+    {
+        const char* what;
+        int item;      ///< the menu item chosen before the close; 0 none
+        bool answered; ///< the logout answer came first, in the same batch
+        bool quits;
+    } cases[] = {
+        {"no request", 0, false, false},
+        {"the request to choose another server", 382, false, false},
+        {"the player's quit", 381, false, true},
+        {"the player's quit, answered and then closed", 381, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SocialScene s;
+        WorldScene& scene = *s.scene;
+        testserver::TestServer game(testserver::Role::GameServer);
+        s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+        if (c.item != 0)
+        {
+            scene.requestLogout(c.item);
+        }
+        if (c.answered)
+        {
+            SessionEvent answer(SessionEventKind::ServerNotice, 0, {});
+            answer.serverNotice = notice(Sub::ServerClose, 0, 0);
+            s.kit->session.pushEvent(std::move(answer));
+        }
+        s.kit->session.pushEvent(SessionEvent(SessionEventKind::ConnectionLost, 0, {}));
+        scene.handleSessionEvents();
+        scene.handleInput(Input{}, s.kit->frame());
+        EXPECT_EQ(scene.messageBox.visible, !c.quits);
+        EXPECT_EQ(scene.connectionLost, !c.quits);
+        const auto& lines = scene.chatWindow.log.lines;
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == s.text(3); }),
+            c.quits ? 0 : 1);
+        EXPECT_EQ(scene.exitCountdown, c.quits ? kExitCountdownTicks : 0);
+        if (c.quits)
+        {
+            EXPECT_FALSE(s.kit->session.hasGameServer()) << "the quit's end lets the connection go";
+        }
+    }
+}
+
 // The server answers a quit with 0, the answer it also gives when it drops the hero: after the player's own quit
 // the game counts down and ends with no word of a lost connection; an answer nobody asked for still tells it.
 TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLostNotice)
