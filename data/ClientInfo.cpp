@@ -152,12 +152,12 @@ std::optional<ClientInfo> parseClientInfo(std::span<const std::uint8_t> bytes)
 
     ClientInfo info;
     BinaryReader header(plainHeader);
-    info.keyText = header.readString(32);
+    info.keyText = readText(header, 32);
     header.seek(65);
     info.connectHost = readText(header, 32);
     header.seek(98);
     info.connectPort = header.readU16();
-    info.serial = header.readString(17);
+    info.serial = readText(header, 17);
     info.version = readText(header, 8);
     info.spareFlag = header.readU8() == 1;
     info.windowTitle = readText(header, 128);

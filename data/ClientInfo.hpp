@@ -127,15 +127,14 @@ struct MapSkyColour
     friend bool operator==(const MapSkyColour&, const MapSkyColour&) = default;
 };
 
-/// The decoded client information. Texts are UTF-8 (stored as Windows-1252), except `keyText` and `serial`:
-/// the stream key and the login are made of their stored bytes, which a conversion would not keep (five
-/// bytes have no character in the code page), so they stay as stored; codePageToUtf8 them to show them.
+/// The decoded client information. Texts are UTF-8 (stored as Windows-1252); the stream key is derived from the
+/// UTF-8 bytes of `keyText` and `serial`, as a server derives it from the same texts.
 struct ClientInfo
 {
-    std::string keyText;                    // 0, 32 bytes as stored: first text of the stream key
+    std::string keyText;                    // 0, 32 bytes: first text of the stream key
     std::string connectHost;                // 65, 32 bytes
     std::uint16_t connectPort = 0;          // 98
-    std::string serial;                     // 100, 17 bytes as stored: sent at login, second text of the key
+    std::string serial;                     // 100, 17 bytes: second text of the key; its first 16 bytes go in the login
     std::string version;                    // 117, 8 bytes: "d.dd.dd"
     bool spareFlag = false;                 // 125: byte == 1
     std::string windowTitle;                // 126, 128 bytes

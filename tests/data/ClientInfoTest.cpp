@@ -15,7 +15,7 @@ using zq::ClientInfo;
 ClientInfo fullInfo()
 {
     ClientInfo info;
-    info.keyText = "KeyText\xE9\x81"; // stored bytes, one of them without a character in the code page
+    info.keyText = "KeyText \xC3\xA9"; // read from the code page, as every text
     info.connectHost = "connect.example.test";
     info.connectPort = 44405;
     info.serial = "ABCDEFGHIJKLMNOPQ"; // all 17 bytes used, no terminator
@@ -106,20 +106,32 @@ TEST(ClientInfoTest, emptySlotsAreSkippedAndLaterSlotsStillRead)
     EXPECT_EQ(parsed->version, "99999999");
 }
 
-TEST(ClientInfoTest, keyTextAndSerialKeepTheirStoredBytesWhileOtherTextsAreConverted)
+// Every header text is read from the code page into UTF-8, the key text and the serial too: a character of the upper
+// half takes two bytes, a byte the code page leaves without a character becomes U+FFFD, and a field filled to its
+// last byte (no terminating zero) gives a text longer than the field.
+TEST(ClientInfoTest, theKeyTextTheSerialAndTheOtherTextsAreConvertedFromTheCodePage)
 {
     // Written from the layout: key text at 0 (32 bytes), serial at 100 (17), window title at 126 (128).
     auto plain = zq::testkit::clientInfoPlain(ClientInfo{});
-    const std::string key = "K\xE9y\x81\x8D\x8F\x90\x9D";
-    const std::string serial = "S\x81rial\xE9\x90";
+    const std::string key = "K\xE9y\x81" + std::string(28, '\xE9');
+    const std::string serial = "S\xE9rial\x90"
+                               "0123456789";
+    ASSERT_EQ(key.size(), 32u);
+    ASSERT_EQ(serial.size(), 17u);
     std::copy(key.begin(), key.end(), plain.begin());
     std::copy(serial.begin(), serial.end(), plain.begin() + 100);
     plain[126] = 0xE9;
     plain[127] = 0x81;
     const auto parsed = zq::parseClientInfo(zq::testkit::scrambleClientInfo(plain));
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->keyText, key);
-    EXPECT_EQ(parsed->serial, serial);
+    std::string e9;
+    for (int i = 0; i < 28; ++i)
+    {
+        e9 += "\xC3\xA9";
+    }
+    EXPECT_EQ(parsed->keyText, "K\xC3\xA9y\xEF\xBF\xBD" + e9);
+    EXPECT_EQ(parsed->serial, "S\xC3\xA9rial\xEF\xBF\xBD"
+                              "0123456789");
     EXPECT_EQ(parsed->windowTitle, "\xC3\xA9\xEF\xBF\xBD");
 }
 

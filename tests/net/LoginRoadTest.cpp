@@ -400,21 +400,27 @@ TEST(LoginRoadTest, theWholeRoadInOrder)
     EXPECT_EQ(h.pings.hosts.front(), "127.0.0.1");
 }
 
-TEST(LoginRoadTest, keyTextAndSerialGoOutAsTheFileStoresThem)
+// The stream key is derived from the client information's texts, which are read from the code page into UTF-8: a
+// game server derives it from the same UTF-8 texts, and takes the serial's first 16 UTF-8 bytes at login.
+TEST(LoginRoadTest, aKeyTextAndSerialOutsideAsciiGiveTheKeyOfTheirUtf8Texts)
 {
-    // 0xE9 has a character in the code page and 0x81 has none: both must reach the wire unchanged.
+    // 0xE9 is a character of the code page's upper half, 0x81 has no character there.
     const std::string storedKey = "Key\xE9\x81text of the client information";
-    const std::string storedSerial = "S\xE9rial\x81\x8D\x8F\x90\x9D"
-                                     "0123456"; // 17 bytes: only 16 are sent
+    const std::string storedSerial = "S\xE9rial"
+                                     "0123456789A"; // 17 bytes, no terminating zero
     auto plain = testkit::clientInfoPlain(clientInfo(0));
     std::copy_n(storedKey.begin(), 32, plain.begin());
     std::copy_n(storedSerial.begin(), 17, plain.begin() + 100);
     auto parsed = parseClientInfo(testkit::scrambleClientInfo(plain));
     ASSERT_TRUE(parsed.has_value());
 
-    // The game server speaks the stream key of the stored bytes and expects the stored serial at login.
-    Road h(std::move(*parsed), testserver::streamKeyFor(storedKey.substr(0, 32), storedSerial));
-    h.road.serial = storedSerial.substr(0, 16);
+    // The same texts in UTF-8: two bytes for the accented letter, three for the replacement character.
+    const std::string keyText = "Key\xC3\xA9\xEF\xBF\xBD"
+                                "text of the client informat"; // the 32 stored bytes
+    const std::string serial = "S\xC3\xA9rial"
+                               "0123456789A";
+    Road h(std::move(*parsed), testserver::streamKeyFor(keyText, serial));
+    h.road.serial = serial.substr(0, 16);
     h.joinGameServer();
     h.session.login("player", "secret", 99);
     const auto login = h.exchange(h.gameServer);
@@ -424,14 +430,14 @@ TEST(LoginRoadTest, keyTextAndSerialGoOutAsTheFileStoresThem)
     EXPECT_EQ(result->code, 1);
 
     // The whole frame as the server deciphered it: head, account and password scrambled, tick, version
-    // digits and the serial's first 16 stored bytes.
+    // digits and the serial's first 16 bytes.
     Bytes account = text("player", 10);
     Bytes password = text("secret", 10);
     testkit::scrambleXor3(account);
     testkit::scrambleXor3(password);
     Bytes expected = concat(concat({0xC1, 0x31, 0xF1, 0x01}, account), password);
     expected = concat(expected, {99, 0, 0, 0, '1', '0', '2', '0', '5'});
-    expected = concat(expected, Bytes(storedSerial.begin(), storedSerial.begin() + 16));
+    expected = concat(expected, Bytes(serial.begin(), serial.begin() + 16));
     EXPECT_EQ(login->frame, expected);
     ASSERT_EQ(h.road.logins.size(), 1u);
     EXPECT_EQ(h.road.logins[0].account, "player");

@@ -57,9 +57,9 @@ std::vector<std::uint8_t> record(ByteWriter& out)
 std::vector<std::uint8_t> clientInfoPlain(const ClientInfo& info)
 {
     ByteWriter out;
-    out.text(info.keyText, 32).zeros(33); // key text and serial are stored bytes, not converted
+    text(out, info.keyText, 32).zeros(33);
     text(out, info.connectHost, 32).zeros(1).u16(info.connectPort);
-    out.text(info.serial, 17);
+    text(out, info.serial, 17);
     text(out, info.version, 8).u8(info.spareFlag ? 1 : 0);
     text(out, info.windowTitle, 128);
     text(out, info.screenshotFolder, 256);
