@@ -1,7 +1,8 @@
-// Time to encode a 1920x1080 frame at quality 100, next to libjpeg-turbo on the same picture at its closest
-// settings (2x2 chroma): in process through libturbojpeg (its accurate integer DCT, which it uses at this quality
-// anyway), and as cjpeg with the float DCT, whose start-up cost is measured on its own (a 16x16 picture) for the reader
-// to subtract.
+// Time to encode a 1920x1080 frame at quality 100 (on the path the processor gets, and on the portable one), next
+// to libjpeg-turbo on the same picture at its closest settings (2x2 chroma): in process through libturbojpeg (its
+// accurate integer DCT, which it uses at this quality anyway), also in turns with ours for the ratio of the two, and
+// as cjpeg with the float DCT, whose start-up cost is measured on its own (a 16x16 picture) for the reader to
+// subtract.
 #include "app/core/JpegEncoder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -10,9 +11,12 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,6 +81,24 @@ bool runCjpeg(const std::filesystem::path& input)
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+void encodeFrameOn(benchmark::State& state, zq::JpegKernels kernels)
+{
+    if (!zq::jpegKernelsAvailable(kernels))
+    {
+        state.SkipWithError("not available on this processor");
+        return;
+    }
+    const std::vector<std::uint8_t> rgb = benchPicture(kWidth, kHeight);
+    std::size_t bytes = 0;
+    for (auto _ : state)
+    {
+        const std::vector<std::uint8_t> file = zq::encodeJpegWith(kernels, kWidth, kHeight, rgb, 100);
+        bytes = file.size();
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.counters["fileBytes"] = static_cast<double>(bytes);
+}
+
 void encodeFrame(benchmark::State& state)
 {
     const std::vector<std::uint8_t> rgb = benchPicture(kWidth, kHeight);
@@ -90,31 +112,101 @@ void encodeFrame(benchmark::State& state)
     state.counters["fileBytes"] = static_cast<double>(bytes);
 }
 
-void turbojpegFrame(benchmark::State& state, int flags)
+void encodeFramePortable(benchmark::State& state)
+{
+    encodeFrameOn(state, zq::JpegKernels::portable);
+}
+
+// libturbojpeg's compressor into a buffer of its largest size; the file's size, or 0 when it fails.
+class Turbojpeg
+{
+public:
+    Turbojpeg() : mHandle(tjInitCompress()), mOut(tjBufSize(kWidth, kHeight, TJSAMP_420)) {}
+    ~Turbojpeg() { tjDestroy(mHandle); }
+    Turbojpeg(const Turbojpeg&) = delete;
+    Turbojpeg& operator=(const Turbojpeg&) = delete;
+
+    unsigned long encode(const std::vector<std::uint8_t>& rgb, int flags)
+    {
+        unsigned char* data = mOut.data();
+        unsigned long size = mOut.size();
+        if (tjCompress2(mHandle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &data, &size, TJSAMP_420, 100,
+                        flags | TJFLAG_NOREALLOC) != 0)
+        {
+            return 0;
+        }
+        benchmark::DoNotOptimize(data);
+        return size;
+    }
+
+private:
+    tjhandle mHandle;
+    std::vector<unsigned char> mOut;
+};
+
+void turbojpegAccurate(benchmark::State& state)
 {
     const std::vector<std::uint8_t> rgb = benchPicture(kWidth, kHeight);
-    tjhandle handle = tjInitCompress();
-    std::vector<unsigned char> out(tjBufSize(kWidth, kHeight, TJSAMP_420));
+    Turbojpeg turbojpeg;
     unsigned long size = 0;
     for (auto _ : state)
     {
-        unsigned char* data = out.data();
-        size = out.size();
-        if (tjCompress2(handle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &data, &size, TJSAMP_420, 100,
-                        flags | TJFLAG_NOREALLOC) != 0)
+        size = turbojpeg.encode(rgb, TJFLAG_ACCURATEDCT);
+        if (size == 0)
         {
             state.SkipWithError("libturbojpeg failed");
             break;
         }
-        benchmark::DoNotOptimize(data);
     }
     state.counters["fileBytes"] = static_cast<double>(size);
-    tjDestroy(handle);
 }
 
-void turbojpegAccurate(benchmark::State& state)
+// Ours and libturbojpeg's on the same frame in turns (each going first every other time), each pass timed on its
+// own, so that both figures and their ratio come from the same moments of a busy machine: the mean of the passes
+// and the fastest pass of each, which other work on the machine touched least.
+void sideBySide(benchmark::State& state)
 {
-    turbojpegFrame(state, TJFLAG_ACCURATEDCT);
+    const std::vector<std::uint8_t> rgb = benchPicture(kWidth, kHeight);
+    Turbojpeg turbojpeg;
+    double seconds[2] = {0, 0};
+    double fastest[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    std::size_t bytes[2] = {0, 0};
+    bool oursFirst = true;
+    for (auto _ : state)
+    {
+        for (const bool ours : {oursFirst, !oursFirst})
+        {
+            const auto start = std::chrono::steady_clock::now();
+            if (ours)
+            {
+                const std::vector<std::uint8_t> file = zq::encodeJpeg(kWidth, kHeight, rgb, 100);
+                benchmark::DoNotOptimize(file.data());
+                bytes[0] = file.size();
+            }
+            else
+            {
+                bytes[1] = turbojpeg.encode(rgb, TJFLAG_ACCURATEDCT);
+            }
+            const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds[ours ? 0 : 1] += pass;
+            fastest[ours ? 0 : 1] = std::min(fastest[ours ? 0 : 1], pass);
+        }
+        oursFirst = !oursFirst;
+    }
+    if (bytes[1] == 0)
+    {
+        state.SkipWithError("libturbojpeg failed");
+        return;
+    }
+    const double passes = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = seconds[0] / passes * 1e3;
+    state.counters["turbo_ms"] = seconds[1] / passes * 1e3;
+    state.counters["ours_per_turbo"] = seconds[0] / seconds[1];
+    state.counters["fastest_ours_ms"] = fastest[0] * 1e3;
+    state.counters["fastest_turbo_ms"] = fastest[1] * 1e3;
+    state.counters["fastest_ours_per_turbo"] = fastest[0] / fastest[1];
+    state.counters["ours_bytes"] = static_cast<double>(bytes[0]);
+    state.counters["turbo_bytes"] = static_cast<double>(bytes[1]);
 }
 
 void cjpegOnPicture(benchmark::State& state, int width, int height, const char* name)
@@ -144,7 +236,9 @@ void cjpegStartup(benchmark::State& state)
 } // namespace
 
 BENCHMARK(encodeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(encodeFramePortable)->Unit(benchmark::kMillisecond);
 BENCHMARK(turbojpegAccurate)->Unit(benchmark::kMillisecond);
+BENCHMARK(sideBySide)->Unit(benchmark::kMillisecond);
 BENCHMARK(cjpegFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(cjpegStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -68,8 +68,9 @@ constexpr std::array<std::uint8_t, 162> kAcChrominanceValues = {
 // so that both passes run along contiguous rows.
 struct DctBasis
 {
-    std::array<float, 64> c{};
-    std::array<float, 64> transposed{}; // [x][u]
+    alignas(32) std::array<float, 64> c{};
+    alignas(32) std::array<float, 64> transposed{};              // [x][u]
+    alignas(32) std::array<std::array<float, 8>, 64> repeated{}; // c[i] eight times, for vector registers
     DctBasis()
     {
         for (int u = 0; u < 8; ++u)
@@ -80,6 +81,7 @@ struct DctBasis
                 const auto value = static_cast<float>(scale * std::cos((2.0 * x + 1.0) * u * std::numbers::pi / 16.0));
                 c[static_cast<std::size_t>(u * 8 + x)] = value;
                 transposed[static_cast<std::size_t>(x * 8 + u)] = value;
+                repeated[static_cast<std::size_t>(u * 8 + x)].fill(value);
             }
         }
     }
@@ -115,10 +117,30 @@ const DctBasis& dctBasis()
     return whole;
 }
 
+// The quantisation divisors as floats (exact: they are 1..255), with their reciprocals. When every divisor is a
+// power of two, a product with the reciprocal is the quotient to the bit, and much cheaper than the division;
+// quality 100 makes every divisor 1.
+struct Divisors
+{
+    alignas(32) std::array<float, 64> values{};
+    alignas(32) std::array<float, 64> reciprocals{};
+    bool multiply = true;
+
+    explicit Divisors(const QuantTable& table)
+    {
+        for (std::size_t i = 0; i < 64; ++i)
+        {
+            values[i] = static_cast<float>(table[i]);
+            reciprocals[i] = 1.0f / values[i];
+            multiply = multiply && std::has_single_bit(static_cast<std::uint32_t>(table[i]));
+        }
+    }
+};
+
 // The transform and quantisation of dctQuantize, into natural order. Every sum is built in the same order as
 // the textbook double loop (x, then y, from zero), so the results are the same to the bit; only the loops
 // are turned so that the eight outputs of a row are computed side by side.
-[[gnu::always_inline]] inline void dctQuantizeBody(const DctBasis& basis, const float* block, const float* divisors,
+[[gnu::always_inline]] inline void dctQuantizeBody(const DctBasis& basis, const float* block, const Divisors& divisors,
                                                    std::int32_t* natural)
 {
     alignas(32) float rows[64];
@@ -146,14 +168,16 @@ const DctBasis& dctBasis()
                 sum[u] += weight * rows[y * 8 + u];
             }
         }
-        for (int u = 0; u < 8; ++u)
+        for (std::size_t u = 0; u < 8; ++u)
         {
-            natural[v * 8 + u] = roundHalfAway(sum[u] / divisors[v * 8 + u]);
+            const std::size_t i = static_cast<std::size_t>(v) * 8 + u;
+            natural[i] =
+                roundHalfAway(divisors.multiply ? sum[u] * divisors.reciprocals[i] : sum[u] / divisors.values[i]);
         }
     }
 }
 
-void dctQuantizeNatural(const float* block, const float* divisors, std::int32_t* natural)
+void dctQuantizeNatural(const float* block, const Divisors& divisors, std::int32_t* natural)
 {
     dctQuantizeBody(dctBasis(), block, divisors, natural);
 }
@@ -181,65 +205,64 @@ void convertRow(const std::uint8_t* source, std::size_t count, std::uint8_t* out
     convertRowBody(source, count, outY, outCb, outCr);
 }
 
-// The quantisation divisors as floats (exact: they are 1..255).
-std::array<float, 64> divisorsOf(const QuantTable& table)
+// For each symbol, its code shifted left by the number of extra bits that follow it (the symbol's low four
+// bits, its size) and the length of both, so that a coefficient is one write of its code and extra bits
+// together. The entries go by size, then run (16 * size + run): a coefficient's entry is its run added to a
+// value computed beforehand with the other coefficients of its block.
+struct SymbolCode
 {
-    std::array<float, 64> divisors{};
-    for (std::size_t i = 0; i < 64; ++i)
+    std::uint32_t bits;
+    std::uint32_t length;
+};
+using SymbolCodes = std::array<SymbolCode, 256>;
+
+constexpr std::size_t symbolEntry(std::size_t run, std::size_t size)
+{
+    return 16 * size + run;
+}
+
+SymbolCodes symbolCodesOf(const HuffmanCodes& codes)
+{
+    SymbolCodes out{};
+    for (std::size_t symbol = 0; symbol < 256; ++symbol)
     {
-        divisors[i] = static_cast<float>(table[i]);
+        const auto size = static_cast<std::int32_t>(symbol & 15u);
+        out[symbolEntry(symbol >> 4, symbol & 15u)] = {static_cast<std::uint32_t>(codes[symbol].code) << size,
+                                                       codes[symbol].length + static_cast<std::uint32_t>(size)};
     }
-    return divisors;
+    return out;
 }
 
 // The bit writer's working state, copied into locals while a block is coded: byte stores could otherwise
-// alias it and force it through memory on every write.
+// alias it and force it through memory on every write. Bits enter at the bottom of a 64-bit buffer; a flush
+// stores its waiting bits as eight bytes and moves on by the whole bytes among them, without a branch. The
+// 0x00 that must follow every 0xFF byte of the scan is put in when the bytes leave the scratch area.
 struct BitCursor
 {
     std::uint8_t* at;
-    std::uint64_t buffer;
-    int count; // bits waiting in buffer, below 32 between calls
+    std::uint64_t buffer; // the waiting bits are the low `count` bits; the bits above them are stale
+    std::uint64_t count;  // 0..7 after a flush
 
-    [[gnu::always_inline]] void emitByte(std::uint8_t byte)
-    {
-        *at++ = byte;
-        if (byte == 0xFF)
-        {
-            *at++ = 0x00;
-        }
-    }
-
-    // `bits` (0..32) bits of value, which holds no bits above them. Whole 32-bit words go out at once
-    // unless one of their bytes is 0xFF and needs its stuffed 0x00.
-    [[gnu::always_inline]] void put(std::uint32_t value, int bits)
+    // `bits` (0..32) bits of value, which holds no bits above them; count + bits must stay within 64.
+    [[gnu::always_inline]] void put(std::uint32_t value, std::uint32_t bits)
     {
         buffer = (buffer << bits) | value;
         count += bits;
-        if (count < 32)
-        {
-            return;
-        }
-        count -= 32;
-        const auto word = static_cast<std::uint32_t>(buffer >> count);
-        // A byte of the word is 0xFF exactly when that byte of ~word is zero.
-        if (((~word - 0x01010101u) & word & 0x80808080u) == 0)
-        {
-            at[0] = static_cast<std::uint8_t>(word >> 24);
-            at[1] = static_cast<std::uint8_t>(word >> 16);
-            at[2] = static_cast<std::uint8_t>(word >> 8);
-            at[3] = static_cast<std::uint8_t>(word);
-            at += 4;
-            return;
-        }
-        emitByte(static_cast<std::uint8_t>(word >> 24));
-        emitByte(static_cast<std::uint8_t>(word >> 16));
-        emitByte(static_cast<std::uint8_t>(word >> 8));
-        emitByte(static_cast<std::uint8_t>(word));
+    }
+
+    // Eight bytes are written, of which the whole ones count; the next flush writes over the others.
+    [[gnu::always_inline]] void flush()
+    {
+        const std::uint64_t word = buffer << ((64 - count) & 63);
+        const std::uint64_t bigEndian = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+        std::memcpy(at, &bigEndian, sizeof bigEndian);
+        at += count >> 3;
+        count &= 7;
     }
 };
 
-// Entropy-coded output: bytes gather in a small scratch area that is appended to the output vector when
-// it fills, so the vector never has to be zero-filled ahead of the writes.
+// Entropy-coded output: bytes gather in a small scratch area that is appended to the output vector, with the
+// stuffed 0x00 after each 0xFF, when it fills; so the vector never has to be zero-filled ahead of the writes.
 class BitSink
 {
 public:
@@ -247,8 +270,8 @@ public:
     BitSink(const BitSink&) = delete;
     BitSink& operator=(const BitSink&) = delete;
 
-    // A block needs at most 6 + 63 * 27 bits, twice that with every byte stuffed.
-    static constexpr std::size_t kBlockRoom = 512;
+    // A block needs at most 20 + 63 * 26 bits, and a flush writes 8 bytes.
+    static constexpr std::size_t kBlockRoom = 256;
 
     // The state to write one block with; room for kBlockRoom bytes is guaranteed.
     [[gnu::always_inline]] BitCursor begin()
@@ -265,14 +288,9 @@ public:
     void finish()
     {
         BitCursor cursor = begin();
-        const int fill = (8 - cursor.count % 8) % 8;
-        cursor.buffer = (cursor.buffer << fill) | ((1u << fill) - 1u);
-        cursor.count += fill;
-        while (cursor.count >= 8)
-        {
-            cursor.count -= 8;
-            cursor.emitByte(static_cast<std::uint8_t>(cursor.buffer >> cursor.count));
-        }
+        const std::uint32_t fill = (8 - cursor.count % 8) % 8;
+        cursor.put((1u << fill) - 1u, fill);
+        cursor.flush();
         end(cursor);
         drain();
     }
@@ -280,7 +298,21 @@ public:
 private:
     void drain()
     {
-        mOut.insert(mOut.end(), mScratch.data(), mCursor.at);
+        const std::uint8_t* from = mScratch.data();
+        const std::uint8_t* const end = mCursor.at;
+        while (from != end)
+        {
+            const auto* mark =
+                static_cast<const std::uint8_t*>(std::memchr(from, 0xFF, static_cast<std::size_t>(end - from)));
+            if (mark == nullptr)
+            {
+                mOut.insert(mOut.end(), from, end);
+                break;
+            }
+            mOut.insert(mOut.end(), from, mark + 1);
+            mOut.push_back(0x00);
+            from = mark + 1;
+        }
         mCursor.at = mScratch.data();
     }
 
@@ -289,11 +321,11 @@ private:
     BitCursor mCursor{mScratch.data(), 0, 0};
 };
 
-// A quantised block ready for the entropy coder: the size category and extra bits of every coefficient by
-// natural index, the DC value, and which zig-zag positions 1..63 hold a non-zero coefficient.
+// A quantised block ready for the entropy coder: symbolEntry(0, size category) and the extra bits of every
+// coefficient by natural index, the DC value, and which zig-zag positions 1..63 hold a non-zero coefficient.
 struct PreparedBlock
 {
-    alignas(32) std::uint32_t sizes[64];
+    alignas(32) std::uint32_t entries[64];
     alignas(32) std::uint32_t extras[64];
     std::uint64_t nonZero; // bit k: zig-zag position k
     std::int32_t dc;
@@ -304,7 +336,7 @@ void prepareBlock(const std::int32_t* natural, PreparedBlock& out)
     for (std::size_t k = 0; k < 64; ++k)
     {
         const int size = sizeCategory(natural[k]);
-        out.sizes[k] = static_cast<std::uint32_t>(size);
+        out.entries[k] = static_cast<std::uint32_t>(symbolEntry(0, static_cast<std::size_t>(size)));
         out.extras[k] = extraBits(natural[k], size);
     }
     out.nonZero = 0;
@@ -315,39 +347,62 @@ void prepareBlock(const std::int32_t* natural, PreparedBlock& out)
     out.dc = natural[0];
 }
 
+// The next non-zero AC coefficient of the mask: its code and extra bits. Runs of 16 zeros or more before it
+// are written here, each code flushed on its own (rare; a flush is due after at most two codes).
+[[gnu::always_inline]] inline void putCoefficient(BitCursor& bits, const PreparedBlock& block, const SymbolCodes& ac,
+                                                  std::uint64_t& nonZero, std::size_t& last)
+{
+    const auto position = static_cast<std::size_t>(std::countr_zero(nonZero));
+    nonZero &= nonZero - 1;
+    std::size_t run = position - last - 1;
+    last = position;
+    if (run >= 16) [[unlikely]]
+    {
+        do
+        {
+            bits.flush();
+            bits.put(ac[symbolEntry(15, 0)].bits, ac[symbolEntry(15, 0)].length);
+            run -= 16;
+        } while (run >= 16);
+        bits.flush();
+    }
+    const std::size_t natural = kJpegZigZag[position];
+    const SymbolCode& code = ac[block.entries[natural] + run];
+    bits.put(code.bits | block.extras[natural], code.length);
+}
+
 // Codes one prepared block as encodeBlock does. The non-zero AC coefficients are found through the bit
-// mask, so the runs of zeros cost no branch per coefficient.
-[[gnu::always_inline]] inline void codePreparedBody(BitSink& sink, const PreparedBlock& block, const HuffmanCodes& dc,
-                                                    const HuffmanCodes& ac, std::int32_t& predictor)
+// mask, so the runs of zeros cost no branch per coefficient. Between flushes, which leave at most 7 bits: an AC
+// code with its extra bits takes at most 16 + 10 bits, so two fit; the block's first flush also takes the
+// previous block's end code (at most 4 bits) and its DC code (at most 11 + 11 bits) with one AC code.
+[[gnu::always_inline]] inline void codePreparedBody(BitSink& sink, const PreparedBlock& block, const SymbolCodes& dc,
+                                                    const SymbolCodes& ac, std::int32_t& predictor)
 {
     BitCursor bits = sink.begin();
     const std::int32_t difference = block.dc - predictor;
     predictor = block.dc;
     const int dcSize = sizeCategory(difference);
-    const HuffmanCode& dcCode = dc[static_cast<std::size_t>(dcSize)];
-    bits.put((static_cast<std::uint32_t>(dcCode.code) << dcSize) | extraBits(difference, dcSize),
-             dcCode.length + dcSize);
+    const SymbolCode& dcCode = dc[symbolEntry(0, static_cast<std::size_t>(dcSize))];
+    bits.put(dcCode.bits | extraBits(difference, dcSize), dcCode.length);
     std::uint64_t nonZero = block.nonZero;
-    int last = 0; // position of the last coefficient coded
+    std::size_t last = 0; // position of the last coefficient coded
+    if (nonZero != 0)
+    {
+        putCoefficient(bits, block, ac, nonZero, last);
+    }
+    bits.flush();
     while (nonZero != 0)
     {
-        const int position = std::countr_zero(nonZero);
-        nonZero &= nonZero - 1;
-        int run = position - last - 1;
-        while (run >= 16)
+        putCoefficient(bits, block, ac, nonZero, last);
+        if (nonZero != 0)
         {
-            bits.put(ac[0xF0].code, ac[0xF0].length);
-            run -= 16;
+            putCoefficient(bits, block, ac, nonZero, last);
         }
-        const std::size_t natural = kJpegZigZag[static_cast<std::size_t>(position)];
-        const auto size = static_cast<int>(block.sizes[natural]);
-        const HuffmanCode& code = ac[static_cast<std::size_t>((run << 4) | size)];
-        bits.put((static_cast<std::uint32_t>(code.code) << size) | block.extras[natural], code.length + size);
-        last = position;
+        bits.flush();
     }
     if (last != 63)
     {
-        bits.put(ac[0x00].code, ac[0x00].length);
+        bits.put(ac[symbolEntry(0, 0)].bits, ac[symbolEntry(0, 0)].length);
     }
     sink.end(bits);
 }
@@ -363,12 +418,12 @@ struct Strip
 
 struct StripCoders
 {
-    const float* lumaDivisors;
-    const float* chromaDivisors;
-    const HuffmanCodes* dcLuminance;
-    const HuffmanCodes* acLuminance;
-    const HuffmanCodes* dcChrominance;
-    const HuffmanCodes* acChrominance;
+    const Divisors* lumaDivisors;
+    const Divisors* chromaDivisors;
+    const SymbolCodes* dcLuminance;
+    const SymbolCodes* acLuminance;
+    const SymbolCodes* dcChrominance;
+    const SymbolCodes* acChrominance;
     std::int32_t predictorY = 0;
     std::int32_t predictorCb = 0;
     std::int32_t predictorCr = 0;
@@ -402,8 +457,8 @@ void chromaSamples(const std::uint8_t* at, std::size_t stride, float* block)
     }
 }
 
-void codeSamples(BitSink& sink, const float* block, const float* divisors, const HuffmanCodes& dc,
-                 const HuffmanCodes& ac, std::int32_t& predictor)
+void codeSamples(BitSink& sink, const float* block, const Divisors& divisors, const SymbolCodes& dc,
+                 const SymbolCodes& ac, std::int32_t& predictor)
 {
     alignas(32) std::int32_t natural[64];
     dctQuantizeNatural(block, divisors, natural);
@@ -423,15 +478,15 @@ void encodeStrip(const Strip& strip, StripCoders& coders, BitSink& sink)
             for (const std::size_t offset : {std::size_t{0}, std::size_t{8}})
             {
                 lumaSamples(strip.y + top * strip.stride + left + offset, strip.stride, block);
-                codeSamples(sink, block, coders.lumaDivisors, *coders.dcLuminance, *coders.acLuminance,
+                codeSamples(sink, block, *coders.lumaDivisors, *coders.dcLuminance, *coders.acLuminance,
                             coders.predictorY);
             }
         }
         chromaSamples(strip.cb + left, strip.stride, block);
-        codeSamples(sink, block, coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
+        codeSamples(sink, block, *coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
                     coders.predictorCb);
         chromaSamples(strip.cr + left, strip.stride, block);
-        codeSamples(sink, block, coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
+        codeSamples(sink, block, *coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
                     coders.predictorCr);
     }
 }
@@ -505,48 +560,55 @@ const ZigZagMasks& zigZagMasks()
     }
 }
 
-// dctQuantizeBody with each row of eight outputs in one register, then the block prepared for coding.
+// dctQuantizeBody with each row of eight outputs in one register, then the block prepared for coding. Each
+// sum starts from its first product rather than from 0 + that product: the two differ only in the sign of a
+// zero, which no later step and no rounded result can tell apart.
 [[gnu::target("avx2"), gnu::always_inline]] inline void transformAvx2(const DctBasis& basis, const ZigZagMasks& masks,
-                                                                      const float* block, const float* divisors,
+                                                                      const float* block, const Divisors& divisors,
                                                                       PreparedBlock& out)
 {
     __m256 rows[8];
+#pragma GCC unroll 8
     for (std::size_t y = 0; y < 8; ++y)
     {
-        __m256 sum = _mm256_setzero_ps();
-        for (std::size_t x = 0; x < 8; ++x)
+        __m256 sum = _mm256_mul_ps(_mm256_load_ps(&basis.transposed[0]), _mm256_set1_ps(block[y * 8]));
+#pragma GCC unroll 8
+        for (std::size_t x = 1; x < 8; ++x)
         {
             sum = _mm256_add_ps(
-                sum, _mm256_mul_ps(_mm256_loadu_ps(&basis.transposed[x * 8]), _mm256_set1_ps(block[y * 8 + x])));
+                sum, _mm256_mul_ps(_mm256_load_ps(&basis.transposed[x * 8]), _mm256_set1_ps(block[y * 8 + x])));
         }
         rows[y] = sum;
     }
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 minusHalf = _mm256_set1_ps(-0.5f);
+    const __m256 signBit = _mm256_set1_ps(-0.0f);
+    const __m256 belowHalf = _mm256_set1_ps(std::nextafter(0.5f, 0.0f));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi32(1);
     std::uint64_t nonZero = 0;
+#pragma GCC unroll 8
     for (std::size_t v = 0; v < 8; ++v)
     {
-        __m256 sum = _mm256_setzero_ps();
-        for (std::size_t y = 0; y < 8; ++y)
+        __m256 sum = _mm256_mul_ps(_mm256_load_ps(basis.repeated[v * 8].data()), rows[0]);
+#pragma GCC unroll 8
+        for (std::size_t y = 1; y < 8; ++y)
         {
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(basis.c[v * 8 + y]), rows[y]));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_load_ps(basis.repeated[v * 8 + y].data()), rows[y]));
         }
-        // Divided, then rounded to the nearest integer with halves away from zero (roundHalfAway).
-        const __m256 quotient = _mm256_div_ps(sum, _mm256_loadu_ps(divisors + v * 8));
-        const __m256i whole = _mm256_cvttps_epi32(quotient);
-        const __m256 fraction = _mm256_sub_ps(quotient, _mm256_cvtepi32_ps(whole));
-        const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(fraction, half, _CMP_GE_OQ));
-        const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(fraction, minusHalf, _CMP_LE_OQ));
-        const __m256i value = _mm256_add_epi32(_mm256_sub_epi32(whole, up), down);
+        // Divided, then rounded to the nearest integer with halves away from zero (roundHalfAway): truncating
+        // q + copysign(0.5 - 2^-25, q), rounded to nearest, gives that for every float q below 2^22 in magnitude
+        // (checked for all of them).
+        const __m256 quotient = divisors.multiply ? _mm256_mul_ps(sum, _mm256_load_ps(&divisors.reciprocals[v * 8]))
+                                                  : _mm256_div_ps(sum, _mm256_load_ps(&divisors.values[v * 8]));
+        const __m256i value =
+            _mm256_cvttps_epi32(_mm256_add_ps(quotient, _mm256_or_ps(_mm256_and_ps(quotient, signBit), belowHalf)));
         // Size category from the exponent of the magnitude as a float (exact below 2^24), and the extra bits.
+        // Zero gets a meaningless size, which nothing reads: zero coefficients are not coded.
         const __m256i magnitude = _mm256_abs_epi32(value);
         const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(magnitude)), 23);
-        const __m256i size = _mm256_max_epi32(_mm256_sub_epi32(exponent, _mm256_set1_epi32(126)), zero);
+        const __m256i size = _mm256_sub_epi32(exponent, _mm256_set1_epi32(126));
         const __m256i adjusted = _mm256_add_epi32(value, _mm256_srai_epi32(value, 31));
         const __m256i extras = _mm256_and_si256(adjusted, _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out.sizes + v * 8), size);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.entries + v * 8), _mm256_slli_epi32(size, 4));
         _mm256_store_si256(reinterpret_cast<__m256i*>(out.extras + v * 8), extras);
         const auto zeros =
             static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(value, zero))));
@@ -559,85 +621,116 @@ const ZigZagMasks& zigZagMasks()
     out.nonZero = nonZero & ~std::uint64_t{1};
 }
 
-[[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline void
-codeBlockAvx2(BitSink& sink, const DctBasis& basis, const ZigZagMasks& masks, const float* block, const float* divisors,
-              const HuffmanCodes& dc, const HuffmanCodes& ac, std::int32_t& predictor)
-{
-    PreparedBlock prepared;
-    transformAvx2(basis, masks, block, divisors, prepared);
-    codePreparedBody(sink, prepared, dc, ac, predictor);
-}
-
+// The six blocks of an MCU are all transformed before any is coded: the coder's scalar loads then find the
+// vector stores long done, and the vector and the scalar work overlap better.
 [[gnu::target("avx2,bmi,bmi2")]] void encodeStripAvx2(const Strip& strip, StripCoders& coders, BitSink& sink)
 {
     const DctBasis& basis = dctBasis();
     const ZigZagMasks& masks = zigZagMasks();
     alignas(32) float block[64];
-    for (std::size_t left = 0; left < strip.stride; left += 16)
+    PreparedBlock prepared[6];
+    const std::size_t stride = strip.stride;
+    const std::size_t lumaOffsets[4] = {0, 8, 8 * stride, 8 * stride + 8};
+    for (std::size_t left = 0; left < stride; left += 16)
     {
-        for (const std::size_t top : {std::size_t{0}, std::size_t{8}})
+        for (std::size_t k = 0; k < 6; ++k)
         {
-            for (const std::size_t offset : {std::size_t{0}, std::size_t{8}})
+            if (k < 4)
             {
-                lumaSamplesAvx2(strip.y + top * strip.stride + left + offset, strip.stride, block);
-                codeBlockAvx2(sink, basis, masks, block, coders.lumaDivisors, *coders.dcLuminance, *coders.acLuminance,
-                              coders.predictorY);
+                lumaSamplesAvx2(strip.y + left + lumaOffsets[k], stride, block);
             }
+            else
+            {
+                chromaSamplesAvx2((k == 4 ? strip.cb : strip.cr) + left, stride, block);
+            }
+            transformAvx2(basis, masks, block, k < 4 ? *coders.lumaDivisors : *coders.chromaDivisors, prepared[k]);
         }
-        chromaSamplesAvx2(strip.cb + left, strip.stride, block);
-        codeBlockAvx2(sink, basis, masks, block, coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
-                      coders.predictorCb);
-        chromaSamplesAvx2(strip.cr + left, strip.stride, block);
-        codeBlockAvx2(sink, basis, masks, block, coders.chromaDivisors, *coders.dcChrominance, *coders.acChrominance,
-                      coders.predictorCr);
+        for (std::size_t k = 0; k < 6; ++k)
+        {
+            const bool luma = k < 4;
+            std::int32_t& predictor = luma ? coders.predictorY : k == 4 ? coders.predictorCb : coders.predictorCr;
+            codePreparedBody(sink, prepared[k], luma ? *coders.dcLuminance : *coders.dcChrominance,
+                             luma ? *coders.acLuminance : *coders.acChrominance, predictor);
+        }
     }
 }
 
-// Eight pixels at a time: their R, G and B bytes picked out of 24 bytes, then the integer weights of
-// convertRowBody in 32-bit lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline void storeEightBytes(std::uint8_t* out, __m256i values)
+// Sixteen pixels at a time, in 32-bit lanes from 16-bit products (vpmaddwd). A weight of 32768 or more does
+// not fit a 16-bit lane; it is taken as that weight minus 65536 and the colour added back after the shift:
+// floor((s + 65536 c) / 65536) = floor(s / 65536) + c, so every result is the one of convertRowBody.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i weightPairs(int low, int high)
 {
-    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    return _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16 |
+                                              static_cast<std::uint16_t>(low)));
+}
+
+// Eight pixels' samples in 32-bit lanes (0..255) from their red-green pairs and blue values.
+struct EightSamples
+{
+    __m256i y;
+    __m256i cb;
+    __m256i cr;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline EightSamples convertEight(__m256i redGreen, __m256i blue)
+{
+    const __m256i rounding = _mm256_set1_epi32(32768);
+    const __m256i chromaOffset = _mm256_set1_epi32(8421375);
+    const __m256i green = _mm256_srli_epi32(redGreen, 16);
+    const __m256i red = _mm256_and_si256(redGreen, _mm256_set1_epi32(0xFFFF));
+    const __m256i y = _mm256_add_epi32(_mm256_madd_epi16(redGreen, weightPairs(19595, 38470 - 65536)),
+                                       _mm256_add_epi32(_mm256_madd_epi16(blue, weightPairs(7471, 0)), rounding));
+    const __m256i cb =
+        _mm256_add_epi32(_mm256_madd_epi16(redGreen, weightPairs(-11059, -21709)),
+                         _mm256_add_epi32(_mm256_madd_epi16(blue, weightPairs(32768 - 65536, 0)), chromaOffset));
+    const __m256i cr = _mm256_add_epi32(_mm256_madd_epi16(redGreen, weightPairs(32768 - 65536, -27439)),
+                                        _mm256_add_epi32(_mm256_madd_epi16(blue, weightPairs(-5329, 0)), chromaOffset));
+    return {_mm256_add_epi32(_mm256_srai_epi32(y, 16), green), _mm256_add_epi32(_mm256_srai_epi32(cb, 16), blue),
+            _mm256_add_epi32(_mm256_srai_epi32(cr, 16), red)};
+}
+
+// Sixteen bytes from two registers of eight 32-bit values 0..255: the first holds pixels 0-3 and 8-11, the
+// second 4-7 and 12-15.
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeSixteenBytes(std::uint8_t* out, __m256i first,
+                                                                          __m256i second)
+{
+    const __m256i words = _mm256_packs_epi32(first, second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
 }
 
 [[gnu::target("avx2")]] void convertRowAvx2(const std::uint8_t* source, std::size_t count, std::uint8_t* outY,
                                             std::uint8_t* outCb, std::uint8_t* outCr)
 {
-    // Byte indices into the first 16 bytes (low) and into bytes 8..23 (high); -1 gives zero.
-    const __m128i redLow = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i redHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i greenLow = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i greenHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i blueLow = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i blueHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    // Each 128-bit lane picks four pixels out of its 16 bytes, starting at byte 0 or byte 4: red and green as
+    // 16-bit halves of a 32-bit lane, blue as a 32-bit lane; -1 gives zero.
+    const __m256i redGreenAt0 = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1,
+                                                 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i blueAt0 = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1,
+                                             5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i redGreenAt0And4 = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 4, -1, 5,
+                                                     -1, 7, -1, 8, -1, 10, -1, 11, -1, 13, -1, 14, -1);
+    const __m256i blueAt0And4 = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
+                                                 -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
     std::size_t x = 0;
-    for (; x + 8 <= count; x += 8)
+    for (; x + 16 <= count; x += 16)
     {
+        // Pixels 0-3 and 8-11 from bytes 0 and 24, pixels 4-7 and 12-15 from bytes 12 and 32 (their last
+        // four bytes lie beyond the 48 of the sixteen pixels, so the second lane starts 4 bytes early).
         const std::uint8_t* p = source + 3 * x;
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-        const __m256i r =
-            _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, redLow), _mm_shuffle_epi8(high, redHigh)));
-        const __m256i g =
-            _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, greenLow), _mm_shuffle_epi8(high, greenHigh)));
-        const __m256i b =
-            _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, blueLow), _mm_shuffle_epi8(high, blueHigh)));
-        const __m256i y = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(19595)),
-                             _mm256_mullo_epi32(g, _mm256_set1_epi32(38470))),
-            _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(7471)), _mm256_set1_epi32(32768)));
-        const __m256i cb = _mm256_add_epi32(
-            _mm256_sub_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(32768)),
-                             _mm256_mullo_epi32(g, _mm256_set1_epi32(21709))),
-            _mm256_sub_epi32(_mm256_set1_epi32(8421375), _mm256_mullo_epi32(r, _mm256_set1_epi32(11059))));
-        const __m256i cr = _mm256_add_epi32(
-            _mm256_sub_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(32768)),
-                             _mm256_mullo_epi32(g, _mm256_set1_epi32(27439))),
-            _mm256_sub_epi32(_mm256_set1_epi32(8421375), _mm256_mullo_epi32(b, _mm256_set1_epi32(5329))));
-        storeEightBytes(outY + x, _mm256_srli_epi32(y, 16));
-        storeEightBytes(outCb + x, _mm256_srli_epi32(cb, 16));
-        storeEightBytes(outCr + x, _mm256_srli_epi32(cr, 16));
+        const __m256i first =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+        const __m256i second =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 1);
+        const EightSamples a =
+            convertEight(_mm256_shuffle_epi8(first, redGreenAt0), _mm256_shuffle_epi8(first, blueAt0));
+        const EightSamples b =
+            convertEight(_mm256_shuffle_epi8(second, redGreenAt0And4), _mm256_shuffle_epi8(second, blueAt0And4));
+        storeSixteenBytes(outY + x, a.y, b.y);
+        storeSixteenBytes(outCb + x, a.cb, b.cb);
+        storeSixteenBytes(outCr + x, a.cr, b.cr);
     }
     convertRowBody(source + 3 * x, count - x, outY + x, outCb + x, outCr + x);
 }
@@ -653,14 +746,24 @@ struct Kernels
     StripFunction strip = &encodeStrip;
 };
 
-Kernels chosenKernels()
+bool processorHasAvx2()
 {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#else
+    return false;
+#endif
+}
+
+Kernels kernelsOf(JpegKernels choice)
+{
+#if defined(__x86_64__)
+    if (choice == JpegKernels::avx2)
     {
         return {&convertRowAvx2, &encodeStripAvx2};
     }
 #endif
+    (void)choice;
     return {};
 }
 
@@ -721,9 +824,9 @@ HuffmanCodes buildHuffmanCodes(std::span<const std::uint8_t, 16> bitCounts, std:
 
 std::array<std::int32_t, 64> dctQuantize(const std::array<float, 64>& block, const QuantTable& table)
 {
-    const std::array<float, 64> divisors = divisorsOf(table);
+    const Divisors divisors(table);
     std::array<std::int32_t, 64> natural{};
-    dctQuantizeNatural(block.data(), divisors.data(), natural.data());
+    dctQuantizeNatural(block.data(), divisors, natural.data());
     std::array<std::int32_t, 64> zigzag{};
     for (std::size_t k = 0; k < 64; ++k)
     {
@@ -815,9 +918,20 @@ void JpegWriter::flushBits()
     }
 }
 
+bool jpegKernelsAvailable(JpegKernels kernels)
+{
+    return kernels == JpegKernels::portable || processorHasAvx2();
+}
+
 std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality)
 {
-    if (width < 1 || width > 65535 || height < 1 || height > 65535)
+    return encodeJpegWith(processorHasAvx2() ? JpegKernels::avx2 : JpegKernels::portable, width, height, rgb, quality);
+}
+
+std::vector<std::uint8_t> encodeJpegWith(JpegKernels kernelChoice, int width, int height,
+                                         std::span<const std::uint8_t> rgb, int quality)
+{
+    if (!jpegKernelsAvailable(kernelChoice) || width < 1 || width > 65535 || height < 1 || height > 65535)
     {
         return {};
     }
@@ -836,7 +950,7 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
     std::uint8_t* const stripY = strips.data();
     std::uint8_t* const stripCb = stripY + paddedW * 16;
     std::uint8_t* const stripCr = stripCb + paddedW * 16;
-    const Kernels kernels = chosenKernels();
+    const Kernels kernels = kernelsOf(kernelChoice);
     const auto convertStrip = [&](std::size_t top)
     {
         for (std::size_t row = 0; row < 16; ++row)
@@ -906,15 +1020,15 @@ std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std:
         writer.writeByte(byte);
     }
 
-    const std::array<float, 64> luminanceDivisors = divisorsOf(luminance);
-    const std::array<float, 64> chrominanceDivisors = divisorsOf(chrominance);
+    const Divisors luminanceDivisors(luminance);
+    const Divisors chrominanceDivisors(chrominance);
+    const SymbolCodes dcLuminanceSymbols = symbolCodesOf(dcLuminance);
+    const SymbolCodes acLuminanceSymbols = symbolCodesOf(acLuminance);
+    const SymbolCodes dcChrominanceSymbols = symbolCodesOf(dcChrominance);
+    const SymbolCodes acChrominanceSymbols = symbolCodesOf(acChrominance);
     BitSink sink(writer.bytes());
-    StripCoders coders{luminanceDivisors.data(),
-                       chrominanceDivisors.data(),
-                       &dcLuminance,
-                       &acLuminance,
-                       &dcChrominance,
-                       &acChrominance};
+    StripCoders coders{&luminanceDivisors,  &chrominanceDivisors,  &dcLuminanceSymbols,
+                       &acLuminanceSymbols, &dcChrominanceSymbols, &acChrominanceSymbols};
     const Strip strip{stripY, stripCb, stripCr, paddedW};
     for (std::size_t top = 0; top < paddedH; top += 16)
     {

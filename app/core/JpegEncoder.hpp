@@ -64,4 +64,18 @@ private:
 /// empty vector when a side is outside 1..65535 or rgb is too short.
 std::vector<std::uint8_t> encodeJpeg(int width, int height, std::span<const std::uint8_t> rgb, int quality);
 
+/// The encoder's code paths: portable C++, and vector code for x86-64 processors with AVX2, BMI1 and BMI2.
+/// encodeJpeg takes the fastest one the processor has; all make the same file to the bit.
+enum class JpegKernels
+{
+    portable,
+    avx2,
+};
+
+bool jpegKernelsAvailable(JpegKernels kernels);
+
+/// encodeJpeg on the given path, for tests and benchmarks; empty when the processor cannot run it.
+std::vector<std::uint8_t> encodeJpegWith(JpegKernels kernels, int width, int height, std::span<const std::uint8_t> rgb,
+                                         int quality);
+
 } // namespace zq

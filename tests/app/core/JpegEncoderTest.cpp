@@ -12,6 +12,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -462,33 +463,70 @@ Bytes referenceScan(int width, int height, const Bytes& rgb, int quality, const 
     return writer.bytes();
 }
 
-// The encoder's fast path (whole rows of blocks, in vector registers where the processor has them) writes the
-// same scan to the bit as the documented steps, on noise, flat areas and partial blocks, at several qualities.
-TEST(JpegEncoderTest, theScanIsTheSameAsTheBlockByBlockSteps)
+// Every code path of the encoder (whole rows of blocks, in vector registers where the processor has them) writes
+// the same scan to the bit as the documented steps, at qualities whose divisors are all 1 and at others: on noise,
+// flat areas, the corners of the colour cube and partial blocks, and on a picture whose scan is several times the
+// encoder's scratch area, with many stuffed bytes.
+TEST(JpegEncoderTest, everyPathWritesTheScanOfTheBlockByBlockSteps)
 {
-    const int width = 70;
-    const int height = 45;
-    Bytes rgb = testPicture(width, height);
-    std::mt19937 random(3);
-    for (std::size_t i = 0; i < rgb.size() / 3; i += 2)
+    struct Picture
     {
-        rgb[i] = static_cast<std::uint8_t>(random()); // noise over the left part, flat colour below it
-        if (i > rgb.size() / 2)
+        int width;
+        int height;
+        Bytes rgb;
+    };
+    std::vector<Picture> pictures;
+    {
+        Picture p{70, 45, testPicture(70, 45)};
+        std::mt19937 random(3);
+        for (std::size_t i = 0; i < p.rgb.size() / 3; i += 2)
         {
-            rgb[i] = 255;
+            p.rgb[i] = static_cast<std::uint8_t>(random()); // noise over the left part, flat colour below it
+            if (i > p.rgb.size() / 2)
+            {
+                p.rgb[i] = 255;
+            }
         }
+        pictures.push_back(std::move(p));
     }
-    for (const int quality : {100, 75, 10})
     {
-        SCOPED_TRACE(quality);
-        const Bytes file = zq::encodeJpeg(width, height, rgb, quality);
-        const std::vector<Segment> segments = headerSegments(file);
-        const Segment* sos = findSegment(segments, 0xDA);
-        ASSERT_NE(sos, nullptr);
-        const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(sos->offset + sos->length), file.end() - 2);
-        const Bytes expected = referenceScan(width, height, rgb, quality, file);
-        ASSERT_EQ(scan.size(), expected.size());
-        EXPECT_TRUE(scan == expected);
+        Picture p{333, 117, Bytes(333 * 117 * 3)};
+        std::mt19937 random(5);
+        for (std::uint8_t& byte : p.rgb)
+        {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        for (std::size_t x = 0; x < 2 * 333; ++x) // two rows of the cube's corners
+        {
+            for (std::size_t channel = 0; channel < 3; ++channel)
+            {
+                p.rgb[3 * x + channel] = ((x / 3) >> channel & 1u) != 0 ? 255 : 0;
+            }
+        }
+        pictures.push_back(std::move(p));
+    }
+    for (const zq::JpegKernels kernels : {zq::JpegKernels::portable, zq::JpegKernels::avx2})
+    {
+        if (!zq::jpegKernelsAvailable(kernels))
+        {
+            continue;
+        }
+        for (const Picture& picture : pictures)
+        {
+            for (const int quality : {100, 75, 10})
+            {
+                SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(kernels) << ", " << picture.width << "x"
+                                                << picture.height << ", quality " << quality);
+                const Bytes file = zq::encodeJpegWith(kernels, picture.width, picture.height, picture.rgb, quality);
+                const std::vector<Segment> segments = headerSegments(file);
+                const Segment* sos = findSegment(segments, 0xDA);
+                ASSERT_NE(sos, nullptr);
+                const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(sos->offset + sos->length), file.end() - 2);
+                const Bytes expected = referenceScan(picture.width, picture.height, picture.rgb, quality, file);
+                ASSERT_EQ(scan.size(), expected.size());
+                EXPECT_TRUE(scan == expected);
+            }
+        }
     }
 }
 
