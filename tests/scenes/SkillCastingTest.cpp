@@ -182,6 +182,33 @@ TEST(SkillCasting, partyBuffsGoOnTheHeroOrOnAPartyMemberOnly)
     EXPECT_FALSE(s.scene->pendingCast.set) << "a new cast replaces the waiting one";
 }
 
+TEST(SkillCasting, buffsOnAPartyMemberGoOutAQuarterSecondApart)
+{
+    SkillScene s(2);
+    s.learn({27});
+    const std::uint16_t member = 300;
+    s.addCharacter(member, CharacterPlayer, kHeroCellX + 2, kHeroCellY, "Friend");
+    s.scene->selectedCharacter = member;
+    s.scene->characterSelected = true;
+    s.scene->partyWindow.memberCount = 1;
+    s.scene->partyWindow.members[0].name = "Friend";
+    const double first = s.scene->sceneTime;
+    s.scene->useSkill(27, SkillTarget{});
+    std::vector<SentRequest> sent = SkillScene::only(s.sent(), kCastSkill);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, castBody(27, member));
+    // Seconds after the request that went out: the buff between is animated but not sent, and keeps no time.
+    for (const auto& [after, goes] : {std::pair{0.2, false}, std::pair{0.3, true}})
+    {
+        SCOPED_TRACE(after);
+        s.scene->hero->startAction(2);
+        s.scene->sceneTime = first + after;
+        s.scene->useSkill(27, SkillTarget{});
+        EXPECT_EQ(SkillScene::only(s.sent(), kCastSkill).size(), goes ? 1u : 0u);
+        EXPECT_EQ(heroAction(s), 86);
+    }
+}
+
 TEST(SkillCasting, theTeleportLandsOnlyOnPlainCellsAndWaitsThreeSecondsAfterAnAnswer)
 {
     struct Case
@@ -417,6 +444,33 @@ TEST(SkillCasting, meleeSkillHitsStepOntoTheTargetsCellUnlessItIsWalled)
     EXPECT_TRUE(s.scene->heroMovement.following);
     EXPECT_TRUE(s.scene->pendingCast.set);
     EXPECT_EQ(s.scene->pendingCast.skill, 19);
+}
+
+TEST(SkillCasting, aMeleeSkillOnAGivenTargetReachesAFifthBeyondItsRange)
+{
+    SkillScene s(1);
+    const std::uint16_t monster = 501;
+    s.addCharacter(monster, CharacterMonster, kHeroCellX + 3, kHeroCellY);
+    const float targetCentre = (static_cast<float>(kHeroCellX + 3) + 0.5f) * 100.0f;
+    // Skill 19 reaches 3 cells; the hero stands this far from the centre of the target's cell.
+    for (const auto& [distance, hits] : {std::pair{330.0f, true}, std::pair{370.0f, false}})
+    {
+        SCOPED_TRACE(distance);
+        const float heroX = targetCentre - distance;
+        s.scene->heroMovement.place(CharacterMovement::groundOf(*s.scene->world), static_cast<int>(heroX / 100.0f),
+                                    kHeroCellY, 0.0f);
+        s.scene->heroMovement.x = heroX;
+        s.scene->pendingCast = {};
+        s.scene->sceneTime += 1.0;
+        s.scene->useSkill(19, SkillTarget{monster, true});
+        const std::vector<SentRequest> cast = SkillScene::only(s.sent(), kCastSkill);
+        ASSERT_EQ(cast.size(), hits ? 1u : 0u);
+        if (hits)
+        {
+            EXPECT_EQ(cast[0].body, castBody(19, monster));
+        }
+        EXPECT_EQ(s.scene->pendingCast.set, !hits) << "out of reach the cast waits for the walk's end";
+    }
 }
 
 TEST(SkillCasting, rangedSkillsPlayTheWeaponsShotAndTheHitWaitsForTheAnimation)

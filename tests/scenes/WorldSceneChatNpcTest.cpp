@@ -4,9 +4,11 @@
 #include "app/core/Text.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
+#include "net/QuestStage.hpp"
 #include "scenes/world/ChatNumbers.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "tools/testserver/TestServer.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -431,6 +433,36 @@ TEST(NpcTalk, onlyTalkableTypesGetATalkRequest)
     on.kit->gameData.talkableNpcs = {{229, 0}};
     on.scene->talkToNpc(300);
     EXPECT_TRUE(sent(on.requests(), buildTalkToNpc(300)));
+}
+
+TEST(NpcTalk, theQuestStatesAreAskedForFirstOnlyUntilTheyCame)
+{
+    NpcScene on;
+    WorldScene& scene = *on.scene;
+    testserver::TestServer game(testserver::Role::GameServer); // the quest requests go to a game server only
+    on.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+    on.addNpc(301, 230, 101, 101).modelInfo.isNpc = true;
+    const auto frames = [&on]
+    {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const Request& request : on.requests())
+        {
+            bytes.push_back(request.bytes);
+        }
+        return bytes;
+    };
+    const std::vector<std::uint8_t> ask = questStateRequest().bytes;
+    const std::vector<std::uint8_t> talk = buildTalkToNpc(301).bytes;
+    scene.talkToNpc(301);
+    EXPECT_EQ(frames(), (std::vector<std::vector<std::uint8_t>>{ask, talk}));
+
+    SessionEvent states(Kind::QuestStates, 0, {});
+    states.questStates = {0x00};
+    on.kit->session.pushEvent(std::move(states));
+    scene.handleSessionEvents();
+    ASSERT_TRUE(scene.questLog.statesReceived());
+    scene.talkToNpc(301);
+    EXPECT_EQ(frames(), std::vector<std::vector<std::uint8_t>>{talk});
 }
 
 TEST(NpcAnswers, eachSubKindReachesItsWindow)

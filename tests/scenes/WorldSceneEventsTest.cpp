@@ -4,6 +4,7 @@
 #include "app/core/Input.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/MapFiles.hpp"
@@ -613,6 +614,72 @@ TEST(WorldSceneInput, clicksOnTheBarNeverReachTheWorldAndPressesOnItNeverBecomeH
     EXPECT_TRUE(scene.leftHeldOnWorld);
     EXPECT_TRUE(scene.leftClickOnWorld) << "the click waits for the hero step";
     ASSERT_TRUE(scene.mouseCell.has_value());
+}
+
+TEST(WorldSceneInput, theInterfaceBeginsAtY432EvenWhereNoWidgetTakesTheClick)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    // x 320 lies between the bar's buttons and left of the skill bar: only the interface's edge decides.
+    for (const auto& [y, reaches] : {std::pair{431.9f, true}, std::pair{432.0f, false}})
+    {
+        SCOPED_TRACE(y);
+        on.input(Input{}, 320.0f, y); // released: no press of the case before holds on
+        scene.leftClickOnWorld = false;
+        on.input(Input{}, 320.0f, y, true);
+        EXPECT_EQ(scene.leftClickOnWorld, reaches);
+        EXPECT_EQ(scene.pointerOverInterface, !reaches);
+    }
+}
+
+TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFieldAndNeverReachesTheWorld)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    ASSERT_TRUE(scene.heroInSafeZone()) << "names are picked in town with the chat line open";
+    on.deliver({appear({player(30, 127, 126)})});
+    scene.chatInput.open = true;
+    scene.chatWindow.log.framed = true; // a named system line then stays pinned at the top left
+    scene.chatWindow.addMessage("Olle", "over here", ChatSystem);
+    on.kit->drawFrame(scene, on.kit->frame()); // the frame that finds the player in view
+    ASSERT_TRUE(scene.balloons.say(30, "Balloonist", 0, "hello", false));
+    UiCanvas& canvas = on.kit->canvas;
+    canvas.recording = true;
+    canvas.calls.clear();
+    on.kit->drawFrame(scene, on.kit->frame());
+    canvas.recording = false;
+    const auto pinned = std::find_if(canvas.calls.begin(), canvas.calls.end(),
+                                     [](const UiCall& call)
+                                     { return call.kind == UiCall::Kind::Text && call.text == "Olle: over here"; });
+    ASSERT_NE(pinned, canvas.calls.end()) << "the pinned line is drawn";
+    const auto balloon = std::find_if(scene.balloons.slots.begin(), scene.balloons.slots.end(),
+                                      [](const ChatBubble& slot) { return slot.id == 30 && slot.placed; });
+    ASSERT_NE(balloon, scene.balloons.slots.end()) << "the balloon is laid out";
+
+    Input right;
+    right.buttonPressed[kRightButton] = true;
+    right.buttonHeld[kRightButton] = true;
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        std::string whisperName; ///< what the field holds after the click
+    };
+    for (const Case& c : {Case{"the pinned chat line", pinned->rect.x + 2.0f, pinned->rect.y + 2.0f, "Olle"},
+                          Case{"the balloon", static_cast<float>(balloon->x) + 2.0f,
+                               static_cast<float>(std::max(balloon->y, 0)) + 2.0f, "Balloonist"},
+                          Case{"the ground", 600.0f, 330.0f, "Before"}})
+    {
+        SCOPED_TRACE(c.what);
+        scene.chatInput.whisperName.setText("Before");
+        on.input(Input{}, c.x, c.y); // released
+        scene.rightClickOnWorld = false;
+        on.input(right, c.x, c.y);
+        EXPECT_EQ(scene.chatInput.whisperName.text, c.whisperName);
+        EXPECT_EQ(scene.rightClickOnWorld, c.whisperName == "Before") << "a right click on the world may cast";
+    }
 }
 
 TEST(WorldSceneInput, theBarsButtonsIgnoreAPressThatASocialWindowTook)

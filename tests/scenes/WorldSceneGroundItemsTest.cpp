@@ -342,6 +342,41 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheLowestIdNearb
     EXPECT_TRUE(on.requestsOf(0x22).empty());
 }
 
+TEST(WorldSceneGroundItems, aClickReaches150UnitsToTheItemsCellCentreAndSpace300ToTheDrawnItem)
+{
+    ItemScene on;
+    WorldScene& scene = *on.scene;
+    // 4 lies one cell east of the hero, 8 on the hero's own cell.
+    on.deliver({appear({onGround(4, kSword, kHeroX + 1, kHeroY), onGround(8, kSword, kHeroX, kHeroY)})});
+    on.kit->drawFrame(scene, on.kit->frame());
+    ASSERT_TRUE(scene.groundItems.find(4)->visible);
+    ASSERT_TRUE(scene.groundItems.find(8)->visible);
+    const Vec3 home{scene.heroMovement.x, scene.heroMovement.y, scene.heroMovement.z};
+    const float eastCentreX = (static_cast<float>(kHeroX + 1) + 0.5f) * 100.0f;
+
+    // A click: the hero this far west of the centre of item 4's cell, wherever in the cell the item lies.
+    for (const auto& [distance, reaches] : {std::pair{149.0f, true}, std::pair{151.0f, false}})
+    {
+        SCOPED_TRACE(distance);
+        scene.heroMovement.x = eastCentreX - distance;
+        scene.pickUpItem(4);
+        EXPECT_EQ(on.requests(), reaches ? std::vector<Frame>{pickUpFrame(4)} : std::vector<Frame>{});
+        on.deliver({pickedUp(255, {})});
+    }
+
+    // Space: item 4, still falling this far above the hero's head (its cell in the click's reach), is the first in
+    // id order while it is in reach; beyond, Space takes the next.
+    scene.heroMovement.x = home.x;
+    for (const auto& [height, taken] : {std::pair{299.0f, std::uint16_t{4}}, std::pair{301.0f, std::uint16_t{8}}})
+    {
+        SCOPED_TRACE(height);
+        scene.groundItems.find(4)->drawnPosition = {home.x, home.y, home.z + height};
+        on.keys(pressed({44}));
+        EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(taken)});
+        on.deliver({pickedUp(255, {})});
+    }
+}
+
 TEST(WorldSceneGroundItems, theWorldPickHoversTheItemUnderTheMouseUnlessTheHandHoldsOne)
 {
     ItemScene on;

@@ -453,6 +453,38 @@ TEST(WorldSceneStatus, theWarAttackRuleHoldsOnlyWhileAWarRuns)
     }
 }
 
+TEST(WorldSceneStatus, outsideAWarAPlayerIsAttackedAboveStatusLevelFiveOrWithCtrlOrWithTheFirstOptionSwitch)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    WorldCharacter& other = s.addPlayer(30, kHeroX + 2, kHeroY, 0);
+    constexpr std::size_t kLeftCtrl = 224;
+    struct Case
+    {
+        int statusLevel;
+        bool ctrl;
+        bool optionSwitch;
+        bool attackable;
+    };
+    for (const Case& c : std::vector<Case>{{5, false, false, false},
+                                           {6, false, false, true},
+                                           {5, true, false, true},
+                                           {6, true, false, true},
+                                           {5, false, true, true},
+                                           {6, false, true, true},
+                                           {5, true, true, true},
+                                           {6, true, true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "status level " << c.statusLevel << ", Ctrl " << c.ctrl << ", option switch "
+                                        << c.optionSwitch);
+        other.statusLevel = c.statusLevel;
+        scene.optionSwitches[0] = c.optionSwitch;
+        scene.handleInput(c.ctrl ? keysHeld({kLeftCtrl}) : Input{}, s.kit->frame());
+        ASSERT_EQ(scene.ctrlHeld, c.ctrl);
+        EXPECT_EQ(scene.canAttack(30), c.attackable);
+    }
+}
+
 TEST(WorldSceneStatus, speechNamesPlayersByNameAndOthersByTheirType)
 {
     SocialScene s;
