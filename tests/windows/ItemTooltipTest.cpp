@@ -428,6 +428,8 @@ TEST_F(ItemTooltipTest, specialAndDurabilityLines)
     EXPECT_EQ(durability(450, 4, 0), Lines{line(T(69, "4"))});
     EXPECT_EQ(durability(143, 4, 0), Lines{line(T(69, "4"))});
     EXPECT_EQ(durability(418, 4, 0), Lines{line(T(70, "4"))});
+    EXPECT_EQ(durability(423, 4, 0), Lines{line(T(70, "4"))});        // the last of 416..423
+    EXPECT_EQ(durability(424, 4, 30), Lines{line(T(71, "4", "30"))}); // past them, the worn line
     EXPECT_EQ(durability(20, 4, 30), Lines{line(T(71, "4", "30"))});
     EXPECT_EQ(durability(395, 4, 30), Lines{});                       // 384..415 do not wear by their byte
     EXPECT_EQ(durability(386, 4, 30), Lines{line(T(71, "4", "30"))}); // wings do

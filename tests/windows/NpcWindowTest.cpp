@@ -445,6 +445,24 @@ TEST_F(NpcWindowTest, dropsOnTheVault)
     EXPECT_FALSE(window.waiting);
 }
 
+TEST_F(NpcWindowTest, aClickOnAVaultItemTakesItIntoTheHandButNotInRepairMode)
+{
+    npc.open(2, false);
+    for (const bool repairing : {true, false})
+    {
+        SCOPED_TRACE(repairing ? "repair mode" : "no repair mode");
+        npc.setContents(std::vector<zq::InventorySlot>{{0, item(zq::test::kSword)}});
+        window.repairMode = repairing;
+        playedSounds();
+        EXPECT_TRUE(clickAt(280.0f, 60.0f)) << "the click on the item is used either way";
+        EXPECT_EQ(window.hand.has_value(), !repairing);
+        EXPECT_EQ(npc.box.item(0) != nullptr, repairing);
+        EXPECT_EQ(playedSounds(),
+                  repairing ? std::vector<std::string>{} : std::vector<std::string>{"Sound/pGetItem.wav"});
+    }
+    EXPECT_TRUE(sent().empty()) << "the move goes out when the item is dropped";
+}
+
 TEST_F(NpcWindowTest, shortcutsFindTheFreePlaceAndTheSlotUnderTheMouse)
 {
     npc.open(2, false);

@@ -255,6 +255,25 @@ TEST_F(TradeFlowTest, theEndWaitsForAMovesAnswerAndReturnsAHeldBagItem)
     EXPECT_FALSE(boxes.queued.has_value());
 }
 
+TEST_F(TradeFlowTest, anItemTakenBackFromTheOwnOfferLocksTheAcceptOnlyWhileItIsNotGiven)
+{
+    const ItemBytes sword = item(zq::test::kSword, 1);
+    for (const bool accepted : {false, true})
+    {
+        SCOPED_TRACE(accepted ? "accepted" : "not accepted");
+        startTrade();
+        trade.ownBox.put(2, sword);
+        trade.ownAccepted = accepted;
+        // The quick move back into the bag: the item leaves the box without touching the accept.
+        trade.pickUp(2, window, audio);
+        const int into = bag(accepted ? 3 : 0, 0);
+        window.sendMove(session, ItemBoxKind::Inventory, into);
+        flow.onItemMoved(static_cast<int>(ItemBoxKind::Inventory), into, sword, context);
+        EXPECT_EQ(trade.ownAccepted, accepted);
+        EXPECT_EQ(trade.acceptLock, accepted ? 0 : 150);
+    }
+}
+
 TEST_F(TradeFlowTest, aRefusedMoveBackToTheTradeBoxLandsThereAndLocksTheAccept)
 {
     startTrade();

@@ -246,6 +246,44 @@ TEST_F(TradeWindowTest, aNewTradeForgetsTheValuablesOnlyOfAnotherPartnerWithoutA
     }
 }
 
+TEST_F(TradeWindowTest, anEndWhileAConfirmationIsPendingForgetsTheValuablesAndADoneTradeRemembersItsOffer)
+{
+    struct Case
+    {
+        const char* what;
+        int result;
+        bool confirmAccept;
+        bool remembered; ///< the sword the partner showed and took back
+        bool offered;    ///< the shield left in the partner's box at the end
+    };
+    const Case cases[] = {
+        {"cancelled while a confirmation is pending", 1, true, false, false},
+        {"cancelled", 1, false, true, false},
+        {"done while a confirmation is pending", 0, true, true, true},
+        {"done", 0, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TradeWindow fresh{textures, tables.gameData()};
+        fresh.open("Partner", 120, 77);
+        fresh.putPartnerItem(0, item(zq::test::kSword, 7));
+        fresh.removePartnerItem(0);
+        ASSERT_TRUE(fresh.rememberedItems[0].has_value());
+        fresh.putPartnerItem(2, item(zq::test::kShield, 9));
+        fresh.confirmAccept = c.confirmAccept;
+        fresh.close(c.result);
+        EXPECT_FALSE(fresh.isOpen);
+        const auto rememberedOf = [&fresh](int type)
+        {
+            return std::any_of(fresh.rememberedItems.begin(), fresh.rememberedItems.end(),
+                               [type](const auto& kept) { return kept.has_value() && kept->type == type; });
+        };
+        EXPECT_EQ(rememberedOf(zq::test::kSword), c.remembered);
+        EXPECT_EQ(rememberedOf(zq::test::kShield), c.offered);
+    }
+}
+
 TEST_F(TradeWindowTest, aHeldItemTintsItsFootprintByWhetherItFitsAndHoverShowsTheTooltip)
 {
     openTrade();
