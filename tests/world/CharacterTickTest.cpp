@@ -155,6 +155,24 @@ TEST_F(CharacterTickTest, APlayersIdIsHandedOverWhenAShotEnds)
     EXPECT_LE(handedAt, 15);
 }
 
+TEST_F(CharacterTickTest, AnAttackWhoseSwingNeverReachesItsHitEndsWhenItsCounterReaches15)
+{
+    // Without animate() the bodies stay at frame 0: only the counter, 1 at the start, ends the attacks.
+    WorldCharacter& man = add(player(1, 0x00));
+    WorldCharacter& archer = add(player(2, 0x00));
+    archer.body->equipment.leftHand = {128, 0, 0};
+    characters.handleAction(world, 1, 3, 100);
+    characters.handleAction(world, 2, 3, 100);
+    ticks(13);
+    EXPECT_EQ(man.attackTicks, 14);
+    EXPECT_EQ(archer.attackTicks, 14);
+    EXPECT_TRUE(characters.finishedAttacks.take().empty());
+    ticks(1);
+    EXPECT_EQ(man.attackTicks, 0);
+    EXPECT_EQ(archer.attackTicks, 0);
+    EXPECT_EQ(characters.finishedAttacks.take(), std::vector<std::uint16_t>{2}) << "the shot ends with the counter";
+}
+
 TEST_F(CharacterTickTest, HitsOfZeroOnlyStoreTheValue)
 {
     WorldCharacter& bull = addKitMonster(1, 0);

@@ -246,6 +246,16 @@ TEST(PathFinderTest, routesFollowTheCostsTheHeuristicAndTheNeighbourOrder)
         {"a block behind, going up", {{{9, 11}, 0x04}}, {12, 7}, {{10, 10}, {10, 9}, {11, 8}, {12, 7}}},
         {"a block beside, going down", {{{9, 11}, 0x04}}, {7, 13}, {{10, 10}, {9, 10}, {8, 11}, {7, 12}, {7, 13}}},
         {"a block on the diagonal", {{{9, 9}, 0x04}}, {8, 8}, {{10, 10}, {10, 9}, {9, 8}, {8, 8}}},
+        // Where the route bends depends on what a straight and a diagonal step cost (5 and 7): other costs bend
+        // these two elsewhere.
+        {"a block two cells east of the goal",
+         {{{7, 8}, 0x04}},
+         {5, 8},
+         {{10, 10}, {9, 9}, {8, 9}, {7, 9}, {6, 9}, {5, 8}}},
+        {"a block on the way south-east",
+         {{{12, 11}, 0x04}},
+         {15, 13},
+         {{10, 10}, {11, 10}, {12, 10}, {13, 11}, {14, 12}, {15, 13}}},
         // Without its bit 0x20 the gap counts as 1: walkable under mask 2.
         {"through a see-through gap of a wall",
          wallWithGap,
