@@ -103,7 +103,15 @@ std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs, co
     {
         return std::nullopt;
     }
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr = *address;
+    return echoOverSocket(socket.fd, socket.raw, target, timeoutMs, stop);
+}
 
+std::optional<std::uint32_t> echoOverSocket(int socket, bool raw, const sockaddr_in& target, int timeoutMs,
+                                            const std::atomic<bool>* stop)
+{
     // A datagram socket's kernel replaces the identifier with the socket's own and matches replies to it;
     // a raw socket sees every ICMP packet, so there the process id tells ours apart.
     const auto identifier = static_cast<std::uint16_t>(::getpid());
@@ -119,12 +127,9 @@ std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs, co
     request[2] = static_cast<std::uint8_t>(checksum >> 8);
     request[3] = static_cast<std::uint8_t>(checksum);
 
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr = *address;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    if (::sendto(socket.fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+    if (::sendto(socket, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&target),
                  sizeof(target)) != static_cast<ssize_t>(request.size()))
     {
         return std::nullopt;
@@ -139,7 +144,7 @@ std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs, co
         {
             return std::nullopt;
         }
-        pollfd entry{socket.fd, POLLIN, 0};
+        pollfd entry{socket, POLLIN, 0};
         const int slice =
             stop != nullptr ? std::min<int>(static_cast<int>(left), kStopSliceMs) : static_cast<int>(left);
         const int ready = ::poll(&entry, 1, slice);
@@ -154,24 +159,24 @@ std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs, co
         sockaddr_in from{};
         socklen_t fromSize = sizeof(from);
         const ssize_t n =
-            ::recvfrom(socket.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+            ::recvfrom(socket, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
         if (n <= 0)
         {
             continue;
         }
         std::size_t offset = 0;
-        if (socket.raw)
+        if (raw)
         {
             offset = static_cast<std::size_t>(reply[0] & 0x0F) * 4; // the IP header's own length
         }
         const std::size_t size = static_cast<std::size_t>(n);
-        if (size < offset + kHeaderSize || from.sin_addr.s_addr != address->s_addr)
+        if (size < offset + kHeaderSize || from.sin_addr.s_addr != target.sin_addr.s_addr)
         {
             continue;
         }
         const std::uint8_t* icmp = reply.data() + offset;
         const bool ours = icmp[0] == kEchoReply && icmp[6] == request[6] && icmp[7] == request[7] &&
-                          (!socket.raw || (icmp[4] == request[4] && icmp[5] == request[5]));
+                          (!raw || (icmp[4] == request[4] && icmp[5] == request[5]));
         if (ours)
         {
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -182,7 +187,7 @@ std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs, co
 
 bool icmpAvailable()
 {
-    const IcmpSocket socket;
+    IcmpSocket socket;
     return socket.fd >= 0;
 }
 

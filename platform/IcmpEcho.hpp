@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+struct sockaddr_in;
+
 namespace zq::platform
 {
 
@@ -18,6 +20,12 @@ namespace zq::platform
 /// kStopSliceMs and gives empty, so that a thread stopping at exit is not held up by a host that never answers
 /// (a name resolution in progress still runs to its end).
 std::optional<std::uint32_t> icmpPing(const std::string& host, int timeoutMs, const std::atomic<bool>* stop = nullptr);
+
+/// The echo of icmpPing over a socket the caller opened: the request goes to `target` and the reply is awaited
+/// as icmpPing awaits it, from the target's address. `raw`: each packet arrives with its IP header. icmpPing
+/// gives it its ICMP socket; a test can give it a UDP socket and answer as the host.
+std::optional<std::uint32_t> echoOverSocket(int socket, bool raw, const sockaddr_in& target, int timeoutMs,
+                                            const std::atomic<bool>* stop = nullptr);
 
 /// How often the wait for a reply looks at the stop flag.
 inline constexpr int kStopSliceMs = 20;

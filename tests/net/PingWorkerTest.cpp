@@ -1,20 +1,33 @@
 // The ping thread with a scripted prober (host changes wake it, an empty host stops it, failures keep the
-// last value, a stop ends a ping in progress) and one real echo to 127.0.0.1 where this machine lets us open an
-// ICMP socket.
+// last value, a stop ends a ping in progress), the echo over a UDP socket with the test as the host (the reply it
+// takes, and a stop that ends its wait), and one real echo to 127.0.0.1 where this machine lets us open an ICMP
+// socket.
 #include "net/PingWorker.hpp"
 
 #include "platform/IcmpEcho.hpp"
+#include "platform/UniqueFd.hpp"
 #include "tests/net/NetTestWait.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace zq
 {
@@ -158,6 +171,145 @@ TEST(PingWorkerTest, stoppingEndsAPingThatWaitsForAnAnswerThatNeverComes)
     }
     worker.stop();
     EXPECT_TRUE(endedByStop);
+}
+
+// A UDP socket on the loopback address with a port of its own: the echo's socket, or the host that answers it.
+struct LoopbackSocket
+{
+    LoopbackSocket() : fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        bound = fd.valid() && ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
+                ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    }
+
+    /// The next datagram, waiting at most the tests' patience; empty when none came.
+    std::vector<std::uint8_t> receive(sockaddr_in& from) const
+    {
+        pollfd entry{fd.get(), POLLIN, 0};
+        std::vector<std::uint8_t> bytes(1024);
+        socklen_t size = sizeof(from);
+        const auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(nettest::kPatience);
+        if (::poll(&entry, 1, static_cast<int>(patience.count())) != 1)
+        {
+            return {};
+        }
+        const ssize_t n =
+            ::recvfrom(fd.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
+        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return bytes;
+    }
+
+    void send(const std::vector<std::uint8_t>& bytes, const sockaddr_in& to) const
+    {
+        ::sendto(fd.get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    }
+
+    platform::UniqueFd fd;
+    sockaddr_in address{};
+    bool bound = false;
+};
+
+// The echo request as a host would answer it: type 0, the rest as asked.
+std::vector<std::uint8_t> echoReply(std::vector<std::uint8_t> request)
+{
+    request[0] = 0;
+    return request;
+}
+
+// Three times the tests' patience: an echo that ends within the patience ended by its reply or its stop flag.
+constexpr int kEchoTimeoutMs = 3 * static_cast<int>(std::chrono::milliseconds(nettest::kPatience).count());
+
+// Whether the thread sleeps in poll(): a stop set only then can end the echo's wait by nothing but the wait's own
+// look at the flag, which it takes only between slices of the wait.
+bool sleepsInPoll(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    file >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+    {
+        return true;
+    }
+#endif
+    return number == SYS_ppoll;
+}
+
+TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
+{
+    const LoopbackSocket pinger;
+    const LoopbackSocket host;
+    ASSERT_TRUE(pinger.bound && host.bound);
+    std::atomic<pid_t> echoThread{0};
+    const auto startEcho = [&]
+    {
+        return std::async(std::launch::async,
+                          [&]
+                          {
+                              echoThread = ::gettid();
+                              return platform::echoOverSocket(pinger.fd.get(), false, host.address, kEchoTimeoutMs);
+                          });
+    };
+    const auto queued = [&pinger]
+    {
+        int bytes = -1;
+        return ::ioctl(pinger.fd.get(), FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+
+    std::future<std::optional<std::uint32_t>> echo = startEcho();
+    sockaddr_in from{};
+    const std::vector<std::uint8_t> first = host.receive(from);
+    ASSERT_EQ(first.size(), 40u) << "8 header bytes and 32 of payload";
+    EXPECT_EQ(first[0], 8) << "an echo request";
+    EXPECT_EQ(std::string(first.begin() + 8, first.begin() + 19), "Data Buffer");
+    host.send(echoReply(first), from);
+    EXPECT_TRUE(echo.get().has_value());
+
+    // The first echo's reply once more, late, is waiting when the next echo begins: it reads it and waits on.
+    host.send(echoReply(first), from);
+    ASSERT_TRUE(waitUntil([&] { return queued() > 0; }));
+    echo = startEcho();
+    const std::vector<std::uint8_t> second = host.receive(from);
+    ASSERT_EQ(second.size(), 40u);
+    const auto ended = [&] { return echo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    const bool passedOver =
+        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+    host.send(echoReply(second), from);
+    EXPECT_TRUE(passedOver) << "took the reply to another echo";
+    EXPECT_TRUE(echo.get().has_value()) << "its own reply";
+}
+
+// The program's quit joins the ping thread; an echo that a server never answers must not hold it up.
+TEST(PingWorkerTest, stoppingEndsAnEchoWaitingForAReplyThatNeverComes)
+{
+    const LoopbackSocket pinger;
+    const LoopbackSocket host;
+    ASSERT_TRUE(pinger.bound && host.bound);
+    std::atomic<pid_t> pingThread{0};
+    PingWorker worker(
+        [&](const std::string&, const std::atomic<bool>& stop)
+        {
+            pingThread = ::gettid();
+            return platform::echoOverSocket(pinger.fd.get(), false, host.address, kEchoTimeoutMs, &stop);
+        },
+        std::chrono::hours(1));
+    worker.setHost("silent");
+    sockaddr_in from{};
+    const std::vector<std::uint8_t> request = host.receive(from);
+    ASSERT_EQ(request.size(), 40u);
+    ASSERT_TRUE(waitUntil([&] { return sleepsInPoll(pingThread.load()); })) << "the echo never waited for its reply";
+
+    std::future<void> stopped = std::async(std::launch::async, [&] { worker.stop(); });
+    const bool ended = stopped.wait_for(nettest::kPatience) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the stop left the echo waiting for its reply";
+    if (!ended)
+    {
+        host.send(echoReply(request), from); // the reply ends the wait, so that the thread can be joined
+    }
+    stopped.get();
 }
 
 TEST(PingWorkerTest, realEchoToTheLoopbackAddress)

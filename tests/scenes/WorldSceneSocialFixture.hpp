@@ -132,8 +132,22 @@ struct SocialScene
         return paths;
     }
 
-    /// The newest chat line.
-    const ChatLine& lastLine() const { return scene->chatWindow.log.lines.front(); }
+    /// The newest chat line; an empty one, and a failure, when the chat holds none.
+    const ChatLine& lastLine() const
+    {
+        static const ChatLine none;
+        if (scene->chatWindow.log.lines.empty())
+        {
+            ADD_FAILURE() << "the chat holds no line";
+            return none;
+        }
+        return scene->chatWindow.log.lines.front();
+    }
+    /// The newest chat line's serial; 0 while the chat holds none.
+    std::int64_t newestSerial() const
+    {
+        return scene->chatWindow.log.lines.empty() ? 0 : scene->chatWindow.log.lines.front().serial;
+    }
     std::size_t lineCount() const { return scene->chatWindow.log.lines.size(); }
     const std::string& text(int id) const { return kit->gameData.text(id); }
 

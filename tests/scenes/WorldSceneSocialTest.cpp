@@ -101,10 +101,10 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
 
     // At level 6 with nobody facing the hero nothing happens at all.
     on.setLevel(6);
-    const std::int64_t before = on.lastLine().serial;
+    const std::int64_t before = on.newestSerial();
     EXPECT_TRUE(scene.socialCommand("/trade"));
     EXPECT_TRUE(on.sent().empty());
-    EXPECT_EQ(on.lastLine().serial, before);
+    EXPECT_EQ(on.newestSerial(), before);
 
     // Two players next to the hero: the one facing it is asked.
     on.addPlayer(31, kHeroX - 1, kHeroY + 1, 4);
@@ -229,10 +229,10 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
 
     // A party answer byte 6 adds no line but still closes the showing box; 5 tells text 535.
     on.social(party);
-    const std::int64_t before = on.lastLine().serial;
+    const std::int64_t before = on.newestSerial();
     on.social(socialRecord(SocialEventKind::Party41, 6));
     EXPECT_FALSE(scene.socialBoxes.isShown());
-    EXPECT_EQ(on.lastLine().serial, before);
+    EXPECT_EQ(on.newestSerial(), before);
     on.social(socialRecord(SocialEventKind::Party41, 5));
     EXPECT_EQ(on.lastLine().text, on.text(535));
     EXPECT_EQ(on.lastLine().kind, 2);

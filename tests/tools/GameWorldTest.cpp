@@ -121,7 +121,8 @@ TEST_F(WorldFixture, enteringSendsTheHeroWithItsValuesItemsSkillsAndWhatIsInView
     const std::vector<SessionEvent> events = enter();
     const std::vector<Kind> kinds = kindsOf(events);
     ASSERT_GE(kinds.size(), 8u);
-    EXPECT_EQ((std::vector<Kind>(kinds.begin(), kinds.begin() + 8)),
+    // The rest reads these lists.
+    ASSERT_EQ((std::vector<Kind>(kinds.begin(), kinds.begin() + 8)),
               (std::vector<Kind>{Kind::EnterWorld, Kind::Inventory, Kind::SkillList, Kind::SkillBar, Kind::Notice,
                                  Kind::Weather, Kind::MoveList, Kind::CharactersInView}));
     // The move command reaches every map: the teleport window has its list without a gatekeeper in the world.

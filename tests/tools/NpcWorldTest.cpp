@@ -527,6 +527,9 @@ TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWan
 TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPaysForTokensAndItsCode)
 {
     // Entering, the hero learns the event's schedule and timers and the move list before it talks to anyone.
+    ASSERT_NE(eventNotice(entered, EventNoticeKind::Schedule), nullptr) << "no schedule on entering";
+    ASSERT_NE(eventNotice(entered, EventNoticeKind::RankingTable), nullptr) << "no timers on entering";
+    ASSERT_NE(findEvent(entered, Kind::MoveList), nullptr) << "no move list on entering";
     EXPECT_EQ(eventNotice(entered, EventNoticeKind::Schedule)->pairs.size(), 4u);
     EXPECT_EQ(eventNotice(entered, EventNoticeKind::RankingTable)->ranking.size(), 3u);
     EXPECT_EQ(findEvent(entered, Kind::MoveList)->moveList.size(), rules::mapNames().size());
@@ -698,6 +701,7 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     EXPECT_EQ(marks->guilds[0].id, rules::kCompanionGuildId);
     EXPECT_EQ(marks->guilds[0].name, rules::kCompanionGuild);
     EXPECT_EQ(marks->guilds[0].mark, rules::companionGuildMark());
+    ASSERT_NE(socialEvent(entered, SocialEventKind::GuildPairs), nullptr) << "no guild pairs on entering";
     EXPECT_EQ(socialEvent(entered, SocialEventKind::GuildPairs)->idPairs,
               (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{rules::kCompanionId, rules::kCompanionGuildId}}));
 
