@@ -1,9 +1,11 @@
 // The HTTP client against the loopback update server over HTTPS (keeping its connections open), next to
 // plain libcurl reusing one easy handle: a 1 KiB request, and a large download written to a file in the
 // temporary folder. The download's size is ZQ_BENCH_DOWNLOAD_BYTES (32 MiB by default; set 209715200 for
-// the real measurement). peak_MiB is how far the process's resident memory rose during the run. And one update
+// the real measurement). peak_MiB is how far the process's resident memory rose during the run. The 1 KiB
+// requests also run in turns with curl's, for the ratio of the two from the same moments. And one update
 // chunk of 8 MiB (the largest) fetched and unpacked as the updater does: streamed through the unpacker, and
 // through a plain fetch that holds the stored body first, as the updater did before.
+#include "bench/Percentile.hpp"
 #include "launcher/updater/DigestHex.hpp"
 #include "launcher/updater/HttpClient.hpp"
 #include "launcher/updater/UpdateChunk.hpp"
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,11 +154,23 @@ std::size_t toCurlString(char* data, std::size_t, std::size_t size, void* user)
     return size;
 }
 
+// Sends the same request as ours, with the launcher's user agent (the curl tool sends one of its own too).
 CURL* curlHandle()
 {
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_CAINFO, site().authorities.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(zq::kLauncherUserAgent).c_str());
+    return easy;
+}
+
+// A handle that fetches `url` into `body`.
+CURL* smallCurlHandle(const std::string& url, std::string& body)
+{
+    CURL* easy = curlHandle();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &toCurlString);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     return easy;
 }
 
@@ -189,12 +204,9 @@ void smallOursNewClient(benchmark::State& state)
 
 void smallCurl(benchmark::State& state)
 {
-    CURL* easy = curlHandle();
     const std::string url = site().server->baseUrl() + "small.bin";
     std::string body;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &toCurlString);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    CURL* easy = smallCurlHandle(url, body);
     for (auto _ : state)
     {
         body.clear();
@@ -205,6 +217,58 @@ void smallCurl(benchmark::State& state)
         }
     }
     curl_easy_cleanup(easy);
+}
+
+// Ours and curl's reused requests in turns, each timed on its own, so that both figures come from the same
+// moments of a busy machine. The first request of a pair waits longer for the server's thread, so the two take
+// turns going first, and each figure is the mean of its medians going first and going second; ours_per_curl is
+// their ratio (below 1: ours is faster). Run it on one core (taskset -c N): on two, where the scheduler puts the
+// server's two connection threads decides a whole run's figures.
+void smallSideBySide(benchmark::State& state)
+{
+    const auto client = newClient();
+    const std::string url = site().server->baseUrl() + "small.bin";
+    std::string body;
+    CURL* easy = smallCurlHandle(url, body);
+    std::vector<double> oursMicros[2]; // going first, going second
+    std::vector<double> curlMicros[2];
+    const auto timed = [](std::vector<double>& micros, const auto& request)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = request();
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        return ok;
+    };
+    const auto oursRequest = [&]
+    {
+        const auto ours = client->get(url, 4096);
+        return ours && ours->size() == 1024;
+    };
+    const auto curlRequest = [&]
+    {
+        body.clear();
+        return curl_easy_perform(easy) == CURLE_OK && body.size() == 1024;
+    };
+    bool oursFirst = true;
+    for (auto _ : state)
+    {
+        const bool ok = oursFirst ? timed(oursMicros[0], oursRequest) && timed(curlMicros[1], curlRequest)
+                                  : timed(curlMicros[0], curlRequest) && timed(oursMicros[1], oursRequest);
+        if (!ok)
+        {
+            state.SkipWithError("request failed");
+            break;
+        }
+        oursFirst = !oursFirst;
+    }
+    curl_easy_cleanup(easy);
+    const auto figure = [](const std::vector<double>(&micros)[2])
+    { return (zq::bench::percentile(micros[0], 0.5) + zq::bench::percentile(micros[1], 0.5)) / 2; };
+    const double ours = figure(oursMicros);
+    const double curl = figure(curlMicros);
+    state.counters["ours_us"] = ours;
+    state.counters["curl_us"] = curl;
+    state.counters["ours_per_curl"] = curl > 0 ? ours / curl : 0;
 }
 
 void downloadOurs(benchmark::State& state)
@@ -296,6 +360,7 @@ void chunkHeld(benchmark::State& state)
 
 BENCHMARK(smallOurs)->Name("https-1KiB/ours-reusing")->Unit(benchmark::kMicrosecond);
 BENCHMARK(smallCurl)->Name("https-1KiB/curl-reusing")->Unit(benchmark::kMicrosecond);
+BENCHMARK(smallSideBySide)->Name("https-1KiB/side-by-side")->Unit(benchmark::kMicrosecond);
 BENCHMARK(smallOursNewClient)->Name("https-1KiB/ours-new-client")->Unit(benchmark::kMicrosecond);
 BENCHMARK(downloadOurs)->Name("https-download/ours-to-file")->Unit(benchmark::kMillisecond);
 BENCHMARK(downloadCurl)->Name("https-download/curl-to-file")->Unit(benchmark::kMillisecond);

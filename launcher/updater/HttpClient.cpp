@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <string_view>
 
 namespace zq
@@ -22,10 +23,18 @@ bool globalInit()
     return ok;
 }
 
-// The scheme of an absolute URL, lower case; empty when the text is no absolute URL or names another one.
-std::string schemeOf(const std::string& url)
+struct UrlCleanup
 {
-    CURLU* parsed = curl_url();
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using ParsedUrl = std::unique_ptr<CURLU, UrlCleanup>;
+
+// Parses an absolute URL into `parsed` and gives its scheme, lower case; empty when the text is no absolute URL
+// or names another scheme. The request hands libcurl the parsed form, which it takes as it stands: parsing the
+// text a second time cost a tenth of a reused request's processor time.
+std::string parseUrl(const std::string& url, ParsedUrl& parsed)
+{
+    parsed.reset(curl_url());
     if (parsed == nullptr)
     {
         return {};
@@ -33,8 +42,8 @@ std::string schemeOf(const std::string& url)
     std::string result;
     char* scheme = nullptr;
     // Without a guess flag a URL lacking a scheme is refused rather than read as http.
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK)
+    if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK)
     {
         const std::string_view name(scheme);
         if (name == "http" || name == "https")
@@ -43,7 +52,6 @@ std::string schemeOf(const std::string& url)
         }
     }
     curl_free(scheme);
-    curl_url_cleanup(parsed);
     return result;
 }
 
@@ -77,6 +85,7 @@ void HttpClient::HandlesDeleter::operator()(Handles* handles) const
 struct HttpTransfer
 {
     std::string url;
+    ParsedUrl parsedUrl; // the URL of the hop under way
     std::uint64_t maxBytes = 0;
     const std::function<bool(std::span<const std::uint8_t>)>* sink = nullptr; // else the body is kept
     std::vector<std::uint8_t> body;
@@ -263,7 +272,8 @@ bool HttpClient::runHop(Handles& handles, HttpTransfer& transfer)
     transfer.skipped = 0;
     transfer.status = 0;
     transfer.redirect.clear();
-    curl_easy_setopt(e, CURLOPT_URL, transfer.url.c_str());
+    // Only while this hop runs: the handle must not keep pointing at a parsed URL that goes with the transfer.
+    curl_easy_setopt(e, CURLOPT_CURLU, transfer.parsedUrl.get());
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
 
@@ -271,6 +281,7 @@ bool HttpClient::runHop(Handles& handles, HttpTransfer& transfer)
         const std::lock_guard lock(mMutex);
         if (mCancelled || curl_multi_add_handle(multi, e) != CURLM_OK)
         {
+            curl_easy_setopt(e, CURLOPT_CURLU, nullptr);
             return false;
         }
         mOpen.insert(multi);
@@ -309,6 +320,7 @@ bool HttpClient::runHop(Handles& handles, HttpTransfer& transfer)
         mOpen.erase(multi);
     }
     curl_multi_remove_handle(multi, e);
+    curl_easy_setopt(e, CURLOPT_CURLU, nullptr);
     return !mCancelled;
 }
 
@@ -345,7 +357,7 @@ bool HttpClient::run(HttpTransfer& transfer, bool* answered)
         return false;
     }
     transfer.cancelled = &mCancelled;
-    std::string scheme = schemeOf(transfer.url);
+    std::string scheme = parseUrl(transfer.url, transfer.parsedUrl);
     if (scheme.empty())
     {
         return false;
@@ -390,7 +402,7 @@ bool HttpClient::runHops(Handles& handles, HttpTransfer& transfer, std::string s
                 return false;
             }
             transfer.url = transfer.redirect;
-            scheme = schemeOf(transfer.url);
+            scheme = parseUrl(transfer.url, transfer.parsedUrl);
             continue;
         }
         if (transfer.status == 200 && transfer.result == CURLE_OK && !transfer.overLimit)
