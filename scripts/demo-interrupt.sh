@@ -13,7 +13,8 @@ demo="$root/build/demo"
 
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then
-    stages=(servers display launcher "start game" logo server-list login-form character world world-reconnect "nothing listens")
+    stages=(servers display launcher "start game" logo server-list login-form character world world-reconnect "nothing listens"
+        "macros kept")
 fi
 
 failed=0

@@ -16,9 +16,11 @@
 #                                       the companion: shop, vault and its PIN, chaos mix, quest, event menu and
 #                                       timer, archer, teleport window, trade and its guard, party, guild, whisper;
 #                                       ZQ_DEMO_TOUR=0 leaves it out), then the demo servers stopped and started
-#                                       again while the hero is in the world (the game reconnects), and last the
+#                                       again while the hero is in the world (the game reconnects), then the
 #                                       game menu's quit (the game counts down and ends by itself, with no word
-#                                       of a lost connection), one picture per stage checked at pixels (build/demo/shots), every wait on an event
+#                                       of a lost connection), and last two more games that set a chat macro in
+#                                       the world and end by their window's close and by SIGTERM (Macro.txt
+#                                       keeps both), one picture per stage checked at pixels (build/demo/shots), every wait on an event
 #                                       under one time-out (ZQ_DEMO_TIMEOUT seconds, 1800 by default); prints each
 #                                       stage's duration and exits non-zero naming the first stage that failed.
 #                                       The demo servers' world runs on the game's time (ZQ_DEMO_CLOCK names
@@ -107,6 +109,7 @@ run="$demo/run"
 started_pids=()
 launcher_group=""
 game_pid=""
+macro_game_pid=""
 settings_before=""
 remember() {
     started_pids+=("$1")
@@ -157,6 +160,8 @@ cleanup() {
         stop_process "-$launcher_group"
         stop_process "$launcher_group"
     fi
+    # A game the macro stage started itself (it saves its settings and macros as it quits, too).
+    [ -z "$macro_game_pid" ] || stop_process "$macro_game_pid"
     write_status false 2>/dev/null || true
     # The settings the game had before the check or the soak come back (or none, and the next run writes its own).
     if [ -n "$settings_before" ]; then
@@ -165,6 +170,12 @@ cleanup() {
         else
             rm -f "$demo/game/Config.ini"
         fi
+    fi
+    # So do the player's chat macros, which the check's macro stage set aside.
+    if [ -f "$demo/game/Macro.txt.before-demo" ]; then
+        mv -f "$demo/game/Macro.txt.before-demo" "$demo/game/Macro.txt"
+    elif [ -f "$demo/game/Macro.txt.before-demo.none" ]; then
+        rm -f "$demo/game/Macro.txt" "$demo/game/Macro.txt.before-demo.none"
     fi
     local i
     for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
@@ -332,7 +343,8 @@ site_address="http://127.0.0.1:$site_port/"
 if ! grep -qx "ZQ_DEMO_SITE_ADDRESS:STRING=$site_address" "$tree/CMakeCache.txt"; then
     cmake -S . -B "$tree" -DZQ_DEMO_SITE_ADDRESS="$site_address" >/dev/null
 fi
-cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}" --target main launcher zq-release zq-demo-data zq-updateserver zq-demo-servers
+cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}" --target main launcher zq-release zq-demo-data zq-updateserver zq-demo-servers \
+    zq-close-window
 # The demo publisher: its secret stays in build/demo, kept across runs so that an installed game stays valid.
 if [ ! -s "$demo/publisher.key" ]; then
     rm -f "$demo/publisher.key"
@@ -602,6 +614,61 @@ if [ "$mode" = check ]; then
     appended_log_has "$game/demo-road.log" "^game closed" || fail "the game ended without closing its road"
     stop_process "$game_pid"
     grep -q "^Account=$ZQ_DEMO_ACCOUNT\$" "$game/Config.ini" || fail "Config.ini does not hold the demo account"
+
+    stage "macros kept at every way out"
+    # The game again, straight into the world, where it sets a macro; then its window is closed (as a window
+    # manager's close button asks) and, in a second game, which keeps the first one's macro, it gets SIGTERM. Each
+    # time the macros are in Macro.txt once the game has ended. The player's own macros wait beside it meanwhile.
+    macros="$game/Macro.txt"
+    macros_before="$game/Macro.txt.before-demo"
+    if [ -f "$macros_before" ] || [ -f "$macros_before.none" ]; then
+        # A run that was killed left the player's macros (or their absence) aside, and its own in their place.
+        rm -f "$macros"
+    elif [ -f "$macros" ]; then
+        mv -f "$macros" "$macros_before"
+    else
+        : >"$macros_before.none"
+    fi
+    running() { local state; state="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ "$state" != Z* ]]; }
+    # macro_game LINE WAY: the game sets the macro of the chat line LINE and is ended by WAY (close or term).
+    macro_game() {
+        local line="$1" way="$2" road_log="$run/macro-road-$2.log" pid status
+        : >"$road_log"
+        ZQ_DEMO_TOUR=0 ZQ_DEMO_RECONNECT=0 ZQ_DEMO_QUIT=0 ZQ_DEMO_MACRO="$line" ZQ_DEMO_ROAD_LOG="$road_log" \
+            ZQ_DEMO_SHOTS="$run/macro-shots" "$game/main" >>"$run/launcher.log" 2>&1 &
+        pid=$!
+        macro_game_pid="$pid"
+        remember "$pid"
+        macro_set() {
+            appended_log_has "$road_log" "^stage macro \(passed\|failed\)" ||
+                { running "$pid" || fail "the game ended: $(tail -n 3 "$road_log")"; false; }
+        }
+        wait_for "the macro to be set before the game's $way" macro_set
+        grep -q "^stage macro passed" "$road_log" || fail "$(grep "^stage .* failed" "$road_log")"
+        if [ "$way" = close ]; then
+            "$tree/tools/zq-close-window" "$pid" || fail "the game's window could not be asked to close"
+        else
+            kill -TERM "$pid"
+        fi
+        macro_game_gone() { ! running "$pid"; }
+        wait_for "the game to end by its $way" macro_game_gone
+        status=0
+        wait "$pid" || status=$?
+        forget "$pid"
+        macro_game_pid=""
+        [ "$status" = 0 ] || fail "the game ended by its $way with status $status"
+        grep -q "^game closed" "$road_log" || fail "the game ended by its $way without closing its road"
+    }
+    # Short lines: the chat line takes as much as its field shows.
+    close_line="kept at the close"
+    term_line="kept at SIGTERM"
+    macro_game "/1 $close_line" close
+    [ "$(sed -n 1p "$macros" 2>/dev/null)" = "$close_line" ] ||
+        fail "Macro.txt lacks the macro set before the window's close: $(head -c 200 "$macros" 2>/dev/null)"
+    macro_game "/2 $term_line" term
+    [ "$(sed -n 1,2p "$macros")" = "$close_line"$'\n'"$term_line" ] && [ "$(wc -l <"$macros")" = 10 ] ||
+        fail "Macro.txt lacks the macros set before the window's close and SIGTERM: $(head -c 200 "$macros")"
+    echo "Macro.txt kept the macro set before the window's close and the one set before SIGTERM."
 
     stage "every text the game asked for is in the demo text table"
     # The game says each id it asked for and did not find once; its output goes to the launcher's log.

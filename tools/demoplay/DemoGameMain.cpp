@@ -2,8 +2,9 @@
 // (so that the demo script can wait for the game the launcher started and stop it), and, with ZQ_DEMO_PLAY=1,
 // the scripted road from the logo into the world (and, with ZQ_DEMO_TOUR=1, on through the world tour, then with
 // ZQ_DEMO_NPCS=1 through the town's NPCs and the companion; ZQ_DEMO_RECONNECT=1 adds the reconnect and
-// ZQ_DEMO_QUIT=1 ends the road by quitting through the game menu); with ZQ_DEMO_CLOCK=FILE it publishes its game
-// time there every frame, for the demo servers' world to follow.
+// ZQ_DEMO_QUIT=1 ends the road by quitting through the game menu; ZQ_DEMO_MACRO="/<digit> text" sets that macro
+// in the world instead of the monster stage); with ZQ_DEMO_CLOCK=FILE it publishes its game time there every
+// frame, for the demo servers' world to follow.
 #include "app/ProgramEntry.hpp"
 #include "app/core/BasePath.hpp"
 #include "launcher/CommandLine.hpp"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     options.tour = environment("ZQ_DEMO_TOUR") == "1";
     options.reconnect = environment("ZQ_DEMO_RECONNECT") == "1";
     options.quit = environment("ZQ_DEMO_QUIT") == "1";
+    options.macroLine = environment("ZQ_DEMO_MACRO");
     options.npcs = environment("ZQ_DEMO_NPCS") == "1";
     options.gameClock = environment(zq::demodata::kGameClockVariable);
     // ZQ_DEMO_SOAK=SEED[:STEPS]: the seeded soak after the world stage.

@@ -13,6 +13,7 @@
 #include "tests/support/PngWriter.hpp"
 #include "tools/demodata/DemoClock.hpp"
 #include "tools/demoplay/DemoTour.hpp"
+#include "tools/demoplay/MacroStage.hpp"
 #include "tools/demoplay/NpcTour.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/SoakPlay.hpp"
@@ -701,6 +702,11 @@ int runDemoRoad(const DemoRoadOptions& options)
     std::vector<std::pair<std::string, std::function<std::string()>>> stages{
         {"logo", logo},   {"server-list", serverList}, {"login-form", loginForm}, {"character", character},
         {"world", world}, {"monster", monster}};
+    if (!options.macroLine.empty())
+    {
+        TourStep step = macroStage(road, options.macroLine);
+        stages.back() = {std::move(step.name), std::move(step.body)};
+    }
     std::vector<TourStep> tour;
     if (options.tour)
     {
