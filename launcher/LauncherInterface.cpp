@@ -154,6 +154,25 @@ std::string formatMegabytes(float megabytes)
     return buffer;
 }
 
+std::string formatSpeed(double bytesPerSecond)
+{
+    const double rate = std::max(0.0, bytesPerSecond);
+    char buffer[40];
+    if (rate >= 0.1 * 1048576.0)
+    {
+        std::snprintf(buffer, sizeof buffer, "%.1f MB/s", rate / 1048576.0);
+    }
+    else if (rate >= 0.1 * 1024.0)
+    {
+        std::snprintf(buffer, sizeof buffer, "%.1f KB/s", rate / 1024.0);
+    }
+    else
+    {
+        std::snprintf(buffer, sizeof buffer, "%.0f B/s", rate);
+    }
+    return buffer;
+}
+
 std::string formatThousands(std::uint64_t value)
 {
     const std::string digits = std::to_string(value);
@@ -231,8 +250,7 @@ StatusLines statusLines(const UpdaterStatus& status, const std::string& notice, 
         break;
     case UpdaterStatusCode::Downloading:
         lines.first = "Downloading " + status.currentFile;
-        lines.second = done + " of " + total + " - " +
-                       formatMegabytes(static_cast<float>(std::max(0.0, speed) / 1048576.0)) + "/s";
+        lines.second = done + " of " + total + " - " + formatSpeed(speed);
         break;
     case UpdaterStatusCode::Finishing:
         lines.first = "Finishing";

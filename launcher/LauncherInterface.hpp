@@ -73,6 +73,9 @@ std::string fitText(const std::function<float(std::string_view)>& measure, std::
 std::string fitText(const UiCanvas& canvas, std::string_view text, float width);
 /// "%.1f MB".
 std::string formatMegabytes(float megabytes);
+/// A download speed in bytes per second: "%.1f MB/s" from 0.1 MB/s on, "%.1f KB/s" from 0.1 KB/s on, else
+/// "%.0f B/s", so that a slow download that still moves never reads as 0.
+std::string formatSpeed(double bytesPerSecond);
 /// Decimal digits with "," before every group of three from the right.
 std::string formatThousands(std::uint64_t value);
 /// "7 May" for "2024-05-07"; any text that is not such a date comes back unchanged.

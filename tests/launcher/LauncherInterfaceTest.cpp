@@ -158,6 +158,16 @@ TEST(LauncherInterfaceTest, numbersAndDatesAreFormatted)
     EXPECT_EQ(zq::formatMegabytes(1.5f), "1.5 MB");
     EXPECT_EQ(zq::formatMegabytes(0.0f), "0.0 MB");
     EXPECT_EQ(zq::formatMegabytes(1234.56f), "1234.6 MB");
+    // A slow download that still moves shows a figure, not 0.0 MB/s.
+    const std::pair<double, const char*> speeds[] = {
+        {524288.0, "0.5 MB/s"}, {104858.0, "0.1 MB/s"}, {104857.0, "102.4 KB/s"}, {20480.0, "20.0 KB/s"},
+        {103.0, "0.1 KB/s"},    {102.0, "102 B/s"},     {0.4, "0 B/s"},           {-5.0, "0 B/s"}};
+    for (const auto& [rate, text] : speeds)
+    {
+        EXPECT_EQ(zq::formatSpeed(rate), text) << rate;
+    }
+    EXPECT_EQ(zq::statusLines(statusOf(UpdaterStatusCode::Downloading), "", false, 0.0f, 20480.0).second,
+              "1.5 MB of 3.0 MB - 20.0 KB/s");
     const std::pair<std::uint64_t, const char*> thousands[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {100000, "100,000"}};
     for (const auto& [value, text] : thousands)
