@@ -3,6 +3,7 @@
 #include "launcher/LauncherScene.hpp"
 
 #include "app/core/Audio.hpp"
+#include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 namespace zq
@@ -186,8 +188,13 @@ void LauncherScene::simulate(float step)
     }
 
     // A first installation (begun without game data) relaunches so the new data is loaded; a replaced
-    // launcher relaunches so the new file runs.
-    const bool installed = !mBackgroundEnabled && code == UpdaterStatusCode::UpToDate && mSawDownload;
+    // launcher relaunches so the new file runs. A resumed one that began with the texts but without the places'
+    // maps shows no world and never would: its Data folder was indexed at start, so it relaunches as well.
+    bool installed = false;
+    if (code == UpdaterStatusCode::UpToDate && mSawDownload && !mRelaunched)
+    {
+        installed = !mBackgroundEnabled || (!mWorld && installedUnseenData());
+    }
     const bool replaced = code == UpdaterStatusCode::RestartingLauncher;
     if ((installed || replaced) && !mRelaunched)
     {
@@ -253,6 +260,23 @@ void LauncherScene::simulate(float step)
         }
         mHandCursorShown = overLink;
     }
+}
+
+bool LauncherScene::installedUnseenData()
+{
+    if (!mUnseenData)
+    {
+        const DataFolder& data = mServices.dataFolder;
+        try
+        {
+            mUnseenData = DataFolder(data.root()).fileCount() > data.fileCount();
+        }
+        catch (const std::filesystem::filesystem_error&)
+        {
+            mUnseenData = false; // a folder that cannot be walked now brings no world either
+        }
+    }
+    return *mUnseenData;
 }
 
 void LauncherScene::easeHovers(float step)

@@ -145,6 +145,7 @@ private:
     // The text of a finished fetch, or nothing when it is not finished (the task stays).
     static std::optional<std::string> takeIfReady(FetchTask& task);
     void easeHovers(float step);
+    bool installedUnseenData();
     std::uint32_t nextSeed();
 
     SceneServices& mServices;
@@ -202,6 +203,9 @@ private:
     bool mRelaunched = false;
     bool mAutoPlayed = false;
     bool mSawDownload = false;
+    // Whether this run's install added files to the Data folder that its index, made at start, cannot see;
+    // looked at once, when the install is done.
+    std::optional<bool> mUnseenData;
     // Set from the updater's thread when it enters Downloading: a download shorter than one step would
     // otherwise never be seen in a status copy, and a first installation would not relaunch.
     std::shared_ptr<std::atomic<bool>> mDownloadStarted = std::make_shared<std::atomic<bool>>(false);

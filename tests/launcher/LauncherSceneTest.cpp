@@ -94,6 +94,34 @@ TEST_F(LauncherSceneTest, withGameDataAFinishedUpdateDoesNotRelaunch)
     EXPECT_TRUE(zq::playReady(scene().status().code));
 }
 
+// An install resumed in a folder that already held the texts but not the places' maps: the data loads, no place
+// has a world, and the maps it installs are not in the Data folder's index, made at start. It relaunches so that
+// they are; with a world shown, an update that adds data files does not.
+TEST_F(LauncherSceneTest, aResumedInstallationWithoutTheMapsAtItsStartRelaunchesOnce)
+{
+    addFile("Data/World1/Terrain.map", patternBytes(2000, 3));
+    publish("1.0");
+    holdAtDownloading();
+    for (const bool withPlaces : {false, true})
+    {
+        SCOPED_TRACE(withPlaces);
+        mRelaunches.clear();
+        auto s = setup();
+        // The program's own folder is the game folder here, so that the install lands in the Data folder it reads.
+        s.basePath = (mRoot / (withPlaces ? "program-with-places" : "program-with-data")).string() + "/";
+        start(s, true, withPlaces);
+        EXPECT_TRUE(scene().backgroundEnabled());
+        EXPECT_EQ(scene().world() != nullptr, withPlaces);
+        ASSERT_TRUE(pumpUntil([&] { return scene().status().code == UpdaterStatusCode::UpToDate; }));
+        scene().simulate(1.0f / 75.0f);
+        scene().simulate(1.0f / 75.0f);
+        EXPECT_EQ(mRelaunches, withPlaces ? std::vector<bool>{} : std::vector<bool>{false});
+        EXPECT_EQ(scene().quitRequested(), !withPlaces);
+        EXPECT_TRUE(fs::exists(s.basePath + "Data/World1/Terrain.map"));
+        stop();
+    }
+}
+
 TEST_F(LauncherSceneTest, aReplacedLauncherRelaunchesOnceWithTheSelfUpdatedFlag)
 {
     const fs::path launcher = mGame / "launcher";
