@@ -42,7 +42,9 @@ void drawInfoLines(UiCanvas& canvas, const std::vector<InfoLine>& lines, float c
         canvas.fillRect(left - 1.0f, top - 1.0f, 1.0f, height + 1.0f, kBlack);
         canvas.fillRect(left + width + 1.0f, top - 1.0f, 1.0f, height + 1.0f, kBlack);
         canvas.fillRect(left - 1.0f, top + height + 1.0f, width + 2.0f, 1.0f, kBlack);
-        canvas.fillRect(left, top, width, height, 0xcc000000);
+        // Opaque: the chat's rows and the speech balloons stand at the top left too, and read through a
+        // translucent box between the lines it holds.
+        canvas.fillRect(left, top, width, height, kBlack);
     }
 
     float y = top;

@@ -26,15 +26,13 @@ constexpr std::uint32_t kWhite = 0xffffffff;
 class InfoPanelTest : public zq::test::PanelDrawTest
 {
 protected:
-    /// The inner box of a framed column (the 0xcc000000 fill).
+    /// The inner box of a framed column: the fill after its four frame lines.
     zq::UiRect boxRect() const
     {
-        for (const UiCall& call : callsOf(UiCall::Kind::FillRect))
+        const auto fills = callsOf(UiCall::Kind::FillRect);
+        if (fills.size() >= 5)
         {
-            if (call.colour == 0xcc000000)
-            {
-                return call.rect;
-            }
+            return fills[4].rect;
         }
         ADD_FAILURE() << "no box";
         return {};
@@ -88,6 +86,9 @@ TEST_F(InfoPanelTest, helpPagesStopAtTheFirstEmptyTextAndEndWithAGapOnlyWhenFull
     panel.prepare(canvas, tables.gameData(), {});
     EXPECT_EQ(texts(), (std::vector<std::string>{"Help 120", "Help 121", "Help 122", "Help 123", "Help 124"}));
     EXPECT_EQ(boxRect().y, 1.0f);
+    // Opaque: the chat rows and the speech balloons at the top left must not read through the help.
+    ASSERT_GE(callsOf(UiCall::Kind::FillRect).size(), 5u);
+    EXPECT_EQ(callsOf(UiCall::Kind::FillRect)[4].colour, 0xff000000u);
 }
 
 TEST_F(InfoPanelTest, f1CyclesThePagesAndClosesTheTableWhileTheItemLineOpensIt)
