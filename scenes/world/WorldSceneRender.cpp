@@ -315,7 +315,11 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     // The sell confirmation shows the held item itself.
     inventory.drawHeldItem = !(npcWindow.sellConfirmOpen && inventory.hand);
     inventory.prepareItems(renderer, body, mousePoint, clockMs);
-    inventory.prepareHotkeyItems(renderer, body, mousePoint, clockMs);
+    // The quick-use items lie in the bar's slots: with the bar switched off they would float over nothing.
+    if (!antilag[kDeleteInterface])
+    {
+        inventory.prepareHotkeyItems(renderer, body, mousePoint, clockMs);
+    }
     npcWindow.prepareItems(renderer, body, inventory, mouse, clockMs);
     chaosMix.prepareItems(renderer, body, inventory, mouse, clockMs);
     itemMessageBox.prepareItem(renderer, body, inventory, clockMs);

@@ -9,6 +9,7 @@
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
+#include "tools/testkit/TableBuilders.hpp"
 
 #include <algorithm>
 #include <array>
@@ -98,7 +99,14 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     const auto withoutMonster = kit.drawFrame(*scene, frame, true);
     kit.settings.antilag[7] = true; // DeleteInterface
     const auto withoutHud = kit.drawFrame(*scene, frame, true);
-    ASSERT_TRUE(withoutObjects && withoutMonster && withoutHud);
+    // A potion on the first quick-use key: its model stands in the bar's slot, and goes with the bar.
+    constexpr int kPotion = 448;
+    scene->inventory.setContents(std::vector<SlotItem>{{Inventory::kFirstBagSlot, testkit::packItem({kPotion, 0, 5})}});
+    scene->inventory.quickUseItems = {kPotion, kPotion, kPotion};
+    const auto withoutHudWithPotion = kit.drawFrame(*scene, frame, true);
+    kit.settings.antilag[7] = false;
+    const auto withPotion = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(withoutObjects && withoutMonster && withoutHud && withoutHudWithPotion && withPotion);
     EXPECT_TRUE(writePng(folder / "world-frame-without-hud.png", kWidth, kHeight, withoutHud->pixels));
 
     // The terrain fills the 3D view: the camera looks down on the ground, so every corner of the view is lit.
@@ -134,6 +142,15 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
         }
     }
     EXPECT_GT(hudLit, rows * 3 / 4);
+
+    // The three quick-use slots of the bar (208 + 31 k, 454, 20 x 20): the potion shows on the bar and not
+    // without it.
+    for (int key = 0; key < 3; ++key)
+    {
+        const Pixel slot{218 + 31 * key, 464};
+        EXPECT_GT(changedIn(*withPotion, *withoutMonster, slot, 9), 10) << "key " << key;
+        EXPECT_EQ(changedIn(*withoutHudWithPotion, *withoutHud, slot, 10), 0) << "key " << key;
+    }
 }
 
 // Two scenes made with one seed on the hill, where grass sways, with the demo's monsters idling around the hero:

@@ -64,6 +64,8 @@ constexpr int kChatPixels = 60;
 constexpr float kHudX = 320.0f;
 constexpr float kHudY = 456.0f;
 constexpr float kHudHalf = 20.0f;
+// The band below the 3D view, a row clear of its edge.
+constexpr float kBandTop = 434.0f;
 
 constexpr float kButtonMiddle = 320.0f;
 float menuButton(int i)
@@ -223,6 +225,34 @@ std::string optionsStep(TourDriver& tour)
     if (failure.empty())
     {
         failure = covered(before, shot, kHudX, kHudY, kHudHalf, "the interface bar went");
+    }
+
+    // Escape puts the options away with the interface still off: the world alone, and below it nothing of the bar,
+    // neither its art nor the items of its quick-use keys.
+    tour.run().press(keys::kEscape);
+    if (!road.waitFor([&] { return !options.visible; }, 60))
+    {
+        return "Escape did not close the options window";
+    }
+    tour.pass(5);
+    const Image bare = tour.restingShot();
+    const std::string bareFailure =
+        road.keep("world-interface-off.png", bare,
+                  {{"the ground", 0, 300, 640, 120, lit, 80},
+                   {"the band below the view, bare of the bar", 0, kBandTop, 640, kInterfaceHeight - kBandTop,
+                    [](const Rgb& c) { return !lit(c); }, 100}});
+    if (failure.empty())
+    {
+        failure = bareFailure;
+    }
+    tour.run().press(keys::kEscape);
+    road.waitFor([&] { return v->gameMenu.visible; }, 60);
+    road.click(kButtonMiddle, menuButton(kMenuOptions));
+    road.waitFor([&] { return options.visible && !v->gameMenu.visible; }, 60);
+    road.click(kButtonMiddle, optionsRow(kPerformanceLink));
+    if (!road.waitFor([&] { return options.page == kPerformancePage; }, 60))
+    {
+        return "the options did not open again on their performance page";
     }
 
     // On again, back to the main page, and closed by its own row.
