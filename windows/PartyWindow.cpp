@@ -111,6 +111,18 @@ bool PartyWindow::handleMouse(UiMouse& mouse, std::string_view heroName, KickReq
     return result;
 }
 
+bool PartyWindow::overCompactList(const UiMouse& mouse, float viewRight) const
+{
+    if (open || memberCount <= 0)
+    {
+        return false;
+    }
+    // From the top edge's art to the bottom one's, and from the art's left end to the rows' hover edge.
+    const float left = viewRight - 50;
+    const float bottom = 5 + kCompactStep * static_cast<float>(memberCount) + 3;
+    return mouse.inside(left - 5, 2, 55, bottom - 2);
+}
+
 void PartyWindow::prepare(UiCanvas& canvas, const GameData& data, const UiMouse& mouse, std::string_view heroName,
                           float viewRight, const MapName& mapName) const
 {

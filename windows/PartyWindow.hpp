@@ -63,6 +63,9 @@ public:
     /// True when the mouse is over the open panel; false at once when closed.
     bool handleMouse(UiMouse& mouse, std::string_view heroName, KickRequest& kick, bool& closeRequest,
                      Audio& audio) const;
+    /// True when the mouse is over the compact list that the closed window shows at the view's right edge: the
+    /// list has no buttons, but a click on it is not a walk.
+    bool overCompactList(const UiMouse& mouse, float viewRight) const;
     void prepare(UiCanvas& canvas, const GameData& data, const UiMouse& mouse, std::string_view heroName,
                  float viewRight, const MapName& mapName) const;
     /// A life bar for a member in the world, snapped to whole screen pixels near (x, y).

@@ -339,6 +339,7 @@ bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
     PartyWindow::KickRequest kick;
     bool closeParty = false;
     used = partyWindow.handleMouse(mouse, character.name, kick, closeParty, services.audio) || used;
+    used = partyWindow.overCompactList(mouse, viewWidth()) || used;
     socialWindows.onPartyMouse(kick, closeParty, context);
 
     // 3. The trade window.

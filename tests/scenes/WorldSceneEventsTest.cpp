@@ -682,6 +682,41 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
     }
 }
 
+// The closed party window's list at the right edge of the view lights a row under the mouse: a click there is the
+// list's, not a walk; one beside it, or with no party, walks.
+TEST(WorldSceneInput, aClickOnTheCompactPartyListNeverReachesTheWorld)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    scene.partyWindow.memberCount = 2; // rows at y 5 and 24, 19 high; the list from x 585 to 640, y 2 to 46
+
+    struct Case
+    {
+        const char* what;
+        float x;
+        float y;
+        int members;
+        bool walks;
+    };
+    const Case cases[] = {
+        {"the first row", 600.0f, 10.0f, 2, false},           {"the second row's far corner", 639.0f, 42.0f, 2, false},
+        {"the list's lower edge", 586.0f, 45.5f, 2, false},   {"left of the list", 584.0f, 20.0f, 2, true},
+        {"below the list", 600.0f, 47.0f, 2, true},           {"below a list of one", 600.0f, 30.0f, 1, true},
+        {"the corner with no party", 600.0f, 10.0f, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scene.partyWindow.memberCount = c.members;
+        scene.leftClickOnWorld = false;
+        on.input(Input{}, c.x, c.y);
+        on.input(Input{}, c.x, c.y, true);
+        EXPECT_EQ(scene.leftClickOnWorld, c.walks);
+        EXPECT_EQ(scene.pointerOverInterface, !c.walks);
+    }
+}
+
 TEST(WorldSceneInput, theBarsButtonsIgnoreAPressThatASocialWindowTook)
 {
     EventScene on;

@@ -106,6 +106,18 @@ constexpr float kCodeOkX = 343.0f;
 constexpr float kCodeOkY = 108.0f;
 constexpr int kFoundingSlot = 999;
 
+// The closed party window's list: it stands this far left of the view's right edge, its first row from this top.
+constexpr float kPartyListInset = 50.0f;
+constexpr float kPartyRowTop = 5.0f;
+
+// A row of the party list under the pointer: a light grey over the world, nearly opaque.
+bool listGrey(const Rgb& c)
+{
+    const int low = std::min({c[0], c[1], c[2]});
+    const int high = std::max({c[0], c[1], c[2]});
+    return low >= 90 && high <= 180 && high - low < 30;
+}
+
 // The life in the party's bars: a bright red, added onto whatever lies below.
 bool partyRed(const Rgb& c)
 {
@@ -1138,6 +1150,42 @@ public:
         return road().keep("social-party-character.png", shot, {list, title});
     }
 
+    // A click on the closed party window's list at the view's edge: the row under the pointer lights up, and the
+    // hero stays where he stood, though the list lies over the world.
+    std::string partyList()
+    {
+        WorldScene& v = view();
+        if (v.partyWindow.open || v.partyWindow.memberCount == 0)
+        {
+            return "the party list is not shown";
+        }
+        if (!mTour.waitUntilReady())
+        {
+            return "the hero never became ready";
+        }
+        // The last click's order pacing runs out while the pointer is over the world: a walk would start at once.
+        road().pointAt(kRestX, kRestY);
+        waitFor([&] { return v.orderCounter >= v.orderDelay; }, 120);
+        const Cell cell = mTour.heroCell();
+        const Vec3 stood = v.heroMovement.positionAt(1.0f);
+        const float left = v.viewWidth() - kPartyListInset;
+        road().click(left + 20.0f, kPartyRowTop + 7.0f);
+        settle(40);
+        const Cell now = mTour.heroCell();
+        const Vec3 at = v.heroMovement.positionAt(1.0f);
+        if (now.x != cell.x || now.y != cell.y || std::abs(at.x - stood.x) > 1.0f || std::abs(at.y - stood.y) > 1.0f ||
+            v.heroMovement.following)
+        {
+            return "the click on the party list walked the hero from " + cellText(cell) + " to " + cellText(now);
+        }
+        // The pointer at the first row's right end, its arrow off the row.
+        road().pointAt(left + 45.0f, kPartyRowTop + 17.0f);
+        settle(2);
+        const Image shot = road().picture();
+        const Region row{"the hero's row lit under the pointer", left - 3.0f, kPartyRowTop, 50.0f, 19.0f, listGrey, 25};
+        return road().keep("social-party-list.png", shot, {row});
+    }
+
     std::string guild()
     {
         WorldScene& v = view();
@@ -1399,6 +1447,7 @@ std::vector<TourStep> npcTour(Road& road)
             step("social-trade", &NpcTour::trade),
             step("social-trade-guard", &NpcTour::tradeGuard),
             step("social-party", &NpcTour::party),
+            step("social-party-list", &NpcTour::partyList),
             step("social-guild", &NpcTour::guild),
             step("social-whisper", &NpcTour::whisper),
             step("npc-guild-created", &NpcTour::guildFounded)};
