@@ -437,9 +437,9 @@ void WorldScene::closeInteractionWindow(int action, bool flag, double time)
 
 void WorldScene::escapeKey()
 {
-    // The menu and the chat line hold the keyboard, and a window of an NPC talk or a trade is what the player
-    // looks at: Escape puts those away before it offers the way out of the game.
-    // (The windows' own closing plays their sounds.)
+    // The menu and the chat line hold the keyboard, the skill bar's open row waits for a choice, and a window of
+    // an NPC talk or a trade is what the player looks at: Escape puts those away before it offers the way out of
+    // the game. (The windows' own closing plays their sounds.)
     const std::int32_t action = firstFlagIndex(openInteractionWindows());
     if (gameMenu.visible)
     {
@@ -448,6 +448,10 @@ void WorldScene::escapeKey()
     else if (chatInput.open)
     {
         chatInput.close();
+    }
+    else if (skillBarOpen)
+    {
+        skillBarOpen = false;
     }
     else if (action != 0)
     {

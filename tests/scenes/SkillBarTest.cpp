@@ -196,6 +196,38 @@ TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrTheChatLineIsOpen)
     }
 }
 
+// The open row waits for a choice: Escape puts it away and opens no menu. While the menu is open the digits
+// choose nothing.
+TEST(SkillBar, escapeClosesTheOpenRowFirstAndDigitsWaitWhileTheMenuIsOpen)
+{
+    SkillScene s;
+    s.learn({1, 2, 19});
+    s.scene->skillList.optionBlock[1] = 19;
+    WorldScene& scene = *s.scene;
+    const auto press = [&](std::size_t key)
+    {
+        Input input;
+        input.pressed[key] = true;
+        input.held[key] = true;
+        scene.handleInput(input, s.kit.frame());
+    };
+
+    scene.skillBarOpen = true;
+    press(keys::kEscape);
+    EXPECT_FALSE(scene.skillBarOpen);
+    EXPECT_FALSE(scene.gameMenu.visible);
+    EXPECT_EQ(s.kit.audio.takeRecorded().size(), 1u) << "the click of a closing";
+
+    press(keys::kEscape);
+    ASSERT_TRUE(scene.gameMenu.visible);
+    press(static_cast<std::size_t>(digitKey(1)));
+    EXPECT_EQ(scene.skillList.selectedSlot, 0) << "a digit behind the menu";
+    press(keys::kEscape);
+    ASSERT_FALSE(scene.gameMenu.visible);
+    press(static_cast<std::size_t>(digitKey(1)));
+    EXPECT_EQ(scene.skillList.selectedSlot, 2);
+}
+
 TEST(SkillBar, drawsTheCurrentIconWithItsDigitAndTheOpenRow)
 {
     SkillScene s;

@@ -58,6 +58,13 @@ constexpr float kPickUpReach = 150.0f;
 constexpr int kLeftHand = 1;
 // The server's options put the self skill on key 3.
 constexpr int kSelfSkill = 48;
+// The skill bar's button in the middle of the HUD, and the row of skills it opens above the bar: its middle and
+// the half width of a square within it.
+constexpr float kSkillButtonX = 320.0f;
+constexpr float kSkillButtonY = 460.0f;
+constexpr float kButtonMiddleX = 320.0f;
+constexpr float kSkillRowMiddleY = 388.0f;
+constexpr float kSkillRowMiddleHalf = 16.0f;
 // The HUD's experience bar: its left end, its full length and its middle row.
 constexpr float kBarX = 221.0f;
 constexpr float kBarLength = 198.0f;
@@ -339,6 +346,65 @@ std::string skillStep(Tour& tour)
     }
     tour.pass(8);
     return effectShown(tour, "world-skill.png", "the skill's effect");
+}
+
+// The skill bar's button opens the row of the learned skills above the bar; Escape puts the row away and opens no
+// game menu; with the menu opened after it, a digit chooses no skill behind it.
+std::string skillRowStep(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    const Image before = tour.restingShot();
+    tour.road().click(kSkillButtonX, kSkillButtonY);
+    if (!tour.road().waitFor([&] { return v.skillBarOpen; }, 60))
+    {
+        return "the skill bar's button opened no row";
+    }
+    tour.pass(5);
+    const Image open = tour.restingShot();
+    // The row: a cell of 32 x 36 for each skill, side by side around the middle.
+    const float half = std::min(16.0f * static_cast<float>(v.skillList.count()), kSkillRowMiddleHalf);
+    const int shown = changedAround(before, open, kButtonMiddleX, kSkillRowMiddleY, half);
+    const int all = pixelsAround(open, kButtonMiddleX, kSkillRowMiddleY, half);
+    if (shown * 2 < all)
+    {
+        return "only " + std::to_string(shown) + " of " + std::to_string(all) + " pixels changed where the row shows";
+    }
+    tour.run().press(keys::kEscape);
+    if (!tour.road().waitFor([&] { return !v.skillBarOpen; }, 60))
+    {
+        return "Escape left the skill row open";
+    }
+    tour.pass(5);
+    if (v.gameMenu.visible)
+    {
+        return "Escape opened the game menu as it put the skill row away";
+    }
+    const Image closed = tour.restingShot();
+    const int left = changedAround(before, closed, kButtonMiddleX, kSkillRowMiddleY, half);
+    if (left * 4 > all)
+    {
+        return "the row's place still differs in " + std::to_string(left) + " of " + std::to_string(all) +
+               " pixels after Escape";
+    }
+    const int skill = v.skillList.currentSkill();
+    tour.run().press(keys::kEscape);
+    if (!tour.road().waitFor([&] { return v.gameMenu.visible; }, 60))
+    {
+        return "the second Escape did not open the game menu";
+    }
+    tour.run().press(keys::digit(1));
+    tour.pass(5);
+    const int behindMenu = v.skillList.currentSkill();
+    tour.run().press(keys::kEscape);
+    if (!tour.road().waitFor([&] { return !v.gameMenu.visible; }, 60))
+    {
+        return "Escape did not close the game menu";
+    }
+    if (behindMenu != skill)
+    {
+        return "key 1 chose the skill " + std::to_string(behindMenu) + " behind the game menu";
+    }
+    return tour.road().keep("world-skill-row.png", closed, {heroArmour(tour)});
 }
 
 // The cell a point of the ground lies in.
@@ -804,6 +870,7 @@ std::vector<TourStep> worldTour(Road& road)
             step("world-kill", killStep),
             step("world-pickup", pickupStep),
             step("world-skill", skillStep),
+            step("world-skill-row", skillRowStep),
             step("world-equip", equipStep),
             step("world-potion", potionStep),
             step("world-chat", chatStep),
