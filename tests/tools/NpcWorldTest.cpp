@@ -294,17 +294,22 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     EXPECT_EQ(moneyOf(bought), money - rules::buyPrice(rules::kEventTicket));
     EXPECT_EQ(heroState().items.count(kNpcBag + 2), 1u);
 
-    // Too little money, or no room: refused.
+    // Too little money, or no room: refused, and a line in the chat says which.
     heroState().money = 10;
     bought = send(buildBuyItem(4));
-    ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent}));
+    ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent, Kind::Notice}));
     EXPECT_EQ(bought[0].npc.value, 255);
+    EXPECT_EQ(bought[1].noticeType, 1);
+    EXPECT_EQ(bought[1].noticeText, "You have too little money for that.");
     heroState().money = 100'000;
     for (int slot = kNpcBag; slot < kNpcBag + 64; ++slot)
     {
         give(slot, item(rules::kHealingPotion));
     }
-    EXPECT_EQ(npcEvent(send(buildBuyItem(0)), NpcEventKind::BuyAnswer)->value, 255);
+    bought = send(buildBuyItem(0));
+    ASSERT_EQ(kindsOf(bought), (std::vector<Kind>{Kind::NpcEvent, Kind::Notice}));
+    EXPECT_EQ(bought[0].npc.value, 255);
+    EXPECT_EQ(bought[1].noticeText, "Your bag has no room for that.");
     EXPECT_EQ(npcEvent(send(buildBuyItem(99)), NpcEventKind::BuyAnswer)->value, 255) << "no good there";
 
     // Selling: a third of the price; the sword in the hand must come off first.

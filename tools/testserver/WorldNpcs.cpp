@@ -134,10 +134,12 @@ Handled buy(GameWorld& world, WorldPlayer& player, const Request& request)
     const int type = rules::itemType(good->item);
     const std::uint32_t price = rules::buyPrice(type);
     const std::optional<int> slot = bagPlace(hero, type);
-    // Too little money or no room: refused.
+    // Too little money or no room: refused. The answer has no room for a reason, so a line in the chat gives it.
     if (hero.money < price || !slot)
     {
         world.send(player, buyAnswerFrame(kRefused, good->item));
+        world.send(player, noticeFrame(1, hero.money < price ? "You have too little money for that."
+                                                             : "Your bag has no room for that."));
         return Handled::Done;
     }
     hero.money -= price;
