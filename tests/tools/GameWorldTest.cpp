@@ -28,6 +28,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -711,6 +712,86 @@ TEST_F(WorldFixture, aMonsterThatFightsTheHeroStandsToFightAndKeepsItsOwnPace)
                       [](const SessionEvent& e) { return e.kind == Kind::Hit && e.hit.targetId == kHeroId; });
     EXPECT_GE(blows, kFight / seeing.kind->attackMs);
     EXPECT_LE(blows, 1 + kFight / seeing.kind->attackMs);
+}
+
+TEST_F(WorldFixture, aMonsterAHeroGoesForWaitsAndTheOthersRoamSlowlyEnoughToBeClicked)
+{
+    enter();
+    // Left alone (the hero in town), each roaming monster steps now and then, never sooner than the pause after
+    // its last step.
+    stand({rules::kTownX, rules::kTownY});
+    std::map<std::uint16_t, Cell> cells;
+    std::map<std::uint16_t, Millis> lastStep;
+    std::map<std::uint16_t, int> steps;
+    constexpr Millis kWatch = 120'000;
+    for (Millis t = 0; t < kWatch; t += 250)
+    {
+        advance(250);
+        for (const Monster& m : world->monsters)
+        {
+            const auto [seen, first] = cells.try_emplace(m.id, m.cell);
+            if (first || seen->second == m.cell || m.dead)
+            {
+                continue;
+            }
+            seen->second = m.cell;
+            if (const auto last = lastStep.find(m.id); last != lastStep.end())
+            {
+                EXPECT_GE(now - last->second, rules::kRoamPauseMinMs) << "monster " << m.id;
+            }
+            lastStep[m.id] = now;
+            ++steps[m.id];
+        }
+    }
+    for (const Monster& m : world->monsters)
+    {
+        if (m.kind->roam > 0)
+        {
+            EXPECT_GE(steps[m.id], static_cast<int>(kWatch / rules::kRoamPauseMaxMs) - 1) << "monster " << m.id;
+        }
+    }
+
+    // A monster due to step: one the hero walks at or swings at from afar stands while the hero comes; one the
+    // hero walks past steps as it would.
+    struct Case
+    {
+        const char* what;
+        std::function<OutgoingPacket(WorldFixture&)> request;
+        bool stands;
+    };
+    const Cell at{141, 124};
+    const Case cases[] = {
+        {"a walk onto its cell", [&](WorldFixture& f) { return walkTo(f, at); }, true},
+        {"a walk to the cell beside it",
+         [&](WorldFixture& f) {
+             return walkTo(f, {at.x - 1, at.y});
+         },
+         true},
+        {"a blow from too far", [](WorldFixture&) { return buildAttackHit(kNearMonster, 3); }, true},
+        {"a walk that ends two cells away",
+         [&](WorldFixture& f) {
+             return walkTo(f, {at.x - 2, at.y});
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Monster& monster = *world->monster(kNearMonster);
+        monster.cell = at;
+        monster.target.reset();
+        monster.calmUntil = 0;
+        monster.nextMove = now;
+        stand({at.x - 4, at.y});
+        request(c.request(*this));
+        bool moved = false;
+        for (Millis t = 0; t < rules::kCalmAfterBlowMs - 250; t += 250)
+        {
+            advance(250);
+            moved = moved || !(world->monster(kNearMonster)->cell == at);
+        }
+        EXPECT_EQ(moved, !c.stands);
+    }
 }
 
 TEST(WorldRulesTest, noMonsterThatGoesForHeroesReachesAnArrivalCell)

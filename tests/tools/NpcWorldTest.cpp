@@ -1,6 +1,8 @@
 // The demo world's NPCs and its companion, read by the client's own dispatcher: requests built by the client's
 // builders go in, every answer frame goes through the session's message chain, and the session events that come
 // out are checked. The companion thinks on the world's clock, which is the test's; nothing waits.
+#include "data/Inventory.hpp"
+#include "data/ItemRules.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace zq
@@ -321,19 +325,104 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     EXPECT_EQ(heroState().items.count(kNpcBag + 2), 0u);
     EXPECT_EQ(npcEvent(send(buildSellItem(0)), NpcEventKind::SellAnswer)->value, 0);
 
-    // Repair: the worn sword back to its full durability, three coins a point.
-    heroState().items[0][2] = 5;
-    const std::uint32_t before = heroState().money;
-    const std::vector<SessionEvent> repaired = send(buildRepairItem(255, 0));
-    ASSERT_EQ(kindsOf(repaired), (std::vector<Kind>{Kind::ItemDurability, Kind::NpcEvent}));
-    EXPECT_EQ(repaired[0].durability.slot, 0);
-    EXPECT_EQ(repaired[0].durability.durability, rules::maxDurability(rules::kShortSword));
-    EXPECT_EQ(static_cast<std::uint32_t>(repaired[1].npc.amount), before - 15 * rules::kRepairPerPoint);
-    EXPECT_EQ(npcEvent(send(buildRepairItem(255, 0)), NpcEventKind::RepairAnswer)->amount, 0) << "nothing worn";
-
     // Away from the shop nothing is sold.
     send(buildCloseNpcDialog());
     EXPECT_EQ(npcEvent(send(buildBuyItem(0)), NpcEventKind::BuyAnswer)->value, 255);
+}
+
+TEST_F(NpcFixture, theSmithRepairsAtTheClientsQuoteAndRefusesWhatTheHeroCannotPay)
+{
+    // The worn items: the sword in the hand at 5 of 20, a cap +4 at 20 of its 24 (what the client's tooltip
+    // quotes 5 for), and a potion in the bag, whose durability byte is its count and never repaired.
+    constexpr int kHelm = 2;
+    const ItemCode wornSword = item(rules::kShortSword, 0, 5);
+    const ItemCode wornCap = item(rules::kLeatherCap, 4, 20);
+    struct Case
+    {
+        const char* name;
+        std::uint8_t slot;
+        std::uint32_t money;
+        std::uint32_t quote;       // what the client shows: the repair-all line or the item's repair tooltip
+        std::vector<int> repaired; // the slots that come back whole
+    };
+    const Case cases[] = {
+        {"all", 255, 1000, 31 + 5, {0, kHelm}},
+        {"the cap alone", kHelm, 1000, 5, {kHelm}},
+        {"all, with the money it costs", 255, 36, 36, {0, kHelm}},
+        {"all, one coin short", 255, 35, 36, {}},
+        {"the potion", kNpcBag, 1000, 0, {}},
+    };
+    const std::vector<PriceEntry> prices = npcEvent(talk(rules::kMerchant), NpcEventKind::PriceList)->prices;
+    const std::vector<ItemDefinition> table = demodata::demoItems();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        give(0, wornSword);
+        give(kHelm, wornCap);
+        heroState().money = c.money;
+        Inventory bag{ItemDefinitions(table), nullptr};
+        for (const auto& [slot, bytes] : heroState().items)
+        {
+            ASSERT_TRUE(bag.put(slot, bytes));
+        }
+        // The client's quote, from its own inventory and the price list the shop sent: the repair-all line, or
+        // an item's repair tooltip (none for what does not wear).
+        const ItemPrices listed{prices, {}};
+        const ItemStats* one = c.slot == 255 ? nullptr : bag.item(c.slot);
+        const std::int64_t quote = one == nullptr ? repairAllCost(bag, listed, false)
+                                   : showsDurability(one->type)
+                                       ? one->repairCost(*bag.items.find(one->type), listed, nullptr, false)
+                                       : 0;
+        EXPECT_EQ(quote, c.quote);
+
+        const std::vector<SessionEvent> answer = send(buildRepairItem(c.slot, 0));
+        const NpcEvent* repairAnswer = npcEvent(answer, NpcEventKind::RepairAnswer);
+        ASSERT_NE(repairAnswer, nullptr);
+        std::vector<int> repaired;
+        for (const SessionEvent& e : answer)
+        {
+            if (e.kind == Kind::ItemDurability)
+            {
+                repaired.push_back(e.durability.slot);
+                EXPECT_EQ(
+                    e.durability.durability,
+                    bag.item(e.durability.slot)->maxDurability(*bag.items.find(bag.item(e.durability.slot)->type)));
+            }
+        }
+        EXPECT_EQ(repaired, c.repaired);
+        if (c.repaired.empty())
+        {
+            // Refused: the answer without money, and nothing changed.
+            EXPECT_EQ(repairAnswer->amount, 0);
+            EXPECT_EQ(heroState().money, c.money);
+            EXPECT_EQ(heroState().items.at(0), wornSword);
+            EXPECT_EQ(heroState().items.at(kHelm), wornCap);
+            continue;
+        }
+        const std::uint32_t left = c.money - c.quote;
+        EXPECT_EQ(heroState().money, left);
+        // The answer's money is the money left; none left comes as the money update, since 0 reads "unchanged".
+        EXPECT_EQ(static_cast<std::uint32_t>(repairAnswer->amount), left);
+        if (left == 0)
+        {
+            EXPECT_EQ(moneyOf(answer), 0u);
+            EXPECT_NE(npcEvent(answer, NpcEventKind::VaultMoney), nullptr);
+        }
+        for (const int slot : c.repaired)
+        {
+            EXPECT_EQ(heroState().items.at(slot)[2],
+                      bag.item(slot)->maxDurability(*bag.items.find(bag.item(slot)->type)));
+        }
+    }
+
+    // Whole again, or away from the smith: nothing to do.
+    give(0, rules::itemCode(rules::kShortSword, 0, 0, 20));
+    give(kHelm, rules::itemCode(rules::kLeatherCap, 4, 0, 24));
+    EXPECT_EQ(npcEvent(send(buildRepairItem(255, 0)), NpcEventKind::RepairAnswer)->amount, 0);
+    give(0, wornSword);
+    send(buildCloseNpcDialog());
+    EXPECT_EQ(npcEvent(send(buildRepairItem(255, 0)), NpcEventKind::RepairAnswer)->amount, 0);
+    EXPECT_EQ(heroState().items.at(0), wornSword);
 }
 
 TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
@@ -523,9 +612,74 @@ TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWan
     EXPECT_EQ(events[0].deleted.slot, kNpcBag + 20);
     EXPECT_EQ(events[2].questStateChange[1] & 3, rules::kQuestDone);
 
-    // All done: the giver talks about the first again; answers away from the giver are not taken.
+    // All done: the giver talks about the first again.
     EXPECT_EQ(talk(rules::kQuestGiver)[0].questStateChange[0], rules::kKillQuest);
-    send(buildCloseNpcDialog());
+}
+
+TEST_F(NpcFixture, anAnswerInTheQuestDialogReachesTheQuestGiverWhileTheHeroStandsWithinReach)
+{
+    // The client closes the dialog of a talk with the close request of its next walk; the dialog of a talk sent
+    // just before that walk opens after the close went out (talk, walk, close, and then the talk's answer), so the
+    // dialog the player answers in may belong to a talk the server has ended.
+    const Monster& giver = *world->monster(npcOf(rules::kQuestGiver));
+    const Cell beside{giver.cell.x + 1, giver.cell.y};
+    const Cell nearby{giver.cell.x + 3, giver.cell.y + 1};
+    const auto walkTo = [&](Cell to)
+    {
+        const Cell from = heroState().cell;
+        const std::vector<std::uint8_t> xs{static_cast<std::uint8_t>(from.x), static_cast<std::uint8_t>(to.x)};
+        const std::vector<std::uint8_t> ys{static_cast<std::uint8_t>(from.y), static_cast<std::uint8_t>(to.y)};
+        send(buildWalk(xs, ys, to.x, to.y));
+    };
+    struct Case
+    {
+        const char* requests;
+        std::function<void()> before; // what goes out after the talk, before the answer
+        bool taken;
+    };
+    const Case cases[] = {
+        {"talk, answer", [] {}, true},
+        {"talk, walk, close, answer",
+         [&]
+         {
+             walkTo(nearby);
+             send(buildCloseNpcDialog());
+         },
+         true},
+        {"talk, talk, walk, close, answer",
+         [&]
+         {
+             send(buildTalkToNpc(giver.id));
+             walkTo(nearby);
+             send(buildCloseNpcDialog());
+         },
+         true},
+        {"talk, a walk out of reach, close, answer",
+         [&]
+         {
+             stand({giver.cell.x + rules::kTalkReach + 1, giver.cell.y});
+             send(buildCloseNpcDialog());
+         },
+         false},
+        {"talk, a talk to the smith, answer", [&] { talk(rules::kMerchant); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.requests);
+        dealingsOf(*world, heroState()).questStates.fill(0xFF);
+        stand(beside);
+        send(buildTalkToNpc(giver.id));
+        c.before();
+        const std::vector<SessionEvent> answered = send(questAnswerRequest(rules::kKillQuest, 1));
+        EXPECT_EQ(findEvent(answered, Kind::QuestStateChange) != nullptr, c.taken);
+        const std::uint8_t state = dealingsOf(*world, heroState()).questStates[rules::kKillQuest / 4];
+        EXPECT_EQ((state >> (2 * (rules::kKillQuest % 4)) & 3) == rules::kQuestUnderWay, c.taken);
+    }
+    // An answer with no quest dialog shown is heard by no one, even beside the giver.
+    world->leave(kNpcHeroId);
+    enter();
+    dealingsOf(*world, heroState()).questStates.fill(0xFF);
+    stand(beside);
     EXPECT_TRUE(send(questAnswerRequest(rules::kKillQuest, 1)).empty());
 }
 

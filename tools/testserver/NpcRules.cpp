@@ -1,25 +1,14 @@
 // The demo world's NPC and companion values.
 #include "tools/testserver/NpcRules.hpp"
 
-#include "tools/demodata/DemoData.hpp"
+#include "data/ItemRules.hpp"
+#include "data/ItemStats.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace zq::testserver::rules
 {
-
-namespace
-{
-
-const ItemDefinition* definition(int type)
-{
-    static const std::vector<ItemDefinition> items = demodata::demoItems();
-    return type >= 0 && static_cast<std::size_t>(type) < items.size() && !items[type].name.empty()
-               ? &items[static_cast<std::size_t>(type)]
-               : nullptr;
-}
-
-} // namespace
 
 NpcRole npcRole(std::uint8_t type)
 {
@@ -69,7 +58,7 @@ std::vector<BoxEntry> shopGoods()
 
 std::uint32_t buyPrice(int type)
 {
-    const ItemDefinition* d = definition(type);
+    const ItemDefinition* d = itemDefinition(type);
     return d != nullptr ? d->money : 0;
 }
 
@@ -78,11 +67,29 @@ std::uint32_t sellPrice(int type)
     return buyPrice(type) / 3;
 }
 
-int maxDurability(int type)
+std::vector<PriceEntry> shopPrices()
 {
-    const ItemDefinition* d = definition(type);
-    constexpr int kFirstUnworn = 12 * 32;
-    return d != nullptr && type < kFirstUnworn ? d->durability : 0;
+    std::vector<PriceEntry> prices;
+    for (const BoxEntry& good : shopGoods())
+    {
+        const int type = itemType(good.item);
+        prices.push_back({type, -1, buyPrice(type), sellPrice(type)});
+    }
+    return prices;
+}
+
+std::uint32_t repairCost(const ItemCode& item, bool selfRepair)
+{
+    const int type = itemType(item);
+    const ItemDefinition* definition = itemDefinition(type);
+    if (definition == nullptr || !showsDurability(type))
+    {
+        return 0;
+    }
+    static const ItemPrices prices{shopPrices(), {}};
+    const std::int64_t cost =
+        decodeItem(item, *definition, nullptr).repairCost(*definition, prices, nullptr, selfRepair);
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(cost, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 Vault startingVault()

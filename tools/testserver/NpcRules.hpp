@@ -3,6 +3,7 @@
 // tools/testserver/README.md lists them.
 #pragma once
 
+#include "data/ItemPrices.hpp"
 #include "tools/testserver/NpcWorld.hpp"
 #include "tools/testserver/WorldRules.hpp"
 
@@ -46,11 +47,12 @@ std::vector<BoxEntry> shopGoods();
 /// not deal in it.
 std::uint32_t buyPrice(int type);
 std::uint32_t sellPrice(int type);
-/// The most wear an item of the type takes (the item table's durability); 0 for what does not wear (potions,
-/// jewels, tickets), whose durability byte counts a stack.
-int maxDurability(int type);
-/// What a repair costs for each point of durability.
-inline constexpr std::uint32_t kRepairPerPoint = 3;
+/// The shop's price list, as it sends it with its goods.
+std::vector<PriceEntry> shopPrices();
+/// What the shop asks for repairing the item: the client's own rule over the shop's price list, so that the
+/// shop charges what the client quoted (`selfRepair`: the client's higher price for a hero's own repair). 0 for
+/// an item that is whole or does not wear (a stack, whose durability byte is its count).
+std::uint32_t repairCost(const ItemCode& item, bool selfRepair);
 
 /// What a hero's vault holds before its first visit: a cap +3 in its first cell and 1000 coins.
 Vault startingVault();

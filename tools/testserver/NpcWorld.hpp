@@ -123,6 +123,10 @@ struct NpcWorld
 {
     std::map<std::string, HeroDealings> dealings;
     std::map<std::uint16_t, NpcTalk> talks;
+    /// By connection: the quest giver whose dialog it was sent last. Its answers are taken after the talk ended
+    /// too, while the hero stands within reach: a client closes the dialog of the talk before with the close
+    /// request of a walk, and the next talk's dialog, whose opening crossed that close, is open on its side.
+    std::map<std::uint16_t, std::uint16_t> questDialogs;
     std::vector<Trade> trades;
     std::map<std::uint16_t, std::uint16_t> partyInvites;  ///< the invited player and who invited it
     std::map<std::uint16_t, std::uint16_t> guildRequests; ///< the guild master asked and who asked

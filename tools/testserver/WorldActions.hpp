@@ -15,6 +15,10 @@ namespace zq::testserver
 /// The hero strikes a monster: those who see it see the hit, or its death and what it drops; the hero gets the
 /// kill's experience (and the level it reaches). The monster turns on the hero.
 void damageMonster(GameWorld& world, WorldPlayer& attacker, Monster& monster, std::int32_t damage);
+/// The living monsters on or beside the cell stand where they are for a while: a hero walks at them, or swings
+/// or casts at one, and a monster that stepped aside meanwhile would turn the player's click into a walk with no
+/// blow.
+void holdMonstersAt(GameWorld& world, std::uint8_t map, Cell cell);
 /// A monster turns to a hero and strikes it with its kind's damage.
 void strikeHero(GameWorld& world, Monster& monster, WorldPlayer& target);
 /// A monster strikes a hero: the hero and those who see it see the hit, or the hero's death.

@@ -51,7 +51,13 @@ bool spend(GameWorld& world, WorldPlayer& player, const rules::SkillRule& skill)
 Handled attack(GameWorld& world, WorldPlayer& player, const Request& request)
 {
     Monster* m = foe(world, player, request.index(3));
-    if (m == nullptr || cellDistance(m->cell, player.hero->cell) > rules::kMeleeReach)
+    if (m == nullptr)
+    {
+        return Handled::Done;
+    }
+    // Swung at from too far, it waits for the hero to step up.
+    holdMonstersAt(world, m->map, m->cell);
+    if (cellDistance(m->cell, player.hero->cell) > rules::kMeleeReach)
     {
         return Handled::Done;
     }
@@ -78,6 +84,10 @@ Handled castSkill(GameWorld& world, WorldPlayer& player, const Request& request)
         return Handled::Done;
     }
     Monster* m = foe(world, player, target);
+    if (m != nullptr)
+    {
+        holdMonstersAt(world, m->map, m->cell);
+    }
     // The client reaches a fifth further than the skill's range.
     if (m == nullptr || cellDistance(m->cell, player.hero->cell) > rule->reach + 1 || !spend(world, player, *rule))
     {

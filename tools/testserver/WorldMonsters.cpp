@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace zq::testserver
 {
@@ -100,17 +101,40 @@ void roam(GameWorld& world, Monster& m)
     {
         return;
     }
-    std::uniform_int_distribution<int> pause(2, 5);
-    m.nextMove = world.now() + m.kind->stepMs * static_cast<std::uint64_t>(pause(world.random()));
-    std::uniform_int_distribution<int> offset(-1, 1);
-    const Cell c{m.cell.x + offset(world.random()), m.cell.y + offset(world.random())};
-    if (!(c == m.cell) && cellDistance(c, m.spawn) <= m.kind->roam && mayStand(world, m, c))
+    std::uniform_int_distribution<std::uint64_t> pause(rules::kRoamPauseMinMs, rules::kRoamPauseMaxMs);
+    m.nextMove = world.now() + pause(world.random());
+    // One of the neighbouring cells it may stand on within its ground, so that every pause ends in a step.
+    std::vector<Cell> choices;
+    for (int dy = -1; dy <= 1; ++dy)
     {
-        step(world, m, c);
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const Cell c{m.cell.x + dx, m.cell.y + dy};
+            if (!(c == m.cell) && cellDistance(c, m.spawn) <= m.kind->roam && mayStand(world, m, c))
+            {
+                choices.push_back(c);
+            }
+        }
+    }
+    if (!choices.empty())
+    {
+        std::uniform_int_distribution<std::size_t> pick(0, choices.size() - 1);
+        step(world, m, choices[pick(world.random())]);
     }
 }
 
 } // namespace
+
+void holdMonstersAt(GameWorld& world, std::uint8_t map, Cell cell)
+{
+    for (Monster& m : world.monsters)
+    {
+        if (!m.dead && !m.kind->npc && m.map == map && cellDistance(m.cell, cell) <= 1)
+        {
+            m.calmUntil = std::max(m.calmUntil, world.now() + rules::kCalmAfterBlowMs);
+        }
+    }
+}
 
 void monstersStep(GameWorld& world)
 {

@@ -77,6 +77,8 @@ Handled walk(GameWorld& world, WorldPlayer& player, const Request& request)
     }
     hero.path = path;
     moveHero(world, player, path.back(), finalDirection);
+    // A walk that ends at a monster is the client's way to an attack: the monster waits for the blow.
+    holdMonstersAt(world, hero.map, path.back());
     return Handled::Done;
 }
 

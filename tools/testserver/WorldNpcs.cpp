@@ -64,6 +64,11 @@ Handled talk(GameWorld& world, WorldPlayer& player, const Request& request)
     endNpcTalk(world, player);
     const NpcRole role = rules::npcRole(npc->kind->type);
     world.npcs.talks[player.id] = NpcTalk{npc->id, role, false};
+    if (role != NpcRole::Quests)
+    {
+        // A talk to another NPC closed the quest dialog on the client's side.
+        world.npcs.questDialogs.erase(player.id);
+    }
     HeroDealings& mine = dealingsOf(world, *player.hero);
     switch (role)
     {
@@ -72,11 +77,10 @@ Handled talk(GameWorld& world, WorldPlayer& player, const Request& request)
         world.send(player, npcWindowFrame(kShopWindow));
         world.send(player, npcItemListFrame(kShopList, rules::shopGoods()));
         std::vector<PriceRow> prices;
-        for (const BoxEntry& good : rules::shopGoods())
+        for (const PriceEntry& price : rules::shopPrices())
         {
-            const int type = rules::itemType(good.item);
-            prices.push_back({type, -1, static_cast<std::int32_t>(rules::buyPrice(type)),
-                              static_cast<std::int32_t>(rules::sellPrice(type))});
+            prices.push_back({price.type, price.level, static_cast<std::int32_t>(price.buyPrice),
+                              static_cast<std::int32_t>(price.sellPrice)});
         }
         world.send(player, priceListFrame(prices));
         break;
@@ -171,34 +175,43 @@ Handled repair(GameWorld& world, WorldPlayer& player, const Request& request)
 {
     HeroState& hero = *player.hero;
     const int which = request.u8(3);
+    const bool selfRepair = request.u8(4) != 0;
     if (talkWith(world, player, NpcRole::Shop) == nullptr)
     {
         world.send(player, repairAnswerFrame(0));
         return Handled::Done;
     }
-    std::vector<std::pair<int, int>> worn; // slot, durability it comes back to
+    // The price of each worn item is what the client quoted for it, and the sum what its "repair all" showed.
+    std::vector<int> worn;
     std::uint32_t cost = 0;
     for (const auto& [slot, item] : hero.items)
     {
-        const int most = rules::maxDurability(rules::itemType(item));
-        if ((which == kAllItems || which == slot) && item[2] < most)
+        const std::uint32_t price = which == kAllItems || which == slot ? rules::repairCost(item, selfRepair) : 0;
+        if (price != 0)
         {
-            worn.emplace_back(slot, most);
-            cost += static_cast<std::uint32_t>(most - item[2]) * rules::kRepairPerPoint;
+            worn.push_back(slot);
+            cost += price;
         }
     }
+    // Nothing worn, or too little money: the answer with no money leaves everything as it was.
     if (worn.empty() || hero.money < cost)
     {
         world.send(player, repairAnswerFrame(0));
         return Handled::Done;
     }
     hero.money -= cost;
-    for (const auto& [slot, most] : worn)
+    for (const int slot : worn)
     {
-        hero.items[slot][2] = static_cast<std::uint8_t>(most);
-        world.send(player, durabilityFrame(static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(most), false));
+        ItemCode& item = hero.items[slot];
+        item[2] = rules::fullDurability(item);
+        world.send(player, durabilityFrame(static_cast<std::uint8_t>(slot), item[2], false));
     }
     world.send(player, repairAnswerFrame(hero.money));
+    if (hero.money == 0)
+    {
+        // The repair answer's 0 reads as "unchanged": the money update says that none is left.
+        world.send(player, moneyUpdateFrame(world, hero));
+    }
     return Handled::Done;
 }
 

@@ -112,10 +112,22 @@ void advance(GameWorld& world, WorldPlayer& player, std::uint8_t quest)
     }
 }
 
+// Whether the hero's answer reaches a quest giver: the one it talks with, or the one whose dialog it was shown last
+// and still stands within reach of.
+bool heardByQuestGiver(GameWorld& world, const WorldPlayer& player)
+{
+    if (talkWith(world, player, NpcRole::Quests) != nullptr)
+    {
+        return true;
+    }
+    const auto shown = world.npcs.questDialogs.find(player.id);
+    return shown != world.npcs.questDialogs.end() && npcToTalkTo(world, player, shown->second) != nullptr;
+}
+
 Handled questAnswer(GameWorld& world, WorldPlayer& player, const Request& request)
 {
     const std::uint8_t quest = request.u8(3);
-    if (talkWith(world, player, NpcRole::Quests) == nullptr || request.u8(4) != kAccept)
+    if (!heardByQuestGiver(world, player) || request.u8(4) != kAccept)
     {
         world.log("game: " + player.hero->name + "'s answer to quest " + std::to_string(quest) + " taken by no one");
         return Handled::Done;
@@ -141,6 +153,10 @@ void talkQuests(GameWorld& world, WorldPlayer& player)
     const auto open = std::find_if(rules::kQuestOrder.begin(), rules::kQuestOrder.end(),
                                    [&](std::uint8_t q) { return stateOf(mine, q) != rules::kQuestDone; });
     const std::uint8_t quest = open != rules::kQuestOrder.end() ? *open : rules::kQuestOrder.front();
+    if (const NpcTalk* talk = talkWith(world, player, NpcRole::Quests))
+    {
+        world.npcs.questDialogs[player.id] = talk->npc;
+    }
     world.send(player, questStateFrame(quest, stateByte(mine, quest)));
 }
 

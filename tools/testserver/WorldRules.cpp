@@ -55,14 +55,6 @@ constexpr int kShield = 6 * 32 + 0;
 constexpr int kSword = 0;
 constexpr int kJewel = 14 * 32 + 13;
 
-// The demo's item table entry of a type, none for a type it lacks.
-const ItemDefinition* definitionOf(int type)
-{
-    static const std::vector<ItemDefinition> items = demodata::demoItems();
-    const bool known = type >= 0 && static_cast<std::size_t>(type) < items.size() && items[type].width > 0;
-    return known ? &items[static_cast<std::size_t>(type)] : nullptr;
-}
-
 std::uint8_t levelCode(int level)
 {
     static constexpr std::array<int, 8> kLevels{0, 3, 5, 7, 8, 9, 10, 11};
@@ -223,7 +215,7 @@ std::int32_t wornDefence(std::span<const std::optional<ItemCode>> equipment)
     std::int32_t defence = 0;
     for (const std::optional<ItemCode>& item : equipment)
     {
-        if (const ItemDefinition* definition = item ? definitionOf(itemType(*item)) : nullptr)
+        if (const ItemDefinition* definition = item ? itemDefinition(itemType(*item)) : nullptr)
         {
             defence += decodeItem(*item, *definition, nullptr).stats[3];
         }
@@ -236,12 +228,11 @@ std::int32_t monsterDamage(const MonsterKind& kind, std::int32_t heroDefence)
     return std::max(1, kind.damage - heroDefence);
 }
 
-std::uint8_t fullDurability(int type, int level)
+std::uint8_t fullDurability(const ItemCode& item)
 {
-    const ItemDefinition* definition = definitionOf(type);
+    const ItemDefinition* definition = itemDefinition(itemType(item));
     return definition != nullptr
-               ? static_cast<std::uint8_t>(
-                     decodeItem(itemCode(type, level, 0, 0), *definition, nullptr).maxDurability(*definition))
+               ? static_cast<std::uint8_t>(decodeItem(item, *definition, nullptr).maxDurability(*definition))
                : 0;
 }
 
@@ -250,7 +241,11 @@ Drop dropOf(std::uint32_t kill)
     switch (kill % 4)
     {
     case 0:
-        return {itemCode(kShield, 3, kLuck | kOption, fullDurability(kShield, 3)), 0};
+    {
+        ItemCode shield = itemCode(kShield, 3, kLuck | kOption, 0);
+        shield[2] = fullDurability(shield);
+        return {shield, 0};
+    }
     case 1:
         return {moneyCode(1500), 1500};
     case 2:
@@ -258,6 +253,13 @@ Drop dropOf(std::uint32_t kill)
     default:
         return {itemCode(kHealingPotion, 0, 0, 1), 0};
     }
+}
+
+const ItemDefinition* itemDefinition(int type)
+{
+    static const std::vector<ItemDefinition> items = demodata::demoItems();
+    const bool known = type >= 0 && static_cast<std::size_t>(type) < items.size() && items[type].width > 0;
+    return known ? &items[static_cast<std::size_t>(type)] : nullptr;
 }
 
 ItemCode itemCode(int type, int level, std::uint8_t flags, std::uint8_t durability)
@@ -286,7 +288,7 @@ int itemLevel(const ItemCode& item)
 
 ItemSize itemSize(int type)
 {
-    if (const ItemDefinition* definition = definitionOf(type))
+    if (const ItemDefinition* definition = itemDefinition(type))
     {
         return {definition->width, std::max<int>(1, definition->height)};
     }

@@ -9,6 +9,11 @@
 #include <optional>
 #include <span>
 
+namespace zq
+{
+struct ItemDefinition;
+}
+
 namespace zq::testserver
 {
 
@@ -48,8 +53,12 @@ inline constexpr int kPickUpReach = 2;
 inline constexpr int kDropReach = 3;
 inline constexpr int kWalkSlack = 3;
 
-/// A monster struck does not wander off for this long.
+/// A monster struck, walked at or swung at does not wander off for this long.
 inline constexpr std::uint64_t kCalmAfterBlowMs = 10000;
+/// A monster left alone steps to a neighbouring cell this long after its last step, at random within the
+/// bounds: slowly enough for a player to click it where it stands.
+inline constexpr std::uint64_t kRoamPauseMinMs = 5000;
+inline constexpr std::uint64_t kRoamPauseMaxMs = 9000;
 /// A monster's blow of this much makes the hero flinch (the hit flag).
 inline constexpr std::int32_t kFlinchDamage = 20;
 /// The action number the world shows for a monster's blow.
@@ -158,8 +167,9 @@ HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> ri
 std::int32_t wornDefence(std::span<const std::optional<ItemCode>> equipment);
 /// A monster's blow on a hero: its damage less the hero's defence, but at least 1.
 std::int32_t monsterDamage(const MonsterKind& kind, std::int32_t heroDefence);
-/// The most durability an item of the type and level has, as the client decodes it; what a drop comes with.
-std::uint8_t fullDurability(int type, int level);
+/// The most durability the item has, as the client decodes it (its level and excellent options count); what a
+/// drop comes with and what a repair restores.
+std::uint8_t fullDurability(const ItemCode& item);
 
 /// Potions: what using one gives back.
 inline constexpr std::uint32_t kHealingPotionLife = 40;
@@ -179,6 +189,8 @@ Drop dropOf(std::uint32_t kill);
 /// The four bytes of money on the ground: the amount's high bytes in bytes 1 and 2, its low byte apart.
 ItemCode moneyCode(std::uint32_t amount);
 
+/// The demo's item table entry of a type; null for a type the table lacks.
+const ItemDefinition* itemDefinition(int type);
 /// An item's four bytes: its type, level, flags (luck 0x04, option 0x01) and durability (a stack's count).
 ItemCode itemCode(int type, int level, std::uint8_t flags, std::uint8_t durability);
 /// An item's type from its bytes (byte 0, and bit 7 of byte 3 as bit 8), its level, and its size in the bag.

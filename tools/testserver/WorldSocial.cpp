@@ -722,6 +722,7 @@ void npcsLeave(GameWorld& world, std::uint16_t id)
         return;
     }
     endNpcTalk(world, *player);
+    world.npcs.questDialogs.erase(id);
     if (Trade* trade = tradeOf(world, id))
     {
         endTrade(world, *trade, kTradeCancelled);
