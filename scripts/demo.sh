@@ -111,6 +111,7 @@ launcher_group=""
 game_pid=""
 macro_game_pid=""
 settings_before=""
+heroes_before=""
 remember() {
     started_pids+=("$1")
     echo "$1" >>"$run/pids"
@@ -182,6 +183,14 @@ cleanup() {
         stop_process "${started_pids[i]}"
         wait "${started_pids[i]}" 2>/dev/null || true
     done
+    # The player's heroes come back once the servers, which write the file as the heroes change, have stopped.
+    if [ -n "$heroes_before" ]; then
+        if [ -f "$heroes_before" ]; then
+            mv -f "$heroes_before" "$demo/servers/heroes.txt"
+        else
+            rm -f "$demo/servers/heroes.txt"
+        fi
+    fi
     exit "$status"
 }
 trap cleanup EXIT
@@ -441,6 +450,17 @@ start_servers() {
     remember "$servers_pid"
     servers_started=$((servers_started + 1))
 }
+# The check and the soak meet the hero a new character has, at the level its character reached: the heroes file the
+# servers keep for a player's play (what each hero has) is set aside while they run and comes back when they end,
+# as the game's settings do. A run that was killed left the player's file aside and its own in its place.
+if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
+    heroes_before="$demo/servers/heroes.txt.before-demo"
+    if [ -f "$heroes_before" ]; then
+        rm -f "$demo/servers/heroes.txt"
+    elif [ -f "$demo/servers/heroes.txt" ]; then
+        mv -f "$demo/servers/heroes.txt" "$heroes_before"
+    fi
+fi
 : >"$run/servers.log"
 start_servers
 site_up() { log_has "$run/site.log" "^serving .* at $site_address\$" || { alive "$site_pid" || fail "$(cat "$run/site.log")"; false; }; }

@@ -18,8 +18,10 @@
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/MapWriters.hpp"
 #include "tools/testserver/DemoServers.hpp"
+#include "tools/testserver/KeptHeroes.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldMaps.hpp"
+#include "tools/testserver/WorldNpcs.hpp"
 #include "tools/testserver/WorldRequests.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -585,6 +588,154 @@ TEST_F(WorldFixture, aHeroEntersAtTheLevelTheServersStored)
     std::vector<RoadCharacter> list{stored};
     EXPECT_FALSE(storeHeroLevels(list, *world));
     EXPECT_EQ(list[0].level, 6);
+}
+
+TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
+{
+    enter();
+    // A hero that came some way: level 7 and part of the next, a point spent, its bag and hands changed, money, its
+    // options, out in the vale, and a vault with an item, money and a lock.
+    HeroState& h = heroState();
+    while (h.values.level < 7)
+    {
+        gainLevel(h.values);
+    }
+    h.values.experience = rules::nextExperience(6) + 123;
+    h.values.freePoints -= 1;
+    h.values.stats[2] += 1;
+    h.values.life = 1;
+    h.money = 4321;
+    const ItemCode shield = rules::itemCode(6 * 32, 3, 0x05, 20);
+    const ItemCode cap = rules::itemCode(7 * 32, 4, 0, 17);
+    h.items.erase(kBag);
+    h.items[1] = shield;
+    h.items[kBag + 10] = cap;
+    h.optionBlock[14] = 0x17;
+    h.map = 3;
+    h.cell = {61, 58};
+    h.direction = 5;
+    Vault& vault = dealingsOf(*world, h).vault;
+    vault.items = {{5, cap}};
+    vault.money = 777;
+    vault.pin = 2468;
+    vault.lockNumber = "1357913";
+
+    // The servers write the file as they go; new servers read it and enter the hero as it was.
+    RoadCharacter stored = character("Hero");
+    stored.level = 7;
+    const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "kept-heroes";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / kDemoHeroesFile;
+    replaceFile(file, heroesText(keptHeroes(*world, {stored})));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+    WorldSetup setup;
+    setup.maps = loadWorldMaps({});
+    GameWorld restarted(std::move(setup));
+    restoreHeroes(restarted, {stored}, readHeroes(file));
+    Client again{kHeroId};
+    restarted.enter(kHeroId, stored, now);
+    const std::vector<SessionEvent> events = again.read(restarted, kHeroId);
+
+    const HeroInfo& info = find(events, Kind::EnterWorld)->heroInfo;
+    EXPECT_EQ(info.map, 3);
+    EXPECT_EQ(info.x, 61);
+    EXPECT_EQ(info.y, 58);
+    EXPECT_EQ(info.direction, 5);
+    EXPECT_EQ(info.experience, h.values.experience);
+    EXPECT_EQ(info.freePoints, h.values.freePoints);
+    EXPECT_EQ(info.vitality, h.values.stats[2]);
+    EXPECT_EQ(info.money, 4321u);
+    EXPECT_EQ(info.life, info.maxLife) << "life comes back full";
+    EXPECT_EQ(again.session.heroStats().level, 7);
+    std::map<int, ItemCode> items;
+    for (const InventorySlot& slot : find(events, Kind::Inventory)->inventory)
+    {
+        items[slot.slot] = slot.item;
+    }
+    EXPECT_EQ(items, h.items);
+    EXPECT_EQ(find(events, Kind::SkillBar)->skillBar.bytes[14], 0x17);
+    const Vault& kept = dealingsOf(restarted, *restarted.hero("Hero")).vault;
+    EXPECT_EQ(kept.items, vault.items);
+    EXPECT_EQ(kept.money, 777u);
+    EXPECT_EQ(kept.pin, std::optional<std::uint16_t>(2468));
+    EXPECT_EQ(kept.lockNumber, "1357913");
+
+    // A hero kept dead comes back where it lives again; one of no character of the account is left out.
+    h.dead = true;
+    RoadCharacter other = character("Other");
+    restarted.enter(kWatcherId, other, now);
+    const std::vector<KeptHero> dead = keptHeroes(*world, {stored, other});
+    ASSERT_EQ(dead.size(), 1u);
+    EXPECT_EQ(dead[0].map, rules::kTownMap);
+    EXPECT_EQ(dead[0].cell, (Cell{rules::kTownX, rules::kTownY}));
+    const std::vector<KeptHero> both = keptHeroes(restarted, {stored, other});
+    ASSERT_EQ(both.size(), 2u);
+    GameWorld alone(WorldSetup{loadWorldMaps({}), 1, {}});
+    restoreHeroes(alone, {other}, both);
+    EXPECT_EQ(alone.hero("Hero"), nullptr);
+    EXPECT_NE(alone.hero("Other"), nullptr);
+}
+
+TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
+{
+    const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "kept-heroes-bad";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / kDemoHeroesFile;
+    std::filesystem::remove(file);
+    EXPECT_TRUE(readHeroes(file).empty()) << "no file: no heroes";
+    const std::string good = "hero Fine\n"
+                             "values 2 5 100 400 28 20 25 10 54 44 32\n"
+                             "place 0 130 125 1\n"
+                             "money 500\n"
+                             "options 000102030405060708090A0B0C0D0E\n"
+                             "item 0 00001400\n"
+                             "vault 1000 - -\n"
+                             "end\n";
+    std::ofstream(file, std::ios::trunc) << good;
+    ASSERT_EQ(readHeroes(file).size(), 1u);
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int line;
+    };
+    const auto replaced = [&](const std::string& from, const std::string& to)
+    {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const Case cases[] = {
+        {"a line outside a hero", "money 5\n" + good, 1},
+        {"level 0", replaced("values 2", "values 0"), 2},
+        {"a value short", replaced(" 32\n", "\n"), 2},
+        {"a cell off the map", replaced("130 125", "130 256"), 3},
+        {"a direction beyond 7", replaced("125 1", "125 8"), 3},
+        {"options of 14 bytes", replaced("0D0E", "0D"), 5},
+        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6},
+        {"an item of three bytes", replaced("00001400", "000014"), 6},
+        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7},
+        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7},
+        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5},
+        {"no vault", replaced("vault 1000 - -\n", ""), 7},
+        {"an unknown line", replaced("end", "level 5\nend"), 8},
+        {"no end", good.substr(0, good.size() - 4), 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::trunc) << c.text;
+        try
+        {
+            readHeroes(file);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("heroes.txt:" + std::to_string(c.line)), std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 TEST_F(WorldFixture, monstersComeForAHeroOutsideTownStrikeAndTheHeroLivesAgainInTown)

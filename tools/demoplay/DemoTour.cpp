@@ -10,6 +10,7 @@
 #include "ui/HudOverlays.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -774,6 +775,56 @@ std::string secondMapStep(Tour& tour)
                             {{"the second map's ground", 0, 300, 640, 120, lit, 80}, heroArmour(tour)});
 }
 
+// What the servers keep of the hero across their restart, as the game shows it.
+struct HeroAsKept
+{
+    int level = 0;
+    int experience = 0;
+    int freePoints = 0;
+    std::uint32_t money = 0;
+    std::array<ItemSlot, Inventory::kSlotCount> items{};
+    std::int32_t map = 0;
+    Cell cell;
+};
+
+HeroAsKept heroAsKept(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    return {tour.hero().level,           tour.hero().experience, tour.hero().freePoints, v.inventory.money,
+            v.inventory.inventory.slots, v.world->mapNumber,     tour.heroCell()};
+}
+
+// Empty when the hero came back as it was, else what differs.
+std::string keptAsItWas(const HeroAsKept& was, const HeroAsKept& is)
+{
+    std::string differs;
+    const auto compare = [&](const char* what, long long before, long long after)
+    {
+        if (before != after)
+        {
+            differs += std::string(differs.empty() ? "" : ", ") + what + " " + std::to_string(before) + " then " +
+                       std::to_string(after);
+        }
+    };
+    compare("level", was.level, is.level);
+    compare("experience", was.experience, is.experience);
+    compare("free points", was.freePoints, is.freePoints);
+    compare("money", was.money, is.money);
+    compare("map", was.map, is.map);
+    compare("cell x", was.cell.x, is.cell.x);
+    compare("cell y", was.cell.y, is.cell.y);
+    for (std::size_t slot = 0; slot < was.items.size(); ++slot)
+    {
+        const ItemSlot& a = was.items[slot];
+        const ItemSlot& b = is.items[slot];
+        if (a.present != b.present || (a.present && a.bytes != b.bytes))
+        {
+            differs += std::string(differs.empty() ? "" : ", ") + "the item of slot " + std::to_string(slot);
+        }
+    }
+    return differs;
+}
+
 // The demo script stops the game server once this stage says so and starts it again once the world shows that
 // it reconnects: the session connects again on its own timers, logs in again and the hero re-enters the world.
 std::string reconnectStep(Tour& tour)
@@ -786,6 +837,7 @@ std::string reconnectStep(Tour& tour)
     const ServerSession& session = tour.run().services().session;
     const std::size_t mark = tour.mark();
     const Image before = tour.restingShot();
+    const HeroAsKept was = heroAsKept(tour);
     tour.road().log().line("reconnect: stop the game server");
     if (!tour.road().waitFor([&] { return session.reconnect().running() && v->messageBox.visible; }, kScriptFrames))
     {
@@ -840,6 +892,11 @@ std::string reconnectStep(Tour& tour)
     if (!tour.waitUntilReady())
     {
         return "the hero came back but never became ready";
+    }
+    // The new servers read what the old ones kept: the hero is where it stood, with what it had.
+    if (const std::string differs = keptAsItWas(was, heroAsKept(tour)); !differs.empty())
+    {
+        return "the hero came back changed by the servers' restart: " + differs;
     }
     tour.pass(30);
     const Image after = tour.restingShot();

@@ -1,14 +1,16 @@
-// The world tour's NPC and social stages: back in town, the shop, the vault with its PIN, the chaos mix, a quest
-// from its dialog to its completion notice, the event menu, the event timer, the archer's window and the teleport
-// window; then the companion the server plays: two trades (the second one's switched offer caught), a party, a
-// guild (its marks over the names, and the companion's over its helm) and a whisper.
+// The world tour's NPC and social stages: back in town, the shop, the vault with its PIN, the smith's repair, the
+// chaos mix, a quest from its dialog to its completion notice, the event menu, the event timer, the archer's window
+// and the teleport window; then the companion the server plays: two trades (the second one's switched offer
+// caught), a party, a guild (its marks over the names, and the companion's over its helm) and a whisper.
 #include "tools/demoplay/NpcTour.hpp"
 
+#include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -484,6 +486,80 @@ public:
             return "the vault's cap shows no different from an empty cell (" + std::to_string(kept) + ")";
         }
         return road().keep("npc-vault.png", shot, {});
+    }
+
+    // The worn pieces in the bag and the equipment: slot, durability, the most it has.
+    std::vector<std::array<int, 3>> wornPieces()
+    {
+        WorldScene& v = view();
+        std::vector<std::array<int, 3>> worn;
+        for (int slot = 0; slot < Inventory::kSlotCount; ++slot)
+        {
+            const ItemStats* item = v.inventory.inventory.item(slot);
+            const ItemDefinition* definition = item ? v.inventory.inventory.items.find(item->type) : nullptr;
+            if (definition != nullptr && showsDurability(item->type) &&
+                item->durability < item->maxDurability(*definition))
+            {
+                worn.push_back({slot, item->durability, item->maxDurability(*definition)});
+            }
+        }
+        return worn;
+    }
+
+    // At the smith: "Repair all" brings every worn piece (the vault's cap, which comes out at 20 of its 23) back to
+    // its full durability and takes the price the shop's line showed.
+    std::string repair()
+    {
+        closeInventory();
+        WorldScene& v = view();
+        const std::vector<std::array<int, 3>> worn = wornPieces();
+        if (worn.empty())
+        {
+            return "nothing the hero has is worn: the vault's cap came out whole";
+        }
+        std::string failure = talkTo(kMerchant, "merchant", [&] { return v.npcWindow.mode() == 1; });
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        if (!v.npcWindow.canRepair)
+        {
+            return "the smith's shop offers no repair";
+        }
+        settle(20);
+        const std::uint32_t money = v.inventory.money;
+        const std::int64_t quote = repairAllCost(v.inventory.inventory, v.itemPrices, false);
+        std::string pieces;
+        for (const auto& [slot, durability, most] : worn)
+        {
+            pieces +=
+                " slot " + std::to_string(slot) + " at " + std::to_string(durability) + "/" + std::to_string(most);
+        }
+        mTour.note("repair: " + std::to_string(quote) + " coins for" + pieces);
+        if (quote <= 0 || money < quote)
+        {
+            return "the repair costs " + std::to_string(quote) + " of the hero's " + std::to_string(money);
+        }
+        const Image before = mTour.restingShot();
+        // The repair-all button, right of the repair button under the goods.
+        road().click(387.0f, 377.0f);
+        const auto repaired = [&]
+        { return wornPieces().empty() && v.inventory.money == money - static_cast<std::uint32_t>(quote); };
+        if (!waitFor(repaired, 300))
+        {
+            return std::to_string(wornPieces().size()) + " pieces are still worn and the money is " +
+                   std::to_string(v.inventory.money) + " (" + std::to_string(money) + " less " + std::to_string(quote) +
+                   " expected)";
+        }
+        settle(10);
+        const Image after = mTour.restingShot();
+        // The line beside the button showed the price and shows none now; the inventory's money figure went down.
+        const int line = changedAround(before, after, 335.0f, 404.0f, 10);
+        if (line < 15)
+        {
+            return "only " + std::to_string(line) + " pixels of the repair price's line changed";
+        }
+        return road().keep("npc-repair.png", after, {});
     }
 
     std::string vaultPin()
@@ -1436,6 +1512,7 @@ std::vector<TourStep> npcTour(Road& road)
             step("npc-buy", &NpcTour::buy),
             step("npc-vault", &NpcTour::vault),
             step("npc-vault-pin", &NpcTour::vaultPin),
+            step("npc-repair", &NpcTour::repair),
             step("npc-mix", &NpcTour::mix),
             step("npc-quest", &NpcTour::quest),
             step("npc-quest-done", &NpcTour::questDone),

@@ -3,6 +3,7 @@
 
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/HexText.hpp"
+#include "tools/testserver/KeptHeroes.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldMessages.hpp"
@@ -120,31 +121,18 @@ std::vector<RoadCharacter> readCharacters(const fs::path& file)
 
 void writeCharacters(const fs::path& file, const std::vector<RoadCharacter>& characters)
 {
-    const fs::path temporary = file.string() + ".new";
+    std::ostringstream out;
+    for (const RoadCharacter& c : characters)
     {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const RoadCharacter& c : characters)
+        out << unsigned{c.slot} << ' ' << c.level << ' ' << unsigned{c.classByte} << ' ' << unsigned{c.controlCode}
+            << ' ';
+        for (const std::uint8_t byte : c.appearance)
         {
-            out << unsigned{c.slot} << ' ' << c.level << ' ' << unsigned{c.classByte} << ' ' << unsigned{c.controlCode}
-                << ' ';
-            for (const std::uint8_t byte : c.appearance)
-            {
-                out << hex2(byte);
-            }
-            out << ' ' << c.name << '\n';
+            out << hex2(byte);
         }
-        out.flush();
-        if (!out)
-        {
-            throw std::runtime_error("cannot write " + temporary.string());
-        }
+        out << ' ' << c.name << '\n';
     }
-    std::error_code error;
-    fs::rename(temporary, file, error);
-    if (error)
-    {
-        throw std::runtime_error("cannot replace " + file.string() + ": " + error.message());
-    }
+    replaceFile(file, out.str());
 }
 
 std::string describeFrame(const std::string& server, const ReceivedFrame& received)
@@ -174,7 +162,8 @@ std::string describeFrame(const std::string& server, const ReceivedFrame& receiv
 }
 
 DemoServers::DemoServers(DemoServersOptions options)
-    : mOptions(std::move(options)), mCharactersFile(mOptions.folder / kDemoCharactersFile)
+    : mOptions(std::move(options)), mCharactersFile(mOptions.folder / kDemoCharactersFile),
+      mHeroesFile(mOptions.folder / kDemoHeroesFile)
 {
     const ClientInfo info = demodata::demoClientInfo();
     mRoad.version = versionDigits(info.version);
@@ -192,6 +181,10 @@ DemoServers::DemoServers(DemoServersOptions options)
         addTownNpcs(*mWorld);
         addCompanion(*mWorld, worldNow());
     }
+    // The heroes as the last run left them; the file's text is what the next change is measured against.
+    const std::vector<RoadCharacter>& characters = mRoad.accounts.front().characters;
+    restoreHeroes(*mWorld, characters, readHeroes(mHeroesFile));
+    mHeroesText = heroesText(keptHeroes(*mWorld, characters));
 
     const GameCrypto crypto{demodata::demoClientToServerKeys(), demodata::demoServerToClientKeys(),
                             streamKeyFor(info.keyText, info.serial)};
@@ -397,6 +390,7 @@ void DemoServers::flushWorld()
         {
             saveCharacters();
         }
+        saveHeroes(mRoad.accounts.front().characters);
     }
     const WorldPlayer* player = mWorld->player(hero);
     if (player != nullptr && player->closed)
@@ -428,6 +422,24 @@ void DemoServers::saveCharacters()
     {
         writeCharacters(mCharactersFile, characters);
         log("game: characters saved (" + std::to_string(characters.size()) + ")");
+    }
+    catch (const std::exception& error)
+    {
+        log(std::string("game: ") + error.what());
+    }
+}
+
+void DemoServers::saveHeroes(const std::vector<RoadCharacter>& characters)
+{
+    std::string text = heroesText(keptHeroes(*mWorld, characters));
+    if (text == mHeroesText)
+    {
+        return;
+    }
+    try
+    {
+        replaceFile(mHeroesFile, text);
+        mHeroesText = std::move(text);
     }
     catch (const std::exception& error)
     {
@@ -472,6 +484,17 @@ void DemoServers::answer(const ReceivedFrame& received, std::uint8_t& serial)
         if (changed)
         {
             saveCharacters();
+            // A deleted character's hero goes with it: a new character of that name starts afresh.
+            std::vector<std::string> gone;
+            for (const RoadCharacter& c : before)
+            {
+                if (std::none_of(after.begin(), after.end(), [&](const RoadCharacter& a) { return a.name == c.name; }))
+                {
+                    gone.push_back(c.name);
+                }
+            }
+            forgetHeroes(*mWorld, gone);
+            saveHeroes(after);
         }
     }
     if (answers.empty())

@@ -47,7 +47,7 @@ std::string describeFrame(const std::string& server, const ReceivedFrame& receiv
 
 struct DemoServersOptions
 {
-    std::filesystem::path folder; ///< where the characters file is kept; made when missing
+    std::filesystem::path folder; ///< where the characters and heroes files are kept; made when missing
     std::uint16_t connectPort = 0;
     std::uint16_t gamePort = 0;
     std::filesystem::path data; ///< the game's Data folder the world's maps are read from; empty: the demo's own
@@ -64,21 +64,22 @@ struct DemoServersOptions
     std::function<std::thread(std::function<void()>)> startThread;
 };
 
-/// Gives each character the level its hero reached in the world, for the character list and the characters file
-/// (a character whose hero the world has not seen keeps its own); true when one changed.
 /// The flood's message `index` for a hero at `around`: every tenth brings 20 monsters into view around it (ids
 /// from 0x3000 on, a thousand in turn), the others walk one of them to a cell near the hero.
 Bytes floodFrame(std::uint64_t index, Cell around);
 
+/// Gives each character the level its hero reached in the world, for the character list and the characters file
+/// (a character whose hero the world has not seen keeps its own); true when one changed.
 bool storeHeroLevels(std::vector<RoadCharacter>& characters, const GameWorld& world);
 
 /// Reads the world's maps and binds both ports in the constructor (std::runtime_error naming the file or the
 /// port, before any thread starts), then serves each on its own thread until destroyed. A thread the system
 /// refuses throws std::runtime_error too, once the thread already started has stopped and joined. One client per server
 /// at a time; a new connection replaces the old one. The game server answers the login road for the demo
-/// account and writes its characters file after every change (the level a hero reaches too); a selected character
-/// enters the world, which answers its requests and runs its monsters on the game server's thread alone. A malformed
-/// request or a broken stream closes that connection only.
+/// account and writes its characters file after every change (the level a hero reaches too), and the heroes file
+/// (KeptHeroes.hpp) after every change of what a hero keeps; the world starts with the heroes that file kept, so
+/// that a restart finds each as it was. A selected character enters the world, which answers its requests and runs its
+/// monsters on the game server's thread alone. A malformed request or a broken stream closes that connection only.
 class DemoServers
 {
 public:
@@ -102,12 +103,16 @@ private:
     void flood();
     /// Writes the account's characters to the file (mMutex held); a failure is logged.
     void saveCharacters();
+    /// Writes the heroes file when what the heroes keep changed since it was last written; a failure is logged.
+    void saveHeroes(const std::vector<RoadCharacter>& characters);
     void log(const std::string& line);
     /// The world's time: the game's when it is followed, else the wall's.
     Millis worldNow();
 
     DemoServersOptions mOptions;
     std::filesystem::path mCharactersFile;
+    std::filesystem::path mHeroesFile;
+    std::string mHeroesText;   ///< the heroes file as last written or read; the game server's thread alone
     mutable std::mutex mMutex; ///< guards mRoad's account against characters() and the log
     LoginRoad mRoad;
     std::unique_ptr<GameWorld> mWorld;                 ///< the game server's thread alone touches it

@@ -202,10 +202,8 @@ std::vector<Bytes> GameWorld::takeOutbox(std::uint16_t id)
     return p != nullptr ? std::exchange(p->outbox, {}) : std::vector<Bytes>{};
 }
 
-WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, Millis now)
+HeroState& GameWorld::heroFor(const RoadCharacter& character)
 {
-    mNow = now;
-    leave(id);
     auto [entry, made] = heroes.try_emplace(character.name);
     HeroState& hero = entry->second;
     if (made)
@@ -234,9 +232,18 @@ WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, 
         hero.values.mana = hero.values.maxMana;
         hero.values.ag = hero.values.maxAg;
     }
-    if (hero.dead || map(hero.map) == nullptr)
+    return hero;
+}
+
+WorldPlayer& GameWorld::enter(std::uint16_t id, const RoadCharacter& character, Millis now)
+{
+    mNow = now;
+    leave(id);
+    HeroState& hero = heroFor(character);
+    const WorldMap* onMap = map(hero.map);
+    if (hero.dead || onMap == nullptr || !onMap->walkable(hero.cell))
     {
-        // Whoever left dead, or on a map the world no longer has, comes back in town.
+        // Whoever left dead, or on a map or a cell the world no longer has, comes back in town.
         hero.dead = false;
         hero.values.life = hero.values.maxLife;
         hero.map = rules::kTownMap;

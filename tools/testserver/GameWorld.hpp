@@ -133,6 +133,9 @@ public:
     /// follows it (the hero's values, inventory, skills and options, a notice, the weather, what is in view).
     /// A player already in the world under that id leaves first.
     WorldPlayer& enter(std::uint16_t id, const RoadCharacter& character, Millis now);
+    /// The hero of a character: the one the world holds, or a new one, made as the character's class starts at the
+    /// level the servers stored for the character.
+    HeroState& heroFor(const RoadCharacter& character);
     /// The player goes; those who saw its hero see it leave.
     void leave(std::uint16_t id);
     /// True for the requests the world answers once a player is in it.

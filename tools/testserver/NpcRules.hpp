@@ -54,6 +54,8 @@ std::vector<PriceEntry> shopPrices();
 /// an item that is whole or does not wear (a stack, whose durability byte is its count).
 std::uint32_t repairCost(const ItemCode& item, bool selfRepair);
 
+/// The digits of the number that takes a vault's lock off.
+inline constexpr std::size_t kLockNumberDigits = 7;
 /// What a hero's vault holds before its first visit: a cap +3 in its first cell and 1000 coins.
 Vault startingVault();
 

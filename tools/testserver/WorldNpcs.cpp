@@ -23,7 +23,6 @@ constexpr std::uint8_t kVaultList = 0;
 constexpr std::uint8_t kDeposit = 0;
 constexpr std::uint8_t kWithdraw = 1;
 constexpr std::uint16_t kLargestPin = 9999;
-constexpr std::size_t kLockNumberDigits = 7;
 constexpr std::size_t kNumberTextAt = 6;
 constexpr std::size_t kNumberTextWidth = 10;
 
@@ -253,7 +252,7 @@ Handled numberEntry(GameWorld& world, WorldPlayer& player, const Request& reques
     const std::uint8_t mode = request.u8(3);
     const auto number = static_cast<std::uint16_t>(request.u8(4) | request.u8(5) << 8);
     const std::string text = request.text(kNumberTextAt, kNumberTextWidth);
-    const bool lockNumber = text.size() == kLockNumberDigits &&
+    const bool lockNumber = text.size() == rules::kLockNumberDigits &&
                             std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     VaultCode answer = VaultCode::Refused;
     switch (mode)

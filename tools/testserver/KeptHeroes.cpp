@@ -1,0 +1,337 @@
+// The heroes the demo servers keep across a restart, and their file.
+#include "tools/testserver/KeptHeroes.hpp"
+
+#include "tools/testserver/HexText.hpp"
+#include "tools/testserver/NpcRules.hpp"
+#include "tools/testserver/WorldNpcs.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace zq::testserver
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int kHeroSlots = 76;
+constexpr int kVaultSlots = rules::kBoxColumns * rules::kVaultRows;
+constexpr std::size_t kPinDigits = 4;
+constexpr std::uint32_t kAny = std::numeric_limits<std::uint32_t>::max();
+
+template <std::size_t N> std::string hexOf(const std::array<std::uint8_t, N>& bytes)
+{
+    std::string text;
+    for (const std::uint8_t byte : bytes)
+    {
+        text += hex2(byte);
+    }
+    return text;
+}
+
+template <std::size_t N> bool readHex(const std::string& text, std::array<std::uint8_t, N>& bytes)
+{
+    if (text.size() != 2 * N ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        bytes[i] = static_cast<std::uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    }
+    return true;
+}
+
+// Reads the line's numbers into the fields, each no larger than its bound; false when the line has fewer, more or
+// larger ones.
+bool readNumbers(std::istringstream& fields, std::initializer_list<std::pair<std::uint32_t*, std::uint32_t>> into)
+{
+    for (const auto& [value, largest] : into)
+    {
+        unsigned long long read = 0;
+        if (!(fields >> read) || read > largest)
+        {
+            return false;
+        }
+        *value = static_cast<std::uint32_t>(read);
+    }
+    std::string rest;
+    return !(fields >> rest);
+}
+
+// An item line: its slot below `slots` and its four bytes.
+bool readItem(std::istringstream& fields, int slots, std::map<int, ItemCode>& into)
+{
+    std::uint32_t slot = 0;
+    std::string bytes;
+    ItemCode item{};
+    if (!(fields >> slot >> bytes) || slot >= static_cast<std::uint32_t>(slots) || !readHex(bytes, item) ||
+        into.count(static_cast<int>(slot)) != 0)
+    {
+        return false;
+    }
+    std::string rest;
+    into[static_cast<int>(slot)] = item;
+    return !(fields >> rest);
+}
+
+bool allDigits(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+} // namespace
+
+std::vector<KeptHero> keptHeroes(GameWorld& world, const std::vector<RoadCharacter>& characters)
+{
+    std::vector<KeptHero> kept;
+    for (const RoadCharacter& c : characters)
+    {
+        const HeroState* hero = world.hero(c.name);
+        if (hero == nullptr)
+        {
+            continue;
+        }
+        KeptHero k;
+        k.name = hero->name;
+        k.values = hero->values;
+        // A dead hero is kept where it comes back to life.
+        k.map = hero->dead ? rules::kTownMap : hero->map;
+        k.cell = hero->dead ? Cell{rules::kTownX, rules::kTownY} : hero->cell;
+        k.direction = hero->dead ? rules::kTownDirection : hero->direction;
+        k.money = hero->money;
+        k.items = hero->items;
+        k.optionBlock = hero->optionBlock;
+        k.vault = dealingsOf(world, *hero).vault;
+        kept.push_back(std::move(k));
+    }
+    return kept;
+}
+
+void restoreHeroes(GameWorld& world, const std::vector<RoadCharacter>& characters, const std::vector<KeptHero>& heroes)
+{
+    for (const KeptHero& k : heroes)
+    {
+        const auto character = std::find_if(characters.begin(), characters.end(),
+                                            [&](const RoadCharacter& c) { return c.name == k.name; });
+        if (character == characters.end())
+        {
+            continue;
+        }
+        HeroState& hero = world.heroFor(*character);
+        hero.values = k.values;
+        hero.values.life = hero.values.maxLife;
+        hero.values.mana = hero.values.maxMana;
+        hero.values.ag = hero.values.maxAg;
+        hero.map = k.map;
+        hero.cell = k.cell;
+        hero.direction = k.direction;
+        hero.money = k.money;
+        hero.items = k.items;
+        hero.optionBlock = k.optionBlock;
+        dealingsOf(world, hero).vault = k.vault;
+    }
+}
+
+void forgetHeroes(GameWorld& world, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+    {
+        world.heroes.erase(name);
+        world.npcs.dealings.erase(name);
+    }
+}
+
+std::string heroesText(const std::vector<KeptHero>& heroes)
+{
+    std::ostringstream out;
+    for (const KeptHero& k : heroes)
+    {
+        const HeroValues& v = k.values;
+        out << "hero " << k.name << '\n';
+        out << "values " << v.level << ' ' << v.freePoints << ' ' << v.experience << ' ' << v.nextExperience;
+        for (const std::uint32_t stat : v.stats)
+        {
+            out << ' ' << stat;
+        }
+        out << ' ' << v.maxLife << ' ' << v.maxMana << ' ' << v.maxAg << '\n';
+        out << "place " << unsigned{k.map} << ' ' << k.cell.x << ' ' << k.cell.y << ' ' << unsigned{k.direction}
+            << '\n';
+        out << "money " << k.money << '\n';
+        out << "options " << hexOf(k.optionBlock) << '\n';
+        for (const auto& [slot, item] : k.items)
+        {
+            out << "item " << slot << ' ' << hexOf(item) << '\n';
+        }
+        out << "vault " << k.vault.money << ' ' << (k.vault.pin ? std::to_string(*k.vault.pin) : "-") << ' '
+            << (k.vault.lockNumber.empty() ? "-" : k.vault.lockNumber) << '\n';
+        for (const auto& [slot, item] : k.vault.items)
+        {
+            out << "vaultitem " << slot << ' ' << hexOf(item) << '\n';
+        }
+        out << "end\n";
+    }
+    return out.str();
+}
+
+std::vector<KeptHero> readHeroes(const fs::path& file)
+{
+    std::vector<KeptHero> heroes;
+    std::ifstream in(file);
+    if (!in)
+    {
+        return heroes;
+    }
+    // The lines every hero's block has once, besides its items.
+    const std::set<std::string> required{"values", "place", "money", "options", "vault"};
+    std::optional<KeptHero> current;
+    std::set<std::string> seen;
+    std::string line;
+    int number = 0;
+    const auto fail = [&]
+    { throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": not a hero line"); };
+    while (std::getline(in, line))
+    {
+        ++number;
+        if (line.empty())
+        {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string word;
+        fields >> word;
+        if (word == "hero")
+        {
+            std::string name;
+            std::getline(fields >> std::ws, name);
+            if (current || name.empty() || name.size() > 10)
+            {
+                fail();
+            }
+            current.emplace();
+            current->name = name;
+            seen.clear();
+            continue;
+        }
+        if (!current || (required.count(word) != 0 && !seen.insert(word).second))
+        {
+            fail();
+        }
+        KeptHero& k = *current;
+        HeroValues& v = k.values;
+        bool good = false;
+        if (word == "values")
+        {
+            good = readNumbers(fields, {{&v.level, 0xFFFF},
+                                        {&v.freePoints, kAny},
+                                        {&v.experience, kAny},
+                                        {&v.nextExperience, kAny},
+                                        {&v.stats[0], 0xFFFF},
+                                        {&v.stats[1], 0xFFFF},
+                                        {&v.stats[2], 0xFFFF},
+                                        {&v.stats[3], 0xFFFF},
+                                        {&v.maxLife, kAny},
+                                        {&v.maxMana, kAny},
+                                        {&v.maxAg, kAny}}) &&
+                   v.level >= 1;
+        }
+        else if (word == "place")
+        {
+            std::uint32_t map = 0;
+            std::uint32_t x = 0;
+            std::uint32_t y = 0;
+            std::uint32_t direction = 0;
+            good = readNumbers(fields, {{&map, 0xFF}, {&x, 0xFF}, {&y, 0xFF}, {&direction, 7}});
+            k.map = static_cast<std::uint8_t>(map);
+            k.cell = {static_cast<int>(x), static_cast<int>(y)};
+            k.direction = static_cast<std::uint8_t>(direction);
+        }
+        else if (word == "money")
+        {
+            good = readNumbers(fields, {{&k.money, kAny}});
+        }
+        else if (word == "options")
+        {
+            std::string bytes;
+            std::string rest;
+            good = (fields >> bytes) && readHex(bytes, k.optionBlock) && !(fields >> rest);
+        }
+        else if (word == "item")
+        {
+            good = readItem(fields, kHeroSlots, k.items);
+        }
+        else if (word == "vault")
+        {
+            // The money, then the PIN and the lock's number, both "-" for a vault without a lock.
+            std::string money;
+            std::string pin;
+            std::string lock;
+            std::string rest;
+            good = (fields >> money >> pin >> lock) && !(fields >> rest) && allDigits(money) && money.size() <= 10 &&
+                   std::stoull(money) <= kAny && (pin == "-") == (lock == "-") &&
+                   (pin == "-" || (allDigits(pin) && pin.size() <= kPinDigits && allDigits(lock) &&
+                                   lock.size() == rules::kLockNumberDigits));
+            if (good)
+            {
+                k.vault.money = static_cast<std::uint32_t>(std::stoul(money));
+                k.vault.pin = pin == "-" ? std::nullopt : std::optional<std::uint16_t>(std::stoul(pin));
+                k.vault.lockNumber = lock == "-" ? std::string() : lock;
+            }
+        }
+        else if (word == "vaultitem")
+        {
+            good = readItem(fields, kVaultSlots, k.vault.items);
+        }
+        else if (word == "end")
+        {
+            std::string rest;
+            good = seen == required && !(fields >> rest);
+            if (good)
+            {
+                heroes.push_back(std::move(k));
+                current.reset();
+            }
+        }
+        if (!good)
+        {
+            fail();
+        }
+    }
+    if (current)
+    {
+        ++number;
+        fail();
+    }
+    return heroes;
+}
+
+void replaceFile(const fs::path& file, const std::string& text)
+{
+    const fs::path temporary = file.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
+        out << text;
+        out.flush();
+        if (!out)
+        {
+            throw std::runtime_error("cannot write " + temporary.string());
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, file, error);
+    if (error)
+    {
+        throw std::runtime_error("cannot replace " + file.string() + ": " + error.message());
+    }
+}
+
+} // namespace zq::testserver

@@ -1,0 +1,52 @@
+// What the demo servers keep of each hero across a restart, and the file they keep it in beside the characters
+// file: the level with its experience and points, the bag and the equipment, the money, the vault and the place.
+#pragma once
+
+#include "tools/testserver/GameWorld.hpp"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zq::testserver
+{
+
+/// The heroes file, inside the servers' folder.
+inline constexpr const char* kDemoHeroesFile = "heroes.txt";
+
+/// A hero as the servers keep it. Life, mana and AG are not kept: a hero comes back with all three full.
+struct KeptHero
+{
+    std::string name;
+    HeroValues values;
+    std::uint8_t map = 0;
+    Cell cell;
+    std::uint8_t direction = 0;
+    std::uint32_t money = 0;
+    std::map<int, ItemCode> items;
+    std::array<std::uint8_t, 15> optionBlock{};
+    Vault vault;
+};
+
+/// The heroes of the account's characters that the world holds (a dead one where it comes back to life).
+std::vector<KeptHero> keptHeroes(GameWorld& world, const std::vector<RoadCharacter>& characters);
+/// Puts each kept hero whose character the account has into the world, as it was kept; entering with the character
+/// then finds it. The others are left out.
+void restoreHeroes(GameWorld& world, const std::vector<RoadCharacter>& characters, const std::vector<KeptHero>& heroes);
+/// The world forgets the heroes (and their dealings with the NPCs) of characters that were deleted.
+void forgetHeroes(GameWorld& world, const std::vector<std::string>& names);
+
+/// The heroes file's text: a block of lines per hero, from "hero NAME" to "end".
+std::string heroesText(const std::vector<KeptHero>& heroes);
+/// Reads a heroes file. A missing file is an empty list; a malformed line throws std::runtime_error naming the file
+/// and the line.
+std::vector<KeptHero> readHeroes(const std::filesystem::path& file);
+
+/// Replaces a file's content in one step (a temporary file renamed over it), so that a crash leaves the old file or
+/// the new one whole; throws std::runtime_error on failure.
+void replaceFile(const std::filesystem::path& file, const std::string& text);
+
+} // namespace zq::testserver
