@@ -110,8 +110,10 @@ started_pids=()
 launcher_group=""
 game_pid=""
 macro_game_pid=""
-settings_before=""
-heroes_before=""
+# The files of a player's play that the check and the soak set aside while they run (the game's settings and chat
+# macros, the heroes the servers keep): each comes back when they end, or goes when there was none, so that the next
+# play finds its own.
+set_aside_files=()
 remember() {
     started_pids+=("$1")
     echo "$1" >>"$run/pids"
@@ -164,33 +166,19 @@ cleanup() {
     # A game the macro stage started itself (it saves its settings and macros as it quits, too).
     [ -z "$macro_game_pid" ] || stop_process "$macro_game_pid"
     write_status false 2>/dev/null || true
-    # The settings the game had before the check or the soak come back (or none, and the next run writes its own).
-    if [ -n "$settings_before" ]; then
-        if [ -f "$settings_before" ]; then
-            mv -f "$settings_before" "$demo/game/Config.ini"
-        else
-            rm -f "$demo/game/Config.ini"
-        fi
-    fi
-    # So do the player's chat macros, which the check's macro stage set aside.
-    if [ -f "$demo/game/Macro.txt.before-demo" ]; then
-        mv -f "$demo/game/Macro.txt.before-demo" "$demo/game/Macro.txt"
-    elif [ -f "$demo/game/Macro.txt.before-demo.none" ]; then
-        rm -f "$demo/game/Macro.txt" "$demo/game/Macro.txt.before-demo.none"
-    fi
-    local i
+    local i file
     for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
         stop_process "${started_pids[i]}"
         wait "${started_pids[i]}" 2>/dev/null || true
     done
-    # The player's heroes come back once the servers, which write the file as the heroes change, have stopped.
-    if [ -n "$heroes_before" ]; then
-        if [ -f "$heroes_before" ]; then
-            mv -f "$heroes_before" "$demo/servers/heroes.txt"
+    # Once the games and the servers, which write them, have stopped.
+    for file in "${set_aside_files[@]}"; do
+        if [ -f "$file.before-demo" ]; then
+            mv -f "$file.before-demo" "$file"
         else
-            rm -f "$demo/servers/heroes.txt"
+            rm -f "$file" "$file.before-demo.none"
         fi
-    fi
+    done
     exit "$status"
 }
 trap cleanup EXIT
@@ -450,16 +438,23 @@ start_servers() {
     remember "$servers_pid"
     servers_started=$((servers_started + 1))
 }
-# The check and the soak meet the hero a new character has, at the level its character reached: the heroes file the
-# servers keep for a player's play (what each hero has) is set aside while they run and comes back when they end,
-# as the game's settings do. A run that was killed left the player's file aside and its own in its place.
-if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
-    heroes_before="$demo/servers/heroes.txt.before-demo"
-    if [ -f "$heroes_before" ]; then
-        rm -f "$demo/servers/heroes.txt"
-    elif [ -f "$demo/servers/heroes.txt" ]; then
-        mv -f "$demo/servers/heroes.txt" "$heroes_before"
+# Sets a file of a player's play aside (see set_aside_files above), or marks that there was none. A run that was killed
+# left the player's file (or its absence) aside, and its own in its place.
+set_aside() {
+    set_aside_files+=("$1")
+    if [ -f "$1.before-demo" ] || [ -f "$1.before-demo.none" ]; then
+        rm -f "$1"
+    elif [ -f "$1" ]; then
+        mv -f "$1" "$1.before-demo"
+    else
+        mkdir -p "$(dirname "$1")"
+        : >"$1.before-demo.none"
     fi
+}
+# The check and the soak meet the hero a new character has, at the level its character reached: the heroes the
+# servers keep for a player's play are set aside.
+if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
+    set_aside "$demo/servers/heroes.txt"
 fi
 : >"$run/servers.log"
 start_servers
@@ -490,13 +485,7 @@ rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log" "$game/server
 # The settings the game had come back when they end, so that neither a player's choices (another window size, the
 # interface switched off) meet the check's pictures nor the soak's clicks in the options window the next game.
 if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
-    settings_before="$game/Config.ini.before-demo"
-    if [ -f "$settings_before" ]; then
-        # A run that was killed left the settings it found aside, and its own in their place.
-        rm -f "$game/Config.ini"
-    elif [ -f "$game/Config.ini" ]; then
-        mv -f "$game/Config.ini" "$settings_before"
-    fi
+    set_aside "$game/Config.ini"
     printf '[Window]\nWidth=%s\nHeight=%s\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' "$demo_width" \
         "$demo_height" >"$game/Config.ini"
 elif [ ! -f "$game/Config.ini" ]; then
@@ -640,15 +629,7 @@ if [ "$mode" = check ]; then
     # manager's close button asks) and, in a second game, which keeps the first one's macro, it gets SIGTERM. Each
     # time the macros are in Macro.txt once the game has ended. The player's own macros wait beside it meanwhile.
     macros="$game/Macro.txt"
-    macros_before="$game/Macro.txt.before-demo"
-    if [ -f "$macros_before" ] || [ -f "$macros_before.none" ]; then
-        # A run that was killed left the player's macros (or their absence) aside, and its own in their place.
-        rm -f "$macros"
-    elif [ -f "$macros" ]; then
-        mv -f "$macros" "$macros_before"
-    else
-        : >"$macros_before.none"
-    fi
+    set_aside "$macros"
     running() { local state; state="$(ps -o stat= -p "$1" 2>/dev/null)" && [[ "$state" != Z* ]]; }
     # macro_game LINE WAY: the game sets the macro of the chat line LINE and is ended by WAY (close or term).
     macro_game() {
