@@ -354,7 +354,7 @@ TEST(LoginRoadTest, theWholeRoadInOrder)
     ASSERT_TRUE(h.exchange(h.gameServer).has_value());
     const auto notDeleted = h.await(Kind::CharacterDeleted);
     ASSERT_TRUE(notDeleted.has_value());
-    EXPECT_EQ(notDeleted->code, 0);
+    EXPECT_EQ(notDeleted->code, 3) << "a wrong code";
     h.session.deleteCharacter("Elf", "1234567");
     ASSERT_TRUE(h.exchange(h.gameServer).has_value());
     const auto deleted = h.await(Kind::CharacterDeleted);

@@ -137,6 +137,68 @@ TEST(DemoServersTest, theWorldClockFollowsTheGamesTimeByDeltas)
     EXPECT_EQ(clock.nowMs(), 5800u);
 }
 
+// A deletion the server refuses says why in the demo's words, each refusal its own; the right code deletes.
+TEST(DemoServersTest, eachRefusedDeletionIsAnsweredAndWordedAsItsOwnRefusal)
+{
+    using zq::testserver::DeleteAnswer;
+    zq::testserver::LoginRoad road;
+    road.accounts = {
+        {zq::testserver::kDemoAccount,
+         zq::testserver::kDemoPassword,
+         zq::testserver::kDemoDeleteCode,
+         {{0, "Hero", 1, 0, 0x20, {}}, {1, "Blocked", 1, 0x02, 0x20, {}}, {2, "Veteran", 150, 0, 0x20, {}}}}};
+    road.deleteLevelLimit = 150;
+    road.loggedIn = 0;
+    const auto erase = [&](const std::string& name, const std::string& code)
+    {
+        Bytes frame{0xC1, 0x18, 0xF3, 0x02};
+        for (const std::string& field : {name, code})
+        {
+            Bytes text(field.begin(), field.end());
+            text.resize(10, 0);
+            frame.insert(frame.end(), text.begin(), text.end());
+        }
+        return road.answerGame(frame);
+    };
+    // The character scene words a refused deletion by its answer: 0, 3, and any other.
+    const std::vector<std::string> texts = zq::demodata::demoTexts();
+    const auto textOf = [&](DeleteAnswer answer)
+    {
+        const auto code = static_cast<int>(answer);
+        return texts[code == 0 ? 438 : code == 3 ? 439 : 401];
+    };
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        const char* code;
+        DeleteAnswer answer;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a wrong code", "Hero", "7654321", DeleteAnswer::WrongCode, "Wrong delete code"},
+        {"an empty code", "Hero", "", DeleteAnswer::WrongCode, "Wrong delete code"},
+        {"a blocked character", "Blocked", zq::testserver::kDemoDeleteCode, DeleteAnswer::Refused, "cannot be deleted"},
+        {"one at the level limit", "Veteran", zq::testserver::kDemoDeleteCode, DeleteAnswer::Refused,
+         "cannot be deleted"},
+        {"a name the account lacks", "Nobody", zq::testserver::kDemoDeleteCode, DeleteAnswer::NoSuchCharacter,
+         "could not be done"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(erase(c.name, c.code),
+                  std::vector<Bytes>{zq::testserver::deleteResultFrame(static_cast<std::uint8_t>(c.answer))});
+        EXPECT_NE(textOf(c.answer).find(c.words), std::string::npos) << textOf(c.answer);
+        EXPECT_EQ(road.accounts[0].characters.size(), 3u);
+    }
+    EXPECT_NE(textOf(DeleteAnswer::Refused), textOf(DeleteAnswer::NoSuchCharacter));
+
+    EXPECT_EQ(erase("Hero", zq::testserver::kDemoDeleteCode),
+              std::vector<Bytes>{zq::testserver::deleteResultFrame(static_cast<std::uint8_t>(DeleteAnswer::Deleted))});
+    EXPECT_EQ(road.accounts[0].characters.size(), 2u);
+}
+
 TEST(DemoServersTest, aFrameIsLoggedByOpcodeAndCipherWithoutThePassword)
 {
     Bytes login(49, 0);

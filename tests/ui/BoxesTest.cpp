@@ -123,15 +123,18 @@ TEST_F(BoxesTest, messageLinesAreCentredAndOnlyTwoShown)
     EXPECT_TRUE(canvas.calls.empty());
 }
 
-// The demo's words that the world shows in its message box, in the game's faces at 640 x 480, stay inside the box's
-// gold edge (three units on each side of 213..426): the lost connection's ran over both edges.
-TEST_F(BoxesTest, theDemoTextsOfTheWorldsMessageBoxStayInsideItsEdge)
+// The demo's words that the character scene and the world show in their message box, in the game's faces at 640 x
+// 480, stay inside the box's gold edge (three units on each side of 213..426): the lost connection's ran over both
+// edges.
+TEST_F(BoxesTest, theDemoTextsOfTheMessageBoxStayInsideItsEdge)
 {
     const std::vector<std::string> demo = zq::demodata::demoTexts();
     const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
     MessageBox box(textures);
-    // The character that could not be deleted, the lost connection, the locked vault and the wrong vault code.
-    for (const std::size_t id : {401u, 402u, 440u, 441u})
+    // The character scene's refusals (a name, a creation, a deletion, entering), the lost connection, the locked
+    // vault and the wrong vault code.
+    for (const std::size_t id :
+         {390u, 391u, 392u, 393u, 394u, 395u, 396u, 399u, 400u, 401u, 417u, 434u, 438u, 439u, 402u, 440u, 441u})
     {
         box.show({demo.at(id)}, 0xffffffff, true);
         game->calls.clear();

@@ -5,6 +5,8 @@
 #include "app/core/Math.hpp"
 #include "app/core/SceneServices.hpp"
 #include "app/core/Settings.hpp"
+#include "data/GameData.hpp"
+#include "graphics/UiCanvas.hpp"
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
@@ -345,6 +347,21 @@ int runDemoRoad(const DemoRoadOptions& options)
 
     CharacterScene* scene = nullptr;
     int slot = -1;
+    // A click on the character selects it; the enter panel slides in.
+    const auto choose = [&]() -> std::string
+    {
+        const auto chosen = [&] {
+            return scene->selectedSlot == slot && scene->panelPhase == CharacterScene::kButtonsIn &&
+                   scene->panelX > -2.01f;
+        };
+        for (int attempt = 0; attempt < 5 && !chosen() && !run->ended(); ++attempt)
+        {
+            const auto [x, y] = road.bodyPoint(*scene, slot);
+            run->click(x, y);
+            road.waitFor(chosen, 120);
+        }
+        return chosen() ? std::string() : std::string("the character could not be selected");
+    };
     const auto character = [&]() -> std::string
     {
         run->press(keys::kReturn);
@@ -418,18 +435,54 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             slot = scene->slots[i] ? static_cast<int>(i) : -1;
         }
-        // A click on the character selects it; the enter panel slides in.
-        const auto chosen = [&] {
-            return scene->selectedSlot == slot && scene->panelPhase == CharacterScene::kButtonsIn &&
-                   scene->panelX > -2.01f;
-        };
-        for (int attempt = 0; attempt < 5 && !chosen() && !run->ended(); ++attempt)
+        return choose();
+    };
+
+    // A wrong delete code: the box asks for the code, the server refuses it, and the box that follows says so in
+    // words; the character stays and is chosen again.
+    const auto deleteWrong = [&]() -> std::string
+    {
+        constexpr const char* kWrongCode = "7654321"; // not the demo account's
+        road.click(scene->panelX + 163.0f, 157.0f);
+        if (!road.waitFor([&] { return scene->messageBox.visible && scene->messageBox.prompt; }, 120))
         {
-            const auto [x, y] = road.bodyPoint(*scene, slot);
-            run->click(x, y);
-            road.waitFor(chosen, 120);
+            return "the delete button asked for no code";
         }
-        return chosen() ? std::string() : std::string("the character could not be selected");
+        run->type(kWrongCode);
+        // The prompt's OK button (Return does not confirm a prompt).
+        road.click(343.0f, 108.0f);
+        if (!road.waitFor([&] { return scene->messageBox.visible && !scene->messageBox.prompt; }, 600))
+        {
+            return "no answer to the wrong code was shown";
+        }
+        const std::string refusal = run->services().gameData.text(439);
+        const std::vector<std::string>& lines = scene->messageBox.lines;
+        if (lines != std::vector<std::string>{refusal})
+        {
+            return "the box says \"" + (lines.empty() ? std::string() : lines.front()) + "\", not \"" + refusal + "\"";
+        }
+        if (!scene->slots[static_cast<std::size_t>(slot)])
+        {
+            return "the character is gone after a wrong code";
+        }
+        road.pointAt(600, 400);
+        // The box over the scene, its one line of white words in the middle, and its OK button.
+        const float width = run->services().uiCanvas.textWidth(refusal);
+        std::string failure =
+            road.shot("char-delete-wrong.png",
+                      {{"the message box's body", 222, 64, 12, 8, [](const Rgb& c) { return lit(c) && !white(c); }, 70},
+                       {"the refusal's words", 320 - width / 2, 75, width, 12, white, 0, 40},
+                       {"the OK button", 290, 101, 8, 14, lit, 80}});
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        run->press(keys::kReturn);
+        if (!road.waitFor([&] { return !scene->messageBox.visible; }, 120))
+        {
+            return "the refusal's box did not close";
+        }
+        return choose();
     };
 
     const auto world = [&]() -> std::string
@@ -702,6 +755,11 @@ int runDemoRoad(const DemoRoadOptions& options)
     std::vector<std::pair<std::string, std::function<std::string()>>> stages{
         {"logo", logo},   {"server-list", serverList}, {"login-form", loginForm}, {"character", character},
         {"world", world}, {"monster", monster}};
+    if (options.tour)
+    {
+        // Before the world: the character scene's refusal of a wrong delete code.
+        stages.insert(stages.begin() + 4, {"char-delete-wrong", deleteWrong});
+    }
     if (!options.macroLine.empty())
     {
         TourStep step = macroStage(road, options.macroLine);

@@ -346,12 +346,23 @@ std::vector<Bytes> LoginRoad::answerGame(std::span<const std::uint8_t> frame)
                 return {deleteResultFrame(result)};
             }
         }
-        if (found == characters.end() || code != current->deleteCode)
+        const auto answer = [](DeleteAnswer a)
+        { return std::vector<Bytes>{deleteResultFrame(static_cast<std::uint8_t>(a))}; };
+        if (found == characters.end())
         {
-            return {deleteResultFrame(0)};
+            return answer(DeleteAnswer::NoSuchCharacter);
+        }
+        if (code != current->deleteCode)
+        {
+            return answer(DeleteAnswer::WrongCode);
+        }
+        // What the client refuses before it asks, the server refuses too.
+        if ((found->controlCode & kBlockedControlBits) != 0 || (deleteLevelLimit && found->level >= *deleteLevelLimit))
+        {
+            return answer(DeleteAnswer::Refused);
         }
         characters.erase(found);
-        return {deleteResultFrame(1)};
+        return answer(DeleteAnswer::Deleted);
     }
     return {};
 }

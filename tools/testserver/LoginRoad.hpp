@@ -88,6 +88,18 @@ enum class LoginAnswer : std::uint8_t
     WrongVersion = 6,
 };
 
+/// Deletion results this server gives: each refusal its own, as the client words them apart (0, 3, and any
+/// other code).
+enum class DeleteAnswer : std::uint8_t
+{
+    Refused = 0, ///< the rules keep the character: blocked, or at the deletion level limit or above it
+    Deleted = 1,
+    NoSuchCharacter = 2, ///< the account has no character of that name
+    WrongCode = 3,
+};
+/// The control code bits of a blocked character, which may not be deleted.
+inline constexpr std::uint8_t kBlockedControlBits = 0x12;
+
 /// The road's server-side state. The test thread receives a frame from a TestServer, asks the road for the
 /// answers and sends them (`serve*` do the three steps). The road checks logins against its accounts, the
 /// client's version and serial; serves the logged-in account's characters; creates and deletes them.
