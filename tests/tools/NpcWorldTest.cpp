@@ -77,6 +77,14 @@ const SocialEvent* socialEvent(const std::vector<SessionEvent>& events, SocialEv
     return nullptr;
 }
 
+// A line the server told the chat as a notice (the client writes it in the notice colour, not the error one).
+bool toldInChat(const std::vector<SessionEvent>& events, const std::string& text)
+{
+    return std::any_of(events.begin(), events.end(),
+                       [&](const SessionEvent& e)
+                       { return e.kind == Kind::Notice && e.noticeType == 1 && e.noticeText == text; });
+}
+
 // The social records among the events (the world's monsters roam meanwhile).
 std::vector<SocialEvent> socials(const std::vector<SessionEvent>& events)
 {
@@ -817,6 +825,7 @@ TEST_F(NpcFixture, theCompanionTradesFairlyFirstAndSwitchesItsOfferAfterTheHeros
     const std::uint32_t money = heroState().money;
     events = send(buildTradeOk(1));
     EXPECT_EQ(socialEvent(events, SocialEventKind::Trade3D)->value, 1);
+    EXPECT_TRUE(toldInChat(events, "The trade is done.")) << "the client says nothing of a trade's end 1";
     const std::vector<InventorySlot>& items = findEvent(events, Kind::Inventory)->inventory;
     EXPECT_TRUE(std::any_of(items.begin(), items.end(),
                             [](const InventorySlot& s) { return s.item[0] == (rules::kLeatherCap & 0xFF); }));
@@ -844,6 +853,7 @@ TEST_F(NpcFixture, theCompanionTradesFairlyFirstAndSwitchesItsOfferAfterTheHeros
     // The hero walks away from it: both offers go back.
     events = send(buildTradeCancel());
     EXPECT_EQ(socialEvent(events, SocialEventKind::Trade3D)->value, 0);
+    EXPECT_EQ(findEvent(events, Kind::Notice), nullptr) << "a cancel is told by the client itself";
     EXPECT_TRUE(tradeOf(*world, kNpcHeroId) == nullptr);
     EXPECT_EQ(std::count_if(companion.items.begin(), companion.items.end(),
                             [](const auto& e) { return rules::itemType(e.second) == rules::kRoundShield; }),
@@ -868,15 +878,16 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     stand({companion.cell.x - 1, companion.cell.y});
     EXPECT_TRUE(send(buildPartyRequest(rules::kCompanionId)).empty());
     std::vector<SessionEvent> events = later();
-    EXPECT_EQ(socialEvent(events, SocialEventKind::Party41)->value, 1);
-    // The answers read right in the demo's texts, which the client shows for them (party 497 + the answer,
+    // A join is told as a notice: the client writes every party or guild answer in its error colour.
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Party41), nullptr);
+    EXPECT_TRUE(toldInChat(events, std::string(rules::kCompanionName) + " joined your party."));
+    // The refusals read right in the demo's texts, which the client shows for them (party 497 + the answer,
     // guild 503 + the answer).
     const std::vector<std::string> texts = demodata::demoTexts();
     const auto says = [&](int base, const SocialEvent* answer, const char* word) {
         return answer != nullptr &&
                texts[static_cast<std::size_t>(base + answer->value)].find(word) != std::string::npos;
     };
-    EXPECT_TRUE(says(497, socialEvent(events, SocialEventKind::Party41), "joined"));
     const std::vector<PartyMemberEntry>& members = socialEvent(events, SocialEventKind::PartyList)->partyMembers;
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].name, "Hero") << "the one who invited leads";
@@ -894,8 +905,8 @@ TEST_F(NpcFixture, theCompanionJoinsAPartyTakesTheHeroIntoItsGuildAndWhispersBac
     EXPECT_EQ(socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers)->guildMembers.size(), 0u);
     EXPECT_TRUE(send(buildGuildJoinRequest(rules::kCompanionId)).empty());
     events = later();
-    EXPECT_EQ(socialEvent(events, SocialEventKind::Guild51)->value, 1);
-    EXPECT_TRUE(says(503, socialEvent(events, SocialEventKind::Guild51), "You joined"));
+    EXPECT_EQ(socialEvent(events, SocialEventKind::Guild51), nullptr);
+    EXPECT_TRUE(toldInChat(events, std::string("You joined the guild ") + rules::kCompanionGuild + "."));
     EXPECT_EQ(socialEvent(events, SocialEventKind::GuildPairs)->idPairs,
               (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kNpcHeroId, rules::kCompanionGuildId}}));
     const SocialEvent list = *socialEvent(send(buildGuildListRequest()), SocialEventKind::GuildMembers);
@@ -979,12 +990,14 @@ TEST_F(NpcFixture, theGuildMasterFoundsAGuildForAHeroInNoneWithAFreeNameAndAMark
         ASSERT_NE(socialEvent(events, SocialEventKind::Guild56), nullptr);
         EXPECT_EQ(socialEvent(events, SocialEventKind::Guild56)->value, c.result);
         EXPECT_TRUE(says(events, c.word));
+        EXPECT_EQ(findEvent(events, Kind::Notice), nullptr);
         EXPECT_EQ(guildOf(*world, "Hero"), nullptr);
     }
 
     // Founded: the hero is its master, and sees its mark over his own head.
     const std::vector<SessionEvent> events = found("Rovers", mark);
     EXPECT_EQ(socialEvent(events, SocialEventKind::Guild56)->value, 1);
+    EXPECT_TRUE(toldInChat(events, "The guild Rovers was founded.")) << "the client says nothing of a result 1";
     const Guild* guild = guildOf(*world, "Hero");
     ASSERT_NE(guild, nullptr);
     EXPECT_EQ(guild->name, "Rovers");
@@ -1115,6 +1128,36 @@ TEST_F(NpcFixture, aNumberEntryOfAnUnknownModeClosesThePlayer)
     talk(rules::kVaultKeeper);
     world->receive(kNpcHeroId, buildNumberEntry(7, 0, "").bytes, now);
     EXPECT_TRUE(world->player(kNpcHeroId)->closed);
+}
+
+// Texts the client shows on its own for one case, each worded as what happened there: no wait for a full bag, no
+// request to choose where a code is only typed, no character where a vault entry was refused, no join where a
+// member was removed.
+TEST(DemoTextsTest, aTextTheClientShowsForOneCaseSaysWhatHappenedThere)
+{
+    const std::vector<std::string> texts = demodata::demoTexts();
+    struct Case
+    {
+        int id;
+        const char* when;
+        const char* says;
+        const char* never;
+    };
+    const Case cases[] = {
+        {375, "a pick-up the bag has no room for", "no room", "Wait"},
+        {442, "four equal digits typed for the vault's code, a new one or the one that opens it", "equal digits",
+         "Choose"},
+        {401, "a vault entry refused, or a deletion refused with an answer of its own", "could not be done",
+         "character"},
+        {511, "a guild member's removal refused", "could not be removed", "join"},
+        {512, "a guild member removed", "was removed", "join"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string& text = texts[static_cast<std::size_t>(c.id)];
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.id << " for " << c.when << ": " << text;
+        EXPECT_EQ(text.find(c.never), std::string::npos) << c.id << " for " << c.when << ": " << text;
+    }
 }
 
 } // namespace

@@ -131,10 +131,10 @@ TEST_F(BoxesTest, theDemoTextsOfTheMessageBoxStayInsideItsEdge)
     const std::vector<std::string> demo = zq::demodata::demoTexts();
     const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
     MessageBox box(textures);
-    // The character scene's refusals (a name, a creation, a deletion, entering), the lost connection, the locked
-    // vault and the wrong vault code.
-    for (const std::size_t id :
-         {390u, 391u, 392u, 393u, 394u, 395u, 396u, 399u, 400u, 401u, 417u, 434u, 438u, 439u, 402u, 440u, 441u})
+    // The character scene's refusals (a name, a creation, a deletion, entering), the lost connection, and the vault's
+    // answers and its number pad's refusals.
+    for (const std::size_t id : {390u, 391u, 392u, 393u, 394u, 395u, 396u, 399u, 400u, 401u, 417u, 434u, 438u, 439u,
+                                 402u, 440u, 441u, 442u, 445u})
     {
         box.show({demo.at(id)}, 0xffffffff, true);
         game->calls.clear();

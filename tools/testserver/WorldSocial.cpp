@@ -5,6 +5,7 @@
 #include "tools/testserver/MessageFields.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
+#include "tools/testserver/WorldMessages.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 
 #include <algorithm>
@@ -26,7 +27,6 @@ constexpr std::uint8_t kPartyBusy = 2;
 constexpr std::uint8_t kPartyFull = 3;
 constexpr std::uint8_t kPartyNotNear = 4;
 constexpr std::uint8_t kGuildRefused = 0;
-constexpr std::uint8_t kGuildJoined = 1;
 constexpr std::uint8_t kGuildNoMaster = 2;
 constexpr std::uint8_t kGuildAlreadyIn = 3;
 // The answers to a removal: refused, the member is out, the hero itself left.
@@ -84,6 +84,11 @@ void endTrade(GameWorld& world, Trade& trade, std::uint8_t result)
         world.send(*p, tradeEndFrame(result));
         world.send(*p, inventoryFrame(items));
         world.send(*p, moneyUpdateFrame(world, *p->hero));
+        if (result == kTradeDone)
+        {
+            // The client says nothing of a trade that went through.
+            world.send(*p, noticeFrame(1, "The trade is done."));
+        }
     }
     removeTrade(world, trade);
 }
@@ -366,7 +371,8 @@ Handled partyAnswer(GameWorld& world, WorldPlayer& player, const Request& reques
         party = &world.npcs.parties.emplace_back(Party{{inviter}, {}});
     }
     party->members.push_back(player.id);
-    world.send(*asker, partyAnswerFrame(kPartyJoined));
+    // The client writes every party answer in its error colour: a join is told as a notice instead.
+    world.send(*asker, noticeFrame(1, player.hero->name + " joined your party."));
     sendPartyList(world, *party);
     return Handled::Done;
 }
@@ -486,7 +492,8 @@ Handled guildAnswer(GameWorld& world, WorldPlayer& player, const Request& reques
         return Handled::Done;
     }
     guild->members.push_back(asker->hero->name);
-    world.send(*asker, guildAnswerFrame(kGuildJoined));
+    // As with a party: the client writes every guild answer in its error colour, so a join is a notice.
+    world.send(*asker, noticeFrame(1, "You joined the guild " + guild->name + "."));
     showMembership(world, *asker, *guild);
     world.log("game: " + asker->hero->name + " joined the guild " + guild->name);
     return Handled::Done;
@@ -595,6 +602,8 @@ Handled guildCreate(GameWorld& world, WorldPlayer& player, const Request& reques
     }
     world.npcs.guilds.push_back(guild);
     showMembership(world, player, world.npcs.guilds.back());
+    // The client says nothing of a founding that worked.
+    world.send(player, noticeFrame(1, "The guild " + name + " was founded."));
     world.log("game: " + player.hero->name + " founded the guild " + name);
     return Handled::Done;
 }
