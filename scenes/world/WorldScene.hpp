@@ -332,6 +332,8 @@ public:
     /// 640, 450 or 260 interface units: the width of the 3D view beside the open side windows.
     float viewWidth() const;
     bool twoPanelsOpen() const;
+    /// The options switched the HUD off: its bar, quick-use slots and skill bar are neither drawn nor clicked.
+    bool hudHidden() const;
 
     // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
     /// The digit keys select the skills bound to them, unless the chat line is open or Alt is held.

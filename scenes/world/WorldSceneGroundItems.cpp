@@ -298,8 +298,8 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     const UiMouse mouse = UiMouse::fromFrame(frame, services.uiCanvas.scaleX, services.uiCanvas.scaleY);
     const Vec2 mousePoint{mouse.x, mouse.y};
 
-    // 4. A right click on a quick-use slot of the interface bar.
-    if (input.buttonPressed[kRightButton] && mouse.y >= kQuickSlotTop && mouse.y < kQuickSlotBottom)
+    // 4. A right click on a quick-use slot of the interface bar, while the bar is shown.
+    if (input.buttonPressed[kRightButton] && !hudHidden() && mouse.y >= kQuickSlotTop && mouse.y < kQuickSlotBottom)
     {
         for (int key = 0; key < 3; ++key)
         {

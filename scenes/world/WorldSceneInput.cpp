@@ -317,7 +317,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     if (mapLoaded && !menuOpen && !sideTook && !socialTook && !itemWindowTook && !questWindows.dialog.open &&
         !blockingWindowOpen())
     {
-        const int button = hudBar.click(mouse, audio);
+        // A hidden bar's buttons take no click.
+        const int button = hudHidden() ? 0 : hudBar.click(mouse, audio);
         if (button == kInventoryButton)
         {
             inventory.toggle(audio);

@@ -263,7 +263,6 @@ void WorldScene::prepareHero(float t, float frameAlpha)
 void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
 {
     UiCanvas& canvas = services.uiCanvas;
-    const auto& antilag = services.settings.antilag;
     const auto clockMs = static_cast<float>(frameClockMs(frame, sceneTime));
     const RenderView view = camera(frame);
     const float t = interpolationFactor(frame);
@@ -296,12 +295,12 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     itemMessageBox.prepareFrame(canvas);
     prepareTradeWindow(mouse, frame);
     prepareChatWindow(mouse, t);
-    if (!antilag[kDeleteInterface])
+    if (!hudHidden())
     {
         hudBar.prepareFrame(canvas);
     }
     chatInput.draw(canvas, sceneTime);
-    if (!antilag[kDeleteInterface])
+    if (!hudHidden())
     {
         hudBar.prepareValues(canvas, services.gameData, hudStatus(), mousePoint);
         drawHotkeyCounts();
@@ -316,7 +315,7 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     inventory.drawHeldItem = !(npcWindow.sellConfirmOpen && inventory.hand);
     inventory.prepareItems(renderer, body, mousePoint, clockMs);
     // The quick-use items lie in the bar's slots: with the bar switched off they would float over nothing.
-    if (!antilag[kDeleteInterface])
+    if (!hudHidden())
     {
         inventory.prepareHotkeyItems(renderer, body, mousePoint, clockMs);
     }

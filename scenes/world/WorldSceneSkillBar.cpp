@@ -84,7 +84,8 @@ void WorldScene::handleSkillEvent(const SessionEvent& event)
 bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
 {
     const int n = skillList.count();
-    if (n == 0)
+    // A hidden bar leaves the mouse to the world; the digit keys still choose the skill.
+    if (n == 0 || hudHidden())
     {
         skillHotkeys(input);
         return false;

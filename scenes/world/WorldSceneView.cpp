@@ -242,4 +242,9 @@ bool WorldScene::twoPanelsOpen() const
                                 chaosMix.isOpen || eventWindows.menu.mode != 0);
 }
 
+bool WorldScene::hudHidden() const
+{
+    return services.settings.antilag[kDeleteInterface];
+}
+
 } // namespace zq

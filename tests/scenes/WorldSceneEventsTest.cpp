@@ -737,6 +737,77 @@ TEST(WorldSceneInput, theBarsButtonsIgnoreAPressThatASocialWindowTook)
     EXPECT_TRUE(scene.inventory.isOpen) << "without the drag the press opens the inventory";
 }
 
+// With the interface switched off in the options, the HUD's buttons, skill bar and quick-use slots are not drawn:
+// a click where one stood is nobody's, and above the bar's band it walks.
+TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    SkillListUpdate skills;
+    skills.skills = {{0, 1, 0}, {1, 2, 0}, {2, 19, 0}}; // the open row's icons from x 272, 32 wide, y 370 to 412
+    scene.skillList.apply(skills);
+    scene.inventory.setContents(std::vector<SlotItem>{{12, ItemBytes{448 & 0xFF, 0, 3, 0x80}}});
+    Input right;
+    right.buttonPressed[kRightButton] = true;
+    right.buttonHeld[kRightButton] = true;
+
+    struct Case
+    {
+        const char* what;
+        float x;
+        float y;
+        bool rightButton;
+        bool rowOpen;
+        bool (*acted)(const WorldScene&);
+        bool walksWhenHidden; ///< below y 432 nothing reaches the world, HUD or not
+    };
+    const Case cases[] = {
+        {"the party button", 360.0f, 464.0f, false, false, [](const WorldScene& s) { return s.partyWindow.open; },
+         false},
+        {"the character button", 391.0f, 464.0f, false, false,
+         [](const WorldScene& s) { return s.characterWindow.open; }, false},
+        {"the inventory button", 422.0f, 464.0f, false, false, [](const WorldScene& s) { return s.inventory.isOpen; },
+         false},
+        {"the guild button", 600.0f, 468.0f, false, false, [](const WorldScene& s) { return s.guildWindow.open; },
+         false},
+        {"the skill button", 320.0f, 460.0f, false, false, [](const WorldScene& s) { return s.skillBarOpen; }, false},
+        {"a skill of the open row", 310.0f, 390.0f, false, true,
+         [](const WorldScene& s) { return s.skillList.selectedSlot == 1; }, true},
+        {"a quick-use slot's potion, right button", 215.0f, 460.0f, true, false,
+         [](const WorldScene& s) { return s.inventory.usePending; }, false},
+    };
+    for (const bool hidden : {false, true})
+    {
+        on.kit->settings.antilag[kDeleteInterface] = hidden;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (hidden ? ", interface off" : ", interface on"));
+            scene.partyWindow.open = false;
+            scene.characterWindow.open = false;
+            scene.inventory.isOpen = false;
+            scene.guildWindow.open = false;
+            scene.skillBarOpen = c.rowOpen;
+            scene.skillList.select(0);
+            scene.inventory.usePending = false;
+            on.input(Input{}, c.x, c.y); // released: no press of the case before holds on
+            on.kit->audio.takeRecorded();
+            on.kit->session.takeRecordedRequests();
+            scene.leftClickOnWorld = false;
+
+            on.input(c.rightButton ? right : Input{}, c.x, c.y, !c.rightButton);
+            EXPECT_EQ(c.acted(scene), !hidden);
+            EXPECT_EQ(scene.leftClickOnWorld, hidden && c.walksWhenHidden);
+            if (hidden)
+            {
+                EXPECT_TRUE(on.kit->audio.takeRecorded().empty()) << "no button sound";
+                EXPECT_TRUE(on.kit->session.takeRecordedRequests().empty());
+                EXPECT_EQ(scene.skillBarOpen, c.rowOpen) << "the hidden row stays as it was";
+            }
+        }
+    }
+}
+
 TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
 {
     EventScene on;
