@@ -559,7 +559,24 @@ public:
         {
             return "only " + std::to_string(line) + " pixels of the repair price's line changed";
         }
-        return road().keep("npc-repair.png", after, {});
+        // The pointer rests on the first repaired piece in the bag: its tooltip shows the durability whole beside
+        // the money left.
+        const auto inBag =
+            std::find_if(worn.begin(), worn.end(), [](const auto& piece) { return piece[0] >= kFirstBagSlot; });
+        if (inBag == worn.end())
+        {
+            return road().keep("npc-repair.png", after, {});
+        }
+        const auto [x, y] = bagCell(v, (*inBag)[0]);
+        road().pointAt(x, y);
+        settle(10);
+        const Image shown = road().picture();
+        const int tooltip = changedAround(after, shown, x, y, 100);
+        if (tooltip < 1500)
+        {
+            return "no tooltip over the repaired piece (" + std::to_string(tooltip) + " pixels changed)";
+        }
+        return road().keep("npc-repair.png", shown, {});
     }
 
     std::string vaultPin()
