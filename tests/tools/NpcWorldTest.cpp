@@ -10,6 +10,7 @@
 #include "net/SocialRequests.hpp"
 #include "tests/tools/WorldClient.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/DemoServers.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
@@ -151,6 +152,7 @@ struct NpcFixture : ::testing::Test
         WorldSetup setup;
         setup.maps = loadWorldMaps({});
         setup.seed = 7;
+        setup.deleteCode = kDemoDeleteCode;
         world = std::make_unique<GameWorld>(std::move(setup));
         addTownNpcs(*world);
         addCompanion(*world, now);
@@ -1095,6 +1097,51 @@ TEST_F(NpcFixture, partyAndGuildLinesReachTheirMembersOnly)
         EXPECT_EQ(said(overheard), c.otherHears) << c.line << (c.together ? " together" : " alone");
         EXPECT_EQ(said(heard), c.heroHears) << c.line << (c.together ? " together" : " alone");
         EXPECT_EQ(findEvent(heard, Kind::Notice) != nullptr, !c.heroHears) << c.line << " tells a lone hero why";
+    }
+}
+
+TEST_F(NpcFixture, leavingAGuildOrRemovingAMemberTakesTheAccountsDeleteCode)
+{
+    // The hero masters a guild with another player in it. The client shows text 511 + the answer.
+    test::WorldClient other{kOtherId};
+    enterOtherBesideHero(other);
+    const std::vector<std::string> texts = demodata::demoTexts();
+    struct Case
+    {
+        const char* what;
+        std::uint16_t asker;
+        const char* name;
+        std::string code;
+        std::uint16_t answered; ///< who hears the answer
+        int answer;
+        const char* word; ///< in the text of the answer
+        bool stays;       ///< the named member is still in the guild
+    };
+    const std::vector<Case> cases{
+        {"the master, a wrong code", kNpcHeroId, "Other", "7654321", kNpcHeroId, 2, "Wrong delete code", true},
+        {"the master, the code cut short", kNpcHeroId, "Other", "123456", kNpcHeroId, 2, "Wrong delete code", true},
+        {"the master, no code", kNpcHeroId, "Other", "", kNpcHeroId, 2, "Wrong delete code", true},
+        {"a member leaving, a wrong code", kOtherId, "Other", "0000000", kOtherId, 2, "Wrong delete code", true},
+        {"a member removing the master", kOtherId, "Hero", kDemoDeleteCode, kOtherId, 0, "could not", true},
+        {"the master, the code", kNpcHeroId, "Other", kDemoDeleteCode, kNpcHeroId, 1, "removed", false},
+        {"a member leaving, the code", kOtherId, "Other", kDemoDeleteCode, kOtherId, 4, "You left", false},
+    };
+    for (const Case& c : cases)
+    {
+        world->npcs.guilds.clear();
+        world->npcs.guilds.push_back(Guild{0x77, "Band", {}, {"Hero", "Other"}, 0});
+        world->receive(c.asker, buildGuildRemoveMember(c.name, c.code).bytes, now);
+        const std::vector<SessionEvent> heroHeard = hero.read(*world, kNpcHeroId);
+        const std::vector<SessionEvent> otherHeard = other.read(*world, kOtherId);
+        const SocialEvent* answer =
+            socialEvent(c.answered == kNpcHeroId ? heroHeard : otherHeard, SocialEventKind::Guild53);
+        ASSERT_NE(answer, nullptr) << c.what;
+        EXPECT_EQ(answer->value, c.answer) << c.what;
+        EXPECT_NE(texts[static_cast<std::size_t>(511 + answer->value)].find(c.word), std::string::npos) << c.what;
+        const std::vector<std::string>& members = world->npcs.guilds.front().members;
+        EXPECT_EQ(std::find(members.begin(), members.end(), c.name) != members.end(), c.stays) << c.what;
+        const bool otherTold = socialEvent(otherHeard, SocialEventKind::Guild53) != nullptr;
+        EXPECT_EQ(otherTold, c.answered == kOtherId || !c.stays) << c.what << ": the one removed is told, no one else";
     }
 }
 

@@ -443,7 +443,7 @@ constexpr Text kTexts[] = {
     {510, "You cannot join now."},
     {511, "The member could not be removed."},
     {512, "The member was removed from the guild."},
-    {513, "You are already in a guild."},
+    {513, "Wrong delete code."},
     {514, "The guild does not exist."},
     {515, "You left the guild."},
     {516, "The guild could not be founded."},

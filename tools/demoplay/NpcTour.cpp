@@ -106,6 +106,8 @@ constexpr float kGuildOkX = 505.0f;
 constexpr float kGuildOkY = 360.0f;
 constexpr float kCodeOkX = 343.0f;
 constexpr float kCodeOkY = 108.0f;
+// The chat line of the answer to a wrong code at leaving a guild (the removal's answers read 511 + the answer).
+constexpr int kWrongCodeText = 511 + 2;
 constexpr int kFoundingSlot = 999;
 
 // The closed party window's list: it stands this far left of the view's right edge, its first row from this top.
@@ -1468,18 +1470,39 @@ public:
         }
         const float y =
             n > 24 ? 371.0f - 13.0f * static_cast<float>(row) : 371.0f - 13.0f * static_cast<float>(24 - n + row);
-        road().click(604.0f, y + 5.0f);
-        if (!waitFor([&] { return v.socialBoxes.current.kind == 5; }, 60))
+        const auto leaveWith = [&](const char* code) -> std::string
         {
-            return "the leave button asked for no code";
-        }
-        mTour.run().type("1234567");
-        road().click(kCodeOkX, kCodeOkY);
-        if (!waitFor([&] { return v.guildRegistry.slotOfCharacter(self) == -1 && !g.open; }, 300))
+            road().click(604.0f, y + 5.0f);
+            if (!waitFor([&] { return v.socialBoxes.current.kind == 5; }, 60))
+            {
+                return "the leave button asked for no code";
+            }
+            mTour.run().type(code);
+            road().click(kCodeOkX, kCodeOkY);
+            return {};
+        };
+        // A wrong code first: refused in words, and the hero stays.
+        const std::string refusal = mTour.run().services().gameData.text(kWrongCodeText);
+        const auto refused = [&]
         {
-            return "the hero did not leave the companion's guild";
+            const auto& lines = v.chatWindow.log.lines;
+            return std::any_of(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == refusal; });
+        };
+        std::string failure = leaveWith("7654321");
+        if (failure.empty() && !waitFor(refused, 300))
+        {
+            failure = "a wrong code to leave the guild was not refused in words";
         }
-        return {};
+        if (failure.empty() && v.guildRegistry.slotOfCharacter(self) == -1)
+        {
+            failure = "the hero left the guild with a wrong code";
+        }
+        failure = failure.empty() ? leaveWith("1234567") : failure;
+        if (failure.empty() && !waitFor([&] { return v.guildRegistry.slotOfCharacter(self) == -1 && !g.open; }, 300))
+        {
+            failure = "the hero did not leave the companion's guild";
+        }
+        return failure;
     }
 
     std::string whisper()

@@ -175,7 +175,8 @@ DemoServers::DemoServers(DemoServersOptions options)
     {
         mGameClock.emplace(mOptions.gameClock, nowMs());
     }
-    mWorld = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps(mOptions.data), mOptions.seed, mOptions.log});
+    mWorld = std::make_unique<GameWorld>(
+        WorldSetup{loadWorldMaps(mOptions.data), mOptions.seed, mOptions.log, kDemoDeleteCode});
     if (mOptions.npcs)
     {
         addTownNpcs(*mWorld);

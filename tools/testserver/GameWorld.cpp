@@ -96,7 +96,9 @@ bool WorldMap::safe(Cell c) const
     return inside(c) && (cells[static_cast<std::size_t>(c.y * kSide + c.x)] & kSafeZone) != 0;
 }
 
-GameWorld::GameWorld(WorldSetup setup) : maps(std::move(setup.maps)), mLog(std::move(setup.log)), mRandom(setup.seed)
+GameWorld::GameWorld(WorldSetup setup)
+    : maps(std::move(setup.maps)), deleteCode(std::move(setup.deleteCode)), mLog(std::move(setup.log)),
+      mRandom(setup.seed)
 {
     spawn(rules::monsterSpawns());
 }

@@ -122,6 +122,8 @@ struct WorldSetup
     std::vector<WorldMap> maps;
     std::uint32_t seed = 1;
     std::function<void(const std::string&)> log; ///< one line at a time; may be empty
+    /// What leaving a guild or removing a member must quote: the account's delete code.
+    std::string deleteCode;
 };
 
 class GameWorld
@@ -183,6 +185,7 @@ public:
     std::mt19937& random() { return mRandom; }
 
     std::vector<WorldMap> maps;
+    std::string deleteCode; ///< as the setup gave it
     std::vector<Monster> monsters;
     std::vector<GroundItem> groundItems;
     std::map<std::uint16_t, WorldPlayer> players;

@@ -29,9 +29,10 @@ constexpr std::uint8_t kPartyNotNear = 4;
 constexpr std::uint8_t kGuildRefused = 0;
 constexpr std::uint8_t kGuildNoMaster = 2;
 constexpr std::uint8_t kGuildAlreadyIn = 3;
-// The answers to a removal: refused, the member is out, the hero itself left.
+// The answers to a removal: refused, the member is out, a wrong delete code, the hero itself left.
 constexpr std::uint8_t kRemoveRefused = 0;
 constexpr std::uint8_t kMemberRemoved = 1;
+constexpr std::uint8_t kRemoveWrongCode = 2;
 constexpr std::uint8_t kLeftGuild = 4;
 
 WorldPlayer* nearPlayer(GameWorld& world, const WorldPlayer& player, std::uint16_t id)
@@ -520,6 +521,7 @@ Handled guildRemove(GameWorld& world, WorldPlayer& player, const Request& reques
 {
     Guild* guild = guildOf(world, player.hero->name);
     const std::string name = request.text(3, kNameWidth);
+    const std::string code = request.text(3 + kNameWidth, kNameWidth);
     const bool master = guild != nullptr && guild->members.front() == player.hero->name;
     const bool leaving = name == player.hero->name && !master;
     const bool member =
@@ -527,6 +529,12 @@ Handled guildRemove(GameWorld& world, WorldPlayer& player, const Request& reques
     if (!member || (!leaving && !master))
     {
         world.send(player, guildRemovedFrame(kRemoveRefused));
+        return Handled::Done;
+    }
+    // Leaving and removing both quote the account's delete code, as a character's deletion does.
+    if (code != world.deleteCode)
+    {
+        world.send(player, guildRemovedFrame(kRemoveWrongCode));
         return Handled::Done;
     }
     std::erase(guild->members, name);
