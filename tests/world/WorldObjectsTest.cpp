@@ -145,7 +145,7 @@ TEST_F(ObjectPlacementTest, otherMapsTakeNumberedModelsAndTexturesFromTheirFolde
     EXPECT_EQ(world.objects[1].model, nullptr);
 }
 
-TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresLampsHouseFencesAndGate)
+TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresLampsHousesFencesAndGate)
 {
     const fs::path root = zq::test::scratchFolder();
     zq::demodata::writeDemoMap(root);
@@ -163,8 +163,9 @@ TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresLampsHouseFencesAndGate)
         EXPECT_EQ(object.model != nullptr, object.type != 133) << object.type;
         object.active = true;
     }
-    EXPECT_EQ(types, (std::vector<std::int32_t>{0, 1, 0, 1,   0,   1,   52, 90, 133, 150, 130, 68, 50, 50,
-                                                0, 1, 0, 115, 115, 115, 55, 81, 81,  81,  81,  81, 81}));
+    EXPECT_EQ(types,
+              (std::vector<std::int32_t>{0,   1,   0,   1,   0,   1,   52,  90,  133, 150, 130, 68, 50, 50, 0,  1, 0,
+                                         121, 125, 127, 121, 125, 127, 121, 125, 127, 55,  81,  81, 81, 81, 81, 81}));
 
     // In a few ticks the fires burn and every fire and lamp lights the ground around it.
     std::mt19937 engine(3);

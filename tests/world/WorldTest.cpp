@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -534,6 +535,110 @@ TEST_F(WorldLoadTest, theDemoMapHasItsTownYardHoleAndHill)
         throughGate = throughGate || (xs[i] == Layout::yardLow && std::abs(ys[i] - Layout::gate) <= 1);
     }
     EXPECT_TRUE(throughGate);
+}
+
+// The town's houses: the hero walks in by the door alone, and while he stands on the indoor floor the houses'
+// upper parts fade so that the walls no longer hide him; the lower walls stay.
+TEST_F(WorldLoadTest, theDemoHousesAreEnteredByTheirDoorsAndFadeAboveTheHeroInside)
+{
+    using zq::demodata::DemoHousePart;
+    zq::demodata::writeDemoMap(mRoot);
+    LoadServices services(mRoot);
+    std::string failing;
+    std::optional<zq::World> world = services.load(0, &failing);
+    ASSERT_TRUE(world) << failing;
+    std::vector<zq::WorldObject*> upper;
+    std::vector<zq::WorldObject*> lower;
+    for (zq::WorldObject& object : world->objects)
+    {
+        // Only the houses tick here: the fires would want particles.
+        object.active = object.type == 121 || object.type == 125;
+        if (object.active)
+        {
+            (object.type == 125 ? upper : lower).push_back(&object);
+        }
+    }
+    ASSERT_EQ(upper.size(), zq::demodata::demoHouses().size());
+    ASSERT_EQ(lower.size(), upper.size());
+    std::mt19937 engine(7);
+    zq::WorldTickContext context;
+    const auto standAt = [&](int x, int y)
+    {
+        context.heroPosition = {(static_cast<float>(x) + 0.5f) * 100.0f, (static_cast<float>(y) + 0.5f) * 100.0f, 0};
+        for (int i = 0; i < 60; ++i)
+        {
+            world->tick(context, engine);
+            world->animateObjects(0.04f);
+        }
+    };
+    const auto fades = [](const std::vector<zq::WorldObject*>& objects, float low, float high)
+    {
+        return std::all_of(objects.begin(), objects.end(),
+                           [&](const zq::WorldObject* object) { return object->fade >= low && object->fade <= high; });
+    };
+
+    const std::span<const std::uint8_t> grid = world->attributes.cells;
+    zq::PathFinder finder;
+    zq::Path path;
+    for (const zq::demodata::DemoHouse& house : zq::demodata::demoHouses())
+    {
+        SCOPED_TRACE(std::to_string(house.x) + "," + std::to_string(house.y));
+        int doorX = -1;
+        int doorY = -1;
+        int walls = 0;
+        for (int y = house.y - 4; y <= house.y + 4; ++y)
+        {
+            for (int x = house.x - 4; x <= house.x + 4; ++x)
+            {
+                const DemoHousePart part = zq::demodata::demoHousePart(x, y);
+                if (part != DemoHousePart::None)
+                {
+                    EXPECT_EQ((grid[cell(x, y)] & 0x04) != 0,
+                              part == DemoHousePart::Wall || part == DemoHousePart::Hedge)
+                        << x << "," << y;
+                }
+                EXPECT_EQ(world->tileAt((x + 0.5f) * 100.0f, (y + 0.5f) * 100.0f) == zq::demodata::kDemoIndoorTile,
+                          part == DemoHousePart::Door || part == DemoHousePart::Floor)
+                    << x << "," << y;
+                walls += part == DemoHousePart::Wall ? 1 : 0;
+                if (part == DemoHousePart::Door)
+                {
+                    doorX = x;
+                    doorY = y;
+                }
+            }
+        }
+        EXPECT_EQ(walls, 19) << "7 x 5 cells: 20 outer ones, one of them the door";
+        ASSERT_GE(doorX, 0);
+        // From beside the house to its middle: the straight line meets a side wall, the path goes round and in
+        // through the door.
+        const int besideX = house.x - 5 * (doorY - house.y) / 2;
+        const int besideY = house.y + 5 * (doorX - house.x) / 2;
+        EXPECT_EQ(zq::demodata::demoHousePart(besideX, besideY), DemoHousePart::None);
+        EXPECT_FALSE(zq::lineOfSight(grid, besideX, besideY, house.x, house.y));
+        ASSERT_TRUE(finder.findPath(grid, besideX, besideY, house.x, house.y, path, 0.0f));
+        const std::vector<std::uint8_t>& xs = finder.pathX();
+        const std::vector<std::uint8_t>& ys = finder.pathY();
+        EXPECT_EQ(xs.back(), house.x);
+        EXPECT_EQ(ys.back(), house.y);
+        bool throughDoor = false;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+        {
+            EXPECT_NE(zq::demodata::demoHousePart(xs[i], ys[i]), DemoHousePart::Wall)
+                << int{xs[i]} << "," << int{ys[i]};
+            throughDoor = throughDoor || (xs[i] == doorX && ys[i] == doorY);
+        }
+        EXPECT_TRUE(throughDoor);
+
+        // In the middle and in the doorway the upper parts are gone; a step out of the door brings them back.
+        standAt(house.x, house.y);
+        EXPECT_TRUE(fades(upper, 0.0f, 0.01f));
+        EXPECT_TRUE(fades(lower, 1.0f, 1.0f));
+        standAt(doorX, doorY);
+        EXPECT_TRUE(fades(upper, 0.0f, 0.01f));
+        standAt(doorX + (doorX - house.x) / 2, doorY + (doorY - house.y) / 2);
+        EXPECT_TRUE(fades(upper, 0.99f, 1.0f));
+    }
 }
 
 } // namespace

@@ -166,8 +166,33 @@ struct DemoMapLayout
     static constexpr int hillRadius = 30;
 };
 
+/// A house of the demo town: 7 x 5 cells (along x and y) around its middle cell. Its outer cells are its walls,
+/// blocked with 0x04, but for the door in the middle of its front (-y, towards the camera). The door and the
+/// cells inside carry the indoor floor, tile 4: while the hero stands on it, the houses' upper walls and roofs
+/// (type 125) fade out, and their lower walls (type 121) stay. Behind it (north and west, where it would hide the
+/// hero from the camera) a hedge two cells deep (type 127) blocks the cells.
+struct DemoHouse
+{
+    int x;
+    int y;
+};
+inline constexpr std::uint8_t kDemoIndoorTile = 4;
+/// The town's houses: north of the square, east of it against the yard's south wall, and at its west edge.
+std::span<const DemoHouse> demoHouses();
+
+enum class DemoHousePart
+{
+    None,
+    Wall,
+    Door,
+    Floor,
+    Hedge,
+};
+/// What the cell (x, y) of the demo map 0 is of a house.
+DemoHousePart demoHousePart(int x, int y);
+
 /// The attribute grid of the demo map 0 (65,536 bytes, cell (x, y) at y * 256 + x): the town's safe zone,
-/// the yard's walls and the hole.
+/// the yard's and the houses' walls, the hedges behind the houses and the hole.
 std::vector<std::uint8_t> demoMapAttributes();
 
 /// The object placements of the demo map 0.
@@ -178,8 +203,9 @@ std::vector<std::uint8_t> demoLeafPicture();
 
 /// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/", made of
 /// boxes with painted pictures): six trees, in town a bonfire, a street light, a candle and a light (a hidden fire),
-/// a house at the town's west edge, the portal to the second map between two fire lights, the yard's west wall as
-/// fences with a gate in its gap; and the picture of the map's falling leaves, "World1/leaf01.OZT".
+/// the town's houses (each a lower part, an upper part with its roof, over an indoor floor, and a hedge), the portal to
+/// the second map between two fire lights, the yard's west wall as fences with a gate in its gap; and the picture of
+/// the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// The player body's models: the player skeleton "Player/Player.bmd" (the kit player, its first action

@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,8 +59,8 @@ float hillDistance(int x, int y)
 
 // The map-0 object models the placements name, each made of boxes with a picture of four materials (top left,
 // top right, bottom left, bottom right): trees, a bonfire, a street light, a fire light, a candle, a light (a hidden
-// fire), a house, a fence, a gate and the portal to the second map. Bones past the first sit where the object's fire or
-// lamp is.
+// fire), a house's lower and upper parts and the hedge behind it, a fence, a gate and the portal to the second map.
+// Bones past the first sit where the object's fire or lamp is.
 struct DemoObjectModel
 {
     const char* name; // the model under Object1/ and its picture's stem
@@ -127,19 +129,106 @@ std::vector<MapBox> hiddenLight()
     return {{{-5, -5, 0}, {5, 5, 10}, 1}};
 }
 
-// A house of 5 x 4 cells: stone footing, plaster walls with timber, a door and windows on the front (-y), a
-// pitched roof and a chimney.
-std::vector<MapBox> house()
+// A house's cells beside its middle along x and y.
+constexpr int kHouseCellsX = 3;
+constexpr int kHouseCellsY = 2;
+// The hedge behind a house (north and west of it, away from the camera) is this many cells deep.
+constexpr int kHedgeCells = 2;
+
+// A town house's walls run through the middles of its outer cells (see DemoHouse), the door's gap in the front.
+constexpr float kHouseHalfWidth = 300.0f;
+constexpr float kHouseHalfDepth = 200.0f;
+constexpr float kHouseWall = 12.0f; // half a wall's thickness
+constexpr float kHouseDoor = 50.0f; // half the door's width
+constexpr float kHouseLowerTop = 100.0f;
+// The eaves stand low enough that a hero a cell behind a house still shows his head and shoulders over them
+// from the camera above and behind him.
+constexpr float kHouseEaves = 230.0f;
+
+// The four walls of a house between two heights, each `grow` thicker on either side, the front in two pieces
+// beside the door's gap.
+void houseWalls(std::vector<MapBox>& boxes, float low, float high, float grow, int quarter)
 {
-    return {{{-250, -200, 0}, {250, 200, 30}, 2},
-            {{-240, -190, 30}, {240, 190, 300}, 0},
-            {{-242, -192, 140}, {242, 192, 152}, 3},
-            {{-45, -196, 30}, {45, -188, 190}, 3},
-            {{-180, -196, 160}, {-110, -188, 240}, 1},
-            {{110, -196, 160}, {180, -188, 240}, 1},
-            {{-270, -225, 275}, {270, 10, 292}, 3, {-0.62f, 0, 0}},
-            {{-270, -10, 275}, {270, 225, 292}, 3, {0.62f, 0, 0}},
-            {{120, 40, 300}, {170, 90, 440}, 2}};
+    const float w = kHouseHalfWidth + kHouseWall + grow;
+    const float d = kHouseHalfDepth;
+    const float t = kHouseWall + grow;
+    boxes.push_back({{-w, d - t, low}, {w, d + t, high}, quarter});
+    boxes.push_back({{-w, -d, low}, {-w + 2 * t, d, high}, quarter});
+    boxes.push_back({{w - 2 * t, -d, low}, {w, d, high}, quarter});
+    boxes.push_back({{-w, -d - t, low}, {-kHouseDoor, -d + t, high}, quarter});
+    boxes.push_back({{kHouseDoor, -d - t, low}, {w, -d + t, high}, quarter});
+}
+
+// A house's lower part, which stays while the hero is inside: a stone footing and low plaster walls.
+std::vector<MapBox> houseLower()
+{
+    std::vector<MapBox> boxes;
+    houseWalls(boxes, 0, 30, 6, 2);
+    houseWalls(boxes, 30, kHouseLowerTop, 0, 0);
+    return boxes;
+}
+
+// A house's upper part, which fades while the hero is inside: the walls' rest with a timber band, the door's frame,
+// windows, a pitched roof along x and a chimney.
+std::vector<MapBox> houseUpper()
+{
+    const float d = kHouseHalfDepth;
+    const float t = kHouseWall;
+    std::vector<MapBox> boxes;
+    houseWalls(boxes, kHouseLowerTop, kHouseEaves, 0, 0);
+    houseWalls(boxes, 190, 200, 3, 3);
+    boxes.push_back({{-kHouseDoor, -d - t, 200}, {kHouseDoor, -d + t, kHouseEaves}, 0});
+    boxes.push_back({{-kHouseDoor - 10, -d - t - 3, 30}, {-kHouseDoor, -d + t + 3, 210}, 3});
+    boxes.push_back({{kHouseDoor, -d - t - 3, 30}, {kHouseDoor + 10, -d + t + 3, 210}, 3});
+    boxes.push_back({{-kHouseDoor - 10, -d - t - 3, 200}, {kHouseDoor + 10, -d + t + 3, 212}, 3});
+    for (const float side : {-1.0f, 1.0f})
+    {
+        const float y = side * (d + t + 2);
+        boxes.push_back({{-220, y - 2, 115}, {-140, y + 2, 175}, 1});
+        boxes.push_back({{140, y - 2, 115}, {220, y + 2, 175}, 1});
+        const float x = side * (kHouseHalfWidth + t + 2);
+        boxes.push_back({{x - 2, -40, 115}, {x + 2, 40, 175}, 1});
+    }
+    // Each half of the roof runs from its eave (30 past the wall, at the walls' top) up to the ridge, less steep
+    // than the camera looks down.
+    constexpr float kEave = 30.0f;
+    constexpr float kRise = 150.0f;
+    const float run = d + kEave;
+    const float slope = std::atan2(kRise, run);
+    const float half = std::sqrt(run * run + kRise * kRise) / 2.0f + 6.0f;
+    for (const float side : {-1.0f, 1.0f})
+    {
+        const float y = side * run / 2.0f;
+        const float z = kHouseEaves + kRise / 2.0f;
+        boxes.push_back({{-kHouseHalfWidth - kEave, y - half, z - 8},
+                         {kHouseHalfWidth + kEave, y + half, z + 8},
+                         3,
+                         {-side * slope, 0, 0}});
+    }
+    boxes.push_back({{160, 40, kHouseEaves}, {210, 90, 420}, 2});
+    return boxes;
+}
+
+// The hedge behind a house, around its middle cell: two cells deep along its back (north) and its west side, so
+// that the hero never stands where the house would hide him from the camera.
+std::vector<MapBox> houseHedge()
+{
+    constexpr float kOuter = (kHouseCellsX + kHedgeCells) * 100.0f + 50.0f;
+    constexpr float kBack = (kHouseCellsY + kHedgeCells) * 100.0f + 50.0f;
+    constexpr float kInnerX = kHouseCellsX * 100.0f + 50.0f;
+    constexpr float kInnerY = kHouseCellsY * 100.0f + 50.0f;
+    std::vector<MapBox> boxes{{{-kOuter, kInnerY, 0}, {kInnerX, kBack, 90}, 1},
+                              {{-kOuter, -kInnerY, 0}, {-kInnerX, kInnerY, 90}, 1}};
+    // Rounded tops: a row of turned bushes on each.
+    for (float x = -kOuter + 50; x < kInnerX; x += 100)
+    {
+        boxes.push_back({{x - 45, kInnerY + 20, 70}, {x + 45, kBack - 20, 120}, 3, {0, 0, 0.3f}});
+    }
+    for (float y = -kInnerY + 50; y < kInnerY; y += 100)
+    {
+        boxes.push_back({{-kOuter + 20, y - 45, 70}, {-kInnerX - 20, y + 45, 120}, 3, {0, 0, 0.3f}});
+    }
+    return boxes;
 }
 
 // A fence of two cells along x: three posts and two rails.
@@ -195,7 +284,9 @@ const std::vector<DemoObjectModel>& demoObjectModels()
         {"FireLight01", fireLight(), 2, {0, 0, 196}, lamp},
         {"Candle01", candle(), 2, {0, 0, 30}, lamp},
         {"Light01", hiddenLight(), 2, {0, 0, 10}, lamp},
-        {"House01", house(), 1, {}, home},
+        {"HouseWall01", houseLower(), 1, {}, home},
+        {"HouseWall05", houseUpper(), 1, {}, home},
+        {"HouseEtc01", houseHedge(), 1, {}, wood},
         {"Fence01", fence(), 1, {}, wood},
         {"DoungeonGate01",
          gate(),
@@ -244,7 +335,43 @@ void writeDemoObjectModels(const std::filesystem::path& folder)
     }
 }
 
+constexpr std::array<DemoHouse, 3> kHouses{{{120, 140}, {150, 137}, {111, 126}}};
+
 } // namespace
+
+std::span<const DemoHouse> demoHouses()
+{
+    return kHouses;
+}
+
+DemoHousePart demoHousePart(int x, int y)
+{
+    for (const DemoHouse& house : kHouses)
+    {
+        const int dx = x - house.x;
+        const int dy = y - house.y;
+        if (std::abs(dx) <= kHouseCellsX && std::abs(dy) <= kHouseCellsY)
+        {
+            if (dx == 0 && dy == -kHouseCellsY)
+            {
+                return DemoHousePart::Door;
+            }
+            if (std::abs(dx) == kHouseCellsX || std::abs(dy) == kHouseCellsY)
+            {
+                return DemoHousePart::Wall;
+            }
+            return DemoHousePart::Floor;
+        }
+        const bool north = dy > kHouseCellsY && dy <= kHouseCellsY + kHedgeCells && dx >= -kHouseCellsX - kHedgeCells &&
+                           dx <= kHouseCellsX;
+        const bool west = dx < -kHouseCellsX && dx >= -kHouseCellsX - kHedgeCells && dy >= -kHouseCellsY;
+        if ((north || west) && dy <= kHouseCellsY + kHedgeCells)
+        {
+            return DemoHousePart::Hedge;
+        }
+    }
+    return DemoHousePart::None;
+}
 
 std::vector<std::uint8_t> demoMapAttributes()
 {
@@ -258,7 +385,8 @@ std::vector<std::uint8_t> demoMapAttributes()
             {
                 cellBits |= 0x01;
             }
-            if (onYardWall(x, y))
+            const DemoHousePart part = demoHousePart(x, y);
+            if (onYardWall(x, y) || part == DemoHousePart::Wall || part == DemoHousePart::Hedge)
             {
                 cellBits |= 0x04;
             }
@@ -300,14 +428,23 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
         placements.push_back({50, {gateX, gateY + side, 0.0f}, {}, 1.0f});
     }
     // North of the square, where the launcher's camera looks over the town as it flies in: tall trees along the
-    // square's edge and two houses beyond them.
+    // square's edge, and beyond them a house.
     placements.push_back({0, {136.5f * 100.0f, 136.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 20.0f}, 2.5f});
     placements.push_back({1, {131.5f * 100.0f, 137.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 50.0f}, 2.5f});
     placements.push_back({0, {135.5f * 100.0f, 140.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, 2.2f});
-    placements.push_back({115, {120.0f * 100.0f, 140.0f * 100.0f, 0.0f}, {}, 1.0f});
-    placements.push_back({115, {150.5f * 100.0f, 136.5f * 100.0f, 0.0f}, {}, 1.0f});
-    // A house at the town's west edge, facing the square; the yard's west wall as a fence with a gate in its gap.
-    placements.push_back({115, {112.0f * 100.0f, 126.0f * 100.0f, 0.0f}, {0.0f, 0.0f, 270.0f}, 1.0f});
+    // The houses, each its lower and its upper part and the hedge behind it in one place.
+    for (const DemoHouse& house : kHouses)
+    {
+        for (const std::int16_t part : {121, 125, 127})
+        {
+            placements.push_back(
+                {part,
+                 {(static_cast<float>(house.x) + 0.5f) * 100.0f, (static_cast<float>(house.y) + 0.5f) * 100.0f, 0.0f},
+                 {},
+                 1.0f});
+        }
+    }
+    // The yard's west wall as a fence with a gate in its gap.
     placements.push_back(
         {55, {(Layout::yardLow + 0.5f) * 100.0f, (Layout::gate + 0.5f) * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
     for (const int y : {Layout::yardLow + 2, Layout::yardLow + 4, Layout::yardLow + 6, Layout::gate + 4,
@@ -388,6 +525,17 @@ void writeDemoMap(const std::filesystem::path& folder)
             {
                 spec.layer1[i] = kWater;
             }
+            const DemoHousePart part = demoHousePart(x, y);
+            if (part == DemoHousePart::Door || part == DemoHousePart::Floor)
+            {
+                spec.layer1[i] = kDemoIndoorTile;
+                spec.alpha[i] = 0;
+            }
+            else if (part == DemoHousePart::Wall || part == DemoHousePart::Hedge)
+            {
+                spec.layer1[i] = kGround;
+                spec.alpha[i] = 0;
+            }
 
             // Warm daylight, a little darker inside the yard's walls.
             const float shade = yard ? 0.8f : 1.0f;
@@ -399,11 +547,8 @@ void writeDemoMap(const std::filesystem::path& folder)
 
     spec.objects = demoMapPlacements();
 
-    spec.tiles = {{kGrass, {{70, 130, 50}}},
-                  {kGrassDark, {{50, 100, 40}}},
-                  {kGround, {{140, 115, 80}}},
-                  {kWater, {{40, 70, 130}}},
-                  {kRock, {{110, 110, 105}}}};
+    spec.tiles = {{kGrass, {{70, 130, 50}}},           {kGrassDark, {{50, 100, 40}}}, {kGround, {{140, 115, 80}}},
+                  {kDemoIndoorTile, {{150, 100, 60}}}, {kWater, {{40, 70, 130}}},     {kRock, {{110, 110, 105}}}};
     spec.grass = {0, 1}; // blades on the grass tiles only; the town and the yard stay bare
     testkit::writeMapFolder(folder, spec);
     testkit::writeFile((folder / "World1/leaf01.OZT").string(), demoLeafPicture());
