@@ -167,6 +167,13 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
         }
         if (frame == kWarmFrames)
         {
+            // A hit sounds one of seven at random: the first play of each decodes it once, which the warm frames
+            // may not all have met, however long they ran.
+            for (const char* path : {"Sound/eShortBlow1.wav", "Sound/eShortBlow2.wav", "Sound/eShortBlow3.wav",
+                                     "Sound/eBlow1.wav", "Sound/eBlow2.wav", "Sound/eBlow3.wav", "Sound/eBlow4.wav"})
+            {
+                app.audio().play(path);
+            }
             before = zq::test::allocationsOnThisThread();
         }
         if (frame == kWarmFrames + kCountedFrames)
