@@ -30,6 +30,8 @@ struct UiMouse;
 
 /// The archer event's item, which the window counts in the bag and shows.
 inline constexpr int kArcherEventItem = 469;
+/// The window's mode whose field takes a typed code.
+inline constexpr std::int32_t kArcherCodeEntry = 3;
 
 /// What the event messages tell the window.
 struct RivaruVadiviState

@@ -53,7 +53,9 @@ std::optional<std::string> WorldScene::takeTrayNotice()
 
 bool WorldScene::wantsTextInput() const
 {
-    return chatInput.open || npcWindow.moneyDialogOpen || socialTextEntryActive() || eventWindows.dialog.box.mode == 3;
+    // The archer's code page types into its field too: without text input its field would get no letters.
+    return chatInput.open || npcWindow.moneyDialogOpen || socialTextEntryActive() ||
+           eventWindows.dialog.box.mode == 3 || archerWindow.state.mode == kArcherCodeEntry;
 }
 
 void WorldScene::selectNextScene(bool toCharacters, bool toServers)

@@ -246,6 +246,28 @@ TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable
     }
 }
 
+// The archer's code page types into its field: the game asks for text input while the page shows (the letters
+// of the field come only then) and lets it go with any other page and when the window closes.
+TEST(ArcherWindow, theCodePageAsksForTextInputWhileItShows)
+{
+    EventScene on;
+    struct Step
+    {
+        const char* what;
+        EventNotice notice;
+        bool typing;
+    };
+    for (const Step& step : {Step{"the token page", EventScene::record(NoticeKind::Named94, 0), false},
+                             Step{"the code page", EventScene::record(NoticeKind::Named94, 2), true},
+                             Step{"the code list", EventScene::record(NoticeKind::Named94, 3), false},
+                             Step{"the code page again", EventScene::record(NoticeKind::Named94, 2), true},
+                             Step{"closed by the server", EventScene::record(NoticeKind::Signal9704), false}})
+    {
+        on.notice(step.notice);
+        EXPECT_EQ(on.scene->wantsTextInput(), step.typing) << step.what;
+    }
+}
+
 TEST(EventMenu, anEntryGoesOutAs0x90WithTheBracketPlusTwelveForTheFirstKindElse0x9A)
 {
     struct Case
