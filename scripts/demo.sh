@@ -429,6 +429,13 @@ if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
 else
     unset ZQ_DEMO_CLOCK
 fi
+# The check's tour mixes twice at the alchemist, whose mix works at a chance below 100: its rolls are fixed so that
+# the first mix works (the event takes its ticket) and the second fails. A player's mixes roll at random.
+if [ "$mode" = check ]; then
+    export ZQ_DEMO_MIX_ROLLS="0,99"
+else
+    unset ZQ_DEMO_MIX_ROLLS
+fi
 # The demo servers, appending to their log: the reconnect stage stops and starts them again. Each start adds
 # one "ready" line.
 servers_started=0

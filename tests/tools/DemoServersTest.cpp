@@ -20,8 +20,10 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -30,6 +32,7 @@ namespace fs = std::filesystem;
 using zq::testserver::Bytes;
 using zq::testserver::DemoServers;
 using zq::testserver::DemoServersOptions;
+using zq::testserver::parseMixRolls;
 using zq::testserver::ReceivedFrame;
 using zq::testserver::RoadCharacter;
 
@@ -197,6 +200,19 @@ TEST(DemoServersTest, eachRefusedDeletionIsAnsweredAndWordedAsItsOwnRefusal)
     EXPECT_EQ(erase("Hero", zq::testserver::kDemoDeleteCode),
               std::vector<Bytes>{zq::testserver::deleteResultFrame(static_cast<std::uint8_t>(DeleteAnswer::Deleted))});
     EXPECT_EQ(road.accounts[0].characters.size(), 2u);
+}
+
+// The check fixes the chaos mixes' rolls through the environment; a mistyped list stops the servers' start rather
+// than leaving the mixes to chance.
+TEST(DemoServersTest, theMixRollsAreNumbersBelowAHundredSeparatedByCommas)
+{
+    EXPECT_TRUE(parseMixRolls("").empty());
+    EXPECT_EQ(parseMixRolls("0,99"), (std::vector<std::uint32_t>{0, 99}));
+    EXPECT_EQ(parseMixRolls("42"), (std::vector<std::uint32_t>{42}));
+    for (const char* bad : {"100", "-1", "a", "1,,2", " 1", "1;2", "0x10"})
+    {
+        EXPECT_THROW(parseMixRolls(bad), std::runtime_error) << bad;
+    }
 }
 
 TEST(DemoServersTest, aFrameIsLoggedByOpcodeAndCipherWithoutThePassword)

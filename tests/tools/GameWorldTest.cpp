@@ -369,7 +369,7 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
     for (const RequestCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        world = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps({}), 7, {}, {}});
+        world = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps({}), 7, {}, {}, {}});
         enter();
         addWatcher();
         c.setUp(*this);
@@ -670,7 +670,7 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     EXPECT_EQ(dead[0].cell, (Cell{rules::kTownX, rules::kTownY}));
     const std::vector<KeptHero> both = keptHeroes(restarted, {stored, other});
     ASSERT_EQ(both.size(), 2u);
-    GameWorld alone(WorldSetup{loadWorldMaps({}), 1, {}, {}});
+    GameWorld alone(WorldSetup{loadWorldMaps({}), 1, {}, {}, {}});
     restoreHeroes(alone, {other}, both);
     EXPECT_EQ(alone.hero("Hero"), nullptr);
     EXPECT_NE(alone.hero("Other"), nullptr);

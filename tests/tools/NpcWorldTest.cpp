@@ -153,6 +153,8 @@ struct NpcFixture : ::testing::Test
         setup.maps = loadWorldMaps({});
         setup.seed = 7;
         setup.deleteCode = kDemoDeleteCode;
+        // The mixes' rolls: the first works, the second fails.
+        setup.mixRolls = {rules::kTicketMixChance - 1, rules::kTicketMixChance};
         world = std::make_unique<GameWorld>(std::move(setup));
         addTownNpcs(*world);
         addCompanion(*world, now);
@@ -222,11 +224,13 @@ struct NpcFixture : ::testing::Test
         return 0;
     }
 
-    // The hero steps beside the NPC and talks to it.
+    // The hero steps beside the NPC and talks to it, a click later than the last one (a held button's repeated
+    // request is not answered again).
     std::vector<SessionEvent> talk(std::uint8_t type)
     {
         const Monster& npc = *world->monster(npcOf(type));
         stand({npc.cell.x + 1, npc.cell.y});
+        now += rules::kTalkRepeatMs;
         return send(buildTalkToNpc(npc.id));
     }
 
@@ -260,8 +264,8 @@ TEST_F(NpcFixture, talkingToEachNpcOpensWhatItKeeps)
          {NpcEventKind::WindowOpened, NpcEventKind::VaultState, NpcEventKind::ItemList, NpcEventKind::VaultMoney}},
         {rules::kQuestGiver, {Kind::QuestStateChange}, {}},
         {rules::kHerald, {Kind::EventNotice, Kind::EventNotice, Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
-        {rules::kArcher, {Kind::EventNotice, Kind::EventNotice}, {}},
-        {rules::kGatekeeper, {Kind::MoveList}, {}},
+        {rules::kArcher, {Kind::EventNotice, Kind::EventNotice, Kind::Chat}, {}},
+        {rules::kGatekeeper, {Kind::MoveList, Kind::Chat, Kind::Chat}, {}},
         {rules::kGuildMaster, {Kind::SocialEvent}, {}},
         // Last: a talk after it closes its mixing window first.
         {rules::kAlchemist, {Kind::NpcEvent}, {NpcEventKind::WindowOpened}},
@@ -497,7 +501,7 @@ TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
               static_cast<int>(vaultMoney + 50));
 }
 
-TEST_F(NpcFixture, theAlchemistMixesAStoneAndAShardIntoATicketAndAnyOtherMixFails)
+TEST_F(NpcFixture, theAlchemistsTicketMixWorksAtItsChanceAndAFailedMixSpendsTheStone)
 {
     give(kNpcBag + 2, item(rules::kChaosStone));
     give(kNpcBag + 3, item(rules::kSpiritShard));
@@ -516,6 +520,23 @@ TEST_F(NpcFixture, theAlchemistMixesAStoneAndAShardIntoATicketAndAnyOtherMixFail
     EXPECT_EQ(taken[0].itemMoved.destination, 0);
     EXPECT_EQ(heroState().items.at(taken[0].itemMoved.slot), item(rules::kEventTicket));
     EXPECT_EQ(npcKinds(send(buildCloseChaosMix())), (std::vector<NpcEventKind>{NpcEventKind::MixClosed}));
+
+    // The second roll lies at the chance: the mix fails, spends the stone and gives the shard back in the box,
+    // where the client shows it with the failure's text.
+    give(kNpcBag + 2, item(rules::kChaosStone));
+    give(kNpcBag + 3, item(rules::kSpiritShard));
+    talk(rules::kAlchemist);
+    send(buildMoveItem(0, kNpcBag + 2, bytesOf(item(rules::kChaosStone)), 3, 0));
+    send(buildMoveItem(0, kNpcBag + 3, bytesOf(item(rules::kSpiritShard)), 3, 1));
+    const std::vector<SessionEvent> failedMix = send(buildStartChaosMix(rules::kTicketMix));
+    const NpcEvent* lost = npcEvent(failedMix, NpcEventKind::ItemList);
+    ASSERT_NE(lost, nullptr) << "the mix did not fail";
+    EXPECT_EQ(lost->value, 3);
+    ASSERT_EQ(lost->items.size(), 1u);
+    EXPECT_EQ(lost->items[0].slot, 1);
+    EXPECT_EQ(lost->items[0].item[0], rules::kSpiritShard & 0xFF);
+    EXPECT_EQ(send(buildMoveItem(3, 1, bytesOf(item(rules::kSpiritShard)), 0, 255))[0].itemMoved.destination, 0);
+    send(buildCloseChaosMix());
 
     // A stone with a potion: the stone is spent, the potion comes back in the box's list.
     give(kNpcBag + 2, item(rules::kChaosStone));
@@ -781,10 +802,6 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
     EXPECT_EQ(moneyOf(events), money + rules::archerValues()[0] * rules::kArcherRewardPerToken);
     EXPECT_EQ(eventNotice(events, EventNoticeKind::Value9703)->value, 0);
     EXPECT_EQ(eventNotice(send(buildRivaruVadivi97(0, 0)), EventNoticeKind::Value9703)->value, 1) << "none left";
-    EXPECT_EQ(eventNotice(send(buildRivaruVadivi9D("WRONGCODE")), EventNoticeKind::Value9D)->value, 1);
-    events = send(buildRivaruVadivi9D(rules::kArcherCode));
-    EXPECT_EQ(eventNotice(events, EventNoticeKind::Value9D)->value, 0);
-    EXPECT_GT(moneyOf(events), 0u);
 
     // The gatekeeper's list names the maps the move command knows.
     events = talk(rules::kGatekeeper);
@@ -794,6 +811,85 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
     EXPECT_TRUE(events[0].moveList[1].flag);
     EXPECT_NE(findEvent(send(buildChat("Hero", std::string("/move ") + rules::mapNames()[1].name)), Kind::Teleport),
               nullptr);
+}
+
+TEST_F(NpcFixture, theArchersNextTalkOpensItsCodePageWhereTheCodePaysOnceAndAnyOtherIsRefused)
+{
+    // Each talk opens the page the last one did not (the client's mode is the value + 1: 1 tokens, 3 the code),
+    // and the archer says in the chat how to reach the other.
+    struct Page
+    {
+        int value;
+        const char* says;
+    };
+    for (const Page& page : {Page{0, "Talk to me again to enter a code."}, Page{2, "Talk to me again for the tokens."},
+                             Page{0, "Talk to me again to enter a code."}})
+    {
+        const std::vector<SessionEvent> events = talk(rules::kArcher);
+        EXPECT_EQ(eventNotice(events, EventNoticeKind::Named94)->value, page.value);
+        const SessionEvent* said = findEvent(events, Kind::Chat);
+        ASSERT_NE(said, nullptr);
+        EXPECT_EQ(said->chatName, rules::kArcherSpeaker);
+        EXPECT_NE(said->chatText.find(page.says), std::string::npos) << said->chatText;
+    }
+
+    // The answers: 0 paid (the client's text 911), 1 not valid (912), 2 used already (913).
+    talk(rules::kArcher);
+    struct Entry
+    {
+        const char* code;
+        int answer;
+        std::uint32_t paid;
+    };
+    for (const Entry& e : {Entry{"", 1, 0}, Entry{"WRONGCODE", 1, 0}, Entry{"DEMOCODE2025", 1, 0},
+                           Entry{rules::kArcherCode, 0, rules::kArcherCodeReward}, Entry{rules::kArcherCode, 2, 0}})
+    {
+        SCOPED_TRACE(e.code);
+        const std::uint32_t money = heroState().money;
+        const std::vector<SessionEvent> events = send(buildRivaruVadivi9D(e.code));
+        EXPECT_EQ(eventNotice(events, EventNoticeKind::Value9D)->value, e.answer);
+        EXPECT_EQ(moneyOf(events), e.paid == 0 ? 0 : money + e.paid);
+        EXPECT_EQ(heroState().money, money + e.paid);
+    }
+}
+
+TEST_F(NpcFixture, theGatekeeperSaysWhereHeSendsTravellersAndThatMOpensTheList)
+{
+    const std::vector<SessionEvent> events = talk(rules::kGatekeeper);
+    ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::MoveList, Kind::Chat, Kind::Chat}));
+    EXPECT_EQ(events[1].chatName, rules::kGatekeeperSpeaker);
+    EXPECT_EQ(events[1].chatText, "I send travellers to Town or Vale.");
+    EXPECT_EQ(events[2].chatName, rules::kGatekeeperSpeaker);
+    EXPECT_EQ(events[2].chatText, "Press M for the list, then click where to go.");
+}
+
+TEST_F(NpcFixture, aTalkRepeatedByAHeldButtonSaysNothingAgainAndTurnsNoPage)
+{
+    // The client repeats the request every few ticks while the button stays down on an NPC that opens no shop or
+    // vault window; a click a second after the last request is the player's next talk.
+    const auto repeat = [&](std::uint8_t type)
+    {
+        now += rules::kTalkRepeatMs / 2;
+        return send(buildTalkToNpc(npcOf(type)));
+    };
+    EXPECT_EQ(kindsOf(talk(rules::kGatekeeper)), (std::vector<Kind>{Kind::MoveList, Kind::Chat, Kind::Chat}));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(kindsOf(repeat(rules::kGatekeeper)), std::vector<Kind>{Kind::MoveList}) << i;
+    }
+    EXPECT_EQ(kindsOf(talk(rules::kGatekeeper)), (std::vector<Kind>{Kind::MoveList, Kind::Chat, Kind::Chat}));
+
+    // The archer's page stays while the button is held (a walk on the way may have closed it), and turns with the
+    // next click.
+    EXPECT_EQ(eventNotice(talk(rules::kArcher), EventNoticeKind::Named94)->value, 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::vector<SessionEvent> events = repeat(rules::kArcher);
+        EXPECT_EQ(eventNotice(events, EventNoticeKind::Named94)->value, 0) << i;
+        EXPECT_EQ(findEvent(events, Kind::Chat), nullptr) << i;
+    }
+    EXPECT_EQ(eventNotice(talk(rules::kArcher), EventNoticeKind::Named94)->value, 2);
+    EXPECT_EQ(eventNotice(repeat(rules::kArcher), EventNoticeKind::Named94)->value, 2);
 }
 
 TEST_F(NpcFixture, theCompanionTradesFairlyFirstAndSwitchesItsOfferAfterTheHerosAcceptTheSecondTime)

@@ -4,6 +4,8 @@
 // caught), a party, a guild (its marks over the names, and the companion's over its helm) and a whisper.
 #include "tools/demoplay/NpcTour.hpp"
 
+#include "app/core/SceneServices.hpp"
+#include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -45,6 +47,18 @@ constexpr int kLeatherCap = 7 * 32 + 0;
 constexpr int kShopStoneSlot = 2;
 constexpr int kShopShardSlot = 3;
 constexpr int kShopTokenSlot = 5;
+// The chat line of a mix that failed and gave the box back.
+constexpr int kMixFailedText = 594;
+// The archer's code, what it pays, and the answers' texts the window shows; what he and the gatekeeper say in
+// the chat.
+constexpr const char* kArcherCode = "DEMOCODE2024";
+constexpr std::uint32_t kArcherCodeReward = 1000;
+constexpr int kCodeAccepted = 911;
+constexpr int kCodeNotValid = 912;
+constexpr const char* kArcherSpeaker = "Archer";
+constexpr const char* kArcherCodeWords = "Talk to me again for the tokens.";
+constexpr const char* kGatekeeperSpeaker = "Gatekeeper";
+constexpr const char* kGatekeeperWords = "Press M for the list";
 // The event menu's first bracket row and the step to the next; the notice the server gives when the hero entered,
 // drawn centred on the notice board's rows.
 constexpr float kEventRowX = 355.0f;
@@ -264,6 +278,17 @@ public:
                std::to_string(static_cast<int>(v.viewWidth()));
     }
 
+    // How many lines of the chat's history the speaker (anyone when empty) said with the text in them.
+    int chatCount(const std::string& name, const std::string& text)
+    {
+        const auto& history = view().chatWindow.log.history;
+        return static_cast<int>(std::count_if(history.begin(), history.end(),
+                                              [&](const ChatLog::HistoryEntry& e) {
+                                                  return (name.empty() || e.name == name) && !text.empty() &&
+                                                         e.text.find(text) != std::string::npos;
+                                              }));
+    }
+
     // A chat line typed and sent, as the player does.
     void say(const std::string& text)
     {
@@ -435,7 +460,8 @@ public:
         WorldScene& v = view();
         const std::uint32_t money = v.inventory.money;
         const Image before = mTour.restingShot();
-        for (const int slot : {kShopStoneSlot, kShopShardSlot, kShopTokenSlot})
+        // A stone and a shard for each of the two mixes, and a token.
+        for (const int slot : {kShopStoneSlot, kShopShardSlot, kShopStoneSlot, kShopShardSlot, kShopTokenSlot})
         {
             const std::size_t mark = mTour.mark();
             const auto [x, y] = boxCell(kNpcBoxTop, slot);
@@ -633,17 +659,17 @@ public:
         return road().keep("npc-vault-pin.png", shot, {});
     }
 
-    std::string mix()
+    // Talks to the alchemist, chooses the first group of mixes and puts a stone and a shard into the box; empty
+    // once the server answered the recognised ticket mix with its chance.
+    std::string fillTicketMix()
     {
         closeInventory();
-        WorldScene& v = view();
-        ChaosMixWindow& mixer = v.chaosMix;
+        ChaosMixWindow& mixer = view().chaosMix;
         std::string failure = talkTo(kAlchemist, "alchemist", [&] { return mixer.isOpen; });
         if (!failure.empty())
         {
             return failure;
         }
-        // The first group of mixes.
         road().click(320.0f, 197.0f);
         if (!waitFor([&] { return mixer.dialog == 0; }, 60))
         {
@@ -668,10 +694,53 @@ public:
         {
             return "the mix was not recognised and answered (kind " + std::to_string(mixer.recognition.kind) + ")";
         }
-        const Image before = mTour.restingShot();
+        return {};
+    }
+
+    // The mix button, then the confirmation's OK.
+    void startMix()
+    {
         road().click(357.0f, 316.0f);
-        waitFor([&] { return mixer.dialog == 2; }, 60);
+        waitFor([&] { return view().chaosMix.dialog == 2; }, 60);
         road().click(269.0f, 200.0f);
+    }
+
+    // Takes the item of a box slot into the bag; then the window closes with the inventory.
+    std::string emptyMixBox(int slot, int type)
+    {
+        WorldScene& v = view();
+        const auto [x, y] = boxCell(kMixBoxTop, slot);
+        road().click(x, y);
+        waitFor([&] { return v.inventory.hand.has_value(); }, 60);
+        const std::optional<std::pair<float, float>> place = bagPlaceFor(type);
+        if (!place)
+        {
+            return "the bag has no room for the mix box's item";
+        }
+        const int before = bagCount(type);
+        road().click(place->first, place->second);
+        if (!waitFor([&] { return bagCount(type) == before + 1 && !v.inventory.waiting; }, 300))
+        {
+            return "the mix box's item did not come into the bag";
+        }
+        closeInventory();
+        if (!waitFor([&] { return !v.chaosMix.isOpen; }, 300))
+        {
+            return "the mixing window did not close";
+        }
+        return {};
+    }
+
+    std::string mix()
+    {
+        std::string failure = fillTicketMix();
+        if (!failure.empty())
+        {
+            return failure;
+        }
+        ChaosMixWindow& mixer = view().chaosMix;
+        const Image before = mTour.restingShot();
+        startMix();
         const auto made = [&]
         {
             const ItemStats* item = mixer.box.item(0);
@@ -691,26 +760,51 @@ public:
             return "the mix's result changed " + std::to_string(box) + " pixels of the box and " +
                    std::to_string(notice) + " of the notice";
         }
-        // The ticket into the bag; then the window closes with the inventory.
-        const auto [tx, ty] = boxCell(kMixBoxTop, 0);
-        road().click(tx, ty);
-        waitFor([&] { return v.inventory.hand.has_value(); }, 60);
-        const std::optional<std::pair<float, float>> place = bagPlaceFor(kEventTicket);
-        if (!place)
+        failure = emptyMixBox(0, kEventTicket);
+        return failure.empty() ? road().keep("npc-mix.png", shot, {}) : failure;
+    }
+
+    // The second mix fails (the check fixes the server's rolls): the stone is gone, the shard is back in the box,
+    // and the chat says so.
+    std::string mixFailed()
+    {
+        std::string failure = fillTicketMix();
+        if (!failure.empty())
         {
-            return "the bag has no room for the ticket";
+            return failure;
         }
-        road().click(place->first, place->second);
-        if (!waitFor([&] { return bagSlotOf(kEventTicket).has_value() && !v.inventory.waiting; }, 300))
+        WorldScene& v = view();
+        ChaosMixWindow& mixer = v.chaosMix;
+        const Image before = mTour.restingShot();
+        const std::string said = v.services.gameData.text(kMixFailedText);
+        const int saidBefore = chatCount("", said);
+        startMix();
+        const auto failed = [&]
         {
-            return "the ticket did not come into the bag";
-        }
-        closeInventory();
-        if (!waitFor([&] { return !mixer.isOpen; }, 300))
+            const ItemStats* left = mixer.box.item(1);
+            return mixer.state >= 2 && mixer.box.item(0) == nullptr && left != nullptr && left->type == kSpiritShard;
+        };
+        if (!waitFor(failed, 300))
         {
-            return "the mixing window did not close";
+            return "the mix did not fail with the shard left in the box (state " + std::to_string(mixer.state) + ")";
         }
-        return road().keep("npc-mix.png", shot, {});
+        if (!waitFor([&] { return chatCount("", said) > saidBefore; }, 60))
+        {
+            return "the chat does not say \"" + said + "\"";
+        }
+        settle(4);
+        const Image shot = mTour.restingShot();
+        // The stone's cell emptied, and the failure's line in the chat.
+        const auto [sx, sy] = boxCell(kMixBoxTop, 0);
+        const int stone = changedAround(before, shot, sx, sy, 8);
+        const int chat = changedAround(before, shot, kChatX, kChatY, kChatHalf);
+        if (stone < 40 || chat < 60)
+        {
+            return "the failed mix changed " + std::to_string(stone) + " pixels of the stone's cell and " +
+                   std::to_string(chat) + " of the chat";
+        }
+        failure = emptyMixBox(1, kSpiritShard);
+        return failure.empty() ? road().keep("npc-mix-failed.png", shot, {}) : failure;
     }
 
     std::string quest()
@@ -1053,29 +1147,110 @@ public:
         const Image shot = mTour.restingShot();
         // The count the server reports, drawn right of the token.
         const int digits = changedAround(before, shot, 592.0f, 149.0f, 8);
+        return closeArcher("npc-archer.png", shot, digits >= 8,
+                           "only " + std::to_string(digits) + " pixels of the registered count changed");
+    }
+
+    // Closes the archer's window with its close button; then keeps the picture when what it shows holds.
+    std::string closeArcher(const std::string& file, const Image& shot, bool shows, const std::string& otherwise)
+    {
         road().click(487.0f, 407.0f);
-        if (!waitFor([&] { return archer.mode == 0; }, 120))
+        if (!waitFor([&] { return view().archerWindow.state.mode == 0; }, 120))
         {
             return "the archer's window did not close";
         }
-        if (digits < 8)
-        {
-            return "only " + std::to_string(digits) + " pixels of the registered count changed";
-        }
-        return road().keep("npc-archer.png", shot, {});
+        return shows ? road().keep(file, shot, {}) : otherwise;
     }
 
-    std::string teleport()
+    // The archer's next talk opens its code page: a wrong code is refused in words, the right one pays.
+    std::string archerCode()
     {
         closeInventory();
         WorldScene& v = view();
+        RivaruVadiviState& archer = v.archerWindow.state;
+        const std::string failure = talkTo(kArcher, "archer", [&] { return archer.mode == 3; });
+        if (!failure.empty())
+        {
+            return failure + " (mode " + std::to_string(archer.mode) + ")";
+        }
+        if (!waitFor([&] { return chatCount(kArcherSpeaker, kArcherCodeWords) > 0; }, 60))
+        {
+            return "the archer did not say how to reach his token page";
+        }
+        const auto send = [&](const char* code, int result)
+        {
+            for (std::size_t typed = v.archerWindow.codeField.length; typed > 0; --typed)
+            {
+                mTour.run().press(keys::kBackspace);
+            }
+            mTour.run().type(code);
+            if (v.archerWindow.codeField.text != code)
+            {
+                return std::string("the code field holds \"") + v.archerWindow.codeField.text + "\", not " + code;
+            }
+            road().click(545.0f, 251.0f);
+            return waitFor([&] { return archer.resultText == result; }, 300)
+                       ? std::string()
+                       : "the code " + std::string(code) + " got the answer " + std::to_string(archer.resultText) +
+                             ", not " + std::to_string(result);
+        };
+        settle(10);
+        const Image before = mTour.restingShot();
+        const std::string wrong = send("WRONGCODE", kCodeNotValid);
+        if (!wrong.empty())
+        {
+            return wrong;
+        }
+        const std::uint32_t money = v.inventory.money;
+        const std::string paid = send(kArcherCode, kCodeAccepted);
+        if (!paid.empty())
+        {
+            return paid;
+        }
+        if (!waitFor([&] { return v.inventory.money == money + kArcherCodeReward; }, 120))
+        {
+            return "the code paid " + std::to_string(v.inventory.money - money) + " coins";
+        }
+        settle(10);
+        const Image shot = mTour.restingShot();
+        // The answer's line under the button: it blinks between two blues.
+        const int answer = changedAround(before, shot, 545.0f, 277.0f, 10);
+        return closeArcher("npc-archer-code.png", shot, answer >= 20,
+                           "only " + std::to_string(answer) + " pixels changed where the answer shows");
+    }
+
+    // The gatekeeper opens no window: he says where he sends travellers and that M opens the list.
+    std::string gatekeeper()
+    {
+        closeInventory();
         const std::size_t mark = mTour.mark();
+        const int said = chatCount(kGatekeeperSpeaker, kGatekeeperWords);
+        const Image before = mTour.restingShot();
         const std::string failure =
-            talkTo(kGatekeeper, "gatekeeper", [&] { return mTour.sawSince(mark, Kind::MoveList); });
+            talkTo(kGatekeeper, "gatekeeper", [&] { return chatCount(kGatekeeperSpeaker, kGatekeeperWords) > said; });
         if (!failure.empty())
         {
             return failure;
         }
+        if (!mTour.sawSince(mark, Kind::MoveList))
+        {
+            return "the gatekeeper's talk brought no move list";
+        }
+        settle(5);
+        const Image shot = mTour.restingShot();
+        const int chat = changedAround(before, shot, kChatX, kChatY, kChatHalf);
+        if (chat < 60)
+        {
+            return "only " + std::to_string(chat) + " pixels of the chat window changed with his words";
+        }
+        return road().keep("npc-gatekeeper.png", shot, {});
+    }
+
+    // M opens the move list that the gatekeeper's talk (and the entry into the world) brought.
+    std::string teleport()
+    {
+        closeInventory();
+        WorldScene& v = view();
         const Image before = mTour.restingShot();
         mTour.run().press(keys::letter('M'));
         if (!waitFor([&] { return v.teleportWindow.open && v.teleportWindow.entries.size() >= 2; }, 60))
@@ -1554,12 +1729,15 @@ std::vector<TourStep> npcTour(Road& road)
             step("npc-vault-pin", &NpcTour::vaultPin),
             step("npc-repair", &NpcTour::repair),
             step("npc-mix", &NpcTour::mix),
+            step("npc-mix-failed", &NpcTour::mixFailed),
             step("npc-quest", &NpcTour::quest),
             step("npc-quest-done", &NpcTour::questDone),
             step("npc-event", &NpcTour::eventMenu),
             step("npc-event-entered", &NpcTour::eventEntered),
             step("npc-event-timer", &NpcTour::eventTimer),
             step("npc-archer", &NpcTour::archer),
+            step("npc-archer-code", &NpcTour::archerCode),
+            step("npc-gatekeeper", &NpcTour::gatekeeper),
             step("npc-teleport", &NpcTour::teleport),
             step("social-trade", &NpcTour::trade),
             step("social-trade-guard", &NpcTour::tradeGuard),

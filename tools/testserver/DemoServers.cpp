@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -176,7 +177,7 @@ DemoServers::DemoServers(DemoServersOptions options)
         mGameClock.emplace(mOptions.gameClock, nowMs());
     }
     mWorld = std::make_unique<GameWorld>(
-        WorldSetup{loadWorldMaps(mOptions.data), mOptions.seed, mOptions.log, kDemoDeleteCode});
+        WorldSetup{loadWorldMaps(mOptions.data), mOptions.seed, mOptions.log, kDemoDeleteCode, mOptions.mixRolls});
     if (mOptions.npcs)
     {
         addTownNpcs(*mWorld);
@@ -325,6 +326,27 @@ void DemoServers::serveGame()
             mFloodLogged = 0;
         }
     }
+}
+
+std::vector<std::uint32_t> parseMixRolls(const std::string& text)
+{
+    constexpr std::uint32_t kRolls = 100;
+    std::vector<std::uint32_t> rolls;
+    std::size_t at = 0;
+    while (at < text.size())
+    {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string number = text.substr(at, end - at);
+        std::uint32_t roll = 0;
+        const auto [last, error] = std::from_chars(number.data(), number.data() + number.size(), roll);
+        if (number.empty() || error != std::errc{} || last != number.data() + number.size() || roll >= kRolls)
+        {
+            throw std::runtime_error("the mix rolls \"" + text + "\" are not numbers 0 to 99 separated by commas");
+        }
+        rolls.push_back(roll);
+        at = end + 1;
+    }
+    return rolls;
 }
 
 Bytes floodFrame(std::uint64_t index, Cell around)

@@ -52,7 +52,8 @@ struct DemoServersOptions
     std::uint16_t gamePort = 0;
     std::filesystem::path data; ///< the game's Data folder the world's maps are read from; empty: the demo's own
     std::uint32_t seed = 1;     ///< the world's random engine
-    bool npcs = false;          ///< the town's NPCs and the companion stand in the world
+    std::vector<std::uint32_t> mixRolls; ///< the chaos mixes' first rolls (WorldSetup::mixRolls)
+    bool npcs = false;                   ///< the town's NPCs and the companion stand in the world
     /// Messages a second the game server floods a hero in the world with (monsters arriving around it and
     /// walking), as fast as the connection takes them; 0: none. For measuring the game under a flood.
     std::uint32_t floodPerSecond = 0;
@@ -63,6 +64,10 @@ struct DemoServersOptions
     /// Starts each server's thread; empty: std::thread. Tests pass one that refuses, as the system may.
     std::function<std::thread(std::function<void()>)> startThread;
 };
+
+/// The chaos mixes' fixed rolls from their text: decimal numbers 0 to 99 separated by commas ("0,99"); an empty
+/// text gives none. Anything else throws std::runtime_error naming the text.
+std::vector<std::uint32_t> parseMixRolls(const std::string& text);
 
 /// The flood's message `index` for a hero at `around`: every tenth brings 20 monsters into view around it (ids
 /// from 0x3000 on, a thousand in turn), the others walk one of them to a cell near the hero.

@@ -3,7 +3,9 @@
 // demo account, then one line per frame a client sends and one per thing the world tells. With ZQ_DEMO_NPCS=1 the
 // town's NPCs and the companion stand in the world. With ZQ_DEMO_CLOCK=FILE the world's time follows the time the
 // demo game publishes in FILE (the demo check sets it) instead of the wall's. With ZQ_DEMO_FLOOD=N the game server
-// floods a hero in the world with N messages a second (bench/quit-bench.sh measures the game under it).
+// floods a hero in the world with N messages a second (bench/quit-bench.sh measures the game under it). With
+// ZQ_DEMO_MIX_ROLLS=R,R,... the chaos mixes take those rolls (0 to 99, below the chance succeeds) first, in turn:
+// the demo check fixes them so that its tour meets a mix that works and one that fails.
 #include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/DemoServers.hpp"
@@ -69,6 +71,10 @@ int main(int argc, char** argv)
         if (const char* flood = std::getenv("ZQ_DEMO_FLOOD"); flood != nullptr)
         {
             options.floodPerSecond = static_cast<std::uint32_t>(std::strtoul(flood, nullptr, 10));
+        }
+        if (const char* rolls = std::getenv("ZQ_DEMO_MIX_ROLLS"); rolls != nullptr)
+        {
+            options.mixRolls = zq::testserver::parseMixRolls(rolls);
         }
         if (const char* clock = std::getenv(zq::demodata::kGameClockVariable); clock != nullptr && *clock != '\0')
         {

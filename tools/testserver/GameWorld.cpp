@@ -98,9 +98,21 @@ bool WorldMap::safe(Cell c) const
 
 GameWorld::GameWorld(WorldSetup setup)
     : maps(std::move(setup.maps)), deleteCode(std::move(setup.deleteCode)), mLog(std::move(setup.log)),
-      mRandom(setup.seed)
+      mRandom(setup.seed), mMixRolls(setup.mixRolls.begin(), setup.mixRolls.end())
 {
     spawn(rules::monsterSpawns());
+}
+
+std::uint32_t GameWorld::mixRoll()
+{
+    constexpr std::uint32_t kRolls = 100;
+    if (mMixRolls.empty())
+    {
+        return std::uniform_int_distribution<std::uint32_t>(0, kRolls - 1)(mRandom);
+    }
+    const std::uint32_t roll = mMixRolls.front();
+    mMixRolls.pop_front();
+    return roll;
 }
 
 void GameWorld::spawn(std::span<const rules::MonsterSpawn> spawns)

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -124,6 +125,9 @@ struct WorldSetup
     std::function<void(const std::string&)> log; ///< one line at a time; may be empty
     /// What leaving a guild or removing a member must quote: the account's delete code.
     std::string deleteCode;
+    /// The rolls (0 to 99) the chaos mixes take first, in turn; after them the world's random engine rolls. A
+    /// run that must meet a mix's outcomes in order fixes them here.
+    std::vector<std::uint32_t> mixRolls;
 };
 
 class GameWorld
@@ -183,6 +187,8 @@ public:
     /// cells see them come.
     void spawn(std::span<const rules::MonsterSpawn> spawns);
     std::mt19937& random() { return mRandom; }
+    /// A chaos mix's roll, 0 to 99: the next fixed one while any are left, else the random engine's.
+    std::uint32_t mixRoll();
 
     std::vector<WorldMap> maps;
     std::string deleteCode; ///< as the setup gave it
@@ -200,6 +206,7 @@ private:
 
     std::function<void(const std::string&)> mLog;
     std::mt19937 mRandom;
+    std::deque<std::uint32_t> mMixRolls;
     Millis mNow = 0;
     std::uint16_t mNextItemId = 1;
 };

@@ -31,6 +31,9 @@ NpcRole npcRole(std::uint8_t type);
 std::span<const MonsterSpawn> townNpcSpawns();
 /// How far from an NPC a hero may talk to it, in cells.
 inline constexpr int kTalkReach = 5;
+/// A talk request to the NPC a connection asked this short a time before is the held button's repetition: the
+/// client repeats it every few ticks while the button stays down, and a player's next click comes later.
+inline constexpr Millis kTalkRepeatMs = 1000;
 
 /// The item types the NPCs deal in besides those of the world's rules.
 inline constexpr int kShortSword = 0;
@@ -66,9 +69,10 @@ inline constexpr int kTradeRows = 4;
 inline constexpr int kMixRows = 4;
 
 /// The mix the alchemist knows (a Chaos Stone and a Spirit Shard), the item it makes (an Event Ticket), and the
-/// two numbers the mixing window shows for it: the chance in percent and the fee.
+/// two numbers the mixing window shows for it: the chance in percent and the fee. A mix succeeds when its roll
+/// (0 to 99) lies below the chance; a failed one spends the stone and leaves the shard in the box.
 inline constexpr std::uint32_t kTicketMix = 6;
-inline constexpr std::uint32_t kTicketMixChance = 100;
+inline constexpr std::uint32_t kTicketMixChance = 60;
 inline constexpr std::uint32_t kTicketMixFee = 0;
 
 /// The quests: their numbers in the quest files, the order the quest giver offers them in, and what each asks
@@ -112,9 +116,12 @@ std::uint32_t secondsToEvent(Millis now);
 /// level 1, one more, and three periods.
 std::array<std::uint32_t, 11> archerValues();
 inline constexpr std::uint32_t kArcherRewardPerToken = 100;
-/// The code the archer takes, and the money it gives for it.
+/// The code the archer takes, and the money it gives for it, once a hero.
 inline constexpr const char* kArcherCode = "DEMOCODE2024";
 inline constexpr std::uint32_t kArcherCodeReward = 1000;
+/// The names the archer and the gatekeeper speak under in the chat (a chat line's name has ten bytes at most).
+inline constexpr const char* kArcherSpeaker = "Archer";
+inline constexpr const char* kGatekeeperSpeaker = "Gatekeeper";
 
 /// The gatekeeper's move list: every map of the world with no bounds and no cost.
 std::vector<MoveRow> moveList();

@@ -57,6 +57,8 @@ struct HeroDealings
     std::map<int, std::uint32_t> kills;                       ///< a kill quest's kills since it began
     ItemBox mixBox;                                           ///< 8 x 4
     std::uint16_t archerCount = 0;                            ///< items the archer has registered
+    bool archerCodePage = false;                              ///< the archer's next talk opens the code page
+    bool archerCodeTaken = false;                             ///< the archer paid for its code
     std::optional<std::uint32_t> eventRound;                  ///< the event's round the hero entered last
 };
 
@@ -118,11 +120,20 @@ struct Companion
     bool switched = false;  ///< the offer was switched after the other side's accept
 };
 
+/// A connection's last talk request: which NPC, and when.
+struct TalkRequest
+{
+    std::uint16_t npc = 0;
+    Millis at = 0;
+};
+
 /// Everything of the NPCs and of the dealings between players.
 struct NpcWorld
 {
     std::map<std::string, HeroDealings> dealings;
     std::map<std::uint16_t, NpcTalk> talks;
+    /// By connection: its last talk request. A button held on an NPC repeats the request every few ticks.
+    std::map<std::uint16_t, TalkRequest> lastTalks;
     /// By connection: the quest giver whose dialog it was sent last. Its answers are taken after the talk ended
     /// too, while the hero stands within reach: a client closes the dialog of the talk before with the close
     /// request of a walk, and the next talk's dialog, whose opening crossed that close, is open on its side.

@@ -1,11 +1,12 @@
 // The world's events: the herald's event menu with its level brackets and the event timer, the entry with a
 // ticket, the ticket's query; the archer who registers tokens, exchanges them and takes a code; and the
-// gatekeeper's move list.
+// gatekeeper's move list and words.
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace zq::testserver
 {
@@ -20,6 +21,10 @@ constexpr std::size_t kCodeWidth = 13;
 constexpr std::uint8_t kFirstEvent = 1;
 constexpr std::uint8_t kArcherDone = 0;
 constexpr std::uint8_t kArcherRefused = 1;
+constexpr std::uint8_t kCodeUsed = 2;
+// The archer's window opens on its token page or on its code page.
+constexpr std::uint8_t kTokenPage = 0;
+constexpr std::uint8_t kCodePage = 2;
 constexpr std::uint8_t kArcherTokenLevels = 2;
 constexpr std::size_t kArcherThresholds = 4;
 
@@ -139,13 +144,20 @@ Handled enterCode(GameWorld& world, WorldPlayer& player, const Request& request)
     {
         return Handled::Done;
     }
-    const bool right = request.text(kCodeAt, kCodeWidth) == rules::kArcherCode;
-    if (right)
+    HeroDealings& mine = dealingsOf(world, hero);
+    // A wrong code, an empty one too, is not valid; the right one pays once.
+    std::uint8_t answer = kArcherRefused;
+    if (request.text(kCodeAt, kCodeWidth) == rules::kArcherCode)
     {
+        answer = mine.archerCodeTaken ? kCodeUsed : kArcherDone;
+    }
+    if (answer == kArcherDone)
+    {
+        mine.archerCodeTaken = true;
         hero.money += rules::kArcherCodeReward;
         world.send(player, moneyUpdateFrame(world, hero));
     }
-    world.send(player, archerCodeFrame(right ? kArcherDone : kArcherRefused));
+    world.send(player, archerCodeFrame(answer));
     return Handled::Done;
 }
 
@@ -173,17 +185,40 @@ void talkEvents(GameWorld& world, WorldPlayer& player)
     world.send(player, npcWindowFrame(kEventMenuWindow));
 }
 
-void talkArcher(GameWorld& world, WorldPlayer& player)
+void talkArcher(GameWorld& world, WorldPlayer& player, bool repeated)
 {
+    // The window has no way from one page to the other: each talk opens the page the last one did not, and the
+    // archer says so. The held button's repetition opens the same page again, without a word.
+    HeroDealings& mine = dealingsOf(world, *player.hero);
+    const bool codePage = repeated ? !mine.archerCodePage : std::exchange(mine.archerCodePage, !mine.archerCodePage);
     world.send(player, archerValuesFrame(rules::archerValues()));
-    world.send(player, archerWindowFrame(0, dealingsOf(world, *player.hero).archerCount, ""));
+    world.send(player, archerWindowFrame(codePage ? kCodePage : kTokenPage, mine.archerCount, ""));
+    if (!repeated)
+    {
+        world.send(player, chatFrame(rules::kArcherSpeaker,
+                                     codePage ? "Type your event code. Talk to me again for the tokens."
+                                              : "Bring me Archer Tokens. Talk to me again to enter a code."));
+    }
 }
 
-void talkGatekeeper(GameWorld& world, WorldPlayer& player)
+void talkGatekeeper(GameWorld& world, WorldPlayer& player, bool repeated)
 {
-    // The list is all: the player picks a destination in the teleport window, which sends the move command.
+    // No window of his opens: the player picks a destination in the teleport window (M), which sends the move
+    // command. He says so, and where he sends travellers, once for a held button.
     world.npcs.talks.erase(player.id);
     world.send(player, moveListFrame(rules::moveList()));
+    if (repeated)
+    {
+        return;
+    }
+    std::string places;
+    const std::span<const rules::MapName> maps = rules::mapNames();
+    for (std::size_t i = 0; i < maps.size(); ++i)
+    {
+        places += std::string(i == 0 ? "" : i + 1 == maps.size() ? " or " : ", ") + maps[i].name;
+    }
+    world.send(player, chatFrame(rules::kGatekeeperSpeaker, "I send travellers to " + places + "."));
+    world.send(player, chatFrame(rules::kGatekeeperSpeaker, "Press M for the list, then click where to go."));
 }
 
 void addEventRequests(RequestTable& table)

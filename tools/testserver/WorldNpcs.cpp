@@ -49,6 +49,13 @@ Handled talk(GameWorld& world, WorldPlayer& player, const Request& request)
     {
         return Handled::Done;
     }
+    // A button held on the NPC repeats the request while no shop or vault window is open (and a walk on the way
+    // may close the window the last request opened): each repetition is answered as the talk before, but the
+    // gatekeeper says his words once and the archer turns its page once.
+    const auto last = world.npcs.lastTalks.find(player.id);
+    const bool repeated = last != world.npcs.lastTalks.end() && last->second.npc == npc->id &&
+                          world.now() < last->second.at + rules::kTalkRepeatMs;
+    world.npcs.lastTalks[player.id] = TalkRequest{npc->id, world.now()};
     // The client keeps its mixing window open until it asks to close it, which it does with an empty box only.
     // A talk with items in the box is not answered: ending the mix would put them back into the bag behind the
     // window, where they could be neither taken out nor closed away. An empty box's window is closed first.
@@ -100,10 +107,10 @@ Handled talk(GameWorld& world, WorldPlayer& player, const Request& request)
         talkEvents(world, player);
         break;
     case NpcRole::Archer:
-        talkArcher(world, player);
+        talkArcher(world, player, repeated);
         break;
     case NpcRole::Teleport:
-        talkGatekeeper(world, player);
+        talkGatekeeper(world, player, repeated);
         break;
     case NpcRole::GuildMaster:
         talkGuildMaster(world, player);
@@ -336,14 +343,14 @@ Handled startMix(GameWorld& world, WorldPlayer& player, const Request& request)
         world.send(player, mixResultFrame(kMixImpossible, {}));
         return Handled::Done;
     }
-    if (request.u8(3) == rules::kTicketMix && holdsTicketMix(box))
+    if (request.u8(3) == rules::kTicketMix && holdsTicketMix(box) && world.mixRoll() < rules::kTicketMixChance)
     {
         const ItemCode ticket = rules::itemCode(rules::kEventTicket, 0, 0, 1);
         box = {{0, ticket}};
         world.send(player, mixResultFrame(kMixSucceeded, ticket));
         return Handled::Done;
     }
-    // Any other mix fails: the stone is spent, the rest stays in the box.
+    // A failed mix, and any other: the stone is spent, the rest stays in the box.
     box.erase(stone);
     world.send(player, npcItemListFrame(kMixBoxList, entriesOf(box)));
     return Handled::Done;

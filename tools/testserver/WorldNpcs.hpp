@@ -51,11 +51,12 @@ std::optional<int> bagSlotOf(const HeroState& hero, int type, std::optional<int>
 /// Puts the items back into the hero's bag where they fit; what does not fit stays in `items`.
 void returnToBag(HeroState& hero, ItemBox& items);
 
-// The talks of the quest giver, the herald, the archer, the gatekeeper and the guild master.
+// The talks of the quest giver, the herald, the archer, the gatekeeper and the guild master. `repeated`: the
+// talk repeats the connection's last one to that NPC within a second, as a button held on it does.
 void talkQuests(GameWorld& world, WorldPlayer& player);
 void talkEvents(GameWorld& world, WorldPlayer& player);
-void talkArcher(GameWorld& world, WorldPlayer& player);
-void talkGatekeeper(GameWorld& world, WorldPlayer& player);
+void talkArcher(GameWorld& world, WorldPlayer& player, bool repeated);
+void talkGatekeeper(GameWorld& world, WorldPlayer& player, bool repeated);
 void talkGuildMaster(GameWorld& world, WorldPlayer& player);
 
 // The trade, party and guild.

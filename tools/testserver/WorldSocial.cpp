@@ -740,6 +740,7 @@ void npcsLeave(GameWorld& world, std::uint16_t id)
     }
     endNpcTalk(world, *player);
     world.npcs.questDialogs.erase(id);
+    world.npcs.lastTalks.erase(id);
     if (Trade* trade = tradeOf(world, id))
     {
         endTrade(world, *trade, kTradeCancelled);
