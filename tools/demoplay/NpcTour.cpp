@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 namespace zq::demo
@@ -49,16 +50,14 @@ constexpr int kShopShardSlot = 3;
 constexpr int kShopTokenSlot = 5;
 // The chat line of a mix that failed and gave the box back.
 constexpr int kMixFailedText = 594;
-// The archer's code, what it pays, and the answers' texts the window shows; what he and the gatekeeper say in
-// the chat.
+// The archer's code, what it pays, and the answers' texts the window shows; the names he and the gatekeeper speak
+// under in the chat.
 constexpr const char* kArcherCode = "DEMOCODE2024";
 constexpr std::uint32_t kArcherCodeReward = 1000;
 constexpr int kCodeAccepted = 911;
 constexpr int kCodeNotValid = 912;
 constexpr const char* kArcherSpeaker = "Archer";
-constexpr const char* kArcherCodeWords = "Talk to me again for the tokens.";
 constexpr const char* kGatekeeperSpeaker = "Gatekeeper";
-constexpr const char* kGatekeeperWords = "Press M for the list";
 // The event menu's first bracket row and the step to the next; the notice the server gives when the hero entered,
 // drawn centred on the notice board's rows.
 constexpr float kEventRowX = 355.0f;
@@ -278,15 +277,22 @@ public:
                std::to_string(static_cast<int>(v.viewWidth()));
     }
 
-    // How many lines of the chat's history the speaker (anyone when empty) said with the text in them.
-    int chatCount(const std::string& name, const std::string& text)
+    // How many lines without a speaker (the game's own notices) the chat's history holds with the text in them.
+    int noticesWith(const std::string& text)
     {
         const auto& history = view().chatWindow.log.history;
         return static_cast<int>(std::count_if(history.begin(), history.end(),
-                                              [&](const ChatLog::HistoryEntry& e) {
-                                                  return (name.empty() || e.name == name) && !text.empty() &&
-                                                         e.text.find(text) != std::string::npos;
-                                              }));
+                                              [&](const ChatLog::HistoryEntry& e)
+                                              { return e.name.empty() && e.text.find(text) != std::string::npos; }));
+    }
+
+    // Whether the speaker said a line in the chat from the log's line serial on (a long line takes two rows; its
+    // first carries the name).
+    bool saidSince(std::int64_t serial, const std::string& speaker)
+    {
+        const auto& lines = view().chatWindow.log.lines;
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const ChatLine& line) { return line.serial >= serial && line.name == speaker; });
     }
 
     // A chat line typed and sent, as the player does.
@@ -455,13 +461,11 @@ public:
         return road().keep("npc-shop.png", shot, {});
     }
 
-    std::string buy()
+    // Clicks the shop's goods of the slots in turn, each once the last one's answer came.
+    std::string buyGoods(std::initializer_list<int> slots)
     {
         WorldScene& v = view();
-        const std::uint32_t money = v.inventory.money;
-        const Image before = mTour.restingShot();
-        // A stone and a shard for each of the two mixes, and a token.
-        for (const int slot : {kShopStoneSlot, kShopShardSlot, kShopStoneSlot, kShopShardSlot, kShopTokenSlot})
+        for (const int slot : slots)
         {
             const std::size_t mark = mTour.mark();
             const auto [x, y] = boxCell(kNpcBoxTop, slot);
@@ -470,6 +474,19 @@ public:
             {
                 return "no answer to the purchase of the good in slot " + std::to_string(slot);
             }
+        }
+        return {};
+    }
+
+    std::string buy()
+    {
+        WorldScene& v = view();
+        const std::uint32_t money = v.inventory.money;
+        const Image before = mTour.restingShot();
+        const std::string failure = buyGoods({kShopStoneSlot, kShopShardSlot, kShopTokenSlot});
+        if (!failure.empty())
+        {
+            return failure;
         }
         const auto bought = [&] {
             return bagSlotOf(kChaosStone) && bagSlotOf(kSpiritShard) && bagSlotOf(kArcherToken) &&
@@ -765,19 +782,31 @@ public:
     }
 
     // The second mix fails (the check fixes the server's rolls): the stone is gone, the shard is back in the box,
-    // and the chat says so.
+    // and the chat says so. Its stone and shard come from the shop first, bought with the archer's prize.
     std::string mixFailed()
     {
-        std::string failure = fillTicketMix();
+        closeInventory();
+        WorldScene& v = view();
+        std::string failure = talkTo(kMerchant, "merchant",
+                                     [&] { return v.npcWindow.mode() == 1 && v.npcWindow.box.item(0) != nullptr; });
+        failure = failure.empty() ? buyGoods({kShopStoneSlot, kShopShardSlot}) : failure;
         if (!failure.empty())
         {
             return failure;
         }
-        WorldScene& v = view();
+        if (!waitFor([&] { return bagSlotOf(kChaosStone) && bagSlotOf(kSpiritShard); }, 300))
+        {
+            return "the second stone and shard are not in the bag (money " + std::to_string(v.inventory.money) + ")";
+        }
+        failure = fillTicketMix();
+        if (!failure.empty())
+        {
+            return failure;
+        }
         ChaosMixWindow& mixer = v.chaosMix;
         const Image before = mTour.restingShot();
         const std::string said = v.services.gameData.text(kMixFailedText);
-        const int saidBefore = chatCount("", said);
+        const int saidBefore = noticesWith(said);
         startMix();
         const auto failed = [&]
         {
@@ -788,7 +817,7 @@ public:
         {
             return "the mix did not fail with the shard left in the box (state " + std::to_string(mixer.state) + ")";
         }
-        if (!waitFor([&] { return chatCount("", said) > saidBefore; }, 60))
+        if (!waitFor([&] { return noticesWith(said) > saidBefore; }, 60))
         {
             return "the chat does not say \"" + said + "\"";
         }
@@ -1168,12 +1197,14 @@ public:
         closeInventory();
         WorldScene& v = view();
         RivaruVadiviState& archer = v.archerWindow.state;
+        const EventMessageBox& box = v.eventWindows.dialog.box;
+        const std::int64_t serial = v.chatWindow.log.nextSerial;
         const std::string failure = talkTo(kArcher, "archer", [&] { return archer.mode == 3; });
         if (!failure.empty())
         {
             return failure + " (mode " + std::to_string(archer.mode) + ")";
         }
-        if (!waitFor([&] { return chatCount(kArcherSpeaker, kArcherCodeWords) > 0; }, 60))
+        if (!waitFor([&] { return saidSince(serial, kArcherSpeaker); }, 60))
         {
             return "the archer did not say how to reach his token page";
         }
@@ -1189,10 +1220,16 @@ public:
                 return std::string("the code field holds \"") + v.archerWindow.codeField.text + "\", not " + code;
             }
             road().click(545.0f, 251.0f);
-            return waitFor([&] { return archer.resultText == result; }, 300)
+            // The answer shows under the button and in the event message box, which holds the keys until closed.
+            return waitFor([&] { return archer.resultText == result && box.mode != EventMessageBox::kClosed; }, 300)
                        ? std::string()
                        : "the code " + std::string(code) + " got the answer " + std::to_string(archer.resultText) +
                              ", not " + std::to_string(result);
+        };
+        const auto closeBox = [&]
+        {
+            mTour.run().press(keys::kReturn);
+            return waitFor([&] { return box.mode == EventMessageBox::kClosed; }, 60);
         };
         settle(10);
         const Image before = mTour.restingShot();
@@ -1200,6 +1237,10 @@ public:
         if (!wrong.empty())
         {
             return wrong;
+        }
+        if (!closeBox())
+        {
+            return "Enter did not close the message box of the wrong code";
         }
         const std::uint32_t money = v.inventory.money;
         const std::string paid = send(kArcherCode, kCodeAccepted);
@@ -1213,10 +1254,16 @@ public:
         }
         settle(10);
         const Image shot = mTour.restingShot();
-        // The answer's line under the button: it blinks between two blues.
+        // The answer's line under the button (it blinks between two blues) and the box's text in the middle.
         const int answer = changedAround(before, shot, 545.0f, 277.0f, 10);
-        return closeArcher("npc-archer-code.png", shot, answer >= 20,
-                           "only " + std::to_string(answer) + " pixels changed where the answer shows");
+        const int said = changedAround(before, shot, 320.0f, 130.0f, 40);
+        if (!closeBox())
+        {
+            return "Enter did not close the message box of the paid code";
+        }
+        return closeArcher("npc-archer-code.png", shot, answer >= 20 && said >= 200,
+                           "only " + std::to_string(answer) + " pixels changed where the answer shows and " +
+                               std::to_string(said) + " where the message box says it");
     }
 
     // The gatekeeper opens no window: he says where he sends travellers and that M opens the list.
@@ -1224,10 +1271,10 @@ public:
     {
         closeInventory();
         const std::size_t mark = mTour.mark();
-        const int said = chatCount(kGatekeeperSpeaker, kGatekeeperWords);
+        const std::int64_t serial = view().chatWindow.log.nextSerial;
         const Image before = mTour.restingShot();
         const std::string failure =
-            talkTo(kGatekeeper, "gatekeeper", [&] { return chatCount(kGatekeeperSpeaker, kGatekeeperWords) > said; });
+            talkTo(kGatekeeper, "gatekeeper", [&] { return saidSince(serial, kGatekeeperSpeaker); });
         if (!failure.empty())
         {
             return failure;
@@ -1729,7 +1776,6 @@ std::vector<TourStep> npcTour(Road& road)
             step("npc-vault-pin", &NpcTour::vaultPin),
             step("npc-repair", &NpcTour::repair),
             step("npc-mix", &NpcTour::mix),
-            step("npc-mix-failed", &NpcTour::mixFailed),
             step("npc-quest", &NpcTour::quest),
             step("npc-quest-done", &NpcTour::questDone),
             step("npc-event", &NpcTour::eventMenu),
@@ -1737,6 +1783,7 @@ std::vector<TourStep> npcTour(Road& road)
             step("npc-event-timer", &NpcTour::eventTimer),
             step("npc-archer", &NpcTour::archer),
             step("npc-archer-code", &NpcTour::archerCode),
+            step("npc-mix-failed", &NpcTour::mixFailed),
             step("npc-gatekeeper", &NpcTour::gatekeeper),
             step("npc-teleport", &NpcTour::teleport),
             step("social-trade", &NpcTour::trade),
