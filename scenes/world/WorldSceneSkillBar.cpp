@@ -138,8 +138,8 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
 
 void WorldScene::skillHotkeys(const Input& input)
 {
-    // Alt with a digit fires a chat macro instead.
-    if (chatInput.open || chatLineHadKeys || input.altHeld())
+    // Alt with a digit fires a chat macro instead; a digit typed into a text field is text.
+    if (wantsTextInput() || chatLineHadKeys || input.altHeld())
     {
         return;
     }

@@ -159,40 +159,53 @@ TEST(SkillBar, ctrlWithHeldDigitsBindsTheSkillUnderTheMouse)
     EXPECT_EQ(s.scene->skillList.optionBlock[5], SkillList::kUnbound) << "no binding without Ctrl";
 }
 
-TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrTheChatLineIsOpen)
+// A digit typed into any text field (the chat line, the money field, the archer's code) is text, not a skill key.
+TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrATextFieldTakesTheKeys)
 {
     SkillScene s;
     s.learn({1, 2, 19});
     s.scene->skillList.optionBlock[1] = 19;
     s.scene->skillList.optionBlock[2] = 40; // a skill the list does not show
     UiMouse mouse = mouseAt(10.0f, 10.0f);
+    WorldScene& scene = *s.scene;
 
+    enum class Field
+    {
+        none,
+        chatLine,
+        moneyField,
+        archerCode,
+    };
     struct Case
     {
         const char* what;
         int digit;
         bool alt;
-        bool chatOpen;
+        Field field;
         int selected;
     };
     const Case cases[] = {
-        {"bound", 1, false, false, 2},
-        {"bound, Alt held", 1, true, false, 0},
-        {"bound, chat line open", 1, false, true, 0},
-        {"bound to nothing", 4, false, false, 0},
-        {"bound to a skill no longer shown", 2, false, false, 0},
+        {"bound", 1, false, Field::none, 2},
+        {"bound, Alt held", 1, true, Field::none, 0},
+        {"bound, chat line open", 1, false, Field::chatLine, 0},
+        {"bound, the vault's money field open", 1, false, Field::moneyField, 0},
+        {"bound, the archer's code page open", 1, false, Field::archerCode, 0},
+        {"bound to nothing", 4, false, Field::none, 0},
+        {"bound to a skill no longer shown", 2, false, Field::none, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        s.scene->skillList.selectedSlot = 0;
-        s.scene->chatInput.open = c.chatOpen;
+        scene.skillList.selectedSlot = 0;
+        scene.chatInput.open = c.field == Field::chatLine;
+        scene.npcWindow.moneyDialogOpen = c.field == Field::moneyField;
+        scene.archerWindow.state.mode = c.field == Field::archerCode ? kArcherCodeEntry : 0;
         Input input;
         input.pressed[static_cast<std::size_t>(digitKey(c.digit))] = true;
         input.held[static_cast<std::size_t>(digitKey(c.digit))] = true;
         input.held[keys::kLeftAlt] = c.alt;
-        EXPECT_FALSE(s.scene->skillBarInput(mouse, input));
-        EXPECT_EQ(s.scene->skillList.selectedSlot, c.selected);
+        EXPECT_FALSE(scene.skillBarInput(mouse, input));
+        EXPECT_EQ(scene.skillList.selectedSlot, c.selected);
     }
 }
 
