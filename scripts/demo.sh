@@ -187,21 +187,30 @@ trap 'exit 143' TERM
 
 # Polls a condition (a command) every tenth of a second until it holds or the overall time-out has passed.
 # A failed wait adds what the file named by wait_detail says (the last picture check).
-# The pause is a read from a pipe that never delivers, not a sleep process: on two cores, the processes that ten
-# polls a second started (a sleep and a grep each) took a sixth of the CPU from the game being waited for.
+# The pause is the shell's loadable sleep, not a sleep process: on two cores, the processes that ten polls a second
+# started (a sleep and a grep each) took a sixth of the CPU from the game being waited for. A timed read was the
+# pause before, but this shell's read -t can take its alarm after the read has returned and abort the whole script
+# ("longjmp causes uninitialized stack frame"); it stays only where the loadable is missing.
 deadline=0
 wait_detail=""
 wait_pause=0.1
 nap_fd=""
+if enable -f /usr/lib/bash/sleep sleep 2>/dev/null; then
+    nap() { sleep "$wait_pause"; }
+else
+    nap() {
+        [ -n "$nap_fd" ] || exec {nap_fd}<> <(:)
+        read -r -t "$wait_pause" -u "$nap_fd" _ || true
+    }
+fi
 wait_for() {
     local what="$1"
     shift
-    [ -n "$nap_fd" ] || exec {nap_fd}<> <(:)
     until "$@"; do
         if [ "$SECONDS" -ge "$deadline" ]; then
             fail "timed out waiting for $what${wait_detail:+ ($(tr '\n' ' ' <"$wait_detail" 2>/dev/null))}"
         fi
-        read -r -t "$wait_pause" -u "$nap_fd" _ || true
+        nap
     done
 }
 # Waits on the launcher's picture: a look takes the whole screen and runs its region checks, a dozen processes,

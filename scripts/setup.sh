@@ -23,6 +23,8 @@ packages=(
     xdotool
     # the demo's port checks (ss) and its clean-up of what it started (ps): minimal images lack them
     iproute2 procps
+    # the shell's loadable sleep: the demo script's polls pause without a process
+    bash-builtins
     # sd-bus for the tray on the session D-Bus, and the private bus daemon the tray tests start
     libsystemd-dev dbus-daemon
     # the arm64 SHA-256 check: a cross compiler and the user-mode emulator that runs its static program
