@@ -235,6 +235,14 @@ public:
     static constexpr int kBlankChatLines = 120;   ///< the chat log starts with this many blank lines
     static constexpr int kGroundItemAngles = 100; ///< random angles the ground items draw from
     static constexpr std::uint16_t kNoOwner = 0xFFFF;
+    /// Ticks the menu's quit waits for the server's answer before it counts down without it: the game ends either
+    /// way, so a short wait loses nothing.
+    static constexpr int kQuitAnswerTicks = 75;
+    /// Ticks a way back (to the character list or the server list) waits for the answer before it gives up: the
+    /// player stays in the world until then, so a slow server is given longer.
+    static constexpr int kWayBackAnswerTicks = 250;
+    /// What the chat and the message box say when a way back found the server silent.
+    static constexpr std::string_view kNoAnswerText = "The server does not answer.";
 
     /// The eight music tracks and seven ambient loops the scene silences when it ends; the loops are also the
     /// table the ambient sound step walks.
@@ -405,6 +413,8 @@ public:
     void refreshHeroLook();
     /// The connection-lost notice in the chat and the message box, once until the session reconnects.
     void showConnectionLost();
+    /// The same with other words for the chat line and the box; confirming the box ends the game as well.
+    void showConnectionLost(const std::string& line, const std::string& box);
 
     // The map load and the map change (WorldSceneMap.cpp).
     /// Loads the map into a new world and, on success, makes it the scene's map and empties everything that
@@ -488,6 +498,9 @@ public:
     void eventStateEvent(const ServerNotice& notice);
     void pkLevelEvent(const ServerNotice& notice);
     void logoutAnswer(std::uint8_t result);
+    /// One tick of the wait for the logout answer; when it runs out, the quit goes on as at the answer and a way
+    /// back drops the connection and says that the server does not answer.
+    void tickLogoutWait();
     /// The own guild's name (code-page bytes), empty when the hero has none.
     std::string ownGuildName() const;
 
@@ -998,6 +1011,7 @@ public:
     bool serverSelect = false;    ///< the logout answer leads to the login scene
     bool quitAsked = false;       ///< the menu's quit waits for the server's logout answer
     int exitCountdown = 0;        ///< ticks left before the game ends after that answer; 0 when not counting
+    int logoutWait = 0;           ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
     // The window title and the values it was made from: made again only when they change.

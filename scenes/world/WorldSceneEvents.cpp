@@ -71,6 +71,8 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
     {
     case Kind::GameServerFailed:
     case Kind::ConnectionLost:
+        // The loss is told (or ends the quit) here: no logout answer is waited for any more.
+        logoutWait = 0;
         // A server may close the connection in place of answering the player's own quit (or right after the
         // answer): the game then ends as the answer ends it, with no word of a lost connection.
         if (exitCountdown > 0)
@@ -257,6 +259,8 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         handleStatusEvent(event);
         return;
     case Kind::Reconnecting:
+        // The old connection can no longer answer a logout; the reconnect box tells the player what goes on.
+        logoutWait = 0;
         characters.clear();
         clearStateEffects();
         partyWindow.memberCount = 0;
@@ -294,13 +298,18 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
 
 void WorldScene::showConnectionLost()
 {
+    showConnectionLost(services.gameData.text(kLostText), services.gameData.text(kLostBoxText));
+}
+
+void WorldScene::showConnectionLost(const std::string& line, const std::string& box)
+{
     if (connectionLost && !connectionRearmed)
     {
         return;
     }
     connectionRearmed = false;
-    chatWindow.addMessage({}, services.gameData.text(kLostText), ChatNotice);
-    messageBox.show({services.gameData.text(kLostBoxText)}, 0xFFFFFFFFu, true);
+    chatWindow.addMessage({}, line, ChatNotice);
+    messageBox.show({box}, 0xFFFFFFFFu, true);
     connectionLost = true;
 }
 

@@ -53,6 +53,7 @@ void WorldScene::simulate(float dt)
     }
     for (std::int32_t i = 0; i < ticks; ++i)
     {
+        tickLogoutWait();
         if (tickExitCountdown(exitCountdown,
                               [this](int n) {
                                   chatWindow.addMessage(

@@ -15,6 +15,8 @@
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
 
+#include <SDL_log.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -160,6 +162,7 @@ void WorldScene::logoutAnswer(std::uint8_t result)
     // The answer to the player's own quit ends the game as the character scene's quit does; the same answer that
     // nobody asked for means the server dropped the hero, and says so.
     const bool quitting = std::exchange(quitAsked, false) && result == 0;
+    logoutWait = 0;
     if (result == 1)
     {
         services.session.requestCharacterList();
@@ -179,6 +182,29 @@ void WorldScene::logoutAnswer(std::uint8_t result)
     {
         showConnectionLost();
     }
+}
+
+void WorldScene::tickLogoutWait()
+{
+    if (logoutWait <= 0 || --logoutWait > 0)
+    {
+        return;
+    }
+    // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
+    const int waited = quitAsked ? kQuitAnswerTicks : kWayBackAnswerTicks;
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the logout in %.0f s",
+                static_cast<double>(static_cast<float>(waited) * kTickSeconds));
+    if (quitAsked)
+    {
+        logoutAnswer(0);
+        return;
+    }
+    if (exitCountdown > 0)
+    {
+        return; // the game ends anyway
+    }
+    services.session.disconnect();
+    showConnectionLost(std::string(kNoAnswerText), std::string(kNoAnswerText));
 }
 
 // >> The guild war board
@@ -450,12 +476,15 @@ void WorldScene::requestLogout(int item)
     case 381:
         services.session.logout(0);
         quitAsked = true;
+        logoutWait = kQuitAnswerTicks;
         break;
     case 382:
         services.session.logout(2);
+        logoutWait = kWayBackAnswerTicks;
         break;
     case 383:
         services.session.logout(1);
+        logoutWait = kWayBackAnswerTicks;
         break;
     default:
         break;

@@ -890,6 +890,107 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
     EXPECT_FALSE(scene.messageBox.visible);
 }
 
+// A server that keeps the connection open and never answers the menu's logout: after a short wait the quit counts
+// down and ends the game, and a way back lets the connection go and says that the server does not answer (its box
+// ends the game as the lost connection's does). An answer, a close or a reconnect within the wait ends the wait.
+TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysBack)
+{
+    enum class During
+    {
+        Nothing,
+        Answer,
+        Close,
+        Reconnect,
+    };
+    const struct
+    {
+        const char* what;
+        int item;
+        During during;        ///< what comes on the wait's last tick but one
+        std::uint8_t answer;  ///< the logout answer's result, with During::Answer
+        bool quits;           ///< the game ends by the countdown
+        bool silent;          ///< the chat and the box say that the server does not answer
+        bool lost;            ///< the chat and the box say that the connection was lost
+        bool characterSelect; ///< the answer leads to the character scene
+        bool serverSelect;    ///< the answer leads to the login scene
+    } cases[] = {
+        {"the quit", 381, During::Nothing, 0, true, false, false, false, false},
+        {"another server", 382, During::Nothing, 0, false, true, false, false, false},
+        {"another character", 383, During::Nothing, 0, false, true, false, false, false},
+        {"the quit, answered late", 381, During::Answer, 0, true, false, false, false, false},
+        {"another server, answered late", 382, During::Answer, 2, false, false, false, false, true},
+        {"another character, answered late", 383, During::Answer, 1, false, false, false, true, false},
+        {"another server, closed by the server", 382, During::Close, 0, false, false, true, false, false},
+        {"another character, reconnecting", 383, During::Reconnect, 0, false, false, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SocialScene s;
+        WorldScene& scene = *s.scene;
+        const auto linesWith = [&](const std::string& text)
+        {
+            const auto& lines = scene.chatWindow.log.lines;
+            return std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text; });
+        };
+        const std::string silentText(WorldScene::kNoAnswerText);
+        testserver::TestServer game(testserver::Role::GameServer);
+        s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+        scene.requestLogout(c.item);
+        const int wait = c.item == 381 ? WorldScene::kQuitAnswerTicks : WorldScene::kWayBackAnswerTicks;
+        for (int tick = 1; tick < wait - 1; ++tick)
+        {
+            scene.simulate(WorldScene::kTickSeconds);
+        }
+        ASSERT_TRUE(s.kit->session.hasGameServer()) << "still waiting";
+        ASSERT_EQ(scene.exitCountdown, 0);
+        ASSERT_FALSE(scene.messageBox.visible);
+        switch (c.during)
+        {
+        case During::Nothing:
+            break;
+        case During::Answer:
+            status(s, notice(Sub::ServerClose, 0, c.answer));
+            break;
+        case During::Close:
+            s.deliver(SessionEvent(SessionEventKind::ConnectionLost, 0, {}));
+            break;
+        case During::Reconnect:
+            s.deliver(SessionEvent(SessionEventKind::Reconnecting, 0, {}));
+            break;
+        }
+        for (int tick = 0; tick < 2 + kExitCountdownTicks; ++tick)
+        {
+            scene.simulate(WorldScene::kTickSeconds);
+        }
+        EXPECT_EQ(scene.quitRequested(), c.quits);
+        EXPECT_EQ(linesWith(silentText), c.silent ? 1 : 0);
+        EXPECT_EQ(linesWith(s.text(3)), c.lost ? 1 : 0);
+        EXPECT_EQ(scene.messageBox.visible, c.silent || c.lost);
+        if (c.silent)
+        {
+            ASSERT_FALSE(scene.messageBox.lines.empty());
+            EXPECT_EQ(scene.messageBox.lines.front(), silentText);
+            EXPECT_FALSE(s.kit->session.hasGameServer()) << "a silent server's connection is let go";
+        }
+        if (c.quits && c.during == During::Nothing)
+        {
+            EXPECT_FALSE(s.kit->session.hasGameServer());
+            EXPECT_EQ(s.lastLine().text, replaceNumber(s.text(kExitCountdownText), 1)) << "counted down";
+        }
+        EXPECT_EQ(scene.characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.serverSelect, c.serverSelect);
+        if (c.silent)
+        {
+            // Its box ends the game as the lost connection's does.
+            Input enter;
+            enter.pressed[keys::kReturn] = true;
+            scene.handleInput(enter, s.kit->frame());
+            EXPECT_TRUE(scene.quitRequested());
+        }
+    }
+}
+
 TEST(WorldSceneStatus, aRefusedWarRequestClearsTheBoard)
 {
     SocialScene s;
