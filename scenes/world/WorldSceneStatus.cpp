@@ -464,7 +464,10 @@ void WorldScene::requestLogout(int item)
     // The world stays on screen a while yet (the quit's countdown, the server's answer): long enough to read why.
     if (const std::string failed = saveMacros(); !failed.empty())
     {
-        chatWindow.addMessage({}, "Chat macros not saved: " + failed, ChatNotice);
+        const std::string line = "Chat macros not saved: " + failed;
+        chatWindow.addMessage({}, line, ChatNotice);
+        // The countdown's lines push it out of the chat within two seconds; the centred notices keep it in view.
+        noticeBoard.add(line, false);
     }
     if (chaosMix.isOpen)
     {

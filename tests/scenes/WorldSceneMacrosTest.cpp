@@ -1,6 +1,7 @@
 // The chat macros: the file format, setting a macro by command, firing with Alt and a digit, the cooldown bar and
 // the save through a temporary file, which a failure before its rename leaves the old file whole; the save at the
 // menu's ways out and at the scene's end, however it comes.
+#include "scenes/ExitCountdown.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tests/support/FileSizeLimit.hpp"
@@ -211,6 +212,36 @@ TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOl
     EXPECT_EQ(scene.macroTexts, MacroTexts{});
     scene.saveMacros();
     EXPECT_EQ(readText(file), std::string(10, '\n'));
+}
+
+// The quit's countdown fills the chat with its lines within two seconds: a failed save, said when the quit began,
+// stays readable on the centred notices until the game ends.
+TEST(WorldSceneMacros, aSaveThatFailedAtTheQuitStaysReadableUntilTheGameEnds)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/4 kept in mind", {}}));
+    {
+        FileSizeLimit full(4);
+        ASSERT_TRUE(full.inForce());
+        scene.requestLogout(381);
+        ASSERT_TRUE(full.lift());
+    }
+    const std::string failure = "Chat macros not saved: file too large";
+    ASSERT_EQ(on.lastLine().text, failure);
+    SessionEvent answer(SessionEventKind::ServerNotice, 0, {});
+    answer.serverNotice = ServerNotice(ServerNoticeKind::ServerClose);
+    on.deliver(std::move(answer));
+    ASSERT_GT(scene.exitCountdown, 0);
+    for (int tick = 0; tick < kExitCountdownTicks && !scene.quitRequested(); ++tick)
+    {
+        scene.simulate(WorldScene::kTickSeconds);
+    }
+    ASSERT_TRUE(scene.quitRequested());
+    EXPECT_NE(on.lastLine().text, failure) << "the countdown spoke last";
+    const auto& notices = scene.noticeBoard.lines;
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(),
+                            [&](const NoticeBoard::Line& line) { return line.text == failure; }));
 }
 
 // The window's close and a signal end the game through the world scene's end as well: macros used or set in the
