@@ -87,6 +87,9 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         showConnectionLost();
         return;
     case Kind::EnterWorld:
+        // The server names the hero's guild after each entry: what an earlier one said (a guild that servers
+        // restarted behind a reconnect no longer know) must not outlive it.
+        forgetGuildCharacter(services.session.objectIndex());
         messageBox.visible = false;
         if (connectionRearmed)
         {

@@ -1,6 +1,7 @@
 // Party, guild and trade in the world scene: the command words and the partner in reach, the chat commands with the
 // frames they send, the request boxes' answers, the social events, the deferred trade end and the windows' keys.
 #include "app/core/Input.hpp"
+#include "graphics/SpriteBatch.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/SocialRules.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
@@ -518,6 +519,73 @@ TEST(WorldSceneSocial, theHerosGuildLeavesWithTheRemovalAndMoneyTotalsReachTheIn
     money.amount = 123456;
     on.social(money);
     EXPECT_EQ(scene.inventory.money, 123456u);
+}
+
+// Servers restarted behind a reconnect may know the hero in no guild or in another one: after each entry into the
+// world the hero's guild is what the server says after it, not what an earlier entry said (the guild window's
+// title, the mark over the hero). The server's word may follow the entry in the same batch of events.
+TEST(WorldSceneSocial, theHerosGuildIsWhatTheServerSaysAfterEachEntry)
+{
+    std::array<std::uint8_t, 32> red{};
+    red.fill(0x44);
+    const auto heroIn = [&](const std::string& name)
+    {
+        SessionEvent event(SessionEventKind::SocialEvent, 0, {});
+        event.social = socialRecord(SocialEventKind::GuildInfo);
+        event.social.id = kOwnId;
+        event.social.guilds = {GuildEntry{0, name, red}};
+        return event;
+    };
+    const struct
+    {
+        const char* what;
+        std::string saidAfter; ///< the hero's guild the server names after the entry; empty: none
+    } cases[] = {
+        {"no guild any more", ""},
+        {"the same guild", "Wayfarer"},
+        {"another guild", "Rovers"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SocialScene on;
+        WorldScene& scene = *on.scene;
+        on.deliver(heroIn("Wayfarer"));
+        on.kit->drawFrame(scene, on.kit->frame());
+
+        SessionEvent enter(SessionEventKind::EnterWorld, 0, {});
+        enter.heroInfo.map = 0;
+        enter.heroInfo.x = kHeroX;
+        enter.heroInfo.y = kHeroY;
+        on.kit->session.pushEvent(std::move(enter));
+        if (!c.saidAfter.empty())
+        {
+            on.kit->session.pushEvent(heroIn(c.saidAfter));
+        }
+        scene.handleSessionEvents();
+        on.kit->drawFrame(scene, on.kit->frame());
+
+        const int slot = scene.guildRegistry.slotOfCharacter(kOwnId);
+        EXPECT_EQ(slot == -1 ? std::string() : scene.guildRegistry.slot(slot).name, c.saidAfter);
+        SpriteBatch& batch = on.kit->effects;
+        batch.clear();
+        scene.prepareGuildMarks();
+        EXPECT_EQ(batch.quadCount(), c.saidAfter.empty() ? 0 : 1) << "the mark over the hero";
+
+        UiCanvas& canvas = on.kit->canvas;
+        canvas.recording = true;
+        canvas.calls.clear();
+        scene.guildWindow.open = true;
+        scene.guildWindow.memberCount = 0;
+        scene.prepareSocialWindows(UiMouse{}, on.kit->frame());
+        const std::string title = c.saidAfter.empty() ? on.text(180) : c.saidAfter + " (Score:0)";
+        EXPECT_TRUE(std::any_of(canvas.calls.begin(), canvas.calls.end(),
+                                [&](const UiCall& call) { return call.text == title; }))
+            << "the guild window's title " << title;
+        EXPECT_FALSE(std::any_of(canvas.calls.begin(), canvas.calls.end(),
+                                 [&](const UiCall& call)
+                                 { return call.text.find("(Score:") != std::string::npos && call.text != title; }));
+    }
 }
 
 TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
