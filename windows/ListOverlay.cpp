@@ -17,7 +17,8 @@ float listOverlayHeight(std::size_t rows)
 
 void drawListOverlayFrame(UiCanvas& canvas, float width, float height, std::string_view title)
 {
-    canvas.fillRect(5.0f, 5.0f, width, height, 0xcc000000);
+    // Opaque: the chat's rows at the top left would read through a translucent box between its own rows.
+    canvas.fillRect(5.0f, 5.0f, width, height, 0xff000000);
     drawLabel(canvas, 10.0f, 10.0f, title, width - 10.0f, 1, {0xff1accff, 0, true});
     drawLabel(canvas, 10.0f, height - 10.0f, "Close", width - 10.0f, 1, {0xffffffff, 0xff0000ff, false});
 }

@@ -85,7 +85,7 @@ TEST_F(EventTimerTest, EmptyWindowShowsNoInfoAndCloseBarAtFifty)
     const auto fills = callsOf(UiCall::Kind::FillRect);
     ASSERT_FALSE(fills.empty());
     EXPECT_TRUE(zq::test::sameRect(fills[0].rect, {5, 5, 180, 60}));
-    EXPECT_EQ(fills[0].colour, 0xcc000000u);
+    EXPECT_EQ(fills[0].colour, 0xff000000u) << "opaque over the chat's corner";
     // The red "Close" bar spans y 50 to 60.
     bool bar = false;
     for (const UiCall& fill : fills)

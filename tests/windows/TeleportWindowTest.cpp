@@ -165,6 +165,15 @@ TEST_F(TeleportWindowTest, BeforeAnyListTheEmptyListsFrameShowsWithItsTextOnTheS
         EXPECT_LE(line->rect.x + line->rect.width, right) << text << " is " << line->rect.width << " wide";
         EXPECT_LE(line->rect.y + line->rect.height, closeBar->rect.y) << text << " is " << line->rect.height << " high";
     }
+    // Both panels stand on an opaque box over the chat's corner: its rows must not read through them.
+    for (const float width : {150.0f, 180.0f})
+    {
+        const auto panel = std::find_if(game->calls.begin(), game->calls.end(),
+                                        [&](const UiCall& call)
+                                        { return call.kind == UiCall::Kind::FillRect && call.rect.width == width; });
+        ASSERT_NE(panel, game->calls.end()) << width;
+        EXPECT_EQ(panel->colour, 0xff000000u) << width;
+    }
 }
 
 TEST_F(TeleportWindowTest, RowsShowNameLevelCostAndVip)
