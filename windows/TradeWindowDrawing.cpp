@@ -119,12 +119,14 @@ void TradeWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const GuildReg
         {
             continue;
         }
+        // Both inside the window, whose left edge borders the party list: the mark, at twice its cells' size,
+        // left of the partner's name, and the guild's name above it in the names' column.
         if (const Texture* mark = marks.get(registry, index, 0))
         {
-            drawImage(canvas, mark, 228.0f, 40.0f, 32.0f, 32.0f, 0.0f, 0.0f, 0.0f, 0.0f, kWhite, 1);
+            drawImage(canvas, mark, 263.0f, 46.0f, 16.0f, 16.0f, 0.0f, 0.0f, 0.0f, 0.0f, kWhite, 1);
         }
         // The guild name shares the colour of the partner's name.
-        drawBoldText(canvas, 260.0f, 30.0f, codePageToUtf8(slot.name), kNameColour, 0xff282828);
+        drawBoldText(canvas, 280.0f, 30.0f, codePageToUtf8(slot.name), kNameColour, 0xff282828);
     }
 
     drawWindowTitle(canvas, 260.0f, 0.0f, gameData->text(226));

@@ -93,8 +93,16 @@ TEST(TradeFrameTest, tradeWindowAndRequestBoxShowTheirArtAndTints)
     const Rgb accept = at(*tradeFrame, 369, 402);
     EXPECT_GT(accept[0], 200) << "see " << tradePng;
     EXPECT_LT(accept[1] + accept[2], 60) << "see " << tradePng;
-    // The partner's guild mark left of the panel.
-    EXPECT_TRUE(near(at(*tradeFrame, 244, 62), {255, 0, 0}, 4)) << "see " << tradePng;
+    // The partner's guild mark inside the panel, left of the partner's name; nothing of the window (the mark, the
+    // guild's name) strays over its left edge, where the party list stands.
+    EXPECT_TRUE(near(at(*tradeFrame, 270, 54), {255, 0, 0}, 4)) << "see " << tradePng;
+    for (int y = 0; y < 433; ++y)
+    {
+        for (int x = 200; x < 260; ++x)
+        {
+            ASSERT_TRUE(near(at(*tradeFrame, x, y), clear, 2)) << x << ", " << y << ": see " << tradePng;
+        }
+    }
     // Outside the window the clear colour.
     EXPECT_TRUE(near(at(*tradeFrame, 100, 300), clear, 2)) << "see " << tradePng;
     EXPECT_TRUE(near(at(*tradeFrame, 500, 300), clear, 2)) << "see " << tradePng;
