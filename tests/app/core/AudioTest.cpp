@@ -379,6 +379,7 @@ TEST(AudioVolumeTest, settingsMapToGroupGains)
         {0, 0.0f},
         {5, 0.0f},
         {6, std::pow(10.0f, -2.5f)},
+        {50, std::pow(10.0f, -1.25f)}, // (50 x 9 + 50) / 100 is exactly step 5
         {60, std::pow(10.0f, -1.25f)},
         {80, std::pow(10.0f, -0.625f)},
         {94, std::pow(10.0f, -0.3125f)},
