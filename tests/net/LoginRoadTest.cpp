@@ -497,6 +497,110 @@ TEST(LoginRoadTest, aLateAddressAnswerIsIgnored)
     EXPECT_TRUE(h.events.empty());
 }
 
+// A server that accepts and then says nothing on the login road is given up after fifteen seconds, counted from
+// its accepting: the connect server as closed when no list came, the game server reached through its address as
+// unreachable when no join answer came. One that has answered may stay silent as long as it likes.
+TEST(LoginRoadTest, aServerThatAcceptsAndStaysSilentIsGivenUpAfterFifteenSeconds)
+{
+    enum class Stage
+    {
+        ConnectServerSilent,
+        ConnectServerGreetsOnly,
+        ConnectServerLists,
+        GameServerSilent,
+        GameServerJoins,
+    };
+    const struct
+    {
+        const char* name;
+        Stage stage;
+        std::optional<Kind> kind; ///< empty: nothing happens
+    } cases[] = {
+        {"connect server silent", Stage::ConnectServerSilent, Kind::ConnectServerClosed},
+        {"connect server greets and sends no list", Stage::ConnectServerGreetsOnly, Kind::ConnectServerClosed},
+        {"connect server lists", Stage::ConnectServerLists, std::nullopt},
+        {"game server silent", Stage::GameServerSilent, Kind::GameServerFailed},
+        {"game server joins", Stage::GameServerJoins, std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Road h;
+        // Every stage ends with a frame of ours received by the server, sent after its connection was
+        // accepted: the session has then handled the accepting, at `now`.
+        switch (c.stage)
+        {
+        case Stage::ConnectServerSilent:
+            h.session.connectToConnectServer();
+            ASSERT_TRUE(h.connectServer.acceptClient());
+            h.session.requestServerList();
+            ASSERT_TRUE(h.next(h.connectServer).has_value());
+            break;
+        case Stage::ConnectServerGreetsOnly:
+        case Stage::ConnectServerLists:
+            h.session.connectToConnectServer();
+            ASSERT_TRUE(h.connectServer.acceptClient());
+            ASSERT_TRUE(h.connectServer.sendFrame(testserver::helloFrame()));
+            if (c.stage == Stage::ConnectServerLists)
+            {
+                ASSERT_TRUE(h.exchange(h.connectServer).has_value());
+                ASSERT_TRUE(h.await(Kind::ServerList).has_value());
+            }
+            else
+            {
+                ASSERT_TRUE(h.next(h.connectServer).has_value());
+            }
+            break;
+        case Stage::GameServerSilent:
+            h.session.connectToConnectServer();
+            ASSERT_TRUE(h.connectServer.acceptClient());
+            ASSERT_TRUE(h.connectServer.sendFrame(testserver::helloFrame()));
+            ASSERT_TRUE(h.exchange(h.connectServer).has_value());
+            ASSERT_TRUE(h.await(Kind::ServerList).has_value());
+            h.session.requestServerAddress(0x0010);
+            ASSERT_TRUE(h.exchange(h.connectServer).has_value());
+            ASSERT_TRUE(h.pumpUntil([&] { return h.session.hasGameServer(); }));
+            ASSERT_TRUE(h.gameServer.acceptClient());
+            h.session.requestCharacterList();
+            ASSERT_TRUE(h.next(h.gameServer).has_value());
+            break;
+        case Stage::GameServerJoins:
+            ASSERT_NO_FATAL_FAILURE(h.joinGameServer());
+            break;
+        }
+        const bool gameStage = c.stage == Stage::GameServerSilent || c.stage == Stage::GameServerJoins;
+        const auto connected = [&] { return gameStage ? h.session.hasGameServer() : h.session.hasConnectServer(); };
+        h.events.clear();
+        const std::uint64_t accepted = h.now;
+
+        h.now = accepted + ServerSession::kFirstAnswerTimeoutMs - 1;
+        h.session.update(h.now);
+        h.collect();
+        EXPECT_TRUE(h.events.empty());
+        EXPECT_TRUE(connected());
+
+        h.now = accepted + ServerSession::kFirstAnswerTimeoutMs;
+        h.session.update(h.now);
+        h.collect();
+        if (!c.kind)
+        {
+            h.now += 600000;
+            h.session.update(h.now);
+            h.collect();
+            EXPECT_TRUE(h.events.empty());
+            EXPECT_TRUE(connected());
+            continue;
+        }
+        ASSERT_EQ(h.events.size(), 1u);
+        EXPECT_EQ(h.events[0].kind, *c.kind);
+        EXPECT_EQ(h.events[0].code, 0);
+        EXPECT_EQ(h.events[0].text, ServerSession::kNoAnswerText);
+        EXPECT_FALSE(h.session.hasConnectServer());
+        EXPECT_FALSE(h.session.hasGameServer());
+        EXPECT_TRUE((gameStage ? h.gameServer : h.connectServer).waitForClientClose());
+    }
+}
+
 TEST(LoginRoadTest, aLossInTheWorldReconnectsLogsInAndSelectsAgain)
 {
     Road h(120000);
