@@ -621,6 +621,8 @@ public:
     void submitChatLine(const OutgoingChat& line);
     void chatKeys(const Input& input);
     void fireMacro(const Input& input);
+    /// Anchors the chat window beside the open windows and hides its view buttons with the interface bar.
+    void placeChatWindow();
     /// Whether the chat window used the click; `overChat` tells whether the pointer is over it.
     bool chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat);
     bool blockingWindowOpen() const;
