@@ -336,7 +336,8 @@ public:
     bool hudHidden() const;
 
     // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
-    /// The digit keys select the skills bound to them, unless the chat line is open or Alt is held.
+    /// The digit keys select the skills bound to them, unless a text field takes the keys or Alt is down with the
+    /// digit (held, or down when the digit went down).
     void skillHotkeys(const Input& input);
     /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
     /// a block of its own.
