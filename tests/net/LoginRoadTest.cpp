@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace zq
 {
@@ -454,6 +455,7 @@ TEST(LoginRoadTest, joinAnswersTellAcceptedRefusedAndOtherVersions)
     } cases[] = {
         {1, "10205", Kind::Joined, true},
         {0, "10205", Kind::GameServerFailed, false},
+        {2, "10205", Kind::GameServerFailed, false}, // only 1 joins
         {1, "10206", Kind::VersionMismatch, true},
         {0, "1020", Kind::VersionMismatch, false},
     };
@@ -713,23 +715,24 @@ TEST(LoginRoadTest, keepAliveLowersTheSpeedsWhileTheServerAsksToSlowDown)
     {
         std::uint16_t attack;
         std::uint16_t magic;
-        std::int64_t slowFor; ///< slowUntil relative to the keep-alive's time; 0 leaves it unset
+        std::optional<std::int64_t> slowFor; ///< slowUntil relative to the keep-alive's time; none leaves it unset
         std::uint16_t sentAttack;
         std::uint16_t sentMagic;
     } cases[] = {
-        {10, 30, 1000, 65526, 10},   {10, 30, 1, 65526, 10}, {10, 30, 0, 10, 30}, // no slow-down asked for
-        {10, 30, -1, 10, 30},                                                     // already over
+        {10, 30, 1000, 65526, 10},   {10, 30, 1, 65526, 10}, {10, 30, std::nullopt, 10, 30}, // no slow-down asked for
+        {10, 30, 0, 10, 30},                                                                 // over at slowUntil itself
+        {10, 30, -1, 10, 30},                                                                // already over
         {500, 0, 60000, 480, 65516},
     };
     for (const auto& c : cases)
     {
         h.now += ServerSession::kKeepAliveIntervalMs;
         SessionTestAccess::setSpeeds(h.session, c.attack, c.magic);
-        SessionTestAccess::setSlowUntil(h.session, c.slowFor == 0 ? 0u : static_cast<std::uint32_t>(h.now + c.slowFor));
+        SessionTestAccess::setSlowUntil(h.session, c.slowFor ? static_cast<std::uint32_t>(h.now + *c.slowFor) : 0u);
         const auto beat = h.next(h.gameServer);
         ASSERT_TRUE(beat.has_value());
         EXPECT_EQ(beat->frame, keepAlive(static_cast<std::uint32_t>(h.now), c.sentAttack, c.sentMagic))
-            << c.attack << " slowed for " << c.slowFor;
+            << c.attack << " slowed for " << (c.slowFor ? std::to_string(*c.slowFor) : "none");
     }
 
     // Leaving clears the speeds, the slow-down and the password.
