@@ -307,6 +307,16 @@ const Scenario kScenarios[] = {
      {0, 3, 9},
      "Cannot reach the update server, and 3 files need it.",
      [](auto& t) { EXPECT_FALSE(fs::exists(t.mGame / "b.bin")); }},
+    {"offlineWithOneFileMissing",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         fs::remove(t.mGame / "b.bin");
+         t.stopServer();
+     },
+     {0, 3, 9},
+     "Cannot reach the update server, and 1 file needs it.",
+     nullptr},
     {"badSignatureEvenWithLocalCopies",
      [](auto& t, auto&)
      {
