@@ -304,6 +304,18 @@ bool UpdateServer::waitForRequests(std::size_t count, std::chrono::milliseconds 
     return mLogged.wait_for(lock, timeout, [&] { return mRequests.size() >= count; });
 }
 
+bool UpdateServer::waitForClosedConnections(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mMutex);
+    return mLogged.wait_for(lock, timeout,
+                            [&]
+                            {
+                                return std::all_of(mConnections.begin(), mConnections.end(),
+                                                   [](const Connection& connection)
+                                                   { return connection.closed.load(); });
+                            });
+}
+
 std::size_t UpdateServer::connectionThreads() const
 {
     const std::lock_guard lock(mMutex);
@@ -345,9 +357,10 @@ void UpdateServer::acceptLoop()
         }
         const std::lock_guard lock(mMutex);
         Connection& connection = mConnections.emplace_back();
+        const std::size_t number = ++mAccepted;
         try
         {
-            connection.thread = std::thread([this, fd, &connection] { serve(fd, connection.closed); });
+            connection.thread = std::thread([this, fd, number, &connection] { serve(fd, connection.closed, number); });
         }
         catch (const std::system_error&)
         {
@@ -358,7 +371,15 @@ void UpdateServer::acceptLoop()
     }
 }
 
-void UpdateServer::serve(int fd, std::atomic<bool>& closed)
+void UpdateServer::serve(int fd, std::atomic<bool>& closed, std::size_t number)
+{
+    answerRequests(fd, closed, number);
+    // The connection is closed now: wake those waiting for that.
+    const std::lock_guard lock(mMutex);
+    mLogged.notify_all();
+}
+
+void UpdateServer::answerRequests(int fd, std::atomic<bool>& closed, std::size_t number)
 {
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -384,6 +405,15 @@ void UpdateServer::serve(int fd, std::atomic<bool>& closed)
     }
     Channel channel(fd, ssl, closed);
     std::string pending;
+    // The pause of slow answers, cut short when the server stops.
+    const auto slowStep = [this]
+    {
+        const auto next = std::chrono::steady_clock::now() + mOptions.slowStep;
+        while (!mStopping && std::chrono::steady_clock::now() < next)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
     // One request after another while the answers allow it; with keepAlive off, only the first.
     const auto answer = [&]() -> bool
     {
@@ -410,6 +440,7 @@ void UpdateServer::serve(int fd, std::atomic<bool>& closed)
         pending.erase(0, headerEnd);
 
         RequestRecord record;
+        record.connection = number;
         const std::size_t lineEnd = request.find("\r\n");
         const std::string line = request.substr(0, lineEnd);
         const std::size_t space1 = line.find(' ');
@@ -508,6 +539,18 @@ void UpdateServer::serve(int fd, std::atomic<bool>& closed)
         case Fault::Truncated:
             channel.sendAll(head(200, file->size()) + file->substr(0, file->size() / 2));
             return false;
+        case Fault::Overlong:
+        {
+            // A server that writes past the length it announced and then hangs up without having said it would.
+            // The stray byte comes a moment after the rest, so the client has taken the whole answer without it.
+            if (!channel.sendAll(head(200, file->size(), "", true) + *file))
+            {
+                return false;
+            }
+            slowStep();
+            channel.sendAll("\n");
+            return false;
+        }
         case Fault::Stall:
             if (!channel.sendAll(head(200, file->size())))
             {
@@ -528,11 +571,7 @@ void UpdateServer::serve(int fd, std::atomic<bool>& closed)
                 {
                     return false;
                 }
-                const auto next = std::chrono::steady_clock::now() + mOptions.slowStep;
-                while (!mStopping && std::chrono::steady_clock::now() < next)
-                {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
+                slowStep();
             }
             return false;
         }

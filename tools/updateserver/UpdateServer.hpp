@@ -23,8 +23,9 @@ namespace zq::tools
 struct RequestRecord
 {
     std::string method;
-    std::string target;    ///< as sent: path and query
-    std::string userAgent; ///< empty when the header was missing
+    std::string target;         ///< as sent: path and query
+    std::string userAgent;      ///< empty when the header was missing
+    std::size_t connection = 0; ///< which accepted connection carried it, counting from 1
 };
 
 /// A way to answer a path other than with its file.
@@ -36,6 +37,7 @@ enum class Fault
     Stall,       ///< the status line and headers of the file, then silence until the server stops
     Truncated,   ///< headers announce the whole file, half of it is sent, then the connection closes
     WrongBytes,  ///< the file with its first byte changed
+    Overlong,    ///< the file on a connection left open, one stray byte after it a slow step later, then a hang-up
     Redirect,    ///< `status` with a Location header of `location`
 };
 
@@ -71,7 +73,8 @@ struct UpdateServerOptions
     explicit UpdateServerOptions(std::filesystem::path folder = {}) : root(std::move(folder)) {}
 
     std::filesystem::path root;                    ///< the folder served; targets map to files below it
-    std::chrono::milliseconds slowStep{50};        ///< pause between the bytes of a Slow answer
+    std::chrono::milliseconds slowStep{50};        ///< pause between the bytes of a Slow answer, and before an
+                                                   ///< Overlong answer's stray byte
     std::string certificateFile;                   ///< PEM chain; with `keyFile` the server speaks HTTPS
     std::string keyFile;                           ///< PEM private key
     std::function<void(const RequestRecord&)> log; ///< called for every request, on the connection's thread
@@ -103,6 +106,9 @@ public:
     std::vector<RequestRecord> requests() const;
     /// Waits until at least `count` requests were logged; false when `timeout` passed first.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    /// Waits until every connection accepted so far is closed, so that all the server sent on them has been sent;
+    /// false when `timeout` passed first.
+    bool waitForClosedConnections(std::chrono::milliseconds timeout) const;
 
     /// The connection threads held now: those still serving and those whose connection closed after the last
     /// one came.
@@ -116,7 +122,8 @@ private:
         std::atomic<bool> closed{false}; ///< set just before the socket closes: joining then waits for little
     };
     void acceptLoop();
-    void serve(int fd, std::atomic<bool>& closed);
+    void serve(int fd, std::atomic<bool>& closed, std::size_t number);
+    void answerRequests(int fd, std::atomic<bool>& closed, std::size_t number);
 
     UpdateServerOptions mOptions;
     std::unique_ptr<Tls> mTls;
@@ -128,6 +135,7 @@ private:
     std::vector<RequestRecord> mRequests;
     std::map<std::string, FaultRule> mFaults;
     std::list<Connection> mConnections; ///< a list: each thread holds its own entry's flag
+    std::size_t mAccepted = 0;
     std::thread mAcceptor;
 };
 
