@@ -2,18 +2,22 @@
 #include "tools/updateserver/UpdateServer.hpp"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -30,12 +34,19 @@ struct UpdateServer::Tls
 namespace
 {
 
+// How long one send waits for room before the channel looks at the client's progress and at the server stopping.
+constexpr std::chrono::milliseconds kSendSlice{250};
+
 // One accepted connection, plain or TLS. `closed` is set just before the socket closes: a client that saw the
-// close finds the connection's thread marked as ending.
+// close finds the connection's thread marked as ending. Sends wait at most kSendSlice at a time (SO_SNDTIMEO).
 class Channel
 {
 public:
-    Channel(int fd, SSL* ssl, std::atomic<bool>& closed) : mFd(fd), mSsl(ssl), mClosed(closed) {}
+    Channel(int fd, SSL* ssl, std::atomic<bool>& closed, std::chrono::milliseconds stall,
+            const std::atomic<bool>& stopping)
+        : mFd(fd), mSsl(ssl), mClosed(closed), mStall(stall), mStopping(stopping)
+    {
+    }
     ~Channel()
     {
         if (mSsl != nullptr)
@@ -43,6 +54,7 @@ public:
             SSL_shutdown(mSsl);
             SSL_free(mSsl);
         }
+        awaitDelivery();
         mClosed = true;
         ::close(mFd);
     }
@@ -51,26 +63,81 @@ public:
 
     int fd() const { return mFd; }
 
+    // Sends all of `bytes`, giving the client up only once it has taken nothing for the stall time or the server
+    // stops. A send that finds the system's buffer full is woken only once much of it is free again, which at a
+    // slow client's pace can take far longer than the stall time while the client keeps taking bytes: what it has
+    // acknowledged meanwhile is the measure of its progress.
     bool sendAll(std::string_view bytes)
     {
+        auto progressed = std::chrono::steady_clock::now();
         while (!bytes.empty())
         {
+            if (mStopping)
+            {
+                return false;
+            }
             long n = 0;
+            bool waited = false;
             if (mSsl != nullptr)
             {
+                // A write that waited is repeated with the same bytes, as TLS requires.
                 n = SSL_write(mSsl, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+                waited = n <= 0 && SSL_get_error(mSsl, static_cast<int>(n)) == SSL_ERROR_WANT_WRITE;
             }
             else
             {
                 n = ::send(mFd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                waited = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
             }
-            if (n <= 0)
+            const auto now = std::chrono::steady_clock::now();
+            if (n > 0)
+            {
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+                progressed = now;
+                mUnacknowledged += n; // at least: TLS adds its framing
+                continue;
+            }
+            int left = 0;
+            if (!waited || ::ioctl(mFd, SIOCOUTQ, &left) != 0)
             {
                 return false;
             }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+            if (left < mUnacknowledged)
+            {
+                progressed = now;
+            }
+            mUnacknowledged = left;
+            if (now - progressed >= mStall)
+            {
+                mGivenUp = true;
+                return false;
+            }
         }
         return true;
+    }
+
+    // Waits until the client has acknowledged all that was sent, has hung up or has taken nothing for the stall
+    // time, or until the server stops. A connection closed with bytes still on their way is left to the system,
+    // which gives it up much sooner than an open one when the line loses packets.
+    void awaitDelivery() const
+    {
+        auto progressed = std::chrono::steady_clock::now();
+        long last = std::numeric_limits<long>::max();
+        int left = 0;
+        while (!mGivenUp && !mStopping && ::ioctl(mFd, SIOCOUTQ, &left) == 0 && left > 0)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (left < last)
+            {
+                progressed = now;
+            }
+            last = left;
+            pollfd hangUp{mFd, POLLRDHUP, 0};
+            if (now - progressed >= mStall || ::poll(&hangUp, 1, 50) != 0)
+            {
+                return;
+            }
+        }
     }
 
     // Waits up to `ms` for bytes; gives the count read, 0 when the peer closed, -1 on error or time-out.
@@ -97,6 +164,10 @@ private:
     int mFd;
     SSL* mSsl;
     std::atomic<bool>& mClosed;
+    std::chrono::milliseconds mStall;
+    const std::atomic<bool>& mStopping;
+    long mUnacknowledged = 0; // bytes sent the client has not acknowledged, as last seen
+    bool mGivenUp = false;    // the client took nothing for the stall time: the connection closes at once
 };
 
 std::string lower(std::string text)
@@ -383,7 +454,15 @@ void UpdateServer::answerRequests(int fd, std::atomic<bool>& closed, std::size_t
 {
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    const auto slice = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::max(std::chrono::milliseconds(1), std::min(kSendSlice, mOptions.sendStall)))
+                           .count();
+    timeval sendTimeout{static_cast<time_t>(slice / 1000000), static_cast<suseconds_t>(slice % 1000000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    if (mOptions.sendBuffer > 0)
+    {
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &mOptions.sendBuffer, sizeof mOptions.sendBuffer);
+    }
     if (mOptions.keepAlive)
     {
         // A short answer must not wait for the acknowledgement of the previous one.
@@ -403,7 +482,7 @@ void UpdateServer::answerRequests(int fd, std::atomic<bool>& closed, std::size_t
             return;
         }
     }
-    Channel channel(fd, ssl, closed);
+    Channel channel(fd, ssl, closed, mOptions.sendStall, mStopping);
     std::string pending;
     // The pause of slow answers, cut short when the server stops.
     const auto slowStep = [this]

@@ -79,13 +79,19 @@ struct UpdateServerOptions
     std::string keyFile;                           ///< PEM private key
     std::function<void(const RequestRecord&)> log; ///< called for every request, on the connection's thread
     bool keepAlive = false; ///< answer further requests on a connection after a plain file (benchmarks)
+    /// A client that takes no byte of an answer for this long is given up; one that keeps taking bytes, however
+    /// slowly, is served to the end. Longer than the launcher's own stall time: on a slow line shared by several
+    /// downloads a connection's bytes come seconds apart, and it is the client that decides the line is dead.
+    std::chrono::milliseconds sendStall{30000};
+    int sendBuffer = 0;     ///< bytes the system may hold of a connection's answers (SO_SNDBUF); 0: its own choice
     std::uint16_t port = 0; ///< 0: a port the system picks
 };
 
 /// Listens on 127.0.0.1 at the given port or one the system picks, answering each connection on its own thread with
-/// "Connection: close" (unless `keepAlive` is set, where plain files leave the connection open). The destructor stops
-/// listening, ends slow and stalled answers and joins every thread. The thread of a closed connection is joined and
-/// dropped when the next connection comes. A connection the system refuses a thread for is closed unanswered.
+/// "Connection: close" (unless `keepAlive` is set, where plain files leave the connection open). A connection closes
+/// once the client has acknowledged all it was sent, has hung up, or has taken nothing for `sendStall`. The destructor
+/// stops listening, ends slow and stalled answers and joins every thread. The thread of a closed connection is joined
+/// and dropped when the next connection comes. A connection the system refuses a thread for is closed unanswered.
 /// Construction throws std::runtime_error when the socket, the TLS setup or the listening thread fails.
 class UpdateServer
 {
