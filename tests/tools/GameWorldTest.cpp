@@ -323,8 +323,9 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
         {"the gate, asked on the way of a walk through it that ends beyond it",
          [](WorldFixture& f)
          {
-             f.stand({kGate.x + 3, kGate.y});
-             f.request(walkTo(f, {kGate.x - 3, kGate.y}));
+             // Across the pane's south end, past the bank behind it.
+             f.stand({kGate.x + 2, kGate.y + 1});
+             f.request(walkTo(f, {kGate.x - 1, kGate.y - 2}));
          },
          [](WorldFixture&) { return buildTeleport(1, 0, 0); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
