@@ -1,12 +1,14 @@
 // The heroes the demo servers keep across a restart, and their file.
 #include "tools/testserver/KeptHeroes.hpp"
 
+#include "platform/SaveFile.hpp"
 #include "tools/testserver/HexText.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -316,21 +318,13 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
 
 void replaceFile(const fs::path& file, const std::string& text)
 {
-    const fs::path temporary = file.string() + ".new";
+    // The game's own saves: the temporary file reaches the disk before it takes the name, so that a power cut
+    // right after the rename does not leave an empty file.
+    const platform::SaveResult result = platform::saveFile(file.string(), text);
+    if (result != platform::SaveResult::Saved)
     {
-        std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
-        out << text;
-        out.flush();
-        if (!out)
-        {
-            throw std::runtime_error("cannot write " + temporary.string());
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, file, error);
-    if (error)
-    {
-        throw std::runtime_error("cannot replace " + file.string() + ": " + error.message());
+        const int error = errno;
+        throw std::runtime_error("cannot replace " + file.string() + ": " + platform::saveFailureText(result, error));
     }
 }
 

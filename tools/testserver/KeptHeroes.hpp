@@ -45,8 +45,8 @@ std::string heroesText(const std::vector<KeptHero>& heroes);
 /// and the line.
 std::vector<KeptHero> readHeroes(const std::filesystem::path& file);
 
-/// Replaces a file's content in one step (a temporary file renamed over it), so that a crash leaves the old file or
-/// the new one whole; throws std::runtime_error on failure.
+/// Replaces a file's content in one step (a temporary file flushed to disk, then renamed over it), so that a crash or
+/// a power cut leaves the old file or the new one whole; throws std::runtime_error on failure.
 void replaceFile(const std::filesystem::path& file, const std::string& text);
 
 } // namespace zq::testserver
