@@ -27,6 +27,8 @@ namespace
 constexpr int kHeroSlots = 76;
 constexpr int kVaultSlots = rules::kBoxColumns * rules::kVaultRows;
 constexpr std::size_t kPinDigits = 4;
+// Two bits a quest, four quests a byte.
+constexpr std::uint32_t kQuests = 4 * kQuestStateBytes;
 constexpr std::uint32_t kAny = std::numeric_limits<std::uint32_t>::max();
 
 template <std::size_t N> std::string hexOf(const std::array<std::uint8_t, N>& bytes)
@@ -113,7 +115,10 @@ std::vector<KeptHero> keptHeroes(GameWorld& world, const std::vector<RoadCharact
         k.money = hero->money;
         k.items = hero->items;
         k.optionBlock = hero->optionBlock;
-        k.vault = dealingsOf(world, *hero).vault;
+        const HeroDealings& dealings = dealingsOf(world, *hero);
+        k.vault = dealings.vault;
+        k.questStates = dealings.questStates;
+        k.kills = dealings.kills;
         kept.push_back(std::move(k));
     }
     return kept;
@@ -140,7 +145,10 @@ void restoreHeroes(GameWorld& world, const std::vector<RoadCharacter>& character
         hero.money = k.money;
         hero.items = k.items;
         hero.optionBlock = k.optionBlock;
-        dealingsOf(world, hero).vault = k.vault;
+        HeroDealings& dealings = dealingsOf(world, hero);
+        dealings.vault = k.vault;
+        dealings.questStates = k.questStates;
+        dealings.kills = k.kills;
     }
 }
 
@@ -180,6 +188,11 @@ std::string heroesText(const std::vector<KeptHero>& heroes)
         {
             out << "vaultitem " << slot << ' ' << hexOf(item) << '\n';
         }
+        out << "quests " << hexOf(k.questStates) << '\n';
+        for (const auto& [quest, count] : k.kills)
+        {
+            out << "kills " << quest << ' ' << count << '\n';
+        }
         out << "end\n";
     }
     return out.str();
@@ -193,8 +206,10 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
     {
         return heroes;
     }
-    // The lines every hero's block has once, besides its items.
+    // The lines every hero's block has once, besides its items; and those it has at most once (a file of a server
+    // that kept no quests has none).
     const std::set<std::string> required{"values", "place", "money", "options", "vault"};
+    const std::set<std::string> once{"quests"};
     std::optional<KeptHero> current;
     std::set<std::string> seen;
     std::string line;
@@ -224,7 +239,7 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
             seen.clear();
             continue;
         }
-        if (!current || (required.count(word) != 0 && !seen.insert(word).second))
+        if (!current || ((required.count(word) != 0 || once.count(word) != 0) && !seen.insert(word).second))
         {
             fail();
         }
@@ -293,10 +308,23 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
         {
             good = readItem(fields, kVaultSlots, k.vault.items);
         }
+        else if (word == "quests")
+        {
+            std::string bytes;
+            std::string rest;
+            good = (fields >> bytes) && readHex(bytes, k.questStates) && !(fields >> rest);
+        }
+        else if (word == "kills")
+        {
+            std::uint32_t quest = 0;
+            std::uint32_t count = 0;
+            good = readNumbers(fields, {{&quest, kQuests - 1}, {&count, kAny}}) &&
+                   k.kills.emplace(static_cast<int>(quest), count).second;
+        }
         else if (word == "end")
         {
             std::string rest;
-            good = seen == required && !(fields >> rest);
+            good = std::includes(seen.begin(), seen.end(), required.begin(), required.end()) && !(fields >> rest);
             if (good)
             {
                 heroes.push_back(std::move(k));
