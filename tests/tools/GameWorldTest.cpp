@@ -751,6 +751,9 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         {
             EXPECT_NE(std::string(error.what()).find("heroes.txt:" + std::to_string(c.line)), std::string::npos)
                 << error.what();
+            // --reset would remove the installed game with the heroes: the message names the one file to move.
+            EXPECT_NE(std::string(error.what()).find("move " + file.string() + " aside"), std::string::npos)
+                << error.what();
         }
     }
 }

@@ -214,8 +214,14 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
     std::set<std::string> seen;
     std::string line;
     int number = 0;
+    // The way out that keeps the installed game and the characters: their heroes start afresh at their levels.
     const auto fail = [&]
-    { throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": not a hero line"); };
+    {
+        throw std::runtime_error(file.string() + ":" + std::to_string(number) +
+                                 ": not a hero line (to start again with fresh heroes and keep the characters and the "
+                                 "installed game, move " +
+                                 file.string() + " aside)");
+    };
     while (std::getline(in, line))
     {
         ++number;

@@ -45,7 +45,8 @@ void forgetHeroes(GameWorld& world, const std::vector<std::string>& names);
 /// The heroes file's text: a block of lines per hero, from "hero NAME" to "end".
 std::string heroesText(const std::vector<KeptHero>& heroes);
 /// Reads a heroes file. A missing file is an empty list; a malformed line throws std::runtime_error naming the file
-/// and the line. A block without quests (a file of an older server) keeps every quest not begun.
+/// and the line, and that moving the file aside starts the heroes afresh. A block without quests (a file of an
+/// older server) keeps every quest not begun.
 std::vector<KeptHero> readHeroes(const std::filesystem::path& file);
 
 /// Replaces a file's content in one step (a temporary file flushed to disk, then renamed over it), so that a crash or
