@@ -5,6 +5,9 @@
 #include "tools/testserver/DemoServers.hpp"
 
 #include "net/ReconnectState.hpp"
+#include "net/ServerSession.hpp"
+#include "tests/net/NetTestWait.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/DataScrambler.hpp"
@@ -17,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <fstream>
@@ -46,6 +50,60 @@ fs::path scratch(const std::string& name)
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
+}
+
+// A hero flooded with messages leaves the world by the game menu's quit: the servers stop flooding it and go on
+// serving (the flood must not look for the hero the logout took out of the world).
+TEST(DemoServersTest, aLogoutUnderTheFloodEndsTheFloodAndTheServersGoOn)
+{
+    const fs::path folder = scratch("flood-logout");
+    zq::testserver::writeCharacters(folder / zq::testserver::kDemoCharactersFile, {{0, "Flooded", 1, 0, 0x20, {}}});
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    const auto logged = [&](const std::string& wanted)
+    {
+        std::lock_guard lock(mutex);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(wanted, 0) == 0; });
+    };
+    DemoServersOptions options;
+    options.folder = folder;
+    options.floodPerSecond = 2000;
+    options.log = [&](const std::string& line)
+    {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    };
+    DemoServers servers(options);
+
+    const zq::ClientInfo info = zq::demodata::demoClientInfo();
+    const zq::SimpleModulusKeys toServer = zq::demodata::demoClientToServerKeys();
+    const zq::SimpleModulusKeys toClient = zq::demodata::demoServerToClientKeys();
+    const auto play = [&](zq::ServerSession& session, const std::function<bool()>& until)
+    {
+        return zq::nettest::waitUntil(
+            [&]
+            {
+                session.update(0);
+                session.takeEvents();
+                return until();
+            });
+    };
+    zq::ServerSession session(info, toServer, toClient, 0, "machine", zq::test::noPing);
+    session.connectToGameServer({"127.0.0.1", servers.gamePort()});
+    ASSERT_TRUE(play(session, [&] { return session.joined(); }));
+    session.login(zq::testserver::kDemoAccount, zq::testserver::kDemoPassword, 0);
+    ASSERT_TRUE(play(session, [&] { return session.loggedIn(); }));
+    session.selectCharacter("Flooded");
+    ASSERT_TRUE(play(session, [&] { return session.enteredWorld() && logged("game: flood sent "); }));
+
+    // The menu's quit.
+    session.logout(0);
+    ASSERT_TRUE(play(session, [&] { return logged("game C1 F1 02 "); }));
+    // The game server still takes the next connection.
+    zq::ServerSession next(info, toServer, toClient, 0, "machine", zq::test::noPing);
+    next.connectToGameServer({"127.0.0.1", servers.gamePort()});
+    EXPECT_TRUE(play(next, [&] { return next.joined(); }));
 }
 
 // The first attempt comes 30 s after the loss: the demo's limit must leave it time to connect, and room for

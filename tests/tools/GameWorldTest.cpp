@@ -10,6 +10,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
+#include "net/QuestStage.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -459,6 +460,57 @@ TEST_F(WorldFixture, answersCarryTheValuesTheRulesGive)
     EXPECT_EQ(warped[0].teleport.map, 3);
     EXPECT_EQ(warped[0].teleport.x, 60);
     EXPECT_EQ(find(warped, Kind::Weather)->code, 18);
+}
+
+// The character window shows the values a point changes as soon as it is spent, not after the next entry into
+// the world: the server sends them again with the point's answer, and the damage it shows is what a blow deals.
+TEST_F(WorldFixture, aSpentPointChangesTheCharacterWindowsValuesAtOnce)
+{
+    enter();
+    heroState().values.freePoints = 10;
+    // The fields of the character window's values (C1 F3 E1 from byte 4).
+    enum Field : std::size_t
+    {
+        MaxLife = 1,
+        MaxMana = 3,
+        AttackSpeed = 6,
+        DamageMin = 8,
+        DamageMax = 9,
+        Magic = 10,
+    };
+    struct Case
+    {
+        const char* what;
+        std::uint8_t stat;
+        int points;
+        std::vector<std::pair<Field, std::uint32_t>> shown;
+    };
+    // A new hero of class 1: strength 28, dexterity 20, vitality 25, energy 10, a +0 sword.
+    const Case cases[] = {
+        {"strength 28 to 30", 0, 2, {{DamageMin, 12}, {DamageMax, 12}, {Magic, 6}}},
+        {"dexterity 20 to 25", 1, 5, {{AttackSpeed, 5}}},
+        {"vitality 25 to 26", 2, 1, {{MaxLife, 82}}},
+        {"energy 10 to 11", 3, 1, {{MaxMana, 42}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int point = 0; point < c.points; ++point)
+        {
+            request(addStatPointRequest(c.stat));
+        }
+        hero.read(*world, kHeroId);
+        for (const auto& [field, value] : c.shown)
+        {
+            EXPECT_EQ(hero.session.heroValuesE1()[field], value) << "field " << field;
+        }
+    }
+    stand(kBesideNearMonster);
+    hero.read(*world, kHeroId);
+    request(buildAttackHit(kNearMonster, 3));
+    const std::vector<SessionEvent> struck = hero.read(*world, kHeroId);
+    ASSERT_FALSE(struck.empty());
+    EXPECT_EQ(struck[0].hit.damage, hero.session.heroValuesE1()[DamageMin]);
 }
 
 TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)

@@ -318,7 +318,9 @@ void DemoServers::serveGame()
         }
         mWorld->tick(worldNow());
         flushWorld();
-        if (flooding)
+        // Asked again: the request just answered may have taken the hero out of the world (a logout, a malformed
+        // request).
+        if (mOptions.floodPerSecond > 0 && mWorld->player(hero) != nullptr)
         {
             flood();
         }
