@@ -11,6 +11,7 @@
 #include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/DataScrambler.hpp"
+#include "tools/testserver/KeptHeroes.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -24,7 +25,9 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -157,6 +160,75 @@ TEST(DemoServersTest, theCharactersFileKeepsWhatTheServerHeld)
             EXPECT_NE(std::string(error.what()).find("characters.txt:2"), std::string::npos) << error.what();
         }
     }
+}
+
+// Both files the servers keep are replaced by a new file that takes the name: one who holds the old file (here a
+// second name of it) still reads it whole, however the new one went, and no temporary file stays beside them. The
+// temporary files of servers killed in the middle of a save go when new servers start, which read what was saved.
+TEST(DemoServersTest, theKeptFilesAreReplacedByNewFilesNeverWrittenInPlace)
+{
+    const fs::path folder = scratch("replaced");
+    const auto text = [](const fs::path& file)
+    {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto hero = [](const std::string& name)
+    {
+        zq::testserver::KeptHero kept;
+        kept.name = name;
+        kept.values.level = 1;
+        return zq::testserver::heroesText({kept});
+    };
+    struct Writer
+    {
+        const char* file;
+        std::function<void(const fs::path&, const std::string&)> write;
+    };
+    const Writer writers[] = {
+        {zq::testserver::kDemoCharactersFile,
+         [](const fs::path& file, const std::string& name) {
+             zq::testserver::writeCharacters(file, {{0, name, 1, 0, 0x20, {}}});
+         }},
+        {zq::testserver::kDemoHeroesFile,
+         [&](const fs::path& file, const std::string& name) { zq::testserver::replaceFile(file, hero(name)); }},
+    };
+    for (const Writer& w : writers)
+    {
+        SCOPED_TRACE(w.file);
+        const fs::path file = folder / w.file;
+        const fs::path held = folder / "held";
+        w.write(file, "First");
+        fs::create_hard_link(file, held);
+        w.write(file, "Second");
+        EXPECT_NE(text(held).find("First"), std::string::npos) << "the old file was written over: " << text(held);
+        EXPECT_EQ(text(file).find("First"), std::string::npos);
+        EXPECT_NE(text(file).find("Second"), std::string::npos);
+        fs::remove(held);
+    }
+    const auto names = [&]
+    {
+        std::set<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            found.insert(entry.path().filename().string());
+        }
+        return found;
+    };
+    const std::set<std::string> kept{zq::testserver::kDemoCharactersFile, zq::testserver::kDemoHeroesFile};
+    EXPECT_EQ(names(), kept);
+
+    // A process id above the system's largest: a saver that no longer runs.
+    for (const Writer& w : writers)
+    {
+        std::ofstream(folder / (std::string(w.file) + ".tmp-999999999-0")) << "half";
+    }
+    DemoServersOptions options;
+    options.folder = folder;
+    DemoServers servers(options);
+    EXPECT_EQ(names(), kept);
+    ASSERT_EQ(servers.characters().size(), 1u);
+    EXPECT_EQ(servers.characters()[0].name, "Second");
 }
 
 // The world follows the game's time by deltas: it never goes back, a restarted game is a new base, and it stands

@@ -324,8 +324,9 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
         {"the gate, asked on the way of a walk through it that ends beyond it",
          [](WorldFixture& f)
          {
-             f.stand({kGate.x + 3, kGate.y});
-             f.request(walkTo(f, {kGate.x - 3, kGate.y}));
+             // Across the pane's south end, past the bank behind it.
+             f.stand({kGate.x + 2, kGate.y + 1});
+             f.request(walkTo(f, {kGate.x - 1, kGate.y - 2}));
          },
          [](WorldFixture&) { return buildTeleport(1, 0, 0); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
@@ -646,7 +647,8 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
 {
     enter();
     // A hero that came some way: level 7 and part of the next, a point spent, its bag and hands changed, money, its
-    // options, out in the vale, and a vault with an item, money and a lock.
+    // options, out in the vale, a vault with an item, money and a lock, the talk quest done and paid, and the kill
+    // quest under way with its kill counted.
     HeroState& h = heroState();
     while (h.values.level < 7)
     {
@@ -671,6 +673,9 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     vault.money = 777;
     vault.pin = 2468;
     vault.lockNumber = "1357913";
+    HeroDealings& dealings = dealingsOf(*world, h);
+    dealings.questStates[0] = 0xE7; // quests 0 and 3 not begun, 1 under way, 2 done
+    dealings.kills = {{1, 1}};
 
     // The servers write the file as they go; new servers read it and enter the hero as it was.
     RoadCharacter stored = character("Hero");
@@ -711,6 +716,9 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     EXPECT_EQ(kept.money, 777u);
     EXPECT_EQ(kept.pin, std::optional<std::uint16_t>(2468));
     EXPECT_EQ(kept.lockNumber, "1357913");
+    const HeroDealings& keptDealings = dealingsOf(restarted, *restarted.hero("Hero"));
+    EXPECT_EQ(keptDealings.questStates, dealings.questStates) << "a quest done shows as new after the restart";
+    EXPECT_EQ(keptDealings.kills, dealings.kills);
 
     // A hero kept dead comes back where it lives again; one of no character of the account is left out.
     h.dead = true;
@@ -744,7 +752,11 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
                              "vault 1000 - -\n"
                              "end\n";
     std::ofstream(file, std::ios::trunc) << good;
-    ASSERT_EQ(readHeroes(file).size(), 1u);
+    // A block without quests, as the servers wrote before they kept them, has every quest not begun.
+    const std::vector<KeptHero> read = readHeroes(file);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].questStates, HeroDealings().questStates);
+    EXPECT_TRUE(read[0].kills.empty());
     struct Case
     {
         const char* what;
@@ -772,6 +784,11 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         {"no vault", replaced("vault 1000 - -\n", ""), 7},
         {"an unknown line", replaced("end", "level 5\nend"), 8},
         {"no end", good.substr(0, good.size() - 4), 8},
+        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8},
+        {"the quests twice",
+         replaced("end", "quests " + std::string(100, 'F') + "\nquests " + std::string(100, 'F') + "\nend"), 9},
+        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8},
+        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9},
     };
     for (const Case& c : cases)
     {
@@ -785,6 +802,9 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         catch (const std::runtime_error& error)
         {
             EXPECT_NE(std::string(error.what()).find("heroes.txt:" + std::to_string(c.line)), std::string::npos)
+                << error.what();
+            // --reset would remove the installed game with the heroes: the message names the one file to move.
+            EXPECT_NE(std::string(error.what()).find("move " + file.string() + " aside"), std::string::npos)
                 << error.what();
         }
     }
