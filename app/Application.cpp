@@ -123,8 +123,7 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mTray(mWindow.handle()), mRenderDevice(mWindow.handle(), mSettings.vsync),
       mGraphicsContext(mRenderDevice.environment()), mSamplers(contextWorldAnisotropy()), mTextureCache(mDataFolder),
       mModelLibrary(mDataFolder, mTextureCache), mBodyRenderer(mModelRenderer, mTextureCache),
-      mEffects(16384, true, "effects"),
-      mUiCanvas(loadFontFile(mSettings.fontName).value_or(FontBytes{}), static_cast<float>(mSettings.fontHeight)),
+      mEffects(16384, true, "effects"), mUiCanvas(FontBytes{}, static_cast<float>(mSettings.fontHeight)),
       mAudio(mDataFolder), mSession(mGameData.clientInfo, mGameData.encryptionKeys, mGameData.decryptionKeys,
                                     languageIndex(mSettings.language), machineId()),
       mWorkerPool(defaultWorkerCount()),
@@ -135,12 +134,7 @@ Application::Application(platform::Role role, ApplicationOptions options)
       mFixedStep(kStepSeconds, kMaxStepsPerFrame)
 {
     // The player's font comes first, so that a scene with faces of its own (the launcher) keeps them.
-    if (mSettings.fontBold || mSettings.fontItalic)
-    {
-        mUiCanvas.setFont(loadFontFile(mSettings.fontName).value_or(FontBytes{}),
-                          static_cast<float>(mSettings.fontHeight), mSettings.fontBold, mSettings.fontItalic);
-    }
-    mUiCanvas.setBoldFont(loadBoldFontFile(mSettings.fontName).value_or(FontBytes{}));
+    applyFontSettings();
     if (mOptions.firstScene)
     {
         mScene = mOptions.firstScene(mServices);
@@ -448,6 +442,14 @@ void Application::applyFrameCap()
     }
 }
 
+void Application::applyFontSettings()
+{
+    InterfaceFonts fonts = interfaceFonts(mSettings.fontName);
+    mUiCanvas.setFont(std::move(fonts.regular), static_cast<float>(mSettings.fontHeight), mSettings.fontBold,
+                      mSettings.fontItalic);
+    mUiCanvas.setBoldFont(std::move(fonts.bold));
+}
+
 void Application::applySettings()
 {
     applyFrameCap();
@@ -475,9 +477,7 @@ void Application::applySettings()
     if (mSettings.fontName != mApplied.fontName || mSettings.fontHeight != mApplied.fontHeight ||
         mSettings.fontBold != mApplied.fontBold || mSettings.fontItalic != mApplied.fontItalic)
     {
-        mUiCanvas.setFont(loadFontFile(mSettings.fontName).value_or(FontBytes{}),
-                          static_cast<float>(mSettings.fontHeight), mSettings.fontBold, mSettings.fontItalic);
-        mUiCanvas.setBoldFont(loadBoldFontFile(mSettings.fontName).value_or(FontBytes{}));
+        applyFontSettings();
     }
 
     const WindowMode state = mWindow.state();

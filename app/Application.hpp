@@ -90,6 +90,8 @@ public:
     void applySettings();
     /// Vsync, present interval and frame limiter from the settings.
     void applyFrameCap();
+    /// The canvas's regular and bold faces from the font settings.
+    void applyFontSettings();
     /// Sets the window title when it changed.
     void updateTitle();
     /// Hands the captured frame to the worker pool, which writes it as a JPEG file into the screenshot folder;

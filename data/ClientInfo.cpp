@@ -140,6 +140,34 @@ std::string ClientInfo::displayVersion() const
     return version.substr(0, point) + static_cast<char>('a' + number - 1);
 }
 
+std::string clientInfoProblem(const ClientInfo& info)
+{
+    if (info.connectHost.empty())
+    {
+        return "it names no connect-server host";
+    }
+    const auto controlOrSpace = [](char c)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F;
+    };
+    if (std::ranges::any_of(info.connectHost, controlOrSpace))
+    {
+        return "its connect-server host holds characters no host name has";
+    }
+    if (info.connectPort == 0)
+    {
+        return "it names no connect-server port";
+    }
+    // The login sends these five and the game server compares them with its own: anything else is refused as
+    // an outdated client, which would send the player after an update that cannot help.
+    if (!std::ranges::all_of(info.versionDigits(), [](char c) { return c >= '0' && c <= '9'; }))
+    {
+        return "its client version is not of the form 1.23.45";
+    }
+    return {};
+}
+
 std::optional<ClientInfo> parseClientInfo(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() != kClientInfoSize)

@@ -143,6 +143,12 @@ GameData::GameData(const DataFolder& folder, std::string_view language)
     {
         throw std::runtime_error(damagedMessage("Local/ClientInfo.bmd"));
     }
+    // The right size, yet values the login road cannot use: said here, or the player meets them later as a
+    // refused connection or an outdated client.
+    if (const std::string problem = clientInfoProblem(*info); !problem.empty())
+    {
+        throw std::runtime_error("Data/Local/ClientInfo.bmd is damaged: " + problem);
+    }
     clientInfo = std::move(*info);
 
     constexpr std::uint8_t kEncryptionArrays = kKeyModulus | kKeyEncryption | kKeyXor;

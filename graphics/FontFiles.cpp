@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace zq::fonts
 {
@@ -88,17 +89,24 @@ std::optional<FontBytes> findFace(std::string_view family, bool bold)
     return readWholeFile(std::filesystem::path(reinterpret_cast<const char*>(file)));
 }
 
-std::optional<std::string> settledFamily(std::string_view family)
+// The family the interface settles on, the wanted one or else the first installed fallback, with its regular file.
+struct SettledFamily
 {
-    if (findFace(family, false))
+    std::string family;
+    FontBytes regular;
+};
+
+std::optional<SettledFamily> settledFamily(std::string_view family)
+{
+    if (auto found = findFace(family, false))
     {
-        return std::string(family);
+        return SettledFamily{std::string(family), std::move(*found)};
     }
     for (const std::string_view fallback : kFallbackFontFamilies)
     {
-        if (findFace(fallback, false))
+        if (auto found = findFace(fallback, false))
         {
-            return std::string(fallback);
+            return SettledFamily{std::string(fallback), std::move(*found)};
         }
     }
     return std::nullopt;
@@ -123,28 +131,32 @@ std::optional<FontBytes> findBoldFontFile(std::string_view family)
 
 std::optional<FontBytes> loadFontFile(std::string_view family)
 {
-    if (auto found = findFace(family, false))
-    {
-        return found;
-    }
-    for (const std::string_view fallback : kFallbackFontFamilies)
-    {
-        if (auto found = findFace(fallback, false))
-        {
-            return found;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<FontBytes> loadBoldFontFile(std::string_view family)
-{
-    const std::optional<std::string> settled = settledFamily(family);
+    std::optional<SettledFamily> settled = settledFamily(family);
     if (!settled)
     {
         return std::nullopt;
     }
-    return findFace(*settled, true);
+    return std::move(settled->regular);
+}
+
+std::optional<FontBytes> loadBoldFontFile(std::string_view family)
+{
+    const std::optional<SettledFamily> settled = settledFamily(family);
+    if (!settled)
+    {
+        return std::nullopt;
+    }
+    return findFace(settled->family, true);
+}
+
+InterfaceFonts interfaceFonts(std::string_view family)
+{
+    std::optional<SettledFamily> settled = settledFamily(family);
+    if (!settled)
+    {
+        return {embeddedFont(1), embeddedFont(2)};
+    }
+    return {std::move(settled->regular), findFace(settled->family, true).value_or(FontBytes{})};
 }
 
 std::vector<std::string> installedFontFamilies()

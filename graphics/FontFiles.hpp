@@ -30,6 +30,16 @@ std::optional<FontBytes> loadFontFile(std::string_view family);
 /// The bold file of the family loadFontFile settles on (no further fallback): absent when it has none.
 std::optional<FontBytes> loadBoldFontFile(std::string_view family);
 
+/// The faces the game's interface is built from: the regular and bold files of the family loadFontFile settles on
+/// (bold empty when that family has none: the canvas then emboldens the regular face); on a machine without any of
+/// the families, the carried Raleway Medium and Raleway Bold, so that there is text all the same.
+struct InterfaceFonts
+{
+    FontBytes regular;
+    FontBytes bold;
+};
+InterfaceFonts interfaceFonts(std::string_view family);
+
 /// Family names of the installed TrueType fonts, sorted by bytes, without duplicates.
 std::vector<std::string> installedFontFamilies();
 

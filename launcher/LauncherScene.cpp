@@ -19,6 +19,8 @@
 #include "launcher/updater/UpdateSource.hpp"
 #include "platform/ProgramNames.hpp"
 
+#include <SDL_log.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -41,6 +43,9 @@ constexpr float kLargeFactor = 1.6f;
 constexpr double kStatusInterval = 30.0;
 constexpr double kNewsInterval = 300.0;
 constexpr double kFeedRetryInterval = 15.0;
+
+// A news page that did not open is said for this long; the line then shows the update's status again.
+constexpr double kPassingNoticeSeconds = 6.0;
 
 // The world runs in ticks of 0.04 s, counted exactly in units of 1/600000 s.
 using launcherclock::kUnitsPerSecond;
@@ -327,9 +332,21 @@ void LauncherScene::handleInput(const Input& /*input*/, const FrameInfo& frame)
         if (mNewsLinks[i].contains(mMouseX, mMouseY) && !mSetup.siteAddress.empty() &&
             url.compare(0, mSetup.siteAddress.size(), mSetup.siteAddress) == 0 && mSetup.openUrl)
         {
-            mSetup.openUrl(url);
+            std::string reason;
+            if (!mSetup.openUrl(url, reason))
+            {
+                SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The news page %s could not be opened: %s", url.c_str(),
+                            reason.c_str());
+                mPassingNotice = "The news page could not be opened.";
+                mPassingNoticeUntil = mClock + kPassingNoticeSeconds;
+            }
         }
     }
+}
+
+const std::string& LauncherScene::shownNotice() const
+{
+    return !mPassingNotice.empty() && mClock < mPassingNoticeUntil ? mPassingNotice : mNotice;
 }
 
 void LauncherScene::startGame()

@@ -130,6 +130,9 @@ public:
     float retryCountdown() const { return mRetryCountdown; }
     int retryCount() const { return mRetryCount; }
     const std::string& notice() const { return mNotice; }
+    /// What the status line shows in place of its first line: a passing notice (a news page that did not open)
+    /// while it lasts, else the notice that stays; empty for none.
+    const std::string& shownNotice() const;
     bool backgroundEnabled() const { return mBackgroundEnabled; }
     double clock() const { return mClock; }
     bool statusFetching() const { return mStatusTask.valid(); }
@@ -196,7 +199,9 @@ private:
     double mSpeed = 0.0; // smoothed bytes per second
     std::uint64_t mSpeedBytes = 0;
     double mSpeedTime = 0.0;
-    std::string mNotice; // replaces the first status line once set
+    std::string mNotice;        // replaces the first status line once set
+    std::string mPassingNotice; // replaces it until mPassingNoticeUntil (scene clock)
+    double mPassingNoticeUntil = 0.0;
     bool mQuit = false;
     bool mMinimizeRequest = false;
     bool mBackgroundEnabled = false;

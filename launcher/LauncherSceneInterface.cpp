@@ -200,7 +200,7 @@ void LauncherScene::drawInterface(const FrameInfo& frame)
     // Footer: status line, progress bar and Play.
     c.fillRect(0.0f, 404.0f, 640.0f, 76.0f, withAlpha(kTitleBar, e.a[0]));
     drawDivider(c, 0.0f, 404.0f, 640.0f, false, sx, sy, e.a[0]);
-    const StatusLines lines = statusLines(mStatus, mNotice, mRetryArmed, mRetryCountdown, mSpeed);
+    const StatusLines lines = statusLines(mStatus, shownNotice(), mRetryArmed, mRetryCountdown, mSpeed);
     const float lineY = 434.0f + e.sf - lh - 6.0f;
     c.drawText(16.0f, lineY, lines.first, withAlpha(lines.red ? kRed : kMuted, e.f));
     if (!lines.second.empty())

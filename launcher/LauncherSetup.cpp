@@ -7,6 +7,7 @@
 #include "launcher/StartUp.hpp"
 #include "launcher/updater/DeploymentSettings.hpp"
 #include "platform/ModulePath.hpp"
+#include "platform/SdlShim.hpp"
 
 #include <SDL.h>
 
@@ -17,11 +18,6 @@ namespace zq
 
 namespace
 {
-
-void openInBrowser(const std::string& url)
-{
-    SDL_OpenURL(url.c_str());
-}
 
 // The pointer cursor is made on first use and released with the scene that used it, before SDL stops (SDL
 // frees its cursors when it quits, so one kept past that would dangle in a later run).
@@ -73,7 +69,7 @@ LauncherSetup programLauncherSetup()
     setup.isGameRunning = [] { return isGameRunning(); };
     setup.relaunch = [](bool selfUpdated) { return relaunch(selfUpdated); };
     setup.launchGame = [] { return launchGame(); };
-    setup.openUrl = openInBrowser;
+    setup.openUrl = [](const std::string& url, std::string& reason) { return platform::openUrl(url, reason); };
     setup.showHandCursor = [cursor = std::make_shared<HandCursor>()](bool hand) { cursor->show(hand); };
     return setup;
 }

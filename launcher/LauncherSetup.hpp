@@ -35,8 +35,8 @@ struct LauncherSetup
     std::function<bool(bool)> relaunch;
     /// Starts the game with a fresh ticket; true when its process was created.
     std::function<bool()> launchGame;
-    /// Opens a web address in the system's browser.
-    std::function<void(const std::string&)> openUrl;
+    /// Opens a web address in the system's browser; false when it could not, with the reason in the text.
+    std::function<bool(const std::string&, std::string&)> openUrl;
     /// Shows the pointer (hand) cursor when true, the default one when false.
     std::function<void(bool)> showHandCursor;
     /// Settings of both HTTP clients; tests shorten the time-outs.

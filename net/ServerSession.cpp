@@ -66,12 +66,41 @@ void ServerSession::update(std::uint64_t nowMs)
             queueAddressRequest();
         }
     }
+    giveUpSilentServers();
     runReconnectStep(mReconnect.step(mNow));
     mPing.setHost(mGameServer && mGameAddress ? std::string_view(mGameAddress->host) : std::string_view());
     if (mLoggedIn && mNow - mLastHeartbeat >= kKeepAliveIntervalMs)
     {
         mLastHeartbeat = mNow;
         sendKeepAlive();
+    }
+}
+
+void ServerSession::FirstAnswerWait::connected(std::uint32_t now)
+{
+    if (phase == Phase::Connecting)
+    {
+        phase = Phase::Waiting;
+        since = now;
+    }
+}
+
+bool ServerSession::FirstAnswerWait::overdue(std::uint32_t now) const
+{
+    return phase == Phase::Waiting && now - since >= kFirstAnswerTimeoutMs;
+}
+
+void ServerSession::giveUpSilentServers()
+{
+    if (mConnectServer && mServerListWait.overdue(mNow))
+    {
+        mServerListWait.end();
+        dropConnectServer(std::string(kNoAnswerText));
+    }
+    if (mGameServer && mJoinWait.overdue(mNow))
+    {
+        mJoinWait.end();
+        failGameConnection(std::string(kNoAnswerText));
     }
 }
 
@@ -190,6 +219,7 @@ void ServerSession::connectToConnectServer()
     auto fresh = std::make_unique<Connection>(mClientInfo.connectHost, mClientInfo.connectPort);
     mConnectServer.swap(fresh);
     ++mConnectServerGeneration;
+    mServerListWait.expect();
 }
 
 void ServerSession::connectToGameServer(const ServerAddress& address)
@@ -203,6 +233,7 @@ void ServerSession::connectToGameServer(const ServerAddress& address)
     mGameServer.swap(fresh);
     ++mGameServerGeneration;
     fresh.reset();
+    mJoinWait.end();
     mJoined = false;
     mLoggedIn = false;
     mSendSerial = 0;
@@ -242,6 +273,8 @@ void ServerSession::requestServerAddress(std::uint16_t code)
     {
         return;
     }
+    // From here the address request's own resend and time-out speak for the connect server.
+    mServerListWait.end();
     mRequestedServer = code;
     mAddressPending = true;
     mAddressRequestTime = mNow;
@@ -377,7 +410,8 @@ void ServerSession::handleConnectServerEvent(ConnectionEvent& event)
     switch (event.kind)
     {
     case ConnectionEventKind::Connected:
-        break; // the server speaks first
+        mServerListWait.connected(mNow); // the server speaks first
+        break;
     case ConnectionEventKind::ConnectFailed:
         pushEvent({SessionEventKind::ConnectServerFailed, 0, std::move(event.message)});
         mConnectServer.reset();
@@ -386,12 +420,26 @@ void ServerSession::handleConnectServerEvent(ConnectionEvent& event)
         handleConnectServerFrame(event.frame);
         break;
     case ConnectionEventKind::Closed:
-        mConnectServer.reset();
-        if (!mGameServer)
-        {
-            pushEvent({SessionEventKind::ConnectServerClosed, 0, std::move(event.message)});
-        }
+        dropConnectServer(std::move(event.message));
         break;
+    }
+}
+
+void ServerSession::dropConnectServer(std::string message)
+{
+    mConnectServer.reset();
+    if (!mGameServer)
+    {
+        pushEvent({SessionEventKind::ConnectServerClosed, 0, std::move(message)});
+    }
+}
+
+void ServerSession::failGameConnection(std::string message)
+{
+    mGameServer.reset();
+    if (!mReconnect.onConnectFailed())
+    {
+        pushEvent({SessionEventKind::GameServerFailed, 0, std::move(message)});
     }
 }
 
@@ -419,6 +467,7 @@ void ServerSession::handleConnectServerFrame(std::span<const std::uint8_t> frame
                 entry.name = named->name;
             }
         }
+        mServerListWait.end();
         SessionEvent event(SessionEventKind::ServerList, 0, {});
         event.servers = mServerList;
         pushEvent(std::move(event));
@@ -436,6 +485,7 @@ void ServerSession::handleConnectServerFrame(std::span<const std::uint8_t> frame
         mAddressPending = false;
         mConnectServer.reset();
         connectToGameServer(*address);
+        mJoinWait.expect();
     }
 }
 
@@ -444,14 +494,11 @@ void ServerSession::handleGameServerEvent(ConnectionEvent& event)
     switch (event.kind)
     {
     case ConnectionEventKind::Connected:
+        mJoinWait.connected(mNow);
         mReconnect.onConnected(mNow);
         break;
     case ConnectionEventKind::ConnectFailed:
-        mGameServer.reset();
-        if (!mReconnect.onConnectFailed())
-        {
-            pushEvent({SessionEventKind::GameServerFailed, 0, std::move(event.message)});
-        }
+        failGameConnection(std::move(event.message));
         break;
     case ConnectionEventKind::Frame:
     {
@@ -488,6 +535,7 @@ bool ServerSession::handleLoginAnswer(std::span<const std::uint8_t> frame)
 {
     if (const std::optional<JoinAnswer> join = parseJoinAnswer(frame))
     {
+        mJoinWait.end();
         mJoined = join->result == 1;
         mObjectIndex = join->objectIndex;
         sendRequest(buildLanguageRequest(mLanguage));

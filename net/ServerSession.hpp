@@ -48,6 +48,11 @@ class ServerSession
 public:
     static constexpr std::uint32_t kAddressResendMs = 3000;
     static constexpr std::uint32_t kAddressTimeoutMs = 15000;
+    /// How long a server that accepted our connection may stay silent on the login road: the connect server
+    /// until its list, the game server reached through the connect server's address until its join answer.
+    static constexpr std::uint32_t kFirstAnswerTimeoutMs = 15000;
+    /// The text of the event that gives such a silent server up.
+    static constexpr std::string_view kNoAnswerText = "no answer from the server";
     static constexpr std::uint32_t kKeepAliveIntervalMs = 20000;
     /// While the server has asked the client to slow down, the keep-alive sends each speed lowered by this.
     static constexpr std::uint16_t kSlowSpeedDrop = 20;
@@ -67,7 +72,8 @@ public:
     ServerSession& operator=(const ServerSession&) = delete;
 
     /// Turns both connections' events into session events, then runs the address request's resend and
-    /// time-out, the reconnect machine's step, the ping host and the keep-alive. While the events not yet
+    /// time-out, the time-outs of servers silent on the login road, the reconnect machine's step, the ping host
+    /// and the keep-alive. While the events not yet
     /// taken came from `constants::kSessionUntakenLimit` bytes or more, what the connections posted waits here
     /// in order for a later update (and the connections stop reading once their own limit is reached), so
     /// a scene that takes its events slowly holds a flooding server back instead of filling memory.
@@ -109,10 +115,14 @@ public:
     std::uint8_t nextSendSerial() const { return mSendSerial; }
 
     /// Builds a new connect-server connection to the client information's address; the old one, if any, is
-    /// destroyed once the new one exists.
+    /// destroyed once the new one exists. When the server accepts and then sends no list within
+    /// kFirstAnswerTimeoutMs, the connection is given up as closed (ConnectServerClosed with kNoAnswerText),
+    /// unless an address request, which times out on its own, was made first.
     void connectToConnectServer();
     /// Connects to a game server with the stream transform in both directions; a new game connection starts
-    /// with `joined` and `loggedIn` cleared and both serials at 0.
+    /// with `joined` and `loggedIn` cleared and both serials at 0. (The game connection that the connect
+    /// server's address answer opens is given up as unreachable, GameServerFailed with kNoAnswerText, when the
+    /// server accepts and sends no join answer within kFirstAnswerTimeoutMs.)
     void connectToGameServer(const ServerAddress& address);
     /// Destroys both connections, clears the connection flags, the speeds and `slowUntil`, and wipes the
     /// password; pending events stay.
@@ -304,6 +314,31 @@ private:
     // Hands the connection's events to `handle` while the untaken events stay under their limit.
     void drain(const std::unique_ptr<Connection>& connection, const std::uint64_t& generation, Inbound& inbound,
                ConnectionHandler handle);
+    // The first answer a connection of the login road owes: armed when the connection is made, started when the
+    // server accepts, ended by the answer. A server that accepts and says nothing would otherwise leave the
+    // player at an empty list or an absent login form without a word.
+    struct FirstAnswerWait
+    {
+        enum class Phase : std::uint8_t
+        {
+            Off,
+            Connecting,
+            Waiting,
+        };
+        Phase phase = Phase::Off;
+        std::uint32_t since = 0;
+
+        void expect() { phase = Phase::Connecting; }
+        void connected(std::uint32_t now);
+        void end() { phase = Phase::Off; }
+        bool overdue(std::uint32_t now) const;
+    };
+    // Closes the connect-server connection; the scenes hear of it only while no game connection exists.
+    void dropConnectServer(std::string message);
+    // Closes a game connection that never got going; the scenes hear of it unless a reconnect tries again.
+    void failGameConnection(std::string message);
+    // Gives up a connection whose server accepted and stayed silent past its first answer's time.
+    void giveUpSilentServers();
     // The answers of the login road; false when the frame is none of them.
     bool handleLoginAnswer(std::span<const std::uint8_t> frame);
     // For the world-entry answer: the world is entered, the slow-down ends, a running reconnect is done.
@@ -326,6 +361,8 @@ private:
     std::uint64_t mGameServerGeneration = 0;    ///< raised with every new game connection
     Inbound mConnectInbound;
     Inbound mGameInbound;
+    FirstAnswerWait mServerListWait;
+    FirstAnswerWait mJoinWait;
     std::uint64_t mUntakenWeight = 0; ///< bytes (frames + 64 each) behind the events not yet taken
     bool mJoined = false;
     std::uint16_t mObjectIndex = 0;

@@ -26,10 +26,12 @@ namespace zq
 enum class SessionEventKind : int
 {
     ConnectServerFailed = 0,  ///< text: "cannot resolve ..." or "cannot connect to ..."
-    ConnectServerClosed = 1,  ///< text: the connection's reason; only while no game connection exists
+    ConnectServerClosed = 1,  ///< text: the connection's reason, or "no answer from the server" when it sent no
+                              ///< list in time; only while no game connection exists
     ServerList = 2,           ///< servers: the list with the names merged in
     ServerAddressTimeout = 3, ///< no address answer within 15 s
-    GameServerFailed = 4,     ///< text: the connection's message; empty when the server refused the join
+    GameServerFailed = 4,     ///< text: the connection's message, or "no answer from the server" when no join
+                              ///< answer came in time; empty when the server refused the join
     Joined = 5,               ///< the game server accepted the join and speaks our version
     VersionMismatch = 6,      ///< the game server speaks another version (whatever the join result)
     LoginResult = 7,          ///< code: the server's result byte (1 accepted)

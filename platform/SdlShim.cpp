@@ -2,10 +2,14 @@
 #include "platform/SdlShim.hpp"
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 namespace zq::platform
 {
@@ -44,6 +48,31 @@ std::string adoptSdlString(char* text)
     std::string result(text);
     SDL_free(text);
     return result;
+}
+
+// Whether `program` is an executable file in a folder of the search path, as the exec call SDL makes looks for it.
+bool onSearchPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+    for (;;)
+    {
+        const std::size_t colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+        struct stat info
+        {
+        };
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        {
+            return true;
+        }
+        if (colon == std::string_view::npos)
+        {
+            return false;
+        }
+        folders.remove_prefix(colon + 1);
+    }
 }
 
 } // namespace
@@ -114,6 +143,21 @@ bool showErrorBox(const std::string& title, const std::string& message)
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) == 0;
+}
+
+bool openUrl(const std::string& url, std::string& reason)
+{
+    if (!onSearchPath("xdg-open"))
+    {
+        reason = "there is no program to open web pages with (xdg-open is not on the search path)";
+        return false;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0)
+    {
+        reason = sdlError();
+        return false;
+    }
+    return true;
 }
 
 void showCursor(bool visible)

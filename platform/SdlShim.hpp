@@ -39,6 +39,11 @@ std::string prefPath(const std::string& organisation, const std::string& applica
 /// with no parent window. Returns whether the box could be shown.
 bool showErrorBox(const std::string& title, const std::string& message);
 
+/// Opens a web address in the user's browser; false when it cannot, with the reason in `reason`. SDL hands the
+/// address to xdg-open in a process it does not wait for, so it reports success even when there is no xdg-open
+/// at all: that is looked for on the search path first.
+bool openUrl(const std::string& url, std::string& reason);
+
 /// Shows or hides the mouse cursor over the program's windows.
 void showCursor(bool visible);
 

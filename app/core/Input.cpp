@@ -46,6 +46,7 @@ void Input::beginFrame()
     pressed.fill(false);
     released.fill(false);
     repeated.fill(false);
+    pressedModifiers.fill(0);
     buttonPressed.fill(false);
     buttonReleased.fill(false);
     text.clear();
@@ -69,8 +70,14 @@ void Input::handleEvent(const SDL_Event& event)
             if (event.key.repeat == 0)
             {
                 pressed[i] = true;
-                if ((code == keys::kReturn || code == keys::kKeypadEnter) &&
-                    ((event.key.keysym.mod & KMOD_ALT) != 0 || altHeld()))
+                // The event's own modifiers also cover one held down before the window had the focus.
+                const Uint16 mod = event.key.keysym.mod;
+                const auto down = [mod](Uint16 sdlBits, bool heldHere) { return (mod & sdlBits) != 0 || heldHere; };
+                const std::uint8_t modifiers = static_cast<std::uint8_t>((down(KMOD_ALT, altHeld()) ? kAlt : 0) |
+                                                                         (down(KMOD_CTRL, ctrlHeld()) ? kCtrl : 0) |
+                                                                         (down(KMOD_SHIFT, shiftHeld()) ? kShift : 0));
+                pressedModifiers[i] |= modifiers;
+                if ((code == keys::kReturn || code == keys::kKeypadEnter) && (modifiers & kAlt) != 0)
                 {
                     altEnterPressed = true;
                 }
@@ -164,6 +171,18 @@ bool Input::ctrlHeld() const
 bool Input::shiftHeld() const
 {
     return held[keys::kLeftShift] || held[keys::kRightShift];
+}
+
+bool Input::pressedWith(int key, Modifier modifier) const
+{
+    const auto i = static_cast<std::size_t>(key);
+    return pressed[i] && (pressedModifiers[i] & modifier) != 0;
+}
+
+bool Input::chordDown(int key, Modifier modifier) const
+{
+    const bool modifierHeld = modifier == kAlt ? altHeld() : modifier == kCtrl ? ctrlHeld() : shiftHeld();
+    return (modifierHeld && held[static_cast<std::size_t>(key)]) || pressedWith(key, modifier);
 }
 
 } // namespace zq

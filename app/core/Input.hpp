@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 union SDL_Event;
@@ -54,6 +55,14 @@ public:
     static constexpr int kKeyCount = 512;
     static constexpr int kButtonCount = 3;
 
+    /// Modifier bits of `pressedModifiers`; either side of the key counts.
+    enum Modifier : std::uint8_t
+    {
+        kAlt = 1,
+        kCtrl = 2,
+        kShift = 4,
+    };
+
     /// Clears the per-frame fields.
     void beginFrame();
     /// Folds one keyboard, text, mouse button, motion or wheel event into the state; other events are ignored.
@@ -67,11 +76,19 @@ public:
     bool ctrlHeld() const;
     /// Left or right Shift is held.
     bool shiftHeld() const;
+    /// The key went down this frame while the modifier was down.
+    bool pressedWith(int key, Modifier modifier) const;
+    /// The key and the modifier are both held, or the key went down this frame while the modifier was down: a
+    /// chord tapped within one frame (both keys already up again) still counts.
+    bool chordDown(int key, Modifier modifier) const;
 
     std::array<bool, kKeyCount> held{};
     std::array<bool, kKeyCount> pressed{};  ///< went down this frame (auto-repeat not counted)
     std::array<bool, kKeyCount> released{}; ///< went up this frame after being held
     std::array<bool, kKeyCount> repeated{}; ///< a key-down arrived this frame, first press or auto-repeat
+    /// Per key that went down this frame: the modifiers (Modifier bits) that were down when it did. Read this, not
+    /// the held modifiers, for a key's chord: at a low frame rate a quick one is let go before the frame's end.
+    std::array<std::uint8_t, kKeyCount> pressedModifiers{};
     std::array<bool, kButtonCount> buttonPressed{};
     std::array<bool, kButtonCount> buttonReleased{};
     /// Return or keypad Enter went down this frame with Alt down: taken from the key event itself, so an Alt let go

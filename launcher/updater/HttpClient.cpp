@@ -5,7 +5,9 @@
 #include "launcher/updater/HttpClient.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -60,12 +62,26 @@ bool isRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Whether a kept connection may carry the next request: nothing may wait on it. Bytes there are what a server
+// wrote past the length it announced, or its hang-up; a request sent after them would read them as its answer
+// and fail without reaching the server. This libcurl reuses such a connection unchecked.
+bool connectionIsQuiet(curl_socket_t socket)
+{
+    if (socket == CURL_SOCKET_BAD)
+    {
+        return true; // none kept: the next request connects anew
+    }
+    char byte = 0;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 } // namespace
 
 struct HttpClient::Handles
 {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    curl_socket_t kept = CURL_SOCKET_BAD; // the connection the last request left open
 };
 
 void HttpClient::HandlesDeleter::operator()(Handles* handles) const
@@ -210,13 +226,18 @@ void HttpClient::cancel()
 
 HttpClient::HandlesPtr HttpClient::takeHandles()
 {
+    std::vector<HandlesPtr> spoilt; // closed with their connections, after the lock
     {
         const std::lock_guard lock(mMutex);
-        if (!mIdle.empty())
+        while (!mIdle.empty())
         {
             HandlesPtr handles = std::move(mIdle.back());
             mIdle.pop_back();
-            return handles;
+            if (connectionIsQuiet(handles->kept))
+            {
+                return handles;
+            }
+            spoilt.push_back(std::move(handles));
         }
     }
     HandlesPtr handles(new Handles);
@@ -309,6 +330,9 @@ bool HttpClient::runHop(Handles& handles, HttpTransfer& transfer)
         }
     }
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &transfer.status);
+    // Only while the handle is in its multi handle does libcurl find the connection it kept.
+    handles.kept = CURL_SOCKET_BAD;
+    curl_easy_getinfo(e, CURLINFO_ACTIVESOCKET, &handles.kept);
     char* location = nullptr;
     if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
     {

@@ -74,7 +74,8 @@ private:
     bool runHops(Handles& handles, HttpTransfer& transfer, std::string scheme, bool* answered);
     // One request to one URL; false when cancelled.
     bool runHop(Handles& handles, HttpTransfer& transfer);
-    // An idle pair of handles with its open connections and cached certificate store, or a new one.
+    // An idle pair of handles with its open connections and cached certificate store, or a new one. A pair whose
+    // kept connection has bytes or a hang-up waiting on it is closed instead of used.
     HandlesPtr takeHandles();
     void giveBack(HandlesPtr handles);
 

@@ -206,9 +206,21 @@ void waitFor(double seconds, const std::atomic<bool>& cancel)
 
 std::optional<std::vector<std::uint8_t>> fetchChunk(const UpdateSource& source, const ManifestChunk& chunk,
                                                     const ChunkRetry& retry, const std::atomic<bool>& cancel,
-                                                    const std::function<void(double)>& wait)
+                                                    const std::function<void(double)>& wait,
+                                                    const std::function<void(std::uint64_t)>& arrived)
 {
     const std::string path = chunkPath(chunk);
+    // An attempt that broke off counted what it got; the next counts only what goes beyond that.
+    std::uint64_t counted = 0;
+    const auto count = [&](std::uint64_t received)
+    {
+        received = std::min(received, chunk.packed);
+        if (received > counted && arrived)
+        {
+            arrived(received - counted);
+        }
+        counted = std::max(counted, received);
+    };
     for (int attempt = 1; attempt <= retry.attempts; ++attempt)
     {
         if (cancel)
@@ -223,7 +235,13 @@ std::optional<std::vector<std::uint8_t>> fetchChunk(const UpdateSource& source, 
         if (const auto* streaming = source.fetch.target<StreamingFetch>())
         {
             ChunkUnpacker unpacker(chunk);
-            const auto sink = [&unpacker](std::span<const std::uint8_t> piece) { return unpacker.add(piece); };
+            std::uint64_t received = 0;
+            const auto sink = [&](std::span<const std::uint8_t> piece)
+            {
+                received += piece.size();
+                count(received);
+                return unpacker.add(piece);
+            };
             if (streaming->into(path, chunk.packed, sink))
             {
                 if (auto bytes = unpacker.finish())
@@ -238,6 +256,7 @@ std::optional<std::vector<std::uint8_t>> fetchChunk(const UpdateSource& source, 
         {
             if (auto bytes = unpackChunk(chunk, *body))
             {
+                count(chunk.packed);
                 return bytes;
             }
         }

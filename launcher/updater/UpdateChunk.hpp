@@ -89,9 +89,12 @@ struct ChunkRetry
 /// delay between them through `wait` (seconds), and a check of `cancel` before each attempt. Each request
 /// asks for at most chunk.packed bytes; where the source's fetch is a StreamingFetch, the body is unpacked
 /// as it arrives and broken off as soon as it cannot be the chunk. Gives the verified bytes, or nothing after
-/// the last failed attempt or on cancellation.
+/// the last failed attempt or on cancellation. `arrived`, when set, is told of the stored bytes as they come
+/// (a plain fetch's when its body is accepted): each byte of the chunk once, however many attempts it takes,
+/// and all chunk.packed of them once the chunk is verified.
 std::optional<std::vector<std::uint8_t>> fetchChunk(const UpdateSource& source, const ManifestChunk& chunk,
                                                     const ChunkRetry& retry, const std::atomic<bool>& cancel,
-                                                    const std::function<void(double)>& wait);
+                                                    const std::function<void(double)>& wait,
+                                                    const std::function<void(std::uint64_t)>& arrived = {});
 
 } // namespace zq

@@ -159,10 +159,12 @@ bool Updater::forEachIndex(std::size_t count, const std::function<bool(std::size
     return keepGoing && !mCancel;
 }
 
-std::optional<std::vector<std::uint8_t>> Updater::fetchChunk(const ManifestChunk& chunk) const
+std::optional<std::vector<std::uint8_t>> Updater::fetchChunk(const ManifestChunk& chunk)
 {
     const ChunkRetry retry{mConfig.downloadAttempts, mConfig.retryDelaySeconds};
-    return zq::fetchChunk(mConfig.source, chunk, retry, mCancel, [this](double seconds) { waitFor(seconds); });
+    return zq::fetchChunk(
+        mConfig.source, chunk, retry, mCancel, [this](double seconds) { waitFor(seconds); },
+        [this](std::uint64_t bytes) { addBytesDone(bytes); });
 }
 
 } // namespace zq

@@ -124,8 +124,8 @@ public:
     /// Runs `item` for each index below `count` on up to workerThreads threads, the calling one included;
     /// after the first false no new item starts. True when every item gave true and nothing was cancelled.
     bool forEachIndex(std::size_t count, const std::function<bool(std::size_t)>& item);
-    /// Downloads and verifies one chunk with the configured retries.
-    std::optional<std::vector<std::uint8_t>> fetchChunk(const ManifestChunk& chunk) const;
+    /// Downloads and verifies one chunk with the configured retries, adding its bytes to bytesDone as they arrive.
+    std::optional<std::vector<std::uint8_t>> fetchChunk(const ManifestChunk& chunk);
     /// Installs one file at `local` through its ".part" file, resuming from the whole chunks already there.
     /// False after a failure (the status holds it) or on cancellation.
     bool install(const ManifestFile& file, const std::filesystem::path& local);

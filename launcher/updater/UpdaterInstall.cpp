@@ -100,12 +100,12 @@ bool Updater::install(const ManifestFile& file, const fs::path& local)
             }
             return false;
         }
+        // Its bytes were counted as they arrived.
         if (!out->write(*data))
         {
             fail(diskFull);
             return false;
         }
-        addBytesDone(chunk.packed);
     }
     // The data must be on the disk before the rename makes it the file, or a crash could leave a torn file
     // under the final name.

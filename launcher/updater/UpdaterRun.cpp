@@ -193,7 +193,9 @@ void Updater::run()
         }
         else
         {
-            fail("Cannot reach the update server, and " + std::to_string(plan.fetch.size()) + " files need it.");
+            const std::size_t missing = plan.fetch.size();
+            fail("Cannot reach the update server, and " + std::to_string(missing) +
+                 (missing == 1 ? " file needs it." : " files need it."));
         }
         return;
     }

@@ -344,7 +344,8 @@ public:
     bool hudHidden() const;
 
     // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
-    /// The digit keys select the skills bound to them, unless the chat line is open or Alt is held.
+    /// The digit keys select the skills bound to them, unless a text field takes the keys or Alt is down with the
+    /// digit (held, or down when the digit went down).
     void skillHotkeys(const Input& input);
     /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
     /// a block of its own.
@@ -634,6 +635,8 @@ public:
     void submitChatLine(const OutgoingChat& line);
     void chatKeys(const Input& input);
     void fireMacro(const Input& input);
+    /// Anchors the chat window beside the open windows and hides its view buttons with the interface bar.
+    void placeChatWindow();
     /// Whether the chat window used the click; `overChat` tells whether the pointer is over it.
     bool chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat);
     bool blockingWindowOpen() const;

@@ -252,9 +252,16 @@ void WorldScene::chatKeys(const Input& input)
     }
 }
 
-bool WorldScene::chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat)
+void WorldScene::placeChatWindow()
 {
     chatWindow.place(twoPanelsOpen());
+    // The view buttons stand on the interface bar and go with it.
+    chatWindow.buttonsHidden = hudHidden();
+}
+
+bool WorldScene::chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat)
+{
+    placeChatWindow();
     const ChatWindowInput result = chatWindow.handleInput(mouse, input.buttonHeld[kRightButton],
                                                           input.buttonPressed[kRightButton], balloonHero(), chatInput);
     overChat = result.consumed;
@@ -263,7 +270,7 @@ bool WorldScene::chatWindowMouse(UiMouse& mouse, const Input& input, bool& overC
 
 void WorldScene::prepareChatWindow(const UiMouse& mouse, float t)
 {
-    chatWindow.place(twoPanelsOpen());
+    placeChatWindow();
     chatWindow.draw(services.uiCanvas, mouse, balloonHero(), t);
 }
 

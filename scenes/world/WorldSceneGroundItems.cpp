@@ -318,15 +318,16 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 6. Q, W and E use their slot; with Ctrl the item under the mouse is set to the slot first.
-    const bool ctrl = input.ctrlHeld();
     const bool eventWindowOpen = eventWindows.menu.mode != 0 || archerWindow.state.mode != 0;
     for (int key = 0; key < 3; ++key)
     {
-        if (!input.pressed[kQuickUseKeys[static_cast<std::size_t>(key)]])
+        const std::size_t code = kQuickUseKeys[static_cast<std::size_t>(key)];
+        if (!input.pressed[code])
         {
             continue;
         }
-        if (ctrl)
+        // Ctrl as it was when the key went down: a quick Ctrl+Q may be let go within the frame.
+        if (input.ctrlHeld() || input.pressedWith(static_cast<int>(code), Input::kCtrl))
         {
             if (inventory.usePending || inventory.waiting || inventory.dropPending || inventory.hand)
             {

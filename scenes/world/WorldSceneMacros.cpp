@@ -112,14 +112,15 @@ bool WorldScene::macroCommand(const OutgoingChat& line)
 
 void WorldScene::fireMacro(const Input& input)
 {
-    if (macroCooldown != 0 || !input.altHeld())
+    if (macroCooldown != 0)
     {
         return;
     }
-    // Every digit held in the frame fires; the flood guard then lets the first line through.
+    // Every digit down with Alt in the frame fires, held or tapped within it; the flood guard then lets the first
+    // line through.
     for (int n = 1; n <= 10; ++n)
     {
-        if (!input.held[static_cast<std::size_t>(keys::digit(n % 10))])
+        if (!input.chordDown(keys::digit(n % 10), Input::kAlt))
         {
             continue;
         }

@@ -120,14 +120,12 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
                 skillBarOpen = false;
                 services.audio.play(kClickSound, 1.0f);
             }
-            if (ctrlHeld)
+            for (int key = 0; key < SkillList::kHotkeyCount; ++key)
             {
-                for (int key = 0; key < SkillList::kHotkeyCount; ++key)
+                const int digit = keys::digit(key);
+                if ((ctrlHeld && input.held[static_cast<std::size_t>(digit)]) || input.pressedWith(digit, Input::kCtrl))
                 {
-                    if (input.held[static_cast<std::size_t>(keys::digit(key))])
-                    {
-                        skillList.assignHotkey(used[i], key);
-                    }
+                    skillList.assignHotkey(used[i], key);
                 }
             }
         }
@@ -138,14 +136,16 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
 
 void WorldScene::skillHotkeys(const Input& input)
 {
-    // Alt with a digit fires a chat macro instead; a digit typed into a text field is text.
-    if (wantsTextInput() || chatLineHadKeys || input.altHeld())
+    // A digit typed into a text field is text.
+    if (wantsTextInput() || chatLineHadKeys)
     {
         return;
     }
     for (int key = 0; key < SkillList::kHotkeyCount; ++key)
     {
-        if (!input.pressed[static_cast<std::size_t>(keys::digit(key))])
+        // Alt with a digit fires a chat macro instead, also when Alt was let go within the frame.
+        const int digit = keys::digit(key);
+        if (!input.pressed[static_cast<std::size_t>(digit)] || input.altHeld() || input.pressedWith(digit, Input::kAlt))
         {
             continue;
         }

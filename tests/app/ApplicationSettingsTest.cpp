@@ -1,9 +1,12 @@
 // The application with its settings, window and tray: Config.ini rewritten at start and saved at exit in the
-// game role only, settings and window following each other, and F12 without a tray.
+// game role only, settings and window following each other, the fonts text is written with, and F12 without a tray.
 #include "app/Application.hpp"
 #include "app/ProgramEntry.hpp"
 #include "app/core/IniFile.hpp"
+#include "graphics/FontFiles.hpp"
+#include "graphics/UiCanvas.hpp"
 #include "tests/support/LogCapture.hpp"
+#include "tests/support/OwnFontConfig.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 
@@ -170,6 +173,52 @@ TEST_F(ApplicationSettingsTest, gameRoleFollowsTheWindowAndSavesItAtExitKeepingU
     EXPECT_EQ(saved.find("Window", "Height"), "700");
     EXPECT_EQ(saved.find("Window", "legacy"), "1");
     EXPECT_EQ(saved.find("Extra", "keep"), "1");
+}
+
+TEST_F(ApplicationSettingsTest, withoutAnyOfTheFontFamiliesTheGameWritesWithTheCarriedFonts)
+{
+    // A machine whose only font is of a family the game does not look for.
+    const zq::test::OwnFontConfig fonts(mFolder / "fontconfig", {"Cinzel-SemiBold.ttf"});
+    ASSERT_TRUE(fonts.loaded());
+    ASSERT_FALSE(zq::loadFontFile("Verdana").has_value());
+    struct Written
+    {
+        float width = 0.0f;
+        float boldWidth = 0.0f;
+        std::int32_t quads = 0;
+    };
+    const auto write = [](zq::UiCanvas& canvas)
+    {
+        canvas.beginFrame(640, 480);
+        const std::int32_t before = canvas.batch.quadCount();
+        canvas.drawText(10.0f, 10.0f, "Login", 0xFFFFFFFFu);
+        return Written{canvas.textWidth("Login"), canvas.boldTextWidth("Login"), canvas.batch.quadCount() - before};
+    };
+    // What a canvas on the carried Raleway Medium and Raleway Bold writes.
+    const auto carried = [&](bool boldSetting)
+    {
+        zq::UiCanvas canvas(zq::embeddedFont(1), 13.0f);
+        canvas.setFont(zq::embeddedFont(1), 13.0f, boldSetting, false);
+        canvas.setBoldFont(zq::embeddedFont(2));
+        return write(canvas);
+    };
+    const auto expectWritten = [](const Written& seen, const Written& expected)
+    {
+        EXPECT_EQ(seen.quads, 5) << "one quad a letter";
+        EXPECT_GT(seen.width, 0.0f);
+        EXPECT_FLOAT_EQ(seen.width, expected.width);
+        EXPECT_FLOAT_EQ(seen.boldWidth, expected.boldWidth);
+    };
+    run(Role::Game, "[Font]\nFontName=Verdana\nFontHeight=13\n",
+        {
+            [&](zq::Application& app)
+            {
+                expectWritten(write(app.uiCanvas()), carried(false));
+                // The options window turns bold text on: the next settings pass builds the faces again.
+                app.settings().fontBold = true;
+            },
+            [&](zq::Application& app) { expectWritten(write(app.uiCanvas()), carried(true)); },
+        });
 }
 
 TEST_F(ApplicationSettingsTest, launcherRoleUsesItsOwnWindowAndNeverSaves)

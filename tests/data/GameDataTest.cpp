@@ -88,6 +88,16 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
     const std::string textMessage = "Data/Local/Text_Eng.bmd is missing or damaged (check Language in Config.ini)";
     const std::string encryptionUnusable = "Data/Enc1.dat holds keys the packet cipher cannot use";
     const std::string decryptionUnusable = "Data/Dec2.dat holds keys the packet cipher cannot use";
+    const std::string noHost = "Data/Local/ClientInfo.bmd is damaged: it names no connect-server host";
+    const std::string badHost =
+        "Data/Local/ClientInfo.bmd is damaged: its connect-server host holds characters no host name has";
+    const std::string noPort = "Data/Local/ClientInfo.bmd is damaged: it names no connect-server port";
+    const std::string badVersion =
+        "Data/Local/ClientInfo.bmd is damaged: its client version is not of the form 1.23.45";
+    // Stored bytes of the client information unscramble byte by byte, so a flipped stored bit is the same bit
+    // flipped in the value: host "127.0.0.1" at 65, port at 98, version "1.02.05" at 117.
+    const std::string_view demoHost = zq::demodata::kDemoConnectHost;
+    ASSERT_EQ(demoHost, "127.0.0.1");
     // Stores `value` as word `j` of the array at `offset` of a key file (6: modulus, 22: second array).
     const auto setWord = [](Bytes& b, std::size_t offset, std::size_t j, std::uint32_t value)
     {
@@ -110,6 +120,21 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
         {"client information one byte shorter", "Local/ClientInfo.bmd", [](Bytes& b) { b.pop_back(); },
          clientInfoMessage},
         {"client information missing", "Local/ClientInfo.bmd", nullptr, clientInfoMessage},
+        {"client information whose host lost its first character", "Local/ClientInfo.bmd",
+         [](Bytes& b) { b[65] ^= '1'; }, noHost},
+        {"client information whose host's end became a control character", "Local/ClientInfo.bmd",
+         [&](Bytes& b) { b[65 + demoHost.size()] ^= 0x01; }, badHost},
+        {"client information whose host holds a space", "Local/ClientInfo.bmd", [](Bytes& b) { b[68] ^= '.' ^ ' '; },
+         badHost},
+        {"client information whose port became 0", "Local/ClientInfo.bmd",
+         [](Bytes& b)
+         {
+             b[98] ^= static_cast<std::uint8_t>(zq::demodata::kUnservedConnectPort);
+             b[99] ^= static_cast<std::uint8_t>(zq::demodata::kUnservedConnectPort >> 8);
+         },
+         noPort},
+        {"client information whose version digit became a letter", "Local/ClientInfo.bmd",
+         [](Bytes& b) { b[117 + 3] ^= 0x40; }, badVersion},
         {"encryption keys with a wrong magic", "Enc1.dat", [](Bytes& b) { b[0] ^= 0xFF; }, keysMessage},
         {"decryption keys with a wrong size field", "Dec2.dat", [](Bytes& b) { b[2] = 70; }, keysMessage},
         {"encryption keys cut after the second array", "Enc1.dat", [](Bytes& b) { b.resize(38); }, keysMessage},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -110,6 +111,7 @@ TEST_F(ItemRulesTest, stackedPotionsFromTheValueByte)
         {451, 6, 0, 20, 1200, 400},                      // 30, doubled, times 20
         {449, 6, 2, 5, 600, 200},                        // 30 x 5 x 2^2
         {452, 6, 0, 1, 30, 10},                          // not doubled
+        {454, 6, 0, 20, 1200, 400},                      // doubled like 451
         {448, 2, 0, 1, 3, 1},                            // below 10: no rounding
         {448, 4, 0, 1, 10, 4},                           // 13 rounds down to 10
         {448, 8, 0, 7, 370, 120},                        // 53 x 7 = 371; 123 sells
@@ -138,8 +140,9 @@ TEST_F(ItemRulesTest, swordPricesFromItsValueWithWear)
 
 TEST_F(ItemRulesTest, priceListEntriesAndStackedPrices)
 {
-    prices.prices = {{0, 3, 9999, 9999}, {0, -1, 1000, -1}, {0, -1, 500, 300}, {451, -1, 100, 50}, {135, 0, 70, 20}};
-    prices.stacks = {{451, 1, 0}, {451, -1, 1}, {135, -1, 1}};
+    prices.prices = {{0, 3, 9999, 9999}, {0, -1, 1000, -1}, {0, -1, 500, 300},
+                     {451, -1, 100, 50}, {135, 0, 70, 20},  {143, 0, 80, 30}};
+    prices.stacks = {{451, 1, 0}, {451, -1, 1}, {135, -1, 1}, {143, -1, 1}};
     EXPECT_EQ(price(bytesOf(0, 0, 20), 0), 1000u);
     EXPECT_EQ(price(bytesOf(0, 0, 20), 1), 300u); // the sell-less entry is skipped
     EXPECT_EQ(price(bytesOf(0, 3, 20), 0), 9900u);
@@ -147,6 +150,7 @@ TEST_F(ItemRulesTest, priceListEntriesAndStackedPrices)
     EXPECT_EQ(price(bytesOf(451, 0, 20), 1), 1000u);
     EXPECT_EQ(price(bytesOf(451, 1, 20), 0), 100u); // level 1 does not stack
     EXPECT_EQ(price(bytesOf(135, 0, 200), 0), 70u); // arrows are never multiplied
+    EXPECT_EQ(price(bytesOf(143, 0, 200), 0), 80u); // neither kind of them
     EXPECT_EQ(prices.lookup(decode(bytesOf(135, 1)), true), std::nullopt);
     EXPECT_EQ(prices.lookup(decode(bytesOf(1)), false), std::nullopt);
 
@@ -171,8 +175,9 @@ TEST_F(ItemRulesTest, baseValueBranches)
     };
     const Case cases[] = {
         {"flagged sword", bytesOf(0), 307},
-        {"level 7", bytesOf(0, 7), 31196},   // X = 6 + 21 + 25
-        {"level 12", bytesOf(0, 12), 18181}, // the level table adds nothing from 12 on
+        {"level 7", bytesOf(0, 7), 31196},    // X = 6 + 21 + 25
+        {"level 11", bytesOf(0, 11), 809983}, // X = 6 + 33 + 135
+        {"level 12", bytesOf(0, 12), 18181},  // the level table adds nothing from 12 on
         {"both flags", bytesOf(0, 0, 0, 0, 0, true, true), 478},
         {"option level 4", bytesOf(0, 0, 0, 0, 4), 2026},
         {"option level 5", bytesOf(0, 0, 0, 0, 5), 307},
@@ -300,6 +305,13 @@ TEST_F(ItemRulesTest, useKinds)
     zq::HeroProfile weak = able;
     weak.strength = 10;
     EXPECT_EQ(decode(bytesOf(391)).useKind(table[391], weak), 1);
+    // Item 431 asks for level 10.
+    for (const auto& [level, kind] : {std::pair{9, 1}, {10, 2}, {11, 2}})
+    {
+        zq::HeroProfile hero = able;
+        hero.level = level;
+        EXPECT_EQ(decode(bytesOf(431)).useKind(table[431], hero), kind) << level;
+    }
 }
 
 TEST_F(ItemRulesTest, equipTargets)
@@ -452,6 +464,8 @@ TEST_F(ItemRulesTest, equippedAmmunition)
     fill(with({{1, 145}}));
     EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 3);
     fill(with({{0, 136}}));
+    EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 1);
+    fill(with({{0, 144}})); // the crossbows go on past the arrows of type 143
     EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 1);
     fill(with({{0, 159}, {1, 192}}));
     EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 1);

@@ -151,6 +151,8 @@ TEST(QuestLogTest, walkResolvesTheDialogForStateClassItemsAndLevel)
         {"running: the item at another level", 1, 1, bag(1, {{kItemType, kItemLevel + 1}}), 22, 1, 2, 0},
         {"running: type and level swapped", 1, 1, bag(1, {{kItemLevel, kItemType}}), 22, 1, 2, 0},
         {"running: the hero cannot be asked", 1, 1, heroWithBag(1, 0, {{kItemType, kItemLevel}}, false), 22, 1, 2, 0},
+        // Class 0 has no requirement here: quest 0 (state 2) gives the dialog, yet the state stays the running one.
+        {"running: no requirement for the class", 1, 0, bag(1, {}), 13, 1, 0, 0},
         {"done", 2, 1, bag(1, {}), 23, 2, 2, 0},
         // Class 0 has no requirement in quests 2 and 1: quest 0 (state 2) answers.
         {"no requirement for the class", 2, 0, bag(1, {}), 13, 2, 0, 0},

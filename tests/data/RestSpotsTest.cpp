@@ -115,6 +115,8 @@ TEST(RestSpotsTest, hoverFindsTheFirstVisibleBoxOnTheRay)
         {"first box hidden", {3000, 1000, 60}, {-1, 0, 0}, {11}, 2},
         {"box behind the origin", {3000, 1000, 60}, {1, 0, 0}, {}, std::nullopt},
         {"slanted", {1100, 3100, 300}, {-1, -1, -2}, {}, 0},
+        // Along the diagonal past the tall box's corner (1040, 3040): the range shrinks to the single point t = 40.
+        {"grazing a vertical edge", {1000, 3080, 100}, {1, -1, 0}, {}, 0},
         {"ray starting inside", {2000, 1000, 10}, {0, 1, 0}, {}, 1},
     };
     for (const Case& c : cases)

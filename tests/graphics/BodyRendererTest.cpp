@@ -136,6 +136,7 @@ TEST_F(BodyRendererTest, passTableOfOneMesh)
     const Case cases[] = {
         {"textured", 0, 0x2, 1.0f, true, 0, 0, false, Tex::Own},
         {"textured at 0.995 is opaque", 0, 0x2, 0.995f, true, 0, 0, false, Tex::Own},
+        {"textured at exactly 0.99 is opaque", 0, 0x2, 0.99f, true, 0, 0, false, Tex::Own},
         {"textured at 0.98 blends with alpha test", 0, 0x2, 0.98f, true, 0, 1, true, Tex::Own},
         {"texture with alpha", 6, 0x2, 1.0f, true, 0, 1, true, Tex::Alpha},
         {"textured additive", 0, 0x42, 1.0f, true, 0, 2, false, Tex::Own},

@@ -3,6 +3,7 @@
 #include "graphics/FontFiles.hpp"
 
 #include "graphics/Font.hpp"
+#include "tests/support/OwnFontConfig.hpp"
 #include "tests/support/TestFolders.hpp"
 
 #include <fontconfig/fontconfig.h>
@@ -34,60 +35,7 @@ TEST(FontFilesTest, aFamilyGivesItsRegularAndBoldFilesWhateverTheLetterCase)
     EXPECT_EQ(zq::loadBoldFontFile("DejaVu Sans"), bold);
 }
 
-// Points fontconfig at a configuration of its own for as long as it lives: one font folder holding the given
-// carried fonts and the usual rule that marks a regular face for synthetic emboldening when bold is asked for.
-class OwnFontConfig
-{
-public:
-    explicit OwnFontConfig(const std::vector<std::string>& carriedFonts)
-    {
-        const std::filesystem::path folder = zq::test::scratchFolder();
-        std::filesystem::create_directories(folder / "fonts");
-        for (const std::string& name : carriedFonts)
-        {
-            std::filesystem::copy_file(std::filesystem::path(ZQ_SOURCE_DIR) / "assets/fonts" / name,
-                                       folder / "fonts" / name);
-        }
-        zq::test::writeText(
-            folder / "fonts.conf",
-            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-            "<fontconfig>\n<dir>" +
-                (folder / "fonts").string() + "</dir>\n<cachedir>" + (folder / "cache").string() +
-                "</cachedir>\n"
-                "<match target=\"font\">\n"
-                "<test name=\"weight\" compare=\"less_eq\"><const>medium</const></test>\n"
-                "<test target=\"pattern\" name=\"weight\" compare=\"more_eq\"><const>bold</const></test>\n"
-                "<edit name=\"embolden\" mode=\"assign\"><bool>true</bool></edit>\n"
-                "<edit name=\"weight\" mode=\"assign\"><const>bold</const></edit>\n"
-                "</match>\n</fontconfig>\n");
-        if (const char* previous = std::getenv("FONTCONFIG_FILE"))
-        {
-            mPrevious = previous;
-        }
-        setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
-        mLoaded = FcInitReinitialize() == FcTrue;
-    }
-    ~OwnFontConfig()
-    {
-        if (mPrevious)
-        {
-            setenv("FONTCONFIG_FILE", mPrevious->c_str(), 1);
-        }
-        else
-        {
-            unsetenv("FONTCONFIG_FILE");
-        }
-        FcInitReinitialize();
-    }
-    OwnFontConfig(const OwnFontConfig&) = delete;
-    OwnFontConfig& operator=(const OwnFontConfig&) = delete;
-
-    bool loaded() const { return mLoaded; }
-
-private:
-    std::optional<std::string> mPrevious;
-    bool mLoaded = false;
-};
+using zq::test::OwnFontConfig;
 
 TEST(FontFilesTest, aRegularFaceThatFontconfigWouldEmboldenIsNoBoldFile)
 {
@@ -96,7 +44,7 @@ TEST(FontFilesTest, aRegularFaceThatFontconfigWouldEmboldenIsNoBoldFile)
     ASSERT_TRUE(medium && bold);
     {
         // Only the medium face: a bold request is answered with it, marked for emboldening.
-        const OwnFontConfig config({"Raleway-Medium.ttf"});
+        const OwnFontConfig config(zq::test::scratchFolder(), {"Raleway-Medium.ttf"});
         ASSERT_TRUE(config.loaded());
         EXPECT_EQ(zq::findFontFile("Raleway"), medium);
         EXPECT_FALSE(zq::findBoldFontFile("Raleway").has_value());
@@ -104,7 +52,7 @@ TEST(FontFilesTest, aRegularFaceThatFontconfigWouldEmboldenIsNoBoldFile)
     }
     {
         // With its bold face beside it, the family has a bold file.
-        const OwnFontConfig config({"Raleway-Medium.ttf", "Raleway-Bold.ttf"});
+        const OwnFontConfig config(zq::test::scratchFolder(), {"Raleway-Medium.ttf", "Raleway-Bold.ttf"});
         ASSERT_TRUE(config.loaded());
         EXPECT_EQ(zq::findFontFile("Raleway"), medium);
         EXPECT_EQ(zq::loadBoldFontFile("Raleway"), bold);
@@ -140,6 +88,47 @@ TEST(FontFilesTest, aMissingFamilyFallsBackToTheFirstInstalledFallback)
     EXPECT_EQ(zq::loadFontFile("No Such Family Here"), expected);
     EXPECT_EQ(zq::loadBoldFontFile("No Such Family Here"), zq::findBoldFontFile(settled));
     EXPECT_EQ(zq::loadFontFile("DejaVu Sans Mono"), zq::findFontFile("DejaVu Sans Mono"));
+}
+
+TEST(FontFilesTest, theInterfaceTakesTheCarriedFontsOnlyWhereNoFamilyIsFound)
+{
+    const zq::FontBytes medium = zq::embeddedFont(1);
+    const zq::FontBytes bold = zq::embeddedFont(2);
+    const zq::FontBytes none;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> installed;
+        const char* family;
+        bool found; ///< whether the family search finds a file
+        const zq::FontBytes& regular;
+        const zq::FontBytes& boldFace;
+    };
+    const Case cases[] = {
+        {"no fonts at all", {}, "Verdana", false, medium, bold},
+        {"only a family the game does not look for", {"Cinzel-SemiBold.ttf"}, "Verdana", false, medium, bold},
+        // Raleway installed, and wanted by name like any other family: its own files, and no carried bold.
+        {"the wanted family without a bold face", {"Raleway-Medium.ttf"}, "Raleway", true, medium, none},
+        {"the wanted family with its bold face",
+         {"Raleway-Medium.ttf", "Raleway-Bold.ttf"},
+         "Raleway",
+         true,
+         medium,
+         bold},
+    };
+    for (const Case& c : cases)
+    {
+        const OwnFontConfig config(zq::test::scratchFolder(), c.installed);
+        ASSERT_TRUE(config.loaded()) << c.name;
+        const zq::InterfaceFonts fonts = zq::interfaceFonts(c.family);
+        EXPECT_EQ(fonts.regular, c.regular) << c.name;
+        EXPECT_EQ(fonts.bold, c.boldFace) << c.name;
+        EXPECT_EQ(zq::loadFontFile(c.family).has_value(), c.found) << c.name;
+    }
+    // With the system's fonts, the family found and its bold file, as the searches give them.
+    const zq::InterfaceFonts system = zq::interfaceFonts("No Such Family Here");
+    EXPECT_EQ(system.regular, zq::loadFontFile("No Such Family Here"));
+    EXPECT_EQ(system.bold, zq::loadBoldFontFile("No Such Family Here").value_or(none));
 }
 
 TEST(FontFilesTest, installedFamiliesAreSortedUniqueAndHoldDejaVu)

@@ -157,6 +157,26 @@ TEST(Skeleton, HierarchyDummiesAndRootTransform)
     expectNear(segments[0].parentPoint, Vec3{1, 2, 3} + translation(pose[0]) * 10.0f, 1e-3f);
 }
 
+TEST(Skeleton, SegmentsReachParentsUpToBone199Only)
+{
+    zq::BmdModel model;
+    model.actions = {action(1)};
+    model.bones.assign(200, dummyBone());
+    const auto still = [](int, int) { return KeyPair{}; };
+    model.bones.push_back(bone(model.actions, 199, still)); // bone 200
+    model.bones.push_back(bone(model.actions, 200, still)); // bone 201: its parent is past the limit
+    const zq::Skeleton skeleton(model);
+    std::vector<Matrix3x4> pose(202);
+    for (std::size_t i = 0; i < pose.size(); ++i)
+    {
+        pose[i].at(0, 3) = static_cast<float>(i);
+    }
+    const auto segments = skeleton.boneSegments(pose, 1.0f, Vec3{});
+    ASSERT_EQ(segments.size(), 1u);
+    expectNear(segments[0].bonePoint, {200, 0, 0});
+    expectNear(segments[0].parentPoint, {199, 0, 0});
+}
+
 TEST(Skeleton, WithoutActionsEveryBoneIsIdentity)
 {
     zq::BmdModel model;

@@ -62,7 +62,15 @@ LauncherSetup LauncherSceneTest::setup()
         ++mLaunches;
         return mLaunch();
     };
-    s.openUrl = [this](const std::string& url) { mOpened.push_back(url); };
+    s.openUrl = [this](const std::string& url, std::string& reason)
+    {
+        mOpened.push_back(url);
+        if (!mBrowserWorks)
+        {
+            reason = "no browser here";
+        }
+        return mBrowserWorks;
+    };
     s.showHandCursor = [this](bool hand) { mCursor.push_back(hand); };
     s.http.connectTimeout = std::chrono::milliseconds(2000);
     s.http.stallTimeout = std::chrono::seconds(10);

@@ -63,6 +63,7 @@ public:
     int mLaunches = 0;
     std::function<bool()> mLaunch = [] { return true; };
     std::vector<std::string> mOpened;
+    bool mBrowserWorks = true; ///< whether opening a page succeeds
     std::vector<bool> mCursor;
     std::atomic<int> mUpdatersMade{0};
 

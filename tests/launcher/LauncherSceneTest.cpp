@@ -6,6 +6,7 @@
 #include "launcher/updater/DeploymentSettings.hpp"
 #include "tests/launcher/LauncherSceneFixture.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
+#include "tests/support/LogCapture.hpp"
 #include "tests/support/StubProcess.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -346,6 +347,42 @@ TEST_F(LauncherSceneTest, onlyNewsLinksUnderTheSiteOpen)
     moveTo(5.0f, 100.0f);
     scene().simulate(0.1f);
     EXPECT_EQ(mCursor, (std::vector<bool>{true, false}));
+}
+
+// A news page that cannot be opened (no browser) is said in the status line for a few seconds, with the reason in
+// the log; then the line shows the update's status again.
+TEST_F(LauncherSceneTest, aNewsPageThatCannotBeOpenedIsSaidAndLogged)
+{
+    const std::string page = siteAddress() + "news/1";
+    writeFeed("news", R"({"news":[{"date":"2024-05-07","title":"Ours","author":"","url":")" + page + R"("}]})");
+    publish("1.0");
+    mBrowserWorks = false;
+    start(setup(), true);
+    ASSERT_TRUE(
+        pumpUntil([&] { return scene().feeds().newsLoaded && scene().status().code == UpdaterStatusCode::UpToDate; }));
+    zq::FrameInfo frame;
+    frame.width = 640;
+    frame.height = 480;
+    scene().prepare(frame);
+    ASSERT_EQ(scene().newsLinks().size(), 1u);
+    const auto link = scene().newsLinks()[0];
+    const zq::test::LogCapture log;
+    click(link.x + link.w / 2.0f, link.y + link.h / 2.0f);
+    EXPECT_EQ(mOpened, std::vector<std::string>{page});
+    EXPECT_EQ(log.linesWith({page, "no browser here"}).size(), 1u);
+    const auto lines = [&] { return zq::statusLines(scene().status(), scene().shownNotice(), false, 0.0f, 0.0); };
+    EXPECT_EQ(lines().first, "The news page could not be opened.");
+    EXPECT_TRUE(lines().red);
+    EXPECT_EQ(scene().notice(), ""); // not the notice that stays for the run
+
+    for (int i = 0; i < 5; ++i)
+    {
+        scene().simulate(1.0f);
+    }
+    EXPECT_EQ(lines().first, "The news page could not be opened.");
+    scene().simulate(1.0f);
+    EXPECT_EQ(lines().first, "Up to date - ready to play");
+    EXPECT_FALSE(lines().red);
 }
 
 TEST_F(LauncherSceneTest, atMostThreeServerRowsAreDrawn)

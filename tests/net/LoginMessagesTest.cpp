@@ -139,6 +139,11 @@ TEST(LoginMessagesTest, connectServerAnswersAreReadFromWholeAndShortFrames)
     ASSERT_TRUE(parsedNames.has_value());
     EXPECT_EQ(*parsedNames, (std::vector<ServerListEntry>{{0x0010, 0, "Alpha"}, {0x0102, 0, "Gamma 3"}}));
     EXPECT_EQ(parseServerNames(cut(names, 1))->size(), 1u);
+    // The count is big-endian: 00 01 with two entries sent reads one.
+    Bytes fewer = names;
+    fewer[4] = 0x00;
+    fewer[5] = 0x01;
+    EXPECT_EQ(*parseServerNames(fewer), (std::vector<ServerListEntry>{{0x0010, 0, "Alpha"}}));
 
     // Seven names fit a C1 frame (6 + 7 x 34 = 244 bytes); eight need a C2 one (7 + 8 x 34 = 279 bytes).
     for (const std::size_t count : {std::size_t{7}, std::size_t{8}})

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace zq
 {
@@ -454,6 +455,7 @@ TEST(LoginRoadTest, joinAnswersTellAcceptedRefusedAndOtherVersions)
     } cases[] = {
         {1, "10205", Kind::Joined, true},
         {0, "10205", Kind::GameServerFailed, false},
+        {2, "10205", Kind::GameServerFailed, false}, // only 1 joins
         {1, "10206", Kind::VersionMismatch, true},
         {0, "1020", Kind::VersionMismatch, false},
     };
@@ -495,6 +497,110 @@ TEST(LoginRoadTest, aLateAddressAnswerIsIgnored)
     EXPECT_TRUE(h.session.hasConnectServer());
     EXPECT_FALSE(h.session.hasGameServer());
     EXPECT_TRUE(h.events.empty());
+}
+
+// A server that accepts and then says nothing on the login road is given up after fifteen seconds, counted from
+// its accepting: the connect server as closed when no list came, the game server reached through its address as
+// unreachable when no join answer came. One that has answered may stay silent as long as it likes.
+TEST(LoginRoadTest, aServerThatAcceptsAndStaysSilentIsGivenUpAfterFifteenSeconds)
+{
+    enum class Stage
+    {
+        ConnectServerSilent,
+        ConnectServerGreetsOnly,
+        ConnectServerLists,
+        GameServerSilent,
+        GameServerJoins,
+    };
+    const struct
+    {
+        const char* name;
+        Stage stage;
+        std::optional<Kind> kind; ///< empty: nothing happens
+    } cases[] = {
+        {"connect server silent", Stage::ConnectServerSilent, Kind::ConnectServerClosed},
+        {"connect server greets and sends no list", Stage::ConnectServerGreetsOnly, Kind::ConnectServerClosed},
+        {"connect server lists", Stage::ConnectServerLists, std::nullopt},
+        {"game server silent", Stage::GameServerSilent, Kind::GameServerFailed},
+        {"game server joins", Stage::GameServerJoins, std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Road h;
+        // Every stage ends with a frame of ours received by the server, sent after its connection was
+        // accepted: the session has then handled the accepting, at `now`.
+        switch (c.stage)
+        {
+        case Stage::ConnectServerSilent:
+            h.session.connectToConnectServer();
+            ASSERT_TRUE(h.connectServer.acceptClient());
+            h.session.requestServerList();
+            ASSERT_TRUE(h.next(h.connectServer).has_value());
+            break;
+        case Stage::ConnectServerGreetsOnly:
+        case Stage::ConnectServerLists:
+            h.session.connectToConnectServer();
+            ASSERT_TRUE(h.connectServer.acceptClient());
+            ASSERT_TRUE(h.connectServer.sendFrame(testserver::helloFrame()));
+            if (c.stage == Stage::ConnectServerLists)
+            {
+                ASSERT_TRUE(h.exchange(h.connectServer).has_value());
+                ASSERT_TRUE(h.await(Kind::ServerList).has_value());
+            }
+            else
+            {
+                ASSERT_TRUE(h.next(h.connectServer).has_value());
+            }
+            break;
+        case Stage::GameServerSilent:
+            h.session.connectToConnectServer();
+            ASSERT_TRUE(h.connectServer.acceptClient());
+            ASSERT_TRUE(h.connectServer.sendFrame(testserver::helloFrame()));
+            ASSERT_TRUE(h.exchange(h.connectServer).has_value());
+            ASSERT_TRUE(h.await(Kind::ServerList).has_value());
+            h.session.requestServerAddress(0x0010);
+            ASSERT_TRUE(h.exchange(h.connectServer).has_value());
+            ASSERT_TRUE(h.pumpUntil([&] { return h.session.hasGameServer(); }));
+            ASSERT_TRUE(h.gameServer.acceptClient());
+            h.session.requestCharacterList();
+            ASSERT_TRUE(h.next(h.gameServer).has_value());
+            break;
+        case Stage::GameServerJoins:
+            ASSERT_NO_FATAL_FAILURE(h.joinGameServer());
+            break;
+        }
+        const bool gameStage = c.stage == Stage::GameServerSilent || c.stage == Stage::GameServerJoins;
+        const auto connected = [&] { return gameStage ? h.session.hasGameServer() : h.session.hasConnectServer(); };
+        h.events.clear();
+        const std::uint64_t accepted = h.now;
+
+        h.now = accepted + ServerSession::kFirstAnswerTimeoutMs - 1;
+        h.session.update(h.now);
+        h.collect();
+        EXPECT_TRUE(h.events.empty());
+        EXPECT_TRUE(connected());
+
+        h.now = accepted + ServerSession::kFirstAnswerTimeoutMs;
+        h.session.update(h.now);
+        h.collect();
+        if (!c.kind)
+        {
+            h.now += 600000;
+            h.session.update(h.now);
+            h.collect();
+            EXPECT_TRUE(h.events.empty());
+            EXPECT_TRUE(connected());
+            continue;
+        }
+        ASSERT_EQ(h.events.size(), 1u);
+        EXPECT_EQ(h.events[0].kind, *c.kind);
+        EXPECT_EQ(h.events[0].code, 0);
+        EXPECT_EQ(h.events[0].text, ServerSession::kNoAnswerText);
+        EXPECT_FALSE(h.session.hasConnectServer());
+        EXPECT_FALSE(h.session.hasGameServer());
+        EXPECT_TRUE((gameStage ? h.gameServer : h.connectServer).waitForClientClose());
+    }
 }
 
 TEST(LoginRoadTest, aLossInTheWorldReconnectsLogsInAndSelectsAgain)
@@ -609,23 +715,24 @@ TEST(LoginRoadTest, keepAliveLowersTheSpeedsWhileTheServerAsksToSlowDown)
     {
         std::uint16_t attack;
         std::uint16_t magic;
-        std::int64_t slowFor; ///< slowUntil relative to the keep-alive's time; 0 leaves it unset
+        std::optional<std::int64_t> slowFor; ///< slowUntil relative to the keep-alive's time; none leaves it unset
         std::uint16_t sentAttack;
         std::uint16_t sentMagic;
     } cases[] = {
-        {10, 30, 1000, 65526, 10},   {10, 30, 1, 65526, 10}, {10, 30, 0, 10, 30}, // no slow-down asked for
-        {10, 30, -1, 10, 30},                                                     // already over
+        {10, 30, 1000, 65526, 10},   {10, 30, 1, 65526, 10}, {10, 30, std::nullopt, 10, 30}, // no slow-down asked for
+        {10, 30, 0, 10, 30},                                                                 // over at slowUntil itself
+        {10, 30, -1, 10, 30},                                                                // already over
         {500, 0, 60000, 480, 65516},
     };
     for (const auto& c : cases)
     {
         h.now += ServerSession::kKeepAliveIntervalMs;
         SessionTestAccess::setSpeeds(h.session, c.attack, c.magic);
-        SessionTestAccess::setSlowUntil(h.session, c.slowFor == 0 ? 0u : static_cast<std::uint32_t>(h.now + c.slowFor));
+        SessionTestAccess::setSlowUntil(h.session, c.slowFor ? static_cast<std::uint32_t>(h.now + *c.slowFor) : 0u);
         const auto beat = h.next(h.gameServer);
         ASSERT_TRUE(beat.has_value());
         EXPECT_EQ(beat->frame, keepAlive(static_cast<std::uint32_t>(h.now), c.sentAttack, c.sentMagic))
-            << c.attack << " slowed for " << c.slowFor;
+            << c.attack << " slowed for " << (c.slowFor ? std::to_string(*c.slowFor) : "none");
     }
 
     // Leaving clears the speeds, the slow-down and the password.

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zq
@@ -173,13 +174,14 @@ TEST(PingWorkerTest, stoppingEndsAPingThatWaitsForAnAnswerThatNeverComes)
     EXPECT_TRUE(endedByStop);
 }
 
-// A UDP socket on the loopback address with a port of its own: the echo's socket, or the host that answers it.
+// A UDP socket on a loopback address (127.0.0.1 unless told) with a port of its own: the echo's socket, or the host
+// that answers it.
 struct LoopbackSocket
 {
-    LoopbackSocket() : fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    explicit LoopbackSocket(in_addr_t host = INADDR_LOOPBACK) : fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(host);
         socklen_t size = sizeof(address);
         bound = fd.valid() && ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
                 ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size) == 0;
@@ -280,6 +282,27 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
     host.send(echoReply(second), from);
     EXPECT_TRUE(passedOver) << "took the reply to another echo";
     EXPECT_TRUE(echo.get().has_value()) << "its own reply";
+
+    // Another address (127.0.0.2) answers the next echo's request word for word before the host does: the echo
+    // passes over it too. Each echo takes the next sequence number, so that reply can wait before the request.
+    const LoopbackSocket stranger(INADDR_LOOPBACK + 1);
+    ASSERT_TRUE(stranger.bound);
+    std::vector<std::uint8_t> forged = echoReply(second);
+    const auto sequence = static_cast<std::uint16_t>((forged[6] << 8 | forged[7]) + 1);
+    forged[6] = static_cast<std::uint8_t>(sequence >> 8);
+    forged[7] = static_cast<std::uint8_t>(sequence);
+    stranger.send(forged, pinger.address);
+    ASSERT_TRUE(waitUntil([&] { return queued() > 0; }));
+    echo = startEcho();
+    const std::vector<std::uint8_t> third = host.receive(from);
+    ASSERT_EQ(third.size(), 40u);
+    ASSERT_EQ((std::pair{third[6], third[7]}), (std::pair{forged[6], forged[7]}))
+        << "the stranger answers this request";
+    const bool ignoredStranger =
+        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+    host.send(echoReply(third), from);
+    EXPECT_TRUE(ignoredStranger) << "took a reply from another address";
+    EXPECT_TRUE(echo.get().has_value()) << "the host's reply";
 }
 
 // The program's quit joins the ping thread; an echo that a server never answers must not hold it up.

@@ -554,6 +554,30 @@ TEST_F(LoginInterfaceTest, lostConnectionsReturnToTheServerListWithAFreshConnect
     EXPECT_TRUE(ui.quitAfterBox);
 }
 
+// A connect server that accepts and never sends its list: after the session's wait for it, the player is told
+// as for a lost connection and the interface connects again, instead of showing an empty list without a word.
+TEST_F(LoginInterfaceTest, aConnectServerThatAcceptsAndSendsNoListIsSaidAndTriedAgain)
+{
+    LoginInterface& ui = make();
+    ASSERT_TRUE(connectServer.acceptClient());
+    // Our own list request reaching the server shows that the session has the accepting to handle.
+    session.requestServerList();
+    ASSERT_TRUE(connectServer.receiveFrame().has_value());
+    session.update(1000);
+    frame();
+    session.update(1000 + zq::ServerSession::kFirstAnswerTimeoutMs - 1);
+    frame();
+    EXPECT_FALSE(ui.messageBox.visible);
+
+    session.update(1000 + zq::ServerSession::kFirstAnswerTimeoutMs);
+    frame();
+    EXPECT_TRUE(ui.messageBox.visible);
+    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T402"});
+    EXPECT_FALSE(ui.quitAfterBox);
+    EXPECT_EQ(ui.state, LoginInterface::kServerList);
+    EXPECT_TRUE(connectServer.acceptClient()) << "a fresh connection tries again";
+}
+
 TEST_F(LoginInterfaceTest, theListAndTheJoinArriveAsEvents)
 {
     LoginInterface& ui = make();

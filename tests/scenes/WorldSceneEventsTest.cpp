@@ -808,6 +808,73 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
     }
 }
 
+// The chat window's three view buttons stand on the interface bar: with the interface switched off they stay away
+// while the mouse rests on the bar's band, and a click where one would stand is nobody's and walks.
+TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheChatWindowsButtonsNeitherShowNorTakeAClick)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    ChatLog& log = scene.chatWindow.log;
+    struct Case
+    {
+        const char* what;
+        float x;
+        bool (*acted)(const ChatLog&);
+    };
+    const Case cases[] = {
+        {"the chat button", 300.0f, [](const ChatLog& l) { return !l.showNormal; }},
+        {"the size button", 318.0f, [](const ChatLog& l) { return l.visibleLines != 6; }},
+        {"the alpha button", 336.0f, [](const ChatLog& l) { return l.alpha != 0.4f; }},
+    };
+    const auto buttonsDrawn = [&](float x, float y)
+    {
+        FrameInfo frame = on.kit->frame(1.0f);
+        frame.mouseX = x * on.kit->canvas.scaleX;
+        frame.mouseY = y * on.kit->canvas.scaleY;
+        on.kit->canvas.recording = true;
+        on.kit->drawFrame(scene, frame);
+        on.kit->canvas.recording = false;
+        const ChatWindow& window = scene.chatWindow;
+        const auto& calls = on.kit->canvas.calls;
+        return std::count_if(calls.begin(), calls.end(),
+                             [&](const UiCall& call)
+                             {
+                                 return call.texture != nullptr &&
+                                        (call.texture == window.chatButton || call.texture == window.sizeButton ||
+                                         call.texture == window.alphaButton);
+                             });
+    };
+    for (const bool hidden : {false, true})
+    {
+        on.kit->settings.antilag[kDeleteInterface] = hidden;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (hidden ? ", interface off" : ", interface on"));
+            log.showNormal = true;
+            log.visibleLines = 6;
+            log.alpha = 0.4f;
+            // Resting on the bar's band long enough for the buttons to fade in, then onto the button.
+            on.input(Input{}, c.x, 450.0f);
+            for (int i = 0; i < 5; ++i)
+            {
+                scene.simulate(WorldScene::kTickSeconds);
+            }
+            EXPECT_EQ(buttonsDrawn(c.x, 450.0f), hidden ? 0 : 3);
+            on.input(Input{}, c.x, 424.0f);
+            EXPECT_EQ(buttonsDrawn(c.x, 424.0f), hidden ? 0 : 3);
+            on.kit->audio.takeRecorded();
+            scene.leftClickOnWorld = false;
+
+            on.input(Input{}, c.x, 424.0f, true);
+            EXPECT_EQ(c.acted(log), !hidden);
+            EXPECT_EQ(scene.leftClickOnWorld, hidden) << "a click where no button shows walks";
+            EXPECT_EQ(on.kit->audio.takeRecorded().empty(), hidden) << "the button's sound";
+            on.input(Input{}, c.x, 424.0f);
+        }
+    }
+}
+
 TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
 {
     EventScene on;

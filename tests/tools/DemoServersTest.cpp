@@ -5,9 +5,13 @@
 #include "tools/testserver/DemoServers.hpp"
 
 #include "net/ReconnectState.hpp"
+#include "net/ServerSession.hpp"
+#include "tests/net/NetTestWait.hpp"
+#include "tests/support/TestClientInfo.hpp"
 #include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/DataScrambler.hpp"
+#include "tools/testserver/KeptHeroes.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -16,10 +20,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -42,6 +50,60 @@ fs::path scratch(const std::string& name)
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
+}
+
+// A hero flooded with messages leaves the world by the game menu's quit: the servers stop flooding it and go on
+// serving (the flood must not look for the hero the logout took out of the world).
+TEST(DemoServersTest, aLogoutUnderTheFloodEndsTheFloodAndTheServersGoOn)
+{
+    const fs::path folder = scratch("flood-logout");
+    zq::testserver::writeCharacters(folder / zq::testserver::kDemoCharactersFile, {{0, "Flooded", 1, 0, 0x20, {}}});
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    const auto logged = [&](const std::string& wanted)
+    {
+        std::lock_guard lock(mutex);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(wanted, 0) == 0; });
+    };
+    DemoServersOptions options;
+    options.folder = folder;
+    options.floodPerSecond = 2000;
+    options.log = [&](const std::string& line)
+    {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    };
+    DemoServers servers(options);
+
+    const zq::ClientInfo info = zq::demodata::demoClientInfo();
+    const zq::SimpleModulusKeys toServer = zq::demodata::demoClientToServerKeys();
+    const zq::SimpleModulusKeys toClient = zq::demodata::demoServerToClientKeys();
+    const auto play = [&](zq::ServerSession& session, const std::function<bool()>& until)
+    {
+        return zq::nettest::waitUntil(
+            [&]
+            {
+                session.update(0);
+                session.takeEvents();
+                return until();
+            });
+    };
+    zq::ServerSession session(info, toServer, toClient, 0, "machine", zq::test::noPing);
+    session.connectToGameServer({"127.0.0.1", servers.gamePort()});
+    ASSERT_TRUE(play(session, [&] { return session.joined(); }));
+    session.login(zq::testserver::kDemoAccount, zq::testserver::kDemoPassword, 0);
+    ASSERT_TRUE(play(session, [&] { return session.loggedIn(); }));
+    session.selectCharacter("Flooded");
+    ASSERT_TRUE(play(session, [&] { return session.enteredWorld() && logged("game: flood sent "); }));
+
+    // The menu's quit.
+    session.logout(0);
+    ASSERT_TRUE(play(session, [&] { return logged("game C1 F1 02 "); }));
+    // The game server still takes the next connection.
+    zq::ServerSession next(info, toServer, toClient, 0, "machine", zq::test::noPing);
+    next.connectToGameServer({"127.0.0.1", servers.gamePort()});
+    EXPECT_TRUE(play(next, [&] { return next.joined(); }));
 }
 
 // The first attempt comes 30 s after the loss: the demo's limit must leave it time to connect, and room for
@@ -98,6 +160,75 @@ TEST(DemoServersTest, theCharactersFileKeepsWhatTheServerHeld)
             EXPECT_NE(std::string(error.what()).find("characters.txt:2"), std::string::npos) << error.what();
         }
     }
+}
+
+// Both files the servers keep are replaced by a new file that takes the name: one who holds the old file (here a
+// second name of it) still reads it whole, however the new one went, and no temporary file stays beside them. The
+// temporary files of servers killed in the middle of a save go when new servers start, which read what was saved.
+TEST(DemoServersTest, theKeptFilesAreReplacedByNewFilesNeverWrittenInPlace)
+{
+    const fs::path folder = scratch("replaced");
+    const auto text = [](const fs::path& file)
+    {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto hero = [](const std::string& name)
+    {
+        zq::testserver::KeptHero kept;
+        kept.name = name;
+        kept.values.level = 1;
+        return zq::testserver::heroesText({kept});
+    };
+    struct Writer
+    {
+        const char* file;
+        std::function<void(const fs::path&, const std::string&)> write;
+    };
+    const Writer writers[] = {
+        {zq::testserver::kDemoCharactersFile,
+         [](const fs::path& file, const std::string& name) {
+             zq::testserver::writeCharacters(file, {{0, name, 1, 0, 0x20, {}}});
+         }},
+        {zq::testserver::kDemoHeroesFile,
+         [&](const fs::path& file, const std::string& name) { zq::testserver::replaceFile(file, hero(name)); }},
+    };
+    for (const Writer& w : writers)
+    {
+        SCOPED_TRACE(w.file);
+        const fs::path file = folder / w.file;
+        const fs::path held = folder / "held";
+        w.write(file, "First");
+        fs::create_hard_link(file, held);
+        w.write(file, "Second");
+        EXPECT_NE(text(held).find("First"), std::string::npos) << "the old file was written over: " << text(held);
+        EXPECT_EQ(text(file).find("First"), std::string::npos);
+        EXPECT_NE(text(file).find("Second"), std::string::npos);
+        fs::remove(held);
+    }
+    const auto names = [&]
+    {
+        std::set<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            found.insert(entry.path().filename().string());
+        }
+        return found;
+    };
+    const std::set<std::string> kept{zq::testserver::kDemoCharactersFile, zq::testserver::kDemoHeroesFile};
+    EXPECT_EQ(names(), kept);
+
+    // A process id above the system's largest: a saver that no longer runs.
+    for (const Writer& w : writers)
+    {
+        std::ofstream(folder / (std::string(w.file) + ".tmp-999999999-0")) << "half";
+    }
+    DemoServersOptions options;
+    options.folder = folder;
+    DemoServers servers(options);
+    EXPECT_EQ(names(), kept);
+    ASSERT_EQ(servers.characters().size(), 1u);
+    EXPECT_EQ(servers.characters()[0].name, "Second");
 }
 
 // The world follows the game's time by deltas: it never goes back, a restarted game is a new base, and it stands

@@ -10,6 +10,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
+#include "net/QuestStage.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -323,8 +324,9 @@ TEST_F(WorldFixture, requestsAreAnsweredToTheHeroAndToThoseWhoSeeIt)
         {"the gate, asked on the way of a walk through it that ends beyond it",
          [](WorldFixture& f)
          {
-             f.stand({kGate.x + 3, kGate.y});
-             f.request(walkTo(f, {kGate.x - 3, kGate.y}));
+             // Across the pane's south end, past the bank behind it.
+             f.stand({kGate.x + 2, kGate.y + 1});
+             f.request(walkTo(f, {kGate.x - 1, kGate.y - 2}));
          },
          [](WorldFixture&) { return buildTeleport(1, 0, 0); },
          {Kind::Teleport, Kind::CharactersInView, Kind::Weather},
@@ -458,6 +460,57 @@ TEST_F(WorldFixture, answersCarryTheValuesTheRulesGive)
     EXPECT_EQ(warped[0].teleport.map, 3);
     EXPECT_EQ(warped[0].teleport.x, 60);
     EXPECT_EQ(find(warped, Kind::Weather)->code, 18);
+}
+
+// The character window shows the values a point changes as soon as it is spent, not after the next entry into
+// the world: the server sends them again with the point's answer, and the damage it shows is what a blow deals.
+TEST_F(WorldFixture, aSpentPointChangesTheCharacterWindowsValuesAtOnce)
+{
+    enter();
+    heroState().values.freePoints = 10;
+    // The fields of the character window's values (C1 F3 E1 from byte 4).
+    enum Field : std::size_t
+    {
+        MaxLife = 1,
+        MaxMana = 3,
+        AttackSpeed = 6,
+        DamageMin = 8,
+        DamageMax = 9,
+        Magic = 10,
+    };
+    struct Case
+    {
+        const char* what;
+        std::uint8_t stat;
+        int points;
+        std::vector<std::pair<Field, std::uint32_t>> shown;
+    };
+    // A new hero of class 1: strength 28, dexterity 20, vitality 25, energy 10, a +0 sword.
+    const Case cases[] = {
+        {"strength 28 to 30", 0, 2, {{DamageMin, 12}, {DamageMax, 12}, {Magic, 6}}},
+        {"dexterity 20 to 25", 1, 5, {{AttackSpeed, 5}}},
+        {"vitality 25 to 26", 2, 1, {{MaxLife, 82}}},
+        {"energy 10 to 11", 3, 1, {{MaxMana, 42}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int point = 0; point < c.points; ++point)
+        {
+            request(addStatPointRequest(c.stat));
+        }
+        hero.read(*world, kHeroId);
+        for (const auto& [field, value] : c.shown)
+        {
+            EXPECT_EQ(hero.session.heroValuesE1()[field], value) << "field " << field;
+        }
+    }
+    stand(kBesideNearMonster);
+    hero.read(*world, kHeroId);
+    request(buildAttackHit(kNearMonster, 3));
+    const std::vector<SessionEvent> struck = hero.read(*world, kHeroId);
+    ASSERT_FALSE(struck.empty());
+    EXPECT_EQ(struck[0].hit.damage, hero.session.heroValuesE1()[DamageMin]);
 }
 
 TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
@@ -594,7 +647,8 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
 {
     enter();
     // A hero that came some way: level 7 and part of the next, a point spent, its bag and hands changed, money, its
-    // options, out in the vale, and a vault with an item, money and a lock.
+    // options, out in the vale, a vault with an item, money and a lock, the talk quest done and paid, and the kill
+    // quest under way with its kill counted.
     HeroState& h = heroState();
     while (h.values.level < 7)
     {
@@ -619,6 +673,9 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     vault.money = 777;
     vault.pin = 2468;
     vault.lockNumber = "1357913";
+    HeroDealings& dealings = dealingsOf(*world, h);
+    dealings.questStates[0] = 0xE7; // quests 0 and 3 not begun, 1 under way, 2 done
+    dealings.kills = {{1, 1}};
 
     // The servers write the file as they go; new servers read it and enter the hero as it was.
     RoadCharacter stored = character("Hero");
@@ -659,6 +716,9 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     EXPECT_EQ(kept.money, 777u);
     EXPECT_EQ(kept.pin, std::optional<std::uint16_t>(2468));
     EXPECT_EQ(kept.lockNumber, "1357913");
+    const HeroDealings& keptDealings = dealingsOf(restarted, *restarted.hero("Hero"));
+    EXPECT_EQ(keptDealings.questStates, dealings.questStates) << "a quest done shows as new after the restart";
+    EXPECT_EQ(keptDealings.kills, dealings.kills);
 
     // A hero kept dead comes back where it lives again; one of no character of the account is left out.
     h.dead = true;
@@ -692,7 +752,11 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
                              "vault 1000 - -\n"
                              "end\n";
     std::ofstream(file, std::ios::trunc) << good;
-    ASSERT_EQ(readHeroes(file).size(), 1u);
+    // A block without quests, as the servers wrote before they kept them, has every quest not begun.
+    const std::vector<KeptHero> read = readHeroes(file);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].questStates, HeroDealings().questStates);
+    EXPECT_TRUE(read[0].kills.empty());
     struct Case
     {
         const char* what;
@@ -720,6 +784,11 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         {"no vault", replaced("vault 1000 - -\n", ""), 7},
         {"an unknown line", replaced("end", "level 5\nend"), 8},
         {"no end", good.substr(0, good.size() - 4), 8},
+        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8},
+        {"the quests twice",
+         replaced("end", "quests " + std::string(100, 'F') + "\nquests " + std::string(100, 'F') + "\nend"), 9},
+        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8},
+        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9},
     };
     for (const Case& c : cases)
     {
@@ -733,6 +802,9 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         catch (const std::runtime_error& error)
         {
             EXPECT_NE(std::string(error.what()).find("heroes.txt:" + std::to_string(c.line)), std::string::npos)
+                << error.what();
+            // --reset would remove the installed game with the heroes: the message names the one file to move.
+            EXPECT_NE(std::string(error.what()).find("move " + file.string() + " aside"), std::string::npos)
                 << error.what();
         }
     }

@@ -358,12 +358,14 @@ TEST_F(NpcFixture, theSmithRepairsAtTheClientsQuoteAndRefusesWhatTheHeroCannotPa
         std::uint32_t money;
         std::uint32_t quote;       // what the client shows: the repair-all line or the item's repair tooltip
         std::vector<int> repaired; // the slots that come back whole
+        bool tooLittleMoney = false;
     };
     const Case cases[] = {
         {"all", 255, 1000, 31 + 5, {0, kHelm}},
         {"the cap alone", kHelm, 1000, 5, {kHelm}},
         {"all, with the money it costs", 255, 36, 36, {0, kHelm}},
-        {"all, one coin short", 255, 35, 36, {}},
+        {"all, one coin short", 255, 35, 36, {}, true},
+        {"the cap alone, one coin short", kHelm, 4, 5, {}, true},
         {"the potion", kNpcBag, 1000, 0, {}},
     };
     const std::vector<PriceEntry> prices = npcEvent(talk(rules::kMerchant), NpcEventKind::PriceList)->prices;
@@ -406,8 +408,16 @@ TEST_F(NpcFixture, theSmithRepairsAtTheClientsQuoteAndRefusesWhatTheHeroCannotPa
         EXPECT_EQ(repaired, c.repaired);
         if (c.repaired.empty())
         {
-            // Refused: the answer without money, and nothing changed.
+            // Refused: the answer without money, and nothing changed; a line in the chat says why when money
+            // was short, as for a purchase.
             EXPECT_EQ(repairAnswer->amount, 0);
+            const SessionEvent* notice = findEvent(answer, Kind::Notice);
+            ASSERT_EQ(notice != nullptr, c.tooLittleMoney);
+            if (notice != nullptr)
+            {
+                EXPECT_EQ(notice->noticeType, 1);
+                EXPECT_EQ(notice->noticeText, "You have too little money for that.");
+            }
             EXPECT_EQ(heroState().money, c.money);
             EXPECT_EQ(heroState().items.at(0), wornSword);
             EXPECT_EQ(heroState().items.at(kHelm), wornCap);
@@ -437,6 +447,64 @@ TEST_F(NpcFixture, theSmithRepairsAtTheClientsQuoteAndRefusesWhatTheHeroCannotPa
     send(buildCloseNpcDialog());
     EXPECT_EQ(npcEvent(send(buildRepairItem(255, 0)), NpcEventKind::RepairAnswer)->amount, 0);
     EXPECT_EQ(heroState().items.at(0), wornSword);
+}
+
+// From the level at which the client offers its repair button, a hero repairs by himself away from any shop, at the
+// client's higher quote for it, which it makes with or without a shop's price list; below that level, or without
+// the flag of a hero's own repair, nothing is repaired away from the smith.
+TEST_F(NpcFixture, aHeroFromLevel50RepairsByHimselfAtTheClientsQuote)
+{
+    constexpr int kHelm = 2;
+    const ItemCode wornCap = item(rules::kLeatherCap, 4, 20);
+    const std::vector<ItemDefinition> table = demodata::demoItems();
+    Inventory bag{ItemDefinitions(table), nullptr};
+    ASSERT_TRUE(bag.put(kHelm, wornCap));
+    const ItemStats& cap = *bag.item(kHelm);
+    const ItemDefinition& definition = *bag.items.find(cap.type);
+    const std::int64_t quote = cap.repairCost(definition, ItemPrices{}, nullptr, true);
+    EXPECT_EQ(cap.repairCost(definition, ItemPrices{rules::shopPrices(), {}}, nullptr, true), quote);
+    EXPECT_GT(quote, cap.repairCost(definition, ItemPrices{}, nullptr, false)) << "dearer than the smith's";
+    const auto price = static_cast<std::uint32_t>(quote);
+    struct Case
+    {
+        const char* what;
+        std::uint32_t level;
+        std::uint8_t selfRepair;
+        std::uint32_t money;
+        bool repaired;
+        bool tooLittleMoney;
+    };
+    const Case cases[] = {
+        {"at level 50", 50, 1, 1000, true, false},
+        {"with the money it costs", 50, 1, price, true, false},
+        {"one coin short", 50, 1, price - 1, false, true},
+        {"below level 50", 49, 1, 1000, false, false},
+        {"as at a shop, where none is open", 80, 0, 1000, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        give(kHelm, wornCap);
+        heroState().values.level = c.level;
+        heroState().money = c.money;
+        const std::vector<SessionEvent> answer = send(buildRepairItem(kHelm, c.selfRepair));
+        const NpcEvent* repairAnswer = npcEvent(answer, NpcEventKind::RepairAnswer);
+        ASSERT_NE(repairAnswer, nullptr);
+        EXPECT_EQ(findEvent(answer, Kind::Notice) != nullptr, c.tooLittleMoney);
+        if (!c.repaired)
+        {
+            EXPECT_EQ(repairAnswer->amount, 0);
+            EXPECT_EQ(heroState().money, c.money);
+            EXPECT_EQ(heroState().items.at(kHelm), wornCap);
+            continue;
+        }
+        EXPECT_EQ(heroState().money, c.money - price);
+        const SessionEvent* whole = findEvent(answer, Kind::ItemDurability);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(whole->durability.slot, kHelm);
+        EXPECT_EQ(whole->durability.durability, cap.maxDurability(definition));
+        EXPECT_EQ(heroState().items.at(kHelm)[2], whole->durability.durability);
+    }
 }
 
 TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
@@ -499,6 +567,71 @@ TEST_F(NpcFixture, theVaultKeepsItemsAndMoneyAndItsLockHoldsThemUntilThePin)
     enter();
     EXPECT_EQ(npcEvent(talk(rules::kVaultKeeper), NpcEventKind::VaultMoney)->amount2,
               static_cast<int>(vaultMoney + 50));
+}
+
+// Taking an item out of the vault costs the fee its window shows (the client's figure for the hero's level and the
+// lock), paid from the hero's money; a hero who cannot pay it keeps the item in the vault and is told why. Putting
+// an item in and moving money cost nothing.
+TEST_F(NpcFixture, takingAnItemOutOfTheVaultCostsTheFeeItsWindowShows)
+{
+    talk(rules::kVaultKeeper);
+    const ItemCode potion = heroState().items.at(kNpcBag);
+    const std::uint32_t vaultMoney = dealingsOf(*world, heroState()).vault.money;
+    struct Case
+    {
+        const char* what;
+        std::uint32_t level;
+        bool locked; // the vault has a lock, opened with its PIN for this visit
+        std::uint32_t money;
+        std::uint32_t fee; // 0: refused, too little money
+    };
+    const Case cases[] = {
+        {"level 1", 1, false, 1000, 1},
+        {"level 30", 30, false, 1000, 36},
+        {"level 30, locked", 30, true, 1000, 96},
+        {"level 60, locked", 60, true, 1000, 260},
+        {"level 30, the fee itself", 30, false, 36, 36},
+        {"level 30, one coin short", 30, false, 35, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        heroState().values.level = c.level;
+        heroState().money = c.money;
+        if (c.locked)
+        {
+            send(buildNumberEntry(1, 1234, "7654321"));
+            ASSERT_EQ(npcEvent(send(buildNumberEntry(0, 1234, "")), NpcEventKind::VaultState)->value, 12);
+        }
+        ASSERT_EQ(send(buildMoveItem(0, kNpcBag, bytesOf(potion), 2, 2))[0].itemMoved.destination, 2);
+        EXPECT_EQ(heroState().money, c.money) << "putting in is free";
+
+        const std::vector<SessionEvent> moved = send(buildMoveItem(2, 2, bytesOf(potion), 0, kNpcBag));
+        ASSERT_FALSE(moved.empty());
+        if (c.fee == 0)
+        {
+            EXPECT_EQ(moved[0].itemMoved.destination, ItemMoveAnswer::kRefused);
+            EXPECT_EQ(dealingsOf(*world, heroState()).vault.items.at(2), potion);
+            EXPECT_EQ(heroState().money, c.money);
+            const SessionEvent* notice = findEvent(moved, Kind::Notice);
+            ASSERT_NE(notice, nullptr);
+            EXPECT_EQ(notice->noticeText, "You have too little money for the vault's fee.");
+            continue;
+        }
+        EXPECT_EQ(storageFee(static_cast<int>(c.level), c.locked), c.fee) << "the window's figure";
+        EXPECT_EQ(moved[0].itemMoved.destination, 0);
+        EXPECT_EQ(heroState().money, c.money - c.fee);
+        EXPECT_EQ(moneyOf(moved), c.money - c.fee) << "the client's money follows";
+        if (c.locked)
+        {
+            ASSERT_EQ(npcEvent(send(buildNumberEntry(2, 0, "7654321")), NpcEventKind::VaultState)->value, 0);
+        }
+    }
+    // Money in and out again: the hero's money as it was.
+    heroState().money = 1000;
+    send(buildMoveVaultMoney(0, 100));
+    EXPECT_EQ(moneyOf(send(buildMoveVaultMoney(1, 100))), 1000u);
+    EXPECT_EQ(dealingsOf(*world, heroState()).vault.money, vaultMoney);
 }
 
 TEST_F(NpcFixture, theAlchemistsTicketMixWorksAtItsChanceAndAFailedMixSpendsTheStone)
@@ -1300,6 +1433,27 @@ TEST(DemoTextsTest, aTextTheClientShowsForOneCaseSaysWhatHappenedThere)
         const std::string& text = texts[static_cast<std::size_t>(c.id)];
         EXPECT_NE(text.find(c.says), std::string::npos) << c.id << " for " << c.when << ": " << text;
         EXPECT_EQ(text.find(c.never), std::string::npos) << c.id << " for " << c.when << ": " << text;
+    }
+}
+
+// The town's NPCs are named for what they do: a player looking for the vault, the shop or the mix reads it above
+// the NPC's head.
+TEST(DemoTextsTest, eachTownNpcIsNamedForWhatItDoes)
+{
+    const std::vector<NpcName> names = demodata::demoNpcNames();
+    const auto nameOf = [&](int type)
+    {
+        const auto found = std::find_if(names.begin(), names.end(), [&](const NpcName& n) { return n.type == type; });
+        return found != names.end() ? found->name : std::string();
+    };
+    const std::pair<std::uint8_t, const char*> cases[] = {
+        {rules::kMerchant, "Smith"},   {rules::kVaultKeeper, "Vault"},  {rules::kAlchemist, "Alchemist"},
+        {rules::kQuestGiver, "Elder"}, {rules::kHerald, "Herald"},      {rules::kArcher, "Archer"},
+        {rules::kGatekeeper, "Gate"},  {rules::kGuildMaster, "Master"},
+    };
+    for (const auto& [type, word] : cases)
+    {
+        EXPECT_NE(nameOf(type).find(word), std::string::npos) << int{type} << ": " << nameOf(type);
     }
 }
 

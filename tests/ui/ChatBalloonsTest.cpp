@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <span>
@@ -333,6 +334,62 @@ TEST_F(ChatBalloonsTest, rightEdgeAndBottomLimitKeepBalloonsOnScreen)
     EXPECT_EQ(balloons.speakerAt(mouseAt(5.0f, static_cast<float>(2 * lineHeight) + 1.0f), true, hero),
               std::optional<std::string>("Olle"))
         << "the lowest row, drawn below where the unclamped balloon ends";
+}
+
+// The right click and the hover find a balloon where its bands are drawn, also where the draw moved it in from a
+// screen edge: every point on the bands hits, none beside them.
+TEST_F(ChatBalloonsTest, theRightClickFindsTheBalloonWhereItIsDrawnAtEveryEdge)
+{
+    struct Case
+    {
+        const char* what;
+        std::pair<float, float> speaker;
+    };
+    for (const Case& c :
+         {Case{"in the open", {320.0f, 240.0f}}, Case{"at the left edge", {4.0f, 240.0f}},
+          Case{"at the right edge", {636.0f, 240.0f}}, Case{"above the top edge", {320.0f, 10.0f}},
+          Case{"on the bottom limit", {320.0f, 466.0f}}, Case{"below the bottom limit", {320.0f, 478.0f}},
+          Case{"in the bottom right corner", {639.0f, 479.0f}}})
+    {
+        SCOPED_TRACE(c.what);
+        balloons = ChatBalloons{};
+        balloons.say(1, "Olle", 0, "a line at the edge", false);
+        points[1] = c.speaker;
+        draw();
+        const auto bands = callsOf(UiCall::Kind::FillRect);
+        ASSERT_EQ(bands.size(), 2u);
+        float left = 640.0f;
+        float top = 480.0f;
+        float right = 0.0f;
+        float bottom = 0.0f;
+        for (const UiCall& band : bands)
+        {
+            left = std::min(left, band.rect.x);
+            top = std::min(top, band.rect.y);
+            right = std::max(right, band.rect.x + band.rect.width);
+            bottom = std::max(bottom, band.rect.y + band.rect.height);
+        }
+        ASSERT_GE(left, 0.0f);
+        ASSERT_LE(right, 640.0f);
+        const float midX = (left + right) / 2.0f;
+        const float midY = (top + bottom) / 2.0f;
+        for (const auto& [x, y] :
+             {std::pair{left + 0.5f, top + 0.5f}, std::pair{right - 0.5f, top + 0.5f},
+              std::pair{left + 0.5f, bottom - 0.5f}, std::pair{right - 0.5f, bottom - 0.5f}, std::pair{midX, midY}})
+        {
+            EXPECT_EQ(balloons.speakerAt(mouseAt(x, y), true, hero), std::optional<std::string>("Olle"))
+                << "on the bands at " << x << "," << y;
+        }
+        for (const auto& [x, y] : {std::pair{left - 0.5f, midY}, std::pair{right + 0.5f, midY},
+                                   std::pair{midX, top - 0.5f}, std::pair{midX, bottom + 0.5f}})
+        {
+            EXPECT_EQ(balloons.speakerAt(mouseAt(x, y), true, hero), std::nullopt)
+                << "beside them at " << x << "," << y;
+        }
+        // The hover swaps the name row's colours on the drawn balloon too.
+        draw(mouseAt(right - 0.5f, bottom - 0.5f), 2);
+        EXPECT_EQ(callsOf(UiCall::Kind::FillRect)[0].colour, 0xfff0ff96u);
+    }
 }
 
 TEST_F(ChatBalloonsTest, speakerAtNeedsBothHeroFlagsAndAnotherName)

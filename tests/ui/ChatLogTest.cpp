@@ -195,6 +195,19 @@ TEST(ChatLogTest, aScrolledPageStaysPutWhileMessagesArrive)
     EXPECT_EQ(log.scrollOffset, log.shownCount() - log.visibleLines);
     log.scroll(100);
     EXPECT_EQ(log.scrollOffset, 0);
+
+    // Framed, a notice is stored but hidden: the page scrolled back over normal lines stays where it is.
+    ChatLog framed;
+    framed.setViewByte(0x24);
+    for (int i = 0; i < 12; ++i)
+    {
+        framed.add("Bob", "line " + std::to_string(i), zq::ChatNormal, kSix, false);
+    }
+    framed.scroll(-2);
+    const std::vector<std::int64_t> framedPage = pageSerials(framed);
+    framed.add("", "notice", zq::ChatNotice, kSix, false);
+    EXPECT_EQ(framed.scrollOffset, 2);
+    EXPECT_EQ(pageSerials(framed), framedPage);
 }
 
 TEST(ChatLogTest, scrollingIsClampedAndNeverNegative)
@@ -352,6 +365,14 @@ TEST(ChatLogTest, filterCommandSetsClearsAndReports)
     // A command longer than 255 code points is ignored.
     EXPECT_EQ(log.setFilter("/filter " + std::string(260, 'z')), std::nullopt);
     EXPECT_EQ(log.filter[0], "xyz");
+
+    // Thirty code points are still taken, by the first word and by a later one.
+    EXPECT_EQ(log.setFilter("/filter"), 756);
+    EXPECT_EQ(log.setFilter("/filter " + letters(30)), 755);
+    EXPECT_EQ(log.filter[0], letters(30));
+    EXPECT_EQ(log.setFilter("/filter"), 756);
+    EXPECT_EQ(log.setFilter("/filter " + letters(10) + " " + letters(20, 'k')), 755);
+    EXPECT_EQ(log.filterList(), letters(10) + ", " + letters(20, 'k'));
 }
 
 TEST(ChatLogTest, theOldestRowGoesAtTheLimit)

@@ -197,6 +197,16 @@ TEST_F(ChatWindowTest, topEdgeDragSetsRowsInMultiplesOfThreeFromThreeToThirty)
     EXPECT_EQ(window.dragState, 0);
     EXPECT_EQ(window.log.visibleLines, 30);
     EXPECT_EQ(window.panelHeight(), 410);
+
+    // The grip is the panel's top 8 units: from its top edge (y 10 with 30 rows) to 7 below it. x 426 lies in the
+    // scroll column, left of the arrows and the track.
+    for (const auto& [y, grips] : {std::pair{9, false}, {10, true}, {17, true}, {18, false}})
+    {
+        step(chatMouseAt(426, static_cast<float>(y), true, true));
+        EXPECT_EQ(window.dragState, grips ? 1 : 0) << y;
+        EXPECT_EQ(playedSounds().size(), grips ? 1u : 0u) << y;
+        step(chatMouseAt(426, static_cast<float>(y)));
+    }
 }
 
 TEST_F(ChatWindowTest, heldDownArrowScrollsAtThePressAndOnTicksSixteenToTwenty)

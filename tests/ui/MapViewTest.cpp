@@ -195,6 +195,10 @@ TEST_F(MapViewTest, miniMapButtonsStepTheSettings)
     }
     playedSounds();
     EXPECT_EQ(press(600, 400), std::pair(true, true)); // inside but on nothing: the click stays
+    // Over the view without a click it is still over it: the world scene keeps the mouse from the ground.
+    EXPECT_EQ(press(600, 400, false), std::pair(true, false));
+    EXPECT_EQ(press(500, 290, false), std::pair(true, false));
+    EXPECT_EQ(settings[0], 3);
     EXPECT_EQ(press(488, 400), std::pair(false, true));
     EXPECT_TRUE(playedSounds().empty());
 
@@ -206,6 +210,7 @@ TEST_F(MapViewTest, miniMapButtonsStepTheSettings)
     EXPECT_EQ(press(564, 431), std::pair(true, false));
     EXPECT_EQ(settings[0], 3);
     EXPECT_EQ(press(30, 420), std::pair(true, true));
+    EXPECT_EQ(press(30, 420, false), std::pair(true, false));
     EXPECT_EQ(press(300, 420), std::pair(false, true));
 
     view.visible = false;

@@ -508,7 +508,7 @@ TEST_F(WorldLoadTest, theDemoMapHasItsTownYardHoleAndHill)
 
     // From west of the yard to a cell inside: the straight line meets the west wall, the path goes along it
     // and in through the gate.
-    const int startX = Layout::yardLow - 6;
+    const int startX = Layout::yardLow - 3;
     const int startY = Layout::gate - 8;
     const int goalX = Layout::yardLow + 6;
     const int goalY = Layout::gate - 8;

@@ -74,10 +74,11 @@ std::vector<ItemDefinition> demoItems()
 std::vector<NpcName> demoNpcNames()
 {
     std::vector<NpcName> names{
-        {0, "Goblin"},        {1, "Hound Raider"},    {4, "Goblin Scout"},  {5, "Hound Warlord"}, {8, "Goblin Brute"},
-        {11, "Ogre"},         {22, "Bone Walker"},    {29, "Imp Archer"},   {47, "Stone Golem"},  {52, "Moss Golem"},
-        {131, "Gate Statue"}, {132, "Castle Gate"},   {133, "Castle Gate"}, {134, "Castle Gate"}, {150, "Cave Spider"},
-        {226, "Trainer Ola"}, {229, "Merchant Brin"}, {231, "Trader Mira"}, {240, "Guard Tove"},  {251, "Smith Haldor"},
+        {0, "Goblin"},          {1, "Hound Raider"},  {4, "Goblin Scout"},       {5, "Hound Warlord"},
+        {8, "Goblin Brute"},    {11, "Ogre"},         {22, "Bone Walker"},       {29, "Imp Archer"},
+        {47, "Stone Golem"},    {52, "Moss Golem"},   {131, "Gate Statue"},      {132, "Castle Gate"},
+        {133, "Castle Gate"},   {134, "Castle Gate"}, {150, "Cave Spider"},      {226, "Trainer Ola"},
+        {229, "Merchant Brin"}, {231, "Trader Mira"}, {240, "Vaultkeeper Tove"}, {251, "Smith Haldor"},
         {254, "Master Elwin"}};
     const std::vector<NpcName> town = demoTownNpcNames();
     names.insert(names.end(), town.begin(), town.end());

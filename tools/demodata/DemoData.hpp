@@ -157,7 +157,8 @@ struct DemoMapLayout
     static constexpr int holeLow = 90;
     static constexpr int holeHigh = 93;
     /// The gate to the second map: this cell and its neighbours along y, under the pane of a portal that stands
-    /// along y at the square's far edge, away from the NPCs, between two fire lights.
+    /// along y at the square's far edge, away from the NPCs, between two fire lights. Its stone bank closes the cells
+    /// behind it, where the portal would hide a hero from the camera, and its pillars' cells are closed.
     static constexpr int valeGateX = 124;
     static constexpr int valeGateY = 134;
     /// The hill's top cell and its radius in cells.
@@ -192,7 +193,8 @@ enum class DemoHousePart
 DemoHousePart demoHousePart(int x, int y);
 
 /// The attribute grid of the demo map 0 (65,536 bytes, cell (x, y) at y * 256 + x): the town's safe zone,
-/// the yard's and the houses' walls, the hedges behind the houses and the hole.
+/// the yard's and the houses' walls, the hedges behind the houses, the portal's bank, the thickets under the
+/// trees' crowns (the ground behind a tree, away from the camera, where its crown would hide a hero) and the hole.
 std::vector<std::uint8_t> demoMapAttributes();
 
 /// The object placements of the demo map 0.
@@ -202,10 +204,11 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements();
 std::vector<std::uint8_t> demoLeafPicture();
 
 /// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/", made of
-/// boxes with painted pictures): six trees, in town a bonfire, a street light, a candle and a light (a hidden fire),
-/// the town's houses (each a lower part, an upper part with its roof, over an indoor floor, and a hedge), the portal to
-/// the second map between two fire lights, the yard's west wall as fences with a gate in its gap; and the picture of
-/// the map's falling leaves, "World1/leaf01.OZT".
+/// boxes with painted pictures): six trees on the hill's foot and three tall ones north of the square (the ground
+/// of their thickets in the crowns' dark shade), in town a bonfire, a street light, a candle and a light (a hidden
+/// fire), the town's houses (each a lower part, an upper part with its roof, over an indoor floor, and a hedge), the
+/// portal to the second map between two fire lights with a stone bank behind it, the yard's west wall as fences with a
+/// gate in its gap; and the picture of the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// The player body's models: the player skeleton "Player/Player.bmd" (the kit player, its first action

@@ -9,6 +9,7 @@
 #include "tools/testkit/KitProps.hpp"
 #include "tools/testkit/MapWriters.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -73,8 +74,19 @@ struct DemoObjectModel
 using MapBox = testkit::KitPropBox;
 constexpr float kTurn = 3.14159265f;
 
-std::vector<MapBox> tree(float height, float crown)
+// The trees' models: a trunk and crowns of leaves up to a little above their height, as wide as twice the crown.
+struct TreeSize
 {
+    float height;
+    float crown;
+};
+constexpr TreeSize kTree01{400, 110};
+constexpr TreeSize kTree02{300, 90};
+
+std::vector<MapBox> tree(TreeSize size)
+{
+    const float height = size.height;
+    const float crown = size.crown;
     std::vector<MapBox> boxes{{{-14, -14, 0}, {14, 14, height * 0.55f}, 0}};
     // Crowns of leaves, smaller towards the top, each turned a little.
     for (int k = 0; k < 4; ++k)
@@ -252,14 +264,40 @@ std::vector<MapBox> gate()
             {{-130, -90, 0}, {-120, 0, 300}, 0},   {{120, -90, 0}, {130, 0, 300}, 0}};
 }
 
+// The ground behind the portal (west of its pane, away from the camera, and further north, where the camera's line
+// runs) where its pane and arch would hide a hero: the portal's stone bank closes those cells, as the hedges behind
+// the houses do. The pillars' own cells are closed too.
+constexpr int kPortalBankLowX = Layout::valeGateX - 3;
+constexpr int kPortalBankHighX = Layout::valeGateX - 1;
+constexpr int kPortalBankLowY = Layout::valeGateY - 1;
+constexpr int kPortalBankHighY = Layout::valeGateY + 3;
+constexpr int kPortalPillarCells = 2; // from the pane's middle cell along y
+
+bool closedByPortal(int x, int y)
+{
+    const bool bank = inRange(x, kPortalBankLowX, kPortalBankHighX) && inRange(y, kPortalBankLowY, kPortalBankHighY);
+    const bool pillar = x == Layout::valeGateX && std::abs(y - Layout::valeGateY) == kPortalPillarCells;
+    return bank || pillar;
+}
+
 // The portal to the second map over three cells along x (placed turned, along y): two stone pillars under an arch
-// with a keystone, and between them a pane of light the hero walks through.
+// with a keystone, between them a pane of light the hero walks through, and behind them the bank.
 std::vector<MapBox> portal()
 {
-    return {{{-190, -40, 0}, {-120, 40, 330}, 0},  {{120, -40, 0}, {190, 40, 330}, 0},
-            {{-200, -50, 0}, {-110, 50, 30}, 2},   {{110, -50, 0}, {200, 50, 30}, 2},
-            {{-220, -50, 330}, {220, 50, 380}, 0}, {{-40, -55, 370}, {40, 55, 420}, 3},
-            {{-120, -6, 0}, {120, 6, 330}, 1}};
+    // The bank's edges in the portal's own turn: its x runs along the map's y, its y towards the map's -x.
+    constexpr float kLeft = (kPortalBankLowY - Layout::valeGateY - 0.5f) * 100.0f;
+    constexpr float kRight = (kPortalBankHighY - Layout::valeGateY + 0.5f) * 100.0f;
+    constexpr float kNear = (Layout::valeGateX - kPortalBankHighX - 0.5f) * 100.0f;
+    constexpr float kFar = (Layout::valeGateX - kPortalBankLowX + 0.5f) * 100.0f;
+    return {{{-190, -40, 0}, {-120, 40, 330}, 0},
+            {{120, -40, 0}, {190, 40, 330}, 0},
+            {{-200, -50, 0}, {-110, 50, 30}, 2},
+            {{110, -50, 0}, {200, 50, 30}, 2},
+            {{-220, -50, 330}, {220, 50, 380}, 0},
+            {{-40, -55, 370}, {40, 55, 420}, 3},
+            {{-120, -6, 0}, {120, 6, 330}, 1},
+            {{kLeft + 10, kNear + 10, 0}, {kRight - 10, kFar - 10, 80}, 2},
+            {{kLeft + 20, kNear + 20, 80}, {kRight - 20, kFar - 20, 95}, 0}};
 }
 
 const std::vector<DemoObjectModel>& demoObjectModels()
@@ -269,9 +307,9 @@ const std::vector<DemoObjectModel>& demoObjectModels()
     const std::array<Rgba, 4> home{
         {{222, 210, 180, 255}, {150, 190, 220, 255}, {124, 120, 112, 255}, {120, 60, 40, 255}}};
     static const std::vector<DemoObjectModel> models{
-        {"Tree01", tree(400, 110), 1, {}, wood},
+        {"Tree01", tree(kTree01), 1, {}, wood},
         {"Tree02",
-         tree(300, 90),
+         tree(kTree02),
          1,
          {},
          {{{96, 66, 40, 255}, {90, 140, 50, 255}, {120, 120, 116, 255}, {70, 120, 40, 255}}}},
@@ -337,6 +375,64 @@ void writeDemoObjectModels(const std::filesystem::path& folder)
 
 constexpr std::array<DemoHouse, 3> kHouses{{{120, 140}, {150, 137}, {111, 126}}};
 
+// A tree of map 0: its model (0 Tree01, 1 Tree02), its trunk's place in cells, its turn and its scale.
+struct DemoTree
+{
+    std::int16_t type;
+    float x;
+    float y;
+    float yaw;
+    float scale;
+};
+
+// Six trees on the hill's foot, then north of the square, where the launcher's camera looks over the town as it
+// flies in, tall trees along the square's edge, and beyond them a house.
+constexpr std::size_t kHillTrees = 6;
+
+const std::vector<DemoTree>& demoTrees()
+{
+    static const std::vector<DemoTree> trees = []
+    {
+        std::vector<DemoTree> list;
+        for (int k = 0; k < static_cast<int>(kHillTrees); ++k)
+        {
+            const float angle = static_cast<float>(k) * 1.0471976f;
+            list.push_back({static_cast<std::int16_t>(k % 2), Layout::hillX + 36.0f * std::cos(angle),
+                            Layout::hillY + 36.0f * std::sin(angle), static_cast<float>(k * 60),
+                            1.0f + 0.1f * static_cast<float>(k)});
+        }
+        list.push_back({0, 136.5f, 136.5f, 20.0f, 2.5f});
+        list.push_back({1, 131.5f, 137.5f, 50.0f, 2.5f});
+        list.push_back({0, 135.5f, 140.5f, 40.0f, 2.2f});
+        return list;
+    }();
+    return trees;
+}
+
+// The camera looks at the hero from the south-east: a tree's crown hides a hero on the ground from a little in
+// front of its trunk to about the tree's height behind it (north-west), as wide as the crown. That ground is a
+// thicket in the crown's shade, closed as the hedges behind the houses are.
+bool inThicket(int x, int y)
+{
+    constexpr float kHalfRoot2 = 0.70710678f;
+    constexpr float kFront = 0.7f; // cells in front of the trunk
+    for (const DemoTree& tree : demoTrees())
+    {
+        const TreeSize size = tree.type == 0 ? kTree01 : kTree02;
+        const float dx = static_cast<float>(x) + 0.5f - tree.x;
+        const float dy = static_cast<float>(y) + 0.5f - tree.y;
+        const float behind = (dy - dx) * kHalfRoot2;
+        const float across = (dx + dy) * kHalfRoot2;
+        const float crown = size.crown * tree.scale / 100.0f;
+        const float height = size.height * tree.scale / 100.0f;
+        if (behind >= -kFront && behind <= 1.25f * height && std::fabs(across) <= 1.1f * crown)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::span<const DemoHouse> demoHouses()
@@ -386,7 +482,8 @@ std::vector<std::uint8_t> demoMapAttributes()
                 cellBits |= 0x01;
             }
             const DemoHousePart part = demoHousePart(x, y);
-            if (onYardWall(x, y) || part == DemoHousePart::Wall || part == DemoHousePart::Hedge)
+            if (onYardWall(x, y) || part == DemoHousePart::Wall || part == DemoHousePart::Hedge ||
+                closedByPortal(x, y) || inThicket(x, y))
             {
                 cellBits |= 0x04;
             }
@@ -402,17 +499,13 @@ std::vector<std::uint8_t> demoMapAttributes()
 std::vector<testkit::MapObjectRecord> demoMapPlacements()
 {
     std::vector<testkit::MapObjectRecord> placements;
+    const auto plant = [&](const DemoTree& tree) {
+        placements.push_back({tree.type, {tree.x * 100.0f, tree.y * 100.0f, 0.0f}, {0.0f, 0.0f, tree.yaw}, tree.scale});
+    };
     // Trees on the hill's foot; in town a bonfire, a street light, a candle and the hidden fire of a light; a pose
     // box (a rest spot) in the yard.
-    for (int k = 0; k < 6; ++k)
-    {
-        const float angle = static_cast<float>(k) * 1.0471976f;
-        placements.push_back({static_cast<std::int16_t>(k % 2),
-                              {(Layout::hillX + 36.0f * std::cos(angle)) * 100.0f,
-                               (Layout::hillY + 36.0f * std::sin(angle)) * 100.0f, 0.0f},
-                              {0.0f, 0.0f, static_cast<float>(k * 60)},
-                              1.0f + 0.1f * static_cast<float>(k)});
-    }
+    const std::vector<DemoTree>& trees = demoTrees();
+    std::for_each(trees.begin(), trees.begin() + kHillTrees, plant);
     placements.push_back({52, {125.5f * 100.0f, 125.5f * 100.0f, 0.0f}, {}, 1.0f});
     placements.push_back({90, {118.5f * 100.0f, 132.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
     placements.push_back({133, {150.5f * 100.0f, 150.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 180.0f}, 1.0f});
@@ -427,11 +520,8 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
     {
         placements.push_back({50, {gateX, gateY + side, 0.0f}, {}, 1.0f});
     }
-    // North of the square, where the launcher's camera looks over the town as it flies in: tall trees along the
-    // square's edge, and beyond them a house.
-    placements.push_back({0, {136.5f * 100.0f, 136.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 20.0f}, 2.5f});
-    placements.push_back({1, {131.5f * 100.0f, 137.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 50.0f}, 2.5f});
-    placements.push_back({0, {135.5f * 100.0f, 140.5f * 100.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, 2.2f});
+    // The tall trees north of the square.
+    std::for_each(trees.begin() + kHillTrees, trees.end(), plant);
     // The houses, each its lower and its upper part and the hedge behind it in one place.
     for (const DemoHouse& house : kHouses)
     {
@@ -531,10 +621,15 @@ void writeDemoMap(const std::filesystem::path& folder)
                 spec.layer1[i] = kDemoIndoorTile;
                 spec.alpha[i] = 0;
             }
-            else if (part == DemoHousePart::Wall || part == DemoHousePart::Hedge)
+            else if (part == DemoHousePart::Wall || part == DemoHousePart::Hedge || closedByPortal(x, y))
             {
                 spec.layer1[i] = kGround;
                 spec.alpha[i] = 0;
+            }
+            else if (inThicket(x, y) && !town)
+            {
+                // The thicket lies in the crown's shade.
+                spec.alpha[i] = 255;
             }
 
             // Warm daylight, a little darker inside the yard's walls.

@@ -77,6 +77,17 @@ constexpr float kBarSlack = 3.0f;
 // without a kill.
 constexpr int kLevelUpFights = 6;
 constexpr int kLevelUpKills = 3;
+// A blow's damage grows by one for each five points of strength.
+constexpr int kStrengthPerDamage = 5;
+// The character window's "+" of strength, and the line under it with a blow's damage ("Damage 11 ~ 11"): two squares
+// side by side over its figures, clear of the strength figure above.
+constexpr float kStrengthPlusX = 597.0f;
+constexpr float kStrengthPlusY = 127.0f;
+constexpr float kDamageFiguresX = 505.0f;
+constexpr float kDamageLineY = 147.0f;
+constexpr float kDamageSquareHalf = 8.0f;
+// The field of the character window's values that holds a blow's least damage.
+constexpr std::size_t kDamageValue = 8;
 
 // What the tour's stages hand on to each other.
 struct TourState
@@ -737,6 +748,72 @@ std::string levelUpStep(Tour& tour)
     return effectShown(tour, "world-levelup.png", "the level's burst");
 }
 
+// The level's points go on strength in the character window until a blow's damage rises: the window shows the new
+// damage as soon as the server answers the points, not after the world is entered again.
+std::string statPointStep(Tour& tour)
+{
+    WorldScene& v = *tour.view();
+    const int strength = tour.hero().strength;
+    const int wanted = kStrengthPerDamage - strength % kStrengthPerDamage;
+    if (tour.hero().freePoints < wanted)
+    {
+        return "the hero has " + std::to_string(tour.hero().freePoints) + " free points, " + std::to_string(wanted) +
+               " wanted for the next point of damage";
+    }
+    tour.run().press(keys::letter('C'));
+    if (!tour.road().waitFor([&] { return v.characterWindow.open; }, 60))
+    {
+        return "the C key did not open the character window";
+    }
+    tour.pass(10);
+    const ServerSession& session = tour.run().services().session;
+    const std::uint32_t damage = session.heroValuesE1()[kDamageValue];
+    const std::string line = v.characterInfoText().stats[0].lines.at(0).text;
+    const Image before = tour.restingShot();
+    for (int point = 1; point <= wanted; ++point)
+    {
+        tour.road().click(kStrengthPlusX, kStrengthPlusY);
+        if (!tour.road().waitFor([&] { return tour.hero().strength == strength + point; }, 300))
+        {
+            return "strength did not rise to " + std::to_string(strength + point);
+        }
+    }
+    const auto shown = [&] {
+        return session.heroValuesE1()[kDamageValue] > damage && v.characterInfoText().stats[0].lines.at(0).text != line;
+    };
+    if (!tour.road().waitFor(shown, 300))
+    {
+        return "strength " + std::to_string(tour.hero().strength) + " and the window still shows \"" + line + "\"";
+    }
+    tour.note("stat point: \"" + line + "\" then \"" + v.characterInfoText().stats[0].lines.at(0).text + "\"");
+    tour.pass(10);
+    const Image after = tour.restingShot();
+    int changed = 0;
+    for (int square = 0; square < 3; ++square)
+    {
+        const float x = kDamageFiguresX + 2.0f * kDamageSquareHalf * static_cast<float>(square);
+        changed += changedAround(before, after, x, kDamageLineY, kDamageSquareHalf);
+    }
+    if (changed < 15)
+    {
+        return "only " + std::to_string(changed) + " pixels of the damage line changed";
+    }
+    tour.run().press(keys::letter('C'));
+    if (!tour.road().waitFor([&] { return !v.characterWindow.open; }, 60))
+    {
+        return "the C key did not close the character window";
+    }
+    const Region text{"the damage line's white text",
+                      470.0f,
+                      kDamageLineY - 6.0f,
+                      100.0f,
+                      12.0f,
+                      near(Rgb{255, 255, 255}, 40),
+                      0,
+                      20};
+    return tour.road().keep("world-stat-point.png", after, {text});
+}
+
 std::string secondMapStep(Tour& tour)
 {
     const std::size_t mark = tour.mark();
@@ -932,6 +1009,7 @@ std::vector<TourStep> worldTour(Road& road)
             step("world-potion", potionStep),
             step("world-chat", chatStep),
             step("world-levelup", levelUpStep),
+            step("world-stat-point", statPointStep),
             mapViewStage(road, "world-map-town", kTownX, kTownY),
             optionsStage(road),
             step("world-map2", secondMapStep),

@@ -667,11 +667,18 @@ public:
         {
             return "the cap left the locked vault before the PIN";
         }
-        // The PIN: the withdrawal goes out and the cap comes into the bag.
+        // The PIN: the withdrawal goes out and the cap comes into the bag, for the fee the window shows.
+        const std::uint32_t money = v.inventory.money;
+        const auto fee = static_cast<std::uint32_t>(storageFee(mTour.hero().level, v.npcWindow.locked));
         enterOnPad(pad, kPin);
         if (!waitFor([&] { return bagCount(kLeatherCap) == caps + 1 && !v.inventory.hand; }, 300))
         {
             return "the cap did not come out of the vault after the PIN";
+        }
+        if (!waitFor([&] { return v.inventory.money == money - fee; }, 60))
+        {
+            return "the money is " + std::to_string(v.inventory.money) + " after the cap came out, not " +
+                   std::to_string(money) + " less the fee of " + std::to_string(fee);
         }
         return road().keep("npc-vault-pin.png", shot, {});
     }

@@ -1,6 +1,7 @@
 // The demo's connect and game servers.
 #include "tools/testserver/DemoServers.hpp"
 
+#include "platform/SaveFile.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/HexText.hpp"
 #include "tools/testserver/KeptHeroes.hpp"
@@ -171,6 +172,9 @@ DemoServers::DemoServers(DemoServersOptions options)
     mRoad.serial = info.serial;
     mRoad.objectIndex = kHeroIndex;
     fs::create_directories(mOptions.folder);
+    // What servers killed in the middle of a save left beside the files.
+    platform::removeStaleTemporaries(mCharactersFile.string());
+    platform::removeStaleTemporaries(mHeroesFile.string());
     mRoad.accounts = {{kDemoAccount, kDemoPassword, kDemoDeleteCode, readCharacters(mCharactersFile)}};
     if (!mOptions.gameClock.empty())
     {
@@ -314,7 +318,9 @@ void DemoServers::serveGame()
         }
         mWorld->tick(worldNow());
         flushWorld();
-        if (flooding)
+        // Asked again: the request just answered may have taken the hero out of the world (a logout, a malformed
+        // request).
+        if (mOptions.floodPerSecond > 0 && mWorld->player(hero) != nullptr)
         {
             flood();
         }

@@ -1,12 +1,14 @@
 // The heroes the demo servers keep across a restart, and their file.
 #include "tools/testserver/KeptHeroes.hpp"
 
+#include "platform/SaveFile.hpp"
 #include "tools/testserver/HexText.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -25,6 +27,8 @@ namespace
 constexpr int kHeroSlots = 76;
 constexpr int kVaultSlots = rules::kBoxColumns * rules::kVaultRows;
 constexpr std::size_t kPinDigits = 4;
+// Two bits a quest, four quests a byte.
+constexpr std::uint32_t kQuests = 4 * kQuestStateBytes;
 constexpr std::uint32_t kAny = std::numeric_limits<std::uint32_t>::max();
 
 template <std::size_t N> std::string hexOf(const std::array<std::uint8_t, N>& bytes)
@@ -111,7 +115,10 @@ std::vector<KeptHero> keptHeroes(GameWorld& world, const std::vector<RoadCharact
         k.money = hero->money;
         k.items = hero->items;
         k.optionBlock = hero->optionBlock;
-        k.vault = dealingsOf(world, *hero).vault;
+        const HeroDealings& dealings = dealingsOf(world, *hero);
+        k.vault = dealings.vault;
+        k.questStates = dealings.questStates;
+        k.kills = dealings.kills;
         kept.push_back(std::move(k));
     }
     return kept;
@@ -138,7 +145,10 @@ void restoreHeroes(GameWorld& world, const std::vector<RoadCharacter>& character
         hero.money = k.money;
         hero.items = k.items;
         hero.optionBlock = k.optionBlock;
-        dealingsOf(world, hero).vault = k.vault;
+        HeroDealings& dealings = dealingsOf(world, hero);
+        dealings.vault = k.vault;
+        dealings.questStates = k.questStates;
+        dealings.kills = k.kills;
     }
 }
 
@@ -178,6 +188,11 @@ std::string heroesText(const std::vector<KeptHero>& heroes)
         {
             out << "vaultitem " << slot << ' ' << hexOf(item) << '\n';
         }
+        out << "quests " << hexOf(k.questStates) << '\n';
+        for (const auto& [quest, count] : k.kills)
+        {
+            out << "kills " << quest << ' ' << count << '\n';
+        }
         out << "end\n";
     }
     return out.str();
@@ -191,14 +206,22 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
     {
         return heroes;
     }
-    // The lines every hero's block has once, besides its items.
+    // The lines every hero's block has once, besides its items; and those it has at most once (a file of a server
+    // that kept no quests has none).
     const std::set<std::string> required{"values", "place", "money", "options", "vault"};
+    const std::set<std::string> once{"quests"};
     std::optional<KeptHero> current;
     std::set<std::string> seen;
     std::string line;
     int number = 0;
+    // The way out that keeps the installed game and the characters: their heroes start afresh at their levels.
     const auto fail = [&]
-    { throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": not a hero line"); };
+    {
+        throw std::runtime_error(file.string() + ":" + std::to_string(number) +
+                                 ": not a hero line (to start again with fresh heroes and keep the characters and the "
+                                 "installed game, move " +
+                                 file.string() + " aside)");
+    };
     while (std::getline(in, line))
     {
         ++number;
@@ -222,7 +245,7 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
             seen.clear();
             continue;
         }
-        if (!current || (required.count(word) != 0 && !seen.insert(word).second))
+        if (!current || ((required.count(word) != 0 || once.count(word) != 0) && !seen.insert(word).second))
         {
             fail();
         }
@@ -291,10 +314,23 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
         {
             good = readItem(fields, kVaultSlots, k.vault.items);
         }
+        else if (word == "quests")
+        {
+            std::string bytes;
+            std::string rest;
+            good = (fields >> bytes) && readHex(bytes, k.questStates) && !(fields >> rest);
+        }
+        else if (word == "kills")
+        {
+            std::uint32_t quest = 0;
+            std::uint32_t count = 0;
+            good = readNumbers(fields, {{&quest, kQuests - 1}, {&count, kAny}}) &&
+                   k.kills.emplace(static_cast<int>(quest), count).second;
+        }
         else if (word == "end")
         {
             std::string rest;
-            good = seen == required && !(fields >> rest);
+            good = std::includes(seen.begin(), seen.end(), required.begin(), required.end()) && !(fields >> rest);
             if (good)
             {
                 heroes.push_back(std::move(k));
@@ -316,21 +352,13 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
 
 void replaceFile(const fs::path& file, const std::string& text)
 {
-    const fs::path temporary = file.string() + ".new";
+    // The game's own saves: the temporary file reaches the disk before it takes the name, so that a power cut
+    // right after the rename does not leave an empty file.
+    const platform::SaveResult result = platform::saveFile(file.string(), text);
+    if (result != platform::SaveResult::Saved)
     {
-        std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
-        out << text;
-        out.flush();
-        if (!out)
-        {
-            throw std::runtime_error("cannot write " + temporary.string());
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, file, error);
-    if (error)
-    {
-        throw std::runtime_error("cannot replace " + file.string() + ": " + error.message());
+        const int error = errno;
+        throw std::runtime_error("cannot replace " + file.string() + ": " + platform::saveFailureText(result, error));
     }
 }
 

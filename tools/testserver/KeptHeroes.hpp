@@ -1,5 +1,6 @@
 // What the demo servers keep of each hero across a restart, and the file they keep it in beside the characters
-// file: the level with its experience and points, the bag and the equipment, the money, the vault and the place.
+// file: the level with its experience and points, the bag and the equipment, the money, the vault, the quests and
+// the place.
 #pragma once
 
 #include "tools/testserver/GameWorld.hpp"
@@ -29,6 +30,8 @@ struct KeptHero
     std::map<int, ItemCode> items;
     std::array<std::uint8_t, 15> optionBlock{};
     Vault vault;
+    std::array<std::uint8_t, kQuestStateBytes> questStates = HeroDealings().questStates;
+    std::map<int, std::uint32_t> kills; ///< by quest, as HeroDealings keeps them
 };
 
 /// The heroes of the account's characters that the world holds (a dead one where it comes back to life).
@@ -42,11 +45,12 @@ void forgetHeroes(GameWorld& world, const std::vector<std::string>& names);
 /// The heroes file's text: a block of lines per hero, from "hero NAME" to "end".
 std::string heroesText(const std::vector<KeptHero>& heroes);
 /// Reads a heroes file. A missing file is an empty list; a malformed line throws std::runtime_error naming the file
-/// and the line.
+/// and the line, and that moving the file aside starts the heroes afresh. A block without quests (a file of an
+/// older server) keeps every quest not begun.
 std::vector<KeptHero> readHeroes(const std::filesystem::path& file);
 
-/// Replaces a file's content in one step (a temporary file renamed over it), so that a crash leaves the old file or
-/// the new one whole; throws std::runtime_error on failure.
+/// Replaces a file's content in one step (a temporary file flushed to disk, then renamed over it), so that a crash or
+/// a power cut leaves the old file or the new one whole; throws std::runtime_error on failure.
 void replaceFile(const std::filesystem::path& file, const std::string& text);
 
 } // namespace zq::testserver

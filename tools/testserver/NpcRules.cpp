@@ -92,6 +92,12 @@ std::uint32_t repairCost(const ItemCode& item, bool selfRepair)
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(cost, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
+std::uint32_t vaultFee(std::uint32_t level, bool locked)
+{
+    const std::int64_t fee = storageFee(static_cast<int>(std::min<std::uint32_t>(level, 0xFFFF)), locked);
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(fee, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
 Vault startingVault()
 {
     Vault vault;

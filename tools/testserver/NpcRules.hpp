@@ -56,6 +56,12 @@ std::vector<PriceEntry> shopPrices();
 /// shop charges what the client quoted (`selfRepair`: the client's higher price for a hero's own repair). 0 for
 /// an item that is whole or does not wear (a stack, whose durability byte is its count).
 std::uint32_t repairCost(const ItemCode& item, bool selfRepair);
+/// A hero repairs by himself, away from a shop, from this level on: the client offers its repair button then.
+inline constexpr std::uint32_t kSelfRepairLevel = 50;
+
+/// What taking an item out of the vault costs: the fee the client's vault window shows for the hero's level and
+/// the lock, by the client's own rule.
+std::uint32_t vaultFee(std::uint32_t level, bool locked);
 
 /// The digits of the number that takes a vault's lock off.
 inline constexpr std::size_t kLockNumberDigits = 7;

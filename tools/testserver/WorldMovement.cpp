@@ -195,6 +195,8 @@ Handled addStat(GameWorld& world, WorldPlayer& player, const Request& request)
         v.maxMana += rules::kManaPerEnergy;
     }
     world.send(player, addStatFrame(stat, v));
+    // The character window's damage, speeds, life and mana follow the stats: their values come again.
+    world.send(player, heroSpeedsFrame(v, combatOf(*player.hero)));
     return Handled::Done;
 }
 

@@ -25,6 +25,8 @@ constexpr std::uint8_t kWithdraw = 1;
 constexpr std::uint16_t kLargestPin = 9999;
 constexpr std::size_t kNumberTextAt = 6;
 constexpr std::size_t kNumberTextWidth = 10;
+// The refusals' answers have no room for a reason: a line in the chat gives it.
+constexpr const char* kTooLittleMoney = "You have too little money for that.";
 
 std::vector<BoxEntry> entriesOf(const ItemBox& box)
 {
@@ -148,8 +150,7 @@ Handled buy(GameWorld& world, WorldPlayer& player, const Request& request)
     if (hero.money < price || !slot)
     {
         world.send(player, buyAnswerFrame(kRefused, good->item));
-        world.send(player, noticeFrame(1, hero.money < price ? "You have too little money for that."
-                                                             : "Your bag has no room for that."));
+        world.send(player, noticeFrame(1, hero.money < price ? kTooLittleMoney : "Your bag has no room for that."));
         return Handled::Done;
     }
     hero.money -= price;
@@ -182,7 +183,9 @@ Handled repair(GameWorld& world, WorldPlayer& player, const Request& request)
     HeroState& hero = *player.hero;
     const int which = request.u8(3);
     const bool selfRepair = request.u8(4) != 0;
-    if (talkWith(world, player, NpcRole::Shop) == nullptr)
+    // At the smith, or by himself from the level at which the client offers it.
+    if (talkWith(world, player, NpcRole::Shop) == nullptr &&
+        !(selfRepair && hero.values.level >= rules::kSelfRepairLevel))
     {
         world.send(player, repairAnswerFrame(0));
         return Handled::Done;
@@ -203,6 +206,10 @@ Handled repair(GameWorld& world, WorldPlayer& player, const Request& request)
     if (worn.empty() || hero.money < cost)
     {
         world.send(player, repairAnswerFrame(0));
+        if (!worn.empty())
+        {
+            world.send(player, noticeFrame(1, kTooLittleMoney));
+        }
         return Handled::Done;
     }
     hero.money -= cost;
@@ -531,9 +538,24 @@ Handled moveBoxItem(GameWorld& world, WorldPlayer& player, const Request& reques
     {
         return refuse();
     }
+    // An item taken out of the vault costs the fee its window shows.
+    HeroState& hero = *player.hero;
+    const std::uint32_t fee =
+        fromKind == kVaultBox ? rules::vaultFee(hero.values.level, dealingsOf(world, hero).vault.pin.has_value()) : 0;
+    if (hero.money < fee)
+    {
+        refuse();
+        world.send(player, noticeFrame(1, "You have too little money for the vault's fee."));
+        return Handled::Done;
+    }
     source->items->erase(held);
     (*target->items)[to] = item;
     world.send(player, itemMovedFrame(toKind, static_cast<std::uint8_t>(to), item));
+    if (fee != 0)
+    {
+        hero.money -= fee;
+        world.send(player, moneyUpdateFrame(world, hero));
+    }
     if (fromKind == kTradeBox)
     {
         tradeItemChanged(world, player, from, std::nullopt);

@@ -2,18 +2,22 @@
 #include "tools/updateserver/UpdateServer.hpp"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -30,12 +34,19 @@ struct UpdateServer::Tls
 namespace
 {
 
+// How long one send waits for room before the channel looks at the client's progress and at the server stopping.
+constexpr std::chrono::milliseconds kSendSlice{250};
+
 // One accepted connection, plain or TLS. `closed` is set just before the socket closes: a client that saw the
-// close finds the connection's thread marked as ending.
+// close finds the connection's thread marked as ending. Sends wait at most kSendSlice at a time (SO_SNDTIMEO).
 class Channel
 {
 public:
-    Channel(int fd, SSL* ssl, std::atomic<bool>& closed) : mFd(fd), mSsl(ssl), mClosed(closed) {}
+    Channel(int fd, SSL* ssl, std::atomic<bool>& closed, std::chrono::milliseconds stall,
+            const std::atomic<bool>& stopping)
+        : mFd(fd), mSsl(ssl), mClosed(closed), mStall(stall), mStopping(stopping)
+    {
+    }
     ~Channel()
     {
         if (mSsl != nullptr)
@@ -43,6 +54,7 @@ public:
             SSL_shutdown(mSsl);
             SSL_free(mSsl);
         }
+        awaitDelivery();
         mClosed = true;
         ::close(mFd);
     }
@@ -51,26 +63,81 @@ public:
 
     int fd() const { return mFd; }
 
+    // Sends all of `bytes`, giving the client up only once it has taken nothing for the stall time or the server
+    // stops. A send that finds the system's buffer full is woken only once much of it is free again, which at a
+    // slow client's pace can take far longer than the stall time while the client keeps taking bytes: what it has
+    // acknowledged meanwhile is the measure of its progress.
     bool sendAll(std::string_view bytes)
     {
+        auto progressed = std::chrono::steady_clock::now();
         while (!bytes.empty())
         {
+            if (mStopping)
+            {
+                return false;
+            }
             long n = 0;
+            bool waited = false;
             if (mSsl != nullptr)
             {
+                // A write that waited is repeated with the same bytes, as TLS requires.
                 n = SSL_write(mSsl, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+                waited = n <= 0 && SSL_get_error(mSsl, static_cast<int>(n)) == SSL_ERROR_WANT_WRITE;
             }
             else
             {
                 n = ::send(mFd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                waited = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
             }
-            if (n <= 0)
+            const auto now = std::chrono::steady_clock::now();
+            if (n > 0)
+            {
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+                progressed = now;
+                mUnacknowledged += n; // at least: TLS adds its framing
+                continue;
+            }
+            int left = 0;
+            if (!waited || ::ioctl(mFd, SIOCOUTQ, &left) != 0)
             {
                 return false;
             }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+            if (left < mUnacknowledged)
+            {
+                progressed = now;
+            }
+            mUnacknowledged = left;
+            if (now - progressed >= mStall)
+            {
+                mGivenUp = true;
+                return false;
+            }
         }
         return true;
+    }
+
+    // Waits until the client has acknowledged all that was sent, has hung up or has taken nothing for the stall
+    // time, or until the server stops. A connection closed with bytes still on their way is left to the system,
+    // which gives it up much sooner than an open one when the line loses packets.
+    void awaitDelivery() const
+    {
+        auto progressed = std::chrono::steady_clock::now();
+        long last = std::numeric_limits<long>::max();
+        int left = 0;
+        while (!mGivenUp && !mStopping && ::ioctl(mFd, SIOCOUTQ, &left) == 0 && left > 0)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (left < last)
+            {
+                progressed = now;
+            }
+            last = left;
+            pollfd hangUp{mFd, POLLRDHUP, 0};
+            if (now - progressed >= mStall || ::poll(&hangUp, 1, 50) != 0)
+            {
+                return;
+            }
+        }
     }
 
     // Waits up to `ms` for bytes; gives the count read, 0 when the peer closed, -1 on error or time-out.
@@ -97,6 +164,10 @@ private:
     int mFd;
     SSL* mSsl;
     std::atomic<bool>& mClosed;
+    std::chrono::milliseconds mStall;
+    const std::atomic<bool>& mStopping;
+    long mUnacknowledged = 0; // bytes sent the client has not acknowledged, as last seen
+    bool mGivenUp = false;    // the client took nothing for the stall time: the connection closes at once
 };
 
 std::string lower(std::string text)
@@ -304,6 +375,18 @@ bool UpdateServer::waitForRequests(std::size_t count, std::chrono::milliseconds 
     return mLogged.wait_for(lock, timeout, [&] { return mRequests.size() >= count; });
 }
 
+bool UpdateServer::waitForClosedConnections(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mMutex);
+    return mLogged.wait_for(lock, timeout,
+                            [&]
+                            {
+                                return std::all_of(mConnections.begin(), mConnections.end(),
+                                                   [](const Connection& connection)
+                                                   { return connection.closed.load(); });
+                            });
+}
+
 std::size_t UpdateServer::connectionThreads() const
 {
     const std::lock_guard lock(mMutex);
@@ -345,9 +428,10 @@ void UpdateServer::acceptLoop()
         }
         const std::lock_guard lock(mMutex);
         Connection& connection = mConnections.emplace_back();
+        const std::size_t number = ++mAccepted;
         try
         {
-            connection.thread = std::thread([this, fd, &connection] { serve(fd, connection.closed); });
+            connection.thread = std::thread([this, fd, number, &connection] { serve(fd, connection.closed, number); });
         }
         catch (const std::system_error&)
         {
@@ -358,11 +442,27 @@ void UpdateServer::acceptLoop()
     }
 }
 
-void UpdateServer::serve(int fd, std::atomic<bool>& closed)
+void UpdateServer::serve(int fd, std::atomic<bool>& closed, std::size_t number)
+{
+    answerRequests(fd, closed, number);
+    // The connection is closed now: wake those waiting for that.
+    const std::lock_guard lock(mMutex);
+    mLogged.notify_all();
+}
+
+void UpdateServer::answerRequests(int fd, std::atomic<bool>& closed, std::size_t number)
 {
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    const auto slice = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::max(std::chrono::milliseconds(1), std::min(kSendSlice, mOptions.sendStall)))
+                           .count();
+    timeval sendTimeout{static_cast<time_t>(slice / 1000000), static_cast<suseconds_t>(slice % 1000000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+    if (mOptions.sendBuffer > 0)
+    {
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &mOptions.sendBuffer, sizeof mOptions.sendBuffer);
+    }
     if (mOptions.keepAlive)
     {
         // A short answer must not wait for the acknowledgement of the previous one.
@@ -382,8 +482,17 @@ void UpdateServer::serve(int fd, std::atomic<bool>& closed)
             return;
         }
     }
-    Channel channel(fd, ssl, closed);
+    Channel channel(fd, ssl, closed, mOptions.sendStall, mStopping);
     std::string pending;
+    // The pause of slow answers, cut short when the server stops.
+    const auto slowStep = [this]
+    {
+        const auto next = std::chrono::steady_clock::now() + mOptions.slowStep;
+        while (!mStopping && std::chrono::steady_clock::now() < next)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
     // One request after another while the answers allow it; with keepAlive off, only the first.
     const auto answer = [&]() -> bool
     {
@@ -410,6 +519,7 @@ void UpdateServer::serve(int fd, std::atomic<bool>& closed)
         pending.erase(0, headerEnd);
 
         RequestRecord record;
+        record.connection = number;
         const std::size_t lineEnd = request.find("\r\n");
         const std::string line = request.substr(0, lineEnd);
         const std::size_t space1 = line.find(' ');
@@ -508,6 +618,18 @@ void UpdateServer::serve(int fd, std::atomic<bool>& closed)
         case Fault::Truncated:
             channel.sendAll(head(200, file->size()) + file->substr(0, file->size() / 2));
             return false;
+        case Fault::Overlong:
+        {
+            // A server that writes past the length it announced and then hangs up without having said it would.
+            // The stray byte comes a moment after the rest, so the client has taken the whole answer without it.
+            if (!channel.sendAll(head(200, file->size(), "", true) + *file))
+            {
+                return false;
+            }
+            slowStep();
+            channel.sendAll("\n");
+            return false;
+        }
         case Fault::Stall:
             if (!channel.sendAll(head(200, file->size())))
             {
@@ -528,11 +650,7 @@ void UpdateServer::serve(int fd, std::atomic<bool>& closed)
                 {
                     return false;
                 }
-                const auto next = std::chrono::steady_clock::now() + mOptions.slowStep;
-                while (!mStopping && std::chrono::steady_clock::now() < next)
-                {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
+                slowStep();
             }
             return false;
         }

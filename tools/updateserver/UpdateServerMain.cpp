@@ -24,7 +24,7 @@ void onSignal(int)
 
 int usage()
 {
-    std::cerr << "usage: zq-updateserver FOLDER [--fail PATH=404|500|slow|stall|truncated|wrong[:TIMES]]...\n"
+    std::cerr << "usage: zq-updateserver FOLDER [--fail PATH=404|500|slow|stall|truncated|wrong|overlong[:TIMES]]...\n"
                  "                      [--redirect PATH=URL] [--cert PEM --key PEM] [--port PORT]\n";
     return 2;
 }
@@ -89,8 +89,9 @@ int main(int argc, char** argv)
             }
             using zq::tools::Fault;
             const std::pair<const char*, Fault> kinds[] = {
-                {"404", Fault::NotFound}, {"500", Fault::ServerError},     {"slow", Fault::Slow},
-                {"stall", Fault::Stall},  {"truncated", Fault::Truncated}, {"wrong", Fault::WrongBytes},
+                {"404", Fault::NotFound},      {"500", Fault::ServerError},     {"slow", Fault::Slow},
+                {"stall", Fault::Stall},       {"truncated", Fault::Truncated}, {"wrong", Fault::WrongBytes},
+                {"overlong", Fault::Overlong},
             };
             const auto* found = std::find_if(std::begin(kinds), std::end(kinds),
                                              [&](const auto& entry) { return kind == entry.first; });

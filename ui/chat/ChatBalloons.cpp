@@ -318,13 +318,22 @@ bool ChatBalloons::hit(const ChatBubble& slot, const UiMouse& mouse, const Hero&
     {
         return false;
     }
-    const int sw = std::max(1, screenWidth);
+    // Where the balloon is drawn: moved in from either side, down from the top, and with the rows that would pass
+    // the bottom limit drawn on its last row.
+    const UiRect at = drawnExtent(slot);
     const int sh = std::max(1, screenHeight);
+    const int limit = bottomLimit() * 480 / sh;
+    auto top = static_cast<int>(at.y);
+    int bottom = top + static_cast<int>(at.height);
+    if (bottom > limit)
+    {
+        top = std::min(top, limit - rowHeight * 480 / sh);
+        bottom = limit;
+    }
+    const auto left = static_cast<int>(at.x);
     const auto mx = static_cast<int>(std::floor(mouse.x));
     const auto my = static_cast<int>(std::floor(mouse.y));
-    // Where the balloon is drawn: a speaker above the top edge has it at the top.
-    const int top = std::max(slot.y, 0);
-    return mx >= slot.x && mx < slot.x + slot.width * 640 / sw && my >= top && my < top + slot.height * 480 / sh;
+    return mx >= left && mx < left + static_cast<int>(at.width) && my >= top && my < bottom;
 }
 
 std::optional<std::string> ChatBalloons::speakerAt(const UiMouse& mouse, bool enabled, const Hero& hero) const
@@ -350,10 +359,11 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
     const float sy = canvas.scaleY;
     screenWidth = std::max(1, pixels(640.0f, sx));
     screenHeight = std::max(1, pixels(480.0f, sy));
-    const int lineHeight = pixels(canvas.lineHeight(), sy);
+    rowHeight = pixels(canvas.lineHeight(), sy);
+    const int lineHeight = rowHeight;
     measure(canvas);
     layout(screenPoint, keepClear);
-    const int bottomLimit = screenHeight - screenHeight * 47 / 640;
+    const int limit = bottomLimit();
 
     for (const ChatBubble& slot : slots)
     {
@@ -392,9 +402,9 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
         const auto rowTop = [&](int row)
         {
             int top = balloonTop + row * lineHeight;
-            if (top + lineHeight > bottomLimit)
+            if (top + lineHeight > limit)
             {
-                top = bottomLimit - lineHeight;
+                top = limit - lineHeight;
             }
             return static_cast<float>(top) / sy;
         };

@@ -101,12 +101,17 @@ public:
     /// Where the draw puts a laid-out balloon, in interface units: its left edge kept on screen, no row above the
     /// top edge.
     UiRect drawnExtent(const ChatBubble& slot) const;
+    /// The pixel row at which rows stop going down: the last one is drawn just above it.
+    int bottomLimit() const { return screenHeight - screenHeight * 47 / 640; }
+    /// The mouse is on the balloon where the draw put its bands (kept on screen at every edge), the hero's flags
+    /// allow picking and the balloon is not the hero's own.
     bool hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const;
     static bool live(const ChatBubble& slot) { return slot.nameLife > 0 || slot.life1 > 0; }
 
     std::array<ChatBubble, kSlotCount> slots;
     int screenWidth = 0; ///< pixels, set by every draw
     int screenHeight = 0;
+    int rowHeight = 0; ///< pixels, set by every draw
     std::function<std::optional<GuildTag>(std::uint16_t)> guildTagOf;
     std::function<void(UiCanvas&, std::uint16_t, float, float)> drawMark;
     std::function<bool(std::uint16_t)> mayShow;

@@ -228,7 +228,11 @@ bool ChatWindow::overControlsNow(bool rightHeld, ChatInput& chatInput)
         }
     }
     selectedSerial = 0;
-    if (within(mouseX, 160, 480) && within(mouseY, 436, 486))
+    if (buttonsHidden)
+    {
+        showButtons = false;
+    }
+    else if (within(mouseX, 160, 480) && within(mouseY, 436, 486))
     {
         showButtons = true;
     }
@@ -570,7 +574,7 @@ void ChatWindow::drawButton(UiCanvas& target, const Texture* texture, bool press
 void ChatWindow::drawButtons(UiCanvas& target, const UiMouse& mouse, const ChatBalloons::Hero& hero, float t)
 {
     const float c = previousButtonAlpha + (buttonAlpha - previousButtonAlpha) * t;
-    if (c <= 0.0f || hero.chatOpen)
+    if (c <= 0.0f || hero.chatOpen || buttonsHidden)
     {
         return;
     }

@@ -103,6 +103,8 @@ public:
     int mouseX = 0;
     int mouseY = 0;
     bool overControls = false;
+    /// The interface bar the three view buttons stand on is switched off: they neither show nor take the mouse.
+    bool buttonsHidden = false;
     bool showButtons = false;
     float buttonAlpha = 0.0f;
     float previousButtonAlpha = 0.0f;

@@ -379,6 +379,7 @@ TEST(AudioVolumeTest, settingsMapToGroupGains)
         {0, 0.0f},
         {5, 0.0f},
         {6, std::pow(10.0f, -2.5f)},
+        {50, std::pow(10.0f, -1.25f)}, // (50 x 9 + 50) / 100 is exactly step 5
         {60, std::pow(10.0f, -1.25f)},
         {80, std::pow(10.0f, -0.625f)},
         {94, std::pow(10.0f, -0.3125f)},
@@ -446,9 +447,9 @@ TEST(AudioMapMusicTest, mapsChooseTheirTrackAndStopTheOthers)
 }
 
 // The disk driver writes what the device receives to a file, as the device's float samples: `play` runs
-// with an audio system on it, and the samples written meanwhile are returned.
+// with an audio system on it and the file's path, and the samples written meanwhile are returned.
 std::vector<float> diskOutput(const std::string& name, const FakeData& files,
-                              const std::function<void(zq::Audio&)>& play)
+                              const std::function<void(zq::Audio&, const std::filesystem::path&)>& play)
 {
     const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "audio-output";
     std::filesystem::create_directories(folder);
@@ -462,7 +463,7 @@ std::vector<float> diskOutput(const std::string& name, const FakeData& files,
         EXPECT_TRUE(audio.running()) << SDL_GetError();
         if (audio.running())
         {
-            play(audio);
+            play(audio, output);
         }
     }
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -479,7 +480,7 @@ TEST(AudioOutputTest, playedSoundReachesTheOutputAtItsExactGain)
     data.files["sound/ebow.wav"] = sineWav(0.2, 8192); // peak 0.25
     const std::vector<float> samples =
         diskOutput("sound", data,
-                   [](zq::Audio& audio)
+                   [](zq::Audio& audio, const std::filesystem::path&)
                    {
                        // Group 0.8 x voice 0.75 x factor 2.0 = 1.2: above 1,
                        // which a mixer volume could not express. The music's
@@ -526,18 +527,25 @@ TEST(AudioOutputTest, musicReachesTheOutputAtItsExactGainWithTheSoundsBesideIt)
     data.files["sound/ebow.wav"] = zq::testkit::wavFile(std::span(level).first(8820), 1, 44100); // 0.2 s
     const auto played = [](float musicGain, bool withSound)
     {
-        return [=](zq::Audio& audio)
+        return [=](zq::Audio& audio, const std::filesystem::path& output)
         {
+            const auto written = [&]
+            {
+                std::error_code error;
+                const std::uintmax_t size = std::filesystem::file_size(output, error);
+                return error ? std::uintmax_t{0} : size;
+            };
+            const std::uintmax_t before = written();
             audio.setMusicVolume(musicGain);
             audio.playMusic("Music/Pub.mp3");
             if (withSound)
             {
                 audio.play("Sound/eBow.wav", 0.5f); // 0.5 x factor 2.0 = 1.0
             }
-            // Half a second of output at the device's pace.
-            const auto start = std::chrono::steady_clock::now();
-            ASSERT_TRUE(
-                waitFor([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500); }));
+            // Half a second of stereo float output written after the calls, however long the device takes for
+            // it: the whole sound and a part of the music alone after it.
+            constexpr std::uintmax_t kHalfSecond = 44100 / 2 * 2 * sizeof(float);
+            ASSERT_TRUE(waitFor([&] { return written() >= before + kHalfSecond; }));
         };
     };
     // The levels found in the output, silence aside, each with its number of samples.

@@ -115,6 +115,64 @@ TEST(InputTest, keyEdgesAcrossFrames)
     }
 }
 
+// At a low frame rate a quick chord goes down and up within one frame: the key keeps the modifiers that were down
+// when it went down, whatever is held by the frame's end.
+TEST(InputTest, aKeyKeepsTheModifiersThatWereDownWhenItWentDown)
+{
+    constexpr auto k = SDL_SCANCODE_1;
+    const auto withMod = [](SDL_Event e, Uint16 mod)
+    {
+        e.key.keysym.mod = mod;
+        return e;
+    };
+    // Expected: pressedWith Alt, Ctrl and Shift, then chordDown Alt and Ctrl.
+    using Flags = std::array<bool, 5>;
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<SDL_Event> events;
+        Flags expected;
+    };
+    const SDL_Event lAltDown = key(SDL_KEYDOWN, SDL_SCANCODE_LALT);
+    const SDL_Event lAltUp = key(SDL_KEYUP, SDL_SCANCODE_LALT);
+    const SDL_Event down = key(SDL_KEYDOWN, k);
+    const SDL_Event up = key(SDL_KEYUP, k);
+    const Case cases[] = {
+        {"Alt, 1, both let go", {lAltDown, down, up, lAltUp}, {true, false, false, true, false}},
+        {"right Ctrl and Shift, 1, all let go",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_RCTRL), key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT), down,
+          key(SDL_KEYUP, SDL_SCANCODE_RSHIFT), up, key(SDL_KEYUP, SDL_SCANCODE_RCTRL)},
+         {false, true, true, false, true}},
+        {"Alt tapped before the 1", {lAltDown, lAltUp, down, up}, {false, false, false, false, false}},
+        {"1, then Alt, both held", {down, lAltDown}, {false, false, false, true, false}},
+        {"the event's own Ctrl (pressed before the window had the focus)",
+         {withMod(down, KMOD_LCTRL), up},
+         {false, true, false, false, true}},
+        {"1 alone", {down, up}, {false, false, false, false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Input input;
+        frame(input, c.events);
+        const Flags got{input.pressedWith(k, Input::kAlt), input.pressedWith(k, Input::kCtrl),
+                        input.pressedWith(k, Input::kShift), input.chordDown(k, Input::kAlt),
+                        input.chordDown(k, Input::kCtrl)};
+        EXPECT_EQ(got, c.expected);
+        // The next frame forgets the press; a chord still held counts from the held keys.
+        frame(input, {});
+        EXPECT_EQ(input.pressedModifiers[k], 0);
+        EXPECT_EQ(input.chordDown(k, Input::kAlt), input.held[k] && input.altHeld());
+    }
+
+    // An auto-repeat is no new press and does not pick up a modifier that came down since.
+    Input input;
+    frame(input, {key(SDL_KEYDOWN, k)});
+    frame(input, {key(SDL_KEYDOWN, SDL_SCANCODE_LALT), key(SDL_KEYDOWN, k, true)});
+    EXPECT_FALSE(input.pressedWith(k, Input::kAlt));
+    EXPECT_TRUE(input.chordDown(k, Input::kAlt));
+}
+
 TEST(InputTest, buttonsDoubleClickAndTheLeftRightRule)
 {
     Input input;

@@ -34,6 +34,36 @@ TEST(TextTest, codePageToUtf8)
     }
 }
 
+TEST(TextTest, codePageToUtf8OfTextsLongerThanOneWordTakesEachByteAsAlone)
+{
+    // Texts of 9 to 24 bytes, whose ASCII runs are skimmed eight bytes at a time: one byte of this table at
+    // every offset.
+    struct HighByte
+    {
+        char byte;
+        const char* utf8;
+    };
+    const HighByte highBytes[] = {
+        {'\x80', "\xE2\x82\xAC"}, {'\x81', "\xEF\xBF\xBD"}, {'\x9F', "\xC5\xB8"},
+        {'\xA0', "\xC2\xA0"},     {'\xE9', "\xC3\xA9"},     {'\xFF', "\xC3\xBF"},
+    };
+    const std::string ascii = "Lorem ipsum dolor sit\x7F~!";
+    ASSERT_EQ(ascii.size(), 24u);
+    for (std::size_t length = 9; length <= ascii.size(); ++length)
+    {
+        for (std::size_t at = 0; at < length; ++at)
+        {
+            for (const HighByte& high : highBytes)
+            {
+                std::string text = ascii.substr(0, length);
+                text[at] = high.byte;
+                const std::string expected = ascii.substr(0, at) + high.utf8 + ascii.substr(at + 1, length - at - 1);
+                EXPECT_EQ(zq::codePageToUtf8(text), expected) << "length " << length << ", at " << at;
+            }
+        }
+    }
+}
+
 TEST(TextTest, utf8ToCodePage)
 {
     struct Case
@@ -56,6 +86,14 @@ TEST(TextTest, utf8ToCodePage)
         {"\x82", "?"},                        // stray continuation byte
         {"\xF0\x9F\x98\x80x", "?x"},          // four-byte character outside the code page
         {"\xC5\xB8\xE2\x84\xA2", "\x9F\x99"}, // U+0178, U+2122
+        // 0xF0 to 0xFF all lead three continuation bytes; from 0xF9 up no character of the code page can come of it.
+        {"\xF8\xBF\xBF\xBF"
+         "x",
+         "?x"},
+        {"\xFF\xBF\xBF\xBF\xBF", "??"}, // the fifth byte is a stray continuation
+        {"\xFC\x80"
+         "A",
+         "?A"},
     };
     for (const auto& c : cases)
     {

@@ -133,7 +133,10 @@ TEST_F(HttpClientTest, streamedBodiesKeepTheLimitAndConnectionsAreReused)
     {
         EXPECT_EQ(http->get(url, 5000), pattern(1000)) << "request " << i;
     }
-    EXPECT_EQ(keeping.requests().size(), 6u);
+    const auto requests = keeping.requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[4].connection, requests[3].connection);
+    EXPECT_EQ(requests[5].connection, requests[3].connection);
 }
 
 TEST_F(HttpClientTest, nobodyListeningIsNoAnswer)
@@ -256,13 +259,20 @@ protected:
         HttpClientTest::SetUp();
         const std::optional<zq::test::LoopbackPki> pki = zq::test::makeLoopbackPki(mRoot / "pki", "zq test authority");
         ASSERT_TRUE(pki.has_value());
-        zq::tools::UpdateServerOptions options{mRoot};
-        options.certificateFile = pki->certificate;
-        options.keyFile = pki->key;
-        mSecure = std::make_unique<UpdateServer>(options);
+        mPki = *pki;
+        mSecure = std::make_unique<UpdateServer>(secureOptions());
         mAuthorities = pki->authorities;
     }
 
+    zq::tools::UpdateServerOptions secureOptions() const
+    {
+        zq::tools::UpdateServerOptions options{mRoot};
+        options.certificateFile = mPki.certificate;
+        options.keyFile = mPki.key;
+        return options;
+    }
+
+    zq::test::LoopbackPki mPki;
     std::unique_ptr<UpdateServer> mSecure;
     std::string mAuthorities;
 };
@@ -289,6 +299,37 @@ TEST_F(HttpsTest, verifiesTheServerAndNeverRedirectsFromHttpsToHttp)
     // http -> https is followed.
     mServer->setFault("secure", redirectTo(mSecure->baseUrl() + "file.bin", 302));
     EXPECT_EQ(trusting->get(mServer->baseUrl() + "secure", 5000, &answered), pattern(1000));
+}
+
+// A server that writes past the length it announced, on a connection it kept open, and then hangs up leaves a stray
+// byte there: the next request must not go out on that connection, where it would fail without reaching the server.
+// A healthy kept connection is still used again.
+TEST_F(HttpsTest, aConnectionWithAStrayByteOnItIsNotUsedAgain)
+{
+    writeFile(mRoot / "over.bin", pattern(700));
+    zq::tools::UpdateServerOptions plain{mRoot};
+    zq::tools::UpdateServerOptions secure = secureOptions();
+    for (zq::tools::UpdateServerOptions* options : {&plain, &secure})
+    {
+        options->keepAlive = true;
+        UpdateServer keeping(*options);
+        keeping.setFault("over.bin", failWith(Fault::Overlong));
+        const auto http = client({.certificateAuthorities = mAuthorities});
+        const std::string base = keeping.baseUrl();
+        EXPECT_EQ(http->get(base + "file.bin", 5000), pattern(1000)) << base;
+        EXPECT_EQ(http->get(base + "file.bin", 5000), pattern(1000)) << base;
+        // The answer as announced; then the stray byte and the hang-up are on their way.
+        EXPECT_EQ(http->get(base + "over.bin", 5000), pattern(700)) << base;
+        ASSERT_TRUE(keeping.waitForClosedConnections(kGenerous));
+        bool answered = false;
+        EXPECT_EQ(http->get(base + "file.bin", 5000, &answered), pattern(1000)) << base;
+        EXPECT_TRUE(answered);
+        const auto requests = keeping.requests();
+        ASSERT_EQ(requests.size(), 4u) << base;
+        EXPECT_EQ(requests[1].connection, requests[0].connection) << base;
+        EXPECT_EQ(requests[2].connection, requests[0].connection) << base;
+        EXPECT_NE(requests[3].connection, requests[0].connection) << base;
+    }
 }
 
 } // namespace

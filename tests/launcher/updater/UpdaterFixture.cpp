@@ -100,6 +100,27 @@ UpdaterConfig UpdaterFixture::config()
     return config;
 }
 
+void UpdaterFixture::settleBeforeEachRequest(UpdaterConfig& config) const
+{
+    const auto* streaming = config.source.fetch.target<StreamingFetch>();
+    ASSERT_NE(streaming, nullptr);
+    const tools::UpdateServer* server = mServer.get();
+    const auto settle = [server] { EXPECT_TRUE(server->waitForClosedConnections(std::chrono::seconds(10))); };
+    StreamingFetch settled;
+    settled.whole = [settle, whole = streaming->whole](const std::string& path, std::uint64_t maxBytes, bool* answered)
+    {
+        settle();
+        return whole(path, maxBytes, answered);
+    };
+    settled.into = [settle, into = streaming->into](const std::string& path, std::uint64_t maxBytes,
+                                                    const std::function<bool(std::span<const std::uint8_t>)>& sink)
+    {
+        settle();
+        return into(path, maxBytes, sink);
+    };
+    config.source.fetch = std::move(settled);
+}
+
 std::vector<std::string> UpdaterFixture::chunkRequests() const
 {
     std::vector<std::string> chunks;

@@ -36,6 +36,9 @@ public:
                             const std::vector<std::uint8_t>* launcher = nullptr);
     /// A configuration for the game folder over the served release, with no waits between retries.
     UpdaterConfig config();
+    /// Makes each request of `config` wait until the server has closed the connections of the answers before
+    /// it, so that all an answer left on its connection is there before the next request goes out.
+    void settleBeforeEachRequest(UpdaterConfig& config) const;
     /// Chunk requests the server saw, in order ("chunks/<sha256>").
     std::vector<std::string> chunkRequests() const;
     std::size_t requestCount(const std::string& path) const;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <span>
 
 namespace
 {
@@ -223,6 +224,48 @@ TEST_F(UpdaterInstallTest, resumeKeepsWholeChunksAndFetchesOnlyTheRest)
     EXPECT_EQ(chunkRequests(), expected);
     EXPECT_EQ(creditedBeforeFirstRequest.load(), file.chunks[0].packed + file.chunks[1].packed);
     EXPECT_EQ(updater.status().bytesDone, packedTotal);
+}
+
+// The progress counts a chunk's bytes as they arrive, so a slow line shows them before the chunk is whole; a chunk
+// whose first answer broke off and that is fetched again counts once. The ".part" file still takes whole chunks only.
+TEST_F(UpdaterInstallTest, progressCountsBytesAsTheyArriveAndARetriedChunkOnce)
+{
+    addFile("a.bin", patternBytes(3000, 3)); // three chunks
+    publish("1.0");
+    const auto& file = manifestFile("a.bin");
+    const auto& chunks = file.chunks;
+    ASSERT_EQ(chunks.size(), 3u);
+    mServer->setFault("chunks/" + chunks[1].sha256, failWith(Fault::Truncated, 1)); // half of it, then the hang-up
+
+    auto config = this->config();
+    const auto* streaming = config.source.fetch.target<zq::StreamingFetch>();
+    ASSERT_NE(streaming, nullptr);
+    std::atomic<Updater*> self{nullptr};
+    std::vector<std::uint64_t> shownAtRequest;
+    std::vector<std::uint64_t> writtenAtRequest;
+    zq::StreamingFetch watched = *streaming;
+    watched.into = [&, into = streaming->into](const std::string& path, std::uint64_t maxBytes,
+                                               const std::function<bool(std::span<const std::uint8_t>)>& sink)
+    {
+        shownAtRequest.push_back(self.load()->status().bytesDone);
+        std::error_code absent;
+        const auto written = fs::file_size(mGame / "a.bin.part", absent);
+        writtenAtRequest.push_back(absent ? 0 : written);
+        return into(path, maxBytes, sink);
+    };
+    config.source.fetch = watched;
+    Updater updater(config);
+    self = &updater;
+    const std::uint64_t packedTotal = chunks[0].packed + chunks[1].packed + chunks[2].packed;
+    updater.startPhase(UpdaterStatusCode::Downloading, 1, packedTotal);
+    ASSERT_TRUE(updater.install(file, updater.localPath(file.path)));
+
+    EXPECT_EQ(shownAtRequest, (std::vector<std::uint64_t>{0, chunks[0].packed, chunks[0].packed + chunks[1].packed / 2,
+                                                          chunks[0].packed + chunks[1].packed}));
+    EXPECT_EQ(writtenAtRequest,
+              (std::vector<std::uint64_t>{0, chunks[0].size, chunks[0].size, chunks[0].size + chunks[1].size}));
+    EXPECT_EQ(updater.status().bytesDone, packedTotal);
+    EXPECT_EQ(readFile(mGame / "a.bin"), patternBytes(3000, 3));
 }
 
 TEST_F(UpdaterInstallTest, partLongerThanTheFileIsCutAndNothingFetched)

@@ -307,6 +307,16 @@ const Scenario kScenarios[] = {
      {0, 3, 9},
      "Cannot reach the update server, and 3 files need it.",
      [](auto& t) { EXPECT_FALSE(fs::exists(t.mGame / "b.bin")); }},
+    {"offlineWithOneFileMissing",
+     [](auto& t, auto&)
+     {
+         t.installFirstRelease();
+         fs::remove(t.mGame / "b.bin");
+         t.stopServer();
+     },
+     {0, 3, 9},
+     "Cannot reach the update server, and 1 file needs it.",
+     nullptr},
     {"badSignatureEvenWithLocalCopies",
      [](auto& t, auto&)
      {
@@ -349,6 +359,31 @@ const Scenario kScenarios[] = {
      "The update server has no release yet (no manifest.json).",
      nullptr},
     {"noManifest", [](auto&, auto&) {}, {0, 9}, "The update server has no release yet (no manifest.json).", nullptr},
+    // A server that writes a byte past an answer's announced length and hangs up: the next request must still
+    // reach it, not read that byte as its answer.
+    {"aStrayByteAfterTheManifestCostsTheSignatureNothing",
+     [](auto& t, auto& config)
+     {
+         t.addFile("a.bin", patternBytes(10, 1));
+         t.publish("v1", 1);
+         t.mServer->setFault("manifest.json", failWith(Fault::Overlong));
+         t.settleBeforeEachRequest(config);
+     },
+     {0, 3, 5, 6, 7},
+     "",
+     [](auto& t) { EXPECT_EQ(t.requestCount("manifest.sig"), 1u); }},
+    {"aStrayByteAfterAChunkCostsTheNextChunkNoAttempt",
+     [](auto& t, auto& config)
+     {
+         t.addFile("a.bin", patternBytes(2500, 1));
+         const auto& chunks = t.publish("v1", 1).files[0].chunks;
+         t.mServer->setFault("chunks/" + chunks[0].sha256, failWith(Fault::Overlong));
+         config.downloadAttempts = 1;
+         t.settleBeforeEachRequest(config);
+     },
+     {0, 3, 5, 6, 7},
+     "",
+     [](auto& t) { EXPECT_EQ(t.chunkRequests().size(), 3u); }},
     {"unreadableRelease",
      [](auto& t, auto&)
      {

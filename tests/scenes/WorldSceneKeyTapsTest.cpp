@@ -1,0 +1,184 @@
+// Keys tapped within one frame, as a quick tap arrives at the 10-25 frames a second of a busy world: the key
+// events go through the input state into the world scene's whole input step, and each action acts as it does for
+// a held key, with the modifiers that were down when its key went down.
+#include "tests/scenes/WorldSceneSocialFixture.hpp"
+
+#include <SDL.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace zq::test
+{
+namespace
+{
+
+constexpr int kTapSkill = 19;   // bound to digit key 1, learnt in slot 2
+constexpr int kRowSkill = 2;    // learnt in slot 1: the open row's cell 304..336
+constexpr int kTapPotion = 448; // in the bag's slot 12
+constexpr int kTapBagSlot = 12;
+
+/// One key event of a tap: down or up.
+struct TapKey
+{
+    int scancode;
+    bool down;
+};
+
+/// The frame's key events in order, with the modifier state SDL gives each of them.
+Input tappedWithinOneFrame(const std::vector<TapKey>& keysInOrder)
+{
+    Input input;
+    input.beginFrame();
+    Uint16 mod = KMOD_NONE;
+    for (const TapKey& key : keysInOrder)
+    {
+        const Uint16 bit = key.scancode == keys::kLeftAlt     ? KMOD_LALT
+                           : key.scancode == keys::kRightAlt  ? KMOD_RALT
+                           : key.scancode == keys::kLeftCtrl  ? KMOD_LCTRL
+                           : key.scancode == keys::kRightCtrl ? KMOD_RCTRL
+                                                              : KMOD_NONE;
+        mod = static_cast<Uint16>(key.down ? mod | bit : mod & ~bit);
+        SDL_Event event{};
+        event.type = key.down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = key.down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(key.scancode);
+        event.key.keysym.mod = mod;
+        input.handleEvent(event);
+    }
+    return input;
+}
+
+/// A chord: the modifier down, the key down and up, the modifier up.
+std::vector<TapKey> chord(int modifier, int key)
+{
+    return {{modifier, true}, {key, true}, {key, false}, {modifier, false}};
+}
+
+std::vector<TapKey> tap(int key)
+{
+    return {{key, true}, {key, false}};
+}
+
+/// An interface point over a bag slot of the open inventory, found by asking the window.
+std::optional<std::pair<float, float>> overBagSlot(const InventoryWindow& inventory, int slot)
+{
+    for (float y = 0.5f; y < 480.0f; y += 1.0f)
+    {
+        for (float x = 0.5f; x < 640.0f; x += 1.0f)
+        {
+            if (const auto hit = inventory.slotAt({x, y}); hit && hit->slot == slot)
+            {
+                return std::pair{x, y};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<TapKey> keys;
+        std::function<void(SocialScene&)> setUp; // may be empty
+        std::function<void(SocialScene&)> check;
+    };
+    const auto saidMacro = [](const char* line)
+    {
+        return [line](SocialScene& on)
+        {
+            EXPECT_EQ(on.scene->macroCooldown, 100);
+            EXPECT_EQ(on.scene->lastChatLine, line);
+            EXPECT_EQ(on.scene->skillList.selectedSlot, 0) << "Alt with a digit chooses no skill";
+        };
+    };
+    const auto choseTheSkill = [](SocialScene& on)
+    {
+        EXPECT_EQ(on.scene->skillList.selectedSlot, 2);
+        EXPECT_EQ(on.scene->macroCooldown, 0);
+    };
+    const auto usedTheBagsPotion = [](SocialScene& on)
+    {
+        EXPECT_EQ(on.scene->inventory.quickUseItems[0], kTapPotion);
+        EXPECT_EQ(on.sent(), (std::vector<std::vector<std::uint8_t>>{
+                                 {0xC1, 0x05, 0x26, static_cast<std::uint8_t>(kTapBagSlot), 0}}));
+    };
+    const auto potionInTheOpenBag = [](SocialScene& on)
+    {
+        on.scene->inventory.setContents(
+            std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
+        on.scene->inventory.open(on.kit->audio, false);
+    };
+    const Case cases[] = {
+        {"Alt+1 says macro 1", chord(keys::kLeftAlt, keys::digit(1)), {}, saidMacro("first line")},
+        {"right Alt+0 says macro 10", chord(keys::kRightAlt, keys::digit(0)), {}, saidMacro("tenth line")},
+        {"1 alone chooses its skill", tap(keys::digit(1)), {}, choseTheSkill},
+        {"Alt let go before the 1 went down: the skill",
+         {{keys::kLeftAlt, true}, {keys::kLeftAlt, false}, {keys::digit(1), true}, {keys::digit(1), false}},
+         {},
+         choseTheSkill},
+        {"Ctrl+3 over the open skill row puts that skill on 3", chord(keys::kLeftCtrl, keys::digit(3)),
+         [](SocialScene& on) { on.scene->skillBarOpen = true; },
+         [](SocialScene& on) { EXPECT_EQ(on.scene->skillList.optionBlock[3], kRowSkill); }},
+        {"Ctrl+Q sets the bag's item under the mouse on Q and uses it", chord(keys::kRightCtrl, keys::letter('Q')),
+         [&](SocialScene& on)
+         {
+             potionInTheOpenBag(on);
+             on.scene->inventory.quickUseItems[0] = 449;
+         },
+         usedTheBagsPotion},
+        {"Q alone uses its item", tap(keys::letter('Q')),
+         [&](SocialScene& on)
+         {
+             potionInTheOpenBag(on);
+             on.scene->inventory.quickUseItems[0] = kTapPotion;
+         },
+         usedTheBagsPotion},
+        {"I opens the inventory",
+         tap(keys::letter('I')),
+         {},
+         [](SocialScene& on) { EXPECT_TRUE(on.scene->inventory.isOpen); }},
+        {"C opens the character window",
+         tap(keys::letter('C')),
+         {},
+         [](SocialScene& on) { EXPECT_TRUE(on.scene->characterWindow.open); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SocialScene on;
+        WorldScene& scene = *on.scene;
+        writeText(on.folder / "Macro.txt", "first line\n\n\n\n\n\n\n\n\ntenth line\n");
+        SkillListUpdate learnt;
+        learnt.skills = {{0, 1, 0}, {1, kRowSkill, 0}, {2, kTapSkill, 0}};
+        scene.skillList.apply(learnt);
+        scene.skillList.optionBlock[1] = kTapSkill;
+        if (c.setUp)
+        {
+            c.setUp(on);
+        }
+        on.sent();
+
+        // The mouse over the bag's slot while the bag is open, else over the open row's second cell.
+        std::pair<float, float> mouse{310.0f, 390.0f};
+        if (scene.inventory.isOpen)
+        {
+            const auto overSlot = overBagSlot(scene.inventory, kTapBagSlot);
+            ASSERT_TRUE(overSlot.has_value());
+            mouse = *overSlot;
+        }
+        FrameInfo frame = on.kit->frame();
+        frame.mouseX = mouse.first * on.kit->canvas.scaleX;
+        frame.mouseY = mouse.second * on.kit->canvas.scaleY;
+        const Input input = tappedWithinOneFrame(c.keys);
+        ASSERT_FALSE(input.altHeld() || input.ctrlHeld()) << "every key is up again by the frame's end";
+        scene.handleInput(input, frame);
+        c.check(on);
+    }
+}
+
+} // namespace
+} // namespace zq::test
