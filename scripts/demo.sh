@@ -656,8 +656,9 @@ if [ "$mode" = check ]; then
         pid=$!
         macro_game_pid="$pid"
         remember "$pid"
+        # Any stage's failure ends the wait too: the road stops there and the macro would never come.
         macro_set() {
-            appended_log_has "$road_log" "^stage macro \(passed\|failed\)" ||
+            appended_log_has "$road_log" "^stage \(macro passed\|[^ ]* failed\)" ||
                 { running "$pid" || fail "the game ended: $(tail -n 3 "$road_log")"; false; }
         }
         wait_for "the macro to be set before the game's $way" macro_set
