@@ -297,9 +297,10 @@ bool meetsTriangle(Vec3 from, Vec3 to, const std::array<Vec3, 3>& t)
 // The town seen from the camera behind the hero (its default turn, height and distance): at every cell a hero can
 // stand on, at least a third of him shows. Where a house, a tree's crown or the portal would stand between him and
 // the camera the ground is closed (the hedges behind the houses, the portal's bank, the thickets under the crowns), so
-// that neither a walk nor a click on what hides the ground takes him out of sight. A gate's cells take him away at
+// that neither a walk nor a click on what hides the ground takes him out of sight. The yard's gate and fences, whose
+// ground in front of the gap stays open, are low enough to hide no one. The portal's gate cells take him away at
 // once; a house's upper walls and roof fade while he is inside.
-TEST(DemoWorldLooksTest, NoCellAHeroCanStandOnHidesHimBehindAHouseATreeOrThePortal)
+TEST(DemoWorldLooksTest, NoCellAHeroCanStandOnHidesHimBehindAHouseATreeThePortalOrTheYardGate)
 {
     DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
     ModelLibrary library{*g.data, *g.cache};
@@ -308,10 +309,13 @@ TEST(DemoWorldLooksTest, NoCellAHeroCanStandOnHidesHimBehindAHouseATreeOrThePort
     const auto tree = [](std::int32_t type) { return type >= 0 && type <= 12; };
     constexpr std::int32_t kPortal = 68;
     constexpr std::int32_t kHouseUpper = 125;
+    constexpr std::int32_t kYardGate = 55;
+    constexpr std::int32_t kFence = 81;
     std::vector<Solid> solids;
     for (const WorldObject& object : world->objects)
     {
-        const bool tall = tree(object.type) || object.type == kPortal || (object.type >= 121 && object.type <= 127);
+        const bool tall = tree(object.type) || object.type == kPortal || (object.type >= 121 && object.type <= 127) ||
+                          object.type == kYardGate || object.type == kFence;
         if (tall && object.model != nullptr)
         {
             solids.push_back(solidOf(object));
@@ -319,6 +323,8 @@ TEST(DemoWorldLooksTest, NoCellAHeroCanStandOnHidesHimBehindAHouseATreeOrThePort
     }
     ASSERT_EQ(std::count_if(solids.begin(), solids.end(), [&](const Solid& s) { return tree(s.type); }), 9);
     ASSERT_EQ(std::count_if(solids.begin(), solids.end(), [&](const Solid& s) { return s.type == kPortal; }), 1);
+    ASSERT_EQ(std::count_if(solids.begin(), solids.end(), [&](const Solid& s) { return s.type == kYardGate; }), 1);
+    ASSERT_EQ(std::count_if(solids.begin(), solids.end(), [&](const Solid& s) { return s.type == kFence; }), 6);
     std::vector<GateDefinition> gates;
     for (const GateDefinition& gate : demodata::demoGates())
     {

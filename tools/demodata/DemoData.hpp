@@ -208,7 +208,7 @@ std::vector<std::uint8_t> demoLeafPicture();
 /// of their thickets in the crowns' dark shade), in town a bonfire, a street light, a candle and a light (a hidden
 /// fire), the town's houses (each a lower part, an upper part with its roof, over an indoor floor, and a hedge), the
 /// portal to the second map between two fire lights with a stone bank behind it, the yard's west wall as fences with a
-/// gate in its gap; and the picture of the map's falling leaves, "World1/leaf01.OZT".
+/// low gate in its gap; and the picture of the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// The player body's models: the player skeleton "Player/Player.bmd" (the kit player, its first action

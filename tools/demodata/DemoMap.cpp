@@ -256,12 +256,22 @@ std::vector<MapBox> fence()
     return boxes;
 }
 
-// A gate over three cells along x: stone pillars, a beam with a roof, and two open wooden wings.
+// A gate over three cells along x: capped stone posts in the wall's cells beside the gap and two open wooden wings
+// as high as the fences. The camera looks slantwise across the wall, so taller posts or a beam overhead would hide a
+// hero on the ground in front of the gap, which cannot be closed as the ground behind a house is.
 std::vector<MapBox> gate()
 {
-    return {{{-190, -30, 0}, {-130, 30, 360}, 2},  {{130, -30, 0}, {190, 30, 360}, 2},
-            {{-210, -40, 340}, {210, 40, 370}, 0}, {{-220, -50, 370}, {220, 50, 385}, 3},
-            {{-130, -90, 0}, {-120, 0, 300}, 0},   {{120, -90, 0}, {130, 0, 300}, 0}};
+    constexpr float kGap = 150.0f; // half the three free cells
+    constexpr float kPost = 60.0f;
+    constexpr float kPostTop = 140.0f;
+    constexpr float kCap = 8.0f; // how far a cap stands out
+    constexpr float kWingTop = 110.0f;
+    return {{{-kGap - kPost, -kPost / 2, 0}, {-kGap, kPost / 2, kPostTop}, 2},
+            {{kGap, -kPost / 2, 0}, {kGap + kPost, kPost / 2, kPostTop}, 2},
+            {{-kGap - kPost - kCap, -kPost / 2 - kCap, kPostTop}, {-kGap + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
+            {{kGap - kCap, -kPost / 2 - kCap, kPostTop}, {kGap + kPost + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
+            {{-kGap, -90, 0}, {-kGap + 10, 0, kWingTop}, 0},
+            {{kGap - 10, -90, 0}, {kGap, 0, kWingTop}, 0}};
 }
 
 // The ground behind the portal (west of its pane, away from the camera, and further north, where the camera's line
