@@ -13,6 +13,9 @@ namespace
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// The smallest value a UTF-8 sequence with this many continuation bytes may carry.
+constexpr std::array<char32_t, 4> kShortestOfLength{0, 0x80, 0x800, 0x10000};
+
 // Windows-1252 row 0x80-0x9F; 0 marks the five bytes the code page leaves undefined.
 constexpr std::array<char32_t, 32> kRow80{0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
@@ -166,6 +169,14 @@ std::string utf8ToCodePage(std::string_view utf8)
         // An unfinished sequence is one '?'; the byte that broke it is examined afresh.
         i = next;
         if (!complete)
+        {
+            out.push_back('?');
+            continue;
+        }
+        // An over-long form (0xC0 0x80 for NUL, 0xE0 0x81 0x81 or 0xF8 0x80 0x81 0x81 for 'A') spells what a
+        // shorter one spells and could slip a character past a check made on the text; a safe reader takes none.
+        // Values past U+10FFFF, from the leads 0xF5 and up, have no byte of the code page anyway.
+        if (c < kShortestOfLength[continuations])
         {
             out.push_back('?');
             continue;

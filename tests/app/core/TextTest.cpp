@@ -86,7 +86,7 @@ TEST(TextTest, utf8ToCodePage)
         {"\x82", "?"},                        // stray continuation byte
         {"\xF0\x9F\x98\x80x", "?x"},          // four-byte character outside the code page
         {"\xC5\xB8\xE2\x84\xA2", "\x9F\x99"}, // U+0178, U+2122
-        // 0xF0 to 0xFF all lead three continuation bytes; from 0xF9 up no character of the code page can come of it.
+        // 0xF0 to 0xFF all lead three continuation bytes; from 0xF5 up no character can come of it.
         {"\xF8\xBF\xBF\xBF"
          "x",
          "?x"},
@@ -94,6 +94,19 @@ TEST(TextTest, utf8ToCodePage)
         {"\xFC\x80"
          "A",
          "?A"},
+        // Over-long forms spell with more bytes what a shorter form spells: none is taken, each is one '?'.
+        {"\xC0\x80", "?"}, // NUL
+        {"\xC1\xBF"
+         "x",
+         "?x"},                    // U+007F
+        {"\xC2\xA0", "\xA0"},      // the smallest two-byte form
+        {"\xE0\x81\x81", "?"},     // 'A': 0xE0 before a byte below 0xA0
+        {"\xE0\x82\xAC", "?"},     // U+00AC
+        {"\xF0\x82\x82\xAC", "?"}, // U+20AC: 0xF0 before a byte below 0x90
+        {"\xF0\x80\x81\x81", "?"}, // 'A'
+        {"\xF8\x80\x81\x81", "?"}, // 'A' from a lead that no UTF-8 has
+        {"\xF8\x82\x82\xAC", "?"}, // U+20AC the same way
+        {"\xF5\x80\x80\x80", "?"}, // past U+10FFFF
     };
     for (const auto& c : cases)
     {
