@@ -122,6 +122,23 @@ TEST_F(InventoryHandTest, closingKeepsAnItemWhoseAnswerIsAwaited)
     EXPECT_FALSE(window.hand.has_value());
     EXPECT_TRUE(window.returnSoundPending);
     EXPECT_NE(window.inventory.item(bag(2, 0)), nullptr);
+
+    // Nor does closing take back an item whose drop to the ground awaits its answer: the answer says where it goes.
+    window.returnSoundPending = false;
+    window.open(audio, false);
+    window.pickUp(bag(2, 0), audio);
+    window.groundCell = zq::GroundCell{10, 20};
+    sent();
+    window.dropHeldItem(session, audio);
+    ASSERT_TRUE(window.dropPending);
+    ASSERT_EQ(sent(), (std::vector<Frame>{{0xC1, 0x06, 0x23, 10, 20, static_cast<std::uint8_t>(bag(2, 0))}}));
+    window.close();
+    EXPECT_TRUE(window.hand.has_value());
+    EXPECT_FALSE(window.returnSoundPending);
+    EXPECT_EQ(window.inventory.item(bag(2, 0)), nullptr);
+    window.onDropAnswer(1, bag(2, 0));
+    EXPECT_FALSE(window.hand.has_value());
+    EXPECT_EQ(window.inventory.item(bag(2, 0)), nullptr);
 }
 
 TEST_F(InventoryHandTest, aWithdrawalFromALockedVaultWaitsForThePin)
@@ -165,6 +182,25 @@ TEST_F(InventoryHandTest, quickUseKeys)
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(window.takeMessages(), std::vector<std::int32_t>{474});
     window.trading = false;
+    // So is it while the vault is open, and only then of the other windows.
+    for (const int other : {1, 2, 3, 4})
+    {
+        window.otherWindow = other;
+        EXPECT_TRUE(window.useHotkeyItem(0, session, audio)) << other;
+        if (other == 2)
+        {
+            EXPECT_TRUE(sent().empty());
+            EXPECT_EQ(window.takeMessages(), std::vector<std::int32_t>{474});
+        }
+        else
+        {
+            EXPECT_EQ(sent(), std::vector<Frame>{useFrame(bag(7, 7), 0)}) << other;
+            EXPECT_TRUE(window.takeMessages().empty()) << other;
+        }
+        window.usePending = false;
+    }
+    window.otherWindow = 0;
+    playedSounds();
 
     EXPECT_TRUE(window.useHotkeyItem(0, session, audio));
     EXPECT_EQ(sent(), std::vector<Frame>{useFrame(bag(7, 7), 0)}); // from the bottom right
@@ -305,6 +341,12 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
     EXPECT_EQ(window.repairCursor(overSword), 0);
     window.repairMode = true;
     EXPECT_EQ(window.repairCursor(overSword), 2);
+    // One point below full (20 for the kit's sword) still wants the repair; at full the plain cursor shows.
+    for (const auto& [durability, cursor] : {std::pair{19, 2}, {20, 1}})
+    {
+        window.setSlot(bag(0, 0), item(zq::test::kSword, 0, durability));
+        EXPECT_EQ(window.repairCursor(overSword), cursor) << durability;
+    }
     EXPECT_EQ(window.repairCursor(overApple), 1); // potions do not wear
     EXPECT_EQ(window.repairCursor({10.0f, 10.0f}), 1);
 
