@@ -164,6 +164,24 @@ TEST_F(DowngradedOffersTest, flagsWorseCopiesUntilAnEqualOneIsOffered)
     ASSERT_TRUE(box.put(0, bytes(30, 1)));
     EXPECT_EQ(check(), std::vector<int>{});
     EXPECT_FALSE(warning);
+
+    // The list of types offered equal holds ten: the tenth still clears the flag of a worse copy of its type, an
+    // eleventh does not.
+    for (const int equalTypes : {10, 11})
+    {
+        remembered = {};
+        box.clear();
+        for (int i = 0; i < equalTypes; ++i)
+        {
+            remembered[static_cast<std::size_t>(i)] =
+                zq::decodeItem(bytes(100 + i, 5), table[static_cast<std::size_t>(100 + i)], nullptr);
+            ASSERT_TRUE(box.put(i, bytes(100 + i, 5)));
+        }
+        const int last = 100 + equalTypes - 1;
+        ASSERT_TRUE(box.put(20, bytes(last, 4)));
+        EXPECT_EQ(check(), equalTypes == 10 ? std::vector<int>{} : std::vector<int>{20}) << equalTypes;
+        EXPECT_FALSE(warning) << equalTypes;
+    }
 }
 
 } // namespace

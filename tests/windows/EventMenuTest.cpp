@@ -82,6 +82,11 @@ TEST_F(EventMenuTest, firstKindTestsTheLevelThenTakesALevelZeroTicketFirst)
     bag.take(60);
     context.level = 10;
     EXPECT_EQ(click(window, firstRow(0), context), (EventMenuAction{2, 677, 0, 0}));
+    // The top level of a bracket is in it.
+    context.level = 99;
+    EXPECT_EQ(click(window, firstRow(0), context), (EventMenuAction{2, 677, 0, 0}));
+    context.level = 179;
+    EXPECT_EQ(click(window, firstRow(1), context), (EventMenuAction{3, -1, 1, 20}));
 }
 
 TEST_F(EventMenuTest, theRightmostColumnWinsAndInItTheLowestRow)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -235,6 +236,28 @@ TEST_F(ItemTooltipTest, requirementAndTypeLines)
             << type;
         ammo.level = 0;
         EXPECT_EQ(tooltip(ammo).size(), 5u) << type;
+    }
+    // Lines that start at a level, at that level and the one below: the ammunition's bonus from level 1, the lines
+    // of the two armour ranges (texts 78 and 93) from level 5.
+    struct LevelStart
+    {
+        int type;
+        int level;
+        TooltipLine line;
+        bool shown;
+    };
+    const LevelStart starts[] = {
+        {135, 1, line(T(577, "3"), 1), true},  {135, 0, line(T(577, "1"), 1), false},
+        {143, 1, line(T(88, "1"), 1), true},   {143, 0, line(T(88, "1"), 1), false},
+        {352, 5, line(T(78), 1, true), true},  {352, 4, line(T(78), 1, true), false},
+        {383, 5, line(T(78), 1, true), true},  {383, 4, line(T(78), 1, true), false},
+        {330, 4, line(T(93), 1, true), false},
+    };
+    for (const LevelStart& start : starts)
+    {
+        const Lines lines = tooltip(itemOf(start.type, start.level));
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), start.line) != lines.end(), start.shown)
+            << start.type << " at level " << start.level;
     }
 
     // The definition's extra bytes, the bolts of armour sets and the staff's bonus.

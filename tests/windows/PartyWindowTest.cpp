@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -216,6 +217,30 @@ TEST_F(PartyWindowTest, theCompactListShowsWhileClosedWithMembersAndItsEdgesFoll
     ASSERT_EQ(bob.size(), 1u);
     EXPECT_EQ(bob[0].rect.x, 400.0f);
     EXPECT_EQ(bob[0].rect.y, 26.0f);
+
+    // Bob's row (the one found) lights under the mouse from x 397 to 450 and y 24 to 43, every edge included.
+    const auto lit = [&](float x, float y)
+    {
+        preparePartyWindow(pointer(x, y), "Hero", 450);
+        const std::vector<UiCall> fills = callsOf(UiCall::Kind::FillRect);
+        return std::any_of(fills.begin(), fills.end(), [](const UiCall& call) { return call.colour == 0xcc808080u; });
+    };
+    struct Point
+    {
+        float x;
+        float y;
+        bool lit;
+    };
+    for (const Point& p : {Point{397, 24, true},
+                           {396.9f, 30, false},
+                           {450.9f, 30, true},
+                           {451, 30, false},
+                           {420, 43.9f, true},
+                           {420, 44, false},
+                           {420, 23.9f, false}})
+    {
+        EXPECT_EQ(lit(p.x, p.y), p.lit) << p.x << ", " << p.y;
+    }
 
     party.open = true;
     preparePartyWindow(pointer(0, 0), "Hero", 450);

@@ -140,6 +140,15 @@ TEST_F(QuestDialogTest, aClickJustAboveTheFirstAnswerChoosesItAndAClosingAnswerC
     EXPECT_TRUE(quests.dialog.open);
     EXPECT_EQ(click(455, 255), 0);
     EXPECT_TRUE(mouse.clicked);
+    // The click area runs from x 460 to 672 (floored), both ends taken, past the panel's right edge.
+    playedSounds();
+    for (const auto& [x, taken] : {std::pair{459.9f, false}, {460.0f, true}, {672.9f, true}, {673.0f, false}})
+    {
+        EXPECT_EQ(click(x, 270), 0) << x;
+        EXPECT_EQ(mouse.clicked, !taken) << x;
+        EXPECT_EQ(playedSounds().size(), taken ? 1u : 0u) << x;
+        EXPECT_TRUE(quests.dialog.open) << x;
+    }
     EXPECT_EQ(click(300, 255), 0); // outside the panel
     EXPECT_TRUE(mouse.clicked);
     EXPECT_EQ(click(560, 290), 0); // below the answers
