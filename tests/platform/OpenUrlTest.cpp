@@ -65,6 +65,14 @@ TEST(OpenUrlTest, anAddressOpensOnlyWhereThereIsAProgramToOpenIt)
     const fs::path opened = folder / "opened";
     std::ofstream(opener / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >" << opened << ".tmp && mv " << opened
                                        << ".tmp " << opened << "\n";
+    // Not executable yet, it is no way to open the page: the exec would fail.
+    fs::permissions(opener / "xdg-open", fs::perms::owner_read | fs::perms::owner_write);
+    {
+        const SearchPath path(empty.string() + ":" + opener.string());
+        std::string reason;
+        EXPECT_FALSE(zq::platform::openUrl(url, reason));
+        EXPECT_NE(reason.find("xdg-open"), std::string::npos) << reason;
+    }
     fs::permissions(opener / "xdg-open", fs::perms::owner_all);
     {
         const SearchPath path(empty.string() + ":" + opener.string() + ":/bin:/usr/bin");

@@ -337,10 +337,21 @@ TEST(UpdateChunkTest, fetchStreamsTheBodyAndBreaksOffOneThatCannotBeTheChunk)
     StreamingSource streaming;
     streaming.answers = {badHeader, std::nullopt, badMiddle, packed};
     std::vector<double> waits;
-    const auto result =
-        zq::fetchChunk(streaming.source(), chunk, {4, 1.0}, cancel, [&](double s) { waits.push_back(s); });
+    // The progress hears of each byte once, in many pieces over four attempts: the broken-off ones count what they
+    // got, the last only what lies beyond that.
+    std::uint64_t arrived = 0;
+    std::size_t reports = 0;
+    const auto result = zq::fetchChunk(
+        streaming.source(), chunk, {4, 1.0}, cancel, [&](double s) { waits.push_back(s); },
+        [&](std::uint64_t bytes)
+        {
+            arrived += bytes;
+            ++reports;
+        });
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, data);
+    EXPECT_EQ(arrived, chunk.packed);
+    EXPECT_GT(reports, 2u);
     EXPECT_EQ(streaming.asked, std::vector<std::uint64_t>(4, chunk.packed));
     EXPECT_EQ(waits, (std::vector<double>{1, 2, 4}));
     ASSERT_EQ(streaming.piecesTaken.size(), 4u);
