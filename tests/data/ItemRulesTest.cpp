@@ -467,6 +467,10 @@ TEST_F(ItemRulesTest, equippedAmmunition)
     EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 1);
     fill(with({{0, 144}})); // the crossbows go on past the arrows of type 143
     EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 1);
+    fill(with({{0, 159}})); // up to the last of the bows' group
+    EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 1);
+    fill(with({{0, 160}}));
+    EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 0);
     fill(with({{0, 159}, {1, 192}}));
     EXPECT_EQ(zq::countEquippedAmmo(inventory, 2), 1);
     fill(with({{1, 192}}));

@@ -117,6 +117,9 @@ TEST(RestSpotsTest, hoverFindsTheFirstVisibleBoxOnTheRay)
         {"slanted", {1100, 3100, 300}, {-1, -1, -2}, {}, 0},
         // Along the diagonal past the tall box's corner (1040, 3040): the range shrinks to the single point t = 40.
         {"grazing a vertical edge", {1000, 3080, 100}, {1, -1, 0}, {}, 0},
+        // Rays that run in the plane of a face: its far side face, its top face.
+        {"in the plane of the far x face", {1040, 3500, 100}, {0, -1, 0}, {}, 0},
+        {"in the plane of the top face", {0, 3000, 160}, {1, 0, 0}, {}, 0},
         {"ray starting inside", {2000, 1000, 10}, {0, 1, 0}, {}, 1},
     };
     for (const Case& c : cases)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -137,6 +138,7 @@ TEST_F(BodyRendererTest, passTableOfOneMesh)
         {"textured", 0, 0x2, 1.0f, true, 0, 0, false, Tex::Own},
         {"textured at 0.995 is opaque", 0, 0x2, 0.995f, true, 0, 0, false, Tex::Own},
         {"textured at exactly 0.99 is opaque", 0, 0x2, 0.99f, true, 0, 0, false, Tex::Own},
+        {"textured just below 0.99 blends", 0, 0x2, std::nextafter(0.99f, 0.0f), true, 0, 1, true, Tex::Own},
         {"textured at 0.98 blends with alpha test", 0, 0x2, 0.98f, true, 0, 1, true, Tex::Own},
         {"texture with alpha", 6, 0x2, 1.0f, true, 0, 1, true, Tex::Alpha},
         {"textured additive", 0, 0x42, 1.0f, true, 0, 2, false, Tex::Own},

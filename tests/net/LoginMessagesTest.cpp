@@ -145,8 +145,9 @@ TEST(LoginMessagesTest, connectServerAnswersAreReadFromWholeAndShortFrames)
     fewer[5] = 0x01;
     EXPECT_EQ(*parseServerNames(fewer), (std::vector<ServerListEntry>{{0x0010, 0, "Alpha"}}));
 
-    // Seven names fit a C1 frame (6 + 7 x 34 = 244 bytes); eight need a C2 one (7 + 8 x 34 = 279 bytes).
-    for (const std::size_t count : {std::size_t{7}, std::size_t{8}})
+    // Seven names fit a C1 frame (6 + 7 x 34 = 244 bytes); eight need a C2 one (7 + 8 x 34 = 279 bytes). From 256 on
+    // the count's high byte is set.
+    for (const std::size_t count : {std::size_t{7}, std::size_t{8}, std::size_t{256}, std::size_t{300}})
     {
         std::vector<ts::RoadServer> many;
         for (std::size_t i = 0; i < count; ++i)
@@ -154,15 +155,20 @@ TEST(LoginMessagesTest, connectServerAnswersAreReadFromWholeAndShortFrames)
             many.push_back({static_cast<std::uint16_t>(i), 0, "Server " + std::to_string(i), "", 0});
         }
         const Bytes frame = ts::serverNamesFrame(many);
-        const std::size_t size = count == 7 ? 244 : 279;
+        const std::size_t size = count == 7 ? 244 : 7 + 34 * count;
         ASSERT_EQ(frame.size(), size);
         if (count == 7)
         {
             EXPECT_EQ((Bytes{frame[0], frame[1]}), (Bytes{0xC1, 244}));
         }
-        else
+        else if (count == 8)
         {
             EXPECT_EQ((Bytes{frame[0], frame[1], frame[2], frame[3], frame[4]}), (Bytes{0xC2, 0x01, 0x17, 0xF4, 0x04}));
+        }
+        else
+        {
+            EXPECT_EQ((Bytes{frame[5], frame[6]}),
+                      (Bytes{static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)}));
         }
         const auto parsed = parseServerNames(frame);
         ASSERT_TRUE(parsed.has_value()) << count;

@@ -456,6 +456,7 @@ TEST(LoginRoadTest, joinAnswersTellAcceptedRefusedAndOtherVersions)
         {1, "10205", Kind::Joined, true},
         {0, "10205", Kind::GameServerFailed, false},
         {2, "10205", Kind::GameServerFailed, false}, // only 1 joins
+        {3, "10205", Kind::GameServerFailed, false}, // not any odd result
         {1, "10206", Kind::VersionMismatch, true},
         {0, "1020", Kind::VersionMismatch, false},
     };
@@ -718,15 +719,22 @@ TEST(LoginRoadTest, keepAliveLowersTheSpeedsWhileTheServerAsksToSlowDown)
         std::optional<std::int64_t> slowFor; ///< slowUntil relative to the keep-alive's time; none leaves it unset
         std::uint16_t sentAttack;
         std::uint16_t sentMagic;
+        std::uint64_t at = 0; ///< the keep-alive's time when not 0, else the interval after the last one
     } cases[] = {
-        {10, 30, 1000, 65526, 10},   {10, 30, 1, 65526, 10}, {10, 30, std::nullopt, 10, 30}, // no slow-down asked for
-        {10, 30, 0, 10, 30},                                                                 // over at slowUntil itself
-        {10, 30, -1, 10, 30},                                                                // already over
+        {10, 30, 1000, 65526, 10},
+        {10, 30, 1, 65526, 10},
+        {10, 30, std::nullopt, 10, 30}, // no slow-down asked for
+        {10, 30, 0, 10, 30},            // over at slowUntil itself
+        {10, 30, -1, 10, 30},           // already over
         {500, 0, 60000, 480, 65516},
+        // The 32-bit clock wraps: a slow-down that ends past the wrap lies ahead of a keep-alive before it, one that
+        // ended before the wrap is over for a keep-alive after it, which comes the interval after the last.
+        {10, 30, 15000, 65526, 10, (std::uint64_t{1} << 32) - 10000},
+        {10, 30, -15000, 10, 30},
     };
     for (const auto& c : cases)
     {
-        h.now += ServerSession::kKeepAliveIntervalMs;
+        h.now = c.at != 0 ? c.at : h.now + ServerSession::kKeepAliveIntervalMs;
         SessionTestAccess::setSpeeds(h.session, c.attack, c.magic);
         SessionTestAccess::setSlowUntil(h.session, c.slowFor ? static_cast<std::uint32_t>(h.now + *c.slowFor) : 0u);
         const auto beat = h.next(h.gameServer);

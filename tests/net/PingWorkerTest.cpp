@@ -303,6 +303,24 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
     host.send(echoReply(third), from);
     EXPECT_TRUE(ignoredStranger) << "took a reply from another address";
     EXPECT_TRUE(echo.get().has_value()) << "the host's reply";
+
+    // The host sends the next request back as it will come, an echo request (type 8) and no reply: the echo passes
+    // over it too.
+    std::vector<std::uint8_t> mirrored = third;
+    const auto next = static_cast<std::uint16_t>((third[6] << 8 | third[7]) + 1);
+    mirrored[6] = static_cast<std::uint8_t>(next >> 8);
+    mirrored[7] = static_cast<std::uint8_t>(next);
+    host.send(mirrored, pinger.address);
+    ASSERT_TRUE(waitUntil([&] { return queued() > 0; }));
+    echo = startEcho();
+    const std::vector<std::uint8_t> fourth = host.receive(from);
+    ASSERT_EQ(fourth.size(), 40u);
+    ASSERT_EQ((std::pair{fourth[6], fourth[7]}), (std::pair{mirrored[6], mirrored[7]}));
+    const bool passedOverRequest =
+        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+    host.send(echoReply(fourth), from);
+    EXPECT_TRUE(passedOverRequest) << "took a message of another type than a reply";
+    EXPECT_TRUE(echo.get().has_value()) << "the host's reply";
 }
 
 // The program's quit joins the ping thread; an echo that a server never answers must not hold it up.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -373,6 +374,23 @@ TEST(ChatLogTest, filterCommandSetsClearsAndReports)
     EXPECT_EQ(log.setFilter("/filter"), 756);
     EXPECT_EQ(log.setFilter("/filter " + letters(10) + " " + letters(20, 'k')), 755);
     EXPECT_EQ(log.filterList(), letters(10) + ", " + letters(20, 'k'));
+
+    // Letters beyond ASCII count one each, not by their bytes: thirty of two bytes are still taken.
+    const auto repeated = [](std::string_view letter, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+        {
+            text += letter;
+        }
+        return text;
+    };
+    EXPECT_EQ(log.setFilter("/filter"), 756);
+    EXPECT_EQ(log.setFilter("/filter " + repeated("\xC3\xA9", 30)), 755);
+    EXPECT_EQ(log.filter[0], repeated("\xC3\xA9", 30));
+    EXPECT_EQ(log.setFilter("/filter"), 756);
+    EXPECT_EQ(log.setFilter("/filter " + repeated("\xC3\xA9", 10) + " " + repeated("\xC3\xBC", 20)), 755);
+    EXPECT_EQ(log.filterList(), repeated("\xC3\xA9", 10) + ", " + repeated("\xC3\xBC", 20));
 }
 
 TEST(ChatLogTest, theOldestRowGoesAtTheLimit)

@@ -200,6 +200,9 @@ TEST_F(MapViewTest, miniMapButtonsStepTheSettings)
     EXPECT_EQ(press(500, 290, false), std::pair(true, false));
     EXPECT_EQ(settings[0], 3);
     EXPECT_EQ(press(488, 400), std::pair(false, true));
+    // Its top row is y 259, the frame's top edge, above the picture.
+    EXPECT_EQ(press(600, 259, false), std::pair(true, false));
+    EXPECT_EQ(press(600, 258.9f, false), std::pair(false, false));
     EXPECT_TRUE(playedSounds().empty());
 
     view.setMode(1, grid, 2);
