@@ -22,7 +22,7 @@ struct NameRules
 
 /// Windows-1252 bytes to UTF-8; the five bytes the code page leaves undefined become U+FFFD.
 std::string codePageToUtf8(std::string_view bytes);
-/// UTF-8 to Windows-1252 bytes; broken sequences and characters outside the code page become '?'.
+/// UTF-8 to Windows-1252 bytes; broken sequences, over-long forms and characters outside the code page become '?'.
 std::string utf8ToCodePage(std::string_view utf8);
 /// True when the character has a byte in Windows-1252.
 bool fitsCodePage(char32_t codePoint);
