@@ -116,19 +116,25 @@ TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoon)
 {
     struct Case
     {
+        const char* first;
+        bool firstSent;
         const char* second;
         int ticksApart;
         bool sentAgain;
     };
-    // 0.5 s, 0.8 s, the same line after 1 s and after 2.8 s (ticks of 0.04 s).
-    for (const Case c : {Case{"two", 13, false}, Case{"two", 20, true}, Case{"one", 25, false}, Case{"one", 70, true}})
+    // 0.5 s, 0.8 s, the same line after 1 s and after 2.8 s (ticks of 0.04 s); a local command that is not sent
+    // holds the next line back all the same.
+    for (const Case c : {Case{"one", true, "two", 13, false}, Case{"one", true, "two", 20, true},
+                         Case{"one", true, "one", 25, false}, Case{"one", true, "one", 70, true},
+                         Case{"/refuse on", false, "two", 13, false}, Case{"/refuse on", false, "two", 20, true}})
     {
         ChatScene on;
-        on.say("one");
-        ASSERT_TRUE(sent(on.requests(), buildChat("Tester", "one")));
+        on.say(c.first);
+        ASSERT_EQ(sent(on.requests(), buildChat("Tester", c.first)), c.firstSent) << c.first;
         on.tick(c.ticksApart);
         on.say(c.second);
-        EXPECT_EQ(sent(on.requests(), buildChat("Tester", c.second)), c.sentAgain) << c.second << c.ticksApart;
+        EXPECT_EQ(sent(on.requests(), buildChat("Tester", c.second)), c.sentAgain)
+            << c.first << ", " << c.second << c.ticksApart;
     }
 }
 
@@ -148,6 +154,20 @@ TEST(ChatLines, whispersSkipTheFloodGuardAndLowLevelsWhisperOnlyToRecentSenders)
     on.say("psst", "Stranger");
     EXPECT_TRUE(on.requests().empty());
     EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatNotice), 1);
+    // A refused whisper does not make its target known: the next one is refused too.
+    on.say("psst again", "Stranger");
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatNotice), 2);
+    // Nor does a whisper dropped while whispers are refused make its sender known.
+    on.tick(70);
+    on.say("/refuse on");
+    on.event(Kind::Whisper, "Blocked", "hi there");
+    on.tick(70);
+    on.say("/refuse off");
+    on.requests();
+    on.say("psst", "Blocked");
+    EXPECT_TRUE(on.requests().empty());
+    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatNotice), 3);
 }
 
 TEST(ChatLines, localCommandsForbiddenWordsEmptyLinesAndTheFilter)
@@ -335,6 +355,33 @@ TEST(ChatEmotes, keywordsPickTheFirstRowAndMountsOutsideTownPlayNothing)
     EXPECT_EQ(findEmote(on.kit->gameData.text(344), text), (Emote{128, 128}));
     // The demo Data's keywords do not occur in plain chat.
     EXPECT_FALSE(findEmote("hello everybody, how are you?", text).has_value());
+
+    // On a mount the hero acts a line out only in a safe zone (the demo town's square).
+    struct Case
+    {
+        int helper;
+        std::uint8_t x;
+        std::uint8_t y;
+        bool plays;
+    };
+    for (const Case c : {Case{418, 125, 127, true}, Case{419, 125, 127, true}, Case{418, 100, 100, false},
+                         Case{419, 100, 100, false}, Case{-1, 100, 100, true}})
+    {
+        ChatScene riding;
+        WorldScene& scene = *riding.scene;
+        scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), c.x, c.y, 0.0f);
+        ASSERT_EQ(scene.heroInSafeZone(), c.x == 125) << c.x;
+        scene.heroLook.helperType = c.helper;
+        riding.say("^^");
+        const std::vector<Request> requests = riding.requests();
+        ASSERT_TRUE(sent(requests, buildChat("Tester", "^^"))) << c.helper << " at " << int{c.x};
+        bool acted = false;
+        for (std::uint8_t direction = 0; direction < 8; ++direction)
+        {
+            acted = acted || sent(requests, buildAction(direction, 122));
+        }
+        EXPECT_EQ(acted, c.plays) << c.helper << " at " << int{c.x};
+    }
 }
 
 // -- NPCs --------------------------------------------------------------------------------------------------

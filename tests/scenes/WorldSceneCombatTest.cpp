@@ -313,6 +313,14 @@ TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
 
     on.addMonster(kMonster);
     reward.experience.id = kMonster;
+    // A killing blow of damage 0 shows no number, yet the kill still counts.
+    reward.experience.value2 = 0;
+    on.scene->handleCombatEvent(reward);
+    EXPECT_TRUE(on.scene->damageNumbers.numbers.empty());
+    EXPECT_TRUE(on.scene->killHitPending);
+    on.scene->killHitPending = false;
+
+    reward.experience.value2 = 40;
     on.scene->handleCombatEvent(reward);
     EXPECT_EQ(on.scene->damageNumbers.numbers.size(), 1u);
     EXPECT_TRUE(on.scene->killHitPending);

@@ -11,8 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zq::test
@@ -250,6 +254,28 @@ TEST(QuestKillTable, anotherLanguageFallsBackToTheEnglishFile)
     EXPECT_EQ(scene.questLog.dialogCount(), 0);
 }
 
+TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo)
+{
+    // The English file with its checksum broken, in the chosen language only; gone again once the scene has read it.
+    const std::filesystem::path local = demoDataFolder() / "Local";
+    std::vector<char> damaged;
+    {
+        std::ifstream english(local / "QuestKill_Eng.bmd", std::ios::binary);
+        damaged.assign(std::istreambuf_iterator<char>(english), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(damaged.empty());
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x01);
+    const std::filesystem::path chosen = local / "QuestKill_Ita.bmd";
+    std::ofstream(chosen, std::ios::binary).write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    QuestScene on("Ita");
+    std::filesystem::remove(chosen);
+
+    WorldScene& scene = *on.scene;
+    ASSERT_TRUE(scene.questKillTableLoaded);
+    EXPECT_EQ(scene.questKillTable.names[0], "Hunt");
+    EXPECT_EQ(scene.questLog.killTable(), &scene.questKillTable);
+}
+
 TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)
 {
     QuestScene on;
@@ -309,6 +335,23 @@ TEST(QuestBar, theFirstOpenKillConditionWithARequirement)
     EXPECT_EQ(line->text, "Hunt 3 / 10");
     EXPECT_FLOAT_EQ(line->progress, 0.3f);
     on.kit->drawFrame(scene, on.kit->frame());
+
+    // The bar stands at the view's right edge, and 60 units further left while the party list shows members.
+    ASSERT_EQ(scene.viewWidth(), 640.0f);
+    UiCanvas& canvas = on.kit->canvas;
+    for (const auto& [members, right] : {std::pair{0, 640.0f}, std::pair{1, 580.0f}, std::pair{2, 580.0f}})
+    {
+        scene.partyWindow.memberCount = members;
+        canvas.recording = true;
+        canvas.calls.clear();
+        scene.prepareQuestProgress();
+        canvas.recording = false;
+        const auto label = std::find_if(canvas.calls.begin(), canvas.calls.end(),
+                                        [](const UiCall& call) { return call.text == "Hunt 3 / 10"; });
+        ASSERT_NE(label, canvas.calls.end()) << members;
+        EXPECT_EQ(label->rect.x, std::floor(right - label->rect.width - 6.0f)) << members;
+    }
+    scene.partyWindow.memberCount = 0;
 
     scene.questKillTableLoaded = false;
     EXPECT_FALSE(scene.questBarText().has_value());

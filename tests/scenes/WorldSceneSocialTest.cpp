@@ -85,6 +85,23 @@ TEST(SocialRules, thePartnerFacesTheHeroWithinOneCellOrIsTheSelectedTarget)
     const std::vector<SocialCandidate> wrapped{{30, true, 10, 10, 3}};
     EXPECT_EQ(findSocialPartner(wrapped, 10, 10, 7, std::nullopt), 30);
     EXPECT_EQ(findSocialPartner(wrapped, 10, 10, 6, std::nullopt), std::nullopt);
+    // Every difference of the partner's direction from the hero's (modulo 8), at every direction of the hero:
+    // only 4 faces the hero.
+    struct Turn
+    {
+        int difference;
+        bool faces;
+    };
+    for (const Turn t : {Turn{0, false}, Turn{1, false}, Turn{2, false}, Turn{3, false}, Turn{4, true}, Turn{5, false},
+                         Turn{6, false}, Turn{7, false}})
+    {
+        for (int heroDirection = 0; heroDirection < 8; ++heroDirection)
+        {
+            const std::vector<SocialCandidate> next{{40, true, 11, 10, (heroDirection + t.difference) % 8}};
+            EXPECT_EQ(findSocialPartner(next, 10, 10, heroDirection, std::nullopt).has_value(), t.faces)
+                << "hero " << heroDirection << ", difference " << t.difference;
+        }
+    }
 }
 
 TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
