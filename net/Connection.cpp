@@ -160,11 +160,21 @@ void Connection::run()
     std::vector<std::uint8_t> frame;
     // Without a wake descriptor the waits end on their own, so that queued frames and a stop are still seen.
     const int waitMs = mWakeFd >= 0 ? -1 : kReceiveWaitMs;
-    while (!mStop.load())
+    for (;;)
     {
-        // Taken before the queue and the weight are read: a wake signalled after this stays pending and ends
-        // the next wait at once.
+        if (void (*hook)(Connection&) = sPassStartHook.load())
+        {
+            hook(*this);
+        }
+        // The wakes are taken first, and the stop, the queue and the weight are read after: a wake signalled
+        // later stays pending and ends the next wait at once, and the destructor's wake, if taken here, was
+        // written after its stop, which the look below then sees. (Looking at the stop before taking the wakes
+        // could take the stop's wake and then wait for ever.)
         clearWakes();
+        if (mStop.load())
+        {
+            return;
+        }
         {
             std::lock_guard lock(mMutex);
             local.swap(mOutgoing);

@@ -73,6 +73,8 @@ public:
     std::uint64_t backPressurePasses() const { return mBackPressurePasses.load(); }
 
 private:
+    friend struct ConnectionTestAccess;
+
     void run();
     void post(ConnectionEvent event);
     /// Ends the I/O thread's wait (or the next one).
@@ -95,6 +97,10 @@ private:
     int mWakeFd = -1; ///< readable while a wake is pending; -1 when none could be made
     std::atomic<std::uint64_t> mBackPressurePasses{0};
     std::thread mThread;
+
+    /// Called by every I/O thread at the start of each pass, before it takes its wakes; null in the program.
+    /// Tests hold a thread there to meet a stop at that moment.
+    static inline std::atomic<void (*)(Connection&)> sPassStartHook{nullptr};
 };
 
 } // namespace zq

@@ -16,12 +16,15 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SceneSounds.hpp"
+#include "scenes/SilentServer.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "ui/UiMouse.hpp"
 #include "world/Cloth.hpp"
 #include "world/StanceRules.hpp"
+
+#include <SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +207,7 @@ void CharacterScene::simulate(float dt)
         tickAccumulator -= kTickUnits;
         particlesTick();
         clothWind().tick(random);
+        tickLogoutWait();
         if (tickExitCountdown(
                 exitCountdown, [this](int n)
                 { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), 1); }))
@@ -267,6 +271,20 @@ void CharacterScene::particlesTick()
     }
 }
 
+void CharacterScene::tickLogoutWait()
+{
+    if (logoutWait <= 0 || --logoutWait > 0 || exitCountdown > 0)
+    {
+        return;
+    }
+    // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the logout in %.0f s",
+                static_cast<double>(WorldScene::kWayBackAnswerTicks) * static_cast<double>(kTickUnits) /
+                    static_cast<double>(kUnitsPerSecond));
+    services.session.disconnect();
+    showMessage({std::string(kSilentServerText)}, kConnectionLost, 0xffffffff);
+}
+
 // >>session events
 
 void CharacterScene::handleSessionEvents()
@@ -283,6 +301,7 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     {
     case SessionEventKind::GameServerFailed:
     case SessionEventKind::ConnectionLost:
+        logoutWait = 0; // the loss is told here
         showMessage({services.gameData.text(402)}, kConnectionLost, 0xffffffff);
         break;
     case SessionEventKind::CharacterList:
@@ -309,6 +328,7 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     case SessionEventKind::ServerNotice:
         if (event.serverNotice.kind == ServerNoticeKind::ServerClose && event.serverNotice.byteA == kLogoutToServerList)
         {
+            logoutWait = 0;
             services.session.disconnect();
             backToLogin = true;
         }
@@ -384,6 +404,7 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
             if (exitCountdown <= 0)
             {
                 services.session.logout(kLogoutToServerList);
+                logoutWait = WorldScene::kWayBackAnswerTicks;
             }
         }
         else if (item == kMenuOptions)

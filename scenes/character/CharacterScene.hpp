@@ -128,6 +128,9 @@ public:
     /// Puts a character into a slot (0..4; others are ignored), replacing what stood there.
     void placeCharacter(int slot, const CharacterListEntry& entry, float angle);
     void particlesTick();
+    /// One tick of the wait for the answer to "another server"; when it runs out, the connection is let go and the
+    /// box says that the server does not answer (its OK goes back to the server list, as at a lost connection).
+    void tickLogoutWait();
     void handleSessionEvents();
     void handleSessionEvent(const SessionEvent& event);
     void setCharacterList(const std::vector<CharacterListEntry>& list);
@@ -199,6 +202,7 @@ public:
     ChatWindow chatWindow;
     // 7. State.
     int exitCountdown = 0;
+    int logoutWait = 0; ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
     bool listReceived = false;
     bool anyBlocked = false;
     int selectedSlot = -1;

@@ -12,7 +12,10 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SceneSounds.hpp"
+#include "scenes/SilentServer.hpp"
 #include "ui/UiMouse.hpp"
+
+#include <SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -417,6 +420,7 @@ void LoginInterface::submitLogin(double time)
     messageLog.add("", text(473), 1);
     state = kWaiting;
     loginSentTime = time;
+    loginWait = kLoginAnswerTicks;
     mAudio.play(kMoveSound);
 }
 
@@ -465,6 +469,8 @@ void LoginInterface::handleSessionEvent(const SessionEvent& event)
     case SessionEventKind::ConnectServerClosed:
     case SessionEventKind::GameServerFailed:
     case SessionEventKind::ConnectionLost:
+    // A connect server that stopped answering the address request is given up as one that sends no list.
+    case SessionEventKind::ServerAddressTimeout:
         restartConnection();
         break;
     case SessionEventKind::ServerList:
@@ -518,6 +524,7 @@ void LoginInterface::tick(float dt)
     {
         tickAccumulator -= 24000;
         messageLog.tick();
+        tickLoginWait();
         if (tickExitCountdown(exitCountdown,
                               [this](int n) { messageLog.add("", replaceNumber(text(kExitCountdownText), n), 1); }))
         {
@@ -538,6 +545,23 @@ void LoginInterface::tick(float dt)
         mSession.requestCharacterList();
         mListRequested = true;
     }
+}
+
+void LoginInterface::tickLoginWait()
+{
+    if (state != kWaiting)
+    {
+        loginWait = 0;
+        return;
+    }
+    if (loginWait <= 0 || --loginWait > 0)
+    {
+        return;
+    }
+    // A joined server that never answers the login: the player is told, and may still wait or cancel.
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the login in %.0f s",
+                static_cast<double>(kLoginAnswerTicks) * 0.04);
+    showBox({std::string(kSilentServerText)});
 }
 
 // >>drawing

@@ -79,6 +79,9 @@ public:
     static constexpr float kServerCooldown = 2.0f;
     /// Seconds after the login request before it may be cancelled.
     static constexpr double kCancelAfter = 12.0;
+    /// Ticks (0.04 s) the login request waits for its answer before the box says that the server does not answer:
+    /// the waiting bar's full length (15 s); the request stays out and Cancel stays.
+    static constexpr int kLoginAnswerTicks = 375;
 
     /// Loads its pictures, puts the saved account into the account field (focusing the password field when
     /// there is one) and starts the connection to the connect server.
@@ -123,6 +126,7 @@ public:
     int selectedGroup = -1;
     float serverClickCooldown = 0.0f;
     double loginSentTime = 0.0;
+    int loginWait = 0; ///< ticks left to wait for the login answer; 0 when it came or was given up
     float formY = kFormHidden;
     float formPrevY = kFormHidden;
     TextField accountField;
@@ -133,6 +137,8 @@ public:
 private:
     void handleServerList(UiMouse& mouse);
     void handleForm(const Input& input, UiMouse& mouse, double time);
+    // One tick of the wait for the login answer; when it runs out, the box says that the server does not answer.
+    void tickLoginWait();
     // Failure of the connection: back to the server list with a fresh connect-server connection.
     void restartConnection();
     void showBox(std::vector<std::string> lines);

@@ -241,8 +241,9 @@ public:
     /// Ticks a way back (to the character list or the server list) waits for the answer before it gives up: the
     /// player stays in the world until then, so a slow server is given longer.
     static constexpr int kWayBackAnswerTicks = 250;
-    /// What the chat and the message box say when a way back found the server silent.
-    static constexpr std::string_view kNoAnswerText = "The server does not answer.";
+    /// Ticks the loading screen waits for the server to put the hero into the world (the answer to the enter-world
+    /// request the constructor sends): as long as the login road waits for a silent server's first answer.
+    static constexpr int kMapAnswerTicks = 375;
 
     /// The eight music tracks and seven ambient loops the scene silences when it ends; the loops are also the
     /// table the ambient sound step walks.
@@ -502,6 +503,10 @@ public:
     /// One tick of the wait for the logout answer; when it runs out, the quit goes on as at the answer and a way
     /// back drops the connection and says that the server does not answer.
     void tickLogoutWait();
+    /// One tick of the loading screen's wait for the first map; when it runs out with nothing else said, the
+    /// connection is let go and the chat and the box say that the server does not answer (as at a lost connection,
+    /// confirming the box ends the game).
+    void tickMapWait();
     /// The own guild's name (code-page bytes), empty when the hero has none.
     std::string ownGuildName() const;
 
@@ -1015,6 +1020,8 @@ public:
     bool quitAsked = false;       ///< the menu's quit waits for the server's logout answer
     int exitCountdown = 0;        ///< ticks left before the game ends after that answer; 0 when not counting
     int logoutWait = 0;           ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
+    /// Ticks left to wait for the first map; 0 once the wait ran out.
+    int mapWait = kMapAnswerTicks;
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
     // The window title and the values it was made from: made again only when they change.

@@ -262,8 +262,13 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         handleStatusEvent(event);
         return;
     case Kind::Reconnecting:
-        // The old connection can no longer answer a logout; the reconnect box tells the player what goes on.
+        // The old connection can no longer answer a logout. The player's own quit is carried out as at a close:
+        // the game counts down and ends. A way back is forgotten: the reconnect box tells the player what goes on.
         logoutWait = 0;
+        if (quitAsked)
+        {
+            logoutAnswer(0);
+        }
         characters.clear();
         clearStateEffects();
         partyWindow.memberCount = 0;

@@ -87,8 +87,9 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         scatterBuildingPieces();
     }
 
-    // 3. While the session reconnects, the box says so and a map change ends the lost state.
-    if (session.reconnect().running() && !messageBox.visible)
+    // 3. While the session reconnects, the box says so and a map change ends the lost state; not while the game
+    // counts down to its end (a quit carried out at the loss).
+    if (session.reconnect().running() && !messageBox.visible && exitCountdown <= 0)
     {
         messageBox.show({services.gameData.text(kReconnectText)}, 0xFFFFFFFFu, false);
         connectionLost = true;

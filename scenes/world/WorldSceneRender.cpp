@@ -76,7 +76,7 @@ void WorldScene::prepare(const FrameInfo& frame)
     }
     messageBox.draw(canvas, mouse, sceneTime);
     const ReconnectState& reconnect = services.session.reconnect();
-    if (reconnect.running())
+    if (reconnect.running() && exitCountdown <= 0)
     {
         drawConnectionStatus(canvas, static_cast<int>(reconnect.phase),
                              reconnect.progress(static_cast<std::uint32_t>(frame.time * 1000.0)));

@@ -39,11 +39,8 @@ void WorldScene::simulate(float dt)
 {
     sceneTime += static_cast<double>(dt);
     previousHeroFade = heroFade;
-    if (!world)
-    {
-        return;
-    }
-    const auto clockMs = static_cast<float>(sceneTime * 1000.0);
+    // The tick clock runs on the loading screen too: the waits for the server and the quit's countdown must end
+    // wherever the player is; the world's own steps wait for the map.
     tickAccumulator += std::llround(static_cast<double>(dt) * static_cast<double>(kUnitsPerSecond));
     std::int32_t ticks = 0;
     while (tickAccumulator >= kTickUnits)
@@ -54,6 +51,7 @@ void WorldScene::simulate(float dt)
     for (std::int32_t i = 0; i < ticks; ++i)
     {
         tickLogoutWait();
+        tickMapWait();
         if (tickExitCountdown(exitCountdown,
                               [this](int n) {
                                   chatWindow.addMessage(
@@ -63,6 +61,11 @@ void WorldScene::simulate(float dt)
             quitFlag = true;
         }
     }
+    if (!world)
+    {
+        return;
+    }
+    const auto clockMs = static_cast<float>(sceneTime * 1000.0);
     for (std::int32_t i = 0; i < ticks && world; ++i)
     {
         runTick(dt, i, ticks, clockMs);

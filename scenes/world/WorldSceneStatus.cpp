@@ -9,6 +9,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/ExitCountdown.hpp"
+#include "scenes/SilentServer.hpp"
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
@@ -204,7 +205,26 @@ void WorldScene::tickLogoutWait()
         return; // the game ends anyway
     }
     services.session.disconnect();
-    showConnectionLost(std::string(kNoAnswerText), std::string(kNoAnswerText));
+    showConnectionLost(std::string(kSilentServerText), std::string(kSilentServerText));
+}
+
+void WorldScene::tickMapWait()
+{
+    if (world || mapChangePending || mapWait <= 0 || --mapWait > 0)
+    {
+        return;
+    }
+    // A server that joined and then never puts the hero into the world must not leave the loading screen up for
+    // ever. What else is under way speaks for itself: a quit or a way back waits for its own answer, and a lost
+    // connection or a failed map load has said so already.
+    if (quitAsked || logoutWait > 0 || exitCountdown > 0 || connectionLost)
+    {
+        return;
+    }
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not put the hero into the world in %.0f s",
+                static_cast<double>(static_cast<float>(kMapAnswerTicks) * kTickSeconds));
+    services.session.disconnect();
+    showConnectionLost(std::string(kSilentServerText), std::string(kSilentServerText));
 }
 
 // >> The guild war board

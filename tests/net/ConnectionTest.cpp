@@ -9,15 +9,32 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace zq
 {
+
+// Reaches the I/O thread's pass start and the stop's two signals.
+struct ConnectionTestAccess
+{
+    using Hook = void (*)(Connection&);
+    static void setPassStartHook(Hook hook) { Connection::sPassStartHook.store(hook); }
+    static bool stopping(const Connection& connection) { return connection.mStop.load(); }
+    static bool wakePending(const Connection& connection)
+    {
+        pollfd entry{connection.mWakeFd, POLLIN, 0};
+        return ::poll(&entry, 1, 0) > 0;
+    }
+    static void wake(Connection& connection) { connection.wake(); }
+};
+
 namespace
 {
 
@@ -364,6 +381,58 @@ TEST(ConnectionTest, aFrameQueuedWhileTheThreadWaitsGoesOutAtOnce)
         ASSERT_TRUE(received.has_value()) << "frame " << int{i};
         EXPECT_EQ(received->frame, frame);
     }
+}
+
+// The destructor may set the stop and write its wake just after the I/O thread last looked at the stop and just
+// before it takes its wakes: the thread then takes the stop's wake with the others and must still end, not wait
+// for a wake that never comes (a quit or a reconnect that hangs in the join). The hook holds the thread in that
+// very place until the destructor has signalled.
+TEST(ConnectionTest, aStopSignalledJustBeforeTheThreadTakesItsWakesStillEndsIt)
+{
+    static std::atomic<Connection*> held{nullptr};
+    static std::atomic<bool> holding{false};
+    held = nullptr;
+    holding = false;
+    struct Unhook
+    {
+        ~Unhook() { ConnectionTestAccess::setPassStartHook(nullptr); }
+    } unhook;
+    TestServer server(Role::ConnectServer);
+    auto connection = std::make_unique<Connection>("127.0.0.1", server.port());
+    Connection* const raw = connection.get();
+    ASSERT_TRUE(server.acceptClient());
+    const std::vector<ConnectionEvent> events = takeAtLeast(*connection, 1);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0].kind, ConnectionEventKind::Connected);
+
+    held = raw;
+    ConnectionTestAccess::setPassStartHook(
+        [](Connection& at)
+        {
+            if (&at != held.load() || holding.exchange(true))
+            {
+                return;
+            }
+            // Until the destructor has set the stop and its wake is pending.
+            waitUntil([&] { return ConnectionTestAccess::stopping(at) && ConnectionTestAccess::wakePending(at); });
+        });
+    connection->queueSend(c1Frame(0x01, 3)); // one more pass, whatever the thread was doing
+    ASSERT_TRUE(waitUntil([] { return holding.load(); }));
+
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer(
+        [&]
+        {
+            connection.reset();
+            destroyed = true;
+        });
+    const bool ended = waitUntil([&] { return destroyed.load(); }, std::chrono::seconds(10));
+    EXPECT_TRUE(ended) << "the thread took the stop's wake and waits for ever";
+    if (!ended)
+    {
+        ConnectionTestAccess::wake(*raw); // lets the hung thread go, so that the test can end
+    }
+    destroyer.join();
 }
 
 TEST(ConnectionTest, framesQueuedBeforeConnectGoOutInOrderAndTheTapSeesRunningOffsets)

@@ -5,6 +5,7 @@
 
 #include "app/core/Input.hpp"
 #include "net/NoticeMessages.hpp"
+#include "scenes/SilentServer.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -457,6 +458,73 @@ TEST_F(CharacterSceneTest, menu382SendsLogoutType2AndTheAnswerLeadsBackToLogin)
     step();
     EXPECT_TRUE(scene->backToLogin);
     EXPECT_NE(dynamic_cast<LoginScene*>(scene->nextScene().get()), nullptr);
+}
+
+// A server that keeps the connection open and never answers "another server": after as long as the world's ways
+// back wait, the connection is let go and the box says that the server does not answer; its OK goes back to the
+// server list as the lost connection's does. An answer or a loss within the wait ends the wait.
+TEST_F(CharacterSceneTest, anotherServerThatTheServerNeverAnswersIsLetGoWithAWord)
+{
+    enum class During
+    {
+        Nothing,
+        Answer,
+        Lost,
+    };
+    const struct
+    {
+        const char* what;
+        During during;                ///< what comes on the wait's last tick but one
+        std::vector<std::string> box; ///< what the box says; empty: no box
+    } cases[] = {
+        {"unanswered", During::Nothing, {std::string(kSilentServerText)}},
+        {"answered late", During::Answer, {}},
+        {"lost late", During::Lost, {"Text 402"}},
+    };
+    withList({character(0, "Hero")});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        scene->backToLogin = false;
+        testserver::TestServer game(testserver::Role::GameServer);
+        kit.session.connectToGameServer({"127.0.0.1", game.port()});
+        press(keys::kEscape);
+        click(300.0f, 95.0f); // 382: another server
+        ASSERT_EQ(requests().size(), 1u);
+        for (int tick = 1; tick < WorldScene::kWayBackAnswerTicks - 1; ++tick)
+        {
+            scene->simulate(0.04f);
+        }
+        ASSERT_FALSE(scene->messageBox.visible) << "still waiting";
+        ASSERT_TRUE(kit.session.hasGameServer());
+        if (c.during == During::Answer)
+        {
+            SessionEvent answer(Kind::ServerNotice, 0, "");
+            answer.serverNotice = ServerNotice(ServerNoticeKind::ServerClose);
+            answer.serverNotice.byteA = 2;
+            push(answer);
+        }
+        else if (c.during == During::Lost)
+        {
+            push(Kind::ConnectionLost);
+        }
+        step();
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            scene->simulate(0.04f);
+        }
+        EXPECT_EQ(scene->messageBox.visible, !c.box.empty());
+        if (!c.box.empty())
+        {
+            EXPECT_EQ(boxLines(), c.box);
+            EXPECT_EQ(scene->messagePurpose, CharacterScene::kConnectionLost);
+            EXPECT_FALSE(scene->backToLogin);
+            press(keys::kReturn);
+        }
+        EXPECT_FALSE(kit.session.hasGameServer());
+        EXPECT_TRUE(scene->backToLogin) << "back to the server list";
+        EXPECT_EQ(scene->logoutWait, 0);
+    }
 }
 
 TEST_F(CharacterSceneTest, escapeWithTheOptionsWindowOpenOnlyClosesIt)

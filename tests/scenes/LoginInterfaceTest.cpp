@@ -9,6 +9,7 @@
 #include "data/GameData.hpp"
 #include "graphics/Sprite.hpp"
 #include "net/ServerSession.hpp"
+#include "scenes/SilentServer.hpp"
 #include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -548,7 +549,6 @@ TEST_F(LoginInterfaceTest, lostConnectionsReturnToTheServerListWithAFreshConnect
     // An unreachable connect server leaves nothing to retry.
     ui.messageBox.visible = false;
     event(Kind::ConnectServerFailed);
-    event(Kind::ServerAddressTimeout); // ignored
     frame();
     EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T402"});
     EXPECT_TRUE(ui.quitAfterBox);
@@ -576,6 +576,85 @@ TEST_F(LoginInterfaceTest, aConnectServerThatAcceptsAndSendsNoListIsSaidAndTried
     EXPECT_FALSE(ui.quitAfterBox);
     EXPECT_EQ(ui.state, LoginInterface::kServerList);
     EXPECT_TRUE(connectServer.acceptClient()) << "a fresh connection tries again";
+}
+
+// A connect server that sent its list and then never answers the address request: once the session gives the
+// request up, the player is told as for a list that never comes and the interface connects again, instead of the
+// list staying lit without a word.
+TEST_F(LoginInterfaceTest, aConnectServerThatNeverAnswersTheAddressRequestIsSaidAndTriedAgain)
+{
+    LoginInterface& ui = make();
+    ASSERT_TRUE(connectServer.acceptClient());
+    session.requestServerList();
+    ASSERT_TRUE(connectServer.receiveFrame().has_value());
+    session.update(1000);
+    frame();
+    session.requestServerAddress(0x0010);
+    ASSERT_TRUE(connectServer.receiveFrame().has_value());
+    session.update(1000 + zq::ServerSession::kAddressTimeoutMs - 1);
+    frame();
+    EXPECT_FALSE(ui.messageBox.visible);
+
+    session.update(1000 + zq::ServerSession::kAddressTimeoutMs);
+    frame();
+    EXPECT_TRUE(ui.messageBox.visible);
+    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T402"});
+    EXPECT_FALSE(ui.quitAfterBox);
+    EXPECT_EQ(ui.state, LoginInterface::kServerList);
+    EXPECT_EQ(ui.selectedGroup, -1);
+    EXPECT_TRUE(connectServer.acceptClient()) << "a fresh connection tries again";
+}
+
+// A joined game server that never answers the login: when the waiting bar is full the box says that the server
+// does not answer, once; the request stays out, and after the box the wait goes on with its Cancel. An answer
+// within the wait says nothing of the kind.
+TEST_F(LoginInterfaceTest, aLoginTheServerNeverAnswersIsSaidWhenTheBarIsFullAndCancelStays)
+{
+    LoginInterface& ui = make();
+    const auto submit = [&]
+    {
+        atForm("hero", "pw");
+        input.pressed[keys::kReturn] = true;
+        frame(100.0);
+        ASSERT_EQ(ui.state, LoginInterface::kWaiting);
+    };
+    ASSERT_NO_FATAL_FAILURE(submit());
+    for (int tick = 1; tick < LoginInterface::kLoginAnswerTicks; ++tick)
+    {
+        ui.tick(0.04f);
+    }
+    EXPECT_FALSE(ui.messageBox.visible);
+    ui.tick(0.04f);
+    ASSERT_TRUE(ui.messageBox.visible);
+    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{std::string(zq::kSilentServerText)});
+    EXPECT_FALSE(ui.quitAfterBox);
+    EXPECT_EQ(ui.state, LoginInterface::kWaiting) << "the request stays out";
+    input.pressed[keys::kReturn] = true;
+    frame(115.1);
+    EXPECT_FALSE(ui.messageBox.visible);
+    for (int tick = 0; tick < 2 * LoginInterface::kLoginAnswerTicks; ++tick)
+    {
+        ui.tick(0.04f);
+    }
+    EXPECT_FALSE(ui.messageBox.visible) << "said once";
+    frame(clickAt(290, 265), 130.0);
+    EXPECT_EQ(ui.state, LoginInterface::kLoginForm) << "Cancel stays";
+
+    // Refused within the wait: the refusal's box, and nothing more.
+    ASSERT_NO_FATAL_FAILURE(submit());
+    for (int tick = 1; tick < LoginInterface::kLoginAnswerTicks; ++tick)
+    {
+        ui.tick(0.04f);
+    }
+    event(Kind::LoginResult, 0);
+    frame(114.9);
+    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T407"});
+    ui.messageBox.visible = false;
+    for (int tick = 0; tick < 2 * LoginInterface::kLoginAnswerTicks; ++tick)
+    {
+        ui.tick(0.04f);
+    }
+    EXPECT_FALSE(ui.messageBox.visible);
 }
 
 TEST_F(LoginInterfaceTest, theListAndTheJoinArriveAsEvents)

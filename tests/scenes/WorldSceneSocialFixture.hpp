@@ -35,8 +35,9 @@ inline float headingOf(int direction)
 
 struct SocialScene
 {
-    /// `settingsFolder`: where the scene keeps "Macro.txt"; a folder beside the demo Data when empty.
-    explicit SocialScene(std::filesystem::path settingsFolder = {})
+    /// `settingsFolder`: where the scene keeps "Macro.txt"; a folder beside the demo Data when empty. Without
+    /// `enterWorld` the scene stays on its loading screen, the server not having put the hero into the world yet.
+    explicit SocialScene(std::filesystem::path settingsFolder = {}, bool enterWorld = true)
     {
         kit = std::make_unique<SceneKit>(false);
         SessionTestAccess::setObjectIndex(kit->session, kOwnId);
@@ -54,6 +55,11 @@ struct SocialScene
         seams.eventClock = [] { return std::uint64_t{0}; };
         seams.settingsFolder = folder.string() + "/";
         scene = std::make_unique<WorldScene>(kit->services, SceneKit::hero(), std::move(seams));
+        if (!enterWorld)
+        {
+            kit->session.takeRecordedRequests();
+            return;
+        }
         SessionEvent enter(SessionEventKind::EnterWorld, 0, {});
         enter.heroInfo.map = 0;
         enter.heroInfo.x = kHeroX;

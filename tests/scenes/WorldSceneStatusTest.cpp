@@ -2,8 +2,10 @@
 // change, the event state, the hero's emote action and the logout road, with a recording session, audio and
 // canvas.
 #include "scenes/ExitCountdown.hpp"
+#include "scenes/SilentServer.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
+#include "tests/net/NetTestWait.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
 
@@ -826,7 +828,8 @@ TEST(WorldSceneStatus, aConnectionClosedAfterTheMenusQuitEndsTheGameWithNoLostNo
 }
 
 // The server answers a quit with 0, the answer it also gives when it drops the hero: after the player's own quit
-// the game counts down and ends with no word of a lost connection; an answer nobody asked for still tells it.
+// the game counts down and ends with no word of a lost connection; an answer nobody asked for still tells it, and
+// so does any other result after the quit (only 0 is the quit's answer).
 TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLostNotice)
 {
     SocialScene s;
@@ -839,12 +842,14 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
     const struct
     {
         const char* what;
-        int item; ///< the menu item chosen before the answer; 0 none
+        int item;            ///< the menu item chosen before the answer; 0 none
+        std::uint8_t result; ///< the logout answer's result
         bool quits;
     } cases[] = {
-        {"no request", 0, false},
-        {"the request to choose another server", 382, false},
-        {"the player's quit", 381, true},
+        {"no request", 0, 0, false},
+        {"the request to choose another server", 382, 0, false},
+        {"the player's quit, answered 3", 381, 3, false},
+        {"the player's quit", 381, 0, true},
     };
     for (const auto& c : cases)
     {
@@ -858,7 +863,7 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
             scene.requestLogout(c.item);
         }
         const auto lost = linesWith(s.text(3));
-        status(s, notice(Sub::ServerClose, 0, 0));
+        status(s, notice(Sub::ServerClose, 0, c.result));
         scene.handleInput(Input{}, s.kit->frame());
         EXPECT_FALSE(s.kit->session.hasGameServer());
         EXPECT_EQ(scene.messageBox.visible, !c.quits);
@@ -892,7 +897,8 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
 
 // A server that keeps the connection open and never answers the menu's logout: after a short wait the quit counts
 // down and ends the game, and a way back lets the connection go and says that the server does not answer (its box
-// ends the game as the lost connection's does). An answer, a close or a reconnect within the wait ends the wait.
+// ends the game as the lost connection's does). An answer, a close or a reconnect within the wait ends the wait. The
+// same on the loading screen, where the map has not come yet; there a map that never comes is given up as well.
 TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysBack)
 {
     enum class During
@@ -901,11 +907,13 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         Answer,
         Close,
         Reconnect,
+        Map,
     };
     const struct
     {
         const char* what;
-        int item;
+        int item;             ///< the menu item chosen; 0 none (the wait is the loading screen's for the map)
+        bool loading;         ///< on the loading screen: the map has not come
         During during;        ///< what comes on the wait's last tick but one
         std::uint8_t answer;  ///< the logout answer's result, with During::Answer
         bool quits;           ///< the game ends by the countdown
@@ -914,30 +922,50 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         bool characterSelect; ///< the answer leads to the character scene
         bool serverSelect;    ///< the answer leads to the login scene
     } cases[] = {
-        {"the quit", 381, During::Nothing, 0, true, false, false, false, false},
-        {"another server", 382, During::Nothing, 0, false, true, false, false, false},
-        {"another character", 383, During::Nothing, 0, false, true, false, false, false},
-        {"the quit, answered late", 381, During::Answer, 0, true, false, false, false, false},
-        {"another server, answered late", 382, During::Answer, 2, false, false, false, false, true},
-        {"another character, answered late", 383, During::Answer, 1, false, false, false, true, false},
-        {"another server, closed by the server", 382, During::Close, 0, false, false, true, false, false},
-        {"another character, reconnecting", 383, During::Reconnect, 0, false, false, false, false, false},
+        {"the quit", 381, false, During::Nothing, 0, true, false, false, false, false},
+        {"another server", 382, false, During::Nothing, 0, false, true, false, false, false},
+        {"another character", 383, false, During::Nothing, 0, false, true, false, false, false},
+        {"the quit, answered late", 381, false, During::Answer, 0, true, false, false, false, false},
+        {"another server, answered late", 382, false, During::Answer, 2, false, false, false, false, true},
+        {"another character, answered late", 383, false, During::Answer, 1, false, false, false, true, false},
+        {"another server, closed by the server", 382, false, During::Close, 0, false, false, true, false, false},
+        {"another character, reconnecting", 383, false, During::Reconnect, 0, false, false, false, false, false},
+        {"the quit, reconnecting", 381, false, During::Reconnect, 0, true, false, false, false, false},
+        {"the quit on the loading screen", 381, true, During::Nothing, 0, true, false, false, false, false},
+        {"the quit on the loading screen, answered late", 381, true, During::Answer, 0, true, false, false, false,
+         false},
+        {"the quit on the loading screen, closed", 381, true, During::Close, 0, true, false, false, false, false},
+        {"another server on the loading screen", 382, true, During::Nothing, 0, false, true, false, false, false},
+        {"another server on the loading screen, answered late", 382, true, During::Answer, 2, false, false, false,
+         false, true},
+        {"another character on the loading screen", 383, true, During::Nothing, 0, false, true, false, false, false},
+        {"no map", 0, true, During::Nothing, 0, false, true, false, false, false},
+        {"no map, then the map", 0, true, During::Map, 0, false, false, false, false, false},
+        {"no map, closed by the server", 0, true, During::Close, 0, false, false, true, false, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        SocialScene s;
+        SocialScene s({}, !c.loading);
         WorldScene& scene = *s.scene;
+        ASSERT_EQ(scene.mapLoaded(), !c.loading);
+        // Counted in the history, which keeps each message whole (the loading screen's chat has not been laid out).
         const auto linesWith = [&](const std::string& text)
         {
-            const auto& lines = scene.chatWindow.log.lines;
-            return std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text; });
+            const auto& history = scene.chatWindow.log.history;
+            return std::count_if(history.begin(), history.end(),
+                                 [&](const ChatLog::HistoryEntry& entry) { return entry.text == text; });
         };
-        const std::string silentText(WorldScene::kNoAnswerText);
+        const std::string silentText(kSilentServerText);
         testserver::TestServer game(testserver::Role::GameServer);
         s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
-        scene.requestLogout(c.item);
-        const int wait = c.item == 381 ? WorldScene::kQuitAnswerTicks : WorldScene::kWayBackAnswerTicks;
+        if (c.item != 0)
+        {
+            scene.requestLogout(c.item);
+        }
+        const int wait = c.item == 0     ? WorldScene::kMapAnswerTicks
+                         : c.item == 381 ? WorldScene::kQuitAnswerTicks
+                                         : WorldScene::kWayBackAnswerTicks;
         for (int tick = 1; tick < wait - 1; ++tick)
         {
             scene.simulate(WorldScene::kTickSeconds);
@@ -958,6 +986,14 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         case During::Reconnect:
             s.deliver(SessionEvent(SessionEventKind::Reconnecting, 0, {}));
             break;
+        case During::Map:
+        {
+            SessionEvent enter(SessionEventKind::EnterWorld, 0, {});
+            enter.heroInfo.x = kHeroX;
+            enter.heroInfo.y = kHeroY;
+            s.deliver(std::move(enter));
+            break;
+        }
         }
         for (int tick = 0; tick < 2 + kExitCountdownTicks; ++tick)
         {
@@ -978,6 +1014,14 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
             EXPECT_FALSE(s.kit->session.hasGameServer());
             EXPECT_EQ(s.lastLine().text, replaceNumber(s.text(kExitCountdownText), 1)) << "counted down";
         }
+        if (c.quits)
+        {
+            EXPECT_FALSE(scene.quitAsked) << "a quit carried out leaves nothing armed";
+        }
+        if (!c.quits && !c.silent && !c.lost && !c.characterSelect && !c.serverSelect)
+        {
+            EXPECT_TRUE(s.kit->session.hasGameServer()) << "nothing given up";
+        }
         EXPECT_EQ(scene.characterSelect, c.characterSelect);
         EXPECT_EQ(scene.serverSelect, c.serverSelect);
         if (c.silent)
@@ -989,6 +1033,43 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
             EXPECT_TRUE(scene.quitRequested());
         }
     }
+}
+
+// The server puts the hero into the world again after the player's quit (so that its loss would reconnect), and then
+// the connection is lost: the quit is carried out as at a close, the game counting down with no reconnect box and no
+// word of a lost connection, instead of staying armed behind the reconnect.
+TEST(WorldSceneStatus, aQuitMetByAReconnectIsCarriedOutWithNoReconnectBox)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    ServerSession& session = s.kit->session;
+    testserver::TestServer game(testserver::Role::GameServer);
+    session.connectToGameServer({"127.0.0.1", game.port()});
+    ASSERT_TRUE(game.acceptClient());
+    scene.requestLogout(381);
+    SessionTestAccess::enterWorld(session);
+    game.closeClient();
+    ASSERT_TRUE(nettest::waitUntil(
+        [&]
+        {
+            session.update(1000);
+            return session.reconnect().running();
+        }))
+        << "the loss starts a reconnect";
+    scene.handleInput(Input{}, s.kit->frame());
+    EXPECT_EQ(scene.exitCountdown, kExitCountdownTicks) << "the quit is carried out";
+    EXPECT_FALSE(scene.quitAsked);
+    for (int tick = 0; tick < kExitCountdownTicks; ++tick)
+    {
+        scene.handleInput(Input{}, s.kit->frame());
+        EXPECT_FALSE(scene.messageBox.visible) << tick;
+        scene.simulate(WorldScene::kTickSeconds);
+    }
+    EXPECT_TRUE(scene.quitRequested());
+    EXPECT_EQ(s.lastLine().text, replaceNumber(s.text(kExitCountdownText), 1));
+    const auto& lines = scene.chatWindow.log.lines;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == s.text(3); }),
+              0);
 }
 
 TEST(WorldSceneStatus, aRefusedWarRequestClearsTheBoard)

@@ -56,7 +56,8 @@ TEST(WorldSceneStep, runsWholeTicksOfItsOwnClockAndCarriesTheRest)
     }
 }
 
-TEST(WorldSceneStep, withoutAMapOnlyTheSceneTimeAdvances)
+// Without a map the world does not step; the tick clock runs on for the scene's waits and the quit's countdown.
+TEST(WorldSceneStep, withoutAMapTheWorldDoesNotStep)
 {
     SceneKit kit(false);
     const auto scene = makeScene(kit);
@@ -66,7 +67,8 @@ TEST(WorldSceneStep, withoutAMapOnlyTheSceneTimeAdvances)
         scene->simulate(0.1f);
     }
     EXPECT_NEAR(scene->sceneTime, 0.5, 1e-6);
-    EXPECT_EQ(scene->tickAccumulator, 0);
+    EXPECT_EQ(scene->tickAccumulator, 12000) << "12.5 ticks: the whole ones went to the waits";
+    EXPECT_EQ(scene->mapWait, WorldScene::kMapAnswerTicks - 12);
     EXPECT_EQ(scene->tickCounter, 0);
     EXPECT_EQ(scene->heroFade, 0.5f);
     EXPECT_EQ(scene->previousHeroFade, 0.5f);
