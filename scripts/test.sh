@@ -126,7 +126,8 @@ if ! wait "$tsan_build"; then
     exit 1
 fi
 stage "threaded tests under thread sanitizer"
-if ! ctest --test-dir build/tsan -N -L threaded | grep -q "Total Tests: [1-9]"; then
+threaded="$(ctest --test-dir build/tsan -N -L threaded)"
+if ! grep -q "Total Tests: [1-9]" <<<"$threaded"; then
     echo "the thread-sanitizer build has no test labelled threaded: nothing would run under the thread sanitizer"
     exit 1
 fi
