@@ -35,6 +35,39 @@ if(ZQ_BUILD_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Whether the build's programs check for leaks at exit (the address sanitizer's builds and the fuzzer's).
+if(ZQ_SANITIZE MATCHES "address|leak" OR ZQ_BUILD_FUZZ)
+    set(ZQ_LEAK_CHECKED ON)
+else()
+    set(ZQ_LEAK_CHECKED OFF)
+endif()
+
+# In a leak-checked build every program keeps the shared libraries it loads until it ends (cmake/KeepLibrariesLoaded.cpp
+# says why). Called once every program is defined; a program with the property ZQ_UNLOADS_LIBRARIES set goes without,
+# as the test of the leak check needs one.
+function(zq_keep_libraries_loaded)
+    if(NOT ZQ_LEAK_CHECKED)
+        return()
+    endif()
+    add_library(zq_keep_libraries_loaded OBJECT ${PROJECT_SOURCE_DIR}/cmake/KeepLibrariesLoaded.cpp)
+    zq_target_flags(zq_keep_libraries_loaded)
+    zq_no_fuzzer_coverage(zq_keep_libraries_loaded)
+    set(folders ${PROJECT_SOURCE_DIR})
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            get_target_property(unloads ${target} ZQ_UNLOADS_LIBRARIES)
+            if(type STREQUAL "EXECUTABLE" AND NOT unloads)
+                target_sources(${target} PRIVATE $<TARGET_OBJECTS:zq_keep_libraries_loaded>)
+            endif()
+        endforeach()
+        get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${subfolders})
+    endwhile()
+endfunction()
+
 # The fuzzer's coverage hooks guide it through the code under test; in the tests' and benchmarks' own code they
 # only cost, about a fifth of a test file's compile.
 function(zq_no_fuzzer_coverage target)

@@ -244,6 +244,31 @@ appended_log_has() {
     log_has "$1" "$2"
 }
 alive() { kill -0 "$1" 2>/dev/null; }
+# How the programs ended: each must end with status 0 and leave no sanitizer's report in its output.
+# no_sanitizer_report WHAT LOG: the run fails, naming WHAT, on a report in LOG.
+no_sanitizer_report() {
+    if grep -n -e "runtime error" -e "ERROR: .*Sanitizer" "$2"; then
+        fail "the sanitizers reported on $1 (see $2)"
+    fi
+}
+# stop_checked PID WHAT: stops a program of this run that quits cleanly on SIGTERM (the site, the servers) and
+# waits for it; the run fails unless it ended with status 0.
+stop_checked() {
+    local status=0
+    stop_process "$1"
+    wait "$1" 2>/dev/null || status=$?
+    forget "$1"
+    [ "$status" = 0 ] || fail "$2 ended with status $status"
+}
+# How a process of the launcher's session ended ("exit 0", "signal 11"), as zq-subreaper wrote it down; nothing
+# while it runs.
+ended_as() { sed -n "s/^$1 .* \(exit [0-9]*\|signal [0-9]*\)\$/\1/p" "$run/exits" 2>/dev/null | tail -n 1; }
+# Every process of the launchers' sessions that ended (the launchers, the game they started) ended with status 0.
+launcher_exits_clean() {
+    local bad
+    bad="$(grep -v ' exit 0$' "$run/exits" 2>/dev/null | tr '\n' ';' || true)"
+    [ -z "$bad" ] || fail "processes of the launcher's session ended badly (pid, name, how): $bad"
+}
 
 # --- pictures: regions of a PPM checked with a condition on r, g, b -----------------------------------------
 # region_check FILE X Y W H CONDITION PERCENT WHAT: at least PERCENT % of the pixels satisfy CONDITION (an awk
@@ -350,7 +375,7 @@ if ! grep -qx "ZQ_DEMO_SITE_ADDRESS:STRING=$site_address" "$tree/CMakeCache.txt"
     cmake -S . -B "$tree" -DZQ_DEMO_SITE_ADDRESS="$site_address" >/dev/null
 fi
 cmake --build "$tree" -j "${ZQ_DEMO_JOBS:-$(nproc)}" --target main launcher zq-release zq-demo-data zq-updateserver zq-demo-servers \
-    zq-close-window
+    zq-close-window zq-subreaper
 # The demo publisher: its secret stays in build/demo, kept across runs so that an installed game stays valid.
 if [ ! -s "$demo/publisher.key" ]; then
     rm -f "$demo/publisher.key"
@@ -550,11 +575,12 @@ mkdir -p "$ZQ_DEMO_SHOTS"
 # A soak's pictures are its own: none of an earlier one's stay among them.
 [ -z "${ZQ_DEMO_SOAK:-}" ] || rm -f "$ZQ_DEMO_SHOTS"/soak-*.png
 
-# The launcher's process group (it leads it by setsid; its relaunch and the game stay in it); right after the
-# start the process may not have made its group yet.
+# The launcher's process group, led by the zq-subreaper that runs it (by setsid; its relaunch and the game stay in
+# it); right after the start the process may not have made its group yet. The game outlives the launcher that
+# started it: zq-subreaper waits for both and writes down how each ended in $run/exits.
 launcher_alive() { kill -0 -- "-$launcher_group" 2>/dev/null || kill -0 "$launcher_group" 2>/dev/null; }
 start_launcher() {
-    setsid "$game/launcher" "$@" >>"$run/launcher.log" 2>&1 &
+    setsid "$tree/tools/zq-subreaper" "$run/exits" "$game/launcher" "$@" >>"$run/launcher.log" 2>&1 &
     launcher_group=$!
     echo "$launcher_group" >>"$run/pids"
 }
@@ -601,9 +627,7 @@ if [ "$mode" = check ]; then
             # reconnects; the game then reconnects on its own timers.
             wait_for "the road to let the game server stop" road_says "reconnect: stop the game server"
             if ! road_line "$road_stage"; then
-                stop_process "$servers_pid"
-                wait "$servers_pid" 2>/dev/null || true
-                forget "$servers_pid"
+                stop_checked "$servers_pid" "the demo servers"
                 echo "The demo servers are stopped."
                 wait_for "the reconnect message" road_says "reconnect: the reconnect message is shown"
                 start_servers
@@ -637,6 +661,13 @@ if [ "$mode" = check ]; then
     game_gone() { [ ! -e "$game/main.pid" ] || ! alive "$game_pid"; }
     wait_for "the game to end after its menu's quit" game_gone
     appended_log_has "$game/demo-road.log" "^game closed" || fail "the game ended without closing its road"
+    game_exit_known() {
+        [ -n "$(ended_as "$game_pid")" ] ||
+            { launcher_alive || [ -n "$(ended_as "$game_pid")" ] || fail "the game's end was not written down"; false; }
+    }
+    wait_for "the game's exit status" game_exit_known
+    [ "$(ended_as "$game_pid")" = "exit 0" ] || fail "the game ended with $(ended_as "$game_pid")"
+    no_sanitizer_report "the launcher or the game" "$run/launcher.log"
     stop_process "$game_pid"
     grep -q "^Account=$ZQ_DEMO_ACCOUNT\$" "$game/Config.ini" || fail "Config.ini does not hold the demo account"
 
@@ -742,6 +773,14 @@ if [ "$mode" = check ]; then
     fi
     game_equals_release || fail "the game folder is not the release"
     echo "The game folder holds the release; the servers and the site saw the road in order."
+
+    stage "every program ended with status 0 and no sanitizer's report"
+    stop_checked "$site_pid" "the update site"
+    stop_checked "$servers_pid" "the demo servers"
+    launcher_exits_clean
+    no_sanitizer_report "the launcher or the games" "$run/launcher.log"
+    no_sanitizer_report "the update site" "$run/site.log"
+    no_sanitizer_report "the demo servers" "$run/servers.log"
     stage ""
     echo "== demo check passed in $((SECONDS - run_started)) s (pictures in $ZQ_DEMO_SHOTS)"
     exit 0
@@ -892,9 +931,7 @@ if [ "$mode" = launcher ]; then
     close_launcher
 
     stage "launcher: the site down, the files whole: offline play"
-    stop_process "$site_pid"
-    wait "$site_pid" 2>/dev/null || true
-    forget "$site_pid"
+    stop_checked "$site_pid" "the update site"
     start_launcher
     launcher_waits "offline play" "$gold_start" "$no_online_mark" "$no_red_status"
     launcher_keep launcher-4-offline.png
@@ -952,10 +989,13 @@ if [ "$mode" = launcher ]; then
         [ ! -e "$game/$left" ] || fail "the launcher's update left $left behind"
     done
 
-    stage "launcher: the sanitizers said nothing about it"
-    if grep -n -e "runtime error" -e "ERROR: .*Sanitizer" "$run/launcher.log"; then
-        fail "the sanitizers reported on the launcher (see $run/launcher.log)"
-    fi
+    stage "launcher: every program ended with status 0 and no sanitizer's report"
+    stop_checked "$site_pid" "the update site"
+    stop_checked "$servers_pid" "the demo servers"
+    launcher_exits_clean
+    no_sanitizer_report "the launchers" "$run/launcher.log"
+    no_sanitizer_report "the update site" "$run/site.log"
+    no_sanitizer_report "the demo servers" "$run/servers.log"
     stage ""
     echo "== demo launcher passed in $((SECONDS - run_started)) s (pictures in $ZQ_DEMO_SHOTS)"
     exit 0

@@ -11,8 +11,16 @@ build="$1"
 budget="$2"
 settings="$root/fuzz/fuzz-settings.txt"
 
+# A fuzz stage with nothing to fuzz would pass while it checks nothing.
+if [ ! -f "$build/fuzz-targets.txt" ]; then
+    echo "fuzz: $build/fuzz-targets.txt is missing: the build was configured without its fuzz targets" >&2
+    exit 1
+fi
 mapfile -t fuzzers < <(grep -v '^$' "$build/fuzz-targets.txt" || true)
-[ ${#fuzzers[@]} -gt 0 ] || exit 0
+if [ ${#fuzzers[@]} -eq 0 ]; then
+    echo "fuzz: $build/fuzz-targets.txt names no fuzz target" >&2
+    exit 1
+fi
 
 declare -A max_len weight
 if [ -f "$settings" ]; then

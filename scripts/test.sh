@@ -42,6 +42,22 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # that their build time and embedded macros may differ.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
+# A case GoogleTest skipped for want of something on this machine (root rights, a session bus, Xvfb, ICMP, the
+# processor's SHA instructions) passes with its program: each is listed after its stage, with its program and the
+# reason it gave, so that a check this machine could not make is never silent. $1 is the build folder of the run.
+list_skipped() {
+    local skipped
+    skipped="$(awk '
+        /^[0-9]+\/[0-9]+ Test: / { program = $3 }
+        /: Skipped$/ { reason = ""; getline reason }
+        /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+            print "  " program ": " $4 (reason != "" ? " (" reason ")" : "")
+            reason = ""
+        }' "$1/Testing/Temporary/LastTest.log")"
+    echo "skipped test cases: $(grep -c . <<<"$skipped" || true)"
+    [ -z "$skipped" ] || echo "$skipped"
+}
+
 stage "formatting"
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp')
 if [ ${#sources[@]} -gt 0 ]; then
@@ -61,7 +77,10 @@ cmake --build build/ci -j "$jobs"
 stage "tests (address + undefined sanitizers)"
 # One program more than there are cores: the tests wait on their servers, sockets and child processes for about a
 # tenth of their time, and the extra one fills it (the stage took 12 % less on two cores).
-ctest --test-dir build/ci -j "$((jobs + 1))" --output-on-failure
+tests_status=0
+ctest --test-dir build/ci -j "$((jobs + 1))" --output-on-failure --no-tests=error || tests_status=$?
+list_skipped build/ci
+[ "$tests_status" = 0 ] || exit "$tests_status"
 
 stage "arm64 SHA-256 (cross-compiled, emulated with and without the SHA-2 instructions)"
 bash scripts/arm64-sha256.sh
@@ -69,13 +88,15 @@ bash scripts/arm64-sha256.sh
 stage "benchmarks (each once, as a smoke run, as many at a time as there are cores)"
 # Most run on one core, and a smoke run's figures mean nothing: one after another left a core idle (58 s on two
 # cores, 38 s two at a time). Each works in a folder and on ports of its own.
-if [ -f build/ci/bench-targets.txt ]; then
-    grep -v '^$' build/ci/bench-targets.txt |
-        xargs -P "$jobs" -I{} sh -c '"build/ci/bench/$1" --benchmark_min_time=0.001 >/dev/null || {
-            echo "benchmark $1 failed"
-            exit 255
-        }' sh {}
+if ! grep -q . build/ci/bench-targets.txt 2>/dev/null; then
+    echo "build/ci/bench-targets.txt is missing or names no benchmark: the build made none to run"
+    exit 1
 fi
+grep -v '^$' build/ci/bench-targets.txt |
+    xargs -P "$jobs" -I{} sh -c '"build/ci/bench/$1" --benchmark_min_time=0.001 >/dev/null || {
+        echo "benchmark $1 failed"
+        exit 255
+    }' sh {}
 
 stage "fuzz targets (libFuzzer), and the thread-sanitizer build beside them"
 # The fuzz targets run one at a time for a fixed time each, which leaves the other cores idle: the thread-sanitizer
@@ -104,10 +125,16 @@ if ! wait "$tsan_build"; then
     echo "the thread-sanitizer build failed (all of its output: $tsan_build_log)"
     exit 1
 fi
-if ctest --test-dir build/tsan -N -L threaded | grep -q "Total Tests: [1-9]"; then
-    stage "threaded tests under thread sanitizer"
-    ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure
+stage "threaded tests under thread sanitizer"
+threaded="$(ctest --test-dir build/tsan -N -L threaded)"
+if ! grep -q "Total Tests: [1-9]" <<<"$threaded"; then
+    echo "the thread-sanitizer build has no test labelled threaded: nothing would run under the thread sanitizer"
+    exit 1
 fi
+tests_status=0
+ctest --test-dir build/tsan -L threaded -j "$jobs" --output-on-failure || tests_status=$?
+list_skipped build/tsan
+[ "$tests_status" = 0 ] || exit "$tests_status"
 
 stage "demo check (the road and the world tour on this build: installed at 640 x 480, then up to date at 1366 x 768)"
 # The demo targets come from build/ci: only the demo game and launcher are compiled here, nothing twice.

@@ -5,6 +5,7 @@
 #include "app/core/DataFolder.hpp"
 #include "data/GameTables.hpp"
 #include "tests/support/LogCapture.hpp"
+#include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
@@ -26,8 +27,8 @@ class GameDataTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mRoot = fs::path(ZQ_TEST_OUTPUT_DIR) / "GameDataTest" /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        mRoot =
+            zq::test::outputFolder() / "GameDataTest" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(mRoot);
         zq::demodata::writeDemoGameData(mRoot);
     }

@@ -4,6 +4,7 @@
 
 #include "app/core/DataFolder.hpp"
 #include "tests/data/QuestTestHero.hpp"
+#include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 
 #include <gtest/gtest.h>
@@ -432,7 +433,7 @@ TEST_F(QuestLogKillTest, namesNumbersAndTargets)
 
 TEST(QuestLogDemoTest, demoQuestsLoadFromWrittenFilesAndTalk)
 {
-    const auto root = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "QuestLogDemoTest";
+    const auto root = zq::test::outputFolder() / "QuestLogDemoTest";
     std::filesystem::remove_all(root);
     zq::demodata::writeDemoQuests(root);
     const zq::DataFolder folder(root);

@@ -8,6 +8,7 @@
 #include "tests/launcher/updater/TestSupport.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
+#include "tests/support/TestFolders.hpp"
 #include "tests/support/XvfbRun.hpp"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST_F(LauncherFrameTest, theWorldFillsItsWindowAndTheVeilCoversItUnderXvfb)
     start(s, true, true);
     ASSERT_TRUE(scene().backgroundEnabled());
     ASSERT_TRUE(mApp->start());
-    const std::filesystem::path output = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "launcher-world";
+    const std::filesystem::path output = zq::test::outputFolder() / "launcher-world";
     std::filesystem::create_directories(output);
 
     const auto ink = [](const Rgb& p)

@@ -12,6 +12,7 @@
 #include "tests/scenes/RoadRunSupport.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
 #include "tests/support/PngWriter.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TEST(CharacterRoadRunTest, createAClass2CharacterSelectItEnterAndFindItAtTheNext
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     LoginScene::introSeen = false;
-    characterRoad(fs::path(ZQ_TEST_OUTPUT_DIR) / "character-road-run");
+    characterRoad(zq::test::outputFolder() / "character-road-run");
 }
 
 // >>the loopback server's answers

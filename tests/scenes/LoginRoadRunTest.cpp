@@ -9,6 +9,7 @@
 #include "tests/scenes/RoadRunSupport.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
 #include "tests/support/PngWriter.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(LoginRoadRunTest, fromTheLogoThroughTheServerListAndTheFormToTheCharacterSc
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     zq::LoginScene::introSeen = false;
-    const fs::path folder = fs::path(ZQ_TEST_OUTPUT_DIR) / "login-road-run";
+    const fs::path folder = zq::test::outputFolder() / "login-road-run";
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     // In a lambda: a failed assertion ends the run, never the capture of the output.

@@ -11,6 +11,7 @@
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
+#include "tests/support/TestFolders.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitHero.hpp"
@@ -48,8 +49,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         zq::test::ScriptedRunSetup setup;
-        setup.folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "login-scene" /
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        setup.folder =
+            zq::test::outputFolder() / "login-scene" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         setup.connectPort = refusing.port();
         run = std::make_unique<zq::test::ScriptedRun>(setup);
         run->app().audio().setRecording(true);

@@ -1,10 +1,13 @@
 // Scratch folders per test and running a check where file permissions apply even when the tests run as root.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,7 +17,65 @@
 namespace zq::test
 {
 
-/// A fresh, empty folder under the test output folder, named after the running test; kept after the run.
+/// This process's own folder under the test output folder (ZQ_TEST_OUTPUT_DIR): <program>/<process id>, so that
+/// test programs running side by side, two copies of one among them, never share a scratch file. The process holds
+/// a lock on it until it ends; on first use the folders of the same program's ended processes (their locks free)
+/// are removed, so that the last run's files stay for a look and no more pile up.
+inline const std::filesystem::path& outputFolder()
+{
+    static const std::filesystem::path folder = []
+    {
+        namespace fs = std::filesystem;
+        const fs::path program = fs::path(ZQ_TEST_OUTPUT_DIR) / ::program_invocation_short_name;
+        fs::create_directories(program);
+        const auto lockIfFree = [](const fs::path& file)
+        {
+            const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            {
+                ::close(fd);
+                return -1;
+            }
+            return fd;
+        };
+        // The program's processes make and clear their folders one at a time, so that none clears a folder
+        // another has made and not locked yet.
+        const int guard = ::open((program / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (guard >= 0)
+        {
+            ::flock(guard, LOCK_EX);
+        }
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(program, ec))
+        {
+            if (!entry.is_directory(ec))
+            {
+                continue;
+            }
+            if (const int fd = lockIfFree(entry.path() / ".lock"); fd >= 0)
+            {
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+                fs::remove_all(entry.path(), ec);
+                ::close(fd);
+            }
+        }
+        const fs::path own = program / std::to_string(::getpid());
+        fs::create_directories(own);
+        // Kept open for the life of the process: the kernel lets the lock go when it ends, however it ends.
+        if (lockIfFree(own / ".lock") < 0)
+        {
+            ADD_FAILURE() << "the test output folder " << own << " could not be locked";
+        }
+        if (guard >= 0)
+        {
+            ::close(guard);
+        }
+        return own;
+    }();
+    return folder;
+}
+
+/// A fresh, empty folder under this process's output folder, named after the running test; kept after the run.
 inline std::filesystem::path scratchFolder()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -26,7 +87,7 @@ inline std::filesystem::path scratchFolder()
             c = '_';
         }
     }
-    const std::filesystem::path dir = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / name;
+    const std::filesystem::path dir = outputFolder() / name;
     std::error_code ec;
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(dir, ec);

@@ -8,6 +8,7 @@
 #include "net/ServerSession.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/support/TestClientInfo.hpp"
+#include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/DataScrambler.hpp"
@@ -46,7 +47,7 @@ using zq::testserver::RoadCharacter;
 
 fs::path scratch(const std::string& name)
 {
-    const fs::path folder = fs::path(ZQ_TEST_OUTPUT_DIR) / "demo-servers" / name;
+    const fs::path folder = zq::test::outputFolder() / "demo-servers" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

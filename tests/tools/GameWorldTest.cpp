@@ -14,6 +14,7 @@
 #include "net/ServerSession.hpp"
 #include "net/SocialRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
+#include "tests/support/TestFolders.hpp"
 #include "tests/tools/WorldClient.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
@@ -680,7 +681,7 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     // The servers write the file as they go; new servers read it and enter the hero as it was.
     RoadCharacter stored = character("Hero");
     stored.level = 7;
-    const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "kept-heroes";
+    const std::filesystem::path folder = zq::test::outputFolder() / "kept-heroes";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / kDemoHeroesFile;
     replaceFile(file, heroesText(keptHeroes(*world, {stored})));
@@ -738,7 +739,7 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
 
 TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
 {
-    const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "kept-heroes-bad";
+    const std::filesystem::path folder = zq::test::outputFolder() / "kept-heroes-bad";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / kDemoHeroesFile;
     std::filesystem::remove(file);
@@ -1074,7 +1075,7 @@ TEST(WorldMapsTest, theAttributeFileIsReadAsTheClientWritesItAndAMissingOneIsNam
     damaged.pop_back();
     EXPECT_FALSE(readAttributeFile(damaged).has_value());
 
-    const std::filesystem::path empty = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "world-maps-empty";
+    const std::filesystem::path empty = zq::test::outputFolder() / "world-maps-empty";
     std::filesystem::create_directories(empty);
     try
     {

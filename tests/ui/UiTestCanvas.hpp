@@ -10,6 +10,7 @@
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ protected:
     }
 
     GraphicsContext context{gpu::Environment{}, gpu::Backend::Dummy};
-    DataFolder data{std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "no-such-data-folder"};
+    DataFolder data{zq::test::outputFolder() / "no-such-data-folder"};
     TextureCache textures{data};
     UiCanvas canvas{embeddedFont(1), 12.0f};
     Audio audio{[](std::string_view) { return std::optional<std::vector<std::uint8_t>>{}; }};

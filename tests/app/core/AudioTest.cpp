@@ -3,6 +3,7 @@
 #include "app/core/Audio.hpp"
 
 #include "app/core/DataFolder.hpp"
+#include "tests/support/TestFolders.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/SoundWriters.hpp"
 
@@ -352,7 +353,7 @@ TEST_F(AudioTest, withoutADeviceNothingRunsAndNothingIsRead)
 
 TEST_F(AudioTest, readsSoundsFromTheDataFolderByAnySpelling)
 {
-    const std::filesystem::path root = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "audio-data" / "Data";
+    const std::filesystem::path root = zq::test::outputFolder() / "audio-data" / "Data";
     std::filesystem::remove_all(root);
     zq::testkit::writeFile((root / "Sound/iButtonClick.wav").string(), sineWav(1.0, 1000));
     zq::testkit::writeFile((root / "Music/Pub.mp3").string(), zq::testkit::silentMp3(10));
@@ -451,7 +452,7 @@ TEST(AudioMapMusicTest, mapsChooseTheirTrackAndStopTheOthers)
 std::vector<float> diskOutput(const std::string& name, const FakeData& files,
                               const std::function<void(zq::Audio&, const std::filesystem::path&)>& play)
 {
-    const std::filesystem::path folder = std::filesystem::path(ZQ_TEST_OUTPUT_DIR) / "audio-output";
+    const std::filesystem::path folder = zq::test::outputFolder() / "audio-output";
     std::filesystem::create_directories(folder);
     const std::filesystem::path output = folder / (name + ".raw");
     std::filesystem::remove(output);

@@ -3,6 +3,7 @@
 #include "app/core/DataFolder.hpp"
 
 #include "tests/support/LogCapture.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class DataFolderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mRoot = fs::path(ZQ_TEST_OUTPUT_DIR) / "DataFolderTest" /
+        mRoot = zq::test::outputFolder() / "DataFolderTest" /
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(mRoot);
         fs::create_directories(mRoot);

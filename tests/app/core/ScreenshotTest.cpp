@@ -5,6 +5,7 @@
 #include "app/core/Constants.hpp"
 #include "app/core/WorkerPool.hpp"
 #include "tests/support/FileSizeLimit.hpp"
+#include "tests/support/TestFolders.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ std::tm makeTime(int year, int month, int day, int hour, int minute, int second)
 
 fs::path scratch(const char* name)
 {
-    const fs::path folder = fs::path(ZQ_TEST_OUTPUT_DIR) / "screenshot" / name;
+    const fs::path folder = zq::test::outputFolder() / "screenshot" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
