@@ -795,6 +795,8 @@ public:
     // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
     /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
     void pickUpItem(std::uint16_t id);
+    /// How far the hero stands from the centre of the item's cell, across the ground: the pick-up's reach.
+    float reachDistance(const GroundItem& item) const;
     /// The order to go and take the hovered item: walks there and picks it up at the path's end, or at once.
     bool walkToItem();
     /// Lights the visible items and the one under the ray; true when an item is hovered.
