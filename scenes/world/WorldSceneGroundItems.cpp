@@ -316,7 +316,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 5. Keys typed into a text field are not item keys.
-    if (wantsTextInput() || chatLineHadKeys)
+    if (keyboardTyping() || chatLineHadKeys)
     {
         return;
     }
