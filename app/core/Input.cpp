@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zq
@@ -50,6 +51,7 @@ void Input::beginFrame()
     buttonPressed.fill(false);
     buttonReleased.fill(false);
     text.clear();
+    strokes.clear();
     doubleClick = false;
     altEnterPressed = false;
     motionX = 0.0f;
@@ -84,6 +86,7 @@ void Input::handleEvent(const SDL_Event& event)
             }
             repeated[i] = true;
             held[i] = true;
+            strokes.push_back({static_cast<std::int16_t>(code), event.key.repeat != 0, 0, 0});
         }
         break;
     }
@@ -102,9 +105,17 @@ void Input::handleEvent(const SDL_Event& event)
         break;
     }
     case SDL_TEXTINPUT:
+    {
         // The field is fixed-size and zero-terminated by SDL; never read past it.
-        text.append(event.text.text, ::strnlen(event.text.text, sizeof(event.text.text)));
+        const std::size_t size = ::strnlen(event.text.text, sizeof(event.text.text));
+        if (size > 0)
+        {
+            const auto begin = static_cast<std::uint32_t>(text.size());
+            text.append(event.text.text, size);
+            strokes.push_back({-1, false, begin, static_cast<std::uint32_t>(text.size())});
+        }
         break;
+    }
     case SDL_MOUSEMOTION:
         mouseX = static_cast<float>(event.motion.x);
         mouseY = static_cast<float>(event.motion.y);
@@ -183,6 +194,54 @@ bool Input::chordDown(int key, Modifier modifier) const
 {
     const bool modifierHeld = modifier == kAlt ? altHeld() : modifier == kCtrl ? ctrlHeld() : shiftHeld();
     return (modifierHeld && held[static_cast<std::size_t>(key)]) || pressedWith(key, modifier);
+}
+
+Input Input::piece(std::size_t first, std::size_t last) const
+{
+    Input part = withoutKeysOrText();
+    for (std::size_t i = first; i < last && i < strokes.size(); ++i)
+    {
+        Stroke stroke = strokes[i];
+        if (stroke.key >= 0)
+        {
+            // A flag cleared since the key came (a key the application used up) stays cleared in its piece.
+            const auto key = static_cast<std::size_t>(stroke.key);
+            if (!stroke.repeat && pressed[key])
+            {
+                part.pressed[key] = true;
+                part.pressedModifiers[key] = pressedModifiers[key];
+            }
+            part.repeated[key] = part.repeated[key] || repeated[key];
+        }
+        else
+        {
+            const std::size_t end = std::min<std::size_t>(stroke.textEnd, text.size());
+            const std::size_t begin = std::min<std::size_t>(stroke.textBegin, end);
+            stroke.textBegin = static_cast<std::uint32_t>(part.text.size());
+            part.text.append(text, begin, end - begin);
+            stroke.textEnd = static_cast<std::uint32_t>(part.text.size());
+        }
+        part.strokes.push_back(stroke);
+    }
+    return part;
+}
+
+Input Input::withoutKeysOrText() const
+{
+    Input part;
+    part.held = held;
+    part.released = released;
+    part.buttonPressed = buttonPressed;
+    part.buttonReleased = buttonReleased;
+    part.altEnterPressed = altEnterPressed;
+    part.doubleClick = doubleClick;
+    part.buttonHeld = buttonHeld;
+    part.mouseX = mouseX;
+    part.mouseY = mouseY;
+    part.motionX = motionX;
+    part.motionY = motionY;
+    part.wheel = wheel;
+    return part;
 }
 
 } // namespace zq

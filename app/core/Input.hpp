@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -55,6 +57,15 @@ public:
     static constexpr int kKeyCount = 512;
     static constexpr int kButtonCount = 3;
 
+    /// One key that went down (a first press or an auto-repeat) or one piece of typed text.
+    struct Stroke
+    {
+        std::int16_t key = -1;       ///< the scancode of a key-down; -1 for typed text
+        bool repeat = false;         ///< the key-down is an auto-repeat
+        std::uint32_t textBegin = 0; ///< typed text: its bytes [textBegin, textEnd) of `text`
+        std::uint32_t textEnd = 0;
+    };
+
     /// Modifier bits of `pressedModifiers`; either side of the key counts.
     enum Modifier : std::uint8_t
     {
@@ -81,6 +92,14 @@ public:
     /// The key and the modifier are both held, or the key went down this frame while the modifier was down: a
     /// chord tapped within one frame (both keys already up again) still counts.
     bool chordDown(int key, Modifier modifier) const;
+    /// Walks the frame's keys and typed text in the order they came, cut at each first press (not an auto-repeat)
+    /// of a key for which `cutsAt(key)` holds and that is still marked pressed: `onPiece` gets the part before
+    /// the first cut, `onCut` that key, `onPiece` the part up to the next cut, and so on, so `onPiece` runs once
+    /// more than `onCut`. A piece is an Input whose pressed, repeated and modifier flags and text are only its
+    /// own; every other field is the whole frame's. A frame without such a key is one piece, the frame itself.
+    /// An Input filled by hand, without strokes, counts its text and its other keys before its cut keys.
+    template <typename CutsAt, typename OnPiece, typename OnCut>
+    void walkPieces(CutsAt&& cutsAt, OnPiece&& onPiece, OnCut&& onCut) const;
 
     std::array<bool, kKeyCount> held{};
     std::array<bool, kKeyCount> pressed{};  ///< went down this frame (auto-repeat not counted)
@@ -95,6 +114,9 @@ public:
     /// before the frame's end (a quick Alt+Enter at a low frame rate) still counts.
     bool altEnterPressed = false;
     std::string text; ///< UTF-8 typed this frame, in order
+    /// This frame's key-downs and typed text in the order SDL delivered them: a key's letters and the Enter or
+    /// Tab between them keep their places, which the per-key flags and `text` alone lose.
+    std::vector<Stroke> strokes;
     bool doubleClick = false;
     std::array<bool, kButtonCount> buttonHeld{};
     float mouseX = 0.0f; ///< last position, window coordinates
@@ -102,6 +124,76 @@ public:
     float motionX = 0.0f; ///< relative motion summed over the frame
     float motionY = 0.0f;
     float wheel = 0.0f; ///< vertical wheel steps this frame, positive away from the user
+
+private:
+    /// Strokes [first, last) as a piece of the frame (see walkPieces).
+    Input piece(std::size_t first, std::size_t last) const;
+    /// The frame without its per-frame key flags and text: the piece that follows a cut in an Input filled by hand.
+    Input withoutKeysOrText() const;
 };
+
+template <typename CutsAt, typename OnPiece, typename OnCut>
+void Input::walkPieces(CutsAt&& cutsAt, OnPiece&& onPiece, OnCut&& onCut) const
+{
+    const auto cuts = [&](int key)
+    { return key >= 0 && key < kKeyCount && pressed[static_cast<std::size_t>(key)] && cutsAt(key); };
+    if (strokes.empty())
+    {
+        bool any = false;
+        for (int key = 0; key < kKeyCount && !any; ++key)
+        {
+            any = cuts(key);
+        }
+        if (!any)
+        {
+            onPiece(*this);
+            return;
+        }
+        Input before = *this;
+        for (int key = 0; key < kKeyCount; ++key)
+        {
+            if (cuts(key))
+            {
+                const auto i = static_cast<std::size_t>(key);
+                before.pressed[i] = false;
+                before.repeated[i] = false;
+                before.pressedModifiers[i] = 0;
+            }
+        }
+        onPiece(static_cast<const Input&>(before));
+        const Input after = withoutKeysOrText();
+        for (int key = 0; key < kKeyCount; ++key)
+        {
+            if (cuts(key))
+            {
+                onCut(key);
+                onPiece(after);
+            }
+        }
+        return;
+    }
+    std::size_t first = 0;
+    bool cut = false;
+    for (std::size_t i = 0; i < strokes.size(); ++i)
+    {
+        if (!strokes[i].repeat && cuts(strokes[i].key))
+        {
+            const Input part = piece(first, i);
+            onPiece(part);
+            onCut(static_cast<int>(strokes[i].key));
+            first = i + 1;
+            cut = true;
+        }
+    }
+    if (cut)
+    {
+        const Input part = piece(first, strokes.size());
+        onPiece(part);
+    }
+    else
+    {
+        onPiece(*this);
+    }
+}
 
 } // namespace zq

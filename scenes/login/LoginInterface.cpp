@@ -374,19 +374,39 @@ void LoginInterface::handleForm(const Input& input, UiMouse& mouse, double time)
         mouse.clicked = false;
         focus = 1;
     }
-    if (input.pressed[keys::kTab])
-    {
-        focus = 1 - focus;
-        mAudio.play(kClickSound);
-    }
-    (focus == 0 ? accountField : passwordField).handleInput(input);
 
-    if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter])
+    // The keys and letters of the frame in the order they came: letters typed before a Tab belong to the field
+    // that had the focus then, and those before an Enter go out with the login it sends; nothing after it counts.
+    bool submitted = false;
+    input.walkPieces([](int key) { return key == keys::kTab || key == keys::kReturn || key == keys::kKeypadEnter; },
+                     [&](const Input& piece)
+                     {
+                         if (!submitted)
+                         {
+                             (focus == 0 ? accountField : passwordField).handleInput(piece);
+                         }
+                     },
+                     [&](int key)
+                     {
+                         if (submitted)
+                         {
+                             return;
+                         }
+                         mAudio.play(kClickSound);
+                         if (key == keys::kTab)
+                         {
+                             focus = 1 - focus;
+                             return;
+                         }
+                         submitLogin(time);
+                         submitted = true;
+                     });
+
+    if (submitted)
     {
-        mAudio.play(kClickSound);
-        submitLogin(time);
+        return;
     }
-    else if (clickedIn(mouse, 323.0f, y + 95.0f, 70.0f, 19.0f))
+    if (clickedIn(mouse, 323.0f, y + 95.0f, 70.0f, 19.0f))
     {
         mouse.clicked = false;
         mAudio.play(kClickSound);

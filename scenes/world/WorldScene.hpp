@@ -269,9 +269,12 @@ public:
     /// Whether the frame draws the ground: a map with ground, the option that leaves it out off.
     bool drawsGround() const;
     void handleInput(const Input& input, const FrameInfo& frame) override;
-    /// True while the chat line, the NPC window's money field, a social window's text entry or the event
-    /// message box's entry mode wants typing.
+    /// True in the world, so that the letters typed right after the Enter that opens the chat line, which come
+    /// in the same frame, arrive as text; before the first map only while a field takes typing.
     bool wantsTextInput() const override;
+    /// True while the chat line, the NPC window's money field, a social window's text entry, the event message
+    /// box's entry mode or the archer's code page takes typing: the keys typed are text, not hot keys.
+    bool keyboardTyping() const;
     /// Empty before the first map (the application's default title), else the name, level, ping and rate.
     std::string_view windowTitle(float fps) const override;
     bool quitRequested() const override { return quitFlag; }
@@ -800,6 +803,8 @@ public:
     // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
     /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
     void pickUpItem(std::uint16_t id);
+    /// How far the hero stands from the centre of the item's cell, across the ground: the pick-up's reach.
+    float reachDistance(const GroundItem& item) const;
     /// The order to go and take the hovered item: walks there and picks it up at the path's end, or at once.
     bool walkToItem();
     /// Lights the visible items and the one under the ray; true when an item is hovered.

@@ -32,7 +32,6 @@ constexpr int kTextObtained = 918;
 constexpr int kTextNoRoom = 375;
 
 constexpr float kPickUpReach = 150.0f;   ///< from the hero to the centre of the item's cell
-constexpr float kSpaceReach = 300.0f;    ///< from the hero to the item, for the Space key
 constexpr std::int32_t kPickUpDelay = 6; ///< ticks before the next order
 
 // The keys of the three quick-use slots.
@@ -238,6 +237,13 @@ bool WorldScene::walkToItem()
     return true;
 }
 
+float WorldScene::reachDistance(const GroundItem& item) const
+{
+    const Vec3 cellCentre{(std::floor(item.position.x / 100.0f) + 0.5f) * 100.0f,
+                          (std::floor(item.position.y / 100.0f) + 0.5f) * 100.0f, 0.0f};
+    return planarDistance(cellCentre, {heroMovement.x, heroMovement.y, heroMovement.z});
+}
+
 void WorldScene::pickUpItem(std::uint16_t id)
 {
     const GroundItem* item = groundItems.find(id);
@@ -245,9 +251,7 @@ void WorldScene::pickUpItem(std::uint16_t id)
     {
         return;
     }
-    const Vec3 cellCentre{(std::floor(item->position.x / 100.0f) + 0.5f) * 100.0f,
-                          (std::floor(item->position.y / 100.0f) + 0.5f) * 100.0f, 0.0f};
-    if (planarDistance(cellCentre, {heroMovement.x, heroMovement.y, heroMovement.z}) > kPickUpReach)
+    if (reachDistance(*item) > kPickUpReach)
     {
         return;
     }
@@ -312,7 +316,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 5. Keys typed into a text field are not item keys.
-    if (wantsTextInput() || chatLineHadKeys)
+    if (keyboardTyping() || chatLineHadKeys)
     {
         return;
     }
@@ -364,17 +368,24 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
         }
     }
 
-    // 7. Space takes the first item in id order that lies near the hero.
+    // 7. Space takes the nearest item in view that the hero can reach (the lowest id of equals): an item
+    // farther off that came first would take the key and then be refused for its distance.
     if (input.pressed[keys::kSpace] && !pointerOverInterface)
     {
-        const Vec3 heroAt{heroMovement.x, heroMovement.y, heroMovement.z};
+        std::optional<std::uint16_t> nearest;
+        float nearestDistance = 0.0f;
         for (const auto& [id, item] : groundItems)
         {
-            if (item.visible && length(item.drawnPosition - heroAt) <= kSpaceReach)
+            const float distance = reachDistance(item);
+            if (item.visible && distance <= kPickUpReach && (!nearest || distance < nearestDistance))
             {
-                pickUpItem(id);
-                break;
+                nearest = id;
+                nearestDistance = distance;
             }
+        }
+        if (nearest)
+        {
+            pickUpItem(*nearest);
         }
     }
 }

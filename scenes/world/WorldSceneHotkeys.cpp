@@ -449,8 +449,9 @@ void WorldScene::escapeKey()
     {
         chatInput.close();
     }
-    else if (skillBarOpen)
+    else if (skillBarOpen && !hudHidden() && skillList.count() > 0)
     {
+        // Only a row the player sees: with the interface switched off the first Escape opens the menu.
         skillBarOpen = false;
     }
     else if (action != 0)

@@ -185,19 +185,23 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     {
         if (!guildTextEntryActive())
         {
-            if (enter)
-            {
-                if (eventWindows.dialog.box.mode != kEventEntryMode)
-                {
-                    if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
-                    {
-                        submitChatLine(*line);
-                    }
-                }
-            }
-            else
+            if (!enter)
             {
                 chatInput.handleInput(input, services.uiCanvas);
+            }
+            else if (eventWindows.dialog.box.mode != kEventEntryMode)
+            {
+                // The keys and letters of the frame in the order they came: letters typed before an Enter go out
+                // with the line it sends, and those after the Enter that opens the line go into it.
+                input.walkPieces([](int key) { return key == keys::kReturn || key == keys::kKeypadEnter; },
+                                 [&](const Input& piece) { chatInput.handleInput(piece, services.uiCanvas); },
+                                 [&](int)
+                                 {
+                                     if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
+                                     {
+                                         submitChatLine(*line);
+                                     }
+                                 });
             }
             chatKeys(input);
         }

@@ -125,6 +125,11 @@ void WorldScene::fireMacro(const Input& input)
             continue;
         }
         const std::string& macro = macros()[static_cast<std::size_t>(n - 1)];
+        if (macro.empty())
+        {
+            // A key with no macro says nothing: an empty line would show everyone the hero's name alone.
+            continue;
+        }
         const GameData& data = services.gameData;
         if (const std::optional<int> item =
                 findItemByCommand(codePageToUtf8(macro), ItemDefinitions(std::span<const ItemDefinition>(data.items))))

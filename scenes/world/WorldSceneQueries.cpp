@@ -53,6 +53,13 @@ std::optional<std::string> WorldScene::takeTrayNotice()
 
 bool WorldScene::wantsTextInput() const
 {
+    // Text input switched on only once the line is open would lose the letters typed with the opening Enter: the
+    // platform makes no text of keys that went down while it was off, and those come in the Enter's frame.
+    return world.has_value() || keyboardTyping();
+}
+
+bool WorldScene::keyboardTyping() const
+{
     // The archer's code page types into its field too: without text input its field would get no letters.
     return chatInput.open || npcWindow.moneyDialogOpen || socialTextEntryActive() ||
            eventWindows.dialog.box.mode == 3 || archerWindow.state.mode == kArcherCodeEntry;

@@ -137,7 +137,7 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
 void WorldScene::skillHotkeys(const Input& input)
 {
     // A digit typed into a text field is text.
-    if (wantsTextInput() || chatLineHadKeys)
+    if (keyboardTyping() || chatLineHadKeys)
     {
         return;
     }

@@ -15,6 +15,7 @@
 #include "tools/testserver/TestServer.hpp"
 #include "ui/UiMouse.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -389,6 +390,59 @@ TEST_F(LoginInterfaceTest, fieldClicksAndTabMoveTheFocusAndOnlyLoginCharactersAr
     frame();
     EXPECT_EQ(ui.accountField.text, "abc");
     EXPECT_TRUE(ui.wantsTextInput());
+}
+
+TEST_F(LoginInterfaceTest, lettersTypedInTheFrameOfATabOrAnEnterLandWhereTheyWereTyped)
+{
+    // At a low frame rate the letters, the Tab between the fields and the Enter come in one frame, in the order
+    // SDL delivered them ("\t" stands for Tab, "\n" for Enter).
+    struct Case
+    {
+        const char* what;
+        int focus;
+        std::string account;
+        std::vector<std::string> strokes;
+        std::string accountAfter;
+        std::string passwordAfter;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"account, Tab, password", 0, "", {"demo", "\t", "demo1234"}, "demo", "demo1234", false},
+        {"account, Tab, password, Enter", 0, "", {"demo", "\t", "demo12", "\n"}, "demo", "demo12", true},
+        {"Tab first: the letters go to the other field", 0, "", {"\t", "pw"}, "", "pw", false},
+        {"a saved account: back with Tab, then forth", 1, "demo", {"\t", "x", "\t", "y"}, "demox", "y", false},
+        {"nothing after the Enter counts", 1, "demo", {"demo1234", "\n", "zz", "\t", "q"}, "demo", "demo1234", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoginInterface& ui = make();
+        atForm(c.account, "");
+        ui.focus = c.focus;
+        session.takeRecordedRequests();
+        input.beginFrame();
+        for (const std::string& stroke : c.strokes)
+        {
+            SDL_Event event{};
+            if (stroke == "\t" || stroke == "\n")
+            {
+                event.type = SDL_KEYDOWN;
+                event.key.state = SDL_PRESSED;
+                event.key.keysym.scancode = stroke == "\t" ? SDL_SCANCODE_TAB : SDL_SCANCODE_RETURN;
+            }
+            else
+            {
+                event.type = SDL_TEXTINPUT;
+                stroke.copy(event.text.text, sizeof(event.text.text) - 1);
+            }
+            input.handleEvent(event);
+        }
+        frame();
+        EXPECT_EQ(ui.accountField.text, c.accountAfter);
+        EXPECT_EQ(ui.passwordField.text, c.passwordAfter);
+        EXPECT_EQ(ui.state, c.sent ? LoginInterface::kWaiting : LoginInterface::kLoginForm);
+        EXPECT_EQ(session.takeRecordedRequests().size(), c.sent ? 1u : 0u);
+    }
 }
 
 TEST_F(LoginInterfaceTest, theWaitCanBeCancelledOnlyAfterTwelveSeconds)

@@ -3,6 +3,7 @@
 #include "app/core/Input.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "scenes/world/SkillTooltip.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
@@ -209,8 +210,8 @@ TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrATextFieldTakesTheKeys
     }
 }
 
-// The open row waits for a choice: Escape puts it away and opens no menu. While the menu is open the digits
-// choose nothing.
+// The open row waits for a choice: Escape puts it away and opens no menu, unless the interface is switched off and
+// the row unseen. While the menu is open the digits choose nothing.
 TEST(SkillBar, escapeClosesTheOpenRowFirstAndDigitsWaitWhileTheMenuIsOpen)
 {
     SkillScene s;
@@ -225,7 +226,17 @@ TEST(SkillBar, escapeClosesTheOpenRowFirstAndDigitsWaitWhileTheMenuIsOpen)
         scene.handleInput(input, s.kit.frame());
     };
 
+    // With the interface switched off the row is not seen: the first Escape opens the menu and the row waits.
+    s.kit.settings.antilag[kDeleteInterface] = true;
     scene.skillBarOpen = true;
+    press(keys::kEscape);
+    EXPECT_TRUE(scene.skillBarOpen);
+    EXPECT_TRUE(scene.gameMenu.visible);
+    press(keys::kEscape);
+    ASSERT_FALSE(scene.gameMenu.visible);
+    s.kit.settings.antilag[kDeleteInterface] = false;
+    s.kit.audio.takeRecorded();
+
     press(keys::kEscape);
     EXPECT_FALSE(scene.skillBarOpen);
     EXPECT_FALSE(scene.gameMenu.visible);

@@ -246,8 +246,8 @@ TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable
     }
 }
 
-// The archer's code page types into its field: the game asks for text input while the page shows (the letters
-// of the field come only then) and lets it go with any other page and when the window closes.
+// The archer's code page types into its field: the keyboard types (text input on, its letters text rather than hot
+// keys) while the page shows, and not with any other page nor once the window closes.
 TEST(ArcherWindow, theCodePageAsksForTextInputWhileItShows)
 {
     EventScene on;
@@ -264,7 +264,8 @@ TEST(ArcherWindow, theCodePageAsksForTextInputWhileItShows)
                              Step{"closed by the server", EventScene::record(NoticeKind::Signal9704), false}})
     {
         on.notice(step.notice);
-        EXPECT_EQ(on.scene->wantsTextInput(), step.typing) << step.what;
+        EXPECT_EQ(on.scene->keyboardTyping(), step.typing) << step.what;
+        EXPECT_TRUE(on.scene->wantsTextInput() || !step.typing) << step.what;
     }
 }
 

@@ -995,17 +995,22 @@ TEST(WorldSceneQueries, aTrayNoticeIsHandedOutOnce)
     EXPECT_EQ(scene.takeTrayNotice(), std::nullopt);
 }
 
-TEST(WorldSceneQueries, textInputIsOnWhileTheChatLineIsOpen)
+TEST(WorldSceneQueries, textInputIsOnInTheWorldAndTheKeyboardTypesWhileTheChatLineIsOpen)
 {
+    // Text input stays on in the world, so that the letters typed with the Enter that opens the line come as
+    // text; they are text rather than hot keys only while the line is open.
     EventScene on;
     WorldScene& scene = *on.scene;
+    EXPECT_FALSE(scene.wantsTextInput()) << "before the first map";
     on.enterWorld();
-    EXPECT_FALSE(scene.wantsTextInput());
+    EXPECT_TRUE(scene.wantsTextInput());
+    EXPECT_FALSE(scene.keyboardTyping());
     on.input(keyPressed(keys::kReturn));
     EXPECT_TRUE(scene.chatInput.open);
-    EXPECT_TRUE(scene.wantsTextInput());
+    EXPECT_TRUE(scene.keyboardTyping());
     on.input(keyPressed(keys::kReturn));
-    EXPECT_FALSE(scene.wantsTextInput());
+    EXPECT_FALSE(scene.keyboardTyping());
+    EXPECT_TRUE(scene.wantsTextInput());
 }
 
 TEST(WorldSceneQueries, theNextSceneFollowsTheLogoutAnswersFlags)

@@ -230,14 +230,30 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
     EXPECT_NE(scene.groundItems.find(9), nullptr);
     EXPECT_TRUE(on.sounds().empty());
 
-    // 41 money: less than before sets it silently, more prints the increase.
-    on.deliver({pickedUp(254, {0, 0, 1, 144})}); // 400
-    EXPECT_EQ(scene.inventory.money, 400u);
-    on.deliver({pickedUp(254, {0, 0x12, 0xD8, 0x04})}); // 1,234,948
-    EXPECT_EQ(scene.inventory.money, 1234948u);
-    EXPECT_EQ(on.chatLines("1,234,548 Text 224 Text 918", ChatNotice), 1);
-    EXPECT_EQ(on.chatLines("400 Text 224 Text 918", ChatNotice) + on.chatLines("-100 Text 224 Text 918", ChatNotice),
-              0);
+    // 41 money: less than before or the same sets it silently, more prints the increase.
+    struct MoneyCase
+    {
+        std::array<std::uint8_t, 4> total; // big-endian
+        std::uint32_t money;
+        const char* line; // the chat line it adds; none when empty
+    };
+    for (const MoneyCase& c : {MoneyCase{{0, 0, 1, 144}, 400, ""}, MoneyCase{{0, 0, 1, 144}, 400, ""},
+                               MoneyCase{{0, 0, 1, 145}, 401, "1 Text 224 Text 918"},
+                               MoneyCase{{0, 0x12, 0xD8, 0x04}, 1234948, "1,234,547 Text 224 Text 918"}})
+    {
+        SCOPED_TRACE(c.money);
+        const std::size_t linesBefore = scene.chatWindow.log.lines.size();
+        on.deliver({pickedUp(254, c.total)});
+        EXPECT_EQ(scene.inventory.money, c.money);
+        if (*c.line == '\0')
+        {
+            EXPECT_EQ(scene.chatWindow.log.lines.size(), linesBefore);
+        }
+        else
+        {
+            EXPECT_EQ(on.chatLines(c.line, ChatNotice), 1);
+        }
+    }
 
     // 41 items: into the slot, or nowhere for 253; the stone rings.
     const ItemBytes sword = bytesOf(kSword, level(2));
@@ -246,8 +262,9 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
     EXPECT_EQ(scene.inventory.inventory.item(12)->type, kSword);
     EXPECT_EQ(on.chatLines("Short Sword +2 Text 918", ChatNotice), 1);
     EXPECT_EQ(on.chatLines("Sun Stone Text 918", ChatNotice), 1);
-    EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/pGetItem.wav", "Sound/pGetItem.wav", "Sound/pGetItem.wav",
-                                                     "Sound/eGem.wav"}));
+    std::vector<std::string> getSounds(6, "Sound/pGetItem.wav"); // four money answers and the sword
+    getSounds.back() = "Sound/eGem.wav";
+    EXPECT_EQ(on.sounds(), getSounds);
 
     // 43, 46 and 47.
     scene.inventory.usePending = true;
@@ -276,7 +293,7 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
     EXPECT_EQ(scene.groundItems.find(30), nullptr);
 }
 
-TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheLowestIdNearby)
+TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheNearestInReach)
 {
     ItemScene on;
     WorldScene& scene = *on.scene;
@@ -300,10 +317,14 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheLowestIdNearb
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
     on.deliver({pickedUp(255, {})});
 
-    // Space: the lowest id within 300 units, not the nearest item.
+    // Space: the nearest item the hero can reach, not the lowest id; none with the pointer over the interface.
     on.keys(pressed({44}));
-    EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(5)});
+    EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
     on.deliver({pickedUp(255, {})});
+    scene.pointerOverInterface = true;
+    on.keys(pressed({44}));
+    EXPECT_TRUE(on.requests().empty());
+    scene.pointerOverInterface = false;
 
     // A full bag: the item bounces and the server hears nothing; money still goes.
     std::vector<SlotItem> potions;
@@ -342,15 +363,18 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheLowestIdNearb
     EXPECT_TRUE(on.requestsOf(0x22).empty());
 }
 
-TEST(WorldSceneGroundItems, aClickReaches150UnitsToTheItemsCellCentreAndSpace300ToTheDrawnItem)
+TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
 {
     ItemScene on;
     WorldScene& scene = *on.scene;
-    // 4 lies one cell east of the hero, 8 on the hero's own cell.
-    on.deliver({appear({onGround(4, kSword, kHeroX + 1, kHeroY), onGround(8, kSword, kHeroX, kHeroY)})});
+    // 4 lies one cell east of the hero, 8 on the hero's own cell, 2 two cells east.
+    on.deliver({appear({onGround(4, kSword, kHeroX + 1, kHeroY), onGround(8, kSword, kHeroX, kHeroY),
+                        onGround(2, kSword, kHeroX + 2, kHeroY)})});
     on.kit->drawFrame(scene, on.kit->frame());
-    ASSERT_TRUE(scene.groundItems.find(4)->visible);
-    ASSERT_TRUE(scene.groundItems.find(8)->visible);
+    for (const std::uint16_t id : {4, 8, 2})
+    {
+        ASSERT_TRUE(scene.groundItems.find(id)->visible) << id;
+    }
     const Vec3 home{scene.heroMovement.x, scene.heroMovement.y, scene.heroMovement.z};
     const float eastCentreX = (static_cast<float>(kHeroX + 1) + 0.5f) * 100.0f;
 
@@ -364,15 +388,30 @@ TEST(WorldSceneGroundItems, aClickReaches150UnitsToTheItemsCellCentreAndSpace300
         on.deliver({pickedUp(255, {})});
     }
 
-    // Space: item 4, still falling this far above the hero's head (its cell in the click's reach), is the first in
-    // id order while it is in reach; beyond, Space takes the next.
-    scene.heroMovement.x = home.x;
-    for (const auto& [height, taken] : {std::pair{299.0f, std::uint16_t{4}}, std::pair{301.0f, std::uint16_t{8}}})
+    // Space, with the hero this far east of the centre of his own cell: the nearest item in view whose cell centre
+    // lies within 150 units, however high it is drawn (item 4 raised this far); item 2, two cells off and first in
+    // id order, never.
+    struct Case
     {
-        SCOPED_TRACE(height);
-        scene.groundItems.find(4)->drawnPosition = {home.x, home.y, home.z + height};
+        float east;
+        std::vector<std::uint16_t> hidden; // items out of view
+        float lift;
+        std::optional<std::uint16_t> taken;
+    };
+    for (const Case& c : {Case{0.0f, {}, 0.0f, 8}, Case{49.0f, {}, 0.0f, 8}, Case{51.0f, {}, 0.0f, 4},
+                          Case{0.0f, {8}, 0.0f, 4}, Case{0.0f, {8}, 400.0f, 4}, Case{-49.0f, {8}, 0.0f, 4},
+                          Case{-51.0f, {8}, 0.0f, {}}, Case{0.0f, {8, 4}, 0.0f, {}}})
+    {
+        SCOPED_TRACE(testing::Message() << c.east << " east, " << c.hidden.size() << " hidden, lift " << c.lift);
+        scene.heroMovement.x = home.x + c.east;
+        for (const std::uint16_t id : {4, 8, 2})
+        {
+            GroundItem& item = *scene.groundItems.find(id);
+            item.visible = std::find(c.hidden.begin(), c.hidden.end(), id) == c.hidden.end();
+            item.drawnPosition = item.position + Vec3{0.0f, 0.0f, id == 4 ? c.lift : 0.0f};
+        }
         on.keys(pressed({44}));
-        EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(taken)});
+        EXPECT_EQ(on.requests(), c.taken ? std::vector<Frame>{pickUpFrame(*c.taken)} : std::vector<Frame>{});
         on.deliver({pickedUp(255, {})});
     }
 }

@@ -1,11 +1,14 @@
 // Keys tapped within one frame, as a quick tap arrives at the 10-25 frames a second of a busy world: the key
 // events go through the input state into the world scene's whole input step, and each action acts as it does for
-// a held key, with the modifiers that were down when its key went down.
+// a held key, with the modifiers that were down when its key went down; letters typed in the frame of an Enter or
+// a Tab land in the chat line where and when they were typed.
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -59,6 +62,48 @@ std::vector<TapKey> chord(int modifier, int key)
 std::vector<TapKey> tap(int key)
 {
     return {{key, true}, {key, false}};
+}
+
+/// One stroke of typing: a key tapped, or letters typed (each with its key going down and up around its text, as
+/// SDL delivers them).
+struct Typed
+{
+    int key = 0;      ///< a key tapped without text (Enter, Tab); 0 for letters
+    std::string text; ///< letters, lower-case a to z and spaces
+};
+
+Input typedWithinOneFrame(const std::vector<Typed>& strokes)
+{
+    Input input;
+    input.beginFrame();
+    const auto keyEvent = [&input](int scancode, bool down)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+        input.handleEvent(event);
+    };
+    for (const Typed& stroke : strokes)
+    {
+        if (stroke.key != 0)
+        {
+            keyEvent(stroke.key, true);
+            keyEvent(stroke.key, false);
+            continue;
+        }
+        for (const char letter : stroke.text)
+        {
+            const int scancode = letter == ' ' ? keys::kSpace : keys::letter('A') + (letter - 'a');
+            keyEvent(scancode, true);
+            SDL_Event text{};
+            text.type = SDL_TEXTINPUT;
+            text.text.text[0] = letter;
+            input.handleEvent(text);
+            keyEvent(scancode, false);
+        }
+    }
+    return input;
 }
 
 /// An interface point over a bag slot of the open inventory, found by asking the window.
@@ -177,6 +222,78 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
         ASSERT_FALSE(input.altHeld() || input.ctrlHeld()) << "every key is up again by the frame's end";
         scene.handleInput(input, frame);
         c.check(on);
+    }
+}
+
+TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterOrATabLandWhereTheyWereTyped)
+{
+    // At a low frame rate, or with the game stopped while the keys arrive, the Enter that opens or sends the line
+    // and the letters around it come in one frame.
+    const Typed enter{keys::kReturn, {}};
+    const Typed tab{keys::kTab, {}};
+    struct Case
+    {
+        const char* what;
+        bool openBefore;
+        std::string messageBefore;
+        std::vector<Typed> strokes;
+        std::string sent; ///< the public line that went out; empty for none
+        bool openAfter;
+        std::string messageAfter;
+        std::string nameAfter;
+    };
+    const Case cases[] = {
+        {"letters after the opening Enter go into the line", false, "", {enter, {0, "hello"}}, "", true, "hello", ""},
+        {"letters before the sending Enter go out with it",
+         true,
+         "line numb",
+         {{0, "er six"}, enter},
+         "line number six",
+         false,
+         "",
+         ""},
+        {"a whole line typed in one frame is sent whole",
+         false,
+         "",
+         {enter, {0, "line one"}, enter},
+         "line one",
+         false,
+         "",
+         ""},
+        {"letters after the sending Enter go nowhere", true, "ab", {{0, "c"}, enter, {0, "pie"}}, "abc", false, "", ""},
+        {"a second Enter opens the line again for the letters after it",
+         true,
+         "",
+         {{0, "first"}, enter, enter, {0, "next"}},
+         "first",
+         true,
+         "next",
+         ""},
+        {"letters before a Tab stay in the message, those after go to the name",
+         false,
+         "",
+         {enter, {0, "to"}, tab, {0, "bob"}},
+         "",
+         true,
+         "to",
+         "bob"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SocialScene on;
+        WorldScene& scene = *on.scene;
+        scene.chatInput.open = c.openBefore;
+        scene.chatInput.message.setText(c.messageBefore);
+        scene.handleInput(typedWithinOneFrame(c.strokes), on.kit->frame());
+        EXPECT_EQ(scene.lastChatLine, c.sent);
+        EXPECT_EQ(scene.chatInput.open, c.openAfter);
+        EXPECT_EQ(scene.chatInput.message.text, c.messageAfter);
+        EXPECT_EQ(scene.chatInput.whisperName.text, c.nameAfter);
+        const std::vector<std::vector<std::uint8_t>> sent = on.sent();
+        EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }))
+            << "the E typed into the line uses no potion";
+        EXPECT_FALSE(scene.inventory.isOpen || scene.partyWindow.open) << "nor do its letters open windows";
     }
 }
 

@@ -79,6 +79,12 @@ TEST(WorldSceneMacros, commandsSetMacrosButNeverSocialWords)
     EXPECT_EQ(scene.macroTexts[3], "/trade Bob");
     EXPECT_EQ(on.sounds().size(), 6u) << "a click for each macro set";
 
+    // A social word missing from the text table blocks nothing: the empty macro is still set.
+    on.kit->gameData.texts[258] = "";
+    scene.macroTexts[0] = "before";
+    EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/1", {}}));
+    EXPECT_EQ(scene.macroTexts[0], "");
+
     // Game texts block too, byte for byte; the text is cut to 255 bytes.
     EXPECT_FALSE(scene.macroCommand(OutgoingChat{"/6 " + on.text(254), {}}));
     EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/6 " + std::string(300, 'y'), {}}));
@@ -107,12 +113,15 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     EXPECT_EQ(scene.macroCooldown, 0);
     EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
 
-    // Digit 0 fires macro 9; an empty macro fires as well. Both start the cooldown.
+    // A key without a macro says nothing and starts no cooldown; digit 0 fires macro 9.
+    on.sent();
+    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
+    EXPECT_EQ(scene.macroCooldown, 0);
+    EXPECT_TRUE(on.sent().empty());
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
     EXPECT_EQ(scene.macroCooldown, 100);
-    scene.macroCooldown = 0;
-    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
-    EXPECT_EQ(scene.macroCooldown, 100);
+    EXPECT_EQ(scene.lastChatLine, "ten");
+    EXPECT_EQ(on.sent().size(), 1u);
 
     // The bar: 50 units at once, 25 after 2 s of ticks, centred over the 3D view.
     UiCanvas& canvas = on.kit->canvas;
@@ -145,7 +154,7 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     EXPECT_EQ(litWidth(0.0f), 25.0f);
 
     // While it runs, held keys fire nothing; once it is out they fire again.
-    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
+    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
     EXPECT_EQ(scene.macroCooldown, 50);
     for (int i = 0; i < 50; ++i)
     {
@@ -154,7 +163,7 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     EXPECT_EQ(scene.macroCooldown, 0);
     EXPECT_EQ(litWidth(0.0f), std::nullopt);
     EXPECT_TRUE(canvas.calls.empty()) << "nothing drawn without a cooldown";
-    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
+    scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
     EXPECT_EQ(scene.macroCooldown, 100);
 
     // With a side window open the bar centres over the narrower view.

@@ -6,10 +6,13 @@
 #include "tests/ui/UiTestCanvas.hpp"
 #include "ui/UiMouse.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -26,12 +29,43 @@ const std::string kInputClick = "Sound/iButtonClick.wav";
 class ChatInputTest : public zq::test::UiTest
 {
 protected:
-    void type(std::string text, bool tab = false)
+    /// One frame's keys as SDL delivers them: a Tab first when asked, then the text, with a Backspace before it.
+    void type(const std::string& text, bool tab = false, bool backspace = false)
     {
         input.beginFrame();
-        input.text = std::move(text);
-        input.pressed[keys::kTab] = tab;
+        if (tab)
+        {
+            input.handleEvent(keyDown(SDL_SCANCODE_TAB));
+        }
+        if (backspace)
+        {
+            input.handleEvent(keyDown(SDL_SCANCODE_BACKSPACE));
+        }
+        typeText(text);
         chat.handleInput(input, canvas);
+    }
+
+    static SDL_Event keyDown(SDL_Scancode code)
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.scancode = code;
+        return event;
+    }
+
+    /// Text events of at most 31 bytes, as SDL cuts longer ones.
+    void typeText(std::string_view text)
+    {
+        while (!text.empty())
+        {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            const std::size_t size = std::min<std::size_t>(text.size(), sizeof(event.text.text) - 1);
+            text.copy(event.text.text, size);
+            input.handleEvent(event);
+            text.remove_prefix(size);
+        }
     }
 
     ChatInput chat{textures};
@@ -59,12 +93,9 @@ TEST_F(ChatInputTest, enterOpensSubmitsAndClosesEmptyLines)
     EXPECT_EQ(chat.toggleOrSubmit(), (OutgoingChat{"again", ""}));
 }
 
-TEST_F(ChatInputTest, textOfTheEnterFrameStaysOut)
+TEST_F(ChatInputTest, openingTypesNothingItself)
 {
-    // The scene asks the line for keys only in frames without Enter: the frame that opens it types nothing.
-    input.beginFrame();
-    input.text = "typed with Enter";
-    input.pressed[keys::kReturn] = true;
+    // The scene hands the line the letters typed after the opening Enter; opening alone types nothing.
     chat.toggleOrSubmit();
     EXPECT_TRUE(chat.open);
     EXPECT_EQ(chat.message.text, "");
@@ -94,25 +125,77 @@ TEST_F(ChatInputTest, messageStopsAt180UnitsAndTakesOnlyCodePageCharacters)
 
 TEST_F(ChatInputTest, theStopHugs180UnitsAtEveryScale)
 {
-    // Wide letters first, then narrow dots up to the stop: the line with its caret is within 180 units, and
-    // one more dot would pass them. The limit is 180 interface units also on a window twice as large.
+    // Wide letters first, all of them taken, then narrow dots up to the stop: the line with its caret is within
+    // 180 units, and one more dot would pass them. The limit is 180 interface units also on a window twice as
+    // large.
     for (const int scale : {1, 2})
     {
         SCOPED_TRACE(scale);
         canvas.beginFrame(640 * scale, 480 * scale);
         ChatInput line{textures};
         line.toggleOrSubmit();
-        for (const std::string& letters : {std::string(40, 'W'), std::string(40, '.')})
+        const auto typeLetters = [&](const std::string& letters)
         {
             input.beginFrame();
             input.text = letters;
             line.handleInput(input, canvas);
+        };
+        while (canvas.textWidth(line.message.text + "WW_") * static_cast<float>(scale) <=
+               std::floor(180.0f * static_cast<float>(scale)))
+        {
+            typeLetters("W");
         }
+        ASSERT_GT(line.message.length, 10u);
+        typeLetters(std::string(40, '.'));
         EXPECT_LT(line.message.length, 59u);
         EXPECT_EQ(line.message.text.back(), '.');
         EXPECT_LE(canvas.textWidth(line.message.text + "_"), 180.0f);
         EXPECT_GT(canvas.textWidth(line.message.text + "._"), 180.0f);
     }
+}
+
+TEST_F(ChatInputTest, aCharacterRefusedForRoomStopsTheRestOfTheTypingUntilTheLineChanges)
+{
+    // Full of wide letters, a W finds no room; a narrower letter typed after it, in the same frame or a later
+    // one, would make a line that was never typed. Backspace, or a new line, makes room again.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> frames; ///< after the line was filled and refused a W
+        bool backspaceFirst;             ///< the first of those frames starts with a Backspace
+        std::string tail;                ///< what the message ends with then
+    };
+    const Case cases[] = {
+        {"a narrower letter in the same frame", {"W."}, false, "W"},
+        {"a narrower letter in the next frame", {"", "."}, false, "W"},
+        {"after a Backspace the narrower letter fits", {"."}, true, "."},
+        {"after a Backspace a wide letter is refused and stops the rest again", {"WW", "."}, true, "W"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        chat = ChatInput{textures};
+        chat.toggleOrSubmit();
+        type(std::string(59, 'W'));
+        const std::string full = chat.message.text;
+        ASSERT_LT(chat.message.length, 59u);
+        ASSERT_LE(canvas.textWidth(full + "._"), 180.0f) << "a dot would fit where the W did not";
+        bool first = true;
+        for (const std::string& letters : c.frames)
+        {
+            type(letters, false, first && c.backspaceFirst);
+            first = false;
+        }
+        EXPECT_TRUE(chat.message.text.ends_with(c.tail)) << chat.message.text;
+        EXPECT_LE(chat.message.text.size(), full.size());
+    }
+
+    // The line sent, the same letters typed again are a new typing: the dot after them is taken.
+    const std::string full = chat.message.text;
+    ASSERT_TRUE(chat.toggleOrSubmit().has_value());
+    chat.toggleOrSubmit();
+    type(full + ".");
+    EXPECT_EQ(chat.message.text, full + ".");
 }
 
 TEST_F(ChatInputTest, tabSwitchesFocusOnlyWhileOpen)
@@ -128,6 +211,18 @@ TEST_F(ChatInputTest, tabSwitchesFocusOnlyWhileOpen)
     EXPECT_EQ(chat.focus, 0);
     EXPECT_EQ(chat.message.text, "!");
     EXPECT_EQ(chat.whisperName.text, "Name"); // the whisper name gets no width check
+
+    // Letters and Tabs in one frame go where the focus was when each was typed.
+    input.beginFrame();
+    typeText("ab");
+    input.handleEvent(keyDown(SDL_SCANCODE_TAB));
+    typeText("Cd");
+    input.handleEvent(keyDown(SDL_SCANCODE_TAB));
+    typeText("e");
+    chat.handleInput(input, canvas);
+    EXPECT_EQ(chat.message.text, "!abe");
+    EXPECT_EQ(chat.whisperName.text, "NameCd");
+    EXPECT_EQ(chat.focus, 0);
 }
 
 TEST_F(ChatInputTest, savedNamesStepUpAndDownWithoutWrapping)

@@ -34,10 +34,13 @@ void ChatInput::handleInput(const Input& input, const UiCanvas& canvas)
     {
         return;
     }
-    if (input.pressed[keys::kTab])
-    {
-        focus = focus == 0 ? 1 : 0;
-    }
+    // What was typed before a Tab of the same frame belongs to the field that had the focus then.
+    input.walkPieces([](int key) { return key == keys::kTab; }, [&](const Input& piece) { typeInto(piece, canvas); },
+                     [&](int) { focus = focus == 0 ? 1 : 0; });
+}
+
+void ChatInput::typeInto(const Input& input, const UiCanvas& canvas)
+{
     if (focus == 1)
     {
         whisperName.handleInput(input);
@@ -48,9 +51,24 @@ void ChatInput::handleInput(const Input& input, const UiCanvas& canvas)
     message.handleInput(input,
                         [&](std::string_view candidate)
                         {
+                            // Once a character found no room, a narrower one typed after it would make a line that
+                            // was never typed: the line takes nothing more until it has changed (Backspace).
+                            if (refusedAfter)
+                            {
+                                if (*refusedAfter == message.text)
+                                {
+                                    return false;
+                                }
+                                refusedAfter.reset();
+                            }
                             std::string withCaret(candidate);
                             withCaret += '_';
-                            return canvas.textWidth(withCaret) * scale <= limit;
+                            if (canvas.textWidth(withCaret) * scale <= limit)
+                            {
+                                return true;
+                            }
+                            refusedAfter = message.text;
+                            return false;
                         });
 }
 
@@ -89,6 +107,7 @@ std::optional<OutgoingChat> ChatInput::toggleOrSubmit()
     {
         OutgoingChat line{message.text, whisperOn ? whisperName.text : std::string()};
         message.setText({});
+        refusedAfter.reset();
         open = false;
         focus = 0;
         return line;

@@ -37,8 +37,9 @@ public:
 
     explicit ChatInput(TextureCache& textures);
 
-    /// While open: Tab switches the focus, then the focused field takes the frame's keys. The message stops
-    /// taking characters once it and the caret would pass 180 units.
+    /// While open: the focused field takes the frame's keys, and each Tab switches the focus, in the order they
+    /// came. The message stops taking characters once it and the caret would pass 180 units, and once one was
+    /// refused for that it takes no more until the message has changed otherwise.
     void handleInput(const Input& input, const UiCanvas& canvas);
     /// A click on the open line: the message part, the name part, or the whisper mark from x 434; the click is
     /// used and the click sound plays.
@@ -65,6 +66,11 @@ public:
     bool open = false;
     int focus = 0; ///< 0 the message, 1 the whisper name
     bool whisperOn = true;
+    /// The message as it stood when a character was refused for want of room; none since it changed.
+    std::optional<std::string> refusedAfter;
+
+private:
+    void typeInto(const Input& input, const UiCanvas& canvas);
 };
 
 } // namespace zq

@@ -1,10 +1,13 @@
-// Input from synthetic SDL events: key and button edges across frames, text, wheel, focus loss.
+// Input from synthetic SDL events: key and button edges across frames, text, wheel, focus loss, and a frame's keys
+// and text walked in the order they came.
 #include "app/core/Input.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -236,6 +239,86 @@ TEST(InputTest, wheelTextAndMotionSumOverTheFrame)
     EXPECT_TRUE(input.text.empty());
     EXPECT_EQ(input.motionX, 0.0f);
     EXPECT_FLOAT_EQ(input.mouseX, 12.0f) << "the position stays";
+}
+
+SDL_Event typedText(const char* text)
+{
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+    return e;
+}
+
+TEST(InputTest, aFramesKeysAndTextAreWalkedInTheOrderTheyCameCutAtTheKeysAsked)
+{
+    // Cut at Tab and Return; each piece as "its text|the keys pressed in it|repeated only", the cuts as the keys.
+    const auto walk = [](const Input& input)
+    {
+        std::vector<std::string> pieces;
+        input.walkPieces([](int key) { return key == SDL_SCANCODE_TAB || key == SDL_SCANCODE_RETURN; },
+                         [&](const Input& piece)
+                         {
+                             std::string keys;
+                             for (const int key : {SDL_SCANCODE_A, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_TAB})
+                             {
+                                 keys += piece.pressed[key] ? "p" : piece.repeated[key] ? "r" : "-";
+                             }
+                             pieces.push_back(piece.text + "|" + keys + (piece.held[SDL_SCANCODE_LSHIFT] ? "|S" : ""));
+                         },
+                         [&](int key) { pieces.push_back(key == SDL_SCANCODE_TAB ? "<Tab>" : "<Enter>"); });
+        return pieces;
+    };
+    using Pieces = std::vector<std::string>;
+    struct Case
+    {
+        const char* what;
+        std::vector<SDL_Event> events;
+        Pieces pieces;
+    };
+    const SDL_Event tab = key(SDL_KEYDOWN, SDL_SCANCODE_TAB);
+    const SDL_Event enter = key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    const SDL_Event a = key(SDL_KEYDOWN, SDL_SCANCODE_A);
+    const SDL_Event back = key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE);
+    const Case cases[] = {
+        {"no cut: the frame itself", {a, typedText("ab"), back}, Pieces{"ab|pp-"}},
+        {"letters, Tab, letters", {typedText("ab"), tab, typedText("cd")}, Pieces{"ab|---", "<Tab>", "cd|---"}},
+        {"a cut first and last", {enter, typedText("x"), tab}, Pieces{"|---", "<Enter>", "x|---", "<Tab>", "|---"}},
+        {"each key in the piece it went down in",
+         {a, typedText("a"), back, enter, a, typedText("\xC3\xA9")},
+         Pieces{"a|pp-", "<Enter>", "\xC3\xA9|p--"}},
+        {"an auto-repeat does not cut",
+         {typedText("a"), key(SDL_KEYDOWN, SDL_SCANCODE_TAB, true), typedText("b")},
+         Pieces{"ab|--r"}},
+        {"held keys are the frame's in every piece",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT), typedText("A"), tab, typedText("B")},
+         Pieces{"A|---|S", "<Tab>", "B|---|S"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Input input;
+        input.beginFrame();
+        for (const SDL_Event& e : c.events)
+        {
+            input.handleEvent(e);
+        }
+        EXPECT_EQ(walk(input), c.pieces);
+    }
+
+    // A key the application used up (its pressed flag cleared) no longer cuts, nor is it pressed in a piece.
+    Input used;
+    frame(used, {typedText("a"), enter, typedText("b")});
+    used.pressed[SDL_SCANCODE_RETURN] = false;
+    EXPECT_EQ(walk(used), Pieces{"ab|---"});
+    // Filled by hand, without strokes: the text and the other keys come before the cut keys.
+    Input byHand;
+    byHand.text = "pw";
+    byHand.pressed[SDL_SCANCODE_RETURN] = true;
+    byHand.pressed[SDL_SCANCODE_BACKSPACE] = true;
+    EXPECT_EQ(walk(byHand), (Pieces{"pw|-p-", "<Enter>", "|---"}));
+    // The next frame starts with no strokes.
+    frame(used, {});
+    EXPECT_TRUE(used.strokes.empty());
 }
 
 TEST(InputTest, focusLossForgetsHeldStateWithoutReleases)
