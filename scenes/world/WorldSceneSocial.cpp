@@ -14,6 +14,8 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq
@@ -133,24 +135,26 @@ bool WorldScene::socialCommand(const std::string& text)
     }
 
     const std::optional<std::uint16_t> target = selectedTarget();
-    if (target && characters.find(*target) == nullptr)
+    std::optional<std::uint16_t> partner;
+    if (!target || characters.find(*target) != nullptr)
     {
-        return true;
-    }
-    std::vector<SocialCandidate> candidates;
-    for (const std::unique_ptr<WorldCharacter>& other : characters.characters)
-    {
-        if (other->visible && other->body)
+        std::vector<SocialCandidate> candidates;
+        for (const std::unique_ptr<WorldCharacter>& other : characters.characters)
         {
-            candidates.push_back({other->id, other->kind == CharacterPlayer || other->kind == CharacterTransformed,
-                                  other->movement.cellX(), other->movement.cellY(),
-                                  angleToDirection(other->movement.heading)});
+            if (other->visible && other->body)
+            {
+                candidates.push_back({other->id, other->kind == CharacterPlayer || other->kind == CharacterTransformed,
+                                      other->movement.cellX(), other->movement.cellY(),
+                                      angleToDirection(other->movement.heading)});
+            }
         }
+        partner = findSocialPartner(candidates, heroMovement.cellX(), heroMovement.cellY(),
+                                    angleToDirection(heroMovement.heading), target);
     }
-    const std::optional<std::uint16_t> partner = findSocialPartner(
-        candidates, heroMovement.cellX(), heroMovement.cellY(), angleToDirection(heroMovement.heading), target);
     if (!partner)
     {
+        // Nothing is sent: the player learns why rather than wait for an answer that never comes.
+        chatWindow.addMessage({}, std::string(kNobodyToAsk), kNoticeLine);
         return true;
     }
 

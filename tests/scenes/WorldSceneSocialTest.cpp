@@ -4,6 +4,7 @@
 #include "graphics/SpriteBatch.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/SocialRules.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 namespace zq::test
@@ -100,12 +101,18 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
     EXPECT_EQ(on.lastLine().text, on.text(478));
     EXPECT_EQ(on.lastLine().kind, 1);
 
-    // At level 6 with nobody facing the hero nothing happens at all.
+    // At level 6 with nobody facing the hero nothing is sent, and the chat says why, for each command.
     on.setLevel(6);
-    const std::int64_t before = on.newestSerial();
-    EXPECT_TRUE(scene.socialCommand("/trade"));
-    EXPECT_TRUE(on.sent().empty());
-    EXPECT_EQ(on.newestSerial(), before);
+    for (const char* command : {"/trade", "/party", "/guild"})
+    {
+        SCOPED_TRACE(command);
+        const std::int64_t before = on.newestSerial();
+        EXPECT_TRUE(scene.socialCommand(command));
+        EXPECT_TRUE(on.sent().empty());
+        EXPECT_EQ(on.newestSerial(), before + 1);
+        EXPECT_EQ(on.lastLine().text, std::string(kNobodyToAsk));
+        EXPECT_EQ(on.lastLine().kind, 1);
+    }
 
     // Two players next to the hero: the one facing it is asked.
     on.addPlayer(31, kHeroX - 1, kHeroY + 1, 4);
@@ -167,7 +174,9 @@ TEST(WorldSceneSocial, aSelectedTargetIsTheOnlyPartnerAskedAndMustBeInView)
         const std::size_t lines = on.lineCount();
         EXPECT_TRUE(scene.socialCommand("/trade"));
         EXPECT_EQ(on.sent(), c.sent);
-        EXPECT_EQ(on.lineCount(), lines + (c.sent.empty() ? 0 : 1));
+        EXPECT_EQ(on.lineCount(), lines + 1);
+        EXPECT_EQ(on.lastLine().text == std::string(kNobodyToAsk), c.sent.empty())
+            << "the chat says why nothing was sent";
     }
 }
 
