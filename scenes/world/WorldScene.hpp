@@ -641,6 +641,9 @@ public:
     bool chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat);
     bool blockingWindowOpen() const;
     void closeSocialWindows();
+    /// At an entry into the world: the windows that showed what the server said before it are emptied or closed
+    /// (without requests, which the new connection would not understand), as the server sends what still holds.
+    void closeLastEntryWindows();
     void handleWindowKeys(const Input& input);
     void toggleRepairMode(const Input& input);
     void socialWindowKeys(const Input& input);

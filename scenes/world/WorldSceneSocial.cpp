@@ -461,6 +461,45 @@ void WorldScene::closeSocialWindows()
     questWindows.list.setOpen(false);
 }
 
+void WorldScene::closeLastEntryWindows()
+{
+    // A trade and a talk to an NPC end with the connection they ran on; the player reads that the trade ended.
+    if (tradeWindow.isOpen)
+    {
+        TradeContext context = tradeContext();
+        tradeFlow.end(0, context);
+    }
+    const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventWindows.menu.mode != 0 ||
+                         archerWindow.state.mode != 0 || questWindows.dialog.open || acceptBox.isOpen;
+    npcWindow.close();
+    chaosMix.close();
+    eventWindows.menu.mode = 0;
+    archerWindow.clearInput();
+    questWindows.dialog.open = false;
+    acceptBox.close();
+    guildWindow.closeDialog();
+    if (npcTalk)
+    {
+        inventory.otherWindow = 0;
+        inventory.close();
+    }
+    // The lists, the guild notice and the centred notices are the server's to send again.
+    guildWindow.open = false;
+    guildWindow.memberCount = -1;
+    guildWindow.members.clear();
+    guildWindow.notice = {};
+    partyWindow.open = false;
+    partyWindow.memberCount = 0;
+    hudBar.setButtonLit(kPartyButton, false);
+    hudBar.setButtonLit(kGuildButton, false);
+    // An invitation or question asked before is no longer the server's: it is put away unanswered.
+    socialBoxes.current = SocialBox{};
+    socialBoxes.queued.reset();
+    socialBoxes.declined.clear();
+    noticeBoard.lines.clear();
+    applySocialResults();
+}
+
 bool WorldScene::guildTextEntryActive() const
 {
     return guildWindow.dialogOpen && guildWindow.dialogKind == 1;
