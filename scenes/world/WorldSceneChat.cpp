@@ -17,6 +17,8 @@
 #include "ui/chat/ChatRules.hpp"
 #include "windows/CharacterPanels.hpp"
 
+#include <algorithm>
+
 namespace zq
 {
 namespace
@@ -257,6 +259,18 @@ void WorldScene::placeChatWindow()
     chatWindow.place(twoPanelsOpen());
     // The view buttons stand on the interface bar and go with it.
     chatWindow.buttonsHidden = hudHidden();
+    // The move list and the event timer stand at the top left from y 5 down; the rows beside them would show on both
+    // of their sides.
+    float listBottom = 0.0f;
+    if (teleportWindow.enabled && teleportWindow.open)
+    {
+        listBottom = 5.0f + teleportWindow.height;
+    }
+    if (eventTimer.open)
+    {
+        listBottom = std::max(listBottom, 5.0f + eventTimer.height());
+    }
+    chatWindow.rowsClearAbove = listBottom;
 }
 
 bool WorldScene::chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat)
