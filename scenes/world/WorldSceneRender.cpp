@@ -279,8 +279,12 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     // The view and the factor by reference: two pointers of captures fit the callable's own small buffer.
     const std::pair<const RenderView&, float> anchorView{view, t};
     // The balloons go under the chat's rows, so they give way to them rather than show through their backdrops.
-    chatWindow.place(twoPanelsOpen());
+    placeChatWindow();
     chatWindow.topLeftRows(chatRows);
+    if (const std::optional<UiRect> list = topLeftListBand())
+    {
+        chatRows.push_back(*list);
+    }
     balloons.draw(
         canvas, [this, &anchorView](std::uint16_t id) { return screenAnchor(id, anchorView.first, anchorView.second); },
         mouse, balloonHero(), tickCounter, chatRows);

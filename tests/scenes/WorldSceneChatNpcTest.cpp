@@ -453,6 +453,20 @@ NpcEvent npcOf(NpcEventKind kind, int value = 0, int amount = 0)
     return event;
 }
 
+/// The backdrops of a speech balloon's rows in the recorded calls.
+std::vector<UiRect> balloonBands(const std::vector<UiCall>& calls)
+{
+    std::vector<UiRect> bands;
+    for (const UiCall& call : calls)
+    {
+        if (call.kind == UiCall::Kind::FillRect && (call.colour == 0x96503214u || call.colour == 0x96321e0au))
+        {
+            bands.push_back(call.rect);
+        }
+    }
+    return bands;
+}
+
 struct NpcScene : ChatScene
 {
     WorldCharacter& addNpc(std::uint16_t id, int type, std::uint8_t x, std::uint8_t y)
@@ -497,18 +511,14 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
         on.kit->drawFrame(*on.scene, on.kit->frame());
         canvas.recording = false;
         std::vector<UiRect> rows;
-        std::vector<UiRect> bands;
         for (const UiCall& call : canvas.calls)
         {
             if (call.kind == UiCall::Kind::Text && line.find(call.text) == 0 && !call.text.empty())
             {
                 rows.push_back(call.rect);
             }
-            else if (call.kind == UiCall::Kind::FillRect && (call.colour == 0x96503214u || call.colour == 0x96321e0au))
-            {
-                bands.push_back(call.rect);
-            }
         }
+        const std::vector<UiRect> bands = balloonBands(canvas.calls);
         ASSERT_FALSE(rows.empty()) << framed;
         ASSERT_EQ(bands.size(), 3u) << framed; // the name and two halves of the line
         for (const UiRect& band : bands)
@@ -519,6 +529,32 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
                     << framed << " a balloon band at " << band.y << " on a row at " << row.y;
             }
         }
+    }
+
+    // An open move list there is kept clear the same way, from the screen's edge on: no band of a balloon that would
+    // stand at the screen's top shows beside it.
+    on.addNpc(311, 229, 92, 98);
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    const auto high = scene.screenAnchor(311, scene.camera(on.kit->frame()), 0.0f);
+    ASSERT_TRUE(high.has_value());
+    ASSERT_LT(high->first, 100.0f);
+    ASSERT_LT(high->second, 40.0f);
+    on.kit->gameData.clientInfo.teleportWindowEnabled = true;
+    scene.teleportWindow.enabled = true;
+    scene.teleportWindow.open = true;
+    scene.chatWindow.log.framed = false;
+    scene.chatWindow.log.lines.clear();
+    ASSERT_TRUE(scene.balloons.say(311, "Archer Vadi", 0, "Who will try the targets?", false));
+    canvas.recording = true;
+    canvas.calls.clear();
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    canvas.recording = false;
+    const std::vector<UiRect> bands = balloonBands(canvas.calls);
+    ASSERT_GE(bands.size(), 3u) << "the high speaker's name and two halves of its line, and the first speaker's";
+    const UiRect list{0.0f, 0.0f, 5.0f + TeleportWindow::kWidth, 5.0f + scene.teleportWindow.height};
+    for (const UiRect& band : bands)
+    {
+        EXPECT_FALSE(overlap(band, list)) << "a balloon band at " << band.x << ", " << band.y;
     }
 }
 
