@@ -160,14 +160,18 @@ std::string clientInfoProblem(const ClientInfo& info)
         return "is damaged: it names no connect-server port";
     }
     // The login sends these five and the game server compares them with its own: anything else is refused as
-    // an outdated client, which would send the player after an update that cannot help.
-    // A version may well be written so on purpose ("1.2.3"): the message names the value and the form it must have
-    // rather than call the file damaged.
+    // an outdated client, which would send the player after an update that cannot help. A version may well be
+    // written so on purpose ("1.2.3"): the message names the value and the form it must have rather than call the
+    // file damaged.
     if (!std::ranges::all_of(info.versionDigits(), [](char c) { return c >= '0' && c <= '9'; }))
     {
         std::string shown = info.version;
-        std::ranges::replace_if(
-            shown, [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+        const auto unprintable = [](char c)
+        {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        };
+        std::ranges::replace_if(shown, unprintable, '?');
         return "names the client version \"" + shown +
                "\", which is not of the form 1.23.45 (a digit, a point, two digits, a point, two digits) that the "
                "login sends";

@@ -98,6 +98,9 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
     const std::string shortVersion = "Data/Local/ClientInfo.bmd names the client version \"1.2.3\", which is not of "
                                      "the form 1.23.45 (a digit, a point, two digits, a point, two digits) that the "
                                      "login sends";
+    const std::string controlVersion = "Data/Local/ClientInfo.bmd names the client version \"1.02.0?\", which is not "
+                                       "of the form 1.23.45 (a digit, a point, two digits, a point, two digits) that "
+                                       "the login sends";
     // Writes another version over the demo's, which is stored in an 8-byte field.
     const auto setVersion = [](Bytes& b, std::string_view version)
     {
@@ -152,6 +155,8 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
          [](Bytes& b) { b[117 + 3] ^= 0x40; }, badVersion},
         {"client information with a version written as 1.2.3", "Local/ClientInfo.bmd",
          [&](Bytes& b) { setVersion(b, "1.2.3"); }, shortVersion},
+        {"client information whose last version digit became DEL", "Local/ClientInfo.bmd",
+         [](Bytes& b) { b[117 + 6] ^= '5' ^ 0x7F; }, controlVersion},
         {"encryption keys with a wrong magic", "Enc1.dat", [](Bytes& b) { b[0] ^= 0xFF; }, keysMessage},
         {"decryption keys with a wrong size field", "Dec2.dat", [](Bytes& b) { b[2] = 70; }, keysMessage},
         {"encryption keys cut after the second array", "Enc1.dat", [](Bytes& b) { b.resize(38); }, keysMessage},
