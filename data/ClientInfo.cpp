@@ -144,7 +144,7 @@ std::string clientInfoProblem(const ClientInfo& info)
 {
     if (info.connectHost.empty())
     {
-        return "it names no connect-server host";
+        return "is damaged: it names no connect-server host";
     }
     const auto controlOrSpace = [](char c)
     {
@@ -153,17 +153,28 @@ std::string clientInfoProblem(const ClientInfo& info)
     };
     if (std::ranges::any_of(info.connectHost, controlOrSpace))
     {
-        return "its connect-server host holds characters no host name has";
+        return "is damaged: its connect-server host holds characters no host name has";
     }
     if (info.connectPort == 0)
     {
-        return "it names no connect-server port";
+        return "is damaged: it names no connect-server port";
     }
     // The login sends these five and the game server compares them with its own: anything else is refused as
-    // an outdated client, which would send the player after an update that cannot help.
+    // an outdated client, which would send the player after an update that cannot help. A version may well be
+    // written so on purpose ("1.2.3"): the message names the value and the form it must have rather than call the
+    // file damaged.
     if (!std::ranges::all_of(info.versionDigits(), [](char c) { return c >= '0' && c <= '9'; }))
     {
-        return "its client version is not of the form 1.23.45";
+        std::string shown = info.version;
+        const auto unprintable = [](char c)
+        {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        };
+        std::ranges::replace_if(shown, unprintable, '?');
+        return "names the client version \"" + shown +
+               "\", which is not of the form 1.23.45 (a digit, a point, two digits, a point, two digits) that the "
+               "login sends";
     }
     return {};
 }

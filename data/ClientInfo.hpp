@@ -168,10 +168,10 @@ struct ClientInfo
 /// Decodes the file; empty unless it is exactly kClientInfoSize bytes long.
 std::optional<ClientInfo> parseClientInfo(std::span<const std::uint8_t> bytes);
 
-/// Why the login road cannot work with the values it takes from the file, in words that follow "is damaged: ";
-/// empty when it can: a connect-server host that is empty or holds a control character or a space, port 0,
-/// or version digits that are not digits. The file has no checksum, so damage that leaves a value usable is
-/// not seen here.
+/// Why the login road cannot work with the values it takes from the file, in words that follow the file's name;
+/// empty when it can: a connect-server host that is empty or holds a control character or a space, or port 0
+/// ("is damaged: ..."), or version digits that are not digits ("names the client version ..."). The file has no
+/// checksum, so damage that leaves a value usable is not seen here.
 std::string clientInfoProblem(const ClientInfo& info);
 
 } // namespace zq

@@ -147,7 +147,7 @@ GameData::GameData(const DataFolder& folder, std::string_view language)
     // refused connection or an outdated client.
     if (const std::string problem = clientInfoProblem(*info); !problem.empty())
     {
-        throw std::runtime_error("Data/Local/ClientInfo.bmd is damaged: " + problem);
+        throw std::runtime_error("Data/Local/ClientInfo.bmd " + problem);
     }
     clientInfo = std::move(*info);
 

@@ -20,7 +20,7 @@ namespace zq
 namespace
 {
 
-constexpr float kTimerWidth = 180.0f;
+constexpr float kTimerWidth = EventTimerWindow::kWidth;
 
 std::string timerDigits(const char* format, std::uint32_t value)
 {

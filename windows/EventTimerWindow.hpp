@@ -28,6 +28,9 @@ struct TimerEntry
 class EventTimerWindow
 {
 public:
+    /// The backdrop's width; it stands at (5, 5).
+    static constexpr float kWidth = 180.0f;
+
     /// min(430, 12 x entries + 60).
     float height() const;
     /// Replaces the whole list; opening and closing keep it.

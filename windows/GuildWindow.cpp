@@ -388,8 +388,8 @@ void GuildWindow::prepareList(UiCanvas& canvas, const GameData& data, const UiMo
                 {
                     drawImage(canvas, frame.closeHighlighted, 595, y - 1, 13, 11, 0, 0, 0.75f, 0.75f, kWhite, 1);
                 }
-                const bool ownMasterRow = index == 0 && m.name == heroName;
-                drawBoxedText(canvas, 575, y - 1, data.text(ownMasterRow ? 188 : 189));
+                // On the hero's own row the button leaves the guild, whoever leads it.
+                drawBoxedText(canvas, 575, y - 1, data.text(m.name == heroName ? 188 : 189));
             }
         }
     }

@@ -132,14 +132,17 @@ void HudBar::prepareValues(UiCanvas& canvas, const GameData& data, const HudValu
     const float mx = mouse.x;
     const float my = mouse.y;
 
-    const ExperienceFill fill =
-        experienceBarFill(values.level, values.experience, values.nextExperience, values.experienceScale);
-    canvas.fillRect(221.0f, 439.0f, fill.fraction * 198.0f, 4.0f, 0xff57cceb);
-    drawDigits(canvas, textures[Digits], 425.0f, 434.0f, fill.segments, 9.0f, 10.0f, 0xff99cfe8);
-    if (221.0f <= mx && mx <= 419.0f && 439.0f <= my && my <= 443.0f)
+    if (!values.chatLineOpen)
     {
-        drawHoverText(canvas, 223.0f, 424.0f,
-                      formatNumbers(data.text(201), {asInt(values.experience), asInt(values.nextExperience)}));
+        const ExperienceFill fill =
+            experienceBarFill(values.level, values.experience, values.nextExperience, values.experienceScale);
+        canvas.fillRect(221.0f, 439.0f, fill.fraction * 198.0f, 4.0f, 0xff57cceb);
+        drawDigits(canvas, textures[Digits], 425.0f, 434.0f, fill.segments, 9.0f, 10.0f, 0xff99cfe8);
+        if (221.0f <= mx && mx <= 419.0f && 439.0f <= my && my <= 443.0f)
+        {
+            drawHoverText(canvas, 223.0f, 424.0f,
+                          formatNumbers(data.text(201), {asInt(values.experience), asInt(values.nextExperience)}));
+        }
     }
 
     drawOrbFill(canvas, textures[values.lifeTinted ? TintedLifeOrb : LifeOrb], 97.0f, asInt(values.life),

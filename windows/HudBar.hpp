@@ -33,6 +33,8 @@ struct HudValues
     std::int32_t heroX = 0;
     std::int32_t heroY = 0;
     bool lifeTinted = false; ///< the life orb uses the green art
+    /// The open chat line stands over the experience bar: neither the bar nor its number is drawn.
+    bool chatLineOpen = false;
 };
 
 /// A plain member of the world scene, which sets the flags every frame and opens or closes the window of the

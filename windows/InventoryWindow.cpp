@@ -150,6 +150,7 @@ bool InventoryWindow::equipFromBag(int sourceSlot, int targetSlot, ServerSession
 
 void InventoryWindow::returnHeldItem()
 {
+    jewelInUse.reset();
     if (!hand)
     {
         return;
@@ -167,6 +168,7 @@ void InventoryWindow::returnHeldItem()
 
 void InventoryWindow::forgetHeldItem()
 {
+    jewelInUse.reset();
     hand.reset();
     waiting = false;
 }
@@ -192,6 +194,7 @@ void InventoryWindow::resetHand()
         itemToReturn = hand;
     }
     hand.reset();
+    jewelInUse.reset();
     waiting = false;
     dropPending = false;
     usePending = false;
@@ -319,7 +322,13 @@ void InventoryWindow::onDurability(int slot, int durability, bool clearUse)
 
 void InventoryWindow::placeItem(int slot, const ItemBytes& bytes)
 {
-    hand.reset();
+    // The server's item is the answer to a jewel applied from the hand, which it consumed; any other held item is
+    // still the hero's and stays in the hand.
+    if (hand && hand == jewelInUse)
+    {
+        hand.reset();
+    }
+    jewelInUse.reset();
     if (validSlot(slot))
     {
         putSlot(slot, bytes);
@@ -373,9 +382,20 @@ void InventoryWindow::assignHotkey(Vec2 mouse, int key)
     const std::optional<SlotHit> hit = slotAt(mouse);
     if (hit && hit->slot >= Inventory::kFirstBagSlot)
     {
-        quickUseItems[static_cast<std::size_t>(key)] =
-            itemTypeOf(inventory.slots[static_cast<std::size_t>(hit->slot)].bytes);
+        setQuickUseItem(key, itemTypeOf(inventory.slots[static_cast<std::size_t>(hit->slot)].bytes));
     }
+}
+
+bool InventoryWindow::setQuickUseItem(int key, int itemIndex)
+{
+    // The keys are saved as one byte each above the first quick-use item: an index the byte cannot hold would come
+    // back from a save as another item, and the key would then mean something else.
+    if (key < 0 || key > 2 || itemIndex < kFirstQuickUseItem || itemIndex - kFirstQuickUseItem > 0xff)
+    {
+        return false;
+    }
+    quickUseItems[static_cast<std::size_t>(key)] = itemIndex;
+    return true;
 }
 
 int InventoryWindow::hotkeyItemCount(int key) const

@@ -109,6 +109,9 @@ public:
     bool useItem(int slot, ServerSession& session, Audio& audio);
     bool useHotkeyItem(int key, ServerSession& session, Audio& audio);
     void assignHotkey(Vec2 mouse, int key);
+    /// Puts the item index on quick-use key 0..2 when the keys' saved form holds it again (448 up to 703, a byte
+    /// above 448); any other index, an item no key can use, leaves the key as it was. True when it was put.
+    bool setQuickUseItem(int key, int itemIndex);
     int hotkeyItemCount(int key) const;
     std::array<std::uint8_t, 3> hotkeyBytes() const;
     bool selfRepairAllowed() const;
@@ -176,6 +179,8 @@ private:
     bool putSlot(int slot, const ItemBytes& bytes);
     void removeSlot(int slot);
     const ItemPrices& prices() const;
+    /// The jewel in the hand whose use on another item was sent: the server's placed item answers it.
+    std::optional<HeldItem> jewelInUse;
     int equipmentSlotState(int row, Vec2 mouse) const;
     std::array<int, 64> cellKinds(Vec2 mouse) const;
     void drawStackCounts(UiCanvas& canvas);

@@ -212,6 +212,7 @@ void InventoryWindow::dropFromHand(Vec2 mouse, ServerSession& session, Audio& au
         else if (!usePending)
         {
             usePending = true;
+            jewelInUse = hand;
             session.useItem(static_cast<std::uint8_t>(hand->sourceSlot), static_cast<std::uint8_t>(*owner));
         }
         return;

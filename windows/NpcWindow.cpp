@@ -426,8 +426,10 @@ std::optional<int> NpcWindow::onVaultEvent(int subCode, InventoryWindow& invento
         unlocked = false;
         return std::nullopt;
     case 10:
+        dropRefusedWithdrawal(inventory);
         return 440;
     case 11:
+        dropRefusedWithdrawal(inventory);
         return 441;
     case 12:
         if (locked && !unlocked && pendingWithdrawal)
@@ -452,10 +454,26 @@ std::optional<int> NpcWindow::onVaultEvent(int subCode, InventoryWindow& invento
         unlocked = true;
         return std::nullopt;
     case 13:
+        dropRefusedWithdrawal(inventory);
         return 401;
     default:
         return std::nullopt;
     }
+}
+
+void NpcWindow::dropRefusedWithdrawal(InventoryWindow& inventory)
+{
+    // The server keeps a refused withdrawal's item in the vault: the very item that waited goes back to its slot
+    // there rather than hang on the pointer as if taken.
+    if (pendingWithdrawal && !pendingWithdrawal->isMoney && inventory.hand &&
+        inventory.hand->sourceKind == ItemBoxKind::Vault &&
+        inventory.hand->sourceSlot == pendingWithdrawal->sourceSlot &&
+        inventory.hand->bytes == pendingWithdrawal->itemBytes)
+    {
+        inventory.returnHeldItem();
+        inventory.returnSoundPending = true;
+    }
+    pendingWithdrawal.reset();
 }
 
 void NpcWindow::deferItemWithdrawal(int targetSlot, InventoryWindow& inventory)

@@ -122,6 +122,8 @@ private:
     void drawMoneyLine(UiCanvas& canvas, float x, float y, int labelText, float labelOffset, std::int64_t amount) const;
     void drawVault(UiCanvas& canvas, const UiMouse& mouse, const InventoryWindow& inventory) const;
     void setMessage(int textId);
+    /// A refusal of the PIN or the entry ends the withdrawal that waited for it.
+    void dropRefusedWithdrawal(InventoryWindow& inventory);
 };
 
 /// What the world scene must do itself after an NPC answer.

@@ -213,7 +213,9 @@ void SocialWindows::onGuildMouse(const GuildWindow::MouseResult& result, const N
         if (const GuildMember* member = guild.member(result.member))
         {
             removalName = member->name;
-            context.boxes.show(SocialBox{RemovalBox, {data.text(427), data.text(428)}, 0xff0000ff});
+            // The hero's own row is the way out of the guild: its box names that, not a removal.
+            const bool leaving = member->name == context.heroName;
+            context.boxes.show(SocialBox{RemovalBox, {data.text(leaving ? 188 : 427), data.text(428)}, 0xff0000ff});
         }
     }
     if (result.closeRequested)

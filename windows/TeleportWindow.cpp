@@ -19,7 +19,7 @@ namespace zq
 namespace
 {
 
-constexpr float kMoveListWidth = 150.0f;
+constexpr float kMoveListWidth = TeleportWindow::kWidth;
 constexpr std::uint32_t kGreyed = 0xff1127a4;
 constexpr int kMountSlot = 8;
 constexpr int kWingSlot = 7;

@@ -45,6 +45,9 @@ bool moveEntryAllows(const MoveListEntry& entry, const MoveRequirements& require
 class TeleportWindow
 {
 public:
+    /// The backdrop's width; it stands at (5, 5).
+    static constexpr float kWidth = 150.0f;
+
     /// Dropped while not enabled; otherwise replaces the list and resizes the window. `open` stays.
     void setEntries(std::vector<MoveListEntry>&& list);
     void prepare(UiCanvas& canvas, const UiMouse& mouse, const MoveRequirements& requirements) const;

@@ -62,7 +62,8 @@ void TradeFlow::onSocialEvent(const SocialEvent& event, TradeContext& context)
     {
     case SocialEventKind::TradeRequest:
     {
-        trade.partnerName = event.name;
+        // The name goes into the window only when the trade opens: the window compares it with the last partner's
+        // to forget what that one showed.
         if (!context.inventory.waiting)
         {
             context.inventory.returnHeldItem();

@@ -49,6 +49,10 @@ public:
     /// An item move's answer (session event 38): the inventory takes it first; an item that entered or went
     /// back to the trade box lands there; a trade end that waited for it runs now.
     void onItemMoved(int destKind, int destSlot, const ItemBytes& bytes, TradeContext& context);
+    /// Ends the trade with the result's message, at once: the hand's trade-box item goes with it, a bag item back
+    /// where it came from; the inventory window closes and a money box is dropped. Also for a trade that the
+    /// connection it ran on took with it.
+    void end(std::uint8_t result, TradeContext& context);
 
     /// Game texts the scene shows as messages, drained by it.
     std::vector<std::int32_t> takeMessages();
@@ -59,9 +63,6 @@ public:
     bool closeSocialWindows = false;
     std::optional<std::uint8_t> deferredEnd; ///< the result of a trade end waiting for a move's answer
     std::uint32_t confirmOffer = 0;          ///< the trade window's offer serial the confirmation asks about
-
-private:
-    void end(std::uint8_t result, TradeContext& context);
 };
 
 } // namespace zq

@@ -30,9 +30,9 @@ class TextureCache;
 class UiCanvas;
 struct UiMouse;
 
-/// A plain member of the world scene, which routes the trade events to it and writes `partnerName`,
-/// `ownMoney` and `partnerMoney` itself. Every change of the own offer goes to the server; the server's
-/// answers decide what the boxes hold. Main thread only.
+/// A plain member of the world scene, which routes the trade events to it and writes `ownMoney` and
+/// `partnerMoney` itself; `partnerName` is the last partner's until `open` names the next. Every change of the own
+/// offer goes to the server; the server's answers decide what the boxes hold. Main thread only.
 class TradeWindow
 {
 public:

@@ -645,10 +645,16 @@ public:
     void fireMacro(const Input& input);
     /// Anchors the chat window beside the open windows and hides its view buttons with the interface bar.
     void placeChatWindow();
+    /// The band at the top left that an open move list or event timer takes, from the screen's edge; none while
+    /// both are closed. Chat rows and speech balloons keep out of it.
+    std::optional<UiRect> topLeftListBand() const;
     /// Whether the chat window used the click; `overChat` tells whether the pointer is over it.
     bool chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat);
     bool blockingWindowOpen() const;
     void closeSocialWindows();
+    /// At an entry into the world: the windows that showed what the server said before it are emptied or closed
+    /// (without requests, which the new connection would not understand), as the server sends what still holds.
+    void closeLastEntryWindows();
     void handleWindowKeys(const Input& input);
     void toggleRepairMode(const Input& input);
     void socialWindowKeys(const Input& input);

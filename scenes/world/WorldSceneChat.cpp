@@ -17,6 +17,8 @@
 #include "ui/chat/ChatRules.hpp"
 #include "windows/CharacterPanels.hpp"
 
+#include <algorithm>
+
 namespace zq
 {
 namespace
@@ -257,6 +259,30 @@ void WorldScene::placeChatWindow()
     chatWindow.place(twoPanelsOpen());
     // The view buttons stand on the interface bar and go with it.
     chatWindow.buttonsHidden = hudHidden();
+    // The rows beside a list window at the top left would show on both of its sides.
+    const std::optional<UiRect> list = topLeftListBand();
+    chatWindow.rowsClearAbove = list ? list->y + list->height : 0.0f;
+}
+
+std::optional<UiRect> WorldScene::topLeftListBand() const
+{
+    // The move list and the event timer stand at (5, 5): the band reaches from the screen's edge to their right and
+    // bottom edges.
+    std::optional<UiRect> band;
+    const auto widen = [&band](float width, float height)
+    {
+        const UiRect list{0.0f, 0.0f, 5.0f + width, 5.0f + height};
+        band = band ? UiRect{0.0f, 0.0f, std::max(band->width, list.width), std::max(band->height, list.height)} : list;
+    };
+    if (teleportWindow.enabled && teleportWindow.open)
+    {
+        widen(TeleportWindow::kWidth, teleportWindow.height);
+    }
+    if (eventTimer.open)
+    {
+        widen(EventTimerWindow::kWidth, eventTimer.height());
+    }
+    return band;
 }
 
 bool WorldScene::chatWindowMouse(UiMouse& mouse, const Input& input, bool& overChat)

@@ -29,6 +29,8 @@ inline constexpr int kVaultMode = 2;
 inline constexpr int kSystemLine = 2;
 /// The social box kind of a guild war request.
 inline constexpr int kWarRequestBox = 8;
+/// The chat's answer to a trade, party or guild command that finds nobody to ask (one row of the chat).
+inline constexpr std::string_view kNobodyToAsk = "Nobody beside you to ask.";
 
 // The sparks of a blow.
 inline constexpr std::int32_t kHitParticles = 10;

@@ -90,6 +90,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         // The server names the hero's guild after each entry: what an earlier one said (a guild that servers
         // restarted behind a reconnect no longer know) must not outlive it.
         forgetGuildCharacter(services.session.objectIndex());
+        closeLastEntryWindows();
         messageBox.visible = false;
         if (connectionRearmed)
         {

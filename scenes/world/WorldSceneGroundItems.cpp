@@ -354,7 +354,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
                 }
                 if (bytes != nullptr)
                 {
-                    inventory.quickUseItems[static_cast<std::size_t>(key)] = itemTypeOf(*bytes);
+                    inventory.setQuickUseItem(key, itemTypeOf(*bytes));
                 }
                 else
                 {

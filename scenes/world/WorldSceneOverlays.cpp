@@ -63,6 +63,7 @@ HudValues WorldScene::hudStatus() const
     values.heroY = heroMovement.cellY();
     const auto state = stateEffects.find(services.session.objectIndex());
     values.lifeTinted = state != stateEffects.end() && (state->second & kPoisonFlag) != 0;
+    values.chatLineOpen = chatInput.open;
     return values;
 }
 

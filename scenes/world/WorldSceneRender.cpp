@@ -69,7 +69,7 @@ void WorldScene::prepare(const FrameInfo& frame)
     // 6. Interface layer 0 ends here.
     canvas.batch.markLayer();
 
-    // 7-10. Interface layer 1: window overlays, the boxes that show with or without a map, the notices.
+    // 7-10. Interface layer 1: window overlays, the boxes that show with or without a map, the pinned chat lines.
     if (world)
     {
         prepareInterfaceLayer1(frame, mouse);
@@ -84,8 +84,6 @@ void WorldScene::prepare(const FrameInfo& frame)
     gameMenu.draw(canvas, mouse, services.gameData);
     if (world)
     {
-        // Above the framed chat panel, which would stand behind the notices' usual rows.
-        noticeBoard.draw(canvas, chatWindow.log.framed);
         preparePinnedChatLines();
     }
     prepareMapAndInfo(mouse, world ? interpolationFactor(frame) : 0.0f);
@@ -281,11 +279,18 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     // The view and the factor by reference: two pointers of captures fit the callable's own small buffer.
     const std::pair<const RenderView&, float> anchorView{view, t};
     // The balloons go under the chat's rows, so they give way to them rather than show through their backdrops.
-    chatWindow.place(twoPanelsOpen());
+    placeChatWindow();
     chatWindow.topLeftRows(chatRows);
+    if (const std::optional<UiRect> list = topLeftListBand())
+    {
+        chatRows.push_back(*list);
+    }
     balloons.draw(
         canvas, [this, &anchorView](std::uint16_t id) { return screenAnchor(id, anchorView.first, anchorView.second); },
         mouse, balloonHero(), tickCounter, chatRows);
+    // The centred notices belong to the view: a window opened over the middle of the screen (the vault, a trade)
+    // stands over them, as do the boxes and menus of layer 1. Raised over the framed chat panel's rows.
+    noticeBoard.draw(canvas, chatWindow.log.framed);
     prepareQuestWindows(mouse, frame);
     prepareSocialWindows(mouse, frame);
     inventory.prepare(canvas, mousePoint);

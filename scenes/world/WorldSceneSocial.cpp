@@ -14,6 +14,8 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq
@@ -133,24 +135,26 @@ bool WorldScene::socialCommand(const std::string& text)
     }
 
     const std::optional<std::uint16_t> target = selectedTarget();
-    if (target && characters.find(*target) == nullptr)
+    std::optional<std::uint16_t> partner;
+    if (!target || characters.find(*target) != nullptr)
     {
-        return true;
-    }
-    std::vector<SocialCandidate> candidates;
-    for (const std::unique_ptr<WorldCharacter>& other : characters.characters)
-    {
-        if (other->visible && other->body)
+        std::vector<SocialCandidate> candidates;
+        for (const std::unique_ptr<WorldCharacter>& other : characters.characters)
         {
-            candidates.push_back({other->id, other->kind == CharacterPlayer || other->kind == CharacterTransformed,
-                                  other->movement.cellX(), other->movement.cellY(),
-                                  angleToDirection(other->movement.heading)});
+            if (other->visible && other->body)
+            {
+                candidates.push_back({other->id, other->kind == CharacterPlayer || other->kind == CharacterTransformed,
+                                      other->movement.cellX(), other->movement.cellY(),
+                                      angleToDirection(other->movement.heading)});
+            }
         }
+        partner = findSocialPartner(candidates, heroMovement.cellX(), heroMovement.cellY(),
+                                    angleToDirection(heroMovement.heading), target);
     }
-    const std::optional<std::uint16_t> partner = findSocialPartner(
-        candidates, heroMovement.cellX(), heroMovement.cellY(), angleToDirection(heroMovement.heading), target);
     if (!partner)
     {
+        // Nothing is sent: the player learns why rather than wait for an answer that never comes.
+        chatWindow.addMessage({}, std::string(kNobodyToAsk), kNoticeLine);
         return true;
     }
 
@@ -455,6 +459,45 @@ void WorldScene::closeSocialWindows()
     partyWindow.open = false;
     guildWindow.open = false;
     questWindows.list.setOpen(false);
+}
+
+void WorldScene::closeLastEntryWindows()
+{
+    // A trade and a talk to an NPC end with the connection they ran on; the player reads that the trade ended.
+    if (tradeWindow.isOpen)
+    {
+        TradeContext context = tradeContext();
+        tradeFlow.end(0, context);
+    }
+    const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventWindows.menu.mode != 0 ||
+                         archerWindow.state.mode != 0 || questWindows.dialog.open || acceptBox.isOpen;
+    npcWindow.close();
+    chaosMix.close();
+    eventWindows.menu.mode = 0;
+    archerWindow.clearInput();
+    questWindows.dialog.open = false;
+    acceptBox.close();
+    guildWindow.closeDialog();
+    if (npcTalk)
+    {
+        inventory.otherWindow = 0;
+        inventory.close();
+    }
+    // The lists, the guild notice and the centred notices are the server's to send again.
+    guildWindow.open = false;
+    guildWindow.memberCount = -1;
+    guildWindow.members.clear();
+    guildWindow.notice = {};
+    partyWindow.open = false;
+    partyWindow.memberCount = 0;
+    hudBar.setButtonLit(kPartyButton, false);
+    hudBar.setButtonLit(kGuildButton, false);
+    // An invitation or question asked before is no longer the server's: it is put away unanswered.
+    socialBoxes.current = SocialBox{};
+    socialBoxes.queued.reset();
+    socialBoxes.declined.clear();
+    noticeBoard.lines.clear();
+    applySocialResults();
 }
 
 bool WorldScene::guildTextEntryActive() const

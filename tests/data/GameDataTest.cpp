@@ -93,8 +93,29 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
     const std::string badHost =
         "Data/Local/ClientInfo.bmd is damaged: its connect-server host holds characters no host name has";
     const std::string noPort = "Data/Local/ClientInfo.bmd is damaged: it names no connect-server port";
-    const std::string badVersion =
-        "Data/Local/ClientInfo.bmd is damaged: its client version is not of the form 1.23.45";
+    const std::string badVersion = "Data/Local/ClientInfo.bmd names the client version \"1.0r.05\", which is not of "
+                                   "the form 1.23.45 (a digit, a point, two digits, a point, two digits) that the "
+                                   "login sends";
+    const std::string shortVersion = "Data/Local/ClientInfo.bmd names the client version \"1.2.3\", which is not of "
+                                     "the form 1.23.45 (a digit, a point, two digits, a point, two digits) that the "
+                                     "login sends";
+    const std::string controlVersion = "Data/Local/ClientInfo.bmd names the client version \"1.02.0?\", which is not "
+                                       "of the form 1.23.45 (a digit, a point, two digits, a point, two digits) that "
+                                       "the login sends";
+    const std::string slashVersion = "Data/Local/ClientInfo.bmd names the client version \"1./2.05\", which is not "
+                                     "of the form 1.23.45 (a digit, a point, two digits, a point, two digits) that "
+                                     "the login sends";
+    // Writes another version over the demo's, which is stored in an 8-byte field.
+    const auto setVersion = [](Bytes& b, std::string_view version)
+    {
+        const std::string_view demo = "1.02.05";
+        for (std::size_t i = 0; i < 8; ++i)
+        {
+            const char was = i < demo.size() ? demo[i] : '\0';
+            const char now = i < version.size() ? version[i] : '\0';
+            b[117 + i] ^= static_cast<std::uint8_t>(was ^ now);
+        }
+    };
     // Stored bytes of the client information unscramble byte by byte, so a flipped stored bit is the same bit
     // flipped in the value: host "127.0.0.1" at 65, port at 98, version "1.02.05" at 117.
     const std::string_view demoHost = zq::demodata::kDemoConnectHost;
@@ -137,9 +158,11 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
         {"client information whose version digit became a letter", "Local/ClientInfo.bmd",
          [](Bytes& b) { b[117 + 3] ^= 0x40; }, badVersion},
         {"client information whose version digit became the character below '0'", "Local/ClientInfo.bmd",
-         [](Bytes& b) { b[117 + 2] ^= '0' ^ '/'; }, badVersion},
+         [](Bytes& b) { b[117 + 2] ^= '0' ^ '/'; }, slashVersion},
+        {"client information with a version written as 1.2.3", "Local/ClientInfo.bmd",
+         [&](Bytes& b) { setVersion(b, "1.2.3"); }, shortVersion},
         {"client information whose last version digit became DEL", "Local/ClientInfo.bmd",
-         [](Bytes& b) { b[117 + 6] ^= '5' ^ 0x7F; }, badVersion},
+         [](Bytes& b) { b[117 + 6] ^= '5' ^ 0x7F; }, controlVersion},
         {"encryption keys with a wrong magic", "Enc1.dat", [](Bytes& b) { b[0] ^= 0xFF; }, keysMessage},
         {"decryption keys with a wrong size field", "Dec2.dat", [](Bytes& b) { b[2] = 70; }, keysMessage},
         {"encryption keys cut after the second array", "Enc1.dat", [](Bytes& b) { b.resize(38); }, keysMessage},

@@ -345,6 +345,111 @@ TEST(ChatEvents, noticesStandAboveTheFramedChatPanel)
     }
 }
 
+/// The calls of one frame drawn on the recording canvas.
+std::vector<UiCall> recordFrame(ChatScene& on)
+{
+    UiCanvas& canvas = on.kit->canvas;
+    canvas.recording = true;
+    canvas.calls.clear();
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    canvas.recording = false;
+    return canvas.calls;
+}
+
+// A window opened over the middle of the screen stands over the centred notices, which belong to the view.
+TEST(ChatEvents, theVaultWindowStandsOverTheCentredNotices)
+{
+    ChatScene on;
+    WorldScene& scene = *on.scene;
+    on.event(Kind::Notice, {}, "Welcome to the demo world!", 0);
+    scene.npcWindow.open(2, false);
+    scene.inventory.otherWindow = 2;
+    scene.inventory.open(on.kit->audio, false);
+    const std::vector<UiCall> calls = recordFrame(on);
+    const auto notice = std::find_if(calls.begin(), calls.end(),
+                                     [](const UiCall& call) { return call.text == "Welcome to the demo world!"; });
+    const std::string& vaultTitle = on.kit->gameData.text(234);
+    const auto title = std::find_if(calls.begin(), calls.end(),
+                                    [&](const UiCall& call)
+                                    { return call.kind == UiCall::Kind::Text && call.text.starts_with(vaultTitle); });
+    ASSERT_NE(notice, calls.end());
+    ASSERT_NE(title, calls.end());
+    EXPECT_LT(notice - calls.begin(), title - calls.begin()) << "the notice is drawn under the vault window";
+}
+
+// The open chat line stands over the experience bar: neither the bar nor its number shows through the line.
+TEST(ChatLines, theOpenChatLineHidesTheExperienceBarAndItsNumber)
+{
+    ChatScene on;
+    HeroStats stats = on.kit->session.heroStats();
+    stats.level = 1;
+    stats.experience = 35;
+    stats.nextExperience = 100;
+    SessionTestAccess::setHeroStats(on.kit->session, stats);
+    for (const bool open : {false, true})
+    {
+        SCOPED_TRACE(open ? "open" : "closed");
+        on.scene->chatInput.open = open;
+        const std::vector<UiCall> calls = recordFrame(on);
+        const auto bar = std::count_if(calls.begin(), calls.end(),
+                                       [](const UiCall& call)
+                                       { return call.kind == UiCall::Kind::FillRect && call.colour == 0xff57cceb; });
+        const auto number = std::count_if(calls.begin(), calls.end(),
+                                          [](const UiCall& call)
+                                          { return call.kind == UiCall::Kind::Image && call.colour == 0xff99cfe8; });
+        EXPECT_EQ(bar, open ? 0 : 1);
+        EXPECT_EQ(number, open ? 0 : 1);
+    }
+}
+
+// The chat's rows at the top left give way to a list window there (the move list, the event timer): none shows
+// beside it or runs on past its right edge; with the window closed they are back.
+TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeft)
+{
+    ChatScene on;
+    WorldScene& scene = *on.scene;
+    on.kit->gameData.clientInfo.teleportWindowEnabled = true;
+    for (int i = 0; i < 8; ++i)
+    {
+        scene.chatWindow.addMessage({}, "Row " + std::to_string(i) + " of the chat beside the window", ChatNotice);
+    }
+    scene.teleportWindow.enabled = true;
+    scene.teleportWindow.setEntries({MoveListEntry{1, "Town", {-1, -1, -1, -1, 0}, 0, true},
+                                     MoveListEntry{2, "Vale", {10, -1, -1, -1, 0}, 100, true}});
+    const struct
+    {
+        const char* what;
+        std::function<void(bool)> open;
+        std::function<float()> bottom;
+    } lists[] = {
+        {"move list", [&](bool open) { scene.teleportWindow.open = open; },
+         [&] { return 5.0f + scene.teleportWindow.height; }},
+        {"event timer", [&](bool open) { scene.eventTimer.open = open; },
+         [&] { return 5.0f + scene.eventTimer.height(); }},
+    };
+    for (const auto& list : lists)
+    {
+        for (const bool framed : {false, true})
+        {
+            SCOPED_TRACE(std::string(list.what) + (framed ? ", framed" : ", unframed"));
+            scene.chatWindow.log.framed = framed;
+            const auto rowsIn = [&](const std::vector<UiCall>& calls, float bottom)
+            {
+                return std::count_if(calls.begin(), calls.end(),
+                                     [&](const UiCall& call) {
+                                         return call.kind == UiCall::Kind::Text &&
+                                                call.text.find("Row ") != std::string::npos && call.rect.y < bottom;
+                                     });
+            };
+            list.open(false);
+            EXPECT_GT(rowsIn(recordFrame(on), list.bottom()), 0) << "rows stand there while the window is closed";
+            list.open(true);
+            EXPECT_EQ(rowsIn(recordFrame(on), list.bottom()), 0);
+            list.open(false);
+        }
+    }
+}
+
 TEST(ChatEmotes, keywordsPickTheFirstRowAndMountsOutsideTownPlayNothing)
 {
     ChatScene on;
@@ -395,6 +500,20 @@ NpcEvent npcOf(NpcEventKind kind, int value = 0, int amount = 0)
     return event;
 }
 
+/// The backdrops of a speech balloon's rows in the recorded calls.
+std::vector<UiRect> balloonBands(const std::vector<UiCall>& calls)
+{
+    std::vector<UiRect> bands;
+    for (const UiCall& call : calls)
+    {
+        if (call.kind == UiCall::Kind::FillRect && (call.colour == 0x96503214u || call.colour == 0x96321e0au))
+        {
+            bands.push_back(call.rect);
+        }
+    }
+    return bands;
+}
+
 struct NpcScene : ChatScene
 {
     WorldCharacter& addNpc(std::uint16_t id, int type, std::uint8_t x, std::uint8_t y)
@@ -439,18 +558,14 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
         on.kit->drawFrame(*on.scene, on.kit->frame());
         canvas.recording = false;
         std::vector<UiRect> rows;
-        std::vector<UiRect> bands;
         for (const UiCall& call : canvas.calls)
         {
             if (call.kind == UiCall::Kind::Text && line.find(call.text) == 0 && !call.text.empty())
             {
                 rows.push_back(call.rect);
             }
-            else if (call.kind == UiCall::Kind::FillRect && (call.colour == 0x96503214u || call.colour == 0x96321e0au))
-            {
-                bands.push_back(call.rect);
-            }
         }
+        const std::vector<UiRect> bands = balloonBands(canvas.calls);
         ASSERT_FALSE(rows.empty()) << framed;
         ASSERT_EQ(bands.size(), 3u) << framed; // the name and two halves of the line
         for (const UiRect& band : bands)
@@ -461,6 +576,32 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
                     << framed << " a balloon band at " << band.y << " on a row at " << row.y;
             }
         }
+    }
+
+    // An open move list there is kept clear the same way, from the screen's edge on: no band of a balloon that would
+    // stand at the screen's top shows beside it.
+    on.addNpc(311, 229, 92, 98);
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    const auto high = scene.screenAnchor(311, scene.camera(on.kit->frame()), 0.0f);
+    ASSERT_TRUE(high.has_value());
+    ASSERT_LT(high->first, 100.0f);
+    ASSERT_LT(high->second, 40.0f);
+    on.kit->gameData.clientInfo.teleportWindowEnabled = true;
+    scene.teleportWindow.enabled = true;
+    scene.teleportWindow.open = true;
+    scene.chatWindow.log.framed = false;
+    scene.chatWindow.log.lines.clear();
+    ASSERT_TRUE(scene.balloons.say(311, "Archer Vadi", 0, "Who will try the targets?", false));
+    canvas.recording = true;
+    canvas.calls.clear();
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    canvas.recording = false;
+    const std::vector<UiRect> bands = balloonBands(canvas.calls);
+    ASSERT_GE(bands.size(), 3u) << "the high speaker's name and two halves of its line, and the first speaker's";
+    const UiRect list{0.0f, 0.0f, 5.0f + TeleportWindow::kWidth, 5.0f + scene.teleportWindow.height};
+    for (const UiRect& band : bands)
+    {
+        EXPECT_FALSE(overlap(band, list)) << "a balloon band at " << band.x << ", " << band.y;
     }
 }
 

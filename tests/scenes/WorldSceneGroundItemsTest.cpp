@@ -478,6 +478,11 @@ TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
     on.keys(pressed({20}, {224}), overTrade.x, overTrade.y);
     EXPECT_EQ(scene.inventory.quickUseItems[0], 452);
     EXPECT_TRUE(on.requests().empty());
+    // A sword there is no item the key's saved byte could hold: the key keeps the potion.
+    scene.tradeWindow.ownBox.take(0);
+    scene.tradeWindow.ownBox.put(0, bytesOf(kSword));
+    on.keys(pressed({20}, {224}), overTrade.x, overTrade.y);
+    EXPECT_EQ(scene.inventory.quickUseItems[0], 452);
     scene.tradeWindow.close(0);
 
     // Then the chaos box, then the vault box.

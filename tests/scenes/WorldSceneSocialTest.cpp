@@ -4,6 +4,7 @@
 #include "graphics/SpriteBatch.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/SocialRules.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 namespace zq::test
@@ -117,12 +118,18 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
     EXPECT_EQ(on.lastLine().text, on.text(478));
     EXPECT_EQ(on.lastLine().kind, 1);
 
-    // At level 6 with nobody facing the hero nothing happens at all.
+    // At level 6 with nobody facing the hero nothing is sent, and the chat says why, for each command.
     on.setLevel(6);
-    const std::int64_t before = on.newestSerial();
-    EXPECT_TRUE(scene.socialCommand("/trade"));
-    EXPECT_TRUE(on.sent().empty());
-    EXPECT_EQ(on.newestSerial(), before);
+    for (const char* command : {"/trade", "/party", "/guild"})
+    {
+        SCOPED_TRACE(command);
+        const std::int64_t before = on.newestSerial();
+        EXPECT_TRUE(scene.socialCommand(command));
+        EXPECT_TRUE(on.sent().empty());
+        EXPECT_EQ(on.newestSerial(), before + 1);
+        EXPECT_EQ(on.lastLine().text, std::string(kNobodyToAsk));
+        EXPECT_EQ(on.lastLine().kind, 1);
+    }
 
     // Two players next to the hero: the one facing it is asked.
     on.addPlayer(31, kHeroX - 1, kHeroY + 1, 4);
@@ -184,7 +191,9 @@ TEST(WorldSceneSocial, aSelectedTargetIsTheOnlyPartnerAskedAndMustBeInView)
         const std::size_t lines = on.lineCount();
         EXPECT_TRUE(scene.socialCommand("/trade"));
         EXPECT_EQ(on.sent(), c.sent);
-        EXPECT_EQ(on.lineCount(), lines + (c.sent.empty() ? 0 : 1));
+        EXPECT_EQ(on.lineCount(), lines + 1);
+        EXPECT_EQ(on.lastLine().text == std::string(kNobodyToAsk), c.sent.empty())
+            << "the chat says why nothing was sent";
     }
 }
 
@@ -603,6 +612,65 @@ TEST(WorldSceneSocial, theHerosGuildIsWhatTheServerSaysAfterEachEntry)
                                  [&](const UiCall& call)
                                  { return call.text.find("(Score:") != std::string::npos && call.text != title; }));
     }
+}
+
+// Servers restarted behind a reconnect know nothing of what the windows showed before: entering the world again
+// empties the guild and party lists and the notices, and closes the NPC's window, the trade (the chat says it
+// ended) and the questions still open, with no request that the new connection would not understand.
+TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    scene.guildWindow.setMembers({{"Leader", 0, 0x80}, {"Tester", 0, 0x80}}, 12, "Tester");
+    scene.guildWindow.open = true;
+    scene.guildWindow.notice = {"Meet at", " the gate"};
+    scene.guildWindow.openDialog(1);
+    scene.partyWindow.memberCount = 2;
+    scene.npcWindow.open(2, false);
+    scene.npcWindow.box.put(0, {0, 0, 20, 0});
+    scene.inventory.otherWindow = 2;
+    scene.inventory.open(on.kit->audio, false);
+    scene.tradeWindow.open("Partner", 80, 0);
+    scene.inventory.trading = true;
+    scene.questWindows.dialog.open = true;
+    scene.socialBoxes.push(SocialBox{2, {"May I join?"}, 0xffffffff});
+    scene.noticeBoard.add("Welcome to the demo world!", true);
+    on.kit->drawFrame(scene, on.kit->frame());
+    on.sent();
+
+    SessionEvent enter(SessionEventKind::EnterWorld, 0, {});
+    enter.heroInfo.map = 0;
+    enter.heroInfo.x = kHeroX;
+    enter.heroInfo.y = kHeroY;
+    on.deliver(std::move(enter));
+
+    EXPECT_FALSE(scene.guildWindow.open);
+    EXPECT_EQ(scene.guildWindow.memberCount, -1);
+    EXPECT_TRUE(scene.guildWindow.members.empty());
+    EXPECT_EQ(scene.guildWindow.notice, (std::array<std::string, 2>{}));
+    EXPECT_FALSE(scene.guildWindow.dialogOpen);
+    EXPECT_EQ(scene.partyWindow.memberCount, 0);
+    EXPECT_EQ(scene.npcWindow.mode(), 0);
+    EXPECT_EQ(scene.npcWindow.box.item(0), nullptr);
+    EXPECT_EQ(scene.inventory.otherWindow, 0);
+    EXPECT_FALSE(scene.tradeWindow.isOpen);
+    EXPECT_FALSE(scene.inventory.trading);
+    EXPECT_FALSE(scene.questWindows.dialog.open);
+    EXPECT_FALSE(scene.socialBoxes.isShown());
+    EXPECT_TRUE(scene.noticeBoard.lines.empty());
+    EXPECT_EQ(on.lastLine().text, on.text(494)) << "the trade ended";
+    EXPECT_TRUE(on.sent().empty());
+
+    // The server's welcome after the entry is the only one shown.
+    on.deliver(
+        []
+        {
+            SessionEvent notice(SessionEventKind::Notice, 0, {});
+            notice.noticeType = 0;
+            notice.noticeText = "Welcome to the demo world!";
+            return notice;
+        }());
+    ASSERT_EQ(scene.noticeBoard.lines.size(), 1u) << "one welcome, not the old one beside the new";
 }
 
 TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)

@@ -4,6 +4,7 @@
 
 #include "tests/support/TestFolders.hpp"
 #include "tests/support/ThreadsRefused.hpp"
+#include "tools/updateserver/UpdateServerCommand.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -207,6 +209,42 @@ TEST(UpdateServerTest, theConnectionStaysOpenUntilTheClientHasTheWholeAnswer)
     readToTheClose(fd, received);
     EXPECT_TRUE(received.ends_with(body));
     EXPECT_TRUE(server.waitForClosedConnections(std::chrono::seconds(10)));
+}
+
+// The program's command line: --help (or -h) asks for the usage only, wherever it stands; an option is never taken
+// for the folder; the rest is read whole or refused.
+TEST(UpdateServerTest, theCommandLineGivesTheUsageOnHelpAndRefusesWhatMakesNoSense)
+{
+    using Arguments = std::vector<std::string>;
+    for (const Arguments& help :
+         {Arguments{"--help"}, Arguments{"-h"}, Arguments{"release", "--port", "8080", "--help"}})
+    {
+        const auto command = zq::tools::parseUpdateServerCommand(help);
+        ASSERT_TRUE(command.has_value()) << help.front();
+        EXPECT_TRUE(command->help) << help.front();
+    }
+    for (const Arguments& wrong :
+         {Arguments{}, Arguments{"--port", "8080"}, Arguments{"-x"}, Arguments{"release", "--port"},
+          Arguments{"release", "--port", "0"}, Arguments{"release", "--port", "65536"},
+          Arguments{"release", "--port", "80x"}, Arguments{"release", "--fail", "a.txt=teapot"},
+          Arguments{"release", "--fail", "a.txt=404:x"}, Arguments{"release", "--other", "a=b"}})
+    {
+        EXPECT_FALSE(zq::tools::parseUpdateServerCommand(wrong).has_value())
+            << (wrong.empty() ? std::string("nothing") : wrong.front() + " " + wrong.back());
+    }
+    const auto command = zq::tools::parseUpdateServerCommand(Arguments{
+        "release", "--port", "24480", "--fail", "patches/manifest.json=stall:2", "--redirect", "a=http://b/"});
+    ASSERT_TRUE(command.has_value());
+    EXPECT_FALSE(command->help);
+    EXPECT_EQ(command->options.root, fs::path("release"));
+    EXPECT_EQ(command->options.port, 24480);
+    ASSERT_EQ(command->faults.size(), 2u);
+    EXPECT_EQ(command->faults[0].first, "patches/manifest.json");
+    EXPECT_EQ(command->faults[0].second.fault, zq::tools::Fault::Stall);
+    EXPECT_EQ(command->faults[0].second.times, 2);
+    EXPECT_EQ(command->faults[1].second.fault, zq::tools::Fault::Redirect);
+    EXPECT_EQ(command->faults[1].second.location, "http://b/");
+    EXPECT_TRUE(zq::tools::updateServerUsage().starts_with("usage: zq-updateserver FOLDER"));
 }
 
 } // namespace

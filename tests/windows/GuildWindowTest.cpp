@@ -206,7 +206,8 @@ TEST_F(GuildWindowTest, theMasterMayRemoveEveryRowAMemberOnlyHisOwn)
     const std::vector<UiCall> buttons = imagesOf(guild.frame.close);
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(buttons[0].rect.y, 84.0f);
-    EXPECT_EQ(textsNamed("T189").size(), 1u);
+    EXPECT_EQ(textsNamed("T188").size(), 1u) << "his own row leaves the guild";
+    EXPECT_TRUE(textsNamed("T189").empty());
     result = step(pointer(600, 99, true));
     EXPECT_FALSE(result.removeRequested);
     result = step(pointer(600, 86, true));

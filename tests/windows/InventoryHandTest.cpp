@@ -286,11 +286,42 @@ TEST_F(InventoryHandTest, itemEventsChangeTheSlotsTheyName)
     EXPECT_EQ(window.inventory.item(bag(5, 5))->durability, 9);
     EXPECT_EQ(window.inventory.item(bag(5, 5))->level, 2);
 
-    // A server gift empties the hand.
-    window.hold(item(zq::test::kJewel), ItemBoxKind::TradeBox, 3, audio);
-    window.placeItem(bag(0, 7), item(zq::test::kJewel));
-    EXPECT_FALSE(window.hand.has_value());
-    EXPECT_NE(window.inventory.item(bag(0, 7)), nullptr);
+    // An item the server gives lands in its slot; what the hand holds is still the hero's (or still offered in the
+    // trade) and stays there, the equipment's look untouched.
+    const ItemBytes sword = item(zq::test::kSword, 4);
+    window.setSlot(bag(6, 0), sword);
+    window.takeEquipmentChanged();
+    const struct
+    {
+        const char* what;
+        HeldItem held;
+    } gifts[] = {
+        {"a bag item", {sword, bag(6, 0), ItemBoxKind::Inventory}},
+        {"an item of the own trade offer", {item(zq::test::kShield), 3, ItemBoxKind::TradeBox}},
+        {"a vault item", {item(zq::test::kApple), 40, ItemBoxKind::Vault}},
+    };
+    for (const auto& gift : gifts)
+    {
+        SCOPED_TRACE(gift.what);
+        if (gift.held.sourceKind == ItemBoxKind::Inventory)
+        {
+            window.pickUp(gift.held.sourceSlot, audio);
+        }
+        else
+        {
+            window.hold(gift.held.bytes, gift.held.sourceKind, gift.held.sourceSlot, audio);
+        }
+        window.placeItem(bag(0, 7), item(zq::test::kJewel));
+        EXPECT_EQ(window.hand, gift.held);
+        EXPECT_NE(window.inventory.item(bag(0, 7)), nullptr);
+        EXPECT_FALSE(window.takeEquipmentChanged());
+        window.returnHeldItem();
+        window.takeItemToReturn();
+        window.inventory.take(bag(0, 7));
+    }
+    EXPECT_NE(window.inventory.item(bag(6, 0)), nullptr);
+    window.placeItem(2, item(zq::test::kShield));
+    EXPECT_TRUE(window.takeEquipmentChanged());
     EXPECT_FALSE(window.setSlot(80, item(zq::test::kJewel)));
     EXPECT_FALSE(window.setSlot(bag(0, 0), zq::testkit::kNoItemBytes));
 }
@@ -356,6 +387,36 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
     window.isOpen = false;
     window.assignHotkey(overSword, 0);
     EXPECT_EQ(window.quickUseItems[0], 448);
+
+    // A key means after a save and a reload what it meant before: an item its saved byte cannot hold (any below
+    // the first potion) leaves the key as it was.
+    window.isOpen = true;
+    window.setSlot(bag(2, 0), item(zq::test::kShield));
+    window.setSlot(bag(4, 0), item(456, 0, 1));
+    const struct
+    {
+        const char* what;
+        zq::Vec2 over;
+        int key;
+        zq::QuickSlotTypes keys;
+    } binds[] = {
+        {"the sword", overSword, 0, {448, 452, 448}},
+        {"the shield", {510.0f, 205.0f}, 1, {448, 452, 448}},
+        {"a potion", {550.0f, 205.0f}, 0, {456, 452, 448}},
+        {"the shield over a bound potion", {510.0f, 205.0f}, 0, {456, 452, 448}},
+    };
+    for (const auto& bind : binds)
+    {
+        SCOPED_TRACE(bind.what);
+        window.assignHotkey(bind.over, bind.key);
+        EXPECT_EQ(window.quickUseItems, bind.keys);
+        window.setHotkeyItems(window.hotkeyBytes());
+        EXPECT_EQ(window.quickUseItems, bind.keys) << "after the reload";
+    }
+    EXPECT_FALSE(window.setQuickUseItem(1, 447));
+    EXPECT_FALSE(window.setQuickUseItem(3, 449));
+    EXPECT_TRUE(window.setQuickUseItem(1, 511));
+    EXPECT_EQ(window.quickUseItems, (zq::QuickSlotTypes{456, 511, 448}));
 }
 
 } // namespace

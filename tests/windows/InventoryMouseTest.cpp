@@ -272,7 +272,14 @@ TEST_F(InventoryMouseTest, aJewelDroppedOnAnItemIsUsedOnceAndStaysInTheHand)
     EXPECT_EQ(click(cellPoint(3, 0)), (std::pair{true, false}));
     EXPECT_TRUE(sent().empty()); // the use already waits for its answer
 
+    // The server answers with the upgraded item: the jewel it consumed leaves the hand.
+    inv.placeItem(bag(3, 0), item(test::kSword, 3, 20));
+    EXPECT_FALSE(inv.hand.has_value());
+    EXPECT_EQ(inv.inventory.item(bag(3, 0))->level, 3);
+    EXPECT_EQ(inv.inventory.item(bag(0, 0)), nullptr);
     inv.usePending = false;
+    holdFrom(bag(0, 0), jewel, cellPoint(0, 0));
+
     inv.otherWindow = 2;
     click(cellPoint(3, 0));
     EXPECT_TRUE(sent().empty());

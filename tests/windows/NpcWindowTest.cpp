@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -414,6 +415,31 @@ TEST_F(NpcWindowTest, aDeferredItemGoesOutOnlyWhileTheHandStillHoldsIt)
     EXPECT_EQ(window.hand, (HeldItem{apple, 9, ItemBoxKind::Vault}));
     EXPECT_FALSE(window.waiting);
     EXPECT_FALSE(npc.pendingWithdrawal);
+
+    // A refused PIN (or entry): the server keeps the item in the vault, and so does the window; a later
+    // acceptance sends nothing for it.
+    for (const int refusal : {10, 11, 13})
+    {
+        SCOPED_TRACE(refusal);
+        lockedVault();
+        ASSERT_TRUE(clickAt(280.0f, 55.0f));
+        window.sendMove(session, ItemBoxKind::Inventory, bag(0, 0));
+        npc.deferItemWithdrawal(*std::exchange(window.deferredMoveSlot, std::nullopt), window);
+        npc.pad.purpose = 0;
+        zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::VaultState, .value = refusal}, 0, npc, window, session,
+                          audio);
+        EXPECT_FALSE(window.hand.has_value());
+        EXPECT_TRUE(window.returnSoundPending);
+        const std::optional<HeldItem> back = window.takeItemToReturn();
+        ASSERT_TRUE(back.has_value());
+        npc.takeBack(*back);
+        ASSERT_NE(npc.box.slotBytes(0), nullptr);
+        EXPECT_EQ(*npc.box.slotBytes(0), sword);
+        EXPECT_FALSE(npc.pendingWithdrawal);
+        npc.onVaultEvent(12, window, session);
+        EXPECT_TRUE(sent().empty());
+        window.returnSoundPending = false;
+    }
 }
 
 TEST_F(NpcWindowTest, dropsOnTheVault)

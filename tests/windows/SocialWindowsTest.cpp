@@ -305,6 +305,19 @@ TEST_F(SocialWindowsTest, removalAsksWithAMaskedBoxAndSendsNameAndTypedText)
     EXPECT_TRUE(social.onAnswer(zq::SocialBoxes::Answer{5, false, ""}, context));
     EXPECT_TRUE(sent().empty());
     EXPECT_FALSE(social.onAnswer(zq::SocialBoxes::Answer{3, true, ""}, context));
+
+    // The button on the hero's own row, master or member, asks about leaving, not about removing a member.
+    for (const char* master : {"Hero", "Ann"})
+    {
+        SCOPED_TRACE(master);
+        boxes.current = {};
+        guildList({master, master == std::string("Hero") ? "Bob" : "Hero"});
+        const int own = master == std::string("Hero") ? 0 : 1;
+        guildMouse(GuildWindow::MouseResult{own, true, false, false, false});
+        EXPECT_EQ(boxes.current.texts, (std::vector<std::string>{"T188", "T428"}));
+        EXPECT_TRUE(social.onAnswer(zq::SocialBoxes::Answer{5, true, "1234567"}, context));
+        EXPECT_EQ(sent(), std::vector<Frame>{withText(withText({0xC1, 0x17, 0x53}, "Hero", 10), "1234567", 10)});
+    }
 }
 
 TEST_F(SocialWindowsTest, leavingAndRemovalMessagesCloseTheWindowAndDropLinks)

@@ -48,8 +48,6 @@ TEST_F(TradeFlowTest, aRequestAsksTheHeroAndTheAnswerOpensTheTrade)
     request.name = "Tr\xe4"
                    "der";
     flow.onSocialEvent(request, context);
-    EXPECT_EQ(trade.partnerName, "Tr\xe4"
-                                 "der");
     EXPECT_FALSE(window.hand.has_value()); // back in its slot
     EXPECT_NE(window.inventory.item(bag(2, 2)), nullptr);
     EXPECT_EQ(boxes.current.kind, 3);
@@ -92,6 +90,59 @@ TEST_F(TradeFlowTest, aRequestAsksTheHeroAndTheAnswerOpensTheTrade)
     EXPECT_EQ(trade.ownMoney, 0u);
     flow.onSocialEvent(tradeEvent(SocialEventKind::Trade3C, 1), context);
     EXPECT_TRUE(trade.partnerAccepted);
+}
+
+// The partner asked for a trade: a new partner starts with nothing remembered of the last one, however that trade
+// ended; the same partner again is still remembered.
+TEST_F(TradeFlowTest, theAskedSideForgetsTheLastPartnersValuablesOnlyForAnotherPartner)
+{
+    const auto askedBy = [&](const std::string& name)
+    {
+        SocialEvent request = tradeEvent(SocialEventKind::TradeRequest);
+        request.name = name;
+        flow.onSocialEvent(request, context);
+        flow.onAnswer({3, true, ""}, context);
+        SocialEvent answer = tradeEvent(SocialEventKind::TradeAnswer, 1);
+        answer.name = name;
+        answer.value16 = 80;
+        flow.onSocialEvent(answer, context);
+    };
+    const auto partnerPuts = [&](int slot, const ItemBytes& bytes)
+    {
+        SocialEvent put = tradeEvent(SocialEventKind::Trade39, static_cast<std::uint8_t>(slot));
+        put.amount2 = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24));
+        flow.onSocialEvent(put, context);
+    };
+    const struct
+    {
+        const char* what;
+        std::uint8_t end;
+        const char* next;
+        bool flagged;
+    } cases[] = {
+        {"another partner after a cancel", 0, "Other", false},
+        {"another partner after a done trade", 1, "Other", false},
+        {"the same partner again", 0, "Partner", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        trade.rememberedItems = {};
+        askedBy("Partner");
+        partnerPuts(0, item(zq::test::kSword, 7));
+        flow.onSocialEvent(tradeEvent(SocialEventKind::Trade38, 0), context); // shown and taken back
+        flow.onSocialEvent(tradeEvent(SocialEventKind::Trade3D, c.end), context);
+        ASSERT_FALSE(trade.isOpen);
+
+        askedBy(c.next);
+        ASSERT_TRUE(trade.isOpen);
+        partnerPuts(3, item(zq::test::kSword, 5));
+        EXPECT_EQ(trade.flaggedSlots, c.flagged ? std::vector<int>{3} : std::vector<int>{});
+        EXPECT_EQ(trade.confirmAccept, c.flagged);
+        flow.onSocialEvent(tradeEvent(SocialEventKind::Trade3D, 0), context);
+        flow.takeMessages();
+        sent();
+    }
 }
 
 TEST_F(TradeFlowTest, amountsAreReadSaturatedAndCheckedAgainstMoneyAndOfferIn64Bits)

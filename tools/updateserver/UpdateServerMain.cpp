@@ -1,13 +1,12 @@
 // zq-updateserver: serves a release folder on 127.0.0.1 and prints each request, until stopped.
-#include "tools/updateserver/UpdateServer.hpp"
+#include "tools/updateserver/UpdateServerCommand.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,87 +21,23 @@ void onSignal(int)
     gStop = 1;
 }
 
-int usage()
-{
-    std::cerr << "usage: zq-updateserver FOLDER [--fail PATH=404|500|slow|stall|truncated|wrong|overlong[:TIMES]]...\n"
-                 "                      [--redirect PATH=URL] [--cert PEM --key PEM] [--port PORT]\n";
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const std::optional<zq::tools::UpdateServerCommand> command = zq::tools::parseUpdateServerCommand(arguments);
+    if (!command)
     {
-        return usage();
+        std::cerr << zq::tools::updateServerUsage();
+        return 2;
     }
-    zq::tools::UpdateServerOptions options;
-    options.root = argv[1];
-    std::vector<std::pair<std::string, zq::tools::FaultRule>> faults;
-    for (int i = 2; i < argc; ++i)
+    if (command->help)
     {
-        const std::string flag = argv[i];
-        if (i + 1 >= argc)
-        {
-            return usage();
-        }
-        const std::string value = argv[++i];
-        if (flag == "--cert")
-        {
-            options.certificateFile = value;
-            continue;
-        }
-        if (flag == "--key")
-        {
-            options.keyFile = value;
-            continue;
-        }
-        if (flag == "--port")
-        {
-            const int port = std::atoi(value.c_str());
-            if (port <= 0 || port > 65535)
-            {
-                return usage();
-            }
-            options.port = static_cast<std::uint16_t>(port);
-            continue;
-        }
-        const std::size_t equals = value.find('=');
-        if (equals == std::string::npos || (flag != "--fail" && flag != "--redirect"))
-        {
-            return usage();
-        }
-        zq::tools::FaultRule rule;
-        std::string kind = value.substr(equals + 1);
-        if (flag == "--redirect")
-        {
-            rule.fault = zq::tools::Fault::Redirect;
-            rule.location = kind;
-        }
-        else
-        {
-            if (const std::size_t colon = kind.find(':'); colon != std::string::npos)
-            {
-                rule.times = std::stoi(kind.substr(colon + 1));
-                kind.resize(colon);
-            }
-            using zq::tools::Fault;
-            const std::pair<const char*, Fault> kinds[] = {
-                {"404", Fault::NotFound},      {"500", Fault::ServerError},     {"slow", Fault::Slow},
-                {"stall", Fault::Stall},       {"truncated", Fault::Truncated}, {"wrong", Fault::WrongBytes},
-                {"overlong", Fault::Overlong},
-            };
-            const auto* found = std::find_if(std::begin(kinds), std::end(kinds),
-                                             [&](const auto& entry) { return kind == entry.first; });
-            if (found == std::end(kinds))
-            {
-                return usage();
-            }
-            rule.fault = found->second;
-        }
-        faults.emplace_back(value.substr(0, equals), rule);
+        std::cout << zq::tools::updateServerUsage();
+        return 0;
     }
+    zq::tools::UpdateServerOptions options = command->options;
     options.log = [](const zq::tools::RequestRecord& record)
     {
         std::printf("%s %s \"%s\"\n", record.method.c_str(), record.target.c_str(), record.userAgent.c_str());
@@ -111,7 +46,7 @@ int main(int argc, char** argv)
     try
     {
         zq::tools::UpdateServer server(options);
-        for (const auto& [path, rule] : faults)
+        for (const auto& [path, rule] : command->faults)
         {
             server.setFault(path, rule);
         }

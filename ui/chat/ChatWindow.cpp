@@ -295,8 +295,8 @@ void ChatWindow::hoverNames(const ChatBalloons::Hero& hero)
         const ChatLine& line = log.lines[row.row];
         const int left = anchorX + 10;
         const int top = anchorY - kRowHeight * row.slot - 16;
-        if (within(mouseX, left, left + floorOf(canvas.textWidth(line.name))) && within(mouseY, top, top + 13) &&
-            line.name != hero.name)
+        if (rowShown(static_cast<float>(top)) && within(mouseX, left, left + floorOf(canvas.textWidth(line.name))) &&
+            within(mouseY, top, top + 13) && line.name != hero.name)
         {
             selectedSerial = line.serial;
         }
@@ -306,7 +306,13 @@ void ChatWindow::hoverNames(const ChatBalloons::Hero& hero)
 bool ChatWindow::pinnedShown(int index) const
 {
     const ChatLog::HistoryEntry& entry = log.history[kFirstPinned + static_cast<std::size_t>(index)];
-    return !entry.text.empty() && !(entry.kind == ChatNormal && !log.showNormal);
+    return !entry.text.empty() && !(entry.kind == ChatNormal && !log.showNormal) &&
+           rowShown(static_cast<float>(kRowHeight * index));
+}
+
+bool ChatWindow::rowShown(float top) const
+{
+    return top >= rowsClearAbove;
 }
 
 bool ChatWindow::pickPinned(bool rightPressed, const ChatBalloons::Hero& hero, ChatInput& chatInput)
@@ -470,14 +476,17 @@ void ChatWindow::draw(UiCanvas& target, const UiMouse& mouse, const ChatBalloons
     {
         drawFrame(target, mouse);
     }
-    if (const std::string words = log.filterList(); !words.empty())
+    if (const std::string words = log.filterList(); !words.empty() && rowShown(static_cast<float>(anchorY)))
     {
         drawBoldText(target, static_cast<float>(anchorX + 10), static_cast<float>(anchorY),
                      gameData.text(kFilterTitleId) + ": " + words, kTextColour, log.framed ? 0 : 0x96000000);
     }
     for (const ChatPageRow& row : log.visibleRows(anchorX == 0))
     {
-        drawLine(target, log.lines[row.row], row.slot);
+        if (rowShown(static_cast<float>(anchorY - kRowHeight * row.slot - 16)))
+        {
+            drawLine(target, log.lines[row.row], row.slot);
+        }
     }
     drawButtons(target, mouse, hero, t);
 }
@@ -628,12 +637,16 @@ void ChatWindow::topLeftRows(std::vector<UiRect>& rows) const
     const auto left = static_cast<float>(anchorX + 10);
     for (const ChatPageRow& row : log.visibleRows(anchorX == 0))
     {
+        const auto top = static_cast<float>(anchorY - kRowHeight * row.slot - 16);
+        if (!rowShown(top))
+        {
+            continue;
+        }
         const ChatLine& line = log.lines[row.row];
         const float speaker = line.name.empty() ? 0.0f : std::floor(canvas.textWidth(line.name + ": "));
-        rows.push_back({left, static_cast<float>(anchorY - kRowHeight * row.slot - 16),
-                        speaker + canvas.textWidth(line.text), height});
+        rows.push_back({left, top, speaker + canvas.textWidth(line.text), height});
     }
-    if (const std::string words = log.filterList(); !words.empty())
+    if (const std::string words = log.filterList(); !words.empty() && rowShown(static_cast<float>(anchorY)))
     {
         rows.push_back({left, static_cast<float>(anchorY),
                         canvas.boldTextWidth(gameData.text(kFilterTitleId) + ": " + words), height});

@@ -105,6 +105,9 @@ public:
     bool overControls = false;
     /// The interface bar the three view buttons stand on is switched off: they neither show nor take the mouse.
     bool buttonsHidden = false;
+    /// Rows that begin above this y are neither drawn nor picked: a list window stands at the top left, and a row
+    /// would show beside it or run on past it (0: none; the scene sets it every frame).
+    float rowsClearAbove = 0.0f;
     bool showButtons = false;
     float buttonAlpha = 0.0f;
     float previousButtonAlpha = 0.0f;
@@ -125,6 +128,8 @@ private:
     /// -1 on the track above the thumb, 1 below it, 2 on the thumb, 0 elsewhere (framed view only).
     int trackAt() const;
     bool pinnedShown(int index) const;
+    /// Whether a row whose top lies at that y is clear of a list window at the top left.
+    bool rowShown(float top) const;
     void drawFrame(UiCanvas& target, const UiMouse& mouse);
     void drawLine(UiCanvas& target, const ChatLine& line, int slot);
     void drawButton(UiCanvas& target, const Texture* texture, bool pressedLook, bool held, float x, float y, float w,
