@@ -207,6 +207,69 @@ TEST(DemoWorldLooksTest, TheTownArcherStandsUprightOnThePlayerSkeleton)
     EXPECT_NEAR(low.z, 0.0f, 10.0f) << "its feet on the ground";
 }
 
+// The town's NPCs under their names: the world scene shows a character's name (and what it says) 60 units over its
+// label anchor, which the client sets by kind (120 over a player's feet, where a player's head ends, and 150 over any
+// other character's). Each NPC's body reaches up to at most 30 units below that point, as a player's does, so that
+// its name stands over its own head and not in the air above it, beside the NPCs behind it on the screen.
+TEST(DemoWorldLooksTest, EachTownNpcsNameStandsJustOverItsHead)
+{
+    DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    PlayerModels models{&library, *g.cache, nullptr};
+    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
+    World world = flatWorld(0);
+    PathFinder finder;
+    const std::vector<std::uint8_t> grid(65536, 0);
+    std::uint16_t id = 1;
+    for (const demodata::DemoNpcPlace& place : demodata::kDemoTownNpcs)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id++;
+        entry.type = place.type;
+        entry.x = entry.targetX = static_cast<std::uint8_t>(place.x);
+        entry.y = entry.targetY = static_cast<std::uint8_t>(place.y);
+        entry.direction = place.direction;
+        characters.add(world, entry, finder, grid);
+        WorldCharacter& npc = *characters.find(entry.id);
+        npc.alpha = npc.previousAlpha = 1.0f;
+        npc.movement.savePrevious();
+    }
+    g.renderer->beginFrame();
+    std::vector<Matrix3x4> poseBuffer;
+    characters.draw(*g.renderer, *g.body, world, 1.0f, 1.0f, 0.04f, 1000.0f, true, false, {}, poseBuffer, std::nullopt,
+                    nullptr, nullptr, nullptr);
+    constexpr float kNameAbove = 60.0f;
+    constexpr float kHeadRoom = 30.0f;
+    for (std::uint16_t at = 1; at < id; ++at)
+    {
+        const WorldCharacter& npc = *characters.find(at);
+        SCOPED_TRACE("NPC type " + std::to_string(npc.type));
+        ASSERT_NE(npc.model, nullptr);
+        float top = -1e9f;
+        std::vector<const Model*> parts{npc.model};
+        parts.insert(parts.end(), npc.extraModels.begin(), npc.extraModels.end());
+        for (const Model* part : parts)
+        {
+            for (const BmdMesh& mesh : part->bmd.meshes)
+            {
+                for (const BmdVertex& vertex : mesh.vertices)
+                {
+                    ASSERT_LT(static_cast<std::size_t>(vertex.bone), npc.pose.size());
+                    top = std::max(top,
+                                   transformPoint(npc.pose[static_cast<std::size_t>(vertex.bone)], vertex.position).z *
+                                       npc.modelInfo.scale);
+                }
+            }
+        }
+        const std::optional<LabelAnchor> anchor = characters.labelAnchor(at, 1.0f);
+        ASSERT_TRUE(anchor);
+        const float name = anchor->height + kNameAbove;
+        EXPECT_LE(top, name) << "the name stands in its head";
+        EXPECT_GE(top, name - kHeadRoom) << "the name floats " << name - top << " units over its head";
+    }
+}
+
 // A placed object's model where it stands, as triangles, and the box around them.
 struct Solid
 {
