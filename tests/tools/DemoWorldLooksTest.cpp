@@ -463,6 +463,23 @@ std::vector<const Solid*> solidsNear(const std::vector<Solid>& solids, Vec3 hero
     return near;
 }
 
+// Whether the solids stand between the point and the eye; those that do go into `between`.
+bool covered(Vec3 point, Vec3 eye, const std::vector<const Solid*>& near, std::set<std::int32_t>& between)
+{
+    bool hidden = false;
+    for (const Solid* solid : near)
+    {
+        if (meetsBox(point, eye, solid->low, solid->high) &&
+            std::any_of(solid->triangles.begin(), solid->triangles.end(),
+                        [&](const std::array<Vec3, 3>& t) { return meetsTriangle(point, eye, t); }))
+        {
+            hidden = true;
+            between.insert(solid->type);
+        }
+    }
+    return hidden;
+}
+
 // How many points of the hero's body the eye sees past the solids, counting up to `enough`; what hides the others goes
 // into `between`.
 int pointsSeen(Vec3 hero, Vec3 eye, const std::vector<const Solid*>& near, int enough, std::set<std::int32_t>& between)
@@ -473,22 +490,16 @@ int pointsSeen(Vec3 hero, Vec3 eye, const std::vector<const Solid*>& near, int e
     {
         for (std::size_t k = 0; k < kBodyAcross.size() && seen < enough; ++k)
         {
-            const Vec3 point = hero + Vec3{0.0f, 0.0f, height} + across * kBodyAcross[k];
-            bool covered = false;
-            for (const Solid* solid : near)
-            {
-                if (meetsBox(point, eye, solid->low, solid->high) &&
-                    std::any_of(solid->triangles.begin(), solid->triangles.end(),
-                                [&](const std::array<Vec3, 3>& t) { return meetsTriangle(point, eye, t); }))
-                {
-                    covered = true;
-                    between.insert(solid->type);
-                }
-            }
-            seen += covered ? 0 : 1;
+            seen += covered(hero + Vec3{0.0f, 0.0f, height} + across * kBodyAcross[k], eye, near, between) ? 0 : 1;
         }
     }
     return seen;
+}
+
+// Whether the eye sees the top of the hero's head past the solids.
+bool headSeen(Vec3 hero, Vec3 eye, const std::vector<const Solid*>& near, std::set<std::int32_t>& between)
+{
+    return !covered(hero + Vec3{0.0f, 0.0f, kBodyHeights.back()}, eye, near, between);
 }
 
 // The hero standing in the middle of the cell.
@@ -510,11 +521,11 @@ std::string typesText(const std::set<std::int32_t>& types)
 }
 
 // The town and the Vale seen from where the game's camera settles behind the hero (its default turn, height and
-// distance): at every cell a hero can stand on, at least a third of him shows, whatever object stands between him and
-// the camera. Where a house, a tree's crown or the portal would hide him the ground is closed (the hedges behind the
-// houses, the portal's bank, the thickets under the crowns), so that neither a walk nor a click on what hides the
-// ground takes him out of sight; the yard's walls, gate and fences are low enough to hide no one. The portal's gate
-// cells take him away at once; a house's upper walls and roof fade while he is inside.
+// distance): at every cell a hero can stand on, his head and at least a third of him show, whatever object stands
+// between him and the camera. Where a house, a tree's crown or the portal would hide him the ground is closed (the
+// hedges behind the houses, the portal's bank, the thickets under the crowns), so that neither a walk nor a click on
+// what hides the ground takes him out of sight; the yard's walls, gate and fences are low enough to hide no one. The
+// portal's gate cells take him away at once; a house's upper walls and roof fade while he is inside.
 TEST(DemoWorldLooksTest, NoCellAHeroCanStandOnHidesHimFromTheCameraWhereItSettles)
 {
     DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
@@ -546,11 +557,14 @@ TEST(DemoWorldLooksTest, NoCellAHeroCanStandOnHidesHimFromTheCameraWhereItSettle
                     continue;
                 }
                 std::set<std::int32_t> between;
-                const int seen = pointsSeen(hero, settledEye(hero, ground), near, kInSight, between);
-                if (seen < kInSight)
+                const Vec3 eye = settledEye(hero, ground);
+                const int seen = pointsSeen(hero, eye, near, kInSight, between);
+                const bool head = headSeen(hero, eye, near, between);
+                if (seen < kInSight || !head)
                 {
                     hidden.push_back(std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(seen) +
-                                     " points seen, behind type" + typesText(between) + ")");
+                                     " points seen" + (head ? "" : ", not his head") + ", behind type" +
+                                     typesText(between) + ")");
                 }
             }
         }

@@ -473,7 +473,7 @@ const std::vector<DemoTree>& demoTrees()
                             Layout::hillY + 36.0f * std::sin(angle), static_cast<float>(k * 60),
                             1.0f + 0.1f * static_cast<float>(k)});
         }
-        list.push_back({0, 136.5f, 136.5f, 20.0f, 2.5f});
+        list.push_back({0, 137.5f, 137.5f, 20.0f, 2.5f});
         list.push_back({1, 131.5f, 137.5f, 50.0f, 2.5f});
         list.push_back({0, 135.5f, 140.5f, 40.0f, 2.2f});
         return list;
@@ -617,9 +617,9 @@ bool reachesIntoCell(std::span<const PlacedBox> boxes, int x, int y)
                        [&](const PlacedBox& box) { return boxMeetsUpright(box, centre, half); });
 }
 
-// Whether the boxes hide more than half of a hero standing on the cell from the camera behind him (its default turn,
-// 1000 units back towards the south-east and 850 above his feet): points of his body from his feet to his head, across
-// his width, each seen unless the line from it to the eye meets a box.
+// Whether the boxes hide a hero standing on the cell from the camera behind him (its default turn, 1000 units back
+// towards the south-east and 850 above his feet): his head, or more than a third of the points of his body from his
+// feet to his head, across his width, each seen unless the line from it to the eye meets a box.
 bool hidesHero(std::span<const PlacedBox> boxes, int x, int y)
 {
     constexpr std::array<float, 9> kHeights{15.0f, 35.0f, 55.0f, 75.0f, 95.0f, 115.0f, 135.0f, 155.0f, 175.0f};
@@ -637,7 +637,8 @@ bool hidesHero(std::span<const PlacedBox> boxes, int x, int y)
             const bool covered = std::any_of(boxes.begin(), boxes.end(),
                                              [&](const PlacedBox& box) { return segmentMeetsBox(point, eye, box); });
             hidden += covered ? 1 : 0;
-            if (2 * hidden > kPoints)
+            const bool head = height == kHeights.back() && side == 0.0f;
+            if ((covered && head) || 3 * hidden > kPoints)
             {
                 return true;
             }
