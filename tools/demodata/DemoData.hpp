@@ -62,6 +62,8 @@ std::vector<GateDefinition> demoGates();
 void addDemoNpcItems(std::vector<ItemDefinition>& items);
 /// The NPC type of the elder who gives the quests; the quests carry it, and their dialog is headed by its name.
 inline constexpr int kDemoQuestGiverType = 241;
+/// The coins the elder's talk quest pays: its offer shows them, and the servers pay them when the tale is heard out.
+inline constexpr std::uint32_t kDemoTalkQuestReward = 200;
 /// A town NPC's place: its type, its cell and the server's direction code it faces.
 struct DemoNpcPlace
 {

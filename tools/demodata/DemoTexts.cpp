@@ -206,7 +206,7 @@ constexpr Text kTexts[] = {
     {197, "Up to five members."},
 
     // Quest dialog and character window.
-    {198, "Zen"},
+    {198, "Coins"},
     {199, "Stat changes: %d / %d"},
     {200, "Level %d (%d)"},
     {201, "Experience %d / %d"},
@@ -231,7 +231,7 @@ constexpr Text kTexts[] = {
 
     // Inventory window.
     {223, "Inventory"},
-    {224, "Zen"},
+    {224, "Coins"},
     {225, "Close"},
 
     // Trade window.
@@ -501,7 +501,7 @@ constexpr Text kTexts[] = {
     {581, "Your bag has no room for the result."},
     {582, "Command %d"},
     {584, "Success rate %d%%"},
-    {585, "Cost %u Zen"},
+    {585, "Cost %u coins"},
     {586, "Put the items in the box."},
     {587, "The mix uses them up."},
     {588, "Items of level 4 or more"},
@@ -539,7 +539,7 @@ constexpr Text kTexts[] = {
     {632, "Magic +%d%%"},
     {633, "Mana when a monster falls +1/%d"},
     {634, "Life when a monster falls +1/%d"},
-    {635, "Zen from monsters +%d%%"},
+    {635, "Coins from monsters +%d%%"},
     {636, "mark"},
     {637, "A gift for the festival."},
     {638, "Lets you into an event:"},
