@@ -417,6 +417,12 @@ TEST_F(ChatBalloonsTest, speakerAtNeedsBothHeroFlagsAndAnotherName)
     EXPECT_EQ(callsOf(UiCall::Kind::Text)[0].colour, 0x96503214u);
     draw(onOlle, 3);
     EXPECT_EQ(callsOf(UiCall::Kind::FillRect)[0].colour, 0x96503214u);
+
+    // A speaker no whisper reaches (an NPC) is neither picked nor lit under the mouse.
+    balloons.whisperable = [](std::uint16_t id) { return id != 1; };
+    EXPECT_EQ(balloons.speakerAt(onOlle, true, hero), std::nullopt);
+    draw(onOlle, 2);
+    EXPECT_EQ(callsOf(UiCall::Kind::FillRect)[0].colour, 0x96503214u);
 }
 
 TEST_F(ChatBalloonsTest, layoutConvertsBetweenPixelsAndInterfaceUnitsAtEveryScale)

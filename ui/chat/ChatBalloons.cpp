@@ -314,7 +314,8 @@ UiRect ChatBalloons::drawnExtent(const ChatBubble& slot) const
 
 bool ChatBalloons::hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const
 {
-    if (!slot.placed || !hero.chatOpen || !hero.inSafeZone || slot.name == hero.name)
+    if (!slot.placed || !hero.chatOpen || !hero.inSafeZone || slot.name == hero.name ||
+        (whisperable && !whisperable(slot.id)))
     {
         return false;
     }

@@ -104,7 +104,7 @@ public:
     /// The pixel row at which rows stop going down: the last one is drawn just above it.
     int bottomLimit() const { return screenHeight - screenHeight * 47 / 640; }
     /// The mouse is on the balloon where the draw put its bands (kept on screen at every edge), the hero's flags
-    /// allow picking and the balloon is not the hero's own.
+    /// allow picking, the balloon is not the hero's own and its speaker can be whispered to.
     bool hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const;
     static bool live(const ChatBubble& slot) { return slot.nameLife > 0 || slot.life1 > 0; }
 
@@ -115,6 +115,8 @@ public:
     std::function<std::optional<GuildTag>(std::uint16_t)> guildTagOf;
     std::function<void(UiCanvas&, std::uint16_t, float, float)> drawMark;
     std::function<bool(std::uint16_t)> mayShow;
+    /// Whether the speaker can be whispered to (a player; an NPC's name reaches no one); empty: every speaker.
+    std::function<bool(std::uint16_t)> whisperable;
 };
 
 /// The name row's colour by colour index (negative as 0, 6 and above red).
