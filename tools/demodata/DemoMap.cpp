@@ -262,9 +262,10 @@ std::vector<MapBox> fence()
 
 // A gate over three cells along x: capped stone posts in the wall's cells beside the gap and two open wooden wings
 // as high as the fences. The camera looks slantwise across the wall, so taller posts or a beam overhead would hide a
-// hero on the ground in front of the gap, which cannot be closed as the ground behind a house is. The gate's two fires
-// burn 150 units in front of the gap's ends, 140 up: each in the bowl of a brazier on a stone foot as wide as the
-// corner of the four cells it stands on, which it closes, so that no hero walks through the fire.
+// hero on the ground in front of the gap, which cannot be closed as the ground behind a house is. It is a piece of the
+// stone wall's kind, of no fire: a gate type that lights fires would put them in front of the gap at head height,
+// where the hero walks.
+constexpr std::int16_t kYardGateType = 70;
 std::vector<MapBox> gate()
 {
     constexpr float kGap = 150.0f; // half the three free cells
@@ -272,21 +273,12 @@ std::vector<MapBox> gate()
     constexpr float kPostTop = 140.0f;
     constexpr float kCap = 8.0f; // how far a cap stands out
     constexpr float kWingTop = 110.0f;
-    constexpr float kFireFront = -150.0f;
-    std::vector<MapBox> boxes{
-        {{-kGap - kPost, -kPost / 2, 0}, {-kGap, kPost / 2, kPostTop}, 2},
-        {{kGap, -kPost / 2, 0}, {kGap + kPost, kPost / 2, kPostTop}, 2},
-        {{-kGap - kPost - kCap, -kPost / 2 - kCap, kPostTop}, {-kGap + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
-        {{kGap - kCap, -kPost / 2 - kCap, kPostTop}, {kGap + kPost + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
-        {{-kGap, -90, 0}, {-kGap + 10, 0, kWingTop}, 0},
-        {{kGap - 10, -90, 0}, {kGap, 0, kWingTop}, 0}};
-    for (const float x : {-kGap, kGap})
-    {
-        boxes.push_back({{x - 30, kFireFront - 30, 0}, {x + 30, kFireFront + 30, 24}, 2});
-        boxes.push_back({{x - 6, kFireFront - 6, 24}, {x + 6, kFireFront + 6, 124}, 3});
-        boxes.push_back({{x - 18, kFireFront - 18, 124}, {x + 18, kFireFront + 18, 140}, 3});
-    }
-    return boxes;
+    return {{{-kGap - kPost, -kPost / 2, 0}, {-kGap, kPost / 2, kPostTop}, 2},
+            {{kGap, -kPost / 2, 0}, {kGap + kPost, kPost / 2, kPostTop}, 2},
+            {{-kGap - kPost - kCap, -kPost / 2 - kCap, kPostTop}, {-kGap + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
+            {{kGap - kCap, -kPost / 2 - kCap, kPostTop}, {kGap + kPost + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
+            {{-kGap, -90, 0}, {-kGap + 10, 0, kWingTop}, 0},
+            {{kGap - 10, -90, 0}, {kGap, 0, kWingTop}, 0}};
 }
 
 // The ground behind the portal (west of its pane, away from the camera, and further north, where the camera's line
@@ -389,8 +381,8 @@ const std::vector<DemoObjectModel>& demoObjectModels()
         {125, "HouseWall05", houseUpper(), 1, {}, home},
         {127, "HouseEtc01", houseHedge(), 1, {}, wood},
         {81, "Fence01", fence(), 1, {}, wood},
-        {55,
-         "DoungeonGate01",
+        {kYardGateType,
+         "StoneWall02",
          gate(),
          1,
          {},
@@ -893,10 +885,11 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
              {0.0f, 0.0f, static_cast<float>(npc.x * 37 % 90)},
              1.0f});
     }
-    // The yard's west wall as a fence with a gate in its gap, facing out of the yard: its wings open and its braziers
-    // stand on the ground outside, where a hero comes to the gate.
-    placements.push_back(
-        {55, {(Layout::yardLow + 0.5f) * 100.0f, (Layout::gate + 0.5f) * 100.0f, 0.0f}, {0.0f, 0.0f, 270.0f}, 1.0f});
+    // The yard's west wall as a fence with a gate in its gap.
+    placements.push_back({kYardGateType,
+                          {(Layout::yardLow + 0.5f) * 100.0f, (Layout::gate + 0.5f) * 100.0f, 0.0f},
+                          {0.0f, 0.0f, 90.0f},
+                          1.0f});
     for (const int y : {Layout::yardLow + 2, Layout::yardLow + 4, Layout::yardLow + 6, Layout::gate + 4,
                         Layout::gate + 6, Layout::gate + 8})
     {
