@@ -169,7 +169,7 @@ TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresLampsHousesFencesAndGate)
                                        0, 1, 0, 121, 125, 127, 121, 125, 127, 121, 125, 127, 105};
     expected.insert(expected.end(), 61, 69);
     expected.insert(expected.end(), 8, 151);
-    expected.push_back(70);
+    expected.push_back(55);
     expected.insert(expected.end(), 6, 81);
     EXPECT_EQ(types, expected);
 

@@ -233,8 +233,8 @@ std::vector<std::uint8_t> demoLeafPicture();
 /// fire), the fountain (type 105, the pivot of the launcher's first camera keys) and a cask behind each NPC's place,
 /// the town's houses (each a lower part, an upper part with its roof, over an indoor floor, and a hedge), the portal to
 /// the second map between two fire lights with a stone bank behind it, the yard's low stone walls on its south, east
-/// and north sides and its west wall as fences with a low gate in its gap; and the picture of the map's falling
-/// leaves, "World1/leaf01.OZT".
+/// and north sides and its west wall as fences with a low gate in its gap, whose fires burn in braziers outside it;
+/// and the picture of the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// The player body's models: the player skeleton "Player/Player.bmd" (the kit player, its first action

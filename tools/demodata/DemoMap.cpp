@@ -262,10 +262,11 @@ std::vector<MapBox> fence()
 
 // A gate over three cells along x: capped stone posts in the wall's cells beside the gap and two open wooden wings
 // as high as the fences. The camera looks slantwise across the wall, so taller posts or a beam overhead would hide a
-// hero on the ground in front of the gap, which cannot be closed as the ground behind a house is. It is a piece of the
-// stone wall's kind, of no fire: a gate type that lights fires would put them in front of the gap at head height,
-// where the hero walks.
-constexpr std::int16_t kYardGateType = 70;
+// hero on the ground in front of the gap, which cannot be closed as the ground behind a house is. The gate's two fires
+// burn 150 units in front of the gap's ends, 140 up, where four cells meet: each in the bowl of a brazier on a foot
+// narrow enough to leave those cells to a hero who stands in them. Its feet closing them made the way round the yard
+// too long for the path finder to find from the yard's far side.
+constexpr std::int16_t kYardGateType = 55;
 std::vector<MapBox> gate()
 {
     constexpr float kGap = 150.0f; // half the three free cells
@@ -273,12 +274,21 @@ std::vector<MapBox> gate()
     constexpr float kPostTop = 140.0f;
     constexpr float kCap = 8.0f; // how far a cap stands out
     constexpr float kWingTop = 110.0f;
-    return {{{-kGap - kPost, -kPost / 2, 0}, {-kGap, kPost / 2, kPostTop}, 2},
-            {{kGap, -kPost / 2, 0}, {kGap + kPost, kPost / 2, kPostTop}, 2},
-            {{-kGap - kPost - kCap, -kPost / 2 - kCap, kPostTop}, {-kGap + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
-            {{kGap - kCap, -kPost / 2 - kCap, kPostTop}, {kGap + kPost + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
-            {{-kGap, -90, 0}, {-kGap + 10, 0, kWingTop}, 0},
-            {{kGap - 10, -90, 0}, {kGap, 0, kWingTop}, 0}};
+    constexpr float kFireFront = -150.0f;
+    std::vector<MapBox> boxes{
+        {{-kGap - kPost, -kPost / 2, 0}, {-kGap, kPost / 2, kPostTop}, 2},
+        {{kGap, -kPost / 2, 0}, {kGap + kPost, kPost / 2, kPostTop}, 2},
+        {{-kGap - kPost - kCap, -kPost / 2 - kCap, kPostTop}, {-kGap + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
+        {{kGap - kCap, -kPost / 2 - kCap, kPostTop}, {kGap + kPost + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
+        {{-kGap, -90, 0}, {-kGap + 10, 0, kWingTop}, 0},
+        {{kGap - 10, -90, 0}, {kGap, 0, kWingTop}, 0}};
+    for (const float x : {-kGap, kGap})
+    {
+        boxes.push_back({{x - 16, kFireFront - 16, 0}, {x + 16, kFireFront + 16, 20}, 2});
+        boxes.push_back({{x - 5, kFireFront - 5, 20}, {x + 5, kFireFront + 5, 126}, 3});
+        boxes.push_back({{x - 16, kFireFront - 16, 126}, {x + 16, kFireFront + 16, 140}, 3});
+    }
+    return boxes;
 }
 
 // The ground behind the portal (west of its pane, away from the camera, and further north, where the camera's line
@@ -382,7 +392,7 @@ const std::vector<DemoObjectModel>& demoObjectModels()
         {127, "HouseEtc01", houseHedge(), 1, {}, wood},
         {81, "Fence01", fence(), 1, {}, wood},
         {kYardGateType,
-         "StoneWall02",
+         "DoungeonGate01",
          gate(),
          1,
          {},
@@ -885,10 +895,11 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
              {0.0f, 0.0f, static_cast<float>(npc.x * 37 % 90)},
              1.0f});
     }
-    // The yard's west wall as a fence with a gate in its gap.
+    // The yard's west wall as a fence with a gate in its gap, facing out of the yard: its wings open and its braziers
+    // stand on the ground outside, where a hero comes to the gate.
     placements.push_back({kYardGateType,
                           {(Layout::yardLow + 0.5f) * 100.0f, (Layout::gate + 0.5f) * 100.0f, 0.0f},
-                          {0.0f, 0.0f, 90.0f},
+                          {0.0f, 0.0f, 270.0f},
                           1.0f});
     for (const int y : {Layout::yardLow + 2, Layout::yardLow + 4, Layout::yardLow + 6, Layout::gate + 4,
                         Layout::gate + 6, Layout::gate + 8})
