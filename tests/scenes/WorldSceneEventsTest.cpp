@@ -646,7 +646,7 @@ TEST(WorldSceneInput, theInterfaceBeginsAtY432EvenWhereNoWidgetTakesTheClick)
 }
 
 // An NPC's balloon (the archer's chatter) names no one a whisper reaches: a right click on it leaves the field as it
-// was and goes on to the world.
+// was, and it stays the balloon's click (the world would take the name of an NPC that stands under the balloon).
 TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFieldAndNeverReachesTheWorld)
 {
     EventScene on;
@@ -684,13 +684,14 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
         const char* what;
         float x, y;
         std::string whisperName; ///< what the field holds after the click
+        bool reachesWorld;
     };
-    for (const Case& c : {Case{"the pinned chat line", pinned->rect.x + 2.0f, pinned->rect.y + 2.0f, "Olle"},
+    for (const Case& c : {Case{"the pinned chat line", pinned->rect.x + 2.0f, pinned->rect.y + 2.0f, "Olle", false},
                           Case{"the balloon", static_cast<float>(balloon->x) + 2.0f,
-                               static_cast<float>(std::max(balloon->y, 0)) + 2.0f, "Balloonist"},
+                               static_cast<float>(std::max(balloon->y, 0)) + 2.0f, "Balloonist", false},
                           Case{"the NPC's balloon", static_cast<float>(npcBalloon->x) + 2.0f,
-                               static_cast<float>(std::max(npcBalloon->y, 0)) + 2.0f, "Before"},
-                          Case{"the ground", 600.0f, 330.0f, "Before"}})
+                               static_cast<float>(std::max(npcBalloon->y, 0)) + 2.0f, "Before", false},
+                          Case{"the ground", 600.0f, 330.0f, "Before", true}})
     {
         SCOPED_TRACE(c.what);
         scene.chatInput.whisperName.setText("Before");
@@ -698,7 +699,7 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
         scene.rightClickOnWorld = false;
         on.input(right, c.x, c.y);
         EXPECT_EQ(scene.chatInput.whisperName.text, c.whisperName);
-        EXPECT_EQ(scene.rightClickOnWorld, c.whisperName == "Before") << "a right click on the world may cast";
+        EXPECT_EQ(scene.rightClickOnWorld, c.reachesWorld) << "a right click on the world may cast";
     }
 }
 
