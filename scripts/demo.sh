@@ -474,6 +474,7 @@ fi
 # one "ready" line.
 servers_started=0
 start_servers() {
+    servers_log_start="$(wc -l <"$run/servers.log")"
     "$tree/tools/zq-demo-servers" "$demo/servers" "$release/Data" >>"$run/servers.log" 2>&1 &
     servers_pid=$!
     remember "$servers_pid"
@@ -500,9 +501,16 @@ fi
 : >"$run/servers.log"
 start_servers
 site_up() { log_has "$run/site.log" "^serving .* at $site_address\$" || { alive "$site_pid" || fail "$(cat "$run/site.log")"; false; }; }
+# What the servers said of their failure: the error line of their last start (a damaged heroes file names its line
+# and the ways out), without what their world logged before it; all that start wrote when it ended without one.
+servers_failure() {
+    local said
+    said="$(tail -n "+$((servers_log_start + 1))" "$run/servers.log")"
+    grep '^zq-demo-servers: ' <<<"$said" || printf '%s\n' "$said"
+}
 servers_up() {
     [ "$(grep -c '^ready ' "$run/servers.log")" -ge "$servers_started" ] ||
-        { alive "$servers_pid" || fail "$(cat "$run/servers.log")"; false; }
+        { alive "$servers_pid" || fail "$(servers_failure)"; false; }
 }
 wait_for "the update site" site_up
 wait_for "the demo servers" servers_up

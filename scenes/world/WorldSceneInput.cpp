@@ -208,7 +208,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         fireMacro(input);
     }
 
-    // 9. The chat window, then a right click on a balloon's name fills the whisper field.
+    // 9. The chat window, then a right click on a balloon's name fills the whisper field. One on an NPC's balloon
+    // fills nothing and stays the balloon's: the world would take the name of the NPC under it instead.
     bool overChat = false;
     bool chatUsedClick = false;
     if (mapLoaded && !menuOpen)
@@ -221,6 +222,10 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
             {
                 chatInput.whisperName.setText(*name);
                 audio.play(kClickSound);
+                chatUsedClick = true;
+            }
+            else if (input.buttonPressed[kRightButton] && balloons.anyUnder(mouse, balloonHero()))
+            {
                 chatUsedClick = true;
             }
         }

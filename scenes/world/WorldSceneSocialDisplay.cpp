@@ -36,6 +36,12 @@ void WorldScene::setUpSocial()
     balloons.drawMark = [this](UiCanvas& canvas, std::uint16_t id, float x, float y)
     { drawBalloonGuildMark(canvas, id, x, y); };
     balloons.mayShow = [this](std::uint16_t id) { return socialFlagOf(id); };
+    // Only a player's balloon (in a monster's shape too) names someone a whisper reaches.
+    balloons.whisperable = [this](std::uint16_t id)
+    {
+        const WorldCharacter* speaker = characters.find(id);
+        return speaker != nullptr && (speaker->kind == CharacterPlayer || speaker->kind == CharacterTransformed);
+    };
     noticeBoard.textWidth = [this](std::string_view text) { return boldTextWidthUi(text); };
 }
 

@@ -75,7 +75,7 @@ TEST_F(GameDataTest, generatedFolderLoadsWithEveryFieldAsWritten)
     ASSERT_EQ(data.gates.size(), 100u);
     EXPECT_EQ(data.gates[1].target, 2);
     ASSERT_EQ(data.items.size(), 512u);
-    EXPECT_EQ(data.item(14 * 32 + 15)->name, "Zen");
+    EXPECT_EQ(data.item(14 * 32 + 15)->name, "Coins");
     ASSERT_EQ(data.skills.size(), 64u);
     EXPECT_EQ(data.skill(19)->name, "Heavy Strike");
     EXPECT_EQ(data.npcName(229), "Merchant Brin");

@@ -76,6 +76,18 @@ ViewportEntry player(std::uint16_t id, std::uint8_t x, std::uint8_t y, std::uint
     return entry;
 }
 
+ViewportEntry npc(std::uint16_t id, std::uint16_t type, std::uint8_t x, std::uint8_t y)
+{
+    ViewportEntry entry;
+    entry.kind = kViewportMonster;
+    entry.id = id;
+    entry.type = type;
+    entry.x = entry.targetX = x;
+    entry.y = entry.targetY = y;
+    entry.direction = 1;
+    return entry;
+}
+
 SessionEvent appear(std::vector<ViewportEntry> entries)
 {
     SessionEvent event(Kind::CharactersInView, 0, {});
@@ -633,18 +645,21 @@ TEST(WorldSceneInput, theInterfaceBeginsAtY432EvenWhereNoWidgetTakesTheClick)
     }
 }
 
+// An NPC's balloon (the archer's chatter) names no one a whisper reaches: a right click on it leaves the field as it
+// was, and it stays the balloon's click (the world would take the name of an NPC that stands under the balloon).
 TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFieldAndNeverReachesTheWorld)
 {
     EventScene on;
     WorldScene& scene = *on.scene;
     on.enterWorld();
     ASSERT_TRUE(scene.heroInSafeZone()) << "names are picked in town with the chat line open";
-    on.deliver({appear({player(30, 127, 126)})});
+    on.deliver({appear({player(30, 127, 126), npc(31, 236, 122, 129)})});
     scene.chatInput.open = true;
     scene.chatWindow.log.framed = true; // a named system line then stays pinned at the top left
     scene.chatWindow.addMessage("Olle", "over here", ChatSystem);
     on.kit->drawFrame(scene, on.kit->frame()); // the frame that finds the player in view
     ASSERT_TRUE(scene.balloons.say(30, "Balloonist", 0, "hello", false));
+    ASSERT_TRUE(scene.balloons.say(31, "Archer Vadi", 0, "tokens wanted", false));
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
     canvas.calls.clear();
@@ -657,6 +672,9 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
     const auto balloon = std::find_if(scene.balloons.slots.begin(), scene.balloons.slots.end(),
                                       [](const ChatBubble& slot) { return slot.id == 30 && slot.placed; });
     ASSERT_NE(balloon, scene.balloons.slots.end()) << "the balloon is laid out";
+    const auto npcBalloon = std::find_if(scene.balloons.slots.begin(), scene.balloons.slots.end(),
+                                         [](const ChatBubble& slot) { return slot.id == 31 && slot.placed; });
+    ASSERT_NE(npcBalloon, scene.balloons.slots.end()) << "the NPC's balloon is laid out";
 
     Input right;
     right.buttonPressed[kRightButton] = true;
@@ -666,11 +684,14 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
         const char* what;
         float x, y;
         std::string whisperName; ///< what the field holds after the click
+        bool reachesWorld;
     };
-    for (const Case& c : {Case{"the pinned chat line", pinned->rect.x + 2.0f, pinned->rect.y + 2.0f, "Olle"},
+    for (const Case& c : {Case{"the pinned chat line", pinned->rect.x + 2.0f, pinned->rect.y + 2.0f, "Olle", false},
                           Case{"the balloon", static_cast<float>(balloon->x) + 2.0f,
-                               static_cast<float>(std::max(balloon->y, 0)) + 2.0f, "Balloonist"},
-                          Case{"the ground", 600.0f, 330.0f, "Before"}})
+                               static_cast<float>(std::max(balloon->y, 0)) + 2.0f, "Balloonist", false},
+                          Case{"the NPC's balloon", static_cast<float>(npcBalloon->x) + 2.0f,
+                               static_cast<float>(std::max(npcBalloon->y, 0)) + 2.0f, "Before", false},
+                          Case{"the ground", 600.0f, 330.0f, "Before", true}})
     {
         SCOPED_TRACE(c.what);
         scene.chatInput.whisperName.setText("Before");
@@ -678,7 +699,7 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
         scene.rightClickOnWorld = false;
         on.input(right, c.x, c.y);
         EXPECT_EQ(scene.chatInput.whisperName.text, c.whisperName);
-        EXPECT_EQ(scene.rightClickOnWorld, c.whisperName == "Before") << "a right click on the world may cast";
+        EXPECT_EQ(scene.rightClickOnWorld, c.reachesWorld) << "a right click on the world may cast";
     }
 }
 

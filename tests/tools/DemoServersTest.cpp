@@ -4,6 +4,7 @@
 // comes back.
 #include "tools/testserver/DemoServers.hpp"
 
+#include "net/LoginMessages.hpp"
 #include "net/ReconnectState.hpp"
 #include "net/ServerSession.hpp"
 #include "tests/net/NetTestWait.hpp"
@@ -332,6 +333,71 @@ TEST(DemoServersTest, eachRefusedDeletionIsAnsweredAndWordedAsItsOwnRefusal)
     EXPECT_EQ(erase("Hero", zq::testserver::kDemoDeleteCode),
               std::vector<Bytes>{zq::testserver::deleteResultFrame(static_cast<std::uint8_t>(DeleteAnswer::Deleted))});
     EXPECT_EQ(road.accounts[0].characters.size(), 2u);
+}
+
+// A refused login reads what the demo server meant by its answer: the login scene words the answer by its code (0
+// 407, 2 414, 3 415, 6 405 and 406, any other 408), and the demo's texts say what each of the demo server's codes
+// means. A misspelt account is no account that is already logged in.
+TEST(DemoServersTest, eachRefusedLoginIsAnsweredAndWordedAsItsOwnRefusal)
+{
+    using zq::testserver::LoginAnswer;
+    zq::testserver::LoginRoad road;
+    road.version = "10203";
+    road.serial = "DemoSerial000001";
+    road.accounts = {
+        {zq::testserver::kDemoAccount, zq::testserver::kDemoPassword, zq::testserver::kDemoDeleteCode, {}}};
+    const auto login = [&](const std::string& account, const std::string& password, const std::string& version)
+    { return road.answerGame(zq::buildLoginRequest(account, password, 1000, version, road.serial).bytes); };
+    const std::vector<std::string> texts = zq::demodata::demoTexts();
+    const auto textOf = [&](LoginAnswer answer)
+    {
+        switch (static_cast<int>(answer))
+        {
+        case 0:
+            return texts[407];
+        case 2:
+            return texts[414];
+        case 3:
+            return texts[415];
+        case 6:
+            return texts[405] + " " + texts[406];
+        default:
+            return texts[408];
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<std::vector<Bytes>()> attempt;
+        LoginAnswer answer;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a misspelt account", [&] { return login("demx", zq::testserver::kDemoPassword, road.version); },
+         LoginAnswer::NoSuchAccount, "No account"},
+        {"a wrong password", [&] { return login(zq::testserver::kDemoAccount, "wrong", road.version); },
+         LoginAnswer::WrongPassword, "Wrong password"},
+        {"an account still in use",
+         [&]
+         {
+             road.busyLogins = 1;
+             return login(zq::testserver::kDemoAccount, zq::testserver::kDemoPassword, road.version);
+         },
+         LoginAnswer::Busy, "in use"},
+        {"another version", [&] { return login(zq::testserver::kDemoAccount, zq::testserver::kDemoPassword, "10204"); },
+         LoginAnswer::WrongVersion, "out of date"},
+    };
+    std::set<std::string> worded;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.attempt(),
+                  std::vector<Bytes>{zq::testserver::loginResultFrame(static_cast<std::uint8_t>(c.answer))});
+        EXPECT_NE(textOf(c.answer).find(c.words), std::string::npos) << textOf(c.answer);
+        EXPECT_EQ(textOf(c.answer).find("logged in"), std::string::npos) << textOf(c.answer);
+        worded.insert(textOf(c.answer));
+    }
+    EXPECT_EQ(worded.size(), std::size(cases));
 }
 
 // The check fixes the chaos mixes' rolls through the environment; a mistyped list stops the servers' start rather

@@ -1,7 +1,8 @@
 // The demo world's monsters and creatures as the client draws them from the demo Data: every model and picture
 // they and what they hold ask for is there, each body is drawn shaded, with at most a small part of it lit up, and
 // the town's archer stands on the skeleton it is posed with; the character creation dialog's class pictures,
-// which stand in its preview; and no ground of the town a hero can stand on hides him from the camera.
+// which stand in its preview; and the town and the Vale as a hero walks them: no ground he can stand on hides him
+// from the camera, no object stands where he stands, and the cells he stops on to talk to an NPC are in view.
 #include "app/core/Math.hpp"
 #include "data/DataTables.hpp"
 #include "graphics/BmdModel.hpp"
@@ -206,6 +207,69 @@ TEST(DemoWorldLooksTest, TheTownArcherStandsUprightOnThePlayerSkeleton)
     EXPECT_NEAR(low.z, 0.0f, 10.0f) << "its feet on the ground";
 }
 
+// The town's NPCs under their names: the world scene shows a character's name (and what it says) 60 units over its
+// label anchor, which the client sets by kind (120 over a player's feet, where a player's head ends, and 150 over any
+// other character's). Each NPC's body reaches up to at most 30 units below that point, as a player's does, so that
+// its name stands over its own head and not in the air above it, beside the NPCs behind it on the screen.
+TEST(DemoWorldLooksTest, EachTownNpcsNameStandsJustOverItsHead)
+{
+    DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    PlayerModels models{&library, *g.cache, nullptr};
+    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
+    World world = flatWorld(0);
+    PathFinder finder;
+    const std::vector<std::uint8_t> grid(65536, 0);
+    std::uint16_t id = 1;
+    for (const demodata::DemoNpcPlace& place : demodata::kDemoTownNpcs)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id++;
+        entry.type = place.type;
+        entry.x = entry.targetX = static_cast<std::uint8_t>(place.x);
+        entry.y = entry.targetY = static_cast<std::uint8_t>(place.y);
+        entry.direction = place.direction;
+        characters.add(world, entry, finder, grid);
+        WorldCharacter& npc = *characters.find(entry.id);
+        npc.alpha = npc.previousAlpha = 1.0f;
+        npc.movement.savePrevious();
+    }
+    g.renderer->beginFrame();
+    std::vector<Matrix3x4> poseBuffer;
+    characters.draw(*g.renderer, *g.body, world, 1.0f, 1.0f, 0.04f, 1000.0f, true, false, {}, poseBuffer, std::nullopt,
+                    nullptr, nullptr, nullptr);
+    constexpr float kNameAbove = 60.0f;
+    constexpr float kHeadRoom = 30.0f;
+    for (std::uint16_t at = 1; at < id; ++at)
+    {
+        const WorldCharacter& npc = *characters.find(at);
+        SCOPED_TRACE("NPC type " + std::to_string(npc.type));
+        ASSERT_NE(npc.model, nullptr);
+        float top = -1e9f;
+        std::vector<const Model*> parts{npc.model};
+        parts.insert(parts.end(), npc.extraModels.begin(), npc.extraModels.end());
+        for (const Model* part : parts)
+        {
+            for (const BmdMesh& mesh : part->bmd.meshes)
+            {
+                for (const BmdVertex& vertex : mesh.vertices)
+                {
+                    ASSERT_LT(static_cast<std::size_t>(vertex.bone), npc.pose.size());
+                    top = std::max(top,
+                                   transformPoint(npc.pose[static_cast<std::size_t>(vertex.bone)], vertex.position).z *
+                                       npc.modelInfo.scale);
+                }
+            }
+        }
+        const std::optional<LabelAnchor> anchor = characters.labelAnchor(at, 1.0f);
+        ASSERT_TRUE(anchor);
+        const float name = anchor->height + kNameAbove;
+        EXPECT_LE(top, name) << "the name stands in its head";
+        EXPECT_GE(top, name - kHeadRoom) << "the name floats " << name - top << " units over its head";
+    }
+}
+
 // A placed object's model where it stands, as triangles, and the box around them.
 struct Solid
 {
@@ -215,15 +279,14 @@ struct Solid
     Vec3 high{-1e9f, -1e9f, -1e9f};
 };
 
+// The object as the renderer draws it: its model posed and turned by its angles, then scaled as a whole and moved to
+// its place (the pose's own transform would scale only the rotation's diagonal, which stretches a turned model).
 Solid solidOf(const WorldObject& object)
 {
     const Skeleton& skeleton = object.model->skeleton;
     std::vector<Matrix3x4> pose(skeleton.boneCount());
     PoseOptions options;
     options.angles = object.angles;
-    options.useTransform = true;
-    options.scale = object.scale;
-    options.position = object.position;
     skeleton.evaluate(ActionFrame{}, options, pose);
     Solid solid;
     solid.type = object.type;
@@ -236,7 +299,9 @@ Solid solidOf(const WorldObject& object)
             for (std::size_t c = 0; c < corners.size(); ++c)
             {
                 const BmdVertex& vertex = mesh.vertices.at(static_cast<std::size_t>(triangle.vertex[c]));
-                const Vec3 p = transformPoint(pose.at(static_cast<std::size_t>(vertex.bone)), vertex.position);
+                const Vec3 p =
+                    transformPoint(pose.at(static_cast<std::size_t>(vertex.bone)), vertex.position) * object.scale +
+                    object.position;
                 corners[c] = p;
                 solid.low = {std::min(solid.low.x, p.x), std::min(solid.low.y, p.y), std::min(solid.low.z, p.z)};
                 solid.high = {std::max(solid.high.x, p.x), std::max(solid.high.y, p.y), std::max(solid.high.z, p.z)};
@@ -246,6 +311,41 @@ Solid solidOf(const WorldObject& object)
     }
     return solid;
 }
+
+// Every object the world draws: those with a model that is not left out whole.
+std::vector<Solid> drawnSolids(const World& world)
+{
+    std::vector<Solid> solids;
+    for (const WorldObject& object : world.objects)
+    {
+        if (object.model != nullptr && object.hiddenMesh != -2)
+        {
+            solids.push_back(solidOf(object));
+        }
+    }
+    return solids;
+}
+
+// The map's gate cells, which take a hero elsewhere at once.
+bool onGate(std::int32_t map, int x, int y)
+{
+    const std::vector<GateDefinition> gates = demodata::demoGates();
+    return std::any_of(gates.begin(), gates.end(),
+                       [&](const GateDefinition& d)
+                       { return d.kind == 1 && d.map == map && x >= d.x1 && x <= d.x2 && y >= d.y1 && y <= d.y2; });
+}
+
+bool closed(const World& world, int x, int y)
+{
+    return (world.attributes.cells[static_cast<std::size_t>(y * 256 + x)] & 0x04) != 0;
+}
+
+// The maps a hero walks on: the town and the Vale.
+constexpr std::array<std::int32_t, 2> kWalkedMaps{0, 3};
+
+// The hero: as wide as a player's shoulders and as high as his head.
+constexpr float kHeroHalfWidth = 24.0f;
+constexpr float kHeroHeight = 180.0f;
 
 // Whether the segment from `from` to `to` meets the box.
 bool meetsBox(Vec3 from, Vec3 to, Vec3 low, Vec3 high)
@@ -294,118 +394,360 @@ bool meetsTriangle(Vec3 from, Vec3 to, const std::array<Vec3, 3>& t)
     return u >= 0.0f && v >= 0.0f && u + v <= 1.0f && along > 1e-4f && along < 1.0f;
 }
 
-// The town seen from the camera behind the hero (its default turn, height and distance): at every cell a hero can
-// stand on, at least a third of him shows. Where a house, a tree's crown or the portal would stand between him and
-// the camera the ground is closed (the hedges behind the houses, the portal's bank, the thickets under the crowns), so
-// that neither a walk nor a click on what hides the ground takes him out of sight. The yard's gate and fences, whose
-// ground in front of the gap stays open, are low enough to hide no one. The portal's gate cells take him away at
-// once; a house's upper walls and roof fade while he is inside.
-TEST(DemoWorldLooksTest, NoCellAHeroCanStandOnHidesHimBehindAHouseATreeThePortalOrTheYardGate)
+// Whether the triangle and the axis-aligned box share a point: no axis separates them among the box's three, the
+// triangle's normal and the nine crossings of the box's axes with the triangle's edges.
+bool triangleMeetsBox(const std::array<Vec3, 3>& t, Vec3 low, Vec3 high)
+{
+    const Vec3 centre = (low + high) * 0.5f;
+    const Vec3 half = (high - low) * 0.5f;
+    const std::array<Vec3, 3> v{t[0] - centre, t[1] - centre, t[2] - centre};
+    const std::array<Vec3, 3> edges{v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    const auto separates = [&](Vec3 axis)
+    {
+        const float a = dot(v[0], axis);
+        const float b = dot(v[1], axis);
+        const float c = dot(v[2], axis);
+        const float reach = half.x * std::fabs(axis.x) + half.y * std::fabs(axis.y) + half.z * std::fabs(axis.z);
+        return std::min({a, b, c}) > reach || std::max({a, b, c}) < -reach;
+    };
+    for (const Vec3 axis : {Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}})
+    {
+        if (separates(axis) ||
+            std::any_of(edges.begin(), edges.end(), [&](const Vec3& edge) { return separates(cross(axis, edge)); }))
+        {
+            return false;
+        }
+    }
+    return !separates(cross(edges[0], edges[1]));
+}
+
+// Where the game's camera stands once it has settled behind a hero standing at `hero`: the scene's default turn,
+// stepped frame by frame (it rises and pulls in at once, then swings back out over several frames) until the eye
+// stops moving.
+Vec3 settledEye(Vec3 hero, const GroundHeight& ground)
+{
+    CameraController camera;
+    camera.setYaw(-45.0f);
+    Vec3 eye = camera.eyePosition(hero, ground).position;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        camera.tick(1.0f / 60.0f);
+        const Vec3 next = camera.eyePosition(hero, ground).position;
+        if (next.x == eye.x && next.y == eye.y && next.z == eye.z)
+        {
+            break;
+        }
+        eye = next;
+    }
+    return eye;
+}
+
+// Points of a hero's body from his feet to the top of his head, across his width as the camera sees him.
+constexpr std::array<float, 9> kBodyHeights{15.0f, 35.0f, 55.0f, 75.0f, 95.0f, 115.0f, 135.0f, 155.0f, 175.0f};
+constexpr std::array<float, 5> kBodyAcross{-kHeroHalfWidth, -12.0f, 0.0f, 12.0f, kHeroHalfWidth};
+constexpr int kBodyPoints = static_cast<int>(kBodyHeights.size() * kBodyAcross.size());
+constexpr float kReach = 1600.0f; // nothing stands higher than the camera's line from further away
+
+// The solids near enough to a hero at `hero` to stand between him and the camera.
+std::vector<const Solid*> solidsNear(const std::vector<Solid>& solids, Vec3 hero)
+{
+    std::vector<const Solid*> near;
+    for (const Solid& solid : solids)
+    {
+        if (hero.x > solid.low.x - kReach && hero.x < solid.high.x + kReach && hero.y > solid.low.y - kReach &&
+            hero.y < solid.high.y + kReach)
+        {
+            near.push_back(&solid);
+        }
+    }
+    return near;
+}
+
+// Whether the solids stand between the point and the eye; those that do go into `between`.
+bool covered(Vec3 point, Vec3 eye, const std::vector<const Solid*>& near, std::set<std::int32_t>& between)
+{
+    bool hidden = false;
+    for (const Solid* solid : near)
+    {
+        if (meetsBox(point, eye, solid->low, solid->high) &&
+            std::any_of(solid->triangles.begin(), solid->triangles.end(),
+                        [&](const std::array<Vec3, 3>& t) { return meetsTriangle(point, eye, t); }))
+        {
+            hidden = true;
+            between.insert(solid->type);
+        }
+    }
+    return hidden;
+}
+
+// How many points of the hero's body the eye sees past the solids, counting up to `enough`; what hides the others goes
+// into `between`.
+int pointsSeen(Vec3 hero, Vec3 eye, const std::vector<const Solid*>& near, int enough, std::set<std::int32_t>& between)
+{
+    const Vec3 across = normalize(cross(eye - hero, Vec3{0.0f, 0.0f, 1.0f}));
+    int seen = 0;
+    for (const float height : kBodyHeights)
+    {
+        for (std::size_t k = 0; k < kBodyAcross.size() && seen < enough; ++k)
+        {
+            seen += covered(hero + Vec3{0.0f, 0.0f, height} + across * kBodyAcross[k], eye, near, between) ? 0 : 1;
+        }
+    }
+    return seen;
+}
+
+// Whether the eye sees the top of the hero's head past the solids.
+bool headSeen(Vec3 hero, Vec3 eye, const std::vector<const Solid*>& near, std::set<std::int32_t>& between)
+{
+    return !covered(hero + Vec3{0.0f, 0.0f, kBodyHeights.back()}, eye, near, between);
+}
+
+// The hero standing in the middle of the cell.
+Vec3 heroOn(const World& world, int x, int y)
+{
+    Vec3 hero{(static_cast<float>(x) + 0.5f) * 100.0f, (static_cast<float>(y) + 0.5f) * 100.0f, 0.0f};
+    hero.z = world.heightAt(hero.x, hero.y);
+    return hero;
+}
+
+std::string typesText(const std::set<std::int32_t>& types)
+{
+    std::string text;
+    for (const std::int32_t type : types)
+    {
+        text += " " + std::to_string(type);
+    }
+    return text;
+}
+
+// The town and the Vale seen from where the game's camera settles behind the hero (its default turn, height and
+// distance): at every cell a hero can stand on, his head and at least a third of him show, whatever object stands
+// between him and the camera. Where a house, a tree's crown or the portal would hide him the ground is closed (the
+// hedges behind the houses, the portal's bank, the thickets under the crowns), so that neither a walk nor a click on
+// what hides the ground takes him out of sight; the yard's walls, gate and fences are low enough to hide no one. The
+// portal's gate cells take him away at once; a house's upper walls and roof fade while he is inside.
+TEST(DemoWorldLooksTest, NoCellAHeroCanStandOnHidesHimFromTheCameraWhereItSettles)
 {
     DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
     ModelLibrary library{*g.data, *g.cache};
-    const std::optional<World> world = World::load(*g.data, library, *g.cache, 0);
-    ASSERT_TRUE(world);
-    const auto tree = [](std::int32_t type) { return type >= 0 && type <= 12; };
-    constexpr std::int32_t kPortal = 68;
     constexpr std::int32_t kHouseUpper = 125;
-    constexpr std::int32_t kYardGate = 55;
-    constexpr std::int32_t kFence = 81;
-    std::vector<Solid> solids;
-    for (const WorldObject& object : world->objects)
+    constexpr int kInSight = kBodyPoints / 3;
+    for (const std::int32_t map : kWalkedMaps)
     {
-        const bool tall = tree(object.type) || object.type == kPortal || (object.type >= 121 && object.type <= 127) ||
-                          object.type == kYardGate || object.type == kFence;
-        if (tall && object.model != nullptr)
+        SCOPED_TRACE("map " + std::to_string(map));
+        const std::optional<World> world = World::load(*g.data, library, *g.cache, map);
+        ASSERT_TRUE(world);
+        const std::vector<Solid> solids = drawnSolids(*world);
+        const GroundHeight ground = [&](float x, float y) { return world->heightAt(x, y); };
+        std::vector<std::string> hidden;
+        for (int y = 0; y < 256; ++y)
         {
-            solids.push_back(solidOf(object));
-        }
-    }
-    ASSERT_EQ(std::count_if(solids.begin(), solids.end(), [&](const Solid& s) { return tree(s.type); }), 9);
-    ASSERT_EQ(std::count_if(solids.begin(), solids.end(), [&](const Solid& s) { return s.type == kPortal; }), 1);
-    ASSERT_EQ(std::count_if(solids.begin(), solids.end(), [&](const Solid& s) { return s.type == kYardGate; }), 1);
-    ASSERT_EQ(std::count_if(solids.begin(), solids.end(), [&](const Solid& s) { return s.type == kFence; }), 6);
-    std::vector<GateDefinition> gates;
-    for (const GateDefinition& gate : demodata::demoGates())
-    {
-        if (gate.kind == 1 && gate.map == world->mapNumber)
-        {
-            gates.push_back(gate);
-        }
-    }
-    ASSERT_FALSE(gates.empty());
-    const GroundHeight ground = [&](float x, float y) { return world->heightAt(x, y); };
-    // Points of the hero's body from his feet to the top of his head, across his width as the camera sees him.
-    constexpr std::array<float, 9> kHeights{15.0f, 35.0f, 55.0f, 75.0f, 95.0f, 115.0f, 135.0f, 155.0f, 175.0f};
-    constexpr std::array<float, 5> kAcross{-24.0f, -12.0f, 0.0f, 12.0f, 24.0f};
-    constexpr int kInSight = static_cast<int>(kHeights.size() * kAcross.size()) / 3;
-    constexpr float kReach = 1600.0f; // nothing stands higher than the camera's line from further away
-    std::vector<std::string> hidden;
-    for (int y = 0; y < 256; ++y)
-    {
-        for (int x = 0; x < 256; ++x)
-        {
-            const bool gate =
-                std::any_of(gates.begin(), gates.end(),
-                            [&](const GateDefinition& d) { return x >= d.x1 && x <= d.x2 && y >= d.y1 && y <= d.y2; });
-            if ((world->attributes.cells[static_cast<std::size_t>(y * 256 + x)] & 0x04) != 0 || gate)
+            for (int x = 0; x < 256; ++x)
             {
-                continue;
-            }
-            Vec3 hero{(static_cast<float>(x) + 0.5f) * 100.0f, (static_cast<float>(y) + 0.5f) * 100.0f, 0.0f};
-            hero.z = world->heightAt(hero.x, hero.y);
-            const bool indoors = world->tileAt(hero.x, hero.y) == demodata::kDemoIndoorTile;
-            std::vector<const Solid*> near;
-            for (const Solid& solid : solids)
-            {
-                if (!(indoors && solid.type == kHouseUpper) && hero.x > solid.low.x - kReach &&
-                    hero.x < solid.high.x + kReach && hero.y > solid.low.y - kReach && hero.y < solid.high.y + kReach)
+                if (closed(*world, x, y) || onGate(map, x, y))
                 {
-                    near.push_back(&solid);
+                    continue;
+                }
+                const Vec3 hero = heroOn(*world, x, y);
+                const bool indoors = world->tileAt(hero.x, hero.y) == demodata::kDemoIndoorTile;
+                std::vector<const Solid*> near = solidsNear(solids, hero);
+                std::erase_if(near, [&](const Solid* s) { return indoors && s->type == kHouseUpper; });
+                if (near.empty())
+                {
+                    continue;
+                }
+                std::set<std::int32_t> between;
+                const Vec3 eye = settledEye(hero, ground);
+                const int seen = pointsSeen(hero, eye, near, kInSight, between);
+                const bool head = headSeen(hero, eye, near, between);
+                if (seen < kInSight || !head)
+                {
+                    hidden.push_back(std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(seen) +
+                                     " points seen" + (head ? "" : ", not his head") + ", behind type" +
+                                     typesText(between) + ")");
                 }
             }
-            if (near.empty())
+        }
+        EXPECT_EQ(hidden, std::vector<std::string>{});
+    }
+}
+
+// No object of the town or the Vale stands where a hero stands: every cell whose middle, as wide as the hero and as
+// high as his head, some drawn object reaches into is closed, so that he never walks into a fountain's pillar, a
+// lamp's post or a fire. Only the gate cells stay open, under the portal's pane, which takes him to the other map.
+TEST(DemoWorldLooksTest, EveryObjectOfTheTownAndTheValeClosesTheCellsItStandsOn)
+{
+    DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    for (const std::int32_t map : kWalkedMaps)
+    {
+        SCOPED_TRACE("map " + std::to_string(map));
+        const std::optional<World> world = World::load(*g.data, library, *g.cache, map);
+        ASSERT_TRUE(world);
+        std::vector<std::string> walkedInto;
+        for (const Solid& solid : drawnSolids(*world))
+        {
+            const int lowX = std::max(0, static_cast<int>(std::floor((solid.low.x - kHeroHalfWidth) / 100.0f)));
+            const int highX = std::min(255, static_cast<int>(std::floor((solid.high.x + kHeroHalfWidth) / 100.0f)));
+            const int lowY = std::max(0, static_cast<int>(std::floor((solid.low.y - kHeroHalfWidth) / 100.0f)));
+            const int highY = std::min(255, static_cast<int>(std::floor((solid.high.y + kHeroHalfWidth) / 100.0f)));
+            for (int y = lowY; y <= highY; ++y)
             {
-                continue;
-            }
-            CameraController camera;
-            camera.setYaw(-45.0f);
-            const Vec3 eye = camera.eyePosition(hero, ground).position;
-            const Vec3 across = normalize(cross(eye - hero, Vec3{0.0f, 0.0f, 1.0f}));
-            int seen = 0;
-            std::set<std::int32_t> between;
-            for (const float height : kHeights)
-            {
-                for (std::size_t k = 0; k < kAcross.size() && seen < kInSight; ++k)
+                for (int x = lowX; x <= highX; ++x)
                 {
-                    const Vec3 point = hero + Vec3{0.0f, 0.0f, height} + across * kAcross[k];
-                    bool covered = false;
-                    for (const Solid* solid : near)
+                    if (closed(*world, x, y) || onGate(map, x, y))
                     {
-                        if (meetsBox(point, eye, solid->low, solid->high) &&
-                            std::any_of(solid->triangles.begin(), solid->triangles.end(),
-                                        [&](const std::array<Vec3, 3>& t) { return meetsTriangle(point, eye, t); }))
+                        continue;
+                    }
+                    const float cx = (static_cast<float>(x) + 0.5f) * 100.0f;
+                    const float cy = (static_cast<float>(y) + 0.5f) * 100.0f;
+                    const float ground = world->heightAt(cx, cy);
+                    const Vec3 low{cx - kHeroHalfWidth, cy - kHeroHalfWidth, ground + 2.0f};
+                    const Vec3 high{cx + kHeroHalfWidth, cy + kHeroHalfWidth, ground + kHeroHeight};
+                    if (std::any_of(solid.triangles.begin(), solid.triangles.end(),
+                                    [&](const std::array<Vec3, 3>& t) { return triangleMeetsBox(t, low, high); }))
+                    {
+                        walkedInto.push_back(std::to_string(x) + "," + std::to_string(y) + " (type " +
+                                             std::to_string(solid.type) + ")");
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(walkedInto, std::vector<std::string>{});
+    }
+}
+
+// The town's NPCs as the camera sees them. A hero who walks up to an NPC to talk stops on a cell beside it; on every
+// open cell beside one, at least two thirds of him show from where the camera settles, past the NPC's body and
+// everything else that stands there, and the NPC does not stand on his line to the camera, where its body and the name
+// label over it would stand before him. The cell behind each NPC holds a cask.
+TEST(DemoWorldLooksTest, EveryCellAHeroStopsOnToTalkToATownNpcIsInView)
+{
+    DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
+    ModelLibrary library{*g.data, *g.cache};
+    PlayerModels models{&library, *g.cache, nullptr};
+    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
+    std::optional<World> world = World::load(*g.data, library, *g.cache, 0);
+    ASSERT_TRUE(world);
+    PathFinder finder;
+    const std::vector<std::uint8_t> grid(65536, 0);
+    std::uint16_t id = 1;
+    for (const demodata::DemoNpcPlace& place : demodata::kDemoTownNpcs)
+    {
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id++;
+        entry.type = place.type;
+        entry.x = entry.targetX = static_cast<std::uint8_t>(place.x);
+        entry.y = entry.targetY = static_cast<std::uint8_t>(place.y);
+        entry.direction = place.direction;
+        characters.add(*world, entry, finder, grid);
+        WorldCharacter& npc = *characters.find(entry.id);
+        npc.alpha = npc.previousAlpha = 1.0f;
+        npc.movement.savePrevious();
+    }
+    g.renderer->beginFrame();
+    std::vector<Matrix3x4> poseBuffer;
+    characters.draw(*g.renderer, *g.body, *world, 1.0f, 1.0f, 0.04f, 1000.0f, true, false, {}, poseBuffer, std::nullopt,
+                    nullptr, nullptr, nullptr);
+
+    // Every object of the town, and each NPC's body as it is drawn, standing on its cell and facing its way.
+    std::vector<Solid> solids = drawnSolids(*world);
+    std::vector<std::pair<Vec3, const Solid*>> npcs;
+    for (std::uint16_t at = 1; at < id; ++at)
+    {
+        const WorldCharacter& npc = *characters.find(at);
+        ASSERT_NE(npc.model, nullptr) << "type " << npc.type;
+        Vec3 place = npc.movement.positionAt(1.0f);
+        place.z += npc.modelInfo.heightOffset;
+        Solid body;
+        body.type = npc.type;
+        std::vector<const Model*> parts{npc.model};
+        parts.insert(parts.end(), npc.extraModels.begin(), npc.extraModels.end());
+        for (const Model* part : parts)
+        {
+            for (const BmdMesh& mesh : part->bmd.meshes)
+            {
+                for (const BmdTriangle& triangle : mesh.triangles)
+                {
+                    std::array<Vec3, 3> corners;
+                    for (std::size_t c = 0; c < corners.size(); ++c)
+                    {
+                        const BmdVertex& vertex = mesh.vertices.at(static_cast<std::size_t>(triangle.vertex[c]));
+                        ASSERT_LT(static_cast<std::size_t>(vertex.bone), npc.pose.size());
+                        const Vec3 p =
+                            transformPoint(npc.pose[static_cast<std::size_t>(vertex.bone)], vertex.position) *
+                                npc.modelInfo.scale +
+                            place;
+                        corners[c] = p;
+                        body.low = {std::min(body.low.x, p.x), std::min(body.low.y, p.y), std::min(body.low.z, p.z)};
+                        body.high = {std::max(body.high.x, p.x), std::max(body.high.y, p.y),
+                                     std::max(body.high.z, p.z)};
+                    }
+                    body.triangles.push_back(corners);
+                }
+            }
+        }
+        solids.push_back(std::move(body));
+        npcs.emplace_back(place, nullptr);
+    }
+    for (std::size_t k = 0; k < npcs.size(); ++k)
+    {
+        npcs[k].second = &solids[solids.size() - npcs.size() + k];
+    }
+
+    const GroundHeight ground = [&](float x, float y) { return world->heightAt(x, y); };
+    constexpr int kInView = 2 * kBodyPoints / 3;
+    std::vector<std::string> outOfView;
+    for (const demodata::DemoNpcPlace& place : demodata::kDemoTownNpcs)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+        {
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int x = place.x + dx;
+                const int y = place.y + dy;
+                const bool npcThere =
+                    std::any_of(demodata::kDemoTownNpcs.begin(), demodata::kDemoTownNpcs.end(),
+                                [&](const demodata::DemoNpcPlace& p) { return p.x == x && p.y == y; });
+                if (npcThere || closed(*world, x, y))
+                {
+                    continue;
+                }
+                const Vec3 hero = heroOn(*world, x, y);
+                const Vec3 eye = settledEye(hero, ground);
+                const std::string where =
+                    "beside NPC " + std::to_string(place.type) + " at " + std::to_string(x) + "," + std::to_string(y);
+                std::set<std::int32_t> between;
+                const int seen = pointsSeen(hero, eye, solidsNear(solids, hero), kInView, between);
+                if (seen < kInView)
+                {
+                    outOfView.push_back(where + " (" + std::to_string(seen) + " points seen, behind type" +
+                                        typesText(between) + ")");
+                }
+                // Across and along the camera's line, on the ground.
+                const Vec3 towardsEye = normalize(Vec3{eye.x - hero.x, eye.y - hero.y, 0.0f});
+                const Vec3 across{-towardsEye.y, towardsEye.x, 0.0f};
+                {
+                    const auto& [at, body] = npcs[static_cast<std::size_t>(&place - demodata::kDemoTownNpcs.data())];
+                    float half = 0.0f;
+                    for (const float cx : {body->low.x, body->high.x})
+                    {
+                        for (const float cy : {body->low.y, body->high.y})
                         {
-                            covered = true;
-                            between.insert(solid->type);
+                            half = std::max(half, std::fabs(dot(Vec3{cx - at.x, cy - at.y, 0.0f}, across)));
                         }
                     }
-                    seen += covered ? 0 : 1;
+                    const Vec3 offset{at.x - hero.x, at.y - hero.y, 0.0f};
+                    if (dot(offset, towardsEye) > 0.0f && std::fabs(dot(offset, across)) < kHeroHalfWidth + half)
+                    {
+                        outOfView.push_back(where + " (behind NPC " + std::to_string(body->type) + ")");
+                    }
                 }
-            }
-            if (seen < kInSight)
-            {
-                std::string types;
-                for (const std::int32_t type : between)
-                {
-                    types += " " + std::to_string(type);
-                }
-                hidden.push_back(std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(seen) +
-                                 " points seen, behind type" + types + ")");
             }
         }
     }
-    EXPECT_EQ(hidden, std::vector<std::string>{});
+    EXPECT_EQ(outOfView, std::vector<std::string>{});
 }
 
 } // namespace

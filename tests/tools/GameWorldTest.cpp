@@ -804,7 +804,12 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         {
             EXPECT_NE(std::string(error.what()).find("heroes.txt:" + std::to_string(c.line)), std::string::npos)
                 << error.what();
-            // --reset would remove the installed game with the heroes: the message names the one file to move.
+            // --reset would remove the installed game with the heroes: the message names the one file to move, and
+            // first the one line to mend or delete, which loses no other hero's bag, money, vault or quests.
+            const std::string line = std::to_string(c.line);
+            EXPECT_NE(std::string(error.what()).find("mend or delete line " + line + " to keep the rest"),
+                      std::string::npos)
+                << error.what();
             EXPECT_NE(std::string(error.what()).find("move " + file.string() + " aside"), std::string::npos)
                 << error.what();
         }

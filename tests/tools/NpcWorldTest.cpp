@@ -3,6 +3,8 @@
 // out are checked. The companion thinks on the world's clock, which is the test's; nothing waits.
 #include "data/Inventory.hpp"
 #include "data/ItemRules.hpp"
+#include "data/QuestFiles.hpp"
+#include "data/QuestLog.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
@@ -10,6 +12,7 @@
 #include "net/SocialRequests.hpp"
 #include "tests/tools/WorldClient.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/QuestWriters.hpp"
 #include "tools/testserver/DemoServers.hpp"
 #include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldMaps.hpp"
@@ -1455,6 +1458,76 @@ TEST(DemoTextsTest, eachTownNpcIsNamedForWhatItDoes)
     {
         EXPECT_NE(nameOf(type).find(word), std::string::npos) << int{type} << ": " << nameOf(type);
     }
+}
+
+// The elder offers his tale with the coins it pays: the quest dialog shows a money row under the offer of every quest
+// that is no kill quest, with the sum of the quest's money condition, which reads what the servers pay for hearing
+// the tale out and not 0; and the answer that takes the tale asks no money, so that a hero without coins hears it too.
+TEST(DemoTextsTest, theTalkQuestsOfferShowsTheCoinsTheElderPays)
+{
+    std::optional<std::vector<QuestDefinition>> quests = parseQuestFile(testkit::questFile(demodata::demoQuests()));
+    std::optional<std::vector<QuestDialogEntry>> dialogs =
+        parseQuestDialogs(testkit::dialogFile(demodata::demoDialogs()));
+    ASSERT_TRUE(quests && dialogs);
+    QuestLog log;
+    log.setTables(std::move(*quests), std::move(*dialogs));
+    const std::uint8_t noStates[] = {0};
+    log.setStates(noStates, 0);
+    // The quest's two bits in its state byte: not begun.
+    log.setQuestState(rules::kTalkQuest,
+                      static_cast<std::uint8_t>(rules::kQuestNotBegun << (2 * (rules::kTalkQuest % 4))));
+    QuestHero poor;
+    poor.level = 1;
+    log.openDialog(poor, "Close");
+    EXPECT_EQ(log.questState(), rules::kQuestNotBegun) << "the offer, under which the money row stands";
+    EXPECT_EQ(log.requiredMoney(), rules::kTalkQuestReward);
+    ASSERT_FALSE(log.answerLines().empty());
+    EXPECT_EQ(log.answerLines()[0], "1) I will listen.");
+    EXPECT_EQ(log.answerState(0, poor, "Close"), kQuestAnswerAccept);
+}
+
+// The hero's money has one name wherever the demo's data shows it: coins, as the chat and the servers' lines say it
+// ("1000 coins"). The money item on the ground, the bag's and the vault's money rows, the shop's and the quests'
+// prices and the quest texts all read it; no text calls it anything else.
+TEST(DemoTextsTest, theMoneyIsCalledCoinsWhereverTheDataNamesIt)
+{
+    std::vector<std::pair<std::string, std::string>> shown;
+    const std::vector<std::string> texts = demodata::demoTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+    {
+        shown.emplace_back("text " + std::to_string(i), texts[i]);
+    }
+    const std::vector<ItemDefinition> items = demodata::demoItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        shown.emplace_back("item " + std::to_string(i), items[i].name);
+    }
+    for (const QuestDialogEntry& dialog : demodata::demoDialogs())
+    {
+        shown.emplace_back("dialog", dialog.text);
+        for (const std::string& answer : dialog.answers)
+        {
+            shown.emplace_back("answer", answer);
+        }
+    }
+    const QuestKillTable kills = demodata::demoQuestKills();
+    for (const std::string& name : kills.names)
+    {
+        shown.emplace_back("kill quest text", name);
+    }
+    for (const QuestKillEntry& entry : kills.entries)
+    {
+        for (const std::string& text : entry.texts)
+        {
+            shown.emplace_back("kill quest " + entry.name, text);
+        }
+    }
+    for (const auto& [where, text] : shown)
+    {
+        EXPECT_EQ(text.find("Zen"), std::string::npos) << where << ": " << text;
+    }
+    EXPECT_EQ(items[14 * 32 + 15].name, "Coins");
+    EXPECT_EQ(texts[224], "Coins") << "the bag's and the vault's money rows";
 }
 
 } // namespace

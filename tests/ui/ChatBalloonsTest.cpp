@@ -417,6 +417,15 @@ TEST_F(ChatBalloonsTest, speakerAtNeedsBothHeroFlagsAndAnotherName)
     EXPECT_EQ(callsOf(UiCall::Kind::Text)[0].colour, 0x96503214u);
     draw(onOlle, 3);
     EXPECT_EQ(callsOf(UiCall::Kind::FillRect)[0].colour, 0x96503214u);
+
+    // A speaker no whisper reaches (an NPC) is neither picked nor lit under the mouse; its balloon still lies there.
+    EXPECT_TRUE(balloons.anyUnder(onOlle, hero));
+    EXPECT_FALSE(balloons.anyUnder(onHero, hero));
+    balloons.whisperable = [](std::uint16_t id) { return id != 1; };
+    EXPECT_EQ(balloons.speakerAt(onOlle, true, hero), std::nullopt);
+    EXPECT_TRUE(balloons.anyUnder(onOlle, hero));
+    draw(onOlle, 2);
+    EXPECT_EQ(callsOf(UiCall::Kind::FillRect)[0].colour, 0x96503214u);
 }
 
 TEST_F(ChatBalloonsTest, layoutConvertsBetweenPixelsAndInterfaceUnitsAtEveryScale)

@@ -163,9 +163,15 @@ TEST(DemoMapObjectsTest, theDemoMapPlacesItsTreesFiresLampsHousesFencesAndGate)
         EXPECT_EQ(object.model != nullptr, object.type != 133) << object.type;
         object.active = true;
     }
-    EXPECT_EQ(types,
-              (std::vector<std::int32_t>{0,   1,   0,   1,   0,   1,   52,  90,  133, 150, 130, 68, 50, 50, 0,  1, 0,
-                                         121, 125, 127, 121, 125, 127, 121, 125, 127, 55,  81,  81, 81, 81, 81, 81}));
+    // The trees on the hill, the fires and lamps, the pose box, the portal, the tall trees, the houses, the fountain,
+    // the yard's stone wall (61 pieces), a cask behind each of the 8 town NPCs, the yard's gate and its fences.
+    std::vector<std::int32_t> expected{0, 1, 0, 1,   0,   1,   52,  90,  133, 150, 130, 68,  50, 50,
+                                       0, 1, 0, 121, 125, 127, 121, 125, 127, 121, 125, 127, 105};
+    expected.insert(expected.end(), 61, 69);
+    expected.insert(expected.end(), 8, 151);
+    expected.push_back(55);
+    expected.insert(expected.end(), 6, 81);
+    EXPECT_EQ(types, expected);
 
     // In a few ticks the fires burn and every fire and lamp lights the ground around it.
     std::mt19937 engine(3);

@@ -94,11 +94,12 @@ Picture leatherCapPicture()
 }
 
 // The town's archer, drawn on the player skeleton as every NPC of its type is: a person in a hooded tunic with a
-// bow at the side. Every box hangs on the root bone and stands as stored, so the player skeleton's actions turn
-// the archer whole and keep it upright.
+// bow at the side, as tall as the other NPCs (the boxes below stretched by a tenth up). Every box hangs on the root
+// bone and stands as stored, so the player skeleton's actions turn the archer whole and keep it upright.
 testkit::BmdSpec archer()
 {
-    const testkit::KitPropBox boxes[] = {
+    constexpr float kStretch = 1.1f;
+    testkit::KitPropBox boxes[] = {
         {{-10, -7, 0}, {-2, 7, 14}, 2},
         {{2, -7, 0}, {10, 7, 14}, 2}, // boots
         {{-9, -5, 14}, {-2, 5, 90}, 2},
@@ -116,6 +117,11 @@ testkit::BmdSpec archer()
         {{-23, -1.2f, 60}, {-21, 1.2f, 170}, 3},
         {{-21.5f, -0.4f, 66}, {-20.5f, 0.4f, 164}, 0}, // bow, string
     };
+    for (testkit::KitPropBox& box : boxes)
+    {
+        box.low.z *= kStretch;
+        box.high.z *= kStretch;
+    }
     return testkit::kitProp(boxes, "DemoArcher.jpg");
 }
 

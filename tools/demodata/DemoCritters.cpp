@@ -239,6 +239,10 @@ void writeDemoCritters(const std::filesystem::path& folder)
     testkit::KitCreatureShape flyer = personShape(0.0f);
     flyer.legLength = 30.0f;
     flyer.bodyLength = 50.0f;
+    flyer.bodyWidth = 34.0f;
+    flyer.bodyDepth = 20.0f;
+    flyer.headSize = 22.0f;
+    flyer.legThickness = 10.0f;
     flyer.armLength = 90.0f; // the wings
     flyer.armThickness = 4.0f;
     flyer.headBone = 11;

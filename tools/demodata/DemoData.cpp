@@ -66,7 +66,7 @@ std::vector<ItemDefinition> demoItems()
     items[14 * 32 + 0] = item("Small Healing Potion", 1, 1, 0, 20);
     items[14 * 32 + 4] = item("Small Mana Potion", 1, 1, 0, 20);
     items[14 * 32 + 13] = item("Sun Stone", 1, 1, 0, 0);
-    items[14 * 32 + 15] = item("Zen", 1, 1, 0, 0);
+    items[14 * 32 + 15] = item("Coins", 1, 1, 0, 0);
     addDemoNpcItems(items);
     return items;
 }

@@ -62,6 +62,28 @@ std::vector<GateDefinition> demoGates();
 void addDemoNpcItems(std::vector<ItemDefinition>& items);
 /// The NPC type of the elder who gives the quests; the quests carry it, and their dialog is headed by its name.
 inline constexpr int kDemoQuestGiverType = 241;
+/// The coins the elder's talk quest pays: its offer shows them, and the servers pay them when the tale is heard out.
+inline constexpr std::uint32_t kDemoTalkQuestReward = 200;
+/// A town NPC's place: its type, its cell and the server's direction code it faces.
+struct DemoNpcPlace
+{
+    std::uint8_t type;
+    int x;
+    int y;
+    std::uint8_t direction;
+};
+/// Where the town's NPCs stand, the smith who keeps the shop first, then the vault keeper, the alchemist, the elder who
+/// gives the quests, the herald, the archer, the gatekeeper and the guild master; the servers place them there. The
+/// cell behind each (north-west of it, away from the camera), where its body would hide a hero, holds a cask that
+/// closes it, so that a hero who walks up to talk stops where the camera sees him.
+inline constexpr std::array<DemoNpcPlace, 8> kDemoTownNpcs{{{251, 127, 122, 1},
+                                                            {240, 126, 127, 3},
+                                                            {238, 124, 123, 3},
+                                                            {kDemoQuestGiverType, 129, 119, 5},
+                                                            {235, 123, 126, 3},
+                                                            {236, 125, 119, 4},
+                                                            {245, 132, 119, 5},
+                                                            {254, 134, 121, 5}}};
 /// The names of the town's NPCs besides the smith, the vault keeper and the sage: the herald (235), the archer
 /// (236), the alchemist (238), the elder who gives the quests (241) and the gatekeeper (245).
 std::vector<NpcName> demoTownNpcNames();
@@ -193,8 +215,10 @@ enum class DemoHousePart
 DemoHousePart demoHousePart(int x, int y);
 
 /// The attribute grid of the demo map 0 (65,536 bytes, cell (x, y) at y * 256 + x): the town's safe zone,
-/// the yard's and the houses' walls, the hedges behind the houses, the portal's bank, the thickets under the
-/// trees' crowns (the ground behind a tree, away from the camera, where its crown would hide a hero) and the hole.
+/// the yard's and the houses' walls, the hedges behind the houses, the portal's bank, the cells every placed object
+/// stands in (those a hero standing there would reach into, but for the gate cells under the portal's pane), the
+/// thickets under the trees' crowns (the ground, mostly behind a tree and away from the camera, where its crown would
+/// hide a hero) and the hole.
 std::vector<std::uint8_t> demoMapAttributes();
 
 /// The object placements of the demo map 0.
@@ -205,10 +229,12 @@ std::vector<std::uint8_t> demoLeafPicture();
 
 /// Writes the demo map 0 under `folder`, with the object models its placements name (under "Object1/", made of
 /// boxes with painted pictures): six trees on the hill's foot and three tall ones north of the square (the ground
-/// of their thickets in the crowns' dark shade), in town a bonfire, a street light, a candle and a light (a hidden
-/// fire), the town's houses (each a lower part, an upper part with its roof, over an indoor floor, and a hedge), the
-/// portal to the second map between two fire lights with a stone bank behind it, the yard's west wall as fences with a
-/// low gate in its gap; and the picture of the map's falling leaves, "World1/leaf01.OZT".
+/// of their thickets in the crowns' dark shade), in town a bonfire, a street light, a candle, a light (a hidden
+/// fire), the fountain (type 105, the pivot of the launcher's first camera keys) and a cask behind each NPC's place,
+/// the town's houses (each a lower part, an upper part with its roof, over an indoor floor, and a hedge), the portal to
+/// the second map between two fire lights with a stone bank behind it, the yard's low stone walls on its south, east
+/// and north sides and its west wall as fences with a low gate in its gap, whose fires burn in braziers outside it;
+/// and the picture of the map's falling leaves, "World1/leaf01.OZT".
 void writeDemoMap(const std::filesystem::path& folder);
 
 /// The player body's models: the player skeleton "Player/Player.bmd" (the kit player, its first action
@@ -317,16 +343,16 @@ void writeDemoLogin(const std::filesystem::path& folder);
 /// Writes the whole demo Data folder under `folder`.
 void writeDemoData(const std::filesystem::path& folder);
 
-/// Where the launcher's pivot object (type 105, a waterspout) stands on the demo map 0, in world units.
+/// Where the launcher's pivot object (type 105, the fountain in the town square) stands on the demo map 0, in world
+/// units.
 inline constexpr float kDemoPivotX = 12750.0f;
 inline constexpr float kDemoPivotY = 13050.0f;
 
-/// What the launcher's background world needs beyond the game's demo (after writeDemoMap): the map 0
-/// placements again with the waterspout of type 105; the maps 3 (folder World4, a green valley, with its falling
-/// leaves) and 2 (World3, a snowfield, with its snowflakes "World3/leaf01.OZT" and the big ones
-/// "World3/leaf02.OZJ") without objects; people in robes or trousers for the place characters' NPC models
-/// (writeDemoNpcParts for those of parts); the music "Music/Zudir.mp3" and "Music/Zezodu.mp3" and the loop
-/// "Sound/aWind.wav".
+/// What the launcher's background world needs beyond the game's demo (after writeDemoMap): the maps 3 (folder
+/// World4, a green valley, with its falling leaves) and 2 (World3, a snowfield, with its snowflakes
+/// "World3/leaf01.OZT" and the big ones "World3/leaf02.OZJ") without objects; people in robes or trousers for the place
+/// characters' NPC models (writeDemoNpcParts for those of parts); the music "Music/Zudir.mp3" and "Music/Zezodu.mp3"
+/// and the loop "Sound/aWind.wav".
 void writeDemoPlaces(const std::filesystem::path& folder);
 
 /// writeDemoData and writeDemoPlaces: the Data folder of the demo launcher and its game.

@@ -1,4 +1,5 @@
-// The demo map 0: tiles, a hill, a walled yard, a town square, a hole and a few placements.
+// The demo map 0: tiles, a hill, a walled yard, a town square, a hole and a few placements, and the cells the
+// placements close.
 #include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demodata/DemoMapGrid.hpp"
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zq::demodata
@@ -60,11 +63,12 @@ float hillDistance(int x, int y)
 
 // The map-0 object models the placements name, each made of boxes with a picture of four materials (top left,
 // top right, bottom left, bottom right): trees, a bonfire, a street light, a fire light, a candle, a light (a hidden
-// fire), a house's lower and upper parts and the hedge behind it, a fence, a gate and the portal to the second map.
-// Bones past the first sit where the object's fire or lamp is.
+// fire), a house's lower and upper parts and the hedge behind it, a fence, a gate, the portal to the second map, the
+// fountain in the square and the yard's low stone wall. Bones past the first sit where the object's fire or lamp is.
 struct DemoObjectModel
 {
-    const char* name; // the model under Object1/ and its picture's stem
+    std::int16_t type; // the object type whose model it is on map 0
+    const char* name;  // the model under Object1/ and its picture's stem
     std::vector<testkit::KitPropBox> boxes;
     int boneCount;
     Vec3 flame;
@@ -258,7 +262,11 @@ std::vector<MapBox> fence()
 
 // A gate over three cells along x: capped stone posts in the wall's cells beside the gap and two open wooden wings
 // as high as the fences. The camera looks slantwise across the wall, so taller posts or a beam overhead would hide a
-// hero on the ground in front of the gap, which cannot be closed as the ground behind a house is.
+// hero on the ground in front of the gap, which cannot be closed as the ground behind a house is. The gate's two fires
+// burn 150 units in front of the gap's ends, 140 up, where four cells meet: each in the bowl of a brazier on a foot
+// narrow enough to leave those cells to a hero who stands in them. Its feet closing them made the way round the yard
+// too long for the path finder to find from the yard's far side.
+constexpr std::int16_t kYardGateType = 55;
 std::vector<MapBox> gate()
 {
     constexpr float kGap = 150.0f; // half the three free cells
@@ -266,12 +274,21 @@ std::vector<MapBox> gate()
     constexpr float kPostTop = 140.0f;
     constexpr float kCap = 8.0f; // how far a cap stands out
     constexpr float kWingTop = 110.0f;
-    return {{{-kGap - kPost, -kPost / 2, 0}, {-kGap, kPost / 2, kPostTop}, 2},
-            {{kGap, -kPost / 2, 0}, {kGap + kPost, kPost / 2, kPostTop}, 2},
-            {{-kGap - kPost - kCap, -kPost / 2 - kCap, kPostTop}, {-kGap + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
-            {{kGap - kCap, -kPost / 2 - kCap, kPostTop}, {kGap + kPost + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
-            {{-kGap, -90, 0}, {-kGap + 10, 0, kWingTop}, 0},
-            {{kGap - 10, -90, 0}, {kGap, 0, kWingTop}, 0}};
+    constexpr float kFireFront = -150.0f;
+    std::vector<MapBox> boxes{
+        {{-kGap - kPost, -kPost / 2, 0}, {-kGap, kPost / 2, kPostTop}, 2},
+        {{kGap, -kPost / 2, 0}, {kGap + kPost, kPost / 2, kPostTop}, 2},
+        {{-kGap - kPost - kCap, -kPost / 2 - kCap, kPostTop}, {-kGap + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
+        {{kGap - kCap, -kPost / 2 - kCap, kPostTop}, {kGap + kPost + kCap, kPost / 2 + kCap, kPostTop + 15}, 2},
+        {{-kGap, -90, 0}, {-kGap + 10, 0, kWingTop}, 0},
+        {{kGap - 10, -90, 0}, {kGap, 0, kWingTop}, 0}};
+    for (const float x : {-kGap, kGap})
+    {
+        boxes.push_back({{x - 16, kFireFront - 16, 0}, {x + 16, kFireFront + 16, 20}, 2});
+        boxes.push_back({{x - 5, kFireFront - 5, 20}, {x + 5, kFireFront + 5, 126}, 3});
+        boxes.push_back({{x - 16, kFireFront - 16, 126}, {x + 16, kFireFront + 16, 140}, 3});
+    }
+    return boxes;
 }
 
 // The ground behind the portal (west of its pane, away from the camera, and further north, where the camera's line
@@ -310,6 +327,42 @@ std::vector<MapBox> portal()
             {{kLeft + 20, kNear + 20, 80}, {kRight - 20, kFar - 20, 95}, 0}};
 }
 
+// The fountain in the square, the pivot the launcher's first camera keys turn about: a stone basin with water, a
+// pillar and a bowl that spills.
+constexpr std::int16_t kFountainType = 105;
+std::vector<MapBox> fountain()
+{
+    return {{{-90, -90, 0}, {90, -70, 40}, 0},   {{-90, 70, 0}, {90, 90, 40}, 0},     {{-90, -70, 0}, {-70, 70, 40}, 0},
+            {{70, -70, 0}, {90, 70, 40}, 0},     {{-70, -70, 0}, {70, 70, 30}, 1},    {{-14, -14, 0}, {14, 14, 140}, 0},
+            {{-40, -40, 130}, {40, 40, 146}, 0}, {{-34, -34, 140}, {34, 34, 148}, 1}, {{-6, -6, 146}, {6, 6, 180}, 3}};
+}
+
+// A piece of the yard's low stone wall along x, as long as a cell: a footing, the wall and a cap, as high as the
+// fences of its west side, so that it hides no hero on the ground behind it from the camera.
+constexpr std::int16_t kYardWallType = 69;
+std::vector<MapBox> yardWall()
+{
+    return {{{-50, -22, 0}, {50, 22, 18}, 2}, {{-50, -16, 18}, {50, 16, 96}, 0}, {{-52, -20, 96}, {52, 20, 108}, 1}};
+}
+
+// A cask behind each town NPC, where its body would hide a hero: staves in an octagon, two iron hoops and a lid, low
+// enough to hide no one behind it.
+constexpr std::int16_t kCaskType = 151;
+std::vector<MapBox> cask()
+{
+    std::vector<MapBox> boxes;
+    for (const float turn : {0.0f, kTurn / 4.0f})
+    {
+        boxes.push_back({{-26, -26, 0}, {26, 26, 70}, 0, {0, 0, turn}});
+        for (const float z : {12.0f, 52.0f})
+        {
+            boxes.push_back({{-28, -28, z}, {28, 28, z + 5}, 1, {0, 0, turn}});
+        }
+        boxes.push_back({{-22, -22, 70}, {22, 22, 74}, 3, {0, 0, turn}});
+    }
+    return boxes;
+}
+
 const std::vector<DemoObjectModel>& demoObjectModels()
 {
     const std::array<Rgba, 4> wood{{{110, 76, 44, 255}, {60, 130, 50, 255}, {120, 120, 116, 255}, {40, 100, 40, 255}}};
@@ -317,35 +370,57 @@ const std::vector<DemoObjectModel>& demoObjectModels()
     const std::array<Rgba, 4> home{
         {{222, 210, 180, 255}, {150, 190, 220, 255}, {124, 120, 112, 255}, {120, 60, 40, 255}}};
     static const std::vector<DemoObjectModel> models{
-        {"Tree01", tree(kTree01), 1, {}, wood},
-        {"Tree02",
+        {0, "Tree01", tree(kTree01), 1, {}, wood},
+        {1,
+         "Tree02",
          tree(kTree02),
          1,
          {},
          {{{96, 66, 40, 255}, {90, 140, 50, 255}, {120, 120, 116, 255}, {70, 120, 40, 255}}}},
-        {"Bonfire01",
+        {52,
+         "Bonfire01",
          bonfire(),
          2,
          {0, 0, 20},
          {{{100, 66, 36, 255}, {250, 160, 60, 255}, {110, 110, 108, 255}, {60, 50, 40, 255}}}},
-        {"StreetLight01", streetLight(), 2, {0, 0, 240}, lamp},
-        {"FireLight01", fireLight(), 2, {0, 0, 196}, lamp},
-        {"Candle01", candle(), 2, {0, 0, 30}, lamp},
-        {"Light01", hiddenLight(), 2, {0, 0, 10}, lamp},
-        {"HouseWall01", houseLower(), 1, {}, home},
-        {"HouseWall05", houseUpper(), 1, {}, home},
-        {"HouseEtc01", houseHedge(), 1, {}, wood},
-        {"Fence01", fence(), 1, {}, wood},
-        {"DoungeonGate01",
+        {90, "StreetLight01", streetLight(), 2, {0, 0, 240}, lamp},
+        {50, "FireLight01", fireLight(), 2, {0, 0, 196}, lamp},
+        {150, "Candle01", candle(), 2, {0, 0, 30}, lamp},
+        {130, "Light01", hiddenLight(), 2, {0, 0, 10}, lamp},
+        {121, "HouseWall01", houseLower(), 1, {}, home},
+        {125, "HouseWall05", houseUpper(), 1, {}, home},
+        {127, "HouseEtc01", houseHedge(), 1, {}, wood},
+        {81, "Fence01", fence(), 1, {}, wood},
+        {kYardGateType,
+         "DoungeonGate01",
          gate(),
          1,
          {},
          {{{110, 76, 44, 255}, {60, 130, 50, 255}, {132, 128, 120, 255}, {120, 60, 40, 255}}}},
-        {"SteelDoor01",
+        {68,
+         "SteelDoor01",
          portal(),
          1,
          {},
          {{{150, 146, 160, 255}, {120, 190, 255, 255}, {90, 86, 100, 255}, {230, 190, 70, 255}}}},
+        {kFountainType,
+         "Waterspout01",
+         fountain(),
+         1,
+         {},
+         {{{150, 146, 138, 255}, {70, 120, 190, 255}, {138, 134, 126, 255}, {200, 225, 250, 255}}}},
+        {kYardWallType,
+         "StoneWall01",
+         yardWall(),
+         1,
+         {},
+         {{{132, 128, 120, 255}, {150, 146, 138, 255}, {104, 100, 94, 255}, {120, 116, 108, 255}}}},
+        {kCaskType,
+         "Beer01",
+         cask(),
+         1,
+         {},
+         {{{128, 88, 50, 255}, {70, 70, 78, 255}, {96, 64, 36, 255}, {150, 110, 66, 255}}}},
     };
     return models;
 }
@@ -411,7 +486,7 @@ const std::vector<DemoTree>& demoTrees()
                             Layout::hillY + 36.0f * std::sin(angle), static_cast<float>(k * 60),
                             1.0f + 0.1f * static_cast<float>(k)});
         }
-        list.push_back({0, 136.5f, 136.5f, 20.0f, 2.5f});
+        list.push_back({0, 137.5f, 137.5f, 20.0f, 2.5f});
         list.push_back({1, 131.5f, 137.5f, 50.0f, 2.5f});
         list.push_back({0, 135.5f, 140.5f, 40.0f, 2.2f});
         return list;
@@ -419,28 +494,277 @@ const std::vector<DemoTree>& demoTrees()
     return trees;
 }
 
-// The camera looks at the hero from the south-east: a tree's crown hides a hero on the ground from a little in
-// front of its trunk to about the tree's height behind it (north-west), as wide as the crown. That ground is a
-// thicket in the crown's shade, closed as the hedges behind the houses are.
-bool inThicket(int x, int y)
+// The height byte of a cell: gentle ripples, a round hill with a rocky top.
+std::uint8_t heightByte(int x, int y)
 {
-    constexpr float kHalfRoot2 = 0.70710678f;
-    constexpr float kFront = 0.7f; // cells in front of the trunk
-    for (const DemoTree& tree : demoTrees())
+    const float ripple =
+        6.0f + 4.0f * std::sin(static_cast<float>(x) * 0.11f) * std::cos(static_cast<float>(y) * 0.07f);
+    const float d = hillDistance(x, y);
+    const float hill =
+        d < Layout::hillRadius ? 180.0f * (0.5f + 0.5f * std::cos(d / Layout::hillRadius * 3.14159265f)) : 0.0f;
+    return static_cast<std::uint8_t>(ripple + hill);
+}
+
+// The ground's height at a cell's middle, where the client reads it between the four heights around it.
+float groundAt(int x, int y)
+{
+    const auto h = [](int cx, int cy) { return static_cast<float>(heightByte(cx % kSide, cy % kSide)) * 1.5f; };
+    return (h(x, y) + h(x + 1, y) + h(x, y + 1) + h(x + 1, y + 1)) / 4.0f;
+}
+
+// A box of a placed object where it stands: its middle, its axes (of unit length) and its half sizes along them.
+struct PlacedBox
+{
+    Vec3 centre;
+    std::array<Vec3, 3> axes;
+    std::array<float, 3> half;
+};
+
+// The box's own turn (x, then y, then z, as the kit props turn a box about its middle) and the placement's yaw.
+Vec3 turnedBy(Vec3 v, Vec3 turn, float yawDegrees)
+{
+    const auto about = [](float a, float b, float angle) {
+        return std::pair{a * std::cos(angle) - b * std::sin(angle), a * std::sin(angle) + b * std::cos(angle)};
+    };
+    std::tie(v.y, v.z) = about(v.y, v.z, turn.x);
+    std::tie(v.z, v.x) = about(v.z, v.x, turn.y);
+    std::tie(v.x, v.y) = about(v.x, v.y, turn.z);
+    std::tie(v.x, v.y) = about(v.x, v.y, yawDegrees * kTurn / 180.0f);
+    return v;
+}
+
+// The boxes of a placement's model where the client draws them: turned by the placement's yaw, scaled and moved.
+std::vector<PlacedBox> placedBoxes(const testkit::MapObjectRecord& placement, std::span<const MapBox> boxes)
+{
+    std::vector<PlacedBox> placed;
+    for (const MapBox& box : boxes)
     {
-        const TreeSize size = tree.type == 0 ? kTree01 : kTree02;
-        const float dx = static_cast<float>(x) + 0.5f - tree.x;
-        const float dy = static_cast<float>(y) + 0.5f - tree.y;
-        const float behind = (dy - dx) * kHalfRoot2;
-        const float across = (dx + dy) * kHalfRoot2;
-        const float crown = size.crown * tree.scale / 100.0f;
-        const float height = size.height * tree.scale / 100.0f;
-        if (behind >= -kFront && behind <= 1.25f * height && std::fabs(across) <= 1.1f * crown)
+        const Vec3 middle = (box.low + box.high) * 0.5f;
+        const Vec3 size = (box.high - box.low) * (0.5f * placement.scale);
+        placed.push_back(
+            {turnedBy(middle, {}, placement.angles.z) * placement.scale + placement.position,
+             {turnedBy({1, 0, 0}, box.turn, placement.angles.z), turnedBy({0, 1, 0}, box.turn, placement.angles.z),
+              turnedBy({0, 0, 1}, box.turn, placement.angles.z)},
+             {size.x, size.y, size.z}});
+    }
+    return placed;
+}
+
+// Whether the box and an upright box (its middle and half sizes along x, y and z) share a point: no axis separates
+// them among the axes of both and the crossings of their axes.
+bool boxMeetsUpright(const PlacedBox& box, Vec3 centre, Vec3 half)
+{
+    const Vec3 between = box.centre - centre;
+    const auto separates = [&](Vec3 axis)
+    {
+        if (dot(axis, axis) < 1e-8f)
         {
-            return true;
+            return false;
+        }
+        float reach = half.x * std::fabs(axis.x) + half.y * std::fabs(axis.y) + half.z * std::fabs(axis.z);
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            reach += box.half[i] * std::fabs(dot(box.axes[i], axis));
+        }
+        return std::fabs(dot(between, axis)) > reach;
+    };
+    const std::array<Vec3, 3> upright{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+    for (const Vec3& u : upright)
+    {
+        if (separates(u))
+        {
+            return false;
+        }
+        for (const Vec3& a : box.axes)
+        {
+            if (separates(a) || separates(cross(u, a)))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether the segment from `from` to `to` meets the box.
+bool segmentMeetsBox(Vec3 from, Vec3 to, const PlacedBox& box)
+{
+    float enter = 0.0f;
+    float leave = 1.0f;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const float start = dot(from - box.centre, box.axes[i]);
+        const float step = dot(to - from, box.axes[i]);
+        if (std::fabs(step) < 1e-6f)
+        {
+            if (std::fabs(start) > box.half[i])
+            {
+                return false;
+            }
+            continue;
+        }
+        const float a = (-box.half[i] - start) / step;
+        const float b = (box.half[i] - start) / step;
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+        if (enter > leave)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A hero standing on a cell: as wide as a player's shoulders and as high as his head.
+constexpr float kHeroHalfWidth = 24.0f;
+constexpr float kHeroHeight = 180.0f;
+
+// Whether the boxes reach into the room of a hero standing in the middle of the cell.
+bool reachesIntoCell(std::span<const PlacedBox> boxes, int x, int y)
+{
+    const float ground = groundAt(x, y);
+    const Vec3 centre{(static_cast<float>(x) + 0.5f) * 100.0f, (static_cast<float>(y) + 0.5f) * 100.0f,
+                      ground + 1.0f + kHeroHeight / 2.0f};
+    const Vec3 half{kHeroHalfWidth, kHeroHalfWidth, kHeroHeight / 2.0f};
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [&](const PlacedBox& box) { return boxMeetsUpright(box, centre, half); });
+}
+
+// Whether the boxes hide a hero standing on the cell from the camera behind him (its default turn, 1000 units back
+// towards the south-east and 850 above his feet): his head, or more than a third of the points of his body from his
+// feet to his head, across his width, each seen unless the line from it to the eye meets a box.
+bool hidesHero(std::span<const PlacedBox> boxes, int x, int y)
+{
+    constexpr std::array<float, 9> kHeights{15.0f, 35.0f, 55.0f, 75.0f, 95.0f, 115.0f, 135.0f, 155.0f, 175.0f};
+    constexpr std::array<float, 5> kAcross{-kHeroHalfWidth, -12.0f, 0.0f, 12.0f, kHeroHalfWidth};
+    constexpr int kPoints = static_cast<int>(kHeights.size() * kAcross.size());
+    const Vec3 hero{(static_cast<float>(x) + 0.5f) * 100.0f, (static_cast<float>(y) + 0.5f) * 100.0f, groundAt(x, y)};
+    const Vec3 eye = hero + Vec3{707.107f, -707.107f, 850.0f};
+    const Vec3 across = normalize(cross(eye - hero, Vec3{0.0f, 0.0f, 1.0f}));
+    int hidden = 0;
+    for (const float height : kHeights)
+    {
+        for (const float side : kAcross)
+        {
+            const Vec3 point = hero + Vec3{0.0f, 0.0f, height} + across * side;
+            const bool covered = std::any_of(boxes.begin(), boxes.end(),
+                                             [&](const PlacedBox& box) { return segmentMeetsBox(point, eye, box); });
+            hidden += covered ? 1 : 0;
+            const bool head = height == kHeights.back() && side == 0.0f;
+            if ((covered && head) || 3 * hidden > kPoints)
+            {
+                return true;
+            }
         }
     }
     return false;
+}
+
+bool underPortalPane(int x, int y)
+{
+    return x == Layout::valeGateX && std::abs(y - Layout::valeGateY) <= 1;
+}
+
+// What closes a cell besides the walls, the hedges, the portal's bank and the hole.
+enum class Closure : std::uint8_t
+{
+    Open,
+    Object,  // an object stands in it: a hero there would stand in a fountain, a lamp's post, a fire, a cask
+    Thicket, // a tree's trunk or crown reaches into it, or the crown would hide a hero there from the camera
+};
+
+// The cells the town's objects close. Every placed object closes the cells a hero standing in would reach into it,
+// but for the gate cells under the portal's pane, which takes him to the other map. The ground where a tree's crown
+// would hide a hero from the camera is a thicket in the crown's shade, closed as the hedges behind the houses are.
+const std::vector<Closure>& objectClosures()
+{
+    static const std::vector<Closure> closures = []
+    {
+        std::vector<Closure> cells(static_cast<std::size_t>(kSide) * kSide, Closure::Open);
+        // Each tree's boxes and how far from its trunk, in cells, its crown may hide a hero.
+        struct TreeBoxes
+        {
+            int x;
+            int y;
+            int reach;
+            std::vector<PlacedBox> boxes;
+        };
+        std::vector<TreeBoxes> trees;
+        for (const testkit::MapObjectRecord& placement : demoMapPlacements())
+        {
+            const auto model = std::find_if(demoObjectModels().begin(), demoObjectModels().end(),
+                                            [&](const DemoObjectModel& m) { return m.type == placement.type; });
+            if (model == demoObjectModels().end())
+            {
+                continue; // the pose box is never drawn
+            }
+            const bool tree = placement.type == 0 || placement.type == 1;
+            const std::vector<PlacedBox> boxes = placedBoxes(placement, model->boxes);
+            float lowX = 1e9f;
+            float lowY = 1e9f;
+            float highX = -1e9f;
+            float highY = -1e9f;
+            for (const PlacedBox& box : boxes)
+            {
+                const float reachX = box.half[0] * std::fabs(box.axes[0].x) + box.half[1] * std::fabs(box.axes[1].x) +
+                                     box.half[2] * std::fabs(box.axes[2].x);
+                const float reachY = box.half[0] * std::fabs(box.axes[0].y) + box.half[1] * std::fabs(box.axes[1].y) +
+                                     box.half[2] * std::fabs(box.axes[2].y);
+                lowX = std::min(lowX, box.centre.x - reachX);
+                highX = std::max(highX, box.centre.x + reachX);
+                lowY = std::min(lowY, box.centre.y - reachY);
+                highY = std::max(highY, box.centre.y + reachY);
+            }
+            const auto cellOf = [](float v)
+            { return std::clamp(static_cast<int>(std::floor(v / 100.0f)), 0, kSide - 1); };
+            for (int y = cellOf(lowY - kHeroHalfWidth); y <= cellOf(highY + kHeroHalfWidth); ++y)
+            {
+                for (int x = cellOf(lowX - kHeroHalfWidth); x <= cellOf(highX + kHeroHalfWidth); ++x)
+                {
+                    if (!underPortalPane(x, y) && reachesIntoCell(boxes, x, y))
+                    {
+                        cells[cell(x, y)] = tree ? Closure::Thicket : Closure::Object;
+                    }
+                }
+            }
+            if (tree)
+            {
+                const TreeSize size = placement.type == 0 ? kTree01 : kTree02;
+                trees.push_back({static_cast<int>(placement.position.x / 100.0f),
+                                 static_cast<int>(placement.position.y / 100.0f),
+                                 static_cast<int>(size.height * placement.scale * 1.5f / 100.0f) + 2, boxes});
+            }
+        }
+        // The camera looks from the south-east: a crown hides the ground behind (north-west of) its tree, and as far
+        // sideways as its turned boxes reach, up to a little more than the tree's height away.
+        for (const TreeBoxes& tree : trees)
+        {
+            for (int y = std::max(0, tree.y - tree.reach); y <= std::min(kSide - 1, tree.y + tree.reach); ++y)
+            {
+                for (int x = std::max(0, tree.x - tree.reach); x <= std::min(kSide - 1, tree.x + tree.reach); ++x)
+                {
+                    if (cells[cell(x, y)] != Closure::Open)
+                    {
+                        continue;
+                    }
+                    std::vector<PlacedBox> near;
+                    for (const TreeBoxes& other : trees)
+                    {
+                        if (std::abs(x - other.x) <= other.reach && std::abs(y - other.y) <= other.reach)
+                        {
+                            near.insert(near.end(), other.boxes.begin(), other.boxes.end());
+                        }
+                    }
+                    if (hidesHero(near, x, y))
+                    {
+                        cells[cell(x, y)] = Closure::Thicket;
+                    }
+                }
+            }
+        }
+        return cells;
+    }();
+    return closures;
 }
 
 } // namespace
@@ -493,7 +817,7 @@ std::vector<std::uint8_t> demoMapAttributes()
             }
             const DemoHousePart part = demoHousePart(x, y);
             if (onYardWall(x, y) || part == DemoHousePart::Wall || part == DemoHousePart::Hedge ||
-                closedByPortal(x, y) || inThicket(x, y))
+                closedByPortal(x, y) || objectClosures()[cell(x, y)] != Closure::Open)
             {
                 cellBits |= 0x04;
             }
@@ -544,9 +868,39 @@ std::vector<testkit::MapObjectRecord> demoMapPlacements()
                  1.0f});
         }
     }
-    // The yard's west wall as a fence with a gate in its gap.
-    placements.push_back(
-        {55, {(Layout::yardLow + 0.5f) * 100.0f, (Layout::gate + 0.5f) * 100.0f, 0.0f}, {0.0f, 0.0f, 90.0f}, 1.0f});
+    // The fountain in the square.
+    placements.push_back({kFountainType, {kDemoPivotX, kDemoPivotY, 0.0f}, {}, 1.0f});
+    // The yard's low stone walls, a piece a cell: the south and north walls along x, the east wall along y.
+    for (int k = Layout::yardLow; k <= Layout::yardHigh; ++k)
+    {
+        const float along = (static_cast<float>(k) + 0.5f) * 100.0f;
+        for (const int y : {Layout::yardLow, Layout::yardHigh})
+        {
+            placements.push_back({kYardWallType, {along, (static_cast<float>(y) + 0.5f) * 100.0f, 0.0f}, {}, 1.0f});
+        }
+        if (k != Layout::yardLow && k != Layout::yardHigh)
+        {
+            placements.push_back({kYardWallType,
+                                  {(static_cast<float>(Layout::yardHigh) + 0.5f) * 100.0f, along, 0.0f},
+                                  {0.0f, 0.0f, 90.0f},
+                                  1.0f});
+        }
+    }
+    // A cask behind each town NPC.
+    for (const DemoNpcPlace& npc : kDemoTownNpcs)
+    {
+        placements.push_back(
+            {kCaskType,
+             {(static_cast<float>(npc.x - 1) + 0.5f) * 100.0f, (static_cast<float>(npc.y + 1) + 0.5f) * 100.0f, 0.0f},
+             {0.0f, 0.0f, static_cast<float>(npc.x * 37 % 90)},
+             1.0f});
+    }
+    // The yard's west wall as a fence with a gate in its gap, facing out of the yard: its wings open and its braziers
+    // stand on the ground outside, where a hero comes to the gate.
+    placements.push_back({kYardGateType,
+                          {(Layout::yardLow + 0.5f) * 100.0f, (Layout::gate + 0.5f) * 100.0f, 0.0f},
+                          {0.0f, 0.0f, 270.0f},
+                          1.0f});
     for (const int y : {Layout::yardLow + 2, Layout::yardLow + 4, Layout::yardLow + 6, Layout::gate + 4,
                         Layout::gate + 6, Layout::gate + 8})
     {
@@ -592,13 +946,8 @@ void writeDemoMap(const std::filesystem::path& folder)
         for (int x = 0; x < kSide; ++x)
         {
             const std::size_t i = cell(x, y);
-            // Gentle ripples, a round hill with a rocky top.
-            const float ripple =
-                6.0f + 4.0f * std::sin(static_cast<float>(x) * 0.11f) * std::cos(static_cast<float>(y) * 0.07f);
+            spec.heightBytes[i] = heightByte(x, y);
             const float d = hillDistance(x, y);
-            const float hill =
-                d < Layout::hillRadius ? 180.0f * (0.5f + 0.5f * std::cos(d / Layout::hillRadius * 3.14159265f)) : 0.0f;
-            spec.heightBytes[i] = static_cast<std::uint8_t>(ripple + hill);
             spec.alpha[i] =
                 static_cast<std::uint8_t>(127.5f + 127.5f * std::sin(static_cast<float>(x + 2 * y) * 0.05f));
             if (d < 6.0f)
@@ -636,7 +985,7 @@ void writeDemoMap(const std::filesystem::path& folder)
                 spec.layer1[i] = kGround;
                 spec.alpha[i] = 0;
             }
-            else if (inThicket(x, y) && !town)
+            else if (objectClosures()[i] == Closure::Thicket && !town)
             {
                 // The thicket lies in the crown's shade.
                 spec.alpha[i] = 255;

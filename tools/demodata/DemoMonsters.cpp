@@ -135,10 +135,14 @@ testkit::KitCreatureShape biped(float leg, float body, float width, float depth,
     return s;
 }
 
+// A person: an NPC about 200 units tall, as high as the client raises the name over a character that is not a player
+// (a player's head ends where his name begins), so that the name stands just over its head; `robe` is how far a robe
+// reaches below the hips on legs of 74 units, and reaches as far down the longer legs.
 testkit::KitCreatureShape person(float robe, testkit::KitCreatureSkin limbs = testkit::KitCreatureSkin::Skin)
 {
-    testkit::KitCreatureShape s = biped(74, 58, 34, 20, 22, 60, 8, 10, 20, 42, 33);
-    s.robe = robe;
+    constexpr float kLeg = 98.0f;
+    testkit::KitCreatureShape s = biped(kLeg, 76, 36, 22, 28, 78, 9, 11, 20, 42, 33);
+    s.robe = robe * kLeg / 74.0f;
     s.limbSkin = limbs;
     return s;
 }

@@ -1,5 +1,5 @@
-// What the launcher's background world needs beyond the game's demo: the pivot object on map 0, the maps 3
-// and 2, stand-ins for the place characters and the places' sounds.
+// What the launcher's background world needs beyond the game's demo: the maps 3 and 2, stand-ins for the place
+// characters and the places' sounds.
 #include "tools/demodata/DemoArt.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demodata/DemoFiles.hpp"
@@ -107,27 +107,6 @@ using demofiles::write;
 
 void writeDemoPlaces(const std::filesystem::path& folder)
 {
-    // Map 0 again with the pivot of the first camera keys: a waterspout in the town square.
-    std::vector<testkit::MapObjectRecord> placements = demoMapPlacements();
-    placements.push_back({105, {kDemoPivotX, kDemoPivotY, 0.0f}, {}, 1.0f});
-    write(folder, "World1/EncTerrain1.obj", testkit::mapObjectsFile(0, placements));
-    // The waterspout: a fountain of a stone basin with water, a pillar and a bowl that spills.
-    using Box = testkit::KitPropBox;
-    const std::vector<Box> fountain{
-        {{-90, -90, 0}, {90, -70, 40}, 0},   {{-90, 70, 0}, {90, 90, 40}, 0},     {{-90, -70, 0}, {-70, 70, 40}, 0},
-        {{70, -70, 0}, {90, 70, 40}, 0},     {{-70, -70, 0}, {70, 70, 30}, 1},    {{-14, -14, 0}, {14, 14, 140}, 0},
-        {{-40, -40, 130}, {40, 40, 146}, 0}, {{-34, -34, 140}, {34, 34, 148}, 1}, {{-6, -6, 146}, {6, 6, 180}, 3}};
-    writeDemoModel(folder, "Object1/Waterspout01.bmd", testkit::kitProp(fountain, "Waterspout01.jpg"));
-    Picture stone(64, 64, Rgba{150, 146, 138, 255});
-    stone.fillRect(32, 0, 32, 32, Rgba{70, 120, 190, 255});
-    stone.fillRect(32, 32, 32, 32, Rgba{200, 225, 250, 255});
-    stone.grain(0, 0, 64, 64, 0.12f, 61);
-    for (float y = 4; y < 32; y += 8)
-    {
-        stone.fillRect(0, y, 32, 1, Rgba{110, 106, 100, 255});
-    }
-    write(folder, "Object1/Waterspout01.OZJ", ozjOf(stone));
-
     // Map 3: a green valley with a ridge in the north and paths through the camp around (180, 110).
     writePlaceMap(folder, {4,
                            3,

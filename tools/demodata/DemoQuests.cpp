@@ -54,7 +54,9 @@ std::vector<QuestDefinition> demoQuests()
     hunt.number = kDemoQuestGiverType;
     hunt.name = "Field Pests";
 
-    // Quest 2 is done by talking: the elder tells the tale, and hearing it out finishes the quest.
+    // Quest 2 is done by talking: the elder tells the tale, and hearing it out finishes the quest with a reward. The
+    // quest dialog shows the sum of a quest's money condition under its offer: here the coins the tale pays. The
+    // answer that takes the tale (action 3) checks no condition, so that a hero without coins hears it too.
     QuestDefinition talk;
     talk.number = kDemoQuestGiverType;
     talk.name = "The Elder's Tale";
@@ -63,6 +65,11 @@ std::vector<QuestDefinition> demoQuests()
     listen.classBytes = {1, 1, 1, 1};
     listen.dialogs = {6, 6, 6, 7}; // the tale; done
     talk.requirements = {listen};
+    QuestLevelCondition reward;
+    reward.classKey = -1;
+    reward.money = kDemoTalkQuestReward;
+    reward.failDialog = 6;
+    talk.conditions = {reward};
     return {sword, hunt, talk};
 }
 
@@ -74,8 +81,8 @@ std::vector<QuestDialogEntry> demoDialogs()
         dialog("Still no Short Sword, hero?", {{"I will keep looking.", 2}}),
         dialog("My sword! Take this reward.", {{"Glad to help.", 3}}),
         dialog("Thanks again for the sword.", {}),
-        dialog("At level 2, bring 100 Zen.", {{"Goodbye.", 2}}),
-        dialog("Care to hear an old tale?", {{"I will listen.", 1}, {"Another time.", 2}}),
+        dialog("At level 2, bring 100 coins.", {{"Goodbye.", 2}}),
+        dialog("Care to hear an old tale?", {{"I will listen.", 3}, {"Another time.", 2}}),
         dialog("Thank you. Take these coins.", {{"Farewell.", 2}}),
     };
 }
@@ -100,7 +107,7 @@ QuestKillTable demoQuestKills()
     table.names[13] = "%s experience";
     table.names[14] = "A special reward";
     table.names[15] = "Still to do:";
-    table.names[16] = "%s Zen";
+    table.names[16] = "%s coins";
     table.names[17] = "Go on";
     table.names[18] = "Done";
     table.names[19] = "Pick a quest to see its steps.";

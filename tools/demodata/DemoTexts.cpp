@@ -206,7 +206,7 @@ constexpr Text kTexts[] = {
     {197, "Up to five members."},
 
     // Quest dialog and character window.
-    {198, "Zen"},
+    {198, "Coins"},
     {199, "Stat changes: %d / %d"},
     {200, "Level %d (%d)"},
     {201, "Experience %d / %d"},
@@ -231,7 +231,7 @@ constexpr Text kTexts[] = {
 
     // Inventory window.
     {223, "Inventory"},
-    {224, "Zen"},
+    {224, "Coins"},
     {225, "Close"},
 
     // Trade window.
@@ -346,8 +346,8 @@ constexpr Text kTexts[] = {
     {411, "Your play time has run out."},
     {412, "The server is closed to new logins."},
     {413, "This account may not play on this server."},
-    {414, "The account is already logged in."},
-    {415, "The server is busy. Please try again."},
+    {414, "No account of that name."},
+    {415, "The account is in use. Please try again later."},
     {416, "The server is full. Please choose another."},
     {417, "Blocked, so it cannot be deleted."},
     {418, "%s asks:"},
@@ -501,7 +501,7 @@ constexpr Text kTexts[] = {
     {581, "Your bag has no room for the result."},
     {582, "Command %d"},
     {584, "Success rate %d%%"},
-    {585, "Cost %u Zen"},
+    {585, "Cost %u coins"},
     {586, "Put the items in the box."},
     {587, "The mix uses them up."},
     {588, "Items of level 4 or more"},
@@ -539,7 +539,7 @@ constexpr Text kTexts[] = {
     {632, "Magic +%d%%"},
     {633, "Mana when a monster falls +1/%d"},
     {634, "Life when a monster falls +1/%d"},
-    {635, "Zen from monsters +%d%%"},
+    {635, "Coins from monsters +%d%%"},
     {636, "mark"},
     {637, "A gift for the festival."},
     {638, "Lets you into an event:"},

@@ -214,12 +214,14 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
     std::set<std::string> seen;
     std::string line;
     int number = 0;
-    // The way out that keeps the installed game and the characters: their heroes start afresh at their levels.
+    // The ways out: mending or deleting the one line keeps every other hero's bag, money, vault and quests; moving
+    // the file aside loses them all but keeps the installed game and the characters, whose heroes start afresh.
     const auto fail = [&]
     {
-        throw std::runtime_error(file.string() + ":" + std::to_string(number) +
-                                 ": not a hero line (to start again with fresh heroes and keep the characters and the "
-                                 "installed game, move " +
+        const std::string line = std::to_string(number);
+        throw std::runtime_error(file.string() + ":" + line + ": not a hero line (mend or delete line " + line +
+                                 " to keep the rest of the heroes as they are; or, to start again with fresh heroes "
+                                 "and keep the characters and the installed game, move " +
                                  file.string() + " aside)");
     };
     while (std::getline(in, line))

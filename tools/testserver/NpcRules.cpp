@@ -3,6 +3,7 @@
 
 #include "data/ItemRules.hpp"
 #include "data/ItemStats.hpp"
+#include "tools/demodata/DemoData.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -37,10 +38,22 @@ NpcRole npcRole(std::uint8_t type)
 
 std::span<const MonsterSpawn> townNpcSpawns()
 {
-    static constexpr MonsterSpawn kNpcs[] = {{kVaultKeeper, 0, 126, 127, 3}, {kAlchemist, 0, 124, 123, 3},
-                                             {kQuestGiver, 0, 129, 119, 5},  {kHerald, 0, 123, 126, 3},
-                                             {kArcher, 0, 125, 119, 4},      {kGatekeeper, 0, 132, 119, 5},
-                                             {kGuildMaster, 0, 134, 121, 5}};
+    using demodata::kDemoTownNpcs;
+    static_assert(kDemoTownNpcs[0].type == kMerchant && kDemoTownNpcs[1].type == kVaultKeeper &&
+                  kDemoTownNpcs[2].type == kAlchemist && kDemoTownNpcs[3].type == kQuestGiver &&
+                  kDemoTownNpcs[4].type == kHerald && kDemoTownNpcs[5].type == kArcher &&
+                  kDemoTownNpcs[6].type == kGatekeeper && kDemoTownNpcs[7].type == kGuildMaster);
+    // The smith is among the world's spawns.
+    static const std::vector<MonsterSpawn> kNpcs = []
+    {
+        std::vector<MonsterSpawn> list;
+        for (std::size_t i = 1; i < kDemoTownNpcs.size(); ++i)
+        {
+            const demodata::DemoNpcPlace& place = kDemoTownNpcs[i];
+            list.push_back({place.type, 0, place.x, place.y, place.direction});
+        }
+        return list;
+    }();
     return kNpcs;
 }
 

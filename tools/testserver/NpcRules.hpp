@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/ItemPrices.hpp"
+#include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/NpcWorld.hpp"
 #include "tools/testserver/WorldRules.hpp"
 
@@ -98,7 +99,7 @@ inline constexpr std::uint32_t kKillQuestExperience = 2500;
 inline constexpr std::uint32_t kItemQuestLevel = 2;
 inline constexpr std::uint32_t kItemQuestMoney = 100;
 inline constexpr std::uint32_t kItemQuestReward = 300;
-inline constexpr std::uint32_t kTalkQuestReward = 200;
+inline constexpr std::uint32_t kTalkQuestReward = demodata::kDemoTalkQuestReward;
 
 /// The first event's level brackets, the minutes between its openings, and the event timer's rows.
 inline constexpr std::array<std::array<std::uint32_t, 2>, 4> kEventBrackets{

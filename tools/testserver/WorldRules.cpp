@@ -34,9 +34,18 @@ constexpr MonsterKind kKinds[] = {
     {254, true, 1, 1, 0, 0, 0, 0, 0, 0, 0}, // the guild master, who founds guilds
 };
 
+constexpr demodata::DemoNpcPlace kSmith = demodata::kDemoTownNpcs[0];
 constexpr MonsterSpawn kSpawns[] = {
-    {4, 0, 139, 122, 6}, {4, 0, 142, 128, 6}, {22, 0, 158, 116, 5}, {8, 0, 170, 104, 5}, {251, 0, 127, 122, 1},
-    {47, 3, 70, 68, 2},  {29, 3, 72, 57, 2},  {0, 3, 59, 63, 3},    {1, 3, 54, 66, 2},   {5, 3, 78, 68, 1},
+    {4, 0, 139, 122, 6},
+    {4, 0, 142, 128, 6},
+    {22, 0, 158, 116, 5},
+    {8, 0, 170, 104, 5},
+    {kSmith.type, 0, kSmith.x, kSmith.y, kSmith.direction},
+    {47, 3, 70, 68, 2},
+    {29, 3, 72, 57, 2},
+    {0, 3, 59, 63, 3},
+    {1, 3, 54, 66, 2},
+    {5, 3, 78, 68, 1},
 };
 
 constexpr MapName kMapNames[] = {{0, "Town", kTownX, kTownY, 0x00}, {3, "Vale", 60, 60, 0x13}};

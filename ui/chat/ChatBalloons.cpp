@@ -314,6 +314,11 @@ UiRect ChatBalloons::drawnExtent(const ChatBubble& slot) const
 
 bool ChatBalloons::hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const
 {
+    return (!whisperable || whisperable(slot.id)) && under(slot, mouse, hero);
+}
+
+bool ChatBalloons::under(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const
+{
     if (!slot.placed || !hero.chatOpen || !hero.inSafeZone || slot.name == hero.name)
     {
         return false;
@@ -334,6 +339,12 @@ bool ChatBalloons::hit(const ChatBubble& slot, const UiMouse& mouse, const Hero&
     const auto mx = static_cast<int>(std::floor(mouse.x));
     const auto my = static_cast<int>(std::floor(mouse.y));
     return mx >= left && mx < left + static_cast<int>(at.width) && my >= top && my < bottom;
+}
+
+bool ChatBalloons::anyUnder(const UiMouse& mouse, const Hero& hero) const
+{
+    return std::any_of(slots.begin(), slots.end(),
+                       [&](const ChatBubble& slot) { return live(slot) && under(slot, mouse, hero); });
 }
 
 std::optional<std::string> ChatBalloons::speakerAt(const UiMouse& mouse, bool enabled, const Hero& hero) const

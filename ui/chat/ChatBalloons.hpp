@@ -87,6 +87,9 @@ public:
               std::span<const UiRect> keepClear = {});
     /// When enabled: the name of the first live balloon under the mouse.
     std::optional<std::string> speakerAt(const UiMouse& mouse, bool enabled, const Hero& hero) const;
+    /// Whether a live balloon lies under the mouse where a right click would pick its speaker, whether or not the
+    /// speaker can be whispered to: a click there is the balloon's, not the world's.
+    bool anyUnder(const UiMouse& mouse, const Hero& hero) const;
 
     /// The name and colour, with the guild tag when the callback answers one.
     BalloonLabel label(std::uint16_t id, std::string name, int nameColour) const;
@@ -105,6 +108,8 @@ public:
     int bottomLimit() const { return screenHeight - screenHeight * 47 / 640; }
     /// The mouse is on the balloon where the draw put its bands (kept on screen at every edge), the hero's flags
     /// allow picking and the balloon is not the hero's own.
+    bool under(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const;
+    /// under, and its speaker can be whispered to.
     bool hit(const ChatBubble& slot, const UiMouse& mouse, const Hero& hero) const;
     static bool live(const ChatBubble& slot) { return slot.nameLife > 0 || slot.life1 > 0; }
 
@@ -115,6 +120,8 @@ public:
     std::function<std::optional<GuildTag>(std::uint16_t)> guildTagOf;
     std::function<void(UiCanvas&, std::uint16_t, float, float)> drawMark;
     std::function<bool(std::uint16_t)> mayShow;
+    /// Whether the speaker can be whispered to (a player; an NPC's name reaches no one); empty: every speaker.
+    std::function<bool(std::uint16_t)> whisperable;
 };
 
 /// The name row's colour by colour index (negative as 0, 6 and above red).
