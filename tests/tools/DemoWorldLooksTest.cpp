@@ -207,6 +207,48 @@ TEST(DemoWorldLooksTest, TheTownArcherStandsUprightOnThePlayerSkeleton)
     EXPECT_NEAR(low.z, 0.0f, 10.0f) << "its feet on the ground";
 }
 
+// The town's NPCs as the client shows them: each at its place, facing its way and fully faded in, drawn once, which
+// poses it as it stands.
+struct TownNpcs
+{
+    explicit TownNpcs(DummyGraphics& g)
+        : library{*g.data, *g.cache}, models{&library, *g.cache, nullptr}, characters{&library, &models, nullptr,
+                                                                                      g.cache.get()}
+    {
+    }
+
+    // Adds the NPCs with the ids from 1 on, in the order of their list, and draws them; returns the id after the last.
+    std::uint16_t addAndDraw(DummyGraphics& g, const World& world)
+    {
+        PathFinder finder;
+        const std::vector<std::uint8_t> grid(65536, 0);
+        std::uint16_t id = 1;
+        for (const demodata::DemoNpcPlace& place : demodata::kDemoTownNpcs)
+        {
+            ViewportEntry entry;
+            entry.kind = kViewportMonster;
+            entry.id = id++;
+            entry.type = place.type;
+            entry.x = entry.targetX = static_cast<std::uint8_t>(place.x);
+            entry.y = entry.targetY = static_cast<std::uint8_t>(place.y);
+            entry.direction = place.direction;
+            characters.add(world, entry, finder, grid);
+            WorldCharacter& npc = *characters.find(entry.id);
+            npc.alpha = npc.previousAlpha = 1.0f;
+            npc.movement.savePrevious();
+        }
+        g.renderer->beginFrame();
+        std::vector<Matrix3x4> poseBuffer;
+        characters.draw(*g.renderer, *g.body, world, 1.0f, 1.0f, 0.04f, 1000.0f, true, false, {}, poseBuffer,
+                        std::nullopt, nullptr, nullptr, nullptr);
+        return id;
+    }
+
+    ModelLibrary library;
+    PlayerModels models;
+    WorldCharacters characters;
+};
+
 // The town's NPCs under their names: the world scene shows a character's name (and what it says) 60 units over its
 // label anchor, which the client sets by kind (120 over a player's feet, where a player's head ends, and 150 over any
 // other character's). Each NPC's body reaches up to at most 30 units below that point, as a player's does, so that
@@ -214,31 +256,10 @@ TEST(DemoWorldLooksTest, TheTownArcherStandsUprightOnThePlayerSkeleton)
 TEST(DemoWorldLooksTest, EachTownNpcsNameStandsJustOverItsHead)
 {
     DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
-    ModelLibrary library{*g.data, *g.cache};
-    PlayerModels models{&library, *g.cache, nullptr};
-    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
-    World world = flatWorld(0);
-    PathFinder finder;
-    const std::vector<std::uint8_t> grid(65536, 0);
-    std::uint16_t id = 1;
-    for (const demodata::DemoNpcPlace& place : demodata::kDemoTownNpcs)
-    {
-        ViewportEntry entry;
-        entry.kind = kViewportMonster;
-        entry.id = id++;
-        entry.type = place.type;
-        entry.x = entry.targetX = static_cast<std::uint8_t>(place.x);
-        entry.y = entry.targetY = static_cast<std::uint8_t>(place.y);
-        entry.direction = place.direction;
-        characters.add(world, entry, finder, grid);
-        WorldCharacter& npc = *characters.find(entry.id);
-        npc.alpha = npc.previousAlpha = 1.0f;
-        npc.movement.savePrevious();
-    }
-    g.renderer->beginFrame();
-    std::vector<Matrix3x4> poseBuffer;
-    characters.draw(*g.renderer, *g.body, world, 1.0f, 1.0f, 0.04f, 1000.0f, true, false, {}, poseBuffer, std::nullopt,
-                    nullptr, nullptr, nullptr);
+    TownNpcs town{g};
+    const World world = flatWorld(0);
+    const std::uint16_t id = town.addAndDraw(g, world);
+    WorldCharacters& characters = town.characters;
     constexpr float kNameAbove = 60.0f;
     constexpr float kHeadRoom = 30.0f;
     for (std::uint16_t at = 1; at < id; ++at)
@@ -624,32 +645,11 @@ TEST(DemoWorldLooksTest, EveryObjectOfTheTownAndTheValeClosesTheCellsItStandsOn)
 TEST(DemoWorldLooksTest, EveryCellAHeroStopsOnToTalkToATownNpcIsInView)
 {
     DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
-    ModelLibrary library{*g.data, *g.cache};
-    PlayerModels models{&library, *g.cache, nullptr};
-    WorldCharacters characters{&library, &models, nullptr, g.cache.get()};
-    std::optional<World> world = World::load(*g.data, library, *g.cache, 0);
+    TownNpcs town{g};
+    std::optional<World> world = World::load(*g.data, town.library, *g.cache, 0);
     ASSERT_TRUE(world);
-    PathFinder finder;
-    const std::vector<std::uint8_t> grid(65536, 0);
-    std::uint16_t id = 1;
-    for (const demodata::DemoNpcPlace& place : demodata::kDemoTownNpcs)
-    {
-        ViewportEntry entry;
-        entry.kind = kViewportMonster;
-        entry.id = id++;
-        entry.type = place.type;
-        entry.x = entry.targetX = static_cast<std::uint8_t>(place.x);
-        entry.y = entry.targetY = static_cast<std::uint8_t>(place.y);
-        entry.direction = place.direction;
-        characters.add(*world, entry, finder, grid);
-        WorldCharacter& npc = *characters.find(entry.id);
-        npc.alpha = npc.previousAlpha = 1.0f;
-        npc.movement.savePrevious();
-    }
-    g.renderer->beginFrame();
-    std::vector<Matrix3x4> poseBuffer;
-    characters.draw(*g.renderer, *g.body, *world, 1.0f, 1.0f, 0.04f, 1000.0f, true, false, {}, poseBuffer, std::nullopt,
-                    nullptr, nullptr, nullptr);
+    const std::uint16_t id = town.addAndDraw(g, *world);
+    WorldCharacters& characters = town.characters;
 
     // Every object of the town, and each NPC's body as it is drawn, standing on its cell and facing its way.
     std::vector<Solid> solids = drawnSolids(*world);
