@@ -501,9 +501,32 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             return "the world did not come";
         }
-        constexpr float kPointX = 600.0f;
-        constexpr float kPointY = 200.0f;
-        road.pointAt(kPointX, kPointY);
+        // The pointer is checked as the arrow, which it is only over bare ground: a hero who enters where he
+        // left (the macro games) may have monsters wandering about, so the first of a few places where nothing
+        // lies under the pointer for some frames is taken.
+        const auto nothingUnder = [&]
+        { return !view->characterSelected && !view->groundItemHovered && !view->restSpotHovered; };
+        float pointX = 600.0f;
+        float pointY = 200.0f;
+        for (const auto& [x, y] : {std::pair{600.0f, 200.0f}, std::pair{40.0f, 200.0f}, std::pair{600.0f, 380.0f},
+                                   std::pair{40.0f, 380.0f}})
+        {
+            pointX = x;
+            pointY = y;
+            road.pointAt(x, y);
+            int clearFrames = 0;
+            const bool clear = road.waitFor(
+                [&]
+                {
+                    clearFrames = nothingUnder() ? clearFrames + 1 : 0;
+                    return clearFrames >= 10;
+                },
+                60);
+            if (clear)
+            {
+                break;
+            }
+        }
         const auto [heroX, heroY] = road.heroPoint(*view);
         // Terrain below the horizon and at the corners above the HUD, the HUD bar with its figures (the hero's
         // place, life, mana and AG), the pointer an arrow over the ground, the hero near the middle.
@@ -515,7 +538,7 @@ int runDemoRoad(const DemoRoadOptions& options)
                                     {"the HUD's life figure", 86, 466, 30, 12, paleFigure, 0, 8},
                                     {"the HUD's mana figure", 506, 466, 30, 12, paleFigure, 0, 8},
                                     {"the HUD's AG figure", 557, 466, 30, 12, paleFigure, 0, 8}};
-        for (Region& pointer : pointerRegions(kPointX, kPointY))
+        for (Region& pointer : pointerRegions(pointX, pointY))
         {
             regions.push_back(std::move(pointer));
         }
