@@ -508,8 +508,8 @@ int runDemoRoad(const DemoRoadOptions& options)
         { return !view->characterSelected && !view->groundItemHovered && !view->restSpotHovered; };
         float pointX = 600.0f;
         float pointY = 200.0f;
-        for (const auto& [x, y] : {std::pair{600.0f, 200.0f}, std::pair{40.0f, 200.0f}, std::pair{600.0f, 380.0f},
-                                   std::pair{40.0f, 380.0f}})
+        for (const auto& [x, y] :
+             {std::pair{600.0f, 200.0f}, std::pair{40.0f, 200.0f}, std::pair{600.0f, 380.0f}, std::pair{40.0f, 380.0f}})
         {
             pointX = x;
             pointY = y;
