@@ -6,6 +6,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "ui/Utf8Bytes.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -100,24 +101,63 @@ void TextField::appendCodePoint(std::string& out, char32_t codePoint)
 
 void TextField::handleInput(const Input& input, const Accept& accept)
 {
-    if (input.repeated[keys::kBackspace] && !text.empty())
+    if (input.strokes.empty())
     {
-        std::size_t cut = text.size() - 1;
-        while (cut > 0 && isContinuation(text[cut]))
+        // An input filled by hand: its Backspace, then its text.
+        if (input.repeated[keys::kBackspace])
         {
-            --cut;
+            eraseLast();
         }
-        text.resize(cut);
-        length = countCodePoints(text);
+        type(input.text, accept);
+        return;
     }
+    // Backspaces and letters in the order they came: each Backspace of a quick burst takes one character, and one
+    // typed after letters takes the last of them, not one typed before them. A Backspace the application used up
+    // (its flag cleared) takes nothing.
+    const bool erasing = input.repeated[keys::kBackspace];
+    bool refused = false;
+    for (const Input::Stroke& stroke : input.strokes)
+    {
+        if (stroke.key == keys::kBackspace)
+        {
+            if (erasing && eraseLast())
+            {
+                refused = false;
+            }
+        }
+        else if (stroke.key < 0 && !refused)
+        {
+            const std::size_t end = std::min<std::size_t>(stroke.textEnd, input.text.size());
+            const std::size_t begin = std::min<std::size_t>(stroke.textBegin, end);
+            refused = !type(std::string_view(input.text).substr(begin, end - begin), accept);
+        }
+    }
+}
 
-    const std::string_view typed = input.text;
+bool TextField::eraseLast()
+{
+    if (text.empty())
+    {
+        return false;
+    }
+    std::size_t cut = text.size() - 1;
+    while (cut > 0 && isContinuation(text[cut]))
+    {
+        --cut;
+    }
+    text.resize(cut);
+    length = countCodePoints(text);
+    return true;
+}
+
+bool TextField::type(std::string_view typed, const Accept& accept)
+{
     std::size_t position = 0;
     while (position < typed.size())
     {
         if (length >= maxChars)
         {
-            return;
+            return false;
         }
         const char32_t codePoint = decodeTextCodePoint(typed, position);
         if (codePoint < 32)
@@ -132,11 +172,12 @@ void TextField::handleInput(const Input& input, const Accept& accept)
         appendCodePoint(candidate, codePoint);
         if (accept && !accept(candidate))
         {
-            return;
+            return false;
         }
         text = std::move(candidate);
         ++length;
     }
+    return true;
 }
 
 void TextField::setText(std::string_view value)

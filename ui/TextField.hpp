@@ -24,7 +24,8 @@ class TextField
 public:
     /// Gets each typed code point; false drops it. Empty: every code point of 32 and above is taken.
     using Filter = std::function<bool(char32_t)>;
-    /// Gets the whole text a typed code point would make; false drops it and the rest of the frame's text.
+    /// Gets the whole text a typed code point would make; false drops it and the rest of the frame's text up to a
+    /// Backspace that takes a character.
     using Accept = std::function<bool(std::string_view)>;
 
     explicit TextField(std::size_t maxChars = 0, bool masked = false, Filter filter = {});
@@ -35,7 +36,8 @@ public:
     TextField& operator=(const TextField&) = default;
     ~TextField() = default;
 
-    /// This frame's Backspace (with auto-repeat), then its typed text.
+    /// This frame's Backspaces (auto-repeats included) and typed text in the order they came; an input filled by
+    /// hand, without strokes, gives its Backspace first and then its text.
     void handleInput(const Input& input, const Accept& accept = {});
     /// The leading code points of value, at most `maxChars`; neither the filter nor the control-code rule applies.
     void setText(std::string_view value);
@@ -57,6 +59,10 @@ public:
 
 private:
     std::string shown() const;
+    /// Takes the last code point off; false when there was none.
+    bool eraseLast();
+    /// Types the code points the filter takes; false once one is refused for the limit or by `accept`.
+    bool type(std::string_view typed, const Accept& accept);
 };
 
 /// The code point at position, which moves past the bytes used. Broken sequences, surrogates and values past

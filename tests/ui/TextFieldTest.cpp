@@ -4,9 +4,12 @@
 #include "app/core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -79,6 +82,66 @@ TEST_F(TextFieldTest, typedTextFollowsTheLimitFilterAndCheck)
         TextField field(c.maxChars, false, c.filter);
         field.setText(c.before);
         type(field, c.typed, c.backspace, c.useCheck ? TextField::Accept(noX) : TextField::Accept());
+        EXPECT_EQ(field.text, c.after) << c.name;
+        EXPECT_EQ(field.length, codePoints(c.after)) << c.name;
+    }
+}
+
+TEST_F(TextFieldTest, aBurstOfBackspacesAndLettersIsTakenInTheOrderItCame)
+{
+    // One frame's events as the window delivers them: '\b' a Backspace key-down, '~' its auto-repeat, any other
+    // run of characters one text event.
+    const auto frame = [this](std::string_view events)
+    {
+        input.beginFrame();
+        while (!events.empty())
+        {
+            SDL_Event event{};
+            if (events.front() == '\b' || events.front() == '~')
+            {
+                event.type = SDL_KEYDOWN;
+                event.key.state = SDL_PRESSED;
+                event.key.repeat = events.front() == '~' ? 1 : 0;
+                event.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+                events.remove_prefix(1);
+            }
+            else
+            {
+                const std::size_t size = std::min(events.find_first_of("\b~"), events.size());
+                event.type = SDL_TEXTINPUT;
+                events.copy(event.text.text, size);
+                events.remove_prefix(size);
+            }
+            input.handleEvent(event);
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        std::size_t maxChars;
+        std::string before;
+        std::string events;
+        bool backspaceUsedUp;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"each Backspace takes the letter typed before it", 16, "", "qwert\b\b\b\bz", false, "qz"},
+        {"Backspaces before letters clear the old text first", 16, "demo", "\b\b\b\bdemo", false, "demo"},
+        {"auto-repeats count one by one", 16, "xy", "ab\b~~~c", false, "c"},
+        {"a Backspace after a refusal makes room again", 3, "", "abcd\bef", false, "abe"},
+        {"more Backspaces than letters stop at empty", 16, "a", "\b\b\bb", false, "b"},
+        {"a Backspace the application used up takes nothing", 16, "xy", "a\bb", true, "xyab"},
+    };
+    for (const Case& c : cases)
+    {
+        TextField field(c.maxChars);
+        field.setText(c.before);
+        frame(c.events);
+        if (c.backspaceUsedUp)
+        {
+            input.repeated[keys::kBackspace] = false;
+        }
+        field.handleInput(input);
         EXPECT_EQ(field.text, c.after) << c.name;
         EXPECT_EQ(field.length, codePoints(c.after)) << c.name;
     }
