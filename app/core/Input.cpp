@@ -228,19 +228,12 @@ Input Input::piece(std::size_t first, std::size_t last) const
 
 Input Input::withoutKeysOrText() const
 {
-    Input part;
-    part.held = held;
-    part.released = released;
-    part.buttonPressed = buttonPressed;
-    part.buttonReleased = buttonReleased;
-    part.altEnterPressed = altEnterPressed;
-    part.doubleClick = doubleClick;
-    part.buttonHeld = buttonHeld;
-    part.mouseX = mouseX;
-    part.mouseY = mouseY;
-    part.motionX = motionX;
-    part.motionY = motionY;
-    part.wheel = wheel;
+    Input part = *this;
+    part.pressed.fill(false);
+    part.repeated.fill(false);
+    part.pressedModifiers.fill(0);
+    part.text.clear();
+    part.strokes.clear();
     return part;
 }
 

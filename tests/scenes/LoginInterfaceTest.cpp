@@ -105,6 +105,23 @@ protected:
         login->passwordField.setText(password);
     }
 
+    // A wait of the session that started at 1000 ms and lasts `waitMs`: nothing said a millisecond before its end;
+    // at its end box 402, the server list kept, and a fresh connection that tries again.
+    void expectSaidAtTheWaitsEndAndTriedAgain(std::uint64_t waitMs)
+    {
+        session.update(1000 + waitMs - 1);
+        frame();
+        EXPECT_FALSE(login->messageBox.visible);
+
+        session.update(1000 + waitMs);
+        frame();
+        EXPECT_TRUE(login->messageBox.visible);
+        EXPECT_EQ(login->messageBox.lines, std::vector<std::string>{"T402"});
+        EXPECT_FALSE(login->quitAfterBox);
+        EXPECT_EQ(login->state, LoginInterface::kServerList);
+        EXPECT_TRUE(connectServer.acceptClient()) << "a fresh connection tries again";
+    }
+
     zq::testserver::TestServer connectServer{zq::testserver::Role::ConnectServer};
     zq::ClientInfo info = infoFor(connectServer.port());
     zq::SimpleModulusKeys keys = zq::test::testKeys(0);
@@ -612,24 +629,14 @@ TEST_F(LoginInterfaceTest, lostConnectionsReturnToTheServerListWithAFreshConnect
 // as for a lost connection and the interface connects again, instead of showing an empty list without a word.
 TEST_F(LoginInterfaceTest, aConnectServerThatAcceptsAndSendsNoListIsSaidAndTriedAgain)
 {
-    LoginInterface& ui = make();
+    make();
     ASSERT_TRUE(connectServer.acceptClient());
     // Our own list request reaching the server shows that the session has the accepting to handle.
     session.requestServerList();
     ASSERT_TRUE(connectServer.receiveFrame().has_value());
     session.update(1000);
     frame();
-    session.update(1000 + zq::ServerSession::kFirstAnswerTimeoutMs - 1);
-    frame();
-    EXPECT_FALSE(ui.messageBox.visible);
-
-    session.update(1000 + zq::ServerSession::kFirstAnswerTimeoutMs);
-    frame();
-    EXPECT_TRUE(ui.messageBox.visible);
-    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T402"});
-    EXPECT_FALSE(ui.quitAfterBox);
-    EXPECT_EQ(ui.state, LoginInterface::kServerList);
-    EXPECT_TRUE(connectServer.acceptClient()) << "a fresh connection tries again";
+    expectSaidAtTheWaitsEndAndTriedAgain(zq::ServerSession::kFirstAnswerTimeoutMs);
 }
 
 // A connect server that sent its list and then never answers the address request: once the session gives the
@@ -645,18 +652,8 @@ TEST_F(LoginInterfaceTest, aConnectServerThatNeverAnswersTheAddressRequestIsSaid
     frame();
     session.requestServerAddress(0x0010);
     ASSERT_TRUE(connectServer.receiveFrame().has_value());
-    session.update(1000 + zq::ServerSession::kAddressTimeoutMs - 1);
-    frame();
-    EXPECT_FALSE(ui.messageBox.visible);
-
-    session.update(1000 + zq::ServerSession::kAddressTimeoutMs);
-    frame();
-    EXPECT_TRUE(ui.messageBox.visible);
-    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T402"});
-    EXPECT_FALSE(ui.quitAfterBox);
-    EXPECT_EQ(ui.state, LoginInterface::kServerList);
+    expectSaidAtTheWaitsEndAndTriedAgain(zq::ServerSession::kAddressTimeoutMs);
     EXPECT_EQ(ui.selectedGroup, -1);
-    EXPECT_TRUE(connectServer.acceptClient()) << "a fresh connection tries again";
 }
 
 // A joined game server that never answers the login: when the waiting bar is full the box says that the server

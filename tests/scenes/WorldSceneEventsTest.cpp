@@ -78,12 +78,7 @@ ViewportEntry player(std::uint16_t id, std::uint8_t x, std::uint8_t y, std::uint
 
 ViewportEntry npc(std::uint16_t id, std::uint16_t type, std::uint8_t x, std::uint8_t y)
 {
-    ViewportEntry entry;
-    entry.kind = kViewportMonster;
-    entry.id = id;
-    entry.type = type;
-    entry.x = entry.targetX = x;
-    entry.y = entry.targetY = y;
+    ViewportEntry entry = monsterEntry(id, type, x, y);
     entry.direction = 1;
     return entry;
 }

@@ -146,10 +146,8 @@ public:
     }
 };
 
-/// A monster or NPC of `type` standing at cell (x, y), brought into the scene's view as the server does: through a
-/// characters-in-view event of the session, handled at once. Null when the scene did not add it.
-inline WorldCharacter* bringIntoView(SceneKit& kit, WorldScene& scene, std::uint16_t id, int type, std::uint8_t x,
-                                     std::uint8_t y)
+/// The viewport entry of a monster or NPC of `type` standing at cell (x, y).
+inline ViewportEntry monsterEntry(std::uint16_t id, int type, std::uint8_t x, std::uint8_t y)
 {
     ViewportEntry entry;
     entry.kind = kViewportMonster;
@@ -157,8 +155,16 @@ inline WorldCharacter* bringIntoView(SceneKit& kit, WorldScene& scene, std::uint
     entry.type = type;
     entry.x = entry.targetX = x;
     entry.y = entry.targetY = y;
+    return entry;
+}
+
+/// A monster or NPC of `type` standing at cell (x, y), brought into the scene's view as the server does: through a
+/// characters-in-view event of the session, handled at once. Null when the scene did not add it.
+inline WorldCharacter* bringIntoView(SceneKit& kit, WorldScene& scene, std::uint16_t id, int type, std::uint8_t x,
+                                     std::uint8_t y)
+{
     SessionEvent event(SessionEventKind::CharactersInView, 0, {});
-    event.viewport = {entry};
+    event.viewport = {monsterEntry(id, type, x, y)};
     kit.session.pushEvent(std::move(event));
     scene.handleSessionEvents();
     return scene.characters.find(id);
