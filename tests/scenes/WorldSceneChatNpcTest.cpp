@@ -138,6 +138,35 @@ TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoon)
     }
 }
 
+TEST(ChatLines, escapeDiscardsTheChatLineSoTheNextLineGoesOutAlone)
+{
+    // Kept, the draft went out in front of the next line: a party line became "abc~party hello", heard by all.
+    ChatScene on;
+    const auto frame = [&on](int key, std::string text)
+    {
+        Input input;
+        if (key != 0)
+        {
+            input.pressed[static_cast<std::size_t>(key)] = true;
+            input.held[static_cast<std::size_t>(key)] = true;
+        }
+        input.text = std::move(text);
+        on.scene->handleInput(input, on.kit->frame());
+    };
+    frame(keys::kReturn, {});
+    frame(0, "abc");
+    frame(keys::kEscape, {});
+    EXPECT_FALSE(on.scene->chatInput.open);
+    EXPECT_FALSE(on.scene->gameMenu.visible) << "the first Escape is the line's";
+    frame(keys::kReturn, {});
+    EXPECT_EQ(on.scene->chatInput.message.text, "");
+    frame(0, "~party hello");
+    frame(keys::kReturn, {});
+    const std::vector<Request> requests = on.requests();
+    EXPECT_TRUE(sent(requests, buildChat("Tester", "~party hello")));
+    EXPECT_FALSE(sent(requests, buildChat("Tester", "abc~party hello")));
+}
+
 TEST(ChatLines, whispersSkipTheFloodGuardAndLowLevelsWhisperOnlyToRecentSenders)
 {
     ChatScene on;

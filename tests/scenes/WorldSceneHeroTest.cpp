@@ -654,13 +654,13 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         std::function<bool()> closed; ///< shut, or the request that shuts it sent
     };
     const std::vector<Case> cases{
-        {"the chat line, keeping what was typed",
+        {"the chat line, discarding what was typed",
          [&]
          {
              scene.chatInput.open = true;
              scene.chatInput.message.setText("half a line");
          },
-         [&] { return !scene.chatInput.open && scene.chatInput.message.text == "half a line"; }},
+         [&] { return !scene.chatInput.open && scene.chatInput.message.text.empty(); }},
         {"the vault",
          [&]
          {

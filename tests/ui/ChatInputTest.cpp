@@ -198,6 +198,33 @@ TEST_F(ChatInputTest, aCharacterRefusedForRoomStopsTheRestOfTheTypingUntilTheLin
     EXPECT_EQ(chat.message.text, full + ".");
 }
 
+TEST_F(ChatInputTest, aLinePutAwayUnsentIsDiscardedWithItsRefusedLetter)
+{
+    // Kept, a short draft went out in front of the next line typed ("abc~party hello" in public), and a full one
+    // that had refused a letter refused everything typed after the next opening. The whisper name stays.
+    struct Case
+    {
+        const char* what;
+        std::string draft;
+    };
+    const Case cases[] = {{"a short draft", "abc"}, {"a draft that refused a letter for room", std::string(59, 'W')}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        chat = ChatInput{textures};
+        chat.setWhisperTarget("Friend");
+        chat.toggleOrSubmit();
+        type(c.draft);
+        ASSERT_FALSE(chat.message.text.empty());
+        chat.close();
+        EXPECT_FALSE(chat.open);
+        chat.toggleOrSubmit();
+        EXPECT_EQ(chat.message.text, "");
+        type("/move Town");
+        EXPECT_EQ(chat.toggleOrSubmit(), (OutgoingChat{"/move Town", "Friend"}));
+    }
+}
+
 TEST_F(ChatInputTest, tabSwitchesFocusOnlyWhileOpen)
 {
     type("x", true);

@@ -119,6 +119,10 @@ std::optional<OutgoingChat> ChatInput::toggleOrSubmit()
 
 void ChatInput::close()
 {
+    // A line put away is abandoned: kept, it would go out in front of the next line typed, and its refused
+    // letter would keep refusing what is typed then. The whisper name stays, as it does after a sent line.
+    message.setText({});
+    refusedAfter.reset();
     open = false;
     focus = 0;
 }

@@ -47,7 +47,7 @@ public:
     /// With a message on the open line: hands it out, empties the message and closes. Otherwise opens or
     /// closes. The focus returns to the message either way.
     std::optional<OutgoingChat> toggleOrSubmit();
-    /// Puts the line away unsent; what was typed waits for the next opening.
+    /// Puts the line away unsent and discards the message: the next opening starts empty.
     void close();
     /// Up (-1) or Down (+1) through the saved names; true when the name field changed.
     bool cycleWhisperTarget(int direction);
