@@ -84,8 +84,15 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
 
 void WorldScene::sendChatLine(const std::string& line)
 {
-    if (chatFloodGuard > kFloodHoldTicks || (chatFloodGuard > 0 && line == lastChatLine))
+    // A held-back line says so: gone without a word, the player takes it for sent.
+    if (chatFloodGuard > kFloodHoldTicks)
     {
+        chatWindow.addMessage({}, std::string(kChatLineTooSoon), ChatSystem);
+        return;
+    }
+    if (chatFloodGuard > 0 && line == lastChatLine)
+    {
+        chatWindow.addMessage({}, std::string(kChatLineRepeated), ChatSystem);
         return;
     }
     lastChatLine = line;

@@ -31,6 +31,10 @@ inline constexpr int kSystemLine = 2;
 inline constexpr int kWarRequestBox = 8;
 /// The chat's answer to a trade, party or guild command that finds nobody to ask (one row of the chat).
 inline constexpr std::string_view kNobodyToAsk = "Nobody beside you to ask.";
+/// The chat's answers to a public line the flood guard holds back: a line too soon after the last one, and the
+/// same line again too soon (one row of the chat each).
+inline constexpr std::string_view kChatLineTooSoon = "Too soon: the line was not sent.";
+inline constexpr std::string_view kChatLineRepeated = "The same line again: not sent.";
 
 // The sparks of a blow.
 inline constexpr std::int32_t kHitParticles = 10;

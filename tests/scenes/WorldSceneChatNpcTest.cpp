@@ -6,6 +6,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/QuestStage.hpp"
 #include "scenes/world/ChatNumbers.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -112,7 +113,7 @@ struct ChatScene
     std::unique_ptr<WorldScene> scene;
 };
 
-TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoon)
+TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoonAndSaysSo)
 {
     struct Case
     {
@@ -120,21 +121,33 @@ TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoon)
         bool firstSent;
         const char* second;
         int ticksApart;
-        bool sentAgain;
+        std::string_view said; ///< the system line for the second one; empty when it was sent
     };
     // 0.5 s, 0.8 s, the same line after 1 s and after 2.8 s (ticks of 0.04 s); a local command that is not sent
-    // holds the next line back all the same.
-    for (const Case c : {Case{"one", true, "two", 13, false}, Case{"one", true, "two", 20, true},
-                         Case{"one", true, "one", 25, false}, Case{"one", true, "one", 70, true},
-                         Case{"/refuse on", false, "two", 13, false}, Case{"/refuse on", false, "two", 20, true}})
+    // holds the next line back all the same. A line held back says so in one line: gone without a word, it was
+    // taken for sent.
+    for (const Case c :
+         {Case{"one", true, "two", 13, kChatLineTooSoon}, Case{"one", true, "two", 20, {}},
+          Case{"one", true, "one", 19, kChatLineTooSoon}, Case{"one", true, "one", 25, kChatLineRepeated},
+          Case{"one", true, "one", 69, kChatLineRepeated}, Case{"one", true, "one", 70, {}},
+          Case{"/refuse on", false, "two", 13, kChatLineTooSoon}, Case{"/refuse on", false, "two", 20, {}}})
     {
+        SCOPED_TRACE(testing::Message() << c.first << ", " << c.second << " " << c.ticksApart << " ticks apart");
         ChatScene on;
         on.say(c.first);
-        ASSERT_EQ(sent(on.requests(), buildChat("Tester", c.first)), c.firstSent) << c.first;
+        ASSERT_EQ(sent(on.requests(), buildChat("Tester", c.first)), c.firstSent);
         on.tick(c.ticksApart);
+        const std::size_t linesBefore = on.scene->chatWindow.log.lines.size();
         on.say(c.second);
-        EXPECT_EQ(sent(on.requests(), buildChat("Tester", c.second)), c.sentAgain)
-            << c.first << ", " << c.second << c.ticksApart;
+        EXPECT_EQ(sent(on.requests(), buildChat("Tester", c.second)), c.said.empty());
+        const auto& lines = on.scene->chatWindow.log.lines;
+        std::vector<std::string> added;
+        for (auto line = lines.begin(); line != lines.end() - static_cast<std::ptrdiff_t>(linesBefore); ++line)
+        {
+            EXPECT_EQ(line->kind, ChatSystem);
+            added.push_back(line->text);
+        }
+        EXPECT_EQ(added, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.said)});
     }
 }
 
