@@ -373,17 +373,18 @@ bool InventoryWindow::useHotkeyItem(int key, ServerSession& session, Audio& audi
     return true;
 }
 
-void InventoryWindow::assignHotkey(Vec2 mouse, int key)
+std::optional<bool> InventoryWindow::assignHotkey(Vec2 mouse, int key)
 {
     if (!isOpen || key < 0 || key > 2)
     {
-        return;
+        return std::nullopt;
     }
     const std::optional<SlotHit> hit = slotAt(mouse);
-    if (hit && hit->slot >= Inventory::kFirstBagSlot)
+    if (!hit || hit->slot < Inventory::kFirstBagSlot)
     {
-        setQuickUseItem(key, itemTypeOf(inventory.slots[static_cast<std::size_t>(hit->slot)].bytes));
+        return std::nullopt;
     }
+    return setQuickUseItem(key, itemTypeOf(inventory.slots[static_cast<std::size_t>(hit->slot)].bytes));
 }
 
 bool InventoryWindow::setQuickUseItem(int key, int itemIndex)

@@ -108,7 +108,9 @@ public:
     // Use and quick use.
     bool useItem(int slot, ServerSession& session, Audio& audio);
     bool useHotkeyItem(int key, ServerSession& session, Audio& audio);
-    void assignHotkey(Vec2 mouse, int key);
+    /// Puts the bag item under the mouse on quick-use key 0..2 (setQuickUseItem) while the window is open. None
+    /// without such an item; else whether the key took it.
+    std::optional<bool> assignHotkey(Vec2 mouse, int key);
     /// Puts the item index on quick-use key 0..2 when the keys' saved form holds it again (448 up to 703, a byte
     /// above 448); any other index, an item no key can use, leaves the key as it was. True when it was put.
     bool setQuickUseItem(int key, int itemIndex);

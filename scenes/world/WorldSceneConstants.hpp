@@ -4,6 +4,7 @@
 #include "data/Inventory.hpp"
 #include "windows/WindowTexts.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -35,6 +36,9 @@ inline constexpr std::string_view kNobodyToAsk = "Nobody beside you to ask.";
 /// same line again too soon (one row of the chat each).
 inline constexpr std::string_view kChatLineTooSoon = "Too soon: the line was not sent.";
 inline constexpr std::string_view kChatLineRepeated = "The same line again: not sent.";
+/// The chat's answer to Ctrl and Q, W or E over an item the key cannot keep, by key (one row of the chat).
+inline constexpr std::array<std::string_view, 3> kItemKeyRefused{
+    "That item cannot go on Q.", "That item cannot go on W.", "That item cannot go on E."};
 
 // The sparks of a blow.
 inline constexpr std::int32_t kHitParticles = 10;

@@ -333,9 +333,10 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
         // Ctrl as it was when the key went down: a quick Ctrl+Q may be let go within the frame.
         if (input.ctrlHeld() || input.pressedWith(static_cast<int>(code), Input::kCtrl))
         {
+            std::optional<bool> taken; // an item was under the mouse: whether the key took it
             if (inventory.usePending || inventory.waiting || inventory.dropPending || inventory.hand)
             {
-                inventory.assignHotkey(mousePoint, key);
+                taken = inventory.assignHotkey(mousePoint, key);
             }
             else
             {
@@ -352,14 +353,15 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
                 {
                     bytes = npcWindow.box.slotBytes(*vaultSlot);
                 }
-                if (bytes != nullptr)
-                {
-                    inventory.setQuickUseItem(key, itemTypeOf(*bytes));
-                }
-                else
-                {
-                    inventory.assignHotkey(mousePoint, key);
-                }
+                taken = bytes != nullptr ? std::optional<bool>(inventory.setQuickUseItem(key, itemTypeOf(*bytes)))
+                                         : inventory.assignHotkey(mousePoint, key);
+            }
+            // The player pointed at an item to set: used anyway, the key's old item went unasked (a potion drunk
+            // at full life). Ctrl+Q over nothing stays Q, as in a fight with Ctrl held.
+            if (taken == false)
+            {
+                chatWindow.addMessage({}, std::string(kItemKeyRefused[static_cast<std::size_t>(key)]), ChatSystem);
+                continue;
             }
         }
         if (!tradeWindow.isOpen && !eventWindowOpen)

@@ -4,6 +4,7 @@
 // canvas.
 #include "app/core/Input.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
@@ -483,6 +484,7 @@ TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
     scene.tradeWindow.ownBox.put(0, bytesOf(kSword));
     on.keys(pressed({20}, {224}), overTrade.x, overTrade.y);
     EXPECT_EQ(scene.inventory.quickUseItems[0], 452);
+    EXPECT_EQ(on.chatLines(std::string(kItemKeyRefused[0]), ChatSystem), 1);
     scene.tradeWindow.close(0);
 
     // Then the chaos box, then the vault box.
@@ -517,6 +519,43 @@ TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
     EXPECT_EQ(scene.inventory.quickUseItems[1], kPotion);
     EXPECT_EQ(on.requests(), (std::vector<Frame>{{0xC1, 0x05, 0x26, 12, 0}}));
     scene.inventory.usePending = false;
+
+    // Ctrl+W over an item the key cannot keep leaves the key as it was and uses nothing (its potion went, at full
+    // life), and one line says why; over no item Ctrl+W is W, as in a fight with Ctrl held.
+    const UiMouse overSword = ItemScene::pointOver(20,
+                                                   [&](const UiMouse& m) -> std::optional<int>
+                                                   {
+                                                       const auto hit = scene.inventory.slotAt({m.x, m.y});
+                                                       return hit ? std::optional<int>(hit->slot) : std::nullopt;
+                                                   });
+    struct KeyCase
+    {
+        const char* what;
+        UiMouse at;
+        bool moveWaiting; ///< the busy road: the bag's item alone is looked at
+        bool used;
+    };
+    UiMouse overNothing;
+    overNothing.x = 100.0f;
+    overNothing.y = 100.0f;
+    const KeyCase keyCases[] = {
+        {"over the bag's sword", overSword, false, false},
+        {"over the bag's sword while a move waits", overSword, true, false},
+        {"over no item", overNothing, false, true},
+    };
+    for (const KeyCase& c : keyCases)
+    {
+        SCOPED_TRACE(c.what);
+        scene.inventory.waiting = c.moveWaiting;
+        const int linesBefore = on.chatLines(std::string(kItemKeyRefused[1]), ChatSystem);
+        on.keys(pressed({26}, {224}), c.at.x, c.at.y);
+        EXPECT_EQ(scene.inventory.quickUseItems[1], kPotion);
+        const std::vector<Frame> used = c.used ? std::vector<Frame>{{0xC1, 0x05, 0x26, 12, 0}} : std::vector<Frame>{};
+        EXPECT_EQ(on.requests(), used);
+        EXPECT_EQ(on.chatLines(std::string(kItemKeyRefused[1]), ChatSystem), linesBefore + (c.used ? 0 : 1));
+        scene.inventory.usePending = false;
+        scene.inventory.waiting = false;
+    }
 
     // Typing into the chat line keeps the keys from the items.
     scene.chatInput.open = true;

@@ -385,12 +385,13 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
     window.assignHotkey(overSword, 3); // no such key
     EXPECT_EQ(window.quickUseItems, (zq::QuickSlotTypes{448, 452, 448}));
     window.isOpen = false;
-    window.assignHotkey(overSword, 0);
+    EXPECT_EQ(window.assignHotkey(overSword, 0), std::nullopt) << "the closed bag shows no item";
     EXPECT_EQ(window.quickUseItems[0], 448);
 
     // A key means after a save and a reload what it meant before: an item its saved byte cannot hold (any below
-    // the first potion) leaves the key as it was.
+    // the first potion) leaves the key as it was, and the answer says so, for the scene to use nothing.
     window.isOpen = true;
+    EXPECT_EQ(window.assignHotkey({10.0f, 10.0f}, 0), std::nullopt) << "no item under the mouse";
     window.setSlot(bag(2, 0), item(zq::test::kShield));
     window.setSlot(bag(4, 0), item(456, 0, 1));
     const struct
@@ -398,17 +399,18 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
         const char* what;
         zq::Vec2 over;
         int key;
+        bool taken;
         zq::QuickSlotTypes keys;
     } binds[] = {
-        {"the sword", overSword, 0, {448, 452, 448}},
-        {"the shield", {510.0f, 205.0f}, 1, {448, 452, 448}},
-        {"a potion", {550.0f, 205.0f}, 0, {456, 452, 448}},
-        {"the shield over a bound potion", {510.0f, 205.0f}, 0, {456, 452, 448}},
+        {"the sword", overSword, 0, false, {448, 452, 448}},
+        {"the shield", {510.0f, 205.0f}, 1, false, {448, 452, 448}},
+        {"a potion", {550.0f, 205.0f}, 0, true, {456, 452, 448}},
+        {"the shield over a bound potion", {510.0f, 205.0f}, 0, false, {456, 452, 448}},
     };
     for (const auto& bind : binds)
     {
         SCOPED_TRACE(bind.what);
-        window.assignHotkey(bind.over, bind.key);
+        EXPECT_EQ(window.assignHotkey(bind.over, bind.key), std::optional<bool>(bind.taken));
         EXPECT_EQ(window.quickUseItems, bind.keys);
         window.setHotkeyItems(window.hotkeyBytes());
         EXPECT_EQ(window.quickUseItems, bind.keys) << "after the reload";
