@@ -981,6 +981,7 @@ public:
     std::optional<std::uint16_t> pickUpRequest; ///< the item whose pick-up answer is awaited
     std::uint16_t hoveredItemId = 0;            ///< the hovered item while groundItemHovered is set
     bool altToggle = false;
+    bool altAlone = false; ///< an Alt is down and no other key or click has joined it: its release flips altToggle
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
     CharacterInfo characterInfo; ///< refilled before every use

@@ -276,11 +276,34 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     Audio& audio = services.audio;
     ServerSession& session = services.session;
 
-    // 1. Alt shows every label while held; a press flips the standing choice.
+    // 1. Alt shows every label while held; pressed and released alone it flips the standing choice. Alt with
+    // another key or a click (a chat macro, Alt+Enter, an item picked first) leaves the choice as it was.
     altHeld = input.altHeld();
     if (input.pressed[keys::kLeftAlt] || input.pressed[keys::kRightAlt])
     {
+        altAlone = true;
+    }
+    if (altAlone)
+    {
+        for (int key = 0; key < Input::kKeyCount && altAlone; ++key)
+        {
+            if (key == keys::kLeftAlt || key == keys::kRightAlt)
+            {
+                continue;
+            }
+            // A key that went down with Alt, or one down together with it now (a digit held, then Alt).
+            const auto i = static_cast<std::size_t>(key);
+            altAlone = !input.pressedWith(key, Input::kAlt) && !(altHeld && input.held[i]);
+        }
+        for (std::size_t button = 0; button < input.buttonPressed.size() && altAlone; ++button)
+        {
+            altAlone = !input.buttonPressed[button];
+        }
+    }
+    if (altAlone && !altHeld && (input.released[keys::kLeftAlt] || input.released[keys::kRightAlt]))
+    {
         altToggle = !altToggle;
+        altAlone = false;
     }
 
     // 2. What the inventory has to say.

@@ -9,6 +9,8 @@
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -456,14 +458,6 @@ TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
     scene.inventory.setContents(std::vector<SlotItem>{{12, bytesOf(kPotion)}, {20, bytesOf(kSword)}});
     scene.inventory.quickUseItems = {kPotion, 449, 450};
 
-    // Alt shows the labels while held; a press flips the standing choice.
-    on.keys(pressed({226}));
-    EXPECT_TRUE(scene.altHeld);
-    EXPECT_TRUE(scene.altToggle);
-    on.keys(Input{});
-    EXPECT_FALSE(scene.altHeld);
-    EXPECT_TRUE(scene.altToggle);
-
     // A right click on the first quick slot of the bar uses its potion.
     Input right;
     right.buttonPressed[2] = true;
@@ -570,6 +564,70 @@ TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
                             [](const UiCall& call)
                             { return call.kind == UiCall::Kind::Image && call.colour == 0xFFBFF2FFu; }));
+}
+
+TEST(WorldSceneGroundItems, altShowsTheLabelsWhileHeldAndFlipsTheStandingChoiceOnlyPressedAndReleasedAlone)
+{
+    // One key event or click of a frame: a scancode going down or up, or the left button going down.
+    struct Event
+    {
+        int key; ///< 0: the left button
+        bool down;
+    };
+    const Event altDown{keys::kLeftAlt, true};
+    const Event altUp{keys::kLeftAlt, false};
+    const Event oneDown{keys::digit(1), true};
+    const Event oneUp{keys::digit(1), false};
+    const Event click{0, true};
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<Event>> frames;
+        bool flipped;
+    };
+    const Case cases[] = {
+        {"Alt pressed, then released", {{altDown}, {altUp}}, true},
+        {"Alt tapped within one frame", {{altDown, altUp}}, true},
+        {"the right Alt held over frames", {{{keys::kRightAlt, true}}, {}, {}, {{keys::kRightAlt, false}}}, true},
+        {"two taps", {{altDown, altUp}, {altDown, altUp}}, false},
+        {"Alt+1, a chat macro", {{altDown}, {oneDown}, {oneUp}, {altUp}}, false},
+        {"Alt+1 within one frame", {{altDown, oneDown, oneUp, altUp}}, false},
+        {"1 held, then Alt (the macro fires on held keys)", {{oneDown}, {altDown}, {altUp}, {oneUp}}, false},
+        {"Alt and a click", {{altDown}, {click}, {altUp}}, false},
+        {"Alt+1, then Alt alone", {{altDown, oneDown, oneUp, altUp}, {altDown}, {altUp}}, true},
+        {"a key let go before Alt went down", {{oneDown, oneUp, altDown, altUp}}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ItemScene on;
+        WorldScene& scene = *on.scene;
+        Input input;
+        for (const std::vector<Event>& frame : c.frames)
+        {
+            input.beginFrame();
+            for (const Event& e : frame)
+            {
+                SDL_Event event{};
+                if (e.key == 0)
+                {
+                    event.type = SDL_MOUSEBUTTONDOWN;
+                    event.button.button = SDL_BUTTON_LEFT;
+                    event.button.clicks = 1;
+                }
+                else
+                {
+                    event.type = e.down ? SDL_KEYDOWN : SDL_KEYUP;
+                    event.key.state = e.down ? SDL_PRESSED : SDL_RELEASED;
+                    event.key.keysym.scancode = static_cast<SDL_Scancode>(e.key);
+                }
+                input.handleEvent(event);
+            }
+            on.keys(input);
+            EXPECT_EQ(scene.altHeld, input.altHeld()) << "the labels show while Alt is held";
+        }
+        EXPECT_EQ(scene.altToggle, c.flipped);
+    }
 }
 
 TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBoxes)
