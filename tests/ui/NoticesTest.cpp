@@ -70,6 +70,41 @@ TEST_F(NoticesTest, seventhNoticeDropsTheOldestAndAWideOneCountsTwice)
     EXPECT_EQ(unmeasured.lines.size(), 1u);
 }
 
+// A word whose halves are still wider than a row (240 bytes from the server) goes on rows of at most 399 each, all
+// of it, every row on the screen.
+TEST_F(NoticesTest, aLongWordGoesOnRowsThatStayOnTheScreen)
+{
+    board.textWidth = [this](std::string_view text) { return canvas.boldTextWidth(text); };
+    std::string letters;
+    std::string accented;
+    for (int i = 0; i < 120; ++i)
+    {
+        letters += i % 2 == 0 ? "ab" : "cd";
+        accented += i % 2 == 0 ? "\xC3\x89" : "\xC3\x96";
+    }
+    for (const std::string& word : {letters, accented})
+    {
+        board.lines.clear();
+        board.add(word, false);
+        std::string said;
+        for (const NoticeBoard::Line& line : board.lines)
+        {
+            EXPECT_LE(canvas.boldTextWidth(line.text), 399.0f);
+            EXPECT_FALSE((static_cast<unsigned char>(line.text[0]) & 0xC0) == 0x80) << "cut inside a letter";
+            said += line.text;
+        }
+        EXPECT_EQ(said, word);
+        EXPECT_GT(board.lines.size(), 2u);
+        canvas.calls.clear();
+        board.draw(canvas, false);
+        for (const UiCall& row : callsOf(UiCall::Kind::Text))
+        {
+            EXPECT_GE(row.rect.x, 0.0f);
+            EXPECT_LE(row.rect.x + row.rect.width, 640.0f);
+        }
+    }
+}
+
 TEST_F(NoticesTest, idleStepsEveryThreeHundredTicksBlankTheBoard)
 {
     for (int i = 1; i <= 6; ++i)

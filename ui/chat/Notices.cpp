@@ -36,8 +36,19 @@ void NoticeBoard::add(std::string text, bool highlight)
     if (textWidth && textWidth(text) > kNoticeSplitWidth)
     {
         auto [head, tail] = splitInHalves(text);
-        push({std::move(head), highlight});
-        push({std::move(tail), highlight});
+        if (textWidth(head) <= kNoticeSplitWidth && textWidth(tail) <= kNoticeSplitWidth)
+        {
+            push({std::move(head), highlight});
+            push({std::move(tail), highlight});
+        }
+        else
+        {
+            // Halves that are still too wide (a long word) would run off the screen: rows of the full width.
+            for (const std::string_view piece : cutToWidth(text, kNoticeSplitWidth, ChatTextWidth{textWidth}))
+            {
+                push({std::string(piece), highlight});
+            }
+        }
     }
     else
     {

@@ -27,7 +27,8 @@ public:
         bool highlight = false;
     };
 
-    /// A text wider than 399 (by `textWidth`) goes in as two halves.
+    /// A text wider than 399 (by `textWidth`) goes in as two halves; when a half is still wider (a long word), as
+    /// rows of at most 399 each instead.
     void add(std::string text, bool highlight);
     void tick();
     /// raised lifts the board to the top of the screen (while the chat sits in its framed panel).
