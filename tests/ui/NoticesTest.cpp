@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -163,6 +164,23 @@ TEST_F(NoticesTest, highlightBlinksFiveAndFiveAndRaisedStartsAtTwenty)
     texts = callsOf(UiCall::Kind::Text);
     EXPECT_FLOAT_EQ(texts[0].rect.y, 20);
     EXPECT_FLOAT_EQ(texts[1].rect.y, 33);
+
+    // Side windows leave the view left of 450 or 260: the lines are centred over it, and one wider than it starts
+    // at its left edge.
+    const std::string wide(30, 'W');
+    ASSERT_GT(canvas.boldTextWidth(wide), 260.0f);
+    board.add(wide, false);
+    for (const float view : {450.0f, 260.0f})
+    {
+        canvas.calls.clear();
+        board.draw(canvas, false, view);
+        texts = callsOf(UiCall::Kind::Text);
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_FLOAT_EQ(texts[0].rect.x, std::floor(view * 0.5f) - std::floor(canvas.boldTextWidth("plain") * 0.5f));
+        EXPECT_FLOAT_EQ(texts[2].rect.x,
+                        std::max(0.0f, std::floor(view * 0.5f) - std::floor(canvas.boldTextWidth(wide) * 0.5f)));
+    }
+    EXPECT_FLOAT_EQ(texts[2].rect.x, 0.0f);
 }
 
 TEST_F(NoticesTest, loginFillerEveryHundredFiftyTicksMovesMessagesUp)
