@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -162,8 +163,13 @@ std::string clientInfoProblem(const ClientInfo& info)
     // The login sends these five and the game server compares them with its own: anything else is refused as
     // an outdated client, which would send the player after an update that cannot help. A version may well be
     // written so on purpose ("1.2.3"): the message names the value and the form it must have rather than call the
-    // file damaged.
-    if (!std::ranges::all_of(info.versionDigits(), [](char c) { return c >= '0' && c <= '9'; }))
+    // file damaged. The whole text is checked, points included: the five digits alone would pass a short version
+    // ("1.02"), whose missing places they fill with '0'.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string_view version = info.version;
+    const bool usual = version.size() == 7 && version[1] == '.' && version[4] == '.' &&
+                       std::ranges::all_of(info.versionDigits(), digit);
+    if (!usual)
     {
         std::string shown = info.version;
         const auto unprintable = [](char c)

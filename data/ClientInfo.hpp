@@ -170,7 +170,7 @@ std::optional<ClientInfo> parseClientInfo(std::span<const std::uint8_t> bytes);
 
 /// Why the login road cannot work with the values it takes from the file, in words that follow the file's name;
 /// empty when it can: a connect-server host that is empty or holds a control character or a space, or port 0
-/// ("is damaged: ..."), or version digits that are not digits ("names the client version ..."). The file has no
+/// ("is damaged: ..."), or a version not of the form 1.23.45 ("names the client version ..."). The file has no
 /// checksum, so damage that leaves a value usable is not seen here.
 std::string clientInfoProblem(const ClientInfo& info);
 

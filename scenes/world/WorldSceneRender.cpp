@@ -289,8 +289,9 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
         canvas, [this, &anchorView](std::uint16_t id) { return screenAnchor(id, anchorView.first, anchorView.second); },
         mouse, balloonHero(), tickCounter, chatRows);
     // The centred notices belong to the view: a window opened over the middle of the screen (the vault, a trade)
-    // stands over them, as do the boxes and menus of layer 1. Raised over the framed chat panel's rows.
-    noticeBoard.draw(canvas, chatWindow.log.framed);
+    // stands over them, as do the boxes and menus of layer 1, and they are centred over the view the side windows
+    // leave. Raised over the framed chat panel's rows.
+    noticeBoard.draw(canvas, chatWindow.log.framed, viewWidth());
     prepareQuestWindows(mouse, frame);
     prepareSocialWindows(mouse, frame);
     inventory.prepare(canvas, mousePoint);

@@ -105,6 +105,12 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
     const std::string slashVersion = "Data/Local/ClientInfo.bmd names the client version \"1./2.05\", which is not "
                                      "of the form 1.23.45 (a digit, a point, two digits, a point, two digits) that "
                                      "the login sends";
+    const auto versionMessage = [](std::string_view shown)
+    {
+        return "Data/Local/ClientInfo.bmd names the client version \"" + std::string(shown) +
+               "\", which is not of the form 1.23.45 (a digit, a point, two digits, a point, two digits) that the "
+               "login sends";
+    };
     // Writes another version over the demo's, which is stored in an 8-byte field.
     const auto setVersion = [](Bytes& b, std::string_view version)
     {
@@ -134,7 +140,7 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
         const char* name;
         const char* file;
         std::function<void(Bytes&)> damage; // empty: delete the file
-        const std::string& message;
+        std::string message;
     };
     const Case cases[] = {
         {"client information one byte longer", "Local/ClientInfo.bmd", [](Bytes& b) { b.push_back(0); },
@@ -163,6 +169,18 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
          [&](Bytes& b) { setVersion(b, "1.2.3"); }, shortVersion},
         {"client information whose last version digit became DEL", "Local/ClientInfo.bmd",
          [](Bytes& b) { b[117 + 6] ^= '5' ^ 0x7F; }, controlVersion},
+        // Short versions, whose missing digits the login would send as '0', and a version of other points or
+        // one digit too many.
+        {"client information without a version", "Local/ClientInfo.bmd", [&](Bytes& b) { setVersion(b, ""); },
+         versionMessage("")},
+        {"client information with a version written as 1.", "Local/ClientInfo.bmd",
+         [&](Bytes& b) { setVersion(b, "1."); }, versionMessage("1.")},
+        {"client information with a version written as 1.02", "Local/ClientInfo.bmd",
+         [&](Bytes& b) { setVersion(b, "1.02"); }, versionMessage("1.02")},
+        {"client information with a version written as 1-02-05", "Local/ClientInfo.bmd",
+         [&](Bytes& b) { setVersion(b, "1-02-05"); }, versionMessage("1-02-05")},
+        {"client information with a version written as 1.02.055", "Local/ClientInfo.bmd",
+         [&](Bytes& b) { setVersion(b, "1.02.055"); }, versionMessage("1.02.055")},
         {"encryption keys with a wrong magic", "Enc1.dat", [](Bytes& b) { b[0] ^= 0xFF; }, keysMessage},
         {"decryption keys with a wrong size field", "Dec2.dat", [](Bytes& b) { b[2] = 70; }, keysMessage},
         {"encryption keys cut after the second array", "Enc1.dat", [](Bytes& b) { b.resize(38); }, keysMessage},

@@ -1,8 +1,8 @@
 // One real frame of the demo map under the offscreen driver, with a fixed seed and a fixed time, read back,
 // checked at pixels and saved as PNG files for a look: the terrain under the camera, an object and a monster
 // inside their projected boxes, and the HUD bar below the 3D view; and the demo's road into the world: the hero
-// in his armour, the HUD's corner pieces and the falling leaves in their own pictures, and his guild mark over
-// his helm.
+// in his armour, the HUD's corner pieces and the falling leaves in their own pictures, his guild mark over his
+// helm, and the welcome notice whole beside an open vault.
 #include "net/ViewMessages.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -372,6 +372,52 @@ TEST(WorldSceneFrame, theDemoHerosGuildMarkStandsOverHisHelm)
     }
     EXPECT_GE(blackened, 25) << "(see " << folder << ")";
     EXPECT_EQ(elsewhere, 0);
+}
+
+// The centred welcome notice with the vault open (its window at x 260, the inventory beside it): the windows stand
+// over the view, and the notice shows whole in the view they leave, none of it under them, and not a stray letter
+// or two beside the vault's left edge.
+TEST(WorldSceneFrame, theWelcomeNoticeShowsWholeBesideAnOpenVault)
+{
+    SceneKit kit(true, kWidth, kHeight);
+    ASSERT_NE(kit.device, nullptr);
+    const std::unique_ptr<WorldScene> scene = demoHeroScene(kit);
+    const std::string welcome = "Welcome to the demo world, Hero!";
+    scene->noticeBoard.add(welcome, true);
+    ASSERT_EQ(scene->noticeBoard.lines.size(), 1u);
+    scene->npcWindow.open(2, false);
+    scene->inventory.otherWindow = 2;
+    scene->inventory.open(kit.audio, false);
+    FrameInfo frame = kit.frame(0.5f);
+    frame.mouseX = 300.0f; // on the HUD bar, away from its buttons
+    frame.mouseY = 470.0f;
+    const auto withNotice = kit.drawFrame(*scene, frame, true);
+    scene->noticeBoard.lines.clear();
+    const auto without = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(withNotice && without);
+    const std::filesystem::path folder = demoDataFolder().parent_path();
+    EXPECT_TRUE(writePng(folder / "vault-and-notice.png", kWidth, kHeight, withNotice->pixels));
+
+    constexpr int kVaultLeft = 260;
+    int left = kWidth;
+    int right = -1;
+    int underWindows = 0;
+    for (int y = 0; y < kHeight; ++y)
+    {
+        for (int x = 0; x < kWidth; ++x)
+        {
+            if (pixelAt(*withNotice, {x, y}) != pixelAt(*without, {x, y}))
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                underWindows += x >= kVaultLeft ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(underWindows, 0) << "(see " << folder << ")";
+    const float noticeWidth = kit.canvas.boldTextWidth(welcome) * kit.canvas.scaleX;
+    EXPECT_GE(static_cast<float>(right - left + 1), noticeWidth - 2.0f)
+        << "only " << left << " to " << right << " of the notice show (see " << folder << ")";
 }
 
 } // namespace

@@ -428,6 +428,43 @@ TEST_F(ChatBalloonsTest, speakerAtNeedsBothHeroFlagsAndAnotherName)
     EXPECT_EQ(callsOf(UiCall::Kind::FillRect)[0].colour, 0x96503214u);
 }
 
+// A word far wider than the band (240 bytes from the server) goes on as many rows as it needs, every one inside its
+// band and on the screen, one under another, and the balloon (and its right click) takes them all.
+TEST_F(ChatBalloonsTest, aLongWordGoesOnRowsThatStayInsideTheirBands)
+{
+    const std::string word(240, 'W');
+    balloons.say(1, "Olle", 0, word, false);
+    points[1] = {320.0f, 200.0f};
+    for (const auto& [width, height] : {std::pair{640, 480}, {1280, 960}})
+    {
+        SCOPED_TRACE(width);
+        canvas.beginFrame(width, height);
+        draw();
+        const auto fills = callsOf(UiCall::Kind::FillRect);
+        const auto rows = callsOf(UiCall::Kind::Text);
+        ASSERT_EQ(rows.size(), fills.size());
+        ASSERT_GT(rows.size(), 3u) << "the name and more than two rows of text";
+        std::string said;
+        const float lineHeight = static_cast<float>(std::lround(canvas.lineHeight() * canvas.scaleY)) / canvas.scaleY;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+        {
+            const zq::UiRect& band = fills[row].rect;
+            EXPECT_GE(band.x, 0.0f);
+            EXPECT_LE(band.x + band.width, 640.0f);
+            EXPECT_LE(band.width * canvas.scaleX, 512.0f + 1e-3f);
+            EXPECT_FLOAT_EQ(rows[row].rect.x, band.x);
+            // Within the half pixel by which a width is rounded.
+            EXPECT_LE(rows[row].rect.x + rows[row].rect.width, band.x + band.width + 0.5f / canvas.scaleX) << row;
+            EXPECT_NEAR(band.y, fills[0].rect.y + static_cast<float>(row) * lineHeight, 1e-3f) << row;
+            said += row > 0 ? rows[row].text : "";
+        }
+        EXPECT_EQ(said, word);
+        EXPECT_EQ(balloons.speakerAt(mouseAt(fills.back().rect.x + 1.0f, fills.back().rect.y + 1.0f), true, hero),
+                  std::optional<std::string>("Olle"))
+            << "the lowest row";
+    }
+}
+
 TEST_F(ChatBalloonsTest, layoutConvertsBetweenPixelsAndInterfaceUnitsAtEveryScale)
 {
     balloons.say(1, "Olle", 0, "a line to measure", false);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -70,6 +71,41 @@ TEST_F(NoticesTest, seventhNoticeDropsTheOldestAndAWideOneCountsTwice)
     EXPECT_EQ(unmeasured.lines.size(), 1u);
 }
 
+// A word whose halves are still wider than a row (240 bytes from the server) goes on rows of at most 399 each, all
+// of it, every row on the screen.
+TEST_F(NoticesTest, aLongWordGoesOnRowsThatStayOnTheScreen)
+{
+    board.textWidth = [this](std::string_view text) { return canvas.boldTextWidth(text); };
+    std::string letters;
+    std::string accented;
+    for (int i = 0; i < 120; ++i)
+    {
+        letters += i % 2 == 0 ? "ab" : "cd";
+        accented += i % 2 == 0 ? "\xC3\x89" : "\xC3\x96";
+    }
+    for (const std::string& word : {letters, accented})
+    {
+        board.lines.clear();
+        board.add(word, false);
+        std::string said;
+        for (const NoticeBoard::Line& line : board.lines)
+        {
+            EXPECT_LE(canvas.boldTextWidth(line.text), 399.0f);
+            EXPECT_FALSE((static_cast<unsigned char>(line.text[0]) & 0xC0) == 0x80) << "cut inside a letter";
+            said += line.text;
+        }
+        EXPECT_EQ(said, word);
+        EXPECT_GT(board.lines.size(), 2u);
+        canvas.calls.clear();
+        board.draw(canvas, false);
+        for (const UiCall& row : callsOf(UiCall::Kind::Text))
+        {
+            EXPECT_GE(row.rect.x, 0.0f);
+            EXPECT_LE(row.rect.x + row.rect.width, 640.0f);
+        }
+    }
+}
+
 TEST_F(NoticesTest, idleStepsEveryThreeHundredTicksBlankTheBoard)
 {
     for (int i = 1; i <= 6; ++i)
@@ -128,6 +164,23 @@ TEST_F(NoticesTest, highlightBlinksFiveAndFiveAndRaisedStartsAtTwenty)
     texts = callsOf(UiCall::Kind::Text);
     EXPECT_FLOAT_EQ(texts[0].rect.y, 20);
     EXPECT_FLOAT_EQ(texts[1].rect.y, 33);
+
+    // Side windows leave the view left of 450 or 260: the lines are centred over it, and one wider than it starts
+    // at its left edge.
+    const std::string wide(30, 'W');
+    ASSERT_GT(canvas.boldTextWidth(wide), 260.0f);
+    board.add(wide, false);
+    for (const float view : {450.0f, 260.0f})
+    {
+        canvas.calls.clear();
+        board.draw(canvas, false, view);
+        texts = callsOf(UiCall::Kind::Text);
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_FLOAT_EQ(texts[0].rect.x, std::floor(view * 0.5f) - std::floor(canvas.boldTextWidth("plain") * 0.5f));
+        EXPECT_FLOAT_EQ(texts[2].rect.x,
+                        std::max(0.0f, std::floor(view * 0.5f) - std::floor(canvas.boldTextWidth(wide) * 0.5f)));
+    }
+    EXPECT_FLOAT_EQ(texts[2].rect.x, 0.0f);
 }
 
 TEST_F(NoticesTest, loginFillerEveryHundredFiftyTicksMovesMessagesUp)

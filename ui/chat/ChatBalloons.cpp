@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zq
 {
@@ -185,31 +186,46 @@ void ChatBalloons::age()
     }
 }
 
+std::vector<std::string_view> ChatBalloons::bandRows(const UiCanvas& canvas, std::string_view text)
+{
+    const ChatTextWidth width{[&canvas](std::string_view part)
+                              { return static_cast<float>(pixels(canvas.textWidth(part), canvas.scaleX)); }};
+    std::vector<std::string_view> rows = cutToWidth(text, static_cast<float>(kMaxBandWidth), width);
+    if (rows.empty())
+    {
+        rows.push_back(text);
+    }
+    return rows;
+}
+
 void ChatBalloons::measure(const UiCanvas& canvas)
 {
     const int lineHeight = pixels(canvas.lineHeight(), canvas.scaleY);
     const auto width = [&](std::string_view text) { return pixels(canvas.textWidth(text), canvas.scaleX); };
+    // Adds a text's rows to the balloon: one each, the widest setting the balloon's width.
+    const auto addRows = [&](ChatBubble& slot, std::string_view text)
+    {
+        for (const std::string_view row : bandRows(canvas, text))
+        {
+            slot.width = std::max(slot.width, width(row));
+            slot.height += lineHeight;
+        }
+    };
     for (ChatBubble& slot : slots)
     {
         if (!live(slot))
         {
             continue;
         }
-        const int nameRow = width(slot.guildText) + width(slot.name) + 3;
-        if (slot.life2 < 1 && slot.life1 < 1)
+        slot.width = width(slot.guildText) + width(slot.name) + 3;
+        slot.height = lineHeight;
+        if (slot.life2 >= 1)
         {
-            slot.width = nameRow;
-            slot.height = lineHeight;
+            addRows(slot, slot.line2);
         }
-        else if (slot.life2 < 1)
+        if (slot.life2 >= 1 || slot.life1 >= 1)
         {
-            slot.width = std::max(nameRow, width(slot.line1));
-            slot.height = 2 * lineHeight;
-        }
-        else
-        {
-            slot.width = std::max({nameRow, width(slot.line2), width(slot.line1)});
-            slot.height = 3 * lineHeight;
+            addRows(slot, slot.line1);
         }
     }
 }
@@ -432,20 +448,25 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
         }
         canvas.drawText(pen, nameTop, slot.name, nameColour, 0);
 
-        const auto textRow = [&](int row, const std::string& text, int life)
+        // A text wider than the band goes on as many rows as it needs, each inside the band.
+        int row = 1;
+        const auto textRows = [&](const std::string& text, int life)
         {
-            const float top = rowTop(row);
-            band(top, bands.textBand);
-            canvas.drawText(x, top, text, rowTextColour(life), 0);
+            for (const std::string_view piece : bandRows(canvas, text))
+            {
+                const float top = rowTop(row++);
+                band(top, bands.textBand);
+                canvas.drawText(x, top, piece, rowTextColour(life), 0);
+            }
         };
         if (slot.life2 > 0)
         {
-            textRow(1, slot.line2, slot.life2);
-            textRow(2, slot.line1, slot.life1);
+            textRows(slot.line2, slot.life2);
+            textRows(slot.line1, slot.life1);
         }
         else if (slot.life1 > 0)
         {
-            textRow(1, slot.line1, slot.life1);
+            textRows(slot.line1, slot.life1);
         }
 
         if (drawMark && slot.active)

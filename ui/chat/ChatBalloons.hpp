@@ -1,5 +1,6 @@
 // Speech balloons over the characters: a name row (with an optional guild tag) and up to two text rows on
-// translucent bands, pushed apart where speakers stand close, and the speaker a right click hits.
+// translucent bands (a text wider than the band on as many rows as it needs), pushed apart where speakers stand
+// close, and the speaker a right click hits.
 #pragma once
 
 #include "graphics/UiCanvas.hpp"
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zq
 {
@@ -96,7 +98,9 @@ public:
     bool put(std::uint16_t id, const BalloonLabel& label, std::string_view text, bool longLine);
     static void setText(ChatBubble& slot, std::string_view text, bool longLine);
     void age();
-    /// Sizes in pixels of every live slot.
+    /// A text row as drawn: pieces that each fit the widest band (512 pixels), all of the text.
+    static std::vector<std::string_view> bandRows(const UiCanvas& canvas, std::string_view text);
+    /// Sizes in pixels of every live slot: a name row and a row for each piece of its texts.
     void measure(const UiCanvas& canvas);
     /// Places the live slots over their characters and pushes overlapping ones apart (one pass); then a balloon on
     /// a keepClear rectangle steps down past it and whatever it meets there.

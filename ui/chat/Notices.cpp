@@ -7,6 +7,7 @@
 #include "ui/chat/ChatLog.hpp"
 #include "ui/chat/ChatWindow.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -36,8 +37,19 @@ void NoticeBoard::add(std::string text, bool highlight)
     if (textWidth && textWidth(text) > kNoticeSplitWidth)
     {
         auto [head, tail] = splitInHalves(text);
-        push({std::move(head), highlight});
-        push({std::move(tail), highlight});
+        if (textWidth(head) <= kNoticeSplitWidth && textWidth(tail) <= kNoticeSplitWidth)
+        {
+            push({std::move(head), highlight});
+            push({std::move(tail), highlight});
+        }
+        else
+        {
+            // Halves that are still too wide (a long word) would run off the screen: rows of the full width.
+            for (const std::string_view piece : cutToWidth(text, kNoticeSplitWidth, ChatTextWidth{textWidth}))
+            {
+                push({std::string(piece), highlight});
+            }
+        }
     }
     else
     {
@@ -65,7 +77,7 @@ void NoticeBoard::tick()
     }
 }
 
-void NoticeBoard::draw(UiCanvas& canvas, bool raised) const
+void NoticeBoard::draw(UiCanvas& canvas, bool raised, float viewWidth) const
 {
     for (std::size_t i = 0; i < lines.size(); ++i)
     {
@@ -79,7 +91,10 @@ void NoticeBoard::draw(UiCanvas& canvas, bool raised) const
         {
             colour = blink < 5 ? kHighlightColour : kHighlightFadedColour;
         }
-        const float x = 320.0f - std::floor(boldTextWidth(canvas, line.text) * 0.5f);
+        // Centred over the middle of the screen, a side window would cover the middle of a line and leave its
+        // first letters standing beside it.
+        const float x =
+            std::max(0.0f, std::floor(viewWidth * 0.5f) - std::floor(boldTextWidth(canvas, line.text) * 0.5f));
         const float y = 300.0f + kNoticeRowHeight * static_cast<float>(i) - (raised ? 280.0f : 0.0f);
         drawBoldText(canvas, x, y, line.text, colour, kNoticeBackground);
     }

@@ -27,11 +27,14 @@ public:
         bool highlight = false;
     };
 
-    /// A text wider than 399 (by `textWidth`) goes in as two halves.
+    /// A text wider than 399 (by `textWidth`) goes in as two halves; when a half is still wider (a long word), as
+    /// rows of at most 399 each instead.
     void add(std::string text, bool highlight);
     void tick();
-    /// raised lifts the board to the top of the screen (while the chat sits in its framed panel).
-    void draw(UiCanvas& canvas, bool raised) const;
+    /// raised lifts the board to the top of the screen (while the chat sits in its framed panel). The lines are
+    /// centred over the view's part left of the side windows, which stand over them: viewWidth, 640 without one.
+    /// One wider than that part starts at its left edge.
+    void draw(UiCanvas& canvas, bool raised, float viewWidth = 640.0f) const;
     void push(Line line);
 
     std::deque<Line> lines; ///< oldest first
