@@ -405,6 +405,12 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
             {
                 services.session.logout(kLogoutToServerList);
                 logoutWait = WorldScene::kWayBackAnswerTicks;
+                // No character joins while a way back waits: an entering not yet handed over is called off.
+                if (panelPhase == kLeaving)
+                {
+                    panelPhase = kButtonsIn;
+                }
+                enterWorld = false;
             }
         }
         else if (item == kMenuOptions)
@@ -413,7 +419,8 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
         }
         return;
     }
-    if (!listReceived || exitCountdown > 0)
+    // While a way back waits, no character is chosen, made or entered.
+    if (!listReceived || exitCountdown > 0 || logoutWait > 0)
     {
         return;
     }

@@ -527,6 +527,45 @@ TEST_F(CharacterSceneTest, anotherServerThatTheServerNeverAnswersIsLetGoWithAWor
     }
 }
 
+// "Another server" waits for its answer: a character clicked, Enter, a double click or the create button do nothing
+// meanwhile, and an entering that had begun is called off, so that the way back is not replaced by the world's.
+TEST_F(CharacterSceneTest, whileAnotherServerWaitsNoCharacterIsChosenOrEntered)
+{
+    testserver::TestServer game(testserver::Role::GameServer);
+    kit.session.connectToGameServer({"127.0.0.1", game.port()});
+    withList({character(0, "Alpha"), character(1, "Bravo")});
+    selectSlot(0);
+    press(keys::kReturn);
+    settle();
+    ASSERT_TRUE(scene->enterWorld) << "the panels are out: this frame's hand-over would enter";
+    press(keys::kEscape);
+    click(300.0f, 95.0f); // 382: another server
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_FALSE(scene->enterWorld);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kButtonsIn);
+    settle();
+
+    const auto [x, y] = bodyPoint(1);
+    click(x, y);
+    press(keys::kReturn);
+    step(x, y, true, true);
+    click(300.0f, 84.0f);
+    settle();
+    EXPECT_EQ(scene->selectedSlot, 0);
+    EXPECT_EQ(scene->createSlot, -1);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kButtonsIn);
+    EXPECT_FALSE(scene->enterWorld);
+    EXPECT_EQ(scene->nextScene(), nullptr);
+    EXPECT_TRUE(requests().empty());
+
+    SessionEvent answer(Kind::ServerNotice, 0, "");
+    answer.serverNotice = ServerNotice(ServerNoticeKind::ServerClose);
+    answer.serverNotice.byteA = 2;
+    push(answer);
+    step();
+    EXPECT_NE(dynamic_cast<LoginScene*>(scene->nextScene().get()), nullptr);
+}
+
 TEST_F(CharacterSceneTest, escapeWithTheOptionsWindowOpenOnlyClosesIt)
 {
     press(keys::kEscape);
