@@ -52,6 +52,12 @@ constexpr std::array<const char*, 12> kInterfacePaths{
 
 using scenes::systemSeed;
 
+double ticksToSeconds(int ticks)
+{
+    return static_cast<double>(ticks) * static_cast<double>(CharacterScene::kTickUnits) /
+           static_cast<double>(CharacterScene::kUnitsPerSecond);
+}
+
 } // namespace
 
 CharacterScene::CharacterScene(SceneServices& sceneServices, CharacterSceneSeams sceneSeams)
@@ -167,6 +173,7 @@ void CharacterScene::setCharacterList(const std::vector<CharacterListEntry>& lis
             anyBlocked = true;
         }
     }
+    listWait = 0;
     if (listReceived)
     {
         return;
@@ -208,6 +215,7 @@ void CharacterScene::simulate(float dt)
         particlesTick();
         clothWind().tick(random);
         tickLogoutWait();
+        tickListWait();
         if (tickExitCountdown(
                 exitCountdown, [this](int n)
                 { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), 1); }))
@@ -277,11 +285,29 @@ void CharacterScene::tickLogoutWait()
     {
         return;
     }
-    // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
     SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the logout in %.0f s",
-                static_cast<double>(WorldScene::kWayBackAnswerTicks) * static_cast<double>(kTickUnits) /
-                    static_cast<double>(kUnitsPerSecond));
+                ticksToSeconds(WorldScene::kWayBackAnswerTicks));
+    letSilentServerGo();
+}
+
+void CharacterScene::tickListWait()
+{
+    // A way back or a quit under way speaks for itself.
+    if (listWait <= 0 || --listWait > 0 || logoutWait > 0 || exitCountdown > 0)
+    {
+        return;
+    }
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not send the character list in %.0f s",
+                ticksToSeconds(kListAnswerTicks));
+    letSilentServerGo();
+}
+
+void CharacterScene::letSilentServerGo()
+{
+    // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
     services.session.disconnect();
+    logoutWait = 0;
+    listWait = 0;
     showMessage({std::string(kSilentServerText)}, kConnectionLost, 0xffffffff);
 }
 
@@ -301,7 +327,9 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     {
     case SessionEventKind::GameServerFailed:
     case SessionEventKind::ConnectionLost:
-        logoutWait = 0; // the loss is told here
+        // The loss is told here: no wait is due any more.
+        logoutWait = 0;
+        listWait = 0;
         showMessage({services.gameData.text(402)}, kConnectionLost, 0xffffffff);
         break;
     case SessionEventKind::CharacterList:

@@ -85,6 +85,9 @@ public:
     static constexpr int kBlankChatLines = 120;
     static constexpr int kExitTicks = kExitCountdownTicks;
     static constexpr int kDeleteCodeChars = 7;
+    /// Ticks (0.04 s) the scene waits for the character list it was built to receive before it lets the connection
+    /// go and says that the server does not answer: 15 s, as long as the login and the loading screen wait.
+    static constexpr int kListAnswerTicks = 375;
     /// The panel phases of the shared slide.
     enum PanelPhase : int
     {
@@ -131,6 +134,12 @@ public:
     /// One tick of the wait for the answer to "another server"; when it runs out, the connection is let go and the
     /// box says that the server does not answer (its OK goes back to the server list, as at a lost connection).
     void tickLogoutWait();
+    /// One tick of the wait for the character list; when it runs out, the connection is let go as at an unanswered
+    /// "another server".
+    void tickListWait();
+    /// Lets the connection of a server that left a wait unanswered go, and says so in a box whose OK goes back to the
+    /// server list.
+    void letSilentServerGo();
     void handleSessionEvents();
     void handleSessionEvent(const SessionEvent& event);
     void setCharacterList(const std::vector<CharacterListEntry>& list);
@@ -202,7 +211,8 @@ public:
     ChatWindow chatWindow;
     // 7. State.
     int exitCountdown = 0;
-    int logoutWait = 0; ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
+    int logoutWait = 0;              ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
+    int listWait = kListAnswerTicks; ///< ticks left to wait for the first character list; 0 once it came
     bool listReceived = false;
     bool anyBlocked = false;
     int selectedSlot = -1;

@@ -54,11 +54,27 @@ protected:
     {
         kit.gameData.texts[380] = "Leaving in %d";
         kit.gameData.texts[397] = "Delete %s?";
+        build();
+    }
+
+    // A new scene, as the login and the world build it right after they ask for the list.
+    void build()
+    {
+        scene.reset();
         CharacterSceneSeams seams;
         seams.seed = 11;
         scene = std::make_unique<CharacterScene>(kit.services, seams);
         kit.audio.takeRecorded();
         kit.session.takeRecordedRequests();
+    }
+
+    // Scene ticks of 0.04 s each.
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            scene->simulate(0.04f);
+        }
     }
 
     void push(SessionEvent event) { kit.session.pushEvent(std::move(event)); }
@@ -524,6 +540,84 @@ TEST_F(CharacterSceneTest, anotherServerThatTheServerNeverAnswersIsLetGoWithAWor
         EXPECT_FALSE(kit.session.hasGameServer());
         EXPECT_TRUE(scene->backToLogin) << "back to the server list";
         EXPECT_EQ(scene->logoutWait, 0);
+    }
+}
+
+// The list the scene was built to receive never comes: after 15 s the connection is let go and the box says that the
+// server does not answer, its OK going back to the server list. Whatever comes or is chosen before then ends the wait
+// in its own way.
+TEST_F(CharacterSceneTest, aCharacterListThatNeverComesIsLetGoWithAWord)
+{
+    enum class During
+    {
+        Nothing,
+        List,
+        Lost,
+        AnotherServer,
+        Quit,
+    };
+    const struct
+    {
+        const char* what;
+        During during;                ///< what comes on the wait's last tick but one
+        std::vector<std::string> box; ///< what the box says; empty: no box
+        bool connected;               ///< the game connection is kept
+    } cases[] = {
+        {"never sent", During::Nothing, {std::string(kSilentServerText)}, false},
+        {"sent late", During::List, {}, true},
+        {"lost late", During::Lost, {"Text 402"}, true},
+        {"another server asked late: its own wait runs on", During::AnotherServer, {}, true},
+        {"quit asked late", During::Quit, {}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testserver::TestServer game(testserver::Role::GameServer);
+        kit.session.connectToGameServer({"127.0.0.1", game.port()});
+        build();
+        ticks(CharacterScene::kListAnswerTicks - 2);
+        step();
+        ASSERT_FALSE(scene->messageBox.visible) << "still waiting";
+        ASSERT_TRUE(kit.session.hasGameServer());
+        switch (c.during)
+        {
+        case During::Nothing:
+            break;
+        case During::List:
+            push(listEvent({character(0, "Hero")}));
+            break;
+        case During::Lost:
+            push(Kind::ConnectionLost);
+            break;
+        case During::AnotherServer:
+            press(keys::kEscape);
+            click(300.0f, 95.0f);
+            break;
+        case During::Quit:
+            press(keys::kEscape);
+            click(300.0f, 65.0f);
+            break;
+        }
+        step();
+        ticks(1);
+        if (c.during == During::Nothing)
+        {
+            EXPECT_FALSE(scene->messageBox.visible) << "not before the 15 s are out";
+        }
+        ticks(2);
+        EXPECT_EQ(scene->messageBox.visible, !c.box.empty());
+        EXPECT_EQ(kit.session.hasGameServer(), c.connected);
+        EXPECT_EQ(scene->listWait, 0);
+        if (!c.box.empty())
+        {
+            EXPECT_EQ(boxLines(), c.box);
+            EXPECT_EQ(scene->nextScene(), nullptr) << "the box first";
+            press(keys::kReturn);
+            EXPECT_FALSE(kit.session.hasGameServer());
+            EXPECT_NE(dynamic_cast<LoginScene*>(scene->nextScene().get()), nullptr) << "back to the server list";
+        }
+        kit.session.disconnect();
+        requests();
     }
 }
 
