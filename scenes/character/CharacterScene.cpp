@@ -216,6 +216,7 @@ void CharacterScene::simulate(float dt)
         clothWind().tick(random);
         tickLogoutWait();
         tickListWait();
+        tickCreateWait();
         if (tickExitCountdown(
                 exitCountdown, [this](int n)
                 { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), 1); }))
@@ -302,12 +303,35 @@ void CharacterScene::tickListWait()
     letSilentServerGo();
 }
 
+void CharacterScene::tickCreateWait()
+{
+    if (createWait <= 0 || --createWait > 0 || logoutWait > 0 || exitCountdown > 0)
+    {
+        return;
+    }
+    if (messageBox.visible)
+    {
+        createWait = 1; // said once the box in view is closed: a delete prompt and its typed code are not swept away
+        return;
+    }
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the new character in %.0f s",
+                ticksToSeconds(kCreateAnswerTicks));
+    // The dialog has long slid out and waits for the answer: the panel comes back as after one. The player may have
+    // chosen a character meanwhile; those panels stay as they are.
+    if (panelPhase == kDialogOut)
+    {
+        createPanelBack();
+    }
+    showMessage({std::string(kSilentServerText)}, kPlainMessage, 0xffffffff);
+}
+
 void CharacterScene::letSilentServerGo()
 {
     // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
     services.session.disconnect();
     logoutWait = 0;
     listWait = 0;
+    createWait = 0;
     showMessage({std::string(kSilentServerText)}, kConnectionLost, 0xffffffff);
 }
 
@@ -330,6 +354,7 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
         // The loss is told here: no wait is due any more.
         logoutWait = 0;
         listWait = 0;
+        createWait = 0;
         showMessage({services.gameData.text(402)}, kConnectionLost, 0xffffffff);
         break;
     case SessionEventKind::CharacterList:

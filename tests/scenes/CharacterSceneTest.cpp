@@ -1070,6 +1070,78 @@ TEST_F(CharacterSceneTest, refusedCreationsShowTheirTextsOnceTheDialogIsOut)
     EXPECT_TRUE(sounds().empty());
 }
 
+// A new character the server leaves unanswered: after 15 s the box says that the server does not answer and the create
+// panel comes back, the connection kept. A late answer still puts a character it made into its slot but holds nothing
+// for a later dialog; a delete prompt open when the wait runs out stays until it is closed.
+TEST_F(CharacterSceneTest, aNewCharacterTheServerNeverAnswersIsSaidAndTheCreatePanelComesBack)
+{
+    testserver::TestServer game(testserver::Role::GameServer);
+    kit.session.connectToGameServer({"127.0.0.1", game.port()});
+    withList({character(0, "A")});
+    const auto create = [&](const std::string& name)
+    {
+        click(300.0f, 84.0f);
+        settle();
+        type(name);
+        press(keys::kReturn);
+        ASSERT_EQ(scene->panelPhase, CharacterScene::kDialogOut);
+        ASSERT_EQ(requests().size(), 1u);
+    };
+    create("Valid1");
+    ticks(CharacterScene::kCreateAnswerTicks - 1);
+    EXPECT_FALSE(scene->messageBox.visible);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kDialogOut) << "still waiting out of view";
+    sounds();
+    ticks(1);
+    ASSERT_TRUE(scene->messageBox.visible);
+    EXPECT_EQ(boxLines(), std::vector<std::string>{std::string(kSilentServerText)});
+    EXPECT_EQ(scene->messagePurpose, CharacterScene::kPlainMessage);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kCreateIn);
+    EXPECT_EQ(sounds(), std::vector<std::string>{kMove});
+    EXPECT_TRUE(kit.session.hasGameServer());
+    press(keys::kReturn);
+    EXPECT_FALSE(scene->backToLogin);
+    settle();
+    EXPECT_NEAR(scene->panelY, 4.0f, 0.01f);
+
+    // A late refusal shows nothing, now or after a later dialog's Cancel; a late success takes its slot.
+    SessionEvent refused(Kind::CharacterCreated, 2, "");
+    refused.createName = "Valid1";
+    refused.createSlot = 1;
+    push(refused);
+    step();
+    click(300.0f, 84.0f);
+    settle();
+    click(240.0f, scene->panelY + 349.0f + 5.0f); // Cancel
+    settle();
+    EXPECT_FALSE(scene->messageBox.visible);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kCreateIn);
+    SessionEvent created(Kind::CharacterCreated, 1, "");
+    created.createName = "Valid1";
+    created.createSlot = 1;
+    push(created);
+    step();
+    settle();
+    EXPECT_TRUE(scene->slotOccupied(1));
+    EXPECT_FALSE(scene->messageBox.visible);
+
+    // The wait runs out under an open delete prompt: the prompt and its code stay; the word follows its Cancel.
+    selectSlot(0);
+    create("Valid2");
+    click(150.0f, 155.0f); // delete
+    ASSERT_TRUE(scene->messageBox.prompt);
+    type("123");
+    ticks(CharacterScene::kCreateAnswerTicks + 5);
+    EXPECT_TRUE(scene->messageBox.prompt);
+    EXPECT_EQ(scene->messageBox.field.text, "123");
+    EXPECT_EQ(scene->messagePurpose, CharacterScene::kDeleteConfirmation);
+    press(keys::kEscape);
+    ticks(1);
+    EXPECT_TRUE(scene->messageBox.visible);
+    EXPECT_EQ(boxLines(), std::vector<std::string>{std::string(kSilentServerText)});
+    EXPECT_TRUE(requests().empty());
+}
+
 // >>drawing
 
 TEST_F(CharacterSceneTest, labelsAreColouredByTheControlCodeWithClassAndLevelBelow)
