@@ -52,6 +52,12 @@ constexpr std::array<const char*, 12> kInterfacePaths{
 
 using scenes::systemSeed;
 
+double ticksToSeconds(int ticks)
+{
+    return static_cast<double>(ticks) * static_cast<double>(CharacterScene::kTickUnits) /
+           static_cast<double>(CharacterScene::kUnitsPerSecond);
+}
+
 } // namespace
 
 CharacterScene::CharacterScene(SceneServices& sceneServices, CharacterSceneSeams sceneSeams)
@@ -167,6 +173,7 @@ void CharacterScene::setCharacterList(const std::vector<CharacterListEntry>& lis
             anyBlocked = true;
         }
     }
+    listWait = 0;
     if (listReceived)
     {
         return;
@@ -208,6 +215,8 @@ void CharacterScene::simulate(float dt)
         particlesTick();
         clothWind().tick(random);
         tickLogoutWait();
+        tickListWait();
+        tickCreateWait();
         if (tickExitCountdown(
                 exitCountdown, [this](int n)
                 { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), 1); }))
@@ -277,11 +286,52 @@ void CharacterScene::tickLogoutWait()
     {
         return;
     }
-    // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
     SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the logout in %.0f s",
-                static_cast<double>(WorldScene::kWayBackAnswerTicks) * static_cast<double>(kTickUnits) /
-                    static_cast<double>(kUnitsPerSecond));
+                ticksToSeconds(WorldScene::kWayBackAnswerTicks));
+    letSilentServerGo();
+}
+
+void CharacterScene::tickListWait()
+{
+    // A way back or a quit under way speaks for itself.
+    if (listWait <= 0 || --listWait > 0 || logoutWait > 0 || exitCountdown > 0)
+    {
+        return;
+    }
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not send the character list in %.0f s",
+                ticksToSeconds(kListAnswerTicks));
+    letSilentServerGo();
+}
+
+void CharacterScene::tickCreateWait()
+{
+    if (createWait <= 0 || --createWait > 0 || logoutWait > 0 || exitCountdown > 0)
+    {
+        return;
+    }
+    if (messageBox.visible)
+    {
+        createWait = 1; // said once the box in view is closed: a delete prompt and its typed code are not swept away
+        return;
+    }
+    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the new character in %.0f s",
+                ticksToSeconds(kCreateAnswerTicks));
+    // The dialog has long slid out and waits for the answer: the panel comes back as after one. The player may have
+    // chosen a character meanwhile; those panels stay as they are.
+    if (panelPhase == kDialogOut)
+    {
+        createPanelBack();
+    }
+    showMessage({std::string(kSilentServerText)}, kPlainMessage, 0xffffffff);
+}
+
+void CharacterScene::letSilentServerGo()
+{
+    // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
     services.session.disconnect();
+    logoutWait = 0;
+    listWait = 0;
+    createWait = 0;
     showMessage({std::string(kSilentServerText)}, kConnectionLost, 0xffffffff);
 }
 
@@ -301,7 +351,10 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     {
     case SessionEventKind::GameServerFailed:
     case SessionEventKind::ConnectionLost:
-        logoutWait = 0; // the loss is told here
+        // The loss is told here: no wait is due any more.
+        logoutWait = 0;
+        listWait = 0;
+        createWait = 0;
         showMessage({services.gameData.text(402)}, kConnectionLost, 0xffffffff);
         break;
     case SessionEventKind::CharacterList:
@@ -405,6 +458,12 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
             {
                 services.session.logout(kLogoutToServerList);
                 logoutWait = WorldScene::kWayBackAnswerTicks;
+                // No character joins while a way back waits: an entering not yet handed over is called off.
+                if (panelPhase == kLeaving)
+                {
+                    panelPhase = kButtonsIn;
+                }
+                enterWorld = false;
             }
         }
         else if (item == kMenuOptions)
@@ -413,7 +472,8 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
         }
         return;
     }
-    if (!listReceived || exitCountdown > 0)
+    // While a way back waits, no character is chosen, made or entered.
+    if (!listReceived || exitCountdown > 0 || logoutWait > 0)
     {
         return;
     }

@@ -85,6 +85,12 @@ public:
     static constexpr int kBlankChatLines = 120;
     static constexpr int kExitTicks = kExitCountdownTicks;
     static constexpr int kDeleteCodeChars = 7;
+    /// Ticks (0.04 s) the scene waits for the character list it was built to receive before it lets the connection
+    /// go and says that the server does not answer: 15 s, as long as the login and the loading screen wait.
+    static constexpr int kListAnswerTicks = 375;
+    /// Ticks a new character waits for the server's answer before the box says that the server does not answer and
+    /// the create panel comes back: as long as the list's wait.
+    static constexpr int kCreateAnswerTicks = kListAnswerTicks;
     /// The panel phases of the shared slide.
     enum PanelPhase : int
     {
@@ -131,6 +137,15 @@ public:
     /// One tick of the wait for the answer to "another server"; when it runs out, the connection is let go and the
     /// box says that the server does not answer (its OK goes back to the server list, as at a lost connection).
     void tickLogoutWait();
+    /// One tick of the wait for the character list; when it runs out, the connection is let go as at an unanswered
+    /// "another server".
+    void tickListWait();
+    /// One tick of the wait for the answer to a creation; when it runs out, the box says that the server does not
+    /// answer and the create panel comes back (the connection stays: a late answer still puts its character in).
+    void tickCreateWait();
+    /// Lets the connection of a server that left a wait unanswered go, and says so in a box whose OK goes back to the
+    /// server list.
+    void letSilentServerGo();
     void handleSessionEvents();
     void handleSessionEvent(const SessionEvent& event);
     void setCharacterList(const std::vector<CharacterListEntry>& list);
@@ -147,6 +162,8 @@ public:
     /// Overwrites the delete prompt's typed code.
     void wipeDeleteCode();
     void creationResult(const SessionEvent& event);
+    /// The create panel slides back in while a slot is free; else the panels stay still.
+    void createPanelBack();
     void deletionResult(int code);
     void showPendingDeleteResult();
     void showMessage(std::vector<std::string> lines, int purpose, std::uint32_t colour);
@@ -202,7 +219,9 @@ public:
     ChatWindow chatWindow;
     // 7. State.
     int exitCountdown = 0;
-    int logoutWait = 0; ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
+    int logoutWait = 0;              ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
+    int listWait = kListAnswerTicks; ///< ticks left to wait for the first character list; 0 once it came
+    int createWait = 0;              ///< ticks left to wait for the answer to a creation; 0 when none is due
     bool listReceived = false;
     bool anyBlocked = false;
     int selectedSlot = -1;

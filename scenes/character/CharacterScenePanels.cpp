@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zq
 {
@@ -113,15 +114,7 @@ void CharacterScene::panelStep(float dt)
         if (createResult.pending)
         {
             createResult.pending = false;
-            if (anySlotFree())
-            {
-                panelPhase = kCreateIn;
-                services.audio.play(kMoveSound);
-            }
-            else
-            {
-                panelPhase = kPanelsIdle;
-            }
+            createPanelBack();
             const GameData& data = services.gameData;
             if (createResult.code == 2)
             {
@@ -278,6 +271,7 @@ void CharacterScene::handleCreateInput(const Input& input, UiMouse& mouse)
     case kNameAccepted:
         nextPanelPhase = kDialogOut;
         createResult.pending = false;
+        createWait = kCreateAnswerTicks;
         services.session.createCharacter(name, newCharacterBox.selectedClass);
         break;
     case kNameTooShort:
@@ -306,7 +300,25 @@ void CharacterScene::creationResult(const SessionEvent& event)
         entry.appearance = kNewCharacterLook;
         placeCharacter(entry.slot, entry, 0.0f);
     }
-    createResult = {code, true};
+    // An answer after its wait ran out finds the player told and the panel back: a character it made still takes
+    // its slot, but nothing is held for a dialog that waits no more.
+    if (std::exchange(createWait, 0) > 0)
+    {
+        createResult = {code, true};
+    }
+}
+
+void CharacterScene::createPanelBack()
+{
+    if (anySlotFree())
+    {
+        panelPhase = kCreateIn;
+        services.audio.play(kMoveSound);
+    }
+    else
+    {
+        panelPhase = kPanelsIdle;
+    }
 }
 
 // >>deletion

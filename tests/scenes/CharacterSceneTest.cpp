@@ -54,11 +54,27 @@ protected:
     {
         kit.gameData.texts[380] = "Leaving in %d";
         kit.gameData.texts[397] = "Delete %s?";
+        build();
+    }
+
+    // A new scene, as the login and the world build it right after they ask for the list.
+    void build()
+    {
+        scene.reset();
         CharacterSceneSeams seams;
         seams.seed = 11;
         scene = std::make_unique<CharacterScene>(kit.services, seams);
         kit.audio.takeRecorded();
         kit.session.takeRecordedRequests();
+    }
+
+    // Scene ticks of 0.04 s each.
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            scene->simulate(0.04f);
+        }
     }
 
     void push(SessionEvent event) { kit.session.pushEvent(std::move(event)); }
@@ -527,6 +543,123 @@ TEST_F(CharacterSceneTest, anotherServerThatTheServerNeverAnswersIsLetGoWithAWor
     }
 }
 
+// The list the scene was built to receive never comes: after 15 s the connection is let go and the box says that the
+// server does not answer, its OK going back to the server list. Whatever comes or is chosen before then ends the wait
+// in its own way.
+TEST_F(CharacterSceneTest, aCharacterListThatNeverComesIsLetGoWithAWord)
+{
+    enum class During
+    {
+        Nothing,
+        List,
+        Lost,
+        AnotherServer,
+        Quit,
+    };
+    const struct
+    {
+        const char* what;
+        During during;                ///< what comes on the wait's last tick but one
+        std::vector<std::string> box; ///< what the box says; empty: no box
+        bool connected;               ///< the game connection is kept
+    } cases[] = {
+        {"never sent", During::Nothing, {std::string(kSilentServerText)}, false},
+        {"sent late", During::List, {}, true},
+        {"lost late", During::Lost, {"Text 402"}, true},
+        {"another server asked late: its own wait runs on", During::AnotherServer, {}, true},
+        {"quit asked late", During::Quit, {}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testserver::TestServer game(testserver::Role::GameServer);
+        kit.session.connectToGameServer({"127.0.0.1", game.port()});
+        build();
+        ticks(CharacterScene::kListAnswerTicks - 2);
+        step();
+        ASSERT_FALSE(scene->messageBox.visible) << "still waiting";
+        ASSERT_TRUE(kit.session.hasGameServer());
+        switch (c.during)
+        {
+        case During::Nothing:
+            break;
+        case During::List:
+            push(listEvent({character(0, "Hero")}));
+            break;
+        case During::Lost:
+            push(Kind::ConnectionLost);
+            break;
+        case During::AnotherServer:
+            press(keys::kEscape);
+            click(300.0f, 95.0f);
+            break;
+        case During::Quit:
+            press(keys::kEscape);
+            click(300.0f, 65.0f);
+            break;
+        }
+        step();
+        ticks(1);
+        if (c.during == During::Nothing)
+        {
+            EXPECT_FALSE(scene->messageBox.visible) << "not before the 15 s are out";
+        }
+        ticks(2);
+        EXPECT_EQ(scene->messageBox.visible, !c.box.empty());
+        EXPECT_EQ(kit.session.hasGameServer(), c.connected);
+        EXPECT_EQ(scene->listWait, 0);
+        if (!c.box.empty())
+        {
+            EXPECT_EQ(boxLines(), c.box);
+            EXPECT_EQ(scene->nextScene(), nullptr) << "the box first";
+            press(keys::kReturn);
+            EXPECT_FALSE(kit.session.hasGameServer());
+            EXPECT_NE(dynamic_cast<LoginScene*>(scene->nextScene().get()), nullptr) << "back to the server list";
+        }
+        kit.session.disconnect();
+        requests();
+    }
+}
+
+// "Another server" waits for its answer: a character clicked, Enter, a double click or the create button do nothing
+// meanwhile, and an entering that had begun is called off, so that the way back is not replaced by the world's.
+TEST_F(CharacterSceneTest, whileAnotherServerWaitsNoCharacterIsChosenOrEntered)
+{
+    testserver::TestServer game(testserver::Role::GameServer);
+    kit.session.connectToGameServer({"127.0.0.1", game.port()});
+    withList({character(0, "Alpha"), character(1, "Bravo")});
+    selectSlot(0);
+    press(keys::kReturn);
+    settle();
+    ASSERT_TRUE(scene->enterWorld) << "the panels are out: this frame's hand-over would enter";
+    press(keys::kEscape);
+    click(300.0f, 95.0f); // 382: another server
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_FALSE(scene->enterWorld);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kButtonsIn);
+    settle();
+
+    const auto [x, y] = bodyPoint(1);
+    click(x, y);
+    press(keys::kReturn);
+    step(x, y, true, true);
+    click(300.0f, 84.0f);
+    settle();
+    EXPECT_EQ(scene->selectedSlot, 0);
+    EXPECT_EQ(scene->createSlot, -1);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kButtonsIn);
+    EXPECT_FALSE(scene->enterWorld);
+    EXPECT_EQ(scene->nextScene(), nullptr);
+    EXPECT_TRUE(requests().empty());
+
+    SessionEvent answer(Kind::ServerNotice, 0, "");
+    answer.serverNotice = ServerNotice(ServerNoticeKind::ServerClose);
+    answer.serverNotice.byteA = 2;
+    push(answer);
+    step();
+    EXPECT_NE(dynamic_cast<LoginScene*>(scene->nextScene().get()), nullptr);
+}
+
 TEST_F(CharacterSceneTest, escapeWithTheOptionsWindowOpenOnlyClosesIt)
 {
     press(keys::kEscape);
@@ -935,6 +1068,78 @@ TEST_F(CharacterSceneTest, refusedCreationsShowTheirTextsOnceTheDialogIsOut)
     settle();
     EXPECT_EQ(scene->panelPhase, CharacterScene::kPanelsIdle);
     EXPECT_TRUE(sounds().empty());
+}
+
+// A new character the server leaves unanswered: after 15 s the box says that the server does not answer and the create
+// panel comes back, the connection kept. A late answer still puts a character it made into its slot but holds nothing
+// for a later dialog; a delete prompt open when the wait runs out stays until it is closed.
+TEST_F(CharacterSceneTest, aNewCharacterTheServerNeverAnswersIsSaidAndTheCreatePanelComesBack)
+{
+    testserver::TestServer game(testserver::Role::GameServer);
+    kit.session.connectToGameServer({"127.0.0.1", game.port()});
+    withList({character(0, "A")});
+    const auto create = [&](const std::string& name)
+    {
+        click(300.0f, 84.0f);
+        settle();
+        type(name);
+        press(keys::kReturn);
+        ASSERT_EQ(scene->panelPhase, CharacterScene::kDialogOut);
+        ASSERT_EQ(requests().size(), 1u);
+    };
+    create("Valid1");
+    ticks(CharacterScene::kCreateAnswerTicks - 1);
+    EXPECT_FALSE(scene->messageBox.visible);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kDialogOut) << "still waiting out of view";
+    sounds();
+    ticks(1);
+    ASSERT_TRUE(scene->messageBox.visible);
+    EXPECT_EQ(boxLines(), std::vector<std::string>{std::string(kSilentServerText)});
+    EXPECT_EQ(scene->messagePurpose, CharacterScene::kPlainMessage);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kCreateIn);
+    EXPECT_EQ(sounds(), std::vector<std::string>{kMove});
+    EXPECT_TRUE(kit.session.hasGameServer());
+    press(keys::kReturn);
+    EXPECT_FALSE(scene->backToLogin);
+    settle();
+    EXPECT_NEAR(scene->panelY, 4.0f, 0.01f);
+
+    // A late refusal shows nothing, now or after a later dialog's Cancel; a late success takes its slot.
+    SessionEvent refused(Kind::CharacterCreated, 2, "");
+    refused.createName = "Valid1";
+    refused.createSlot = 1;
+    push(refused);
+    step();
+    click(300.0f, 84.0f);
+    settle();
+    click(240.0f, scene->panelY + 349.0f + 5.0f); // Cancel
+    settle();
+    EXPECT_FALSE(scene->messageBox.visible);
+    EXPECT_EQ(scene->panelPhase, CharacterScene::kCreateIn);
+    SessionEvent created(Kind::CharacterCreated, 1, "");
+    created.createName = "Valid1";
+    created.createSlot = 1;
+    push(created);
+    step();
+    settle();
+    EXPECT_TRUE(scene->slotOccupied(1));
+    EXPECT_FALSE(scene->messageBox.visible);
+
+    // The wait runs out under an open delete prompt: the prompt and its code stay; the word follows its Cancel.
+    selectSlot(0);
+    create("Valid2");
+    click(150.0f, 155.0f); // delete
+    ASSERT_TRUE(scene->messageBox.prompt);
+    type("123");
+    ticks(CharacterScene::kCreateAnswerTicks + 5);
+    EXPECT_TRUE(scene->messageBox.prompt);
+    EXPECT_EQ(scene->messageBox.field.text, "123");
+    EXPECT_EQ(scene->messagePurpose, CharacterScene::kDeleteConfirmation);
+    press(keys::kEscape);
+    ticks(1);
+    EXPECT_TRUE(scene->messageBox.visible);
+    EXPECT_EQ(boxLines(), std::vector<std::string>{std::string(kSilentServerText)});
+    EXPECT_TRUE(requests().empty());
 }
 
 // >>drawing
