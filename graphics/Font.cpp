@@ -29,6 +29,7 @@ Font::Font(std::span<const std::uint8_t> bytes, float pixelHeight)
     mAscent = raster.ascent;
     mGlyphs = std::move(raster.glyphs);
     mCodePoints = std::move(raster.codePoints);
+    mMaskStar = raster.maskStar;
     mAtlas = std::make_unique<Texture>(image, false, true, "font");
 }
 
@@ -59,12 +60,50 @@ float Font::textWidth(std::string_view text) const
     return width;
 }
 
+const Font::Glyph* Font::maskStar() const
+{
+    return mMaskStar ? &*mMaskStar : glyph('*');
+}
+
+float Font::starsWidth(std::size_t count) const
+{
+    const Glyph* star = maskStar();
+    return star != nullptr ? star->xadvance * static_cast<float>(count) : 0.0f;
+}
+
+void Font::addGlyph(SpriteBatch& batch, const Glyph& g, float pen, float baseline, std::uint32_t colour,
+                    float shear) const
+{
+    if (!(g.x0 < g.x1))
+    {
+        return;
+    }
+    const float side = static_cast<float>(mAtlas->width);
+    const float left = std::round(pen + g.xoff);
+    const float top = baseline + g.yoff;
+    const float bottom = top + (g.y1 - g.y0);
+    const float right = left + (g.x1 - g.x0);
+    const float topShift = (baseline - top) * shear;
+    const float bottomShift = (baseline - bottom) * shear;
+    SpriteQuad quad;
+    quad.texture = mAtlas.get();
+    quad.samplerKind = 3;
+    quad.blend = 1;
+    const float u0 = g.x0 / side;
+    const float v0 = g.y0 / side;
+    const float u1 = g.x1 / side;
+    const float v1 = g.y1 / side;
+    quad.vertices = {SpriteVertex{left + topShift, top, 0.0f, u0, v0, colour},
+                     SpriteVertex{right + topShift, top, 0.0f, u1, v0, colour},
+                     SpriteVertex{right + bottomShift, bottom, 0.0f, u1, v1, colour},
+                     SpriteVertex{left + bottomShift, bottom, 0.0f, u0, v1, colour}};
+    batch.add(quad);
+}
+
 void Font::draw(SpriteBatch& batch, float x, float y, std::string_view text, std::uint32_t colour, float shear) const
 {
-    const float side = static_cast<float>(mAtlas->width);
     float pen = std::round(x);
-    const float lineTop = std::round(y);
-    const float baseline = lineTop + mAscent;
+    const float baseline = std::round(y) + mAscent;
     std::size_t position = 0;
     while (position < text.size())
     {
@@ -73,29 +112,24 @@ void Font::draw(SpriteBatch& batch, float x, float y, std::string_view text, std
         {
             continue;
         }
-        if (g->x0 < g->x1)
-        {
-            const float left = std::round(pen + g->xoff);
-            const float top = baseline + g->yoff;
-            const float bottom = top + (g->y1 - g->y0);
-            const float right = left + (g->x1 - g->x0);
-            const float topShift = (baseline - top) * shear;
-            const float bottomShift = (baseline - bottom) * shear;
-            SpriteQuad quad;
-            quad.texture = mAtlas.get();
-            quad.samplerKind = 3;
-            quad.blend = 1;
-            const float u0 = g->x0 / side;
-            const float v0 = g->y0 / side;
-            const float u1 = g->x1 / side;
-            const float v1 = g->y1 / side;
-            quad.vertices = {SpriteVertex{left + topShift, top, 0.0f, u0, v0, colour},
-                             SpriteVertex{right + topShift, top, 0.0f, u1, v0, colour},
-                             SpriteVertex{right + bottomShift, bottom, 0.0f, u1, v1, colour},
-                             SpriteVertex{left + bottomShift, bottom, 0.0f, u0, v1, colour}};
-            batch.add(quad);
-        }
+        addGlyph(batch, *g, pen, baseline, colour, shear);
         pen += g->xadvance;
+    }
+}
+
+void Font::drawStars(SpriteBatch& batch, float x, float y, std::size_t count, std::uint32_t colour, float shear) const
+{
+    const Glyph* star = maskStar();
+    if (star == nullptr)
+    {
+        return;
+    }
+    float pen = std::round(x);
+    const float baseline = std::round(y) + mAscent;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        addGlyph(batch, *star, pen, baseline, colour, shear);
+        pen += star->xadvance;
     }
 }
 

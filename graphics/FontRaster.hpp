@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,11 @@ struct FontRaster
     float ascent = 0.0f; ///< baseline's distance below the top of a line
     std::vector<FontGlyph> glyphs;
     std::vector<std::int32_t> codePoints; ///< ascending, parallel to glyphs
-    std::int32_t side = 0;                ///< 256, 512, 1024, 2048 or 4096
-    std::vector<std::uint8_t> coverage;   ///< side x side bytes, rows from the top
+    /// The star a masked field shows for each character: the face's '*' drawn as tall as its 'x' and centred on
+    /// it, with some room to the next; absent when the face has no outline for either.
+    std::optional<FontGlyph> maskStar;
+    std::int32_t side = 0;              ///< 256, 512, 1024, 2048 or 4096
+    std::vector<std::uint8_t> coverage; ///< side x side bytes, rows from the top
 };
 
 /// The code points every atlas holds (440), ascending.

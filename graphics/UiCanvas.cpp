@@ -271,6 +271,38 @@ void UiCanvas::drawBrandText(float x, float y, std::string_view text, std::uint3
     drawWith(brandTextFace(), x, y, text, colour, 0);
 }
 
+void UiCanvas::drawStars(float x, float y, std::size_t count, std::uint32_t colour)
+{
+    const FaceChoice choice = textFace();
+    if (recording)
+    {
+        recordText(UiCall::Face::Text, choice, x, y, std::string(count, '*'), colour, 0);
+        calls.back().rect.width = starsWidth(count);
+    }
+    if (choice.face == nullptr)
+    {
+        return;
+    }
+    const float px = std::round(x * scaleX);
+    const float py = std::round(y * scaleY);
+    const float shear = mItalic ? kItalicShear : 0.0f;
+    choice.face->drawStars(batch, px, py, count, colour, shear);
+    if (choice.syntheticBold)
+    {
+        choice.face->drawStars(batch, px + 1.0f, py, count, colour, shear);
+    }
+}
+
+float UiCanvas::starsWidth(std::size_t count) const
+{
+    const FaceChoice choice = textFace();
+    if (choice.face == nullptr)
+    {
+        return 0.0f;
+    }
+    return (choice.face->starsWidth(count) + (choice.syntheticBold ? 1.0f : 0.0f)) / scaleX;
+}
+
 float UiCanvas::textWidth(std::string_view text) const
 {
     return widthWith(textFace(), text);

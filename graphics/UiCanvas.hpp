@@ -103,6 +103,11 @@ public:
     void drawLargeText(float x, float y, std::string_view text, std::uint32_t colour);
     void drawBrandText(float x, float y, std::string_view text, std::uint32_t colour);
 
+    /// A masked field's `count` stars in the text face, as tall as its 'x' and centred on it, at the virtual
+    /// top-left (x, y); recorded as a text call of as many '*'. starsWidth is their width in virtual units.
+    void drawStars(float x, float y, std::size_t count, std::uint32_t colour);
+    float starsWidth(std::size_t count) const;
+
     /// Widths and heights in virtual units; 0 when the face needed is absent.
     float textWidth(std::string_view text) const;
     float boldTextWidth(std::string_view text) const;

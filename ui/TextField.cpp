@@ -197,13 +197,30 @@ std::string TextField::shown() const
     return masked ? std::string(length, '*') : text;
 }
 
+float TextField::shownWidth(const UiCanvas& canvas, std::string_view visible) const
+{
+    return masked ? canvas.starsWidth(visible.size()) : canvas.textWidth(visible);
+}
+
+void TextField::drawShown(UiCanvas& canvas, float x, float y, std::string_view visible, std::uint32_t color) const
+{
+    if (masked)
+    {
+        canvas.drawStars(x, y, visible.size(), color);
+    }
+    else
+    {
+        canvas.drawText(x, y, visible, color);
+    }
+}
+
 void TextField::draw(UiCanvas& canvas, float x, float y, std::uint32_t color, bool focused, double time) const
 {
     const std::string visible = shown();
-    canvas.drawText(x, y, visible, color);
+    drawShown(canvas, x, y, visible, color);
     if (focused && std::fmod(time, 1.0) < 0.5)
     {
-        canvas.drawText(x + canvas.textWidth(visible), y, "_", color);
+        canvas.drawText(x + shownWidth(canvas, visible), y, "_", color);
     }
 }
 
@@ -213,7 +230,7 @@ void TextField::drawTail(UiCanvas& canvas, float x, float y, std::uint32_t color
     const std::string visible = shown();
     std::string_view tail = visible;
     const float toPixels = canvas.scaleX / canvas.fontFactor();
-    while (!tail.empty() && canvas.textWidth(tail) * toPixels > maxWidth)
+    while (!tail.empty() && shownWidth(canvas, tail) * toPixels > maxWidth)
     {
         std::size_t drop = 1;
         while (drop < tail.size() && isContinuation(tail[drop]))
@@ -222,10 +239,10 @@ void TextField::drawTail(UiCanvas& canvas, float x, float y, std::uint32_t color
         }
         tail.remove_prefix(drop);
     }
-    canvas.drawText(x, y, tail, color);
+    drawShown(canvas, x, y, tail, color);
     if (focused && static_cast<std::int64_t>(time / 0.04) % 2 == 0)
     {
-        canvas.drawText(x + canvas.textWidth(tail), y, "_", color);
+        canvas.drawText(x + shownWidth(canvas, tail), y, "_", color);
     }
 }
 

@@ -59,6 +59,9 @@ public:
 
 private:
     std::string shown() const;
+    // The shown text's width and drawing: a masked field's stars are the face's mask stars, sized to its letters.
+    float shownWidth(const UiCanvas& canvas, std::string_view visible) const;
+    void drawShown(UiCanvas& canvas, float x, float y, std::string_view visible, std::uint32_t color) const;
     /// Takes the last code point off; false when there was none.
     bool eraseLast();
     /// Types the code points the filter takes; false once one is refused for the limit or by `accept`.

@@ -105,4 +105,12 @@ inline constexpr std::size_t kMaxEarlyCharacterRecords = 16384;
 /// before ".jpg". A picture beyond them is not saved (and the chat says so) rather than replace one.
 inline constexpr int kScreenshotsPerSecond = 100;
 
+// >>interface-text
+/// A masked field's star is its face's '*' drawn as tall as the face's 'x', but no smaller or larger than these
+/// multiples of the '*' it has (for faces whose '*' or 'x' is of an odd size).
+inline constexpr float kMaskStarSmallest = 0.25f;
+inline constexpr float kMaskStarLargest = 4.0f;
+/// The room after a masked field's star, as a share of the star's height (at least one pixel).
+inline constexpr float kMaskStarGap = 1.0f / 3.0f;
+
 } // namespace zq::constants

@@ -307,7 +307,7 @@ void LoginInterface::handleInput(const Input& input, UiMouse& mouse, double time
         {
             mouse.clicked = false;
             mAudio.play(kClickSound);
-            state = kLoginForm;
+            cancelLogin();
         }
         break;
     default:
@@ -469,13 +469,32 @@ void LoginInterface::handleSessionEvents()
     }
 }
 
-void LoginInterface::restartConnection()
+void LoginInterface::restartConnection(std::string said)
 {
-    showBox({text(402)});
+    showBox({std::move(said)});
     state = kServerList;
     selectedGroup = -1;
     mSession.disconnect();
     mSession.connectToConnectServer();
+}
+
+void LoginInterface::cancelLogin()
+{
+    // The login is still out: a server that answers it late would log this connection in behind the player's
+    // back and may hold the account for it. The connection is let go with it, as the ways back let theirs go, and
+    // the next login starts from the server list on a fresh one.
+    state = kServerList;
+    selectedGroup = -1;
+    mSession.disconnect();
+    mSession.connectToConnectServer();
+}
+
+std::string LoginInterface::failureText(const SessionEvent& event) const
+{
+    // A server given up for its silence is said as every other wait of the way in says it.
+    const bool silent =
+        event.kind == SessionEventKind::ServerAddressTimeout || event.text == ServerSession::kNoAnswerText;
+    return silent ? std::string(kSilentServerText) : text(402);
 }
 
 void LoginInterface::handleSessionEvent(const SessionEvent& event)
@@ -491,7 +510,7 @@ void LoginInterface::handleSessionEvent(const SessionEvent& event)
     case SessionEventKind::ConnectionLost:
     // A connect server that stopped answering the address request is given up as one that sends no list.
     case SessionEventKind::ServerAddressTimeout:
-        restartConnection();
+        restartConnection(failureText(event));
         break;
     case SessionEventKind::ServerList:
         setServerList(event.servers);
@@ -507,6 +526,10 @@ void LoginInterface::handleSessionEvent(const SessionEvent& event)
         break;
     case SessionEventKind::LoginResult:
     {
+        if (state != kWaiting)
+        {
+            break; // no login of ours is out: the answer moves nobody on
+        }
         const int c = event.code;
         if (c == 1)
         {

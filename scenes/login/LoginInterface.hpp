@@ -77,7 +77,8 @@ public:
     /// Ticks of the exit countdown (2 s).
     static constexpr int kExitTicks = kExitCountdownTicks;
     static constexpr float kServerCooldown = 2.0f;
-    /// Seconds after the login request before it may be cancelled.
+    /// Seconds after the login request before it may be cancelled. Cancel lets the game connection go with the
+    /// login and goes back to the server list; a login answer that comes while no login waits is dropped.
     static constexpr double kCancelAfter = 12.0;
     /// Ticks (0.04 s) the login request waits for its answer before the box says that the server does not answer:
     /// the waiting bar's full length (15 s); the request stays out and Cancel stays.
@@ -139,8 +140,13 @@ private:
     void handleForm(const Input& input, UiMouse& mouse, double time);
     // One tick of the wait for the login answer; when it runs out, the box says that the server does not answer.
     void tickLoginWait();
-    // Failure of the connection: back to the server list with a fresh connect-server connection.
-    void restartConnection();
+    // Failure of the connection: the box says it, and back to the server list with a fresh connect-server
+    // connection.
+    void restartConnection(std::string said);
+    // Cancel of a login still out: its connection is let go, and back to the server list on a fresh one.
+    void cancelLogin();
+    // What the box says for a connection given up: that the server does not answer, or that it was lost.
+    std::string failureText(const SessionEvent& event) const;
     void showBox(std::vector<std::string> lines);
     void drawServerList(UiCanvas& canvas, const UiMouse& mouse);
     void drawWaiting(UiCanvas& canvas, const UiMouse& mouse, double time);

@@ -10,8 +10,11 @@
 #include "graphics/Sprite.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/SilentServer.hpp"
+#include "tests/net/NetTestWait.hpp"
 #include "tests/support/TestClientInfo.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
+#include "tools/testserver/LoginRoad.hpp"
+#include "tools/testserver/ServerProtocol.hpp"
 #include "tools/testserver/TestServer.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -19,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +85,16 @@ protected:
     }
     void frame(double time = 1.0) { frame(zq::UiMouse{}, time); }
 
-    void event(Kind kind, int code = 0) { session.pushEvent(SessionEvent(kind, code, "")); }
+    void event(Kind kind, int code = 0, std::string text = {})
+    {
+        session.pushEvent(SessionEvent(kind, code, std::move(text)));
+    }
+
+    // A request of the given opcode and sub-code as a server received it.
+    static bool is(const zq::testserver::ReceivedFrame& received, std::uint8_t opcode, std::uint8_t subCode)
+    {
+        return received.frame.size() >= 4 && received.frame[2] == opcode && received.frame[3] == subCode;
+    }
 
     std::vector<std::string> logTexts() const
     {
@@ -106,7 +120,8 @@ protected:
     }
 
     // A wait of the session that started at 1000 ms and lasts `waitMs`: nothing said a millisecond before its end;
-    // at its end box 402, the server list kept, and a fresh connection that tries again.
+    // at its end a box that says the server does not answer, the server list kept, and a fresh connection that
+    // tries again.
     void expectSaidAtTheWaitsEndAndTriedAgain(std::uint64_t waitMs)
     {
         session.update(1000 + waitMs - 1);
@@ -116,7 +131,7 @@ protected:
         session.update(1000 + waitMs);
         frame();
         EXPECT_TRUE(login->messageBox.visible);
-        EXPECT_EQ(login->messageBox.lines, std::vector<std::string>{"T402"});
+        EXPECT_EQ(login->messageBox.lines, std::vector<std::string>{std::string(zq::kSilentServerText)});
         EXPECT_FALSE(login->quitAfterBox);
         EXPECT_EQ(login->state, LoginInterface::kServerList);
         EXPECT_TRUE(connectServer.acceptClient()) << "a fresh connection tries again";
@@ -472,7 +487,7 @@ TEST_F(LoginInterfaceTest, theWaitCanBeCancelledOnlyAfterTwelveSeconds)
     EXPECT_EQ(ui.state, LoginInterface::kWaiting);
     EXPECT_TRUE(early.clicked);
     frame(clickAt(290, 265), 112.1);
-    EXPECT_EQ(ui.state, LoginInterface::kLoginForm);
+    EXPECT_EQ(ui.state, LoginInterface::kServerList);
 
     // The waiting box shows from 0.6 s on, its bar in steps of five.
     ui.state = LoginInterface::kWaiting;
@@ -484,6 +499,85 @@ TEST_F(LoginInterfaceTest, theWaitCanBeCancelledOnlyAfterTwelveSeconds)
     const auto images = callsOf(UiCall::Kind::Image);
     ASSERT_GE(images.size(), 4u);
     EXPECT_FLOAT_EQ(images[2].rect.width, 100.0f); // 7.6 s of 15 -> 101 -> 100
+}
+
+// A game server that holds its answer to the login: Cancel lets that connection go (the server may log the account
+// in when it answers, and hold it for that connection) and goes back to the server list on a fresh connect-server
+// connection; no late answer moves the player on, and the next login, from the list, reaches the character list.
+TEST_F(LoginInterfaceTest, aCancelledLoginLetsItsConnectionGoAndTheNextLoginGetsThrough)
+{
+    zq::testserver::TestServer game{zq::testserver::Role::GameServer,
+                                    {keys, keys, zq::testserver::streamKeyFor(info.keyText, info.serial)}};
+    LoginInterface& ui = make("hero");
+    const auto pumpUntil = [&](const std::function<bool()>& done, double time)
+    {
+        return zq::nettest::waitUntil(
+            [&]
+            {
+                session.update(1000);
+                frame(time);
+                return done();
+            });
+    };
+    // From a fresh connect-server connection through the list and the server's address to the risen form.
+    const auto throughTheList = [&]
+    {
+        ASSERT_TRUE(connectServer.acceptClient());
+        connectServer.sendFrame(zq::testserver::serverListFrame({{0, 10, "Harbor", "127.0.0.1", game.port()}}));
+        ASSERT_TRUE(pumpUntil([&] { return ui.groups.size() == 1; }, 1.0));
+        ui.selectedGroup = 0;
+        frame(clickAt(370, ui.serverRect(0).y + 1));
+        ASSERT_TRUE(connectServer.receiveFrame().has_value()); // the address request
+        connectServer.sendFrame(zq::testserver::addressFrame("127.0.0.1", game.port()));
+        ASSERT_TRUE(pumpUntil([&] { return session.hasGameServer(); }, 1.0));
+        ASSERT_TRUE(game.acceptClient());
+        game.sendFrame(zq::testserver::joinFrame(1, 0x1234, info.versionDigits()));
+        ASSERT_TRUE(pumpUntil([&] { return ui.state == LoginInterface::kLoginForm; }, 1.0));
+        ui.serverClickCooldown = 0.0f;
+    };
+    const auto sendLogin = [&](double time)
+    {
+        input.text = "pw";
+        input.pressed[keys::kReturn] = true;
+        frame(time);
+        ASSERT_EQ(ui.state, LoginInterface::kWaiting);
+        std::optional<zq::testserver::ReceivedFrame> login;
+        while ((login = game.receiveFrame()) && !LoginInterfaceTest::is(*login, 0xF1, 0x01))
+        {
+        }
+        ASSERT_TRUE(login.has_value()) << "the login reached the server";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(throughTheList());
+    ASSERT_NO_FATAL_FAILURE(sendLogin(100.0));
+    frame(clickAt(290, 265), 113.0);
+    EXPECT_EQ(ui.state, LoginInterface::kServerList);
+    EXPECT_FALSE(ui.messageBox.visible) << "the player asked for it: no box";
+    EXPECT_TRUE(game.waitForClientClose()) << "the connection of the login is let go";
+    EXPECT_FALSE(session.hasGameServer());
+    // The late acceptance has no connection left to come by; one the session had already taken moves nobody.
+    event(Kind::LoginResult, 1);
+    frame(114.0);
+    for (int tick = 0; tick < 50; ++tick)
+    {
+        ui.tick(0.04f);
+    }
+    EXPECT_EQ(ui.state, LoginInterface::kServerList);
+    EXPECT_FALSE(ui.listRequested());
+
+    ASSERT_NO_FATAL_FAILURE(throughTheList());
+    ASSERT_NO_FATAL_FAILURE(sendLogin(200.0));
+    game.sendFrame(zq::testserver::loginResultFrame(1), 0);
+    ASSERT_TRUE(pumpUntil([&] { return ui.state == LoginInterface::kAccepted; }, 201.0));
+    for (int tick = 0; tick < 100 && !ui.listRequested(); ++tick)
+    {
+        ui.tick(0.04f);
+    }
+    std::optional<zq::testserver::ReceivedFrame> asked;
+    while ((asked = game.receiveFrame()) && !LoginInterfaceTest::is(*asked, 0xF3, 0x00))
+    {
+    }
+    EXPECT_TRUE(asked.has_value()) << "the character list is asked for";
 }
 
 TEST_F(LoginInterfaceTest, theExitCountdownCountsFiveToOneThenQuits)
@@ -600,18 +694,37 @@ TEST_F(LoginInterfaceTest, aRunningCountdownHoldsTheListRequest)
     EXPECT_FALSE(ui.listRequested());
 }
 
+// A server given up for its silence (the list, the address or the join answer that never came) is said as the
+// other waits of the way in say it; a connection that was lost or refused, with text 402.
 TEST_F(LoginInterfaceTest, lostConnectionsReturnToTheServerListWithAFreshConnectServerConnection)
 {
-    LoginInterface& ui = make();
-    for (const Kind kind : {Kind::ConnectServerClosed, Kind::GameServerFailed, Kind::ConnectionLost})
+    const std::string silent(zq::kSilentServerText);
+    const std::string noAnswer(zq::ServerSession::kNoAnswerText);
+    struct Case
     {
+        Kind kind;
+        std::string text;
+        std::string said;
+    };
+    const Case cases[] = {
+        {Kind::ConnectServerClosed, "closed by the server", "T402"},
+        {Kind::GameServerFailed, "", "T402"},
+        {Kind::ConnectionLost, "receive failed", "T402"},
+        {Kind::ConnectServerClosed, noAnswer, silent},
+        {Kind::GameServerFailed, noAnswer, silent},
+        {Kind::ServerAddressTimeout, "", silent},
+    };
+    LoginInterface& ui = make();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + c.text);
         ui.state = LoginInterface::kLoginForm;
         ui.selectedGroup = 0;
         ui.messageBox.visible = false;
         session.disconnect();
-        event(kind);
+        event(c.kind, 0, c.text);
         frame();
-        EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{"T402"});
+        EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{c.said});
         EXPECT_EQ(ui.state, LoginInterface::kServerList);
         EXPECT_EQ(ui.selectedGroup, -1);
         EXPECT_TRUE(session.hasConnectServer());
@@ -689,7 +802,7 @@ TEST_F(LoginInterfaceTest, aLoginTheServerNeverAnswersIsSaidWhenTheBarIsFullAndC
     }
     EXPECT_FALSE(ui.messageBox.visible) << "said once";
     frame(clickAt(290, 265), 130.0);
-    EXPECT_EQ(ui.state, LoginInterface::kLoginForm) << "Cancel stays";
+    EXPECT_EQ(ui.state, LoginInterface::kServerList) << "Cancel stays";
 
     // Refused within the wait: the refusal's box, and nothing more.
     ASSERT_NO_FATAL_FAILURE(submit());

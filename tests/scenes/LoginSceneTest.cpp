@@ -1,6 +1,7 @@
 // The logo and login scenes on the services of a real application (offscreen video, demo Data): the logo's
 // placement and its hand-over, the login camera's band and phases, the title sound and brightness, the flicker
-// of the ship lights, the warm-up steps and the hand-over to the character scene.
+// of the ship lights, the warm-up steps, the hand-over to the character scene, and the password's stars in a
+// rendered frame with the system's font and the carried one.
 #include "scenes/login/LoginScene.hpp"
 
 #include "app/core/FrameInfo.hpp"
@@ -11,6 +12,9 @@
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
+#include "tests/support/FramePixels.hpp"
+#include "tests/support/OwnFontConfig.hpp"
+#include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
@@ -19,9 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -313,6 +322,114 @@ TEST_F(LoginSceneTest, theDriverHandsTheClockToRealTimeWithoutAJump)
     ASSERT_TRUE(run->frame());
     const zq::FrameInfo frame = run->app().frameInfo({640, 480});
     EXPECT_DOUBLE_EQ(frame.time, static_cast<double>(stepped + 2'500'000'000ull) / 1e9);
+}
+
+// Where a row's light letters lie in a frame: their first and last pixel rows, and how many separate runs of
+// columns they make.
+struct Ink
+{
+    int top = -1;
+    int bottom = -1;
+    int runs = 0;
+};
+
+Ink inkIn(const zq::Image& image, int left, int top, int width, int height)
+{
+    const auto lit = [&](int x, int y) { return zq::test::at(image, x, y)[0] > 110; };
+    Ink ink;
+    bool inRun = false;
+    for (int x = left; x < left + width; ++x)
+    {
+        bool column = false;
+        for (int y = top; y < top + height; ++y)
+        {
+            if (lit(x, y))
+            {
+                column = true;
+                ink.top = ink.top < 0 ? y : std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+        ink.runs += column && !inRun ? 1 : 0;
+        inRun = column;
+    }
+    return ink;
+}
+
+// The password's stars read as stars of the field's letters, whatever face the game found: as tall as the
+// account's 'x's and on the same rows of their line, one apart from the next. The system's font has its '*' near
+// the top of the line and the carried one a small one there, which is what the field showed before.
+TEST(LoginFormStarsTest, theStarsAreAsTallAsTheLettersAndCentredOnTheirRowsWithEitherFont)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    struct Case
+    {
+        const char* name;
+        bool carried;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"system-font", false, 640, 480},
+        {"carried-font", true, 640, 480},
+        {"carried-font-large", true, 1920, 1080},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = zq::test::outputFolder() / "login-stars" / c.name;
+        // An empty font folder leaves the game its carried font.
+        std::optional<zq::test::OwnFontConfig> fonts;
+        if (c.carried)
+        {
+            fonts.emplace(folder / "fontconfig", std::vector<std::string>{});
+        }
+        zq::testserver::RefusingPort refusing;
+        zq::test::ScriptedRunSetup setup;
+        setup.folder = folder / "game";
+        setup.connectPort = refusing.port();
+        setup.config = "[Window]\nWidth=" + std::to_string(c.width) + "\nHeight=" + std::to_string(c.height) +
+                       "\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n[Sound]\nSoundVolume=0\nMusicVolume=0\n";
+        zq::test::ScriptedRun run(setup);
+        ASSERT_TRUE(run.start());
+        ASSERT_TRUE(run.runUntil([&] { return run.sceneAs<LoginScene>() != nullptr; }));
+        zq::LoginInterface& ui = run.sceneAs<LoginScene>()->loginInterface();
+        // No server here: the box that says so is put away, and the form raised by hand.
+        ASSERT_TRUE(run.runUntil([&] { return ui.messageBox.visible; }));
+        ui.messageBox.visible = false;
+        ui.quitAfterBox = false;
+        ui.state = zq::LoginInterface::kLoginForm;
+        ui.accountField.setText("xxxxxx");
+        ui.passwordField.setText("pa55word");
+        ASSERT_TRUE(run.runUntil([&] { return ui.formY < zq::LoginInterface::kFormShown + 0.5f; }));
+        // Risen all the way, so that the rows lie where the test reckons them.
+        ui.formY = zq::LoginInterface::kFormShown;
+        ui.formPrevY = zq::LoginInterface::kFormShown;
+        const zq::Image shot = run.shot();
+        ASSERT_EQ(shot.width, c.width);
+        zq::test::writePng(folder / "form.png", shot.width, shot.height, shot.pixels);
+
+        const zq::UiCanvas& canvas = run.services().uiCanvas;
+        const float top = zq::LoginInterface::kFormShown;
+        const auto row = [&](float y, float width)
+        {
+            const int left = static_cast<int>(std::lround(295.0f * canvas.scaleX));
+            const int lineTop = static_cast<int>(std::lround((top + y) * canvas.scaleY));
+            const int lineHeight = static_cast<int>(std::lround(canvas.lineHeight() * canvas.scaleY));
+            Ink ink = inkIn(shot, left, lineTop, static_cast<int>(std::ceil(width * canvas.scaleX)), lineHeight);
+            ink.top -= lineTop;
+            ink.bottom -= lineTop;
+            return ink;
+        };
+        const Ink letters = row(50.0f, canvas.textWidth("xxxxxx"));
+        const Ink stars = row(72.0f, canvas.starsWidth(8));
+        ASSERT_GE(letters.top, 0);
+        ASSERT_GE(stars.top, 0);
+        EXPECT_EQ(stars.runs, 8) << "one star a character, each apart";
+        EXPECT_NEAR(stars.top, letters.top, 1);
+        EXPECT_NEAR(stars.bottom, letters.bottom, 1);
+    }
 }
 
 } // namespace

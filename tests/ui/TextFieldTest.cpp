@@ -223,7 +223,7 @@ TEST_F(TextFieldTest, drawShowsTheTextOrStarsWithASecondLongCaretCycle)
         if (c.caret)
         {
             EXPECT_EQ(texts[1].text, "_");
-            EXPECT_FLOAT_EQ(texts[1].rect.x, 50 + canvas.textWidth("***"));
+            EXPECT_FLOAT_EQ(texts[1].rect.x, 50 + canvas.starsWidth(3)); // after the stars as they are drawn
         }
     }
 }

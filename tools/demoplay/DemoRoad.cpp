@@ -335,12 +335,12 @@ int runDemoRoad(const DemoRoadOptions& options)
             return std::string("the form did not take the account and password");
         }
         const float top = std::round(ui->formY);
-        // The account's row of the form (its password's, below, shows only small stars, whose size depends on the
-        // font the game found).
+        // The account's row of the form and the password's stars below it, letters' size with either font.
         return road.shot(
             "3-login-form.png",
             withBandCorners(
                 {{"the account's letters", 295, top + 50, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 0, 15},
+                 {"the password's stars", 295, top + 72, 80, 14, [](const Rgb& c) { return c[0] > 150; }, 0, 30},
                  {"the form's dark blue body", 207, top + 100, 20, 20, near({30, 34, 56}, 25), 80},
                  {"the form's green log-in button", 326, top + 97, 10, 14,
                   [](const Rgb& c) { return c[1] > c[0] + 20 && c[1] > c[2] + 10; }, 70},
