@@ -608,6 +608,78 @@ TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
 }
 
 // The character list shows the level a hero reached in the world.
+// A Sun Stone dropped on an item in the bag (the client keeps it in the hand and names both slots) refines the item
+// one level, as the stone's tooltip says, in the client's own item messages: the item placed again at its new level,
+// which empties the hand, and the stone's slot cleared with the use done. A whole item stays whole; a worn one keeps
+// its wear. Where the stone may not go, it is placed back in its own slot, the use is done, and a notice says why.
+TEST_F(WorldFixture, theSunStoneRefinesAnItemInTheBagOrGoesBackWithItsReason)
+{
+    constexpr int kStone = kBag + 30;
+    constexpr int kTarget = kBag + 20;
+    const ItemCode stone = rules::itemCode(rules::kSunStone, 0, 0, 0);
+    const auto whole = [](int type, int level)
+    {
+        ItemCode item = rules::itemCode(type, level, 0, 0);
+        item[2] = rules::fullDurability(item);
+        return item;
+    };
+    const ItemDefinition& shieldKind = *rules::itemDefinition(6 * 32);
+    struct Case
+    {
+        const char* what;
+        std::optional<ItemCode> target;
+        int slot;
+        bool dead;
+        int level;        // the level it is refined to; 0: refused
+        int durability;   // after; -1: whole at the new level
+        const char* says; // the refusal's reason
+    };
+    const Case cases[] = {
+        {"the drop's shield +3", rules::dropOf(0).item, kTarget, false, 4, -1, nullptr},
+        {"a worn shield +5", rules::itemCode(6 * 32, 5, 0, 10), kTarget, false, 6, 10, nullptr},
+        {"a shield +6", whole(6 * 32, 6), kTarget, false, 0, 0, "below +6"},
+        {"a potion", rules::itemCode(rules::kHealingPotion, 0, 0, 3), kTarget, false, 0, 0, "below +6"},
+        {"an empty place", std::nullopt, kTarget, false, 0, 0, "on an item in the bag"},
+        {"the stone's own place", std::nullopt, kStone, false, 0, 0, "on an item in the bag"},
+        {"the right hand's sword", std::nullopt, 0, false, 0, 0, "on an item in the bag"},
+        {"a shield, by a fallen hero", whole(6 * 32, 3), kTarget, true, 0, 0, "fallen"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        world = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps({}), 7, {}, {}, {}});
+        enter();
+        HeroState& h = heroState();
+        h.items[kStone] = stone;
+        if (c.target)
+        {
+            h.items[kTarget] = *c.target;
+        }
+        h.dead = c.dead;
+        const std::map<int, ItemCode> before = h.items;
+        request(buildUseItem(kStone, static_cast<std::uint8_t>(c.slot)));
+        const std::vector<SessionEvent> events = hero.read(*world, kHeroId);
+        if (c.level == 0)
+        {
+            ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemPlaced, Kind::ItemUseDone, Kind::Notice}));
+            EXPECT_EQ(events[0].placed.slot, kStone);
+            EXPECT_EQ(events[0].placed.item, stone);
+            EXPECT_NE(events[2].noticeText.find(c.says), std::string::npos) << events[2].noticeText;
+            EXPECT_EQ(h.items, before);
+            continue;
+        }
+        ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemPlaced, Kind::ItemDeleted}));
+        EXPECT_EQ(events[0].placed.slot, kTarget);
+        const ItemStats shown = decodeItem(events[0].placed.item, shieldKind, nullptr);
+        EXPECT_EQ(shown.level, c.level);
+        EXPECT_EQ(shown.durability, c.durability < 0 ? shown.maxDurability(shieldKind) : c.durability);
+        EXPECT_EQ(events[1].deleted.slot, kStone);
+        EXPECT_EQ(events[1].deleted.flag, 1) << "the client's use is done";
+        EXPECT_EQ(h.items.count(kStone), 0u);
+        EXPECT_EQ(h.items.at(kTarget), events[0].placed.item);
+    }
+}
+
 TEST_F(WorldFixture, theCharacterTakesTheLevelItsHeroReaches)
 {
     enter();
