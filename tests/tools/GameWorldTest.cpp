@@ -830,38 +830,59 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].questStates, HeroDealings().questStates);
     EXPECT_TRUE(read[0].kills.empty());
-    struct Case
-    {
-        const char* what;
-        std::string text;
-        int line;
-    };
     const auto replaced = [&](const std::string& from, const std::string& to)
     {
         std::string text = good;
         text.replace(text.find(from), from.size(), to);
         return text;
     };
+    const std::string unended = good.substr(0, good.size() - 4);
+    // Each names its line and the cheapest mend: the one line to mend or delete, which loses no other hero's bag,
+    // money, vault or quests; a block's missing lines to add (or that hero alone to give up).
+    const auto mendOrDelete = [](int line)
+    { return "mend or delete line " + std::to_string(line) + " to keep the rest"; };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int line;
+        std::string says;
+    };
     const Case cases[] = {
-        {"a line outside a hero", "money 5\n" + good, 1},
-        {"level 0", replaced("values 2", "values 0"), 2},
-        {"a value short", replaced(" 32\n", "\n"), 2},
-        {"a cell off the map", replaced("130 125", "130 256"), 3},
-        {"a direction beyond 7", replaced("125 1", "125 8"), 3},
-        {"options of 14 bytes", replaced("0D0E", "0D"), 5},
-        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6},
-        {"an item of three bytes", replaced("00001400", "000014"), 6},
-        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7},
-        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7},
-        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5},
-        {"no vault", replaced("vault 1000 - -\n", ""), 7},
-        {"an unknown line", replaced("end", "level 5\nend"), 8},
-        {"no end", good.substr(0, good.size() - 4), 8},
-        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8},
+        {"a line outside a hero", "money 5\n" + good, 1, mendOrDelete(1)},
+        {"level 0", replaced("values 2", "values 0"), 2, mendOrDelete(2)},
+        {"a value short", replaced(" 32\n", "\n"), 2, mendOrDelete(2)},
+        {"a cell off the map", replaced("130 125", "130 256"), 3, mendOrDelete(3)},
+        {"a direction beyond 7", replaced("125 1", "125 8"), 3, mendOrDelete(3)},
+        {"options of 14 bytes", replaced("0D0E", "0D"), 5, mendOrDelete(5)},
+        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6, mendOrDelete(6)},
+        {"an item of three bytes", replaced("00001400", "000014"), 6, mendOrDelete(6)},
+        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7, mendOrDelete(7)},
+        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7, mendOrDelete(7)},
+        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5, mendOrDelete(5)},
+        {"an unknown line", replaced("end", "level 5\nend"), 8, mendOrDelete(8)},
+        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8, mendOrDelete(8)},
         {"the quests twice",
-         replaced("end", "quests " + std::string(100, 'F') + "\nquests " + std::string(100, 'F') + "\nend"), 9},
-        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8},
-        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9},
+         replaced("end", "quests " + std::string(100, 'F') + "\nquests " + std::string(100, 'F') + "\nend"), 9,
+         mendOrDelete(9)},
+        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8, mendOrDelete(8)},
+        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9, mendOrDelete(9)},
+        {"no vault", replaced("vault 1000 - -\n", ""), 7,
+         "ends without its \"vault\" line (add its \"vault\" line before line 7 to keep every hero as it is, or "
+         "delete lines 1 to 7, and hero Fine alone starts afresh"},
+        // The last line cut short, and then deleted as the first message allows: the second names the line the
+        // "end" belongs on, after the last one, and what mends it.
+        {"the last line cut to \"en\"", replaced("end", "en"), 8,
+         "not a hero line: \"en\" (" + mendOrDelete(8) +
+             " of the heroes as they are, and end hero Fine's block with a line \"end\""},
+        {"no end", unended, 8, "has no \"end\" line: the file stops after line 7 (add a line \"end\" after line 7"},
+        {"no end and no vault", replaced("vault 1000 - -\nend\n", ""), 7,
+         "add its \"vault\" line and a line \"end\" after line 6 to keep every hero as it is, or delete lines 1 to 6"},
+        {"no end before the next hero", unended + "hero Other\n", 8,
+         "hero Other begins before hero Fine (from line 1) has its \"end\" line (add a line \"end\" before line 8"},
+        {"a hero listed twice", good + "\n" + good, 10, "hero Fine a second time (first from line 1)"},
+        {"an empty file", "", 1, "no hero in the file"},
+        {"blank lines alone", "\n\n", 1, "no hero in the file"},
     };
     for (const Case& c : cases)
     {
@@ -874,18 +895,22 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         }
         catch (const std::runtime_error& error)
         {
-            EXPECT_NE(std::string(error.what()).find("heroes.txt:" + std::to_string(c.line)), std::string::npos)
-                << error.what();
+            const std::string said = error.what();
+            EXPECT_NE(said.find("heroes.txt:" + std::to_string(c.line) + ": "), std::string::npos) << said;
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
             // --reset would remove the installed game with the heroes: the message names the one file to move, and
-            // first the one line to mend or delete, which loses no other hero's bag, money, vault or quests.
-            const std::string line = std::to_string(c.line);
-            EXPECT_NE(std::string(error.what()).find("mend or delete line " + line + " to keep the rest"),
-                      std::string::npos)
-                << error.what();
-            EXPECT_NE(std::string(error.what()).find("move " + file.string() + " aside"), std::string::npos)
-                << error.what();
+            // what moving it loses.
+            EXPECT_NE(said.find("move " + file.string() + " aside"), std::string::npos) << said;
+            EXPECT_NE(said.find("loses every hero's bag, money, vault and quests"), std::string::npos) << said;
         }
     }
+
+    // The servers never leave an empty file: with no hero to keep they remove it, and new servers start with none.
+    writeHeroes(file, good);
+    EXPECT_EQ(readHeroes(file).size(), 1u);
+    writeHeroes(file, "");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(readHeroes(file).empty());
 }
 
 TEST_F(WorldFixture, monstersComeForAHeroOutsideTownStrikeAndTheHeroLivesAgainInTown)

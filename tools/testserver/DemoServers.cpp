@@ -467,7 +467,7 @@ void DemoServers::saveHeroes(const std::vector<RoadCharacter>& characters)
     }
     try
     {
-        replaceFile(mHeroesFile, text);
+        writeHeroes(mHeroesFile, text);
         mHeroesText = std::move(text);
     }
     catch (const std::exception& error)
