@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -411,6 +412,37 @@ TEST(DemoServersTest, theMixRollsAreNumbersBelowAHundredSeparatedByCommas)
     {
         EXPECT_THROW(parseMixRolls(bad), std::runtime_error) << bad;
     }
+}
+
+// The command alone, as a player restarts the servers by hand, holds the world the demo starts in play mode (which
+// sets nothing but ZQ_DEMO_NPCS=1): the town's NPCs and the companion stand in it unless ZQ_DEMO_NPCS=0 leaves them
+// out. The check's variables still take effect.
+TEST(DemoServersTest, theCommandsWorldHasTheTownsNpcsUnlessAskedToLeaveThemOut)
+{
+    const auto with = [](std::map<std::string, std::string> variables)
+    {
+        return zq::testserver::commandOptions(
+            [&](const char* name) -> const char*
+            {
+                const auto found = variables.find(name);
+                return found != variables.end() ? found->second.c_str() : nullptr;
+            });
+    };
+    const DemoServersOptions plain = with({});
+    EXPECT_TRUE(plain.npcs);
+    EXPECT_EQ(plain.connectPort, zq::demodata::kDemoConnectPort);
+    EXPECT_EQ(plain.gamePort, zq::testserver::kDemoGamePort);
+    EXPECT_TRUE(plain.gameClock.empty()) << "the wall's clock, as in play mode";
+    EXPECT_TRUE(plain.mixRolls.empty());
+    EXPECT_EQ(plain.floodPerSecond, 0u);
+    EXPECT_TRUE(with({{"ZQ_DEMO_NPCS", "1"}}).npcs);
+    EXPECT_FALSE(with({{"ZQ_DEMO_NPCS", "0"}}).npcs);
+    const DemoServersOptions check = with({{zq::demodata::kGameClockVariable, "/run/game-clock"},
+                                           {"ZQ_DEMO_MIX_ROLLS", "0,99"},
+                                           {"ZQ_DEMO_FLOOD", "50"}});
+    EXPECT_EQ(check.gameClock, "/run/game-clock");
+    EXPECT_EQ(check.mixRolls, (std::vector<std::uint32_t>{0, 99}));
+    EXPECT_EQ(check.floodPerSecond, 50u);
 }
 
 TEST(DemoServersTest, aFrameIsLoggedByOpcodeAndCipherWithoutThePassword)

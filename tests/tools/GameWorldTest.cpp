@@ -608,6 +608,78 @@ TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
 }
 
 // The character list shows the level a hero reached in the world.
+// A Sun Stone dropped on an item in the bag (the client keeps it in the hand and names both slots) refines the item
+// one level, as the stone's tooltip says, in the client's own item messages: the item placed again at its new level,
+// which empties the hand, and the stone's slot cleared with the use done. A whole item stays whole; a worn one keeps
+// its wear. Where the stone may not go, it is placed back in its own slot, the use is done, and a notice says why.
+TEST_F(WorldFixture, theSunStoneRefinesAnItemInTheBagOrGoesBackWithItsReason)
+{
+    constexpr int kStone = kBag + 30;
+    constexpr int kTarget = kBag + 20;
+    const ItemCode stone = rules::itemCode(rules::kSunStone, 0, 0, 0);
+    const auto whole = [](int type, int level)
+    {
+        ItemCode item = rules::itemCode(type, level, 0, 0);
+        item[2] = rules::fullDurability(item);
+        return item;
+    };
+    const ItemDefinition& shieldKind = *rules::itemDefinition(6 * 32);
+    struct Case
+    {
+        const char* what;
+        std::optional<ItemCode> target;
+        int slot;
+        bool dead;
+        int level;        // the level it is refined to; 0: refused
+        int durability;   // after; -1: whole at the new level
+        const char* says; // the refusal's reason
+    };
+    const Case cases[] = {
+        {"the drop's shield +3", rules::dropOf(0).item, kTarget, false, 4, -1, nullptr},
+        {"a worn shield +5", rules::itemCode(6 * 32, 5, 0, 10), kTarget, false, 6, 10, nullptr},
+        {"a shield +6", whole(6 * 32, 6), kTarget, false, 0, 0, "below +6"},
+        {"a potion", rules::itemCode(rules::kHealingPotion, 0, 0, 3), kTarget, false, 0, 0, "below +6"},
+        {"an empty place", std::nullopt, kTarget, false, 0, 0, "on an item in the bag"},
+        {"the stone's own place", std::nullopt, kStone, false, 0, 0, "on an item in the bag"},
+        {"the right hand's sword", std::nullopt, 0, false, 0, 0, "on an item in the bag"},
+        {"a shield, by a fallen hero", whole(6 * 32, 3), kTarget, true, 0, 0, "fallen"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        world = std::make_unique<GameWorld>(WorldSetup{loadWorldMaps({}), 7, {}, {}, {}});
+        enter();
+        HeroState& h = heroState();
+        h.items[kStone] = stone;
+        if (c.target)
+        {
+            h.items[kTarget] = *c.target;
+        }
+        h.dead = c.dead;
+        const std::map<int, ItemCode> before = h.items;
+        request(buildUseItem(kStone, static_cast<std::uint8_t>(c.slot)));
+        const std::vector<SessionEvent> events = hero.read(*world, kHeroId);
+        if (c.level == 0)
+        {
+            ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemPlaced, Kind::ItemUseDone, Kind::Notice}));
+            EXPECT_EQ(events[0].placed.slot, kStone);
+            EXPECT_EQ(events[0].placed.item, stone);
+            EXPECT_NE(events[2].noticeText.find(c.says), std::string::npos) << events[2].noticeText;
+            EXPECT_EQ(h.items, before);
+            continue;
+        }
+        ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::ItemPlaced, Kind::ItemDeleted}));
+        EXPECT_EQ(events[0].placed.slot, kTarget);
+        const ItemStats shown = decodeItem(events[0].placed.item, shieldKind, nullptr);
+        EXPECT_EQ(shown.level, c.level);
+        EXPECT_EQ(shown.durability, c.durability < 0 ? shown.maxDurability(shieldKind) : c.durability);
+        EXPECT_EQ(events[1].deleted.slot, kStone);
+        EXPECT_EQ(events[1].deleted.flag, 1) << "the client's use is done";
+        EXPECT_EQ(h.items.count(kStone), 0u);
+        EXPECT_EQ(h.items.at(kTarget), events[0].placed.item);
+    }
+}
+
 TEST_F(WorldFixture, theCharacterTakesTheLevelItsHeroReaches)
 {
     enter();
@@ -758,38 +830,59 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].questStates, HeroDealings().questStates);
     EXPECT_TRUE(read[0].kills.empty());
-    struct Case
-    {
-        const char* what;
-        std::string text;
-        int line;
-    };
     const auto replaced = [&](const std::string& from, const std::string& to)
     {
         std::string text = good;
         text.replace(text.find(from), from.size(), to);
         return text;
     };
+    const std::string unended = good.substr(0, good.size() - 4);
+    // Each names its line and the cheapest mend: the one line to mend or delete, which loses no other hero's bag,
+    // money, vault or quests; a block's missing lines to add (or that hero alone to give up).
+    const auto mendOrDelete = [](int line)
+    { return "mend or delete line " + std::to_string(line) + " to keep the rest"; };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int line;
+        std::string says;
+    };
     const Case cases[] = {
-        {"a line outside a hero", "money 5\n" + good, 1},
-        {"level 0", replaced("values 2", "values 0"), 2},
-        {"a value short", replaced(" 32\n", "\n"), 2},
-        {"a cell off the map", replaced("130 125", "130 256"), 3},
-        {"a direction beyond 7", replaced("125 1", "125 8"), 3},
-        {"options of 14 bytes", replaced("0D0E", "0D"), 5},
-        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6},
-        {"an item of three bytes", replaced("00001400", "000014"), 6},
-        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7},
-        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7},
-        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5},
-        {"no vault", replaced("vault 1000 - -\n", ""), 7},
-        {"an unknown line", replaced("end", "level 5\nend"), 8},
-        {"no end", good.substr(0, good.size() - 4), 8},
-        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8},
+        {"a line outside a hero", "money 5\n" + good, 1, mendOrDelete(1)},
+        {"level 0", replaced("values 2", "values 0"), 2, mendOrDelete(2)},
+        {"a value short", replaced(" 32\n", "\n"), 2, mendOrDelete(2)},
+        {"a cell off the map", replaced("130 125", "130 256"), 3, mendOrDelete(3)},
+        {"a direction beyond 7", replaced("125 1", "125 8"), 3, mendOrDelete(3)},
+        {"options of 14 bytes", replaced("0D0E", "0D"), 5, mendOrDelete(5)},
+        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6, mendOrDelete(6)},
+        {"an item of three bytes", replaced("00001400", "000014"), 6, mendOrDelete(6)},
+        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7, mendOrDelete(7)},
+        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7, mendOrDelete(7)},
+        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5, mendOrDelete(5)},
+        {"an unknown line", replaced("end", "level 5\nend"), 8, mendOrDelete(8)},
+        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8, mendOrDelete(8)},
         {"the quests twice",
-         replaced("end", "quests " + std::string(100, 'F') + "\nquests " + std::string(100, 'F') + "\nend"), 9},
-        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8},
-        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9},
+         replaced("end", "quests " + std::string(100, 'F') + "\nquests " + std::string(100, 'F') + "\nend"), 9,
+         mendOrDelete(9)},
+        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8, mendOrDelete(8)},
+        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9, mendOrDelete(9)},
+        {"no vault", replaced("vault 1000 - -\n", ""), 7,
+         "ends without its \"vault\" line (add its \"vault\" line before line 7 to keep every hero as it is, or "
+         "delete lines 1 to 7, and hero Fine alone starts afresh"},
+        // The last line cut short, and then deleted as the first message allows: the second names the line the
+        // "end" belongs on, after the last one, and what mends it.
+        {"the last line cut to \"en\"", replaced("end", "en"), 8,
+         "not a hero line: \"en\" (" + mendOrDelete(8) +
+             " of the heroes as they are, and end hero Fine's block with a line \"end\""},
+        {"no end", unended, 8, "has no \"end\" line: the file stops after line 7 (add a line \"end\" after line 7"},
+        {"no end and no vault", replaced("vault 1000 - -\nend\n", ""), 7,
+         "add its \"vault\" line and a line \"end\" after line 6 to keep every hero as it is, or delete lines 1 to 6"},
+        {"no end before the next hero", unended + "hero Other\n", 8,
+         "hero Other begins before hero Fine (from line 1) has its \"end\" line (add a line \"end\" before line 8"},
+        {"a hero listed twice", good + "\n" + good, 10, "hero Fine a second time (first from line 1)"},
+        {"an empty file", "", 1, "no hero in the file"},
+        {"blank lines alone", "\n\n", 1, "no hero in the file"},
     };
     for (const Case& c : cases)
     {
@@ -802,18 +895,22 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         }
         catch (const std::runtime_error& error)
         {
-            EXPECT_NE(std::string(error.what()).find("heroes.txt:" + std::to_string(c.line)), std::string::npos)
-                << error.what();
+            const std::string said = error.what();
+            EXPECT_NE(said.find("heroes.txt:" + std::to_string(c.line) + ": "), std::string::npos) << said;
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
             // --reset would remove the installed game with the heroes: the message names the one file to move, and
-            // first the one line to mend or delete, which loses no other hero's bag, money, vault or quests.
-            const std::string line = std::to_string(c.line);
-            EXPECT_NE(std::string(error.what()).find("mend or delete line " + line + " to keep the rest"),
-                      std::string::npos)
-                << error.what();
-            EXPECT_NE(std::string(error.what()).find("move " + file.string() + " aside"), std::string::npos)
-                << error.what();
+            // what moving it loses.
+            EXPECT_NE(said.find("move " + file.string() + " aside"), std::string::npos) << said;
+            EXPECT_NE(said.find("loses every hero's bag, money, vault and quests"), std::string::npos) << said;
         }
     }
+
+    // The servers never leave an empty file: with no hero to keep they remove it, and new servers start with none.
+    writeHeroes(file, good);
+    EXPECT_EQ(readHeroes(file).size(), 1u);
+    writeHeroes(file, "");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(readHeroes(file).empty());
 }
 
 TEST_F(WorldFixture, monstersComeForAHeroOutsideTownStrikeAndTheHeroLivesAgainInTown)

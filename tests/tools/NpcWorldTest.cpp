@@ -6,6 +6,7 @@
 #include "data/QuestFiles.hpp"
 #include "data/QuestLog.hpp"
 #include "net/ActionRequests.hpp"
+#include "net/CharacterListEntry.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "net/QuestStage.hpp"
@@ -768,9 +769,11 @@ TEST_F(NpcFixture, theQuestGiverOffersItsQuestsInTurnAndEachFinishesAsItsKindWan
     EXPECT_EQ(moneyOf(events), money + rules::kTalkQuestReward);
     EXPECT_EQ((findEvent(events, Kind::QuestStateChange)->questStateChange[1] >> 4) & 3, rules::kQuestDone);
 
-    // The item quest: taken, then finished only with a Short Sword in the bag, which it takes.
+    // The item quest: taken for its price, then finished only with a Short Sword in the bag, which it takes.
     EXPECT_EQ(talk(rules::kQuestGiver)[0].questStateChange[0], rules::kItemQuest);
-    EXPECT_EQ(send(questAnswerRequest(rules::kItemQuest, 1))[0].questStateChange[1] & 3, rules::kQuestUnderWay);
+    events = send(questAnswerRequest(rules::kItemQuest, 1));
+    ASSERT_EQ(kindsOf(events), (std::vector<Kind>{Kind::NpcEvent, Kind::QuestStateChange}));
+    EXPECT_EQ(events[1].questStateChange[1] & 3, rules::kQuestUnderWay);
     EXPECT_EQ(send(questAnswerRequest(rules::kItemQuest, 1))[0].questStateChange[1] & 3, rules::kQuestUnderWay)
         << "no sword in the bag: the one in the hand does not count";
     give(kNpcBag + 20, item(rules::kShortSword, 0, 20));
@@ -1460,10 +1463,11 @@ TEST(DemoTextsTest, eachTownNpcIsNamedForWhatItDoes)
     }
 }
 
-// The elder offers his tale with the coins it pays: the quest dialog shows a money row under the offer of every quest
-// that is no kill quest, with the sum of the quest's money condition, which reads what the servers pay for hearing
-// the tale out and not 0; and the answer that takes the tale asks no money, so that a hero without coins hears it too.
-TEST(DemoTextsTest, theTalkQuestsOfferShowsTheCoinsTheElderPays)
+// The quest dialog's money row means one thing for every quest: what the quest asks, which the servers take as it
+// begins (nothing for the tale, whose row reads 0; the kill quest shows none). What a quest pays, the texts its dialog
+// shows say, and the servers pay that. The client's own quest log reads the demo's quest files and the servers'
+// quest messages, as the world scene feeds it.
+TEST_F(NpcFixture, eachQuestsMoneyRowIsWhatItTakesAndItsTextsSayWhatItPays)
 {
     std::optional<std::vector<QuestDefinition>> quests = parseQuestFile(testkit::questFile(demodata::demoQuests()));
     std::optional<std::vector<QuestDialogEntry>> dialogs =
@@ -1471,19 +1475,118 @@ TEST(DemoTextsTest, theTalkQuestsOfferShowsTheCoinsTheElderPays)
     ASSERT_TRUE(quests && dialogs);
     QuestLog log;
     log.setTables(std::move(*quests), std::move(*dialogs));
-    const std::uint8_t noStates[] = {0};
-    log.setStates(noStates, 0);
-    // The quest's two bits in its state byte: not begun.
-    log.setQuestState(rules::kTalkQuest,
-                      static_cast<std::uint8_t>(rules::kQuestNotBegun << (2 * (rules::kTalkQuest % 4))));
-    QuestHero poor;
-    poor.level = 1;
-    log.openDialog(poor, "Close");
-    EXPECT_EQ(log.questState(), rules::kQuestNotBegun) << "the offer, under which the money row stands";
-    EXPECT_EQ(log.requiredMoney(), rules::kTalkQuestReward);
-    ASSERT_FALSE(log.answerLines().empty());
-    EXPECT_EQ(log.answerLines()[0], "1) I will listen.");
-    EXPECT_EQ(log.answerState(0, poor, "Close"), kQuestAnswerAccept);
+    const QuestKillTable kills = demodata::demoQuestKills();
+    QuestProgress progress;
+    log.attachKillTables(&kills, &progress);
+    const auto questHero = [&]
+    {
+        QuestHero h;
+        h.level = static_cast<int>(heroState().values.level);
+        h.money = heroState().money;
+        h.itemsAtLevel = [&](int type, int level)
+        {
+            return static_cast<int>(std::count_if(heroState().items.begin(), heroState().items.end(),
+                                                  [&](const auto& slot) {
+                                                      return slot.first >= kNpcBag &&
+                                                             rules::itemType(slot.second) == type &&
+                                                             rules::itemLevel(slot.second) == level;
+                                                  }));
+        };
+        return h;
+    };
+    // What the dialog showed, one text after another.
+    std::string shown;
+    const auto hear = [&](const std::vector<SessionEvent>& events)
+    {
+        for (const SessionEvent& e : events)
+        {
+            if (e.kind == Kind::QuestStates)
+            {
+                log.setStates(e.questStates, decodeClassByte(test::worldCharacter("Hero").classByte));
+            }
+            else if (e.kind == Kind::QuestProgressList)
+            {
+                progress.assign(e.questProgress);
+            }
+            else if (e.kind == Kind::QuestKillCount)
+            {
+                progress.setKillCount(e.questKill);
+            }
+            else if (e.kind == Kind::QuestStateChange)
+            {
+                log.setQuestState(e.questStateChange[0], e.questStateChange[1]);
+                log.openDialog(questHero(), "Close");
+                for (const std::string& line : log.textLines())
+                {
+                    shown += line;
+                }
+                shown += "\n";
+            }
+        }
+    };
+    const auto stateOf = [&](std::uint8_t quest)
+    { return (dealingsOf(*world, heroState()).questStates[quest / 4] >> (2 * (quest % 4))) & 3; };
+    hear(send(questStateRequest()));
+
+    struct Case
+    {
+        std::uint8_t quest;
+        std::uint32_t coins;      // what the servers pay
+        std::uint32_t experience; //
+        // What the hero does between taking the quest and the answer that finishes it.
+        std::function<std::vector<SessionEvent>(NpcFixture&)> doTheQuest;
+    };
+    const Case cases[] = {
+        {rules::kKillQuest, 0, rules::kKillQuestExperience,
+         [](NpcFixture& f)
+         {
+             Monster& monster = *f.world->monster(rules::kFirstMonsterId);
+             f.stand({monster.cell.x - 1, monster.cell.y});
+             monster.life = 1;
+             return f.send(buildAttackHit(monster.id, 3));
+         }},
+        {rules::kTalkQuest, rules::kTalkQuestReward, 0, nullptr},
+        {rules::kItemQuest, rules::kItemQuestReward, 0,
+         [](NpcFixture& f)
+         {
+             f.give(kNpcBag + 20, item(rules::kShortSword, 0, 20));
+             return std::vector<SessionEvent>{};
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int{c.quest});
+        shown.clear();
+        hear(talk(rules::kQuestGiver));
+        ASSERT_EQ(log.currentQuestNumber(), c.quest);
+        ASSERT_EQ(log.questState(), rules::kQuestNotBegun) << "the offer, under which the money row stands";
+        // The money row as the quest dialog draws it: a kill quest's only when it asks for money.
+        const std::int64_t asked = !log.isKillQuest() || log.requiredMoney() > 0 ? log.requiredMoney() : 0;
+        const auto answer = [&]
+        {
+            const bool wasBegun = stateOf(c.quest) != rules::kQuestNotBegun;
+            const std::int64_t money = heroState().money;
+            const std::uint32_t experience = heroState().values.experience;
+            EXPECT_EQ(log.answerState(0, questHero(), "Close"), kQuestAnswerAccept);
+            hear(send(questAnswerRequest(c.quest, 1)));
+            const bool begins = !wasBegun && stateOf(c.quest) != rules::kQuestNotBegun;
+            const bool finishes = stateOf(c.quest) == rules::kQuestDone;
+            EXPECT_EQ(heroState().money - money, (finishes ? std::int64_t{c.coins} : 0) - (begins ? asked : 0))
+                << "the quest takes what its money row showed as it begins, and pays as it finishes";
+            EXPECT_EQ(heroState().values.experience - experience, finishes ? c.experience : 0);
+        };
+        answer();
+        if (c.doTheQuest)
+        {
+            hear(c.doTheQuest(*this));
+            hear(talk(rules::kQuestGiver));
+            answer();
+        }
+        EXPECT_EQ(stateOf(c.quest), rules::kQuestDone);
+        const std::string pays =
+            c.coins != 0 ? std::to_string(c.coins) + " coins" : std::to_string(c.experience) + " experience";
+        EXPECT_NE(shown.find(pays), std::string::npos) << shown;
+    }
 }
 
 // The hero's money has one name wherever the demo's data shows it: coins, as the chat and the servers' lines say it

@@ -62,7 +62,12 @@ std::vector<GateDefinition> demoGates();
 void addDemoNpcItems(std::vector<ItemDefinition>& items);
 /// The NPC type of the elder who gives the quests; the quests carry it, and their dialog is headed by its name.
 inline constexpr int kDemoQuestGiverType = 241;
-/// The coins the elder's talk quest pays: its offer shows them, and the servers pay them when the tale is heard out.
+/// What the elder's quests ask and pay. The quest dialog's money row shows what a quest asks (the item quest's coins,
+/// which the servers take when it begins); what each pays, its own texts say, and the servers pay that.
+inline constexpr std::uint32_t kDemoItemQuestLevel = 2;
+inline constexpr std::uint32_t kDemoItemQuestPrice = 100;
+inline constexpr std::uint32_t kDemoItemQuestReward = 300;
+inline constexpr std::uint32_t kDemoKillQuestExperience = 2500;
 inline constexpr std::uint32_t kDemoTalkQuestReward = 200;
 /// A town NPC's place: its type, its cell and the server's direction code it faces.
 struct DemoNpcPlace
@@ -153,8 +158,8 @@ std::span<const DemoEffectPicture> demoEffectPictures();
 /// Writes them under `folder`.
 void writeDemoEffects(const std::filesystem::path& folder);
 
-/// The demo quests: quest 0 asks for a Short Sword (level 2 and 100 coins), quest 1 is a kill quest, quest 2 is
-/// done by hearing the elder out.
+/// The demo quests: quest 0 asks for a Short Sword (from level 2, for 100 coins), quest 1 is a kill quest, quest 2
+/// is done by hearing the elder out.
 std::vector<QuestDefinition> demoQuests();
 /// The English dialogs of the demo quests.
 std::vector<QuestDialogEntry> demoDialogs();

@@ -30,7 +30,9 @@ QuestDialogEntry dialog(std::string text, std::vector<std::pair<std::string, int
 std::vector<QuestDefinition> demoQuests()
 {
     // Every quest is the elder's: its number names the NPC that heads the quest's dialog.
-    // Quest 0 asks every class for a Short Sword (item type 0) from level 2 on.
+    // Quest 0 asks every class for a Short Sword (item type 0) from level 2 on. Its money condition is its price: the
+    // quest dialog shows it in the money row under the offer, the accept answer needs the coins, and the servers take
+    // them when the quest begins.
     QuestDefinition sword;
     sword.number = kDemoQuestGiverType;
     sword.name = "The Lost Sword";
@@ -45,8 +47,8 @@ std::vector<QuestDefinition> demoQuests()
     sword.requirements = {bring};
     QuestLevelCondition level;
     level.classKey = -1;
-    level.minLevel = 2;
-    level.money = 100;
+    level.minLevel = kDemoItemQuestLevel;
+    level.money = kDemoItemQuestPrice;
     level.failDialog = 5;
     sword.conditions = {level};
 
@@ -54,9 +56,9 @@ std::vector<QuestDefinition> demoQuests()
     hunt.number = kDemoQuestGiverType;
     hunt.name = "Field Pests";
 
-    // Quest 2 is done by talking: the elder tells the tale, and hearing it out finishes the quest with a reward. The
-    // quest dialog shows the sum of a quest's money condition under its offer: here the coins the tale pays. The
-    // answer that takes the tale (action 3) checks no condition, so that a hero without coins hears it too.
+    // Quest 2 is done by talking: the elder tells the tale, and hearing it out finishes the quest with the reward its
+    // texts name. It asks nothing, so it has no money condition (its money row reads 0), and the answer that takes
+    // the tale (action 3) checks none.
     QuestDefinition talk;
     talk.number = kDemoQuestGiverType;
     talk.name = "The Elder's Tale";
@@ -65,25 +67,24 @@ std::vector<QuestDefinition> demoQuests()
     listen.classBytes = {1, 1, 1, 1};
     listen.dialogs = {6, 6, 6, 7}; // the tale; done
     talk.requirements = {listen};
-    QuestLevelCondition reward;
-    reward.classKey = -1;
-    reward.money = kDemoTalkQuestReward;
-    reward.failDialog = 6;
-    talk.conditions = {reward};
     return {sword, hunt, talk};
 }
 
 std::vector<QuestDialogEntry> demoDialogs()
 {
+    // Each text is one line that fits the dialog's panel; what a quest pays is in its offer or its reward's text.
+    const std::string price = std::to_string(kDemoItemQuestPrice) + " coins";
+    const std::string reward = std::to_string(kDemoItemQuestReward) + " coins";
+    const std::string tale = std::to_string(kDemoTalkQuestReward) + " coins";
     return {
         dialog("Safe travels, friend.", {}),
-        dialog("Lost my sword. Find me one?", {{"I will find it.", 1}, {"Not now.", 2}}),
+        dialog("I pay " + reward + " for my sword.", {{"I will find it.", 1}, {"Not now.", 2}}),
         dialog("Still no Short Sword, hero?", {{"I will keep looking.", 2}}),
-        dialog("My sword! Take this reward.", {{"Glad to help.", 3}}),
+        dialog("My sword! Here are " + reward + ".", {{"Glad to help.", 3}}),
         dialog("Thanks again for the sword.", {}),
-        dialog("At level 2, bring 100 coins.", {{"Goodbye.", 2}}),
-        dialog("Care to hear an old tale?", {{"I will listen.", 3}, {"Another time.", 2}}),
-        dialog("Thank you. Take these coins.", {{"Farewell.", 2}}),
+        dialog("At level " + std::to_string(kDemoItemQuestLevel) + ", bring " + price + ".", {{"Goodbye.", 2}}),
+        dialog("Hear my tale? I pay " + tale + ".", {{"I will listen.", 3}, {"Another time.", 2}}),
+        dialog("Thank you. Take " + tale + ".", {{"Farewell.", 2}}),
     };
 }
 
@@ -116,7 +117,8 @@ QuestKillTable demoQuestKills()
     pests.questNumber = 1;
     pests.shownNumber = kDemoQuestGiverType;
     pests.name = "Field Pests";
-    pests.texts = {"Drive the goblins off, hero?", "The goblins are still there.", "Field cleared. Well done!",
+    const std::string experience = std::to_string(kDemoKillQuestExperience) + " experience";
+    pests.texts = {"One goblin: " + experience + ".", "The goblins are still there.", "Well done! " + experience + ".",
                    "The field is already clear.", "No work for you now."};
     table.entries = {pests};
     table.valid = true;

@@ -206,7 +206,7 @@ constexpr Text kTexts[] = {
     {197, "Up to five members."},
 
     // Quest dialog and character window.
-    {198, "Coins"},
+    {198, "Price"},
     {199, "Stat changes: %d / %d"},
     {200, "Level %d (%d)"},
     {201, "Experience %d / %d"},

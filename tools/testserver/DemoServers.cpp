@@ -334,6 +334,26 @@ void DemoServers::serveGame()
     }
 }
 
+DemoServersOptions commandOptions(const std::function<const char*(const char*)>& variable)
+{
+    const auto text = [&](const char* name)
+    {
+        const char* value = variable(name);
+        return value != nullptr ? std::string(value) : std::string();
+    };
+    DemoServersOptions options;
+    options.connectPort = demodata::kDemoConnectPort;
+    options.gamePort = kDemoGamePort;
+    options.npcs = text("ZQ_DEMO_NPCS") != "0";
+    if (const std::string flood = text("ZQ_DEMO_FLOOD"); !flood.empty())
+    {
+        options.floodPerSecond = static_cast<std::uint32_t>(std::strtoul(flood.c_str(), nullptr, 10));
+    }
+    options.mixRolls = parseMixRolls(text("ZQ_DEMO_MIX_ROLLS"));
+    options.gameClock = text(demodata::kGameClockVariable);
+    return options;
+}
+
 std::vector<std::uint32_t> parseMixRolls(const std::string& text)
 {
     constexpr std::uint32_t kRolls = 100;
@@ -467,7 +487,7 @@ void DemoServers::saveHeroes(const std::vector<RoadCharacter>& characters)
     }
     try
     {
-        replaceFile(mHeroesFile, text);
+        writeHeroes(mHeroesFile, text);
         mHeroesText = std::move(text);
     }
     catch (const std::exception& error)

@@ -65,6 +65,13 @@ struct DemoServersOptions
     std::function<std::thread(std::function<void()>)> startThread;
 };
 
+/// The options of the command `zq-demo-servers FOLDER [DATA]` from its environment (`variable` reads one, null when
+/// it is not set), with the demo's ports: the town's NPCs and the companion unless ZQ_DEMO_NPCS is "0", so that the
+/// command alone, as a player restarts the servers by hand, holds the world the demo starts; ZQ_DEMO_FLOOD,
+/// ZQ_DEMO_MIX_ROLLS and ZQ_DEMO_CLOCK (`demodata::kGameClockVariable`) as their options say. The folders and the log
+/// are the caller's.
+DemoServersOptions commandOptions(const std::function<const char*(const char*)>& variable);
+
 /// The chaos mixes' fixed rolls from their text: decimal numbers 0 to 99 separated by commas ("0,99"); an empty
 /// text gives none. Anything else throws std::runtime_error naming the text.
 std::vector<std::uint32_t> parseMixRolls(const std::string& text);

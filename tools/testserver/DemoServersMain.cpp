@@ -1,12 +1,11 @@
 // zq-demo-servers FOLDER [DATA]: the demo's connect and game servers on 127.0.0.1 until stopped, the world's
 // maps read from the game's Data folder DATA. Prints one ready line with the ports, the server's name and the
-// demo account, then one line per frame a client sends and one per thing the world tells. With ZQ_DEMO_NPCS=1 the
-// town's NPCs and the companion stand in the world. With ZQ_DEMO_CLOCK=FILE the world's time follows the time the
+// demo account, then one line per frame a client sends and one per thing the world tells. The town's NPCs and the
+// companion stand in the world unless ZQ_DEMO_NPCS=0. With ZQ_DEMO_CLOCK=FILE the world's time follows the time the
 // demo game publishes in FILE (the demo check sets it) instead of the wall's. With ZQ_DEMO_FLOOD=N the game server
 // floods a hero in the world with N messages a second (bench/quit-bench.sh measures the game under it). With
 // ZQ_DEMO_MIX_ROLLS=R,R,... the chaos mixes take those rolls (0 to 99, below the chance succeeds) first, in turn:
 // the demo check fixes them so that its tour meets a mix that works and one that fails.
-#include "tools/demodata/DemoClock.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/DemoServers.hpp"
 
@@ -57,29 +56,14 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     try
     {
-        zq::testserver::DemoServersOptions options;
+        zq::testserver::DemoServersOptions options =
+            zq::testserver::commandOptions([](const char* name) { return std::getenv(name); });
         options.folder = argv[1];
         if (argc == 3)
         {
             options.data = argv[2];
         }
-        options.connectPort = zq::demodata::kDemoConnectPort;
-        options.gamePort = zq::testserver::kDemoGamePort;
         options.log = printLine;
-        const char* npcs = std::getenv("ZQ_DEMO_NPCS");
-        options.npcs = npcs != nullptr && std::string(npcs) == "1";
-        if (const char* flood = std::getenv("ZQ_DEMO_FLOOD"); flood != nullptr)
-        {
-            options.floodPerSecond = static_cast<std::uint32_t>(std::strtoul(flood, nullptr, 10));
-        }
-        if (const char* rolls = std::getenv("ZQ_DEMO_MIX_ROLLS"); rolls != nullptr)
-        {
-            options.mixRolls = zq::testserver::parseMixRolls(rolls);
-        }
-        if (const char* clock = std::getenv(zq::demodata::kGameClockVariable); clock != nullptr && *clock != '\0')
-        {
-            options.gameClock = clock;
-        }
         zq::testserver::DemoServers servers(options);
         printLine("ready connect=127.0.0.1:" + std::to_string(servers.connectPort()) + " game=127.0.0.1:" +
                   std::to_string(servers.gamePort()) + " server=" + zq::testserver::kDemoServerName +

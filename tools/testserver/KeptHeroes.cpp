@@ -206,25 +206,77 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
     {
         return heroes;
     }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+    {
+        lines.push_back(line);
+    }
     // The lines every hero's block has once, besides its items; and those it has at most once (a file of a server
     // that kept no quests has none).
     const std::set<std::string> required{"values", "place", "money", "options", "vault"};
     const std::set<std::string> once{"quests"};
     std::optional<KeptHero> current;
+    int opened = 0; // the line of the open block's "hero"
+    std::map<std::string, int> listed;
     std::set<std::string> seen;
-    std::string line;
     int number = 0;
-    // The ways out: mending or deleting the one line keeps every other hero's bag, money, vault and quests; moving
-    // the file aside loses them all but keeps the installed game and the characters, whose heroes start afresh.
-    const auto fail = [&]
+    const auto firstWord = [](const std::string& text)
     {
-        const std::string line = std::to_string(number);
-        throw std::runtime_error(file.string() + ":" + line + ": not a hero line (mend or delete line " + line +
-                                 " to keep the rest of the heroes as they are; or, to start again with fresh heroes "
-                                 "and keep the characters and the installed game, move " +
-                                 file.string() + " aside)");
+        std::istringstream fields(text);
+        std::string word;
+        fields >> word;
+        return word;
     };
-    while (std::getline(in, line))
+    // The required lines the open block lacks, as "its "vault" line" or "its "money", "vault" lines"; empty for none.
+    const auto missing = [&]
+    {
+        std::string names;
+        int count = 0;
+        for (const std::string& word : required)
+        {
+            if (seen.count(word) == 0)
+            {
+                names += (count++ == 0 ? "\"" : ", \"") + word + "\"";
+            }
+        }
+        return count == 0 ? std::string() : "its " + names + (count == 1 ? " line" : " lines");
+    };
+    // Each message names the line and the cheapest way out first; moving the file aside, the other way out, keeps the
+    // installed game and the characters but loses what every hero had, and says so.
+    const auto fail = [&](int line, const std::string& what, const std::string& mend)
+    {
+        const std::string name = file.string();
+        throw std::runtime_error(name + ":" + std::to_string(line) + ": " + what + " (" + mend + "; or move " + name +
+                                 " aside (mv " + name + " " + name +
+                                 ".bad), which loses every hero's bag, money, vault and quests: each starts afresh at "
+                                 "its character's level, while the characters and the installed game stay)");
+    };
+    // The mends of a block that lacks lines: add them, or give that one hero up.
+    const auto addOrDelete = [&](const std::string& lacking, const std::string& where)
+    {
+        return "add " + lacking + " " + where + " to keep every hero as it is, or delete lines " +
+               std::to_string(opened) + " to " + std::to_string(number) + ", and hero " + current->name +
+               " alone starts afresh";
+    };
+    const auto notAHeroLine = [&]
+    {
+        std::string mend =
+            "mend or delete line " + std::to_string(number) + " to keep the rest of the heroes as they are";
+        // Deleting the last line of a block that has no "end" after it would leave the block open.
+        const auto next = std::find_if(lines.begin() + number, lines.end(),
+                                       [&](const std::string& later)
+                                       {
+                                           const std::string word = firstWord(later);
+                                           return word == "end" || word == "hero";
+                                       });
+        if (current && (next == lines.end() || firstWord(*next) != "end"))
+        {
+            mend += ", and end hero " + current->name + "'s block with a line \"end\"";
+        }
+        const std::string& text = lines[static_cast<std::size_t>(number - 1)];
+        fail(number, "not a hero line: \"" + text.substr(0, 40) + (text.size() > 40 ? "...\"" : "\""), mend);
+    };
+    for (const std::string& line : lines)
     {
         ++number;
         if (line.empty())
@@ -238,18 +290,35 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
         {
             std::string name;
             std::getline(fields >> std::ws, name);
-            if (current || name.empty() || name.size() > 10)
+            if (name.empty() || name.size() > 10)
             {
-                fail();
+                notAHeroLine();
             }
+            if (current)
+            {
+                fail(number,
+                     "hero " + name + " begins before hero " + current->name + " (from line " + std::to_string(opened) +
+                         ") has its \"end\" line",
+                     missing().empty()
+                         ? "add a line \"end\" before line " + std::to_string(number) + " to keep every hero as it is"
+                         : addOrDelete(missing() + " and a line \"end\"", "before line " + std::to_string(number)));
+            }
+            if (const auto first = listed.find(name); first != listed.end())
+            {
+                fail(number, "hero " + name + " a second time (first from line " + std::to_string(first->second) + ")",
+                     "delete one of the two blocks, from its \"hero\" line to its \"end\" line: the hero keeps the "
+                     "other, and the rest of the heroes stay as they are");
+            }
+            listed.emplace(name, number);
             current.emplace();
             current->name = name;
+            opened = number;
             seen.clear();
             continue;
         }
         if (!current || ((required.count(word) != 0 || once.count(word) != 0) && !seen.insert(word).second))
         {
-            fail();
+            notAHeroLine();
         }
         KeptHero& k = *current;
         HeroValues& v = k.values;
@@ -332,24 +401,55 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
         else if (word == "end")
         {
             std::string rest;
-            good = std::includes(seen.begin(), seen.end(), required.begin(), required.end()) && !(fields >> rest);
-            if (good)
+            if (fields >> rest)
             {
-                heroes.push_back(std::move(k));
-                current.reset();
+                notAHeroLine();
             }
+            if (!missing().empty())
+            {
+                fail(number, "hero " + k.name + " (from line " + std::to_string(opened) + ") ends without " + missing(),
+                     addOrDelete(missing(), "before line " + std::to_string(number)));
+            }
+            heroes.push_back(std::move(k));
+            current.reset();
+            continue;
         }
         if (!good)
         {
-            fail();
+            notAHeroLine();
         }
     }
     if (current)
     {
-        ++number;
-        fail();
+        // The "end" belongs on the line after the last one: that is the line the message names.
+        const std::string after = std::to_string(number);
+        fail(number + 1,
+             "the last hero, " + current->name + " (from line " + std::to_string(opened) +
+                 "), has no \"end\" line: " + "the file stops after line " + after,
+             missing().empty() ? "add a line \"end\" after line " + after + " to keep every hero as it is"
+                               : addOrDelete(missing() + " and a line \"end\"", "after line " + after));
+    }
+    if (listed.empty())
+    {
+        fail(1, lines.empty() ? "no hero in the file: it is empty" : "no hero in the file: its lines are blank",
+             "put back a copy of the file if there is one");
     }
     return heroes;
+}
+
+void writeHeroes(const fs::path& file, const std::string& text)
+{
+    // With no hero to keep there is no file: an empty one would be taken for a damaged one.
+    if (text.empty())
+    {
+        std::error_code error;
+        if (!fs::remove(file, error) && error)
+        {
+            throw std::runtime_error("cannot remove " + file.string() + ": " + error.message());
+        }
+        return;
+    }
+    replaceFile(file, text);
 }
 
 void replaceFile(const fs::path& file, const std::string& text)

@@ -44,10 +44,14 @@ void forgetHeroes(GameWorld& world, const std::vector<std::string>& names);
 
 /// The heroes file's text: a block of lines per hero, from "hero NAME" to "end".
 std::string heroesText(const std::vector<KeptHero>& heroes);
-/// Reads a heroes file. A missing file is an empty list; a malformed line throws std::runtime_error naming the file
-/// and the line, and that moving the file aside starts the heroes afresh. A block without quests (a file of an
-/// older server) keeps every quest not begun.
+/// Reads a heroes file. A missing file is an empty list. A malformed line, a block without its "end" (named on the
+/// line where the "end" belongs), a hero listed twice and a file with no hero throw std::runtime_error naming the
+/// file and the line with what mends it, and beside it that moving the file aside loses every hero. A block without
+/// quests (a file of an older server) keeps every quest not begun.
 std::vector<KeptHero> readHeroes(const std::filesystem::path& file);
+/// Writes the heroes file's text in one step (`replaceFile`); with no hero to keep, removes the file instead, since
+/// an empty file is refused as a damaged one.
+void writeHeroes(const std::filesystem::path& file, const std::string& text);
 
 /// Replaces a file's content in one step (a temporary file flushed to disk, then renamed over it), so that a crash or
 /// a power cut leaves the old file or the new one whole; throws std::runtime_error on failure.

@@ -84,7 +84,7 @@ inline constexpr std::uint32_t kTicketMixFee = 0;
 
 /// The quests: their numbers in the quest files, the order the quest giver offers them in, and what each asks
 /// and gives.
-inline constexpr std::uint8_t kItemQuest = 0; ///< bring a Short Sword from level 2, with 100 coins
+inline constexpr std::uint8_t kItemQuest = 0; ///< from level 2, for 100 coins, bring a Short Sword
 inline constexpr std::uint8_t kKillQuest = 1; ///< drive off one of the weak monsters east of the town
 inline constexpr std::uint8_t kTalkQuest = 2; ///< hear the elder out
 inline constexpr std::array<std::uint8_t, 3> kQuestOrder{kKillQuest, kTalkQuest, kItemQuest};
@@ -95,10 +95,11 @@ inline constexpr std::uint8_t kQuestNotBegun = 3;
 inline constexpr std::uint16_t kKillQuestTarget = 4;
 inline constexpr std::uint32_t kKillQuestCount = 1;
 /// Enough experience to take a new hero past level 5, so that it may trade.
-inline constexpr std::uint32_t kKillQuestExperience = 2500;
-inline constexpr std::uint32_t kItemQuestLevel = 2;
-inline constexpr std::uint32_t kItemQuestMoney = 100;
-inline constexpr std::uint32_t kItemQuestReward = 300;
+inline constexpr std::uint32_t kKillQuestExperience = demodata::kDemoKillQuestExperience;
+/// The item quest begins from this level and takes its price then; the talk quest asks nothing.
+inline constexpr std::uint32_t kItemQuestLevel = demodata::kDemoItemQuestLevel;
+inline constexpr std::uint32_t kItemQuestPrice = demodata::kDemoItemQuestPrice;
+inline constexpr std::uint32_t kItemQuestReward = demodata::kDemoItemQuestReward;
 inline constexpr std::uint32_t kTalkQuestReward = demodata::kDemoTalkQuestReward;
 
 /// The first event's level brackets, the minutes between its openings, and the event timer's rows.

@@ -133,6 +133,33 @@ Handled move(GameWorld& world, WorldPlayer& player, const Request& request)
     return Handled::Done;
 }
 
+// A Sun Stone the client dropped on an item in the bag (it holds the stone in its hand meanwhile). Refined, the item
+// is placed anew at its level, which also empties the hand, and the stone's slot is cleared with the use done.
+// Refused, the stone is placed back in its own slot and a notice says why.
+void refine(GameWorld& world, WorldPlayer& player, int stoneSlot, int targetSlot)
+{
+    HeroState& hero = *player.hero;
+    const ItemCode stone = hero.items.at(stoneSlot);
+    const std::optional<ItemCode> target =
+        targetSlot >= kFirstBagSlot && targetSlot != stoneSlot ? worn(hero, targetSlot) : std::nullopt;
+    const std::optional<ItemCode> better = target && !hero.dead ? rules::refined(*target) : std::nullopt;
+    if (!better)
+    {
+        world.send(player, itemPlacedFrame(static_cast<std::uint8_t>(stoneSlot), stone));
+        world.send(player, itemUseDoneFrame());
+        world.send(player, noticeFrame(1, hero.dead ? "A fallen hero refines nothing."
+                                          : !target ? "Drop the Sun Stone on an item in the bag."
+                                                    : "The Sun Stone refines weapons and armour below +6."));
+        return;
+    }
+    hero.items[targetSlot] = *better;
+    hero.items.erase(stoneSlot);
+    world.send(player, itemPlacedFrame(static_cast<std::uint8_t>(targetSlot), *better));
+    world.send(player, itemDeletedFrame(static_cast<std::uint8_t>(stoneSlot), true));
+    world.log("game: " + hero.name + " refines the item in slot " + std::to_string(targetSlot) + " to +" +
+              std::to_string(rules::itemLevel(*better)));
+}
+
 Handled use(GameWorld& world, WorldPlayer& player, const Request& request)
 {
     HeroState& hero = *player.hero;
@@ -140,6 +167,11 @@ Handled use(GameWorld& world, WorldPlayer& player, const Request& request)
     const int slot = request.u8(3);
     const std::optional<ItemCode> item = worn(hero, slot);
     const int type = item ? rules::itemType(*item) : -1;
+    if (type == rules::kSunStone)
+    {
+        refine(world, player, slot, request.u8(4));
+        return Handled::Done;
+    }
     if (hero.dead || (type != rules::kHealingPotion && type != rules::kManaPotion))
     {
         world.send(player, itemUseDoneFrame());

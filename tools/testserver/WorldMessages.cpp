@@ -457,4 +457,12 @@ Bytes durabilityFrame(std::uint8_t slot, std::uint8_t durability, bool used)
     return done({0xC1, 0, 0x2A, slot, durability, static_cast<std::uint8_t>(used ? 1 : 0)});
 }
 
+Bytes itemPlacedFrame(std::uint8_t slot, const ItemCode& item)
+{
+    Bytes out = c1(0xF3, 0x14);
+    out.push_back(slot);
+    out.insert(out.end(), item.begin(), item.end());
+    return done(std::move(out));
+}
+
 } // namespace zq::testserver

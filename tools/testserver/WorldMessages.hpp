@@ -207,5 +207,8 @@ Bytes itemUseDoneFrame();
 Bytes itemDeletedFrame(std::uint8_t slot, bool used);
 /// C1 2A: an item's durability (a stack's count) changed (`used`: the answer to a use).
 Bytes durabilityFrame(std::uint8_t slot, std::uint8_t durability, bool used);
+/// C1 F3 14: the server puts an item into a slot (the answer to a stone used on an item, which the client takes
+/// out of its hand).
+Bytes itemPlacedFrame(std::uint8_t slot, const ItemCode& item);
 
 } // namespace zq::testserver

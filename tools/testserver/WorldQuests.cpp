@@ -95,10 +95,13 @@ void advance(GameWorld& world, WorldPlayer& player, std::uint8_t quest)
     {
         return;
     }
+    // Its price is what the quest dialog's money row showed under the offer: taken as the quest begins.
     if (state == rules::kQuestNotBegun && hero.values.level >= rules::kItemQuestLevel &&
-        hero.money >= rules::kItemQuestMoney)
+        hero.money >= rules::kItemQuestPrice)
     {
         setState(mine, quest, rules::kQuestUnderWay);
+        hero.money -= rules::kItemQuestPrice;
+        world.send(player, moneyUpdateFrame(world, hero));
         return;
     }
     const std::optional<int> sword = bagSlotOf(hero, rules::kShortSword);

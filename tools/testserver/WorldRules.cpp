@@ -1,6 +1,7 @@
 // The demo world's chosen values.
 #include "tools/testserver/WorldRules.hpp"
 
+#include "data/ItemRules.hpp"
 #include "data/ItemStats.hpp"
 #include "tools/demodata/DemoData.hpp"
 
@@ -55,14 +56,13 @@ constexpr std::uint8_t kKnightSkills[] = {19, 41, 48};
 constexpr std::uint8_t kWizardSkills[] = {1, 2, 16};
 constexpr std::uint8_t kElfSkills[] = {26, 27, 28};
 
-// The drop table, in turn: a shield +3 with luck and an option, money, a jewel, a healing potion.
+// The drop table, in turn: a shield +3 with luck and an option, money, a Sun Stone, a healing potion.
 constexpr std::uint8_t kLevelShift = 3;
 constexpr std::uint8_t kLuck = 0x04;
 constexpr std::uint8_t kOption = 0x01;
 
 constexpr int kShield = 6 * 32 + 0;
 constexpr int kSword = 0;
-constexpr int kJewel = 14 * 32 + 13;
 
 std::uint8_t levelCode(int level)
 {
@@ -258,10 +258,26 @@ Drop dropOf(std::uint32_t kill)
     case 1:
         return {moneyCode(1500), 1500};
     case 2:
-        return {itemCode(kJewel, 0, 0, 0), 0};
+        return {itemCode(kSunStone, 0, 0, 0), 0};
     default:
         return {itemCode(kHealingPotion, 0, 0, 1), 0};
     }
+}
+
+std::optional<ItemCode> refined(const ItemCode& item)
+{
+    const int level = itemLevel(item);
+    if (itemDefinition(itemType(item)) == nullptr || !canApplyJewel(kSunStone, itemType(item), level, nullptr))
+    {
+        return std::nullopt;
+    }
+    ItemCode better = item;
+    better[1] = static_cast<std::uint8_t>((item[1] & ~(15 << kLevelShift)) | ((level + 1) << kLevelShift));
+    if (item[2] >= fullDurability(item))
+    {
+        better[2] = fullDurability(better);
+    }
+    return better;
 }
 
 const ItemDefinition* itemDefinition(int type)

@@ -178,6 +178,13 @@ inline constexpr int kHealingPotion = 14 * 32 + 0;
 inline constexpr int kManaPotion = 14 * 32 + 4;
 inline constexpr int kMoney = 14 * 32 + 15;
 
+/// The Sun Stone, one of the drops: dropped on an item in the bag it refines it one level.
+inline constexpr int kSunStone = 14 * 32 + 13;
+/// The item a Sun Stone makes of one: a level higher, and whole again when it was whole (its full durability grows
+/// with the level). None where the client lets no stone go: the client's own rule for a stone on an item (weapons
+/// and armour below +6).
+std::optional<ItemCode> refined(const ItemCode& item);
+
 /// One entry of the drop table: an item, or money when `money` is not 0.
 struct Drop
 {
