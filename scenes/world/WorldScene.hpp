@@ -950,6 +950,10 @@ public:
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
     SkillList skillList;
+    /// Set by a reconnect once the server's option block had come: the block the server sends on re-entry is its
+    /// copy from before the loss, older than the keys the player set since, so the scene keeps its own and sends
+    /// it back in its place.
+    bool resendOptionBlock = false;
     bool skillBarOpen = false;
     double holdStartTime = 0.0;    ///< scene time when the skill button was last seen released
     bool teleportInFlight = false; ///< a teleport request awaits its answer
