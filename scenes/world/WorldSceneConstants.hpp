@@ -31,6 +31,8 @@ inline constexpr int kSystemLine = 2;
 inline constexpr int kWarRequestBox = 8;
 /// The chat's answer to a trade, party or guild command that finds nobody to ask (one row of the chat).
 inline constexpr std::string_view kNobodyToAsk = "Nobody beside you to ask.";
+/// What the loading screen says while the player's quit waits for the server's answer, before the countdown.
+inline constexpr std::string_view kLeavingText = "Leaving the game...";
 
 // The sparks of a blow.
 inline constexpr std::int32_t kHitParticles = 10;

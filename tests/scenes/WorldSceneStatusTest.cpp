@@ -5,6 +5,7 @@
 #include "scenes/SilentServer.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -893,6 +894,51 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
     }
     EXPECT_EQ(said, expected);
     EXPECT_FALSE(scene.messageBox.visible);
+}
+
+// The chat that counts a quit down is not drawn on the loading screen: from the menu's choice on, a word stands
+// under the picture while the server's answer is awaited, then the count the chat says, up to the game's end.
+TEST(WorldSceneStatus, aQuitOnTheLoadingScreenSaysSoUnderThePictureUntilTheGameEnds)
+{
+    SocialScene s({}, false);
+    WorldScene& scene = *s.scene;
+    testserver::TestServer game(testserver::Role::GameServer);
+    s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+    UiCanvas& canvas = s.kit->canvas;
+    const auto shown = [&]
+    {
+        canvas.recording = true;
+        s.kit->drawFrame(scene, s.kit->frame());
+        canvas.recording = false;
+        std::vector<UiCall> texts;
+        std::copy_if(canvas.calls.begin(), canvas.calls.end(), std::back_inserter(texts),
+                     [](const UiCall& call) { return call.kind == UiCall::Kind::Text; });
+        return texts;
+    };
+    EXPECT_TRUE(shown().empty()) << "the loading screen alone says nothing";
+
+    s.kit->gameData.texts[kExitCountdownText] = "Leaving in %d...";
+    scene.requestLogout(381);
+    std::vector<std::string> said;
+    for (int tick = 0; !scene.quitRequested(); ++tick)
+    {
+        ASSERT_LT(tick, WorldScene::kQuitAnswerTicks + kExitCountdownTicks) << "the game ends";
+        const std::vector<UiCall> texts = shown();
+        ASSERT_EQ(texts.size(), 1u) << tick;
+        const UiCall& line = texts[0];
+        EXPECT_GE(line.rect.y, 356.0f) << "under the picture";
+        EXPECT_NEAR(line.rect.x + line.rect.width / 2.0f, 320.0f, 1.0f) << "centred";
+        // The history keeps each message whole (the loading screen's chat has not been laid out).
+        const std::string& newest = scene.chatWindow.log.history.back().text;
+        EXPECT_EQ(line.text, newest.starts_with("Leaving in ") ? newest : std::string(kLeavingText)) << tick;
+        if (said.empty() || said.back() != line.text)
+        {
+            said.push_back(line.text);
+        }
+        scene.simulate(WorldScene::kTickSeconds);
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{std::string(kLeavingText), "Leaving in 5...", "Leaving in 4...",
+                                              "Leaving in 3...", "Leaving in 2...", "Leaving in 1..."}));
 }
 
 // A server that keeps the connection open and never answers the menu's logout: after a short wait the quit counts
