@@ -1081,6 +1081,112 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
     }
 }
 
+// The loading screen's wait for the map gives up at 15 s with "The server does not answer.", unless something else
+// already speaks: a reconnect's box, a quit waiting for its answer or counting down, or a way back, which keeps its
+// own 10 s however late on the loading screen it began.
+TEST(WorldSceneStatus, theMapWaitSpeaksAtFifteenSecondsOnlyWhenNothingElseDoes)
+{
+    enum class Then
+    {
+        Nothing,
+        Reconnect,
+        Quit,
+        QuitAnswered,
+        AnotherServer,
+        AnotherCharacter,
+    };
+    const struct
+    {
+        const char* what;
+        Then then;
+        int after;       ///< the ticks on the loading screen before it
+        int silentTick;  ///< the tick that says the server does not answer; 0 none
+        bool quits;      ///< the game counts down and ends
+        bool reconnects; ///< the reconnect's box stays and the reconnect goes on
+    } cases[] = {
+        {"nothing", Then::Nothing, 0, 375, false, false},
+        {"a reconnect's box", Then::Reconnect, 200, 0, false, true},
+        {"a quit waiting for its answer", Then::Quit, 330, 0, true, false},
+        {"a quit counting down", Then::QuitAnswered, 340, 0, true, false},
+        {"another server, chosen late", Then::AnotherServer, 300, 300 + 250, false, false},
+        {"another character, chosen late", Then::AnotherCharacter, 300, 300 + 250, false, false},
+    };
+    constexpr int kLastTick = 600;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SocialScene s({}, false);
+        WorldScene& scene = *s.scene;
+        ServerSession& session = s.kit->session;
+        testserver::TestServer game(testserver::Role::GameServer);
+        session.connectToGameServer({"127.0.0.1", game.port()});
+        const std::string silentText(kSilentServerText);
+        const auto& history = scene.chatWindow.log.history;
+        int silentTick = 0;
+        int quitTick = 0;
+        for (int tick = 1; tick <= kLastTick && quitTick == 0; ++tick)
+        {
+            if (tick == c.after + 1)
+            {
+                switch (c.then)
+                {
+                case Then::Nothing:
+                    break;
+                case Then::Reconnect:
+                    ASSERT_TRUE(game.acceptClient());
+                    SessionTestAccess::enterWorld(session);
+                    game.closeClient();
+                    ASSERT_TRUE(nettest::waitUntil(
+                        [&]
+                        {
+                            session.update(1000);
+                            return session.reconnect().running();
+                        }));
+                    scene.handleInput(Input{}, s.kit->frame());
+                    ASSERT_TRUE(scene.messageBox.visible) << "the reconnect's box";
+                    break;
+                case Then::Quit:
+                    scene.requestLogout(381);
+                    break;
+                case Then::QuitAnswered:
+                    scene.requestLogout(381);
+                    status(s, notice(Sub::ServerClose, 0, 0));
+                    break;
+                case Then::AnotherServer:
+                    scene.requestLogout(382);
+                    break;
+                case Then::AnotherCharacter:
+                    scene.requestLogout(383);
+                    break;
+                }
+            }
+            scene.simulate(WorldScene::kTickSeconds);
+            if (silentTick == 0 &&
+                std::any_of(history.begin(), history.end(),
+                            [&](const ChatLog::HistoryEntry& entry) { return entry.text == silentText; }))
+            {
+                silentTick = tick;
+            }
+            if (scene.quitRequested())
+            {
+                quitTick = tick;
+            }
+        }
+        EXPECT_EQ(silentTick, c.silentTick);
+        EXPECT_EQ(quitTick != 0, c.quits);
+        if (c.silentTick != 0)
+        {
+            ASSERT_TRUE(scene.messageBox.visible);
+            EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{silentText});
+        }
+        if (c.reconnects)
+        {
+            EXPECT_TRUE(session.reconnect().running());
+            EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{s.text(402)});
+        }
+    }
+}
+
 // The server puts the hero into the world again after the player's quit (so that its loss would reconnect), and then
 // the connection is lost: the quit is carried out as at a close, the game counting down with no reconnect box and no
 // word of a lost connection, instead of staying armed behind the reconnect.
