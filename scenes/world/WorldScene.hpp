@@ -950,6 +950,10 @@ public:
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
     SkillList skillList;
+    /// Set by a reconnect once the server's option block had come: the block the server sends on re-entry is its
+    /// copy from before the loss, older than the keys the player set since, so the scene keeps its own and sends
+    /// it back in its place.
+    bool resendOptionBlock = false;
     bool skillBarOpen = false;
     double holdStartTime = 0.0;    ///< scene time when the skill button was last seen released
     bool teleportInFlight = false; ///< a teleport request awaits its answer
@@ -1031,6 +1035,7 @@ public:
     bool serverSelect = false;    ///< the logout answer leads to the login scene
     bool quitAsked = false;       ///< the menu's quit waits for the server's logout answer
     int exitCountdown = 0;        ///< ticks left before the game ends after that answer; 0 when not counting
+    std::string countdownLine;    ///< the countdown's last line in the chat; empty before its first
     int logoutWait = 0;           ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
     /// Ticks left to wait for the first map; 0 once the wait ran out.
     int mapWait = kMapAnswerTicks;

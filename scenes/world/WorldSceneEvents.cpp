@@ -151,13 +151,6 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         return;
     }
     case Kind::SkillBar:
-    {
-        const std::array<std::uint8_t, 3> quickUse{event.skillBar.bytes[11], event.skillBar.bytes[12],
-                                                   event.skillBar.bytes[13]};
-        inventory.setHotkeyItems(quickUse);
-        handleSkillEvent(event);
-        return;
-    }
     case Kind::SkillList:
         handleSkillEvent(event);
         return;
@@ -273,6 +266,8 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         characters.clear();
         clearStateEffects();
         partyWindow.memberCount = 0;
+        // The keys the player set since the last save live only here until the re-entry sends them.
+        resendOptionBlock = resendOptionBlock || skillList.optionsReceived;
         // No answer to a request sent before the loss will come: an item nothing was asked for goes back, and the
         // hand and its pending flags start afresh (the inventory the server sends on re-entry settles the rest).
         if (!inventory.waiting && !inventory.dropPending)

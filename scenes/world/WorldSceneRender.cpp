@@ -19,12 +19,17 @@
 #include "windows/ItemModels.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 namespace zq
 {
 
 namespace
 {
+
+/// Below the loading picture (100 to 356).
+constexpr float kLoadingLineTop = 372.0f;
 
 double frameClockMs(const FrameInfo& frame, double sceneTime)
 {
@@ -127,6 +132,14 @@ void WorldScene::prepareLoadingScreen()
                                     0);
     }
     loadingScreenDrawn = true;
+    // The chat that counts a quit down is not drawn here: its count (or, while the server's answer is awaited, a
+    // word) stands under the picture, so that the quit shows at once.
+    if (quitAsked || exitCountdown > 0)
+    {
+        UiCanvas& canvas = services.uiCanvas;
+        const std::string_view line = countdownLine.empty() ? kLeavingText : std::string_view(countdownLine);
+        canvas.drawText(std::floor(320.0f - canvas.textWidth(line) / 2.0f), kLoadingLineTop, line, kWhite);
+    }
 }
 
 void WorldScene::prepareWorld(const FrameInfo& frame, const UiMouse& mouse)

@@ -53,9 +53,10 @@ void WorldScene::simulate(float dt)
         tickLogoutWait();
         tickMapWait();
         if (tickExitCountdown(exitCountdown,
-                              [this](int n) {
-                                  chatWindow.addMessage(
-                                      {}, replaceNumber(services.gameData.text(kExitCountdownText), n), ChatNotice);
+                              [this](int n)
+                              {
+                                  countdownLine = replaceNumber(services.gameData.text(kExitCountdownText), n);
+                                  chatWindow.addMessage({}, countdownLine, ChatNotice);
                               }))
         {
             quitFlag = true;

@@ -15,6 +15,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace zq
 {
@@ -70,6 +71,13 @@ void WorldScene::handleSkillEvent(const SessionEvent& event)
     }
     else if (event.kind == SessionEventKind::SkillBar)
     {
+        // Back in the world after a reconnect: the player's keys, the quick-use items and the chat view stand
+        // over the server's old copy, and go to the server as the menu's logout would send them.
+        if (std::exchange(resendOptionBlock, false))
+        {
+            saveSkillBar();
+            return;
+        }
         const std::array<std::uint8_t, SkillList::kOptionBlockBytes>& bytes = event.skillBar.bytes;
         inventory.setHotkeyItems(std::span<const std::uint8_t, 3>(bytes.data() + 11, 3));
         skillList.setOptionBlock(bytes);

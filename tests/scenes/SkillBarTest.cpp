@@ -97,6 +97,71 @@ TEST(SkillBar, theOptionBlockIsSavedOnlyAfterTheServersBlockWithTheCurrentQuickU
     EXPECT_EQ(s.scene->skillList.optionBlock[14], 0x24) << "the stored block keeps its own bytes";
 }
 
+// The server sends its option block on every entry into the world; after a reconnect that is its copy from before
+// the loss. The skill keys, quick-use items and chat view the player set since stay, and go back to the server in
+// the save's own frame; only that first block is answered so. A scene that had no block from the server before the
+// loss has nothing of its own to keep.
+TEST(SkillBar, aReconnectKeepsTheKeysThePlayerSetAndSendsThemToTheServer)
+{
+    using Block = std::array<std::uint8_t, SkillList::kOptionBlockBytes>;
+    // Skills 1, 2 and 19 on keys 1 to 3, auto attack and whisper beep on, potions 0 and 1 on Q and W, view 4.
+    const Block stored{0xFF, 1, 2, 19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0, 1, 0xFF, 0x04};
+    // Then Ctrl+5 over skill 19 (it leaves key 3), potion 8 on E, auto attack off and the chat view stepped.
+    const Block own{0xFF, 1, 2, 0xFF, 0xFF, 19, 0xFF, 0xFF, 0xFF, 0xFF, 0x06, 0, 1, 8, 0x13};
+    const auto serverBlock = [&](SkillScene& s)
+    {
+        SessionEvent event(SessionEventKind::SkillBar, 0, {});
+        event.skillBar.bytes = stored;
+        s.kit.session.pushEvent(std::move(event));
+        s.scene->handleSessionEvents();
+    };
+    const auto heldBlock = [](SkillScene& s)
+    {
+        Block block = s.scene->skillList.optionBlock;
+        const std::array<std::uint8_t, 3> quickUse = s.scene->inventory.hotkeyBytes();
+        std::copy(quickUse.begin(), quickUse.end(), block.begin() + 11);
+        block[14] = s.scene->chatWindow.log.viewByte();
+        return block;
+    };
+    for (const bool blockBeforeTheLoss : {true, false})
+    {
+        SCOPED_TRACE(blockBeforeTheLoss ? "the server's block came before the loss" : "no block before the loss");
+        SkillScene s;
+        s.learn({1, 2, 19, 41});
+        if (blockBeforeTheLoss)
+        {
+            serverBlock(s);
+        }
+        WorldScene& scene = *s.scene;
+        scene.skillList.assignHotkey(2, 5);
+        scene.inventory.quickUseItems[2] = 456;
+        scene.storeOptionByte(0x06);
+        scene.chatWindow.log.setViewByte(0x13);
+        const Block beforeTheLoss = heldBlock(s);
+        s.kit.session.pushEvent(SessionEvent(SessionEventKind::Reconnecting, 0, {}));
+        scene.handleSessionEvents();
+        serverBlock(s);
+
+        const std::vector<SentRequest> saved = SkillScene::only(s.sent(), 0xF330);
+        if (blockBeforeTheLoss)
+        {
+            EXPECT_EQ(beforeTheLoss, own);
+            EXPECT_EQ(heldBlock(s), own) << "the keys the player set";
+            ASSERT_EQ(saved.size(), 1u);
+            EXPECT_EQ(saved[0].body, std::vector<std::uint8_t>(own.begin(), own.end()));
+        }
+        else
+        {
+            EXPECT_EQ(heldBlock(s), stored);
+            EXPECT_TRUE(saved.empty());
+        }
+
+        serverBlock(s);
+        EXPECT_EQ(heldBlock(s), stored) << "a block with no reconnect before it is the server's";
+        EXPECT_TRUE(SkillScene::only(s.sent(), 0xF330).empty());
+    }
+}
+
 TEST(SkillBar, theButtonOpensTheRowAndARowClickSelectsAndCloses)
 {
     SkillScene s;

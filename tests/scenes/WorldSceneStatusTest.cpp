@@ -5,6 +5,7 @@
 #include "scenes/SilentServer.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -895,6 +896,51 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
     EXPECT_FALSE(scene.messageBox.visible);
 }
 
+// The chat that counts a quit down is not drawn on the loading screen: from the menu's choice on, a word stands
+// under the picture while the server's answer is awaited, then the count the chat says, up to the game's end.
+TEST(WorldSceneStatus, aQuitOnTheLoadingScreenSaysSoUnderThePictureUntilTheGameEnds)
+{
+    SocialScene s({}, false);
+    WorldScene& scene = *s.scene;
+    testserver::TestServer game(testserver::Role::GameServer);
+    s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
+    UiCanvas& canvas = s.kit->canvas;
+    const auto shown = [&]
+    {
+        canvas.recording = true;
+        s.kit->drawFrame(scene, s.kit->frame());
+        canvas.recording = false;
+        std::vector<UiCall> texts;
+        std::copy_if(canvas.calls.begin(), canvas.calls.end(), std::back_inserter(texts),
+                     [](const UiCall& call) { return call.kind == UiCall::Kind::Text; });
+        return texts;
+    };
+    EXPECT_TRUE(shown().empty()) << "the loading screen alone says nothing";
+
+    s.kit->gameData.texts[kExitCountdownText] = "Leaving in %d...";
+    scene.requestLogout(381);
+    std::vector<std::string> said;
+    for (int tick = 0; !scene.quitRequested(); ++tick)
+    {
+        ASSERT_LT(tick, WorldScene::kQuitAnswerTicks + kExitCountdownTicks) << "the game ends";
+        const std::vector<UiCall> texts = shown();
+        ASSERT_EQ(texts.size(), 1u) << tick;
+        const UiCall& line = texts[0];
+        EXPECT_GE(line.rect.y, 356.0f) << "under the picture";
+        EXPECT_NEAR(line.rect.x + line.rect.width / 2.0f, 320.0f, 1.0f) << "centred";
+        // The history keeps each message whole (the loading screen's chat has not been laid out).
+        const std::string& newest = scene.chatWindow.log.history.back().text;
+        EXPECT_EQ(line.text, newest.starts_with("Leaving in ") ? newest : std::string(kLeavingText)) << tick;
+        if (said.empty() || said.back() != line.text)
+        {
+            said.push_back(line.text);
+        }
+        scene.simulate(WorldScene::kTickSeconds);
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{std::string(kLeavingText), "Leaving in 5...", "Leaving in 4...",
+                                              "Leaving in 3...", "Leaving in 2...", "Leaving in 1..."}));
+}
+
 // A server that keeps the connection open and never answers the menu's logout: after a short wait the quit counts
 // down and ends the game, and a way back lets the connection go and says that the server does not answer (its box
 // ends the game as the lost connection's does). An answer, a close or a reconnect within the wait ends the wait. The
@@ -1031,6 +1077,112 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
             enter.pressed[keys::kReturn] = true;
             scene.handleInput(enter, s.kit->frame());
             EXPECT_TRUE(scene.quitRequested());
+        }
+    }
+}
+
+// The loading screen's wait for the map gives up at 15 s with "The server does not answer.", unless something else
+// already speaks: a reconnect's box, a quit waiting for its answer or counting down, or a way back, which keeps its
+// own 10 s however late on the loading screen it began.
+TEST(WorldSceneStatus, theMapWaitSpeaksAtFifteenSecondsOnlyWhenNothingElseDoes)
+{
+    enum class Then
+    {
+        Nothing,
+        Reconnect,
+        Quit,
+        QuitAnswered,
+        AnotherServer,
+        AnotherCharacter,
+    };
+    const struct
+    {
+        const char* what;
+        Then then;
+        int after;       ///< the ticks on the loading screen before it
+        int silentTick;  ///< the tick that says the server does not answer; 0 none
+        bool quits;      ///< the game counts down and ends
+        bool reconnects; ///< the reconnect's box stays and the reconnect goes on
+    } cases[] = {
+        {"nothing", Then::Nothing, 0, 375, false, false},
+        {"a reconnect's box", Then::Reconnect, 200, 0, false, true},
+        {"a quit waiting for its answer", Then::Quit, 330, 0, true, false},
+        {"a quit counting down", Then::QuitAnswered, 340, 0, true, false},
+        {"another server, chosen late", Then::AnotherServer, 300, 300 + 250, false, false},
+        {"another character, chosen late", Then::AnotherCharacter, 300, 300 + 250, false, false},
+    };
+    constexpr int kLastTick = 600;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SocialScene s({}, false);
+        WorldScene& scene = *s.scene;
+        ServerSession& session = s.kit->session;
+        testserver::TestServer game(testserver::Role::GameServer);
+        session.connectToGameServer({"127.0.0.1", game.port()});
+        const std::string silentText(kSilentServerText);
+        const auto& history = scene.chatWindow.log.history;
+        int silentTick = 0;
+        int quitTick = 0;
+        for (int tick = 1; tick <= kLastTick && quitTick == 0; ++tick)
+        {
+            if (tick == c.after + 1)
+            {
+                switch (c.then)
+                {
+                case Then::Nothing:
+                    break;
+                case Then::Reconnect:
+                    ASSERT_TRUE(game.acceptClient());
+                    SessionTestAccess::enterWorld(session);
+                    game.closeClient();
+                    ASSERT_TRUE(nettest::waitUntil(
+                        [&]
+                        {
+                            session.update(1000);
+                            return session.reconnect().running();
+                        }));
+                    scene.handleInput(Input{}, s.kit->frame());
+                    ASSERT_TRUE(scene.messageBox.visible) << "the reconnect's box";
+                    break;
+                case Then::Quit:
+                    scene.requestLogout(381);
+                    break;
+                case Then::QuitAnswered:
+                    scene.requestLogout(381);
+                    status(s, notice(Sub::ServerClose, 0, 0));
+                    break;
+                case Then::AnotherServer:
+                    scene.requestLogout(382);
+                    break;
+                case Then::AnotherCharacter:
+                    scene.requestLogout(383);
+                    break;
+                }
+            }
+            scene.simulate(WorldScene::kTickSeconds);
+            if (silentTick == 0 &&
+                std::any_of(history.begin(), history.end(),
+                            [&](const ChatLog::HistoryEntry& entry) { return entry.text == silentText; }))
+            {
+                silentTick = tick;
+            }
+            if (scene.quitRequested())
+            {
+                quitTick = tick;
+            }
+        }
+        EXPECT_EQ(silentTick, c.silentTick);
+        EXPECT_EQ(quitTick != 0, c.quits);
+        if (c.silentTick != 0)
+        {
+            ASSERT_TRUE(scene.messageBox.visible);
+            EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{silentText});
+        }
+        if (c.reconnects)
+        {
+            EXPECT_TRUE(session.reconnect().running());
+            EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{s.text(402)});
         }
     }
 }
