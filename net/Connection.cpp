@@ -58,6 +58,7 @@ Connection::Connection(std::string host, std::uint16_t port, StreamTap sendTap, 
 
 Connection::~Connection()
 {
+    // The stop before the wake: a thread that takes this wake must find the stop set, or it waits for ever.
     mStop.store(true);
     wake();
     if (mThread.joinable())
@@ -98,6 +99,10 @@ std::vector<ConnectionEvent> Connection::takeEvents()
 
 void Connection::wake()
 {
+    if (void (*hook)(Connection&) = sWakeHook.load())
+    {
+        hook(*this);
+    }
     if (mWakeFd >= 0)
     {
         const std::uint64_t one = 1;
@@ -162,15 +167,15 @@ void Connection::run()
     const int waitMs = mWakeFd >= 0 ? -1 : kReceiveWaitMs;
     for (;;)
     {
-        if (void (*hook)(Connection&) = sPassStartHook.load())
-        {
-            hook(*this);
-        }
         // The wakes are taken first, and the stop, the queue and the weight are read after: a wake signalled
         // later stays pending and ends the next wait at once, and the destructor's wake, if taken here, was
         // written after its stop, which the look below then sees. (Looking at the stop before taking the wakes
         // could take the stop's wake and then wait for ever.)
         clearWakes();
+        if (void (*hook)(Connection&) = sWakesTakenHook.load())
+        {
+            hook(*this);
+        }
         if (mStop.load())
         {
             return;

@@ -98,9 +98,11 @@ private:
     std::atomic<std::uint64_t> mBackPressurePasses{0};
     std::thread mThread;
 
-    /// Called by every I/O thread at the start of each pass, before it takes its wakes; null in the program.
-    /// Tests hold a thread there to meet a stop at that moment.
-    static inline std::atomic<void (*)(Connection&)> sPassStartHook{nullptr};
+    /// Called by every I/O thread in each pass between taking its wakes and looking at the stop; null in the
+    /// program. Tests hold a thread there to meet a stop signalled at that moment.
+    static inline std::atomic<void (*)(Connection&)> sWakesTakenHook{nullptr};
+    /// Called by `wake` before it signals; null in the program. Tests see there what a wake stands for.
+    static inline std::atomic<void (*)(Connection&)> sWakeHook{nullptr};
 };
 
 } // namespace zq

@@ -33,6 +33,8 @@ public:
     std::size_t buffered() const { return mBuffer.size() - mConsumed; }
 
 private:
+    friend struct FrameReaderTestAccess;
+
     std::vector<std::uint8_t> mBuffer;
     std::size_t mConsumed = 0;
 };

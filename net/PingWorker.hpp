@@ -44,6 +44,8 @@ public:
     void stop();
 
 private:
+    friend struct PingWorkerTestAccess;
+
     void run();
 
     Prober mProber;

@@ -68,6 +68,10 @@ bool TcpSocket::connect(const std::string& host, std::uint16_t port, int timeout
         {
             continue;
         }
+        if (void (*hook)(int) = sSocketMadeHook.load())
+        {
+            hook(fd);
+        }
         const int flags = ::fcntl(fd, F_GETFL, 0);
         bool connected = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
         if (connected)

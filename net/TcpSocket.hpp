@@ -59,7 +59,13 @@ public:
     bool isOpen() const { return mFd >= 0; }
 
 private:
+    friend struct ConnectionTestAccess;
+
     int mFd = -1;
+
+    /// Called with every socket `connect` makes, before it connects; null in the program. Tests bind a socket
+    /// there to make it meet itself, and read the options it is given.
+    static inline std::atomic<void (*)(int fd)> sSocketMadeHook{nullptr};
 };
 
 } // namespace zq

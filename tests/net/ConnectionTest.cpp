@@ -9,11 +9,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,11 +23,14 @@
 namespace zq
 {
 
-// Reaches the I/O thread's pass start and the stop's two signals.
+// Reaches the I/O thread's place between taking its wakes and looking at the stop, the stop's two signals, and
+// the sockets a connect makes.
 struct ConnectionTestAccess
 {
     using Hook = void (*)(Connection&);
-    static void setPassStartHook(Hook hook) { Connection::sPassStartHook.store(hook); }
+    static void setWakesTakenHook(Hook hook) { Connection::sWakesTakenHook.store(hook); }
+    static void setWakeHook(Hook hook) { Connection::sWakeHook.store(hook); }
+    static void setSocketMadeHook(void (*hook)(int fd)) { TcpSocket::sSocketMadeHook.store(hook); }
     static bool stopping(const Connection& connection) { return connection.mStop.load(); }
     static bool wakePending(const Connection& connection)
     {
@@ -37,6 +42,20 @@ struct ConnectionTestAccess
 
 namespace
 {
+
+// Clears every hook when a test ends, however it ends.
+struct Unhook
+{
+    Unhook() = default;
+    Unhook(const Unhook&) = delete;
+    Unhook& operator=(const Unhook&) = delete;
+    ~Unhook()
+    {
+        ConnectionTestAccess::setWakesTakenHook(nullptr);
+        ConnectionTestAccess::setWakeHook(nullptr);
+        ConnectionTestAccess::setSocketMadeHook(nullptr);
+    }
+};
 
 using Bytes = std::vector<std::uint8_t>;
 using nettest::takeAtLeast;
@@ -203,6 +222,9 @@ TEST(ConnectionTest, failuresToConnectNameTheHost)
         {"127.0.0.1", unusedPort, "cannot connect to 127.0.0.1:" + std::to_string(unusedPort)},
         // Spaces make the name invalid before any resolver query leaves the machine.
         {"no such host", 4000, "cannot resolve no such host"},
+        // TCP takes no multicast address: the connect fails at once, after which the socket looks writable
+        // with no pending error, as a connected one does.
+        {"224.0.0.1", 4000, "cannot connect to 224.0.0.1:4000"},
     };
     for (const auto& c : cases)
     {
@@ -233,8 +255,16 @@ TEST(ConnectionTest, connectGivesUpAfterItsTimeOutOrWhenStopped)
     TcpSocket first;
     ASSERT_TRUE(first.connect("127.0.0.1", port, 5000, stop, error)) << error;
 
+    // The time-out is counted in the slices waited: one that counted none would wait until the system gave the
+    // handshake up, minutes later. Once the test has seen it overrun, a stop lets it go.
     TcpSocket second;
-    EXPECT_FALSE(second.connect("127.0.0.1", port, 200, stop, error));
+    std::atomic<bool> overrun{false};
+    std::future<bool> attempt =
+        std::async(std::launch::async, [&] { return second.connect("127.0.0.1", port, 200, overrun, error); });
+    const bool gaveUp = attempt.wait_for(nettest::kPatience) == std::future_status::ready;
+    EXPECT_TRUE(gaveUp) << "a connect with a time-out of 200 ms still waits";
+    overrun = true;
+    EXPECT_FALSE(attempt.get());
     EXPECT_EQ(error, "cannot connect to 127.0.0.1:" + std::to_string(port));
     EXPECT_FALSE(second.isOpen());
 
@@ -282,6 +312,57 @@ TEST(ConnectionTest, aSocketConnectedToItselfIsNoServer)
     {
         ::close(fd);
     }
+
+    // The connect refuses such a socket: bound (beside a holder that keeps the port from others) to the very port
+    // it connects to, it meets itself, and the connection fails as refused rather than report Connected.
+    static std::atomic<std::uint16_t> bindTo{0};
+    static std::atomic<bool> bound{false};
+    const Unhook unhook;
+    const int one = 1;
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one), 0);
+    sockaddr_in holdAddress{};
+    holdAddress.sin_family = AF_INET;
+    holdAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t holdSize = sizeof(holdAddress);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&holdAddress), sizeof(holdAddress)), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&holdAddress), &holdSize), 0);
+    bindTo = ntohs(holdAddress.sin_port);
+    ConnectionTestAccess::setSocketMadeHook(
+        [](int fd)
+        {
+            const int reuse = 1;
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(bindTo.load());
+            bound = ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
+                    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        });
+    {
+        Connection connection("127.0.0.1", bindTo.load());
+        const std::vector<ConnectionEvent> events = takeAtLeast(connection, 1);
+        ASSERT_TRUE(bound.load());
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, ConnectionEventKind::ConnectFailed);
+        EXPECT_EQ(events[0].message, "cannot connect to 127.0.0.1:" + std::to_string(bindTo.load()));
+    }
+    ::close(holder);
+}
+
+// Requests are small and each is waited for: a connection sends them at once, without waiting to fill a packet.
+TEST(ConnectionTest, aConnectedSocketSendsWithoutDelay)
+{
+    static std::atomic<int> made{-1};
+    made = -1;
+    const Unhook unhook;
+    ConnectionTestAccess::setSocketMadeHook([](int fd) { made = fd; });
+    Linked link;
+    ASSERT_TRUE(link.accepted && link.connected);
+    int noDelay = 0;
+    socklen_t size = sizeof(noDelay);
+    ASSERT_EQ(::getsockopt(made.load(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+    EXPECT_NE(noDelay, 0);
 }
 
 TEST(ConnectionTest, serverClosingEndsTheConnectionWithItsReason)
@@ -367,6 +448,40 @@ TEST(ConnectionTest, readingStopsWhileSixteenMebibytesWaitAndResumesOnceTaken)
     }
 }
 
+// Events that weigh exactly the limit hold reading back, and taking them there wakes the thread, which waits for
+// that without a time-out: a strict comparison in either place would read on past the limit, or stop reading for
+// good.
+TEST(ConnectionTest, eventsOfExactlyTheLimitHoldReadingBackAndTakingThemResumesIt)
+{
+    Linked link;
+    ASSERT_TRUE(link.accepted && link.connected);
+    // Frames that weigh 16 KiB each with their 64 bytes, as many as make up the limit.
+    constexpr std::size_t kWeight = 16384;
+    constexpr std::size_t kFrames = Connection::kInboundLimit / kWeight;
+    Bytes stream;
+    stream.reserve(kFrames * kWeight);
+    for (std::size_t i = 0; i < kFrames; ++i)
+    {
+        const Bytes frame = c2Frame(kWeight - 64, static_cast<std::uint16_t>(i));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    link.sent = stream.size();
+    ASSERT_TRUE(link.server.sendRaw(stream, std::chrono::seconds(120)));
+    ASSERT_TRUE(waitUntil([&] { return link.received.load() >= link.sent; }));
+
+    // One more frame waits on the socket; the thread halts instead of reading it.
+    const Bytes next = c1Frame(0x50, 8);
+    ASSERT_TRUE(link.server.sendRaw(next));
+    ASSERT_TRUE(
+        waitUntil([&] { return link.connection.backPressurePasses() >= 1 || link.received.load() > link.sent; }));
+    EXPECT_EQ(link.received.load(), link.sent) << "read on with the limit's weight untaken";
+    EXPECT_EQ(link.connection.takeEvents().size(), kFrames);
+
+    const std::vector<ConnectionEvent> events = takeAtLeast(link.connection, 1);
+    ASSERT_EQ(events.size(), 1u) << "taking the events did not wake the halted thread";
+    EXPECT_EQ(events[0].frame, next);
+}
+
 // An idle connection's thread waits without a time-out; each frame queued later must wake it. Without the
 // wake, the frame would wait for a read that never comes and the server's bounded wait would fail.
 TEST(ConnectionTest, aFrameQueuedWhileTheThreadWaitsGoesOutAtOnce)
@@ -383,20 +498,18 @@ TEST(ConnectionTest, aFrameQueuedWhileTheThreadWaitsGoesOutAtOnce)
     }
 }
 
-// The destructor may set the stop and write its wake just after the I/O thread last looked at the stop and just
-// before it takes its wakes: the thread then takes the stop's wake with the others and must still end, not wait
-// for a wake that never comes (a quit or a reconnect that hangs in the join). The hook holds the thread in that
-// very place until the destructor has signalled.
-TEST(ConnectionTest, aStopSignalledJustBeforeTheThreadTakesItsWakesStillEndsIt)
+// The destructor may set the stop and write its wake while the I/O thread is between taking its wakes and looking
+// at the stop. Taken first, the wakes leave the destructor's pending and the look sees the stop; looked at first,
+// the stop would be missed and its wake taken with the others, and the thread would wait for a wake that never
+// comes (a quit or a reconnect that hangs in the join). The hook holds the thread in that very place until the
+// destructor has signalled.
+TEST(ConnectionTest, aStopSignalledBetweenTheThreadTakingItsWakesAndLookingAtTheStopEndsIt)
 {
     static std::atomic<Connection*> held{nullptr};
     static std::atomic<bool> holding{false};
     held = nullptr;
     holding = false;
-    struct Unhook
-    {
-        ~Unhook() { ConnectionTestAccess::setPassStartHook(nullptr); }
-    } unhook;
+    const Unhook unhook;
     TestServer server(Role::ConnectServer);
     auto connection = std::make_unique<Connection>("127.0.0.1", server.port());
     Connection* const raw = connection.get();
@@ -406,7 +519,7 @@ TEST(ConnectionTest, aStopSignalledJustBeforeTheThreadTakesItsWakesStillEndsIt)
     ASSERT_EQ(events[0].kind, ConnectionEventKind::Connected);
 
     held = raw;
-    ConnectionTestAccess::setPassStartHook(
+    ConnectionTestAccess::setWakesTakenHook(
         [](Connection& at)
         {
             if (&at != held.load() || holding.exchange(true))
@@ -433,6 +546,42 @@ TEST(ConnectionTest, aStopSignalledJustBeforeTheThreadTakesItsWakesStillEndsIt)
         ConnectionTestAccess::wake(*raw); // lets the hung thread go, so that the test can end
     }
     destroyer.join();
+}
+
+// The destructor sets the stop before it wakes the thread: a thread woken first could take the wake, find no stop
+// yet and go back to a wait that nothing ends, and the join would hang.
+TEST(ConnectionTest, theDestructorSetsTheStopBeforeItWakesTheThread)
+{
+    static std::atomic<Connection*> watched{nullptr};
+    static std::atomic<int> stopAtFirstWake{-1};
+    stopAtFirstWake = -1;
+    const Unhook unhook;
+    auto link = std::make_unique<Linked>();
+    ASSERT_TRUE(link->accepted && link->connected);
+    Connection* const raw = &link->connection;
+    watched = raw;
+    ConnectionTestAccess::setWakeHook(
+        [](Connection& at)
+        {
+            int none = -1;
+            if (&at == watched.load())
+            {
+                stopAtFirstWake.compare_exchange_strong(none, ConnectionTestAccess::stopping(at) ? 1 : 0);
+            }
+        });
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer(
+        [&]
+        {
+            link.reset();
+            destroyed = true;
+        });
+    if (!waitUntil([&] { return destroyed.load(); }, std::chrono::seconds(10)))
+    {
+        ConnectionTestAccess::wake(*raw); // the stop is set by now: this wake lets the thread end
+    }
+    destroyer.join();
+    EXPECT_EQ(stopAtFirstWake.load(), 1) << (stopAtFirstWake.load() < 0 ? "no wake" : "woken before the stop was set");
 }
 
 TEST(ConnectionTest, framesQueuedBeforeConnectGoOutInOrderAndTheTapSeesRunningOffsets)

@@ -3,11 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zq
 {
+
+// The memory the reader's buffer holds.
+struct FrameReaderTestAccess
+{
+    static std::size_t capacity(const FrameReader& reader) { return reader.mBuffer.capacity(); }
+};
+
 namespace
 {
 
@@ -140,6 +149,34 @@ TEST(FrameReaderTest, malformedFrameBreaksTheStreamAfterTheFramesBeforeIt)
         ASSERT_EQ(frames.size(), 1u) << c.name;
         EXPECT_EQ(frames[0], c1Frame(0x20, 6)) << c.name;
     }
+}
+
+// A connection reads for as long as it lives: the frames it has handed out are dropped as they pile up, so that 8 MiB
+// streamed through in reads of 16 KiB leave the buffer near one read and one compaction's worth, not megabytes.
+TEST(FrameReaderTest, framesHandedOutDoNotStayInTheBuffer)
+{
+    const Bytes frame = c2Frame(0xC2, 5000);
+    Bytes stream;
+    while (stream.size() < 8u * 1024u * 1024u)
+    {
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    FrameReader reader;
+    Bytes out;
+    std::size_t frames = 0;
+    std::size_t largest = 0;
+    for (std::size_t at = 0; at < stream.size(); at += 16384)
+    {
+        reader.append(std::span(stream).subspan(at, std::min<std::size_t>(16384, stream.size() - at)));
+        while (reader.next(out) == FrameStatus::Frame)
+        {
+            ++frames;
+        }
+        largest = std::max(largest, FrameReaderTestAccess::capacity(reader));
+    }
+    EXPECT_EQ(frames, stream.size() / frame.size());
+    EXPECT_EQ(reader.buffered(), 0u);
+    EXPECT_LT(largest, 512u * 1024u);
 }
 
 } // namespace

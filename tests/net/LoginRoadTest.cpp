@@ -500,6 +500,35 @@ TEST(LoginRoadTest, aLateAddressAnswerIsIgnored)
     EXPECT_TRUE(h.events.empty());
 }
 
+// The address answer ends the connect-server connection: what the connect server sent after it, even in the same
+// read, is dropped with it, so no list replaces the one shown and no loss is reported for the hand-over.
+TEST(LoginRoadTest, whatFollowsTheAddressAnswerInItsBatchIsDropped)
+{
+    Road h;
+    h.session.connectToConnectServer();
+    ASSERT_TRUE(h.connectServer.acceptClient());
+    h.session.update(h.now);
+    h.session.requestServerAddress(0x0010);
+    ASSERT_TRUE(h.next(h.connectServer).has_value());
+
+    ASSERT_TRUE(h.connectServer.sendFrame(testserver::addressFrame("127.0.0.1", h.gameServer.port())));
+    ASSERT_TRUE(h.connectServer.sendFrame(testserver::serverListFrame(h.road.servers)));
+    h.connectServer.closeClient();
+    Connection* const connectServer = SessionTestAccess::connectServer(h.session);
+    ASSERT_NE(connectServer, nullptr);
+    std::vector<ConnectionEvent> batch = nettest::takeAtLeast(*connectServer, 3);
+    ASSERT_EQ(batch.size(), 3u);
+    ASSERT_EQ(batch[2].kind, ConnectionEventKind::Closed);
+    SessionTestAccess::batchConnectServerEvents(h.session, std::move(batch));
+
+    h.session.update(h.now);
+    h.collect();
+    EXPECT_TRUE(h.events.empty());
+    EXPECT_FALSE(h.session.hasConnectServer());
+    EXPECT_TRUE(h.session.hasGameServer());
+    EXPECT_TRUE(h.session.serverList().empty());
+}
+
 // A server that accepts and then says nothing on the login road is given up after fifteen seconds, counted from
 // its accepting: the connect server as closed when no list came, the game server reached through its address as
 // unreachable when no join answer came. One that has answered may stay silent as long as it likes.

@@ -4,8 +4,13 @@
 
 #include "net/Connection.hpp"
 
+#include <sys/syscall.h>
+#include <sys/types.h>
+
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +47,33 @@ inline std::vector<ConnectionEvent> takeAtLeast(Connection& connection, std::siz
             return events.size() >= count;
         });
     return events;
+}
+
+/// The system call `thread` (of this process) sleeps in, -1 while it runs or once it has ended.
+inline long sleepingCall(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return file >> number ? number : -1;
+}
+
+/// Whether the thread sleeps in poll().
+inline bool sleepsInPoll(pid_t thread)
+{
+    const long call = sleepingCall(thread);
+#ifdef SYS_poll
+    if (call == SYS_poll)
+    {
+        return true;
+    }
+#endif
+    return call == SYS_ppoll;
+}
+
+/// Whether the thread sleeps on a lock, a condition or a join (all of them futex waits).
+inline bool sleepsOnAFutex(pid_t thread)
+{
+    return sleepingCall(thread) == SYS_futex;
 }
 
 } // namespace zq::nettest

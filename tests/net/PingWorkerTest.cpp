@@ -14,13 +14,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -32,9 +30,18 @@
 
 namespace zq
 {
+
+// Holds the worker's lock and reads its stop.
+struct PingWorkerTestAccess
+{
+    static std::mutex& mutex(PingWorker& worker) { return worker.mMutex; }
+    static bool stopping(const PingWorker& worker) { return worker.mStop.load(); }
+};
+
 namespace
 {
 
+using nettest::sleepsInPoll;
 using nettest::waitUntil;
 
 // Records every ping; a ping of a host other than `allowed` counts as a fault. While `gateOpen` is false a
@@ -140,6 +147,31 @@ TEST(PingWorkerTest, stopsWhileWaitingForAHost)
     EXPECT_TRUE(script.seen().empty());
 }
 
+// The stop is set under the worker's lock. Set without it, it could fall between the thread's look at the stop and
+// its wait, and the wake after it would come before anyone waits for it: the thread would wait for ever, and so
+// would the quit that joins it. So while the test holds the lock, a stop on its way must wait for it.
+TEST(PingWorkerTest, theStopIsSetUnderTheLock)
+{
+    ScriptedProber script;
+    PingWorker worker(script.prober());
+    std::atomic<pid_t> stopper{0};
+    std::future<void> stopped;
+    {
+        const std::lock_guard lock(PingWorkerTestAccess::mutex(worker));
+        stopped = std::async(std::launch::async,
+                             [&]
+                             {
+                                 stopper = ::gettid();
+                                 worker.stop();
+                             });
+        // It sleeps on the lock; had it set the stop without the lock, it would sleep in the join instead.
+        ASSERT_TRUE(waitUntil([&] { return stopper.load() != 0 && nettest::sleepsOnAFutex(stopper.load()); }));
+        EXPECT_FALSE(PingWorkerTestAccess::stopping(worker)) << "the stop was set without the lock";
+    }
+    stopped.get();
+    EXPECT_TRUE(PingWorkerTestAccess::stopping(worker));
+}
+
 // A server that drops echo requests leaves every ping waiting out its whole time-out; a program that quits then
 // must not wait for it. The ping here ends only when told to stop (or after a minute, which the test then fails).
 TEST(PingWorkerTest, stoppingEndsAPingThatWaitsForAnAnswerThatNeverComes)
@@ -224,22 +256,6 @@ std::vector<std::uint8_t> echoReply(std::vector<std::uint8_t> request)
 // Three times the tests' patience: an echo that ends within the patience ended by its reply or its stop flag.
 constexpr int kEchoTimeoutMs = 3 * static_cast<int>(std::chrono::milliseconds(nettest::kPatience).count());
 
-// Whether the thread sleeps in poll(): a stop set only then can end the echo's wait by nothing but the wait's own
-// look at the flag, which it takes only between slices of the wait.
-bool sleepsInPoll(pid_t thread)
-{
-    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
-    long number = -1;
-    file >> number;
-#ifdef SYS_poll
-    if (number == SYS_poll)
-    {
-        return true;
-    }
-#endif
-    return number == SYS_ppoll;
-}
-
 TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
 {
     const LoopbackSocket pinger;
@@ -323,6 +339,70 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
     EXPECT_TRUE(echo.get().has_value()) << "the host's reply";
 }
 
+// Each echo takes the next sequence number, carried in both bytes, and takes as its reply only one whose two bytes
+// both match: a late reply to the echo 256 before has the same low byte.
+TEST(PingWorkerTest, theEchoSequenceCountsInBothBytesAndTheReplyMustMatchBoth)
+{
+    const LoopbackSocket pinger;
+    const LoopbackSocket host;
+    ASSERT_TRUE(pinger.bound && host.bound);
+    std::atomic<pid_t> echoThread{0};
+    const auto startEcho = [&]
+    {
+        return std::async(std::launch::async,
+                          [&]
+                          {
+                              echoThread = ::gettid();
+                              return platform::echoOverSocket(pinger.fd.get(), false, host.address, kEchoTimeoutMs);
+                          });
+    };
+    const auto queued = [&pinger]
+    {
+        int bytes = -1;
+        return ::ioctl(pinger.fd.get(), FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    const auto sequenceOf = [](const std::vector<std::uint8_t>& request)
+    { return static_cast<std::uint16_t>(request[6] << 8 | request[7]); };
+    sockaddr_in from{};
+
+    // Echoes answered at once until the low byte has wrapped (within 257 of them, wherever the count stood).
+    std::optional<std::uint16_t> last;
+    bool wrapped = false;
+    while (!wrapped)
+    {
+        std::future<std::optional<std::uint32_t>> echo = startEcho();
+        const std::vector<std::uint8_t> request = host.receive(from);
+        ASSERT_EQ(request.size(), 40u);
+        host.send(echoReply(request), from);
+        ASSERT_TRUE(echo.get().has_value());
+        const std::uint16_t sequence = sequenceOf(request);
+        if (last)
+        {
+            ASSERT_EQ(sequence, static_cast<std::uint16_t>(*last + 1));
+            wrapped = (sequence & 0xFF) == 0;
+        }
+        last = sequence;
+    }
+
+    // A reply to the next echo's number in its low byte only waits before its request: the echo passes over it.
+    const auto next = static_cast<std::uint16_t>(*last + 1);
+    std::vector<std::uint8_t> other(40, 0);
+    other[6] = static_cast<std::uint8_t>((next >> 8) ^ 0x01);
+    other[7] = static_cast<std::uint8_t>(next);
+    host.send(other, pinger.address);
+    ASSERT_TRUE(waitUntil([&] { return queued() > 0; }));
+    std::future<std::optional<std::uint32_t>> echo = startEcho();
+    const std::vector<std::uint8_t> request = host.receive(from);
+    ASSERT_EQ(request.size(), 40u);
+    ASSERT_EQ(sequenceOf(request), next);
+    const auto ended = [&] { return echo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    const bool passedOver =
+        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+    host.send(echoReply(request), from);
+    EXPECT_TRUE(passedOver) << "took a reply whose sequence differs in its high byte";
+    EXPECT_TRUE(echo.get().has_value()) << "its own reply";
+}
+
 // The program's quit joins the ping thread; an echo that a server never answers must not hold it up.
 TEST(PingWorkerTest, stoppingEndsAnEchoWaitingForAReplyThatNeverComes)
 {
@@ -341,6 +421,8 @@ TEST(PingWorkerTest, stoppingEndsAnEchoWaitingForAReplyThatNeverComes)
     sockaddr_in from{};
     const std::vector<std::uint8_t> request = host.receive(from);
     ASSERT_EQ(request.size(), 40u);
+    // Stopped while it sleeps in poll(), the echo can end its wait by nothing but its own look at the flag, which it
+    // takes only between slices of the wait.
     ASSERT_TRUE(waitUntil([&] { return sleepsInPoll(pingThread.load()); })) << "the echo never waited for its reply";
 
     std::future<void> stopped = std::async(std::launch::async, [&] { worker.stop(); });

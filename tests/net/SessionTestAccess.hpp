@@ -1,10 +1,13 @@
-// Reaches into the session for tests: sets what server messages would set and hands frames to the dispatcher
-// without a connection.
+// Reaches into the session for tests: sets what server messages would set, hands frames to the dispatcher without
+// a connection, and hands what a connection posted to the next update as one batch.
 #pragma once
 
+#include "net/Connection.hpp"
 #include "net/ServerSession.hpp"
 
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace zq
 {
@@ -24,6 +27,13 @@ struct SessionTestAccess
     static void setMonsterLabels(ServerSession& session, std::vector<MonsterLabel> labels)
     {
         session.mMonsterLabels = std::move(labels);
+    }
+    /// The connect-server connection, or null.
+    static Connection* connectServer(ServerSession& session) { return session.mConnectServer.get(); }
+    /// Leaves events taken from the connect-server connection to the next update, which handles them as one batch.
+    static void batchConnectServerEvents(ServerSession& session, std::vector<ConnectionEvent> events)
+    {
+        session.mConnectInbound = {std::move(events), 0, session.mConnectServerGeneration};
     }
     /// As if the game connection had delivered the frame (already in plain C1/C2 form).
     static void dispatch(ServerSession& session, std::span<const std::uint8_t> frame)

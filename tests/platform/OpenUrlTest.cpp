@@ -61,6 +61,16 @@ TEST(OpenUrlTest, anAddressOpensOnlyWhereThereIsAProgramToOpenIt)
         EXPECT_NE(reason.find("xdg-open"), std::string::npos) << reason;
     }
 
+    // A folder of that name is no program.
+    const fs::path folderOfTheName = folder / "folder";
+    fs::create_directories(folderOfTheName / "xdg-open");
+    {
+        const SearchPath path(folderOfTheName.string());
+        std::string reason;
+        EXPECT_FALSE(zq::platform::openUrl(url, reason));
+        EXPECT_NE(reason.find("xdg-open"), std::string::npos) << reason;
+    }
+
     // A stand-in for xdg-open that writes down the address it was given.
     const fs::path opened = folder / "opened";
     std::ofstream(opener / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >" << opened << ".tmp && mv " << opened

@@ -320,9 +320,11 @@ TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
     EXPECT_TRUE(on.scene->killHitPending);
     on.scene->killHitPending = false;
 
-    reward.experience.value2 = 40;
+    // The smallest damage shows its number.
+    reward.experience.value2 = 1;
     on.scene->handleCombatEvent(reward);
-    EXPECT_EQ(on.scene->damageNumbers.numbers.size(), 1u);
+    ASSERT_EQ(on.scene->damageNumbers.numbers.size(), 1u);
+    EXPECT_EQ(on.scene->damageNumbers.numbers[0].value, 1);
     EXPECT_TRUE(on.scene->killHitPending);
     EXPECT_EQ(on.scene->killHitTarget, kMonster);
 }

@@ -102,6 +102,7 @@ TEST(TextTest, utf8ToCodePage)
         {"\xC2\xA0", "\xA0"},      // the smallest two-byte form
         {"\xE0\x81\x81", "?"},     // 'A': 0xE0 before a byte below 0xA0
         {"\xE0\x82\xAC", "?"},     // U+00AC
+        {"\xE0\x85\x92", "?"},     // U+0152, a character of the code page
         {"\xF0\x82\x82\xAC", "?"}, // U+20AC: 0xF0 before a byte below 0x90
         {"\xF0\x80\x81\x81", "?"}, // 'A'
         {"\xF8\x80\x81\x81", "?"}, // 'A' from a lead that no UTF-8 has

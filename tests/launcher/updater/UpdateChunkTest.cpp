@@ -360,6 +360,18 @@ TEST(UpdateChunkTest, fetchStreamsTheBodyAndBreaksOffOneThatCannotBeTheChunk)
     EXPECT_LE(streaming.piecesTaken[2], allPieces);
     EXPECT_EQ(streaming.piecesTaken[3], allPieces);
 
+    // A body longer than the chunk is broken off once past it; the bytes beyond the chunk's size are no progress.
+    auto longer = packed;
+    longer.resize(packed.size() + 300, 0x5A);
+    StreamingSource overlong;
+    overlong.answers = {longer, packed};
+    arrived = 0;
+    const auto fetched = zq::fetchChunk(
+        overlong.source(), chunk, {2, 1.0}, cancel, [](double) {}, [&](std::uint64_t bytes) { arrived += bytes; });
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(overlong.asked.size(), 2u);
+    EXPECT_EQ(arrived, chunk.packed);
+
     StreamingSource never;
     EXPECT_FALSE(zq::fetchChunk(never.source(), chunk, {3, 0.5}, cancel, [](double) {}).has_value());
     EXPECT_EQ(never.asked.size(), 3u);
