@@ -393,7 +393,7 @@ TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
 
     // Space, with the hero this far east of the centre of his own cell: the nearest item in view whose cell centre
     // lies within 150 units, however high it is drawn (item 4 raised this far); item 2, two cells off and first in
-    // id order, never.
+    // id order, never. On the border of the two cells items 4 and 8 are as near: the lower id, 4, is taken.
     struct Case
     {
         float east;
@@ -401,9 +401,9 @@ TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
         float lift;
         std::optional<std::uint16_t> taken;
     };
-    for (const Case& c : {Case{0.0f, {}, 0.0f, 8}, Case{49.0f, {}, 0.0f, 8}, Case{51.0f, {}, 0.0f, 4},
-                          Case{0.0f, {8}, 0.0f, 4}, Case{0.0f, {8}, 400.0f, 4}, Case{-49.0f, {8}, 0.0f, 4},
-                          Case{-51.0f, {8}, 0.0f, {}}, Case{0.0f, {8, 4}, 0.0f, {}}})
+    for (const Case& c : {Case{0.0f, {}, 0.0f, 8}, Case{49.0f, {}, 0.0f, 8}, Case{50.0f, {}, 0.0f, 4},
+                          Case{51.0f, {}, 0.0f, 4}, Case{0.0f, {8}, 0.0f, 4}, Case{0.0f, {8}, 400.0f, 4},
+                          Case{-49.0f, {8}, 0.0f, 4}, Case{-51.0f, {8}, 0.0f, {}}, Case{0.0f, {8, 4}, 0.0f, {}}})
     {
         SCOPED_TRACE(testing::Message() << c.east << " east, " << c.hidden.size() << " hidden, lift " << c.lift);
         scene.heroMovement.x = home.x + c.east;

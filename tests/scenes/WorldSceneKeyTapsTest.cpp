@@ -230,6 +230,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterOrATabLandWhereTheyWereTy
     // At a low frame rate, or with the game stopped while the keys arrive, the Enter that opens or sends the line
     // and the letters around it come in one frame.
     const Typed enter{keys::kReturn, {}};
+    const Typed keypadEnter{keys::kKeypadEnter, {}};
     const Typed tab{keys::kTab, {}};
     struct Case
     {
@@ -257,6 +258,14 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterOrATabLandWhereTheyWereTy
          "",
          {enter, {0, "line one"}, enter},
          "line one",
+         false,
+         "",
+         ""},
+        {"the keypad's Enter opens and sends as Return does",
+         false,
+         "",
+         {keypadEnter, {0, "line two"}, keypadEnter},
+         "line two",
          false,
          "",
          ""},

@@ -7,6 +7,8 @@
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testkit/ByteWriter.hpp"
+#include "tools/testkit/QuestWriters.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +247,7 @@ TEST(QuestKillTable, anotherLanguageFallsBackToTheEnglishFile)
     QuestScene on("Spn");
     WorldScene& scene = *on.scene;
     ASSERT_TRUE(scene.questKillTableLoaded);
+    ASSERT_FALSE(scene.questKillTable.names.empty());
     EXPECT_EQ(scene.questKillTable.names[0], "Hunt");
     EXPECT_EQ(scene.questLog.killTable(), &scene.questKillTable);
     EXPECT_EQ(scene.questWindows.dialog.killTable, &scene.questKillTable);
@@ -272,8 +275,29 @@ TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo
 
     WorldScene& scene = *on.scene;
     ASSERT_TRUE(scene.questKillTableLoaded);
+    ASSERT_FALSE(scene.questKillTable.names.empty());
     EXPECT_EQ(scene.questKillTable.names[0], "Hunt");
     EXPECT_EQ(scene.questLog.killTable(), &scene.questKillTable);
+}
+
+TEST(QuestKillTable, aValidFileInTheChosenLanguageIsKeptOverTheEnglishOne)
+{
+    // The demo's table with its bar label in the chosen language; gone again once the scene has read it.
+    QuestKillTable german = demodata::demoQuestKills();
+    ASSERT_FALSE(german.names.empty());
+    german.names[0] = "Jagd";
+    const std::filesystem::path chosen = demoDataFolder() / "Local" / "QuestKill_Ger.bmd";
+    testkit::writeFile(chosen.string(), testkit::questKillFile(german));
+    QuestScene on("Ger");
+    std::filesystem::remove(chosen);
+
+    WorldScene& scene = *on.scene;
+    ASSERT_TRUE(scene.questKillTableLoaded);
+    ASSERT_FALSE(scene.questKillTable.names.empty());
+    EXPECT_EQ(scene.questKillTable.names[0], "Jagd");
+    on.progress({killEntry(1, 2, 3, 10)});
+    ASSERT_TRUE(scene.questBarText().has_value());
+    EXPECT_EQ(scene.questBarText()->text, "Jagd 3 / 10");
 }
 
 TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)

@@ -200,9 +200,12 @@ TEST_F(MapViewTest, miniMapButtonsStepTheSettings)
     EXPECT_EQ(press(500, 290, false), std::pair(true, false));
     EXPECT_EQ(settings[0], 3);
     EXPECT_EQ(press(488, 400), std::pair(false, true));
-    // Its top row is y 259, the frame's top edge, above the picture.
+    // Its top row is y 259, the frame's top edge, above the picture; its bottom row y 432, the picture's bottom
+    // edge, counted as the top one is.
     EXPECT_EQ(press(600, 259, false), std::pair(true, false));
     EXPECT_EQ(press(600, 258.9f, false), std::pair(false, false));
+    EXPECT_EQ(press(600, 432.9f, false), std::pair(true, false));
+    EXPECT_EQ(press(600, 433, false), std::pair(false, false));
     EXPECT_TRUE(playedSounds().empty());
 
     view.setMode(1, grid, 2);

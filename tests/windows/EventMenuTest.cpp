@@ -89,6 +89,20 @@ TEST_F(EventMenuTest, firstKindTestsTheLevelThenTakesALevelZeroTicketFirst)
     EXPECT_EQ(click(window, firstRow(1), context), (EventMenuAction{3, -1, 1, 20}));
 }
 
+TEST_F(EventMenuTest, theSecondKindTakesBothEndsOfABracket)
+{
+    // Its second row holds levels 81 to 130: a level in it asks for the missing ticket, one outside chooses nothing.
+    EventMenuWindow window(textures);
+    window.mode = 2;
+    zq::Inventory bag = makeInventory();
+    for (const auto& [level, fits] : {std::pair{80, false}, {81, true}, {130, true}, {131, false}})
+    {
+        const EventMenuContext context{level, false, false, &bag};
+        EXPECT_EQ(click(window, secondRow(1), context), fits ? (EventMenuAction{2, 854, 0, 0}) : EventMenuAction{})
+            << level;
+    }
+}
+
 TEST_F(EventMenuTest, theRightmostColumnWinsAndInItTheLowestRow)
 {
     zq::Inventory bag = makeInventory();

@@ -151,8 +151,14 @@ TEST_F(QuestDialogTest, aClickJustAboveTheFirstAnswerChoosesItAndAClosingAnswerC
     }
     EXPECT_EQ(click(300, 255), 0); // outside the panel
     EXPECT_TRUE(mouse.clicked);
-    EXPECT_EQ(click(560, 290), 0); // below the answers
-    EXPECT_TRUE(mouse.clicked);
+    // Its last row is y 285 (floored), the bottom of the second answer's 18 rows from 268; below lies nothing.
+    for (const auto& [y, taken] : {std::pair{285.9f, true}, {286.0f, false}, {290.0f, false}})
+    {
+        EXPECT_EQ(click(560, y), 0) << y;
+        EXPECT_EQ(mouse.clicked, !taken) << y;
+        EXPECT_EQ(playedSounds().size(), taken ? 1u : 0u) << y;
+        EXPECT_TRUE(quests.dialog.open) << y;
+    }
 
     // A new quest state report closes the quest list.
     quests.dialog.open = false;
