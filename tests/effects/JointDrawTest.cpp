@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace zq
@@ -87,6 +89,75 @@ TEST(JointDraw, AtAlphaZeroAJointThatGrewDrawsAsOneStepEarlier)
     rig.draw(1.0f);
     EXPECT_FLOAT_EQ(rig.batch.vertices()[0].x, 0.0f);
     EXPECT_FLOAT_EQ(rig.batch.vertices()[10].x, 2.0f);
+}
+
+// A scene that knows no character or effect and takes every call.
+JointWorld quietWorld()
+{
+    JointWorld world;
+    world.position = [](std::uint16_t) { return std::optional<Vec3>(); };
+    world.effectPosition = [](std::int32_t) { return std::optional<Vec3>(); };
+    world.groundHeight = [](float, float) { return 0.0f; };
+    world.addLight = [](Vec3, Vec3, std::int32_t) {};
+    world.sparks = [](Vec3, Vec3) {};
+    world.laser = [](const Joint&) {};
+    world.energyBurst = [](Vec3, Vec3, Vec3, std::int32_t) {};
+    return world;
+}
+
+// The ribbons' corners of one joint drawn alone.
+std::vector<Vec3> ribbonCorners(DrawRig& rig, const Joint& joint, float alpha)
+{
+    rig.batch.clear();
+    rig.joints.active.assign(1, joint);
+    rig.draw(alpha);
+    std::vector<Vec3> corners;
+    for (const SpriteVertex& v : rig.batch.vertices())
+        corners.push_back(Vec3{v.x, v.y, v.z});
+    return corners;
+}
+
+// Stepped for real, a joint drawn at alpha 0 lies where it lay, at alpha 1, one step earlier: while its tail grows
+// (a sweep's, eight quads a step) and once it is full, when it drops quads off its end (the looping sparks twelve
+// a step), which come back in their order.
+TEST(JointDraw, AtAlphaZeroASteppedJointLiesWhereItLayAStepEarlier)
+{
+    struct Case
+    {
+        int kind;
+        int subtype;
+        int steps;
+    };
+    for (const Case c : {Case{4, 0, 8}, Case{4, 6, 8}, Case{5, 4, 8}, Case{5, 12, 6}, Case{7, 0, 4}})
+    {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " subtype " << c.subtype);
+        DrawRig rig;
+        Joints joints;
+        std::mt19937 engine(5);
+        joints.spawn(c.kind, c.subtype, Vec3{100, 200, 300}, Vec3{0, 0, 30}, JointLink{}, Vec3{100, 600, 300}, 20.0f,
+                     engine);
+        const JointWorld world = quietWorld();
+        std::vector<Vec3> before = ribbonCorners(rig, joints.pending[0], 1.0f);
+        std::size_t dropped = 0;
+        for (int step = 0; step < c.steps; ++step)
+        {
+            joints.tick(world, engine);
+            ASSERT_FALSE(joints.active.empty()) << step;
+            const Joint& joint = joints.active[0]; // sparks a sweep makes come after it
+            ASSERT_EQ(joint.kind, c.kind);
+            dropped = std::max(dropped, joint.droppedTail.size());
+            const std::vector<Vec3> earlier = ribbonCorners(rig, joint, 0.0f);
+            ASSERT_GE(earlier.size(), before.size()) << step;
+            for (std::size_t k = 0; k < before.size(); ++k)
+            {
+                ASSERT_NEAR(earlier[k].x, before[k].x, 1e-3f) << "step " << step << ", corner " << k;
+                ASSERT_NEAR(earlier[k].y, before[k].y, 1e-3f) << "step " << step << ", corner " << k;
+                ASSERT_NEAR(earlier[k].z, before[k].z, 1e-3f) << "step " << step << ", corner " << k;
+            }
+            before = ribbonCorners(rig, joint, 1.0f);
+        }
+        EXPECT_EQ(dropped, c.kind == 5 ? 12u : c.kind == 4 ? 1u : 0u);
+    }
 }
 
 TEST(JointDraw, KindsZeroTenElevenAreNotInterpolated)

@@ -64,6 +64,26 @@ TEST(MapBeams, SlotsRunOutAtFiveHundredAndFreedSlotsComeBack)
     EXPECT_EQ(beam->sections.size(), 1u);
 }
 
+TEST(MapBeams, ANewBeamTakesTheLowestFreeSlotFarFromFull)
+{
+    // Six trails; the creatures of slots 1 and 4 leave, and the step removes their trails from mid-list.
+    BeamRig rig;
+    for (int i = 0; i < 6; ++i)
+    {
+        addCreatureTrail(rig.list, i, Vec3{});
+        if (i != 1 && i != 4)
+            rig.creatures[i] = Vec3{};
+    }
+    rig.tick();
+    ASSERT_EQ(rig.list.size(), 4u);
+    for (const int expected : {1, 4, 6})
+    {
+        const MapBeam* beam = addMapBeam(rig.list, 0, Vec3{}, Vec3{}, 10.0f);
+        ASSERT_NE(beam, nullptr);
+        EXPECT_EQ(beam->slot, expected);
+    }
+}
+
 TEST(MapBeams, SingleSectionDrawsNothingAndLostCreatureEndsTrail)
 {
     BeamRig rig;

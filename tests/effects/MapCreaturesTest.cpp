@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zq
@@ -77,6 +79,43 @@ TEST(MapCreatures, StormMapFillsFlyersOneATickThenSpiritsWithChains)
     EXPECT_EQ(rig.creatures.slotPosition(3), std::optional<Vec3>(rig.creatures.flying[3].position));
     EXPECT_FALSE(rig.creatures.slotPosition(15).has_value());
     EXPECT_FALSE(rig.creatures.slotPosition(-1).has_value());
+}
+
+TEST(MapCreatures, SpiritsWanderByTheWaveNoiseOfTheTickAndTheirSlot)
+{
+    struct Noise
+    {
+        std::int32_t tick;
+        std::int32_t slot;
+        float value;
+    };
+    const Noise noises[] = {
+        {0, 0, 0.00480023306f}, {1000, 4, 0.00597626669f}, {123456, 3, -0.00117878779f}, {1000000, 4, 0.000881207059f}};
+    for (const Noise& n : noises)
+        EXPECT_FLOAT_EQ(waveNoise(n.tick, n.slot), n.value) << n.tick << ", " << n.slot;
+
+    // A spirit keeps state 2, so nothing but the noise turns it.
+    CreatureRig rig(10);
+    for (int i = 0; i < 4; ++i)
+        rig.tick();
+    ASSERT_EQ(rig.creatures.flying[3].kind, 2);
+    ASSERT_EQ(rig.creatures.flying[4].kind, 2);
+    rig.input.tickCounter = 123456;
+    const float third = rig.creatures.flying[3].heading;
+    const float fourth = rig.creatures.flying[4].heading;
+    rig.tick();
+    ASSERT_TRUE(rig.creatures.flying[3].active && rig.creatures.flying[4].active);
+    EXPECT_EQ(rig.creatures.flying[3].heading, third + waveNoise(123456, 3));
+    EXPECT_EQ(rig.creatures.flying[4].heading, fourth + waveNoise(123456, 4));
+}
+
+TEST(MapCreatures, ObjectLightColourIsSetForTwoObjectsOfTwoMapsOnly)
+{
+    EXPECT_EQ(objectLightColour(10, 31), std::optional<Vec3>(Vec3{0.02f, 0.05f, 0.15f}));
+    EXPECT_EQ(objectLightColour(9, 18), std::optional<Vec3>(Vec3{0.0f, 0.3f, 1.0f}));
+    const std::pair<std::int32_t, std::int32_t> none[] = {{10, 18}, {9, 31}, {11, 31}, {10, 30}, {8, 18}, {9, 19}};
+    for (const auto& [map, type] : none)
+        EXPECT_FALSE(objectLightColour(map, type).has_value()) << map << ", " << type;
 }
 
 TEST(MapCreatures, LandedCrowIsNotSteeredAndTakesOffWhenTheHeroActs)

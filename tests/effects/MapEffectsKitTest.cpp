@@ -84,6 +84,32 @@ TEST(MapEffectsKit, EachMapLoadsItsModelAndCrowsDrawEyesAndShadows)
     EXPECT_NE(effects.creatures.bugModel, nullptr);
 }
 
+TEST(MapEffectsKit, StormFlyersTakeTheMapsObjectLightInsteadOfTheGround)
+{
+    KitRig rig;
+    rig.world.blendedLight.assign(kMapCells, Vec3{0.3f, 0.3f, 0.3f});
+    rig.world.mapNumber = 10;
+    MapEffects effects(rig.library, *rig.graphics.cache);
+    effects.setWorld(rig.world);
+    MapEffectsTick input;
+    input.heroPosition = {12800.0f, 12800.0f, 0.0f};
+    input.attributes = rig.attributes;
+    effects.tick(rig.world, input, rig.engine, rig.sounds);
+    ASSERT_TRUE(effects.creatures.flying[0].active);
+    ASSERT_EQ(effects.creatures.flying[0].kind, 1);
+
+    rig.graphics.renderer->beginFrame();
+    effects.creatures.draw(*rig.graphics.renderer, *rig.graphics.body, rig.world, 1.0f, 1.0f, 0.0f, true, false, {},
+                           rig.pose, rig.sprites);
+    ASSERT_FALSE(rig.graphics.renderer->items().empty());
+    for (const ModelRenderer::Item& item : rig.graphics.renderer->items())
+    {
+        EXPECT_FLOAT_EQ(item.draw.colour[0], 0.02f);
+        EXPECT_FLOAT_EQ(item.draw.colour[1], 0.05f);
+        EXPECT_FLOAT_EQ(item.draw.colour[2], 0.15f);
+    }
+}
+
 TEST(MapEffectsKit, EventMonsterGlowSitsAtTheMouthBone)
 {
     KitRig rig;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <random>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,7 +32,7 @@ inline std::uint32_t untempered(std::uint32_t value)
 
 /// At most 227 outputs. Built through the engine's textual state (the last 624 words): with the oldest words
 /// zero, each new word is a plain copy of the word 397 places later, which holds the untempered output.
-inline std::mt19937 scriptedEngine(std::initializer_list<std::uint32_t> outputs)
+inline std::mt19937 scriptedEngine(std::span<const std::uint32_t> outputs)
 {
     constexpr std::size_t kWords = 624;
     constexpr std::size_t kShift = 397;
@@ -48,6 +49,20 @@ inline std::mt19937 scriptedEngine(std::initializer_list<std::uint32_t> outputs)
     std::mt19937 engine;
     text >> engine;
     return engine;
+}
+
+inline std::mt19937 scriptedEngine(std::initializer_list<std::uint32_t> outputs)
+{
+    return scriptedEngine(std::span<const std::uint32_t>(outputs.begin(), outputs.size()));
+}
+
+/// An engine whose first 227 outputs all equal `value`: a rule sees that value in each of its draws, in
+/// whatever order it makes them.
+inline std::mt19937 repeatingEngine(std::uint32_t value)
+{
+    std::array<std::uint32_t, 227> outputs;
+    outputs.fill(value);
+    return scriptedEngine(outputs);
 }
 
 /// Whether `engine` has made exactly `count` draws since it was `start`.

@@ -1,3 +1,4 @@
+#include "ScriptedEngine.hpp"
 #include "SkillStepScene.hpp"
 #include "effects/EffectGeometry.hpp"
 
@@ -467,6 +468,33 @@ TEST(MeteorStorm, StagesShareTwentyFiveMeteors)
     EXPECT_EQ(countKind(first.pending, 7), 5);
     ASSERT_EQ(scene.joints.pending.size(), 5u);
     EXPECT_EQ(scene.joints.pending[0].width, 50.0f);
+}
+
+TEST(MeteorStorm, AMeteorFallsAsTwoBoltsOnADrawOfZeroInFive)
+{
+    struct Case
+    {
+        std::uint32_t draw;
+        std::size_t bolts;
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 1}, Case{4, 1}, Case{5, 2}})
+    {
+        StepScene scene;
+        scene.rng = test::repeatingEngine(c.draw);
+        SkillEffects fx;
+        fx.meteorStormStep(kSpot, 30.0f, 1, scene.record()); // stage 1 drops meteor 0 alone
+        ASSERT_EQ(scene.joints.pending.size(), c.bolts) << "every draw " << c.draw;
+        if (c.bolts == 2)
+        {
+            // The second bolt starts 20 further along x and falls like the first.
+            const Joint& first = scene.joints.pending[0];
+            const Joint& second = scene.joints.pending[1];
+            EXPECT_EQ(second.position, (first.position + Vec3{20.0f, 0.0f, 0.0f}));
+            EXPECT_EQ(second.angles, first.angles);
+            EXPECT_EQ(second.anchor, first.anchor);
+            EXPECT_EQ(second.width, first.width);
+        }
+    }
 }
 
 TEST(MeteorStorm, TheStormEffectRunsEveryStageAndHitsTwice)

@@ -333,6 +333,7 @@ TEST(SkillStains, AtTheCapARequestOnlyMakesRoom)
     ASSERT_EQ(fx.stains.size(), 99u);
     EXPECT_EQ(fx.stains[40].position.x, 41.0f); // the first of the two shortest went
     EXPECT_EQ(fx.stains[69].life, 55);
+    EXPECT_EQ(fx.stains.front().position.x, 0.0f); // not the oldest, which lives longer
     fx.addStain(SkillEffectPieceRequest{Vec3{500, 0, 0}, 0, Vec3{}, 1.0f}, engine);
     ASSERT_EQ(fx.stains.size(), 100u);
     EXPECT_EQ(fx.stains.back().position.x, 500.0f);
@@ -349,6 +350,7 @@ TEST(SkillStains, AtTheCapARequestOnlyMakesRoom)
     ASSERT_EQ(blood.stains.size(), 100u);
     EXPECT_EQ(blood.stains.back().position.x, 800.0f);
     EXPECT_EQ(blood.stains[40].position.x, 41.0f);
+    EXPECT_EQ(blood.stains.front().position.x, 0.0f);
     EXPECT_TRUE(blood.pending.empty());
 }
 
@@ -552,6 +554,40 @@ TEST(SkillThrownWeapon, SwingsThrowsImpactsAndCracks)
     // The impact point lies 80 ahead of the weapon with the ground 25 above the (flat) terrain.
     EXPECT_EQ(fake.areaHits[0].point.z, 25.0f);
     EXPECT_EQ(fake.sounds, (std::vector<std::string_view>{"Sound/sHellFire.wav", "Sound/eExplosion.wav"}));
+}
+
+TEST(SkillThrownWeapon, TailsLeaveFromBesideTheWeapon)
+{
+    // Heading 90 (the saved z less 180) turns the offset (-25, -40, 0) into (40, -25, 0).
+    FakeEffectWorld fake;
+    SkillEffects fx;
+    SkillEffect& e = add(fx, 22, 13);
+    e.position = Vec3{1000, 2000, 300};
+    e.savedAngles = Vec3{0, 0, 270};
+    fx.tick(fake.record());
+    std::vector<Vec3> tails;
+    for (const SkillEffect& p : fx.pending)
+        if (p.kind == 23)
+            tails.push_back(p.position);
+    ASSERT_EQ(tails.size(), 8u);
+    const Vec3 base{1040, 1975, 300};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(tails[i].x, base.x, 1e-3f) << i;
+        EXPECT_NEAR(tails[i].y, base.y, 1e-3f) << i;
+        EXPECT_NEAR(tails[i].z, base.z - 50.0f * static_cast<float>(i), 1e-3f) << i;
+    }
+    // The second four hang in a column 20 to 49 further along x, somewhere within 250 of the base's height.
+    EXPECT_GE(tails[4].x, base.x + 20.0f - 1e-3f);
+    EXPECT_LE(tails[4].x, base.x + 49.0f + 1e-3f);
+    EXPECT_GE(tails[4].z, base.z - 250.0f - 1e-3f);
+    EXPECT_LE(tails[4].z, base.z + 249.0f + 1e-3f);
+    for (std::size_t j = 4; j < 8; ++j)
+    {
+        EXPECT_EQ(tails[j].x, tails[4].x) << j;
+        EXPECT_NEAR(tails[j].y, base.y, 1e-3f) << j;
+        EXPECT_NEAR(tails[j].z, tails[4].z - 30.0f * static_cast<float>(j - 4), 1e-3f) << j;
+    }
 }
 
 TEST(SkillThrownWeapon, BlockedCracksLeaveNoPiecesButStillHit)

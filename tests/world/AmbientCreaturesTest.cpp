@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace zq
 {
@@ -255,6 +257,28 @@ TEST(AmbientCreatures, ALandedBirdTakesOffWhenThePlayerActs)
     EXPECT_GE(sitting, 15);
 }
 
+TEST(AmbientCreatures, ABirdTakingOffSlowsToItsCruisingSpeed)
+{
+    AmbientRig rig;
+    rig.load(0);
+    AmbientCreature& bird = placeBird(rig, 300.0f, 3);
+    bird.speedFactor = 1.1f;
+    bird.verticalSpeed = 20.0f;
+    float before = bird.speedFactor;
+    for (int i = 0; i < 40 && bird.state == 3; ++i)
+    {
+        const Vec3 from = bird.position;
+        rig.tick();
+        EXPECT_NEAR(bird.speedFactor, before - 0.005f, 1e-6f) << i;
+        // Its step along the ground is 25 at speed 1.
+        EXPECT_NEAR(std::hypot(bird.position.x - from.x, bird.position.y - from.y), 25.0f * bird.speedFactor, 1e-3f)
+            << i;
+        EXPECT_EQ(bird.state == 3, bird.speedFactor > 1.0f) << i;
+        before = bird.speedFactor;
+    }
+    EXPECT_EQ(bird.state, 0);
+}
+
 TEST(AmbientCreatures, ARatTurnsAtAWallAndGoesAfterTheSecondBlockedStep)
 {
     AmbientRig rig;
@@ -386,6 +410,28 @@ TEST(AmbientCreatures, AFlockKeepsAHeadingThatAlreadyPointsWhereItWants)
     flock[0].heading = 0.0f;
     flock[0].steerWithFlock(flock);
     EXPECT_FLOAT_EQ(flock[0].heading, 13.0f);
+}
+
+TEST(AmbientCreatures, AFlockPullsWithinFourHundredAndPushesAwayWithinEighty)
+{
+    // The other one, d along +x, is heading for +y. From heading 90 and a turn step of 13: pushed away it turns
+    // towards 180, pulled it turns towards its target, out of reach it keeps its heading.
+    struct Case
+    {
+        float d;
+        float heading;
+    };
+    for (const Case c : {Case{79.0f, 103.0f}, Case{80.0f, 77.0f}, Case{399.0f, 77.0f}, Case{400.0f, 90.0f}})
+    {
+        std::array<AmbientCreature, 2> flock{};
+        for (AmbientCreature& creature : flock)
+            creature.active = true;
+        flock[0].heading = 90.0f;
+        flock[1].position = {c.d, 0, 0};
+        flock[1].target = {c.d, 60};
+        flock[0].steerWithFlock(flock);
+        EXPECT_EQ(flock[0].heading, c.heading) << c.d;
+    }
 }
 
 TEST(AmbientCreatures, ATickAllocatesNothing)

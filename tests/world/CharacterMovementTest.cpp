@@ -90,18 +90,32 @@ TEST(CharacterMovement, ArrivalSnapsToTheLastCellOnce)
     EXPECT_EQ(movement.targetCellY, 6);
     EXPECT_FALSE(movement.followPath(flat, 10.0f));
     EXPECT_FLOAT_EQ(movement.x, 750.0f);
+
+    // On the last quarter of the last leg, exactly 20 units from the end cell's centre is there.
+    for (const float away : {20.0f, 20.1f})
+    {
+        CharacterMovement last;
+        last.setPath(pathOf({{10, 10}, {11, 10}, {12, 10}}));
+        last.pathStep = 1;
+        last.subStep = 3;
+        last.x = 1250.0f;
+        last.y = 1050.0f + away;
+        EXPECT_EQ(last.followPath(flat, 1.0f), away <= 20.0f) << away;
+        EXPECT_EQ(last.following, away > 20.0f) << away;
+    }
 }
 
 TEST(CharacterMovement, AimPointsFollowTheSplineAndCountWithinTwentyUnits)
 {
     // Passing cell 1 of the path (10, 10), (11, 10), (12, 11), (12, 12), (13, 12), the control points are the
     // centres of cells 0 to 3; the aim point of each quarter weighs them (-9, 111, 29, -3) / 128,
-    // (-1, 9, 9, -1) / 16 and (-3, 29, 111, -9) / 128. A mover within 20 units of it counts the quarter done.
+    // (-1, 9, 9, -1) / 16 and (-3, 29, 111, -9) / 128. A mover within 20 units of it, 20 included, counts the
+    // quarter done.
     const std::pair<float, float> aims[] = {
         {1177.34375f, 1067.96875f}, {1206.25f, 1093.75f}, {1232.03125f, 1122.65625f}};
     for (std::int32_t quarter = 0; quarter < 3; ++quarter)
     {
-        for (const float away : {19.9f, 20.1f})
+        for (const float away : {19.9f, 20.0f, 20.1f})
         {
             CharacterMovement movement;
             movement.setPath(pathOf({{10, 10}, {11, 10}, {12, 11}, {12, 12}, {13, 12}}));
@@ -110,7 +124,7 @@ TEST(CharacterMovement, AimPointsFollowTheSplineAndCountWithinTwentyUnits)
             movement.x = aims[quarter].first;
             movement.y = aims[quarter].second + away;
             EXPECT_FALSE(movement.followPath(flat, 1.0f));
-            EXPECT_EQ(movement.subStep, away < 20.0f ? quarter + 1 : quarter) << quarter << " at " << away;
+            EXPECT_EQ(movement.subStep, away <= 20.0f ? quarter + 1 : quarter) << quarter << " at " << away;
             EXPECT_EQ(movement.pathStep, 1);
         }
     }

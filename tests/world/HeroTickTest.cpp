@@ -49,6 +49,7 @@ TEST_F(HeroFixture, theMountFollowsTheBodysAction)
     const Case cases[] = {
         {419, false, 15, 2}, {419, true, 15, 3},  {418, true, 15, 2}, {419, true, 40, 5}, {418, true, 40, 3},
         {419, true, 64, 7},  {419, false, 65, 6}, {419, true, 1, 1},  {418, true, 1, 0},  {419, false, 76, 2},
+        {419, true, 55, 5},  {418, true, 55, 3},  {419, true, 56, 1},
     };
     for (const Case& c : cases)
     {
@@ -232,6 +233,20 @@ TEST_F(HeroFixture, denseTrailsTakeTenSamplesPerTickFromFrameThree)
     EXPECT_FALSE(hero.trail().samples().empty());
 }
 
+TEST_F(HeroFixture, theTrailStartsOnFrameThreeItself)
+{
+    // At 25 keys a second each 0.04 s step moves one whole key: frames 1, 2 and then exactly 3.
+    Hero hero = makeHero();
+    hero.equipment.rightHand = {0, 0, 0};
+    hero.playTimedAction(36, 25.0f, 0.0f);
+    for (int step = 1; step <= 3; ++step)
+    {
+        hero.tick(kStep, engine);
+        ASSERT_EQ(hero.animation().current.frame, static_cast<float>(step));
+        EXPECT_EQ(hero.trailSegments().size(), step == 3 ? 10u : 0u) << "frame " << step;
+    }
+}
+
 TEST_F(HeroFixture, actionEightyOneSamplesFromItsFirstFrameWithTheLeftHandForSecondHandSwings)
 {
     Hero hero = makeHero();
@@ -291,6 +306,24 @@ TEST_F(HeroFixture, theHeadWandersWithinItsRange)
     EXPECT_EQ(fixed.headTarget, (Vec3{30, 10, 0}));
     EXPECT_NEAR(fixed.headCurrent().x, 30.0f, 1e-3f) << "the head still turns to the owner's target";
     EXPECT_NEAR(fixed.headCurrent().y, 10.0f, 1e-3f);
+
+    // It covers a fifth of what is left in 0.04 s, at any step length: 6 of 30 in one step, 10.8 in two.
+    for (const int steps : {1, 3})
+    {
+        Hero easing = makeHero();
+        easing.headTargetFixed = true;
+        easing.headTarget = {30, 10, 0};
+        for (int i = 0; i < 2 * steps; ++i)
+        {
+            easing.tick(kStep / static_cast<float>(steps), engine);
+            if (i + 1 == steps)
+            {
+                EXPECT_NEAR(easing.headCurrent().x, 6.0f, 1e-4f) << steps;
+                EXPECT_NEAR(easing.headCurrent().y, 2.0f, 1e-4f) << steps;
+            }
+        }
+        EXPECT_NEAR(easing.headCurrent().x, 10.8f, 1e-4f) << steps;
+    }
 }
 
 } // namespace

@@ -562,10 +562,21 @@ TEST_F(ParticlesTest, aFlareStopsWhenItsOwnerActsAndSpiralsOnOtherwise)
         bool withCallable;
         bool stops;
     };
+    // The owner's actions that stop it are 13 to 33 and 56 to 60; each end is checked from both sides.
     const Case cases[] = {
-        {"owner casts (action 20)", 7, 20, true, true},          {"owner's action 58", 7, 58, true, true},
-        {"owner's action 34 is not a cast", 7, 34, true, false}, {"owner not found", 7, std::nullopt, true, false},
-        {"no owner", Particles::kNoOwner, 20, true, false},      {"no callable", 7, 20, false, false},
+        {"owner casts (action 20)", 7, 20, true, true},
+        {"owner's action 58", 7, 58, true, true},
+        {"owner's action 12", 7, 12, true, false},
+        {"owner's action 13", 7, 13, true, true},
+        {"owner's action 33", 7, 33, true, true},
+        {"owner's action 34 is not a cast", 7, 34, true, false},
+        {"owner's action 55", 7, 55, true, false},
+        {"owner's action 56", 7, 56, true, true},
+        {"owner's action 60", 7, 60, true, true},
+        {"owner's action 61", 7, 61, true, false},
+        {"owner not found", 7, std::nullopt, true, false},
+        {"no owner", Particles::kNoOwner, 20, true, false},
+        {"no callable", 7, 20, false, false},
     };
     for (const Case& c : cases)
     {
