@@ -256,26 +256,39 @@ std::vector<std::uint8_t> echoReply(std::vector<std::uint8_t> request)
 // Three times the tests' patience: an echo that ends within the patience ended by its reply or its stop flag.
 constexpr int kEchoTimeoutMs = 3 * static_cast<int>(std::chrono::milliseconds(nettest::kPatience).count());
 
-TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
+// A pinger and a host on loopback, with echoes started on a thread of their own whose id the tests watch.
+struct EchoRig
 {
-    const LoopbackSocket pinger;
-    const LoopbackSocket host;
-    ASSERT_TRUE(pinger.bound && host.bound);
+    LoopbackSocket pinger;
+    LoopbackSocket host;
     std::atomic<pid_t> echoThread{0};
-    const auto startEcho = [&]
+
+    std::future<std::optional<std::uint32_t>> start()
     {
         return std::async(std::launch::async,
-                          [&]
+                          [this]
                           {
                               echoThread = ::gettid();
                               return platform::echoOverSocket(pinger.fd.get(), false, host.address, kEchoTimeoutMs);
                           });
-    };
-    const auto queued = [&pinger]
+    }
+
+    // The bytes waiting to be read on the pinger's socket.
+    int queued() const
     {
         int bytes = -1;
         return ::ioctl(pinger.fd.get(), FIONREAD, &bytes) == 0 ? bytes : -1;
-    };
+    }
+};
+
+TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
+{
+    EchoRig rig;
+    ASSERT_TRUE(rig.pinger.bound && rig.host.bound);
+    const LoopbackSocket& pinger = rig.pinger;
+    const LoopbackSocket& host = rig.host;
+    const auto startEcho = [&rig] { return rig.start(); };
+    const auto queued = [&rig] { return rig.queued(); };
 
     std::future<std::optional<std::uint32_t>> echo = startEcho();
     sockaddr_in from{};
@@ -294,7 +307,7 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
     ASSERT_EQ(second.size(), 40u);
     const auto ended = [&] { return echo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     const bool passedOver =
-        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(rig.echoThread.load())); }) && !ended();
     host.send(echoReply(second), from);
     EXPECT_TRUE(passedOver) << "took the reply to another echo";
     EXPECT_TRUE(echo.get().has_value()) << "its own reply";
@@ -315,7 +328,7 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
     ASSERT_EQ((std::pair{third[6], third[7]}), (std::pair{forged[6], forged[7]}))
         << "the stranger answers this request";
     const bool ignoredStranger =
-        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(rig.echoThread.load())); }) && !ended();
     host.send(echoReply(third), from);
     EXPECT_TRUE(ignoredStranger) << "took a reply from another address";
     EXPECT_TRUE(echo.get().has_value()) << "the host's reply";
@@ -333,7 +346,7 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
     ASSERT_EQ(fourth.size(), 40u);
     ASSERT_EQ((std::pair{fourth[6], fourth[7]}), (std::pair{mirrored[6], mirrored[7]}));
     const bool passedOverRequest =
-        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(rig.echoThread.load())); }) && !ended();
     host.send(echoReply(fourth), from);
     EXPECT_TRUE(passedOverRequest) << "took a message of another type than a reply";
     EXPECT_TRUE(echo.get().has_value()) << "the host's reply";
@@ -343,24 +356,12 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
 // both match: a late reply to the echo 256 before has the same low byte.
 TEST(PingWorkerTest, theEchoSequenceCountsInBothBytesAndTheReplyMustMatchBoth)
 {
-    const LoopbackSocket pinger;
-    const LoopbackSocket host;
-    ASSERT_TRUE(pinger.bound && host.bound);
-    std::atomic<pid_t> echoThread{0};
-    const auto startEcho = [&]
-    {
-        return std::async(std::launch::async,
-                          [&]
-                          {
-                              echoThread = ::gettid();
-                              return platform::echoOverSocket(pinger.fd.get(), false, host.address, kEchoTimeoutMs);
-                          });
-    };
-    const auto queued = [&pinger]
-    {
-        int bytes = -1;
-        return ::ioctl(pinger.fd.get(), FIONREAD, &bytes) == 0 ? bytes : -1;
-    };
+    EchoRig rig;
+    ASSERT_TRUE(rig.pinger.bound && rig.host.bound);
+    const LoopbackSocket& pinger = rig.pinger;
+    const LoopbackSocket& host = rig.host;
+    const auto startEcho = [&rig] { return rig.start(); };
+    const auto queued = [&rig] { return rig.queued(); };
     const auto sequenceOf = [](const std::vector<std::uint8_t>& request)
     { return static_cast<std::uint16_t>(request[6] << 8 | request[7]); };
     sockaddr_in from{};
@@ -397,7 +398,7 @@ TEST(PingWorkerTest, theEchoSequenceCountsInBothBytesAndTheReplyMustMatchBoth)
     ASSERT_EQ(sequenceOf(request), next);
     const auto ended = [&] { return echo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     const bool passedOver =
-        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(rig.echoThread.load())); }) && !ended();
     host.send(echoReply(request), from);
     EXPECT_TRUE(passedOver) << "took a reply whose sequence differs in its high byte";
     EXPECT_TRUE(echo.get().has_value()) << "its own reply";
