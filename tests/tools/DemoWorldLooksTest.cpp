@@ -3,7 +3,7 @@
 // the town's archer stands on the skeleton it is posed with; the character creation dialog's class pictures,
 // which stand in its preview; and the town and the Vale as a hero walks them: no ground he can stand on hides him
 // from the camera, no object stands where he stands, the cells he stops on to talk to an NPC are in view, and each
-// town NPC's name and the archer's balloon read over their own NPC from the default camera.
+// name in town and the archer's balloon read over their own character from the default camera.
 #include "app/core/Math.hpp"
 #include "app/core/Settings.hpp"
 #include "data/DataTables.hpp"
@@ -38,6 +38,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zq::test
@@ -809,16 +810,17 @@ private:
 };
 
 // The town's NPCs as a player reads them from the default camera, standing where a new hero enters the town: each
-// NPC's name, which shows while the pointer rests on it, and the archer's balloon of town chatter (each of its lines,
-// on two rows), laid out by the game's balloons over the points the scene gives them, at 640 x 480 and in a wide
-// 1366 x 768 window. Each stands over its own NPC: on no other character's body (another NPC's, the hero's, the
+// NPC's name and the companion's, which show while the pointer rests on them, and the archer's balloon of town chatter
+// (each of its lines, on two rows), laid out by the game's balloons over the points the scene gives them, at 640 x 480
+// and in a wide 1366 x 768 window. Each stands over its own character: on no other's body (an NPC's, the hero's, the
 // companion's) and not in the space over another's head where that one's own name stands, where it would read as
 // that one's.
-TEST(DemoWorldLooksTest, EachTownNpcsNameAndTheArchersBalloonReadOverTheirOwnNpc)
+TEST(DemoWorldLooksTest, EachNameAndTheArchersBalloonInTownReadOverTheirOwnCharacter)
 {
     constexpr int kArcherType = 236;
     constexpr float kNameAbove = 60.0f; // the scene lays a name out this far over the character's label anchor
     constexpr float kPlayerLabel = 120.0f;
+    constexpr float kGuildMark = 21.0f; // the scene draws a guild's mark this far left of its member's name
     DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
     TownNpcs town{g};
     std::optional<World> world = World::load(*g.data, town.library, *g.cache, 0);
@@ -827,6 +829,8 @@ TEST(DemoWorldLooksTest, EachTownNpcsNameAndTheArchersBalloonReadOverTheirOwnNpc
     const GroundHeight ground = [&](float x, float y) { return world->heightAt(x, y); };
     const Vec3 hero = heroOn(*world, testserver::rules::kTownX, testserver::rules::kTownY);
     const Vec3 companion = heroOn(*world, testserver::rules::kCompanionX, testserver::rules::kCompanionY);
+    const auto heroId = end;
+    const auto companionId = static_cast<std::uint16_t>(end + 1);
 
     std::map<int, std::string> names;
     for (const NpcName& name : demodata::demoNpcNames())
@@ -886,8 +890,9 @@ TEST(DemoWorldLooksTest, EachTownNpcsNameAndTheArchersBalloonReadOverTheirOwnNpc
             shown[id] = {names[npc.type], boxOf(corners),
                          view.onScreen(anchor->position + Vec3{0.0f, 0.0f, anchor->height + kNameAbove})};
         }
-        for (const auto& [at, name] : {std::pair{hero, std::string("the hero")},
-                                       std::pair{companion, std::string(testserver::rules::kCompanionName)}})
+        for (const auto& [id, at, name] :
+             {std::tuple{heroId, hero, std::string("the hero")},
+              std::tuple{companionId, companion, std::string(testserver::rules::kCompanionName)}})
         {
             std::vector<Vec3> corners;
             for (const float dx : {-kHeroHalfWidth, kHeroHalfWidth})
@@ -900,8 +905,7 @@ TEST(DemoWorldLooksTest, EachTownNpcsNameAndTheArchersBalloonReadOverTheirOwnNpc
                     }
                 }
             }
-            shown[static_cast<std::uint16_t>(end + shown.size())] = {
-                name, boxOf(corners), view.onScreen(at + Vec3{0.0f, 0.0f, kPlayerLabel + kNameAbove})};
+            shown[id] = {name, boxOf(corners), view.onScreen(at + Vec3{0.0f, 0.0f, kPlayerLabel + kNameAbove})};
         }
         const ChatBalloons::ScreenPoint screenPoint = [&](std::uint16_t id) -> std::optional<std::pair<float, float>>
         {
@@ -931,23 +935,43 @@ TEST(DemoWorldLooksTest, EachTownNpcsNameAndTheArchersBalloonReadOverTheirOwnNpc
         }
         for (const std::string& line : chatter)
         {
-            for (std::uint16_t pointed = 1; pointed < end; ++pointed)
+            for (const auto& [pointed, character] : shown)
             {
-                if (!overlap(shown[pointed].body, band))
+                // No name shows over the hero, nor over one out of view, where the pointer cannot rest on it.
+                if (pointed == heroId || !overlap(character.body, band))
                 {
-                    continue; // out of view, where the pointer cannot rest on it
+                    continue;
                 }
                 ChatBalloons balloons;
+                // The companion leads its guild: the scene puts the guild's name before hers, and its mark before that.
+                balloons.guildTagOf = [&](std::uint16_t id) -> std::optional<ChatBalloons::GuildTag>
+                {
+                    if (id != companionId)
+                    {
+                        return std::nullopt;
+                    }
+                    return ChatBalloons::GuildTag{"[" + std::string(testserver::rules::kCompanionGuild) + "] ", 0};
+                };
                 balloons.say(archer->first, archer->second.name, 0, line, false);
-                balloons.showName(pointed, shown[pointed].name, 0);
+                balloons.showName(pointed, character.name, 0);
                 balloons.draw(canvas, screenPoint, UiMouse{}, ChatBalloons::Hero{}, 0);
                 for (const ChatBubble& slot : balloons.slots)
                 {
+                    if (!slot.placed)
+                    {
+                        continue;
+                    }
+                    UiRect at = balloons.drawnExtent(slot);
+                    if (!slot.guildText.empty())
+                    {
+                        at.x -= kGuildMark;
+                        at.width += kGuildMark;
+                    }
                     for (const auto& [id, other] : shown)
                     {
-                        if (slot.placed && id != slot.id && overlap(balloons.drawnExtent(slot), ownSpace(other)))
+                        if (id != slot.id && overlap(at, ownSpace(other)))
                         {
-                            misread.push_back(window + "\"" + line + "\" said, " + shown[pointed].name +
+                            misread.push_back(window + "\"" + line + "\" said, " + character.name +
                                               " pointed at: " + slot.name + " over " + other.name);
                         }
                     }

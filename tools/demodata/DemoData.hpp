@@ -84,7 +84,7 @@ inline constexpr std::array<DemoNpcPlace, 8> kDemoTownNpcs{{{251, 128, 122, 1},
                                                             {238, 124, 122, 3},
                                                             {kDemoQuestGiverType, 129, 120, 5},
                                                             {235, 123, 125, 3},
-                                                            {236, 133, 130, 4},
+                                                            {236, 133, 132, 4},
                                                             {245, 132, 119, 5},
                                                             {254, 134, 121, 5}}};
 /// The names of the town's NPCs besides the smith, the vault keeper and the sage: the herald (235), the archer
