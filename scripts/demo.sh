@@ -8,8 +8,11 @@
 #                                       player presses "Start game" and plays by hand. Without a display it
 #                                       runs under a virtual X server, saves build/demo/launcher.png and ends.
 #   ZQ_DEMO_PLAY=1 bash scripts/demo.sh the launcher starts the game itself, which drives the road: logo, login
-#                                       with the demo account, character (created on the first run), world;
-#                                       then the player plays on by hand in the demo server's world.
+#                                       with the demo account, character (created on the first run), world (a hero
+#                                       who played before is first taken to the town's start), a monster; then the
+#                                       player plays on by hand in the demo server's world. A stage that fails is
+#                                       printed with its reason and the road's log, and ends the demo with a failure
+#                                       once the game is closed.
 #   bash scripts/demo.sh --check        the same road under a virtual X server (x11 driver, software GL), and on
 #                                       from the world through the world tour (walk, fight, kill, pick up, cast,
 #                                       equip, drink, chat, level up, the second map; then the town's NPCs and
@@ -18,9 +21,10 @@
 #                                       ZQ_DEMO_TOUR=0 leaves it out), then the demo servers stopped and started
 #                                       again while the hero is in the world (the game reconnects), then the
 #                                       game menu's quit (the game counts down and ends by itself, with no word
-#                                       of a lost connection), and last two more games that set a chat macro in
-#                                       the world and end by their window's close and by SIGTERM (Macro.txt
-#                                       keeps both), one picture per stage checked at pixels (build/demo/shots), every wait on an event
+#                                       of a lost connection), and last two more games, which meet the hero
+#                                       moved to the town's edge (the road takes him back to the town's start), set
+#                                       a chat macro in the world and end by their window's close and by SIGTERM
+#                                       (Macro.txt keeps both), one picture per stage checked at pixels (build/demo/shots), every wait on an event
 #                                       under one time-out (ZQ_DEMO_TIMEOUT seconds, 1800 by default); prints each
 #                                       stage's duration and exits non-zero naming the first stage that failed.
 #                                       The demo servers' world runs on the game's time (ZQ_DEMO_CLOCK names
@@ -596,6 +600,12 @@ game_started() {
     [ -s "$game/main.pid" ] || { launcher_alive || fail "the launcher ended without starting the game"; false; }
 }
 road_line() { appended_log_has "$game/demo-road.log" "^stage $1 \(passed\|failed\)"; }
+# Where a road (its log $1) stopped: the stage that failed and why, and where the log is.
+road_failure() {
+    local failed
+    failed="$(sed -n 's/^stage \([^ ]*\) failed after [^:]*: /\1: /p' "$1" 2>/dev/null | head -n 1)"
+    echo "the road stopped${failed:+ at its stage $failed} (the road's log: $1)"
+}
 
 if [ "$mode" = check ]; then
     export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}" ZQ_DEMO_RECONNECT=1 ZQ_DEMO_QUIT=1
@@ -648,7 +658,7 @@ if [ "$mode" = check ]; then
         wait_for "the $road_stage stage" road_reached
         line="$(grep "^stage $road_stage " "$game/demo-road.log" | tail -n1)"
         echo "$line"
-        case "$line" in *" passed "*) ;; *) fail "${line#*: }" ;; esac
+        case "$line" in *" passed "*) ;; *) fail "${line#*: } (the road's log: $game/demo-road.log)" ;; esac
     done
 
     stage "nothing listens beyond 127.0.0.1"
@@ -679,6 +689,18 @@ if [ "$mode" = check ]; then
     stop_process "$game_pid"
     grep -q "^Account=$ZQ_DEMO_ACCOUNT\$" "$game/Config.ini" || fail "Config.ini does not hold the demo account"
 
+    stage "a returning hero is taken to the town's start"
+    # The servers keep where each hero left. The games that follow enter with the check's hero moved to the town's
+    # west edge, whence no monster is in view and where none of the road's pictures was made: their road takes him to
+    # the town's start before its world picture, and its monster stage goes up to a monster from there.
+    returning_place="place 0 117 133 3"
+    stop_checked "$servers_pid" "the demo servers"
+    grep -q '^place ' "$demo/servers/heroes.txt" || fail "the servers kept no hero's place in $demo/servers/heroes.txt"
+    sed -i "s/^place .*/$returning_place/" "$demo/servers/heroes.txt"
+    start_servers
+    wait_for "the demo servers to come back" servers_up
+    echo "The check's hero now stands where the heroes file says: $returning_place."
+
     stage "macros kept at every way out"
     # The game again, straight into the world, where it sets a macro; then its window is closed (as a window
     # manager's close button asks) and, in a second game, which keeps the first one's macro, it gets SIGTERM. Each
@@ -701,7 +723,7 @@ if [ "$mode" = check ]; then
                 { running "$pid" || fail "the game ended: $(tail -n 3 "$road_log")"; false; }
         }
         wait_for "the macro to be set before the game's $way" macro_set
-        grep -q "^stage macro passed" "$road_log" || fail "$(grep "^stage .* failed" "$road_log")"
+        grep -q "^stage macro passed" "$road_log" || fail "$(road_failure "$road_log")"
         if [ "$way" = close ]; then
             "$tree/tools/zq-close-window" "$pid" || fail "the game's window could not be asked to close"
         else
@@ -720,6 +742,8 @@ if [ "$mode" = check ]; then
     close_line="kept at the close"
     term_line="kept at SIGTERM"
     macro_game "/1 $close_line" close
+    grep -q "^the hero entered at (117, 133) on map 0: the move command takes him to the town's start" \
+        "$run/macro-road-close.log" || fail "the returning hero did not enter where the heroes file placed him"
     [ "$(sed -n 1p "$macros" 2>/dev/null)" = "$close_line" ] ||
         fail "Macro.txt lacks the macro set before the window's close: $(head -c 200 "$macros" 2>/dev/null)"
     macro_game "/2 $term_line" term
@@ -1016,17 +1040,15 @@ if [ "$mode" = play ]; then
 fi
 stage "launcher"
 start_launcher "${arguments[@]}"
-if [ "$own_display" = no ]; then
-    echo "The launcher runs from $game; close its window (and the game's) to end the demo."
-    # The relaunched launcher and the game stay in the launcher's process group.
-    while launcher_alive; do
-        sleep 0.5
-    done
-elif [ "$mode" = play ]; then
+road_stopped=""
+if [ "$mode" = play ]; then
     wait_for "the game's process id" game_started
     game_pid="$(cat "$game/main.pid")"
     echo "The game runs with its ticket (process $game_pid); it drives the road to the world."
-    road_end() { appended_log_has "$game/demo-road.log" "^road " || { alive "$game_pid" || fail "the game ended"; false; }; }
+    road_end() {
+        appended_log_has "$game/demo-road.log" "^road " ||
+            { alive "$game_pid" || fail "the game ended before the road's end (the road's log: $game/demo-road.log)"; false; }
+    }
     wait_for "the road" road_end
     grep "^stage " "$game/demo-road.log"
     if [ -n "${ZQ_DEMO_SOAK:-}" ]; then
@@ -1037,8 +1059,22 @@ elif [ "$mode" = play ]; then
             fail "the sanitizers reported on the soak (see $run/launcher.log)"
         fi
     fi
-    appended_log_has "$game/demo-road.log" "^road done" || fail "the road stopped"
-else
+    if ! appended_log_has "$game/demo-road.log" "^road done"; then
+        road_stopped="$(road_failure "$game/demo-road.log")"
+        # On the player's own display the game stays, to be played on by hand; the failure is said now and again
+        # when the demo ends.
+        [ "$own_display" = no ] || fail "$road_stopped"
+        echo "demo: $road_stopped; the game stays open to be played by hand" >&2
+    fi
+fi
+if [ "$own_display" = no ]; then
+    echo "The launcher runs from $game; close its window (and the game's) to end the demo."
+    # The relaunched launcher and the game stay in the launcher's process group.
+    while launcher_alive; do
+        sleep 0.5
+    done
+    [ -z "$road_stopped" ] || fail "$road_stopped"
+elif [ "$mode" != play ]; then
     launcher_settled() {
         launcher_alive || fail "the launcher ended: $(tail -n 5 "$run/launcher.log")"
         launcher_ready && game_equals_release

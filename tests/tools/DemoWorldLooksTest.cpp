@@ -2,33 +2,43 @@
 // they and what they hold ask for is there, each body is drawn shaded, with at most a small part of it lit up, and
 // the town's archer stands on the skeleton it is posed with; the character creation dialog's class pictures,
 // which stand in its preview; and the town and the Vale as a hero walks them: no ground he can stand on hides him
-// from the camera, no object stands where he stands, and the cells he stops on to talk to an NPC are in view.
+// from the camera, no object stands where he stands, the cells he stops on to talk to an NPC are in view, and each
+// name in town and the archer's balloon read over their own character from the default camera.
 #include "app/core/Math.hpp"
+#include "app/core/Settings.hpp"
 #include "data/DataTables.hpp"
 #include "graphics/BmdModel.hpp"
+#include "graphics/FontFiles.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
+#include "graphics/UiCanvas.hpp"
 #include "net/ViewMessages.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/LogCapture.hpp"
 #include "tests/world/DummyGraphics.hpp"
 #include "tools/demodata/DemoData.hpp"
+#include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldRules.hpp"
+#include "ui/UiMouse.hpp"
+#include "ui/chat/ChatBalloons.hpp"
 #include "world/AmbientCreatures.hpp"
 #include "world/CameraController.hpp"
 #include "world/PathFinder.hpp"
 #include "world/PlayerModels.hpp"
 #include "world/World.hpp"
 #include "world/WorldCharacters.hpp"
+#include "world/WorldConstants.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zq::test
@@ -442,25 +452,30 @@ bool triangleMeetsBox(const std::array<Vec3, 3>& t, Vec3 low, Vec3 high)
     return !separates(cross(edges[0], edges[1]));
 }
 
-// Where the game's camera stands once it has settled behind a hero standing at `hero`: the scene's default turn,
-// stepped frame by frame (it rises and pulls in at once, then swings back out over several frames) until the eye
-// stops moving.
-Vec3 settledEye(Vec3 hero, const GroundHeight& ground)
+// The game's camera once it has settled behind a hero standing at `hero`: the scene's default turn, stepped frame by
+// frame (it rises and pulls in at once, then swings back out over several frames) until the eye stops moving.
+CameraEye settle(CameraController& camera, Vec3 hero, const GroundHeight& ground)
 {
-    CameraController camera;
     camera.setYaw(-45.0f);
-    Vec3 eye = camera.eyePosition(hero, ground).position;
+    CameraEye eye = camera.eyePosition(hero, ground);
     for (int frame = 0; frame < 600; ++frame)
     {
         camera.tick(1.0f / 60.0f);
-        const Vec3 next = camera.eyePosition(hero, ground).position;
-        if (next.x == eye.x && next.y == eye.y && next.z == eye.z)
+        const CameraEye next = camera.eyePosition(hero, ground);
+        if (next.position.x == eye.position.x && next.position.y == eye.position.y && next.position.z == eye.position.z)
         {
             break;
         }
         eye = next;
     }
     return eye;
+}
+
+// Where that camera's eye stands.
+Vec3 settledEye(Vec3 hero, const GroundHeight& ground)
+{
+    CameraController camera;
+    return settle(camera, hero, ground).position;
 }
 
 // Points of a hero's body from his feet to the top of his head, across his width as the camera sees him.
@@ -638,6 +653,46 @@ TEST(DemoWorldLooksTest, EveryObjectOfTheTownAndTheValeClosesTheCellsItStandsOn)
     }
 }
 
+// Where an NPC's model stands: its feet on its cell, raised by its kind's offset.
+Vec3 npcPlace(const WorldCharacter& npc)
+{
+    Vec3 place = npc.movement.positionAt(1.0f);
+    place.z += npc.modelInfo.heightOffset;
+    return place;
+}
+
+// An NPC's body as it is drawn (its model and what it holds), posed, standing on its cell and facing its way.
+Solid npcBody(const WorldCharacter& npc)
+{
+    const Vec3 place = npcPlace(npc);
+    Solid body;
+    body.type = npc.type;
+    std::vector<const Model*> parts{npc.model};
+    parts.insert(parts.end(), npc.extraModels.begin(), npc.extraModels.end());
+    for (const Model* part : parts)
+    {
+        for (const BmdMesh& mesh : part->bmd.meshes)
+        {
+            for (const BmdTriangle& triangle : mesh.triangles)
+            {
+                std::array<Vec3, 3> corners;
+                for (std::size_t c = 0; c < corners.size(); ++c)
+                {
+                    const BmdVertex& vertex = mesh.vertices.at(static_cast<std::size_t>(triangle.vertex[c]));
+                    const Vec3 p = transformPoint(npc.pose.at(static_cast<std::size_t>(vertex.bone)), vertex.position) *
+                                       npc.modelInfo.scale +
+                                   place;
+                    corners[c] = p;
+                    body.low = {std::min(body.low.x, p.x), std::min(body.low.y, p.y), std::min(body.low.z, p.z)};
+                    body.high = {std::max(body.high.x, p.x), std::max(body.high.y, p.y), std::max(body.high.z, p.z)};
+                }
+                body.triangles.push_back(corners);
+            }
+        }
+    }
+    return body;
+}
+
 // The town's NPCs as the camera sees them. A hero who walks up to an NPC to talk stops on a cell beside it; on every
 // open cell beside one, at least two thirds of him show from where the camera settles, past the NPC's body and
 // everything else that stands there, and the NPC does not stand on his line to the camera, where its body and the name
@@ -658,38 +713,8 @@ TEST(DemoWorldLooksTest, EveryCellAHeroStopsOnToTalkToATownNpcIsInView)
     {
         const WorldCharacter& npc = *characters.find(at);
         ASSERT_NE(npc.model, nullptr) << "type " << npc.type;
-        Vec3 place = npc.movement.positionAt(1.0f);
-        place.z += npc.modelInfo.heightOffset;
-        Solid body;
-        body.type = npc.type;
-        std::vector<const Model*> parts{npc.model};
-        parts.insert(parts.end(), npc.extraModels.begin(), npc.extraModels.end());
-        for (const Model* part : parts)
-        {
-            for (const BmdMesh& mesh : part->bmd.meshes)
-            {
-                for (const BmdTriangle& triangle : mesh.triangles)
-                {
-                    std::array<Vec3, 3> corners;
-                    for (std::size_t c = 0; c < corners.size(); ++c)
-                    {
-                        const BmdVertex& vertex = mesh.vertices.at(static_cast<std::size_t>(triangle.vertex[c]));
-                        ASSERT_LT(static_cast<std::size_t>(vertex.bone), npc.pose.size());
-                        const Vec3 p =
-                            transformPoint(npc.pose[static_cast<std::size_t>(vertex.bone)], vertex.position) *
-                                npc.modelInfo.scale +
-                            place;
-                        corners[c] = p;
-                        body.low = {std::min(body.low.x, p.x), std::min(body.low.y, p.y), std::min(body.low.z, p.z)};
-                        body.high = {std::max(body.high.x, p.x), std::max(body.high.y, p.y),
-                                     std::max(body.high.z, p.z)};
-                    }
-                    body.triangles.push_back(corners);
-                }
-            }
-        }
-        solids.push_back(std::move(body));
-        npcs.emplace_back(place, nullptr);
+        solids.push_back(npcBody(npc));
+        npcs.emplace_back(npcPlace(npc), nullptr);
     }
     for (std::size_t k = 0; k < npcs.size(); ++k)
     {
@@ -748,6 +773,213 @@ TEST(DemoWorldLooksTest, EveryCellAHeroStopsOnToTalkToATownNpcIsInView)
         }
     }
     EXPECT_EQ(outOfView, std::vector<std::string>{});
+}
+
+// The game's view of the world from where the camera settles behind a hero: the view and projection the world scene
+// builds (its 40 degree field of view over the 3D band, the top 432 of the interface's 480 rows), and a world point
+// on the screen in interface units.
+class SettledView
+{
+public:
+    SettledView(Vec3 hero, const GroundHeight& ground, int width, int height)
+    {
+        CameraController camera;
+        const CameraEye eye = settle(camera, hero, ground);
+        const auto turn = [](Vec3 axis, float degrees)
+        { return toMatrix4x4(quaternionFromAxisAngle(axis, degrees * worldconstants::kRadiansPerDegree)); };
+        const Matrix4x4 view = multiply(turn({1.0f, 0.0f, 0.0f}, -eye.viewPitch),
+                                        multiply(turn({0.0f, 0.0f, 1.0f}, eye.yaw), translationMatrix(-eye.position)));
+        const float band = static_cast<float>(height) * 432.0f / 480.0f;
+        mViewProjection =
+            multiply(perspective(0.6981317f, static_cast<float>(width) / band, 20.0f, camera.farDistance * 1.4f), view);
+    }
+
+    Vec2 onScreen(Vec3 p) const
+    {
+        std::array<float, 4> clip{};
+        for (int r = 0; r < 4; ++r)
+        {
+            clip[static_cast<std::size_t>(r)] = mViewProjection.at(r, 0) * p.x + mViewProjection.at(r, 1) * p.y +
+                                                mViewProjection.at(r, 2) * p.z + mViewProjection.at(r, 3);
+        }
+        return {(clip[0] / clip[3] * 0.5f + 0.5f) * 640.0f, (0.5f - clip[1] / clip[3] * 0.5f) * 432.0f};
+    }
+
+private:
+    Matrix4x4 mViewProjection;
+};
+
+// The town's NPCs as a player reads them from the default camera, standing where a new hero enters the town: each
+// NPC's name and the companion's, which show while the pointer rests on them, and the archer's balloon of town chatter
+// (each of its lines, on two rows), laid out by the game's balloons over the points the scene gives them, at 640 x 480
+// and in a wide 1366 x 768 window. Each stands over its own character: on no other's body (an NPC's, the hero's, the
+// companion's) and not in the space over another's head where that one's own name stands, where it would read as
+// that one's.
+TEST(DemoWorldLooksTest, EachNameAndTheArchersBalloonInTownReadOverTheirOwnCharacter)
+{
+    constexpr int kArcherType = 236;
+    constexpr float kNameAbove = 60.0f; // the scene lays a name out this far over the character's label anchor
+    constexpr float kPlayerLabel = 120.0f;
+    constexpr float kGuildMark = 21.0f; // the scene draws a guild's mark this far left of its member's name
+    DummyGraphics g{[](const std::filesystem::path& root) { copyDemoLauncherData(root); }};
+    TownNpcs town{g};
+    std::optional<World> world = World::load(*g.data, town.library, *g.cache, 0);
+    ASSERT_TRUE(world);
+    const std::uint16_t end = town.addAndDraw(g, *world);
+    const GroundHeight ground = [&](float x, float y) { return world->heightAt(x, y); };
+    const Vec3 hero = heroOn(*world, testserver::rules::kTownX, testserver::rules::kTownY);
+    const Vec3 companion = heroOn(*world, testserver::rules::kCompanionX, testserver::rules::kCompanionY);
+    const auto heroId = end;
+    const auto companionId = static_cast<std::uint16_t>(end + 1);
+
+    std::map<int, std::string> names;
+    for (const NpcName& name : demodata::demoNpcNames())
+    {
+        names[name.type] = name.name;
+    }
+    // The archer's town chatter: the game's texts 700 to 704, as the demo's text table words them.
+    constexpr std::size_t kChatter = 700;
+    std::vector<std::string> chatter(kChatter + 5);
+    demodata::addDemoNpcTexts(chatter);
+    chatter.erase(chatter.begin(), chatter.begin() + kChatter);
+
+    const Settings defaults;
+    UiCanvas canvas(loadFontFile(defaults.fontName).value_or(FontBytes{}), static_cast<float>(defaults.fontHeight));
+    canvas.recording = true;
+    std::vector<std::string> misread;
+    for (const std::pair<int, int>& size : {std::pair{640, 480}, std::pair{1366, 768}})
+    {
+        const std::string window = std::to_string(size.first) + " x " + std::to_string(size.second) + ": ";
+        canvas.beginFrame(size.first, size.second);
+        const SettledView view(hero, ground, size.first, size.second);
+        // Each character on the screen: what it is called, the box of its body, and the point its name is laid out
+        // from. The NPCs by their ids; the hero and the companion, as wide and as high as a player, after them.
+        struct OnScreen
+        {
+            std::string name;
+            UiRect body;
+            Vec2 anchor;
+        };
+        const auto boxOf = [&](const std::vector<Vec3>& corners)
+        {
+            float left = 1e9f;
+            float top = 1e9f;
+            float right = -1e9f;
+            float bottom = -1e9f;
+            for (const Vec3& corner : corners)
+            {
+                const Vec2 p = view.onScreen(corner);
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
+            return UiRect{left, top, right - left, bottom - top};
+        };
+        std::map<std::uint16_t, OnScreen> shown;
+        for (std::uint16_t id = 1; id < end; ++id)
+        {
+            const WorldCharacter& npc = *town.characters.find(id);
+            std::vector<Vec3> corners;
+            for (const std::array<Vec3, 3>& triangle : npcBody(npc).triangles)
+            {
+                corners.insert(corners.end(), triangle.begin(), triangle.end());
+            }
+            const std::optional<LabelAnchor> anchor = town.characters.labelAnchor(id, 1.0f);
+            ASSERT_TRUE(anchor);
+            shown[id] = {names[npc.type], boxOf(corners),
+                         view.onScreen(anchor->position + Vec3{0.0f, 0.0f, anchor->height + kNameAbove})};
+        }
+        for (const auto& [id, at, name] :
+             {std::tuple{heroId, hero, std::string("the hero")},
+              std::tuple{companionId, companion, std::string(testserver::rules::kCompanionName)}})
+        {
+            std::vector<Vec3> corners;
+            for (const float dx : {-kHeroHalfWidth, kHeroHalfWidth})
+            {
+                for (const float dy : {-kHeroHalfWidth, kHeroHalfWidth})
+                {
+                    for (const float dz : {0.0f, kHeroHeight})
+                    {
+                        corners.push_back(at + Vec3{dx, dy, dz});
+                    }
+                }
+            }
+            shown[id] = {name, boxOf(corners), view.onScreen(at + Vec3{0.0f, 0.0f, kPlayerLabel + kNameAbove})};
+        }
+        const ChatBalloons::ScreenPoint screenPoint = [&](std::uint16_t id) -> std::optional<std::pair<float, float>>
+        {
+            const auto found = shown.find(id);
+            if (found == shown.end())
+            {
+                return std::nullopt;
+            }
+            return std::pair{found->second.anchor.x, found->second.anchor.y};
+        };
+        // Where a name reads as a character's own: over its body, and up to the top of its own name's row.
+        const auto ownSpace = [](const OnScreen& s)
+        {
+            const float top = std::min(s.body.y, s.anchor.y - 36.0f);
+            return UiRect{s.body.x, top, s.body.width, s.body.y + s.body.height - top};
+        };
+        // The 3D band above the HUD, where the pointer picks characters.
+        const UiRect band{0.0f, 0.0f, 640.0f, 432.0f};
+        const auto archer = std::find_if(shown.begin(), shown.end(),
+                                         [&](const auto& s) { return s.second.name == names[kArcherType]; });
+        ASSERT_NE(archer, shown.end());
+        // The archer speaks unasked: off the screen its balloon would be drawn at the edge, over whoever stands there.
+        const UiRect& bow = archer->second.body;
+        if (bow.x < band.x || bow.y < band.y || bow.x + bow.width > band.width || bow.y + bow.height > band.height)
+        {
+            misread.push_back(window + archer->second.name + " stands out of view");
+        }
+        for (const std::string& line : chatter)
+        {
+            for (const auto& [pointed, character] : shown)
+            {
+                // No name shows over the hero, nor over one out of view, where the pointer cannot rest on it.
+                if (pointed == heroId || !overlap(character.body, band))
+                {
+                    continue;
+                }
+                ChatBalloons balloons;
+                // The companion leads its guild: the scene puts the guild's name before hers, and its mark before that.
+                balloons.guildTagOf = [&](std::uint16_t id) -> std::optional<ChatBalloons::GuildTag>
+                {
+                    if (id != companionId)
+                    {
+                        return std::nullopt;
+                    }
+                    return ChatBalloons::GuildTag{"[" + std::string(testserver::rules::kCompanionGuild) + "] ", 0};
+                };
+                balloons.say(archer->first, archer->second.name, 0, line, false);
+                balloons.showName(pointed, character.name, 0);
+                balloons.draw(canvas, screenPoint, UiMouse{}, ChatBalloons::Hero{}, 0);
+                for (const ChatBubble& slot : balloons.slots)
+                {
+                    if (!slot.placed)
+                    {
+                        continue;
+                    }
+                    UiRect at = balloons.drawnExtent(slot);
+                    if (!slot.guildText.empty())
+                    {
+                        at.x -= kGuildMark;
+                        at.width += kGuildMark;
+                    }
+                    for (const auto& [id, other] : shown)
+                    {
+                        if (id != slot.id && overlap(at, ownSpace(other)))
+                        {
+                            misread.push_back(window + "\"" + line + "\" said, " + character.name +
+                                              " pointed at: " + slot.name + " over " + other.name);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(misread, std::vector<std::string>{});
 }
 
 } // namespace

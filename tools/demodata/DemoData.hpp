@@ -80,13 +80,16 @@ struct DemoNpcPlace
 /// Where the town's NPCs stand, the smith who keeps the shop first, then the vault keeper, the alchemist, the elder who
 /// gives the quests, the herald, the archer, the gatekeeper and the guild master; the servers place them there. The
 /// cell behind each (north-west of it, away from the camera), where its body would hide a hero, holds a cask that
-/// closes it, so that a hero who walks up to talk stops where the camera sees him.
-inline constexpr std::array<DemoNpcPlace, 8> kDemoTownNpcs{{{251, 127, 122, 1},
-                                                            {240, 126, 127, 3},
-                                                            {238, 124, 123, 3},
-                                                            {kDemoQuestGiverType, 129, 119, 5},
-                                                            {235, 123, 126, 3},
-                                                            {236, 125, 119, 4},
+/// closes it, so that a hero who walks up to talk stops where the camera sees him. Seen from where a new hero enters,
+/// they stand far enough apart on the screen that each name shows over its own NPC, on no other's body and not just
+/// over another's head; the archer, who speaks unasked, stands in that view, at its right, where its balloon has room
+/// and stays clear of the chat's rows at the top left.
+inline constexpr std::array<DemoNpcPlace, 8> kDemoTownNpcs{{{251, 128, 122, 1},
+                                                            {240, 127, 127, 3},
+                                                            {238, 124, 122, 3},
+                                                            {kDemoQuestGiverType, 129, 120, 5},
+                                                            {235, 123, 125, 3},
+                                                            {236, 133, 132, 4},
                                                             {245, 132, 119, 5},
                                                             {254, 134, 121, 5}}};
 /// The names of the town's NPCs besides the smith, the vault keeper and the sage: the herald (235), the archer

@@ -3,7 +3,7 @@
 // the scripted road from the logo into the world (and, with ZQ_DEMO_TOUR=1, on through the world tour, then with
 // ZQ_DEMO_NPCS=1 through the town's NPCs and the companion; ZQ_DEMO_RECONNECT=1 adds the reconnect and
 // ZQ_DEMO_QUIT=1 ends the road by quitting through the game menu; ZQ_DEMO_MACRO="/<digit> text" sets that macro
-// in the world instead of the monster stage); with ZQ_DEMO_CLOCK=FILE it publishes its game time there every
+// in the world after the monster stage); with ZQ_DEMO_CLOCK=FILE it publishes its game time there every
 // frame, for the demo servers' world to follow.
 #include "app/ProgramEntry.hpp"
 #include "app/core/BasePath.hpp"

@@ -19,6 +19,7 @@
 #include "tools/demoplay/NpcTour.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/SoakPlay.hpp"
+#include "tools/demoplay/TourKit.hpp"
 #include "tools/demoplay/ViewTour.hpp"
 
 #include <algorithm>
@@ -501,9 +502,44 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             return "the world did not come";
         }
-        // The pointer is checked as the arrow, which it is only over bare ground: a hero who enters where he
-        // left (the macro games) may have monsters wandering about, so the first of a few places where nothing
-        // lies under the pointer for some frames is taken.
+        // A hero who played before enters where he left (the servers keep his map and cell), and the pictures and
+        // walks of this stage and the next were made for where a new hero enters: the move command takes him there
+        // first. Elsewhere the town's houses or no monster in view failed them, and a walk towards a monster clicked
+        // an NPC.
+        const auto cellText = [](int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
+        const auto atStart = [&]
+        {
+            return view->world->mapNumber == kTownMap && view->heroMovement.targetCellX == kTownStart.x &&
+                   view->heroMovement.targetCellY == kTownStart.y;
+        };
+        if (!atStart())
+        {
+            road.log().line("the hero entered at " +
+                            cellText(view->heroMovement.targetCellX, view->heroMovement.targetCellY) + " on map " +
+                            std::to_string(view->world->mapNumber) +
+                            ": the move command takes him to the town's start");
+            run->press(keys::kReturn);
+            run->type("/move Town");
+            run->press(keys::kReturn);
+            if (!road.waitFor(
+                    [&]
+                    {
+                        view = run->sceneAs<WorldScene>();
+                        return view != nullptr && view->mapLoaded() && view->hero != nullptr && atStart() &&
+                               view->heroFade >= 1.0f && view->warpCountdown == 0;
+                    },
+                    1500))
+            {
+                return view == nullptr || !view->mapLoaded()
+                           ? std::string("the world went while the hero was moved to the town's start")
+                           : "the move command did not take the hero to the town's start " +
+                                 cellText(kTownStart.x, kTownStart.y) + " (he stands at " +
+                                 cellText(view->heroMovement.targetCellX, view->heroMovement.targetCellY) + ")";
+            }
+        }
+        // The pointer is checked as the arrow, which it is only over bare ground: a monster may wander under one
+        // place or the companion stand there, so the first of a few places where nothing lies under the pointer for
+        // some frames is taken.
         const auto nothingUnder = [&]
         { return !view->characterSelected && !view->groundItemHovered && !view->restSpotHovered; };
         float pointX = 600.0f;
@@ -788,7 +824,7 @@ int runDemoRoad(const DemoRoadOptions& options)
     if (!options.macroLine.empty())
     {
         TourStep step = macroStage(road, options.macroLine);
-        stages.back() = {std::move(step.name), std::move(step.body)};
+        stages.emplace_back(std::move(step.name), std::move(step.body));
     }
     std::vector<TourStep> tour;
     if (options.tour)

@@ -25,8 +25,8 @@ struct DemoRoadOptions
     bool reconnect = false;
     /// The road's last stage quits the game through the game menu: the game ends by itself.
     bool quit = false;
-    /// A chat line ("/<digit> text") that sets a macro in the world, in place of the monster stage and what
-    /// follows it; the game then runs until its window is closed or it is stopped. Empty: none.
+    /// A chat line ("/<digit> text") that sets a macro in the world after the monster stage; the game then runs
+    /// until its window is closed or it is stopped. Empty: none.
     std::string macroLine;
     /// Steps of the seeded soak after the world (and the monster) stage, in place of the tour; 0: none.
     int soakSteps = 0;

@@ -45,6 +45,9 @@ std::string cellText(Cell c);
 // through it click no one.
 inline constexpr int kTownMap = 0;
 inline constexpr Cell kSquare{130, 124};
+// Where the servers put a new hero, and where the move command to the town brings any: the road's world and monster
+// stages start there.
+inline constexpr Cell kTownStart{130, 125};
 // The game menu's buttons, from the top: the fourth opens the options, the last goes back to the game.
 inline constexpr int kMenuOptions = 3;
 inline constexpr int kMenuBack = 4;
