@@ -496,4 +496,20 @@ TEST(QuestLogDemoTest, demoQuestsLoadFromWrittenFilesAndTalk)
     }
 }
 
+// A dialog of the demo with no answer of its own shows the default "1) Goodbye." that does nothing when clicked: each
+// one gives its answers an action, so that the first always moves on or closes.
+TEST(QuestLogDemoTest, everyDemoDialogsFirstAnswerMovesOnOrCloses)
+{
+    const std::vector<zq::QuestDialogEntry> dialogs = zq::demodata::demoDialogs();
+    for (std::size_t number = 0; number < dialogs.size(); ++number)
+    {
+        SCOPED_TRACE(dialogs[number].text);
+        ASSERT_GT(dialogs[number].answerCount, 0);
+        QuestLog log;
+        log.setTables({}, dialogs);
+        log.showDialog(static_cast<int>(number), "Goodbye.");
+        EXPECT_NE(log.answerState(0, heroWithBag(2, 1000, {}), "Goodbye."), zq::kQuestAnswerNone);
+    }
+}
+
 } // namespace

@@ -77,11 +77,11 @@ std::vector<QuestDialogEntry> demoDialogs()
     const std::string reward = std::to_string(kDemoItemQuestReward) + " coins";
     const std::string tale = std::to_string(kDemoTalkQuestReward) + " coins";
     return {
-        dialog("Safe travels, friend.", {}),
+        dialog("Safe travels, friend.", {{"Goodbye.", 2}}),
         dialog("I pay " + reward + " for my sword.", {{"I will find it.", 1}, {"Not now.", 2}}),
         dialog("Still no Short Sword, hero?", {{"I will keep looking.", 2}}),
         dialog("My sword! Here are " + reward + ".", {{"Glad to help.", 3}}),
-        dialog("Thanks again for the sword.", {}),
+        dialog("Thanks again for the sword.", {{"Goodbye.", 2}}),
         dialog("At level " + std::to_string(kDemoItemQuestLevel) + ", bring " + price + ".", {{"Goodbye.", 2}}),
         dialog("Hear my tale? I pay " + tale + ".", {{"I will listen.", 3}, {"Another time.", 2}}),
         dialog("Thank you. Take " + tale + ".", {{"Farewell.", 2}}),
