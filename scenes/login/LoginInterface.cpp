@@ -472,10 +472,7 @@ void LoginInterface::handleSessionEvents()
 void LoginInterface::restartConnection(std::string said)
 {
     showBox({std::move(said)});
-    state = kServerList;
-    selectedGroup = -1;
-    mSession.disconnect();
-    mSession.connectToConnectServer();
+    backToServerList();
 }
 
 void LoginInterface::cancelLogin()
@@ -483,6 +480,11 @@ void LoginInterface::cancelLogin()
     // The login is still out: a server that answers it late would log this connection in behind the player's
     // back and may hold the account for it. The connection is let go with it, as the ways back let theirs go, and
     // the next login starts from the server list on a fresh one.
+    backToServerList();
+}
+
+void LoginInterface::backToServerList()
+{
     state = kServerList;
     selectedGroup = -1;
     mSession.disconnect();

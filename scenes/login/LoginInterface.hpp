@@ -145,6 +145,8 @@ private:
     void restartConnection(std::string said);
     // Cancel of a login still out: its connection is let go, and back to the server list on a fresh one.
     void cancelLogin();
+    // Back to the server list with a fresh connect-server connection, the old one let go.
+    void backToServerList();
     // What the box says for a connection given up: that the server does not answer, or that it was lost.
     std::string failureText(const SessionEvent& event) const;
     void showBox(std::vector<std::string> lines);
