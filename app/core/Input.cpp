@@ -54,6 +54,7 @@ void Input::beginFrame()
     strokes.clear();
     doubleClick = false;
     altEnterPressed = false;
+    focusChanged = false;
     motionX = 0.0f;
     motionY = 0.0f;
     wheel = 0.0f;
@@ -167,6 +168,12 @@ void Input::focusLost()
 {
     held.fill(false);
     buttonHeld.fill(false);
+    focusChanged = true;
+}
+
+void Input::focusGained()
+{
+    focusChanged = true;
 }
 
 bool Input::altHeld() const

@@ -81,6 +81,8 @@ public:
     void handleEvent(const SDL_Event& event);
     /// Forgets held keys and buttons without reporting them released.
     void focusLost();
+    /// Marks the frame as one in which the window got the keyboard's focus.
+    void focusGained();
     /// Left or right Alt is held.
     bool altHeld() const;
     /// Left or right Ctrl is held.
@@ -113,6 +115,10 @@ public:
     /// Return or keypad Enter went down this frame with Alt down: taken from the key event itself, so an Alt let go
     /// before the frame's end (a quick Alt+Enter at a low frame rate) still counts.
     bool altEnterPressed = false;
+    /// The window lost or got the keyboard's focus this frame. SDL reports a key held across the change as let go
+    /// just before the loss and as pressed just after the gain (an Alt+Tab away and back): no player's press or
+    /// release of it.
+    bool focusChanged = false;
     std::string text; ///< UTF-8 typed this frame, in order
     /// This frame's key-downs and typed text in the order SDL delivered them: a key's letters and the Enter or
     /// Tab between them keep their places, which the per-key flags and `text` alone lose.

@@ -156,6 +156,9 @@ void Window::foldEvent(const SDL_Event& event, Input& input, bool& quit, bool& c
             }
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            input.focusGained();
+            refreshMousePosition(input);
+            break;
         case SDL_WINDOWEVENT_ENTER:
             refreshMousePosition(input);
             break;

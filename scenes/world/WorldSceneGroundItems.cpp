@@ -279,7 +279,12 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     // 1. Alt shows every label while held; pressed and released alone it flips the standing choice. Alt with
     // another key or a click (a chat macro, Alt+Enter, an item picked first) leaves the choice as it was.
     altHeld = input.altHeld();
-    if (input.pressed[keys::kLeftAlt] || input.pressed[keys::kRightAlt])
+    if (input.focusChanged)
+    {
+        // Alt+Tab: the Alt let go as the focus leaves, or still down as it comes back, is no tap of the player's.
+        altAlone = false;
+    }
+    else if (input.pressed[keys::kLeftAlt] || input.pressed[keys::kRightAlt])
     {
         altAlone = true;
     }

@@ -568,10 +568,11 @@ TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
 
 TEST(WorldSceneGroundItems, altShowsTheLabelsWhileHeldAndFlipsTheStandingChoiceOnlyPressedAndReleasedAlone)
 {
-    // One key event or click of a frame: a scancode going down or up, or the left button going down.
+    // One key event or click of a frame: a scancode going down or up, the left button going down, or the window
+    // losing or getting the focus.
     struct Event
     {
-        int key; ///< 0: the left button
+        int key; ///< 0: the left button; -1: the focus
         bool down;
     };
     const Event altDown{keys::kLeftAlt, true};
@@ -579,6 +580,8 @@ TEST(WorldSceneGroundItems, altShowsTheLabelsWhileHeldAndFlipsTheStandingChoiceO
     const Event oneDown{keys::digit(1), true};
     const Event oneUp{keys::digit(1), false};
     const Event click{0, true};
+    const Event focusOut{-1, false};
+    const Event focusIn{-1, true};
     struct Case
     {
         const char* what;
@@ -596,6 +599,12 @@ TEST(WorldSceneGroundItems, altShowsTheLabelsWhileHeldAndFlipsTheStandingChoiceO
         {"Alt and a click", {{altDown}, {click}, {altUp}}, false},
         {"Alt+1, then Alt alone", {{altDown, oneDown, oneUp, altUp}, {altDown}, {altUp}}, true},
         {"a key let go before Alt went down", {{oneDown, oneUp, altDown, altUp}}, true},
+        // SDL lets a held key go just before the focus leaves and presses it again just after it comes back.
+        {"Alt+Tab away: Alt let go with the focus", {{altDown}, {altUp, focusOut}}, false},
+        {"Alt+Tab back: Alt down with the focus, then let go", {{focusIn, altDown}, {altUp}}, false},
+        {"away and back, then Alt alone",
+         {{altDown}, {altUp, focusOut}, {focusIn, altDown}, {altUp}, {altDown}, {altUp}},
+         true},
     };
     for (const Case& c : cases)
     {
@@ -608,6 +617,11 @@ TEST(WorldSceneGroundItems, altShowsTheLabelsWhileHeldAndFlipsTheStandingChoiceO
             input.beginFrame();
             for (const Event& e : frame)
             {
+                if (e.key == -1)
+                {
+                    e.down ? input.focusGained() : input.focusLost();
+                    continue;
+                }
                 SDL_Event event{};
                 if (e.key == 0)
                 {

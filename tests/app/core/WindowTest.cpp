@@ -67,7 +67,12 @@ TEST_F(WindowTest, pumpFeedsInputAndReportsQuitAfterDrainingTheQueue)
     EXPECT_FALSE(input.released[SDL_SCANCODE_W]);
     EXPECT_FALSE(input.pressed[SDL_SCANCODE_W]) << "the pump begins a new frame";
     EXPECT_EQ(input.text, "x");
+    EXPECT_TRUE(input.focusChanged);
     EXPECT_TRUE(window.pumpEvents(input));
+    EXPECT_FALSE(input.focusChanged) << "the pump begins a new frame";
+    push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(window.pumpEvents(input));
+    EXPECT_TRUE(input.focusChanged);
 
     // The window's close, which SDL follows with a quit event for its last window.
     push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
