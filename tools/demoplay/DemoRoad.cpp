@@ -42,6 +42,10 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// The pillar of light a move within a map arrives in: its effect, and the sparks it leaves along its height.
+constexpr std::int32_t kMagicBurstKind = 18;
+constexpr std::int32_t kMagicBurstSparkType = 6;
+
 bool white(const Rgb& rgb)
 {
     return rgb[0] > 200 && rgb[1] > 200 && rgb[2] > 200;
@@ -535,6 +539,27 @@ int runDemoRoad(const DemoRoadOptions& options)
                            : "the move command did not take the hero to the town's start " +
                                  cellText(kTownStart.x, kTownStart.y) + " (he stands at " +
                                  cellText(view->heroMovement.targetCellX, view->heroMovement.targetCellY) + ")";
+            }
+            // A move within the town arrives in a pillar of light (a burst and its sparks over the hero), which
+            // hides his armour from the pictures below: they wait for it to go.
+            const auto pillarGone = [&]
+            {
+                const auto burst = [](const SkillEffect& e) { return e.kind == kMagicBurstKind; };
+                const Vec3 at = view->heroPositionAt(1.0f);
+                const auto spark = [&](const Particle& p)
+                {
+                    return p.type == kMagicBurstSparkType && std::abs(p.position.x - at.x) < 50.0f &&
+                           std::abs(p.position.y - at.y) < 50.0f;
+                };
+                const SkillEffects& effects = view->skillEffects;
+                const std::vector<Particle>& particles = view->particles.particles();
+                return std::none_of(effects.active.begin(), effects.active.end(), burst) &&
+                       std::none_of(effects.pending.begin(), effects.pending.end(), burst) &&
+                       std::none_of(particles.begin(), particles.end(), spark);
+            };
+            if (!road.waitFor(pillarGone, 300))
+            {
+                return std::string("the light of the move to the town's start did not go");
             }
         }
         // The pointer is checked as the arrow, which it is only over bare ground: a monster may wander under one
