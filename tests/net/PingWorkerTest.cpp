@@ -256,16 +256,27 @@ std::vector<std::uint8_t> echoReply(std::vector<std::uint8_t> request)
 // Three times the tests' patience: an echo that ends within the patience ended by its reply or its stop flag.
 constexpr int kEchoTimeoutMs = 3 * static_cast<int>(std::chrono::milliseconds(nettest::kPatience).count());
 
-// A pinger and a host on loopback, with echoes started on a thread of their own whose id the tests watch.
-struct EchoRig
+std::uint16_t sequenceOf(const std::vector<std::uint8_t>& message)
 {
-    LoopbackSocket pinger;
-    LoopbackSocket host;
-    std::atomic<pid_t> echoThread{0};
+    return static_cast<std::uint16_t>(message[6] << 8 | message[7]);
+}
 
-    std::future<std::optional<std::uint32_t>> start()
+std::vector<std::uint8_t> withSequence(std::vector<std::uint8_t> message, std::uint16_t sequence)
+{
+    message[6] = static_cast<std::uint8_t>(sequence >> 8);
+    message[7] = static_cast<std::uint8_t>(sequence);
+    return message;
+}
+
+// A pinger and a host on loopback, with echoes started on a thread of their own whose id the tests watch.
+class EchoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(pinger.bound && host.bound); }
+
+    void startEcho()
     {
-        return std::async(std::launch::async,
+        echo = std::async(std::launch::async,
                           [this]
                           {
                               echoThread = ::gettid();
@@ -279,19 +290,24 @@ struct EchoRig
         int bytes = -1;
         return ::ioctl(pinger.fd.get(), FIONREAD, &bytes) == 0 ? bytes : -1;
     }
+
+    // The running echo read everything that waited for it and sleeps in poll() again, not ended.
+    bool passesOver()
+    {
+        const auto ended = [this] { return echo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        return waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(echoThread.load())); }) && !ended();
+    }
+
+    LoopbackSocket pinger;
+    LoopbackSocket host;
+    std::atomic<pid_t> echoThread{0};
+    std::future<std::optional<std::uint32_t>> echo;
+    sockaddr_in from{};
 };
 
-TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
+TEST_F(EchoTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
 {
-    EchoRig rig;
-    ASSERT_TRUE(rig.pinger.bound && rig.host.bound);
-    const LoopbackSocket& pinger = rig.pinger;
-    const LoopbackSocket& host = rig.host;
-    const auto startEcho = [&rig] { return rig.start(); };
-    const auto queued = [&rig] { return rig.queued(); };
-
-    std::future<std::optional<std::uint32_t>> echo = startEcho();
-    sockaddr_in from{};
+    startEcho();
     const std::vector<std::uint8_t> first = host.receive(from);
     ASSERT_EQ(first.size(), 40u) << "8 header bytes and 32 of payload";
     EXPECT_EQ(first[0], 8) << "an echo request";
@@ -302,12 +318,10 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
     // The first echo's reply once more, late, is waiting when the next echo begins: it reads it and waits on.
     host.send(echoReply(first), from);
     ASSERT_TRUE(waitUntil([&] { return queued() > 0; }));
-    echo = startEcho();
+    startEcho();
     const std::vector<std::uint8_t> second = host.receive(from);
     ASSERT_EQ(second.size(), 40u);
-    const auto ended = [&] { return echo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-    const bool passedOver =
-        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(rig.echoThread.load())); }) && !ended();
+    const bool passedOver = passesOver();
     host.send(echoReply(second), from);
     EXPECT_TRUE(passedOver) << "took the reply to another echo";
     EXPECT_TRUE(echo.get().has_value()) << "its own reply";
@@ -316,37 +330,29 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
     // passes over it too. Each echo takes the next sequence number, so that reply can wait before the request.
     const LoopbackSocket stranger(INADDR_LOOPBACK + 1);
     ASSERT_TRUE(stranger.bound);
-    std::vector<std::uint8_t> forged = echoReply(second);
-    const auto sequence = static_cast<std::uint16_t>((forged[6] << 8 | forged[7]) + 1);
-    forged[6] = static_cast<std::uint8_t>(sequence >> 8);
-    forged[7] = static_cast<std::uint8_t>(sequence);
+    const std::vector<std::uint8_t> forged =
+        withSequence(echoReply(second), static_cast<std::uint16_t>(sequenceOf(second) + 1));
     stranger.send(forged, pinger.address);
     ASSERT_TRUE(waitUntil([&] { return queued() > 0; }));
-    echo = startEcho();
+    startEcho();
     const std::vector<std::uint8_t> third = host.receive(from);
     ASSERT_EQ(third.size(), 40u);
-    ASSERT_EQ((std::pair{third[6], third[7]}), (std::pair{forged[6], forged[7]}))
-        << "the stranger answers this request";
-    const bool ignoredStranger =
-        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(rig.echoThread.load())); }) && !ended();
+    ASSERT_EQ(sequenceOf(third), sequenceOf(forged)) << "the stranger answers this request";
+    const bool ignoredStranger = passesOver();
     host.send(echoReply(third), from);
     EXPECT_TRUE(ignoredStranger) << "took a reply from another address";
     EXPECT_TRUE(echo.get().has_value()) << "the host's reply";
 
     // The host sends the next request back as it will come, an echo request (type 8) and no reply: the echo passes
     // over it too.
-    std::vector<std::uint8_t> mirrored = third;
-    const auto next = static_cast<std::uint16_t>((third[6] << 8 | third[7]) + 1);
-    mirrored[6] = static_cast<std::uint8_t>(next >> 8);
-    mirrored[7] = static_cast<std::uint8_t>(next);
+    const std::vector<std::uint8_t> mirrored = withSequence(third, static_cast<std::uint16_t>(sequenceOf(third) + 1));
     host.send(mirrored, pinger.address);
     ASSERT_TRUE(waitUntil([&] { return queued() > 0; }));
-    echo = startEcho();
+    startEcho();
     const std::vector<std::uint8_t> fourth = host.receive(from);
     ASSERT_EQ(fourth.size(), 40u);
-    ASSERT_EQ((std::pair{fourth[6], fourth[7]}), (std::pair{mirrored[6], mirrored[7]}));
-    const bool passedOverRequest =
-        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(rig.echoThread.load())); }) && !ended();
+    ASSERT_EQ(sequenceOf(fourth), sequenceOf(mirrored));
+    const bool passedOverRequest = passesOver();
     host.send(echoReply(fourth), from);
     EXPECT_TRUE(passedOverRequest) << "took a message of another type than a reply";
     EXPECT_TRUE(echo.get().has_value()) << "the host's reply";
@@ -354,24 +360,14 @@ TEST(PingWorkerTest, theEchoTakesOnlyTheHostsReplyToItsOwnRequest)
 
 // Each echo takes the next sequence number, carried in both bytes, and takes as its reply only one whose two bytes
 // both match: a late reply to the echo 256 before has the same low byte.
-TEST(PingWorkerTest, theEchoSequenceCountsInBothBytesAndTheReplyMustMatchBoth)
+TEST_F(EchoTest, theEchoSequenceCountsInBothBytesAndTheReplyMustMatchBoth)
 {
-    EchoRig rig;
-    ASSERT_TRUE(rig.pinger.bound && rig.host.bound);
-    const LoopbackSocket& pinger = rig.pinger;
-    const LoopbackSocket& host = rig.host;
-    const auto startEcho = [&rig] { return rig.start(); };
-    const auto queued = [&rig] { return rig.queued(); };
-    const auto sequenceOf = [](const std::vector<std::uint8_t>& request)
-    { return static_cast<std::uint16_t>(request[6] << 8 | request[7]); };
-    sockaddr_in from{};
-
     // Echoes answered at once until the low byte has wrapped (within 257 of them, wherever the count stood).
     std::optional<std::uint16_t> last;
     bool wrapped = false;
     while (!wrapped)
     {
-        std::future<std::optional<std::uint32_t>> echo = startEcho();
+        startEcho();
         const std::vector<std::uint8_t> request = host.receive(from);
         ASSERT_EQ(request.size(), 40u);
         host.send(echoReply(request), from);
@@ -387,18 +383,14 @@ TEST(PingWorkerTest, theEchoSequenceCountsInBothBytesAndTheReplyMustMatchBoth)
 
     // A reply to the next echo's number in its low byte only waits before its request: the echo passes over it.
     const auto next = static_cast<std::uint16_t>(*last + 1);
-    std::vector<std::uint8_t> other(40, 0);
-    other[6] = static_cast<std::uint8_t>((next >> 8) ^ 0x01);
-    other[7] = static_cast<std::uint8_t>(next);
-    host.send(other, pinger.address);
+    host.send(withSequence(std::vector<std::uint8_t>(40, 0), static_cast<std::uint16_t>(next ^ 0x0100)),
+              pinger.address);
     ASSERT_TRUE(waitUntil([&] { return queued() > 0; }));
-    std::future<std::optional<std::uint32_t>> echo = startEcho();
+    startEcho();
     const std::vector<std::uint8_t> request = host.receive(from);
     ASSERT_EQ(request.size(), 40u);
     ASSERT_EQ(sequenceOf(request), next);
-    const auto ended = [&] { return echo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-    const bool passedOver =
-        waitUntil([&] { return ended() || (queued() == 0 && sleepsInPoll(rig.echoThread.load())); }) && !ended();
+    const bool passedOver = passesOver();
     host.send(echoReply(request), from);
     EXPECT_TRUE(passedOver) << "took a reply whose sequence differs in its high byte";
     EXPECT_TRUE(echo.get().has_value()) << "its own reply";
