@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace zq
 {
@@ -54,6 +53,21 @@ void takeLabel(ChatBubble& slot, const BalloonLabel& label)
     slot.nameColour = label.nameColour;
     slot.guildText = label.guildText;
     slot.guildKind = label.guildText.empty() ? 0 : label.guildKind;
+}
+
+// A text row as drawn: pieces that each fit the widest band, all of the text; an empty text is one empty row. Walked
+// in place, since every frame measures and draws each balloon.
+template <typename OnRow> void forEachBandRow(const UiCanvas& canvas, std::string_view text, OnRow&& onRow)
+{
+    const ChatTextWidth width{[&canvas](std::string_view part)
+                              { return static_cast<float>(pixels(canvas.textWidth(part), canvas.scaleX)); }};
+    std::string_view rest = text;
+    do
+    {
+        const std::string_view row = headOfWidth(rest, static_cast<float>(kMaxBandWidth), width);
+        onRow(row);
+        rest.remove_prefix(row.size());
+    } while (!rest.empty());
 }
 
 } // namespace
@@ -186,18 +200,6 @@ void ChatBalloons::age()
     }
 }
 
-std::vector<std::string_view> ChatBalloons::bandRows(const UiCanvas& canvas, std::string_view text)
-{
-    const ChatTextWidth width{[&canvas](std::string_view part)
-                              { return static_cast<float>(pixels(canvas.textWidth(part), canvas.scaleX)); }};
-    std::vector<std::string_view> rows = cutToWidth(text, static_cast<float>(kMaxBandWidth), width);
-    if (rows.empty())
-    {
-        rows.push_back(text);
-    }
-    return rows;
-}
-
 void ChatBalloons::measure(const UiCanvas& canvas)
 {
     const int lineHeight = pixels(canvas.lineHeight(), canvas.scaleY);
@@ -205,11 +207,12 @@ void ChatBalloons::measure(const UiCanvas& canvas)
     // Adds a text's rows to the balloon: one each, the widest setting the balloon's width.
     const auto addRows = [&](ChatBubble& slot, std::string_view text)
     {
-        for (const std::string_view row : bandRows(canvas, text))
-        {
-            slot.width = std::max(slot.width, width(row));
-            slot.height += lineHeight;
-        }
+        forEachBandRow(canvas, text,
+                       [&](std::string_view row)
+                       {
+                           slot.width = std::max(slot.width, width(row));
+                           slot.height += lineHeight;
+                       });
     };
     for (ChatBubble& slot : slots)
     {
@@ -452,12 +455,13 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
         int row = 1;
         const auto textRows = [&](const std::string& text, int life)
         {
-            for (const std::string_view piece : bandRows(canvas, text))
-            {
-                const float top = rowTop(row++);
-                band(top, bands.textBand);
-                canvas.drawText(x, top, piece, rowTextColour(life), 0);
-            }
+            forEachBandRow(canvas, text,
+                           [&](std::string_view piece)
+                           {
+                               const float top = rowTop(row++);
+                               band(top, bands.textBand);
+                               canvas.drawText(x, top, piece, rowTextColour(life), 0);
+                           });
         };
         if (slot.life2 > 0)
         {

@@ -98,8 +98,6 @@ public:
     bool put(std::uint16_t id, const BalloonLabel& label, std::string_view text, bool longLine);
     static void setText(ChatBubble& slot, std::string_view text, bool longLine);
     void age();
-    /// A text row as drawn: pieces that each fit the widest band (512 pixels), all of the text.
-    static std::vector<std::string_view> bandRows(const UiCanvas& canvas, std::string_view text);
     /// Sizes in pixels of every live slot: a name row and a row for each piece of its texts.
     void measure(const UiCanvas& canvas);
     /// Places the live slots over their characters and pushes overlapping ones apart (one pass); then a balloon on

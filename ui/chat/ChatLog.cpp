@@ -524,35 +524,37 @@ std::pair<std::string, std::string> splitInHalves(std::string_view text)
     return {std::string(text.substr(0, cut)), std::string(text.substr(cut))};
 }
 
+std::string_view headOfWidth(std::string_view text, float maxWidth, const ChatTextWidth& width)
+{
+    if (width(text) <= maxWidth)
+    {
+        return text;
+    }
+    // The longest head that fits, found by halving: at least one code point, never the whole text.
+    std::int64_t fits = 1;
+    std::int64_t tooWide = static_cast<std::int64_t>(chatCodePoints(text));
+    while (tooWide - fits > 1)
+    {
+        const std::int64_t middle = fits + (tooWide - fits) / 2;
+        if (width(text.substr(0, codePointOffset(text, middle))) <= maxWidth)
+        {
+            fits = middle;
+        }
+        else
+        {
+            tooWide = middle;
+        }
+    }
+    return text.substr(0, codePointOffset(text, fits));
+}
+
 std::vector<std::string_view> cutToWidth(std::string_view text, float maxWidth, const ChatTextWidth& width)
 {
     std::vector<std::string_view> pieces;
-    std::string_view rest = text;
-    while (!rest.empty())
+    for (std::string_view rest = text; !rest.empty();)
     {
-        if (width(rest) <= maxWidth)
-        {
-            pieces.push_back(rest);
-            break;
-        }
-        // The longest head that fits, found by halving: at least one code point, never the whole rest.
-        std::int64_t fits = 1;
-        std::int64_t tooWide = static_cast<std::int64_t>(chatCodePoints(rest));
-        while (tooWide - fits > 1)
-        {
-            const std::int64_t middle = fits + (tooWide - fits) / 2;
-            if (width(rest.substr(0, codePointOffset(rest, middle))) <= maxWidth)
-            {
-                fits = middle;
-            }
-            else
-            {
-                tooWide = middle;
-            }
-        }
-        const std::size_t cut = codePointOffset(rest, fits);
-        pieces.push_back(rest.substr(0, cut));
-        rest.remove_prefix(cut);
+        pieces.push_back(headOfWidth(rest, maxWidth, width));
+        rest.remove_prefix(pieces.back().size());
     }
     return pieces;
 }

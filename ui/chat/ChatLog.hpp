@@ -138,6 +138,9 @@ private:
 std::vector<std::string> wrapChatText(std::string_view text, int maxWidth, int maxPieces, const ChatTextWidth& width);
 /// Cut at the first blank from half the code points less two, else two past half; head and tail.
 std::pair<std::string, std::string> splitInHalves(std::string_view text);
+/// The longest run of the text's first code points that measures at most maxWidth: the whole text when it fits, one
+/// code point when even that is wider, nothing for an empty text.
+std::string_view headOfWidth(std::string_view text, float maxWidth, const ChatTextWidth& width);
 /// The text in pieces that each measure at most maxWidth, in order and all of it: each piece is the longest run of
 /// code points from where the last one ended that fits (a single code point wider than that is a piece alone).
 /// The pieces view the text.
