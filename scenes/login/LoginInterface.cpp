@@ -307,7 +307,10 @@ void LoginInterface::handleInput(const Input& input, UiMouse& mouse, double time
         {
             mouse.clicked = false;
             mAudio.play(kClickSound);
-            cancelLogin();
+            // The login is still out: a server that answers it late would log this connection in behind the
+            // player's back and may hold the account for it. The connection is let go with it, as the ways back let
+            // theirs go, and the next login starts from the server list on a fresh one.
+            backToServerList();
         }
         break;
     default:
@@ -472,14 +475,6 @@ void LoginInterface::handleSessionEvents()
 void LoginInterface::restartConnection(std::string said)
 {
     showBox({std::move(said)});
-    backToServerList();
-}
-
-void LoginInterface::cancelLogin()
-{
-    // The login is still out: a server that answers it late would log this connection in behind the player's
-    // back and may hold the account for it. The connection is let go with it, as the ways back let theirs go, and
-    // the next login starts from the server list on a fresh one.
     backToServerList();
 }
 

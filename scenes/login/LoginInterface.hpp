@@ -143,8 +143,6 @@ private:
     // Failure of the connection: the box says it, and back to the server list with a fresh connect-server
     // connection.
     void restartConnection(std::string said);
-    // Cancel of a login still out: its connection is let go, and back to the server list on a fresh one.
-    void cancelLogin();
     // Back to the server list with a fresh connect-server connection, the old one let go.
     void backToServerList();
     // What the box says for a connection given up: that the server does not answer, or that it was lost.
