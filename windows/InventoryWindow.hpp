@@ -108,8 +108,10 @@ public:
     // Use and quick use.
     bool useItem(int slot, ServerSession& session, Audio& audio);
     bool useHotkeyItem(int key, ServerSession& session, Audio& audio);
-    /// Puts the bag item under the mouse on quick-use key 0..2 (setQuickUseItem) while the window is open. None
-    /// without such an item; else whether the key took it.
+    /// The type of the item under the mouse in the bag or a worn place while the window is open (slotAt).
+    std::optional<int> itemTypeAt(Vec2 mouse) const;
+    /// Puts the item under the mouse (itemTypeAt) on quick-use key 0..2 (setQuickUseItem). None without such an
+    /// item or for another key; else whether the key took it (a worn item never: no key uses one).
     std::optional<bool> assignHotkey(Vec2 mouse, int key);
     /// Puts the item index on quick-use key 0..2 when the keys' saved form holds it again (448 up to 703, a byte
     /// above 448); any other index, an item no key can use, leaves the key as it was. True when it was put.
