@@ -220,6 +220,11 @@ std::vector<std::int32_t> InventoryWindow::takeMessages()
     return std::exchange(messages, {});
 }
 
+std::vector<std::string> InventoryWindow::takeNotes()
+{
+    return std::exchange(notes, {});
+}
+
 std::optional<Vec2> InventoryWindow::freePlace(int itemIndex) const
 {
     const std::optional<GridCell> cell =

@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq
@@ -91,6 +93,8 @@ public:
     std::optional<ItemBoxKind> takeReturnSource();
     bool takeEquipmentChanged();
     std::vector<std::int32_t> takeMessages();
+    /// The lines the window words itself (UTF-8), for the chat.
+    std::vector<std::string> takeNotes();
     /// The screen point of the first bag place the item fits, one that placementCell maps back to it.
     std::optional<Vec2> freePlace(int itemIndex) const;
 
@@ -157,6 +161,7 @@ public:
     bool usePending = false;
     std::optional<GroundCell> groundCell;
     std::vector<std::int32_t> messages;
+    std::vector<std::string> notes;
     std::vector<StackEntry> stackRules;
     QuickSlotTypes quickUseItems{448, 452, 456};
     std::optional<HeldItem> itemToReturn;
@@ -189,6 +194,8 @@ private:
     std::array<int, 64> cellKinds(Vec2 mouse) const;
     void drawStackCounts(UiCanvas& canvas);
     void dropFromHand(Vec2 mouse, ServerSession& session, Audio& audio);
+    /// Words why the held jewel goes back: the format filled with its name and its level limit.
+    void noteJewel(std::string_view format);
 };
 
 /// The box every item window shows its tooltip lines in, hanging from the top centre of the hovered item.

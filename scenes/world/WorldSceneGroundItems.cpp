@@ -27,7 +27,6 @@ namespace
 
 using Kind = SessionEventKind;
 
-constexpr int kTextMoneyGained = 224;
 constexpr int kTextObtained = 918;
 constexpr int kTextNoRoom = 375;
 
@@ -141,11 +140,11 @@ void WorldScene::handleItemEvent(const SessionEvent& event)
             const std::uint32_t total = answer.money();
             if (total > inventory.money)
             {
-                chatWindow.addMessage({},
-                                      withThousands(std::int64_t{total} - inventory.money) + " " +
-                                          services.gameData.text(kTextMoneyGained) + " " +
-                                          services.gameData.text(kTextObtained),
-                                      ChatNotice);
+                chatWindow.addMessage(
+                    {},
+                    moneyText(std::int64_t{total} - inventory.money, services.gameData.text(kTextMoneyName)) + " " +
+                        services.gameData.text(kTextObtained),
+                    ChatNotice);
             }
             inventory.money = total;
             audio.play(kGetItemSound, 1.0f);
@@ -345,6 +344,10 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     for (const std::int32_t text : inventory.takeMessages())
     {
         chatWindow.addMessage({}, services.gameData.text(text), ChatSystem);
+    }
+    for (std::string& note : inventory.takeNotes())
+    {
+        chatWindow.addMessage({}, std::move(note), ChatSystem);
     }
     if (inventory.returnSoundPending)
     {

@@ -476,6 +476,11 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
     EXPECT_EQ(on.requests(), (std::vector<Frame>{useQ}));
     scene.inventory.usePending = false;
 
+    // What the inventory words itself (a jewel put back) reaches the chat as its game texts do.
+    scene.inventory.notes.push_back("The stone went back.");
+    on.keys(Input{});
+    EXPECT_EQ(on.chatLines("The stone went back.", ChatSystem), 1);
+
     // Ctrl+Q over an item, wherever it lies, sets Q to it when Q can keep it (a key's saved byte holds potions
     // and the items after them), and Q is then used where the open windows let it be; over one Q cannot keep (a
     // sword, worn or not) Q keeps its item, nothing is used (its potion went, at full life) and one line says
