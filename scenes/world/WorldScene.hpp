@@ -63,15 +63,12 @@
 #include "effects/SkillEffects.hpp"
 #include "effects/StatusMarkers.hpp"
 #include "effects/WaterTextures.hpp"
-#include "graphics/RenderView.hpp"
 #include "graphics/ScreenBox.hpp"
 #include "graphics/Sprite.hpp"
-#include "graphics/SpriteBatch.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/CharacterInfoText.hpp"
 #include "scenes/world/EventBacklog.hpp"
-#include "scenes/world/GroundArea.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/MacroFile.hpp"
@@ -81,12 +78,10 @@
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
-#include "ui/HudOverlays.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
 #include "ui/OptionsWindow.hpp"
-#include "ui/UiMouse.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
 #include "ui/chat/ChatRules.hpp"
@@ -116,7 +111,6 @@
 #include "world/CameraController.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/FallMotion.hpp"
-#include "world/Hero.hpp"
 #include "world/ItemEffects.hpp"
 #include "world/JointChain.hpp"
 #include "world/ObjectGlowSprites.hpp"
@@ -133,7 +127,6 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -148,8 +141,13 @@ namespace zq
 {
 
 struct FrameInfo;
+class Hero;
 class Input;
+struct QuestProgressLine;
+struct RenderView;
 struct SceneServices;
+class SpriteBatch;
+struct UiMouse;
 
 /// What a test or a tool may fix at construction; the game uses the defaults.
 struct WorldSceneSeams
