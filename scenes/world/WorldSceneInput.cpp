@@ -172,39 +172,48 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         return;
     }
 
-    // 7. Escape closes what is open in front of the world, or opens the game menu.
-    if (escape)
+    // 7-8. Escape, which closes what is open in front of the world or opens the game menu, and the chat line. The
+    // frame's keys and letters are taken in the order they came, so that a quick burst does what it does typed
+    // slowly: letters typed before an Enter go out with the line it sends, those after the Enter that opens the
+    // line go into it, and an Escape between them closes the line it finds and leaves the next Enter its own.
+    const bool chatTakesKeys = mapLoaded && !guildTextEntryActive();
+    const bool enterToggles = chatTakesKeys && eventWindows.dialog.box.mode != kEventEntryMode;
+    const bool typing = chatTakesKeys && (!enter || enterToggles);
+    bool escaped = false;
+    input.walkPieces(
+        [enterToggles](int key)
+        { return key == keys::kEscape || (enterToggles && (key == keys::kReturn || key == keys::kKeypadEnter)); },
+        [&](const Input& piece)
+        {
+            if (typing)
+            {
+                chatInput.handleInput(piece, services.uiCanvas);
+            }
+        },
+        [&](int key)
+        {
+            if (key == keys::kEscape)
+            {
+                escapeKey();
+                escaped = true;
+            }
+            else if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
+            {
+                submitChatLine(*line);
+            }
+        });
+    // A frame with an Escape ends here, as one with the Escape alone does.
+    if (escaped)
     {
-        escapeKey();
         return;
     }
     const bool menuOpen = gameMenu.visible;
-
-    // 8. The chat line.
+    if (chatTakesKeys)
+    {
+        chatKeys(input);
+    }
     if (mapLoaded)
     {
-        if (!guildTextEntryActive())
-        {
-            if (!enter)
-            {
-                chatInput.handleInput(input, services.uiCanvas);
-            }
-            else if (eventWindows.dialog.box.mode != kEventEntryMode)
-            {
-                // The keys and letters of the frame in the order they came: letters typed before an Enter go out
-                // with the line it sends, and those after the Enter that opens the line go into it.
-                input.walkPieces([](int key) { return key == keys::kReturn || key == keys::kKeypadEnter; },
-                                 [&](const Input& piece) { chatInput.handleInput(piece, services.uiCanvas); },
-                                 [&](int)
-                                 {
-                                     if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
-                                     {
-                                         submitChatLine(*line);
-                                     }
-                                 });
-            }
-            chatKeys(input);
-        }
         fireMacro(input);
     }
 

@@ -379,7 +379,7 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     teleportWindow.prepare(canvas, mouse, moveContext());
     if (eventTimer.open)
     {
-        eventTimer.prepare(canvas, mouse);
+        eventTimer.prepare(canvas, mouse, sceneTime);
     }
 }
 

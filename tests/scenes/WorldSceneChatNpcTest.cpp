@@ -716,6 +716,14 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
     EXPECT_FALSE(scene.npcWindow.buyPending);
     EXPECT_EQ(on.played("Sound/pGetItem.wav"), 0);
 
+    // A sale: the chat says what the item fetched, in the form a pick-up counts money in.
+    scene.inventory.money = 100;
+    scene.inventory.hand = HeldItem{{0, 3 << 3, 20, 0}, 20, ItemBoxKind::Inventory};
+    scene.inventory.waiting = true;
+    on.npcEvent(npcOf(NpcEventKind::SellAnswer, 1, 1350));
+    EXPECT_EQ(linesWith(scene, "Short Sword +3 sold for 1,250 " + on.kit->gameData.text(224) + ".", ChatNotice), 1);
+    EXPECT_FALSE(scene.inventory.hand.has_value());
+
     // Repair answer with money.
     on.npcEvent(npcOf(NpcEventKind::RepairAnswer, 0, 500));
     EXPECT_EQ(scene.inventory.money, 500u);
