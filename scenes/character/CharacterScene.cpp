@@ -406,6 +406,9 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
 
     if (messageBox.visible)
     {
+        // The box is drawn over the menu and the options, whose buttons would stand beside it answering nothing.
+        menu.visible = false;
+        optionsWindow.visible = false;
         const int result = messageBox.handleInput(mouse, input, services.audio);
         if (result == MessageBox::kOk || result == MessageBox::kCancel)
         {

@@ -318,11 +318,12 @@ void CharacterScene::prepare(const FrameInfo& frame)
         const std::string& line = data.text(kWaitText);
         canvas.drawText(320.0f - canvas.textWidth(line) / 2.0f, 208.0f, line, kWhite, kLabelShade);
     }
-    messageBox.draw(canvas, mouse, frame.time);
     menu.draw(canvas, mouse, data);
     optionsWindow.draw(canvas, mouse, data, services.settings, services.audio, optionSwitches.data(),
                        services.window.displayRefreshRate());
     chatWindow.drawPinnedLines(canvas, ChatBalloons::Hero{});
+    // Over everything: while it shows it takes all the input.
+    messageBox.draw(canvas, mouse, frame.time);
 
     const Texture* cursor = interfaceTextures[mouse.held ? kCursorPushed : kCursor];
     UiRect whole{};

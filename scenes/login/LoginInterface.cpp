@@ -268,6 +268,8 @@ void LoginInterface::handleInput(const Input& input, UiMouse& mouse, double time
     handleSessionEvents();
     if (messageBox.visible)
     {
+        // The box is drawn over the menu, whose buttons would stand beside it answering nothing.
+        menu.visible = false;
         const int result = messageBox.handleInput(mouse, input, mAudio);
         if ((result == MessageBox::kOk || result == MessageBox::kCancel) && quitAfterBox)
         {
@@ -621,8 +623,8 @@ void LoginInterface::draw(UiCanvas& canvas, const UiMouse& mouse, float alpha, d
     }
     drawForm(canvas, mouse, alpha, time);
     messageLog.draw(canvas);
-    messageBox.draw(canvas, mouse, time);
     menu.draw(canvas, mouse, mGameData);
+    messageBox.draw(canvas, mouse, time); // over the menu: while it shows it takes all the input
 }
 
 void LoginInterface::drawServerList(UiCanvas& canvas, const UiMouse& mouse)
