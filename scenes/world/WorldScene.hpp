@@ -439,6 +439,10 @@ public:
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
+    /// The modal chain of the input step: the message box, the event message box, the options, the accept box, the
+    /// NPC window's dialogs, the item box, the mix window's dialogs and the request boxes; true when one of them
+    /// took the frame's input.
+    bool routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded);
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
     void scatterBuildingPieces();
     /// The world ray under the mouse; none when the mouse is outside the 3D view.
@@ -947,6 +951,8 @@ public:
     /// The chat line had the keyboard at some point of this frame (open when it began, or opened or sent by its
     /// Enter): the frame's letters were typed for it and are no hot keys.
     bool chatLineHadKeys = false;
+    /// A box of the modal chain took this frame's input: the views that would stand over it are not drawn.
+    bool boxHoldsInput = false;
     std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
     WorldMouseLatches mouseLatches;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
