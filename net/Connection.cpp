@@ -150,7 +150,7 @@ void Connection::run()
 {
     TcpSocket socket;
     std::string error;
-    if (!socket.connect(mHost, static_cast<std::uint16_t>(mPort), kConnectTimeoutMs, mStop, error))
+    if (!socket.connect(mHost, static_cast<std::uint16_t>(mPort), sConnectTimeoutMs.load(), mStop, error))
     {
         post({ConnectionEventKind::ConnectFailed, {}, std::move(error)});
         return;

@@ -103,6 +103,9 @@ private:
     static inline std::atomic<void (*)(Connection&)> sWakesTakenHook{nullptr};
     /// Called by `wake` before it signals; null in the program. Tests see there what a wake stands for.
     static inline std::atomic<void (*)(Connection&)> sWakeHook{nullptr};
+    /// The connect's time-out per address: kConnectTimeoutMs in the program. Tests take the limit away (-1), so
+    /// that only a stop can end a wait for an address that never answers.
+    static inline std::atomic<int> sConnectTimeoutMs{kConnectTimeoutMs};
 };
 
 } // namespace zq

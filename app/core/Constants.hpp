@@ -112,5 +112,8 @@ inline constexpr float kMaskStarSmallest = 0.25f;
 inline constexpr float kMaskStarLargest = 4.0f;
 /// The room after a masked field's star, as a share of the star's height (at least one pixel).
 inline constexpr float kMaskStarGap = 1.0f / 3.0f;
+/// A centred notice's row, in interface units: the screen's 640 less 10 on each side. The halves of a notice too
+/// wide for one line stay two rows while each fits it; otherwise its words go on rows of it, cut at blanks.
+inline constexpr float kNoticeRowWidth = 620.0f;
 
 } // namespace zq::constants

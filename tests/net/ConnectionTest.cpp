@@ -31,6 +31,7 @@ struct ConnectionTestAccess
     static void setWakesTakenHook(Hook hook) { Connection::sWakesTakenHook.store(hook); }
     static void setWakeHook(Hook hook) { Connection::sWakeHook.store(hook); }
     static void setSocketMadeHook(void (*hook)(int fd)) { TcpSocket::sSocketMadeHook.store(hook); }
+    static void setConnectTimeout(int milliseconds) { Connection::sConnectTimeoutMs.store(milliseconds); }
     static bool stopping(const Connection& connection) { return connection.mStop.load(); }
     static bool wakePending(const Connection& connection)
     {
@@ -54,6 +55,7 @@ struct Unhook
         ConnectionTestAccess::setWakesTakenHook(nullptr);
         ConnectionTestAccess::setWakeHook(nullptr);
         ConnectionTestAccess::setSocketMadeHook(nullptr);
+        ConnectionTestAccess::setConnectTimeout(Connection::kConnectTimeoutMs);
     }
 };
 
@@ -273,10 +275,24 @@ TEST(ConnectionTest, connectGivesUpAfterItsTimeOutOrWhenStopped)
     EXPECT_FALSE(second.connect("127.0.0.1", port, 5000, stop, error));
     EXPECT_EQ(error, "cannot connect to 127.0.0.1:" + std::to_string(port));
 
-    // Destroying a connection that is still waiting for the handshake stops its thread.
+    // A quit while a connection waits for the handshake ends that wait at once, not at the connect's time-out:
+    // with the time-out taken away, only the stop can end it.
+    const Unhook unhook;
+    ConnectionTestAccess::setConnectTimeout(-1);
+    static std::atomic<pid_t> connecting{0};
+    connecting = 0;
+    ConnectionTestAccess::setSocketMadeHook([](int) { connecting = ::gettid(); });
+    auto hanging = std::make_unique<Connection>("127.0.0.1", port);
+    ASSERT_TRUE(waitUntil([] { return connecting.load() != 0 && nettest::sleepsInPoll(connecting.load()); }));
+    std::future<void> quit = std::async(std::launch::async, [&] { hanging.reset(); });
+    const bool quitAtOnce = quit.wait_for(nettest::kPatience) == std::future_status::ready;
+    EXPECT_TRUE(quitAtOnce) << "the quit waits for the handshake";
+    if (!quitAtOnce)
     {
-        Connection hanging("127.0.0.1", port);
+        // Room in the accept queue lets the handshake through, and the thread ends.
+        ::close(::accept(listener, nullptr, nullptr));
     }
+    quit.get();
     ::close(listener);
 }
 

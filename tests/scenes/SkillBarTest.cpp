@@ -162,6 +162,85 @@ TEST(SkillBar, aReconnectKeepsTheKeysThePlayerSetAndSendsThemToTheServer)
     }
 }
 
+// The block answered with the player's is the one that comes with the re-entry; a server that brings none then
+// leaves nothing armed: once the hero is back in the world, a block of the server's own is taken as such. A second
+// loss before that keeps the mark for its own re-entry.
+TEST(SkillBar, theReentrysBlockIsAnsweredWithThePlayersAndALaterOneIsTheServers)
+{
+    using Block = std::array<std::uint8_t, SkillList::kOptionBlockBytes>;
+    const Block stored{0xFF, 1, 2, 19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0, 1, 0xFF, 0x04};
+    enum Step
+    {
+        kLoss,
+        kReentry,
+        kTicksShort, ///< one tick less than the re-entry's wait
+        kTick,
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        bool answered; ///< the block after the steps is answered with the player's keys
+    };
+    const Case cases[] = {
+        {"the block that comes with the re-entry", {kLoss, kReentry}, true},
+        {"a block within the re-entry's wait", {kLoss, kReentry, kTicksShort}, true},
+        {"a block once the re-entry brought none", {kLoss, kReentry, kTicksShort, kTick}, false},
+        {"a second loss during the wait keeps the mark for its re-entry",
+         {kLoss, kReentry, kTicksShort, kLoss, kTicksShort, kTick, kReentry},
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SkillScene s;
+        WorldScene& scene = *s.scene;
+        s.learn({1, 2, 19});
+        const auto deliver = [&s](SessionEvent event)
+        {
+            s.kit.session.pushEvent(std::move(event));
+            s.scene->handleSessionEvents();
+        };
+        const auto serverBlock = [&]
+        {
+            SessionEvent event(SessionEventKind::SkillBar, 0, {});
+            event.skillBar.bytes = stored;
+            deliver(std::move(event));
+        };
+        serverBlock();
+        scene.skillList.assignHotkey(2, 5);
+        for (const Step step : c.steps)
+        {
+            switch (step)
+            {
+            case kLoss:
+                deliver(SessionEvent(SessionEventKind::Reconnecting, 0, {}));
+                break;
+            case kReentry:
+            {
+                SessionEvent entry(SessionEventKind::EnterWorld, 0, {});
+                entry.heroInfo.x = kHeroCellX;
+                entry.heroInfo.y = kHeroCellY;
+                deliver(std::move(entry));
+                break;
+            }
+            case kTicksShort:
+            case kTick:
+                for (int i = step == kTick ? 1 : WorldScene::kReentryBlockTicks - 1; i > 0; --i)
+                {
+                    scene.simulate(WorldScene::kTickSeconds);
+                }
+                break;
+            }
+        }
+        s.sent();
+        serverBlock();
+        const std::vector<SentRequest> saved = SkillScene::only(s.sent(), 0xF330);
+        EXPECT_EQ(saved.size(), c.answered ? 1u : 0u);
+        EXPECT_EQ(scene.skillList.optionBlock[5], c.answered ? 19 : 0xFF) << "key 5, set by the player";
+    }
+}
+
 TEST(SkillBar, theButtonOpensTheRowAndARowClickSelectsAndCloses)
 {
     SkillScene s;
