@@ -402,7 +402,7 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
 
     const UiCanvas& canvas = services.uiCanvas;
     UiMouse mouse = UiMouse::fromFrame(frame, canvas.scaleX, canvas.scaleY);
-    hoveredSlot = listReceived && createSlot == -1 && !overlayOpen() ? pickSlot(mouse, cameraView(frame)) : -1;
+    hoveredSlot = createSlot == -1 && selectionTakesInput() ? pickSlot(mouse, cameraView(frame)) : -1;
 
     if (messageBox.visible)
     {
@@ -481,7 +481,7 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
         return;
     }
     // While a way back waits, no character is chosen, made or entered.
-    if (!listReceived || exitCountdown > 0 || logoutWait > 0)
+    if (!selectionTakesInput())
     {
         return;
     }
@@ -503,6 +503,11 @@ bool CharacterScene::wantsTextInput() const
 bool CharacterScene::overlayOpen() const
 {
     return messageBox.visible || menu.visible || optionsWindow.visible;
+}
+
+bool CharacterScene::selectionTakesInput() const
+{
+    return listReceived && exitCountdown <= 0 && logoutWait <= 0 && !overlayOpen();
 }
 
 bool CharacterScene::waitSaid() const

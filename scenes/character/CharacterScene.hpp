@@ -131,6 +131,9 @@ public:
     /// The message box, the menu or the options window stands over the scene: it takes the input, and what lies
     /// under it neither lights up nor takes a click.
     bool overlayOpen() const;
+    /// The characters and the panels take the mouse: nothing stands over them, and neither a way back nor the quit
+    /// waits. Only then do they light up under it.
+    bool selectionTakesInput() const;
     /// A wait for the server's answer (the character list, "another server", a new character) has run long enough
     /// to be said on screen. The menu's Quit ends every wait.
     bool waitSaid() const;

@@ -262,10 +262,10 @@ void CharacterScene::prepare(const FrameInfo& frame)
     UiMouse mouse = UiMouse::fromFrame(frame, canvas.scaleX, canvas.scaleY);
     mouse.clicked = false;
     mouse.doubleClicked = false;
-    // What lies under a box, the menu or the options window is drawn as if the mouse were elsewhere: it takes no
-    // click, so it lights up under none.
+    // What takes no click (under a box, the menu or the options window, or while a way back or the quit waits) is
+    // drawn as if the mouse were elsewhere: it lights up under none.
     UiMouse under = mouse;
-    if (overlayOpen())
+    if (!selectionTakesInput())
     {
         under.x = -1.0f;
         under.y = -1.0f;

@@ -1439,6 +1439,7 @@ TEST_F(CharacterSceneTest, aWaitForTheServerIsSaidOnScreenUntilItsAnswer)
 
 // What stands over the scene (the menu, the options window, a box) takes its input and hides what lies under it: no
 // character lights up under the mouse, nor the create button, and a click between the menu's buttons creates nothing.
+// The same while "another server" or the quit waits, when the characters and the panels take no click either.
 TEST_F(CharacterSceneTest, whatStandsOverTheSceneTakesItsInputAndLightsNothingUnderIt)
 {
     withList({character(0, "Alpha")});
@@ -1450,20 +1451,27 @@ TEST_F(CharacterSceneTest, whatStandsOverTheSceneTakesItsInputAndLightsNothingUn
         Menu,
         Options,
         Box,
+        AnotherServerWaits,
+        QuitWaits,
     };
-    for (const Over over : {Over::Nothing, Over::Menu, Over::Options, Over::Box})
+    for (const Over over :
+         {Over::Nothing, Over::Menu, Over::Options, Over::Box, Over::AnotherServerWaits, Over::QuitWaits})
     {
         SCOPED_TRACE(static_cast<int>(over));
         scene->menu.visible = over == Over::Menu;
         scene->optionsWindow.visible = over == Over::Options;
         scene->messageBox.visible = over == Over::Box;
-        EXPECT_EQ(scene->overlayOpen(), over != Over::Nothing);
+        scene->logoutWait = over == Over::AnotherServerWaits ? WorldScene::kWayBackAnswerTicks : 0;
+        scene->exitCountdown = over == Over::QuitWaits ? CharacterScene::kExitTicks : 0;
+        EXPECT_EQ(scene->overlayOpen(), over == Over::Menu || over == Over::Options || over == Over::Box);
         step(bodyX, bodyY);
         EXPECT_EQ(scene->hoveredSlot, over == Over::Nothing ? 0 : -1);
         draw(bodyX, bodyY);
         draw(320.0f, 86.0f); // the create button, between the menu's first two buttons
         EXPECT_EQ(imagesOf(createButton).empty(), over != Over::Nothing);
     }
+    scene->logoutWait = 0;
+    scene->exitCountdown = 0;
     scene->messageBox.visible = false;
     scene->optionsWindow.visible = false;
     scene->menu.visible = true;
