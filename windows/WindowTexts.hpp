@@ -28,9 +28,9 @@ inline constexpr std::string_view kJewelOnBagItem = "Drop the %s on an item in t
 /// A jewel from another box dropped on a bag item goes back: only one from the bag is used.
 inline constexpr std::string_view kJewelFromBag = "Take the %s into the bag first.";
 /// A jewel dropped on an item it cannot go on goes back: with the level its target must stay below, and for a
-/// jewel that takes any level.
-inline constexpr std::string_view kJewelBelowLevel = "The %s refines weapons and armour below +%d.";
-inline constexpr std::string_view kJewelOnGear = "The %s goes on weapons and armour only.";
+/// jewel that takes any level. Short enough for one row of the chat.
+inline constexpr std::string_view kJewelBelowLevel = "%s: weapons and armour below +%d only.";
+inline constexpr std::string_view kJewelOnGear = "%s: weapons and armour only.";
 /// What an item sold to the shop fetched: its name and the amount with the money's name; the second for an item
 /// without a name.
 inline constexpr std::string_view kItemSold = "%s sold for %s.";

@@ -150,6 +150,31 @@ TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoonAndSaysSo)
         }
         EXPECT_EQ(added, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.said)});
     }
+
+    // A line held back does not start the wait again: the next one goes out 0.8 s (or, the same line, 2.8 s) after
+    // the last line that was sent.
+    struct Held
+    {
+        const char* heldBack;
+        int after;
+        const char* next;
+        int nextAfter;
+    };
+    for (const Held h : {Held{"two", 13, "three", 7}, Held{"one", 25, "one", 45}})
+    {
+        SCOPED_TRACE(testing::Message() << h.heldBack << " then " << h.next);
+        ChatScene on;
+        on.say("one");
+        on.tick(h.after);
+        on.say(h.heldBack);
+        on.tick(h.nextAfter);
+        on.say(h.next);
+        const std::vector<Request> requests = on.requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [&](const Request& r) { return r.bytes == buildChat("Tester", h.next).bytes; }),
+                  std::string(h.next) == "one" ? 2 : 1);
+        EXPECT_FALSE(std::string(h.heldBack) != "one" && sent(requests, buildChat("Tester", h.heldBack)));
+    }
 }
 
 TEST(ChatLines, escapeDiscardsTheChatLineSoTheNextLineGoesOutAlone)
@@ -445,16 +470,18 @@ TEST(ChatLines, theOpenChatLineHidesTheExperienceBarAndItsNumber)
     }
 }
 
-// The chat's rows at the top left give way to a list window there (the move list, the event timer): none shows
-// beside it or runs on past its right edge; with the window closed they are back.
-TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeft)
+// The chat's rows give way to a list window at the top left (the move list, the event timer) where they meet it:
+// none shows beside it or runs on past its right edge, while the framed panel's rows beside it all stay, its upper
+// ones too; with the window closed the rows under it are back.
+TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeftOnlyWhereTheyMeetIt)
 {
     ChatScene on;
     WorldScene& scene = *on.scene;
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 40; ++i)
     {
-        scene.chatWindow.addMessage({}, "Row " + std::to_string(i) + " of the chat beside the window", ChatNotice);
+        scene.chatWindow.addMessage("Olle", "Row " + std::to_string(i) + " of the chat beside the window", ChatNormal);
+        scene.chatWindow.addMessage({}, "Row " + std::to_string(i) + " pinned", ChatNotice);
     }
     scene.teleportWindow.enabled = true;
     scene.teleportWindow.setEntries({MoveListEntry{1, "Town", {-1, -1, -1, -1, 0}, 0, true},
@@ -463,31 +490,52 @@ TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeft)
     {
         const char* what;
         std::function<void(bool)> open;
+        float right;
         std::function<float()> bottom;
     } lists[] = {
-        {"move list", [&](bool open) { scene.teleportWindow.open = open; },
+        {"move list", [&](bool open) { scene.teleportWindow.open = open; }, 5.0f + TeleportWindow::kWidth,
          [&] { return 5.0f + scene.teleportWindow.height; }},
-        {"event timer", [&](bool open) { scene.eventTimer.open = open; },
+        {"event timer", [&](bool open) { scene.eventTimer.open = open; }, 5.0f + EventTimerWindow::kWidth,
          [&] { return 5.0f + scene.eventTimer.height(); }},
     };
     for (const auto& list : lists)
     {
-        for (const bool framed : {false, true})
+        // The unframed view at the top left, and a framed panel of 30 rows beside the list.
+        for (const std::uint8_t view : {std::uint8_t{0x00}, std::uint8_t{0xA4}})
         {
-            SCOPED_TRACE(std::string(list.what) + (framed ? ", framed" : ", unframed"));
-            scene.chatWindow.log.framed = framed;
-            const auto rowsIn = [&](const std::vector<UiCall>& calls, float bottom)
+            SCOPED_TRACE(std::string(list.what) + (view != 0 ? ", framed" : ", unframed"));
+            scene.chatWindow.log.setViewByte(view);
+            const auto rows = [&](const std::vector<UiCall>& calls, bool under)
             {
                 return std::count_if(calls.begin(), calls.end(),
-                                     [&](const UiCall& call) {
+                                     [&](const UiCall& call)
+                                     {
+                                         // Rows on the screen: a long unframed page runs on above it.
                                          return call.kind == UiCall::Kind::Text &&
-                                                call.text.find("Row ") != std::string::npos && call.rect.y < bottom;
+                                                call.text.find("Row ") != std::string::npos &&
+                                                call.rect.y + 13.0f > 0.0f &&
+                                                (call.rect.x < list.right && call.rect.y < list.bottom()) == under;
                                      });
             };
             list.open(false);
-            EXPECT_GT(rowsIn(recordFrame(on), list.bottom()), 0) << "rows stand there while the window is closed";
+            const std::vector<UiCall> closed = recordFrame(on);
+            EXPECT_GT(rows(closed, true), 0) << "rows stand there while the window is closed";
             list.open(true);
-            EXPECT_EQ(rowsIn(recordFrame(on), list.bottom()), 0);
+            const std::vector<UiCall> open = recordFrame(on);
+            EXPECT_EQ(rows(open, true), 0);
+            EXPECT_EQ(rows(open, false), rows(closed, false)) << "the rows away from it all stay";
+            if (view != 0)
+            {
+                const auto besideAndAbove =
+                    std::count_if(open.begin(), open.end(),
+                                  [&](const UiCall& call)
+                                  {
+                                      return call.kind == UiCall::Kind::Text &&
+                                             call.text.find("of the chat") != std::string::npos &&
+                                             call.rect.y < list.bottom();
+                                  });
+                EXPECT_GT(besideAndAbove, 0) << "the panel's upper rows beside the list";
+            }
             list.open(false);
         }
     }
@@ -645,6 +693,33 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
     for (const UiRect& band : bands)
     {
         EXPECT_FALSE(overlap(band, list)) << "a balloon band at " << band.x << ", " << band.y;
+    }
+}
+
+// A side window leaves the view left of 450: the balloon and the name of a speaker standing by its edge or under it
+// stay in that view, not under the window.
+TEST(ChatEvents, speechBalloonsAndNamesStayInTheViewTheSideWindowsLeave)
+{
+    NpcScene on;
+    WorldScene& scene = *on.scene;
+    on.addNpc(320, 229, 105, 100);
+    on.addNpc(321, 229, 106, 100);
+    scene.inventory.open(on.kit->audio, false);
+    ASSERT_EQ(scene.viewWidth(), 450.0f);
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    for (const std::uint16_t id : {std::uint16_t{320}, std::uint16_t{321}})
+    {
+        const auto anchor = scene.screenAnchor(id, scene.camera(on.kit->frame()), 0.0f);
+        ASSERT_TRUE(anchor.has_value());
+        EXPECT_GT(anchor->first, 400.0f) << "by the window's edge or under it";
+    }
+    ASSERT_TRUE(scene.balloons.say(320, "Archer Vadi", 0, "Who will try the targets?", false));
+    scene.balloons.showName(321, "Vaultkeeper Tov", 0);
+    const std::vector<UiRect> bands = balloonBands(recordFrame(on));
+    ASSERT_EQ(bands.size(), 4u) << "the speaker's name and two halves of its line, and the other's name";
+    for (const UiRect& band : bands)
+    {
+        EXPECT_LE(band.x + band.width, 450.0f + 1e-3f) << "a balloon band at " << band.x << ", " << band.y;
     }
 }
 

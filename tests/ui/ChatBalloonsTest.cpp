@@ -238,11 +238,16 @@ TEST_F(ChatBalloonsTest, twoSpeakersAtOnePointArePushedApart)
     EXPECT_EQ(a.x, 300 - a.width / 2);
     EXPECT_EQ(b.x, 300 - b.width / 2);
 
-    // With the first one's top in the lower half of the second, it goes below it instead.
-    points[1] = {300.0f, 300.0f + static_cast<float>(lineHeight) + 2.0f};
-    draw();
-    EXPECT_EQ(b.y, 264);
-    EXPECT_EQ(a.y, 264 + b.height);
+    // With the first one's top in the lower half of the second, it goes below it instead; exactly half the second's
+    // height down (one row of its two) counts as the lower half, and still overlaps.
+    for (const auto& [down, y] : {std::pair{lineHeight + 2, 264 + b.height}, std::pair{lineHeight, 264 + b.height},
+                                  std::pair{lineHeight - 1, 264 - a.height}})
+    {
+        points[1] = {300.0f, 300.0f + static_cast<float>(down)};
+        draw();
+        EXPECT_EQ(b.y, 264);
+        EXPECT_EQ(a.y, y) << down;
+    }
 }
 
 TEST_F(ChatBalloonsTest, balloonsStepDownPastTheRowsTheyKeepClearOfAndWhatTheyMeetThere)
@@ -462,6 +467,118 @@ TEST_F(ChatBalloonsTest, aLongWordGoesOnRowsThatStayInsideTheirBands)
         EXPECT_EQ(balloons.speakerAt(mouseAt(fills.back().rect.x + 1.0f, fills.back().rect.y + 1.0f), true, hero),
                   std::optional<std::string>("Olle"))
             << "the lowest row";
+    }
+}
+
+// Halves of a line wider than the band go on rows cut at blanks: every row holds whole words, all of them in order.
+TEST_F(ChatBalloonsTest, wordsWiderThanTheBandGoOnRowsCutAtBlanks)
+{
+    std::string line;
+    for (int i = 0; i < 60; ++i)
+    {
+        line += (i == 0 ? "" : " ") + std::string(i % 2 == 0 ? "word" : "longer");
+    }
+    balloons.say(1, "Olle", 0, line, false);
+    points[1] = {320.0f, 300.0f};
+    draw();
+    const auto rows = callsOf(UiCall::Kind::Text);
+    ASSERT_GT(rows.size(), 3u) << "the name and more rows than the two halves";
+    std::string said;
+    for (std::size_t row = 1; row < rows.size(); ++row)
+    {
+        const std::string& text = rows[row].text;
+        EXPECT_LE(canvas.textWidth(text) * canvas.scaleX, 512.0f + 0.5f) << text;
+        const std::string trimmed = text.substr(text.find_first_not_of(' '));
+        EXPECT_TRUE(trimmed.starts_with("word ") || trimmed.starts_with("longer ")) << text;
+        EXPECT_TRUE(trimmed.ends_with(" word") || trimmed.ends_with(" longer")) << text;
+        said += (said.empty() ? "" : " ") + trimmed;
+    }
+    EXPECT_EQ(said, line);
+}
+
+// A row exactly as wide as the band stays one row: not cut a letter early; a pixel wider, it goes on two rows. Texts
+// of at most nineteen letters (one row, never halved) found in a face large enough to measure 512 and 513 pixels.
+TEST_F(ChatBalloonsTest, aRowOfExactlyTheBandsWidthStaysWhole)
+{
+    for (const long pixels : {512L, 513L})
+    {
+        SCOPED_TRACE(pixels);
+        std::optional<std::pair<float, std::string>> found;
+        for (float height = 16.0f; height <= 40.0f && !found; height += 1.0f)
+        {
+            zq::UiCanvas face(zq::embeddedFont(1), height);
+            face.beginFrame(640, 480);
+            for (int wide = 0; wide <= 19 && !found; ++wide)
+            {
+                for (int narrow = 0; wide + narrow <= 19 && !found; ++narrow)
+                {
+                    const std::string text = std::string(static_cast<std::size_t>(wide), 'W') +
+                                             std::string(static_cast<std::size_t>(narrow), 'i');
+                    if (std::lround(face.textWidth(text)) == pixels)
+                    {
+                        found.emplace(height, text);
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(found.has_value());
+        zq::UiCanvas face(zq::embeddedFont(1), found->first);
+        face.beginFrame(640, 480);
+        face.recording = true;
+        balloons = ChatBalloons{};
+        balloons.say(1, "Olle", 0, found->second, false);
+        balloons.draw(
+            face,
+            [](std::uint16_t) {
+                return std::optional<std::pair<float, float>>({320.0f, 300.0f});
+            },
+            {}, hero, 3);
+        std::vector<std::string> rows;
+        for (const UiCall& call : face.calls)
+        {
+            if (call.kind == UiCall::Kind::Text)
+            {
+                rows.push_back(call.text);
+            }
+        }
+        EXPECT_EQ(rows.size(), pixels == 512 ? 2u : 3u) << found->second;
+    }
+}
+
+// Side windows leave the view left of 450 or 260: a balloon or a name over a speaker by their edge stays inside the
+// view, its rows no wider than the view, and the right click finds it there.
+TEST_F(ChatBalloonsTest, balloonsAndNamesStayInsideTheViewTheSideWindowsLeave)
+{
+    std::string line;
+    for (int i = 0; i < 30; ++i)
+    {
+        line += (i == 0 ? "" : " ") + std::string("word");
+    }
+    for (const float view : {640.0f, 450.0f, 260.0f})
+    {
+        SCOPED_TRACE(view);
+        balloons = ChatBalloons{};
+        balloons.viewRight = [view] { return view; };
+        balloons.say(1, "Olle", 0, line, false);
+        balloons.showName(2, "Vaultkeeper Tov", 0);
+        points[1] = {view - 4.0f, 300.0f};
+        points[2] = {view - 2.0f, 150.0f};
+        draw();
+        const auto bands = callsOf(UiCall::Kind::FillRect);
+        ASSERT_GT(bands.size(), 3u);
+        for (const UiCall& band : bands)
+        {
+            EXPECT_GE(band.rect.x, 0.0f);
+            EXPECT_LE(band.rect.x + band.rect.width, view + 1e-3f) << band.rect;
+        }
+        for (const UiCall& row : callsOf(UiCall::Kind::Text))
+        {
+            EXPECT_LE(row.rect.x + row.rect.width, view + 0.5f) << row.text;
+        }
+        const UiCall& nameBand = bands.back();
+        EXPECT_EQ(balloons.speakerAt(mouseAt(nameBand.rect.x + nameBand.rect.width - 0.5f, nameBand.rect.y + 1.0f),
+                                     true, hero),
+                  std::optional<std::string>("Vaultkeeper Tov"));
     }
 }
 

@@ -308,11 +308,10 @@ TEST_F(InventoryMouseTest, aJewelDroppedOnAnItemIsUsedOnceAndStaysInTheHand)
     };
     const Refusal refusals[] = {
         {"an item at +6", test::kJewel, ItemBoxKind::Inventory, cellPoint(5, 0),
-         "The Jewel refines weapons and armour below +6."},
-        {"a potion", test::kJewel, ItemBoxKind::Inventory, cellPoint(6, 0),
-         "The Jewel refines weapons and armour below +6."},
+         "Jewel: weapons and armour below +6 only."},
+        {"a potion", test::kJewel, ItemBoxKind::Inventory, cellPoint(6, 0), "Jewel: weapons and armour below +6 only."},
         {"a potion, for a jewel of any level", kAnyLevelJewel, ItemBoxKind::Inventory, cellPoint(6, 0),
-         "The Gem goes on weapons and armour only."},
+         "Gem: weapons and armour only."},
         {"the worn sword", test::kJewel, ItemBoxKind::Inventory, kRightHand, "Drop the Jewel on an item in the bag."},
         {"an item, held from the vault", test::kJewel, ItemBoxKind::Vault, cellPoint(3, 0),
          "Take the Jewel into the bag first."},
