@@ -1,6 +1,7 @@
 // Application object and main loop.
 #include "app/Application.hpp"
 
+#include "app/core/Constants.hpp"
 #include "app/core/FrameRate.hpp"
 #include "app/core/Input.hpp"
 #include "app/core/Screenshot.hpp"
@@ -14,6 +15,7 @@
 
 #include <SDL_log.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -234,13 +236,26 @@ bool Application::start()
 {
     mLast = now();
     mFpsStart = mLast;
-    return mWindow.pumpEvents(mInput);
+    if (!mWindow.pumpEvents(mInput))
+    {
+        finishGame();
+        return false;
+    }
+    return true;
+}
+
+void Application::finishGame()
+{
+    mScene->finishGame();
+    // A server that stopped reading must not hold the end up: what has not gone by then is dropped.
+    mSession.flush(std::chrono::steady_clock::now() + std::chrono::milliseconds(constants::kLastRequestsWaitMs));
 }
 
 bool Application::frame()
 {
     if (mScene->quitRequested())
     {
+        finishGame();
         return false;
     }
 
@@ -323,7 +338,12 @@ bool Application::frame()
     {
         mOptions.frameEnd(*this);
     }
-    return mWindow.pumpEvents(mInput);
+    if (!mWindow.pumpEvents(mInput))
+    {
+        finishGame();
+        return false;
+    }
+    return true;
 }
 
 void Application::render()
@@ -364,14 +384,11 @@ void Application::render()
 
 void Application::saveScreenshot()
 {
+    // An empty capture (the driver failed the read-back) is told as a failed write is.
     std::optional<Image> image = mRenderDevice.takeCapture();
-    if (!image)
-    {
-        return;
-    }
     std::filesystem::path folder = screenshotFolder(mPaths.settingsFolder, mGameData.clientInfo.screenshotFolder);
     // The chat names the file the player will find: the writer reports the name the picture got.
-    mScreenshots.save(std::move(*image), std::move(folder), localTimeNow());
+    mScreenshots.save(std::move(image), std::move(folder), localTimeNow());
 }
 
 void Application::reportScreenshots()

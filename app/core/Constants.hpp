@@ -100,6 +100,11 @@ inline constexpr std::uint64_t kSessionUntakenLimit = 256u * 1024u;
 /// cannot grow it without end (it stays within about 25 MB).
 inline constexpr std::size_t kMaxEarlyCharacterRecords = 16384;
 
+// >>the-end
+/// How long the game, as it ends, waits for its last requests (the player's keys) to be handed to the server's
+/// connection: a server that stopped reading must not hold the end up (a close ends the game within 2 s).
+inline constexpr std::uint32_t kLastRequestsWaitMs = 1000;
+
 // >>screenshots
 /// Pictures kept per second of the clock: the first under the second's own name, the others with "_2" and up
 /// before ".jpg". A picture beyond them is not saved (and the chat says so) rather than replace one.

@@ -282,6 +282,9 @@ public:
     /// Empty before the first map (the application's default title), else the name, level, ping and rate.
     std::string_view windowTitle(float fps) const override;
     bool quitRequested() const override { return quitFlag; }
+    /// The game ends: the skill keys, quick-use items and chat view set in play go to the server unless it has
+    /// them already.
+    void finishGame() override;
     /// The screenshot's file name as a notice line with the server and the hero.
     void screenshotTaken(const std::string& fileName) override;
     void screenshotFailed(const std::string& fileName, const std::string& reason) override;
@@ -358,6 +361,8 @@ public:
     /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
     /// a block of its own.
     void saveSkillBar();
+    /// The option block as a save sends it: the stored block with the inventory's quick-use keys and the chat view.
+    std::array<std::uint8_t, SkillList::kOptionBlockBytes> optionBlockToSave() const;
 
     // Skill casting (WorldSceneSkillCasting.cpp).
     /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.
@@ -964,6 +969,8 @@ public:
     /// copy from before the loss, older than the keys the player set since, so the scene keeps its own and sends
     /// it back in its place.
     bool resendOptionBlock = false;
+    /// The option block as the server holds it, as far as the scene knows: the one it sent, or the last save.
+    std::optional<std::array<std::uint8_t, SkillList::kOptionBlockBytes>> serverOptionBlock;
     /// Ticks left, once the hero is back in the world after a reconnect, for the option block that entry brings;
     /// the mark above ends when they run out, so that a server that brings none on re-entry has a later block of its
     /// own taken as such.
