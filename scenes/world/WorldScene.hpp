@@ -74,9 +74,12 @@ struct DamageLook
 DamageLook damageLook(bool overHero, bool hitFlag, std::uint8_t typeFlags, std::uint32_t damage,
                       std::uint16_t secondary);
 
-class WorldScene : public Scene, public WorldSceneState
+class WorldScene : public Scene, private WorldSceneState
 {
 public:
+    /// The first map's wait, which tests and tools count in.
+    using WorldSceneState::kMapAnswerTicks;
+
     /// One tick in units of 1/600000 s (0.04 s).
     static constexpr std::int64_t kTickUnits = 24000;
     static constexpr std::int64_t kUnitsPerSecond = 600000;
