@@ -16,6 +16,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/HudOverlays.hpp"
+#include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 #include "windows/CharacterPanels.hpp"
 
@@ -384,7 +385,7 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     teleportWindow.prepare(canvas, mouse, moveContext());
     if (eventTimer.open)
     {
-        eventTimer.prepare(canvas, mouse, sceneTime);
+        eventTimer.prepare(canvas, mouse, frameClock);
     }
 }
 

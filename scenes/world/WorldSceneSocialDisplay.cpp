@@ -4,6 +4,7 @@
 #include "app/core/SceneServices.hpp"
 #include "app/core/Text.hpp"
 #include "data/GameData.hpp"
+#include "graphics/RenderView.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -124,6 +125,9 @@ void WorldScene::prepareGuildMark(std::uint16_t id, const Hero& body, float alph
 
 void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const UiMouse& mouse)
 {
+    // The balloons drawn after the bars keep off them: a name or a line of a member standing beside another sat on
+    // the other's bar.
+    balloons.keepAbove.clear();
     const int count = std::min(partyWindow.memberCount, PartyWindow::kMaxMembers);
     if (count <= 0)
     {
@@ -184,6 +188,7 @@ void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const U
             continue;
         }
         PartyWindow::drawHpBar(canvas, &services.textureCache.white(), at->x, at->y, member.lifeTenths, mouse);
+        balloons.keepAbove.push_back(PartyWindow::hpBarRect(canvas, at->x, at->y));
     }
     canvas.clip = false;
 }
