@@ -74,8 +74,8 @@ TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
     EXPECT_EQ(mark.rect, (UiRect{79.0f, 50.0f, 16.0f, 16.0f}));
     EXPECT_EQ(mark.blend, 1);
     // Where the balloons keep the mark off the life bars: the box it is drawn in, beside the balloon's corner.
-    EXPECT_EQ(scene.balloons.markArea(30), (std::optional<UiRect>(UiRect{-21.0f, 0.0f, 16.0f, 16.0f})));
-    EXPECT_EQ(scene.balloons.markArea(33), std::nullopt);
+    EXPECT_EQ(scene.testState().balloons.markArea(30), (std::optional<UiRect>(UiRect{-21.0f, 0.0f, 16.0f, 16.0f})));
+    EXPECT_EQ(scene.testState().balloons.markArea(33), std::nullopt);
 
     EXPECT_TRUE(scene.testState().balloons.mayShow(kOwnId));
     EXPECT_TRUE(scene.testState().balloons.mayShow(30));
@@ -218,7 +218,7 @@ TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
     canvas.recording = false;
     std::vector<UiRect> bars;
     std::vector<UiRect> bands;
-    const Texture* mark = scene.guildMarks.get(scene.guildRegistry, 0, 1);
+    const Texture* mark = scene.testState().guildMarks.get(scene.testState().guildRegistry, 0, 1);
     ASSERT_NE(mark, nullptr);
     for (const UiCall& call : canvas.calls)
     {
