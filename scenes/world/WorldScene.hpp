@@ -654,7 +654,11 @@ public:
     bool guildTextEntryActive() const;
     bool socialTextEntryActive() const;
     void submitChatLine(const OutgoingChat& line);
-    void chatKeys(const Input& input);
+    /// The keys the chat line answers besides its letters and Enter: Page Up and Down scroll the chat (or the guild
+    /// window's list), Up and Down pick the whisper's name among the recent ones. The input step hands them over in
+    /// the order they were typed among the Enters.
+    static bool isChatKey(int key);
+    void chatKey(int key);
     void fireMacro(const Input& input);
     /// Anchors the chat window beside the open windows and hides its view buttons with the interface bar.
     void placeChatWindow();

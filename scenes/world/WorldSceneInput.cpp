@@ -125,14 +125,18 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // 7-8. Escape, which closes what is open in front of the world or opens the game menu, and the chat line. The
     // frame's keys and letters are taken in the order they came, so that a quick burst does what it does typed
     // slowly: letters typed before an Enter go out with the line it sends, those after the Enter that opens the
-    // line go into it, and an Escape between them closes the line it finds and leaves the next Enter its own.
+    // line go into it, an Escape between them closes the line it finds and leaves the next Enter its own, and an
+    // arrow that picks the whisper's name (or a page key) acts before an Enter typed after it.
     const bool chatTakesKeys = mapLoaded && !guildTextEntryActive();
     const bool enterToggles = chatTakesKeys && eventWindows.dialog.box.mode != kEventEntryMode;
     const bool typing = chatTakesKeys && (!enter || enterToggles);
     bool escaped = false;
     input.walkPieces(
-        [enterToggles](int key)
-        { return key == keys::kEscape || (enterToggles && (key == keys::kReturn || key == keys::kKeypadEnter)); },
+        [enterToggles, chatTakesKeys](int key)
+        {
+            return key == keys::kEscape || (enterToggles && (key == keys::kReturn || key == keys::kKeypadEnter)) ||
+                   (chatTakesKeys && isChatKey(key));
+        },
         [&](const Input& piece)
         {
             if (typing)
@@ -147,6 +151,10 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
                 escapeKey();
                 escaped = true;
             }
+            else if (isChatKey(key))
+            {
+                chatKey(key);
+            }
             else if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
             {
                 submitChatLine(*line);
@@ -158,10 +166,6 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         return;
     }
     const bool menuOpen = gameMenu.visible;
-    if (chatTakesKeys)
-    {
-        chatKeys(input);
-    }
     if (mapLoaded)
     {
         fireMacro(input);
