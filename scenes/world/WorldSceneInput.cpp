@@ -115,8 +115,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // 6. The modal chain: the first box that applies takes the whole input. What answers is what the player sees on
     // top: the game menu, opened before the box came, closes, and the views drawn over the boxes stand aside while
     // one holds the input (prepareMapAndInfo).
-    boxHoldsInput = routeModalBoxes(mouse, input, mapLoaded);
-    if (boxHoldsInput)
+    boxHoldingInput = routeModalBoxes(mouse, input, mapLoaded);
+    if (boxHoldingInput != ModalBox::None)
     {
         gameMenu.visible = false;
         return;
@@ -344,7 +344,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     handleGameMenu(mouse);
 }
 
-bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded)
+WorldScene::ModalBox WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded)
 {
     Audio& audio = services.audio;
     ServerSession& session = services.session;
@@ -360,16 +360,16 @@ bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoa
             session.disconnect();
             quitFlag = true;
         }
-        return true;
+        return ModalBox::Message;
     }
     if (handleEventMessageBox(mouse, input))
     {
-        return true;
+        return ModalBox::Event;
     }
     if (optionsWindow.visible)
     {
         handleOptionsInput(mouse, input);
-        return true;
+        return ModalBox::Options;
     }
     // The accept box's confirmation answers Escape itself: it cancels the confirmation.
     const bool confirmationTakesEscape = acceptBox.isOpen && acceptBox.confirming && acceptBox.numberPad.purpose == 0;
@@ -378,7 +378,7 @@ bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoa
     if (acceptBox.modal() && !dismissing)
     {
         handleAcceptBoxResult(acceptBox.handleInput(mouse, input, session, audio));
-        return true;
+        return ModalBox::Accept;
     }
     if (npcWindow.dialogOpen() && !dismissing)
     {
@@ -387,13 +387,13 @@ bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoa
         {
             messageBox.show({std::move(*text)}, 0xFFFFFFFFu, true);
         }
-        return true;
+        return ModalBox::NpcDialog;
     }
     if (itemMessageBox.mode != 0)
     {
         ItemUseContext context{itemMessageBox, inventory, session, audio, chatWindow, services.gameData};
         handleItemMessageBox(mouse, input, npcWindow.mode() == kVaultMode, tradeWindow.isOpen, context);
-        return true;
+        return ModalBox::Item;
     }
     // The group choice has no cancel button: Escape there puts the mix window away (step 7), as it does once a
     // group is chosen.
@@ -402,14 +402,14 @@ bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoa
         ChaosMixContext context = chaosMixContext();
         if (handleChaosMixDialogs(mouse, input, context))
         {
-            return true;
+            return ModalBox::MixDialog;
         }
     }
     if (mapLoaded && answerSocialBox(mouse, input))
     {
-        return true;
+        return ModalBox::Request;
     }
-    return false;
+    return ModalBox::None;
 }
 
 void WorldScene::scatterBuildingPieces()
