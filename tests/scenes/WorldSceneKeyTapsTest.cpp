@@ -316,6 +316,15 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
          "hi",
          "",
          true},
+        {"the frame of an Escape on a closed line ends with the menu it opens: the e typed after it uses nothing",
+         false,
+         "",
+         {escape, {0, "e"}},
+         "",
+         false,
+         "",
+         "",
+         true},
         {"a line sent before an Escape goes out, and the Escape then opens the menu",
          true,
          "",
@@ -368,6 +377,10 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         scene.chatInput.open = c.openBefore;
         scene.chatInput.message.setText(c.messageBefore);
         scene.chatInput.recentNames[1] = "amy"; // the name an Up picks
+        // A potion in the bag on all three item keys: a letter taken as an item key would drink it.
+        scene.inventory.setContents(
+            std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
+        scene.inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};
         for (int i = 0; i < 40; ++i)
         {
             scene.chatWindow.addMessage({}, "older line " + std::to_string(i), ChatNotice);
@@ -381,7 +394,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         EXPECT_EQ(scene.chatWindow.log.scrollOffset > 0, c.scrolledBack);
         const std::vector<std::vector<std::uint8_t>> sent = on.sent();
         EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }))
-            << "the E typed into the line uses no potion";
+            << "no letter (q, w, e) typed into the line or after an Escape uses a potion";
         EXPECT_FALSE(scene.inventory.isOpen || scene.partyWindow.open) << "nor do its letters open windows";
     }
 }
