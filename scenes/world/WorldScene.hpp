@@ -26,7 +26,6 @@
 //   WorldSceneCombat.cpp     damage, death, kill reward and respawn events; the hero's dying step
 //   WorldSceneOverlays.cpp   name and health labels, the HUD record, the heartbeat, the sand layers
 //   WorldSceneSkillEvents.cpp skill uses around the hero: casters' actions, pending hits and their hit effects
-//   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
 //   WorldSceneGroundItems.cpp the ground items' events, tick, hover and pick-up, the item keys and quick moves
 //   WorldSceneItemModels.cpp  the ground items' models, sparkles and name labels
 //   WorldSceneChat.cpp       the typed chat line and its commands, the chat events, the chat glue, emotes
@@ -63,15 +62,12 @@
 #include "effects/SkillEffects.hpp"
 #include "effects/StatusMarkers.hpp"
 #include "effects/WaterTextures.hpp"
-#include "graphics/RenderView.hpp"
 #include "graphics/ScreenBox.hpp"
 #include "graphics/Sprite.hpp"
-#include "graphics/SpriteBatch.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/CharacterInfoText.hpp"
 #include "scenes/world/EventBacklog.hpp"
-#include "scenes/world/GroundArea.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/MacroFile.hpp"
@@ -81,12 +77,10 @@
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
-#include "ui/HudOverlays.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
 #include "ui/OptionsWindow.hpp"
-#include "ui/UiMouse.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
 #include "ui/chat/ChatRules.hpp"
@@ -116,7 +110,6 @@
 #include "world/CameraController.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/FallMotion.hpp"
-#include "world/Hero.hpp"
 #include "world/ItemEffects.hpp"
 #include "world/JointChain.hpp"
 #include "world/ObjectGlowSprites.hpp"
@@ -133,7 +126,6 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -148,8 +140,13 @@ namespace zq
 {
 
 struct FrameInfo;
+class Hero;
 class Input;
+struct QuestProgressLine;
+struct RenderView;
 struct SceneServices;
+class SpriteBatch;
+struct UiMouse;
 
 /// What a test or a tool may fix at construction; the game uses the defaults.
 struct WorldSceneSeams
@@ -182,13 +179,6 @@ struct HeroLift
     bool active = false;
     float previous = 0.0f;
     float target = 0.0f;
-};
-
-/// A slot of the interaction state: an index and a 64-bit value.
-struct IndexedValue
-{
-    std::int32_t index = -1;
-    std::int64_t value = 0;
 };
 
 /// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
@@ -952,17 +942,12 @@ public:
     bool enteredGateZero = false; ///< the first gate-check flag
     bool standingInGate = false;  ///< the second gate-check flag
     double lastTeleportTime = 0.0;
-    std::array<IndexedValue, 7> interactionSlots{};
-    std::array<std::int64_t, 2> interactionNone{-1, -1};
     DamageNumbers damageNumbers;
-    // 15. The overlay batch, two pictures, the HUD bar and the window and HUD state.
+    // 15. The overlay batch, two pictures, the HUD bar, the mouse and the window state.
     std::unique_ptr<SpriteBatch> overlay;
     const Texture* fontTestTexture = nullptr;
     const Texture* attackCursor = nullptr;
     HudBar hudBar;
-    std::int64_t hudNone64 = -1;
-    std::int16_t hudNone16 = -1;
-    std::uint8_t hudByte = 255;
     bool leftHeldOnWorld = false;
     bool rightHeldOnWorld = false;
     bool leftClickOnWorld = false; ///< a left click on the world that the hero step has not taken yet
@@ -1037,7 +1022,6 @@ public:
     // 24. The quest log and the quest windows.
     QuestLog questLog;
     QuestProgress questProgress;
-    std::int32_t selectedQuest = -1;
     QuestWindows questWindows;
     /// The kill-quest table; without `questKillTableLoaded` the scene has none.
     QuestKillTable questKillTable;
@@ -1052,7 +1036,6 @@ public:
     // 26. The interaction cursors.
     const Texture* talkCursor = nullptr;
     const Texture* repairCursor = nullptr;
-    std::int32_t hoveredIndex = -1;
     const Texture* sitCursor = nullptr;
     const Texture* leanCursor = nullptr;
     const Texture* getCursor = nullptr;
@@ -1082,6 +1065,9 @@ public:
     int mapWait = kMapAnswerTicks;
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
+    /// The game's clock (the frame's time, seconds) of the frame being handled: unlike sceneTime it loses nothing
+    /// while a long frame (a map load) drops its steps, so the event timer counts with the servers' clock.
+    double frameClock = 0.0;
     // The window title and the values it was made from: made again only when they change.
     mutable std::string titleText;
     mutable WindowTitleInfo titleValues;
@@ -1105,8 +1091,6 @@ public:
     Camera3DState camera3D;
     double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
     FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
-    double lastToggleTime = -1.0;
-    std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
     RecentWhisperers recentWhisperers;
     // The hot keys: auto-click, cast pacing and the area casts' serial.
     bool autoclickOn = false;

@@ -12,6 +12,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 
 #include <cstdint>
@@ -119,7 +120,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     }
     if (notice.kind == EventNoticeKind::RankingTable)
     {
-        applyTimerMessage(eventTimer, notice, sceneTime);
+        applyTimerMessage(eventTimer, notice, frameClock);
         return;
     }
     if (isArcherMessage(notice))

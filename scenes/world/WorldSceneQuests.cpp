@@ -16,6 +16,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/HudOverlays.hpp"
+#include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 #include "windows/CharacterPanels.hpp"
 
@@ -385,7 +386,7 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     }
     if (eventTimer.open && (!standAside || boxHoldingInput == ModalBox::Event))
     {
-        eventTimer.prepare(canvas, mouse, sceneTime);
+        eventTimer.prepare(canvas, mouse, frameClock);
     }
 }
 

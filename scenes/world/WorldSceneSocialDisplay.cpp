@@ -4,6 +4,7 @@
 #include "app/core/SceneServices.hpp"
 #include "app/core/Text.hpp"
 #include "data/GameData.hpp"
+#include "graphics/RenderView.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -22,6 +23,8 @@ constexpr int kTallArmourType = 276;
 constexpr std::uint8_t kTransparentMark = 1;
 constexpr std::uint16_t kHighlightState = 0x0008;
 constexpr std::int32_t kLinkFound = 1 << 16;
+/// A guild mark beside a balloon: left of the balloon's corner, 16 units square.
+constexpr UiRect kBalloonMark{-21.0f, 0.0f, 16.0f, 16.0f};
 
 bool validSlot(int slot)
 {
@@ -35,6 +38,14 @@ void WorldScene::setUpSocial()
     balloons.guildTagOf = [this](std::uint16_t id) { return guildTagOf(id); };
     balloons.drawMark = [this](UiCanvas& canvas, std::uint16_t id, float x, float y)
     { drawBalloonGuildMark(canvas, id, x, y); };
+    balloons.markArea = [this](std::uint16_t id) -> std::optional<UiRect>
+    {
+        if (guildMarks.get(guildRegistry, guildRegistry.slotOfCharacter(id), kTransparentMark) == nullptr)
+        {
+            return std::nullopt;
+        }
+        return kBalloonMark;
+    };
     balloons.mayShow = [this](std::uint16_t id) { return socialFlagOf(id); };
     // Only a player's balloon (in a monster's shape too) names someone a whisper reaches.
     balloons.whisperable = [this](std::uint16_t id)
@@ -64,7 +75,8 @@ void WorldScene::drawBalloonGuildMark(UiCanvas& canvas, std::uint16_t id, float 
     if (mark != nullptr)
     {
         UiRect whole;
-        canvas.drawImage(mark, x - 21.0f, y, 16.0f, 16.0f, 0xffffffffu, whole, 1);
+        canvas.drawImage(mark, x + kBalloonMark.x, y + kBalloonMark.y, kBalloonMark.width, kBalloonMark.height,
+                         0xffffffffu, whole, 1);
     }
 }
 
@@ -124,6 +136,9 @@ void WorldScene::prepareGuildMark(std::uint16_t id, const Hero& body, float alph
 
 void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const UiMouse& mouse)
 {
+    // The balloons drawn after the bars keep off them: a name or a line of a member standing beside another sat on
+    // the other's bar.
+    balloons.keepAbove.clear();
     const int count = std::min(partyWindow.memberCount, PartyWindow::kMaxMembers);
     if (count <= 0)
     {
@@ -184,6 +199,7 @@ void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const U
             continue;
         }
         PartyWindow::drawHpBar(canvas, &services.textureCache.white(), at->x, at->y, member.lifeTenths, mouse);
+        balloons.keepAbove.push_back(PartyWindow::hpBarRect(canvas, at->x, at->y));
     }
     canvas.clip = false;
 }

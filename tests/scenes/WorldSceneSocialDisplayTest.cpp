@@ -3,6 +3,7 @@
 // names of the party window.
 #include "graphics/SpriteBatch.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <cmath>
 #include <functional>
@@ -72,6 +73,9 @@ TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
     EXPECT_EQ(mark.texture, scene.guildMarks.get(scene.guildRegistry, 0, 1));
     EXPECT_EQ(mark.rect, (UiRect{79.0f, 50.0f, 16.0f, 16.0f}));
     EXPECT_EQ(mark.blend, 1);
+    // Where the balloons keep the mark off the life bars: the box it is drawn in, beside the balloon's corner.
+    EXPECT_EQ(scene.balloons.markArea(30), (std::optional<UiRect>(UiRect{-21.0f, 0.0f, 16.0f, 16.0f})));
+    EXPECT_EQ(scene.balloons.markArea(33), std::nullopt);
 
     EXPECT_TRUE(scene.balloons.mayShow(kOwnId));
     EXPECT_TRUE(scene.balloons.mayShow(30));
@@ -187,6 +191,61 @@ TEST(WorldSceneSocialDisplay, partyBarsStandOverLinkedMembersOnly)
     scene.characters.find(30)->dying = 1;
     EXPECT_EQ(barsNow(), 0);
     EXPECT_EQ(party.members[1].worldLink, 0);
+}
+
+// A party member standing beside the hero: neither its name (with its guild mark) nor the hero's own line lies on a
+// life bar over their heads; the balloons rise above the bars.
+TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    on.addPlayer(30, kHeroX + 1, kHeroY, 0, "Friend");
+    joinGuilds(on);
+    PartyWindow& party = scene.partyWindow;
+    party.memberCount = 2;
+    party.members[0].name = "Friend";
+    party.members[1].name = "Tester";
+    party.members[0].lifeTenths = 10;
+    party.members[1].lifeTenths = 10;
+    const FrameInfo frame = on.kit->frame();
+    on.kit->drawFrame(scene, frame);
+    scene.balloons.showName(30, "Friend", 0);
+    ASSERT_TRUE(scene.balloons.say(kOwnId, "Tester", 0, "hello there my companion", false));
+    UiCanvas& canvas = on.kit->canvas;
+    canvas.recording = true;
+    canvas.calls.clear();
+    on.kit->drawFrame(scene, frame);
+    canvas.recording = false;
+    std::vector<UiRect> bars;
+    std::vector<UiRect> bands;
+    const Texture* mark = scene.guildMarks.get(scene.guildRegistry, 0, 1);
+    ASSERT_NE(mark, nullptr);
+    for (const UiCall& call : canvas.calls)
+    {
+        if (call.kind == UiCall::Kind::FillRect && call.rect.width == 42.0f)
+        {
+            bars.push_back(call.rect);
+        }
+        else if (call.kind == UiCall::Kind::Image && call.texture == mark)
+        {
+            bands.push_back(call.rect); // the guild marks beside the names keep off the bars too
+        }
+        else if (call.kind == UiCall::Kind::FillRect && (call.colour == 0x96503214u || call.colour == 0x96321e0au ||
+                                                         call.colour == 0x9600643cu || call.colour == 0x9600321eu))
+        {
+            bands.push_back(call.rect);
+        }
+    }
+    ASSERT_EQ(bars.size(), 2u);
+    ASSERT_GE(bands.size(), 6u) << "the friend's name and the hero's name and line, and their marks";
+    for (const UiRect& band : bands)
+    {
+        for (const UiRect& bar : bars)
+        {
+            EXPECT_FALSE(overlap(band, bar))
+                << "a balloon band at " << band.x << ", " << band.y << " on a bar at " << bar.x << ", " << bar.y;
+        }
+    }
 }
 
 TEST(WorldSceneSocialDisplay, theCompactPartyListStandsAtTheRightEdgeOfTheVisibleView)
