@@ -159,6 +159,19 @@ struct WorldSceneState
     /// Ticks the loading screen waits for the server to put the hero into the world (the answer to the enter-world
     /// request the constructor sends): as long as the login road waits for a silent server's first answer.
     static constexpr int kMapAnswerTicks = 375;
+    /// The boxes of the input step's modal chain, in its order: the first that applies takes the whole input.
+    enum class ModalBox
+    {
+        None,
+        Message,
+        Event,
+        Options,
+        Accept,
+        NpcDialog,
+        Item,
+        MixDialog,
+        Request,
+    };
 
     /// Builds every member in order (steps 1 to 18 of the scene's construction).
     WorldSceneState(SceneServices& services, const CharacterListEntry& character, WorldSceneSeams seams);
@@ -284,8 +297,9 @@ struct WorldSceneState
     /// The chat line had the keyboard at some point of this frame (open when it began, or opened or sent by its
     /// Enter): the frame's letters were typed for it and are no hot keys.
     bool chatLineHadKeys = false;
-    /// A box of the modal chain took this frame's input: the views that would stand over it are not drawn.
-    bool boxHoldsInput = false;
+    /// The box of the modal chain that took this frame's input: the views and the later boxes that would stand over
+    /// it are not drawn.
+    ModalBox boxHoldingInput = ModalBox::None;
     std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
     WorldMouseLatches mouseLatches;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
