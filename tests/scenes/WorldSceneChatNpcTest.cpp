@@ -370,17 +370,18 @@ TEST(ChatEvents, aScreenshotThatWasNotWrittenSaysWhyWithinTheTwoLinesOfAMessage)
     ChatScene on;
     const std::int64_t firstNew = on.scene->testState().chatWindow.log.nextSerial;
     on.scene->screenshotFailed("Screen(03_07-09_05)-0000.jpg", "the folder cannot be written");
-    // The newest line comes first; a message wraps anywhere over two lines at most and loses what does not fit.
-    std::string said;
+    // The newest line comes first; a message wraps at blanks (dropped there) over two lines at most.
+    std::vector<std::string> rows;
     for (const ChatLine& line : on.scene->testState().chatWindow.log.lines)
     {
         if (line.serial >= firstNew)
         {
             EXPECT_EQ(line.kind, ChatNotice);
-            said = line.text + said;
+            rows.insert(rows.begin(), line.text);
         }
     }
-    EXPECT_EQ(said, "Screenshot not saved: the folder cannot be written");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0] + " " + rows[1], "Screenshot not saved: the folder cannot be written");
 }
 
 TEST(ChatEvents, theGuildNoticeGoesToTheBoardAndIntoTheGuildWindowsTwoLines)
