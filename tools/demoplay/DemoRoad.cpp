@@ -43,8 +43,8 @@ namespace
 {
 
 // The pillar of light a move within a map arrives in: its effect, and the sparks it leaves along its height.
-constexpr std::int32_t kMagicBurstKind = 18;
-constexpr std::int32_t kMagicBurstSparkType = 6;
+constexpr std::int32_t kMagicBurstKind = EffectLightPillar;
+constexpr std::int32_t kMagicBurstSparkType = ParticleBrightSpark;
 
 bool white(const Rgb& rgb)
 {
