@@ -2,6 +2,7 @@
 
 #include "data/CharacterModels.hpp"
 #include "world/CharacterTypes.hpp"
+#include "world/JointKinds.hpp"
 #include "world/WorldConstants.hpp"
 #include "world/WorldHelpers.hpp"
 
@@ -159,7 +160,7 @@ void MonsterSkillContext::evilBeams()
     {
         const Vec3 point = bonePoint(which, {});
         const float a = below(360);
-        addBeam(10, 0, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointWanderingBolt, WanderingWhite, point, {0.0f, 0.0f, a}, 50.0f);
         addParticleRequest(0, point, pose->lightColour);
     }
 }
@@ -170,8 +171,8 @@ void MonsterSkillContext::beamPairs(std::int32_t n, std::int32_t m, std::int32_t
     {
         const Vec3 point = bonePoint(i < m ? 0 : 1, {});
         const float a = below(360);
-        addBeam(0, s, point, {0.0f, 0.0f, a}, 50.0f);
-        addBeam(0, s, point, {0.0f, 0.0f, a}, 10.0f);
+        addBeam(JointBolt, s, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointBolt, s, point, {0.0f, 0.0f, a}, 10.0f);
     }
 }
 
@@ -185,7 +186,7 @@ void MonsterSkillContext::thunderBeams()
     for (const std::int32_t which : kAlternatingBones)
     {
         const Vec3 point = bonePoint(which, {});
-        addBeam(10, 1, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointWanderingBolt, WanderingRed, point, {0.0f, 0.0f, a}, 50.0f);
         addParticleRequest(0, point, pose->lightColour);
         a += 270.0f;
     }
@@ -397,7 +398,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
                 const float ax = below(360);
                 const float ay = below(360);
                 const float az = below(360);
-                addBeam(1, 1, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 60.0f);
+                addBeam(JointSpirit, SpiritVioletFlare, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 60.0f);
             }
             sound("Sound/eSwingLightSword.wav");
         }
@@ -437,7 +438,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
                 const float ax = below(360);
                 const float ay = below(360);
                 const float az = below(360);
-                addBeam(1, 3, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 50.0f);
+                addBeam(JointSpirit, SpiritWanderingFlare, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 50.0f);
             }
             sound("Sound/ePhoenixExp.wav");
         }
@@ -481,7 +482,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             evilBeams();
             break;
         case 61:
-            beamPairs(6, 3, 2);
+            beamPairs(6, 3, BoltRed);
             evilBeams();
             break;
         case 46:
@@ -492,8 +493,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             for (const std::int32_t which : kPairedBones)
             {
                 const Vec3 point = bonePoint(which, {});
-                addBeam(11, 1, point, {}, 50.0f);
-                addBeam(11, 1, point, {}, 10.0f);
+                addBeam(JointWanderingBlueBolt, WanderingDeepBlue, point, {}, 50.0f);
+                addBeam(JointWanderingBlueBolt, WanderingDeepBlue, point, {}, 10.0f);
             }
             break;
         case 66:
@@ -515,8 +516,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
         {
             const Vec3 point = bonePoint(which, {});
             const float a = below(360);
-            addBeam(0, 0, point, {0.0f, 0.0f, a}, 50.0f);
-            addBeam(0, 0, point, {0.0f, 0.0f, a}, 10.0f);
+            addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, a}, 50.0f);
+            addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, a}, 10.0f);
             addParticleRequest(1, point, kWhite);
         }
         break;
@@ -524,7 +525,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
         evilBeams();
         break;
     case 48:
-        beamPairs(6, 3, 2);
+        beamPairs(6, 3, BoltRed);
         break;
     case 77:
         if (step >= 8)
@@ -532,7 +533,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             const Vec3 point = namedBonePoint(23, {});
             for (int i = 0; i < 4; ++i)
             {
-                addBeam(0, 0, point, {0.0f, 0.0f, below(360)}, 80.0f);
+                addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, below(360)}, 80.0f);
             }
         }
         break;
@@ -546,8 +547,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             const bool monsterModel = pose->model == nullptr || isNumberedMonster(*pose);
             const Vec3 point = bonePoint(0, monsterModel ? Vec3{0.0f, -130.0f, 0.0f} : Vec3{});
             const Vec3 angles{-60.0f, 0.0f, pose->heading};
-            addBeam(0, 0, point, angles, 50.0f);
-            addBeam(0, 0, point, angles, 10.0f);
+            addBeam(JointBolt, BoltHoming, point, angles, 50.0f);
+            addBeam(JointBolt, BoltHoming, point, angles, 10.0f);
             addParticleRequest(1, point, kWhite);
         }
         break;

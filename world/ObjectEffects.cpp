@@ -4,6 +4,7 @@
 #include "graphics/Skeleton.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/CharacterTypes.hpp"
+#include "world/JointKinds.hpp"
 #include "world/WorldConstants.hpp"
 #include "world/WorldHelpers.hpp"
 
@@ -149,7 +150,7 @@ public:
             const float ax = static_cast<float>(static_cast<std::int32_t>(draw() % 60u) + angleBase);
             const float az = static_cast<float>(draw() % 30u);
             const Vec3 angles{ax, 0.0f, az};
-            joint(8, 0, p, p, 10.0f, angles);
+            joint(JointSpark, SparkPlain, p, p, 10.0f, angles);
             if (halved && draw() % 2u == 0)
             {
                 continue;
@@ -432,7 +433,7 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
                                                                                       {33, 34}}};
         for (const auto& [a, b] : kArcs)
         {
-            emit.joint(0, 7, emit.bonePoint(a), emit.bonePoint(b), 14.0f);
+            emit.joint(JointBolt, BoltArc, emit.bonePoint(a), emit.bonePoint(b), 14.0f);
         }
         break;
     }
@@ -464,7 +465,7 @@ void typeRule(const MonsterPose& pose, ObjectGlow& state, Emitters& emit)
             const Vec3 at = emit.bonePoint(bone);
             if (oneOf(bone, {14, 15, 16, 23}))
             {
-                emit.joint(0, 7, before, at, 20.0f);
+                emit.joint(JointBolt, BoltArc, before, at, 20.0f);
             }
             before = at;
         }

@@ -18,8 +18,8 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kOrbitJointKind = 3;
-constexpr std::int32_t kOrbitJointSubtype = 4;
+constexpr std::int32_t kOrbitJointKind = JointOrbit;
+constexpr std::int32_t kOrbitJointSubtype = OrbitStateFlag;
 constexpr std::int32_t kOrbitJoints = 5;
 constexpr float kOrbitJointScale = 20.0f;
 constexpr std::uint8_t kSkullMarker = 0;
