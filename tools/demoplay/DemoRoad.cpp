@@ -720,7 +720,7 @@ int runDemoRoad(const DemoRoadOptions& options)
                 const float clickY = std::clamp(y, 40.0f, 400.0f);
                 road.pointAt(clickX, clickY);
                 run->frame();
-                if (!view->characterSelected)
+                if (!view->testState().characterSelected)
                 {
                     road.click(clickX, clickY);
                     break;
