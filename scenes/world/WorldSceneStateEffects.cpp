@@ -26,7 +26,7 @@ constexpr std::uint8_t kSkullMarker = 0;
 constexpr std::uint8_t kFlameMarker = 1;
 constexpr std::string_view kSkullSound = "Sound/eBloodAttack.wav";
 constexpr std::int32_t kUnderwaterMap = 7;
-constexpr std::int32_t kBubbleParticle = 15;
+constexpr std::int32_t kBubbleParticle = ParticleBubble;
 constexpr std::int32_t kBubbles = 4;
 
 } // namespace

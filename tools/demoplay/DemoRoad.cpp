@@ -43,8 +43,8 @@ namespace
 {
 
 // The pillar of light a move within a map arrives in: its effect, and the sparks it leaves along its height.
-constexpr std::int32_t kMagicBurstKind = 18;
-constexpr std::int32_t kMagicBurstSparkType = 6;
+constexpr std::int32_t kMagicBurstKind = EffectLightPillar;
+constexpr std::int32_t kMagicBurstSparkType = ParticleBrightSpark;
 
 bool white(const Rgb& rgb)
 {
@@ -708,11 +708,24 @@ int runDemoRoad(const DemoRoadOptions& options)
             {
                 break;
             }
-            // A click on the ground part of the way there; the camera follows the hero.
+            // A click on the ground part of the way there; the camera follows the hero. Where a character stands on
+            // the way, a click on him would talk to him (an NPC's window then stays open over the tour) or strike:
+            // another part of the way is taken, and with none clear the next step looks again.
             const Vec3 hero = view->heroPositionAt(1.0f);
             const Vec3 there{target->movement.x, target->movement.y, target->movement.z};
-            const auto [x, y] = road.worldPoint(*view, hero + (there - hero) * 0.5f);
-            road.click(std::clamp(x, 20.0f, 620.0f), std::clamp(y, 40.0f, 400.0f));
+            for (const float part : {0.5f, 0.4f, 0.6f, 0.3f, 0.7f})
+            {
+                const auto [x, y] = road.worldPoint(*view, hero + (there - hero) * part);
+                const float clickX = std::clamp(x, 20.0f, 620.0f);
+                const float clickY = std::clamp(y, 40.0f, 400.0f);
+                road.pointAt(clickX, clickY);
+                run->frame();
+                if (!view->testState().characterSelected)
+                {
+                    road.click(clickX, clickY);
+                    break;
+                }
+            }
             road.waitFor([] { return false; }, 20);
             target = view->testState().characters.find(targetId);
         }

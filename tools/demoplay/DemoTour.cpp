@@ -838,8 +838,12 @@ std::string secondMapStep(Tour& tour)
     }
     WorldScene* v = tour.view();
     const Cell from = tour.heroCell();
-    const auto [x, y] = tour.screenPoint(tour.groundPoint({kGateX, kGateY}));
-    tour.clickWorld(x, y);
+    const std::optional<std::pair<float, float>> gate = tour.clearPoint({kGateX, kGateY});
+    if (!gate)
+    {
+        return "no point of the gate's cell " + cellText({kGateX, kGateY}) + " lay clear to click";
+    }
+    tour.clickWorld(gate->first, gate->second);
     const auto arrived = [&]
     {
         v = tour.view();
