@@ -176,10 +176,7 @@ void WorldScene::runTick(float dt, std::int32_t tickIndex, std::int32_t tickCoun
     chatWindow.tick();
     noticeBoard.tick();
     balloons.tick();
-    if (chatFloodGuard > 0)
-    {
-        --chatFloodGuard;
-    }
+    tickChatLine();
     if (macroCooldown > 0)
     {
         --macroCooldown;
