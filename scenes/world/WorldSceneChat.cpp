@@ -1,6 +1,8 @@
 // The world scene's chat: the typed line (social, macro, filter and item commands, whispers, public lines with
 // their flood guard and local commands), the chat events of the session, the screenshot notice, the chat keys
 // and the chat window's glue, and the hero's emote for a public line.
+#include "scenes/world/WorldSceneChat.hpp"
+
 #include "app/core/Audio.hpp"
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
@@ -14,7 +16,6 @@
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
-#include "ui/chat/ChatRules.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
     if (!line.whisperTarget.empty())
     {
         const std::string target = utf8ToCodePage(line.whisperTarget);
-        if (!recentWhisperers.mayWhisper(heroLevel(), target))
+        if (!chatLine->recentWhisperers.mayWhisper(heroLevel(), target))
         {
             chatWindow.addMessage({}, services.gameData.text(kWhisperRefusedText), ChatNotice);
             return;
@@ -85,21 +86,29 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
 void WorldScene::sendChatLine(const std::string& line)
 {
     // A held-back line says so: gone without a word, the player takes it for sent.
-    if (chatFloodGuard > kFloodHoldTicks)
+    if (chatLine->floodGuard > kFloodHoldTicks)
     {
         chatWindow.addMessage({}, std::string(kChatLineTooSoon), ChatSystem);
         return;
     }
-    if (chatFloodGuard > 0 && line == lastChatLine)
+    if (chatLine->floodGuard > 0 && line == chatLine->lastLine)
     {
         chatWindow.addMessage({}, std::string(kChatLineRepeated), ChatSystem);
         return;
     }
-    lastChatLine = line;
-    chatFloodGuard = kFloodTicks;
+    chatLine->lastLine = line;
+    chatLine->floodGuard = kFloodTicks;
     if (chatCommand(line))
     {
         services.session.chat(character.name, line);
+    }
+}
+
+void WorldScene::tickChatLine()
+{
+    if (chatLine->floodGuard > 0)
+    {
+        --chatLine->floodGuard;
     }
 }
 
@@ -127,13 +136,13 @@ bool WorldScene::chatCommand(const std::string& line)
     {
         if (startsWithText(kRefusalOnCommand))
         {
-            whisperRefusal = true;
+            chatLine->whisperRefusal = true;
             chatWindow.addMessage({}, services.gameData.text(kRefusalOnText), ChatNotice);
             return false;
         }
         if (startsWithText(kRefusalOffCommand))
         {
-            whisperRefusal = false;
+            chatLine->whisperRefusal = false;
             chatWindow.addMessage({}, services.gameData.text(kRefusalOffText), ChatNotice);
             return false;
         }
@@ -177,11 +186,11 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
         return;
     }
     case SessionEventKind::Whisper:
-        if (whisperRefusal)
+        if (chatLine->whisperRefusal)
         {
             return;
         }
-        recentWhisperers.remember(heroLevel(), event.chatName);
+        chatLine->recentWhisperers.remember(heroLevel(), event.chatName);
         if (whisperBeepOn())
         {
             services.audio.play(kWhisperSound);
