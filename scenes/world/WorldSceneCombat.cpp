@@ -199,7 +199,8 @@ void WorldScene::onKillReward(const ExperienceRecord& reward)
     }
     if (experience > 0)
     {
-        chatWindow.addMessage({}, withNumber(std::string(services.gameData.text(kExperienceText)), experience), 1);
+        chatWindow.addMessage({}, withNumber(std::string(services.gameData.text(kExperienceText)), experience),
+                              ChatNotice);
     }
 }
 

@@ -27,8 +27,6 @@ inline constexpr int kGuildButton = 4;
 inline constexpr int kShopMode = 1;
 inline constexpr int kVaultMode = 2;
 
-/// The chat line kind of system texts.
-inline constexpr int kSystemLine = 2;
 /// The social box kind of a guild war request.
 inline constexpr int kWarRequestBox = 8;
 /// The chat's answer to a trade, party or guild command that finds nobody to ask (one row of the chat).

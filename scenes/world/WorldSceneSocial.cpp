@@ -24,7 +24,6 @@ namespace zq
 namespace
 {
 
-constexpr int kNoticeLine = 1;
 constexpr int kPartyRoom = 1;
 constexpr int kGuildRoom = 4;
 /// The slot the hero stands in while he fills in the guild creation form.
@@ -83,11 +82,11 @@ void WorldScene::applySocialResults()
     const GameData& data = services.gameData;
     for (const std::int32_t text : tradeFlow.takeMessages())
     {
-        chatWindow.addMessage({}, data.text(text), kSystemLine);
+        chatWindow.addMessage({}, data.text(text), ChatSystem);
     }
     for (const std::int32_t text : socialWindows.takeMessages())
     {
-        chatWindow.addMessage({}, data.text(text), kSystemLine);
+        chatWindow.addMessage({}, data.text(text), ChatSystem);
     }
     if (tradeFlow.takeCloseSocialWindows())
     {
@@ -117,7 +116,7 @@ bool WorldScene::socialCommand(const std::string& text)
     {
         return false;
     }
-    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), kNoticeLine); };
+    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), ChatNotice); };
     if (kind == TradeCommand && heroLevel() < kTradeLevel)
     {
         notice(478);
@@ -154,7 +153,7 @@ bool WorldScene::socialCommand(const std::string& text)
     if (!partner)
     {
         // Nothing is sent: the player learns why rather than wait for an answer that never comes.
-        chatWindow.addMessage({}, std::string(kNobodyToAsk), kNoticeLine);
+        chatWindow.addMessage({}, std::string(kNobodyToAsk), ChatNotice);
         return true;
     }
 
@@ -178,7 +177,7 @@ bool WorldScene::socialCommand(const std::string& text)
         break;
     }
     applySocialResults();
-    chatWindow.addMessage({}, data.formatText(told, codePageToUtf8(characterName(*partner))), kNoticeLine);
+    chatWindow.addMessage({}, data.formatText(told, codePageToUtf8(characterName(*partner))), ChatNotice);
     return true;
 }
 
