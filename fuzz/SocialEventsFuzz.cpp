@@ -6,6 +6,7 @@
 #include "app/core/Input.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneMacros.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -261,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         }
         check(scene->testState().partyWindow.memberCount <= zq::PartyWindow::kMaxMembers);
-        for (const std::string& macro : scene->testState().macroTexts)
+        for (const std::string& macro : scene->testState().chatMacros->texts)
         {
             check(macro.size() <= zq::kMacroBytes);
         }

@@ -13,6 +13,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "world/World.hpp"
@@ -76,12 +77,13 @@ struct WorldSceneSnapshot
           chatWindow(scene.testState().chatWindow), chatInput(scene.testState().chatInput),
           noticeBoard(scene.testState().noticeBoard), balloons(scene.testState().balloons),
           chatFloodGuard(scene.testState().chatLine->floodGuard), lastChatLine(scene.testState().chatLine->lastLine),
-          whisperRefusal(scene.testState().chatLine->whisperRefusal), macroCooldown(scene.testState().macroCooldown),
-          macroTexts(scene.testState().macroTexts), inventory(scene.testState().inventory),
-          groundItems(scene.testState().groundItems), pickUpRequest(scene.testState().pickUpRequest),
-          hoveredItemId(scene.testState().hoveredItemId), altToggle(scene.testState().altToggle),
-          groundItemHovered(scene.testState().groundItemHovered), pickUpPending(scene.testState().pickUpPending),
-          pendingPickUp(scene.testState().pendingPickUp), selectedCharacter(scene.testState().selectedCharacter),
+          whisperRefusal(scene.testState().chatLine->whisperRefusal),
+          macroCooldown(scene.testState().chatMacros->cooldown), macroTexts(scene.testState().chatMacros->texts),
+          inventory(scene.testState().inventory), groundItems(scene.testState().groundItems),
+          pickUpRequest(scene.testState().pickUpRequest), hoveredItemId(scene.testState().hoveredItemId),
+          altToggle(scene.testState().altToggle), groundItemHovered(scene.testState().groundItemHovered),
+          pickUpPending(scene.testState().pickUpPending), pendingPickUp(scene.testState().pendingPickUp),
+          selectedCharacter(scene.testState().selectedCharacter),
           characterSelected(scene.testState().characterSelected), messageBox(scene.testState().messageBox),
           itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
           guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow),
@@ -108,8 +110,8 @@ struct WorldSceneSnapshot
         scene.testState().chatLine->floodGuard = chatFloodGuard;
         scene.testState().chatLine->lastLine = lastChatLine;
         scene.testState().chatLine->whisperRefusal = whisperRefusal;
-        scene.testState().macroCooldown = macroCooldown;
-        scene.testState().macroTexts = macroTexts;
+        scene.testState().chatMacros->cooldown = macroCooldown;
+        scene.testState().chatMacros->texts = macroTexts;
         restore(scene.testState().inventory, inventory);
         restore(scene.testState().groundItems, groundItems);
         scene.testState().pickUpRequest = pickUpRequest;

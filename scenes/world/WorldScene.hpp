@@ -519,6 +519,8 @@ public:
     static bool isChatKey(int key);
     void chatKey(int key);
     void fireMacro(const Input& input);
+    /// Counts the cooldown between two macros down, once a tick.
+    void tickMacros();
     /// Anchors the chat window beside the open windows and hides its view buttons with the interface bar.
     void placeChatWindow();
     /// The band at the top left that an open move list or event timer takes, from the screen's edge; none while

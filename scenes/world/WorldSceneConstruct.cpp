@@ -9,6 +9,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneMacros.hpp"
 
 #include <exception>
 #include <random>
@@ -40,8 +41,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       playerModels(&services.modelLibrary, services.textureCache, &services.gameData),
       characters(&services.modelLibrary, &playerModels, &services.gameData, &services.textureCache),
       chatWindow(services.textureCache, services.uiCanvas, services.audio, services.gameData),
-      chatInput(services.textureCache), chatLine(std::make_unique<ChatLineState>()), particles(nextSeed()),
-      particleTextures(services.textureCache), objectGlowTextures(services.textureCache),
+      chatInput(services.textureCache), chatLine(std::make_unique<ChatLineState>()),
+      chatMacros(std::make_unique<MacroState>()), particles(nextSeed()), particleTextures(services.textureCache),
+      objectGlowTextures(services.textureCache),
       ambientCreatures(services.dataFolder, services.modelLibrary, services.textureCache),
       waterTextures(services.textureCache), ambientEffectTextures(services.textureCache),
       sandTexture1(services.textureCache.get("Object9/sand01.jpg", true)),

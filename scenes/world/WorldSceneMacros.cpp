@@ -1,5 +1,7 @@
 // The chat macros: "Macro.txt" read on first use, set by "/<digit> text", fired by Alt and a digit, the cooldown
 // bar under the hero, and the save when the player leaves through the game menu or the scene ends otherwise.
+#include "scenes/world/WorldSceneMacros.hpp"
+
 #include "app/core/AppPaths.hpp"
 #include "app/core/Audio.hpp"
 #include "app/core/Input.hpp"
@@ -56,18 +58,18 @@ std::string WorldScene::macroPath() const
 
 const MacroTexts& WorldScene::macros()
 {
-    if (!macrosLoaded)
+    if (!chatMacros->loaded)
     {
         const std::string path = macroPath();
         if (!path.empty())
         {
             const platform::SmallFile file = platform::readSmallFile(path, kMacroFileLimit);
-            macroTexts = parseMacroFile(file.status == platform::ReadStatus::Read ? file.bytes : std::string());
+            chatMacros->texts = parseMacroFile(file.status == platform::ReadStatus::Read ? file.bytes : std::string());
         }
-        macrosLoaded = true;
-        macrosWritten = false;
+        chatMacros->loaded = true;
+        chatMacros->written = false;
     }
-    return macroTexts;
+    return chatMacros->texts;
 }
 
 bool WorldScene::macroCommand(const OutgoingChat& line)
@@ -104,15 +106,15 @@ bool WorldScene::macroCommand(const OutgoingChat& line)
     }
 
     macros();
-    macroTexts[static_cast<std::size_t>(slot)] = std::string(rest.substr(0, std::min(rest.size(), kMacroBytes)));
-    macrosWritten = false;
+    chatMacros->texts[static_cast<std::size_t>(slot)] = std::string(rest.substr(0, std::min(rest.size(), kMacroBytes)));
+    chatMacros->written = false;
     services.audio.play(kClickSound, 1.0f);
     return true;
 }
 
 void WorldScene::fireMacro(const Input& input)
 {
-    if (macroCooldown != 0)
+    if (chatMacros->cooldown != 0)
     {
         return;
     }
@@ -142,26 +144,34 @@ void WorldScene::fireMacro(const Input& input)
         chatLineEmote(macro);
         const bool filtered = containsFilteredWord(macro, data.filterWords);
         sendChatLine(filtered ? utf8ToCodePage(data.text(kFilteredLineText)) : macro);
-        macroCooldown = kMacroCooldownTicks;
+        chatMacros->cooldown = kMacroCooldownTicks;
+    }
+}
+
+void WorldScene::tickMacros()
+{
+    if (chatMacros->cooldown > 0)
+    {
+        --chatMacros->cooldown;
     }
 }
 
 void WorldScene::drawMacroTime(float alpha)
 {
-    if (macroCooldown < 1)
+    if (chatMacros->cooldown < 1)
     {
         return;
     }
     UiCanvas& canvas = services.uiCanvas;
     const float x = std::floor((viewWidth() - 50.0f) * 0.5f);
     canvas.drawText(x, 392.0f, "Macro Time", 0xffffffffu);
-    const float fill = std::max(static_cast<float>(macroCooldown) - alpha, 0.0f) * 50.0f / 100.0f;
+    const float fill = std::max(static_cast<float>(chatMacros->cooldown) - alpha, 0.0f) * 50.0f / 100.0f;
     drawCooldownBar(canvas, &services.textureCache.white(), x, 404.0f, fill);
 }
 
 std::string WorldScene::saveMacros()
 {
-    if (!macrosLoaded || macrosWritten)
+    if (!chatMacros->loaded || chatMacros->written)
     {
         return {};
     }
@@ -173,10 +183,10 @@ std::string WorldScene::saveMacros()
     // Through a temporary file renamed over the old one: a crash or a full disk keeps the old macros whole.
     const std::string target = platform::saveTarget(path);
     platform::removeStaleTemporaries(target);
-    const platform::SaveResult result = platform::saveFile(target, serializeMacros(macroTexts));
+    const platform::SaveResult result = platform::saveFile(target, serializeMacros(chatMacros->texts));
     if (result == platform::SaveResult::Saved)
     {
-        macrosWritten = true;
+        chatMacros->written = true;
         return {};
     }
     std::string reason = platform::saveFailureText(result, errno);

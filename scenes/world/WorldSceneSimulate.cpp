@@ -177,10 +177,7 @@ void WorldScene::runTick(float dt, std::int32_t tickIndex, std::int32_t tickCoun
     noticeBoard.tick();
     balloons.tick();
     tickChatLine();
-    if (macroCooldown > 0)
-    {
-        --macroCooldown;
-    }
+    tickMacros();
 
     // 18. Trade and guild, the event map, the chaos mix, the heartbeat and the damage numbers.
     tradeAndGuildTick();

@@ -236,10 +236,9 @@ struct WorldSceneState
     struct ChatLineState;
     std::unique_ptr<ChatLineState> chatLine;
     mutable std::string heroNameUtf8; ///< rebuilt by balloonHero on every call
-    std::int32_t macroCooldown = 0;
-    MacroTexts macroTexts;
-    bool macrosLoaded = false;
-    bool macrosWritten = false; ///< the file was written with the macros as they stand
+    /// The chat macros' texts, their file's state and the cooldown between two (WorldSceneMacros.hpp).
+    struct MacroState;
+    std::unique_ptr<MacroState> chatMacros;
     SessionEvent pendingMapChange;
     bool mapChangePending = false;
     bool loadingScreenDrawn = false;

@@ -3,6 +3,7 @@
 // a held key, with the modifiers that were down when its key went down; letters typed in the frame of an Enter, a
 // Tab or an Escape land in the chat line where and when they were typed.
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 #include <SDL.h>
@@ -136,7 +137,7 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
     {
         return [line](SocialScene& on)
         {
-            EXPECT_EQ(on.scene->testState().macroCooldown, 100);
+            EXPECT_EQ(on.scene->testState().chatMacros->cooldown, 100);
             EXPECT_EQ(on.scene->testState().chatLine->lastLine, line);
             EXPECT_EQ(on.scene->testState().skillList.selectedSlot, 0) << "Alt with a digit chooses no skill";
         };
@@ -144,7 +145,7 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
     const auto choseTheSkill = [](SocialScene& on)
     {
         EXPECT_EQ(on.scene->testState().skillList.selectedSlot, 2);
-        EXPECT_EQ(on.scene->testState().macroCooldown, 0);
+        EXPECT_EQ(on.scene->testState().chatMacros->cooldown, 0);
     };
     const auto usedTheBagsPotion = [](SocialScene& on)
     {

@@ -1,6 +1,8 @@
 // The chat macros: the file format, setting a macro by command, firing with Alt and a digit, the cooldown bar and
 // the save through a temporary file, which a failure before its rename leaves the old file whole; the save at the
 // menu's ways out and at the scene's end, however it comes.
+#include "scenes/world/WorldSceneMacros.hpp"
+
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
@@ -53,7 +55,7 @@ TEST(WorldSceneMacros, commandsSetMacrosButNeverSocialWords)
     SocialScene on;
     WorldScene& scene = *on.scene;
     writeText(on.folder / "Macro.txt", "kept\n");
-    EXPECT_FALSE(scene.testState().macrosLoaded);
+    EXPECT_FALSE(scene.testState().chatMacros->loaded);
 
     struct Case
     {
@@ -72,27 +74,27 @@ TEST(WorldSceneMacros, commandsSetMacrosButNeverSocialWords)
         EXPECT_EQ(scene.macroCommand(OutgoingChat{c.line, "whoever"}), c.consumed) << c.line;
         if (c.consumed)
         {
-            EXPECT_EQ(scene.testState().macroTexts[static_cast<std::size_t>(c.slot)], c.macro) << c.line;
+            EXPECT_EQ(scene.testState().chatMacros->texts[static_cast<std::size_t>(c.slot)], c.macro) << c.line;
         }
     }
-    EXPECT_TRUE(scene.testState().macrosLoaded);
-    EXPECT_EQ(scene.testState().macroTexts[0], "") << "set after the file was read";
-    EXPECT_EQ(scene.testState().macroTexts[3], "/trade Bob");
+    EXPECT_TRUE(scene.testState().chatMacros->loaded);
+    EXPECT_EQ(scene.testState().chatMacros->texts[0], "") << "set after the file was read";
+    EXPECT_EQ(scene.testState().chatMacros->texts[3], "/trade Bob");
     EXPECT_EQ(on.sounds().size(), 6u) << "a click for each macro set";
 
     // A social word missing from the text table blocks nothing: the empty macro is still set.
     on.kit->gameData.texts[258] = "";
-    scene.testState().macroTexts[0] = "before";
+    scene.testState().chatMacros->texts[0] = "before";
     EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/1", {}}));
-    EXPECT_EQ(scene.testState().macroTexts[0], "");
+    EXPECT_EQ(scene.testState().chatMacros->texts[0], "");
 
     // Game texts block too, byte for byte; the text is cut to 255 bytes.
     EXPECT_FALSE(scene.macroCommand(OutgoingChat{"/6 " + on.text(254), {}}));
     EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/6 " + std::string(300, 'y'), {}}));
-    EXPECT_EQ(scene.testState().macroTexts[5], std::string(255, 'y'));
+    EXPECT_EQ(scene.testState().chatMacros->texts[5], std::string(255, 'y'));
     // UTF-8 lines become code-page macros.
     EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/7 Caf\xc3\xa9", {}}));
-    EXPECT_EQ(scene.testState().macroTexts[6], "Caf\xe9");
+    EXPECT_EQ(scene.testState().chatMacros->texts[6], "Caf\xe9");
     EXPECT_EQ(readText(on.folder / "Macro.txt"), "kept\n") << "nothing is written before the save";
 }
 
@@ -104,23 +106,23 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
 
     // Without Alt, digits only.
     scene.fireMacro(keysHeld({keys::digit(0)}));
-    EXPECT_FALSE(scene.testState().macrosLoaded);
-    EXPECT_EQ(scene.testState().macroCooldown, 0);
+    EXPECT_FALSE(scene.testState().chatMacros->loaded);
+    EXPECT_EQ(scene.testState().chatMacros->cooldown, 0);
 
     // An item macro opens the item's level table and starts no cooldown.
     scene.fireMacro(keysHeld({keys::kRightAlt, keys::digit(3)}));
     EXPECT_EQ(scene.testState().infoPanel.state, 3);
     EXPECT_EQ(scene.testState().infoPanel.itemType, 0);
-    EXPECT_EQ(scene.testState().macroCooldown, 0);
+    EXPECT_EQ(scene.testState().chatMacros->cooldown, 0);
     EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
 
     // A key without a macro says nothing and starts no cooldown; digit 0 fires macro 9.
     on.sent();
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
-    EXPECT_EQ(scene.testState().macroCooldown, 0);
+    EXPECT_EQ(scene.testState().chatMacros->cooldown, 0);
     EXPECT_TRUE(on.sent().empty());
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
-    EXPECT_EQ(scene.testState().macroCooldown, 100);
+    EXPECT_EQ(scene.testState().chatMacros->cooldown, 100);
     EXPECT_EQ(scene.testState().chatLine->lastLine, "ten");
     EXPECT_EQ(on.sent().size(), 1u);
 
@@ -151,21 +153,21 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     {
         scene.simulate(WorldScene::kTickSeconds);
     }
-    EXPECT_EQ(scene.testState().macroCooldown, 50);
+    EXPECT_EQ(scene.testState().chatMacros->cooldown, 50);
     EXPECT_EQ(litWidth(0.0f), 25.0f);
 
     // While it runs, held keys fire nothing; once it is out they fire again.
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
-    EXPECT_EQ(scene.testState().macroCooldown, 50);
+    EXPECT_EQ(scene.testState().chatMacros->cooldown, 50);
     for (int i = 0; i < 50; ++i)
     {
         scene.simulate(WorldScene::kTickSeconds);
     }
-    EXPECT_EQ(scene.testState().macroCooldown, 0);
+    EXPECT_EQ(scene.testState().chatMacros->cooldown, 0);
     EXPECT_EQ(litWidth(0.0f), std::nullopt);
     EXPECT_TRUE(canvas.calls.empty()) << "nothing drawn without a cooldown";
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
-    EXPECT_EQ(scene.testState().macroCooldown, 100);
+    EXPECT_EQ(scene.testState().chatMacros->cooldown, 100);
 
     // With a side window open the bar centres over the narrower view.
     scene.testState().partyWindow.open = true;
@@ -216,10 +218,10 @@ TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOl
 
     // Without a file the macros read as empty and, once used, all ten lines are written.
     std::filesystem::remove(file);
-    scene.testState().macrosLoaded = false;
+    scene.testState().chatMacros->loaded = false;
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
-    EXPECT_TRUE(scene.testState().macrosLoaded);
-    EXPECT_EQ(scene.testState().macroTexts, MacroTexts{});
+    EXPECT_TRUE(scene.testState().chatMacros->loaded);
+    EXPECT_EQ(scene.testState().chatMacros->texts, MacroTexts{});
     scene.saveMacros();
     EXPECT_EQ(readText(file), std::string(10, '\n'));
 }

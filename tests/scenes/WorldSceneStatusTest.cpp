@@ -6,6 +6,7 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -710,8 +711,8 @@ TEST(WorldSceneStatus, aMenuLogoutWhileMixingSavesButSendsNoLogout)
     testserver::TestServer game(testserver::Role::GameServer);
     s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
     scene.testState().skillList.optionsReceived = true;
-    scene.testState().macroTexts[0] = "hello";
-    scene.testState().macrosLoaded = true;
+    scene.testState().chatMacros->texts[0] = "hello";
+    scene.testState().chatMacros->loaded = true;
     scene.testState().chaosMix.isOpen = true;
     s.sent();
     scene.requestLogout(381);
