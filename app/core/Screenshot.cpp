@@ -4,9 +4,8 @@
 #include "app/core/Constants.hpp"
 #include "app/core/JpegEncoder.hpp"
 #include "app/core/WorkerPool.hpp"
+#include "platform/Log.hpp"
 #include "platform/SaveFile.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,7 +66,7 @@ ScreenshotOutcome saveScreenshot(const std::filesystem::path& folder, int width,
     const std::filesystem::path target = folder / screenshotFileName(local);
     const auto failed = [&target](std::string reason)
     {
-        SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: %s", target.c_str(), reason.c_str());
+        platform::logError("Screenshot %s not saved: %s", target.c_str(), reason.c_str());
         return ScreenshotOutcome{false, std::move(reason), target.filename().string()};
     };
     const std::vector<std::uint8_t> data = encodeJpeg(width, height, rgb, 100);

@@ -9,13 +9,12 @@
 #include "graphics/Sprite.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
+#include "platform/Log.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/SilentServer.hpp"
 #include "ui/UiMouse.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -599,8 +598,8 @@ void LoginInterface::tickLoginWait()
         return;
     }
     // A joined server that never answers the login: the player is told, and may still wait or cancel.
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the login in %.0f s",
-                static_cast<double>(kLoginAnswerTicks) * 0.04);
+    platform::logWarning("The game server did not answer the login in %.0f s",
+                         static_cast<double>(kLoginAnswerTicks) * 0.04);
     showBox({std::string(kSilentServerText)});
 }
 

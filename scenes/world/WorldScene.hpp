@@ -26,7 +26,6 @@
 //   WorldSceneCombat.cpp     damage, death, kill reward and respawn events; the hero's dying step
 //   WorldSceneOverlays.cpp   name and health labels, the HUD record, the heartbeat, the sand layers
 //   WorldSceneSkillEvents.cpp skill uses around the hero: casters' actions, pending hits and their hit effects
-//   WorldSceneCharacters.cpp the least drawing of the characters, until they draw themselves
 //   WorldSceneGroundItems.cpp the ground items' events, tick, hover and pick-up, the item keys and quick moves
 //   WorldSceneItemModels.cpp  the ground items' models, sparkles and name labels
 //   WorldSceneChat.cpp       the typed chat line and its commands, the chat events, the chat glue, emotes

@@ -9,6 +9,7 @@
 #include "data/ItemStats.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "platform/Log.hpp"
 #include "platform/SaveFile.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/MacroFile.hpp"
@@ -16,8 +17,6 @@
 #include "scenes/world/WorldScene.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/chat/ChatRules.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -180,8 +179,7 @@ std::string WorldScene::saveMacros()
         return {};
     }
     std::string reason = platform::saveFailureText(result, errno);
-    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The chat macros could not be saved to %s: %s", target.c_str(),
-                 reason.c_str());
+    platform::logError("The chat macros could not be saved to %s: %s", target.c_str(), reason.c_str());
     return reason;
 }
 

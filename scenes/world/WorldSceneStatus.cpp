@@ -8,6 +8,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "platform/Log.hpp"
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/SilentServer.hpp"
 #include "scenes/world/StateEffects.hpp"
@@ -15,8 +16,6 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -193,8 +192,8 @@ void WorldScene::tickLogoutWait()
     }
     // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
     const int waited = quitAsked ? kQuitAnswerTicks : kWayBackAnswerTicks;
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the logout in %.0f s",
-                static_cast<double>(static_cast<float>(waited) * kTickSeconds));
+    platform::logWarning("The game server did not answer the logout in %.0f s",
+                         static_cast<double>(static_cast<float>(waited) * kTickSeconds));
     if (quitAsked)
     {
         logoutAnswer(0);
@@ -221,8 +220,8 @@ void WorldScene::tickMapWait()
     {
         return;
     }
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not put the hero into the world in %.0f s",
-                static_cast<double>(static_cast<float>(kMapAnswerTicks) * kTickSeconds));
+    platform::logWarning("The game server did not put the hero into the world in %.0f s",
+                         static_cast<double>(static_cast<float>(kMapAnswerTicks) * kTickSeconds));
     services.session.disconnect();
     showConnectionLost(std::string(kSilentServerText), std::string(kSilentServerText));
 }
