@@ -1,6 +1,7 @@
 // Application object and main loop.
 #include "app/Application.hpp"
 
+#include "app/core/Constants.hpp"
 #include "app/core/FrameRate.hpp"
 #include "app/core/Input.hpp"
 #include "app/core/Screenshot.hpp"
@@ -13,6 +14,7 @@
 #include "platform/SdlShim.hpp"
 #include "scenes/LogoScene.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -233,13 +235,26 @@ bool Application::start()
 {
     mLast = now();
     mFpsStart = mLast;
-    return mWindow.pumpEvents(mInput);
+    if (!mWindow.pumpEvents(mInput))
+    {
+        finishGame();
+        return false;
+    }
+    return true;
+}
+
+void Application::finishGame()
+{
+    mScene->finishGame();
+    // A server that stopped reading must not hold the end up: what has not gone by then is dropped.
+    mSession.flush(std::chrono::steady_clock::now() + std::chrono::milliseconds(constants::kLastRequestsWaitMs));
 }
 
 bool Application::frame()
 {
     if (mScene->quitRequested())
     {
+        finishGame();
         return false;
     }
 
@@ -322,7 +337,12 @@ bool Application::frame()
     {
         mOptions.frameEnd(*this);
     }
-    return mWindow.pumpEvents(mInput);
+    if (!mWindow.pumpEvents(mInput))
+    {
+        finishGame();
+        return false;
+    }
+    return true;
 }
 
 void Application::render()

@@ -79,9 +79,12 @@ public:
     /// The main loop until the window closes or the scene asks to quit; returns 0. Exceptions pass through.
     int run();
     /// run() in two parts, for callers that drive frames themselves: start() is the loop's set-up (false when a
-    /// quit is already pending), frame() one iteration (false when the loop ends).
+    /// quit is already pending), frame() one iteration (false when the loop ends). The call that gives false has
+    /// let the scene say its last word to the server (finishGame).
     bool start();
     bool frame();
+    /// The end of the loop: the scene's last word to the server, and a bounded wait for it to go out.
+    void finishGame();
 
     /// One frame's drawing.
     void render();

@@ -421,15 +421,21 @@ bool canApplyJewel(int jewelType, int targetType, int targetLevel, const ClientI
     {
         return false;
     }
+    const std::optional<int> limit = jewelLevelLimit(jewelType);
+    return !limit || targetLevel < *limit;
+}
+
+std::optional<int> jewelLevelLimit(int jewelType)
+{
     if (jewelType == 461)
     {
-        return targetLevel < 6;
+        return 6;
     }
     if (jewelType == 462)
     {
-        return targetLevel < 9;
+        return 9;
     }
-    return true;
+    return std::nullopt;
 }
 
 int itemKindFlags(int type)

@@ -62,6 +62,8 @@ bool hasSpecialTrait(const ItemBytes& bytes);
 bool isSellable(int type);
 /// True when the jewel may be dropped onto the target item.
 bool canApplyJewel(int jewelType, int targetType, int targetLevel, const ClientInfo* info);
+/// The level a jewel's target must stay below (461: 6, 462: 9); none for the jewels that take any level.
+std::optional<int> jewelLevelLimit(int jewelType);
 /// 1 for the types that can be dropped onto another item, else 0.
 int itemKindFlags(int type);
 /// How many bag items are of the ammunition the equipped weapon uses; 0 unless the class code is 2.

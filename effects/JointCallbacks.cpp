@@ -15,7 +15,6 @@ namespace
 {
 
 using effectconstants::kWhite;
-constexpr std::int32_t kBarrierKind = 3;
 constexpr std::int32_t kBarrierJoints = 5;
 constexpr float kLaserWidth = 80.0f;
 constexpr std::int32_t kLaserHitEvery = 15;
@@ -26,21 +25,22 @@ constexpr float kLaserHitRadius = 150.0f;
 void removeSoulBarrier(std::uint16_t ownerKey, const SkillEffectWorld& world)
 {
     if (world.joints != nullptr)
-        world.joints->remove(kBarrierKind, 0, ownerKey);
+        world.joints->remove(JointOrbit, OrbitSoulBarrier, ownerKey);
 }
 
 void startSoulBarrier(std::uint16_t ownerKey, Vec3 position, const SkillEffectWorld& world)
 {
     removeSoulBarrier(ownerKey, world);
     for (std::int32_t i = 0; i < kBarrierJoints; ++i)
-        joint(world, kBarrierKind, 0, position, Vec3{}, ownedByCharacter(ownerKey), position, 20.0f);
+        joint(world, JointOrbit, OrbitSoulBarrier, position, Vec3{}, ownedByCharacter(ownerKey), position, 20.0f);
     sound(world, "Sound/eSoulBarrier.wav");
 }
 
 void SkillEffects::spawnHitJoint(Vec3 position, float heading, std::uint16_t ownerKey, const SkillEffectWorld& world)
 {
-    for (const std::int32_t subtype : {0, 1})
-        joint(world, 2, subtype, position, Vec3{0.0f, 0.0f, heading}, ownedByCharacter(ownerKey), position, 20.0f);
+    for (const std::int32_t subtype : {EnergyBall, EnergyBallCounterTurn})
+        joint(world, JointEnergy, subtype, position, Vec3{0.0f, 0.0f, heading}, ownedByCharacter(ownerKey), position,
+              20.0f);
 }
 
 void SkillEffects::spawnLaser(const Joint& source, const SkillEffectWorld& world)

@@ -28,39 +28,40 @@ KindLook kindLook(const Joint& joint, const JointTextures& t)
 {
     switch (joint.kind)
     {
-    case 0:
+    case JointBolt:
         return {t.thunder, 2};
-    case 1:
-        return {t.spirit, joint.subtype == 2 || joint.subtype == 3 ? 2 : 3};
-    case 2:
+    case JointSpirit:
+        // The flare-carrying spirits glow; the others darken what lies behind them.
+        return {t.spirit, joint.subtype == SpiritSpeedingFlare || joint.subtype == SpiritWanderingFlare ? 2 : 3};
+    case JointEnergy:
         return {t.laser, 2};
-    case 3:
-        return {joint.subtype == 2 ? t.nSkill : t.flareBlue, 2};
-    case 4:
+    case JointOrbit:
+        return {joint.subtype == OrbitConvergingSpirit ? t.nSkill : t.flareBlue, 2};
+    case JointStreak:
         return {t.energy, 2};
-    case 5:
-    case 9:
+    case JointFlareSpark:
+    case JointConvergingFlare:
         return {t.flare, 2};
-    case 6:
+    case JointSpiral:
         return {t.flare02, 2};
-    case 7:
+    case JointSweep:
         return {t.motionBlurR2, 2};
-    case 8:
+    case JointSpark:
         return {t.spark, 2};
-    case 10:
+    case JointWanderingBolt:
         return {t.laser2, 2};
-    case 11:
+    case JointWanderingBlueBolt:
         return {t.motionBlur, 2};
     default:
         return {t.thunder, 2};
     }
 }
 
-/// The tail as it lay between the last two steps; kinds 0, 10 and 11 rebuild their tail and are not blended.
+/// The tail as it lay between the last two steps; the kinds that rebuild their whole tail are not blended.
 void interpolateTail(const Joint& joint, float alpha, std::vector<TailQuad>& q)
 {
     q = joint.tail;
-    if (joint.kind == 0 || joint.kind == 10 || joint.kind == 11 || joint.quadsAdded <= 0)
+    if (rebuildsWholeTail(joint.kind) || joint.quadsAdded <= 0)
         return;
     const std::size_t n = joint.tail.size();
     const std::size_t dropped = joint.droppedTail.size();
@@ -96,7 +97,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
             continue;
         interpolateTail(joint, alpha, q);
 
-        const bool orbit = joint.kind == 3 && joint.subtype != 2;
+        const bool orbit = joint.kind == JointOrbit && joint.subtype != OrbitConvergingSpirit;
         if (orbit && joint.hasOwner && ownerPosition)
         {
             if (const std::optional<Vec3> p = ownerPosition(joint.ownerKey))
@@ -109,14 +110,14 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
         }
 
         Vec3 colour = lerp(joint.previousColour, joint.colour, alpha);
-        if (joint.kind == 3)
+        if (joint.kind == JointOrbit)
             colour = colour * (std::min(static_cast<float>(joint.life) + 1.0f - alpha, 20.0f) * 0.05f);
         const KindLook look = kindLook(joint, textures);
 
         if (joint.flareVisible)
         {
             const Texture* texture = joint.flareShiny ? textures.shiny : textures.flare01;
-            const Vec3 at = joint.kind == 1 ? quadCentre(q[0]) : joint.flarePosition;
+            const Vec3 at = joint.kind == JointSpirit ? quadCentre(q[0]) : joint.flarePosition;
             sprites.push_back(textureSprite(texture, at, joint.flareSize, joint.flareColour, joint.flareRotation));
             if (joint.secondFlareSize > 0.0f)
             {
@@ -124,7 +125,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
                                                 joint.secondFlareRotation));
             }
         }
-        if (joint.kind == 9)
+        if (joint.kind == JointConvergingFlare)
         {
             const Vec3 at = quadCentre(q[0]);
             const Vec3 sparkColour{0.3f, 0.3f, 0.5f};
@@ -136,16 +137,18 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
 
         const int m = static_cast<int>(q.size()) - 1;
         const float g = static_cast<float>(std::max(joint.maxTail - 1, 1));
-        const bool vertical = !(joint.kind == 1 && joint.subtype == 2) && joint.kind != 7;
-        const RibbonUv uv = joint.kind == 10  ? RibbonUv::Flowing
-                            : joint.kind != 0 ? RibbonUv::Stretched
-                                              : (joint.subtype == 7 ? RibbonUv::Squeezed : RibbonUv::Scrolling);
+        const bool vertical =
+            !(joint.kind == JointSpirit && joint.subtype == SpiritSpeedingFlare) && joint.kind != JointSweep;
+        const RibbonUv uv = joint.kind == JointWanderingBolt ? RibbonUv::Flowing
+                            : joint.kind != JointBolt        ? RibbonUv::Stretched
+                            : joint.subtype == BoltArc       ? RibbonUv::Squeezed
+                                                             : RibbonUv::Scrolling;
         for (int i = 0; i < m; ++i)
         {
             const TailQuad& near = q[static_cast<std::size_t>(i)];
             const TailQuad& far = q[static_cast<std::size_t>(i + 1)];
             Vec3 segment = colour;
-            if (joint.kind == 7)
+            if (joint.kind == JointSweep)
             {
                 const float level = 2.0f * colour.x * static_cast<float>(joint.maxTail - i) /
                                     static_cast<float>(std::max(joint.maxTail, 1));
@@ -169,7 +172,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
 
             SpriteQuad quad;
             quad.texture = look.texture;
-            quad.samplerKind = joint.kind == 10 ? 0 : 1;
+            quad.samplerKind = joint.kind == JointWanderingBolt ? 0 : 1;
             quad.blend = look.blend;
             if (vertical && batch.capacity() - batch.quadCount() > kReservedBatchQuads)
             {

@@ -3,6 +3,7 @@
 
 #include "app/core/Math.hpp"
 #include "effects/EffectFrame.hpp"
+#include "effects/JointKinds.hpp"
 #include "world/TailQuad.hpp"
 
 #include <array>
@@ -22,9 +23,9 @@ class TextureCache;
 
 struct Joint
 {
-    std::int32_t kind = 0; ///< 0 to 11; other kinds only move, grow a tail and expire
-    std::int32_t subtype = 0;
-    std::int32_t id = 0; ///< 0 to 499, repeats; seeds the wandering phases
+    std::int32_t kind = JointBolt; ///< a JointKind; other kinds only move, grow a tail and expire
+    std::int32_t subtype = 0;      ///< the kind's variant (JointKinds.hpp)
+    std::int32_t id = 0;           ///< 0 to 499, repeats; seeds the wandering phases
     float width = 0.0f;
     Vec3 position;
     Vec3 angles; ///< degrees; the head moves along the rotated -y axis
@@ -64,7 +65,7 @@ struct Joint
     bool sendsHits = false;
 
     /// Puts a cross-section at the head in front of the tail; the quad pushed off the end is kept in
-    /// droppedTail except for kinds 0, 10 and 11, which rebuild their whole tail every step.
+    /// droppedTail except for the kinds that rebuild their whole tail every step.
     void addTailQuad(Vec3 tailAngles);
 };
 

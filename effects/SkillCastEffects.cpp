@@ -128,8 +128,8 @@ void SkillEffects::spawnForSkill(const SkillCast& cast, const SkillEffectWorld& 
             link.ownerKey = cast.targetKey;
             link.hasOwner = cast.hasTarget;
             const Vec3 angles{-60.0f, 0.0f, F};
-            joint(world, 0, 0, hand, angles, link, end, 50.0f);
-            joint(world, 0, 0, hand, angles, link, end, 10.0f);
+            joint(world, JointBolt, BoltHoming, hand, angles, link, end, 50.0f);
+            joint(world, JointBolt, BoltHoming, hand, angles, link, end, 10.0f);
             particle(world, 7, 0, hand, facing, kWhite, 1.0f);
         }
         else if (value == 34)
@@ -194,14 +194,14 @@ void SkillEffects::spawnForSkill(const SkillCast& cast, const SkillEffectWorld& 
         for (const float a : {0.0f, 90.0f, 180.0f, 270.0f})
         {
             const Vec3 angles{0.0f, 0.0f, a};
-            if (Joint* wide = joint(world, 1, 0, from, angles, link, C, 80.0f))
+            if (Joint* wide = joint(world, JointSpirit, SpiritDark, from, angles, link, C, 80.0f))
             {
                 wide->sendsHits = cast.ownCast;
                 wide->skill = cast.skill;
                 wide->hitSerial = castSerial;
                 wide->extraTargetKey = cast.extraTargetKey;
             }
-            joint(world, 1, 0, from, angles, link, C, 20.0f);
+            joint(world, JointSpirit, SpiritDark, from, angles, link, C, 20.0f);
         }
         serialIfOwn();
         castSound = "Sound/sEvil.wav";
@@ -272,7 +272,7 @@ void SkillEffects::spawnForSkill(const SkillCast& cast, const SkillEffectWorld& 
             blast.brightMesh = 0;
             blast.velocity = Vec3{0.0f, 0.0f, -(50.0f + belowF(engine, 50))};
             hitFields(blast);
-            joint(world, 2, 5, start, angles, ownedByEffect(blast.id), start, 100.0f);
+            joint(world, JointEnergy, EnergyBeam, start, angles, ownedByEffect(blast.id), start, 100.0f);
         }
         serialIfOwn();
         break;
@@ -403,7 +403,8 @@ void SkillEffects::spawnForSkill(const SkillCast& cast, const SkillEffectWorld& 
         const Vec3 from = C + Vec3{0.0f, 0.0f, 100.0f};
         const JointLink link = ownedByCharacter(cast.casterKey);
         for (int a = 0; a < 360; a += 10)
-            joint(world, 1, 2, from, Vec3{-10.0f, 0.0f, static_cast<float>(a)}, link, from, 60.0f);
+            joint(world, JointSpirit, SpiritSpeedingFlare, from, Vec3{-10.0f, 0.0f, static_cast<float>(a)}, link, from,
+                  60.0f);
         for (const float z : {0.0f, 200.0f})
         {
             SkillEffect& glow = addEffect(26, nullptr, C, Vec3{-10.0f, 0.0f, z}, Vec3{}, 4);

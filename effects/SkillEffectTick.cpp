@@ -246,8 +246,8 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         particle(world, 1, 3, p, Vec3{}, e.lightColour, 1.0f);
         for (const float offset : {-200.0f, 200.0f})
             if (masked(engine, 1) == 0)
-                joint(world, 0, 0, Vec3{p.x + offset, p.y, p.z + 700.0f}, Vec3{90.0f, 0.0f, e.angles.z},
-                      ownedByEffect(e.id), p, 10.0f);
+                joint(world, JointBolt, BoltHoming, Vec3{p.x + offset, p.y, p.z + 700.0f},
+                      Vec3{90.0f, 0.0f, e.angles.z}, ownedByEffect(e.id), p, 10.0f);
         p.z = groundAt(world, p.x, p.y);
         if (masked(engine, 3) == 0)
             spawnShard(p, e.angles, e.lightColour, 2, engine, false);
@@ -352,8 +352,8 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
                 const float b = belowF(engine, 360);
                 const Vec3 angles{a, 0.0f, b};
                 const Vec3 d = turned(angles, Vec3{0.0f, -200.0f, 0.0f});
-                joint(world, 4, e.subtype, p - d + Vec3{0.0f, 0.0f, 120.0f}, angles, ownedByCharacter(e.characterKey),
-                      p, 5.0f);
+                joint(world, JointStreak, e.subtype, p - d + Vec3{0.0f, 0.0f, 120.0f}, angles,
+                      ownedByCharacter(e.characterKey), p, 5.0f);
             }
         break;
     case 34:
@@ -375,9 +375,9 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         break;
     case 36:
         if (e.subtype == 1)
-            joint(world, 5, 12, p, e.angles, ownedByEffect(e.id), p, 100.0f);
+            joint(world, JointFlareSpark, FlareSinkingLoop, p, e.angles, ownedByEffect(e.id), p, 100.0f);
         else
-            joint(world, 5, 4, p, e.angles, ownedByEffect(e.id), p, 50.0f);
+            joint(world, JointFlareSpark, FlareLoop, p, e.angles, ownedByEffect(e.id), p, 50.0f);
         break;
     case 37:
         for (int i = 0; i < 3; ++i)
@@ -386,7 +386,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             const float b = belowF(engine, 360);
             const Vec3 angles{a, 0.0f, b};
             const Vec3 d = turned(angles, Vec3{0.0f, -100.0f, 0.0f});
-            joint(world, 4, 6, p - d, angles, JointLink{}, p, 5.0f);
+            joint(world, JointStreak, StreakFlare, p - d, angles, JointLink{}, p, 5.0f);
         }
         break;
     case 38:
@@ -575,8 +575,8 @@ void SkillEffects::stepStrikeCountdown(SkillEffect& e, const SkillEffectWorld& w
     {
         sound(world, "Sound/sKnightSkill3.wav");
         const Vec3 angles{0.0f, 0.0f, facingOf(world, e.characterKey) + 45.0f};
-        if (Joint* strike =
-                joint(world, 7, 0, Vec3{p.x, p.y, p.z + 100.0f}, angles, ownedByCharacter(e.characterKey), p, 150.0f))
+        if (Joint* strike = joint(world, JointSweep, 0, Vec3{p.x, p.y, p.z + 100.0f}, angles,
+                                  ownedByCharacter(e.characterKey), p, 150.0f))
         {
             strike->sendsHits = e.sendsHits;
             strike->skill = e.skill;
@@ -605,7 +605,7 @@ void SkillEffects::stepOrbitSparks(SkillEffect& e, const SkillEffectWorld& world
             const float scale = (belowF(engine, 50) + 10.0f) * 0.01f;
             particle(world, 6, 2, from, angles, kWhite, scale, e.position);
         }
-        else if (Joint* bolt = joint(world, 0, 3, from, angles, JointLink{}, e.position, 10.0f))
+        else if (Joint* bolt = joint(world, JointBolt, BoltSweepSpark, from, angles, JointLink{}, e.position, 10.0f))
         {
             bolt->speed = 10.0f;
             bolt->life = 10;
@@ -645,7 +645,7 @@ void SkillEffects::tickCharge(SkillEffect& e, const SkillEffectWorld& world, flo
             const Vec3 point{p.x - 1400.0f * ahead.x + belowF(engine, 601) - 300.0f,
                              p.y - 1400.0f * ahead.y + belowF(engine, 601) - 300.0f,
                              p.z + 120.0f + belowF(engine, 601) - 300.0f};
-            joint(world, 3, 2, point, angles, ownedByEffect(e.id), point, 40.0f);
+            joint(world, JointOrbit, OrbitConvergingSpirit, point, angles, ownedByEffect(e.id), point, 40.0f);
         }
     }
     if (e.stepCount >= 6)

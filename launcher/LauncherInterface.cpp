@@ -142,6 +142,34 @@ std::string fitText(const std::function<float(std::string_view)>& measure, std::
     return kept + "...";
 }
 
+namespace
+{
+
+// `head` followed by as much of the end of `tail` as fits `width`: whole UTF-8 characters go from the tail's front,
+// and "..." stands where they were.
+std::string fitTail(const std::function<float(std::string_view)>& measure, std::string_view head, std::string_view tail,
+                    float width)
+{
+    std::string whole = std::string(head) + std::string(tail);
+    if (measure(whole) <= width)
+    {
+        return whole;
+    }
+    const std::string prefix = std::string(head) + "...";
+    while (!tail.empty() && measure(prefix + std::string(tail)) > width)
+    {
+        // Drop one whole UTF-8 character: its lead byte, then its continuation bytes.
+        tail.remove_prefix(1);
+        while (!tail.empty() && (static_cast<unsigned char>(tail.front()) & 0xC0u) == 0x80u)
+        {
+            tail.remove_prefix(1);
+        }
+    }
+    return prefix + std::string(tail);
+}
+
+} // namespace
+
 std::string fitText(const UiCanvas& canvas, std::string_view text, float width)
 {
     return fitText([&canvas](std::string_view t) { return canvas.textWidth(t); }, text, width);
@@ -250,6 +278,7 @@ StatusLines statusLines(const UpdaterStatus& status, const std::string& notice, 
         break;
     case UpdaterStatusCode::Downloading:
         lines.first = "Downloading " + status.currentFile;
+        lines.fileAt = lines.first.size() - status.currentFile.size();
         lines.second = done + " of " + total + " - " + formatSpeed(speed);
         break;
     case UpdaterStatusCode::Finishing:
@@ -273,9 +302,28 @@ StatusLines statusLines(const UpdaterStatus& status, const std::string& notice, 
     if (!notice.empty())
     {
         lines.first = notice;
+        lines.fileAt = std::string::npos;
     }
     lines.red = !notice.empty() || status.code == UpdaterStatusCode::Failed;
     return lines;
+}
+
+std::string fittedFirstLine(const std::function<float(std::string_view)>& measure, const StatusLines& lines)
+{
+    // The first text starts at the bar's left end (16) and the second ends at its right end (478); between them
+    // stays the gap the server rows keep between a name and its count.
+    constexpr float kGap = 8.0f;
+    float room = 478.0f - 16.0f;
+    if (!lines.second.empty())
+    {
+        room -= measure(lines.second) + kGap;
+    }
+    if (lines.fileAt <= lines.first.size())
+    {
+        const std::string_view first = lines.first;
+        return fitTail(measure, first.substr(0, lines.fileAt), first.substr(lines.fileAt), room);
+    }
+    return fitText(measure, lines.first, room);
 }
 
 float progressFraction(const UpdaterStatus& status)

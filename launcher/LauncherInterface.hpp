@@ -99,10 +99,16 @@ struct StatusLines
     std::string first;
     std::string second; ///< empty: none
     bool red = false;
+    /// Where the path of the file being downloaded begins in `first`; npos when it names no file.
+    std::size_t fileAt = std::string::npos;
 };
 /// What the status line says for the updater's status, the notice, the retry countdown and the speed.
 StatusLines statusLines(const UpdaterStatus& status, const std::string& notice, bool retryArmed, float retryCountdown,
                         double speed);
+/// The first text as drawn: fitted to the progress bar's width less the second text beside it, so that the two never
+/// meet. A file's path loses its front ("Downloading ...ata/Player/Armor05.bmd"), where the file's own name is last;
+/// any other text loses its end (`fitText`).
+std::string fittedFirstLine(const std::function<float(std::string_view)>& measure, const StatusLines& lines);
 /// How far the progress bar is filled, 0..1.
 float progressFraction(const UpdaterStatus& status);
 /// Play can be pressed: up to date, or offline with the files up to date.

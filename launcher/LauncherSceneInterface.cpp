@@ -202,7 +202,8 @@ void LauncherScene::drawInterface(const FrameInfo& frame)
     drawDivider(c, 0.0f, 404.0f, 640.0f, false, sx, sy, e.a[0]);
     const StatusLines lines = statusLines(mStatus, shownNotice(), mRetryArmed, mRetryCountdown, mSpeed);
     const float lineY = 434.0f + e.sf - lh - 6.0f;
-    c.drawText(16.0f, lineY, lines.first, withAlpha(lines.red ? kRed : kMuted, e.f));
+    const std::string first = fittedFirstLine([&c](std::string_view text) { return c.textWidth(text); }, lines);
+    c.drawText(16.0f, lineY, first, withAlpha(lines.red ? kRed : kMuted, e.f));
     if (!lines.second.empty())
     {
         c.drawText(478.0f - c.textWidth(lines.second), lineY, lines.second, withAlpha(kMuted, e.f));

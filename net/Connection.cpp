@@ -44,7 +44,16 @@ Connection::Connection(std::string host, std::uint16_t port, StreamTap sendTap, 
     // Started last, once every member the thread reads exists.
     try
     {
-        mThread = std::thread([this] { run(); });
+        mThread = std::thread(
+            [this]
+            {
+                run();
+                {
+                    std::lock_guard lock(mMutex);
+                    mEnded = true;
+                }
+                mSent.notify_all();
+            });
     }
     catch (...)
     {
@@ -76,8 +85,17 @@ void Connection::queueSend(std::vector<std::uint8_t> frame)
     {
         std::lock_guard lock(mMutex);
         mOutgoing.push_back(std::move(frame));
+        ++mQueuedFrames;
     }
     wake();
+}
+
+bool Connection::flush(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(mMutex);
+    const std::uint64_t queued = mQueuedFrames;
+    mSent.wait_until(lock, deadline, [&] { return mSentFrames >= queued || mEnded; });
+    return mSentFrames >= queued;
 }
 
 std::vector<ConnectionEvent> Connection::takeEvents()
@@ -150,7 +168,7 @@ void Connection::run()
 {
     TcpSocket socket;
     std::string error;
-    if (!socket.connect(mHost, static_cast<std::uint16_t>(mPort), kConnectTimeoutMs, mStop, error))
+    if (!socket.connect(mHost, static_cast<std::uint16_t>(mPort), sConnectTimeoutMs.load(), mStop, error))
     {
         post({ConnectionEventKind::ConnectFailed, {}, std::move(error)});
         return;
@@ -184,9 +202,18 @@ void Connection::run()
             std::lock_guard lock(mMutex);
             local.swap(mOutgoing);
         }
+        const std::size_t sending = local.size();
         if (!sendQueued(local, bytesSent, socket))
         {
             return;
+        }
+        if (sending > 0)
+        {
+            {
+                std::lock_guard lock(mMutex);
+                mSentFrames += sending;
+            }
+            mSent.notify_all();
         }
         bool canRead = false;
         {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,6 +66,10 @@ public:
 
     /// Queues a whole frame; never blocks on the network. A frame queued after the thread ended is never sent.
     void queueSend(std::vector<std::uint8_t> frame);
+    /// Waits until every frame queued before the call has been handed to the socket, the I/O thread has ended, or
+    /// the deadline has passed; true when they all went. What a program hands over just before it ends needs this:
+    /// the destructor drops what is still queued.
+    bool flush(std::chrono::steady_clock::time_point deadline);
     /// Everything posted since the last call, oldest first; resets the pending weight to 0.
     std::vector<ConnectionEvent> takeEvents();
 
@@ -93,6 +99,10 @@ private:
     std::uint64_t mPendingBytes = 0;
     std::vector<ConnectionEvent> mEvents;
     std::vector<std::vector<std::uint8_t>> mOutgoing;
+    std::uint64_t mQueuedFrames = 0; ///< frames ever queued
+    std::uint64_t mSentFrames = 0;   ///< frames ever handed to the socket
+    bool mEnded = false;             ///< the I/O thread has ended
+    std::condition_variable mSent;   ///< signalled when frames went out and when the thread ends
     std::atomic<bool> mStop{false};
     int mWakeFd = -1; ///< readable while a wake is pending; -1 when none could be made
     std::atomic<std::uint64_t> mBackPressurePasses{0};
@@ -103,6 +113,9 @@ private:
     static inline std::atomic<void (*)(Connection&)> sWakesTakenHook{nullptr};
     /// Called by `wake` before it signals; null in the program. Tests see there what a wake stands for.
     static inline std::atomic<void (*)(Connection&)> sWakeHook{nullptr};
+    /// The connect's time-out per address: kConnectTimeoutMs in the program. Tests take the limit away (-1), so
+    /// that only a stop can end a wait for an address that never answers.
+    static inline std::atomic<int> sConnectTimeoutMs{kConnectTimeoutMs};
 };
 
 } // namespace zq

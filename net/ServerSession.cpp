@@ -240,6 +240,19 @@ void ServerSession::connectToGameServer(const ServerAddress& address)
     mReceiveSerial = 0;
 }
 
+bool ServerSession::flush(std::chrono::steady_clock::time_point deadline)
+{
+    bool all = true;
+    for (const std::unique_ptr<Connection>* connection : {&mGameServer, &mConnectServer})
+    {
+        if (*connection)
+        {
+            all = (*connection)->flush(deadline) && all;
+        }
+    }
+    return all;
+}
+
 void ServerSession::disconnect()
 {
     mConnectServer.reset();

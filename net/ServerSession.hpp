@@ -15,6 +15,7 @@
 #include "net/ViewMessages.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -127,6 +128,9 @@ public:
     /// Destroys both connections, clears the connection flags, the speeds and `slowUntil`, and wipes the
     /// password; pending events stay.
     void disconnect();
+    /// Waits until the requests queued so far have been handed to the sockets, or the deadline has passed; true
+    /// when they all went. For the last requests of a program that ends: destroying the session drops the rest.
+    bool flush(std::chrono::steady_clock::time_point deadline);
 
     // >>login road
     /// Asks the connect server for its list (also sent on its greeting); nothing without a connection to it.

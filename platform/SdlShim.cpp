@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -133,11 +134,77 @@ std::string prefPath(const std::string& organisation, const std::string& applica
     return adoptSdlString(SDL_GetPrefPath(organisation.c_str(), application.c_str()));
 }
 
+std::string wrapMessageBoxText(std::string_view text, std::size_t columns)
+{
+    columns = std::max<std::size_t>(columns, 1);
+    const auto characters = [](std::string_view piece)
+    {
+        return static_cast<std::size_t>(std::count_if(
+            piece.begin(), piece.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    std::string out;
+    std::string line;
+    std::size_t lineLength = 0;
+    const auto endLine = [&]
+    {
+        out += line;
+        out += '\n';
+        line.clear();
+        lineLength = 0;
+    };
+    std::size_t at = 0;
+    while (at <= text.size())
+    {
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        std::string_view word = text.substr(at, end - at);
+        std::size_t length = characters(word);
+        if (!line.empty() && lineLength + 1 + length > columns)
+        {
+            endLine();
+        }
+        // A word wider than a line is cut at the line's width, at a character's start.
+        while (length > columns)
+        {
+            std::size_t cut = 0;
+            for (std::size_t n = 0; cut < word.size(); ++cut)
+            {
+                if ((static_cast<unsigned char>(word[cut]) & 0xC0) != 0x80 && n++ == columns)
+                {
+                    break;
+                }
+            }
+            line.append(word.substr(0, cut));
+            endLine();
+            word.remove_prefix(cut);
+            length -= columns;
+        }
+        if (!line.empty())
+        {
+            line += ' ';
+            ++lineLength;
+        }
+        line.append(word);
+        lineLength += length;
+        if (end == text.size())
+        {
+            break;
+        }
+        if (text[end] == '\n')
+        {
+            endLine();
+        }
+        at = end + 1;
+    }
+    out += line;
+    return out;
+}
+
 bool showErrorBox(const std::string& title, const std::string& message)
 {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) == 0;
+    const std::string shown = wrapMessageBoxText(message);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), shown.c_str(), nullptr) == 0;
 }
 
 bool openUrl(const std::string& url, std::string& reason)

@@ -2,6 +2,7 @@
 // owned path strings, error box mirrored on stderr, the cursors), implemented over SDL2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,8 +36,15 @@ std::string basePath();
 /// empty on failure (sdlError() says why). An empty organisation leaves that level out.
 std::string prefPath(const std::string& organisation, const std::string& application);
 
+/// The widest line a message box is given, in characters: a box is as wide as its widest line, and at this width
+/// it stays inside a 640 x 480 screen.
+inline constexpr std::size_t kMessageBoxColumns = 60;
+/// The text with every line broken at blanks into lines of at most `columns` characters (UTF-8 code points); a
+/// word longer than that is cut. The text's own line breaks stay.
+std::string wrapMessageBoxText(std::string_view text, std::size_t columns = kMessageBoxColumns);
+
 /// Writes the message to stderr (always, so it is never lost headless), then shows it in an error message box
-/// with no parent window. Returns whether the box could be shown.
+/// with no parent window, its lines wrapped to fit a small screen. Returns whether the box could be shown.
 bool showErrorBox(const std::string& title, const std::string& message);
 
 /// Opens a web address in the user's browser; false when it cannot, with the reason in `reason`. SDL hands the

@@ -17,6 +17,9 @@ namespace
 constexpr float kMenuItemLeft = 260.0f;
 constexpr float kMenuItemWidth = 120.0f;
 constexpr float kMenuItemHeight = 22.0f;
+// The backing the buttons stand on reaches this far past them on every side.
+constexpr float kBackingMargin = 10.0f;
+constexpr std::uint32_t kBackingColour = 0xff7f7f7f;
 
 float buttonTop(std::size_t index)
 {
@@ -38,10 +41,16 @@ MenuBox::MenuBox(TextureCache& textures, std::vector<int> textIds)
 
 void MenuBox::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData& gameData) const
 {
-    if (!visible)
+    if (!visible || items.empty())
     {
         return;
     }
+    // One backing under the whole column: what lies under the menu does not show between its buttons.
+    const float backingTop = buttonTop(0) - kBackingMargin;
+    const float backingBottom = buttonTop(items.size() - 1) + kMenuItemHeight + kBackingMargin;
+    UiRect whole{0.0f, 0.0f, 213.0f, 64.0f};
+    canvas.drawImage(background, kMenuItemLeft - kBackingMargin, backingTop, kMenuItemWidth + 2.0f * kBackingMargin,
+                     backingBottom - backingTop, kBackingColour, whole, 1);
     for (std::size_t i = 0; i < items.size(); ++i)
     {
         const float top = buttonTop(i);

@@ -18,7 +18,8 @@ class MenuBox
 public:
     MenuBox(TextureCache& textures, std::vector<int> textIds);
 
-    /// Button i is 120 x 22 at (260, 60 + 30 i), labelled with game text items[i].
+    /// Button i is 120 x 22 at (260, 60 + 30 i), labelled with game text items[i]; the column stands on one backing
+    /// 10 units wider on every side, which hides what lies under the menu.
     void draw(UiCanvas& canvas, const UiMouse& mouse, const GameData& gameData) const;
     /// The text id of the button under this frame's click, which it then clears; -1 (click left alone) when no
     /// button is hit. It does not look at `visible`: the scenes ask only while the menu is shown.

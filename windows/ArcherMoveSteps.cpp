@@ -120,11 +120,11 @@ RivaruVadiviState::Owned archerOwned(const Inventory& inventory, const std::func
             findBagItem(inventory, kArcherEventItem, 1).has_value()};
 }
 
-void applyTimerMessage(EventTimerWindow& timer, const EventNotice& notice)
+void applyTimerMessage(EventTimerWindow& timer, const EventNotice& notice, double now)
 {
     if (notice.kind == EventNoticeKind::RankingTable)
     {
-        timer.setEntries(timerEntriesFrom(notice.ranking));
+        timer.setEntries(timerEntriesFrom(notice.ranking), now);
     }
 }
 

@@ -50,8 +50,9 @@ ArcherOutcome runArcherAction(const RivaruVadiviAction& action, EventWindows& ev
 /// (0 when it does not stack).
 RivaruVadiviState::Owned archerOwned(const Inventory& inventory, const std::function<int(int, int)>& stacks);
 
-/// The timer list message replaces the event timer's rows; other messages change nothing.
-void applyTimerMessage(EventTimerWindow& timer, const EventNotice& notice);
+/// The timer list message replaces the event timer's rows, counted from `now` (the game's clock, in seconds);
+/// other messages change nothing.
+void applyTimerMessage(EventTimerWindow& timer, const EventNotice& notice, double now);
 
 /// What the scene knows when it reads the toggle keys.
 struct ToggleKeyContext

@@ -36,12 +36,28 @@ float EventTimerWindow::height() const
     return listOverlayHeight(entries.size());
 }
 
-void EventTimerWindow::setEntries(std::vector<TimerEntry> list)
+void EventTimerWindow::setEntries(std::vector<TimerEntry> list, double now)
 {
     entries = std::move(list);
+    listTime = now;
 }
 
-void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse) const
+TimerEntry EventTimerWindow::entryAt(std::size_t i, double now) const
+{
+    TimerEntry entry = entries[i];
+    if (entry.state != 1)
+    {
+        return entry;
+    }
+    // The seconds are unsigned on the wire; a clock that stands before the list's moment takes nothing off.
+    const double elapsed = std::floor(std::max(0.0, now - listTime));
+    const auto seconds = static_cast<std::uint32_t>(entry.seconds);
+    const std::uint32_t gone = elapsed >= static_cast<double>(seconds) ? seconds : static_cast<std::uint32_t>(elapsed);
+    entry.seconds = static_cast<std::int32_t>(seconds - gone);
+    return entry;
+}
+
+void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, double now) const
 {
     if (!open)
     {
@@ -58,7 +74,7 @@ void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse) const
     // Rows go on below the background when the list is long; only the background stops at 430.
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
-        const TimerEntry& entry = entries[i];
+        const TimerEntry entry = entryAt(i, now);
         const float y = kListOverlayRowTop + kListOverlayRowStep * static_cast<float>(i);
         const bool hovered = mouse.inside(10.0f, y, 170.0f, 10.0f);
         drawLabel(canvas, 10.0f, y, entry.name, hovered ? 170.0f : 0.0f, 0,

@@ -1,5 +1,6 @@
 // The event timer: a small overlay in the top left corner listing the server's scheduled events with their
-// state. The client does not count down itself; it shows the seconds of the last list until the next replaces it.
+// state. A waiting event's seconds count down by the game's clock from the moment its list came, until the next
+// list replaces it, so that the window keeps step with what the server says of the same event elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,12 @@ public:
 
     /// min(430, 12 x entries + 60).
     float height() const;
-    /// Replaces the whole list; opening and closing keep it.
-    void setEntries(std::vector<TimerEntry> list);
-    void prepare(UiCanvas& canvas, const UiMouse& mouse) const;
+    /// Replaces the whole list, which came at `now` (the game's clock, in seconds); opening and closing keep it.
+    void setEntries(std::vector<TimerEntry> list, double now);
+    /// Entry i as it stands at `now`: a waiting event (state 1) has lost the whole seconds since its list came,
+    /// down to zero at the least; the other states stay as they came.
+    TimerEntry entryAt(std::size_t i, double now) const;
+    void prepare(UiCanvas& canvas, const UiMouse& mouse, double now) const;
     /// True when the window took the mouse; a click anywhere on it is used up. forceClose: a window that shares
     /// the screen is open.
     bool handleMouse(UiMouse& mouse, bool blocked, bool forceClose, Audio& audio);
@@ -44,6 +48,7 @@ public:
 
     bool open = false;
     std::vector<TimerEntry> entries;
+    double listTime = 0.0; ///< the game's clock when the list came
 };
 
 /// The rows of the timer message (name in Windows-1252, the state in the rank, the seconds in the points) as

@@ -220,6 +220,11 @@ std::vector<std::int32_t> InventoryWindow::takeMessages()
     return std::exchange(messages, {});
 }
 
+std::vector<std::string> InventoryWindow::takeNotes()
+{
+    return std::exchange(notes, {});
+}
+
 std::optional<Vec2> InventoryWindow::freePlace(int itemIndex) const
 {
     const std::optional<GridCell> cell =
@@ -373,18 +378,32 @@ bool InventoryWindow::useHotkeyItem(int key, ServerSession& session, Audio& audi
     return true;
 }
 
-std::optional<bool> InventoryWindow::assignHotkey(Vec2 mouse, int key)
+std::optional<int> InventoryWindow::itemTypeAt(Vec2 mouse) const
 {
-    if (!isOpen || key < 0 || key > 2)
+    if (!isOpen)
     {
         return std::nullopt;
     }
     const std::optional<SlotHit> hit = slotAt(mouse);
-    if (!hit || hit->slot < Inventory::kFirstBagSlot)
+    if (!hit)
     {
         return std::nullopt;
     }
-    return setQuickUseItem(key, itemTypeOf(inventory.slots[static_cast<std::size_t>(hit->slot)].bytes));
+    return itemTypeOf(inventory.slots[static_cast<std::size_t>(hit->slot)].bytes);
+}
+
+std::optional<bool> InventoryWindow::assignHotkey(Vec2 mouse, int key)
+{
+    if (key < 0 || key > 2)
+    {
+        return std::nullopt;
+    }
+    const std::optional<int> type = itemTypeAt(mouse);
+    if (!type)
+    {
+        return std::nullopt;
+    }
+    return setQuickUseItem(key, *type);
 }
 
 bool InventoryWindow::setQuickUseItem(int key, int itemIndex)

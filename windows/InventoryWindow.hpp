@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zq
@@ -91,6 +93,8 @@ public:
     std::optional<ItemBoxKind> takeReturnSource();
     bool takeEquipmentChanged();
     std::vector<std::int32_t> takeMessages();
+    /// The lines the window words itself (UTF-8), for the chat.
+    std::vector<std::string> takeNotes();
     /// The screen point of the first bag place the item fits, one that placementCell maps back to it.
     std::optional<Vec2> freePlace(int itemIndex) const;
 
@@ -108,8 +112,10 @@ public:
     // Use and quick use.
     bool useItem(int slot, ServerSession& session, Audio& audio);
     bool useHotkeyItem(int key, ServerSession& session, Audio& audio);
-    /// Puts the bag item under the mouse on quick-use key 0..2 (setQuickUseItem) while the window is open. None
-    /// without such an item; else whether the key took it.
+    /// The type of the item under the mouse in the bag or a worn place while the window is open (slotAt).
+    std::optional<int> itemTypeAt(Vec2 mouse) const;
+    /// Puts the item under the mouse (itemTypeAt) on quick-use key 0..2 (setQuickUseItem). None without such an
+    /// item or for another key; else whether the key took it (a worn item never: no key uses one).
     std::optional<bool> assignHotkey(Vec2 mouse, int key);
     /// Puts the item index on quick-use key 0..2 when the keys' saved form holds it again (448 up to 703, a byte
     /// above 448); any other index, an item no key can use, leaves the key as it was. True when it was put.
@@ -155,6 +161,7 @@ public:
     bool usePending = false;
     std::optional<GroundCell> groundCell;
     std::vector<std::int32_t> messages;
+    std::vector<std::string> notes;
     std::vector<StackEntry> stackRules;
     QuickSlotTypes quickUseItems{448, 452, 456};
     std::optional<HeldItem> itemToReturn;
@@ -187,6 +194,8 @@ private:
     std::array<int, 64> cellKinds(Vec2 mouse) const;
     void drawStackCounts(UiCanvas& canvas);
     void dropFromHand(Vec2 mouse, ServerSession& session, Audio& audio);
+    /// Words why the held jewel goes back: the format filled with its name and its level limit.
+    void noteJewel(std::string_view format);
 };
 
 /// The box every item window shows its tooltip lines in, hanging from the top centre of the hovered item.

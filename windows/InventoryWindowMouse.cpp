@@ -2,6 +2,7 @@
 // item or onto the ground, the close and repair buttons, and the right-click shortcuts.
 #include "app/core/Audio.hpp"
 #include "data/EquipRules.hpp"
+#include "data/TextFormat.hpp"
 #include "net/ServerSession.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/InventoryWindow.hpp"
@@ -140,6 +141,7 @@ void InventoryWindow::dropFromHand(Vec2 mouse, ServerSession& session, Audio& au
     const float fy = std::floor(mouse.y);
     const float x0 = panelLeft();
     const int type = itemTypeOf(hand->bytes);
+    const bool jewel = (itemKindFlags(type) & 1) != 0;
     const auto giveBack = [&]
     {
         returnHeldItem();
@@ -167,6 +169,11 @@ void InventoryWindow::dropFromHand(Vec2 mouse, ServerSession& session, Audio& au
         }
         else
         {
+            // A jewel goes on bag items only: said, so that a stone put back does not look like a lost click.
+            if (jewel && slot >= 0 && inventory.slots[static_cast<std::size_t>(slot)].present)
+            {
+                noteJewel(kJewelOnBagItem);
+            }
             giveBack();
         }
         return;
@@ -201,9 +208,21 @@ void InventoryWindow::dropFromHand(Vec2 mouse, ServerSession& session, Audio& au
     }
     const std::optional<int> owner = inventory.ownerAt(cell.column, cell.row);
     const ItemStats* target = owner ? inventory.item(*owner) : nullptr;
-    if ((itemKindFlags(type) & 1) != 0 && hand->sourceKind == ItemBoxKind::Inventory && target != nullptr &&
-        canApplyJewel(type, target->type, target->level, inventory.clientInfo()))
+    if (jewel && target != nullptr)
     {
+        // A jewel the client does not use goes back with the reason; the server would say its own.
+        if (hand->sourceKind != ItemBoxKind::Inventory)
+        {
+            noteJewel(kJewelFromBag);
+            giveBack();
+            return;
+        }
+        if (!canApplyJewel(type, target->type, target->level, inventory.clientInfo()))
+        {
+            noteJewel(jewelLevelLimit(type) ? kJewelBelowLevel : kJewelOnGear);
+            giveBack();
+            return;
+        }
         // The jewel stays in the hand until the server answers the use.
         if (otherWindow == 2 || trading)
         {
@@ -218,6 +237,15 @@ void InventoryWindow::dropFromHand(Vec2 mouse, ServerSession& session, Audio& au
         return;
     }
     giveBack();
+}
+
+void InventoryWindow::noteJewel(std::string_view format)
+{
+    const int type = itemTypeOf(hand->bytes);
+    const ItemDefinition* definition = tables.items.find(type);
+    const std::string name = definition != nullptr ? definition->name : std::string();
+    const std::string limit = std::to_string(jewelLevelLimit(type).value_or(0));
+    notes.push_back(formatStrings(format, {name, limit}));
 }
 
 void InventoryWindow::dropHeldItem(ServerSession& session, Audio& audio)

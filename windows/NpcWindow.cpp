@@ -19,6 +19,7 @@
 #include "windows/WindowRanges.hpp"
 #include "windows/WindowSounds.hpp"
 #include "windows/WindowStyle.hpp"
+#include "windows/WindowTexts.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -785,13 +786,23 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
         window.buyPending = false;
         break;
     case NpcEventKind::SellAnswer:
+    {
+        const std::optional<HeldItem> sold = inventory.hand;
         inventory.finishMove(event.value != 0);
         if (event.value != 0)
         {
-            inventory.money = static_cast<std::uint32_t>(event.amount);
+            const auto total = static_cast<std::uint32_t>(event.amount);
+            const std::uint32_t fetched = total > inventory.money ? total - inventory.money : 0;
+            const std::string name =
+                sold ? itemDisplayName(itemTypeOf(sold->bytes), itemLevelOf(sold->bytes), inventory.tables) : "";
+            const std::string amount = moneyText(fetched, window.gameData->text(kTextMoneyName));
+            result.saleLine =
+                name.empty() ? formatStrings(kSoldFor, {amount}) : formatStrings(kItemSold, {name, amount});
+            inventory.money = total;
             audio.play(kGetItemSound, 1.0f);
         }
         break;
+    }
     case NpcEventKind::RepairAnswer:
         if (event.amount != 0)
         {

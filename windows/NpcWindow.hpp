@@ -130,8 +130,9 @@ private:
 struct NpcEventResult
 {
     bool openChaosMix = false;
-    int otherWindow = 0;     ///< the window type 4, 5 or 6 of an opening the NPC window does not handle
-    std::optional<int> text; ///< a vault answer's game text to show in the message box
+    int otherWindow = 0;                 ///< the window type 4, 5 or 6 of an opening the NPC window does not handle
+    std::optional<int> text;             ///< a vault answer's game text to show in the message box
+    std::optional<std::string> saleLine; ///< what a sale fetched, for the chat (UTF-8)
 };
 
 /// Routes one NPC answer (codes 0 to 4 and 8 to 10) to the NPC window and the inventory window (code 9 closes

@@ -100,6 +100,11 @@ inline constexpr std::uint64_t kSessionUntakenLimit = 256u * 1024u;
 /// cannot grow it without end (it stays within about 25 MB).
 inline constexpr std::size_t kMaxEarlyCharacterRecords = 16384;
 
+// >>the-end
+/// How long the game, as it ends, waits for its last requests (the player's keys) to be handed to the server's
+/// connection: a server that stopped reading must not hold the end up (a close ends the game within 2 s).
+inline constexpr std::uint32_t kLastRequestsWaitMs = 1000;
+
 // >>screenshots
 /// Pictures kept per second of the clock: the first under the second's own name, the others with "_2" and up
 /// before ".jpg". A picture beyond them is not saved (and the chat says so) rather than replace one.
@@ -112,5 +117,8 @@ inline constexpr float kMaskStarSmallest = 0.25f;
 inline constexpr float kMaskStarLargest = 4.0f;
 /// The room after a masked field's star, as a share of the star's height (at least one pixel).
 inline constexpr float kMaskStarGap = 1.0f / 3.0f;
+/// A centred notice's row, in interface units: the screen's 640 less 10 on each side. The halves of a notice too
+/// wide for one line stay two rows while each fits it; otherwise its words go on rows of it, cut at blanks.
+inline constexpr float kNoticeRowWidth = 620.0f;
 
 } // namespace zq::constants

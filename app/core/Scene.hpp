@@ -47,6 +47,10 @@ public:
     virtual std::string_view windowTitle(float /*fps*/) const { return {}; }
     /// True ends the main loop at the top of the next frame.
     virtual bool quitRequested() const { return false; }
+    /// The game ends with this scene current (the window's close, a signal, or the scene's own quit): the last word
+    /// to the server, such as what the player set that it must keep. What is queued here is given a short, bounded
+    /// time to go out before the connections close.
+    virtual void finishGame() {}
     /// A notice for the tray balloon, handed out once.
     virtual std::optional<std::string> takeTrayNotice() { return std::nullopt; }
     /// The successor, built by this scene on the same services; null to stay. Asked once every frame.

@@ -254,7 +254,8 @@ void Window::minimize()
 
 bool Window::showNotice(const std::string& title, const std::string& text) const
 {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), mHandle) == 0;
+    const std::string shown = platform::wrapMessageBoxText(text);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), shown.c_str(), mHandle) == 0;
 }
 
 PixelSize Window::sizeInPixels() const

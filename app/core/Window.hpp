@@ -68,8 +68,8 @@ public:
     /// Starts or stops text input when its state differs from wanted.
     void setTextInput(bool wanted);
     void minimize();
-    /// A warning box over the window that the player confirms; blocks until then. False when no box could be
-    /// shown (no display).
+    /// A warning box over the window that the player confirms, its lines wrapped to fit a small screen; blocks until
+    /// then. False when no box could be shown (no display).
     bool showNotice(const std::string& title, const std::string& text) const;
     /// The drawable size; 0 x 0 while minimised.
     PixelSize sizeInPixels() const;

@@ -327,10 +327,15 @@ void CharacterScene::letSilentServerGo()
 {
     // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
     services.session.disconnect();
+    endWaits();
+    showMessage({std::string(kSilentServerText)}, kConnectionLost, 0xffffffff);
+}
+
+void CharacterScene::endWaits()
+{
     logoutWait = 0;
     listWait = 0;
     createWait = 0;
-    showMessage({std::string(kSilentServerText)}, kConnectionLost, 0xffffffff);
 }
 
 // >>session events
@@ -350,9 +355,7 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     case SessionEventKind::GameServerFailed:
     case SessionEventKind::ConnectionLost:
         // The loss is told here: no wait is due any more.
-        logoutWait = 0;
-        listWait = 0;
-        createWait = 0;
+        endWaits();
         showMessage({services.gameData.text(402)}, kConnectionLost, 0xffffffff);
         break;
     case SessionEventKind::CharacterList:
@@ -397,10 +400,13 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
 
     const UiCanvas& canvas = services.uiCanvas;
     UiMouse mouse = UiMouse::fromFrame(frame, canvas.scaleX, canvas.scaleY);
-    hoveredSlot = listReceived && createSlot == -1 ? pickSlot(mouse, cameraView(frame)) : -1;
+    hoveredSlot = createSlot == -1 && selectionTakesInput() ? pickSlot(mouse, cameraView(frame)) : -1;
 
     if (messageBox.visible)
     {
+        // The box is drawn over the menu and the options, whose buttons would stand beside it answering nothing.
+        menu.visible = false;
+        optionsWindow.visible = false;
         const int result = messageBox.handleInput(mouse, input, services.audio);
         if (result == MessageBox::kOk || result == MessageBox::kCancel)
         {
@@ -447,7 +453,9 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
         menu.visible = false;
         if (item == kMenuQuit)
         {
+            // The connection goes with the quit: no answer is awaited any more, whatever was asked before.
             services.session.disconnect();
+            endWaits();
             exitCountdown = kExitTicks;
         }
         else if (item == kMenuLogout)
@@ -471,7 +479,7 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
         return;
     }
     // While a way back waits, no character is chosen, made or entered.
-    if (!listReceived || exitCountdown > 0 || logoutWait > 0)
+    if (!selectionTakesInput())
     {
         return;
     }
@@ -488,6 +496,23 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
 bool CharacterScene::wantsTextInput() const
 {
     return (messageBox.visible && messageBox.prompt) || createSlot >= 0;
+}
+
+bool CharacterScene::overlayOpen() const
+{
+    return messageBox.visible || menu.visible || optionsWindow.visible;
+}
+
+bool CharacterScene::selectionTakesInput() const
+{
+    return listReceived && exitCountdown <= 0 && logoutWait <= 0 && !overlayOpen();
+}
+
+bool CharacterScene::waitSaid() const
+{
+    const auto runLong = [](int left, int total) { return left > 0 && total - left >= kWaitWordAfterTicks; };
+    return runLong(listWait, kListAnswerTicks) || runLong(logoutWait, WorldScene::kWayBackAnswerTicks) ||
+           runLong(createWait, kCreateAnswerTicks);
 }
 
 std::unique_ptr<Scene> CharacterScene::nextScene()

@@ -91,6 +91,9 @@ public:
     /// Ticks a new character waits for the server's answer before the box says that the server does not answer and
     /// the create panel comes back: as long as the list's wait.
     static constexpr int kCreateAnswerTicks = kListAnswerTicks;
+    /// Ticks a wait for the server runs before the scene says "Please wait." (game text 471): the login's waiting
+    /// box shows from 0.6 s on as well, so that an answer that comes at once flashes nothing.
+    static constexpr int kWaitWordAfterTicks = 15;
     /// The panel phases of the shared slide.
     enum PanelPhase : int
     {
@@ -125,6 +128,15 @@ public:
     void render(const FrameInfo& frame) override;
     /// A prompt in the message box or the creation dialog is up.
     bool wantsTextInput() const override;
+    /// The message box, the menu or the options window stands over the scene: it takes the input, and what lies
+    /// under it neither lights up nor takes a click.
+    bool overlayOpen() const;
+    /// The characters and the panels take the mouse: nothing stands over them, and neither a way back nor the quit
+    /// waits. Only then do they light up under it.
+    bool selectionTakesInput() const;
+    /// A wait for the server's answer (the character list, "another server", a new character) has run long enough
+    /// to be said on screen. The menu's Quit ends every wait.
+    bool waitSaid() const;
     bool quitRequested() const override { return quit; }
     /// The world scene with the chosen character once the panels are out, a new login scene after a lost
     /// connection or a logout, else none; none while the exit countdown runs.
@@ -146,6 +158,8 @@ public:
     /// Lets the connection of a server that left a wait unanswered go, and says so in a box whose OK goes back to the
     /// server list.
     void letSilentServerGo();
+    /// No answer is awaited any more: the connection went, or its loss was told.
+    void endWaits();
     void handleSessionEvents();
     void handleSessionEvent(const SessionEvent& event);
     void setCharacterList(const std::vector<CharacterListEntry>& list);

@@ -43,6 +43,7 @@ constexpr float kRingOuterRadius = 55.0f;
 constexpr float kRingHeight = 150.0f;
 constexpr int kRingQuads = 12;
 constexpr float kParallel = 1e-6f;
+constexpr int kWaitText = 471;
 
 enum InterfaceTexture : std::size_t
 {
@@ -261,6 +262,14 @@ void CharacterScene::prepare(const FrameInfo& frame)
     UiMouse mouse = UiMouse::fromFrame(frame, canvas.scaleX, canvas.scaleY);
     mouse.clicked = false;
     mouse.doubleClicked = false;
+    // What takes no click (under a box, the menu or the options window, or while a way back or the quit waits) is
+    // drawn as if the mouse were elsewhere: it lights up under none.
+    UiMouse under = mouse;
+    if (!selectionTakesInput())
+    {
+        under.x = -1.0f;
+        under.y = -1.0f;
+    }
     previewActive = false;
 
     if (listReceived)
@@ -291,23 +300,30 @@ void CharacterScene::prepare(const FrameInfo& frame)
             const float dialogY = panelPrevY + (panelY - panelPrevY) * frame.alpha;
             if (dialogY >= 0.0f)
             {
-                drawPreview(mouse, dialogY, frame, timeMs);
+                drawPreview(under, dialogY, frame, timeMs);
             }
         }
     }
     canvas.batch.markLayer();
     if (listReceived)
     {
-        drawPanels(mouse, frame.alpha);
+        drawPanels(under, frame.alpha);
     }
     drawFrameArt();
 
     const GameData& data = services.gameData;
-    messageBox.draw(canvas, mouse, frame.time);
+    if (waitSaid())
+    {
+        // Where the login says it while its request waits.
+        const std::string& line = data.text(kWaitText);
+        canvas.drawText(320.0f - canvas.textWidth(line) / 2.0f, 208.0f, line, kWhite, kLabelShade);
+    }
     menu.draw(canvas, mouse, data);
     optionsWindow.draw(canvas, mouse, data, services.settings, services.audio, optionSwitches.data(),
                        services.window.displayRefreshRate());
     chatWindow.drawPinnedLines(canvas, ChatBalloons::Hero{});
+    // Over everything: while it shows it takes all the input.
+    messageBox.draw(canvas, mouse, frame.time);
 
     const Texture* cursor = interfaceTextures[mouse.held ? kCursorPushed : kCursor];
     UiRect whole{};

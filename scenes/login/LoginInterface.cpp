@@ -10,6 +10,7 @@
 #include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/Log.hpp"
+#include "platform/SecureWipe.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SceneSounds.hpp"
@@ -33,6 +34,8 @@ constexpr int kMenuExit = 381;
 
 constexpr std::uint32_t kFormText = 0xffd2e6ff;
 constexpr std::uint32_t kShade = 0x80000000;
+// The brightness of a button that does nothing yet.
+constexpr float kUnusableGrey = 0.5f;
 
 enum TextureSlot : std::size_t
 {
@@ -81,20 +84,6 @@ void drawPicture(UiCanvas& canvas, const Texture* texture, float x, float y, flo
                  std::uint32_t colour, UiRect source, std::int32_t blend)
 {
     canvas.drawImage(texture, x, y, width, height, colour, source, blend);
-}
-
-// Overwrites a text's bytes before it is let go, so that no copy of a password stays in freed memory.
-void wipe(std::string& text)
-{
-    if (!text.empty())
-    {
-        volatile char* bytes = text.data();
-        for (std::size_t i = 0; i < text.size(); ++i)
-        {
-            bytes[i] = 0;
-        }
-    }
-    text.clear();
 }
 
 } // namespace
@@ -170,8 +159,15 @@ LoginInterface::LoginInterface(TextureCache& textures, const GameData& gameData,
 
 LoginInterface::~LoginInterface()
 {
-    wipe(passwordField.text);
+    forgetPassword();
+}
+
+void LoginInterface::forgetPassword()
+{
+    // No copy of a password stays in freed memory or in a form the player left.
+    platform::secureWipe(passwordField.text);
     passwordField.length = 0;
+    focus = accountField.text.empty() ? 0 : 1;
 }
 
 const std::string& LoginInterface::text(int id) const
@@ -182,6 +178,11 @@ const std::string& LoginInterface::text(int id) const
 bool LoginInterface::wantsTextInput() const
 {
     return (messageBox.visible && messageBox.prompt) || state == kLoginForm;
+}
+
+bool LoginInterface::cancelUsable(double time) const
+{
+    return state == kWaiting && time - loginSentTime > kCancelAfter && !messageBox.visible && !menu.visible;
 }
 
 void LoginInterface::showBox(std::vector<std::string> lines)
@@ -266,6 +267,8 @@ void LoginInterface::handleInput(const Input& input, UiMouse& mouse, double time
     handleSessionEvents();
     if (messageBox.visible)
     {
+        // The box is drawn over the menu, whose buttons would stand beside it answering nothing.
+        menu.visible = false;
         const int result = messageBox.handleInput(mouse, input, mAudio);
         if ((result == MessageBox::kOk || result == MessageBox::kCancel) && quitAfterBox)
         {
@@ -302,7 +305,7 @@ void LoginInterface::handleInput(const Input& input, UiMouse& mouse, double time
         handleForm(input, mouse, time);
         break;
     case kWaiting:
-        if (time - loginSentTime > kCancelAfter && clickedIn(mouse, 285.0f, 262.0f, 70.0f, 20.0f))
+        if (cancelUsable(time) && clickedIn(mouse, 285.0f, 262.0f, 70.0f, 20.0f))
         {
             mouse.clicked = false;
             mAudio.play(kClickSound);
@@ -481,6 +484,7 @@ void LoginInterface::backToServerList()
 {
     state = kServerList;
     selectedGroup = -1;
+    forgetPassword();
     mSession.disconnect();
     mSession.connectToConnectServer();
 }
@@ -597,10 +601,11 @@ void LoginInterface::tickLoginWait()
     {
         return;
     }
-    // A joined server that never answers the login: the player is told, and may still wait or cancel.
+    // A joined server that never answers the login. Once the box says so the login is given up in fact, as Cancel
+    // gives it up: a late answer must not log the player in behind a box that said the server is gone.
     platform::logWarning("The game server did not answer the login in %.0f s",
                          static_cast<double>(kLoginAnswerTicks) * 0.04);
-    showBox({std::string(kSilentServerText)});
+    restartConnection(std::string(kSilentServerText));
 }
 
 // >>drawing
@@ -617,8 +622,8 @@ void LoginInterface::draw(UiCanvas& canvas, const UiMouse& mouse, float alpha, d
     }
     drawForm(canvas, mouse, alpha, time);
     messageLog.draw(canvas);
-    messageBox.draw(canvas, mouse, time);
     menu.draw(canvas, mouse, mGameData);
+    messageBox.draw(canvas, mouse, time); // over the menu: while it shows it takes all the input
 }
 
 void LoginInterface::drawServerList(UiCanvas& canvas, const UiMouse& mouse)
@@ -684,8 +689,15 @@ void LoginInterface::drawWaiting(UiCanvas& canvas, const UiMouse& mouse, double 
     {
         drawPicture(canvas, mTextures[kProgress], 220.0f, 240.0f, width, 16.0f, kWhite, {0, 0, width, 16.0f}, 2);
     }
-    const bool over = mouse.within(285.0f, 262.0f, 70.0f, 20.0f);
-    drawPicture(canvas, mTextures[over ? kCancelLit : kCancelButton], 285.0f, 262.0f, 70.0f, 20.0f, kWhite, {}, 0);
+    // Cancel lights only where a click would take it; before its time, or under the menu, it stands dimmed. A box
+    // takes every click: Cancel is not drawn beside one.
+    if (!messageBox.visible)
+    {
+        const bool usable = cancelUsable(time);
+        const bool lit = usable && mouse.within(285.0f, 262.0f, 70.0f, 20.0f);
+        drawPicture(canvas, mTextures[lit ? kCancelLit : kCancelButton], 285.0f, 262.0f, 70.0f, 20.0f,
+                    usable ? kWhite : grey(kUnusableGrey), {}, 0);
+    }
     drawCentred(canvas, 320.0f, 208.0f, text(471), kWhite, kShade);
 }
 

@@ -80,8 +80,8 @@ public:
     /// Seconds after the login request before it may be cancelled. Cancel lets the game connection go with the
     /// login and goes back to the server list; a login answer that comes while no login waits is dropped.
     static constexpr double kCancelAfter = 12.0;
-    /// Ticks (0.04 s) the login request waits for its answer before the box says that the server does not answer:
-    /// the waiting bar's full length (15 s); the request stays out and Cancel stays.
+    /// Ticks (0.04 s) the login request waits for its answer: the waiting bar's full length (15 s). Then the login is
+    /// given up as Cancel gives it up, and the box says that the server does not answer.
     static constexpr int kLoginAnswerTicks = 375;
 
     /// Loads its pictures, puts the saved account into the account field (focusing the password field when
@@ -108,6 +108,9 @@ public:
 
     /// (message box visible with an input field) or the login form is up.
     bool wantsTextInput() const;
+    /// The waiting box's Cancel takes a click at this frame time: from 12 s after the login request on, with
+    /// nothing over it (a message box or the menu takes the click first). Only then is it lit under the mouse.
+    bool cancelUsable(double time) const;
     bool listRequested() const { return mListRequested; }
     bool quit() const { return mQuit; }
 
@@ -143,8 +146,11 @@ private:
     // Failure of the connection: the box says it, and back to the server list with a fresh connect-server
     // connection.
     void restartConnection(std::string said);
-    // Back to the server list with a fresh connect-server connection, the old one let go.
+    // Back to the server list with a fresh connect-server connection, the old one let go, and the password
+    // forgotten: the next form starts without it.
     void backToServerList();
+    // Overwrites the typed password and empties its field; the focus goes where the next form starts typing.
+    void forgetPassword();
     // What the box says for a connection given up: that the server does not answer, or that it was lost.
     std::string failureText(const SessionEvent& event) const;
     void showBox(std::vector<std::string> lines);

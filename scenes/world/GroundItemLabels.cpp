@@ -6,6 +6,7 @@
 #include "data/ItemRules.hpp"
 #include "data/ItemStats.hpp"
 #include "scenes/SceneHelpers.hpp"
+#include "windows/WindowTexts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +104,8 @@ ItemLabel buildItemLabel(const GroundItem& item, const GameTables& tables)
     switch (view)
     {
     case kMoneyType:
-        return label(name + " " + std::to_string(item.value), kGold);
+        // As the chat counts it when picked up: "1,500 Coins".
+        return label(moneyText(item.value, tables.text(kTextMoneyName)), kGold);
     case 399:
     case 430:
     case 461:

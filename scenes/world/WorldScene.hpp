@@ -243,6 +243,10 @@ public:
     /// Ticks the loading screen waits for the server to put the hero into the world (the answer to the enter-world
     /// request the constructor sends): as long as the login road waits for a silent server's first answer.
     static constexpr int kMapAnswerTicks = 375;
+    /// Ticks after the re-entry that follows a reconnect within which a block from the server is that entry's, its
+    /// copy from before the loss: the server sends it with the entry itself, so the wait covers only a slow link
+    /// or a busy frame.
+    static constexpr int kReentryBlockTicks = 125;
 
     /// The eight music tracks and seven ambient loops the scene silences when it ends; the loops are also the
     /// table the ambient sound step walks.
@@ -277,6 +281,9 @@ public:
     /// Empty before the first map (the application's default title), else the name, level, ping and rate.
     std::string_view windowTitle(float fps) const override;
     bool quitRequested() const override { return quitFlag; }
+    /// The game ends: the skill keys, quick-use items and chat view set in play go to the server unless it has
+    /// them already.
+    void finishGame() override;
     /// The screenshot's file name as a notice line with the server and the hero.
     void screenshotTaken(const std::string& fileName) override;
     void screenshotFailed(const std::string& fileName, const std::string& reason) override;
@@ -353,6 +360,8 @@ public:
     /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
     /// a block of its own.
     void saveSkillBar();
+    /// The option block as a save sends it: the stored block with the inventory's quick-use keys and the chat view.
+    std::array<std::uint8_t, SkillList::kOptionBlockBytes> optionBlockToSave() const;
 
     // Skill casting (WorldSceneSkillCasting.cpp).
     /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.
@@ -434,6 +443,10 @@ public:
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
+    /// The modal chain of the input step: the message box, the event message box, the options, the accept box, the
+    /// NPC window's dialogs, the item box, the mix window's dialogs and the request boxes; true when one of them
+    /// took the frame's input.
+    bool routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded);
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
     void scatterBuildingPieces();
     /// The world ray under the mouse; none when the mouse is outside the 3D view.
@@ -942,6 +955,8 @@ public:
     /// The chat line had the keyboard at some point of this frame (open when it began, or opened or sent by its
     /// Enter): the frame's letters were typed for it and are no hot keys.
     bool chatLineHadKeys = false;
+    /// A box of the modal chain took this frame's input: the views that would stand over it are not drawn.
+    bool boxHoldsInput = false;
     std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
     WorldMouseLatches mouseLatches;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
@@ -953,6 +968,12 @@ public:
     /// copy from before the loss, older than the keys the player set since, so the scene keeps its own and sends
     /// it back in its place.
     bool resendOptionBlock = false;
+    /// The option block as the server holds it, as far as the scene knows: the one it sent, or the last save.
+    std::optional<std::array<std::uint8_t, SkillList::kOptionBlockBytes>> serverOptionBlock;
+    /// Ticks left, once the hero is back in the world after a reconnect, for the option block that entry brings;
+    /// the mark above ends when they run out, so that a server that brings none on re-entry has a later block of its
+    /// own taken as such.
+    int reentryBlockTicks = 0;
     bool skillBarOpen = false;
     double holdStartTime = 0.0;    ///< scene time when the skill button was last seen released
     bool teleportInFlight = false; ///< a teleport request awaits its answer

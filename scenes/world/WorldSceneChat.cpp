@@ -266,9 +266,8 @@ void WorldScene::placeChatWindow()
     chatWindow.place(twoPanelsOpen());
     // The view buttons stand on the interface bar and go with it.
     chatWindow.buttonsHidden = hudHidden();
-    // The rows beside a list window at the top left would show on both of its sides.
-    const std::optional<UiRect> list = topLeftListBand();
-    chatWindow.rowsClearAbove = list ? list->y + list->height : 0.0f;
+    // The rows that meet a list window at the top left would show on both of its sides.
+    chatWindow.listBand = topLeftListBand();
 }
 
 std::optional<UiRect> WorldScene::topLeftListBand() const

@@ -119,7 +119,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     }
     if (notice.kind == EventNoticeKind::RankingTable)
     {
-        applyTimerMessage(eventTimer, notice);
+        applyTimerMessage(eventTimer, notice, sceneTime);
         return;
     }
     if (isArcherMessage(notice))

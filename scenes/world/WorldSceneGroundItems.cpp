@@ -27,7 +27,6 @@ namespace
 
 using Kind = SessionEventKind;
 
-constexpr int kTextMoneyGained = 224;
 constexpr int kTextObtained = 918;
 constexpr int kTextNoRoom = 375;
 
@@ -50,6 +49,36 @@ constexpr std::size_t kHudDigits = 12; // the digit strip among the interface ba
 
 using scenes::isGemSoundType;
 using scenes::planarDistance;
+
+/// The type of the item the mouse shows, wherever it lies: the one in the hand (drawn over whatever is beneath),
+/// else the one under the pointer in the trade window's two boxes, the mix box, the shop's goods or the vault, the
+/// bag or the worn places. None over no item.
+std::optional<int> itemTypeAtMouse(const UiMouse& mouse, const InventoryWindow& inventory, const TradeWindow& trade,
+                                   const ChaosMixWindow& mix, const NpcWindow& npc)
+{
+    if (inventory.hand)
+    {
+        return itemTypeOf(inventory.hand->bytes);
+    }
+    const ItemBytes* bytes = nullptr;
+    if (const std::optional<TradeWindow::Hover> hover = trade.isOpen ? trade.hovered(mouse, inventory) : std::nullopt)
+    {
+        bytes = (hover->partner ? trade.partnerBox : trade.ownBox).slotBytes(hover->slot);
+    }
+    else if (const std::optional<int> mixSlot = mix.isOpen ? mix.cellAt(mouse, true) : std::nullopt)
+    {
+        bytes = mix.box.slotBytes(*mixSlot);
+    }
+    else if (const std::optional<NpcItemHit> npcHit = npc.itemUnderMouse(mouse, inventory))
+    {
+        bytes = npc.box.slotBytes(npcHit->slot);
+    }
+    if (bytes != nullptr)
+    {
+        return itemTypeOf(*bytes);
+    }
+    return inventory.itemTypeAt({mouse.x, mouse.y});
+}
 
 /// A click that only the code makes: the held item drops where the click lands.
 UiMouse syntheticClick(float x, float y)
@@ -111,11 +140,11 @@ void WorldScene::handleItemEvent(const SessionEvent& event)
             const std::uint32_t total = answer.money();
             if (total > inventory.money)
             {
-                chatWindow.addMessage({},
-                                      withThousands(std::int64_t{total} - inventory.money) + " " +
-                                          services.gameData.text(kTextMoneyGained) + " " +
-                                          services.gameData.text(kTextObtained),
-                                      ChatNotice);
+                chatWindow.addMessage(
+                    {},
+                    moneyText(std::int64_t{total} - inventory.money, services.gameData.text(kTextMoneyName)) + " " +
+                        services.gameData.text(kTextObtained),
+                    ChatNotice);
             }
             inventory.money = total;
             audio.play(kGetItemSound, 1.0f);
@@ -316,6 +345,10 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     {
         chatWindow.addMessage({}, services.gameData.text(text), ChatSystem);
     }
+    for (std::string& note : inventory.takeNotes())
+    {
+        chatWindow.addMessage({}, std::move(note), ChatSystem);
+    }
     if (inventory.returnSoundPending)
     {
         inventory.returnSoundPending = false;
@@ -328,7 +361,6 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
         return;
     }
     const UiMouse mouse = UiMouse::fromFrame(frame, services.uiCanvas.scaleX, services.uiCanvas.scaleY);
-    const Vec2 mousePoint{mouse.x, mouse.y};
 
     // 4. A right click on a quick-use slot of the interface bar, while the bar is shown.
     if (input.buttonPressed[kRightButton] && !hudHidden() && mouse.y >= kQuickSlotTop && mouse.y < kQuickSlotBottom)
@@ -361,32 +393,11 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
         // Ctrl as it was when the key went down: a quick Ctrl+Q may be let go within the frame.
         if (input.ctrlHeld() || input.pressedWith(static_cast<int>(code), Input::kCtrl))
         {
-            std::optional<bool> taken; // an item was under the mouse: whether the key took it
-            if (inventory.usePending || inventory.waiting || inventory.dropPending || inventory.hand)
-            {
-                taken = inventory.assignHotkey(mousePoint, key);
-            }
-            else
-            {
-                const ItemBytes* bytes = nullptr;
-                if (const std::optional<std::int32_t> slot = tradeWindow.ownSlotUnder(mouse))
-                {
-                    bytes = tradeWindow.ownBox.slotBytes(*slot);
-                }
-                else if (const std::optional<int> mixSlot = chaosMix.slotUnder(mouse))
-                {
-                    bytes = chaosMix.box.slotBytes(*mixSlot);
-                }
-                else if (const std::optional<int> vaultSlot = npcWindow.slotUnder(mouse, inventory))
-                {
-                    bytes = npcWindow.box.slotBytes(*vaultSlot);
-                }
-                taken = bytes != nullptr ? std::optional<bool>(inventory.setQuickUseItem(key, itemTypeOf(*bytes)))
-                                         : inventory.assignHotkey(mousePoint, key);
-            }
-            // The player pointed at an item to set: used anyway, the key's old item went unasked (a potion drunk
-            // at full life). Ctrl+Q over nothing stays Q, as in a fight with Ctrl held.
-            if (taken == false)
+            // The player pointed at an item to set: one the key cannot keep uses nothing, since the key's old item
+            // would go unasked (a potion drunk at full life). Ctrl+Q over nothing stays Q, as in a fight with Ctrl
+            // held.
+            const std::optional<int> type = itemTypeAtMouse(mouse, inventory, tradeWindow, chaosMix, npcWindow);
+            if (type && !inventory.setQuickUseItem(key, *type))
             {
                 chatWindow.addMessage({}, std::string(kItemKeyRefused[static_cast<std::size_t>(key)]), ChatSystem);
                 continue;

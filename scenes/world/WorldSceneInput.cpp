@@ -111,100 +111,59 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // 5. The interface mouse.
     UiMouse mouse = UiMouse::fromFrame(frame, services.uiCanvas.scaleX, services.uiCanvas.scaleY);
     const bool overSideWindow = mapLoaded && mouse.x >= viewWidth();
-    const bool escape = input.pressed[keys::kEscape];
 
-    // 6. The modal chain: the first box that applies takes the whole input.
-    if (messageBox.visible)
+    // 6. The modal chain: the first box that applies takes the whole input. What answers is what the player sees on
+    // top: the game menu, opened before the box came, closes, and the views drawn over the boxes stand aside while
+    // one holds the input (prepareMapAndInfo).
+    boxHoldsInput = routeModalBoxes(mouse, input, mapLoaded);
+    if (boxHoldsInput)
     {
-        const int answer = messageBox.handleInput(mouse, input, audio);
-        if ((answer == MessageBox::kOk || answer == MessageBox::kCancel) && connectionLost)
-        {
-            session.disconnect();
-            quitFlag = true;
-        }
-        return;
-    }
-    if (handleEventMessageBox(mouse, input))
-    {
-        return;
-    }
-    if (optionsWindow.visible)
-    {
-        handleOptionsInput(mouse, input);
-        return;
-    }
-    // The accept box's confirmation answers Escape itself: it cancels the confirmation.
-    const bool confirmationTakesEscape = acceptBox.isOpen && acceptBox.confirming && acceptBox.numberPad.purpose == 0;
-    const bool dismissing = (npcWindow.dialogOpen() || acceptBox.modal()) &&
-                            (gameMenu.visible || (escape && !inventory.hand.has_value() && !confirmationTakesEscape));
-    if (acceptBox.modal() && !dismissing)
-    {
-        handleAcceptBoxResult(acceptBox.handleInput(mouse, input, session, audio));
-        return;
-    }
-    if (npcWindow.dialogOpen() && !dismissing)
-    {
-        npcWindow.handleDialogInput(mouse, input, inventory, session, audio);
-        if (std::optional<std::string> text = npcWindow.takeMessage())
-        {
-            messageBox.show({std::move(*text)}, 0xFFFFFFFFu, true);
-        }
-        return;
-    }
-    if (itemMessageBox.mode != 0)
-    {
-        ItemUseContext context{itemMessageBox, inventory, session, audio, chatWindow, services.gameData};
-        handleItemMessageBox(mouse, input, npcWindow.mode() == kVaultMode, tradeWindow.isOpen, context);
-        return;
-    }
-    // The group choice has no cancel button: Escape there puts the mix window away (step 7), as it does once a
-    // group is chosen.
-    if (chaosMix.dialog != 0 && !(escape && chaosMix.dialog == kMixGroupChoice))
-    {
-        ChaosMixContext context = chaosMixContext();
-        if (handleChaosMixDialogs(mouse, input, context))
-        {
-            return;
-        }
-    }
-    if (mapLoaded && answerSocialBox(mouse, input))
-    {
+        gameMenu.visible = false;
         return;
     }
 
-    // 7. Escape closes what is open in front of the world, or opens the game menu.
-    if (escape)
+    // 7-8. Escape, which closes what is open in front of the world or opens the game menu, and the chat line. The
+    // frame's keys and letters are taken in the order they came, so that a quick burst does what it does typed
+    // slowly: letters typed before an Enter go out with the line it sends, those after the Enter that opens the
+    // line go into it, and an Escape between them closes the line it finds and leaves the next Enter its own.
+    const bool chatTakesKeys = mapLoaded && !guildTextEntryActive();
+    const bool enterToggles = chatTakesKeys && eventWindows.dialog.box.mode != kEventEntryMode;
+    const bool typing = chatTakesKeys && (!enter || enterToggles);
+    bool escaped = false;
+    input.walkPieces(
+        [enterToggles](int key)
+        { return key == keys::kEscape || (enterToggles && (key == keys::kReturn || key == keys::kKeypadEnter)); },
+        [&](const Input& piece)
+        {
+            if (typing)
+            {
+                chatInput.handleInput(piece, services.uiCanvas);
+            }
+        },
+        [&](int key)
+        {
+            if (key == keys::kEscape)
+            {
+                escapeKey();
+                escaped = true;
+            }
+            else if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
+            {
+                submitChatLine(*line);
+            }
+        });
+    // A frame with an Escape ends here, as one with the Escape alone does.
+    if (escaped)
     {
-        escapeKey();
         return;
     }
     const bool menuOpen = gameMenu.visible;
-
-    // 8. The chat line.
+    if (chatTakesKeys)
+    {
+        chatKeys(input);
+    }
     if (mapLoaded)
     {
-        if (!guildTextEntryActive())
-        {
-            if (!enter)
-            {
-                chatInput.handleInput(input, services.uiCanvas);
-            }
-            else if (eventWindows.dialog.box.mode != kEventEntryMode)
-            {
-                // The keys and letters of the frame in the order they came: letters typed before an Enter go out
-                // with the line it sends, and those after the Enter that opens the line go into it.
-                input.walkPieces([](int key) { return key == keys::kReturn || key == keys::kKeypadEnter; },
-                                 [&](const Input& piece) { chatInput.handleInput(piece, services.uiCanvas); },
-                                 [&](int)
-                                 {
-                                     if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
-                                     {
-                                         submitChatLine(*line);
-                                     }
-                                 });
-            }
-            chatKeys(input);
-        }
         fireMacro(input);
     }
 
@@ -379,6 +338,74 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
 
     // 23. The game menu's items.
     handleGameMenu(mouse);
+}
+
+bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded)
+{
+    Audio& audio = services.audio;
+    ServerSession& session = services.session;
+    const bool escape = input.pressed[keys::kEscape];
+    // The message box is drawn over every window; the options, whose buttons would stand beside it answering
+    // nothing, close.
+    if (messageBox.visible)
+    {
+        optionsWindow.visible = false;
+        const int answer = messageBox.handleInput(mouse, input, audio);
+        if ((answer == MessageBox::kOk || answer == MessageBox::kCancel) && connectionLost)
+        {
+            session.disconnect();
+            quitFlag = true;
+        }
+        return true;
+    }
+    if (handleEventMessageBox(mouse, input))
+    {
+        return true;
+    }
+    if (optionsWindow.visible)
+    {
+        handleOptionsInput(mouse, input);
+        return true;
+    }
+    // The accept box's confirmation answers Escape itself: it cancels the confirmation.
+    const bool confirmationTakesEscape = acceptBox.isOpen && acceptBox.confirming && acceptBox.numberPad.purpose == 0;
+    const bool dismissing = (npcWindow.dialogOpen() || acceptBox.modal()) &&
+                            (gameMenu.visible || (escape && !inventory.hand.has_value() && !confirmationTakesEscape));
+    if (acceptBox.modal() && !dismissing)
+    {
+        handleAcceptBoxResult(acceptBox.handleInput(mouse, input, session, audio));
+        return true;
+    }
+    if (npcWindow.dialogOpen() && !dismissing)
+    {
+        npcWindow.handleDialogInput(mouse, input, inventory, session, audio);
+        if (std::optional<std::string> text = npcWindow.takeMessage())
+        {
+            messageBox.show({std::move(*text)}, 0xFFFFFFFFu, true);
+        }
+        return true;
+    }
+    if (itemMessageBox.mode != 0)
+    {
+        ItemUseContext context{itemMessageBox, inventory, session, audio, chatWindow, services.gameData};
+        handleItemMessageBox(mouse, input, npcWindow.mode() == kVaultMode, tradeWindow.isOpen, context);
+        return true;
+    }
+    // The group choice has no cancel button: Escape there puts the mix window away (step 7), as it does once a
+    // group is chosen.
+    if (chaosMix.dialog != 0 && !(escape && chaosMix.dialog == kMixGroupChoice))
+    {
+        ChaosMixContext context = chaosMixContext();
+        if (handleChaosMixDialogs(mouse, input, context))
+        {
+            return true;
+        }
+    }
+    if (mapLoaded && answerSocialBox(mouse, input))
+    {
+        return true;
+    }
+    return false;
 }
 
 void WorldScene::scatterBuildingPieces()

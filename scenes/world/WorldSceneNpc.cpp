@@ -131,7 +131,11 @@ void WorldScene::handleNpcEvent(const SessionEvent& event)
     case NpcEventKind::SellAnswer:
     case NpcEventKind::RepairAnswer:
     case NpcEventKind::VaultMoney:
-        applyNpcEvent(npc, talkedNpcType, npcWindow, inventory, services.session, services.audio);
+        if (std::optional<std::string> sale =
+                applyNpcEvent(npc, talkedNpcType, npcWindow, inventory, services.session, services.audio).saleLine)
+        {
+            chatWindow.addMessage({}, std::move(*sale), ChatNotice);
+        }
         break;
     case NpcEventKind::VaultClosed:
         applyNpcEvent(npc, talkedNpcType, npcWindow, inventory, services.session, services.audio);

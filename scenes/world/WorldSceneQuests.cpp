@@ -361,6 +361,11 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
         optionsWindow.draw(canvas, mouse, services.gameData, services.settings, services.audio, optionSwitches.data(),
                            services.window.displayRefreshRate());
     }
+    // The views below answer nothing while a box holds the input: they stand aside, not over the box that does.
+    if (boxHoldsInput)
+    {
+        return;
+    }
     if (infoPanel.state != 0)
     {
         infoPanel.prepare(canvas, services.gameData, inventory.heroStats);
@@ -379,7 +384,7 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     teleportWindow.prepare(canvas, mouse, moveContext());
     if (eventTimer.open)
     {
-        eventTimer.prepare(canvas, mouse);
+        eventTimer.prepare(canvas, mouse, sceneTime);
     }
 }
 

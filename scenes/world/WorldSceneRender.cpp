@@ -74,11 +74,16 @@ void WorldScene::prepare(const FrameInfo& frame)
     // 6. Interface layer 0 ends here.
     canvas.batch.markLayer();
 
-    // 7-10. Interface layer 1: window overlays, the boxes that show with or without a map, the pinned chat lines.
+    // 7-10. Interface layer 1: window overlays, the pinned chat lines, the windows that show with or without a map;
+    // then the game menu, which takes the input over all of them while it is open, and last the message box, which
+    // takes all the input while it shows.
     if (world)
     {
         prepareInterfaceLayer1(frame, mouse);
+        preparePinnedChatLines();
     }
+    prepareMapAndInfo(mouse, world ? interpolationFactor(frame) : 0.0f);
+    gameMenu.draw(canvas, mouse, services.gameData);
     messageBox.draw(canvas, mouse, sceneTime);
     const ReconnectState& reconnect = services.session.reconnect();
     if (reconnect.running() && exitCountdown <= 0)
@@ -86,12 +91,6 @@ void WorldScene::prepare(const FrameInfo& frame)
         drawConnectionStatus(canvas, static_cast<int>(reconnect.phase),
                              reconnect.progress(static_cast<std::uint32_t>(frame.time * 1000.0)));
     }
-    gameMenu.draw(canvas, mouse, services.gameData);
-    if (world)
-    {
-        preparePinnedChatLines();
-    }
-    prepareMapAndInfo(mouse, world ? interpolationFactor(frame) : 0.0f);
 
     // 11. Interface layer 2: the cursor.
     canvas.batch.markLayer();

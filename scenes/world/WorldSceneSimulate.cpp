@@ -52,6 +52,10 @@ void WorldScene::simulate(float dt)
     {
         tickLogoutWait();
         tickMapWait();
+        if (reentryBlockTicks > 0 && --reentryBlockTicks == 0)
+        {
+            resendOptionBlock = false;
+        }
         if (tickExitCountdown(exitCountdown,
                               [this](int n)
                               {

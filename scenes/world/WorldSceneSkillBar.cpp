@@ -82,6 +82,7 @@ void WorldScene::handleSkillEvent(const SessionEvent& event)
         inventory.setHotkeyItems(std::span<const std::uint8_t, 3>(bytes.data() + 11, 3));
         skillList.setOptionBlock(bytes);
         chatWindow.log.setViewByte(bytes[14]);
+        serverOptionBlock = bytes;
     }
     else if (event.kind == SessionEventKind::SkillCast || event.kind == SessionEventKind::AreaSkillCast)
     {
@@ -245,17 +246,35 @@ void WorldScene::storeOptionByte(std::uint8_t byte)
     skillList.optionBlock[SkillList::kOptionBitsByte] = byte;
 }
 
+std::array<std::uint8_t, SkillList::kOptionBlockBytes> WorldScene::optionBlockToSave() const
+{
+    std::array<std::uint8_t, SkillList::kOptionBlockBytes> block = skillList.optionBlock;
+    const std::array<std::uint8_t, 3> quickUse = inventory.hotkeyBytes();
+    std::copy(quickUse.begin(), quickUse.end(), block.begin() + 11);
+    block[14] = chatWindow.log.viewByte();
+    return block;
+}
+
 void WorldScene::saveSkillBar()
 {
     if (!skillList.optionsReceived)
     {
         return;
     }
-    std::array<std::uint8_t, SkillList::kOptionBlockBytes> block = skillList.optionBlock;
-    const std::array<std::uint8_t, 3> quickUse = inventory.hotkeyBytes();
-    std::copy(quickUse.begin(), quickUse.end(), block.begin() + 11);
-    block[14] = chatWindow.log.viewByte();
+    const std::array<std::uint8_t, SkillList::kOptionBlockBytes> block = optionBlockToSave();
     services.session.saveSkillBar(block);
+    serverOptionBlock = block;
+}
+
+void WorldScene::finishGame()
+{
+    // Only a connection that is back in the world takes the save: a reconnect's new one is not yet.
+    if (services.session.reconnect().running() || !skillList.optionsReceived ||
+        serverOptionBlock == optionBlockToSave())
+    {
+        return;
+    }
+    saveSkillBar();
 }
 
 } // namespace zq

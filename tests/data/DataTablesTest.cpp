@@ -25,6 +25,9 @@ TEST(DataTablesTest, tablesReadBackAsWritten)
     const std::vector<std::string> words{"bad", "Word\xC3\xA9", std::string(20, 'w')};
     EXPECT_EQ(zq::parseFilter(zq::testkit::wordListFile(words, zq::constants::kFilterChecksum)), words);
     EXPECT_EQ(zq::parseFilterName(zq::testkit::wordListFile(words, zq::constants::kFilterNameChecksum)), words);
+    // The first empty record ends the list: the words after it are not read.
+    EXPECT_EQ(zq::parseFilter(zq::testkit::wordListFile({"bad", "", "after"}, zq::constants::kFilterChecksum)),
+              std::vector<std::string>{"bad"});
     // Each list has its own checksum values.
     EXPECT_FALSE(zq::parseFilter(zq::testkit::wordListFile(words, zq::constants::kFilterNameChecksum)));
 

@@ -179,6 +179,8 @@ TEST_F(GameDataTest, damagedRequiredFilesGiveTheirMessages)
          [&](Bytes& b) { setVersion(b, "1.02"); }, versionMessage("1.02")},
         {"client information with a version written as 1-02-05", "Local/ClientInfo.bmd",
          [&](Bytes& b) { setVersion(b, "1-02-05"); }, versionMessage("1-02-05")},
+        {"client information with a version written as 1.02-05", "Local/ClientInfo.bmd",
+         [&](Bytes& b) { setVersion(b, "1.02-05"); }, versionMessage("1.02-05")},
         {"client information with a version written as 1.02.055", "Local/ClientInfo.bmd",
          [&](Bytes& b) { setVersion(b, "1.02.055"); }, versionMessage("1.02.055")},
         {"encryption keys with a wrong magic", "Enc1.dat", [](Bytes& b) { b[0] ^= 0xFF; }, keysMessage},

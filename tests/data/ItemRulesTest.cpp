@@ -214,7 +214,8 @@ TEST_F(ItemRulesTest, repairCosts)
         bool selfRepair;
         std::int64_t cost;
     };
-    const Case cases[] = {{20, false, 0},  {25, false, 0},  {10, false, 260},
+    // The surcharge of 1.4 is for a broken item alone: at 1 of 20 the cost is 500, not 710.
+    const Case cases[] = {{20, false, 0},  {25, false, 0},  {10, false, 260}, {1, false, 500},
                           {0, false, 740}, {10, true, 660}, {0, true, 1800}};
     for (const Case& c : cases)
     {

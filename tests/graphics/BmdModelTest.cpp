@@ -270,6 +270,17 @@ TEST(ReadBmd, Refusals)
     manyBones.resize(manyBones.size() + 200 * 3, 0); // 200 actions of no keys, unlocked
     manyBones.resize(20000, 0);                      // non-dummy bones with empty names from here on
 
+    // 100 bones of 100 actions, each of no keys, fit in fewer bytes than their 10,000 key records: a body of
+    // 9,999 bytes that holds them all is refused by its size alone, one of 10,000 bytes is read.
+    const auto bonesOverActions = [](std::size_t bodySize)
+    {
+        Bytes body = headerOnly(0, 100, 100);
+        body.resize(body.size() + 100 * 3, 0); // 100 actions of no keys, unlocked
+        body.resize(bodySize, 0);              // non-dummy bones with empty names, then bytes the reader leaves
+        return tk::bmdFile(body, 10);
+    };
+    EXPECT_TRUE(zq::readBmd(bonesOverActions(10000)));
+
     // One mesh claiming 32767 vertices over 48 bytes.
     Bytes manyVertices = headerOnly(1, 0, 0);
     tk::ByteWriter mesh;
@@ -291,6 +302,7 @@ TEST(ReadBmd, Refusals)
         {"last byte missing", truncated},
         {"last scrambled byte missing", scrambledTruncated},
         {"bones x actions beyond the body", tk::bmdFile(manyBones, 10)},
+        {"bones x actions one past a body that holds them", bonesOverActions(9999)},
         {"more vertices than bytes", tk::bmdFile(manyVertices, 10)},
     };
     for (const auto& c : cases)

@@ -102,6 +102,7 @@ TEST(DecodeOzt, Refusals)
         {"depth 16", zq::testkit::oztFile(2, 2, 16, four)},
         {"depth 8", zq::testkit::oztFile(2, 2, 8, four)},
         {"width 0x8000", zq::testkit::oztFile(static_cast<std::int16_t>(0x8000), 1, 32, four)},
+        {"width 0", zq::testkit::oztFile(0, 2, 32, four)},
         {"height 0", zq::testkit::oztFile(2, 0, 32, four)},
         {"negative height", zq::testkit::oztFile(2, -2, 32, four)},
         {"pixels one byte short", oneByteShort},

@@ -1,8 +1,10 @@
 // Whole launcher frames drawn for real: under the offscreen driver the Play button is gold when the game can
-// start and slate when not and the interface is not blank, and the first place's frames with a face seen edge-on
-// are drawn; under Xvfb the background world fills its window (the town's trees as the camera comes in), the veil
-// darkens it in the middle of a transition and the caption names the place. The frames are saved as PNGs to look at.
+// start and slate when not and the interface is not blank, a long file name on the status line ends before the
+// figures beside it, and the first place's frames with a face seen edge-on are drawn; under Xvfb the background
+// world fills its window (the town's trees as the camera comes in), the veil darkens it in the middle of a
+// transition and the caption names the place. The frames are saved as PNGs to look at.
 #include "graphics/Samplers.hpp"
+#include "graphics/UiCanvas.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "tests/launcher/LauncherSceneFixture.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -150,6 +153,50 @@ TEST_F(LauncherFrameTest, playIsGoldWhenReadyAndSlateWhenNot)
         EXPECT_GT(goldInTitle, 100) << name;
         stop();
     }
+}
+
+// A download whose path is longer than the status line has room for: the path loses its front, and the file's own
+// name ends a gap before the figures right-aligned beside it.
+TEST_F(LauncherFrameTest, aLongFileNameEndsBeforeTheFiguresBesideIt)
+{
+    const std::string path = "Data/Player/Armour/Northern Kingdoms/Sets of the Old Guard/FullPlateOfTheOldGuard05.bmd";
+    zq::test::UpdaterFixture::addFile(path, zq::test::patternBytes(3000, 1));
+    publish("1.0");
+    mServer->setFault("patches/chunks/" + mManifest.files[0].chunks[0].sha256,
+                      zq::tools::failWith(zq::tools::Fault::Stall));
+    auto s = setup();
+    s.http.stallTimeout = std::chrono::seconds(600); // the download waits until the test ends
+    mAppClock = [this] { return mClockNs; };
+    start(s);
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        { return scene().status().code == UpdaterStatusCode::Downloading && scene().status().currentFile == path; }));
+    mApp->uiCanvas().recording = true;
+    const zq::Image image = drawSettled();
+    zq::test::writePng(mRoot / "launcher-long-file.png", image.width, image.height, image.pixels);
+
+    // The status line's two texts: the first at the bar's left end, the figures ending at its right end.
+    const zq::UiCall* first = nullptr;
+    const zq::UiCall* figures = nullptr;
+    for (const zq::UiCall& call : mApp->uiCanvas().calls)
+    {
+        if (call.kind == zq::UiCall::Kind::Text && call.text.starts_with("Downloading "))
+        {
+            first = &call;
+        }
+        if (call.kind == zq::UiCall::Kind::Text && call.text.find(" MB of ") != std::string::npos)
+        {
+            figures = &call;
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(figures, nullptr);
+    EXPECT_EQ(first->rect.y, figures->rect.y);
+    EXPECT_NEAR(figures->rect.x + figures->rect.width, 478.0f, 0.01f);
+    EXPECT_LE(first->rect.x + first->rect.width + 8.0f, figures->rect.x + 0.01f) << first->text;
+    EXPECT_TRUE(first->text.starts_with("Downloading ...")) << first->text;
+    EXPECT_TRUE(first->text.ends_with("/FullPlateOfTheOldGuard05.bmd")) << first->text;
+    stop();
 }
 
 TEST_F(LauncherFrameTest, theWorldFillsItsWindowAndTheVeilCoversItUnderXvfb)

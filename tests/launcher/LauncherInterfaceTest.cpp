@@ -209,6 +209,66 @@ TEST(LauncherInterfaceTest, fitTextCutsWholeCharactersAndAddsDots)
     EXPECT_EQ(title.rfind(fitted.substr(0, fitted.size() - 3), 0), 0u);
 }
 
+TEST(LauncherInterfaceTest, theStatusLinesFirstTextEndsBeforeItsSecond)
+{
+    // Five units per byte: the bar's 462 units hold 92 bytes; beside the download's 27-byte figures and the gap of 8,
+    // 63; beside the 15-byte countdown, 75. Each takes "..." where it is cut.
+    const auto measure = [](std::string_view text) { return 5.0f * static_cast<float>(text.size()); };
+    const std::string path = "Data/" + std::string(60, 'x') + "/Armor05.bmd";
+    const auto accents = [](int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+        {
+            text += "\xC3\xA9"; // two bytes each: 48 bytes of room take 20 and the 7 of the name
+        }
+        return text;
+    };
+    const std::string error =
+        "The update server's release " + std::string(48, 'v') + " is older than the installed v5.";
+    struct Case
+    {
+        const char* what;
+        UpdaterStatusCode code;
+        std::string file;
+        std::string notice;
+        bool retrying;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a short file", UpdaterStatusCode::Downloading, "Data/Map.att", "", false, "Downloading Data/Map.att"},
+        {"a long file keeps its own name", UpdaterStatusCode::Downloading, path, "", false,
+         "Downloading ..." + path.substr(path.size() - 48)},
+        {"a path's letters go whole", UpdaterStatusCode::Downloading, "Data/" + accents(60) + "/xy.bmd", "", false,
+         "Downloading ..." + accents(20) + "/xy.bmd"},
+        {"a long error beside the countdown", UpdaterStatusCode::Failed, "", "", true, error.substr(0, 72) + "..."},
+        {"a long error alone", UpdaterStatusCode::Failed, "", "", false, error.substr(0, 89) + "..."},
+        {"a notice over a download loses its end", UpdaterStatusCode::Downloading, path, error, false,
+         error.substr(0, 60) + "..."},
+        {"a line that fits", UpdaterStatusCode::UpToDate, "", "", false, "Up to date - ready to play"},
+    };
+    for (const Case& c : cases)
+    {
+        zq::UpdaterStatus status = statusOf(c.code);
+        status.currentFile = c.file;
+        status.error = error;
+        const zq::StatusLines lines = zq::statusLines(status, c.notice, c.retrying, 4.5f, 524288.0);
+        EXPECT_EQ(zq::fittedFirstLine(measure, lines), c.shown) << c.what;
+    }
+
+    // In the launcher's own face, a long path ends at least the gap before the figures.
+    zq::GraphicsContext context{zq::gpu::Environment{}, zq::gpu::Backend::Dummy};
+    zq::UiCanvas canvas(zq::embeddedFont(1), 21.0f);
+    canvas.beginFrame(1280, 720);
+    zq::UpdaterStatus status = statusOf(UpdaterStatusCode::Downloading);
+    status.currentFile = path;
+    const zq::StatusLines lines = zq::statusLines(status, "", false, 0.0f, 524288.0);
+    const auto width = [&canvas](std::string_view text) { return canvas.textWidth(text); };
+    const std::string shown = zq::fittedFirstLine(width, lines);
+    EXPECT_LE(16.0f + width(shown) + 8.0f, 478.0f - width(lines.second)) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 12), "/Armor05.bmd");
+}
+
 TEST(LauncherInterfaceTest, entranceFactorsOverTime)
 {
     const float sy = 1.5f;

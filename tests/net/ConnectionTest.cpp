@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace zq
 {
@@ -31,6 +33,7 @@ struct ConnectionTestAccess
     static void setWakesTakenHook(Hook hook) { Connection::sWakesTakenHook.store(hook); }
     static void setWakeHook(Hook hook) { Connection::sWakeHook.store(hook); }
     static void setSocketMadeHook(void (*hook)(int fd)) { TcpSocket::sSocketMadeHook.store(hook); }
+    static void setConnectTimeout(int milliseconds) { Connection::sConnectTimeoutMs.store(milliseconds); }
     static bool stopping(const Connection& connection) { return connection.mStop.load(); }
     static bool wakePending(const Connection& connection)
     {
@@ -54,6 +57,7 @@ struct Unhook
         ConnectionTestAccess::setWakesTakenHook(nullptr);
         ConnectionTestAccess::setWakeHook(nullptr);
         ConnectionTestAccess::setSocketMadeHook(nullptr);
+        ConnectionTestAccess::setConnectTimeout(Connection::kConnectTimeoutMs);
     }
 };
 
@@ -273,10 +277,24 @@ TEST(ConnectionTest, connectGivesUpAfterItsTimeOutOrWhenStopped)
     EXPECT_FALSE(second.connect("127.0.0.1", port, 5000, stop, error));
     EXPECT_EQ(error, "cannot connect to 127.0.0.1:" + std::to_string(port));
 
-    // Destroying a connection that is still waiting for the handshake stops its thread.
+    // A quit while a connection waits for the handshake ends that wait at once, not at the connect's time-out:
+    // with the time-out taken away, only the stop can end it.
+    const Unhook unhook;
+    ConnectionTestAccess::setConnectTimeout(-1);
+    static std::atomic<pid_t> connecting{0};
+    connecting = 0;
+    ConnectionTestAccess::setSocketMadeHook([](int) { connecting = ::gettid(); });
+    auto hanging = std::make_unique<Connection>("127.0.0.1", port);
+    ASSERT_TRUE(waitUntil([] { return connecting.load() != 0 && nettest::sleepsInPoll(connecting.load()); }));
+    std::future<void> quit = std::async(std::launch::async, [&] { hanging.reset(); });
+    const bool quitAtOnce = quit.wait_for(nettest::kPatience) == std::future_status::ready;
+    EXPECT_TRUE(quitAtOnce) << "the quit waits for the handshake";
+    if (!quitAtOnce)
     {
-        Connection hanging("127.0.0.1", port);
+        // Room in the accept queue lets the handshake through, and the thread ends.
+        ::close(::accept(listener, nullptr, nullptr));
     }
+    quit.get();
     ::close(listener);
 }
 
@@ -582,6 +600,56 @@ TEST(ConnectionTest, theDestructorSetsTheStopBeforeItWakesTheThread)
     }
     destroyer.join();
     EXPECT_EQ(stopAtFirstWake.load(), 1) << (stopAtFirstWake.load() < 0 ? "no wake" : "woken before the stop was set");
+}
+
+// What a program hands over as it ends: a flush waits until the frames queued before it went to the socket (the
+// send tap holds the I/O thread before the frame until the test lets it go), so that a connection destroyed right
+// after it still delivers them; its deadline bounds the wait for a frame that cannot go; and a connection whose
+// thread has ended answers at once.
+TEST(ConnectionTest, aFlushWaitsForTheFramesQueuedBeforeItUpToItsDeadline)
+{
+    using Clock = std::chrono::steady_clock;
+    // Lets the held I/O thread go; a test that fails before it does still lets it go, so that the joins end.
+    struct LetGo
+    {
+        std::promise<void> promise;
+        bool done = false;
+        void go()
+        {
+            if (!std::exchange(done, true))
+            {
+                promise.set_value();
+            }
+        }
+        ~LetGo() { go(); }
+    };
+    auto letGo = std::make_unique<LetGo>();
+    const std::shared_future<void> goes = letGo->promise.get_future().share();
+    TestServer server(Role::ConnectServer);
+    auto connection = std::make_unique<Connection>("127.0.0.1", server.port(),
+                                                   [goes](std::span<std::uint8_t>, std::uint64_t) { goes.wait(); });
+    std::future<bool> flushed;
+    const std::unique_ptr<LetGo> release = std::move(letGo); // destroyed first of all
+    ASSERT_TRUE(server.acceptClient());
+    ASSERT_EQ(takeAtLeast(*connection, 1).size(), 1u);
+    const Bytes frame = c1Frame(0x30, 12);
+    connection->queueSend(frame);
+
+    EXPECT_FALSE(connection->flush(Clock::now() + std::chrono::milliseconds(50)))
+        << "the frame is held before the socket: the deadline ends the wait";
+    flushed = std::async(std::launch::async, [&] { return connection->flush(Clock::now() + std::chrono::hours(1)); });
+    release->go();
+    EXPECT_TRUE(flushed.get());
+    connection.reset();
+    const auto received = server.receiveFrame();
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->frame, frame);
+
+    const testserver::RefusingPort refusing;
+    Connection refused("127.0.0.1", refusing.port());
+    ASSERT_EQ(takeAtLeast(refused, 1).size(), 1u);
+    refused.queueSend(c1Frame(0x01, 3));
+    EXPECT_FALSE(refused.flush(Clock::now() + std::chrono::hours(1))) << "an ended thread sends nothing more";
 }
 
 TEST(ConnectionTest, framesQueuedBeforeConnectGoOutInOrderAndTheTapSeesRunningOffsets)

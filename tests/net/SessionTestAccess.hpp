@@ -21,6 +21,7 @@ struct SessionTestAccess
         session.mHeroStats.magicSpeed = magic;
     }
     static void setSlowUntil(ServerSession& session, std::uint32_t until) { session.mSlowUntil = until; }
+    static void setReconnect(ServerSession& session, const ReconnectState& state) { session.mReconnect = state; }
     static std::uint32_t slowUntil(const ServerSession& session) { return session.mSlowUntil; }
     static void setObjectIndex(ServerSession& session, std::uint16_t index) { session.mObjectIndex = index; }
     static void setHeroStats(ServerSession& session, const HeroStats& stats) { session.mHeroStats = stats; }

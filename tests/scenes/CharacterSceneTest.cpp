@@ -3,6 +3,7 @@
 // panels, selection and entering, deletion, creation and their answers, and what prepare draws.
 #include "scenes/character/CharacterScene.hpp"
 
+#include "app/core/FixedStep.hpp"
 #include "app/core/Input.hpp"
 #include "net/NoticeMessages.hpp"
 #include "scenes/SilentServer.hpp"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -621,6 +623,37 @@ TEST_F(CharacterSceneTest, aCharacterListThatNeverComesIsLetGoWithAWord)
     }
 }
 
+// The list's wait counts the scene's 0.04 s ticks, however many of them a frame holds: at 75, 25 or 13 frames a second
+// (one input step after the fixed steps of each frame, as the main loop runs them) it ends once 15 s have been
+// simulated, in the frame that reaches them.
+TEST_F(CharacterSceneTest, theListsWaitEndsAfter15SecondsOfTicksAtEveryFrameRate)
+{
+    const int stepsIn15Seconds = static_cast<int>(std::lround(15.0 / static_cast<double>(kStep)));
+    for (const double framesPerSecond : {75.0, 25.0, 13.0})
+    {
+        SCOPED_TRACE(framesPerSecond);
+        build();
+        FixedStep clock(static_cast<double>(kStep), 10);
+        int steps = 0;
+        int frames = 0;
+        while (!scene->messageBox.visible && steps < 2 * stepsIn15Seconds)
+        {
+            ASSERT_LT(steps, stepsIn15Seconds) << "not before 15 s";
+            for (int n = clock.advance(1.0 / framesPerSecond); n > 0; --n, ++steps)
+            {
+                scene->simulate(kStep);
+            }
+            step();
+            ++frames;
+        }
+        ASSERT_TRUE(scene->messageBox.visible);
+        EXPECT_EQ(boxLines(), std::vector<std::string>{std::string(kSilentServerText)});
+        EXPECT_GE(steps, stepsIn15Seconds);
+        EXPECT_LT(steps - clock.maxSteps, stepsIn15Seconds) << "in the frame that reaches 15 s";
+        EXPECT_NEAR(static_cast<double>(frames) / framesPerSecond, 15.0, 1.0 / framesPerSecond + 1e-9);
+    }
+}
+
 // "Another server" waits for its answer: a character clicked, Enter, a double click or the create button do nothing
 // meanwhile, and an entering that had begun is called off, so that the way back is not replaced by the world's.
 TEST_F(CharacterSceneTest, whileAnotherServerWaitsNoCharacterIsChosenOrEntered)
@@ -658,6 +691,37 @@ TEST_F(CharacterSceneTest, whileAnotherServerWaitsNoCharacterIsChosenOrEntered)
     push(answer);
     step();
     EXPECT_NE(dynamic_cast<LoginScene*>(scene->nextScene().get()), nullptr);
+}
+
+// The menu stays the player's while "another server" waits: its Quit is taken, lets the connection go and counts down,
+// and the way back's wait then says nothing.
+TEST_F(CharacterSceneTest, theMenusQuitIsTakenWhileAnotherServerWaits)
+{
+    testserver::TestServer game(testserver::Role::GameServer);
+    kit.session.connectToGameServer({"127.0.0.1", game.port()});
+    withList({character(0, "Alpha")});
+    press(keys::kEscape);
+    click(300.0f, 95.0f); // 382: another server
+    ASSERT_EQ(requests().size(), 1u);
+    ASSERT_GT(scene->logoutWait, 0);
+    press(keys::kEscape);
+    ASSERT_TRUE(scene->menu.visible);
+    click(300.0f, 65.0f); // 381: quit
+    EXPECT_FALSE(scene->menu.visible);
+    EXPECT_EQ(scene->exitCountdown, CharacterScene::kExitTicks);
+    EXPECT_FALSE(kit.session.hasGameServer());
+    std::vector<int> quitAfter;
+    for (int tick = 1; tick <= WorldScene::kWayBackAnswerTicks; ++tick)
+    {
+        scene->simulate(0.04f);
+        if (scene->quitRequested())
+        {
+            quitAfter.push_back(tick);
+        }
+    }
+    ASSERT_FALSE(quitAfter.empty());
+    EXPECT_EQ(quitAfter.front(), CharacterScene::kExitTicks);
+    EXPECT_FALSE(scene->messageBox.visible);
 }
 
 TEST_F(CharacterSceneTest, escapeWithTheOptionsWindowOpenOnlyClosesIt)
@@ -1026,6 +1090,9 @@ TEST_F(CharacterSceneTest, enterInTheDialogCreatesNeverEntersAndTheNewCharacterS
     EXPECT_FALSE(scene->messageBox.visible);
     EXPECT_FALSE(scene->enterWorld);
     EXPECT_EQ(scene->nextScene(), nullptr);
+    // Answered in time, the creation waits no more: its 15 s pass without a word.
+    ticks(CharacterScene::kCreateAnswerTicks + 5);
+    EXPECT_FALSE(scene->messageBox.visible);
 }
 
 TEST_F(CharacterSceneTest, refusedCreationsShowTheirTextsOnceTheDialogIsOut)
@@ -1140,6 +1207,25 @@ TEST_F(CharacterSceneTest, aNewCharacterTheServerNeverAnswersIsSaidAndTheCreateP
     EXPECT_TRUE(scene->messageBox.visible);
     EXPECT_EQ(boxLines(), std::vector<std::string>{std::string(kSilentServerText)});
     EXPECT_TRUE(requests().empty());
+    press(keys::kReturn);
+    settle();
+
+    // The creation's wait runs out while "another server" waits: the way back speaks for itself, when its own wait
+    // runs out, and the creation says nothing meanwhile.
+    create("Valid3");
+    constexpr int kAskedAfter = 200;
+    ticks(kAskedAfter);
+    press(keys::kEscape);
+    click(300.0f, 95.0f); // 382: another server
+    ASSERT_EQ(requests().size(), 1u);
+    ticks(CharacterScene::kCreateAnswerTicks - kAskedAfter + 5);
+    EXPECT_FALSE(scene->messageBox.visible) << "the creation's time-out is not said";
+    ticks(kAskedAfter + WorldScene::kWayBackAnswerTicks - CharacterScene::kCreateAnswerTicks - 10);
+    EXPECT_FALSE(scene->messageBox.visible);
+    ticks(10);
+    ASSERT_TRUE(scene->messageBox.visible);
+    EXPECT_EQ(boxLines(), std::vector<std::string>{std::string(kSilentServerText)});
+    EXPECT_EQ(scene->messagePurpose, CharacterScene::kConnectionLost);
 }
 
 // >>drawing
@@ -1265,6 +1351,136 @@ TEST_F(CharacterSceneTest, theDialogAndItsPreviewDrawInFrontOnlyWhileTheDialogIs
     draw();
     EXPECT_FALSE(scene->previewActive);
     EXPECT_TRUE(imagesOf(scene->newCharacterBox.upperPanel).empty());
+}
+
+// Every wait of the way in is said on screen once it has run 0.6 s: "Please wait." where the login says it, until the
+// answer comes; nothing while the game counts down to its end.
+TEST_F(CharacterSceneTest, aWaitForTheServerIsSaidOnScreenUntilItsAnswer)
+{
+    testserver::TestServer game(testserver::Role::GameServer);
+    kit.session.connectToGameServer({"127.0.0.1", game.port()});
+    const auto said = [&]
+    {
+        draw();
+        const UiCall* word = textCall("Text 471");
+        if (word != nullptr)
+        {
+            EXPECT_FLOAT_EQ(word->rect.y, 208.0f);
+            EXPECT_EQ(word->background, 0x80000000u);
+        }
+        return word != nullptr;
+    };
+    const auto answerAnotherServer = [&]
+    {
+        SessionEvent answer(Kind::ServerNotice, 0, "");
+        answer.serverNotice = ServerNotice(ServerNoticeKind::ServerClose);
+        answer.serverNotice.byteA = 2;
+        push(answer);
+        step();
+    };
+    const auto answerCreation = [&]
+    {
+        SessionEvent created(Kind::CharacterCreated, 1, "");
+        created.createName = "Valid1";
+        created.createSlot = 1;
+        push(created);
+        step();
+    };
+    const auto askAnotherServer = [&]
+    {
+        press(keys::kEscape);
+        click(300.0f, 95.0f);
+    };
+    const auto askCreation = [&]
+    {
+        click(300.0f, 84.0f);
+        settle();
+        type("Valid1");
+        press(keys::kReturn);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> ask;
+        std::function<void()> answer;
+    } waits[] = {
+        {"the character list", [] {}, [&] { withList({character(0, "A")}); }},
+        {"another server", askAnotherServer, answerAnotherServer},
+        {"a new character", askCreation, answerCreation},
+    };
+    for (const auto& wait : waits)
+    {
+        SCOPED_TRACE(wait.what);
+        build();
+        if (&wait != &waits[0])
+        {
+            withList({character(0, "A")});
+        }
+        wait.ask();
+        ticks(CharacterScene::kWaitWordAfterTicks - 1);
+        EXPECT_FALSE(said()) << "an answer at once flashes nothing";
+        ticks(1);
+        EXPECT_TRUE(said());
+        ticks(100);
+        EXPECT_TRUE(said());
+        wait.answer();
+        EXPECT_FALSE(said());
+        requests();
+    }
+
+    // A quit under way: the wait is not said.
+    build();
+    ticks(CharacterScene::kWaitWordAfterTicks);
+    ASSERT_TRUE(said());
+    press(keys::kEscape);
+    click(300.0f, 65.0f); // 381: quit
+    EXPECT_FALSE(said());
+}
+
+// What stands over the scene (the menu, the options window, a box) takes its input and hides what lies under it: no
+// character lights up under the mouse, nor the create button, and a click between the menu's buttons creates nothing.
+// The same while "another server" or the quit waits, when the characters and the panels take no click either.
+TEST_F(CharacterSceneTest, whatStandsOverTheSceneTakesItsInputAndLightsNothingUnderIt)
+{
+    withList({character(0, "Alpha")});
+    const auto [bodyX, bodyY] = bodyPoint(0);
+    const Texture* createButton = scene->interfaceTextures[5];
+    enum class Over
+    {
+        Nothing,
+        Menu,
+        Options,
+        Box,
+        AnotherServerWaits,
+        QuitWaits,
+    };
+    for (const Over over :
+         {Over::Nothing, Over::Menu, Over::Options, Over::Box, Over::AnotherServerWaits, Over::QuitWaits})
+    {
+        SCOPED_TRACE(static_cast<int>(over));
+        scene->menu.visible = over == Over::Menu;
+        scene->optionsWindow.visible = over == Over::Options;
+        scene->messageBox.visible = over == Over::Box;
+        scene->logoutWait = over == Over::AnotherServerWaits ? WorldScene::kWayBackAnswerTicks : 0;
+        scene->exitCountdown = over == Over::QuitWaits ? CharacterScene::kExitTicks : 0;
+        EXPECT_EQ(scene->overlayOpen(), over == Over::Menu || over == Over::Options || over == Over::Box);
+        step(bodyX, bodyY);
+        EXPECT_EQ(scene->hoveredSlot, over == Over::Nothing ? 0 : -1);
+        draw(bodyX, bodyY);
+        draw(320.0f, 86.0f); // the create button, between the menu's first two buttons
+        EXPECT_EQ(imagesOf(createButton).empty(), over != Over::Nothing);
+    }
+    scene->logoutWait = 0;
+    scene->exitCountdown = 0;
+    scene->messageBox.visible = false;
+    scene->optionsWindow.visible = false;
+    scene->menu.visible = true;
+    click(320.0f, 86.0f);
+    EXPECT_EQ(scene->createSlot, -1);
+    EXPECT_TRUE(scene->menu.visible);
+    scene->menu.visible = false;
+    click(320.0f, 86.0f);
+    EXPECT_EQ(scene->createSlot, 1) << "the same click with nothing over the panel";
 }
 
 } // namespace

@@ -279,7 +279,7 @@ TEST(GroundItemLabels, textAndColourFollowKindLevelAndOptions)
         // Wings do not show excellent green.
         {387, level(2), 0x3F, {"I387 +2", {229, 229, 229}, false}},
         // The rows of their own.
-        {463, 0x00, 0, {"I463 210", gold, false}},
+        {463, 0x01, 0, {"65,746 T224", gold, false}}, // as the chat counts money picked up
         {399, level(3), 0, {"I399", gold, true}},
         {430, 0x00, 0, {"I430", gold, true}},
         {465, level(2), 0, {"I465 +2", gold, true}},

@@ -477,20 +477,77 @@ TEST_F(LoginInterfaceTest, lettersTypedInTheFrameOfATabOrAnEnterLandWhereTheyWer
     }
 }
 
-TEST_F(LoginInterfaceTest, theWaitCanBeCancelledOnlyAfterTwelveSeconds)
+// Cancel takes a click from 12 s on, and only while nothing stands over it; it is lit under the mouse exactly when
+// a click would take it, dimmed while it would not, and not drawn beside a box, which takes every click.
+TEST_F(LoginInterfaceTest, cancelTakesAClickFromTwelveSecondsOnAndLightsOnlyThen)
 {
+    const zq::Texture* plain = textures.addFlat("Interface/cancel.jpg", 70, 20, 1, 0xff808080);
+    const zq::Texture* lit = textures.addFlat("Interface/cancel2.jpg", 70, 20, 1, 0xffc0c0c0);
+    enum class Over
+    {
+        Nothing,
+        Menu,
+        Box,
+    };
+    const struct
+    {
+        const char* what;
+        double time;
+        Over over;
+        const zq::Texture* drawn; ///< the Cancel picture under the mouse; null: none drawn
+        bool dimmed;
+        bool cancels;
+    } cases[] = {
+        {"before 12 s", 111.9, Over::Nothing, plain, true, false},
+        {"at 12 s exactly", 112.0, Over::Nothing, plain, true, false},
+        {"after 12 s", 112.1, Over::Nothing, lit, false, true},
+        {"under the menu", 113.0, Over::Menu, plain, true, false},
+        {"beside a box", 113.0, Over::Box, nullptr, false, false},
+    };
     LoginInterface& ui = make();
-    ui.state = LoginInterface::kWaiting;
-    ui.loginSentTime = 100.0;
-    zq::UiMouse early = clickAt(290, 265);
-    ui.handleInput(input, early, 111.9);
-    EXPECT_EQ(ui.state, LoginInterface::kWaiting);
-    EXPECT_TRUE(early.clicked);
-    frame(clickAt(290, 265), 112.1);
-    EXPECT_EQ(ui.state, LoginInterface::kServerList);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ui.state = LoginInterface::kWaiting;
+        ui.loginSentTime = 100.0;
+        ui.menu.visible = c.over == Over::Menu;
+        ui.messageBox.visible = c.over == Over::Box;
+        EXPECT_EQ(ui.cancelUsable(c.time), c.cancels);
+
+        zq::UiMouse over;
+        over.x = 290;
+        over.y = 265;
+        canvas.beginFrame(640, 480);
+        ui.draw(canvas, over, 0.0f, c.time);
+        std::vector<UiCall> cancels;
+        for (const UiCall& call : callsOf(UiCall::Kind::Image))
+        {
+            if (call.texture == plain || call.texture == lit)
+            {
+                cancels.push_back(call);
+            }
+        }
+        if (c.drawn == nullptr)
+        {
+            EXPECT_TRUE(cancels.empty());
+        }
+        else
+        {
+            ASSERT_EQ(cancels.size(), 1u);
+            EXPECT_EQ(cancels[0].texture, c.drawn);
+            EXPECT_EQ(cancels[0].colour == 0xffffffffu, !c.dimmed);
+        }
+
+        zq::UiMouse click = clickAt(290, 265);
+        ui.handleInput(input, click, c.time);
+        input.beginFrame();
+        EXPECT_EQ(ui.state, c.cancels ? LoginInterface::kServerList : LoginInterface::kWaiting);
+    }
 
     // The waiting box shows from 0.6 s on, its bar in steps of five.
     ui.state = LoginInterface::kWaiting;
+    ui.menu.visible = false;
+    ui.messageBox.visible = false;
     canvas.beginFrame(640, 480);
     ui.draw(canvas, {}, 0.0f, 100.5);
     EXPECT_TRUE(callsOf(UiCall::Kind::Image).empty());
@@ -555,15 +612,22 @@ TEST_F(LoginInterfaceTest, aCancelledLoginLetsItsConnectionGoAndTheNextLoginGets
     EXPECT_FALSE(ui.messageBox.visible) << "the player asked for it: no box";
     EXPECT_TRUE(game.waitForClientClose()) << "the connection of the login is let go";
     EXPECT_FALSE(session.hasGameServer());
-    // The late acceptance has no connection left to come by; one the session had already taken moves nobody.
-    event(Kind::LoginResult, 1);
-    frame(114.0);
-    for (int tick = 0; tick < 50; ++tick)
+    // A late answer has no connection left to come by; one the session had already taken moves nobody and says
+    // nothing, an acceptance as well as a refusal.
+    for (const int late : {1, 0, 8})
     {
-        ui.tick(0.04f);
+        SCOPED_TRACE(late);
+        event(Kind::LoginResult, late);
+        frame(114.0);
+        for (int tick = 0; tick < 50; ++tick)
+        {
+            ui.tick(0.04f);
+        }
+        EXPECT_EQ(ui.state, LoginInterface::kServerList);
+        EXPECT_FALSE(ui.listRequested());
+        EXPECT_FALSE(ui.messageBox.visible);
+        EXPECT_FALSE(ui.quitAfterBox);
     }
-    EXPECT_EQ(ui.state, LoginInterface::kServerList);
-    EXPECT_FALSE(ui.listRequested());
 
     ASSERT_NO_FATAL_FAILURE(throughTheList());
     ASSERT_NO_FATAL_FAILURE(sendLogin(200.0));
@@ -769,12 +833,14 @@ TEST_F(LoginInterfaceTest, aConnectServerThatNeverAnswersTheAddressRequestIsSaid
     EXPECT_EQ(ui.selectedGroup, -1);
 }
 
-// A joined game server that never answers the login: when the waiting bar is full the box says that the server
-// does not answer, once; the request stays out, and after the box the wait goes on with its Cancel. An answer
-// within the wait says nothing of the kind.
-TEST_F(LoginInterfaceTest, aLoginTheServerNeverAnswersIsSaidWhenTheBarIsFullAndCancelStays)
+// A joined game server that never answers the login: when the waiting bar is full the login is given up as Cancel
+// gives it up (its connection let go, the server list again on a fresh connect-server connection) and the box says
+// that the server does not answer, once. No answer that comes later logs in or speaks, whether the box is still up or
+// closed. An answer within the wait says nothing of the kind.
+TEST_F(LoginInterfaceTest, aLoginTheServerNeverAnswersIsGivenUpWhenTheBarIsFull)
 {
     LoginInterface& ui = make();
+    ASSERT_TRUE(connectServer.acceptClient());
     const auto submit = [&]
     {
         atForm("hero", "pw");
@@ -782,27 +848,49 @@ TEST_F(LoginInterfaceTest, aLoginTheServerNeverAnswersIsSaidWhenTheBarIsFullAndC
         frame(100.0);
         ASSERT_EQ(ui.state, LoginInterface::kWaiting);
     };
-    ASSERT_NO_FATAL_FAILURE(submit());
-    for (int tick = 1; tick < LoginInterface::kLoginAnswerTicks; ++tick)
+    const struct
     {
-        ui.tick(0.04f);
-    }
-    EXPECT_FALSE(ui.messageBox.visible);
-    ui.tick(0.04f);
-    ASSERT_TRUE(ui.messageBox.visible);
-    EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{std::string(zq::kSilentServerText)});
-    EXPECT_FALSE(ui.quitAfterBox);
-    EXPECT_EQ(ui.state, LoginInterface::kWaiting) << "the request stays out";
-    input.pressed[keys::kReturn] = true;
-    frame(115.1);
-    EXPECT_FALSE(ui.messageBox.visible);
-    for (int tick = 0; tick < 2 * LoginInterface::kLoginAnswerTicks; ++tick)
+        const char* what;
+        int code;
+        bool closedFirst; ///< the box is closed before the answer comes
+    } lateAnswers[] = {
+        {"accepted under the box", 1, false}, {"refused under the box", 0, false}, {"accepted after the box", 1, true},
+        {"refused after the box", 0, true},   {"blocked after the box", 8, true},
+    };
+    for (const auto& late : lateAnswers)
     {
+        SCOPED_TRACE(late.what);
+        ASSERT_NO_FATAL_FAILURE(submit());
+        for (int tick = 1; tick < LoginInterface::kLoginAnswerTicks; ++tick)
+        {
+            ui.tick(0.04f);
+        }
+        EXPECT_FALSE(ui.messageBox.visible);
         ui.tick(0.04f);
+        ASSERT_TRUE(ui.messageBox.visible);
+        EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{std::string(zq::kSilentServerText)});
+        EXPECT_FALSE(ui.quitAfterBox);
+        EXPECT_EQ(ui.state, LoginInterface::kServerList) << "given up as Cancel gives it up";
+        EXPECT_TRUE(connectServer.acceptClient()) << "a fresh connection";
+        if (late.closedFirst)
+        {
+            input.pressed[keys::kReturn] = true;
+            frame(115.1);
+            EXPECT_FALSE(ui.messageBox.visible);
+        }
+        event(Kind::LoginResult, late.code);
+        frame(116.0);
+        for (int tick = 0; tick < 2 * LoginInterface::kLoginAnswerTicks; ++tick)
+        {
+            ui.tick(0.04f);
+        }
+        EXPECT_EQ(ui.messageBox.visible, !late.closedFirst) << "no other box";
+        EXPECT_EQ(ui.messageBox.lines, std::vector<std::string>{std::string(zq::kSilentServerText)});
+        EXPECT_FALSE(ui.quitAfterBox);
+        EXPECT_EQ(ui.state, LoginInterface::kServerList);
+        EXPECT_FALSE(ui.listRequested());
+        ui.messageBox.visible = false;
     }
-    EXPECT_FALSE(ui.messageBox.visible) << "said once";
-    frame(clickAt(290, 265), 130.0);
-    EXPECT_EQ(ui.state, LoginInterface::kServerList) << "Cancel stays";
 
     // Refused within the wait: the refusal's box, and nothing more.
     ASSERT_NO_FATAL_FAILURE(submit());
@@ -819,6 +907,74 @@ TEST_F(LoginInterfaceTest, aLoginTheServerNeverAnswersIsSaidWhenTheBarIsFullAndC
         ui.tick(0.04f);
     }
     EXPECT_FALSE(ui.messageBox.visible);
+}
+
+// Every way back to the server list forgets the typed password and keeps the account: the next form starts with an
+// empty password field focused, and what is typed there is the whole password.
+TEST_F(LoginInterfaceTest, everyWayBackToTheServerListForgetsThePassword)
+{
+    enum class Way
+    {
+        Cancel,
+        Silence,
+        Event,
+    };
+    const struct
+    {
+        const char* what;
+        Way way;
+        Kind kind; ///< for Way::Event
+    } ways[] = {
+        {"Cancel", Way::Cancel, Kind::ConnectionLost},
+        {"the login unanswered", Way::Silence, Kind::ConnectionLost},
+        {"connection lost", Way::Event, Kind::ConnectionLost},
+        {"game server failed", Way::Event, Kind::GameServerFailed},
+        {"connect server closed", Way::Event, Kind::ConnectServerClosed},
+        {"address unanswered", Way::Event, Kind::ServerAddressTimeout},
+    };
+    LoginInterface& ui = make();
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.what);
+        ui.messageBox.visible = false;
+        atForm("hero", "secret");
+        ui.focus = 1;
+        input.text = "9";
+        input.pressed[keys::kReturn] = true;
+        frame(100.0);
+        ASSERT_EQ(ui.state, LoginInterface::kWaiting);
+        ASSERT_EQ(ui.passwordField.text, "secret9");
+        switch (way.way)
+        {
+        case Way::Cancel:
+            frame(clickAt(290, 265), 113.0);
+            break;
+        case Way::Silence:
+            for (int tick = 0; tick < LoginInterface::kLoginAnswerTicks; ++tick)
+            {
+                ui.tick(0.04f);
+            }
+            break;
+        case Way::Event:
+            event(way.kind);
+            frame(101.0);
+            break;
+        }
+        ASSERT_EQ(ui.state, LoginInterface::kServerList);
+        EXPECT_TRUE(ui.passwordField.text.empty());
+        EXPECT_EQ(ui.passwordField.length, 0u);
+        EXPECT_EQ(ui.accountField.text, "hero");
+        EXPECT_EQ(ui.focus, 1);
+
+        ui.messageBox.visible = false;
+        event(Kind::Joined);
+        frame(120.0);
+        ASSERT_EQ(ui.state, LoginInterface::kLoginForm);
+        input.text = "pw";
+        frame(120.1);
+        EXPECT_EQ(ui.passwordField.text, "pw");
+        EXPECT_EQ(ui.accountField.text, "hero");
+    }
 }
 
 TEST_F(LoginInterfaceTest, theListAndTheJoinArriveAsEvents)

@@ -9,6 +9,7 @@
 #include "tests/support/PngWriter.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace zq::test
 {
@@ -159,6 +160,152 @@ TEST(SkillBar, aReconnectKeepsTheKeysThePlayerSetAndSendsThemToTheServer)
         serverBlock(s);
         EXPECT_EQ(heldBlock(s), stored) << "a block with no reconnect before it is the server's";
         EXPECT_TRUE(SkillScene::only(s.sent(), 0xF330).empty());
+    }
+}
+
+// However the game ends (the window's close and a signal as well as the menu), the application asks the scene for
+// its last word: the skill keys, quick-use items and chat view go to the server unless it has them already, the
+// block it sent or the last save; a connection a reconnect is bringing back is not in the world and takes none.
+TEST(SkillBar, theEndOfTheGameSendsWhatThePlayerSetSinceTheServerLastHadIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SkillScene&)> play;
+        bool saved;
+    };
+    const auto setKey = [](SkillScene& s) { s.scene->skillList.assignHotkey(2, 5); };
+    const Case cases[] = {
+        {"a skill key set in play", setKey, true},
+        {"a quick-use item and the chat view set in play",
+         [](SkillScene& s)
+         {
+             s.scene->inventory.quickUseItems[2] = 456;
+             s.scene->chatWindow.log.setViewByte(0x13);
+         },
+         true},
+        {"nothing set since the server's block", [](SkillScene&) {}, false},
+        {"the menu's way out saved the key already",
+         [&](SkillScene& s)
+         {
+             setKey(s);
+             s.scene->saveSkillBar();
+         },
+         false},
+        {"a key set after the menu's save",
+         [&](SkillScene& s)
+         {
+             s.scene->saveSkillBar();
+             setKey(s);
+         },
+         true},
+        {"a key set while a reconnect runs",
+         [&](SkillScene& s)
+         {
+             setKey(s);
+             ReconnectState reconnecting(60000);
+             reconnecting.active = ReconnectActivity::Running;
+             SessionTestAccess::setReconnect(s.kit.session, reconnecting);
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SkillScene s;
+        s.learn({1, 2, 19});
+        SessionEvent block(SessionEventKind::SkillBar, 0, {});
+        block.skillBar.bytes = {0xFF, 1, 2, 19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0, 1, 0xFF, 0x04};
+        s.scene->handleSkillEvent(block);
+        c.play(s);
+        s.sent();
+        s.scene->finishGame();
+        const std::vector<SentRequest> saved = SkillScene::only(s.sent(), 0xF330);
+        ASSERT_EQ(saved.size(), c.saved ? 1u : 0u);
+        if (c.saved)
+        {
+            const auto own = s.scene->optionBlockToSave();
+            EXPECT_EQ(saved[0].body, std::vector<std::uint8_t>(own.begin(), own.end()));
+        }
+    }
+}
+
+// The block answered with the player's is the one that comes with the re-entry; a server that brings none then
+// leaves nothing armed: once the hero is back in the world, a block of the server's own is taken as such. A second
+// loss before that keeps the mark for its own re-entry.
+TEST(SkillBar, theReentrysBlockIsAnsweredWithThePlayersAndALaterOneIsTheServers)
+{
+    using Block = std::array<std::uint8_t, SkillList::kOptionBlockBytes>;
+    const Block stored{0xFF, 1, 2, 19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0, 1, 0xFF, 0x04};
+    enum Step
+    {
+        kLoss,
+        kReentry,
+        kTicksShort, ///< one tick less than the re-entry's wait
+        kTick,
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        bool answered; ///< the block after the steps is answered with the player's keys
+    };
+    const Case cases[] = {
+        {"the block that comes with the re-entry", {kLoss, kReentry}, true},
+        {"a block within the re-entry's wait", {kLoss, kReentry, kTicksShort}, true},
+        {"a block once the re-entry brought none", {kLoss, kReentry, kTicksShort, kTick}, false},
+        {"a second loss during the wait keeps the mark for its re-entry",
+         {kLoss, kReentry, kTicksShort, kLoss, kTicksShort, kTick, kReentry},
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SkillScene s;
+        WorldScene& scene = *s.scene;
+        s.learn({1, 2, 19});
+        const auto deliver = [&s](SessionEvent event)
+        {
+            s.kit.session.pushEvent(std::move(event));
+            s.scene->handleSessionEvents();
+        };
+        const auto serverBlock = [&]
+        {
+            SessionEvent event(SessionEventKind::SkillBar, 0, {});
+            event.skillBar.bytes = stored;
+            deliver(std::move(event));
+        };
+        serverBlock();
+        scene.skillList.assignHotkey(2, 5);
+        for (const Step step : c.steps)
+        {
+            switch (step)
+            {
+            case kLoss:
+                deliver(SessionEvent(SessionEventKind::Reconnecting, 0, {}));
+                break;
+            case kReentry:
+            {
+                SessionEvent entry(SessionEventKind::EnterWorld, 0, {});
+                entry.heroInfo.x = kHeroCellX;
+                entry.heroInfo.y = kHeroCellY;
+                deliver(std::move(entry));
+                break;
+            }
+            case kTicksShort:
+            case kTick:
+                for (int i = step == kTick ? 1 : WorldScene::kReentryBlockTicks - 1; i > 0; --i)
+                {
+                    scene.simulate(WorldScene::kTickSeconds);
+                }
+                break;
+            }
+        }
+        s.sent();
+        serverBlock();
+        const std::vector<SentRequest> saved = SkillScene::only(s.sent(), 0xF330);
+        EXPECT_EQ(saved.size(), c.answered ? 1u : 0u);
+        EXPECT_EQ(scene.skillList.optionBlock[5], c.answered ? 19 : 0xFF) << "key 5, set by the player";
     }
 }
 

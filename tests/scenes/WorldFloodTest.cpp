@@ -3,7 +3,7 @@
 // fast as the client takes them. The scene's share of each frame is measured on a clock that advances a fixed
 // step with every reading, so the frames' work is counted, never timed: each frame handles a bounded number of
 // events, in order, the world keeps a bounded number of characters, and a window close, SIGTERM or SIGINT ends
-// the game in the frame it comes in while the server is still sending.
+// the game in the frame it comes in while the server is still sending, with the keys the player set sent first.
 #include "app/Application.hpp"
 #include "app/core/Constants.hpp"
 #include "net/ServerSession.hpp"
@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace zq::test
 {
@@ -179,6 +180,30 @@ private:
     std::thread mServer;
 };
 
+/// One way the game is ended from outside: the window's close, SIGTERM or SIGINT (which SDL turns into a quit).
+struct QuitWay
+{
+    const char* name;
+    std::function<void(Application&)> quit;
+};
+
+std::vector<QuitWay> quitWays()
+{
+    return {
+        {"window close",
+         [](Application& app)
+         {
+             SDL_Event close{};
+             close.type = SDL_WINDOWEVENT;
+             close.window.event = SDL_WINDOWEVENT_CLOSE;
+             close.window.windowID = SDL_GetWindowID(app.window().handle());
+             SDL_PushEvent(&close);
+         }},
+        {"SIGTERM", [](Application&) { std::raise(SIGTERM); }},
+        {"SIGINT", [](Application&) { std::raise(SIGINT); }},
+    };
+}
+
 TEST(WorldFlood, aFloodIsHandledOverFramesInOrderWithABoundedShareAndBoundedCharacters)
 {
     FloodedGame game(scratchFolder());
@@ -242,29 +267,11 @@ TEST(WorldFlood, aFloodIsHandledOverFramesInOrderWithABoundedShareAndBoundedChar
 // teardown does not wait for the flood either.
 TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(Application&)> quit;
-    };
-    const Case cases[] = {
-        {"window close",
-         [](Application& app)
-         {
-             SDL_Event close{};
-             close.type = SDL_WINDOWEVENT;
-             close.window.event = SDL_WINDOWEVENT_CLOSE;
-             close.window.windowID = SDL_GetWindowID(app.window().handle());
-             SDL_PushEvent(&close);
-         }},
-        {"SIGTERM", [](Application&) { std::raise(SIGTERM); }},
-        {"SIGINT", [](Application&) { std::raise(SIGINT); }},
-    };
     // 20000 messages of 255 arrivals: about 60 MB, far more than the connection (16 MiB), the session (one
     // batch the connection had) and the socket buffers hold together, so the server cannot be done when the
     // game quits.
     constexpr std::size_t kMessages = 20000;
-    for (const Case& c : cases)
+    for (const QuitWay& c : quitWays())
     {
         SCOPED_TRACE(c.name);
         FloodedGame game(scratchFolder() / c.name);
@@ -291,6 +298,49 @@ TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
         game.close();
         // The client went away while the server was still sending: its socket refused the rest.
         EXPECT_LT(game.sent, kMessages);
+    }
+}
+
+// The skill keys set in play reach the server whatever ends the game: the window's close, SIGTERM and SIGINT let
+// the scene send its last word, and the game waits for it to leave before the connection closes, so that the
+// server reads it after the client has gone.
+TEST(WorldFlood, theKeysSetInPlayReachTheServerWhenTheGameEnds)
+{
+    // Skills 1, 2 and 19 on keys 1 to 3, as the server keeps them; the player then puts skill 19 on key 5.
+    const std::array<std::uint8_t, 15> stored{0xFF, 1,    2,    19, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0xFF, 0xFF, 0x05, 0,  1,    0xFF, 0x04};
+    for (const QuitWay& c : quitWays())
+    {
+        SCOPED_TRACE(c.name);
+        FloodedGame game(scratchFolder() / (std::string("keys ") + c.name));
+        ASSERT_TRUE(game.app().start());
+        ASSERT_TRUE(game.server.acceptClient());
+        ASSERT_TRUE(game.server.sendFrame(testserver::optionBlockFrame(stored)));
+        for (int frames = 0; frames < 500 && !game.scene().skillList.optionsReceived; ++frames)
+        {
+            ASSERT_TRUE(game.frame());
+        }
+        ASSERT_TRUE(game.scene().skillList.optionsReceived);
+        SkillListUpdate learnt;
+        learnt.skills = {{0, 1, 0}, {1, 2, 0}, {2, 19, 0}};
+        game.scene().skillList.apply(learnt);
+        game.scene().skillList.assignHotkey(2, 5);
+        const std::array<std::uint8_t, 15> own = game.scene().optionBlockToSave();
+        ASSERT_EQ(own[5], 19);
+
+        c.quit(game.app());
+        EXPECT_FALSE(game.frame());
+        game.close();
+        std::optional<std::vector<std::uint8_t>> saved;
+        while (const std::optional<testserver::ReceivedFrame> received = game.server.receiveFrame())
+        {
+            if (received->frame.size() == 4 + own.size() && received->frame[2] == 0xF3 && received->frame[3] == 0x30)
+            {
+                saved = received->frame;
+            }
+        }
+        ASSERT_TRUE(saved.has_value()) << "no save reached the server";
+        EXPECT_TRUE(std::equal(own.begin(), own.end(), saved->begin() + 4));
     }
 }
 

@@ -444,16 +444,18 @@ TEST(ChatLines, theOpenChatLineHidesTheExperienceBarAndItsNumber)
     }
 }
 
-// The chat's rows at the top left give way to a list window there (the move list, the event timer): none shows
-// beside it or runs on past its right edge; with the window closed they are back.
-TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeft)
+// The chat's rows give way to a list window at the top left (the move list, the event timer) where they meet it:
+// none shows beside it or runs on past its right edge, while the framed panel's rows beside it all stay, its upper
+// ones too; with the window closed the rows under it are back.
+TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeftOnlyWhereTheyMeetIt)
 {
     ChatScene on;
     WorldScene& scene = *on.scene;
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 40; ++i)
     {
-        scene.chatWindow.addMessage({}, "Row " + std::to_string(i) + " of the chat beside the window", ChatNotice);
+        scene.chatWindow.addMessage("Olle", "Row " + std::to_string(i) + " of the chat beside the window", ChatNormal);
+        scene.chatWindow.addMessage({}, "Row " + std::to_string(i) + " pinned", ChatNotice);
     }
     scene.teleportWindow.enabled = true;
     scene.teleportWindow.setEntries({MoveListEntry{1, "Town", {-1, -1, -1, -1, 0}, 0, true},
@@ -462,31 +464,52 @@ TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeft)
     {
         const char* what;
         std::function<void(bool)> open;
+        float right;
         std::function<float()> bottom;
     } lists[] = {
-        {"move list", [&](bool open) { scene.teleportWindow.open = open; },
+        {"move list", [&](bool open) { scene.teleportWindow.open = open; }, 5.0f + TeleportWindow::kWidth,
          [&] { return 5.0f + scene.teleportWindow.height; }},
-        {"event timer", [&](bool open) { scene.eventTimer.open = open; },
+        {"event timer", [&](bool open) { scene.eventTimer.open = open; }, 5.0f + EventTimerWindow::kWidth,
          [&] { return 5.0f + scene.eventTimer.height(); }},
     };
     for (const auto& list : lists)
     {
-        for (const bool framed : {false, true})
+        // The unframed view at the top left, and a framed panel of 30 rows beside the list.
+        for (const std::uint8_t view : {std::uint8_t{0x00}, std::uint8_t{0xA4}})
         {
-            SCOPED_TRACE(std::string(list.what) + (framed ? ", framed" : ", unframed"));
-            scene.chatWindow.log.framed = framed;
-            const auto rowsIn = [&](const std::vector<UiCall>& calls, float bottom)
+            SCOPED_TRACE(std::string(list.what) + (view != 0 ? ", framed" : ", unframed"));
+            scene.chatWindow.log.setViewByte(view);
+            const auto rows = [&](const std::vector<UiCall>& calls, bool under)
             {
                 return std::count_if(calls.begin(), calls.end(),
-                                     [&](const UiCall& call) {
+                                     [&](const UiCall& call)
+                                     {
+                                         // Rows on the screen: a long unframed page runs on above it.
                                          return call.kind == UiCall::Kind::Text &&
-                                                call.text.find("Row ") != std::string::npos && call.rect.y < bottom;
+                                                call.text.find("Row ") != std::string::npos &&
+                                                call.rect.y + 13.0f > 0.0f &&
+                                                (call.rect.x < list.right && call.rect.y < list.bottom()) == under;
                                      });
             };
             list.open(false);
-            EXPECT_GT(rowsIn(recordFrame(on), list.bottom()), 0) << "rows stand there while the window is closed";
+            const std::vector<UiCall> closed = recordFrame(on);
+            EXPECT_GT(rows(closed, true), 0) << "rows stand there while the window is closed";
             list.open(true);
-            EXPECT_EQ(rowsIn(recordFrame(on), list.bottom()), 0);
+            const std::vector<UiCall> open = recordFrame(on);
+            EXPECT_EQ(rows(open, true), 0);
+            EXPECT_EQ(rows(open, false), rows(closed, false)) << "the rows away from it all stay";
+            if (view != 0)
+            {
+                const auto besideAndAbove =
+                    std::count_if(open.begin(), open.end(),
+                                  [&](const UiCall& call)
+                                  {
+                                      return call.kind == UiCall::Kind::Text &&
+                                             call.text.find("of the chat") != std::string::npos &&
+                                             call.rect.y < list.bottom();
+                                  });
+                EXPECT_GT(besideAndAbove, 0) << "the panel's upper rows beside the list";
+            }
             list.open(false);
         }
     }
@@ -715,6 +738,14 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
     on.npcEvent(npcOf(NpcEventKind::BuyAnswer, 255));
     EXPECT_FALSE(scene.npcWindow.buyPending);
     EXPECT_EQ(on.played("Sound/pGetItem.wav"), 0);
+
+    // A sale: the chat says what the item fetched, in the form a pick-up counts money in.
+    scene.inventory.money = 100;
+    scene.inventory.hand = HeldItem{{0, 3 << 3, 20, 0}, 20, ItemBoxKind::Inventory};
+    scene.inventory.waiting = true;
+    on.npcEvent(npcOf(NpcEventKind::SellAnswer, 1, 1350));
+    EXPECT_EQ(linesWith(scene, "Short Sword +3 sold for 1,250 " + on.kit->gameData.text(224) + ".", ChatNotice), 1);
+    EXPECT_FALSE(scene.inventory.hand.has_value());
 
     // Repair answer with money.
     on.npcEvent(npcOf(NpcEventKind::RepairAnswer, 0, 500));

@@ -191,6 +191,39 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
     EXPECT_EQ(on.shown(), "Two rewards");
 }
 
+TEST(EventTimer, theWindowCountsTheListDownByTheScenesClockAndANewListStartsAgain)
+{
+    EventScene on;
+    on.scene->eventTimer.open = true;
+    EventNotice list = EventScene::record(NoticeKind::RankingTable);
+    list.ranking = {{"Hunt", 1, 156}};
+    on.notice(list);
+    UiCanvas& canvas = on.kit->canvas;
+    const auto shows = [&](const std::string& text)
+    {
+        canvas.calls.clear();
+        canvas.recording = true;
+        on.kit->drawFrame(*on.scene, on.kit->frame());
+        canvas.recording = false;
+        return std::any_of(canvas.calls.begin(), canvas.calls.end(),
+                           [&](const UiCall& call) { return call.kind == UiCall::Kind::Text && call.text == text; });
+    };
+    const auto run = [&](int seconds)
+    {
+        for (int i = 0; i < seconds * 75; ++i)
+        {
+            on.scene->simulate(1.0f / 75.0f);
+        }
+    };
+    EXPECT_TRUE(shows("00:02:36"));
+    run(3);
+    EXPECT_TRUE(shows("00:02:33")) << "three seconds of the game's clock later";
+    list.ranking = {{"Hunt", 1, 1800}};
+    on.notice(list);
+    run(1);
+    EXPECT_TRUE(shows("00:29:59")) << "the new list counts from its own moment";
+}
+
 TEST(EventMessageBox, theTimerStillTakesItsClickWhileTheBoxIsShown)
 {
     EventScene on;

@@ -2,14 +2,19 @@
 // application: events injected into a recording session over the demo Data folder.
 #include "app/core/Constants.hpp"
 #include "app/core/Input.hpp"
+#include "graphics/UiCanvas.hpp"
 #include "scenes/character/CharacterScene.hpp"
+#include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
+#include "ui/MessageBox.hpp"
 #include "world/MapFiles.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -600,6 +605,244 @@ TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
     EXPECT_FALSE(scene.gameMenu.visible);
     EXPECT_TRUE(scene.optionsWindow.visible);
     EXPECT_FALSE(scene.leftClickOnWorld) << "a click on the menu is not a walk";
+}
+
+/// The canvas calls `draw` makes.
+std::vector<UiCall> recorded(UiCanvas& canvas, const std::function<void()>& draw)
+{
+    canvas.calls.clear();
+    canvas.recording = true;
+    draw();
+    canvas.recording = false;
+    return std::move(canvas.calls);
+}
+
+/// One scene as the application drives it, for the boxes' table below: an input frame with the mouse at an
+/// interface point (and its click), a frame drawn on the recording canvas, and the box and the window the table
+/// looks at.
+struct BoxStage
+{
+    std::function<void(const Input&, float, float, bool)> input;
+    std::function<std::vector<UiCall>()> draw;
+    std::function<void()> bringBox;
+    std::function<bool()> boxShown;
+    std::function<bool()> behindShown;   ///< the menu or window that stood open when the box came
+    const Texture* background = nullptr; ///< the box's background, drawn at (213, 60) as 213 x 64
+    std::vector<const Texture*> buttons; ///< the pictures of the box's own buttons
+    std::pair<float, float> ok;          ///< where a click answers the box
+};
+
+BoxStage messageBoxLook(BoxStage stage, const MessageBox& box)
+{
+    stage.background = box.background;
+    stage.buttons = {box.ok, box.okHighlighted, box.cancel, box.cancelHighlighted};
+    stage.ok = {300.0f, 105.0f};
+    stage.boxShown = [&box] { return box.visible; };
+    return stage;
+}
+
+enum class WorldBox
+{
+    LostConnection,
+    MapWaitOver, ///< the loading screen's wait for the server to put the hero into the world runs out
+    PartyRequest,
+};
+
+BoxStage worldBoxStage(bool enterWorld, const std::function<void(EventScene&)>& open,
+                       const std::function<bool(const WorldScene&)>& behind, WorldBox box)
+{
+    auto on = std::make_shared<EventScene>();
+    if (enterWorld)
+    {
+        on->enterWorld();
+        on->deliver({appear({player(40, 126, 127)})});
+    }
+    open(*on);
+    BoxStage stage;
+    stage.input = [on](const Input& keys, float x, float y, bool click) { on->input(keys, x, y, click); };
+    stage.draw = [on] { return recorded(on->kit->canvas, [&] { on->kit->drawFrame(*on->scene, on->kit->frame()); }); };
+    stage.behindShown = [on, behind] { return behind(*on->scene); };
+    stage.bringBox = [on, box]
+    {
+        if (box == WorldBox::LostConnection)
+        {
+            on->kit->session.pushEvent(SessionEvent(Kind::ConnectionLost, 0, {}));
+        }
+        else if (box == WorldBox::MapWaitOver)
+        {
+            for (int i = 0; i < WorldScene::kMapAnswerTicks; ++i)
+            {
+                on->scene->simulate(WorldScene::kTickSeconds);
+            }
+        }
+        else
+        {
+            SessionEvent request(Kind::SocialEvent, 0, {});
+            request.social.kind = SocialEventKind::PartyRequest;
+            request.social.id = 40;
+            on->kit->session.pushEvent(std::move(request));
+        }
+    };
+    if (box != WorldBox::PartyRequest)
+    {
+        return messageBoxLook(std::move(stage), on->scene->messageBox);
+    }
+    const SocialBoxes& boxes = on->scene->socialBoxes;
+    stage.background = boxes.boxTexture;
+    stage.buttons = {boxes.okButton, boxes.okButtonHover, boxes.cancelButton, boxes.cancelButtonHover};
+    stage.ok = {240.0f, 105.0f};
+    stage.boxShown = [&boxes] { return boxes.isShown(); };
+    return stage;
+}
+
+BoxStage characterBoxStage(bool options)
+{
+    auto kit = std::make_shared<SceneKit>(false);
+    auto scene = std::make_shared<CharacterScene>(kit->services, CharacterSceneSeams{});
+    BoxStage stage;
+    stage.input = [kit, scene](const Input& keys, float x, float y, bool click)
+    {
+        FrameInfo frame = kit->frame();
+        frame.mouseX = x * kit->canvas.scaleX;
+        frame.mouseY = y * kit->canvas.scaleY;
+        frame.leftPressed = click ? 1 : 0;
+        frame.leftHeld = click ? 1 : 0;
+        scene->handleInput(keys, frame);
+    };
+    stage.draw = [kit, scene] { return recorded(kit->canvas, [&] { scene->prepare(kit->frame()); }); };
+    stage.behindShown = [scene] { return scene->menu.visible || scene->optionsWindow.visible; };
+    stage.bringBox = [kit] { kit->session.pushEvent(SessionEvent(Kind::ConnectionLost, 0, {})); };
+    stage.input(keyPressed(keys::kEscape), 320.0f, 300.0f, false);
+    if (options)
+    {
+        stage.input(Input{}, 300.0f, 60.0f + 2 * 30.0f + 5.0f, true); // the menu's third item (text 385)
+    }
+    return messageBoxLook(std::move(stage), scene->messageBox);
+}
+
+BoxStage loginBoxStage()
+{
+    auto kit = std::make_shared<SceneKit>(false);
+    auto login =
+        std::make_shared<LoginInterface>(kit->textures, kit->gameData, kit->session, kit->audio, kit->settings);
+    BoxStage stage;
+    stage.input = [login](const Input& keys, float x, float y, bool click)
+    {
+        UiMouse mouse;
+        mouse.x = x;
+        mouse.y = y;
+        mouse.clicked = click;
+        mouse.held = click;
+        login->handleInput(keys, mouse, 1.0);
+    };
+    stage.draw = [kit, login]
+    {
+        return recorded(kit->canvas,
+                        [&]
+                        {
+                            kit->canvas.beginFrame(640, 480);
+                            login->draw(kit->canvas, UiMouse{}, 1.0f, 1.0);
+                        });
+    };
+    stage.behindShown = [login] { return login->menu.visible; };
+    stage.bringBox = [kit] { kit->session.pushEvent(SessionEvent(Kind::ConnectServerFailed, 0, {})); };
+    stage.input(keyPressed(keys::kEscape), 320.0f, 300.0f, false);
+    return messageBoxLook(std::move(stage), login->messageBox);
+}
+
+/// The canvas calls after the box's background that are neither its own (its buttons, the texts inside it) nor
+/// the cursor (24 x 24): what stands over the box.
+std::vector<UiCall> drawnOverTheBox(const std::vector<UiCall>& calls, const BoxStage& stage)
+{
+    const UiRect area{213.0f, 60.0f, 213.0f, 64.0f};
+    const auto background =
+        std::find_if(calls.rbegin(), calls.rend(),
+                     [&](const UiCall& call) { return call.texture == stage.background && call.rect == area; });
+    EXPECT_NE(background, calls.rend()) << "the box is drawn";
+    std::vector<UiCall> over;
+    for (auto it = calls.begin() + (calls.rend() - background); it != calls.end(); ++it)
+    {
+        const UiRect& r = it->rect;
+        const bool button = std::find(stage.buttons.begin(), stage.buttons.end(), it->texture) != stage.buttons.end();
+        const bool text = it->kind == UiCall::Kind::Text && r.x >= area.x && r.y >= area.y &&
+                          r.x + r.width <= area.x + area.width && r.y + r.height <= area.y + area.height;
+        const bool cursor = it->kind == UiCall::Kind::Image && r.width == 24.0f && r.height == 24.0f;
+        if (!button && !text && !cursor)
+        {
+            over.push_back(*it);
+        }
+    }
+    return over;
+}
+
+// A box that comes while the game menu or another window stands open (a lost connection, the loading screen's wait
+// for the map running out, a party request, the login's refused connection) is what answers, and nothing stands
+// over it: a click where the menu's first item (the way out) stands changes nothing, the menu and the options close,
+// the views that answer nothing (the event timer, the help) stand aside while it shows, and the box's own OK ends
+// it. In the world, on its loading screen, in the character scene and in the login.
+TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
+{
+    const auto escape = [](EventScene& on) { on.input(keyPressed(keys::kEscape)); };
+    const auto menuShown = [](const WorldScene& s) { return s.gameMenu.visible; };
+    const auto options = [&](EventScene& on)
+    {
+        escape(on);
+        on.input(Input{}, 300.0f, 60.0f + 3 * 30.0f + 5.0f, true); // the menu's fourth item (text 385)
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<BoxStage()> make;
+        bool staysOpen; ///< the window stays open under the box, to come back once it is answered
+    };
+    const Case cases[] = {
+        {"the world's game menu, then a lost connection",
+         [&] { return worldBoxStage(true, escape, menuShown, WorldBox::LostConnection); }, false},
+        {"the world's options, then a lost connection",
+         [&]
+         {
+             return worldBoxStage(
+                 true, options, [](const WorldScene& s) { return s.optionsWindow.visible; }, WorldBox::LostConnection);
+         },
+         false},
+        {"the world's game menu, then a party request",
+         [&] { return worldBoxStage(true, escape, menuShown, WorldBox::PartyRequest); }, false},
+        {"the world's event timer, then a party request",
+         []
+         {
+             return worldBoxStage(
+                 true, [](EventScene& on) { on.input(keyPressed(keys::letter('H'))); },
+                 [](const WorldScene& s) { return s.eventTimer.open; }, WorldBox::PartyRequest);
+         },
+         true},
+        {"the help, then a party request",
+         []
+         {
+             return worldBoxStage(
+                 true, [](EventScene& on) { on.input(keyPressed(keys::function(1))); },
+                 [](const WorldScene& s) { return s.infoPanel.state != 0; }, WorldBox::PartyRequest);
+         },
+         true},
+        {"the loading screen's menu, then the wait for the map runs out",
+         [&] { return worldBoxStage(false, escape, menuShown, WorldBox::MapWaitOver); }, false},
+        {"the character scene's menu, then a lost connection", [] { return characterBoxStage(false); }, false},
+        {"the character scene's options, then a lost connection", [] { return characterBoxStage(true); }, false},
+        {"the login's menu, then a refused connection", [] { return loginBoxStage(); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BoxStage stage = c.make();
+        ASSERT_TRUE(stage.behindShown());
+        stage.bringBox();
+        stage.input(Input{}, 300.0f, 65.0f, true);
+        ASSERT_TRUE(stage.boxShown());
+        EXPECT_EQ(stage.behindShown(), c.staysOpen);
+        EXPECT_EQ(drawnOverTheBox(stage.draw(), stage).size(), 0u) << "calls that stand over the box";
+
+        stage.input(Input{}, stage.ok.first, stage.ok.second, true);
+        EXPECT_FALSE(stage.boxShown());
+    }
 }
 
 TEST(WorldSceneInput, clicksOnTheBarNeverReachTheWorldAndPressesOnItNeverBecomeHolds)

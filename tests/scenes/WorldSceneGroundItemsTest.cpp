@@ -380,9 +380,13 @@ TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
     }
     const Vec3 home{scene.heroMovement.x, scene.heroMovement.y, scene.heroMovement.z};
     const float eastCentreX = (static_cast<float>(kHeroX + 1) + 0.5f) * 100.0f;
+    // The hero stands on his cell's centre, so that the reach rows below measure along x alone.
+    ASSERT_EQ(home.x, (static_cast<float>(kHeroX) + 0.5f) * 100.0f);
+    ASSERT_EQ(home.y, (static_cast<float>(kHeroY) + 0.5f) * 100.0f);
 
-    // A click: the hero this far west of the centre of item 4's cell, wherever in the cell the item lies.
-    for (const auto& [distance, reaches] : {std::pair{149.0f, true}, std::pair{151.0f, false}})
+    // A click: the hero this far west of the centre of item 4's cell, wherever in the cell the item lies; 150 units
+    // still reach.
+    for (const auto& [distance, reaches] : {std::pair{149.0f, true}, std::pair{150.0f, true}, std::pair{151.0f, false}})
     {
         SCOPED_TRACE(distance);
         scene.heroMovement.x = eastCentreX - distance;
@@ -392,8 +396,9 @@ TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
     }
 
     // Space, with the hero this far east of the centre of his own cell: the nearest item in view whose cell centre
-    // lies within 150 units, however high it is drawn (item 4 raised this far); item 2, two cells off and first in
-    // id order, never. On the border of the two cells items 4 and 8 are as near: the lower id, 4, is taken.
+    // lies within 150 units (150 itself included), however high it is drawn (item 4 raised this far); item 2, two cells
+    // off and first in id order, never. On the border of the two cells items 4 and 8 are as near: the lower id, 4, is
+    // taken.
     struct Case
     {
         float east;
@@ -401,9 +406,10 @@ TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
         float lift;
         std::optional<std::uint16_t> taken;
     };
-    for (const Case& c : {Case{0.0f, {}, 0.0f, 8}, Case{49.0f, {}, 0.0f, 8}, Case{50.0f, {}, 0.0f, 4},
-                          Case{51.0f, {}, 0.0f, 4}, Case{0.0f, {8}, 0.0f, 4}, Case{0.0f, {8}, 400.0f, 4},
-                          Case{-49.0f, {8}, 0.0f, 4}, Case{-51.0f, {8}, 0.0f, {}}, Case{0.0f, {8, 4}, 0.0f, {}}})
+    for (const Case& c :
+         {Case{0.0f, {}, 0.0f, 8}, Case{49.0f, {}, 0.0f, 8}, Case{50.0f, {}, 0.0f, 4}, Case{51.0f, {}, 0.0f, 4},
+          Case{0.0f, {8}, 0.0f, 4}, Case{0.0f, {8}, 400.0f, 4}, Case{-49.0f, {8}, 0.0f, 4}, Case{-50.0f, {8}, 0.0f, 4},
+          Case{-51.0f, {8}, 0.0f, {}}, Case{0.0f, {8, 4}, 0.0f, {}}})
     {
         SCOPED_TRACE(testing::Message() << c.east << " east, " << c.hidden.size() << " hidden, lift " << c.lift);
         scene.heroMovement.x = home.x + c.east;
@@ -450,105 +456,165 @@ TEST(WorldSceneGroundItems, theWorldPickHoversTheItemUnderTheMouseUnlessTheHandH
     EXPECT_FALSE(scene.groundItemHovered);
 }
 
-TEST(WorldSceneGroundItems, itemKeysUseAndAssignTheQuickSlotsBoxesBeforeTheBag)
+TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefuseItAndUseNothing)
 {
     ItemScene on;
     WorldScene& scene = *on.scene;
     Audio& audio = on.kit->audio;
-    scene.inventory.setContents(std::vector<SlotItem>{{12, bytesOf(kPotion)}, {20, bytesOf(kSword)}});
+    constexpr int kOtherPotion = 449; // a potion of Q's kind: a key set to it still finds the bag's 448
+    constexpr std::int32_t kRightHand = 0;
+    constexpr std::int32_t kBagItemSlot = 30;
+    const Frame useQ{0xC1, 0x05, 0x26, 12, 0};
+    const std::vector<SlotItem> worn{{kRightHand, bytesOf(kSword)}, {12, bytesOf(kPotion)}};
+    scene.inventory.setContents(worn);
     scene.inventory.quickUseItems = {kPotion, 449, 450};
 
     // A right click on the first quick slot of the bar uses its potion.
     Input right;
     right.buttonPressed[2] = true;
     on.keys(right, 215.0f, 460.0f);
-    EXPECT_EQ(on.requests(), (std::vector<Frame>{{0xC1, 0x05, 0x26, 12, 0}}));
+    EXPECT_EQ(on.requests(), (std::vector<Frame>{useQ}));
     scene.inventory.usePending = false;
 
-    // Ctrl + Q with the trade window open: the trade box's item under the mouse, and no use while trading.
-    scene.tradeWindow.open("Partner", 10, 0);
-    scene.tradeWindow.ownBox.put(0, bytesOf(452));
-    const UiMouse overTrade =
-        ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.tradeWindow.ownSlotUnder(m); });
-    on.keys(pressed({20}, {224}), overTrade.x, overTrade.y);
-    EXPECT_EQ(scene.inventory.quickUseItems[0], 452);
-    EXPECT_TRUE(on.requests().empty());
-    // A sword there is no item the key's saved byte could hold: the key keeps the potion.
-    scene.tradeWindow.ownBox.take(0);
-    scene.tradeWindow.ownBox.put(0, bytesOf(kSword));
-    on.keys(pressed({20}, {224}), overTrade.x, overTrade.y);
-    EXPECT_EQ(scene.inventory.quickUseItems[0], 452);
-    EXPECT_EQ(on.chatLines(std::string(kItemKeyRefused[0]), ChatSystem), 1);
-    scene.tradeWindow.close(0);
+    // What the inventory words itself (a jewel put back) reaches the chat as its game texts do.
+    scene.inventory.notes.push_back("The stone went back.");
+    on.keys(Input{});
+    EXPECT_EQ(on.chatLines("The stone went back.", ChatSystem), 1);
 
-    // Then the chaos box, then the vault box.
-    scene.chaosMix.open();
-    scene.chaosMix.dialog = 0;
-    scene.chaosMix.box.put(0, bytesOf(453));
-    const UiMouse overMix = ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.chaosMix.slotUnder(m); });
-    scene.inventory.usePending = false;
-    on.keys(pressed({26}, {228}), overMix.x, overMix.y);
-    EXPECT_EQ(scene.inventory.quickUseItems[1], 453);
-    scene.chaosMix.close();
-    scene.npcWindow.open(2, false);
-    scene.npcWindow.box.put(0, bytesOf(454));
-    const UiMouse overVault =
-        ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.npcWindow.slotUnder(m, scene.inventory); });
-    scene.inventory.usePending = false;
-    on.keys(pressed({8}, {224}), overVault.x, overVault.y);
-    EXPECT_EQ(scene.inventory.quickUseItems[2], 454);
-    scene.npcWindow.close();
-    on.requests();
-
-    // Else the bag item under the mouse, and then the slot's item is used.
-    scene.inventory.open(audio, false);
-    scene.inventory.usePending = false;
-    const UiMouse overBag = ItemScene::pointOver(12,
-                                                 [&](const UiMouse& m) -> std::optional<int>
-                                                 {
-                                                     const auto hit = scene.inventory.slotAt({m.x, m.y});
-                                                     return hit ? std::optional<int>(hit->slot) : std::nullopt;
-                                                 });
-    on.keys(pressed({26}, {224}), overBag.x, overBag.y);
-    EXPECT_EQ(scene.inventory.quickUseItems[1], kPotion);
-    EXPECT_EQ(on.requests(), (std::vector<Frame>{{0xC1, 0x05, 0x26, 12, 0}}));
-    scene.inventory.usePending = false;
-
-    // Ctrl+W over an item the key cannot keep leaves the key as it was and uses nothing (its potion went, at full
-    // life), and one line says why; over no item Ctrl+W is W, as in a fight with Ctrl held.
-    const UiMouse overSword = ItemScene::pointOver(20,
-                                                   [&](const UiMouse& m) -> std::optional<int>
-                                                   {
-                                                       const auto hit = scene.inventory.slotAt({m.x, m.y});
-                                                       return hit ? std::optional<int>(hit->slot) : std::nullopt;
-                                                   });
+    // Ctrl+Q over an item, wherever it lies, sets Q to it when Q can keep it (a key's saved byte holds potions
+    // and the items after them), and Q is then used where the open windows let it be; over one Q cannot keep (a
+    // sword, worn or not) Q keeps its item, nothing is used (its potion went, at full life) and one line says
+    // why. Over no item Ctrl+Q is Q, as in a fight with Ctrl held.
+    enum class Place
+    {
+        Bag,
+        Worn,
+        OwnTradeBox,
+        PartnerTradeBox,
+        MixBox,
+        Vault,
+        Shop,
+        Hand,
+        Nothing,
+    };
     struct KeyCase
     {
         const char* what;
-        UiMouse at;
-        bool moveWaiting; ///< the busy road: the bag's item alone is looked at
+        Place place;
+        int type;
+        bool moveWaiting; ///< the inventory waits for a move's answer
+        bool taken;
         bool used;
     };
-    UiMouse overNothing;
-    overNothing.x = 100.0f;
-    overNothing.y = 100.0f;
     const KeyCase keyCases[] = {
-        {"over the bag's sword", overSword, false, false},
-        {"over the bag's sword while a move waits", overSword, true, false},
-        {"over no item", overNothing, false, true},
+        {"a potion in the bag", Place::Bag, kOtherPotion, false, true, true},
+        {"a sword in the bag", Place::Bag, kSword, false, false, false},
+        {"a sword in the bag while a move waits", Place::Bag, kSword, true, false, false},
+        {"the worn sword", Place::Worn, kSword, false, false, false},
+        {"a potion in the own trade box", Place::OwnTradeBox, kOtherPotion, false, true, false},
+        {"a sword in the own trade box", Place::OwnTradeBox, kSword, false, false, false},
+        {"a potion in the partner's trade box", Place::PartnerTradeBox, kOtherPotion, false, true, false},
+        {"a sword in the partner's trade box", Place::PartnerTradeBox, kSword, false, false, false},
+        {"a potion in the mix box", Place::MixBox, kOtherPotion, false, true, true},
+        {"a sword in the mix box", Place::MixBox, kSword, false, false, false},
+        {"a potion in the vault", Place::Vault, kOtherPotion, false, true, false},
+        {"a sword in the vault", Place::Vault, kSword, false, false, false},
+        {"a sword in the vault while a move waits", Place::Vault, kSword, true, false, false},
+        {"a potion among the shop's goods", Place::Shop, kOtherPotion, false, true, true},
+        {"a sword among the shop's goods", Place::Shop, kSword, false, false, false},
+        {"a potion in the hand", Place::Hand, kOtherPotion, false, true, true},
+        {"a sword in the hand", Place::Hand, kSword, false, false, false},
+        {"no item", Place::Nothing, kSword, false, false, true},
+    };
+    const auto slotAtOf = [&](const UiMouse& m) -> std::optional<int>
+    {
+        const auto hit = scene.inventory.slotAt({m.x, m.y});
+        return hit ? std::optional<int>(hit->slot) : std::nullopt;
     };
     for (const KeyCase& c : keyCases)
     {
         SCOPED_TRACE(c.what);
+        const ItemBytes bytes = bytesOf(c.type);
+        std::vector<SlotItem> contents = worn;
+        if (c.place == Place::Bag)
+        {
+            contents.push_back({kBagItemSlot, bytes});
+        }
+        scene.inventory.setContents(contents);
+        scene.inventory.quickUseItems[0] = kPotion;
+        scene.inventory.open(audio, false);
+        // What the input step tells the inventory of the other windows.
+        scene.inventory.otherWindow = 0;
+        UiMouse at;
+        at.x = 100.0f;
+        at.y = 100.0f;
+        switch (c.place)
+        {
+        case Place::Bag:
+            at = ItemScene::pointOver(kBagItemSlot, slotAtOf);
+            break;
+        case Place::Worn:
+            at = ItemScene::pointOver(kRightHand, slotAtOf);
+            break;
+        case Place::OwnTradeBox:
+        case Place::PartnerTradeBox:
+        {
+            const bool partner = c.place == Place::PartnerTradeBox;
+            scene.tradeWindow.open("Partner", 10, 0);
+            (partner ? scene.tradeWindow.partnerBox : scene.tradeWindow.ownBox).put(0, bytes);
+            at = ItemScene::pointOver(0,
+                                      [&](const UiMouse& m) -> std::optional<int>
+                                      {
+                                          const auto hover = scene.tradeWindow.hovered(m, scene.inventory);
+                                          return hover && hover->partner == partner ? std::optional<int>(hover->slot)
+                                                                                    : std::nullopt;
+                                      });
+            break;
+        }
+        case Place::MixBox:
+            scene.chaosMix.open();
+            scene.chaosMix.dialog = 0;
+            scene.chaosMix.box.put(0, bytes);
+            scene.inventory.otherWindow = 4;
+            at = ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.chaosMix.slotUnder(m); });
+            break;
+        case Place::Vault:
+        case Place::Shop:
+            scene.npcWindow.open(c.place == Place::Vault ? 2 : 1, false);
+            scene.npcWindow.box.put(0, bytes);
+            scene.inventory.otherWindow = scene.npcWindow.mode();
+            at = ItemScene::pointOver(0,
+                                      [&](const UiMouse& m) -> std::optional<int>
+                                      {
+                                          const auto hit = scene.npcWindow.itemUnderMouse(m, scene.inventory);
+                                          return hit ? std::optional<int>(hit->slot) : std::nullopt;
+                                      });
+            break;
+        case Place::Hand:
+            scene.inventory.hand = HeldItem{bytes, 40, ItemBoxKind::Inventory};
+            break;
+        case Place::Nothing:
+            break;
+        }
         scene.inventory.waiting = c.moveWaiting;
-        const int linesBefore = on.chatLines(std::string(kItemKeyRefused[1]), ChatSystem);
-        on.keys(pressed({26}, {224}), c.at.x, c.at.y);
-        EXPECT_EQ(scene.inventory.quickUseItems[1], kPotion);
-        const std::vector<Frame> used = c.used ? std::vector<Frame>{{0xC1, 0x05, 0x26, 12, 0}} : std::vector<Frame>{};
-        EXPECT_EQ(on.requests(), used);
-        EXPECT_EQ(on.chatLines(std::string(kItemKeyRefused[1]), ChatSystem), linesBefore + (c.used ? 0 : 1));
+        const int linesBefore = on.chatLines(std::string(kItemKeyRefused[0]), ChatSystem);
+
+        on.keys(pressed({20}, {224}), at.x, at.y);
+        EXPECT_EQ(scene.inventory.quickUseItems[0], c.taken ? c.type : kPotion);
+        // The key drinks its highest potion first: the bag's own 449 where it lies there.
+        const Frame use{0xC1, 0x05, 0x26, static_cast<std::uint8_t>(c.place == Place::Bag ? kBagItemSlot : 12), 0};
+        EXPECT_EQ(on.requests(), c.used ? std::vector<Frame>{use} : std::vector<Frame>{});
+        // The vault lets no potion be drunk: a key used there says so instead.
+        const bool keyTriedInVault = c.place == Place::Vault && c.taken;
+        EXPECT_EQ(scene.inventory.takeMessages(),
+                  keyTriedInVault ? std::vector<std::int32_t>{474} : std::vector<std::int32_t>{});
+        const bool refused = !c.taken && c.place != Place::Nothing;
+        EXPECT_EQ(on.chatLines(std::string(kItemKeyRefused[0]), ChatSystem), linesBefore + (refused ? 1 : 0));
+
+        scene.tradeWindow.close(0);
+        scene.chaosMix.close();
+        scene.npcWindow.close();
         scene.inventory.usePending = false;
-        scene.inventory.waiting = false;
     }
 
     // Typing into the chat line keeps the keys from the items.

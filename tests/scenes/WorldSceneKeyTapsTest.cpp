@@ -1,7 +1,7 @@
 // Keys tapped within one frame, as a quick tap arrives at the 10-25 frames a second of a busy world: the key
 // events go through the input state into the world scene's whole input step, and each action acts as it does for
-// a held key, with the modifiers that were down when its key went down; letters typed in the frame of an Enter or
-// a Tab land in the chat line where and when they were typed.
+// a held key, with the modifiers that were down when its key went down; letters typed in the frame of an Enter, a
+// Tab or an Escape land in the chat line where and when they were typed.
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 #include <SDL.h>
@@ -225,13 +225,14 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
     }
 }
 
-TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterOrATabLandWhereTheyWereTyped)
+TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTheyWereTyped)
 {
     // At a low frame rate, or with the game stopped while the keys arrive, the Enter that opens or sends the line
     // and the letters around it come in one frame.
     const Typed enter{keys::kReturn, {}};
     const Typed keypadEnter{keys::kKeypadEnter, {}};
     const Typed tab{keys::kTab, {}};
+    const Typed escape{keys::kEscape, {}};
     struct Case
     {
         const char* what;
@@ -242,6 +243,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterOrATabLandWhereTheyWereTy
         bool openAfter;
         std::string messageAfter;
         std::string nameAfter;
+        bool menuAfter = false;
     };
     const Case cases[] = {
         {"letters after the opening Enter go into the line", false, "", {enter, {0, "hello"}}, "", true, "hello", ""},
@@ -286,6 +288,40 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterOrATabLandWhereTheyWereTy
          true,
          "to",
          "bob"},
+        {"an Escape drops the line typed before it and the Enter after it opens a new one",
+         false,
+         "",
+         {enter, {0, "xy"}, escape, enter, {0, "pq"}, enter},
+         "pq",
+         false,
+         "",
+         ""},
+        {"an Escape on an open line drops it, letters after it type nothing",
+         true,
+         "ab",
+         {{0, "c"}, escape, {0, "pe"}},
+         "",
+         false,
+         "",
+         ""},
+        {"an Escape on a closed line opens the menu, and the Enter after it still opens the line",
+         false,
+         "",
+         {escape, enter, {0, "hi"}},
+         "",
+         true,
+         "hi",
+         "",
+         true},
+        {"a line sent before an Escape goes out, and the Escape then opens the menu",
+         true,
+         "",
+         {{0, "bye"}, enter, escape},
+         "bye",
+         false,
+         "",
+         "",
+         true},
     };
     for (const Case& c : cases)
     {
@@ -299,6 +335,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterOrATabLandWhereTheyWereTy
         EXPECT_EQ(scene.chatInput.open, c.openAfter);
         EXPECT_EQ(scene.chatInput.message.text, c.messageAfter);
         EXPECT_EQ(scene.chatInput.whisperName.text, c.nameAfter);
+        EXPECT_EQ(scene.gameMenu.visible, c.menuAfter);
         const std::vector<std::vector<std::uint8_t>> sent = on.sent();
         EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }))
             << "the E typed into the line uses no potion";

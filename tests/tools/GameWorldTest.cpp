@@ -680,19 +680,37 @@ TEST_F(WorldFixture, theSunStoneRefinesAnItemInTheBagOrGoesBackWithItsReason)
     }
 }
 
-TEST_F(WorldFixture, theCharacterTakesTheLevelItsHeroReaches)
+// The character list shows each hero as the world does: at the level it reached and in what it wears. One the world
+// has not seen shows the kit it will enter with, not the bare look a new character is listed with.
+TEST_F(WorldFixture, theCharacterTakesTheLevelAndTheLookItsHeroReaches)
 {
-    enter();
     std::vector<RoadCharacter> list{character("Hero"), character("Unseen")};
+    const auto bare = list[0].appearance;
     list[1].level = 9;
-    EXPECT_FALSE(storeHeroLevels(list, *world));
+    EXPECT_TRUE(storeHeroStates(list, *world));
+    for (const RoadCharacter& c : list)
+    {
+        EXPECT_NE(c.appearance, bare) << c.name;
+        EXPECT_NE(c.appearance[0], 0xFF) << c.name << ": the sword in the right hand";
+    }
+    EXPECT_FALSE(storeHeroStates(list, *world)) << "nothing changed since";
+    enter();
+    EXPECT_FALSE(storeHeroStates(list, *world)) << "the hero entered in the kit it was shown in";
+    EXPECT_EQ(list[0].appearance, heroState().appearance);
+
     giveExperience(*world, *world->player(kHeroId), rules::nextExperience(5), 0, 0);
     hero.read(*world, kHeroId);
     ASSERT_EQ(heroState().values.level, 6);
-    EXPECT_TRUE(storeHeroLevels(list, *world));
+    EXPECT_TRUE(storeHeroStates(list, *world));
     EXPECT_EQ(list[0].level, 6);
     EXPECT_EQ(list[1].level, 9) << "a character the world has not seen keeps its level";
-    EXPECT_FALSE(storeHeroLevels(list, *world)) << "nothing changed since";
+
+    // The sword taken off: the list shows the right hand empty.
+    heroState().items.erase(0);
+    EXPECT_TRUE(storeHeroStates(list, *world));
+    EXPECT_EQ(list[0].appearance[0], 0xFF);
+    EXPECT_EQ(list[0].appearance, rules::appearanceOf(equipmentOf(heroState())));
+    EXPECT_FALSE(storeHeroStates(list, *world)) << "nothing changed since";
 }
 
 // After a restart of the servers, a hero whose stored level is 6 enters at level 6, with what the levels brought,
@@ -712,7 +730,7 @@ TEST_F(WorldFixture, aHeroEntersAtTheLevelTheServersStored)
     EXPECT_EQ(v.experience, rules::nextExperience(5));
     EXPECT_EQ(v.nextExperience, rules::nextExperience(6));
     std::vector<RoadCharacter> list{stored};
-    EXPECT_FALSE(storeHeroLevels(list, *world));
+    storeHeroStates(list, *world);
     EXPECT_EQ(list[0].level, 6);
 }
 

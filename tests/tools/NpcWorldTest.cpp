@@ -912,7 +912,7 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
             EXPECT_EQ(events[0].deleted.slot, kNpcBag + 2);
             EXPECT_EQ(events[2].noticeType, 0);
             EXPECT_EQ(events[2].noticeText, "You entered the Goblin Hunt: it opens in " +
-                                                std::to_string((rules::secondsToEvent(now) + 59) / 60) + " minutes.");
+                                                std::to_string(rules::minutesToEvent(now)) + " minutes.");
         }
         EXPECT_TRUE(send(entry(e.bracket)).empty()) << "the talk is over";
     }
@@ -923,7 +923,7 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
     EXPECT_EQ(eventNotice(send(entry(0)), EventNoticeKind::Answer90)->value, rules::kEntryAccepted);
     const EventNotice query = *eventNotice(send(buildEventTicketQuery(1, 0)), EventNoticeKind::Answer91);
     EXPECT_EQ(query.value, 1);
-    EXPECT_EQ(query.value2, static_cast<int>((rules::secondsToEvent(now) + 59) / 60));
+    EXPECT_EQ(query.value2, static_cast<int>(rules::minutesToEvent(now)));
 
     // The archer: its values and window, a token registered, the count exchanged for money, the code.
     events = talk(rules::kArcher);
@@ -950,6 +950,59 @@ TEST_F(NpcFixture, theHeraldsEventTakesATicketForTheHerosBracketAndTheArcherPays
     EXPECT_TRUE(events[0].moveList[1].flag);
     EXPECT_NE(findEvent(send(buildChat("Hero", std::string("/move ") + rules::mapNames()[1].name)), Kind::Teleport),
               nullptr);
+}
+
+// The timer row, the ticket and the entry's notice say one time at one moment: the minutes are the timer's
+// seconds rounded up, on either side of a minute and of a round's turn. A new round sends the timers again to
+// every player in the world, whose windows had counted the last list down to zero.
+TEST_F(NpcFixture, theEventsTimerTicketAndEntryNoticeAgreeAndANewRoundSendsTheTimersAgain)
+{
+    const Millis round = Millis{rules::kEventEverySeconds} * 1000;
+    const Millis start = (now / round + 1) * round; // the next round's first moment
+    struct Moment
+    {
+        Millis at;
+        std::uint32_t seconds;
+        std::uint32_t minutes;
+    };
+    for (const Moment m : {Moment{start, 1800, 30}, Moment{start + 999, 1800, 30}, Moment{start + 1000, 1799, 30},
+                           Moment{start + 60'000, 1740, 29}, Moment{start + 61'000, 1739, 29},
+                           Moment{start + round - 1000, 1, 1}, Moment{start + round - 1, 1, 1}})
+    {
+        SCOPED_TRACE(m.at - start);
+        now = m.at - rules::kTalkRepeatMs;
+        const EventNotice timers = *eventNotice(talk(rules::kHerald), EventNoticeKind::RankingTable);
+        ASSERT_EQ(now, m.at);
+        EXPECT_EQ(timers.ranking[0].points, static_cast<int>(m.seconds));
+        give(kNpcBag + 2, item(rules::kEventTicket));
+        EXPECT_EQ(eventNotice(send(buildEventTicketQuery(1, 0)), EventNoticeKind::Answer91)->value2,
+                  static_cast<int>(m.minutes));
+        dealingsOf(*world, heroState()).eventRound.reset();
+        const std::vector<SessionEvent> entered = send(buildEventEntry90(kNpcBag + 2, 12));
+        ASSERT_NE(findEvent(entered, Kind::Notice), nullptr);
+        EXPECT_EQ(findEvent(entered, Kind::Notice)->noticeText,
+                  "You entered the Goblin Hunt: it opens in " + std::to_string(m.minutes) + " minutes.");
+    }
+
+    test::WorldClient other{kOtherId};
+    enterOtherBesideHero(other);
+    const auto timersAt = [&](Millis at)
+    {
+        now = at;
+        world->tick(now);
+        const std::vector<SessionEvent> heroEvents = hero.read(*world, kNpcHeroId);
+        const std::vector<SessionEvent> otherEvents = other.read(*world, kOtherId);
+        const EventNotice* mine = eventNotice(heroEvents, EventNoticeKind::RankingTable);
+        const EventNotice* theirs = eventNotice(otherEvents, EventNoticeKind::RankingTable);
+        EXPECT_EQ(mine == nullptr, theirs == nullptr);
+        return mine == nullptr ? -1 : mine->ranking[0].points;
+    };
+    const Millis next = start + round;
+    timersAt(next - 2000);
+    EXPECT_EQ(timersAt(next - 1), -1) << "the same round sends nothing";
+    EXPECT_EQ(timersAt(next), 1800) << "the new round's first tick";
+    EXPECT_EQ(timersAt(next + 500), -1) << "once a round";
+    EXPECT_EQ(timersAt(next + round + 20), 1800);
 }
 
 TEST_F(NpcFixture, theArchersNextTalkOpensItsCodePageWhereTheCodePaysOnceAndAnyOtherIsRefused)

@@ -273,8 +273,13 @@ TEST_F(BoxesTest, menuButtonsHighlightAndClickOnTheSameHalfOpenRanges)
     EXPECT_TRUE(canvas.calls.empty()); // hidden
     menu.visible = true;
     menu.draw(canvas, mouseAt(300, 95, false), tables.gameData());
-    const auto images = callsOf(UiCall::Kind::Image);
-    ASSERT_EQ(images.size(), 4u); // three buttons and the second one's highlight
+    auto images = callsOf(UiCall::Kind::Image);
+    ASSERT_EQ(images.size(), 5u); // the backing, three buttons and the second one's highlight
+    // One opaque backing under the whole column, so that nothing under the menu shows between its buttons.
+    EXPECT_TRUE(sameRect(images[0].rect, {250, 50, 140, 102}));
+    EXPECT_EQ(images[0].blend, 1);
+    EXPECT_EQ(images[0].colour >> 24, 0xffu);
+    images.erase(images.begin());
     EXPECT_TRUE(sameRect(images[0].rect, {260, 60, 120, 22}));
     EXPECT_TRUE(sameRect(images[0].source, {0, 0, 213, 64}));
     EXPECT_TRUE(sameRect(images[1].rect, {260, 90, 120, 22}));
@@ -308,7 +313,7 @@ TEST_F(BoxesTest, menuButtonsHighlightAndClickOnTheSameHalfOpenRanges)
     // y 82 highlights nothing either.
     canvas.calls.clear();
     menu.draw(canvas, mouseAt(300, 82, false), tables.gameData());
-    EXPECT_EQ(callsOf(UiCall::Kind::Image).size(), 3u);
+    EXPECT_EQ(callsOf(UiCall::Kind::Image).size(), 4u);
 
     zq::MenuBox empty(textures, {});
     zq::UiMouse mouse = mouseAt(300, 70, true);

@@ -238,11 +238,16 @@ TEST_F(ChatBalloonsTest, twoSpeakersAtOnePointArePushedApart)
     EXPECT_EQ(a.x, 300 - a.width / 2);
     EXPECT_EQ(b.x, 300 - b.width / 2);
 
-    // With the first one's top in the lower half of the second, it goes below it instead.
-    points[1] = {300.0f, 300.0f + static_cast<float>(lineHeight) + 2.0f};
-    draw();
-    EXPECT_EQ(b.y, 264);
-    EXPECT_EQ(a.y, 264 + b.height);
+    // With the first one's top in the lower half of the second, it goes below it instead; exactly half the second's
+    // height down (one row of its two) counts as the lower half, and still overlaps.
+    for (const auto& [down, y] : {std::pair{lineHeight + 2, 264 + b.height}, std::pair{lineHeight, 264 + b.height},
+                                  std::pair{lineHeight - 1, 264 - a.height}})
+    {
+        points[1] = {300.0f, 300.0f + static_cast<float>(down)};
+        draw();
+        EXPECT_EQ(b.y, 264);
+        EXPECT_EQ(a.y, y) << down;
+    }
 }
 
 TEST_F(ChatBalloonsTest, balloonsStepDownPastTheRowsTheyKeepClearOfAndWhatTheyMeetThere)
@@ -463,6 +468,32 @@ TEST_F(ChatBalloonsTest, aLongWordGoesOnRowsThatStayInsideTheirBands)
                   std::optional<std::string>("Olle"))
             << "the lowest row";
     }
+}
+
+// Halves of a line wider than the band go on rows cut at blanks: every row holds whole words, all of them in order.
+TEST_F(ChatBalloonsTest, wordsWiderThanTheBandGoOnRowsCutAtBlanks)
+{
+    std::string line;
+    for (int i = 0; i < 60; ++i)
+    {
+        line += (i == 0 ? "" : " ") + std::string(i % 2 == 0 ? "word" : "longer");
+    }
+    balloons.say(1, "Olle", 0, line, false);
+    points[1] = {320.0f, 300.0f};
+    draw();
+    const auto rows = callsOf(UiCall::Kind::Text);
+    ASSERT_GT(rows.size(), 3u) << "the name and more rows than the two halves";
+    std::string said;
+    for (std::size_t row = 1; row < rows.size(); ++row)
+    {
+        const std::string& text = rows[row].text;
+        EXPECT_LE(canvas.textWidth(text) * canvas.scaleX, 512.0f + 0.5f) << text;
+        const std::string trimmed = text.substr(text.find_first_not_of(' '));
+        EXPECT_TRUE(trimmed.starts_with("word ") || trimmed.starts_with("longer ")) << text;
+        EXPECT_TRUE(trimmed.ends_with(" word") || trimmed.ends_with(" longer")) << text;
+        said += (said.empty() ? "" : " ") + trimmed;
+    }
+    EXPECT_EQ(said, line);
 }
 
 TEST_F(ChatBalloonsTest, layoutConvertsBetweenPixelsAndInterfaceUnitsAtEveryScale)

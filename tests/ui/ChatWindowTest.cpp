@@ -89,6 +89,20 @@ protected:
         return found;
     }
 
+    // The tops of the drawn rows of framed()'s lines, in drawing order.
+    std::vector<float> rowTops() const
+    {
+        std::vector<float> tops;
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            if (call.text.rfind("line ", 0) == 0)
+            {
+                tops.push_back(call.rect.y);
+            }
+        }
+        return tops;
+    }
+
     // Each picture its own flat texture, so that the calls tell them apart.
     zq::TextureCache& withArt()
     {
@@ -143,18 +157,6 @@ TEST_F(ChatWindowTest, placeAndRowsWithTheEmptyBottomSlotAtTheLeftEdge)
     EXPECT_EQ(window.anchorX, 186);
     EXPECT_EQ(window.anchorY, 420);
 
-    const auto rowTops = [&]
-    {
-        std::vector<float> tops;
-        for (const UiCall& call : callsOf(UiCall::Kind::Text))
-        {
-            if (call.text.rfind("line ", 0) == 0)
-            {
-                tops.push_back(call.rect.y);
-            }
-        }
-        return tops;
-    };
     redraw(chatMouseAt(0, 0));
     EXPECT_EQ(rowTops(), (std::vector<float>{404, 391, 378, 365, 352, 339}));
     const auto names = callsOf(UiCall::Kind::Text);
@@ -387,6 +389,82 @@ TEST_F(ChatWindowTest, topLeftRowsAreWhereTheRowsOverTheViewAreDrawn)
     const std::vector<zq::UiRect> pinned = drawnRows();
     ASSERT_EQ(pinned.size(), 2u);
     expectSame(reported(), pinned, "framed");
+}
+
+// A list window's band at the top left hides the rows that meet it, for drawing and for the right click: in the
+// framed panel beside it every row stays; at the left edge the rows under its bottom are hidden, and the row whose top
+// is exactly that bottom is drawn; so are the pinned lines.
+TEST_F(ChatWindowTest, aListBandHidesOnlyTheRowsThatMeetIt)
+{
+    framed(30, 40);
+    // The right button on a row's name, on the step after the hover, and whether it picked the speaker.
+    const auto picks = [&](float x, float top)
+    {
+        chatInput.whisperName.setText("Before");
+        step(chatMouseAt(x + 2.0f, top + 5.0f));
+        step(chatMouseAt(x + 2.0f, top + 5.0f), true);
+        return chatInput.whisperName.text == "Olle";
+    };
+    redraw(chatMouseAt(0, 0));
+    const std::vector<float> all = rowTops();
+    ASSERT_EQ(all.size(), 30u);
+    ASSERT_FLOAT_EQ(all.back(), 27.0f);
+
+    struct Case
+    {
+        const char* what;
+        bool leftEdge;
+        zq::UiRect band;
+        float lowestHidden; // rows whose top lies above this are hidden
+    };
+    for (const Case& c :
+         {Case{"the event timer's band beside the panel", false, {0, 0, 185, 435}, 0.0f},
+          Case{"a band that ends where the panel begins", false, {0, 0, 196, 435}, 0.0f},
+          Case{"a band one unit into the panel's rows", false, {0, 0, 197, 274}, 274.0f},
+          Case{"the panel at the left edge, under a band that ends on a row's top", true, {0, 0, 155, 274}, 274.0f}})
+    {
+        SCOPED_TRACE(c.what);
+        window.place(c.leftEdge);
+        window.listBand = c.band;
+        redraw(chatMouseAt(0, 0));
+        std::vector<float> expected;
+        for (const float top : all)
+        {
+            if (top >= c.lowestHidden && !(c.leftEdge && top == 404.0f))
+            {
+                expected.push_back(top);
+            }
+        }
+        EXPECT_EQ(rowTops(), expected);
+        const float x = static_cast<float>(window.anchorX + 10);
+        EXPECT_EQ(picks(x, 27.0f), c.lowestHidden == 0.0f) << "the panel's top row";
+        EXPECT_TRUE(picks(x, 274.0f)) << "the row whose top is the band's bottom";
+        if (c.lowestHidden > 0.0f)
+        {
+            EXPECT_FALSE(picks(x, 261.0f)) << "the row above it";
+        }
+        window.listBand.reset();
+    }
+
+    // The pinned lines at the top left: those that meet the band neither draw nor pick; the one whose top is the
+    // band's bottom does.
+    window.place(false);
+    for (int i = 0; i < 6; ++i)
+    {
+        window.addMessage("", "pinned " + std::to_string(i), zq::ChatNotice);
+    }
+    window.listBand = zq::UiRect{0, 0, 185, 26};
+    canvas.calls.clear();
+    window.drawPinnedLines(canvas, hero);
+    std::vector<float> pinnedTops;
+    for (const UiCall& call : callsOf(UiCall::Kind::Text))
+    {
+        pinnedTops.push_back(call.rect.y);
+    }
+    EXPECT_EQ(pinnedTops, (std::vector<float>{26, 39, 52, 65}));
+    chatInput.whisperName.setText("Before");
+    EXPECT_FALSE(step(chatMouseAt(3, 15), false, true).picked);
+    EXPECT_TRUE(step(chatMouseAt(3, 28), false, true).picked);
 }
 
 TEST_F(ChatWindowTest, filterCommandSetsAndClearsTheTitleRow)

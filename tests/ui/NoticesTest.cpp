@@ -2,6 +2,7 @@
 // notices, idle steps, the blink, the raised board, login fillers and the one cut of long login messages.
 #include "ui/chat/Notices.hpp"
 
+#include "app/core/Constants.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "ui/chat/ChatLog.hpp"
 
@@ -71,8 +72,70 @@ TEST_F(NoticesTest, seventhNoticeDropsTheOldestAndAWideOneCountsTwice)
     EXPECT_EQ(unmeasured.lines.size(), 1u);
 }
 
-// A word whose halves are still wider than a row (240 bytes from the server) goes on rows of at most 399 each, all
-// of it, every row on the screen.
+// A notice wider than 399 goes on two rows cut at a blank near its middle while both fit a row; else its words go on
+// rows of the row's width, cut at blanks, and inside a word only where one word alone is wider than a row. Measured
+// at 10 a byte ('i' 1), so that a row holds 62 bytes.
+TEST_F(NoticesTest, wideNoticesAreCutAtBlanksAndInsideAWordOnlyWhereItIsWiderThanARow)
+{
+    board.textWidth = [](std::string_view text)
+    {
+        return static_cast<float>(10 * text.size() -
+                                  9 * static_cast<std::size_t>(std::count(text.begin(), text.end(), 'i')));
+    };
+    ASSERT_EQ(zq::constants::kNoticeRowWidth, 620.0f);
+    const auto words = [](int count, const std::string& word)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+        {
+            text += (i == 0 ? "" : " ") + word;
+        }
+        return text;
+    };
+    const std::string w79(79, 'w');
+    const std::string exactly399 = std::string(19, 'a') + "iiii " + std::string(19, 'a') + "iiiii";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases{
+        // A blank by the middle, where a wider one would be halved.
+        {"exactly 399 stays whole", exactly399, {exactly399}},
+        {"400 is halved at the blank by the middle",
+         std::string(19, 'a') + " " + std::string(20, 'b'),
+         {std::string(19, 'a'), " " + std::string(20, 'b')}},
+        // 99 bytes: halves of 490 and 500 are wider than 399 and fit a row.
+        {"halves that fit a row stay halves", words(20, "word"), {words(10, "word"), " " + words(10, "word")}},
+        // No blank within two of the middle: the halves move to the blank nearest it, not into the long word.
+        {"halves move to the blank nearest the middle",
+         "aaaa " + std::string(36, 'b') + " cccc",
+         {"aaaa " + std::string(36, 'b'), " cccc"}},
+        // 150 bytes: halves of 750 pass a row; rows of whole words, each at most 62 bytes.
+        {"wider halves go on rows cut at blanks",
+         words(30, "word"),
+         {words(12, "word"), words(12, "word"), words(6, "word")}},
+        {"one word that fits a row stays whole", std::string(45, 'w'), {std::string(45, 'w')}},
+        {"one word wider than a row is cut inside, the rest at blanks",
+         "aa " + w79 + " bb cc",
+         {"aa", w79.substr(0, 62), w79.substr(62) + " bb cc"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        board.lines.clear();
+        board.add(c.text, true);
+        EXPECT_EQ(boardTexts(), c.rows);
+        for (const NoticeBoard::Line& line : board.lines)
+        {
+            EXPECT_TRUE(line.highlight);
+        }
+    }
+}
+
+// A word whose halves are still wider than a row (240 bytes from the server) goes on rows of at most a row's width,
+// all of it, every row on the screen.
 TEST_F(NoticesTest, aLongWordGoesOnRowsThatStayOnTheScreen)
 {
     board.textWidth = [this](std::string_view text) { return canvas.boldTextWidth(text); };
@@ -90,12 +153,12 @@ TEST_F(NoticesTest, aLongWordGoesOnRowsThatStayOnTheScreen)
         std::string said;
         for (const NoticeBoard::Line& line : board.lines)
         {
-            EXPECT_LE(canvas.boldTextWidth(line.text), 399.0f);
+            EXPECT_LE(canvas.boldTextWidth(line.text), zq::constants::kNoticeRowWidth);
             EXPECT_FALSE((static_cast<unsigned char>(line.text[0]) & 0xC0) == 0x80) << "cut inside a letter";
             said += line.text;
         }
         EXPECT_EQ(said, word);
-        EXPECT_GT(board.lines.size(), 2u);
+        EXPECT_GE(board.lines.size(), 2u);
         canvas.calls.clear();
         board.draw(canvas, false);
         for (const UiCall& row : callsOf(UiCall::Kind::Text))

@@ -56,7 +56,7 @@ TEST(ArcherMoveFrameTest, archerTimerAndMoveListShowTheirTintsAndColours)
 
     zq::EventTimerWindow timer;
     timer.open = true;
-    timer.setEntries({{"Arena", 1, 300}});
+    timer.setEntries({{"Arena", 1, 300}}, 0.0);
 
     zq::TeleportWindow moves;
     moves.enabled = true;
@@ -75,7 +75,7 @@ TEST(ArcherMoveFrameTest, archerTimerAndMoveListShowTheirTintsAndColours)
     const std::optional<zq::Image> archerFrame =
         frame([&] { archer.prepare(canvas, mouse, owned, tables.gameData(), 0.0); }, archerPng);
     const std::filesystem::path timerPng = folder / "event-timer.png";
-    const std::optional<zq::Image> timerFrame = frame([&] { timer.prepare(canvas, mouse); }, timerPng);
+    const std::optional<zq::Image> timerFrame = frame([&] { timer.prepare(canvas, mouse, 0.0); }, timerPng);
     const std::filesystem::path movesPng = folder / "move-list.png";
     const std::optional<zq::Image> movesFrame = frame([&] { moves.prepare(canvas, mouse, hero); }, movesPng);
     ASSERT_TRUE(archerFrame && timerFrame && movesFrame);

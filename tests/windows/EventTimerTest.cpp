@@ -76,12 +76,59 @@ TEST(EventTimerTexts, ListMessageGivesUtf8Rows)
     EXPECT_EQ(entries[1], (TimerEntry{"Arena", 3, 0}));
 }
 
+TEST_F(EventTimerTest, AWaitingEventCountsDownByTheGameClockFromItsListUntilANewListReplacesIt)
+{
+    // The list comes at 100 s of the game's clock: a waiting event, one started, one disabled, and one whose
+    // seconds read as unsigned are about 49710 days.
+    EventTimerWindow window;
+    window.open = true;
+    window.setEntries({{"Hunt", 1, 156}, {"Race", 3, 0}, {"Market", 0, 0}, {"Far", 1, -1}}, 100.0);
+    struct Case
+    {
+        double now;
+        std::vector<std::string> texts; // the four rows' times
+        std::uint32_t huntColour;
+    };
+    const std::vector<Case> cases{
+        {100.0, {"00:02:36", "Started", "Disabled", "49710 day's"}, 0xff0505e6},
+        // Whole seconds only: 0.99 s later nothing has gone yet.
+        {100.99, {"00:02:36", "Started", "Disabled", "49710 day's"}, 0xff0505e6},
+        {101.0, {"00:02:35", "Started", "Disabled", "49710 day's"}, 0xff0505e6},
+        {255.0, {"00:00:01", "Started", "Disabled", "49710 day's"}, 0xff0505e6},
+        {256.0, {"00:00:00", "Started", "Disabled", "49710 day's"}, 0xff0505e6},
+        // Never below zero, however long no new list comes.
+        {340.0, {"00:00:00", "Started", "Disabled", "49710 day's"}, 0xff0505e6},
+        // A clock before the list's moment takes nothing off.
+        {50.0, {"00:02:36", "Started", "Disabled", "49710 day's"}, 0xff0505e6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.now);
+        canvas.calls.clear();
+        window.prepare(canvas, mouseAt(300, 300), c.now);
+        for (const std::string& text : c.texts)
+        {
+            EXPECT_EQ(textCalls(text).size(), 1u) << text;
+        }
+        EXPECT_EQ(zq::timerStateColour(window.entryAt(0, c.now)), c.huntColour);
+    }
+    // The next list replaces the count: 1800 s from 340 s reads 29 minutes at 400 s, gold above five minutes.
+    window.setEntries({{"Hunt", 1, 1800}}, 340.0);
+    canvas.calls.clear();
+    window.prepare(canvas, mouseAt(300, 300), 400.0);
+    EXPECT_EQ(textCalls("00:29:00").size(), 1u);
+    EXPECT_EQ(zq::timerStateColour(window.entryAt(0, 400.0)), 0xff67bfdfu);
+    // It turns red as the count passes five minutes.
+    EXPECT_EQ(zq::timerStateColour(window.entryAt(0, 340.0 + 1500.0)), 0xff0505e6u);
+    EXPECT_EQ(zq::timerStateColour(window.entryAt(0, 340.0 + 1499.0)), 0xff67bfdfu);
+}
+
 TEST_F(EventTimerTest, EmptyWindowShowsNoInfoAndCloseBarAtFifty)
 {
     EventTimerWindow window;
     window.open = true;
     EXPECT_FLOAT_EQ(window.height(), 60.0f);
-    window.prepare(canvas, mouseAt(300, 300));
+    window.prepare(canvas, mouseAt(300, 300), 0.0);
     const auto fills = callsOf(UiCall::Kind::FillRect);
     ASSERT_FALSE(fills.empty());
     EXPECT_TRUE(zq::test::sameRect(fills[0].rect, {5, 5, 180, 60}));
@@ -116,9 +163,9 @@ TEST_F(EventTimerTest, LongListStopsTheBackgroundButNotTheRows)
 {
     EventTimerWindow window;
     window.open = true;
-    window.setEntries(rows(40, 1, 300));
+    window.setEntries(rows(40, 1, 300), 0.0);
     EXPECT_FLOAT_EQ(window.height(), 430.0f);
-    window.prepare(canvas, mouseAt(20, 44));
+    window.prepare(canvas, mouseAt(20, 44), 0.0);
     const auto fills = callsOf(UiCall::Kind::FillRect);
     EXPECT_TRUE(zq::test::sameRect(fills[0].rect, {5, 5, 180, 430}));
     const auto last = textCalls("Event 39");
@@ -159,14 +206,14 @@ TEST_F(EventTimerTest, CloseBarWhileBlockedIsUsedUpWithoutClosing)
     EXPECT_FALSE(window.open);
     EXPECT_TRUE(other.clicked);
     // Closed: nothing is drawn and nothing taken.
-    window.prepare(canvas, mouseAt(0, 0));
+    window.prepare(canvas, mouseAt(0, 0), 0.0);
     EXPECT_TRUE(canvas.calls.empty());
 }
 
 TEST_F(EventTimerTest, ToggleTestsBlockedFirst)
 {
     EventTimerWindow window;
-    window.setEntries(rows(2));
+    window.setEntries(rows(2), 0.0);
     EXPECT_FALSE(window.handleClick(true, true, audio));
     EXPECT_FALSE(window.open);
     EXPECT_TRUE(window.handleClick(false, false, audio));

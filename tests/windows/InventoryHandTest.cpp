@@ -394,6 +394,7 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
     EXPECT_EQ(window.assignHotkey({10.0f, 10.0f}, 0), std::nullopt) << "no item under the mouse";
     window.setSlot(bag(2, 0), item(zq::test::kShield));
     window.setSlot(bag(4, 0), item(456, 0, 1));
+    window.setSlot(0, item(zq::test::kSword)); // in the right hand
     const struct
     {
         const char* what;
@@ -406,6 +407,7 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
         {"the shield", {510.0f, 205.0f}, 1, false, {448, 452, 448}},
         {"a potion", {550.0f, 205.0f}, 0, true, {456, 452, 448}},
         {"the shield over a bound potion", {510.0f, 205.0f}, 0, false, {456, 452, 448}},
+        {"the worn sword over a bound potion", {470.0f, 100.0f}, 0, false, {456, 452, 448}},
     };
     for (const auto& bind : binds)
     {

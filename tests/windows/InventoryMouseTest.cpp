@@ -24,6 +24,7 @@ constexpr int kLockedScroll = 431;
 constexpr int kTicket = 434;
 constexpr int kFirstTicket = 467;
 constexpr int kToken = 469; // stacks, equips nowhere, is used nowhere
+constexpr int kAnyLevelJewel = 464;
 constexpr float kLeft = 450.0f;
 
 std::uint8_t b(int value)
@@ -66,6 +67,7 @@ protected:
         {
             builder.item(type, zq::testkit::itemDefinition("Special " + std::to_string(type), 1, 1));
         }
+        builder.item(kAnyLevelJewel, zq::testkit::itemDefinition("Gem", 1, 1));
         // The last weapon index that goes to the right hand first, and the first that does not.
         builder.item(95, zq::testkit::itemDefinition("Mace 95", 1, 3));
         builder.item(96, zq::testkit::itemDefinition("Spear 96", 1, 3));
@@ -286,13 +288,58 @@ TEST_F(InventoryMouseTest, aJewelDroppedOnAnItemIsUsedOnceAndStaysInTheHand)
     EXPECT_EQ(inv.takeMessages(), std::vector<std::int32_t>{474});
     EXPECT_TRUE(inv.hand.has_value());
 
-    // Too high a level for this jewel: the jewel goes back.
+    // A jewel the client does not use goes back to where it came from, asks the server nothing and says why (the
+    // server's own refusals say it too, but these never reach it): on an item at its level limit or one it does
+    // not go on, on a worn item, and held from another box.
     inv.otherWindow = 0;
+    inv.returnHeldItem();
+    inv.inventory.take(bag(0, 0));
+    playedSounds();
     ASSERT_TRUE(inv.setSlot(bag(5, 0), item(test::kSword, 6, 20)));
-    click(cellPoint(5, 0));
-    EXPECT_TRUE(sent().empty());
-    EXPECT_FALSE(inv.hand.has_value());
-    EXPECT_EQ(playedSounds(), Sounds{kGet});
+    ASSERT_TRUE(inv.setSlot(bag(6, 0), item(test::kApple)));
+    ASSERT_TRUE(inv.setSlot(0, item(test::kSword, 1, 20))); // in the right hand
+    struct Refusal
+    {
+        const char* what;
+        int jewelType;
+        ItemBoxKind from;
+        Vec2 at;
+        std::string note;
+    };
+    const Refusal refusals[] = {
+        {"an item at +6", test::kJewel, ItemBoxKind::Inventory, cellPoint(5, 0),
+         "Jewel: weapons and armour below +6 only."},
+        {"a potion", test::kJewel, ItemBoxKind::Inventory, cellPoint(6, 0), "Jewel: weapons and armour below +6 only."},
+        {"a potion, for a jewel of any level", kAnyLevelJewel, ItemBoxKind::Inventory, cellPoint(6, 0),
+         "Gem: weapons and armour only."},
+        {"the worn sword", test::kJewel, ItemBoxKind::Inventory, kRightHand, "Drop the Jewel on an item in the bag."},
+        {"an item, held from the vault", test::kJewel, ItemBoxKind::Vault, cellPoint(3, 0),
+         "Take the Jewel into the bag first."},
+    };
+    for (const Refusal& r : refusals)
+    {
+        SCOPED_TRACE(r.what);
+        const ItemBytes held = item(r.jewelType);
+        inv.hand = HeldItem{held, bag(0, 0), r.from};
+        EXPECT_EQ(click(r.at), (std::pair{true, false}));
+        EXPECT_TRUE(sent().empty());
+        EXPECT_FALSE(inv.usePending);
+        EXPECT_FALSE(inv.hand.has_value());
+        EXPECT_EQ(inv.takeNotes(), std::vector<std::string>{r.note});
+        EXPECT_EQ(playedSounds(), Sounds{kGet});
+        if (r.from == ItemBoxKind::Vault)
+        {
+            EXPECT_EQ(inv.takeItemToReturn(), (HeldItem{held, bag(0, 0), ItemBoxKind::Vault}));
+        }
+        else
+        {
+            const zq::ItemStats* back = inv.inventory.item(bag(0, 0));
+            ASSERT_NE(back, nullptr) << "back in its cell";
+            EXPECT_EQ(back->type, r.jewelType);
+            inv.inventory.take(bag(0, 0));
+        }
+    }
+    EXPECT_TRUE(inv.takeMessages().empty());
 }
 
 TEST_F(InventoryMouseTest, buttonsRepairAndLockedPlaces)

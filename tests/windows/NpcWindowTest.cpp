@@ -206,12 +206,43 @@ TEST_F(NpcWindowTest, aDropSellsOnlyInsideTheSellingArea)
         }
     }
 
-    // The sell answer empties the hand and takes the money.
-    zq::applyNpcEvent(zq::NpcEvent{.kind = zq::NpcEventKind::SellAnswer, .value = 1, .amount = 4321}, 0, npc, window,
-                      session, audio);
-    EXPECT_FALSE(window.hand.has_value());
-    EXPECT_FALSE(window.waiting);
-    EXPECT_EQ(window.money, 4321u);
+    // The sell answer empties the hand, takes the money and words what the item fetched for the chat, as a pick-up
+    // counts money; a refused sale puts the item back and says nothing.
+    struct Answer
+    {
+        const char* what;
+        bool held;
+        int value;
+        std::uint32_t total;
+        std::optional<std::string> line;
+        std::uint32_t money;
+    };
+    const Answer answers[] = {
+        {"sold", true, 1, 4321, "Kris +2 sold for 3,321 T224.", 4321},
+        {"refused", true, 0, 9999, std::nullopt, 1000},
+        {"sold with nothing in the hand", false, 1, 1500, "Sold for 500 T224.", 1500},
+        {"sold for nothing", true, 1, 1000, "Kris +2 sold for 0 T224.", 1000},
+    };
+    for (const Answer& a : answers)
+    {
+        SCOPED_TRACE(a.what);
+        window.money = 1000;
+        window.hand.reset();
+        window.inventory.take(bag(1, 1));
+        if (a.held)
+        {
+            holdFromBag(sword, bag(1, 1));
+            window.waiting = true;
+        }
+        const zq::NpcEventResult result = zq::applyNpcEvent(
+            zq::NpcEvent{.kind = zq::NpcEventKind::SellAnswer, .value = a.value, .amount = static_cast<int>(a.total)},
+            0, npc, window, session, audio);
+        EXPECT_EQ(result.saleLine, a.line);
+        EXPECT_FALSE(window.hand.has_value());
+        EXPECT_FALSE(window.waiting);
+        EXPECT_EQ(window.money, a.money);
+        EXPECT_EQ(window.inventory.item(bag(1, 1)) != nullptr, a.held && a.value == 0) << "back in the bag";
+    }
 }
 
 TEST_F(NpcWindowTest, itemsFromOtherBoxesAndUnsellableItemsAreNeverSold)

@@ -144,7 +144,7 @@ TEST_F(TeleportWindowTest, BeforeAnyListTheEmptyListsFrameShowsWithItsTextOnTheS
     window.prepare(*game, mouseAt(0, 0), hero());
     zq::EventTimerWindow timer;
     timer.open = true;
-    timer.prepare(*game, mouseAt(0, 0));
+    timer.prepare(*game, mouseAt(0, 0), 0.0);
     const auto found = [&](const std::string& text)
     {
         const auto at =

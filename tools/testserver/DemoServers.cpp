@@ -6,6 +6,7 @@
 #include "tools/testserver/HexText.hpp"
 #include "tools/testserver/KeptHeroes.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
+#include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldMessages.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
@@ -435,7 +436,7 @@ void DemoServers::flushWorld()
     }
     {
         std::lock_guard lock(mMutex);
-        if (storeHeroLevels(mRoad.accounts.front().characters, *mWorld))
+        if (storeHeroStates(mRoad.accounts.front().characters, *mWorld))
         {
             saveCharacters();
         }
@@ -449,15 +450,35 @@ void DemoServers::flushWorld()
     }
 }
 
-bool storeHeroLevels(std::vector<RoadCharacter>& characters, const GameWorld& world)
+bool storeHeroStates(std::vector<RoadCharacter>& characters, const GameWorld& world)
 {
     bool changed = false;
     for (RoadCharacter& c : characters)
     {
         const auto hero = world.heroes.find(c.name);
-        if (hero != world.heroes.end() && c.level != hero->second.values.level)
+        std::array<std::optional<ItemCode>, 9> worn;
+        if (hero != world.heroes.end())
         {
-            c.level = hero->second.values.level;
+            if (c.level != hero->second.values.level)
+            {
+                c.level = hero->second.values.level;
+                changed = true;
+            }
+            worn = equipmentOf(hero->second);
+        }
+        else
+        {
+            for (const InventoryEntry& item : rules::startingHero(c.classByte).items)
+            {
+                if (item.slot < worn.size())
+                {
+                    worn[item.slot] = item.item;
+                }
+            }
+        }
+        if (const std::array<std::uint8_t, 10> look = rules::appearanceOf(worn); c.appearance != look)
+        {
+            c.appearance = look;
             changed = true;
         }
     }

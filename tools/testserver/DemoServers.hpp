@@ -80,9 +80,10 @@ std::vector<std::uint32_t> parseMixRolls(const std::string& text);
 /// from 0x3000 on, a thousand in turn), the others walk one of them to a cell near the hero.
 Bytes floodFrame(std::uint64_t index, Cell around);
 
-/// Gives each character the level its hero reached in the world, for the character list and the characters file
-/// (a character whose hero the world has not seen keeps its own); true when one changed.
-bool storeHeroLevels(std::vector<RoadCharacter>& characters, const GameWorld& world);
+/// Gives each character the level its hero reached in the world and the look of what it wears, for the character
+/// list and the characters file, so that the character scene shows the hero as the world does. A character whose hero
+/// the world has not seen keeps its level and shows the kit it will enter with. True when one changed.
+bool storeHeroStates(std::vector<RoadCharacter>& characters, const GameWorld& world);
 
 /// Reads the world's maps and binds both ports in the constructor (std::runtime_error naming the file or the
 /// port, before any thread starts), then serves each on its own thread until destroyed. A thread the system

@@ -130,6 +130,16 @@ std::uint32_t secondsToEvent(Millis now)
     return kEventEverySeconds - seconds;
 }
 
+std::uint32_t minutesToEvent(Millis now)
+{
+    return (secondsToEvent(now) + 59) / 60;
+}
+
+std::uint32_t eventRound(Millis now)
+{
+    return static_cast<std::uint32_t>(now / 1000 / kEventEverySeconds);
+}
+
 std::array<std::uint32_t, 11> archerValues()
 {
     return {1, 3, 5, 10, 2, 4, 6, 8, 86400, 86400, 86400};

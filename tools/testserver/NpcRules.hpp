@@ -117,8 +117,13 @@ inline constexpr std::uint8_t kEntryTooLow = 4;
 inline constexpr std::uint8_t kEntryRefused = 5;
 /// The event timer as of a time: the first event counting down to its next opening, the others fixed.
 std::vector<TimerRow> eventTimers(Millis now);
-/// The seconds until the first event opens next.
+/// The seconds until the first event opens next (1 to the seconds between openings). Its timer row, the ticket
+/// and the entry's notice all say this one figure.
 std::uint32_t secondsToEvent(Millis now);
+/// The same in whole minutes, rounded up, as the ticket and the entry's notice word it.
+std::uint32_t minutesToEvent(Millis now);
+/// The event's round a time falls in: a hero enters each round once, and a new round sends the timers again.
+std::uint32_t eventRound(Millis now);
 
 /// The archer's values: four thresholds of registered tokens (level 0) with their money rewards, three of
 /// level 1, one more, and three periods.

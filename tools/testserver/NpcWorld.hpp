@@ -146,6 +146,7 @@ struct NpcWorld
     std::set<std::uint16_t> guildsShown; ///< players told their own guild since they entered
     std::optional<Companion> companion;
     Millis nextPartyLife = 0;
+    std::optional<std::uint32_t> timerRound; ///< the event's round at the last tick
 };
 
 } // namespace zq::testserver

@@ -28,12 +28,6 @@ constexpr std::uint8_t kCodePage = 2;
 constexpr std::uint8_t kArcherTokenLevels = 2;
 constexpr std::size_t kArcherThresholds = 4;
 
-// The event's round a time falls in: a hero enters each round once.
-std::uint32_t eventRound(Millis now)
-{
-    return static_cast<std::uint32_t>(now / 1000 / rules::kEventEverySeconds);
-}
-
 Handled enterEvent(GameWorld& world, WorldPlayer& player, const Request& request)
 {
     if (talkWith(world, player, NpcRole::Events) == nullptr)
@@ -46,7 +40,7 @@ Handled enterEvent(GameWorld& world, WorldPlayer& player, const Request& request
     const std::optional<ItemCode> ticket = worn(hero, slot);
     const std::uint32_t level = hero.values.level;
     HeroDealings& mine = dealingsOf(world, hero);
-    const std::uint32_t round = eventRound(world.now());
+    const std::uint32_t round = rules::eventRound(world.now());
     // A ticket of level 0 fits every bracket, one of a bracket's level (bracket + 1) only that bracket.
     const bool fits = ticket && rules::itemType(*ticket) == rules::kEventTicket && bracket >= 0 &&
                       static_cast<std::size_t>(bracket) < rules::kEventBrackets.size() &&
@@ -80,16 +74,15 @@ Handled enterEvent(GameWorld& world, WorldPlayer& player, const Request& request
     if (answer == rules::kEntryAccepted)
     {
         // The accepted answer has no text of its own: the notice says what became of the ticket.
-        const std::uint32_t minutes = (rules::secondsToEvent(world.now()) + 59) / 60;
         world.send(player, noticeFrame(0, std::string("You entered the ") + rules::kEventName + ": it opens in " +
-                                              std::to_string(minutes) + " minutes."));
+                                              std::to_string(rules::minutesToEvent(world.now())) + " minutes."));
     }
     return Handled::Done;
 }
 
 Handled ticketQuery(GameWorld& world, WorldPlayer& player, const Request&)
 {
-    const std::uint32_t minutes = (rules::secondsToEvent(world.now()) + 59) / 60;
+    const std::uint32_t minutes = rules::minutesToEvent(world.now());
     world.send(player, eventTicketFrame(kFirstEvent, static_cast<std::uint8_t>(std::min<std::uint32_t>(minutes, 255))));
     return Handled::Done;
 }
@@ -176,6 +169,22 @@ void eventsOnEntering(GameWorld& world, WorldPlayer& player)
     if (npcStands(world, NpcRole::Events))
     {
         sendEventTimes(world, player);
+    }
+}
+
+void eventsStep(GameWorld& world)
+{
+    // The players' timers count the last list down to zero as the event opens; a new round brings the next
+    // opening to everyone in the world, so that the window goes on agreeing with the ticket and the notices.
+    const std::uint32_t round = rules::eventRound(world.now());
+    const std::optional<std::uint32_t> last = std::exchange(world.npcs.timerRound, round);
+    if (!last || *last == round || !npcStands(world, NpcRole::Events))
+    {
+        return;
+    }
+    for (auto& entry : world.players)
+    {
+        world.send(entry.second, eventTimersFrame(rules::eventTimers(world.now())));
     }
 }
 

@@ -17,8 +17,10 @@ namespace zq::testserver
 // The hooks of the world.
 /// The player leaves: its talk ends, its trade is cancelled, it leaves its party.
 void npcsLeave(GameWorld& world, std::uint16_t id);
-/// The timed part: the companion's moves and the party members' life.
+/// The timed part: the companion's moves, the party members' life and the event's new rounds.
 void npcsStep(GameWorld& world);
+/// A new round of the event: every player in the world gets the timers again (where the herald stands).
+void eventsStep(GameWorld& world);
 /// Players came into the player's view: it learns their guilds (and, the first time, its own).
 void showGuildsInView(GameWorld& world, WorldPlayer& player, const std::vector<std::uint16_t>& players);
 /// The player entered the world: where quests are given, it learns its kill quest's progress.

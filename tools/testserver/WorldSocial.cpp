@@ -758,6 +758,7 @@ void npcsStep(GameWorld& world)
 {
     companionStep(world);
     partyStep(world);
+    eventsStep(world);
 }
 
 void addSocialRequests(RequestTable& table)

@@ -55,8 +55,9 @@ void takeLabel(ChatBubble& slot, const BalloonLabel& label)
     slot.guildKind = label.guildText.empty() ? 0 : label.guildKind;
 }
 
-// A text row as drawn: pieces that each fit the widest band, all of the text; an empty text is one empty row. Walked
-// in place, since every frame measures and draws each balloon.
+// A text row as drawn: pieces that each fit the widest band, cut at blanks (inside a word only when it alone is
+// wider), all of the text; an empty text is one empty row. Walked in place, since every frame measures and draws
+// each balloon.
 template <typename OnRow> void forEachBandRow(const UiCanvas& canvas, std::string_view text, OnRow&& onRow)
 {
     const ChatTextWidth width{[&canvas](std::string_view part)
@@ -64,9 +65,7 @@ template <typename OnRow> void forEachBandRow(const UiCanvas& canvas, std::strin
     std::string_view rest = text;
     do
     {
-        const std::string_view row = headOfWidth(rest, static_cast<float>(kMaxBandWidth), width);
-        onRow(row);
-        rest.remove_prefix(row.size());
+        onRow(takeRowAtBlank(rest, static_cast<float>(kMaxBandWidth), width));
     } while (!rest.empty());
 }
 

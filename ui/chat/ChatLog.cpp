@@ -548,15 +548,40 @@ std::string_view headOfWidth(std::string_view text, float maxWidth, const ChatTe
     return text.substr(0, codePointOffset(text, fits));
 }
 
-std::vector<std::string_view> cutToWidth(std::string_view text, float maxWidth, const ChatTextWidth& width)
+std::string_view takeRowAtBlank(std::string_view& rest, float maxWidth, const ChatTextWidth& width)
 {
-    std::vector<std::string_view> pieces;
+    std::string_view row = headOfWidth(rest, maxWidth, width);
+    if (row.size() < rest.size() && rest[row.size()] != ' ')
+    {
+        // The width runs out inside a word: the row ends at the blank before it, unless nothing but blanks
+        // stands there (the word alone is wider than a row).
+        const std::size_t blank = row.find_last_of(' ');
+        const std::size_t wordEnd = blank == std::string_view::npos ? blank : row.find_last_not_of(' ', blank);
+        if (wordEnd != std::string_view::npos)
+        {
+            row = row.substr(0, wordEnd + 1);
+        }
+    }
+    rest.remove_prefix(row.size());
+    if (const std::size_t word = rest.find_first_not_of(' '); row.size() > 0 && word != 0)
+    {
+        rest.remove_prefix(std::min(word, rest.size()));
+    }
+    if (const std::size_t last = row.find_last_not_of(' '); last != std::string_view::npos)
+    {
+        row = row.substr(0, last + 1);
+    }
+    return row;
+}
+
+std::vector<std::string_view> rowsAtBlanks(std::string_view text, float maxWidth, const ChatTextWidth& width)
+{
+    std::vector<std::string_view> rows;
     for (std::string_view rest = text; !rest.empty();)
     {
-        pieces.push_back(headOfWidth(rest, maxWidth, width));
-        rest.remove_prefix(pieces.back().size());
+        rows.push_back(takeRowAtBlank(rest, maxWidth, width));
     }
-    return pieces;
+    return rows;
 }
 
 std::string pinnedLineText(const ChatLog::HistoryEntry& entry)

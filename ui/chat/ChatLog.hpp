@@ -141,10 +141,13 @@ std::pair<std::string, std::string> splitInHalves(std::string_view text);
 /// The longest run of the text's first code points that measures at most maxWidth: the whole text when it fits, one
 /// code point when even that is wider, nothing for an empty text.
 std::string_view headOfWidth(std::string_view text, float maxWidth, const ChatTextWidth& width);
-/// The text in pieces that each measure at most maxWidth, in order and all of it: each piece is the longest run of
-/// code points from where the last one ended that fits (a single code point wider than that is a piece alone).
-/// The pieces view the text.
-std::vector<std::string_view> cutToWidth(std::string_view text, float maxWidth, const ChatTextWidth& width);
+/// The next row of a text laid into rows of at most maxWidth: the longest head of `rest` that fits and ends at a
+/// blank or at the text's end; inside a word only when that word alone is wider than a row (then where the width
+/// runs out). `rest` moves past the row and the blanks at the cut; the row keeps no blank at its end but one the
+/// text began with. The row views the text.
+std::string_view takeRowAtBlank(std::string_view& rest, float maxWidth, const ChatTextWidth& width);
+/// The text in rows of takeRowAtBlank, in order: all of it but the blanks at the cuts. The rows view the text.
+std::vector<std::string_view> rowsAtBlanks(std::string_view text, float maxWidth, const ChatTextWidth& width);
 /// "name: text", or the text alone without a name.
 std::string pinnedLineText(const ChatLog::HistoryEntry& entry);
 

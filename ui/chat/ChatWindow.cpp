@@ -295,7 +295,7 @@ void ChatWindow::hoverNames(const ChatBalloons::Hero& hero)
         const ChatLine& line = log.lines[row.row];
         const int left = anchorX + 10;
         const int top = anchorY - kRowHeight * row.slot - 16;
-        if (rowShown(static_cast<float>(top)) && within(mouseX, left, left + floorOf(canvas.textWidth(line.name))) &&
+        if (rowShown(left, top) && within(mouseX, left, left + floorOf(canvas.textWidth(line.name))) &&
             within(mouseY, top, top + 13) && line.name != hero.name)
         {
             selectedSerial = line.serial;
@@ -306,13 +306,19 @@ void ChatWindow::hoverNames(const ChatBalloons::Hero& hero)
 bool ChatWindow::pinnedShown(int index) const
 {
     const ChatLog::HistoryEntry& entry = log.history[kFirstPinned + static_cast<std::size_t>(index)];
-    return !entry.text.empty() && !(entry.kind == ChatNormal && !log.showNormal) &&
-           rowShown(static_cast<float>(kRowHeight * index));
+    return !entry.text.empty() && !(entry.kind == ChatNormal && !log.showNormal) && rowShown(0, kRowHeight * index);
 }
 
-bool ChatWindow::rowShown(float top) const
+bool ChatWindow::rowShown(int left, int top) const
 {
-    return top >= rowsClearAbove;
+    if (!listBand)
+    {
+        return true;
+    }
+    const UiRect& band = *listBand;
+    const auto x = static_cast<float>(left);
+    const auto y = static_cast<float>(top);
+    return !(x < band.x + band.width && y < band.y + band.height && y + static_cast<float>(kRowHeight) > band.y);
 }
 
 bool ChatWindow::pickPinned(bool rightPressed, const ChatBalloons::Hero& hero, ChatInput& chatInput)
@@ -476,14 +482,14 @@ void ChatWindow::draw(UiCanvas& target, const UiMouse& mouse, const ChatBalloons
     {
         drawFrame(target, mouse);
     }
-    if (const std::string words = log.filterList(); !words.empty() && rowShown(static_cast<float>(anchorY)))
+    if (const std::string words = log.filterList(); !words.empty() && rowShown(anchorX + 10, anchorY))
     {
         drawBoldText(target, static_cast<float>(anchorX + 10), static_cast<float>(anchorY),
                      gameData.text(kFilterTitleId) + ": " + words, kTextColour, log.framed ? 0 : 0x96000000);
     }
     for (const ChatPageRow& row : log.visibleRows(anchorX == 0))
     {
-        if (rowShown(static_cast<float>(anchorY - kRowHeight * row.slot - 16)))
+        if (rowShown(anchorX + 10, anchorY - kRowHeight * row.slot - 16))
         {
             drawLine(target, log.lines[row.row], row.slot);
         }
@@ -638,7 +644,7 @@ void ChatWindow::topLeftRows(std::vector<UiRect>& rows) const
     for (const ChatPageRow& row : log.visibleRows(anchorX == 0))
     {
         const auto top = static_cast<float>(anchorY - kRowHeight * row.slot - 16);
-        if (!rowShown(top))
+        if (!rowShown(anchorX + 10, static_cast<int>(top)))
         {
             continue;
         }
@@ -646,7 +652,7 @@ void ChatWindow::topLeftRows(std::vector<UiRect>& rows) const
         const float speaker = line.name.empty() ? 0.0f : std::floor(canvas.textWidth(line.name + ": "));
         rows.push_back({left, top, speaker + canvas.textWidth(line.text), height});
     }
-    if (const std::string words = log.filterList(); !words.empty() && rowShown(static_cast<float>(anchorY)))
+    if (const std::string words = log.filterList(); !words.empty() && rowShown(anchorX + 10, anchorY))
     {
         rows.push_back({left, static_cast<float>(anchorY),
                         canvas.boldTextWidth(gameData.text(kFilterTitleId) + ": " + words), height});

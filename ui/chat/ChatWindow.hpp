@@ -7,6 +7,7 @@
 #include "ui/chat/ChatLog.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,9 +106,10 @@ public:
     bool overControls = false;
     /// The interface bar the three view buttons stand on is switched off: they neither show nor take the mouse.
     bool buttonsHidden = false;
-    /// Rows that begin above this y are neither drawn nor picked: a list window stands at the top left, and a row
-    /// would show beside it or run on past it (0: none; the scene sets it every frame).
-    float rowsClearAbove = 0.0f;
+    /// Where a list window stands over the view (the scene sets it every frame; none: empty). A row that meets it
+    /// is neither drawn nor picked, since it would show beside the list or run on under it; a row elsewhere (the
+    /// framed panel's, away from the list) stays.
+    std::optional<UiRect> listBand;
     bool showButtons = false;
     float buttonAlpha = 0.0f;
     float previousButtonAlpha = 0.0f;
@@ -128,8 +130,8 @@ private:
     /// -1 on the track above the thumb, 1 below it, 2 on the thumb, 0 elsewhere (framed view only).
     int trackAt() const;
     bool pinnedShown(int index) const;
-    /// Whether a row whose top lies at that y is clear of a list window at the top left.
-    bool rowShown(float top) const;
+    /// Whether a row that begins at (left, top) and runs right from there is clear of the list band.
+    bool rowShown(int left, int top) const;
     void drawFrame(UiCanvas& target, const UiMouse& mouse);
     void drawLine(UiCanvas& target, const ChatLine& line, int slot);
     void drawButton(UiCanvas& target, const Texture* texture, bool pressedLook, bool held, float x, float y, float w,

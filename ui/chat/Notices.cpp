@@ -1,6 +1,7 @@
 // Notices and login messages.
 #include "ui/chat/Notices.hpp"
 
+#include "app/core/Constants.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/Utf8Bytes.hpp"
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace zq
@@ -30,30 +34,69 @@ constexpr float kLoginWrapWidth = 180.0f;
 
 using utf8bytes::isContinuation;
 
+// Halves cut at a blank: those of splitInHalves, whose cut falls inside a word when no blank stands within two code
+// points of the middle; then before the blank nearest the middle instead. None when no blank stands between two
+// words (the text is one word).
+std::optional<std::pair<std::string, std::string>> halvesAtBlank(std::string_view text)
+{
+    std::pair<std::string, std::string> halves = splitInHalves(text);
+    if (!halves.first.empty() && halves.second.front() == ' ')
+    {
+        return halves;
+    }
+    const auto middle = static_cast<std::int64_t>(chatCodePoints(text) / 2);
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    std::optional<std::size_t> best;
+    std::int64_t bestDistance = 0;
+    std::int64_t j = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+    {
+        if (isContinuation(text[at]))
+        {
+            continue;
+        }
+        const std::int64_t distance = std::abs(j - middle);
+        if (text[at] == ' ' && first != std::string_view::npos && at > first && at < last &&
+            (!best || distance < bestDistance))
+        {
+            best = at;
+            bestDistance = distance;
+        }
+        ++j;
+    }
+    if (!best)
+    {
+        return std::nullopt;
+    }
+    return std::pair{std::string(text.substr(0, *best)), std::string(text.substr(*best))};
+}
+
 } // namespace
 
 void NoticeBoard::add(std::string text, bool highlight)
 {
-    if (textWidth && textWidth(text) > kNoticeSplitWidth)
+    if (!textWidth || textWidth(text) <= kNoticeSplitWidth)
     {
-        auto [head, tail] = splitInHalves(text);
-        if (textWidth(head) <= kNoticeSplitWidth && textWidth(tail) <= kNoticeSplitWidth)
-        {
-            push({std::move(head), highlight});
-            push({std::move(tail), highlight});
-        }
-        else
-        {
-            // Halves that are still too wide (a long word) would run off the screen: rows of the full width.
-            for (const std::string_view piece : cutToWidth(text, kNoticeSplitWidth, ChatTextWidth{textWidth}))
-            {
-                push({std::string(piece), highlight});
-            }
-        }
+        push({std::move(text), highlight});
+        idleTicks = 0;
+        return;
+    }
+    // Two halves, each on its own row, while both fit a row; else the words on as many rows as they need (a single
+    // word that fits a row stays whole).
+    std::optional<std::pair<std::string, std::string>> halves = halvesAtBlank(text);
+    if (halves && textWidth(halves->first) <= constants::kNoticeRowWidth &&
+        textWidth(halves->second) <= constants::kNoticeRowWidth)
+    {
+        push({std::move(halves->first), highlight});
+        push({std::move(halves->second), highlight});
     }
     else
     {
-        push({std::move(text), highlight});
+        for (const std::string_view row : rowsAtBlanks(text, constants::kNoticeRowWidth, ChatTextWidth{textWidth}))
+        {
+            push({std::string(row), highlight});
+        }
     }
     idleTicks = 0;
 }

@@ -27,8 +27,9 @@ public:
         bool highlight = false;
     };
 
-    /// A text wider than 399 (by `textWidth`) goes in as two halves; when a half is still wider (a long word), as
-    /// rows of at most 399 each instead.
+    /// A text wider than 399 (by `textWidth`) goes in as two halves cut at a blank near the middle, while each
+    /// fits a row (`constants::kNoticeRowWidth`); else as rows of that width cut at blanks, inside a word only
+    /// where one word alone is wider than a row.
     void add(std::string text, bool highlight);
     void tick();
     /// raised lifts the board to the top of the screen (while the chat sits in its framed panel). The lines are

@@ -44,6 +44,9 @@ TEST(FrameRateTest, syncIntervalApproachesTheCapWithinTheDivisorsOfTheDisplay)
         int interval;
     } cases[] = {
         {60, 144.0f, 2}, // 72 frames per second
+        {80, 144.0f, 2}, // 1.8 rounds up, not down
+        {65, 240.0f, 4}, // 3.69 rounds up to the limit
+        {96, 144.0f, 2}, // a half rounds away from zero
         {48, 144.0f, 3},
         {30, 144.0f, 3}, // 4.8 rounds to 5, limited to 2 divisor rates + 1
         {144, 144.0f, 1},

@@ -442,6 +442,23 @@ const Scenario kScenarios[] = {
      {0, 3, 4, 5, 6, 7},
      "",
      nullptr},
+    {"removalsAloneWaitWhileTheGameRuns",
+     [](auto& t, auto& config)
+     {
+         t.installFirstRelease();
+         fs::remove(t.mInput / "c.bin");
+         t.publish("v6", 6);
+         auto calls = std::make_shared<int>(0);
+         const fs::path file = t.mGame / "c.bin";
+         config.isGameRunning = [calls, file]
+         {
+             EXPECT_TRUE(fs::exists(file)); // the release's dropped file stays while the game runs
+             return ++*calls <= 3;
+         };
+     },
+     {0, 3, 4, 6, 7},
+     "",
+     [](auto& t) { EXPECT_FALSE(fs::exists(t.mGame / "c.bin")); }},
     {"noWaitWithNothingToDo",
      [](auto& t, auto& config)
      {
