@@ -383,14 +383,11 @@ void Application::render()
 
 void Application::saveScreenshot()
 {
+    // An empty capture (the driver failed the read-back) is told as a failed write is.
     std::optional<Image> image = mRenderDevice.takeCapture();
-    if (!image)
-    {
-        return;
-    }
     std::filesystem::path folder = screenshotFolder(mPaths.settingsFolder, mGameData.clientInfo.screenshotFolder);
     // The chat names the file the player will find: the writer reports the name the picture got.
-    mScreenshots.save(std::move(*image), std::move(folder), localTimeNow());
+    mScreenshots.save(std::move(image), std::move(folder), localTimeNow());
 }
 
 void Application::reportScreenshots()

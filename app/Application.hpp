@@ -97,8 +97,8 @@ public:
     void applyFontSettings();
     /// Sets the window title when it changed.
     void updateTitle();
-    /// Hands the captured frame to the worker pool, which writes it as a JPEG file into the screenshot folder;
-    /// nothing when there is no capture. The scene is told the name of that file.
+    /// Hands the captured frame to the worker pool, which writes it as a JPEG file into the screenshot folder. The
+    /// scene is told the name of that file, or why there is none (an empty capture among the reasons).
     void saveScreenshot();
     /// Tells the scene of the screenshots written or failed since the last frame, in the order they were taken.
     void reportScreenshots();

@@ -60,15 +60,23 @@ std::filesystem::path screenshotFolder(const std::filesystem::path& settingsFold
     return settingsFolder / std::filesystem::path(text);
 }
 
+namespace
+{
+
+/// A picture not saved, for `reason`: logged, and the outcome the scene is told.
+ScreenshotOutcome notSaved(const std::filesystem::path& target, std::string reason)
+{
+    platform::logError("Screenshot %s not saved: %s", target.c_str(), reason.c_str());
+    return ScreenshotOutcome{false, std::move(reason), target.filename().string()};
+}
+
+} // namespace
+
 ScreenshotOutcome saveScreenshot(const std::filesystem::path& folder, int width, int height,
                                  std::span<const std::uint8_t> rgb, const std::tm& local)
 {
     const std::filesystem::path target = folder / screenshotFileName(local);
-    const auto failed = [&target](std::string reason)
-    {
-        platform::logError("Screenshot %s not saved: %s", target.c_str(), reason.c_str());
-        return ScreenshotOutcome{false, std::move(reason), target.filename().string()};
-    };
+    const auto failed = [&target](std::string reason) { return notSaved(target, std::move(reason)); };
     const std::vector<std::uint8_t> data = encodeJpeg(width, height, rgb, 100);
     if (data.empty())
     {
@@ -94,12 +102,18 @@ ScreenshotOutcome saveScreenshot(const std::filesystem::path& folder, int width,
                                    : platform::saveFailureText(saved.result, saved.error));
 }
 
-void ScreenshotWriter::save(Image capture, std::filesystem::path folder, const std::tm& local)
+void ScreenshotWriter::save(std::optional<Image> capture, std::filesystem::path folder, const std::tm& local)
 {
     auto promise = std::make_shared<std::promise<ScreenshotOutcome>>();
     mPending.push_back({screenshotFileName(local), promise->get_future()});
+    if (!capture)
+    {
+        // Told as a failed write is, in its place among the pictures still being written.
+        promise->set_value(notSaved(folder / screenshotFileName(local), std::string(kFrameNotRead)));
+        return;
+    }
     mWorkers.post(
-        [promise, capture = std::move(capture), folder = std::move(folder), local]
+        [promise, capture = std::move(*capture), folder = std::move(folder), local]
         {
             try
             {

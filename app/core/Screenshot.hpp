@@ -58,8 +58,12 @@ class ScreenshotWriter
 public:
     explicit ScreenshotWriter(WorkerPool& workers) : mWorkers(workers) {}
 
-    /// Hands the capture over; it is saved with saveScreenshot(folder, ..., local).
-    void save(Image capture, std::filesystem::path folder, const std::tm& local);
+    /// The reason told for a picture whose capture came back empty (the graphics driver failed the read-back).
+    static constexpr std::string_view kFrameNotRead = "the frame could not be read from the screen";
+
+    /// Hands the capture over; it is saved with saveScreenshot(folder, ..., local). An empty capture is reported as
+    /// not saved, for kFrameNotRead, in its turn.
+    void save(std::optional<Image> capture, std::filesystem::path folder, const std::tm& local);
     /// What became of the oldest picture handed over once it is done, or nothing while it is still being written
     /// (so reports come in the order the pictures were taken).
     std::optional<ScreenshotOutcome> takeFinished();

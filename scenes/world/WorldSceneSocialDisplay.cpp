@@ -42,6 +42,8 @@ void WorldScene::setUpSocial()
         const WorldCharacter* speaker = characters.find(id);
         return speaker != nullptr && (speaker->kind == CharacterPlayer || speaker->kind == CharacterTransformed);
     };
+    // Balloons and names stay in the view the side windows leave, not under them.
+    balloons.viewRight = [this] { return viewWidth(); };
     noticeBoard.textWidth = [this](std::string_view text) { return boldTextWidthUi(text); };
 }
 

@@ -149,6 +149,31 @@ TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoonAndSaysSo)
         }
         EXPECT_EQ(added, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.said)});
     }
+
+    // A line held back does not start the wait again: the next one goes out 0.8 s (or, the same line, 2.8 s) after
+    // the last line that was sent.
+    struct Held
+    {
+        const char* heldBack;
+        int after;
+        const char* next;
+        int nextAfter;
+    };
+    for (const Held h : {Held{"two", 13, "three", 7}, Held{"one", 25, "one", 45}})
+    {
+        SCOPED_TRACE(testing::Message() << h.heldBack << " then " << h.next);
+        ChatScene on;
+        on.say("one");
+        on.tick(h.after);
+        on.say(h.heldBack);
+        on.tick(h.nextAfter);
+        on.say(h.next);
+        const std::vector<Request> requests = on.requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [&](const Request& r) { return r.bytes == buildChat("Tester", h.next).bytes; }),
+                  std::string(h.next) == "one" ? 2 : 1);
+        EXPECT_FALSE(std::string(h.heldBack) != "one" && sent(requests, buildChat("Tester", h.heldBack)));
+    }
 }
 
 TEST(ChatLines, escapeDiscardsTheChatLineSoTheNextLineGoesOutAlone)
@@ -667,6 +692,33 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
     for (const UiRect& band : bands)
     {
         EXPECT_FALSE(overlap(band, list)) << "a balloon band at " << band.x << ", " << band.y;
+    }
+}
+
+// A side window leaves the view left of 450: the balloon and the name of a speaker standing by its edge or under it
+// stay in that view, not under the window.
+TEST(ChatEvents, speechBalloonsAndNamesStayInTheViewTheSideWindowsLeave)
+{
+    NpcScene on;
+    WorldScene& scene = *on.scene;
+    on.addNpc(320, 229, 105, 100);
+    on.addNpc(321, 229, 106, 100);
+    scene.inventory.open(on.kit->audio, false);
+    ASSERT_EQ(scene.viewWidth(), 450.0f);
+    on.kit->drawFrame(*on.scene, on.kit->frame());
+    for (const std::uint16_t id : {std::uint16_t{320}, std::uint16_t{321}})
+    {
+        const auto anchor = scene.screenAnchor(id, scene.camera(on.kit->frame()), 0.0f);
+        ASSERT_TRUE(anchor.has_value());
+        EXPECT_GT(anchor->first, 400.0f) << "by the window's edge or under it";
+    }
+    ASSERT_TRUE(scene.balloons.say(320, "Archer Vadi", 0, "Who will try the targets?", false));
+    scene.balloons.showName(321, "Vaultkeeper Tov", 0);
+    const std::vector<UiRect> bands = balloonBands(recordFrame(on));
+    ASSERT_EQ(bands.size(), 4u) << "the speaker's name and two halves of its line, and the other's name";
+    for (const UiRect& band : bands)
+    {
+        EXPECT_LE(band.x + band.width, 450.0f + 1e-3f) << "a balloon band at " << band.x << ", " << band.y;
     }
 }
 

@@ -2,8 +2,9 @@
 // they and what they hold ask for is there, each body is drawn shaded, with at most a small part of it lit up, and
 // the town's archer stands on the skeleton it is posed with; the character creation dialog's class pictures,
 // which stand in its preview; and the town and the Vale as a hero walks them: no ground he can stand on hides him
-// from the camera, no object stands where he stands, the cells he stops on to talk to an NPC are in view, and each
-// name in town and the archer's balloon read over their own character from the default camera.
+// from the camera, no object stands where he stands, the cells he stops on to talk to an NPC are in view, and from
+// the town's start each character in view stands whole above the interface's bar, with each name in town and the
+// archer's balloon over their own character.
 #include "app/core/Math.hpp"
 #include "app/core/Settings.hpp"
 #include "data/DataTables.hpp"
@@ -809,13 +810,13 @@ private:
     Matrix4x4 mViewProjection;
 };
 
-// The town's NPCs as a player reads them from the default camera, standing where a new hero enters the town: each
-// NPC's name and the companion's, which show while the pointer rests on them, and the archer's balloon of town chatter
-// (each of its lines, on two rows), laid out by the game's balloons over the points the scene gives them, at 640 x 480
-// and in a wide 1366 x 768 window. Each stands over its own character: on no other's body (an NPC's, the hero's, the
-// companion's) and not in the space over another's head where that one's own name stands, where it would read as
-// that one's.
-TEST(DemoWorldLooksTest, EachNameAndTheArchersBalloonInTownReadOverTheirOwnCharacter)
+// The town's NPCs as a player reads them from the default camera, standing where a new hero enters the town, at
+// 640 x 480 and in a wide 1366 x 768 window. Each character in view stands there whole, above the interface's bar.
+// Each NPC's name and the companion's, which show while the pointer rests on them, and the archer's balloon of town
+// chatter (each of its lines, on two rows), laid out by the game's balloons over the points the scene gives them,
+// stand over their own character: on no other's body (an NPC's, the hero's, the companion's) and not in the space over
+// another's head where that one's own name stands, where it would read as that one's.
+TEST(DemoWorldLooksTest, EachCharacterInTownStandsWholeInViewWithItsNameAndTheArchersBalloonOverItsOwn)
 {
     constexpr int kArcherType = 236;
     constexpr float kNameAbove = 60.0f; // the scene lays a name out this far over the character's label anchor
@@ -932,6 +933,22 @@ TEST(DemoWorldLooksTest, EachNameAndTheArchersBalloonInTownReadOverTheirOwnChara
         if (bow.x < band.x || bow.y < band.y || bow.x + bow.width > band.width || bow.y + bow.height > band.height)
         {
             misread.push_back(window + archer->second.name + " stands out of view");
+        }
+        // Whoever stands in view from the town's start stands there whole: not partly under the interface's bar or
+        // the ornaments over its ends, nor past the window's sides.
+        const std::array<UiRect, 2> ornaments{UiRect{0.0f, 387.0f, 108.0f, 45.0f},
+                                              UiRect{532.0f, 387.0f, 108.0f, 45.0f}};
+        for (const auto& [id, character] : shown)
+        {
+            const UiRect& b = character.body;
+            if (id != heroId && overlap(b, band) &&
+                (b.x < band.x || b.y < band.y || b.x + b.width > band.width || b.y + b.height > band.height ||
+                 overlap(b, ornaments[0]) || overlap(b, ornaments[1])))
+            {
+                misread.push_back(window + character.name + " stands partly under the interface (" +
+                                  std::to_string(b.x) + ", " + std::to_string(b.y) + " to " +
+                                  std::to_string(b.x + b.width) + ", " + std::to_string(b.y + b.height) + ")");
+            }
         }
         for (const std::string& line : chatter)
         {

@@ -1547,8 +1547,6 @@ TEST_F(NpcFixture, eachQuestsMoneyRowIsWhatItTakesAndItsTextsSayWhatItPays)
         };
         return h;
     };
-    // What the dialog showed, one text after another.
-    std::string shown;
     const auto hear = [&](const std::vector<SessionEvent>& events)
     {
         for (const SessionEvent& e : events)
@@ -1569,11 +1567,6 @@ TEST_F(NpcFixture, eachQuestsMoneyRowIsWhatItTakesAndItsTextsSayWhatItPays)
             {
                 log.setQuestState(e.questStateChange[0], e.questStateChange[1]);
                 log.openDialog(questHero(), "Close");
-                for (const std::string& line : log.textLines())
-                {
-                    shown += line;
-                }
-                shown += "\n";
             }
         }
     };
@@ -1606,13 +1599,23 @@ TEST_F(NpcFixture, eachQuestsMoneyRowIsWhatItTakesAndItsTextsSayWhatItPays)
              return std::vector<SessionEvent>{};
          }},
     };
+    // The money row's label: what the quest asks, not what it pays.
+    EXPECT_EQ(demodata::demoTexts().at(198), "Price");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(int{c.quest});
-        shown.clear();
         hear(talk(rules::kQuestGiver));
         ASSERT_EQ(log.currentQuestNumber(), c.quest);
         ASSERT_EQ(log.questState(), rules::kQuestNotBegun) << "the offer, under which the money row stands";
+        // The offer's own text names what the quest pays (not only the text that comes with the reward).
+        std::string offer;
+        for (const std::string& line : log.textLines())
+        {
+            offer += line + "\n";
+        }
+        const std::string pays =
+            c.coins != 0 ? std::to_string(c.coins) + " coins" : std::to_string(c.experience) + " experience";
+        EXPECT_NE(offer.find(pays), std::string::npos) << offer;
         // The money row as the quest dialog draws it: a kill quest's only when it asks for money.
         const std::int64_t asked = !log.isKillQuest() || log.requiredMoney() > 0 ? log.requiredMoney() : 0;
         const auto answer = [&]
@@ -1636,9 +1639,6 @@ TEST_F(NpcFixture, eachQuestsMoneyRowIsWhatItTakesAndItsTextsSayWhatItPays)
             answer();
         }
         EXPECT_EQ(stateOf(c.quest), rules::kQuestDone);
-        const std::string pays =
-            c.coins != 0 ? std::to_string(c.coins) + " coins" : std::to_string(c.experience) + " experience";
-        EXPECT_NE(shown.find(pays), std::string::npos) << shown;
     }
 }
 

@@ -496,6 +496,92 @@ TEST_F(ChatBalloonsTest, wordsWiderThanTheBandGoOnRowsCutAtBlanks)
     EXPECT_EQ(said, line);
 }
 
+// A row exactly as wide as the band stays one row: not cut a letter early; a pixel wider, it goes on two rows. Texts
+// of at most nineteen letters (one row, never halved) found in a face large enough to measure 512 and 513 pixels.
+TEST_F(ChatBalloonsTest, aRowOfExactlyTheBandsWidthStaysWhole)
+{
+    for (const long pixels : {512L, 513L})
+    {
+        SCOPED_TRACE(pixels);
+        std::optional<std::pair<float, std::string>> found;
+        for (float height = 16.0f; height <= 40.0f && !found; height += 1.0f)
+        {
+            zq::UiCanvas face(zq::embeddedFont(1), height);
+            face.beginFrame(640, 480);
+            for (int wide = 0; wide <= 19 && !found; ++wide)
+            {
+                for (int narrow = 0; wide + narrow <= 19 && !found; ++narrow)
+                {
+                    const std::string text = std::string(static_cast<std::size_t>(wide), 'W') +
+                                             std::string(static_cast<std::size_t>(narrow), 'i');
+                    if (std::lround(face.textWidth(text)) == pixels)
+                    {
+                        found.emplace(height, text);
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(found.has_value());
+        zq::UiCanvas face(zq::embeddedFont(1), found->first);
+        face.beginFrame(640, 480);
+        face.recording = true;
+        balloons = ChatBalloons{};
+        balloons.say(1, "Olle", 0, found->second, false);
+        balloons.draw(
+            face,
+            [](std::uint16_t) {
+                return std::optional<std::pair<float, float>>({320.0f, 300.0f});
+            },
+            {}, hero, 3);
+        std::vector<std::string> rows;
+        for (const UiCall& call : face.calls)
+        {
+            if (call.kind == UiCall::Kind::Text)
+            {
+                rows.push_back(call.text);
+            }
+        }
+        EXPECT_EQ(rows.size(), pixels == 512 ? 2u : 3u) << found->second;
+    }
+}
+
+// Side windows leave the view left of 450 or 260: a balloon or a name over a speaker by their edge stays inside the
+// view, its rows no wider than the view, and the right click finds it there.
+TEST_F(ChatBalloonsTest, balloonsAndNamesStayInsideTheViewTheSideWindowsLeave)
+{
+    std::string line;
+    for (int i = 0; i < 30; ++i)
+    {
+        line += (i == 0 ? "" : " ") + std::string("word");
+    }
+    for (const float view : {640.0f, 450.0f, 260.0f})
+    {
+        SCOPED_TRACE(view);
+        balloons = ChatBalloons{};
+        balloons.viewRight = [view] { return view; };
+        balloons.say(1, "Olle", 0, line, false);
+        balloons.showName(2, "Vaultkeeper Tov", 0);
+        points[1] = {view - 4.0f, 300.0f};
+        points[2] = {view - 2.0f, 150.0f};
+        draw();
+        const auto bands = callsOf(UiCall::Kind::FillRect);
+        ASSERT_GT(bands.size(), 3u);
+        for (const UiCall& band : bands)
+        {
+            EXPECT_GE(band.rect.x, 0.0f);
+            EXPECT_LE(band.rect.x + band.rect.width, view + 1e-3f) << band.rect;
+        }
+        for (const UiCall& row : callsOf(UiCall::Kind::Text))
+        {
+            EXPECT_LE(row.rect.x + row.rect.width, view + 0.5f) << row.text;
+        }
+        const UiCall& nameBand = bands.back();
+        EXPECT_EQ(balloons.speakerAt(mouseAt(nameBand.rect.x + nameBand.rect.width - 0.5f, nameBand.rect.y + 1.0f),
+                                     true, hero),
+                  std::optional<std::string>("Vaultkeeper Tov"));
+    }
+}
+
 TEST_F(ChatBalloonsTest, layoutConvertsBetweenPixelsAndInterfaceUnitsAtEveryScale)
 {
     balloons.say(1, "Olle", 0, "a line to measure", false);

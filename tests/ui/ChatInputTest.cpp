@@ -154,6 +154,24 @@ TEST_F(ChatInputTest, theStopHugs180UnitsAtEveryScale)
     }
 }
 
+// The line takes a letter that brings it exactly to its limit, and none that passes it; the limit is whole pixels.
+TEST(ChatLineFits, theLimitItselfFitsInWholePixelsAtEveryScale)
+{
+    struct Case
+    {
+        float width;
+        float scale;
+        bool fits;
+    };
+    for (const Case c : {Case{180.0f, 1.0f, true}, Case{std::nextafter(180.0f, 181.0f), 1.0f, false},
+                         Case{180.0f, 1.5f, true}, Case{180.5f, 1.5f, false}, Case{179.5f, 1.25f, true},
+                         // 645 pixels wide: 180 units are 181.4 pixels, past the 181 whole ones.
+                         Case{180.0f, 645.0f / 640.0f, false}, Case{179.5f, 645.0f / 640.0f, true}})
+    {
+        EXPECT_EQ(zq::chatLineFits(c.width, c.scale), c.fits) << c.width << " at " << c.scale;
+    }
+}
+
 TEST_F(ChatInputTest, aCharacterRefusedForRoomStopsTheRestOfTheTypingUntilTheLineChanges)
 {
     // Full of wide letters, a W finds no room; a narrower letter typed after it, in the same frame or a later

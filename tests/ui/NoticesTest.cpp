@@ -328,6 +328,17 @@ TEST_F(NoticesTest, loginMessagesAreCutOnceAndNeverBelowTwentyBytes)
     EXPECT_EQ(texts[0].background, 0x9632c8ffu);
     EXPECT_FLOAT_EQ(texts[2].rect.y, 39);
     EXPECT_EQ(texts[2].text, nineteen);
+
+    // Twenty bytes wider than the row are cut.
+    LoginMessageLog twentyBytes;
+    const std::string twenty(20, 'W');
+    twentyBytes.add("", twenty, zq::ChatSystem);
+    canvas.calls.clear();
+    twentyBytes.draw(canvas);
+    const auto pieces = callsOf(UiCall::Kind::Text);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[1].text + pieces[0].text, twenty);
+    EXPECT_LE(canvas.textWidth(pieces[1].text), 180.0f);
 }
 
 } // namespace

@@ -79,16 +79,17 @@ struct DemoNpcPlace
 /// cell behind each (north-west of it, away from the camera), where its body would hide a hero, holds a cask that
 /// closes it, so that a hero who walks up to talk stops where the camera sees him. Seen from where a new hero enters,
 /// they stand far enough apart on the screen that each name shows over its own NPC, on no other's body and not just
-/// over another's head; the archer, who speaks unasked, stands in that view, at its right, where its balloon has room
-/// and stays clear of the chat's rows at the top left.
+/// over another's head, and those in view stand there whole, above the interface's bar (the guild master and the
+/// gatekeeper below the hero's right); the archer, who speaks unasked, stands in that view, at its right, where its
+/// balloon has room and stays clear of the chat's rows at the top left.
 inline constexpr std::array<DemoNpcPlace, 8> kDemoTownNpcs{{{251, 128, 122, 1},
                                                             {240, 127, 127, 3},
                                                             {238, 124, 122, 3},
                                                             {kDemoQuestGiverType, 129, 120, 5},
                                                             {235, 123, 125, 3},
                                                             {236, 133, 132, 4},
-                                                            {245, 132, 119, 5},
-                                                            {254, 134, 121, 5}}};
+                                                            {245, 136, 125, 5},
+                                                            {254, 134, 124, 5}}};
 /// The names of the town's NPCs besides the smith, the vault keeper and the sage: the herald (235), the archer
 /// (236), the alchemist (238), the elder who gives the quests (241) and the gatekeeper (245).
 std::vector<NpcName> demoTownNpcNames();

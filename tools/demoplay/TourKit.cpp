@@ -2,6 +2,7 @@
 #include "tools/demoplay/TourKit.hpp"
 
 #include "scenes/world/WorldScene.hpp"
+#include "world/CellAttributes.hpp"
 #include "world/PathFinder.hpp"
 
 #include <algorithm>
@@ -151,6 +152,16 @@ bool TourDriver::someoneStandsOn(Cell at)
                        { return c->dying == 0 && c->movement.targetCellX == at.x && c->movement.targetCellY == at.y; });
 }
 
+bool TourDriver::closed(Cell at)
+{
+    const WorldScene& v = *view();
+    if (!v.world || at.x < 0 || at.x > 255 || at.y < 0 || at.y > 255)
+    {
+        return false;
+    }
+    return (v.world->attributes.cells[static_cast<std::size_t>(at.y * 256 + at.x)] & kCellBlocked) != 0;
+}
+
 Image TourDriver::restingShot()
 {
     mRoad.pointAt(kRestX, kRestY);
@@ -167,14 +178,15 @@ std::string TourDriver::walkTo(Cell to)
             return {};
         }
         Cell next{from.x + std::clamp(to.x - from.x, -kLeg, kLeg), from.y + std::clamp(to.y - from.y, -kLeg, kLeg)};
-        // A leg's end is only a stop on the way: where an NPC stands on it, a cell beside it serves as well.
+        // A leg's end is only a stop on the way: where an NPC stands on it, or an object closes it (the cask behind
+        // an NPC), a cell beside it serves as well.
         if (next.x != to.x || next.y != to.y)
         {
             constexpr int kBeside[][2] = {{0, 0}, {0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, -1}};
             for (const auto& [dx, dy] : kBeside)
             {
                 const Cell other{next.x + dx, next.y + dy};
-                if (!someoneStandsOn(other))
+                if (!someoneStandsOn(other) && !closed(other))
                 {
                     next = other;
                     break;

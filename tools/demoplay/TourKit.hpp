@@ -127,6 +127,8 @@ private:
     std::string walkLeg(Cell to);
     /// Whether a living character other than the hero stands on the cell.
     bool someoneStandsOn(Cell at);
+    /// Whether an object of the map closes the cell to walking.
+    bool closed(Cell at);
     std::optional<std::pair<float, float>> clearPoint(Cell to);
 
     Road& mRoad;

@@ -58,14 +58,15 @@ void takeLabel(ChatBubble& slot, const BalloonLabel& label)
 // A text row as drawn: pieces that each fit the widest band, cut at blanks (inside a word only when it alone is
 // wider), all of the text; an empty text is one empty row. Walked in place, since every frame measures and draws
 // each balloon.
-template <typename OnRow> void forEachBandRow(const UiCanvas& canvas, std::string_view text, OnRow&& onRow)
+template <typename OnRow>
+void forEachBandRow(const UiCanvas& canvas, std::string_view text, int bandWidth, OnRow&& onRow)
 {
     const ChatTextWidth width{[&canvas](std::string_view part)
                               { return static_cast<float>(pixels(canvas.textWidth(part), canvas.scaleX)); }};
     std::string_view rest = text;
     do
     {
-        onRow(takeRowAtBlank(rest, static_cast<float>(kMaxBandWidth), width));
+        onRow(takeRowAtBlank(rest, static_cast<float>(bandWidth), width));
     } while (!rest.empty());
 }
 
@@ -206,7 +207,7 @@ void ChatBalloons::measure(const UiCanvas& canvas)
     // Adds a text's rows to the balloon: one each, the widest setting the balloon's width.
     const auto addRows = [&](ChatBubble& slot, std::string_view text)
     {
-        forEachBandRow(canvas, text,
+        forEachBandRow(canvas, text, bandWidth(),
                        [&](std::string_view row)
                        {
                            slot.width = std::max(slot.width, width(row));
@@ -317,14 +318,20 @@ void ChatBalloons::layout(const ScreenPoint& screenPoint, std::span<const UiRect
     }
 }
 
+int ChatBalloons::bandWidth() const
+{
+    return viewWidth > 0 ? std::min(kMaxBandWidth, viewWidth) : kMaxBandWidth;
+}
+
 UiRect ChatBalloons::drawnExtent(const ChatBubble& slot) const
 {
     const int sw = std::max(1, screenWidth);
-    const int w = std::min(slot.width, kMaxBandWidth) * 640 / sw;
+    const int w = std::min(slot.width, bandWidth()) * 640 / sw;
+    const int right = (viewWidth > 0 ? viewWidth : sw) * 640 / sw;
     int left = std::max(slot.x, 0);
-    if (left + w > 640)
+    if (left + w > right)
     {
-        left = 640 - w;
+        left = std::max(0, right - w);
     }
     return {static_cast<float>(left), static_cast<float>(std::max(slot.y, 0)), static_cast<float>(w),
             static_cast<float>(slot.height * 480 / std::max(1, screenHeight))};
@@ -387,6 +394,7 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
     const float sx = canvas.scaleX;
     const float sy = canvas.scaleY;
     screenWidth = std::max(1, pixels(640.0f, sx));
+    viewWidth = viewRight ? std::clamp(pixels(viewRight(), sx), 1, screenWidth) : screenWidth;
     screenHeight = std::max(1, pixels(480.0f, sy));
     rowHeight = pixels(canvas.lineHeight(), sy);
     const int lineHeight = rowHeight;
@@ -409,7 +417,7 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
         }
         const int px = pixels(static_cast<float>(slot.x) + fx, sx);
         const int py = pixels(static_cast<float>(slot.y) + fy, sy);
-        const int w = std::min(slot.width, kMaxBandWidth);
+        const int w = std::min(slot.width, bandWidth());
 
         const BandColours& bands = kBands[static_cast<std::size_t>(std::clamp(slot.guildKind, 0, 2))];
         std::uint32_t nameColour = balloonNameColour(slot.nameColour);
@@ -419,10 +427,12 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
             std::swap(nameColour, nameBand);
         }
 
+        // Inside the view the side windows leave: one that would pass its right edge moves left, but not past
+        // the screen's left edge.
         int left = std::max(px, 0);
-        if (left + w > screenWidth)
+        if (left + w > viewWidth)
         {
-            left = screenWidth - w;
+            left = std::max(0, viewWidth - w);
         }
         const float x = static_cast<float>(left) / sx;
         // A speaker above the screen's top edge keeps the whole balloon on screen: its rows stay one under another
@@ -454,7 +464,7 @@ void ChatBalloons::draw(UiCanvas& canvas, const ScreenPoint& screenPoint, const 
         int row = 1;
         const auto textRows = [&](const std::string& text, int life)
         {
-            forEachBandRow(canvas, text,
+            forEachBandRow(canvas, text, bandWidth(),
                            [&](std::string_view piece)
                            {
                                const float top = rowTop(row++);

@@ -103,9 +103,11 @@ public:
     /// Places the live slots over their characters and pushes overlapping ones apart (one pass); then a balloon on
     /// a keepClear rectangle steps down past it and whatever it meets there.
     void layout(const ScreenPoint& screenPoint, std::span<const UiRect> keepClear = {});
-    /// Where the draw puts a laid-out balloon, in interface units: its left edge kept on screen, no row above the
-    /// top edge.
+    /// Where the draw puts a laid-out balloon, in interface units: kept inside the view from its left edge to the
+    /// side windows, no row above the top edge.
     UiRect drawnExtent(const ChatBubble& slot) const;
+    /// The widest band in pixels: 512, or the view's width where the side windows leave less.
+    int bandWidth() const;
     /// The pixel row at which rows stop going down: the last one is drawn just above it.
     int bottomLimit() const { return screenHeight - screenHeight * 47 / 640; }
     /// The mouse is on the balloon where the draw put its bands (kept on screen at every edge), the hero's flags
@@ -118,12 +120,16 @@ public:
     std::array<ChatBubble, kSlotCount> slots;
     int screenWidth = 0; ///< pixels, set by every draw
     int screenHeight = 0;
+    int viewWidth = 0; ///< pixels of the view left of the side windows, set by every draw
     int rowHeight = 0; ///< pixels, set by every draw
     std::function<std::optional<GuildTag>(std::uint16_t)> guildTagOf;
     std::function<void(UiCanvas&, std::uint16_t, float, float)> drawMark;
     std::function<bool(std::uint16_t)> mayShow;
     /// Whether the speaker can be whispered to (a player; an NPC's name reaches no one); empty: every speaker.
     std::function<bool(std::uint16_t)> whisperable;
+    /// The right edge of the view the side windows leave, in interface units; empty: the screen's. Balloons and
+    /// names stay left of it, their rows no wider than it, rather than lie under a window.
+    std::function<float()> viewRight;
 };
 
 /// The name row's colour by colour index (negative as 0, 6 and above red).

@@ -39,6 +39,11 @@ void ChatInput::handleInput(const Input& input, const UiCanvas& canvas)
                      [&](int) { focus = focus == 0 ? 1 : 0; });
 }
 
+bool chatLineFits(float width, float scale)
+{
+    return width * scale <= std::floor(180.0f * scale);
+}
+
 void ChatInput::typeInto(const Input& input, const UiCanvas& canvas)
 {
     if (focus == 1)
@@ -47,7 +52,6 @@ void ChatInput::typeInto(const Input& input, const UiCanvas& canvas)
         return;
     }
     const float scale = canvas.scaleX;
-    const float limit = std::floor(180.0f * scale);
     message.handleInput(input,
                         [&](std::string_view candidate)
                         {
@@ -63,7 +67,7 @@ void ChatInput::typeInto(const Input& input, const UiCanvas& canvas)
                             }
                             std::string withCaret(candidate);
                             withCaret += '_';
-                            if (canvas.textWidth(withCaret) * scale <= limit)
+                            if (chatLineFits(canvas.textWidth(withCaret), scale))
                             {
                                 return true;
                             }

@@ -28,6 +28,10 @@ struct OutgoingChat
     friend bool operator==(const OutgoingChat&, const OutgoingChat&) = default;
 };
 
+/// Whether a message with its caret, `width` interface units wide, fits the line's box on a canvas of horizontal
+/// scale `scale`: at most floor(180 x scale) pixels, the limit itself included.
+bool chatLineFits(float width, float scale);
+
 /// Owned by value by the world scene; main thread only. Enter opens it and a second Enter hands the line out.
 class ChatInput
 {

@@ -241,7 +241,8 @@ TEST(ScreenshotTest, failuresAreLoggedAndLeaveNoFile)
 }
 
 // The writer hands pictures to the worker pool: the frame never waits, and the reports come in the order the
-// pictures were taken, each only once its file is complete (or its failure known), naming the file written.
+// pictures were taken, each only once its file is complete (or its failure known), naming the file written. A
+// capture that came back empty is told as a failed write is.
 TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
 {
     const fs::path root = scratch("writer");
@@ -258,6 +259,8 @@ TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
     LogCapture log;
     writer.save(zq::Image{2, 2, std::vector<std::uint8_t>(12, 90)}, root / "blocked" / "shots",
                 makeTime(2024, 3, 7, 9, 5, 2));
+    // A capture that came back empty (the driver failed the read-back): its report is ready, but waits its turn.
+    writer.save(std::nullopt, root / "shots", makeTime(2024, 3, 7, 9, 5, 3));
     writer.save(zq::Image{6, 5, std::vector<std::uint8_t>(90, 200)}, root / "shots", makeTime(2024, 3, 7, 9, 5, 3));
     writer.save(zq::Image{3, 4, std::vector<std::uint8_t>(36, 40)}, root / "shots", makeTime(2024, 3, 7, 9, 5, 3));
     EXPECT_FALSE(writer.takeFinished().has_value());
@@ -270,6 +273,11 @@ TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
     EXPECT_EQ(first->fileName, "[2024-03-07]09-05-02.jpg") << "the name it was meant for";
     EXPECT_FALSE(first->saved);
     EXPECT_EQ(first->reason, "the folder refuses new files (not a directory)");
+    const std::optional<zq::ScreenshotOutcome> unread = writer.takeFinished();
+    ASSERT_TRUE(unread.has_value());
+    EXPECT_FALSE(unread->saved);
+    EXPECT_EQ(unread->fileName, "[2024-03-07]09-05-03.jpg");
+    EXPECT_EQ(unread->reason, zq::ScreenshotWriter::kFrameNotRead);
 
     // The two pictures of one second: the second is told under its own name, and both files are there.
     for (const auto& [name, width, height] :
@@ -284,7 +292,7 @@ TEST(ScreenshotTest, theWriterSavesOnAWorkerAndReportsInTheOrderTaken)
         EXPECT_EQ(found.width, width) << name;
         EXPECT_EQ(found.height, height) << name;
     }
-    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors.size(), 2u) << "both pictures not saved are logged";
     EXPECT_FALSE(writer.takeFinished().has_value());
 }
 
