@@ -1,4 +1,4 @@
-// Arrows and bolts (kind 19): how each arrow kind is made, how it flies and lights the ground, what it hits,
+// Arrows and bolts (EffectShot): how each arrow kind is made, how it flies and lights the ground, what it hits,
 // and the piercing flash that rides on a shot.
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
@@ -79,14 +79,14 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
     const Vec3 trail = p - e.previousPosition;
     switch (e.arrowKind)
     {
-    case 1:
+    case ArrowPlain:
     {
         const Vec3 c{0.8f * f, 0.5f * f, 0.2f * f};
         light(world, p, c, 2);
         particle(world, 0, 0, p, e.angles, c, 1.0f);
         break;
     }
-    case 7:
+    case ArrowNature:
         light(world, p, kPlainArrowLight * f, 2);
         for (int i = 0; i < 4; ++i)
         {
@@ -97,7 +97,7 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
         }
         e.angles.y += 30.0f;
         break;
-    case 8:
+    case ArrowBomb:
         light(world, p, kPlainArrowLight * f, 2);
         jitteredSparks(e, world);
         p.z += e.verticalSpeed;
@@ -115,44 +115,44 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
                 reportAreaHit(e, p, 100.0f, world);
         }
         break;
-    case 9:
+    case ArrowWing:
         light(world, p, kPlainArrowLight * f, 2);
         jitteredSparks(e, world);
         particle(world, 1, 0, p, e.angles, e.lightColour, 1.0f);
         break;
-    case 10:
+    case ArrowFlareBolt:
         // The bolt itself flies at its anchor; it only lights and spins, and never hits by itself.
         light(world, e.anchor, Vec3{0.2f * f, 0.4f * f, f}, 2);
         e.angles.y += 30.0f;
-        if (e.subtype != 0 && e.life == 13)
-            spawnPiercing(e.id, p, e.angles, e.lightColour, world, 0);
+        if (e.subtype != ShotPlain && e.life == 13)
+            spawnPiercing(e.id, p, e.angles, e.lightColour, world, PiercingNarrow);
         return;
-    case 11:
+    case ArrowDouble:
         light(world, p, Vec3{0.2f * f, 0.4f * f, f}, 2);
         e.angles.y += 30.0f;
         break;
-    case 12:
+    case ArrowSpark:
     {
         const Vec3 c{f, 0.55f * f, 0.15f * f};
         light(world, p, c, 2);
         particle(world, 0, 0, p, e.angles, c, 1.0f);
         break;
     }
-    case 13:
+    case ArrowImpact:
     {
         const Vec3 c{0.72f * f, 0.85f * f, f};
         light(world, p, c, 2);
         setLifetime(particle(world, 3, 0, p, e.angles, c, 0.8f), 6);
         break;
     }
-    case 14:
+    case ArrowLace:
     {
         light(world, p, Vec3{f, 0.45f * f, 0.65f * f}, 2);
         const Vec3 c = masked(engine, 1) == 1 ? Vec3{f, 0.75f * f, 0.35f * f} : Vec3{f, 0.5f * f, 0.75f * f};
         setLifetime(particle(world, 3, 3, p - trail * 0.65f, e.angles, c, 0.42f), 7);
         break;
     }
-    case 15:
+    case ArrowNetherwing:
     {
         const Vec3 c{f, 0.42f * f, 0.12f * f};
         light(world, p, c, 2);
@@ -176,7 +176,7 @@ void SkillEffects::shotHitCheck(SkillEffect& e, const SkillEffectWorld& world)
         if (world.firstInRadius(e.position, 100.0f, e.hasCharacter ? e.characterKey : std::uint16_t{0xFFFF}))
         {
             e.life = 0;
-            if (e.arrowKind == 8 || e.arrowKind == 10)
+            if (e.arrowKind == ArrowBomb || e.arrowKind == ArrowFlareBolt)
                 spawnExplosion(e.position, world);
         }
         return;
@@ -186,24 +186,24 @@ void SkillEffects::shotHitCheck(SkillEffect& e, const SkillEffectWorld& world)
     std::mt19937& engine = engineOf(world);
     if ((draw(engine) & 1U) != 0)
         return;
-    if (e.skill == 52 && e.kindParameter > 0)
+    if (e.skill == SkillPiercingShot && e.kindParameter > 0)
     {
         --e.kindParameter;
         return;
     }
     if (!reportAreaHit(e, e.position, 100.0f, world))
         return;
-    if (e.skill == 52 && e.subtype == 2)
+    if (e.skill == SkillPiercingShot && e.subtype == ShotFliesOn)
     {
         // Flies on and waits a few steps before it may hit again.
-        e.kindParameter = (e.arrowKind == 10 && e.life > 14) || e.arrowKind == 8 ? 5 : 2;
+        e.kindParameter = (e.arrowKind == ArrowFlareBolt && e.life > 14) || e.arrowKind == ArrowBomb ? 5 : 2;
         joint(world, JointFlareSpark, FlareSpiral, e.position, e.angles, ownedByEffect(e.id), e.position, 30.0f);
         return;
     }
     e.life = 0;
-    if (e.skill != 51 && e.skill != 52)
+    if (e.skill != SkillIceArrow && e.skill != SkillPiercingShot)
         sound(world, kBlowSounds[static_cast<std::size_t>(below(engine, 7))]);
-    if (e.arrowKind == 8 || e.arrowKind == 10 || e.skill == 52)
+    if (e.arrowKind == ArrowBomb || e.arrowKind == ArrowFlareBolt || e.skill == SkillPiercingShot)
         spawnExplosion(e.position, world);
 }
 
@@ -215,8 +215,8 @@ void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, 
     const ArrowLook& look = kArrows[static_cast<std::size_t>(arrowKind)];
     const Vec3 start =
         look.fromAbove ? origin + Vec3{0.0f, 0.0f, 130.0f} : origin + turned(angles, Vec3{-10.0f, look.startY, 135.0f});
-    SkillEffect& arrow = addEffect(19, look.model != nullptr ? loadSkillModel(look.model) : nullptr, start, angles,
-                                   shot.colour, shot.skill == 52 ? 2 : 0);
+    SkillEffect& arrow = addEffect(EffectShot, look.model != nullptr ? loadSkillModel(look.model) : nullptr, start,
+                                   angles, shot.colour, shot.skill == SkillPiercingShot ? ShotFliesOn : ShotPlain);
     arrow.arrowKind = arrowKind;
     arrow.animationSpeed = 1.0f;
     arrow.characterKey = shot.casterKey;
@@ -231,15 +231,15 @@ void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, 
     arrow.velocity = look.velocity;
     arrow.verticalSpeed = look.verticalSpeed;
     arrow.life = look.life;
-    if (arrowKind == 15)
+    if (arrowKind == ArrowNetherwing)
         arrow.lightColour = Vec3{1.0f, 0.42f, 0.12f};
     arrow.previousScale = arrow.scale;
     arrow.previousLightColour = arrow.lightColour;
     const std::int32_t id = arrow.id;
 
-    if (arrowKind == 11)
+    if (arrowKind == ArrowDouble)
         joint(world, JointEnergy, EnergyBeam, start, angles, ownedByEffect(id), start, 100.0f);
-    if (arrowKind == 10)
+    if (arrowKind == ArrowFlareBolt)
     {
         arrow.anchor = start + turned(angles, Vec3{-10.0f, -100.0f, 15.0f});
         const Vec3 anchor = arrow.anchor;
@@ -249,15 +249,16 @@ void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, 
                 bolt->retargets = i == 1;
         sound(world, "Sound/eMeteorite.wav");
     }
-    if (shot.skill == 52 && arrowKind != 8 && arrowKind != 10)
-        spawnPiercing(id, start, angles, shot.colour, world, 0);
+    if (shot.skill == SkillPiercingShot && arrowKind != ArrowBomb && arrowKind != ArrowFlareBolt)
+        spawnPiercing(id, start, angles, shot.colour, world, PiercingNarrow);
 }
 
 void SkillEffects::spawnPiercing(std::int32_t parentId, Vec3 position, Vec3 angles, Vec3 colour,
                                  const SkillEffectWorld& world, std::int32_t wide)
 {
     const bool isWide = wide != 0;
-    SkillEffect& flash = addEffect(31, loadSkillModel("Skill/Piercing.bmd"), position, angles, colour, wide);
+    SkillEffect& flash =
+        addEffect(EffectPiercingFlash, loadSkillModel("Skill/Piercing.bmd"), position, angles, colour, wide);
     flash.previousLightColour = colour;
     flash.brightMesh = 0;
     if (isWide)

@@ -24,8 +24,8 @@ void SkillEffects::spawnStoneRing(Vec3 centre, const SkillEffectWorld& world)
         const Vec3 angles{0.0f, 0.0f, 45.0f * static_cast<float>(i)};
         const Vec3 p = centre + turned(angles, Vec3{0.0f, -220.0f, 0.0f});
         spawnExplosion(p, world);
-        spawnShard(p, angles, kWhite, 1, world, false);
-        spawnShard(p, angles, kWhite, 0, world, false);
+        spawnShard(p, angles, kWhite, ShardLifted, world, false);
+        spawnShard(p, angles, kWhite, ShardBouncing, world, false);
     }
 }
 
@@ -46,7 +46,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case 1:
     {
         const bool hot = subtype == 1;
-        SkillEffect& e = addEffect(17, loadSkillModel("Skill/Inferno01.bmd"), p, angles,
+        SkillEffect& e = addEffect(EffectInferno, loadSkillModel("Skill/Inferno01.bmd"), p, angles,
                                    hot ? Vec3{1.0f, 0.5f, 0.2f} : Vec3{0.8f, 0.8f, 0.8f}, subtype);
         e.life = hot ? 35 : 15;
         e.brightMesh = -2;
@@ -56,10 +56,10 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     }
     case 2:
     {
-        SkillEffect& inner = addEffect(13, loadSkillModel("Skill/Circle01.bmd"), p, angles, colour, 0);
+        SkillEffect& inner = addEffect(EffectInnerCircle, loadSkillModel("Skill/Circle01.bmd"), p, angles, colour, 0);
         inner.life = 45;
         inner.brightMesh = 0;
-        SkillEffect& outer = addEffect(14, loadSkillModel("Skill/Circle02.bmd"), p, angles, colour, 0);
+        SkillEffect& outer = addEffect(EffectOuterCircle, loadSkillModel("Skill/Circle02.bmd"), p, angles, colour, 0);
         outer.life = 40;
         outer.brightMesh = 0;
         break;
@@ -67,7 +67,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case 3:
     {
         const Vec3 from{p.x + 130.0f + maskedF(engine, 31), p.y, p.z + 400.0f};
-        SkillEffect& e = addEffect(2, loadSkillModel("Skill/Fire01.bmd"), from, Vec3{0.0f, 20.0f, 0.0f}, colour, 0);
+        SkillEffect& e =
+            addEffect(EffectMeteor, loadSkillModel("Skill/Fire01.bmd"), from, Vec3{0.0f, 20.0f, 0.0f}, colour, 0);
         e.brightMesh = 1;
         e.life = 40;
         e.scale = static_cast<float>(10 + masked(engine, 7)) * 0.1f;
@@ -77,7 +78,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case 4:
         if (subtype == 2)
         {
-            SkillEffect& e = addEffect(2, loadSkillModel("Skill/Fire01.bmd"), p, angles, colour, 2);
+            SkillEffect& e =
+                addEffect(EffectMeteor, loadSkillModel("Skill/Fire01.bmd"), p, angles, colour, MeteorUnlit);
             e.brightMesh = 1;
             e.life = 40;
             e.scale = static_cast<float>(10 + masked(engine, 7)) * 0.1f;
@@ -85,8 +87,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         }
         else
         {
-            SkillEffect& e =
-                addEffect(1, loadSkillModel("Skill/Fire01.bmd"), p + Vec3{0.0f, 0.0f, 120.0f}, angles, colour, subtype);
+            SkillEffect& e = addEffect(EffectFireBall, loadSkillModel("Skill/Fire01.bmd"), p + Vec3{0.0f, 0.0f, 120.0f},
+                                       angles, colour, subtype);
             e.brightMesh = 1;
             e.life = 60;
             e.scale = static_cast<float>(8 + masked(engine, 3)) * 0.1f;
@@ -100,8 +102,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         break;
     case 5:
     {
-        SkillEffect& e =
-            addEffect(15, nullptr, p, angles, subtype == 1 ? Vec3{1.0f, 0.4f, 0.2f} : Vec3{0.5f, 0.7f, 1.0f}, subtype);
+        SkillEffect& e = addEffect(EffectFlashBeam, nullptr, p, angles,
+                                   subtype == 1 ? Vec3{1.0f, 0.4f, 0.2f} : Vec3{0.5f, 0.7f, 1.0f}, subtype);
         e.life = 20;
         e.scale = 16.0f;
         e.velocity = turned(angles, Vec3{0.0f, -50.0f, 0.0f});
@@ -110,8 +112,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case 6:
     {
         Model* staff = modelLibrary != nullptr ? modelLibrary->load("Item/Staff09.bmd", "Item/") : nullptr;
-        SkillEffect& e =
-            addEffect(40, staff, p + Vec3{0.0f, 0.0f, 280.0f}, Vec3{angles.x + 20.0f, angles.y, angles.z}, colour, 0);
+        SkillEffect& e = addEffect(EffectFallingStaff, staff, p + Vec3{0.0f, 0.0f, 280.0f},
+                                   Vec3{angles.x + 20.0f, angles.y, angles.z}, colour, 0);
         e.life = 30;
         e.brightMesh = -2;
         e.scale = 1.0f;
@@ -129,7 +131,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         shot.extraTargetKey = 0xFFFF;
         shot.hitDelay = 1;
         shot.colour = colour;
-        spawnArrow(8, p, angles, shot, 0, world);
+        spawnArrow(ArrowBomb, p, angles, shot, 0, world);
         break;
     }
     case 8:
@@ -139,7 +141,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         const float z = p.z + 300.0f + belowF(engine, 500);
         const Vec3 at{x, y, z};
         const Vec3 tilt{0.0f, 20.0f, 0.0f};
-        SkillEffect& e = addEffect(16, loadSkillModel("Skill/Blast01.bmd"), at, tilt, colour, 0);
+        SkillEffect& e = addEffect(EffectFallingBlast, loadSkillModel("Skill/Blast01.bmd"), at, tilt, colour, 0);
         e.life = 30;
         e.brightMesh = 0;
         e.scale = static_cast<float>(10 + masked(engine, 7)) * 0.1f;
@@ -157,7 +159,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         const float x = target->x + belowF(engine, 200);
         const float y = target->y - 100.0f + belowF(engine, 200);
         const Vec3 at{x, y, target->z + 500.0f};
-        SkillEffect& e = addEffect(41, nullptr, at, angles, Vec3{}, 0);
+        SkillEffect& e = addEffect(EffectFallingStar, nullptr, at, angles, Vec3{}, 0);
         e.verticalSpeed = -20.0f;
         e.life = 15 + below(engine, 15);
         e.anchor = at;
@@ -168,12 +170,12 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case 10:
     {
         const Vec3 at = p + turned(angles, Vec3{-10.0f, -60.0f, 135.0f});
-        SkillEffect& e = addEffect(42, nullptr, at, angles, colour, 1);
+        SkillEffect& e = addEffect(EffectPiercingOrb, nullptr, at, angles, colour, 1);
         e.life = 30;
         e.animationSpeed = 1.0f;
         e.scale = 0.8f;
         e.velocity = Vec3{0.0f, -70.0f, 0.0f};
-        spawnPiercing(e.id, at, angles, colour, world, 1);
+        spawnPiercing(e.id, at, angles, colour, world, PiercingWide);
         break;
     }
     case 11:

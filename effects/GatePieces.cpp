@@ -1,5 +1,6 @@
 // The fragments that a dying gate or stone coffin throws off, and the few a hit on a coffin knocks loose: tumbling
-// pieces of the building's model (kinds 50 and 49) under the same 200-effect ceiling as every skill effect.
+// pieces of the building's model (EffectGatePiece and EffectCoffinPiece) under the same 200-effect ceiling as every
+// skill effect.
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -22,11 +23,12 @@ struct FragmentLook
     const char* modelFirst;  ///< variant true
     const char* modelSecond; ///< variant false
     std::int32_t slowest;    ///< tenths of a unit per step before the masked draw is added
-    bool risingVariant;      ///< the variant that gets subtype 1 and the extra rise
+    bool risingVariant;      ///< the variant that gets FragmentRising and the extra rise
 };
 
-constexpr FragmentLook kGateLook{50, "Object12/Gate01.bmd", "Object12/Gate02.bmd", 64, true};
-constexpr FragmentLook kCoffinLook{49, "Object12/StoneCoffin01.bmd", "Object12/StoneCoffin02.bmd", 32, false};
+constexpr FragmentLook kGateLook{EffectGatePiece, "Object12/Gate01.bmd", "Object12/Gate02.bmd", 64, true};
+constexpr FragmentLook kCoffinLook{EffectCoffinPiece, "Object12/StoneCoffin01.bmd", "Object12/StoneCoffin02.bmd", 32,
+                                   false};
 
 } // namespace
 
@@ -50,7 +52,7 @@ bool SkillEffects::spawnFragment(bool gate, bool variant, Vec3 position, Vec3 an
     e.verticalSpeed = 2.0f + belowF(engine, 5);
     if (variant == look.risingVariant)
     {
-        e.subtype = 1;
+        e.subtype = FragmentRising;
         e.verticalSpeed += belowF(engine, 5);
     }
     const float a = belowF(engine, 360);

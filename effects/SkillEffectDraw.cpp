@@ -92,26 +92,26 @@ void Frame::arrowTrail(const SkillEffect& e, Vec3 drawn, float tp) const
     Vec3 colour;
     switch (e.arrowKind)
     {
-    case 7:
-    case 9:
+    case ArrowNature:
+    case ArrowWing:
         texture = fx.lightningTexture;
         first = 0.5f;
         second = 1.0f;
         colour = lerp(e.previousLightColour, e.lightColour, tp);
         break;
-    case 8:
+    case ArrowBomb:
         texture = fx.flareTexture;
         first = 0.75f;
         second = 1.5f;
         colour = Vec3{1.0f, 0.6f, 0.4f};
         break;
-    case 13:
+    case ArrowImpact:
         texture = fx.flareTexture;
         first = 0.75f;
         second = 1.5f;
         colour = Vec3{0.72f, 0.85f, 1.0f};
         break;
-    case 15:
+    case ArrowNetherwing:
         texture = fx.flareTexture;
         first = 0.35f;
         second = 0.7f;
@@ -120,8 +120,8 @@ void Frame::arrowTrail(const SkillEffect& e, Vec3 drawn, float tp) const
     default:
         return;
     }
-    // One step behind the arrow (less for the fast kind 15).
-    const float behind = e.arrowKind == 15 ? 0.45f : 1.0f;
+    // One step behind the arrow (less for the fast Netherwing arrow).
+    const float behind = e.arrowKind == ArrowNetherwing ? 0.45f : 1.0f;
     const Vec3 at = drawn - (e.position - e.previousPosition) * behind;
     const float w = (std::isfinite(clockMs) ? std::trunc(clockMs) : 0.0f) * 0.1f;
     sprite(texture, at, first, colour, w);
@@ -130,11 +130,12 @@ void Frame::arrowTrail(const SkillEffect& e, Vec3 drawn, float tp) const
 
 void Frame::effect(const SkillEffect& e, float tp) const
 {
-    if (e.kind == 21 && e.subtype != -1 && e.subtype != 1 && e.subtype != 3)
+    if (e.kind == EffectSweepTrail && e.subtype != -1 && e.subtype != 1 && e.subtype != 3)
         return;
-    const Vec3 drawn = e.kind == 21 ? arrowPathPoint(e.previousPosition, e.previousAngles.z + 18.0f, e.position,
-                                                     e.angles.z + 18.0f, arrowStartOffset(e.itemType), tp)
-                                    : lerp(e.previousPosition, e.position, tp);
+    const Vec3 drawn = e.kind == EffectSweepTrail
+                           ? arrowPathPoint(e.previousPosition, e.previousAngles.z + 18.0f, e.position,
+                                            e.angles.z + 18.0f, arrowStartOffset(e.itemType), tp)
+                           : lerp(e.previousPosition, e.position, tp);
     const Vec3 angles{lerpTurnTowards(e.previousAngles.x, e.angles.x, tp),
                       lerpTurnTowards(e.previousAngles.y, e.angles.y, tp),
                       lerpTurnTowards(e.previousAngles.z, e.angles.z, tp)};
@@ -143,18 +144,18 @@ void Frame::effect(const SkillEffect& e, float tp) const
     bool drawsModel = true;
     switch (e.kind)
     {
-    case 15:
+    case EffectFlashBeam:
         // The whole streak from the current point, not placed between steps.
         for (int i = 0; i < 30; ++i)
             sprite(fx.spark03Texture, e.position + e.velocity * static_cast<float>(i), e.scale, e.lightColour, 0.0f);
         drawsModel = false;
         break;
-    case 26:
+    case EffectGroundRing:
     {
         const float g = ringFade(lifeLeft);
         float size = 0.0f;
         Vec3 colour;
-        if (e.subtype == 4)
+        if (e.subtype == RingSwelling)
         {
             const float h = lifeLeft >= 5.0f ? std::sin((60.0f - lifeLeft) * 0.05f) + 0.5f : g;
             size = e.scale;
@@ -163,28 +164,28 @@ void Frame::effect(const SkillEffect& e, float tp) const
         else
         {
             size = (20.0f - lifeLeft) * 0.15f;
-            colour = e.subtype == 2   ? Vec3{0.4f * g, g, 0.6f * g}
-                     : e.subtype == 3 ? Vec3{g, 0.6f * g, 0.4f * g}
-                                      : Vec3{0.4f * g, 0.6f * g, g};
+            colour = e.subtype == RingGreen    ? Vec3{0.4f * g, g, 0.6f * g}
+                     : e.subtype == RingOrange ? Vec3{g, 0.6f * g, 0.4f * g}
+                                               : Vec3{0.4f * g, 0.6f * g, g};
         }
         if (size > 0.0f)
             decal(e, fx.magicGroundTexture, size, colour, -angles.z);
         drawsModel = false;
         break;
     }
-    case 11:
+    case EffectMeteorGlow:
         decal(e, fx.magicGroundTexture, (10.0f - lifeLeft) * 0.08f + 1.4f,
               e.lightColour * std::min(lifeLeft / 7.0f, 1.0f), -angles.z);
         drawsModel = false;
         break;
-    case 21:
+    case EffectSweepTrail:
     {
         const float a = mix(e.previousAlpha, e.alpha, tp);
         sprite(fx.flareTexture, drawn + Vec3{0.0f, 0.0f, 20.0f}, 2.0f, Vec3{a, 0.8f * a, 0.6f * a}, 0.0f);
         break;
     }
-    case 3:
-        if (e.subtype == 2)
+    case EffectMagicBall:
+        if (e.subtype == MagicBallSparkling)
         {
             const Vec3 at = drawn + Vec3{0.0f, 0.0f, 50.0f};
             const float f = mix(e.previousFlicker, e.flicker, tp);
@@ -193,16 +194,16 @@ void Frame::effect(const SkillEffect& e, float tp) const
             sprite(fx.flareTexture, at, 3.5f, Vec3{0.3f * f, 0.6f * f, f}, e.spinAngles.z);
         }
         break;
-    case 35:
+    case EffectCastGlow:
         if (const float s = mix(e.previousScale, e.scale, tp); s > 0.0f)
             sprite(fx.shiny03Texture, drawn, s, e.lightColour, 0.0f);
         break;
-    case 33:
+    case EffectOrbitSparks:
         sprite(fx.shiny02Texture, drawn, e.spinSpeeds.x, e.lightColour, e.spinAngles.x);
         sprite(fx.shiny02Texture, drawn, e.spinSpeeds.y, e.lightColour, e.spinAngles.y);
         sprite(fx.shiny02Texture, drawn, e.spinSpeeds.z, e.lightColour, e.spinAngles.z);
         break;
-    case 45:
+    case EffectEventRing:
     {
         const float r = wholeMsModulo(clockMs, 3600.0f) * 0.1f;
         ringBand(e.position, r);
@@ -212,7 +213,7 @@ void Frame::effect(const SkillEffect& e, float tp) const
             decal(e, fx.magicGroundTexture, size, Vec3{g, 0.4f * g, 0.2f * g}, -e.angles.z);
         break;
     }
-    case 41:
+    case EffectFallingStar:
         if (e.spinAngles.y > 0.0f)
         {
             const Vec3 c = lerp(e.previousLightColour, e.lightColour, tp);
@@ -220,24 +221,24 @@ void Frame::effect(const SkillEffect& e, float tp) const
             sprite(fx.flareTexture, drawn, 1.0f, c, e.spinAngles.z);
         }
         break;
-    case 31:
-        if (e.subtype == 1 && e.spinAngles.y > 0.0f)
+    case EffectPiercingFlash:
+        if (e.subtype == PiercingWide && e.spinAngles.y > 0.0f)
             sprite(fx.shiny02Texture, drawn, e.spinAngles.y, kWhite, e.spinAngles.x);
         break;
-    case 30:
+    case EffectRisingSpark:
         if (const float s = mix(e.previousScale, e.scale, tp); s > 0.0f)
             sprite(fx.flareTexture, drawn, s, lerp(e.previousLightColour, e.lightColour, tp), 0.0f);
         break;
-    case 19:
+    case EffectShot:
         arrowTrail(e, drawn, tp);
         break;
-    case 20:
+    case EffectAfterimageMaker:
         drawsModel = false;
         break;
-    case 22:
+    case EffectThrownWeapon:
         drawsModel = e.life > 10;
         break;
-    case 8:
+    case EffectFlames:
     {
         const float k = (wholeMsModulo(clockMs, 4.0f) + 8.0f) * 0.1f;
         decal(e, fx.flame01Texture, 2.0f, Vec3{k, k, k}, -e.angles.z);
@@ -265,7 +266,7 @@ void Frame::model(const SkillEffect& e, Vec3 drawn, Vec3 angles, float tp, float
     pose.smooth = smooth;
     const float scale = mix(e.previousScale, e.scale, tp);
     Vec3 place = drawn;
-    if (e.kind == 21)
+    if (e.kind == EffectSweepTrail)
     {
         const float heading = angles.z + e.swingHeading;
         pose.angles = Vec3{0.0f, 90.0f, heading};
@@ -289,7 +290,7 @@ void Frame::model(const SkillEffect& e, Vec3 drawn, Vec3 angles, float tp, float
     pass.highlightBrightness = mix(e.previousBrightness, e.brightness, tp);
     pass.uvScroll = {mix(e.previousScrollU, e.scrollU, tp), mix(e.previousScrollV, e.scrollV, tp)};
     pass.excludedMesh = e.hiddenMesh;
-    if (e.kind == 38)
+    if (e.kind == EffectSpear)
     {
         tint = light * (0.05f * lifeLeft);
         pass.flags = DrawTextured | DrawAdditive;
@@ -300,7 +301,7 @@ void Frame::model(const SkillEffect& e, Vec3 drawn, Vec3 angles, float tp, float
     {
         tinted(tint);
         body.draw(instance, pass, clockMs);
-        if (e.kind == 49)
+        if (e.kind == EffectCoffinPiece)
         {
             ModelDrawOptions chrome = pass;
             chrome.texture = body.chromeTexture();
@@ -314,7 +315,7 @@ void Frame::model(const SkillEffect& e, Vec3 drawn, Vec3 angles, float tp, float
         return;
     }
     applyItemGlow(pass, itemGlowColour(e.itemType, clockMs));
-    if (e.kind == 21)
+    if (e.kind == EffectSweepTrail)
         pass.highlightBrightness *= a;
     const ClientInfo* info = fx.gameData != nullptr ? &fx.gameData->clientInfo : nullptr;
     drawItemModel(body, instance, pass, ItemRef{e.itemType, e.itemLevel, 0}, tint, clockMs, info, fx.bab2Texture);

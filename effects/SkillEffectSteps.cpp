@@ -85,7 +85,7 @@ void SkillEffects::meteorStormStep(Vec3 centre, float heading, std::int32_t stag
             if (below(engine, 5) == 0)
                 joint(world, JointBolt, BoltHoming, start + Vec3{20.0f, 0.0f, 0.0f}, fall, JointLink{}, ground, width);
         }
-        addEffect(11, nullptr, ground, Vec3{0.0f, 0.0f, a}, kStormLight, 0).life = 10;
+        addEffect(EffectMeteorGlow, nullptr, ground, Vec3{0.0f, 0.0f, a}, kStormLight, 0).life = 10;
         for (int i = 0; i < 2; ++i)
         {
             const Vec3 at{g.x - 42.0f + belowF(engine, 85), g.y - 42.0f + belowF(engine, 85), h + 10.0f};
@@ -93,7 +93,7 @@ void SkillEffects::meteorStormStep(Vec3 centre, float heading, std::int32_t stag
         }
         if (stage == 0 || m % 7 == 0)
         {
-            spawnShard(ground, Vec3{0.0f, 0.0f, a}, Vec3{0.7f, 0.8f, 1.0f}, 0, engine, false);
+            spawnShard(ground, Vec3{0.0f, 0.0f, a}, Vec3{0.7f, 0.8f, 1.0f}, ShardBouncing, engine, false);
             SkillEffect& shard = pending.back();
             shard.velocity = shard.velocity * 0.55f;
             shard.noTrail = true;
@@ -168,7 +168,7 @@ void SkillEffects::stepRidingSpear(SkillEffect& e, const SkillEffectWorld& world
         for (int i = 0; i < 2; ++i)
         {
             const std::size_t index = pending.size();
-            addEffect(36, nullptr, point, Vec3{0.0f, 0.0f, h}, kWhite, 0).life = 10;
+            addEffect(EffectFlareLoops, nullptr, point, Vec3{0.0f, 0.0f, h}, kWhite, 0).life = 10;
             stepSpawned(index, world, 1.0f);
         }
     }
@@ -176,7 +176,7 @@ void SkillEffects::stepRidingSpear(SkillEffect& e, const SkillEffectWorld& world
     {
         const Vec3 point = boneAt(world, e.characterKey, 33, Vec3{}).value_or(t + Vec3{0.0f, 0.0f, 100.0f});
         const std::size_t index = pending.size();
-        addEffect(37, nullptr, point, Vec3{}, kWhite, 0).life = 5;
+        addEffect(EffectStreaks, nullptr, point, Vec3{}, kWhite, 0).life = 5;
         stepSpawned(index, world, 1.0f);
     }
     else if (e.stepCount == 10)
@@ -192,7 +192,7 @@ void SkillEffects::stepRidingSpear(SkillEffect& e, const SkillEffectWorld& world
             const Vec3 point{t.x + 145.0f * ahead.x - 30.0f + belowF(engine, 60),
                              t.y + 145.0f * ahead.y - 30.0f + belowF(engine, 60),
                              t.z + 110.0f - 30.0f + belowF(engine, 60)};
-            SkillEffect& spear = addEffect(38, model, point, Vec3{0.0f, 0.0f, h}, Vec3{0.3f, 0.3f, 0.3f}, 0);
+            SkillEffect& spear = addEffect(EffectSpear, model, point, Vec3{0.0f, 0.0f, h}, Vec3{0.3f, 0.3f, 0.3f}, 0);
             spear.life = 20;
             spear.scale = 1.5f;
             spear.previousScale = 1.5f;
@@ -208,17 +208,17 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
     Vec3& p = e.position;
     switch (e.kind)
     {
-    case 40:
+    case EffectFallingStaff:
         if (groundAt(world, p.x, p.y) > p.z)
         {
             spawnBurst(p + Vec3{0.0f, 0.0f, 80.0f}, e.angles, 1.0f, 1.0f, 0, world);
             for (int i = 0; i < 6; ++i)
-                spawnShard(p, e.angles, e.lightColour, 0, engine, false);
+                spawnShard(p, e.angles, e.lightColour, ShardBouncing, engine, false);
             e.life = 0;
         }
         light(world, p, Vec3{0.2f * v, 0.4f * v, v}, 2);
         break;
-    case 41:
+    case EffectFallingStar:
     {
         e.spinAngles.y = 0.0f;
         if (e.life > 15)
@@ -235,14 +235,14 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
         e.spinAngles = Vec3{belowF(engine, 360), static_cast<float>(4 + masked(engine, 3)) * 0.2f, belowF(engine, 360)};
         break;
     }
-    case 42:
+    case EffectPiercingOrb:
         if (masked(engine, 1) == 0)
             particle(world, 1, 0, p, e.angles, kWhite, 1.0f);
         for (int i = 0; i < 2; ++i)
             particle(world, 0, 5, p, e.angles, kWhite, 1.0f);
         light(world, p, Vec3{0.6f * v, 0.8f * v, 0.8f * v}, 2);
         break;
-    case 43:
+    case EffectGrowingBall:
     {
         light(world, p, Vec3{0.5f * v, 0.5f * v, 0.8f * v}, 2);
         e.scale = (2.0f + belowF(engine, 3)) * static_cast<float>(15 - e.life) * 0.05f;
@@ -262,7 +262,7 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
         }
         break;
     }
-    case 44:
+    case EffectSnowball:
         e.velocity.z -= 2.5f;
         if (characterReached(e, world))
         {
@@ -276,10 +276,10 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
             sound(world, "Sound/eBreak.wav");
         }
         break;
-    case 47:
+    case EffectSpinner:
         e.angles.z -= 30.0f;
         break;
-    case 48:
+    case EffectSparkTrail:
         particle(world, 17, 1, p, e.angles, kWhite, 1.0f);
         light(world, p, Vec3{v, 0.6f * v, 0.3f * v}, 2);
         break;

@@ -26,52 +26,52 @@ void SkillEffects::tickEffect(SkillEffect& effect, const SkillEffectWorld& world
 {
     switch (effect.kind)
     {
-    case 19:
+    case EffectShot:
         tickShot(effect, world, flicker);
         break;
-    case 20:
+    case EffectAfterimageMaker:
         stepAfterimage(effect, world);
         break;
-    case 21:
+    case EffectSweepTrail:
         stepSweepTrail(effect, world, flicker);
         break;
-    case 22:
+    case EffectThrownWeapon:
         stepThrownWeapon(effect, world);
         break;
-    case 25:
+    case EffectGroundCrack:
         stepEarthQuake(effect, world, flicker);
         break;
-    case 27:
+    case EffectIceCrystal:
         stepFollowingKind(effect, world);
         break;
-    case 28:
+    case EffectCharge:
         tickCharge(effect, world, flicker);
         break;
-    case 29:
+    case EffectBoneSparks:
         stepBoneSparks(effect, world);
         break;
-    case 30:
+    case EffectRisingSpark:
         stepRisingOnBone(effect, world);
         break;
-    case 31:
+    case EffectPiercingFlash:
         stepRider(effect, world);
         break;
-    case 32:
+    case EffectDelayedStrike:
         stepStrikeCountdown(effect, world);
         break;
-    case 33:
+    case EffectOrbitSparks:
         stepOrbitSparks(effect, world);
         break;
-    case 39:
+    case EffectRidingSpear:
         stepRidingSpear(effect, world);
         break;
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    case 44:
-    case 47:
-    case 48:
+    case EffectFallingStaff:
+    case EffectFallingStar:
+    case EffectPiercingOrb:
+    case EffectGrowingBall:
+    case EffectSnowball:
+    case EffectSpinner:
+    case EffectSparkTrail:
         stepFlyingKinds(effect, world, flicker);
         break;
     default:
@@ -105,7 +105,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
     Vec3& p = e.position;
     switch (e.kind)
     {
-    case 0:
+    case EffectGlowBall:
     {
         const float w = 0.2f * L;
         particle(world, 7, 0, p, e.angles, Vec3{w, w, w}, 1.0f);
@@ -118,7 +118,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         break;
     }
-    case 1:
+    case EffectFireBall:
     {
         e.brightness = 0.0f;
         const Vec3 c{f, 0.1f * f, 0.0f};
@@ -128,11 +128,11 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         {
             e.life = 1;
             for (int i = 0; i < 2; ++i)
-                spawnShard(p, e.angles, e.lightColour, 0, engine, false);
+                spawnShard(p, e.angles, e.lightColour, ShardBouncing, engine, false);
         }
         break;
     }
-    case 2:
+    case EffectMeteor:
     {
         // Touching the ground counts: a meteor 400 above it falling 50 a step bursts on its ninth step.
         const float ground = groundAt(world, p.x, p.y);
@@ -142,16 +142,16 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             particle(world, 5, 0, Vec3{p.x, p.y, ground + 80.0f}, e.angles, kWhite, 1.0f);
             sound(world, "Sound/eExplosion.wav");
             for (int i = 0; i < 6; ++i)
-                spawnShard(Vec3{p.x, p.y, ground}, e.angles, e.lightColour, 0, engine, false);
+                spawnShard(Vec3{p.x, p.y, ground}, e.angles, e.lightColour, ShardBouncing, engine, false);
             e.life = 0;
         }
-        e.brightness = e.subtype == 2 ? 0.0f : static_cast<float>(4 + masked(engine, 3)) * 0.1f;
+        e.brightness = e.subtype == MeteorUnlit ? 0.0f : static_cast<float>(4 + masked(engine, 3)) * 0.1f;
         const Vec3 c{f, 0.1f * f, 0.0f};
         light(world, p, c, 2);
         particle(world, 0, 5, p, e.angles, c, 1.0f);
         break;
     }
-    case 3:
+    case EffectMagicBall:
     {
         e.brightness = 0.1f * L;
         e.scrollU = -0.2f * L;
@@ -159,7 +159,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             particle(world, 1, 3, p, Vec3{}, e.lightColour, 1.0f);
         const Vec3 c{0.3f * f, 0.6f * f, f};
         light(world, p, c, 3);
-        if (e.subtype == 2)
+        if (e.subtype == MagicBallSparkling)
         {
             const float scale = (maskedF(engine, 31) + 80.0f) * 0.015f;
             particle(world, 1, 11, p, e.angles, c, scale);
@@ -167,7 +167,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         break;
     }
-    case 4:
+    case EffectIce:
         if (e.animation.current.frame >= 5.0f)
         {
             e.animationSpeed = 0.0f;
@@ -183,19 +183,19 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         light(world, p, Vec3{-0.4f * f, -0.3f * f, -0.2f * f}, 2);
         break;
-    case 6:
+    case EffectPoison:
         e.brightness = 0.1f * L;
         e.alpha = std::min(0.1f * L, 1.0f);
         light(world, p, Vec3{0.3f * f, f, 0.6f * f}, 2);
         break;
-    case 7:
-        if (e.subtype != 0)
+    case EffectShard:
+        if (e.subtype != ShardBouncing)
         {
             p = p + turned(e.angles, e.velocity);
             e.velocity = e.velocity * 0.9f;
             p.z += e.verticalSpeed;
             e.verticalSpeed += 0.5f;
-            if (e.subtype == 2)
+            if (e.subtype == ShardWhirled)
                 e.angles.z += 20.0f;
             break;
         }
@@ -228,9 +228,9 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             }
         }
         break;
-    case 8:
+    case EffectFlames:
         if (masked(engine, 7) == 0)
-            spawnShard(p, e.angles, e.lightColour, 0, engine, false);
+            spawnShard(p, e.angles, e.lightColour, ShardBouncing, engine, false);
         for (int i = 0; i < 6; ++i)
         {
             const Vec3 at{p.x + belowF(engine, 50) - 25.0f, p.y + belowF(engine, 50) - 25.0f, p.z};
@@ -240,7 +240,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         if (life % 20 == 0)
             reportAreaHit(e, p, 150.0f, world);
         break;
-    case 9:
+    case EffectTornado:
         e.brightness = 0.1f * L;
         e.scrollU = -0.1f * L;
         particle(world, 1, 3, p, Vec3{}, e.lightColour, 1.0f);
@@ -250,12 +250,12 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
                       Vec3{90.0f, 0.0f, e.angles.z}, ownedByEffect(e.id), p, 10.0f);
         p.z = groundAt(world, p.x, p.y);
         if (masked(engine, 3) == 0)
-            spawnShard(p, e.angles, e.lightColour, 2, engine, false);
+            spawnShard(p, e.angles, e.lightColour, ShardWhirled, engine, false);
         light(world, p, Vec3{-0.4f * f, -0.3f * f, -0.2f * f}, 5);
         if (life % 15 == 0)
             reportAreaHit(e, p, 150.0f, world);
         break;
-    case 10:
+    case EffectMeteorStorm:
         if (life >= 3 && life <= 23)
         {
             meteorStormStep(p, e.angles.z, 24 - life, world);
@@ -263,16 +263,16 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
                 reportAreaHit(e, p, 450.0f, world);
         }
         break;
-    case 11:
+    case EffectMeteorGlow:
     {
         const float g = L / 10.0f;
         light(world, p, Vec3{0.35f * g, 0.48f * g, 0.7f * g}, 2);
         break;
     }
-    case 13:
+    case EffectInnerCircle:
         e.brightness = 0.1f * L;
         break;
-    case 14:
+    case EffectOuterCircle:
     {
         e.scrollU = -0.01f * L;
         e.brightness = 0.1f * (life < 30 ? L : 40.0f - L);
@@ -283,13 +283,13 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         {
             const float reach = belowF(engine, 300);
             const float heading = belowF(engine, 360);
-            spawnShard(p + turned(Vec3{0.0f, 0.0f, heading}, Vec3{0.0f, reach, 0.0f}), e.angles, e.lightColour, 1,
-                       engine, false);
+            spawnShard(p + turned(Vec3{0.0f, 0.0f, heading}, Vec3{0.0f, reach, 0.0f}), e.angles, e.lightColour,
+                       ShardLifted, engine, false);
         }
         light(world, p, Vec3{f, 0.8f * f, 0.2f * f}, 4);
         break;
     }
-    case 15:
+    case EffectFlashBeam:
     {
         Vec3 at = p;
         for (int i = 0; i < 30; ++i)
@@ -299,7 +299,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         break;
     }
-    case 16:
+    case EffectFallingBlast:
         if (const float ground = groundAt(world, p.x, p.y); p.z <= ground)
         {
             p.z = ground;
@@ -308,27 +308,27 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             spawnBurst(above, e.angles, 1.0f, 1.0f, 0, world);
             particle(world, 9, 0, above, e.angles, kWhite, 1.0f);
             for (int i = 0; i < 6; ++i)
-                spawnShard(p, e.angles, e.lightColour, 0, engine, false);
+                spawnShard(p, e.angles, e.lightColour, ShardBouncing, engine, false);
             reportAreaHit(e, p, 150.0f, world);
             e.life = 0;
         }
         light(world, p, Vec3{0.2f * f, 0.4f * f, f}, 2);
         break;
-    case 17:
+    case EffectInferno:
         e.brightness = 0.05f * L;
         light(world, p, Vec3{-0.5f * f, -0.5f * f, -0.5f * f}, 5);
         break;
-    case 18:
+    case EffectLightPillar:
         for (int j = 1; j <= 18; ++j)
             particle(world, 6, 1, Vec3{p.x, p.y, p.z + 24.0f * static_cast<float>(j)}, Vec3{},
                      Vec3{0.1f * L, 0.1f * L, 0.1f * L}, j == 1 ? 12.0f : 6.0f);
         break;
-    case 23:
+    case EffectFallingTail:
         p.z -= e.verticalSpeed;
         e.verticalSpeed += 60.0f;
         e.brightness = 0.05f * L;
         break;
-    case 24:
+    case EffectFlashing:
         if (e.scale <= 2.0f)
         {
             e.scale += 1.2f;
@@ -344,8 +344,9 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         light(world, p, Vec3{-0.5f * f, -0.5f * f, -0.5f * f}, 5);
         break;
-    case 26:
-        if (e.subtype >= 1 && e.subtype <= 3 && e.hasCharacter)
+    case EffectGroundRing:
+        // The coloured rings draw streaks of their own colour: their subtypes are the streaks' tints.
+        if (e.subtype >= RingBlue && e.subtype <= RingOrange && e.hasCharacter)
             for (int i = 0; i < 3; ++i)
             {
                 const float a = belowF(engine, 90);
@@ -356,7 +357,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
                       ownedByCharacter(e.characterKey), p, 5.0f);
             }
         break;
-    case 34:
+    case EffectBouncingStone:
         p.z += e.verticalSpeed;
         e.verticalSpeed -= 1.0f;
         if (const float ground = groundAt(world, p.x, p.y); ground > p.z)
@@ -367,19 +368,19 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             e.velocity.y -= 2.0f;
         }
         break;
-    case 35:
+    case EffectCastGlow:
         if (e.hasCharacter)
             if (const std::optional<Vec3> at = boneAt(world, e.characterKey, 33, Vec3{0.0f, -120.0f, 0.0f}))
                 p = *at;
         e.scale = 3.0f * std::sin((L - 1.0f) * 10.0f * kDegrees);
         break;
-    case 36:
-        if (e.subtype == 1)
+    case EffectFlareLoops:
+        if (e.subtype == FlareLoopsSinking)
             joint(world, JointFlareSpark, FlareSinkingLoop, p, e.angles, ownedByEffect(e.id), p, 100.0f);
         else
             joint(world, JointFlareSpark, FlareLoop, p, e.angles, ownedByEffect(e.id), p, 50.0f);
         break;
-    case 37:
+    case EffectStreaks:
         for (int i = 0; i < 3; ++i)
         {
             const float a = belowF(engine, 90);
@@ -389,29 +390,29 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             joint(world, JointStreak, StreakFlare, p - d, angles, JointLink{}, p, 5.0f);
         }
         break;
-    case 38:
+    case EffectSpear:
         e.brightness = 1.0f;
         break;
-    case 46:
+    case EffectMagicCircle:
         if (e.hasCharacter)
             if (const std::optional<Vec3> at = characterAt(world, e.characterKey))
                 p = *at;
         e.scale += 0.01f;
         e.brightness = 0.1f * L;
         break;
-    case 49:
-    case 50:
+    case EffectCoffinPiece:
+    case EffectGatePiece:
     {
         // Tumbling debris; the generic motion then adds the velocity turned by the angles.
         p = p + e.velocity;
-        e.velocity = e.velocity * (e.subtype == 1 ? 0.9f * 1.1f : 0.9f);
+        e.velocity = e.velocity * (e.subtype == FragmentRising ? 0.9f * 1.1f : 0.9f);
         p.z += e.verticalSpeed;
-        e.verticalSpeed -= e.kind == 50 ? 4.0f : 3.0f;
+        e.verticalSpeed -= e.kind == EffectGatePiece ? 4.0f : 3.0f;
         if (const float ground = groundAt(world, p.x, p.y); ground > p.z)
         {
             p.z = ground;
             e.life -= 5;
-            e.verticalSpeed *= e.kind == 50 ? -0.5f : -0.2f;
+            e.verticalSpeed *= e.kind == EffectGatePiece ? -0.5f : -0.2f;
             e.angles.x -= 128.0f * e.scale;
         }
         else
@@ -450,7 +451,7 @@ void SkillEffects::stepFollowingKind(SkillEffect& e, const SkillEffectWorld& wor
     {
         e.alpha -= 0.05f;
     }
-    if (e.subtype == 1 && at)
+    if (e.subtype == CrystalTurning && at)
     {
         e.savedAngles.z += 20.0f;
         e.verticalSpeed = 20.0f * std::sin(0.01f * world.clockMs) + 30.0f;
@@ -464,7 +465,7 @@ void SkillEffects::stepAfterimage(const SkillEffect& e, const SkillEffectWorld& 
 {
     const std::int32_t stage = 4 - e.life;
     const std::size_t index = pending.size();
-    SkillEffect image = addEffect(21, e.model, e.position, e.angles, e.lightColour, stage);
+    SkillEffect image = addEffect(EffectSweepTrail, e.model, e.position, e.angles, e.lightColour, stage);
     image.life = 25;
     image.alpha = stageFactor(stage);
     image.characterKey = e.characterKey;
@@ -511,7 +512,7 @@ void SkillEffects::stepBoneSparks(SkillEffect& e, const SkillEffectWorld& world)
         if (!point)
             continue;
         const std::size_t index = pending.size();
-        SkillEffect& spark = addEffect(30, nullptr, *point, Vec3{}, Vec3{1.0f, 0.5f, 0.1f}, 0);
+        SkillEffect& spark = addEffect(EffectRisingSpark, nullptr, *point, Vec3{}, Vec3{1.0f, 0.5f, 0.1f}, 0);
         spark.scale = 2.0f;
         spark.characterKey = e.characterKey;
         spark.hasCharacter = e.hasCharacter;
@@ -546,7 +547,7 @@ void SkillEffects::stepRider(SkillEffect& e, const SkillEffectWorld& world)
     e.position = parent->position;
     e.verticalSpeed += 90.0f;
     e.savedAngles.y = e.verticalSpeed;
-    if (e.subtype == 1)
+    if (e.subtype == PiercingWide)
     {
         std::mt19937& engine = engineOf(world);
         e.spinAngles.x = belowF(engine, 360);
@@ -566,7 +567,7 @@ void SkillEffects::stepStrikeCountdown(SkillEffect& e, const SkillEffectWorld& w
     const Vec3 p = *at;
     if (e.stepCount <= 2)
     {
-        SkillEffect& glow = addEffect(33, nullptr, p, e.angles, e.lightColour, 1);
+        SkillEffect& glow = addEffect(EffectOrbitSparks, nullptr, p, e.angles, e.lightColour, 1);
         glow.life = 20;
         glow.characterKey = e.characterKey;
         glow.hasCharacter = e.hasCharacter;
@@ -655,7 +656,7 @@ void SkillEffects::tickCharge(SkillEffect& e, const SkillEffectWorld& world, flo
         for (int i = 0; i < 2; ++i)
         {
             const std::size_t index = pending.size();
-            addEffect(36, nullptr, point, angles, kWhite, 1).life = 10;
+            addEffect(EffectFlareLoops, nullptr, point, angles, kWhite, FlareLoopsSinking).life = 10;
             stepSpawned(index, world, 1.0f);
         }
     }

@@ -107,11 +107,12 @@ void SkillEffects::tick(const SkillEffectWorld& world)
         }
         effect.flicker = f;
 
-        if (effect.kind == 19 && effect.arrowKind == 10)
+        if (effect.kind == EffectShot && effect.arrowKind == ArrowFlareBolt)
             effect.anchor = effect.anchor + rotate(rotationFromAngles(effect.angles), effect.velocity);
-        else if (effect.kind == 38 || effect.kind == 47)
+        else if (effect.kind == EffectSpear || effect.kind == EffectSpinner)
             effect.position = effect.position + effect.velocity;
-        else if (effect.kind != 15 && effect.kind != 21 && effect.kind != 22 && effect.kind != 28)
+        else if (effect.kind != EffectFlashBeam && effect.kind != EffectSweepTrail &&
+                 effect.kind != EffectThrownWeapon && effect.kind != EffectCharge)
             effect.position = effect.position + rotate(rotationFromAngles(effect.angles), effect.velocity);
         --effect.life;
     }
@@ -143,7 +144,7 @@ std::optional<Vec3> SkillEffects::effectPosition(std::int32_t id) const
     const SkillEffect* e = find(id);
     if (e == nullptr)
         return std::nullopt;
-    return e->kind == 19 && e->arrowKind == 10 ? e->anchor : e->position;
+    return e->kind == EffectShot && e->arrowKind == ArrowFlareBolt ? e->anchor : e->position;
 }
 
 std::optional<EffectFrame> SkillEffects::effectFrame(std::int32_t id) const
@@ -165,11 +166,11 @@ void SkillEffects::spawnShard(const Vec3& position, const Vec3& angles, const Ve
     const char* path = "Skill/Ice02.bmd";
     if (!ice)
         path = (draw(engine) & 1U) != 0 ? "Skill/Stone02.bmd" : "Skill/Stone01.bmd";
-    SkillEffect& e = addEffect(7, loadSkillModel(path), position, angles, lightColour, subtype);
+    SkillEffect& e = addEffect(EffectShard, loadSkillModel(path), position, angles, lightColour, subtype);
     e.life = 32 + drawMasked(engine, 15);
     e.scale = static_cast<float>(8 + drawMasked(engine, 3)) * 0.1f;
     e.angles.z = static_cast<float>(drawBelow(engine, 360));
-    const float speed = subtype == 1 ? 0.0f : static_cast<float>(64 + drawMasked(engine, 255)) * 0.1f;
+    const float speed = subtype == ShardLifted ? 0.0f : static_cast<float>(64 + drawMasked(engine, 255)) * 0.1f;
     e.velocity = rotate(rotationFromAngles(e.angles), Vec3{0.0f, speed, 0.0f});
     e.ice = ice;
     e.verticalSpeed = static_cast<float>(8 + drawMasked(engine, 15));
@@ -193,13 +194,13 @@ void SkillEffects::spawnShard(const Vec3& position, const Vec3& angles, const Ve
 void spawnShards(SkillEffects& effects, const Vec3& position, const Vec3& angles, const Vec3& lightColour,
                  std::mt19937& engine)
 {
-    effects.spawnShard(position, angles, lightColour, 0, engine, false);
+    effects.spawnShard(position, angles, lightColour, ShardBouncing, engine, false);
 }
 
 void SkillEffects::spawnModelShard(const char* path, const Vec3& position, const Vec3& angles, const Vec3& lightColour,
                                    std::mt19937& engine)
 {
-    SkillEffect& e = addEffect(7, loadSkillModel(path), position, angles, lightColour, 0);
+    SkillEffect& e = addEffect(EffectShard, loadSkillModel(path), position, angles, lightColour, 0);
     e.life = 32 + drawMasked(engine, 15);
     e.scale = static_cast<float>(8 + drawMasked(engine, 3)) * 0.1f;
     e.angles.z = static_cast<float>(drawBelow(engine, 360));
@@ -246,7 +247,7 @@ void SkillEffects::spawnDebris(const CharacterEffectEntry& entry, SkillEffectWor
         break;
     case 3:
         for (int i = 0; i < 10; ++i)
-            spawnShard(p, angles, entry.colour, 0, engine, true);
+            spawnShard(p, angles, entry.colour, ShardBouncing, engine, true);
         break;
     default:
         break;
@@ -320,7 +321,7 @@ SkillEffect& SkillEffects::spawnEarthQuakePiece(std::int32_t number, Vec3 positi
 {
     const std::string path = numberedModelPath("Skill/EarthQuake", static_cast<unsigned>(std::max(number, 0)));
     Model* model = modelLibrary != nullptr ? modelLibrary->load(path, "Skill/") : nullptr;
-    SkillEffect& e = addEffect(25, model, position, angles, lightColour, number);
+    SkillEffect& e = addEffect(EffectGroundCrack, model, position, angles, lightColour, number);
     e.scale = scale;
     e.brightMesh = number == 3 || number == 6 ? -1 : 0;
     e.life = number == 2 ? 20 : (number == 5 || number == 7 || number == 8) ? 40 : 35;
@@ -335,7 +336,7 @@ void SkillEffects::scatterShard(const SkillEffect& effect, const SkillEffectWorl
     const float distance = static_cast<float>(drawBelow(engine, 150));
     const float heading = static_cast<float>(drawBelow(engine, 360));
     const Vec3 at = effect.position + rotate(rotationFromAngles(Vec3{0.0f, 0.0f, heading}), Vec3{0.0f, distance, 0.0f});
-    spawnShard(at, effect.angles, effect.lightColour, 0, engine, false);
+    spawnShard(at, effect.angles, effect.lightColour, ShardBouncing, engine, false);
 }
 
 void SkillEffects::spawnItemEventEffect(Vec3 position)
@@ -414,13 +415,15 @@ void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld&
         Model* tail = loadSkillModel("Skill/Tail.bmd");
         const Vec3 grey{0.5f, 0.5f, 0.5f};
         for (int i = 0; i < 4; ++i)
-            addEffect(23, tail, Vec3{base.x, base.y, base.z - 50.0f * static_cast<float>(i)}, Vec3{0, 0, 45}, grey, 0);
+            addEffect(EffectFallingTail, tail, Vec3{base.x, base.y, base.z - 50.0f * static_cast<float>(i)},
+                      Vec3{0, 0, 45}, grey, 0);
         const float x2 = base.x + 20.0f + static_cast<float>(drawBelow(engine, 30));
         const float z2 = base.z - 250.0f + static_cast<float>(drawBelow(engine, 500));
         for (int j = 0; j < 4; ++j)
-            addEffect(23, tail, Vec3{x2, base.y, z2 - 30.0f * static_cast<float>(j)}, Vec3{0, 0, 45}, grey, 0);
+            addEffect(EffectFallingTail, tail, Vec3{x2, base.y, z2 - 30.0f * static_cast<float>(j)}, Vec3{0, 0, 45},
+                      grey, 0);
         for (SkillEffect& e : pending)
-            if (e.kind == 23 && e.life == 0)
+            if (e.kind == EffectFallingTail && e.life == 0)
             {
                 e.brightMesh = -2;
                 e.life = 6;
@@ -451,8 +454,8 @@ void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld&
             if (i == 0 && world.particles != nullptr)
                 world.particles->spawn(2, q, a, white, 0, 1.0f, world.clockMs, engine, Vec3{});
         }
-        SkillEffect& flash =
-            addEffect(24, loadSkillModel("Skill/Flashing.bmd"), Vec3{p.x, p.y, g - 15.0f}, Vec3{}, white, 0);
+        SkillEffect& flash = addEffect(EffectFlashing, loadSkillModel("Skill/Flashing.bmd"), Vec3{p.x, p.y, g - 15.0f},
+                                       Vec3{}, white, 0);
         flash.brightMesh = 0;
         flash.brightness = 1.5f;
         flash.scale = 0.5f;

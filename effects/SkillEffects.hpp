@@ -1,10 +1,11 @@
 // Every visual effect a skill, arrow, hit or world event leaves in the world scene, as plain records whose
-// `kind` picks the behaviour, plus the blood stains on the ground.
+// `kind` (a SkillEffectKind) picks the behaviour, plus the blood stains on the ground.
 #pragma once
 
 #include "app/core/Math.hpp"
 #include "effects/EffectFrame.hpp"
 #include "effects/SkillCast.hpp"
+#include "effects/SkillEffectKinds.hpp"
 #include "effects/SkillEffectWorld.hpp"
 #include "graphics/AnimationState.hpp"
 #include "world/SkillEffectPieceRequest.hpp"
@@ -33,8 +34,8 @@ struct Sprite;
 struct SkillEffect
 {
     std::int32_t id = 0;
-    std::int32_t kind = 7;
-    std::int32_t subtype = 0;
+    std::int32_t kind = EffectShard; ///< a SkillEffectKind
+    std::int32_t subtype = 0;        ///< the kind's variant (SkillEffectKinds.hpp)
     Model* model = nullptr;
     Vec3 position;
     Vec3 previousPosition;
@@ -120,11 +121,11 @@ public:
     void tickEffect(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
     /// The bound character is known and within 100 units of the effect, measured in x and y.
     bool characterReached(const SkillEffect& effect, const SkillEffectWorld& world) const;
-    /// The step of a flying arrow (kind 19): its light, trail and hit test by arrow kind.
+    /// The step of a flying arrow (EffectShot): its light, trail and hit test by arrow kind.
     void tickShot(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
     /// A plain shot ends at the first character it meets; a piercing own shot reports hits on its way.
     void shotHitCheck(SkillEffect& effect, const SkillEffectWorld& world);
-    /// The charge at the bound character (kind 28), counted in its own steps.
+    /// The charge at the bound character (EffectCharge), counted in its own steps.
     void tickCharge(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
 
     /// A type-5 particle in a grey light and the explosion sound.
@@ -133,16 +134,17 @@ public:
     /// One stage of the meteor storm around the centre: stage 0 drops five meteors at once, stages 1 to 21
     /// share 25 between them, any other stage drops nothing.
     void meteorStormStep(Vec3 centre, float heading, std::int32_t stage, const SkillEffectWorld& world);
-    /// A sweep afterimage (kind 21) following its holder; blend scales its light.
+    /// A sweep afterimage (EffectSweepTrail) following its holder; blend scales its light.
     void stepSweepTrail(SkillEffect& effect, const SkillEffectWorld& world, float blend);
-    /// A spark rising from a bone of its character (kinds 29 and 30).
+    /// A spark rising from a bone of its character (EffectBoneSparks and EffectRisingSpark).
     void stepRisingOnBone(SkillEffect& effect, const SkillEffectWorld& world);
-    /// The riding spear (kind 39): charge pieces, then spears from the thirteenth step on.
+    /// The riding spear (EffectRidingSpear): charge pieces, then spears from the thirteenth step on.
     void stepRidingSpear(SkillEffect& effect, const SkillEffectWorld& world);
-    /// Kinds 40 to 44, 47 and 48; blend scales their light.
+    /// The falling staff and star, the piercing orb, the growing ball, the snowball, the spinner and the spark
+    /// trail; blend scales their light.
     void stepFlyingKinds(SkillEffect& effect, const SkillEffectWorld& world, float blend);
 
-    /// One arrow of arrow kind 0 to 15 (any other kind adds nothing), with its extra joints and, for skill
+    /// One arrow of an ArrowKind (any other number adds nothing), with its extra joints and, for skill
     /// 52, its piercing flash.
     void spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, const SkillCast& shot, std::int32_t piercing,
                     const SkillEffectWorld& world);
@@ -165,31 +167,31 @@ public:
 
     /// Reports the characters an own effect reaches around the point; false when none or not an own effect.
     bool reportAreaHit(const SkillEffect& effect, Vec3 point, float radius, const SkillEffectWorld& world);
-    /// A ground crack of kind 25; its number picks the model, the life and the bright mesh.
+    /// A ground crack (EffectGroundCrack); its number picks the model, the life and the bright mesh.
     SkillEffect& spawnEarthQuakePiece(std::int32_t number, Vec3 position, Vec3 angles, float scale, Vec3 lightColour);
     /// A stone shard thrown up somewhere within 150 units of the effect.
     void scatterShard(const SkillEffect& effect, const SkillEffectWorld& world);
-    /// The weapon that circles its anchor, smashes into the ground and cracks it (kind 22).
+    /// The weapon that circles its anchor, smashes into the ground and cracks it (EffectThrownWeapon).
     void stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld& world);
     /// The two cracks of an item event.
     void spawnItemEventEffect(Vec3 position);
 
-    /// A ground ring (kind 26) at a character, for a session event.
+    /// A ground ring (EffectGroundRing) at a character, for a session event.
     void spawnLinked(Vec3 position, Vec3 angles);
-    /// A burning patch (kind 8), for a world object's request.
+    /// A burning patch (EffectFlames), for a world object's request.
     void spawnLinkedStep(Vec3 position, Vec3 angles);
     /// Ice crystals round a frozen character: the turning crystal of an earlier freeze of the same character
     /// goes, the new turning one and one lying beside it come, each with three puffs of frost.
     void spawnIceCrystals(std::uint16_t key, Vec3 position, float heading, Vec3 lightColour,
                           const SkillEffectWorld& world);
-    /// The glow in the own character's hand while casting (kind 35); it starts at scale 0.
+    /// The glow in the own character's hand while casting (EffectCastGlow); it starts at scale 0.
     void spawnCastEffect(std::uint16_t key);
-    /// The bound aura (kind 29) that replaces any earlier aura of the same character.
+    /// The bound aura (EffectBoneSparks) that replaces any earlier aura of the same character.
     void spawnAttackEffect(std::uint16_t key, Vec3 position);
-    /// The magic circle under an arriving character (kind 46) with a ring of light above it.
+    /// The magic circle under an arriving character (EffectMagicCircle) with a ring of light above it.
     void spawnMagicCircle(std::uint16_t key, Vec3 position, float heading, Vec3 lightColour,
                           const SkillEffectWorld& world);
-    /// A pillar of light (kind 18) and its sound.
+    /// A pillar of light (EffectLightPillar) and its sound.
     void spawnMagicBurst(Vec3 position, const SkillEffectWorld& world);
 
     /// What one monster skill request asks for: effects, joints or particles; kinds outside 0..12 add nothing.
@@ -198,15 +200,15 @@ public:
     void spawnStoneRing(Vec3 centre, const SkillEffectWorld& world);
     /// Two short joints at a melee hit, owned by the striker.
     void spawnHitJoint(Vec3 position, float heading, std::uint16_t ownerKey, const SkillEffectWorld& world);
-    /// The one-tick beam (kind 12) of a joint exactly 80 wide; a hit-carrying joint reports area hits on every
+    /// The one-tick beam (EffectLaser) of a joint exactly 80 wide; a hit-carrying joint reports area hits on every
     /// fifteenth life step.
     void spawnLaser(const Joint& joint, const SkillEffectWorld& world);
     /// Moves the first living active effect with the id to the point and runs its shot hit check.
     void retarget(std::int32_t id, Vec3 point, const SkillEffectWorld& world);
 
-    /// One tumbling gate fragment (kind 50); false, with nothing drawn, when 200 effects exist.
+    /// One tumbling gate fragment (EffectGatePiece); false, with nothing drawn, when 200 effects exist.
     bool spawnGatePiece(bool variant, Vec3 position, Vec3 lightColour, std::mt19937& engine);
-    /// One tumbling stone-coffin fragment (kind 49); false, with nothing drawn, when 200 effects exist.
+    /// One tumbling stone-coffin fragment (EffectCoffinPiece); false, with nothing drawn, when 200 effects exist.
     bool spawnCoffinPiece(bool variant, Vec3 position, Vec3 angles, Vec3 lightColour, std::mt19937& engine);
     /// Gate fragments from some of a dying gate's surface points; stops at the first refused fragment.
     void scatterGateFragments(std::span<const Vec3> points, const SkillEffectWorld& world);
@@ -230,6 +232,8 @@ public:
     bool spawnFromJoint(const Joint& joint, const SkillEffectWorld& world);
     /// The model of an item through the model library; null when the item has none. `data` may be null.
     Model* loadItemModel(std::int32_t itemType, const GameData* data) const;
+    /// A skill model through the model library with the skills' texture folder; null without a library.
+    Model* loadSkillModel(const char* path) const;
     /// Lightning from the caster's hand bones 33 and 42 to the end point; stops at the first bone not found.
     void spawnHandBeams(std::uint16_t casterKey, std::uint16_t targetKey, Vec3 end, const SkillEffectWorld& world);
     /// A growing ball flying ahead with two rings of twenty sparks each.
@@ -280,7 +284,6 @@ private:
     void stepRider(SkillEffect& effect, const SkillEffectWorld& world);
     void stepStrikeCountdown(SkillEffect& effect, const SkillEffectWorld& world);
     void stepOrbitSparks(SkillEffect& effect, const SkillEffectWorld& world);
-    Model* loadSkillModel(const char* path) const;
     void stepEarthQuake(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
     bool spawnFragment(bool gate, bool variant, Vec3 position, Vec3 angles, Vec3 lightColour, std::mt19937& engine);
 };

@@ -43,7 +43,7 @@ const CustomBow* bowRow(std::int32_t type, const GameData* data)
 /// The arrow of a row: its number + 1, or none for a number past the last arrow model.
 std::int32_t rowArrow(const CustomBow& row)
 {
-    return row.extraValue <= 14 ? static_cast<std::int32_t>(row.extraValue) + 1 : 0;
+    return row.extraValue <= 14 ? static_cast<std::int32_t>(row.extraValue) + 1 : ArrowNone;
 }
 
 } // namespace
@@ -58,20 +58,20 @@ std::int32_t arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, cons
     {
     case 136:
     case 137:
-        return 2;
+        return ArrowSteel;
     case 138:
-        return 6;
+        return ArrowSaw;
     case 139:
-        return 4;
+        return ArrowLaser;
     case 140:
-        return 3;
+        return ArrowThunder;
     case 141:
-        return 9;
+        return ArrowWing;
     case 142:
-        return 8;
+        return ArrowBomb;
     case 144:
     case 146:
-        return 11;
+        return ArrowDouble;
     default:
         break;
     }
@@ -82,15 +82,15 @@ std::int32_t arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, cons
     case 131:
     case 132:
     case 133:
-        return 1;
+        return ArrowPlain;
     case 130:
-        return 5;
+        return ArrowVee;
     case 134:
-        return 7;
+        return ArrowNature;
     case 145:
-        return 10;
+        return ArrowFlareBolt;
     default:
-        return 0;
+        return ArrowNone;
     }
 }
 
@@ -101,20 +101,20 @@ void SkillEffects::spawnArrowShot(const SkillCast& cast, std::int32_t spread, co
         return;
     const float heading = facingOf(world, cast.casterKey);
     const std::int32_t arrow = arrowModelIndex(cast.rightItem, cast.leftItem, world.gameData);
-    if (arrow != 0)
+    if (arrow != ArrowNone)
     {
         sound(world, isCrossbow(cast.rightItem, world.gameData) ? "Sound/eCrossbow.wav" : "Sound/eBow.wav");
         static constexpr std::array<float, 1> kSingle{0.0f};
         static constexpr std::array<float, 3> kFan{0.0f, 15.0f, -15.0f};
         const std::span<const float> offsets = spread == 1 ? std::span<const float>(kFan) : kSingle;
-        const std::int32_t piercing = spread != 0 || cast.skill == 52 ? 1 : 0;
+        const std::int32_t piercing = spread != 0 || cast.skill == SkillPiercingShot ? 1 : 0;
         for (const float offset : offsets)
             spawnArrow(arrow, *from, Vec3{0.0f, 0.0f, heading + offset}, cast, piercing, world);
     }
-    if (spread != 0 || cast.skill == 52 || cast.skill == 51)
+    if (spread != 0 || cast.skill == SkillPiercingShot || cast.skill == SkillIceArrow)
     {
         ++castSerial;
-        if (cast.skill == 51)
+        if (cast.skill == SkillIceArrow)
             sound(world, "Sound/eIceArrow.wav");
     }
 }
@@ -132,14 +132,14 @@ void SkillEffects::makeItemShot(SkillEffect& effect, std::int32_t itemType, std:
 
 void SkillEffects::spawnKind45(Vec3 position, float heading)
 {
-    SkillEffect& ring = addEffect(45, nullptr, position, Vec3{0.0f, 0.0f, heading}, Vec3{}, 0);
+    SkillEffect& ring = addEffect(EffectEventRing, nullptr, position, Vec3{0.0f, 0.0f, heading}, Vec3{}, 0);
     ring.life = 20;
 }
 
 void SkillEffects::spawnDungeonStones(Vec3 position, Vec3 angles, Vec3 lightColour, std::mt19937& engine)
 {
     Model* model = modelLibrary != nullptr ? modelLibrary->load("Object2/DungeonStone01.bmd", "Object2/") : nullptr;
-    SkillEffect& stone = addEffect(34, model, position, angles, lightColour, 0);
+    SkillEffect& stone = addEffect(EffectBouncingStone, model, position, angles, lightColour, 0);
     // The draws in this order, so a seeded engine gives the same stone.
     stone.life = 24 + masked(engine, 15);
     stone.scale = static_cast<float>(6 + masked(engine, 7)) * 0.1f;
@@ -242,8 +242,8 @@ void SkillEffects::spawnRingBlast(const Vec3& position, const Vec3& angles, cons
                                   const SkillEffectWorld& world)
 {
     const Matrix3x4 turn = rotationFromAngles(angles);
-    SkillEffect& ball =
-        addEffect(43, nullptr, position + rotate(turn, Vec3{0.0f, -20.0f, 50.0f}), angles, lightColour, 0);
+    SkillEffect& ball = addEffect(EffectGrowingBall, nullptr, position + rotate(turn, Vec3{0.0f, -20.0f, 50.0f}),
+                                  angles, lightColour, 0);
     ball.life = 10;
     ball.animationSpeed = 1.0f;
     ball.velocity = Vec3{0.0f, -30.0f, 0.0f};
@@ -263,7 +263,7 @@ void SkillEffects::spawnRingBlast(const Vec3& position, const Vec3& angles, cons
 SkillEffect& SkillEffects::spawnSnowball(const Vec3& position, const Vec3& angles, const Vec3& lightColour,
                                          std::uint16_t targetKey)
 {
-    SkillEffect& ball = addEffect(44, loadSkillModel("Skill/Snow01.bmd"),
+    SkillEffect& ball = addEffect(EffectSnowball, loadSkillModel("Skill/Snow01.bmd"),
                                   position + turned(angles, Vec3{0.0f, -40.0f, 150.0f}), angles, lightColour, 0);
     ball.velocity = Vec3{0.0f, -40.0f, 10.0f};
     ball.characterKey = targetKey;

@@ -235,13 +235,17 @@ void PartyWindow::prepareCompact(UiCanvas& canvas, const UiMouse& mouse, float v
     canvas.fillRect(left + 47, 5, 1, height, 0x806197b8);
 }
 
+UiRect PartyWindow::hpBarRect(const UiCanvas& canvas, float x, float y)
+{
+    return {std::round(x * canvas.scaleX) / canvas.scaleX - 19, std::round(y * canvas.scaleY) / canvas.scaleY, 43, 6};
+}
+
 void PartyWindow::drawHpBar(UiCanvas& canvas, const Texture* texture, float x, float y, std::int32_t tenths,
                             const UiMouse& mouse)
 {
-    const float sx = canvas.scaleX;
-    const float sy = canvas.scaleY;
-    const float left = std::round(x * sx) / sx - 19;
-    const float top = std::round(y * sy) / sy;
+    const UiRect bar = hpBarRect(canvas, x, y);
+    const float left = bar.x;
+    const float top = bar.y;
     if (mouse.withinFloored(left, top - 2, 38, 8))
     {
         canvas.drawText(left, top - 6, "HP : " + std::to_string(tenths * 10) + "%", kWhite, 0);

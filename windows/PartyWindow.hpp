@@ -3,6 +3,7 @@
 // of members in the world.
 #pragma once
 
+#include "graphics/UiCanvas.hpp"
 #include "ui/WindowFrame.hpp"
 
 #include <array>
@@ -71,6 +72,8 @@ public:
     /// A life bar for a member in the world, snapped to whole screen pixels near (x, y).
     static void drawHpBar(UiCanvas& canvas, const Texture* texture, float x, float y, std::int32_t tenths,
                           const UiMouse& mouse);
+    /// Where drawHpBar draws the bar (with its shadow) for the point (x, y), in interface units.
+    static UiRect hpBarRect(const UiCanvas& canvas, float x, float y);
 
     bool isLeader(std::string_view heroName) const;
     /// The hero may act on the row: he leads, or it is his own.

@@ -1061,6 +1061,9 @@ public:
     int mapWait = kMapAnswerTicks;
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
+    /// The game's clock (the frame's time, seconds) of the frame being handled: unlike sceneTime it loses nothing
+    /// while a long frame (a map load) drops its steps, so the event timer counts with the servers' clock.
+    double frameClock = 0.0;
     // The window title and the values it was made from: made again only when they change.
     mutable std::string titleText;
     mutable WindowTitleInfo titleValues;

@@ -119,7 +119,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     }
     if (notice.kind == EventNoticeKind::RankingTable)
     {
-        applyTimerMessage(eventTimer, notice, sceneTime);
+        applyTimerMessage(eventTimer, notice, frameClock);
         return;
     }
     if (isArcherMessage(notice))

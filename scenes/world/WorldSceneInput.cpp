@@ -36,6 +36,7 @@ constexpr int kRayHalvings = 8;
 
 void WorldScene::handleInput(const Input& input, const FrameInfo& frame)
 {
+    frameClock = frame.time;
     const bool rememberedLeft = leftClickOnWorld;
     const bool rememberedRight = rightClickOnWorld;
     leftClickOnWorld = false;

@@ -384,7 +384,7 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     teleportWindow.prepare(canvas, mouse, moveContext());
     if (eventTimer.open)
     {
-        eventTimer.prepare(canvas, mouse, sceneTime);
+        eventTimer.prepare(canvas, mouse, frameClock);
     }
 }
 

@@ -124,6 +124,9 @@ void WorldScene::prepareGuildMark(std::uint16_t id, const Hero& body, float alph
 
 void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const UiMouse& mouse)
 {
+    // The balloons drawn after the bars keep off them: a name or a line of a member standing beside another sat on
+    // the other's bar.
+    balloons.keepAbove.clear();
     const int count = std::min(partyWindow.memberCount, PartyWindow::kMaxMembers);
     if (count <= 0)
     {
@@ -184,6 +187,7 @@ void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const U
             continue;
         }
         PartyWindow::drawHpBar(canvas, &services.textureCache.white(), at->x, at->y, member.lifeTenths, mouse);
+        balloons.keepAbove.push_back(PartyWindow::hpBarRect(canvas, at->x, at->y));
     }
     canvas.clip = false;
 }

@@ -628,6 +628,7 @@ TEST(ConnectionTest, aFlushWaitsForTheFramesQueuedBeforeItUpToItsDeadline)
     TestServer server(Role::ConnectServer);
     auto connection = std::make_unique<Connection>("127.0.0.1", server.port(),
                                                    [goes](std::span<std::uint8_t>, std::uint64_t) { goes.wait(); });
+    std::atomic<bool> returned{false};
     std::future<bool> flushed;
     const std::unique_ptr<LetGo> release = std::move(letGo); // destroyed first of all
     ASSERT_TRUE(server.acceptClient());
@@ -637,7 +638,15 @@ TEST(ConnectionTest, aFlushWaitsForTheFramesQueuedBeforeItUpToItsDeadline)
 
     EXPECT_FALSE(connection->flush(Clock::now() + std::chrono::milliseconds(50)))
         << "the frame is held before the socket: the deadline ends the wait";
-    flushed = std::async(std::launch::async, [&] { return connection->flush(Clock::now() + std::chrono::hours(1)); });
+    flushed = std::async(std::launch::async,
+                         [&]
+                         {
+                             const bool all = connection->flush(Clock::now() + std::chrono::hours(1));
+                             returned = true;
+                             return all;
+                         });
+    // However long it is given, a flush does not come back while its frame is held.
+    EXPECT_FALSE(waitUntil([&] { return returned.load(); }, std::chrono::milliseconds(200)));
     release->go();
     EXPECT_TRUE(flushed.get());
     connection.reset();

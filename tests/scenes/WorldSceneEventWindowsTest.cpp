@@ -191,37 +191,40 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
     EXPECT_EQ(on.shown(), "Two rewards");
 }
 
-TEST(EventTimer, theWindowCountsTheListDownByTheScenesClockAndANewListStartsAgain)
+// The window counts by the frames' clock, which goes on through a long frame that drops its steps (a map load): a
+// list that came at 100 s reads three seconds less at 103 s, however few steps the scene was given between.
+TEST(EventTimer, theWindowCountsTheListDownByTheFramesClockAndANewListStartsAgain)
 {
     EventScene on;
     on.scene->eventTimer.open = true;
-    EventNotice list = EventScene::record(NoticeKind::RankingTable);
-    list.ranking = {{"Hunt", 1, 156}};
-    on.notice(list);
     UiCanvas& canvas = on.kit->canvas;
-    const auto shows = [&](const std::string& text)
+    const auto frameAt = [&](double seconds)
     {
+        FrameInfo frame = on.kit->frame();
+        frame.time = seconds;
+        on.scene->handleInput(Input{}, frame);
+        return frame;
+    };
+    const auto shows = [&](double seconds, const std::string& text)
+    {
+        const FrameInfo frame = frameAt(seconds);
         canvas.calls.clear();
         canvas.recording = true;
-        on.kit->drawFrame(*on.scene, on.kit->frame());
+        on.kit->drawFrame(*on.scene, frame);
         canvas.recording = false;
         return std::any_of(canvas.calls.begin(), canvas.calls.end(),
                            [&](const UiCall& call) { return call.kind == UiCall::Kind::Text && call.text == text; });
     };
-    const auto run = [&](int seconds)
-    {
-        for (int i = 0; i < seconds * 75; ++i)
-        {
-            on.scene->simulate(1.0f / 75.0f);
-        }
-    };
-    EXPECT_TRUE(shows("00:02:36"));
-    run(3);
-    EXPECT_TRUE(shows("00:02:33")) << "three seconds of the game's clock later";
+    EventNotice list = EventScene::record(NoticeKind::RankingTable);
+    list.ranking = {{"Hunt", 1, 156}};
+    frameAt(100.0);
+    on.notice(list);
+    EXPECT_TRUE(shows(100.0, "00:02:36"));
+    on.scene->simulate(1.0f / 75.0f); // one step for three seconds
+    EXPECT_TRUE(shows(103.0, "00:02:33"));
     list.ranking = {{"Hunt", 1, 1800}};
     on.notice(list);
-    run(1);
-    EXPECT_TRUE(shows("00:29:59")) << "the new list counts from its own moment";
+    EXPECT_TRUE(shows(104.0, "00:29:59")) << "the new list counts from its own frame";
 }
 
 TEST(EventMessageBox, theTimerStillTakesItsClickWhileTheBoxIsShown)

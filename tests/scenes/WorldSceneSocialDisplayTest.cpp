@@ -189,6 +189,55 @@ TEST(WorldSceneSocialDisplay, partyBarsStandOverLinkedMembersOnly)
     EXPECT_EQ(party.members[1].worldLink, 0);
 }
 
+// A party member standing beside the hero: neither its name (with its guild mark) nor the hero's own line lies on a
+// life bar over their heads; the balloons rise above the bars.
+TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
+{
+    SocialScene on;
+    WorldScene& scene = *on.scene;
+    on.addPlayer(30, kHeroX + 1, kHeroY, 0, "Friend");
+    joinGuilds(on);
+    PartyWindow& party = scene.partyWindow;
+    party.memberCount = 2;
+    party.members[0].name = "Friend";
+    party.members[1].name = "Tester";
+    party.members[0].lifeTenths = 10;
+    party.members[1].lifeTenths = 10;
+    const FrameInfo frame = on.kit->frame();
+    on.kit->drawFrame(scene, frame);
+    scene.balloons.showName(30, "Friend", 0);
+    ASSERT_TRUE(scene.balloons.say(kOwnId, "Tester", 0, "hello there my companion", false));
+    UiCanvas& canvas = on.kit->canvas;
+    canvas.recording = true;
+    canvas.calls.clear();
+    on.kit->drawFrame(scene, frame);
+    canvas.recording = false;
+    std::vector<UiRect> bars;
+    std::vector<UiRect> bands;
+    for (const UiCall& call : canvas.calls)
+    {
+        if (call.kind == UiCall::Kind::FillRect && call.rect.width == 42.0f)
+        {
+            bars.push_back(call.rect);
+        }
+        else if (call.kind == UiCall::Kind::FillRect && (call.colour == 0x96503214u || call.colour == 0x96321e0au ||
+                                                         call.colour == 0x9600643cu || call.colour == 0x9600321eu))
+        {
+            bands.push_back(call.rect);
+        }
+    }
+    ASSERT_EQ(bars.size(), 2u);
+    ASSERT_GE(bands.size(), 4u) << "the friend's name and the hero's name and line";
+    for (const UiRect& band : bands)
+    {
+        for (const UiRect& bar : bars)
+        {
+            EXPECT_FALSE(overlap(band, bar))
+                << "a balloon band at " << band.x << ", " << band.y << " on a bar at " << bar.x << ", " << bar.y;
+        }
+    }
+}
+
 TEST(WorldSceneSocialDisplay, theCompactPartyListStandsAtTheRightEdgeOfTheVisibleView)
 {
     SocialScene on;

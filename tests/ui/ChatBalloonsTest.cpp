@@ -302,6 +302,47 @@ TEST_F(ChatBalloonsTest, balloonsStepDownPastTheRowsTheyKeepClearOfAndWhatTheyMe
     EXPECT_EQ(first.y, 80 + 2 * lineHeight);
 }
 
+// A life bar over a head is kept clear: a balloon (with its guild mark) lying on one rises until its bottom meets the
+// bar's top, and on past a second bar it then meets; one beside the bars stays where it stood.
+TEST_F(ChatBalloonsTest, aBalloonOnALifeBarRisesAboveItWithItsMark)
+{
+    std::map<std::uint16_t, std::pair<float, float>> marks;
+    balloons.drawMark = [&](zq::UiCanvas&, std::uint16_t id, float x, float y) { marks[id] = {x, y}; };
+    balloons.say(1, "Tamsin", 0, "hello", false);
+    balloons.showName(2, "Olle", 0);
+    points[1] = {300.0f, 300.0f}; // laid out at y 264, two rows high
+    points[2] = {500.0f, 300.0f};
+    const int height = 2 * static_cast<int>(std::lround(canvas.lineHeight()));
+    struct Case
+    {
+        const char* what;
+        std::vector<zq::UiRect> bars;
+        int y;
+    };
+    for (const Case& c :
+         {Case{"no bar", {}, 264}, Case{"a bar across its lower row", {{280, 280, 43, 6}}, 280 - height},
+          Case{"a bar just under it", {{280, static_cast<float>(264 + height), 43, 6}}, 264},
+          Case{"two bars, one above the other",
+               {{280, 280, 43, 6}, {300, static_cast<float>(282 - height), 43, 6}},
+               282 - 2 * height}})
+    {
+        SCOPED_TRACE(c.what);
+        balloons.keepAbove = c.bars;
+        draw();
+        EXPECT_EQ(balloons.slots[0].y, c.y);
+        EXPECT_EQ(marks[1].second, static_cast<float>(c.y)) << "the mark goes with its balloon";
+        EXPECT_EQ(balloons.slots[1].y, 264) << "the balloon beside the bars";
+        const auto bands = callsOf(UiCall::Kind::FillRect);
+        for (const UiCall& band : bands)
+        {
+            for (const zq::UiRect& bar : c.bars)
+            {
+                EXPECT_FALSE(zq::overlap(band.rect, bar)) << band.rect << " on " << bar;
+            }
+        }
+    }
+}
+
 TEST_F(ChatBalloonsTest, rightEdgeAndBottomLimitKeepBalloonsOnScreen)
 {
     balloons.say(1, "Olle", 0, "at the edge of the screen", false);

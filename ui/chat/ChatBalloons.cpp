@@ -278,6 +278,29 @@ void ChatBalloons::layout(const ScreenPoint& screenPoint, std::span<const UiRect
         }
     }
 
+    // A life bar over a head is not to be covered by a balloon (another speaker's, or the member's own): one that
+    // lies on a bar rises until its bottom meets the bar's top, and on past any bar it then meets. Each rise ends
+    // above the bar it passed, so the walk ends; one that can rise no further (the screen's top) stays.
+    for (ChatBubble& mover : slots)
+    {
+        for (std::size_t step = 0; mover.placed && step < keepAbove.size(); ++step)
+        {
+            const UiRect at = drawnExtent(mover);
+            const auto bar =
+                std::find_if(keepAbove.begin(), keepAbove.end(), [&](const UiRect& rect) { return overlap(at, rect); });
+            if (bar == keepAbove.end())
+            {
+                break;
+            }
+            const int risen = static_cast<int>(std::floor(bar->y)) - static_cast<int>(at.height);
+            if (risen >= mover.y)
+            {
+                break;
+            }
+            mover.y = risen;
+        }
+    }
+
     // Rows drawn straight over the view (the chat's, at the top left) are not to be read through a balloon, nor a
     // balloon through them: one that lies on such a row steps down below it, and on past any row or balloon it then
     // meets. Every step ends below the top of what it passed, so the walk ends.

@@ -100,8 +100,9 @@ public:
     void age();
     /// Sizes in pixels of every live slot: a name row and a row for each piece of its texts.
     void measure(const UiCanvas& canvas);
-    /// Places the live slots over their characters and pushes overlapping ones apart (one pass); then a balloon on
-    /// a keepClear rectangle steps down past it and whatever it meets there.
+    /// Places the live slots over their characters and pushes overlapping ones apart (one pass); a balloon on a
+    /// keepAbove rectangle rises above it; then a balloon on a keepClear rectangle steps down past it and whatever it
+    /// meets there.
     void layout(const ScreenPoint& screenPoint, std::span<const UiRect> keepClear = {});
     /// Where the draw puts a laid-out balloon, in interface units: kept inside the view from its left edge to the
     /// side windows, no row above the top edge.
@@ -127,6 +128,9 @@ public:
     std::function<bool(std::uint16_t)> mayShow;
     /// Whether the speaker can be whispered to (a player; an NPC's name reaches no one); empty: every speaker.
     std::function<bool(std::uint16_t)> whisperable;
+    /// Rectangles (interface units) no balloon may lie on: the life bars over the party's heads, which the scene sets
+    /// each frame before the draw. A balloon on one rises until it stands above it, its guild mark with it.
+    std::vector<UiRect> keepAbove;
     /// The right edge of the view the side windows leave, in interface units; empty: the screen's. Balloons and
     /// names stay left of it, their rows no wider than it, rather than lie under a window.
     std::function<float()> viewRight;
