@@ -9,6 +9,7 @@
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -6,6 +6,7 @@
 #include "app/core/Input.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

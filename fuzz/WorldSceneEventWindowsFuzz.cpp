@@ -7,6 +7,7 @@
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "net/EventMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -547,6 +547,8 @@ void LoginInterface::handleSessionEvent(const SessionEvent& event)
             showBox({text(loginResultText(c))});
             quitAfterBox = c == 8;
         }
+        // The form comes back without the refused password: what is typed next is the whole of the next one.
+        forgetPassword();
         state = kLoginForm;
         focus = c == 0 ? 1 : 0;
         mAudio.play(kMoveSound);

@@ -57,8 +57,8 @@ int loginResultText(int code);
 std::string replaceNumber(std::string_view text, int n);
 
 /// Owned by value by the login scene; main thread only. Everything is in the 640x480 interface space.
-/// The password field's text is wiped (its bytes overwritten) when the interface is destroyed; it is never
-/// logged or stored.
+/// The password field's text is wiped (its bytes overwritten) when the interface is destroyed, at every way back to
+/// the server list and when a login is refused; it is never logged or stored.
 class LoginInterface
 {
 public:

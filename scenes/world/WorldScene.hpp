@@ -62,15 +62,12 @@
 #include "effects/SkillEffects.hpp"
 #include "effects/StatusMarkers.hpp"
 #include "effects/WaterTextures.hpp"
-#include "graphics/RenderView.hpp"
 #include "graphics/ScreenBox.hpp"
 #include "graphics/Sprite.hpp"
-#include "graphics/SpriteBatch.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/CharacterInfoText.hpp"
 #include "scenes/world/EventBacklog.hpp"
-#include "scenes/world/GroundArea.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/MacroFile.hpp"
@@ -80,12 +77,10 @@
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/GuildMarkCache.hpp"
-#include "ui/HudOverlays.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
 #include "ui/OptionsWindow.hpp"
-#include "ui/UiMouse.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
 #include "ui/chat/ChatRules.hpp"
@@ -115,7 +110,6 @@
 #include "world/CameraController.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/FallMotion.hpp"
-#include "world/Hero.hpp"
 #include "world/ItemEffects.hpp"
 #include "world/JointChain.hpp"
 #include "world/ObjectGlowSprites.hpp"
@@ -132,7 +126,6 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -147,8 +140,13 @@ namespace zq
 {
 
 struct FrameInfo;
+class Hero;
 class Input;
+struct QuestProgressLine;
+struct RenderView;
 struct SceneServices;
+class SpriteBatch;
+struct UiMouse;
 
 /// What a test or a tool may fix at construction; the game uses the defaults.
 struct WorldSceneSeams
@@ -181,13 +179,6 @@ struct HeroLift
     bool active = false;
     float previous = 0.0f;
     float target = 0.0f;
-};
-
-/// A slot of the interaction state: an index and a 64-bit value.
-struct IndexedValue
-{
-    std::int32_t index = -1;
-    std::int64_t value = 0;
 };
 
 /// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
@@ -932,17 +923,12 @@ public:
     bool enteredGateZero = false; ///< the first gate-check flag
     bool standingInGate = false;  ///< the second gate-check flag
     double lastTeleportTime = 0.0;
-    std::array<IndexedValue, 7> interactionSlots{};
-    std::array<std::int64_t, 2> interactionNone{-1, -1};
     DamageNumbers damageNumbers;
-    // 15. The overlay batch, two pictures, the HUD bar and the window and HUD state.
+    // 15. The overlay batch, two pictures, the HUD bar, the mouse and the window state.
     std::unique_ptr<SpriteBatch> overlay;
     const Texture* fontTestTexture = nullptr;
     const Texture* attackCursor = nullptr;
     HudBar hudBar;
-    std::int64_t hudNone64 = -1;
-    std::int16_t hudNone16 = -1;
-    std::uint8_t hudByte = 255;
     bool leftHeldOnWorld = false;
     bool rightHeldOnWorld = false;
     bool leftClickOnWorld = false; ///< a left click on the world that the hero step has not taken yet
@@ -1016,7 +1002,6 @@ public:
     // 24. The quest log and the quest windows.
     QuestLog questLog;
     QuestProgress questProgress;
-    std::int32_t selectedQuest = -1;
     QuestWindows questWindows;
     /// The kill-quest table; without `questKillTableLoaded` the scene has none.
     QuestKillTable questKillTable;
@@ -1031,7 +1016,6 @@ public:
     // 26. The interaction cursors.
     const Texture* talkCursor = nullptr;
     const Texture* repairCursor = nullptr;
-    std::int32_t hoveredIndex = -1;
     const Texture* sitCursor = nullptr;
     const Texture* leanCursor = nullptr;
     const Texture* getCursor = nullptr;
@@ -1087,8 +1071,6 @@ public:
     Camera3DState camera3D;
     double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
     FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
-    double lastToggleTime = -1.0;
-    std::array<double, 2> lastKeyTimes{-1000.0, -1000.0};
     RecentWhisperers recentWhisperers;
     // The hot keys: auto-click, cast pacing and the area casts' serial.
     bool autoclickOn = false;

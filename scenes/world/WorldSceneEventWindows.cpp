@@ -12,6 +12,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 
 #include <cstdint>

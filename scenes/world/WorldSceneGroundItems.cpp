@@ -15,6 +15,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
 #include "ui/UiDrawing.hpp"
+#include "ui/UiMouse.hpp"
 #include "windows/WindowSounds.hpp"
 
 #include <cmath>

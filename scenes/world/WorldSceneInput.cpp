@@ -6,12 +6,14 @@
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
+#include "graphics/RenderView.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <cmath>
 #include <utility>

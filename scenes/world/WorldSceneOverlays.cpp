@@ -5,11 +5,13 @@
 #include "app/core/Settings.hpp"
 #include "app/core/Text.hpp"
 #include "data/GameData.hpp"
+#include "graphics/RenderView.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "ui/HudOverlays.hpp"
+#include "ui/UiMouse.hpp"
 #include "world/StanceRules.hpp"
 #include "world/TimeWaves.hpp"
 

@@ -11,6 +11,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "ui/UiMouse.hpp"
 #include "world/PlayerModels.hpp"
 
 #include <cmath>

@@ -16,6 +16,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/HudOverlays.hpp"
+#include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 #include "windows/CharacterPanels.hpp"
 

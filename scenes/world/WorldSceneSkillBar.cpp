@@ -11,6 +11,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/UiDrawing.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <array>
 #include <optional>

@@ -4,6 +4,7 @@
 #include "app/core/SceneServices.hpp"
 #include "app/core/Text.hpp"
 #include "data/GameData.hpp"
+#include "graphics/RenderView.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"

@@ -660,7 +660,9 @@ TEST_F(LoginInterfaceTest, theExitCountdownCountsFiveToOneThenQuits)
                                                     "Leaving in 1"}));
 }
 
-TEST_F(LoginInterfaceTest, everyRefusedResultShowsItsTextAndReturnsToTheFormFocusedByTheCode)
+// The form comes back without the refused password, so that what is typed next is the whole of the next one (typed
+// after the wrong one it made a second wrong one).
+TEST_F(LoginInterfaceTest, everyRefusedResultShowsItsTextAndReturnsToTheFormFocusedByTheCodeWithoutThePassword)
 {
     LoginInterface& ui = make();
     std::vector<std::pair<int, int>> cases(zq::loginResultTexts.size());
@@ -675,6 +677,8 @@ TEST_F(LoginInterfaceTest, everyRefusedResultShowsItsTextAndReturnsToTheFormFocu
         ui.state = LoginInterface::kWaiting;
         ui.messageBox.visible = false;
         ui.quitAfterBox = false;
+        ui.accountField.setText("hero");
+        ui.passwordField.setText("wrong");
         event(Kind::LoginResult, code);
         playedSounds();
         frame();
@@ -684,7 +688,24 @@ TEST_F(LoginInterfaceTest, everyRefusedResultShowsItsTextAndReturnsToTheFormFocu
         EXPECT_EQ(ui.focus, code == 0 ? 1 : 0) << code;
         EXPECT_EQ(ui.quitAfterBox, code == 8) << code;
         EXPECT_EQ(playedSounds(), std::vector<std::string>{kMove}) << code;
+        EXPECT_TRUE(ui.passwordField.text.empty()) << code;
+        EXPECT_EQ(ui.passwordField.length, 0u) << code;
+        EXPECT_EQ(ui.accountField.text, "hero") << code;
     }
+
+    // The wrong password's box closed, the next one typed is all the field holds.
+    ui.state = LoginInterface::kWaiting;
+    ui.messageBox.visible = false;
+    ui.quitAfterBox = false;
+    ui.passwordField.setText("wrong");
+    event(Kind::LoginResult, 0);
+    frame();
+    input.pressed[keys::kReturn] = true;
+    frame();
+    ASSERT_FALSE(ui.messageBox.visible);
+    input.text = "pw";
+    frame();
+    EXPECT_EQ(ui.passwordField.text, "pw");
 }
 
 TEST_F(LoginInterfaceTest, versionMismatchAndAccountBlockEndTheProgramWhenTheBoxCloses)

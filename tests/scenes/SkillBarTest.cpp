@@ -7,6 +7,7 @@
 #include "tests/scenes/SkillSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -10,6 +10,7 @@
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -5,6 +5,7 @@
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testkit/TableBuilders.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <algorithm>
 #include <string>

@@ -10,6 +10,7 @@
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "ui/MessageBox.hpp"
+#include "ui/UiMouse.hpp"
 #include "world/MapFiles.hpp"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <SDL.h>
 

@@ -9,6 +9,8 @@
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/QuestWriters.hpp"
+#include "ui/HudOverlays.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,7 @@
 // names of the party window.
 #include "graphics/SpriteBatch.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
+#include "ui/UiMouse.hpp"
 
 #include <cmath>
 #include <functional>

@@ -6,6 +6,7 @@
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
+#include "ui/UiMouse.hpp"
 
 namespace zq::test
 {

@@ -2,6 +2,7 @@
 // and the objects' marks, sprites-only objects, the screen anchor, the Antilag switches, the render gate and
 // the per-frame lists.
 #include "graphics/gpu/Gpu.hpp"
+#include "scenes/world/GroundArea.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/Hero.hpp"
 #include "world/PlayerModels.hpp"
