@@ -535,6 +535,12 @@ int countQuickSlotPotions(const Inventory& inventory, int key, const QuickSlotTy
     return total;
 }
 
+bool keyUsesItemType(int type)
+{
+    const std::optional<TypeRange> range = quickUseRange(0, {type, type, type});
+    return range && range->contains(type);
+}
+
 std::optional<int> findPotionForQuickSlot(const Inventory& inventory, int key, const QuickSlotTypes& types,
                                           bool skipScrolls)
 {

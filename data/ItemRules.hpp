@@ -88,6 +88,9 @@ Vec2 gridItemCenter(Vec2 origin, GridCell cell, int width, int height);
 
 /// The item types held by the three quick-use keys.
 using QuickSlotTypes = std::array<int, 3>;
+/// True when a quick-use key set to the type uses items of that type (the potions, the scroll and the other types a
+/// key knows); a key set to any other type falls back to its own default kind of potion.
+bool keyUsesItemType(int type);
 /// The units (or, for types 457, 458 and 468, the items) that quick-use key 0..2 can use.
 int countQuickSlotPotions(const Inventory& inventory, int key, const QuickSlotTypes& types);
 /// The bag slot of the potion key 0..4 uses next (keys 3 and 4 ignore the key types), searching from the

@@ -409,8 +409,10 @@ std::optional<bool> InventoryWindow::assignHotkey(Vec2 mouse, int key)
 bool InventoryWindow::setQuickUseItem(int key, int itemIndex)
 {
     // The keys are saved as one byte each above the first quick-use item: an index the byte cannot hold would come
-    // back from a save as another item, and the key would then mean something else.
-    if (key < 0 || key > 2 || itemIndex < kFirstQuickUseItem || itemIndex - kFirstQuickUseItem > 0xff)
+    // back from a save as another item, and the key would then mean something else. A key set to an item it does not
+    // use (a jewel, a ticket) would use its default potion in its stead.
+    if (key < 0 || key > 2 || itemIndex < kFirstQuickUseItem || itemIndex - kFirstQuickUseItem > 0xff ||
+        !keyUsesItemType(itemIndex))
     {
         return false;
     }

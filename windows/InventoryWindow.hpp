@@ -117,8 +117,8 @@ public:
     /// Puts the item under the mouse (itemTypeAt) on quick-use key 0..2 (setQuickUseItem). None without such an
     /// item or for another key; else whether the key took it (a worn item never: no key uses one).
     std::optional<bool> assignHotkey(Vec2 mouse, int key);
-    /// Puts the item index on quick-use key 0..2 when the keys' saved form holds it again (448 up to 703, a byte
-    /// above 448); any other index, an item no key can use, leaves the key as it was. True when it was put.
+    /// Puts the item index on quick-use key 0..2 when a key uses that item (keyUsesItemType), all of which the keys'
+    /// saved form (a byte above 448) holds again; any other index leaves the key as it was. True when it was put.
     bool setQuickUseItem(int key, int itemIndex);
     int hotkeyItemCount(int key) const;
     std::array<std::uint8_t, 3> hotkeyBytes() const;

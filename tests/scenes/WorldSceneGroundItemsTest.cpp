@@ -482,10 +482,10 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
     on.keys(Input{});
     EXPECT_EQ(on.chatLines("The stone went back.", ChatSystem), 1);
 
-    // Ctrl+Q over an item, wherever it lies, sets Q to it when Q can keep it (a key's saved byte holds potions
-    // and the items after them), and Q is then used where the open windows let it be; over one Q cannot keep (a
-    // sword, worn or not) Q keeps its item, nothing is used (its potion went, at full life) and one line says
-    // why. Over no item Ctrl+Q is Q, as in a fight with Ctrl held.
+    // Ctrl+Q over an item, wherever it lies, sets Q to it when Q can keep and use it (a potion, not a jewel or a
+    // ticket, on which Q would drink its default potion), and Q is then used where the open windows let it be; over
+    // one Q cannot keep (a sword, worn or not, a Sun Stone) Q keeps its item, nothing is used (its potion went, at
+    // full life) and one line says why. Over no item Ctrl+Q is Q, as in a fight with Ctrl held.
     enum class Place
     {
         Bag,
@@ -511,6 +511,8 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         {"a potion in the bag", Place::Bag, kOtherPotion, false, true, true},
         {"a sword in the bag", Place::Bag, kSword, false, false, false},
         {"a sword in the bag while a move waits", Place::Bag, kSword, true, false, false},
+        {"a Sun Stone in the bag", Place::Bag, kStone, false, false, false},
+        {"an Event Ticket in the bag", Place::Bag, kTicket, false, false, false},
         {"the worn sword", Place::Worn, kSword, false, false, false},
         {"a potion in the own trade box", Place::OwnTradeBox, kOtherPotion, false, true, false},
         {"a sword in the own trade box", Place::OwnTradeBox, kSword, false, false, false},
@@ -518,6 +520,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         {"a sword in the partner's trade box", Place::PartnerTradeBox, kSword, false, false, false},
         {"a potion in the mix box", Place::MixBox, kOtherPotion, false, true, true},
         {"a sword in the mix box", Place::MixBox, kSword, false, false, false},
+        {"a Sun Stone in the mix box", Place::MixBox, kStone, false, false, false},
         {"a potion in the vault", Place::Vault, kOtherPotion, false, true, false},
         {"a sword in the vault", Place::Vault, kSword, false, false, false},
         {"a sword in the vault while a move waits", Place::Vault, kSword, true, false, false},

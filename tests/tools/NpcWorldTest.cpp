@@ -341,7 +341,20 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     EXPECT_EQ(sold[0].npc.value, 1);
     EXPECT_EQ(static_cast<std::uint32_t>(sold[0].npc.amount), 100'000 + rules::sellPrice(rules::kEventTicket));
     EXPECT_EQ(heroState().items.count(kNpcBag + 2), 0u);
-    EXPECT_EQ(npcEvent(send(buildSellItem(0)), NpcEventKind::SellAnswer)->value, 0);
+    // Refused, the item stays, and a line in the chat says why: a worn one, and one the shop gives nothing for.
+    give(kNpcBag + 2, item(rules::kSunStone));
+    for (const auto& [slot, why] :
+         {std::pair{0, "Take the item off before you sell it."}, std::pair{kNpcBag + 2, "The shop does not buy that."}})
+    {
+        SCOPED_TRACE(slot);
+        const std::vector<SessionEvent> refused = send(buildSellItem(static_cast<std::uint8_t>(slot)));
+        ASSERT_EQ(kindsOf(refused), (std::vector<Kind>{Kind::NpcEvent, Kind::Notice}));
+        EXPECT_EQ(refused[0].npc.kind, NpcEventKind::SellAnswer);
+        EXPECT_EQ(refused[0].npc.value, 0);
+        EXPECT_EQ(refused[1].noticeType, 1);
+        EXPECT_EQ(refused[1].noticeText, why);
+        EXPECT_EQ(heroState().items.count(slot), 1u);
+    }
 
     // Away from the shop nothing is sold.
     send(buildCloseNpcDialog());

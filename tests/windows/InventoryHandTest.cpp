@@ -417,10 +417,15 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
         window.setHotkeyItems(window.hotkeyBytes());
         EXPECT_EQ(window.quickUseItems, bind.keys) << "after the reload";
     }
-    EXPECT_FALSE(window.setQuickUseItem(1, 447));
+    // Only an item a key uses: on a jewel, a ticket or an index past the known ones the key would use its default
+    // potion in their stead.
+    for (const auto& [index, taken] :
+         {std::pair{447, false}, {461, false}, {467, false}, {511, false}, {453, true}, {458, true}})
+    {
+        EXPECT_EQ(window.setQuickUseItem(1, index), taken) << index;
+    }
     EXPECT_FALSE(window.setQuickUseItem(3, 449));
-    EXPECT_TRUE(window.setQuickUseItem(1, 511));
-    EXPECT_EQ(window.quickUseItems, (zq::QuickSlotTypes{456, 511, 448}));
+    EXPECT_EQ(window.quickUseItems, (zq::QuickSlotTypes{456, 458, 448}));
 }
 
 } // namespace

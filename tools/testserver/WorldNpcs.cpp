@@ -166,10 +166,18 @@ Handled sell(GameWorld& world, WorldPlayer& player, const Request& request)
     const int slot = request.u8(3);
     const std::optional<ItemCode> item = worn(hero, slot);
     const std::uint32_t price = item ? rules::sellPrice(rules::itemType(*item)) : 0;
-    // Worn items are taken off first; what the shop does not deal in stays.
-    if (talkWith(world, player, NpcRole::Shop) == nullptr || !item || slot < kEquipmentSlots || price == 0)
+    // Worn items are taken off first; what the shop does not deal in stays. The item goes back to its place, and a
+    // line in the chat says why.
+    if (talkWith(world, player, NpcRole::Shop) == nullptr || !item)
     {
         world.send(player, sellAnswerFrame(false, hero.money));
+        return Handled::Done;
+    }
+    if (slot < kEquipmentSlots || price == 0)
+    {
+        world.send(player, sellAnswerFrame(false, hero.money));
+        world.send(player, noticeFrame(1, slot < kEquipmentSlots ? "Take the item off before you sell it."
+                                                                 : "The shop does not buy that."));
         return Handled::Done;
     }
     hero.items.erase(slot);
