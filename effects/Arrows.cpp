@@ -72,7 +72,7 @@ void setLifetime(Particle* p, std::int32_t lifetime)
 
 } // namespace
 
-void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float f)
+void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float flicker)
 {
     std::mt19937& engine = engineOf(world);
     Vec3& p = e.position;
@@ -81,13 +81,13 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
     {
     case ArrowPlain:
     {
-        const Vec3 c{0.8f * f, 0.5f * f, 0.2f * f};
+        const Vec3 c{0.8f * flicker, 0.5f * flicker, 0.2f * flicker};
         light(world, p, c, 2);
         particle(world, 0, 0, p, e.angles, c, 1.0f);
         break;
     }
     case ArrowNature:
-        light(world, p, kPlainArrowLight * f, 2);
+        light(world, p, kPlainArrowLight * flicker, 2);
         for (int i = 0; i < 4; ++i)
         {
             const std::int32_t subtype = below(engine, 3);
@@ -98,7 +98,7 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
         e.angles.y += 30.0f;
         break;
     case ArrowBomb:
-        light(world, p, kPlainArrowLight * f, 2);
+        light(world, p, kPlainArrowLight * flicker, 2);
         jitteredSparks(e, world);
         p.z += e.verticalSpeed;
         e.verticalSpeed -= 1.0f;
@@ -116,51 +116,52 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
         }
         break;
     case ArrowWing:
-        light(world, p, kPlainArrowLight * f, 2);
+        light(world, p, kPlainArrowLight * flicker, 2);
         jitteredSparks(e, world);
         particle(world, 1, 0, p, e.angles, e.lightColour, 1.0f);
         break;
     case ArrowFlareBolt:
         // The bolt itself flies at its anchor; it only lights and spins, and never hits by itself.
-        light(world, e.anchor, Vec3{0.2f * f, 0.4f * f, f}, 2);
+        light(world, e.anchor, Vec3{0.2f * flicker, 0.4f * flicker, flicker}, 2);
         e.angles.y += 30.0f;
         if (e.subtype != ShotPlain && e.life == 13)
             spawnPiercing(e.id, p, e.angles, e.lightColour, world, PiercingNarrow);
         return;
     case ArrowDouble:
-        light(world, p, Vec3{0.2f * f, 0.4f * f, f}, 2);
+        light(world, p, Vec3{0.2f * flicker, 0.4f * flicker, flicker}, 2);
         e.angles.y += 30.0f;
         break;
     case ArrowSpark:
     {
-        const Vec3 c{f, 0.55f * f, 0.15f * f};
+        const Vec3 c{flicker, 0.55f * flicker, 0.15f * flicker};
         light(world, p, c, 2);
         particle(world, 0, 0, p, e.angles, c, 1.0f);
         break;
     }
     case ArrowImpact:
     {
-        const Vec3 c{0.72f * f, 0.85f * f, f};
+        const Vec3 c{0.72f * flicker, 0.85f * flicker, flicker};
         light(world, p, c, 2);
         setLifetime(particle(world, 3, 0, p, e.angles, c, 0.8f), 6);
         break;
     }
     case ArrowLace:
     {
-        light(world, p, Vec3{f, 0.45f * f, 0.65f * f}, 2);
-        const Vec3 c = masked(engine, 1) == 1 ? Vec3{f, 0.75f * f, 0.35f * f} : Vec3{f, 0.5f * f, 0.75f * f};
+        light(world, p, Vec3{flicker, 0.45f * flicker, 0.65f * flicker}, 2);
+        const Vec3 c = masked(engine, 1) == 1 ? Vec3{flicker, 0.75f * flicker, 0.35f * flicker}
+                                              : Vec3{flicker, 0.5f * flicker, 0.75f * flicker};
         setLifetime(particle(world, 3, 3, p - trail * 0.65f, e.angles, c, 0.42f), 7);
         break;
     }
     case ArrowNetherwing:
     {
-        const Vec3 c{f, 0.42f * f, 0.12f * f};
+        const Vec3 c{flicker, 0.42f * flicker, 0.12f * flicker};
         light(world, p, c, 2);
         setLifetime(particle(world, 3, 2, p - trail * 0.7f, e.angles, c, 0.4f), 6);
         break;
     }
     default:
-        light(world, p, kPlainArrowLight * f, 2);
+        light(world, p, kPlainArrowLight * flicker, 2);
         break;
     }
     shotHitCheck(e, world);

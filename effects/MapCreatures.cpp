@@ -169,11 +169,11 @@ const Model* MapCreatures::modelOf(std::int32_t kind) const
 {
     switch (kind)
     {
-    case 0:
+    case CreatureCrow:
         return crowModel;
-    case 1:
+    case CreatureFlyer:
         return flyerModel;
-    case 3:
+    case CreatureBug:
         return bugModel;
     default:
         return nullptr;
@@ -214,7 +214,7 @@ void MapCreatures::spawnFlying(std::size_t slot, const World& world, const MapEf
     const Vec3 hero = input.heroPosition;
     if (mapNumber == 10 && slot <= 2)
     {
-        c.kind = 1;
+        c.kind = CreatureFlyer;
         c.alpha = 1.0f;
         c.previousAlpha = 1.0f;
         c.scale = 0.05f * static_cast<float>(6 + randomBelow(engine, 3));
@@ -230,7 +230,7 @@ void MapCreatures::spawnFlying(std::size_t slot, const World& world, const MapEf
     }
     else if (mapNumber == 10)
     {
-        c.kind = 2;
+        c.kind = CreatureSpirit;
         c.speed = 2.2f;
         c.state = 2;
         c.timer = 9600;
@@ -244,7 +244,7 @@ void MapCreatures::spawnFlying(std::size_t slot, const World& world, const MapEf
     }
     else
     {
-        c.kind = 0;
+        c.kind = CreatureCrow;
         c.position.x = hero.x + static_cast<float>(randomBelow(engine, 1024) - 512);
         c.position.y = hero.y + static_cast<float>(randomBelow(engine, 1024) - 512);
         c.position.z =
@@ -272,7 +272,7 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
                 continue;
             }
             spawnFlying(slot, world, input, beams, engine);
-            if (c.kind == 1)
+            if (c.kind == CreatureFlyer)
             {
                 return; // one flyer a tick
             }
@@ -282,7 +282,7 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
         c.previousFlicker = c.flicker;
         c.previousHeading = c.heading;
 
-        if (c.kind == 0)
+        if (c.kind == CreatureCrow)
         {
             if (c.state == 0)
             {
@@ -334,7 +334,7 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
                 }
             }
         }
-        else if (c.kind == 2)
+        else if (c.kind == CreatureSpirit)
         {
             // The heading is in degrees but the spirit's drift reads it as radians.
             c.position.x += std::sin(c.heading) * c.speed;
@@ -354,7 +354,7 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
             c.position = c.position + step;
             c.look = {c.position.x + 3.0f * step.x, c.position.y + 3.0f * step.y};
             const float distance = horizontalDistance(c.position, hero);
-            if (c.kind == 1)
+            if (c.kind == CreatureFlyer)
             {
                 c.active = c.active && distance < kFlyerLeaveDistance;
             }
@@ -365,12 +365,13 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
         }
 
         --c.timer;
-        if (c.kind == 0 && horizontalDistance(c.position, hero) <= 600.0f && heroCell == 1 && (engine() & 127u) == 0)
+        if (c.kind == CreatureCrow && horizontalDistance(c.position, hero) <= 600.0f && heroCell == 1 &&
+            (engine() & 127u) == 0)
         {
             sounds.push_back(kCrowCall);
         }
         fadeAlpha(c);
-        if (c.kind == 0)
+        if (c.kind == CreatureCrow)
         {
             c.flicker = 0.01f * static_cast<float>(128 + randomBelow(engine, 32));
         }
@@ -394,7 +395,7 @@ void MapCreatures::crawlingStep(const World& world, const MapEffectsTick& input,
             }
             c = MapCreature{};
             c.active = true;
-            c.kind = 3;
+            c.kind = CreatureBug;
             c.scale = 0.1f * static_cast<float>(8 + randomBelow(engine, 4));
             c.position = {x, y, hero.z};
             c.previousPosition = c.position;
@@ -511,7 +512,7 @@ void MapCreatures::drawCreature(ModelRenderer& renderer, BodyRenderer& body, con
     skeleton.evaluate(c.animation.frameAt(skeleton, blend), options, bones);
 
     Vec3 colour = world.lightAt(position.x, position.y) + c.colourOffset;
-    if (c.kind == 1)
+    if (c.kind == CreatureFlyer)
     {
         if (const auto fixed = objectLightColour(mapNumber, 31))
         {
@@ -529,7 +530,7 @@ void MapCreatures::drawCreature(ModelRenderer& renderer, BodyRenderer& body, con
     pass.alpha = shownAlpha;
     body.draw(instance, pass, clockMs);
 
-    if (c.kind == 0 && skeleton.boneCount() >= 2 && bones.size() >= 2)
+    if (c.kind == CreatureCrow && skeleton.boneCount() >= 2 && bones.size() >= 2)
     {
         const float f = c.previousFlicker + (c.flicker - c.previousFlicker) * alpha;
         for (const float s : {-1.0f, 1.0f})

@@ -37,10 +37,19 @@ struct MapEffectsTick
     std::span<const std::uint8_t> attributes; // 256 x 256, indexed y x 256 + x
 };
 
+/// What a map creature is; the spirits have no model of their own.
+enum MapCreatureKind : std::int32_t
+{
+    CreatureCrow = 0,
+    CreatureFlyer = 1,
+    CreatureSpirit = 2,
+    CreatureBug = 3,
+};
+
 struct MapCreature
 {
     bool active = false;
-    std::int32_t kind = 0; // 0 crow, 1 flyer, 2 spirit, 3 bug
+    std::int32_t kind = CreatureCrow; // a MapCreatureKind
     Vec3 position;
     Vec3 previousPosition;
     float heading = 0.0f; // degrees

@@ -97,17 +97,17 @@ void SkillEffects::stepSpawned(std::size_t pendingIndex, const SkillEffectWorld&
     pending[pendingIndex] = effect;
 }
 
-void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, float f)
+void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, float flicker)
 {
     std::mt19937& engine = engineOf(world);
     const std::int32_t life = e.life;
-    const auto L = static_cast<float>(life);
+    const auto lifeLeft = static_cast<float>(life);
     Vec3& p = e.position;
     switch (e.kind)
     {
     case EffectGlowBall:
     {
-        const float w = 0.2f * L;
+        const float w = 0.2f * lifeLeft;
         particle(world, 7, 0, p, e.angles, Vec3{w, w, w}, 1.0f);
         particle(world, 6, 0, p, e.angles, Vec3{w, w, w}, 4.0f);
         light(world, p, Vec3{0.2f * w, 0.4f * w, w}, 2);
@@ -121,7 +121,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
     case EffectFireBall:
     {
         e.brightness = 0.0f;
-        const Vec3 c{f, 0.1f * f, 0.0f};
+        const Vec3 c{flicker, 0.1f * flicker, 0.0f};
         light(world, p, c, 2);
         particle(world, 0, 5, p, e.angles, c, 1.0f);
         if (characterReached(e, world))
@@ -146,18 +146,18 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             e.life = 0;
         }
         e.brightness = e.subtype == MeteorUnlit ? 0.0f : static_cast<float>(4 + masked(engine, 3)) * 0.1f;
-        const Vec3 c{f, 0.1f * f, 0.0f};
+        const Vec3 c{flicker, 0.1f * flicker, 0.0f};
         light(world, p, c, 2);
         particle(world, 0, 5, p, e.angles, c, 1.0f);
         break;
     }
     case EffectMagicBall:
     {
-        e.brightness = 0.1f * L;
-        e.scrollU = -0.2f * L;
+        e.brightness = 0.1f * lifeLeft;
+        e.scrollU = -0.2f * lifeLeft;
         for (int i = 0; i < 4; ++i)
             particle(world, 1, 3, p, Vec3{}, e.lightColour, 1.0f);
-        const Vec3 c{0.3f * f, 0.6f * f, f};
+        const Vec3 c{0.3f * flicker, 0.6f * flicker, flicker};
         light(world, p, c, 3);
         if (e.subtype == MagicBallSparkling)
         {
@@ -181,12 +181,12 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             if (e.alpha < 0.0f)
                 e.life = 0;
         }
-        light(world, p, Vec3{-0.4f * f, -0.3f * f, -0.2f * f}, 2);
+        light(world, p, Vec3{-0.4f * flicker, -0.3f * flicker, -0.2f * flicker}, 2);
         break;
     case EffectPoison:
-        e.brightness = 0.1f * L;
-        e.alpha = std::min(0.1f * L, 1.0f);
-        light(world, p, Vec3{0.3f * f, f, 0.6f * f}, 2);
+        e.brightness = 0.1f * lifeLeft;
+        e.alpha = std::min(0.1f * lifeLeft, 1.0f);
+        light(world, p, Vec3{0.3f * flicker, flicker, 0.6f * flicker}, 2);
         break;
     case EffectShard:
         if (e.subtype != ShardBouncing)
@@ -236,13 +236,13 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             const Vec3 at{p.x + belowF(engine, 50) - 25.0f, p.y + belowF(engine, 50) - 25.0f, p.z};
             particle(world, 8, 0, at, Vec3{}, kWhite, 1.0f);
         }
-        light(world, p, Vec3{f, 0.4f * f, 0.0f}, 3);
+        light(world, p, Vec3{flicker, 0.4f * flicker, 0.0f}, 3);
         if (life % 20 == 0)
             reportAreaHit(e, p, 150.0f, world);
         break;
     case EffectTornado:
-        e.brightness = 0.1f * L;
-        e.scrollU = -0.1f * L;
+        e.brightness = 0.1f * lifeLeft;
+        e.scrollU = -0.1f * lifeLeft;
         particle(world, 1, 3, p, Vec3{}, e.lightColour, 1.0f);
         for (const float offset : {-200.0f, 200.0f})
             if (masked(engine, 1) == 0)
@@ -251,7 +251,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         p.z = groundAt(world, p.x, p.y);
         if (masked(engine, 3) == 0)
             spawnShard(p, e.angles, e.lightColour, ShardWhirled, engine, false);
-        light(world, p, Vec3{-0.4f * f, -0.3f * f, -0.2f * f}, 5);
+        light(world, p, Vec3{-0.4f * flicker, -0.3f * flicker, -0.2f * flicker}, 5);
         if (life % 15 == 0)
             reportAreaHit(e, p, 150.0f, world);
         break;
@@ -265,17 +265,17 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         break;
     case EffectMeteorGlow:
     {
-        const float g = L / 10.0f;
+        const float g = lifeLeft / 10.0f;
         light(world, p, Vec3{0.35f * g, 0.48f * g, 0.7f * g}, 2);
         break;
     }
     case EffectInnerCircle:
-        e.brightness = 0.1f * L;
+        e.brightness = 0.1f * lifeLeft;
         break;
     case EffectOuterCircle:
     {
-        e.scrollU = -0.01f * L;
-        e.brightness = 0.1f * (life < 30 ? L : 40.0f - L);
+        e.scrollU = -0.01f * lifeLeft;
+        e.brightness = 0.1f * (life < 30 ? lifeLeft : 40.0f - lifeLeft);
         const float shake = static_cast<float>(below(engine, 6) - 6) * 0.1f;
         if (world.shake != nullptr)
             world.shake->current = shake;
@@ -286,7 +286,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             spawnShard(p + turned(Vec3{0.0f, 0.0f, heading}, Vec3{0.0f, reach, 0.0f}), e.angles, e.lightColour,
                        ShardLifted, engine, false);
         }
-        light(world, p, Vec3{f, 0.8f * f, 0.2f * f}, 4);
+        light(world, p, Vec3{flicker, 0.8f * flicker, 0.2f * flicker}, 4);
         break;
     }
     case EffectFlashBeam:
@@ -312,21 +312,21 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             reportAreaHit(e, p, 150.0f, world);
             e.life = 0;
         }
-        light(world, p, Vec3{0.2f * f, 0.4f * f, f}, 2);
+        light(world, p, Vec3{0.2f * flicker, 0.4f * flicker, flicker}, 2);
         break;
     case EffectInferno:
-        e.brightness = 0.05f * L;
-        light(world, p, Vec3{-0.5f * f, -0.5f * f, -0.5f * f}, 5);
+        e.brightness = 0.05f * lifeLeft;
+        light(world, p, Vec3{-0.5f * flicker, -0.5f * flicker, -0.5f * flicker}, 5);
         break;
     case EffectLightPillar:
         for (int j = 1; j <= 18; ++j)
             particle(world, 6, 1, Vec3{p.x, p.y, p.z + 24.0f * static_cast<float>(j)}, Vec3{},
-                     Vec3{0.1f * L, 0.1f * L, 0.1f * L}, j == 1 ? 12.0f : 6.0f);
+                     Vec3{0.1f * lifeLeft, 0.1f * lifeLeft, 0.1f * lifeLeft}, j == 1 ? 12.0f : 6.0f);
         break;
     case EffectFallingTail:
         p.z -= e.verticalSpeed;
         e.verticalSpeed += 60.0f;
-        e.brightness = 0.05f * L;
+        e.brightness = 0.05f * lifeLeft;
         break;
     case EffectFlashing:
         if (e.scale <= 2.0f)
@@ -337,12 +337,12 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         else
         {
-            e.brightness = L / 30.0f;
+            e.brightness = lifeLeft / 30.0f;
             e.scale += 0.1f;
             p.z -= 1.5f;
             p.x -= 1.0f;
         }
-        light(world, p, Vec3{-0.5f * f, -0.5f * f, -0.5f * f}, 5);
+        light(world, p, Vec3{-0.5f * flicker, -0.5f * flicker, -0.5f * flicker}, 5);
         break;
     case EffectGroundRing:
         // The coloured rings draw streaks of their own colour: their subtypes are the streaks' tints.
@@ -372,7 +372,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         if (e.hasCharacter)
             if (const std::optional<Vec3> at = boneAt(world, e.characterKey, 33, Vec3{0.0f, -120.0f, 0.0f}))
                 p = *at;
-        e.scale = 3.0f * std::sin((L - 1.0f) * 10.0f * kDegrees);
+        e.scale = 3.0f * std::sin((lifeLeft - 1.0f) * 10.0f * kDegrees);
         break;
     case EffectFlareLoops:
         if (e.subtype == FlareLoopsSinking)
@@ -398,7 +398,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             if (const std::optional<Vec3> at = characterAt(world, e.characterKey))
                 p = *at;
         e.scale += 0.01f;
-        e.brightness = 0.1f * L;
+        e.brightness = 0.1f * lifeLeft;
         break;
     case EffectCoffinPiece:
     case EffectGatePiece:

@@ -23,6 +23,8 @@ constexpr int kTallArmourType = 276;
 constexpr std::uint8_t kTransparentMark = 1;
 constexpr std::uint16_t kHighlightState = 0x0008;
 constexpr std::int32_t kLinkFound = 1 << 16;
+/// A guild mark beside a balloon: left of the balloon's corner, 16 units square.
+constexpr UiRect kBalloonMark{-21.0f, 0.0f, 16.0f, 16.0f};
 
 bool validSlot(int slot)
 {
@@ -36,6 +38,14 @@ void WorldScene::setUpSocial()
     balloons.guildTagOf = [this](std::uint16_t id) { return guildTagOf(id); };
     balloons.drawMark = [this](UiCanvas& canvas, std::uint16_t id, float x, float y)
     { drawBalloonGuildMark(canvas, id, x, y); };
+    balloons.markArea = [this](std::uint16_t id) -> std::optional<UiRect>
+    {
+        if (guildMarks.get(guildRegistry, guildRegistry.slotOfCharacter(id), kTransparentMark) == nullptr)
+        {
+            return std::nullopt;
+        }
+        return kBalloonMark;
+    };
     balloons.mayShow = [this](std::uint16_t id) { return socialFlagOf(id); };
     // Only a player's balloon (in a monster's shape too) names someone a whisper reaches.
     balloons.whisperable = [this](std::uint16_t id)
@@ -65,7 +75,8 @@ void WorldScene::drawBalloonGuildMark(UiCanvas& canvas, std::uint16_t id, float 
     if (mark != nullptr)
     {
         UiRect whole;
-        canvas.drawImage(mark, x - 21.0f, y, 16.0f, 16.0f, 0xffffffffu, whole, 1);
+        canvas.drawImage(mark, x + kBalloonMark.x, y + kBalloonMark.y, kBalloonMark.width, kBalloonMark.height,
+                         0xffffffffu, whole, 1);
     }
 }
 

@@ -256,6 +256,21 @@ TEST(LauncherInterfaceTest, theStatusLinesFirstTextEndsBeforeItsSecond)
         EXPECT_EQ(zq::fittedFirstLine(measure, lines), c.shown) << c.what;
     }
 
+    // At one unit a byte: a line exactly as wide as the room the figures and the gap leave stays whole, one byte more
+    // loses the path's front, and the cut line fills the room to its last unit.
+    const auto perByte = [](std::string_view text) { return static_cast<float>(text.size()); };
+    zq::UpdaterStatus exact = statusOf(UpdaterStatusCode::Downloading);
+    const std::size_t room = 462 - zq::statusLines(exact, "", false, 0.0f, 524288.0).second.size() - 8;
+    for (const std::size_t length : {room, room + 1})
+    {
+        exact.currentFile = std::string(length - std::string("Downloading ").size(), 'f');
+        const zq::StatusLines lines = zq::statusLines(exact, "", false, 0.0f, 524288.0);
+        ASSERT_EQ(lines.first.size(), length);
+        const std::string shown = zq::fittedFirstLine(perByte, lines);
+        EXPECT_EQ(shown == lines.first, length == room) << shown;
+        EXPECT_EQ(shown.size(), room);
+    }
+
     // In the launcher's own face, a long path ends at least the gap before the figures.
     zq::GraphicsContext context{zq::gpu::Environment{}, zq::gpu::Backend::Dummy};
     zq::UiCanvas canvas(zq::embeddedFont(1), 21.0f);

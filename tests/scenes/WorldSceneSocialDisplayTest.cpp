@@ -73,6 +73,9 @@ TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
     EXPECT_EQ(mark.texture, scene.guildMarks.get(scene.guildRegistry, 0, 1));
     EXPECT_EQ(mark.rect, (UiRect{79.0f, 50.0f, 16.0f, 16.0f}));
     EXPECT_EQ(mark.blend, 1);
+    // Where the balloons keep the mark off the life bars: the box it is drawn in, beside the balloon's corner.
+    EXPECT_EQ(scene.balloons.markArea(30), (std::optional<UiRect>(UiRect{-21.0f, 0.0f, 16.0f, 16.0f})));
+    EXPECT_EQ(scene.balloons.markArea(33), std::nullopt);
 
     EXPECT_TRUE(scene.balloons.mayShow(kOwnId));
     EXPECT_TRUE(scene.balloons.mayShow(30));
@@ -215,11 +218,17 @@ TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
     canvas.recording = false;
     std::vector<UiRect> bars;
     std::vector<UiRect> bands;
+    const Texture* mark = scene.guildMarks.get(scene.guildRegistry, 0, 1);
+    ASSERT_NE(mark, nullptr);
     for (const UiCall& call : canvas.calls)
     {
         if (call.kind == UiCall::Kind::FillRect && call.rect.width == 42.0f)
         {
             bars.push_back(call.rect);
+        }
+        else if (call.kind == UiCall::Kind::Image && call.texture == mark)
+        {
+            bands.push_back(call.rect); // the guild marks beside the names keep off the bars too
         }
         else if (call.kind == UiCall::Kind::FillRect && (call.colour == 0x96503214u || call.colour == 0x96321e0au ||
                                                          call.colour == 0x9600643cu || call.colour == 0x9600321eu))
@@ -228,7 +237,7 @@ TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
         }
     }
     ASSERT_EQ(bars.size(), 2u);
-    ASSERT_GE(bands.size(), 4u) << "the friend's name and the hero's name and line";
+    ASSERT_GE(bands.size(), 6u) << "the friend's name and the hero's name and line, and their marks";
     for (const UiRect& band : bands)
     {
         for (const UiRect& bar : bars)

@@ -302,43 +302,64 @@ TEST_F(ChatBalloonsTest, balloonsStepDownPastTheRowsTheyKeepClearOfAndWhatTheyMe
     EXPECT_EQ(first.y, 80 + 2 * lineHeight);
 }
 
-// A life bar over a head is kept clear: a balloon (with its guild mark) lying on one rises until its bottom meets the
-// bar's top, and on past a second bar it then meets; one beside the bars stays where it stood.
+// A life bar over a head is kept clear: a balloon lying on one, or whose guild mark does, rises with its mark until
+// both stand above it, and above a balloon it then meets; one beside the bars stays where it stood.
 TEST_F(ChatBalloonsTest, aBalloonOnALifeBarRisesAboveItWithItsMark)
 {
     std::map<std::uint16_t, std::pair<float, float>> marks;
-    balloons.drawMark = [&](zq::UiCanvas&, std::uint16_t id, float x, float y) { marks[id] = {x, y}; };
-    balloons.say(1, "Tamsin", 0, "hello", false);
-    balloons.showName(2, "Olle", 0);
-    points[1] = {300.0f, 300.0f}; // laid out at y 264, two rows high
-    points[2] = {500.0f, 300.0f};
-    const int height = 2 * static_cast<int>(std::lround(canvas.lineHeight()));
+    // Speaker 1 wears a guild mark 16 high beside its one-row name, taller than the row.
+    const int row = static_cast<int>(std::lround(canvas.lineHeight()));
+    ASSERT_LT(row, 16);
     struct Case
     {
         const char* what;
         std::vector<zq::UiRect> bars;
-        int y;
+        std::optional<std::pair<float, float>> above; ///< another speaker, standing where the first one rises
+        int y;                                        ///< the first speaker's balloon; nullopt-like -1: not checked
     };
-    for (const Case& c :
-         {Case{"no bar", {}, 264}, Case{"a bar across its lower row", {{280, 280, 43, 6}}, 280 - height},
-          Case{"a bar just under it", {{280, static_cast<float>(264 + height), 43, 6}}, 264},
-          Case{"two bars, one above the other",
-               {{280, 280, 43, 6}, {300, static_cast<float>(282 - height), 43, 6}},
-               282 - 2 * height}})
+    for (const Case& c : {Case{"no bar", {}, std::nullopt, 264},
+                          Case{"a bar across its row", {{270, 268, 43, 6}}, std::nullopt, 268 - 16},
+                          Case{"a bar under its row, on its mark",
+                               {{270, static_cast<float>(264 + row + 1), 43, 6}},
+                               std::nullopt,
+                               264 + row + 1 - 16},
+                          Case{"a bar under its mark", {{270, 280, 43, 6}}, std::nullopt, 264},
+                          Case{"a bar, then a balloon above it", {{270, 268, 43, 6}}, std::pair{300.0f, 280.0f}, -1}})
     {
         SCOPED_TRACE(c.what);
+        balloons = ChatBalloons{};
+        balloons.drawMark = [&](zq::UiCanvas&, std::uint16_t id, float x, float y) { marks[id] = {x, y}; };
+        balloons.markArea = [](std::uint16_t id) {
+            return id == 1 ? std::optional<zq::UiRect>({-21, 0, 16, 16}) : std::nullopt;
+        };
+        balloons.showName(1, "Tamsin", 0);
+        balloons.say(2, "Olle", 0, "hello", false);
+        points.clear();
+        points[1] = {300.0f, 300.0f}; // laid out at y 264
+        points[2] = c.above.value_or(std::pair{500.0f, 300.0f});
         balloons.keepAbove = c.bars;
         draw();
-        EXPECT_EQ(balloons.slots[0].y, c.y);
-        EXPECT_EQ(marks[1].second, static_cast<float>(c.y)) << "the mark goes with its balloon";
-        EXPECT_EQ(balloons.slots[1].y, 264) << "the balloon beside the bars";
-        const auto bands = callsOf(UiCall::Kind::FillRect);
-        for (const UiCall& band : bands)
+        if (c.y >= 0)
         {
-            for (const zq::UiRect& bar : c.bars)
+            EXPECT_EQ(balloons.slots[0].y, c.y);
+            EXPECT_EQ(balloons.slots[1].y, 264) << "the balloon beside the bars";
+        }
+        EXPECT_EQ(marks[1].second, static_cast<float>(balloons.slots[0].y)) << "the mark goes with its balloon";
+        const zq::UiRect mark{marks[1].first - 21, marks[1].second, 16, 16};
+        const auto bands = callsOf(UiCall::Kind::FillRect);
+        ASSERT_EQ(bands.size(), 3u);
+        for (const zq::UiRect& bar : c.bars)
+        {
+            EXPECT_FALSE(zq::overlap(mark, bar)) << "the mark on " << bar;
+            for (const UiCall& band : bands)
             {
                 EXPECT_FALSE(zq::overlap(band.rect, bar)) << band.rect << " on " << bar;
             }
+        }
+        for (const UiCall& other : {bands[1], bands[2]})
+        {
+            EXPECT_FALSE(zq::overlap(bands[0].rect, other.rect)) << "the two balloons apart";
+            EXPECT_FALSE(zq::overlap(mark, other.rect)) << "the mark off the other balloon";
         }
     }
 }

@@ -278,26 +278,56 @@ void ChatBalloons::layout(const ScreenPoint& screenPoint, std::span<const UiRect
         }
     }
 
-    // A life bar over a head is not to be covered by a balloon (another speaker's, or the member's own): one that
-    // lies on a bar rises until its bottom meets the bar's top, and on past any bar it then meets. Each rise ends
-    // above the bar it passed, so the walk ends; one that can rise no further (the screen's top) stays.
-    for (ChatBubble& mover : slots)
+    // A life bar over a head is not to be covered by a balloon or its guild mark (another speaker's, or the member's
+    // own): one that lies on a bar rises until it stands above it, and above any bar or balloon it then meets. Every
+    // move is upward and ends above what it passed; one that can rise no further (the screen's top) stays.
+    if (!keepAbove.empty())
     {
-        for (std::size_t step = 0; mover.placed && step < keepAbove.size(); ++step)
+        const auto obstacleTop = [&](const ChatBubble& mover) -> std::optional<float>
         {
-            const UiRect at = drawnExtent(mover);
-            const auto bar =
-                std::find_if(keepAbove.begin(), keepAbove.end(), [&](const UiRect& rect) { return overlap(at, rect); });
-            if (bar == keepAbove.end())
+            const UiRect at = keptExtent(mover);
+            for (const UiRect& bar : keepAbove)
+            {
+                if (overlap(at, bar))
+                {
+                    return bar.y;
+                }
+            }
+            for (const ChatBubble& other : slots)
+            {
+                if (&other != &mover && other.placed)
+                {
+                    if (const UiRect there = keptExtent(other); overlap(at, there))
+                    {
+                        return there.y;
+                    }
+                }
+            }
+            return std::nullopt;
+        };
+        const std::size_t rounds = 2 * (slots.size() + keepAbove.size());
+        for (std::size_t round = 0; round < rounds; ++round)
+        {
+            bool moved = false;
+            for (ChatBubble& mover : slots)
+            {
+                const std::optional<float> top = mover.placed ? obstacleTop(mover) : std::nullopt;
+                if (!top)
+                {
+                    continue;
+                }
+                const UiRect at = keptExtent(mover);
+                const int risen = static_cast<int>(std::floor(*top)) - static_cast<int>(std::ceil(at.height));
+                if (risen < mover.y)
+                {
+                    mover.y = risen;
+                    moved = true;
+                }
+            }
+            if (!moved)
             {
                 break;
             }
-            const int risen = static_cast<int>(std::floor(bar->y)) - static_cast<int>(at.height);
-            if (risen >= mover.y)
-            {
-                break;
-            }
-            mover.y = risen;
         }
     }
 
@@ -339,6 +369,21 @@ void ChatBalloons::layout(const ScreenPoint& screenPoint, std::span<const UiRect
             mover.y = static_cast<int>(std::ceil(*bottom));
         }
     }
+}
+
+UiRect ChatBalloons::keptExtent(const ChatBubble& slot) const
+{
+    UiRect at = drawnExtent(slot);
+    if (const std::optional<UiRect> mark = markArea && slot.active ? markArea(slot.id) : std::nullopt)
+    {
+        // The mark stands at the balloon's own corner, where the draw puts it (not moved in from the edges).
+        const float left = std::min(at.x, static_cast<float>(slot.x) + mark->x);
+        const float top = std::min(at.y, static_cast<float>(slot.y) + mark->y);
+        const float right = std::max(at.x + at.width, static_cast<float>(slot.x) + mark->x + mark->width);
+        const float bottom = std::max(at.y + at.height, static_cast<float>(slot.y) + mark->y + mark->height);
+        at = {left, top, right - left, bottom - top};
+    }
+    return at;
 }
 
 int ChatBalloons::bandWidth() const

@@ -107,6 +107,8 @@ public:
     /// Where the draw puts a laid-out balloon, in interface units: kept inside the view from its left edge to the
     /// side windows, no row above the top edge.
     UiRect drawnExtent(const ChatBubble& slot) const;
+    /// drawnExtent, and with it the guild mark beside it where markArea gives one.
+    UiRect keptExtent(const ChatBubble& slot) const;
     /// The widest band in pixels: 512, or the view's width where the side windows leave less.
     int bandWidth() const;
     /// The pixel row at which rows stop going down: the last one is drawn just above it.
@@ -129,8 +131,12 @@ public:
     /// Whether the speaker can be whispered to (a player; an NPC's name reaches no one); empty: every speaker.
     std::function<bool(std::uint16_t)> whisperable;
     /// Rectangles (interface units) no balloon may lie on: the life bars over the party's heads, which the scene sets
-    /// each frame before the draw. A balloon on one rises until it stands above it, its guild mark with it.
+    /// each frame before the draw. A balloon on one rises, with its guild mark, until it stands above it and every
+    /// other balloon it then meets.
     std::vector<UiRect> keepAbove;
+    /// The guild mark's box beside a balloon, relative to the balloon's corner (interface units), for a character
+    /// whose balloon drawMark gives one; empty: none. It keeps off the life bars with its balloon.
+    std::function<std::optional<UiRect>(std::uint16_t)> markArea;
     /// The right edge of the view the side windows leave, in interface units; empty: the screen's. Balloons and
     /// names stay left of it, their rows no wider than it, rather than lie under a window.
     std::function<float()> viewRight;
