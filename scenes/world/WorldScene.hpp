@@ -434,10 +434,25 @@ public:
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
+    /// The boxes of the input step's modal chain, in its order: the first that applies takes the whole input.
+    enum class ModalBox
+    {
+        None,
+        Message,
+        Event,
+        Options,
+        Accept,
+        NpcDialog,
+        Item,
+        MixDialog,
+        Request,
+    };
     /// The modal chain of the input step: the message box, the event message box, the options, the accept box, the
-    /// NPC window's dialogs, the item box, the mix window's dialogs and the request boxes; true when one of them
-    /// took the frame's input.
-    bool routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded);
+    /// NPC window's dialogs, the item box, the mix window's dialogs and the request boxes; the one that took the
+    /// frame's input, None when none did.
+    ModalBox routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded);
+    /// A box before `box` in the chain holds the input: `box`, drawn later than some of them, waits unseen.
+    bool boxBefore(ModalBox box) const { return boxHoldingInput != ModalBox::None && boxHoldingInput < box; }
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
     void scatterBuildingPieces();
     /// The world ray under the mouse; none when the mouse is outside the 3D view.
@@ -644,7 +659,11 @@ public:
     bool guildTextEntryActive() const;
     bool socialTextEntryActive() const;
     void submitChatLine(const OutgoingChat& line);
-    void chatKeys(const Input& input);
+    /// The keys the chat line answers besides its letters and Enter: Page Up and Down scroll the chat (or the guild
+    /// window's list), Up and Down pick the whisper's name among the recent ones. The input step hands them over in
+    /// the order they were typed among the Enters.
+    static bool isChatKey(int key);
+    void chatKey(int key);
     void fireMacro(const Input& input);
     /// Anchors the chat window beside the open windows and hides its view buttons with the interface bar.
     void placeChatWindow();
@@ -941,8 +960,9 @@ public:
     /// The chat line had the keyboard at some point of this frame (open when it began, or opened or sent by its
     /// Enter): the frame's letters were typed for it and are no hot keys.
     bool chatLineHadKeys = false;
-    /// A box of the modal chain took this frame's input: the views that would stand over it are not drawn.
-    bool boxHoldsInput = false;
+    /// The box of the modal chain that took this frame's input: the views and the later boxes that would stand over
+    /// it are not drawn.
+    ModalBox boxHoldingInput = ModalBox::None;
     std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
     WorldMouseLatches mouseLatches;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles

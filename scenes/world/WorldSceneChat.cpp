@@ -236,28 +236,28 @@ void WorldScene::screenshotFailed(const std::string& /*fileName*/, const std::st
     chatWindow.addMessage({}, "Screenshot not saved: " + reason, ChatNotice);
 }
 
-void WorldScene::chatKeys(const Input& input)
+bool WorldScene::isChatKey(int key)
 {
-    for (const auto& [key, step] : {std::pair{keys::kPageUp, -1}, std::pair{keys::kPageDown, 1}})
+    return key == keys::kPageUp || key == keys::kPageDown || key == keys::kUp || key == keys::kDown;
+}
+
+void WorldScene::chatKey(int key)
+{
+    if (key == keys::kPageUp || key == keys::kPageDown)
     {
-        if (input.pressed[key])
+        const int step = key == keys::kPageUp ? -1 : 1;
+        if (guildWindow.open)
         {
-            if (guildWindow.open)
-            {
-                guildWindow.scroll(step);
-            }
-            else
-            {
-                chatWindow.scroll(step);
-            }
+            guildWindow.scroll(step);
+        }
+        else
+        {
+            chatWindow.scroll(step);
         }
     }
-    for (const auto& [key, step] : {std::pair{keys::kUp, -1}, std::pair{keys::kDown, 1}})
+    else if (chatInput.cycleWhisperTarget(key == keys::kUp ? -1 : 1))
     {
-        if (input.pressed[key] && chatInput.cycleWhisperTarget(step))
-        {
-            services.audio.play(kClickSound);
-        }
+        services.audio.play(kClickSound);
     }
 }
 

@@ -118,8 +118,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // 6. The modal chain: the first box that applies takes the whole input. What answers is what the player sees on
     // top: the game menu, opened before the box came, closes, and the views drawn over the boxes stand aside while
     // one holds the input (prepareMapAndInfo).
-    boxHoldsInput = routeModalBoxes(mouse, input, mapLoaded);
-    if (boxHoldsInput)
+    boxHoldingInput = routeModalBoxes(mouse, input, mapLoaded);
+    if (boxHoldingInput != ModalBox::None)
     {
         gameMenu.visible = false;
         return;
@@ -128,14 +128,18 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // 7-8. Escape, which closes what is open in front of the world or opens the game menu, and the chat line. The
     // frame's keys and letters are taken in the order they came, so that a quick burst does what it does typed
     // slowly: letters typed before an Enter go out with the line it sends, those after the Enter that opens the
-    // line go into it, and an Escape between them closes the line it finds and leaves the next Enter its own.
+    // line go into it, an Escape between them closes the line it finds and leaves the next Enter its own, and an
+    // arrow that picks the whisper's name (or a page key) acts before an Enter typed after it.
     const bool chatTakesKeys = mapLoaded && !guildTextEntryActive();
     const bool enterToggles = chatTakesKeys && eventWindows.dialog.box.mode != kEventEntryMode;
     const bool typing = chatTakesKeys && (!enter || enterToggles);
     bool escaped = false;
     input.walkPieces(
-        [enterToggles](int key)
-        { return key == keys::kEscape || (enterToggles && (key == keys::kReturn || key == keys::kKeypadEnter)); },
+        [enterToggles, chatTakesKeys](int key)
+        {
+            return key == keys::kEscape || (enterToggles && (key == keys::kReturn || key == keys::kKeypadEnter)) ||
+                   (chatTakesKeys && isChatKey(key));
+        },
         [&](const Input& piece)
         {
             if (typing)
@@ -150,6 +154,10 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
                 escapeKey();
                 escaped = true;
             }
+            else if (isChatKey(key))
+            {
+                chatKey(key);
+            }
             else if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
             {
                 submitChatLine(*line);
@@ -161,10 +169,6 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         return;
     }
     const bool menuOpen = gameMenu.visible;
-    if (chatTakesKeys)
-    {
-        chatKeys(input);
-    }
     if (mapLoaded)
     {
         fireMacro(input);
@@ -343,7 +347,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     handleGameMenu(mouse);
 }
 
-bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded)
+WorldScene::ModalBox WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded)
 {
     Audio& audio = services.audio;
     ServerSession& session = services.session;
@@ -359,16 +363,16 @@ bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoa
             session.disconnect();
             quitFlag = true;
         }
-        return true;
+        return ModalBox::Message;
     }
     if (handleEventMessageBox(mouse, input))
     {
-        return true;
+        return ModalBox::Event;
     }
     if (optionsWindow.visible)
     {
         handleOptionsInput(mouse, input);
-        return true;
+        return ModalBox::Options;
     }
     // The accept box's confirmation answers Escape itself: it cancels the confirmation.
     const bool confirmationTakesEscape = acceptBox.isOpen && acceptBox.confirming && acceptBox.numberPad.purpose == 0;
@@ -377,7 +381,7 @@ bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoa
     if (acceptBox.modal() && !dismissing)
     {
         handleAcceptBoxResult(acceptBox.handleInput(mouse, input, session, audio));
-        return true;
+        return ModalBox::Accept;
     }
     if (npcWindow.dialogOpen() && !dismissing)
     {
@@ -386,13 +390,13 @@ bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoa
         {
             messageBox.show({std::move(*text)}, 0xFFFFFFFFu, true);
         }
-        return true;
+        return ModalBox::NpcDialog;
     }
     if (itemMessageBox.mode != 0)
     {
         ItemUseContext context{itemMessageBox, inventory, session, audio, chatWindow, services.gameData};
         handleItemMessageBox(mouse, input, npcWindow.mode() == kVaultMode, tradeWindow.isOpen, context);
-        return true;
+        return ModalBox::Item;
     }
     // The group choice has no cancel button: Escape there puts the mix window away (step 7), as it does once a
     // group is chosen.
@@ -401,14 +405,14 @@ bool WorldScene::routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoa
         ChaosMixContext context = chaosMixContext();
         if (handleChaosMixDialogs(mouse, input, context))
         {
-            return true;
+            return ModalBox::MixDialog;
         }
     }
     if (mapLoaded && answerSocialBox(mouse, input))
     {
-        return true;
+        return ModalBox::Request;
     }
-    return false;
+    return ModalBox::None;
 }
 
 void WorldScene::scatterBuildingPieces()

@@ -353,21 +353,19 @@ void WorldScene::prepareQuestProgress()
 void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
 {
     UiCanvas& canvas = services.uiCanvas;
-    if (acceptBox.isOpen)
+    if (acceptBox.isOpen && !boxBefore(ModalBox::Accept))
     {
         acceptBox.prepareInput(canvas, mouse);
     }
-    if (optionsWindow.visible)
+    if (optionsWindow.visible && !boxBefore(ModalBox::Options))
     {
         optionsWindow.draw(canvas, mouse, services.gameData, services.settings, services.audio, optionSwitches.data(),
                            services.window.displayRefreshRate());
     }
-    // The views below answer nothing while a box holds the input: they stand aside, not over the box that does.
-    if (boxHoldsInput)
-    {
-        return;
-    }
-    if (infoPanel.state != 0)
+    // The views below answer nothing while a box holds the input: they stand aside, not over the box that does. The
+    // event timer answers beside the event's own box (it stands clear of it), and shows there.
+    const bool standAside = boxHoldingInput != ModalBox::None;
+    if (infoPanel.state != 0 && !standAside)
     {
         infoPanel.prepare(canvas, services.gameData, inventory.heroStats);
     }
@@ -375,15 +373,18 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     {
         return;
     }
-    if (miniMap.visible)
+    if (!standAside)
     {
-        mapMarkers = mapMarkersAt(t);
-        const int mapSettings[2]{services.settings.miniMapAlpha, services.settings.miniMapZoom};
-        const Vec3 own = heroMovement.positionAt(t);
-        miniMap.draw(canvas, mouse, services.gameData, mapSettings, own.x / 100.0f, own.y / 100.0f, mapMarkers);
+        if (miniMap.visible)
+        {
+            mapMarkers = mapMarkersAt(t);
+            const int mapSettings[2]{services.settings.miniMapAlpha, services.settings.miniMapZoom};
+            const Vec3 own = heroMovement.positionAt(t);
+            miniMap.draw(canvas, mouse, services.gameData, mapSettings, own.x / 100.0f, own.y / 100.0f, mapMarkers);
+        }
+        teleportWindow.prepare(canvas, mouse, moveContext());
     }
-    teleportWindow.prepare(canvas, mouse, moveContext());
-    if (eventTimer.open)
+    if (eventTimer.open && (!standAside || boxHoldingInput == ModalBox::Event))
     {
         eventTimer.prepare(canvas, mouse, frameClock);
     }

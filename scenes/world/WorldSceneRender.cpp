@@ -359,7 +359,11 @@ void WorldScene::prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse)
     chaosMix.prepareOverlay(canvas, mouse, inventory, sceneTime);
     itemMessageBox.prepareTexts(canvas, mouse);
     tradeWindow.prepareOverlay(canvas, mouse, inventory, clockMs);
-    socialBoxes.prepare(canvas, mouse, sceneTime);
+    // A request box that came while an earlier box of the chain holds the input waits unseen under it.
+    if (!boxBefore(ModalBox::Request))
+    {
+        socialBoxes.prepare(canvas, mouse, sceneTime);
+    }
     prepareEventOverlay(mouse, frame);
 }
 

@@ -180,7 +180,8 @@ private:
     std::thread mServer;
 };
 
-/// One way the game is ended from outside: the window's close, SIGTERM or SIGINT (which SDL turns into a quit).
+/// One way the game is ended: the window's close, SIGTERM or SIGINT (which SDL turns into a quit), or the scene's
+/// own quit (the menu's quit once counted down, a lost connection's box answered).
 struct QuitWay
 {
     const char* name;
@@ -201,6 +202,7 @@ std::vector<QuitWay> quitWays()
          }},
         {"SIGTERM", [](Application&) { std::raise(SIGTERM); }},
         {"SIGINT", [](Application&) { std::raise(SIGINT); }},
+        {"the scene's own quit", [](Application& app) { dynamic_cast<WorldScene&>(app.scene()).quitFlag = true; }},
     };
 }
 
@@ -262,9 +264,9 @@ TEST(WorldFlood, aFloodIsHandledOverFramesInOrderWithABoundedShareAndBoundedChar
     EXPECT_LE(game.longestBacklog, constants::kSessionUntakenLimit / 64);
 }
 
-// What ends the game: the window's close, SIGTERM and SIGINT (which SDL turns into a quit). Each ends the main
-// loop in the frame it comes in, with events still waiting and the server still far from done, and the game's
-// teardown does not wait for the flood either.
+// What ends the game: the window's close, SIGTERM and SIGINT (which SDL turns into a quit), and the scene's own
+// quit. Each ends the main loop in the frame it comes in, with events still waiting and the server still far from
+// done, and the game's teardown does not wait for the flood either.
 TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
 {
     // 20000 messages of 255 arrivals: about 60 MB, far more than the connection (16 MiB), the session (one
@@ -301,9 +303,10 @@ TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
     }
 }
 
-// The skill keys set in play reach the server whatever ends the game: the window's close, SIGTERM and SIGINT let
-// the scene send its last word, and the game waits for it to leave before the connection closes, so that the
-// server reads it after the client has gone.
+// The skill keys set in play reach the server whatever ends the game: the window's close, SIGTERM, SIGINT and the
+// scene's own quit (a key set while the menu's quit counts down, after its save) let the scene send its last word,
+// and the game waits for it to leave before the connection closes, so that the server reads it after the client
+// has gone.
 TEST(WorldFlood, theKeysSetInPlayReachTheServerWhenTheGameEnds)
 {
     // Skills 1, 2 and 19 on keys 1 to 3, as the server keeps them; the player then puts skill 19 on key 5.

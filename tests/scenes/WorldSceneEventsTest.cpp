@@ -846,6 +846,133 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
     }
 }
 
+// A box that shows while one before it in the modal chain holds the input (a party request over the item box's
+// word or a mix's result, the accept box's question under an event's box) waits unseen under the box that answers:
+// a click where its buttons would stand answers nothing, and once the box above is answered it shows and answers.
+// The event timer, which answers beside the event's box, shows beside it.
+TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
+{
+    const auto partyRequest = [](EventScene& on)
+    {
+        SessionEvent request(Kind::SocialEvent, 0, {});
+        request.social.kind = SocialEventKind::PartyRequest;
+        request.social.id = 40;
+        on.kit->session.pushEvent(std::move(request));
+    };
+    const auto requestDrawn = [](const std::vector<UiCall>& calls, const WorldScene& s)
+    {
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const UiCall& call) { return call.texture == s.socialBoxes.boxTexture; });
+    };
+    const auto requestShown = [](const WorldScene& s) { return s.socialBoxes.isShown(); };
+    // The OK of the item box's word and of a mix's result.
+    const auto lowOk = [](const WorldScene&) { return std::pair{300.0f, 205.0f}; };
+    const auto eventBox = [](EventScene& on) { on.scene->eventWindows.dialog.box.showText("The gate opens.", false); };
+    const auto eventBoxShown = [](const WorldScene& s) { return s.eventWindows.dialog.box.mode != 0; };
+    const auto eventBoxOk = [](const WorldScene& s) {
+        return std::pair{300.0f, s.eventWindows.dialog.box.height + 65.0f};
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(EventScene&)> holder; ///< opens the box that holds the input
+        std::function<bool(const WorldScene&)> holderShown;
+        std::function<std::pair<float, float>(const WorldScene&)> holderOk; ///< where a click answers it
+        std::function<void(EventScene&)> later;                             ///< the box or view that comes
+        std::function<bool(const std::vector<UiCall>&, const WorldScene&)> laterDrawn;
+        std::function<bool(const WorldScene&)> laterShown;
+        std::pair<float, float> laterOk; ///< where a click answers it; (0, 0) for a view that waits for nothing
+        bool drawnBeside = false;        ///< it answers beside the holder, and shows
+    };
+    const Case cases[] = {
+        {"the item box's word, then a party request",
+         [](EventScene& on) { on.scene->itemMessageBox.showText("Nothing to use here."); },
+         [](const WorldScene& s) { return s.itemMessageBox.mode != 0; },
+         lowOk,
+         partyRequest,
+         requestDrawn,
+         requestShown,
+         {240.0f, 105.0f}},
+        {"a mix's result, then a party request",
+         [](EventScene& on)
+         {
+             on.scene->chaosMix.open();
+             on.scene->chaosMix.dialog = 3;
+         },
+         [](const WorldScene& s) { return s.chaosMix.dialog != 0; },
+         lowOk,
+         partyRequest,
+         requestDrawn,
+         requestShown,
+         {240.0f, 105.0f}},
+        {"the accept box's question, then an event's box",
+         eventBox,
+         eventBoxShown,
+         eventBoxOk,
+         [](EventScene& on)
+         {
+             on.scene->openAcceptBox();
+             on.scene->acceptBox.ticked = true;
+             on.scene->acceptBox.confirming = true;
+         },
+         [](const std::vector<UiCall>& calls, const WorldScene& s)
+         {
+             // Its OK button: the box's art is the event box's too.
+             return std::any_of(calls.begin(), calls.end(),
+                                [&](const UiCall& call)
+                                {
+                                    return (call.texture == s.acceptBox.ok ||
+                                            call.texture == s.acceptBox.okHighlighted) &&
+                                           call.rect.x == 234.0f && call.rect.y == 190.0f;
+                                });
+         },
+         [](const WorldScene& s) { return s.acceptBox.confirming; },
+         {260.0f, 195.0f}},
+        {"the event timer beside an event's box",
+         eventBox,
+         eventBoxShown,
+         eventBoxOk,
+         [](EventScene& on) { on.input(keyPressed(keys::letter('H'))); },
+         [](const std::vector<UiCall>& calls, const WorldScene&)
+         { return std::any_of(calls.begin(), calls.end(), [](const UiCall& call) { return call.text == "EVENT"; }); },
+         [](const WorldScene& s) { return s.eventTimer.open; },
+         {0.0f, 0.0f},
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EventScene on;
+        on.enterWorld();
+        on.deliver({appear({player(40, 126, 127)})});
+        c.later(on);
+        c.holder(on);
+        const auto draw = [&]
+        { return recorded(on.kit->canvas, [&] { on.kit->drawFrame(*on.scene, on.kit->frame()); }); };
+        on.input(Input{});
+        ASSERT_TRUE(c.holderShown(*on.scene));
+        ASSERT_TRUE(c.laterShown(*on.scene));
+        EXPECT_EQ(c.laterDrawn(draw(), *on.scene), c.drawnBeside) << "drawn while the holder answers";
+        if (c.laterOk.first > 0.0f)
+        {
+            on.input(Input{}, c.laterOk.first, c.laterOk.second, true);
+            EXPECT_TRUE(c.holderShown(*on.scene)) << "the click was the holder's, and answered it not";
+            EXPECT_TRUE(c.laterShown(*on.scene)) << "a click where the unseen box's button stands";
+        }
+
+        const auto [x, y] = c.holderOk(*on.scene);
+        on.input(Input{}, x, y, true);
+        ASSERT_FALSE(c.holderShown(*on.scene));
+        on.input(Input{});
+        EXPECT_TRUE(c.laterDrawn(draw(), *on.scene)) << "shown once the holder is answered";
+        if (c.laterOk.first > 0.0f)
+        {
+            on.input(Input{}, c.laterOk.first, c.laterOk.second, true);
+            EXPECT_FALSE(c.laterShown(*on.scene)) << "and it answers";
+        }
+    }
+}
+
 TEST(WorldSceneInput, clicksOnTheBarNeverReachTheWorldAndPressesOnItNeverBecomeHolds)
 {
     EventScene on;

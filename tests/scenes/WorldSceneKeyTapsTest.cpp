@@ -233,6 +233,8 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
     const Typed keypadEnter{keys::kKeypadEnter, {}};
     const Typed tab{keys::kTab, {}};
     const Typed escape{keys::kEscape, {}};
+    const Typed up{keys::kUp, {}};
+    const Typed pageUp{keys::kPageUp, {}};
     struct Case
     {
         const char* what;
@@ -244,6 +246,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         std::string messageAfter;
         std::string nameAfter;
         bool menuAfter = false;
+        bool scrolledBack = false; ///< the chat shows older lines than its newest
     };
     const Case cases[] = {
         {"letters after the opening Enter go into the line", false, "", {enter, {0, "hello"}}, "", true, "hello", ""},
@@ -313,6 +316,15 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
          "hi",
          "",
          true},
+        {"the frame of an Escape on a closed line ends with the menu it opens: the e typed after it uses nothing",
+         false,
+         "",
+         {escape, {0, "e"}},
+         "",
+         false,
+         "",
+         "",
+         true},
         {"a line sent before an Escape goes out, and the Escape then opens the menu",
          true,
          "",
@@ -322,6 +334,40 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
          "",
          "",
          true},
+        {"an Up before the sending Enter names whom the line goes to: no public line",
+         true,
+         "hi",
+         {up, enter},
+         "",
+         false,
+         "",
+         "amy"},
+        {"an Up after the sending Enter names the next line's: this one goes public",
+         true,
+         "hi",
+         {enter, up},
+         "hi",
+         false,
+         "",
+         "amy"},
+        {"a Page Up before the sending Enter: the line sent shows the newest lines again",
+         true,
+         "hi",
+         {pageUp, enter},
+         "hi",
+         false,
+         "",
+         ""},
+        {"a Page Up after the sending Enter shows older lines",
+         true,
+         "hi",
+         {enter, pageUp},
+         "hi",
+         false,
+         "",
+         "",
+         false,
+         true},
     };
     for (const Case& c : cases)
     {
@@ -330,15 +376,25 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         WorldScene& scene = *on.scene;
         scene.chatInput.open = c.openBefore;
         scene.chatInput.message.setText(c.messageBefore);
+        scene.chatInput.recentNames[1] = "amy"; // the name an Up picks
+        // A potion in the bag on all three item keys: a letter taken as an item key would drink it.
+        scene.inventory.setContents(
+            std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
+        scene.inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};
+        for (int i = 0; i < 40; ++i)
+        {
+            scene.chatWindow.addMessage({}, "older line " + std::to_string(i), ChatNotice);
+        }
         scene.handleInput(typedWithinOneFrame(c.strokes), on.kit->frame());
         EXPECT_EQ(scene.lastChatLine, c.sent);
         EXPECT_EQ(scene.chatInput.open, c.openAfter);
         EXPECT_EQ(scene.chatInput.message.text, c.messageAfter);
         EXPECT_EQ(scene.chatInput.whisperName.text, c.nameAfter);
         EXPECT_EQ(scene.gameMenu.visible, c.menuAfter);
+        EXPECT_EQ(scene.chatWindow.log.scrollOffset > 0, c.scrolledBack);
         const std::vector<std::vector<std::uint8_t>> sent = on.sent();
         EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }))
-            << "the E typed into the line uses no potion";
+            << "no letter (q, w, e) typed into the line or after an Escape uses a potion";
         EXPECT_FALSE(scene.inventory.isOpen || scene.partyWindow.open) << "nor do its letters open windows";
     }
 }
