@@ -91,9 +91,6 @@ public:
     /// Ticks a new character waits for the server's answer before the box says that the server does not answer and
     /// the create panel comes back: as long as the list's wait.
     static constexpr int kCreateAnswerTicks = kListAnswerTicks;
-    /// Ticks a wait for the server runs before the scene says "Please wait." (game text 471): the login's waiting
-    /// box shows from 0.6 s on as well, so that an answer that comes at once flashes nothing.
-    static constexpr int kWaitWordAfterTicks = 15;
     /// The panel phases of the shared slide.
     enum PanelPhase : int
     {

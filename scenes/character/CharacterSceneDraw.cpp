@@ -14,6 +14,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/SceneInterface.hpp"
+#include "scenes/SilentServer.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -43,7 +44,6 @@ constexpr float kRingOuterRadius = 55.0f;
 constexpr float kRingHeight = 150.0f;
 constexpr int kRingQuads = 12;
 constexpr float kParallel = 1e-6f;
-constexpr int kWaitText = 471;
 
 enum InterfaceTexture : std::size_t
 {

@@ -39,7 +39,7 @@ inline constexpr std::string_view kChatLineRepeated = "The same line again: not 
 /// The chat's answer to Ctrl and Q, W or E over an item the key cannot keep, by key (one row of the chat).
 inline constexpr std::array<std::string_view, 3> kItemKeyRefused{
     "That item cannot go on Q.", "That item cannot go on W.", "That item cannot go on E."};
-/// What the loading screen says while the player's quit waits for the server's answer, before the countdown.
+/// What the scene says while the player's quit waits for the server's answer, before the countdown.
 inline constexpr std::string_view kLeavingText = "Leaving the game...";
 
 // The sparks of a blow.

@@ -13,6 +13,7 @@
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/SceneInterface.hpp"
+#include "scenes/SilentServer.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/HudOverlays.hpp"
@@ -35,6 +36,25 @@ constexpr float kLoadingLineTop = 372.0f;
 double frameClockMs(const FrameInfo& frame, double sceneTime)
 {
     return (static_cast<double>(frame.alpha * frame.step) + sceneTime) * 1000.0;
+}
+
+/// What the menu's logout says while the server's answer is awaited (`left` ticks of the wait remain): the quit's
+/// "Leaving the game...", a way back's "Please wait."; nothing in the wait's first 0.6 s, so that an answer that comes
+/// at once flashes nothing, nor once the game counts down, which says so itself.
+std::string_view logoutWaitWord(int left, bool quit, bool countingDown, const GameData& data)
+{
+    if (left <= 0 || countingDown)
+    {
+        return {};
+    }
+    // A way back asked while a quit waits gives the quit its own, longer wait.
+    const int total =
+        quit && left <= WorldScene::kQuitAnswerTicks ? WorldScene::kQuitAnswerTicks : WorldScene::kWayBackAnswerTicks;
+    if (total - left < kWaitWordAfterTicks)
+    {
+        return {};
+    }
+    return quit ? kLeavingText : std::string_view(data.text(kWaitText));
 }
 
 } // namespace
@@ -133,11 +153,15 @@ void WorldScene::prepareLoadingScreen()
     }
     loadingScreenDrawn = true;
     // The chat that counts a quit down is not drawn here: its count (or, while the server's answer is awaited, a
-    // word) stands under the picture, so that the quit shows at once.
+    // word) stands under the picture, so that the quit shows at once. A way back's wait is said there as well.
+    std::string_view line = logoutWaitWord(logoutWait, quitAsked, exitCountdown > 0, services.gameData);
     if (quitAsked || exitCountdown > 0)
     {
+        line = countdownLine.empty() ? kLeavingText : std::string_view(countdownLine);
+    }
+    if (!line.empty())
+    {
         UiCanvas& canvas = services.uiCanvas;
-        const std::string_view line = countdownLine.empty() ? kLeavingText : std::string_view(countdownLine);
         canvas.drawText(std::floor(320.0f - canvas.textWidth(line) / 2.0f), kLoadingLineTop, line, kWhite);
     }
 }
@@ -303,8 +327,10 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
         mouse, balloonHero(), tickCounter, chatRows);
     // The centred notices belong to the view: a window opened over the middle of the screen (the vault, a trade)
     // stands over them, as do the boxes and menus of layer 1, and they are centred over the view the side windows
-    // leave. Raised over the framed chat panel's rows.
-    noticeBoard.draw(canvas, chatWindow.log.framed, viewWidth());
+    // leave. Raised over the framed chat panel's rows. The menu's logout says there that it waits for the server,
+    // for as long as it waits: the player may play on meanwhile.
+    noticeBoard.draw(canvas, chatWindow.log.framed, viewWidth(),
+                     logoutWaitWord(logoutWait, quitAsked, exitCountdown > 0, services.gameData));
     prepareQuestWindows(mouse, frame);
     prepareSocialWindows(mouse, frame);
     inventory.prepare(canvas, mousePoint);

@@ -1417,7 +1417,7 @@ TEST_F(CharacterSceneTest, aWaitForTheServerIsSaidOnScreenUntilItsAnswer)
             withList({character(0, "A")});
         }
         wait.ask();
-        ticks(CharacterScene::kWaitWordAfterTicks - 1);
+        ticks(kWaitWordAfterTicks - 1);
         EXPECT_FALSE(said()) << "an answer at once flashes nothing";
         ticks(1);
         EXPECT_TRUE(said());
@@ -1430,7 +1430,7 @@ TEST_F(CharacterSceneTest, aWaitForTheServerIsSaidOnScreenUntilItsAnswer)
 
     // A quit under way: the wait is not said.
     build();
-    ticks(CharacterScene::kWaitWordAfterTicks);
+    ticks(kWaitWordAfterTicks);
     ASSERT_TRUE(said());
     press(keys::kEscape);
     click(300.0f, 65.0f); // 381: quit

@@ -945,6 +945,8 @@ TEST(WorldSceneStatus, aQuitOnTheLoadingScreenSaysSoUnderThePictureUntilTheGameE
 // down and ends the game, and a way back lets the connection go and says that the server does not answer (its box
 // ends the game as the lost connection's does). An answer, a close or a reconnect within the wait ends the wait. The
 // same on the loading screen, where the map has not come yet; there a map that never comes is given up as well.
+// From 0.6 s on the wait is said, up to its end: "Please wait." for a way back, "Leaving the game..." for the quit (on
+// the loading screen the quit says so from the menu's choice on), among the centred notices or under the picture.
 TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysBack)
 {
     enum class During
@@ -1003,6 +1005,35 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
                                  [&](const ChatLog::HistoryEntry& entry) { return entry.text == text; });
         };
         const std::string silentText(kSilentServerText);
+        // The word the wait says (none for the map's: the loading picture says it) and whether it is on screen.
+        const std::string word = c.item == 381 ? std::string(kLeavingText) : c.item != 0 ? s.text(kWaitText) : "";
+        const auto saysWord = [&]
+        {
+            UiCanvas& canvas = s.kit->canvas;
+            canvas.recording = true;
+            s.kit->drawFrame(scene, s.kit->frame());
+            canvas.recording = false;
+            bool said = false;
+            for (const UiCall& call : canvas.calls)
+            {
+                if (call.kind != UiCall::Kind::Text || (call.text != kLeavingText && call.text != s.text(kWaitText)))
+                {
+                    continue;
+                }
+                EXPECT_EQ(call.text, word);
+                if (c.loading)
+                {
+                    EXPECT_GE(call.rect.y, 356.0f) << "under the picture";
+                }
+                else
+                {
+                    EXPECT_EQ(call.face, UiCall::Face::Bold) << "a centred notice";
+                    EXPECT_EQ(call.background, 0x80000000u);
+                }
+                said = true;
+            }
+            return said;
+        };
         testserver::TestServer game(testserver::Role::GameServer);
         s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
         if (c.item != 0)
@@ -1012,10 +1043,20 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         const int wait = c.item == 0     ? WorldScene::kMapAnswerTicks
                          : c.item == 381 ? WorldScene::kQuitAnswerTicks
                                          : WorldScene::kWayBackAnswerTicks;
+        const bool saidAtOnce = c.loading && c.item == 381;
         for (int tick = 1; tick < wait - 1; ++tick)
         {
             scene.simulate(WorldScene::kTickSeconds);
+            if (tick == kWaitWordAfterTicks - 1)
+            {
+                EXPECT_EQ(saysWord(), saidAtOnce) << "an answer within 0.6 s flashes nothing";
+            }
+            else if (tick == kWaitWordAfterTicks)
+            {
+                EXPECT_EQ(saysWord(), !word.empty()) << "said from 0.6 s on";
+            }
         }
+        EXPECT_EQ(saysWord(), !word.empty()) << "said while the wait runs";
         ASSERT_TRUE(s.kit->session.hasGameServer()) << "still waiting";
         ASSERT_EQ(scene.exitCountdown, 0);
         ASSERT_FALSE(scene.messageBox.visible);
@@ -1041,10 +1082,16 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
             break;
         }
         }
+        if (c.during != During::Nothing && !saidAtOnce)
+        {
+            // (The loading screen's quit goes on saying so until its count.)
+            EXPECT_FALSE(saysWord()) << "the wait ended";
+        }
         for (int tick = 0; tick < 2 + kExitCountdownTicks; ++tick)
         {
             scene.simulate(WorldScene::kTickSeconds);
         }
+        EXPECT_FALSE(saysWord()) << "nothing waits";
         EXPECT_EQ(scene.quitRequested(), c.quits);
         EXPECT_EQ(linesWith(silentText), c.silent ? 1 : 0);
         EXPECT_EQ(linesWith(s.text(3)), c.lost ? 1 : 0);

@@ -1,5 +1,6 @@
 // The notice board and the login message list on the recorded canvas: the six-line cap and the split of wide
-// notices, idle steps, the blink, the raised board, login fillers and the one cut of long login messages.
+// notices, the standing line, idle steps, the blink, the raised board, login fillers and the one cut of long login
+// messages.
 #include "ui/chat/Notices.hpp"
 
 #include "app/core/Constants.hpp"
@@ -192,6 +193,43 @@ TEST_F(NoticesTest, idleStepsEveryThreeHundredTicksBlankTheBoard)
     board.draw(canvas, false);
     EXPECT_TRUE(canvas.calls.empty());
     EXPECT_EQ(board.lines.size(), 6u);
+}
+
+// A standing line is drawn as the newest notice, the oldest row making way for it on a full board, and is never kept.
+TEST_F(NoticesTest, aStandingLineIsTheNewestRowWhileItIsGivenAndNeverKept)
+{
+    const auto rows = [this](std::string_view standing)
+    {
+        canvas.calls.clear();
+        board.draw(canvas, false, 640.0f, standing);
+        std::vector<std::pair<std::string, float>> found;
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            EXPECT_EQ(call.face, UiCall::Face::Bold);
+            found.emplace_back(call.text, call.rect.y);
+        }
+        return found;
+    };
+    using Rows = std::vector<std::pair<std::string, float>>;
+    board.add("notice 1", false);
+    board.push({}); // an idle step's blank row keeps its place
+    EXPECT_EQ(rows("Please wait."), (Rows{{"notice 1", 300.0f}, {"Please wait.", 326.0f}}));
+    for (int i = 2; i <= 6; ++i)
+    {
+        board.add("notice " + std::to_string(i), false);
+    }
+    ASSERT_EQ(board.lines.size(), NoticeBoard::kMaxLines);
+    const Rows full{
+        {"notice 2", 313.0f}, {"notice 3", 326.0f}, {"notice 4", 339.0f}, {"notice 5", 352.0f}, {"notice 6", 365.0f}};
+    EXPECT_EQ(rows({}), full);
+    EXPECT_EQ(rows("Please wait."), (Rows{{"notice 2", 300.0f},
+                                          {"notice 3", 313.0f},
+                                          {"notice 4", 326.0f},
+                                          {"notice 5", 339.0f},
+                                          {"notice 6", 352.0f},
+                                          {"Please wait.", 365.0f}}));
+    EXPECT_EQ(rows({}), full) << "nothing kept";
+    EXPECT_EQ(board.lines.size(), NoticeBoard::kMaxLines);
 }
 
 TEST_F(NoticesTest, highlightBlinksFiveAndFiveAndRaisedStartsAtTwenty)

@@ -120,9 +120,18 @@ void NoticeBoard::tick()
     }
 }
 
-void NoticeBoard::draw(UiCanvas& canvas, bool raised, float viewWidth) const
+void NoticeBoard::draw(UiCanvas& canvas, bool raised, float viewWidth, std::string_view standing) const
 {
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    const auto drawRow = [&](std::size_t row, std::string_view text, std::uint32_t colour)
+    {
+        // Centred over the middle of the screen, a side window would cover the middle of a line and leave its
+        // first letters standing beside it.
+        const float x = std::max(0.0f, std::floor(viewWidth * 0.5f) - std::floor(boldTextWidth(canvas, text) * 0.5f));
+        const float y = 300.0f + kNoticeRowHeight * static_cast<float>(row) - (raised ? 280.0f : 0.0f);
+        drawBoldText(canvas, x, y, text, colour, kNoticeBackground);
+    };
+    const std::size_t first = !standing.empty() && lines.size() >= kMaxLines ? lines.size() - kMaxLines + 1 : 0;
+    for (std::size_t i = first; i < lines.size(); ++i)
     {
         const Line& line = lines[i];
         if (line.text.empty())
@@ -134,12 +143,11 @@ void NoticeBoard::draw(UiCanvas& canvas, bool raised, float viewWidth) const
         {
             colour = blink < 5 ? kHighlightColour : kHighlightFadedColour;
         }
-        // Centred over the middle of the screen, a side window would cover the middle of a line and leave its
-        // first letters standing beside it.
-        const float x =
-            std::max(0.0f, std::floor(viewWidth * 0.5f) - std::floor(boldTextWidth(canvas, line.text) * 0.5f));
-        const float y = 300.0f + kNoticeRowHeight * static_cast<float>(i) - (raised ? 280.0f : 0.0f);
-        drawBoldText(canvas, x, y, line.text, colour, kNoticeBackground);
+        drawRow(i - first, line.text, colour);
+    }
+    if (!standing.empty())
+    {
+        drawRow(lines.size() - first, standing, kNoticeColour);
     }
 }
 

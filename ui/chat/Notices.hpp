@@ -34,8 +34,10 @@ public:
     void tick();
     /// raised lifts the board to the top of the screen (while the chat sits in its framed panel). The lines are
     /// centred over the view's part left of the side windows, which stand over them: viewWidth, 640 without one.
-    /// One wider than that part starts at its left edge.
-    void draw(UiCanvas& canvas, bool raised, float viewWidth = 640.0f) const;
+    /// One wider than that part starts at its left edge. `standing`, when given, is drawn as the newest plain line
+    /// (on a full board the oldest row makes way for it) but never kept: it says what lasts as long as the caller
+    /// passes it, such as a wait for the server, and goes with the first frame that does not.
+    void draw(UiCanvas& canvas, bool raised, float viewWidth = 640.0f, std::string_view standing = {}) const;
     void push(Line line);
 
     std::deque<Line> lines; ///< oldest first
