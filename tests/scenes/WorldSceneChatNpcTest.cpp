@@ -897,10 +897,10 @@ TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAnd
         bool npcDialog;
     };
     const Case cases[] = {
-        {"money dialog", [&](bool on) { scene.npcWindow.moneyDialogOpen = on; }, true},
-        {"sell confirmation", [&](bool on) { scene.npcWindow.sellConfirmOpen = on; }, true},
-        {"number pad", [&](bool on) { scene.npcWindow.pad.purpose = on ? 1 : 0; }, true},
-        {"event message box", [&](bool on) { scene.eventWindows.dialog.box.mode = on ? 1 : 0; }, false},
+        {"money dialog", [&](bool open) { scene.npcWindow.moneyDialogOpen = open; }, true},
+        {"sell confirmation", [&](bool open) { scene.npcWindow.sellConfirmOpen = open; }, true},
+        {"number pad", [&](bool open) { scene.npcWindow.pad.purpose = open ? 1 : 0; }, true},
+        {"event message box", [&](bool open) { scene.eventWindows.dialog.box.mode = open ? 1 : 0; }, false},
     };
     for (const Case& c : cases)
     {
