@@ -47,7 +47,8 @@ struct Stage : zq::test::SceneServicesStage
             std::abort();
         }
         scene->adoptWorld(std::move(*world));
-        scene->heroMovement.place(zq::CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
+        scene->testState().heroMovement.place(zq::CharacterMovement::groundOf(*scene->testState().world), kHeroX,
+                                              kHeroY, 0.0f);
 
         static constexpr int kOthers[] = {0, 96, 128, 192, 448, 461};
         zq::SessionEvent appear(zq::SessionEventKind::GroundItemsAppear, 0, {});
@@ -98,9 +99,9 @@ void BM_GroundItemsTick(benchmark::State& state)
     for (auto _ : state)
     {
         s.scene->groundItemsTick();
-        s.scene->particles.clear();
+        s.scene->testState().particles.clear();
     }
-    state.counters["items"] = static_cast<double>(s.scene->groundItems.size());
+    state.counters["items"] = static_cast<double>(s.scene->testState().groundItems.size());
 }
 BENCHMARK(BM_GroundItemsTick)->Unit(benchmark::kMicrosecond);
 
@@ -113,16 +114,16 @@ void BM_PrepareItemModels(benchmark::State& state)
     for (auto _ : state)
     {
         s.renderer.beginFrame();
-        s.scene->sprites.clear();
-        s.scene->jointChains.clear();
+        s.scene->testState().sprites.clear();
+        s.scene->testState().jointChains.clear();
         s.scene->prepareItemModels(view, 0.5f, clockMs);
         clockMs += 16.0f;
     }
-    for (const auto& [id, item] : s.scene->groundItems)
+    for (const auto& [id, item] : s.scene->testState().groundItems)
     {
         visible += item.visible ? 1 : 0;
     }
-    state.counters["items"] = static_cast<double>(s.scene->groundItems.size());
+    state.counters["items"] = static_cast<double>(s.scene->testState().groundItems.size());
     state.counters["visible"] = visible;
 }
 BENCHMARK(BM_PrepareItemModels)->Unit(benchmark::kMicrosecond);

@@ -138,7 +138,8 @@ std::unique_ptr<Application> makeGame(const std::filesystem::path& folder, const
         if (map)
         {
             scene->adoptWorld(std::move(*map));
-            scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
+            scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), kHeroX,
+                                                  kHeroY, 0.0f);
             scene->refreshAttributeCopy();
         }
         services.session.connectToGameServer({"127.0.0.1", server.server.port()});
@@ -229,12 +230,12 @@ int main(int argc, char** argv)
         frameMs.clear();
         for (int press = 1; press <= options.presses * 2 && status == 0; ++press)
         {
-            const bool wasOpen = scene.inventory.isOpen;
+            const bool wasOpen = scene.testState().inventory.isOpen;
             const std::uint64_t pushed = platform::ticksNs();
             pushKey(SDL_SCANCODE_I, true);
             int frames = 0;
             bool released = false;
-            while (scene.inventory.isOpen == wasOpen)
+            while (scene.testState().inventory.isOpen == wasOpen)
             {
                 if (platform::ticksNs() - pushed > kGiveUpNs)
                 {
@@ -259,7 +260,7 @@ int main(int argc, char** argv)
             std::printf("world_flood press=%d %s latency_ms=%.0f frames=%d last_frame_ms=%.0f backlog=%zu "
                         "characters=%zu\n",
                         (press + 1) / 2, wasOpen ? "close" : "open", latency, frames, frameMs.back(),
-                        scene.eventBacklog.size(), scene.characters.characters.size());
+                        scene.testState().eventBacklog.size(), scene.testState().characters.characters.size());
             std::fflush(stdout);
             // Half a second of flood between presses.
             const std::uint64_t pause = platform::ticksNs();

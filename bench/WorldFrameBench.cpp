@@ -303,12 +303,12 @@ public:
         mBusy = coresBusyMs();
         mSwitches = involuntarySwitches();
         mPipelines = mStage.renderer.pipelineCount();
-        mTicks = mStage.scene->tickCounter;
+        mTicks = mStage.scene->testState().tickCounter;
         mAllocations = zq::test::allocationsInProcess();
         mActions.clear();
         for (std::uint16_t id = 1000; id < 1000 + mStage.placed; ++id)
         {
-            const zq::WorldCharacter* character = mStage.scene->characters.find(id);
+            const zq::WorldCharacter* character = mStage.scene->testState().characters.find(id);
             mActions.push_back(character != nullptr ? character->animation.current.action : -1);
         }
     }
@@ -321,14 +321,14 @@ public:
         record.allocations = zq::test::allocationsInProcess() - mAllocations;
         record.threads = mClock.sinceLast();
         record.involuntarySwitches = involuntarySwitches() - mSwitches;
-        record.ticks = mStage.scene->tickCounter - mTicks;
-        record.particles = mStage.scene->particles.size();
+        record.ticks = mStage.scene->testState().tickCounter - mTicks;
+        record.particles = mStage.scene->testState().particles.size();
         record.pipelines = mStage.renderer.pipelineCount() - mPipelines;
         const ThreadTimes& t = record.threads;
         record.foreignMs = coresBusyMs() - mBusy - (t.main.runMs + t.driver.runMs + t.other.runMs);
         for (std::uint16_t id = 1000; id < 1000 + mStage.placed; ++id)
         {
-            const zq::WorldCharacter* character = mStage.scene->characters.find(id);
+            const zq::WorldCharacter* character = mStage.scene->testState().characters.find(id);
             const std::int32_t action = character != nullptr ? character->animation.current.action : -1;
             record.actionsChanged += action != mActions[static_cast<std::size_t>(id - 1000)] ? 1 : 0;
             record.blending += character != nullptr && character->animation.blendDuration > 0.0f &&
@@ -498,7 +498,7 @@ std::array<std::vector<double>, 2> timeAlternating(zq::bench::WorldStage& stage,
     for (int i = 0; i < count; ++i)
     {
         const bool with = i / 10 % 2 == 0;
-        stage.scene->midFrameFlush = with;
+        stage.scene->testState().midFrameFlush = with;
         const auto start = std::chrono::steady_clock::now();
         measuredFrame(stage, false);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -708,18 +708,19 @@ int main(int argc, char** argv)
             return 1;
         }
         const int usedAnisotropy = anisotropy > 0 ? anisotropy : zq::contextWorldAnisotropy();
-        stage.scene->terrain.setBlockTest(!wholeTerrain);
+        stage.scene->testState().terrain.setBlockTest(!wholeTerrain);
         // The game's options that leave the ground and the shadows out.
         stage.settings.antilag[3] = noGround;
         stage.settings.antilag[1] = noShadows;
         stage.renderer.splitShaders = !fullModelShader;
         stage.renderer.cornersByPosition = !fullShadows;
         stage.renderer.unfogNearShadows = !fullShadows;
-        stage.scene->bodiesBeforeGround = !bodiesAfterGround;
-        stage.scene->midFrameFlush = !noMidFlush;
+        stage.scene->testState().bodiesBeforeGround = !bodiesAfterGround;
+        stage.scene->testState().midFrameFlush = !noMidFlush;
         if (keepClearTriangles || twoPassGround)
         {
-            stage.scene->terrain.build(stage.scene->world->terrainSource(), keepClearTriangles, twoPassGround);
+            stage.scene->testState().terrain.build(stage.scene->testState().world->terrainSource(), keepClearTriangles,
+                                                   twoPassGround);
         }
         if (wanted(emptyName))
         {
@@ -756,7 +757,7 @@ int main(int argc, char** argv)
                 if (abMidFlush)
                 {
                     const std::array<std::vector<double>, 2> times = timeAlternating(stage, std::max(frames, 20));
-                    stage.scene->midFrameFlush = !noMidFlush;
+                    stage.scene->testState().midFrameFlush = !noMidFlush;
                     std::printf("world_frame_ab %dx%d monsters=%d place=%s mid_flush_median_ms=%.2f "
                                 "mid_flush_p99_ms=%.2f no_mid_flush_median_ms=%.2f no_mid_flush_p99_ms=%.2f\n",
                                 size.width, size.height, monsters, place.name, percentile(times[0], 0.5),

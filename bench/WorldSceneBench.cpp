@@ -50,7 +50,7 @@ void BM_WorldSceneFrame(benchmark::State& state)
         stage.drawFrame();
     }
     state.counters["budget_ms"] = kStepMs;
-    state.counters["characters"] = static_cast<double>(stage.scene->characters.characters.size());
+    state.counters["characters"] = static_cast<double>(stage.scene->testState().characters.characters.size());
     state.counters["warm_frame_allocations"] = warmAllocations;
 }
 BENCHMARK(BM_WorldSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -114,7 +114,7 @@ struct WorldStage : test::SceneServicesStage
             scene->refreshSkyColour();
             if (monsters == StageMonsters::kit)
             {
-                scene->characters.catalog = test::kitMonsterCatalog();
+                scene->testState().characters.catalog = test::kitMonsterCatalog();
             }
         }
         frame.width = static_cast<std::uint32_t>(width);
@@ -135,7 +135,7 @@ struct WorldStage : test::SceneServicesStage
     WorldStage(const WorldStage&) = delete;
     WorldStage& operator=(const WorldStage&) = delete;
 
-    bool loaded() const { return scene->world.has_value(); }
+    bool loaded() const { return scene->testState().world.has_value(); }
 
     /// The hero at a cell with `monsters` monsters around him, in rows of ten, `spacing` cells apart (ids from
     /// 1000), their types taken in turn from monsterTypes; the monsters of an earlier placing leave first. A cell
@@ -148,10 +148,11 @@ struct WorldStage : test::SceneServicesStage
     {
         for (std::uint16_t id = 1000; id < 1000 + placed; ++id)
         {
-            scene->characters.remove(id);
+            scene->testState().characters.remove(id);
         }
         placed = 0;
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), cellX, cellY, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), cellX, cellY,
+                                              0.0f);
         std::vector<std::pair<int, int>> cells;
         for (int i = 0; i < monsters; ++i)
         {
@@ -171,7 +172,8 @@ struct WorldStage : test::SceneServicesStage
             entry.x = entry.targetX = static_cast<std::uint8_t>(std::clamp(x, 0, 255));
             entry.y = entry.targetY = static_cast<std::uint8_t>(std::clamp(y, 0, 255));
             entry.type = monsterTypes[static_cast<std::size_t>(i) % monsterTypes.size()];
-            scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
+            scene->testState().characters.add(*scene->testState().world, entry, scene->testState().pathFinder,
+                                              scene->testState().attributeCopy);
             ++placed;
         }
     }
@@ -187,7 +189,7 @@ struct WorldStage : test::SceneServicesStage
         const float px = (static_cast<float>(x) + 0.5f) * 100.0f;
         const float py = (static_cast<float>(y) + 0.5f) * 100.0f;
         return sphereInFrustum(frustumPlanes(multiply(view.projection, view.view)),
-                               Vec3{px, py, scene->world->heightAt(px, py)}, 0.0f);
+                               Vec3{px, py, scene->testState().world->heightAt(px, py)}, 0.0f);
     }
 
     /// placeHero's move of the cells that are off the map, out of view or taken (see there).
@@ -241,7 +243,7 @@ struct WorldStage : test::SceneServicesStage
         int count = 0;
         for (std::uint16_t id = 1000; id < 1000 + placed; ++id)
         {
-            const WorldCharacter* character = scene->characters.find(id);
+            const WorldCharacter* character = scene->testState().characters.find(id);
             count += character != nullptr && character->visible ? 1 : 0;
         }
         return count;
@@ -253,7 +255,7 @@ struct WorldStage : test::SceneServicesStage
         int count = 0;
         for (std::uint16_t id = 1000; id < 1000 + placed; ++id)
         {
-            const WorldCharacter* character = scene->characters.find(id);
+            const WorldCharacter* character = scene->testState().characters.find(id);
             count +=
                 character != nullptr && cellInView(character->movement.targetCellX, character->movement.targetCellY)
                     ? 1

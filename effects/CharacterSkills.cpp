@@ -1,4 +1,4 @@
-// Monster skill requests turned into skill effects, joints and particles, and the stone ring of request kind 0.
+// Monster skill requests turned into skill effects, joints and particles, and the stone ring.
 #include "effects/EffectConstants.hpp"
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
@@ -40,10 +40,10 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
 
     switch (request.kind)
     {
-    case 0:
+    case SkillRequestStoneRing:
         spawnStoneRing(p, world);
         break;
-    case 1:
+    case SkillRequestInferno:
     {
         const bool hot = subtype == 1;
         SkillEffect& e = addEffect(EffectInferno, loadSkillModel("Skill/Inferno01.bmd"), p, angles,
@@ -54,7 +54,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.animationSpeed = 0.5f;
         break;
     }
-    case 2:
+    case SkillRequestFireCircles:
     {
         SkillEffect& inner = addEffect(EffectInnerCircle, loadSkillModel("Skill/Circle01.bmd"), p, angles, colour, 0);
         inner.life = 45;
@@ -64,7 +64,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         outer.brightMesh = 0;
         break;
     }
-    case 3:
+    case SkillRequestMeteor:
     {
         const Vec3 from{p.x + 130.0f + maskedF(engine, 31), p.y, p.z + 400.0f};
         SkillEffect& e =
@@ -75,7 +75,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.velocity = Vec3{0.0f, 0.0f, -50.0f};
         break;
     }
-    case 4:
+    case SkillRequestFireBall:
         if (subtype == 2)
         {
             SkillEffect& e =
@@ -100,7 +100,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
             }
         }
         break;
-    case 5:
+    case SkillRequestFlashBeam:
     {
         SkillEffect& e = addEffect(EffectFlashBeam, nullptr, p, angles,
                                    subtype == 1 ? Vec3{1.0f, 0.4f, 0.2f} : Vec3{0.5f, 0.7f, 1.0f}, subtype);
@@ -109,7 +109,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.velocity = turned(angles, Vec3{0.0f, -50.0f, 0.0f});
         break;
     }
-    case 6:
+    case SkillRequestFallingStaff:
     {
         Model* staff = modelLibrary != nullptr ? modelLibrary->load("Item/Staff09.bmd", "Item/") : nullptr;
         SkillEffect& e = addEffect(EffectFallingStaff, staff, p + Vec3{0.0f, 0.0f, 280.0f},
@@ -121,7 +121,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.velocity = Vec3{0.0f, -80.0f, -10.0f};
         break;
     }
-    case 7:
+    case SkillRequestBomb:
     {
         SkillCast shot;
         shot.skill = 0;
@@ -134,7 +134,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         spawnArrow(ArrowBomb, p, angles, shot, 0, world);
         break;
     }
-    case 8:
+    case SkillRequestBlast:
     {
         const float x = p.x + 200.0f + belowF(engine, 100);
         const float y = p.y - 50.0f + belowF(engine, 100);
@@ -149,7 +149,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         joint(world, JointEnergy, EnergyBeam, at, tilt, ownedByEffect(e.id), at, 100.0f);
         break;
     }
-    case 9:
+    case SkillRequestFallingStar:
     {
         if (!request.target)
             break;
@@ -167,7 +167,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         sound(world, "Sound/eMeteorite.wav");
         break;
     }
-    case 10:
+    case SkillRequestPiercingOrb:
     {
         const Vec3 at = p + turned(angles, Vec3{-10.0f, -60.0f, 135.0f});
         SkillEffect& e = addEffect(EffectPiercingOrb, nullptr, at, angles, colour, 1);
@@ -178,7 +178,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         spawnPiercing(e.id, at, angles, colour, world, PiercingWide);
         break;
     }
-    case 11:
+    case SkillRequestJoint:
     {
         JointLink link;
         Vec3 anchor = p;
@@ -192,8 +192,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         joint(world, request.jointKind, subtype, p, angles, link, anchor, request.scale);
         break;
     }
-    case 12:
-        particle(world, subtype == 1 ? 7 : 0, 0, p, angles, colour, 1.0f);
+    case SkillRequestParticle:
+        particle(world, subtype == 1 ? ParticleThunder : ParticleFire, 0, p, angles, colour, 1.0f);
         break;
     default:
         break;

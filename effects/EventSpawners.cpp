@@ -41,9 +41,9 @@ void SkillEffects::spawnLinkedStep(Vec3 position, Vec3 angles)
 
 void spawnHitParticles(Vec3 position, Vec3 angles, const SkillEffectWorld& world)
 {
-    particle(world, 6, 0, position, angles, kWhite, 1.0f);
+    particle(world, ParticleBrightSpark, 0, position, angles, kWhite, 1.0f);
     for (int i = 0; i < 20; ++i)
-        particle(world, 2, 0, position, angles, kWhite, 1.0f);
+        particle(world, ParticleSpark, 0, position, angles, kWhite, 1.0f);
 }
 
 void SkillEffects::spawnIceCrystals(std::uint16_t key, Vec3 position, float heading, Vec3 lightColour,
@@ -79,7 +79,7 @@ void SkillEffects::spawnIceCrystals(std::uint16_t key, Vec3 position, float head
             const float x = position.x + maskedF(engine, 63) - 32.0f;
             const float y = position.y + maskedF(engine, 63) - 32.0f;
             const float z = position.z + maskedF(engine, 127) + 32.0f;
-            particle(world, 1, 0, Vec3{x, y, z}, Vec3{-20.0f, 0.0f, 0.0f}, lightColour, 1.0f);
+            particle(world, ParticleSmoke, 0, Vec3{x, y, z}, Vec3{-20.0f, 0.0f, 0.0f}, lightColour, 1.0f);
         }
     }
 }
@@ -119,7 +119,7 @@ void SkillEffects::spawnMagicCircle(std::uint16_t key, Vec3 position, float head
     circle.animationSpeed = 0.1f;
     circle.characterKey = key;
     circle.hasCharacter = true;
-    particle(world, 11, 2, position + Vec3{0.0f, 0.0f, 80.0f}, angles, lightColour, 1.0f);
+    particle(world, ParticleLightning, 2, position + Vec3{0.0f, 0.0f, 80.0f}, angles, lightColour, 1.0f);
 }
 
 void SkillEffects::spawnMagicBurst(Vec3 position, const SkillEffectWorld& world)

@@ -3,7 +3,7 @@
 
 #include "app/core/Math.hpp"
 #include "effects/EffectFrame.hpp"
-#include "effects/JointKinds.hpp"
+#include "world/JointKinds.hpp"
 #include "world/TailQuad.hpp"
 
 #include <array>

@@ -108,13 +108,13 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
     case EffectGlowBall:
     {
         const float w = 0.2f * lifeLeft;
-        particle(world, 7, 0, p, e.angles, Vec3{w, w, w}, 1.0f);
-        particle(world, 6, 0, p, e.angles, Vec3{w, w, w}, 4.0f);
+        particle(world, ParticleThunder, 0, p, e.angles, Vec3{w, w, w}, 1.0f);
+        particle(world, ParticleBrightSpark, 0, p, e.angles, Vec3{w, w, w}, 4.0f);
         light(world, p, Vec3{0.2f * w, 0.4f * w, w}, 2);
         if (characterReached(e, world))
         {
             e.life = 1;
-            particle(world, 6, 1, p, e.angles, kWhite, 6.0f);
+            particle(world, ParticleBrightSpark, 1, p, e.angles, kWhite, 6.0f);
         }
         break;
     }
@@ -123,7 +123,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         e.brightness = 0.0f;
         const Vec3 c{flicker, 0.1f * flicker, 0.0f};
         light(world, p, c, 2);
-        particle(world, 0, 5, p, e.angles, c, 1.0f);
+        particle(world, ParticleFire, 5, p, e.angles, c, 1.0f);
         if (characterReached(e, world))
         {
             e.life = 1;
@@ -139,7 +139,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         if (p.z <= ground)
         {
             p.z = ground;
-            particle(world, 5, 0, Vec3{p.x, p.y, ground + 80.0f}, e.angles, kWhite, 1.0f);
+            particle(world, ParticleExplosion, 0, Vec3{p.x, p.y, ground + 80.0f}, e.angles, kWhite, 1.0f);
             sound(world, "Sound/eExplosion.wav");
             for (int i = 0; i < 6; ++i)
                 spawnShard(Vec3{p.x, p.y, ground}, e.angles, e.lightColour, ShardBouncing, engine, false);
@@ -148,7 +148,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         e.brightness = e.subtype == MeteorUnlit ? 0.0f : static_cast<float>(4 + masked(engine, 3)) * 0.1f;
         const Vec3 c{flicker, 0.1f * flicker, 0.0f};
         light(world, p, c, 2);
-        particle(world, 0, 5, p, e.angles, c, 1.0f);
+        particle(world, ParticleFire, 5, p, e.angles, c, 1.0f);
         break;
     }
     case EffectMagicBall:
@@ -156,13 +156,13 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         e.brightness = 0.1f * lifeLeft;
         e.scrollU = -0.2f * lifeLeft;
         for (int i = 0; i < 4; ++i)
-            particle(world, 1, 3, p, Vec3{}, e.lightColour, 1.0f);
+            particle(world, ParticleSmoke, 3, p, Vec3{}, e.lightColour, 1.0f);
         const Vec3 c{0.3f * flicker, 0.6f * flicker, flicker};
         light(world, p, c, 3);
         if (e.subtype == MagicBallSparkling)
         {
             const float scale = (maskedF(engine, 31) + 80.0f) * 0.015f;
-            particle(world, 1, 11, p, e.angles, c, scale);
+            particle(world, ParticleSmoke, 11, p, e.angles, c, scale);
             e.spinAngles = Vec3{belowF(engine, 360), belowF(engine, 360), belowF(engine, 360)};
         }
         break;
@@ -175,7 +175,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             {
                 const Vec3 at{p.x + maskedF(engine, 63) - 32.0f, p.y + maskedF(engine, 63) - 32.0f,
                               p.z + maskedF(engine, 127) + 32.0f};
-                particle(world, 1, 0, at, e.angles, Vec3{}, 1.0f);
+                particle(world, ParticleSmoke, 0, at, e.angles, Vec3{}, 1.0f);
             }
             e.alpha -= 0.05f;
             if (e.alpha < 0.0f)
@@ -219,12 +219,12 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         {
             if (e.ice)
             {
-                particle(world, 1, 0, p, e.angles, Vec3{}, 1.0f);
+                particle(world, ParticleSmoke, 0, p, e.angles, Vec3{}, 1.0f);
             }
             else
             {
                 const std::int32_t subtype = 1 + below(engine, 3);
-                particle(world, 0, subtype, p, e.angles, e.lightColour, 1.0f);
+                particle(world, ParticleFire, subtype, p, e.angles, e.lightColour, 1.0f);
             }
         }
         break;
@@ -234,7 +234,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         for (int i = 0; i < 6; ++i)
         {
             const Vec3 at{p.x + belowF(engine, 50) - 25.0f, p.y + belowF(engine, 50) - 25.0f, p.z};
-            particle(world, 8, 0, at, Vec3{}, kWhite, 1.0f);
+            particle(world, ParticleFlame, 0, at, Vec3{}, kWhite, 1.0f);
         }
         light(world, p, Vec3{flicker, 0.4f * flicker, 0.0f}, 3);
         if (life % 20 == 0)
@@ -243,7 +243,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
     case EffectTornado:
         e.brightness = 0.1f * lifeLeft;
         e.scrollU = -0.1f * lifeLeft;
-        particle(world, 1, 3, p, Vec3{}, e.lightColour, 1.0f);
+        particle(world, ParticleSmoke, 3, p, Vec3{}, e.lightColour, 1.0f);
         for (const float offset : {-200.0f, 200.0f})
             if (masked(engine, 1) == 0)
                 joint(world, JointBolt, BoltHoming, Vec3{p.x + offset, p.y, p.z + 700.0f},
@@ -306,7 +306,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             e.velocity = Vec3{};
             const Vec3 above{p.x, p.y, ground + 80.0f};
             spawnBurst(above, e.angles, 1.0f, 1.0f, 0, world);
-            particle(world, 9, 0, above, e.angles, kWhite, 1.0f);
+            particle(world, ParticleRing, 0, above, e.angles, kWhite, 1.0f);
             for (int i = 0; i < 6; ++i)
                 spawnShard(p, e.angles, e.lightColour, ShardBouncing, engine, false);
             reportAreaHit(e, p, 150.0f, world);
@@ -320,7 +320,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         break;
     case EffectLightPillar:
         for (int j = 1; j <= 18; ++j)
-            particle(world, 6, 1, Vec3{p.x, p.y, p.z + 24.0f * static_cast<float>(j)}, Vec3{},
+            particle(world, ParticleBrightSpark, 1, Vec3{p.x, p.y, p.z + 24.0f * static_cast<float>(j)}, Vec3{},
                      Vec3{0.1f * lifeLeft, 0.1f * lifeLeft, 0.1f * lifeLeft}, j == 1 ? 12.0f : 6.0f);
         break;
     case EffectFallingTail:
@@ -420,7 +420,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             e.angles.x -= 16.0f * e.scale;
         }
         if (below(engine, 10) == 0)
-            particle(world, 12, 0, p, e.angles, kWhite, 1.0f);
+            particle(world, ParticleGroundSmoke, 0, p, e.angles, kWhite, 1.0f);
         break;
     }
     default:
@@ -457,7 +457,7 @@ void SkillEffects::stepFollowingKind(SkillEffect& e, const SkillEffectWorld& wor
         e.verticalSpeed = 20.0f * std::sin(0.01f * world.clockMs) + 30.0f;
         Vec3 spark = *at + turned(e.savedAngles, Vec3{60.0f, 0.0f, 0.0f});
         spark.z += e.verticalSpeed;
-        particle(world, 10, 10, spark, e.angles, kWhite, 2.0f);
+        particle(world, ParticleOtherFire, 10, spark, e.angles, kWhite, 2.0f);
     }
 }
 
@@ -604,7 +604,7 @@ void SkillEffects::stepOrbitSparks(SkillEffect& e, const SkillEffectWorld& world
         if (odd)
         {
             const float scale = (belowF(engine, 50) + 10.0f) * 0.01f;
-            particle(world, 6, 2, from, angles, kWhite, scale, e.position);
+            particle(world, ParticleBrightSpark, 2, from, angles, kWhite, scale, e.position);
         }
         else if (Joint* bolt = joint(world, JointBolt, BoltSweepSpark, from, angles, JointLink{}, e.position, 10.0f))
         {

@@ -182,8 +182,8 @@ void fuzzScene(FuzzedDataProvider& in)
             scene.pickUpItem(in.ConsumeIntegralInRange<std::uint16_t>(0, 40));
             break;
         case 3:
-            scene.groundItemHovered = in.ConsumeBool();
-            scene.hoveredItemId = in.ConsumeIntegralInRange<std::uint16_t>(0, 40);
+            scene.testState().groundItemHovered = in.ConsumeBool();
+            scene.testState().hoveredItemId = in.ConsumeIntegralInRange<std::uint16_t>(0, 40);
             scene.walkToItem();
             break;
         case 4:
@@ -205,7 +205,7 @@ void fuzzScene(FuzzedDataProvider& in)
             mouse.y = in.ConsumeFloatingPointInRange<float>(-20.0f, 500.0f);
             scene.quickMoveFromBox(mouse);
             scene.quickMoveToBox(in.ConsumeIntegralInRange<int>(-2, 80));
-            scene.inventory.setContents(std::vector<zq::SlotItem>{});
+            scene.testState().inventory.setContents(std::vector<zq::SlotItem>{});
             break;
         }
         case 6:
@@ -217,11 +217,11 @@ void fuzzScene(FuzzedDataProvider& in)
             scene.groundItemsTick();
             break;
         default:
-            scene.altToggle = in.ConsumeBool();
+            scene.testState().altToggle = in.ConsumeBool();
             zq::fuzzkit::renderFrame(env, scene, zq::fuzzkit::randomFrame(in));
             break;
         }
-        check(scene.mapLoaded() || scene.groundItems.empty());
+        check(scene.mapLoaded() || scene.testState().groundItems.empty());
     }
     scenes.setBack(withMap);
     env.endInput();

@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           [](const zq::WorldScene& kept, bool) { return !kept.mapLoaded(); });
     zq::WorldScene* scene = &scenes.get(true);
     FuzzedDataProvider in(data, size);
-    scene->character.level = in.ConsumeIntegralInRange<int>(0, 400);
+    scene->testState().character.level = in.ConsumeIntegralInRange<int>(0, 400);
     int steps = 0;
     // A frame's prepare lights the whole map and is the dearest step by far, so it comes least often and a run
     // draws one frame at most.
@@ -193,10 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A move on its way, maybe from the trade box, and its answer.
             if (in.ConsumeBool())
             {
-                scene->inventory.hand =
+                scene->testState().inventory.hand =
                     zq::HeldItem{itemBytes(in), in.ConsumeIntegralInRange<int>(-2, 70),
                                  static_cast<zq::ItemBoxKind>(in.ConsumeIntegralInRange<int>(0, 3))};
-                scene->inventory.waiting = in.ConsumeBool();
+                scene->testState().inventory.waiting = in.ConsumeBool();
             }
             zq::SessionEvent event(Kind::ItemMoved, 0, {});
             event.itemMoved = {in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>(), itemBytes(in)};
@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             env.session.pushEvent(playersAround(in));
             scene->handleSessionEvents();
-            for (const auto& character : scene->characters.characters)
+            for (const auto& character : scene->testState().characters.characters)
             {
                 character->visible = in.ConsumeBool();
                 character->movement.heading = in.ConsumeFloatingPointInRange<float>(-720.0f, 720.0f);
@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {
                 scene->macroCommand(zq::OutgoingChat{line, {}});
             }
-            scene->heroMovement.heading = in.ConsumeFloatingPointInRange<float>(0.0f, 360.0f);
+            scene->testState().heroMovement.heading = in.ConsumeFloatingPointInRange<float>(0.0f, 360.0f);
             break;
         }
         case 7:
@@ -260,15 +260,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
-        check(scene->partyWindow.memberCount <= zq::PartyWindow::kMaxMembers);
-        for (const std::string& macro : scene->macroTexts)
+        check(scene->testState().partyWindow.memberCount <= zq::PartyWindow::kMaxMembers);
+        for (const std::string& macro : scene->testState().macroTexts)
         {
             check(macro.size() <= zq::kMacroBytes);
         }
     }
     for (int slot = 0; slot < zq::GuildRegistry::kSlotCount; ++slot)
     {
-        check(scene->guildRegistry.slot(slot).name.size() <= zq::GuildRegistry::kNameBytes);
+        check(scene->testState().guildRegistry.slot(slot).name.size() <= zq::GuildRegistry::kNameBytes);
     }
     scenes.setBack(true);
     env.endInput();

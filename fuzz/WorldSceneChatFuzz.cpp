@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider in(bytes, size);
     for (int step = 0; step < 16 && in.remaining_bytes() > 0; ++step)
     {
-        scene.chatFloodGuard = in.ConsumeIntegralInRange<std::int32_t>(0, 80);
-        scene.heroDeathState = in.ConsumeIntegralInRange<std::int32_t>(0, 1);
+        scene.testState().chatFloodGuard = in.ConsumeIntegralInRange<std::int32_t>(0, 80);
+        scene.testState().heroDeathState = in.ConsumeIntegralInRange<std::int32_t>(0, 1);
         if (in.ConsumeBool())
         {
             // What the chat entry hands over is UTF-8: the random code-page bytes converted.

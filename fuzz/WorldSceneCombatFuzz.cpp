@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->dyingStep();
             scene->pendingHitsTick();
             scene->heartbeatTick();
-            for (const zq::PendingHit& hit : scene->pendingHits)
+            for (const zq::PendingHit& hit : scene->testState().pendingHits)
             {
                 check(hit.delay >= 0 || hit.hitFrame > 0.0f);
             }

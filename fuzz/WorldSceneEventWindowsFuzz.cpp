@@ -110,14 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const bool withMap = in.ConsumeBool();
     zq::WorldScene* scene = &scenes.get(withMap);
-    if (scene->world)
+    if (scene->testState().world)
     {
         // The castle maps open gates, map 9 flashes; the demo map stands in for each.
         constexpr int kMaps[] = {0, 9, 12};
-        scene->world->mapNumber = kMaps[in.ConsumeIntegralInRange<int>(0, 2)];
+        scene->testState().world->mapNumber = kMaps[in.ConsumeIntegralInRange<int>(0, 2)];
     }
-    scene->character.classCode = in.ConsumeIntegral<std::uint8_t>();
-    scene->optionsWindow.visible = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+    scene->testState().character.classCode = in.ConsumeIntegral<std::uint8_t>();
+    scene->testState().optionsWindow.visible = in.ConsumeIntegralInRange<int>(0, 7) == 0;
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 24)
     {
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->openEventWindow(in.ConsumeBool());
             break;
         case 8:
-            scene->currentClockMs = in.ConsumeFloatingPointInRange<float>(0.0f, 100000.0f);
+            scene->testState().currentClockMs = in.ConsumeFloatingPointInRange<float>(0.0f, 100000.0f);
             scene->eventMapTick();
             break;
         default:
@@ -165,23 +165,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             frame.width = 640;
             frame.height = 480;
             // The frame draws the clock in its first interface layer, beside the event windows.
-            scene->eventWindows.clock.prepare(env.canvas, env.services.gameData, scene->sceneTime,
-                                              scene->inEventCastle());
+            scene->testState().eventWindows.clock.prepare(env.canvas, env.services.gameData,
+                                                          scene->testState().sceneTime, scene->inEventCastle());
             scene->prepareEventWindows(mouse, frame);
             scene->prepareEventOverlay(mouse, frame);
             break;
         }
         }
-        const zq::EventMessageBox& box = scene->eventWindows.dialog.box;
+        const zq::EventMessageBox& box = scene->testState().eventWindows.dialog.box;
         check(box.rowCount() <= zq::EventMessageBox::kMaxRows);
-        if (scene->world)
+        if (scene->testState().world)
         {
-            const zq::EventClock& clock = scene->eventWindows.clock;
+            const zq::EventClock& clock = scene->testState().eventWindows.clock;
             check(scene->castleState()[0] == clock.state && scene->castleState()[1] == clock.secondsLeft);
         }
         check(scene->mapLoaded() == withMap);
     }
-    scene->optionsWindow.visible = false;
+    scene->testState().optionsWindow.visible = false;
     env.session.takeRecordedRequests();
     env.session.takeEvents();
     env.audio.takeRecorded();

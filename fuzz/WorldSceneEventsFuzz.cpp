@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           { return !withMap && scene.mapLoaded(); });
     FuzzedDataProvider in(data, size);
     zq::WorldScene* scene = &scenes.get(in.ConsumeBool());
-    scene->character.level = in.ConsumeIntegralInRange<int>(0, 400);
-    scene->character.classCode = in.ConsumeIntegral<std::uint8_t>();
+    scene->testState().character.level = in.ConsumeIntegralInRange<int>(0, 400);
+    scene->testState().character.classCode = in.ConsumeIntegral<std::uint8_t>();
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 40)
     {
@@ -179,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->prepare(randomFrame(in));
             break;
         }
-        check(!scene->mapLoaded() || scene->queuedAppearances.empty());
-        check(scene->mapLoaded() == (scene->hero != nullptr) || scene->hero == nullptr);
+        check(!scene->mapLoaded() || scene->testState().queuedAppearances.empty());
+        check(scene->mapLoaded() == (scene->testState().hero != nullptr) || scene->testState().hero == nullptr);
     }
     env.endInput();
     return 0;

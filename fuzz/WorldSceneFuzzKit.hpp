@@ -71,60 +71,65 @@ template <typename T> void restore(T& member, const T& pristine)
 struct WorldSceneSnapshot
 {
     explicit WorldSceneSnapshot(const zq::WorldScene& scene)
-        : heroMovement(scene.heroMovement), orderDelay(scene.orderDelay), chatWindow(scene.chatWindow),
-          chatInput(scene.chatInput), noticeBoard(scene.noticeBoard), balloons(scene.balloons),
-          chatFloodGuard(scene.chatFloodGuard), lastChatLine(scene.lastChatLine), whisperRefusal(scene.whisperRefusal),
-          macroCooldown(scene.macroCooldown), macroTexts(scene.macroTexts), inventory(scene.inventory),
-          groundItems(scene.groundItems), pickUpRequest(scene.pickUpRequest), hoveredItemId(scene.hoveredItemId),
-          altToggle(scene.altToggle), groundItemHovered(scene.groundItemHovered), pickUpPending(scene.pickUpPending),
-          pendingPickUp(scene.pendingPickUp), selectedCharacter(scene.selectedCharacter),
-          characterSelected(scene.characterSelected), messageBox(scene.messageBox),
-          itemMessageBox(scene.itemMessageBox), partyWindow(scene.partyWindow), guildWindow(scene.guildWindow),
-          tradeWindow(scene.tradeWindow), socialBoxes(scene.socialBoxes), guildRegistry(scene.guildRegistry),
-          socialWindows(scene.socialWindows), tradeFlow(scene.tradeFlow), recentWhisperers(scene.recentWhisperers)
+        : heroMovement(scene.testState().heroMovement), orderDelay(scene.testState().orderDelay),
+          chatWindow(scene.testState().chatWindow), chatInput(scene.testState().chatInput),
+          noticeBoard(scene.testState().noticeBoard), balloons(scene.testState().balloons),
+          chatFloodGuard(scene.testState().chatFloodGuard), lastChatLine(scene.testState().lastChatLine),
+          whisperRefusal(scene.testState().whisperRefusal), macroCooldown(scene.testState().macroCooldown),
+          macroTexts(scene.testState().macroTexts), inventory(scene.testState().inventory),
+          groundItems(scene.testState().groundItems), pickUpRequest(scene.testState().pickUpRequest),
+          hoveredItemId(scene.testState().hoveredItemId), altToggle(scene.testState().altToggle),
+          groundItemHovered(scene.testState().groundItemHovered), pickUpPending(scene.testState().pickUpPending),
+          pendingPickUp(scene.testState().pendingPickUp), selectedCharacter(scene.testState().selectedCharacter),
+          characterSelected(scene.testState().characterSelected), messageBox(scene.testState().messageBox),
+          itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
+          guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow),
+          socialBoxes(scene.testState().socialBoxes), guildRegistry(scene.testState().guildRegistry),
+          socialWindows(scene.testState().socialWindows), tradeFlow(scene.testState().tradeFlow),
+          recentWhisperers(scene.testState().recentWhisperers)
     {
     }
 
     void reset(zq::WorldScene& scene) const
     {
-        scene.characters.clear();
-        scene.queuedAppearances.clear();
-        scene.queuedAppearanceRecords = 0;
-        scene.spawnRequests.clear();
-        scene.pendingSounds.clear();
-        scene.groundSparkles.clear();
-        restore(scene.heroMovement, heroMovement);
-        scene.orderDelay = orderDelay;
-        restore(scene.chatWindow, chatWindow);
-        restore(scene.chatInput, chatInput);
-        restore(scene.noticeBoard, noticeBoard);
-        restore(scene.balloons, balloons);
-        scene.chatFloodGuard = chatFloodGuard;
-        scene.lastChatLine = lastChatLine;
-        scene.whisperRefusal = whisperRefusal;
-        scene.macroCooldown = macroCooldown;
-        scene.macroTexts = macroTexts;
-        restore(scene.inventory, inventory);
-        restore(scene.groundItems, groundItems);
-        scene.pickUpRequest = pickUpRequest;
-        scene.hoveredItemId = hoveredItemId;
-        scene.altToggle = altToggle;
-        scene.groundItemHovered = groundItemHovered;
-        scene.pickUpPending = pickUpPending;
-        scene.pendingPickUp = pendingPickUp;
-        scene.selectedCharacter = selectedCharacter;
-        scene.characterSelected = characterSelected;
-        restore(scene.messageBox, messageBox);
-        restore(scene.itemMessageBox, itemMessageBox);
-        restore(scene.partyWindow, partyWindow);
-        restore(scene.guildWindow, guildWindow);
-        restore(scene.tradeWindow, tradeWindow);
-        restore(scene.socialBoxes, socialBoxes);
-        restore(scene.guildRegistry, guildRegistry);
-        restore(scene.socialWindows, socialWindows);
-        restore(scene.tradeFlow, tradeFlow);
-        restore(scene.recentWhisperers, recentWhisperers);
-        scene.guildMarks = zq::GuildMarkCache(); // its pictures follow the registry set back above
+        scene.testState().characters.clear();
+        scene.testState().queuedAppearances.clear();
+        scene.testState().queuedAppearanceRecords = 0;
+        scene.testState().spawnRequests.clear();
+        scene.testState().pendingSounds.clear();
+        scene.testState().groundSparkles.clear();
+        restore(scene.testState().heroMovement, heroMovement);
+        scene.testState().orderDelay = orderDelay;
+        restore(scene.testState().chatWindow, chatWindow);
+        restore(scene.testState().chatInput, chatInput);
+        restore(scene.testState().noticeBoard, noticeBoard);
+        restore(scene.testState().balloons, balloons);
+        scene.testState().chatFloodGuard = chatFloodGuard;
+        scene.testState().lastChatLine = lastChatLine;
+        scene.testState().whisperRefusal = whisperRefusal;
+        scene.testState().macroCooldown = macroCooldown;
+        scene.testState().macroTexts = macroTexts;
+        restore(scene.testState().inventory, inventory);
+        restore(scene.testState().groundItems, groundItems);
+        scene.testState().pickUpRequest = pickUpRequest;
+        scene.testState().hoveredItemId = hoveredItemId;
+        scene.testState().altToggle = altToggle;
+        scene.testState().groundItemHovered = groundItemHovered;
+        scene.testState().pickUpPending = pickUpPending;
+        scene.testState().pendingPickUp = pendingPickUp;
+        scene.testState().selectedCharacter = selectedCharacter;
+        scene.testState().characterSelected = characterSelected;
+        restore(scene.testState().messageBox, messageBox);
+        restore(scene.testState().itemMessageBox, itemMessageBox);
+        restore(scene.testState().partyWindow, partyWindow);
+        restore(scene.testState().guildWindow, guildWindow);
+        restore(scene.testState().tradeWindow, tradeWindow);
+        restore(scene.testState().socialBoxes, socialBoxes);
+        restore(scene.testState().guildRegistry, guildRegistry);
+        restore(scene.testState().socialWindows, socialWindows);
+        restore(scene.testState().tradeFlow, tradeFlow);
+        restore(scene.testState().recentWhisperers, recentWhisperers);
+        scene.testState().guildMarks = zq::GuildMarkCache(); // its pictures follow the registry set back above
         // The occupied cells follow the hero's place and the characters.
         scene.refreshAttributeCopy();
     }
@@ -218,7 +223,7 @@ inline WorldSceneEnvironment& environment(const std::string& name, DemoWorld wor
 inline void adoptDemoMap(WorldSceneEnvironment& env, WorldScene& scene)
 {
     scene.adoptWorld(World(env.demoWorld));
-    scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), 125, 127, 0.0f);
+    scene.testState().heroMovement.place(CharacterMovement::groundOf(*scene.testState().world), 125, 127, 0.0f);
 }
 
 /// A world scene of the hero "Fuzzer" (at `level` when given) over the environment's services, with the demo map

@@ -101,7 +101,7 @@ std::unique_ptr<zq::WorldScene> newScene(bool withMap)
         {
             drawFrame(env, *scene, 0.0f);
         }
-        check(scene->mapLoaded() && scene->hero != nullptr);
+        check(scene->mapLoaded() && scene->testState().hero != nullptr);
     }
     return scene;
 }
@@ -135,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->heroAction(in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>());
             break;
         case 3:
-            scene->chaosMix.isOpen = in.ConsumeBool();
+            scene->testState().chaosMix.isOpen = in.ConsumeBool();
             scene->requestLogout(in.ConsumeIntegralInRange<int>(380, 386));
-            scene->chaosMix.isOpen = false;
+            scene->testState().chaosMix.isOpen = false;
             break;
         case 4:
             scene->simulate(in.ConsumeFloatingPointInRange<float>(0.0f, 0.1f));
@@ -160,22 +160,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
-        const int state = scene->mapEventState;
+        const int state = scene->testState().mapEventState;
         check(state == 0 || state == 1 || state == 3);
-        const zq::GuildWarBoard& board = scene->warBoard;
-        const std::optional<std::string>& marked = scene->guildRegistry.markedGuild;
+        const zq::GuildWarBoard& board = scene->testState().warBoard;
+        const std::optional<std::string>& marked = scene->testState().guildRegistry.markedGuild;
         check(marked.has_value() == (board.active && !board.opponent.empty()));
         check(!marked || *marked == board.opponent);
         check(board.rows(scene->ownGuildName()).size() <= 2);
     }
     // The scene without a map must stay without one; the logout answers' flags do not end it here.
     check(withMap || !scene->mapLoaded());
-    scene->joints.pending.clear();
+    scene->testState().joints.pending.clear();
     // The next run starts from the scene as built: what this one added would otherwise grow run after run.
     scenes.setBack(withMap);
-    scene->warBoard = {};
-    scene->fireworks.clear();
-    scene->mapEventState = 0;
+    scene->testState().warBoard = {};
+    scene->testState().fireworks.clear();
+    scene->testState().mapEventState = 0;
     env.endInput();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "data/CharacterModels.hpp"
 #include "world/CharacterTypes.hpp"
+#include "world/JointKinds.hpp"
 #include "world/WorldConstants.hpp"
 #include "world/WorldHelpers.hpp"
 
@@ -123,14 +124,14 @@ float MonsterSkillContext::thunderAngle() const
 
 void MonsterSkillContext::addInferno(std::int32_t subtype)
 {
-    SkillEffectRequest inferno = request(1);
+    SkillEffectRequest inferno = request(SkillRequestInferno);
     inferno.subtype = subtype;
     add(inferno);
 }
 
 void MonsterSkillContext::addRandomMeteor()
 {
-    SkillEffectRequest meteor = request(3);
+    SkillEffectRequest meteor = request(SkillRequestMeteor);
     const Vec3 p = pose->position;
     const float x = p.x - 512.0f + masked(1023);
     const float y = p.y - 512.0f + masked(1023);
@@ -143,7 +144,7 @@ void MonsterSkillContext::staffRing()
 {
     for (int i = 0; i < 18; ++i)
     {
-        SkillEffectRequest staff = request(6);
+        SkillEffectRequest staff = request(SkillRequestFallingStaff);
         staff.angles = {0.0f, 0.0f, pose->heading + 20.0f * static_cast<float>(i)};
         add(staff);
     }
@@ -159,7 +160,7 @@ void MonsterSkillContext::evilBeams()
     {
         const Vec3 point = bonePoint(which, {});
         const float a = below(360);
-        addBeam(10, 0, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointWanderingBolt, WanderingWhite, point, {0.0f, 0.0f, a}, 50.0f);
         addParticleRequest(0, point, pose->lightColour);
     }
 }
@@ -170,8 +171,8 @@ void MonsterSkillContext::beamPairs(std::int32_t n, std::int32_t m, std::int32_t
     {
         const Vec3 point = bonePoint(i < m ? 0 : 1, {});
         const float a = below(360);
-        addBeam(0, s, point, {0.0f, 0.0f, a}, 50.0f);
-        addBeam(0, s, point, {0.0f, 0.0f, a}, 10.0f);
+        addBeam(JointBolt, s, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointBolt, s, point, {0.0f, 0.0f, a}, 10.0f);
     }
 }
 
@@ -185,7 +186,7 @@ void MonsterSkillContext::thunderBeams()
     for (const std::int32_t which : kAlternatingBones)
     {
         const Vec3 point = bonePoint(which, {});
-        addBeam(10, 1, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointWanderingBolt, WanderingRed, point, {0.0f, 0.0f, a}, 50.0f);
         addParticleRequest(0, point, pose->lightColour);
         a += 270.0f;
     }
@@ -193,7 +194,7 @@ void MonsterSkillContext::thunderBeams()
 
 void MonsterSkillContext::addBeam(std::int32_t jointKind, std::int32_t subtype, Vec3 point, Vec3 angles, float scale)
 {
-    SkillEffectRequest beam = request(11);
+    SkillEffectRequest beam = request(SkillRequestJoint);
     beam.position = point;
     beam.angles = angles;
     beam.jointKind = jointKind;
@@ -205,7 +206,7 @@ void MonsterSkillContext::addBeam(std::int32_t jointKind, std::int32_t subtype, 
 
 void MonsterSkillContext::addParticleRequest(std::int32_t subtype, Vec3 point, Vec3 colour)
 {
-    SkillEffectRequest spark = request(12);
+    SkillEffectRequest spark = request(SkillRequestParticle);
     spark.position = point;
     spark.subtype = subtype;
     spark.colour = colour;
@@ -228,7 +229,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             for (int i = 0; i < 18; ++i)
             {
-                SkillEffectRequest fire = request(4);
+                SkillEffectRequest fire = request(SkillRequestFireBall);
                 fire.angles = {0.0f, 0.0f, 20.0f * static_cast<float>(i)};
                 fire.subtype = 1;
                 fire.followCaster = true;
@@ -243,7 +244,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             if (step == 1)
             {
-                add(request(2));
+                add(request(SkillRequestFireCircles));
                 sound("Sound/sHellFire.wav");
             }
             addRandomMeteor();
@@ -258,7 +259,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
                 for (const Vec3 angles :
                      {Vec3{-20.0f, 0.0f, f - 30.0f}, Vec3{-30.0f, 0.0f, f}, Vec3{-20.0f, 0.0f, f + 30.0f}})
                 {
-                    SkillEffectRequest fire = request(4);
+                    SkillEffectRequest fire = request(SkillRequestFireBall);
                     fire.position = hand;
                     fire.angles = angles;
                     fire.subtype = 2;
@@ -292,7 +293,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 49:
         if (step == 1 || step == 6 || step == 11)
         {
-            SkillEffectRequest bolt = request(5);
+            SkillEffectRequest bolt = request(SkillRequestFlashBeam);
             bolt.position = namedBonePoint(63, {});
             bolt.subtype = 1;
             add(bolt);
@@ -301,7 +302,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             for (int k = 0; k < 9; ++k)
             {
-                SkillEffectRequest bolt = request(5);
+                SkillEffectRequest bolt = request(SkillRequestFlashBeam);
                 bolt.position = p + Vec3{0.0f, 0.0f, 50.0f};
                 bolt.angles = {0.0f, 0.0f, f + 60.0f + 40.0f * static_cast<float>(k)};
                 add(bolt);
@@ -313,7 +314,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 59:
         if (step == 1)
         {
-            add(request(0));
+            add(request(SkillRequestStoneRing));
         }
         if (type == 59 && step == 14 && skill50)
         {
@@ -325,7 +326,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 151:
         if (step == 1)
         {
-            SkillEffectRequest bomb = request(7);
+            SkillEffectRequest bomb = request(SkillRequestBomb);
             bomb.followCaster = true;
             add(bomb);
             if (type == 57)
@@ -347,12 +348,12 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 63:
         if (step == 1)
         {
-            add(request(0));
+            add(request(SkillRequestStoneRing));
             addInferno(0);
         }
         if (skill50)
         {
-            SkillEffectRequest blast = request(8);
+            SkillEffectRequest blast = request(SkillRequestBlast);
             const float x = p.x - 400.0f + below(800);
             const float y = p.y - 400.0f + below(800);
             blast.position = {x, y, p.z};
@@ -374,7 +375,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             for (int i = 0; i < 20; ++i)
             {
-                SkillEffectRequest meteor = request(9);
+                SkillEffectRequest meteor = request(SkillRequestFallingStar);
                 meteor.colour = kWhite;
                 meteor.target = target;
                 add(meteor);
@@ -385,7 +386,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 74:
         if ((pose->action == 3 || pose->action == 4) && step == 5)
         {
-            add(request(0));
+            add(request(SkillRequestStoneRing));
             addInferno(0);
         }
         break;
@@ -397,7 +398,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
                 const float ax = below(360);
                 const float ay = below(360);
                 const float az = below(360);
-                addBeam(1, 1, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 60.0f);
+                addBeam(JointSpirit, SpiritVioletFlare, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 60.0f);
             }
             sound("Sound/eSwingLightSword.wav");
         }
@@ -406,11 +407,11 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 75:
         if (pose->action == 3 && step == 11)
         {
-            add(request(0));
+            add(request(SkillRequestStoneRing));
             addInferno(0);
             for (int i = 0; i < 5; ++i)
             {
-                SkillEffectRequest spear = request(10);
+                SkillEffectRequest spear = request(SkillRequestPiercingOrb);
                 const float x = p.x - 500.0f + below(1001);
                 const float y = p.y - 500.0f + below(1001);
                 spear.position = {x, y, p.z + 500.0f};
@@ -421,7 +422,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         }
         else if (pose->action != 3 && step == 13)
         {
-            SkillEffectRequest spear = request(10);
+            SkillEffectRequest spear = request(SkillRequestPiercingOrb);
             spear.position = namedBonePoint(11, {-50.0f, 100.0f, 0.0f});
             spear.angles = {45.0f, 0.0f, f};
             spear.colour = kFlame;
@@ -437,7 +438,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
                 const float ax = below(360);
                 const float ay = below(360);
                 const float az = below(360);
-                addBeam(1, 3, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 50.0f);
+                addBeam(JointSpirit, SpiritWanderingFlare, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 50.0f);
             }
             sound("Sound/ePhoenixExp.wav");
         }
@@ -481,7 +482,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             evilBeams();
             break;
         case 61:
-            beamPairs(6, 3, 2);
+            beamPairs(6, 3, BoltRed);
             evilBeams();
             break;
         case 46:
@@ -492,8 +493,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             for (const std::int32_t which : kPairedBones)
             {
                 const Vec3 point = bonePoint(which, {});
-                addBeam(11, 1, point, {}, 50.0f);
-                addBeam(11, 1, point, {}, 10.0f);
+                addBeam(JointWanderingBlueBolt, WanderingDeepBlue, point, {}, 50.0f);
+                addBeam(JointWanderingBlueBolt, WanderingDeepBlue, point, {}, 10.0f);
             }
             break;
         case 66:
@@ -515,8 +516,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
         {
             const Vec3 point = bonePoint(which, {});
             const float a = below(360);
-            addBeam(0, 0, point, {0.0f, 0.0f, a}, 50.0f);
-            addBeam(0, 0, point, {0.0f, 0.0f, a}, 10.0f);
+            addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, a}, 50.0f);
+            addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, a}, 10.0f);
             addParticleRequest(1, point, kWhite);
         }
         break;
@@ -524,7 +525,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
         evilBeams();
         break;
     case 48:
-        beamPairs(6, 3, 2);
+        beamPairs(6, 3, BoltRed);
         break;
     case 77:
         if (step >= 8)
@@ -532,7 +533,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             const Vec3 point = namedBonePoint(23, {});
             for (int i = 0; i < 4; ++i)
             {
-                addBeam(0, 0, point, {0.0f, 0.0f, below(360)}, 80.0f);
+                addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, below(360)}, 80.0f);
             }
         }
         break;
@@ -546,8 +547,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             const bool monsterModel = pose->model == nullptr || isNumberedMonster(*pose);
             const Vec3 point = bonePoint(0, monsterModel ? Vec3{0.0f, -130.0f, 0.0f} : Vec3{});
             const Vec3 angles{-60.0f, 0.0f, pose->heading};
-            addBeam(0, 0, point, angles, 50.0f);
-            addBeam(0, 0, point, angles, 10.0f);
+            addBeam(JointBolt, BoltHoming, point, angles, 50.0f);
+            addBeam(JointBolt, BoltHoming, point, angles, 10.0f);
             addParticleRequest(1, point, kWhite);
         }
         break;

@@ -4,6 +4,7 @@
 #include "graphics/Skeleton.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/CharacterTypes.hpp"
+#include "world/JointKinds.hpp"
 #include "world/WorldConstants.hpp"
 #include "world/WorldHelpers.hpp"
 
@@ -127,7 +128,8 @@ public:
         }
         const float x = static_cast<float>(static_cast<std::int32_t>(draw() % 200u) - 100);
         const float y = static_cast<float>(static_cast<std::int32_t>(draw() % 200u) - 100);
-        particle(12, 0, {mPose.position.x + x, mPose.position.y + y, mPose.position.z}, mPose.lightColour, 1.0f);
+        particle(ParticleGroundSmoke, 0, {mPose.position.x + x, mPose.position.y + y, mPose.position.z},
+                 mPose.lightColour, 1.0f);
     }
 
     void deathSmoke()
@@ -149,12 +151,12 @@ public:
             const float ax = static_cast<float>(static_cast<std::int32_t>(draw() % 60u) + angleBase);
             const float az = static_cast<float>(draw() % 30u);
             const Vec3 angles{ax, 0.0f, az};
-            joint(8, 0, p, p, 10.0f, angles);
+            joint(JointSpark, SparkPlain, p, p, 10.0f, angles);
             if (halved && draw() % 2u == 0)
             {
                 continue;
             }
-            particle(2, 0, p, colour, 1.0f, angles);
+            particle(ParticleSpark, 0, p, colour, 1.0f, angles);
         }
     }
 
@@ -165,7 +167,7 @@ public:
         {
             const Vec3 a = bonePoint(first);
             const Vec3 b = bonePoint(second);
-            particle(8, 1, b, {c, 0.5f * c, 0.5f * c}, 0.2f, segmentAngles(a, b));
+            particle(ParticleFlame, 1, b, {c, 0.5f * c, 0.5f * c}, 0.2f, segmentAngles(a, b));
         }
     }
 
@@ -177,7 +179,7 @@ private:
     /// A flame from pb to pa carrying the segment length in its red light.
     void flame(Vec3 pa, Vec3 pb, std::int32_t subtype, float scale)
     {
-        particle(8, subtype, pa, {length(pa - pb), 0.0f, 0.0f}, scale, segmentAngles(pb, pa));
+        particle(ParticleFlame, subtype, pa, {length(pa - pb), 0.0f, 0.0f}, scale, segmentAngles(pb, pa));
     }
 
     const MonsterPose& mPose;
@@ -246,7 +248,7 @@ void Emitters::boneChainFlames()
     {
         flame(points[30], points[0], 2, 1.3f);
         const Vec3 angles = segmentAngles(points[0], points[30]);
-        particle(8, 3, points[1], {length(points[30] - points[0]), 0.0f, 0.0f}, 0.5f, angles);
+        particle(ParticleFlame, 3, points[1], {length(points[30] - points[0]), 0.0f, 0.0f}, 0.5f, angles);
     }
     light(kDarkness, mPose.position, 3);
 }
@@ -269,7 +271,7 @@ void appearSmoke(const MonsterPose& pose, ObjectGlow& state, Emitters& emit, Mon
             const Vec3 offset{static_cast<float>(static_cast<std::int32_t>(r1 & 63u) - 32),
                               static_cast<float>(static_cast<std::int32_t>(r2 & 63u) - 32),
                               static_cast<float>(static_cast<std::int32_t>(r3 & 31u) - 16)};
-            emit.particle(12, 1, pose.position + offset, kWhite, 1.0f);
+            emit.particle(ParticleGroundSmoke, 1, pose.position + offset, kWhite, 1.0f);
         }
         if (emit.chance(10))
         {
@@ -287,7 +289,7 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
         {
             if ((emit.draw() & 1u) == 0)
             {
-                emit.particle(1, 0, emit.bonePoint(24, {0.0f, -4.0f, 0.0f}), pose.lightColour, 1.0f);
+                emit.particle(ParticleSmoke, 0, emit.bonePoint(24, {0.0f, -4.0f, 0.0f}), pose.lightColour, 1.0f);
             }
         }
         break;
@@ -298,7 +300,8 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
         if (k == 2 && pose.action == 3 && pose.frame <= 4.0f)
         {
             const std::uint32_t r = emit.draw();
-            emit.particle(0, 1, emit.bonePoint(7, {0.0f, static_cast<float>((r & 31u) + 32u), 0.0f}), kWhite, 1.0f);
+            emit.particle(ParticleFire, 1, emit.bonePoint(7, {0.0f, static_cast<float>((r & 31u) + 32u), 0.0f}), kWhite,
+                          1.0f);
         }
         if (!pose.dead && (emit.draw() & 3u) == 0)
         {
@@ -314,7 +317,7 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
         {
             for (int i = 0; i < 10; ++i)
             {
-                emit.particle(0, 0, emit.randomBonePoint(), kWhite, 1.0f);
+                emit.particle(ParticleFire, 0, emit.randomBonePoint(), kWhite, 1.0f);
             }
             emit.light({state.flicker, 0.2f * state.flicker, 0.0f}, pose.position, 2);
         }
@@ -323,14 +326,14 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
     case 13:
         if (emit.chance(4))
         {
-            emit.particle(1, 0, emit.bonePoint(22), pose.lightColour, 1.0f);
+            emit.particle(ParticleSmoke, 0, emit.bonePoint(22), pose.lightColour, 1.0f);
         }
         break;
     case 29:
         state.glowKind = 3;
         if (emit.chance(2))
         {
-            emit.particle(0, 0, emit.bonePoint(2), kWhite, 1.0f);
+            emit.particle(ParticleFire, 0, emit.bonePoint(2), kWhite, 1.0f);
         }
         break;
     case 32:
@@ -339,15 +342,15 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
             if (action == pose.action)
             {
                 const Vec3 at = emit.bonePoint(bone);
-                emit.particle(7, 0, at, {0.6f, 1.0f, 0.8f}, 1.0f);
-                emit.particle(0, 0, at, {1.0f, 0.6f, 1.0f}, 1.0f);
+                emit.particle(ParticleThunder, 0, at, {0.6f, 1.0f, 0.8f}, 1.0f);
+                emit.particle(ParticleFire, 0, at, {1.0f, 0.6f, 1.0f}, 1.0f);
             }
         }
         if (pose.action == 6 && pose.frame < 12.0f)
         {
             for (int i = 0; i < 20; ++i)
             {
-                emit.particle(0, 0, emit.randomBonePoint(), {0.1f, 0.8f, 0.6f}, 1.0f);
+                emit.particle(ParticleFire, 0, emit.randomBonePoint(), {0.1f, 0.8f, 0.6f}, 1.0f);
             }
         }
         break;
@@ -374,8 +377,8 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
     case 42:
         if (pose.type == 59)
         {
-            emit.particle(0, 0, emit.bonePoint(6), kWhite, 1.0f);
-            emit.particle(0, 0, emit.bonePoint(13), kWhite, 1.0f);
+            emit.particle(ParticleFire, 0, emit.bonePoint(6), kWhite, 1.0f);
+            emit.particle(ParticleFire, 0, emit.bonePoint(13), kWhite, 1.0f);
             emit.light(kDarkness, pose.position, 3);
         }
         else
@@ -432,7 +435,7 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
                                                                                       {33, 34}}};
         for (const auto& [a, b] : kArcs)
         {
-            emit.joint(0, 7, emit.bonePoint(a), emit.bonePoint(b), 14.0f);
+            emit.joint(JointBolt, BoltArc, emit.bonePoint(a), emit.bonePoint(b), 14.0f);
         }
         break;
     }
@@ -453,7 +456,8 @@ void typeRule(const MonsterPose& pose, ObjectGlow& state, Emitters& emit)
             const float x = static_cast<float>(static_cast<std::int32_t>(emit.draw() % 20u) - 10);
             const float y = static_cast<float>(static_cast<std::int32_t>(emit.draw() % 20u) - 10);
             const float z = static_cast<float>(static_cast<std::int32_t>(emit.draw() % 20u) - 10);
-            emit.particle(6, 3, emit.randomBonePoint({x, y, z}), {0.6f * s, 0.7f * s, 0.8f * s}, 1.0f);
+            emit.particle(ParticleBrightSpark, 3, emit.randomBonePoint({x, y, z}), {0.6f * s, 0.7f * s, 0.8f * s},
+                          1.0f);
         }
         break;
     case 73:
@@ -464,14 +468,14 @@ void typeRule(const MonsterPose& pose, ObjectGlow& state, Emitters& emit)
             const Vec3 at = emit.bonePoint(bone);
             if (oneOf(bone, {14, 15, 16, 23}))
             {
-                emit.joint(0, 7, before, at, 20.0f);
+                emit.joint(JointBolt, BoltArc, before, at, 20.0f);
             }
             before = at;
         }
         break;
     }
     case 75:
-        emit.particle(0, 0, emit.bonePoint(18), kWhite, 0.3f);
+        emit.particle(ParticleFire, 0, emit.bonePoint(18), kWhite, 0.3f);
         break;
     case 231:
         if (pose.action == 0)
@@ -527,7 +531,7 @@ void glitter(std::int32_t k, const MonsterPose& pose, Emitters& emit)
         }
         if ((emit.draw() & 3u) == 0)
         {
-            emit.particle(7, 0, emit.bonePoint(static_cast<std::int32_t>(i)), colour, 1.0f);
+            emit.particle(ParticleThunder, 0, emit.bonePoint(static_cast<std::int32_t>(i)), colour, 1.0f);
         }
     }
 }

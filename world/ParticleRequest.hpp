@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/core/Math.hpp"
+#include "world/ParticleKinds.hpp"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ namespace zq
 /// One particle spawn request; the scene hands it to the particle container.
 struct ParticleRequest
 {
-    std::int32_t type = 0; ///< particle type of the particle container
+    std::int32_t type = ParticleFire; ///< a ParticleType
     Vec3 position;
     Vec3 angles; ///< degrees
     Vec3 light;  ///< colour

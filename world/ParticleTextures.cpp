@@ -2,6 +2,7 @@
 #include "world/ParticleTextures.hpp"
 
 #include "graphics/TextureCache.hpp"
+#include "world/ParticleKinds.hpp"
 
 #include <algorithm>
 
@@ -29,19 +30,19 @@ ParticleTextures::ParticleTextures(TextureCache& cache)
 
 const Texture* ParticleTextures::forParticle(int type, int subtype) const
 {
-    if (type >= 0 && type <= 13)
+    if (type >= ParticleFire && type <= ParticleFlare)
     {
         return mSlots[static_cast<std::size_t>(type)];
     }
     switch (type)
     {
-    case 14:
+    case ParticlePetal:
         return mSlots[static_cast<std::size_t>(14 + std::clamp(subtype, 0, 2))];
-    case 15:
+    case ParticleBubble:
         return mSlots[17];
-    case 16:
+    case ParticleFlameBurst:
         return mSlots[18];
-    case 17:
+    case ParticleSwellingFire:
         return mSlots[19];
     default:
         return nullptr;

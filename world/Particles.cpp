@@ -17,7 +17,7 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kParticleTypeCount = 18;
+constexpr std::int32_t kParticleTypeCount = ParticleSwellingFire + 1;
 
 using particlehelpers::f;
 
@@ -68,15 +68,15 @@ UvRect cellOf(std::int32_t type, std::int32_t frame)
 {
     switch (type)
     {
-    case 0:
-    case 10:
-    case 16:
+    case ParticleFire:
+    case ParticleOtherFire:
+    case ParticleFlameBurst:
         return stripCell(frame);
-    case 4:
+    case ParticleBlood:
         return quarterCell(frame);
-    case 5:
+    case ParticleExplosion:
         return explosionCell(frame);
-    case 15:
+    case ParticleBubble:
         return dropCell(frame);
     default:
         return {0.0f, 0.0f, 1.0f, 1.0f};
@@ -85,7 +85,8 @@ UvRect cellOf(std::int32_t type, std::int32_t frame)
 
 bool crossFades(std::int32_t type)
 {
-    return type == 0 || type == 5 || type == 10 || type == 15 || type == 16;
+    return type == ParticleFire || type == ParticleExplosion || type == ParticleOtherFire || type == ParticleBubble ||
+           type == ParticleFlameBurst;
 }
 
 using particlehelpers::nominal;
@@ -215,21 +216,21 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
 {
     switch (p.type)
     {
-    case 0:
-    case 10:
+    case ParticleFire:
+    case ParticleOtherFire:
         spawnFire(p, engine);
         break;
-    case 1:
+    case ParticleSmoke:
         spawnSmoke(p, time, engine);
         break;
-    case 2:
+    case ParticleSpark:
         spawnSpark(p, engine);
         break;
-    case 3:
+    case ParticleShine:
         p.angles.x = 45.0f;
         p.lifetime = 18;
         break;
-    case 4:
+    case ParticleBlood:
         p.lifetime = 12;
         p.scale = 0.05f * f(8 + randomBelow(engine, 4));
         p.angles.x = f(randomBelow(engine, 360));
@@ -239,11 +240,11 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         }
         p.light = {0.1f, 0.0f, 0.0f};
         break;
-    case 5:
-    case 9:
+    case ParticleExplosion:
+    case ParticleRing:
         p.lifetime = 20;
         break;
-    case 6:
+    case ParticleBrightSpark:
         if (p.subtype == 1)
         {
             p.angles.x = f(randomBelow(engine, 360));
@@ -263,15 +264,15 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
             p.lifetime = p.subtype == 3 ? 5 : 2;
         }
         break;
-    case 7:
+    case ParticleThunder:
         p.scale *= 0.1f * f(6 + randomBelow(engine, 8));
         p.rotation = f(randomBelow(engine, 360));
         p.lifetime = 2;
         break;
-    case 8:
+    case ParticleFlame:
         spawnFlame(p, givenAngles, time, engine);
         break;
-    case 11:
+    case ParticleLightning:
         if (p.subtype == 0)
         {
             p.scale = 0.15f;
@@ -288,7 +289,7 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         }
         p.light = p.light + grey(0.5f);
         break;
-    case 12:
+    case ParticleGroundSmoke:
         p.lifetime = 32;
         p.scale = 0.01f * f(32 + randomBelow(engine, 32));
         p.position.x += f(randomBelow(engine, 16) - 8);
@@ -304,7 +305,7 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         }
         p.angles.x = f(randomBelow(engine, 360));
         break;
-    case 13:
+    case ParticleFlare:
         p.lifetime = 60;
         p.rise = 1.0f + 0.04f * f(randomBelow(engine, 100));
         p.phase = f(randomBelow(engine, 300) - 150);
@@ -313,7 +314,7 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         p.origin = p.position;
         p.rotation = f(randomBelow(engine, 360));
         break;
-    case 14:
+    case ParticlePetal:
         p.light = grey(1.0f);
         p.lifetime = 15 + randomBelow(engine, 10);
         p.scale = 0.03f * f(4 + randomBelow(engine, 8));
@@ -321,15 +322,15 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         p.velocity.y = 0.1f * f(randomBelow(engine, 32) - 16);
         p.velocity.z = 0.1f * f(randomBelow(engine, 32) - 32);
         break;
-    case 15:
+    case ParticleBubble:
         p.light = grey(1.0f);
         p.lifetime = 30 + randomBelow(engine, 10);
         p.scale = 0.03f * f(4 + randomBelow(engine, 6));
         break;
-    case 16:
+    case ParticleFlameBurst:
         p.lifetime = 12;
         break;
-    case 17:
+    case ParticleSwellingFire:
         p.lifetime = 12;
         p.velocity.y = -0.3f * f(32 + randomBelow(engine, 8));
         p.scale = 0.8f;
@@ -520,14 +521,14 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
     const float life = f(p.lifetime);
     switch (p.type)
     {
-    case 0:
-    case 10:
+    case ParticleFire:
+    case ParticleOtherFire:
         stepFire(p);
         break;
-    case 1:
+    case ParticleSmoke:
         stepSmoke(p);
         break;
-    case 2:
+    case ParticleSpark:
     {
         p.light = grey(life / 16.0f);
         p.position.z += p.rise;
@@ -542,7 +543,7 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
         p.position = p.position + p.velocity;
         break;
     }
-    case 3:
+    case ParticleShine:
         p.scale = std::sin(0.17453f * life);
         if (p.subtype == 1)
         {
@@ -558,12 +559,12 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
             p.scale *= 0.42f;
         }
         break;
-    case 4:
+    case ParticleBlood:
         p.velocity = p.velocity * 0.95f;
         p.position = p.position + p.velocity;
         p.frame = (12 - p.lifetime) / 3;
         break;
-    case 5:
+    case ParticleExplosion:
         p.frame = (20 - p.lifetime) / 2;
         if (p.subtype != 1)
         {
@@ -571,7 +572,7 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
             addLight(p.position, Vec3{0.5f * k, 0.3f * k, 0.1f * k}, 4);
         }
         break;
-    case 6:
+    case ParticleBrightSpark:
         if (p.subtype == 2)
         {
             p.light = grey(0.2f * life);
@@ -590,10 +591,10 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
             }
         }
         break;
-    case 7:
+    case ParticleThunder:
         p.rotation += 20.0f;
         break;
-    case 8:
+    case ParticleFlame:
         if (p.subtype != 0)
         {
             if (p.subtype == 1 && p.lifetime == 10)
@@ -609,11 +610,11 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
             }
         }
         break;
-    case 9:
+    case ParticleRing:
         p.scale = 3.0f * std::sin(life * 10.0f * 0.017453292f) + 2.0f;
         p.light = grey(0.2f * life);
         break;
-    case 11:
+    case ParticleLightning:
     {
         const float k = 0.1f * life;
         const Vec3 colour{0.5f * k, k, 0.8f * k};
@@ -625,17 +626,17 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
         }
         break;
     }
-    case 12:
+    case ParticleGroundSmoke:
         p.light = grey(life / 32.0f);
         p.scale += 0.08f;
         p.position = p.position + p.velocity;
         p.velocity = p.velocity * 0.9f;
         p.position.z = heightAt(p.position.x, p.position.y) + 32.0f * p.scale;
         break;
-    case 13:
+    case ParticleFlare:
         stepFlare(p, ownerAction);
         break;
-    case 14:
+    case ParticlePetal:
         if (p.frame == 0)
         {
             p.velocity.x += 0.1f * f(randomBelow(mEngine, 32) - 16);
@@ -652,7 +653,7 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
         }
         p.rotation += f(randomBelow(mEngine, 16));
         break;
-    case 15:
+    case ParticleBubble:
     {
         p.frame += 1;
         const float s = 2.5f * p.scale;
@@ -661,10 +662,10 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
         p.position.z += f(randomBelow(mEngine, 20) + 10) * s;
         break;
     }
-    case 16:
+    case ParticleFlameBurst:
         p.frame = (12 - p.lifetime) / 3;
         break;
-    case 17:
+    case ParticleSwellingFire:
         p.rise += 0.02f;
         p.velocity = p.velocity * 1.05f;
         p.scale += p.rise;
@@ -681,7 +682,7 @@ void Particles::draw(const ParticleTextures& textures, float alpha, std::vector<
     const float a = alpha;
     for (const Particle& p : mParticles)
     {
-        if (p.type == 13 && p.lifetime == 60)
+        if (p.type == ParticleFlare && p.lifetime == 60)
         {
             continue; // not stepped yet: it would show at its centre before the spiral places it
         }
@@ -691,7 +692,7 @@ void Particles::draw(const ParticleTextures& textures, float alpha, std::vector<
             continue;
         }
         const float s = p.previousScale + (p.scale - p.previousScale) * a;
-        const bool strip = p.type == 0 || p.type == 10 || p.type == 16;
+        const bool strip = p.type == ParticleFire || p.type == ParticleOtherFire || p.type == ParticleFlameBurst;
         const float width = nominal(texture->width, texture->scale) * (strip ? 0.25f : 1.0f);
         const float size = width * s;
         const float stretch = nominal(texture->height, texture->scale) * s;
@@ -711,33 +712,33 @@ void Particles::draw(const ParticleTextures& textures, float alpha, std::vector<
         sprite.rotation = interpolatedRotation;
         switch (p.type)
         {
-        case 0:
-        case 10:
+        case ParticleFire:
+        case ParticleOtherFire:
             if (p.subtype != 5 && p.subtype != 7 && p.subtype != 8)
             {
                 sprite.rotation = angleRotation;
             }
             break;
-        case 1:
+        case ParticleSmoke:
             sprite.blend = p.subtype == 2 ? 3 : 2;
             break;
-        case 4:
+        case ParticleBlood:
             sprite.blend = 1;
             sprite.rotation = 0.0f;
             sprite.fullAlpha = true;
             break;
-        case 5:
-        case 15:
+        case ParticleExplosion:
+        case ParticleBubble:
             sprite.rotation = 0.0f;
             break;
-        case 8:
+        case ParticleFlame:
             sprite.rotation = p.subtype == 0 ? 0.0f : p.rotation;
             break;
-        case 12:
-        case 14:
+        case ParticleGroundSmoke:
+        case ParticlePetal:
             sprite.blend = 1;
             break;
-        case 16:
+        case ParticleFlameBurst:
             sprite.rotation = angleRotation;
             break;
         default:

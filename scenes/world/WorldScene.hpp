@@ -1,9 +1,9 @@
 // The world scene: the game role's scene while the player is in the world. It owns the map, the characters,
-// the hero's body, every game window, the chat widgets and every effect container as plain members, steps the
-// world in ticks of 0.04 s and draws it in three interface layers around the 3D view.
+// the hero's body, every game window, the chat widgets and every effect container, steps the world in ticks of 0.04 s
+// and draws it in three interface layers around the 3D view.
 //
-// The members are listed in the order they are built (and destroyed in reverse). The scene's operations are
-// split by concern over several sources:
+// Its members, in the order they are built, are its base WorldSceneState (WorldSceneState.hpp). The scene's
+// operations are split by concern over several sources:
 //   WorldSceneConstruct.cpp  construction, destruction, the world handed in
 //   WorldSceneSimulate.cpp   the fixed step and its per-tick pieces (effect requests, player visuals, shocks,
 //                            ambient loops and music, sky colour, eye position)
@@ -43,98 +43,8 @@
 //   WorldSceneCamera.cpp     the camera step and the ally teleport
 #pragma once
 
-#include "app/core/Math.hpp"
 #include "app/core/Scene.hpp"
-#include "app/core/WindowTitle.hpp"
-#include "data/EquipmentLook.hpp"
-#include "data/GuildRegistry.hpp"
-#include "data/ItemPrices.hpp"
-#include "data/QuestLog.hpp"
-#include "data/QuestProgress.hpp"
-#include "data/RestSpots.hpp"
-#include "effects/CastleGateEffect.hpp"
-#include "effects/DamageNumbers.hpp"
-#include "effects/EventMonsterEffects.hpp"
-#include "effects/Fireworks.hpp"
-#include "effects/Joints.hpp"
-#include "effects/MapEffects.hpp"
-#include "effects/SkillEffectWorld.hpp"
-#include "effects/SkillEffects.hpp"
-#include "effects/StatusMarkers.hpp"
-#include "effects/WaterTextures.hpp"
-#include "graphics/ScreenBox.hpp"
-#include "graphics/Sprite.hpp"
-#include "net/CharacterListEntry.hpp"
-#include "net/SessionEvent.hpp"
-#include "scenes/world/CharacterInfoText.hpp"
-#include "scenes/world/EventBacklog.hpp"
-#include "scenes/world/GroundItems.hpp"
-#include "scenes/world/GuildWarBoard.hpp"
-#include "scenes/world/MacroFile.hpp"
-#include "scenes/world/PendingHit.hpp"
-#include "scenes/world/SkillCastTypes.hpp"
-#include "scenes/world/SkillList.hpp"
-#include "scenes/world/StateEffects.hpp"
-#include "scenes/world/WorldMouse.hpp"
-#include "ui/GuildMarkCache.hpp"
-#include "ui/MapView.hpp"
-#include "ui/MenuBox.hpp"
-#include "ui/MessageBox.hpp"
-#include "ui/OptionsWindow.hpp"
-#include "ui/chat/ChatBalloons.hpp"
-#include "ui/chat/ChatInput.hpp"
-#include "ui/chat/ChatRules.hpp"
-#include "ui/chat/ChatWindow.hpp"
-#include "ui/chat/Notices.hpp"
-#include "windows/AcceptBox.hpp"
-#include "windows/ChaosMixWindow.hpp"
-#include "windows/CharacterWindow.hpp"
-#include "windows/EventTimerWindow.hpp"
-#include "windows/EventWindows.hpp"
-#include "windows/HudBar.hpp"
-#include "windows/InfoPanel.hpp"
-#include "windows/InventoryWindow.hpp"
-#include "windows/ItemMessageBox.hpp"
-#include "windows/NpcWindow.hpp"
-#include "windows/PartyWindow.hpp"
-#include "windows/QuestWindows.hpp"
-#include "windows/RivaruVadiviWindow.hpp"
-#include "windows/SocialBoxes.hpp"
-#include "windows/SocialWindows.hpp"
-#include "windows/TeleportWindow.hpp"
-#include "windows/TradeFlow.hpp"
-#include "windows/TradeWindow.hpp"
-#include "world/AmbientCreatures.hpp"
-#include "world/AmbientEffectTextures.hpp"
-#include "world/AmbientEffects.hpp"
-#include "world/CameraController.hpp"
-#include "world/CharacterMovement.hpp"
-#include "world/FallMotion.hpp"
-#include "world/ItemEffects.hpp"
-#include "world/JointChain.hpp"
-#include "world/ObjectGlowSprites.hpp"
-#include "world/ParticleTextures.hpp"
-#include "world/Particles.hpp"
-#include "world/PathFinder.hpp"
-#include "world/PlayerModels.hpp"
-#include "world/TerrainRenderer.hpp"
-#include "world/ViewHelpers.hpp"
-#include "world/World.hpp"
-#include "world/WorldCharacters.hpp"
-
-#include <array>
-#include <cstdint>
-#include <ctime>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <random>
-#include <span>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
-#include <vector>
+#include "scenes/world/WorldSceneState.hpp"
 
 namespace zq
 {
@@ -144,61 +54,12 @@ class Hero;
 class Input;
 struct QuestProgressLine;
 struct RenderView;
-struct SceneServices;
-class SpriteBatch;
 struct UiMouse;
-
-/// What a test or a tool may fix at construction; the game uses the defaults.
-struct WorldSceneSeams
-{
-    /// Seeds the scene's engine, the particle container's own engine, the characters' engine and the grass
-    /// phases of each map the scene takes, in that order; empty: the system's random device.
-    std::optional<std::uint32_t> seed;
-    /// The local time of day the sky colour is taken at; empty: the computer's clock.
-    std::function<std::tm()> localTime;
-    /// The folder "Macro.txt" lives in, ending in a separator; empty: the settings folder of the program.
-    std::optional<std::string> settingsFolder;
-    /// The clock in nanoseconds that a frame's share for session events is measured on; empty: the monotonic
-    /// clock.
-    std::function<std::uint64_t()> eventClock;
-};
-
-/// The 3D camera that the camera step leaves for the frame; invalid until that step runs.
-struct Camera3DState
-{
-    bool valid = false;
-    Vec3 eye;
-    Vec3 target;
-    float pitch = 0.0f; ///< degrees
-    float yaw = 0.0f;   ///< degrees
-};
-
-/// The lift of the hero between two heights (a teleport's rise), interpolated by the frame.
-struct HeroLift
-{
-    bool active = false;
-    float previous = 0.0f;
-    float target = 0.0f;
-};
 
 /// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
 int talkCursorFrame(float clockMs);
 
-/// A skill cast postponed until the hero's walk ends.
-struct PendingCast
-{
-    std::uint16_t target = 0;
-    std::int32_t skill = 0;
-    bool set = false;
-};
 struct GroundItemDraw;
-
-/// A ray into the world from the camera eye; the direction has unit length.
-struct WorldRay
-{
-    Vec3 origin;
-    Vec3 direction;
-};
 
 /// How a damage number shows: the value (-1 a miss), its colour and size.
 struct DamageLook
@@ -213,17 +74,19 @@ struct DamageLook
 DamageLook damageLook(bool overHero, bool hitFlag, std::uint8_t typeFlags, std::uint32_t damage,
                       std::uint16_t secondary);
 
-class WorldScene : public Scene
+class WorldScene : public Scene, private WorldSceneState
 {
 public:
+    /// The first map's wait, which tests and tools count in.
+    using WorldSceneState::kMapAnswerTicks;
+
     /// One tick in units of 1/600000 s (0.04 s).
     static constexpr std::int64_t kTickUnits = 24000;
     static constexpr std::int64_t kUnitsPerSecond = 600000;
     static constexpr float kTickSeconds = 0.04f;
-    static constexpr float kFadeSpeed = 1.25f;    ///< hero fade per second
-    static constexpr double kSkyRefresh = 10.0;   ///< seconds between sky colour refreshes
-    static constexpr int kBlankChatLines = 120;   ///< the chat log starts with this many blank lines
-    static constexpr int kGroundItemAngles = 100; ///< random angles the ground items draw from
+    static constexpr float kFadeSpeed = 1.25f;  ///< hero fade per second
+    static constexpr double kSkyRefresh = 10.0; ///< seconds between sky colour refreshes
+    static constexpr int kBlankChatLines = 120; ///< the chat log starts with this many blank lines
     static constexpr std::uint16_t kNoOwner = 0xFFFF;
     /// Ticks the menu's quit waits for the server's answer before it counts down without it: the game ends either
     /// way, so a short wait loses nothing.
@@ -231,9 +94,6 @@ public:
     /// Ticks a way back (to the character list or the server list) waits for the answer before it gives up: the
     /// player stays in the world until then, so a slow server is given longer.
     static constexpr int kWayBackAnswerTicks = 250;
-    /// Ticks the loading screen waits for the server to put the hero into the world (the answer to the enter-world
-    /// request the constructor sends): as long as the login road waits for a silent server's first answer.
-    static constexpr int kMapAnswerTicks = 375;
     /// Ticks after the re-entry that follows a reconnect within which a block from the server is that entry's, its
     /// copy from before the loss: the server sends it with the entry itself, so the wait covers only a slow link
     /// or a busy frame.
@@ -251,6 +111,11 @@ public:
     ~WorldScene() override;
     WorldScene(const WorldScene&) = delete;
     WorldScene& operator=(const WorldScene&) = delete;
+
+    /// The scene's members, for tests, fuzz targets, benchmarks and the demo driver; the scene's own files name
+    /// them directly.
+    WorldSceneState& testState() { return *this; }
+    const WorldSceneState& testState() const { return *this; }
 
     // The operations of a scene.
     void simulate(float dt) override;
@@ -434,19 +299,6 @@ public:
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
-    /// The boxes of the input step's modal chain, in its order: the first that applies takes the whole input.
-    enum class ModalBox
-    {
-        None,
-        Message,
-        Event,
-        Options,
-        Accept,
-        NpcDialog,
-        Item,
-        MixDialog,
-        Request,
-    };
     /// The modal chain of the input step: the message box, the event message box, the options, the accept box, the
     /// NPC window's dialogs, the item box, the mix window's dialogs and the request boxes; the one that took the
     /// frame's input, None when none did.
@@ -845,317 +697,7 @@ public:
     void addItemSparkles(int type, std::span<const Matrix3x4> bones, Vec3 position, float scale, float clockMs);
     void drawItemLabel(const GroundItem& item, float x, float y);
 
-    // 1. The services and the chosen character.
-    SceneServices& services;
-    CharacterListEntry character;
-    WorldSceneSeams seams;
-    // 2. The scene's engine.
-    std::mt19937 engine;
-    // 3. Player models, terrain and the map (a map counts as loaded while the optional holds a world).
-    PlayerModels playerModels;
-    TerrainRenderer terrain;
-    /// On: the opaque bodies are drawn before the ground where that gives the same picture; off: after it, as the
-    /// frame test's reference.
-    bool bodiesBeforeGround = true;
-    /// On: the driver is handed the frame's commands once the ground is drawn, so that a driver rasterising on
-    /// threads of its own works on them while this thread issues the rest; off: the whole frame goes at present.
-    bool midFrameFlush = true;
-    /// The frame's grass blades in view and the nearest depth of them on screen: bodies with a blade in front stay
-    /// after the ground.
-    std::vector<TerrainBlockBounds> grassBlades;
-    DepthTiles grassTiles;
-    std::optional<World> world;
-    // 4. The own hero: the body (from the first map load on) and its movement.
-    std::unique_ptr<Hero> hero;
-    CharacterMovement heroMovement;
-    // 5. The characters around the hero.
-    WorldCharacters characters;
-    // 6. Character events that arrived before the map (replayed in order by the map change) with the records
-    // they count against constants::kMaxEarlyCharacterRecords, and the path finder.
-    std::vector<SessionEvent> queuedAppearances;
-    std::size_t queuedAppearanceRecords = 0;
-    /// Session events taken but not handled yet (a flood is handled over several frames), oldest first.
-    EventBacklog eventBacklog;
-    PathFinder pathFinder;
-    // 7. The hero state block.
-    std::vector<std::uint8_t> attributeCopy; ///< the map's attributes with 0x02 on occupied cells
-    float interfaceMouseX = 320.0f;
-    float interfaceMouseY = 180.0f;
-    float inFrameTickTime = 0.0f;
-    float currentClockMs = 0.0f; ///< the clock of the running simulate call, in milliseconds
-    std::int32_t orderCounter = 0;
-    std::int32_t orderDelay = 6;
-    std::int32_t pkLevel = 3;
-    float heroFade = 1.0f;
-    float previousHeroFade = 1.0f;
-    std::int32_t warpCountdown = 0;
-    // 8. The chat widgets.
-    ChatWindow chatWindow;
-    ChatInput chatInput;
-    NoticeBoard noticeBoard;
-    ChatBalloons balloons;
-    std::vector<UiRect> chatRows; ///< the chat's rows at the top left, which the balloons keep clear of, each frame
-    // 9. Chat and macro countdowns, the macros, the pending map change and the loading-screen flag.
-    std::int32_t chatFloodGuard = 0;
-    std::string lastChatLine;
-    bool whisperRefusal = false;      ///< while set, incoming whispers are dropped
-    mutable std::string heroNameUtf8; ///< rebuilt by balloonHero on every call
-    std::int32_t macroCooldown = 0;
-    MacroTexts macroTexts;
-    bool macrosLoaded = false;
-    bool macrosWritten = false; ///< the file was written with the macros as they stand
-    SessionEvent pendingMapChange;
-    bool mapChangePending = false;
-    bool loadingScreenDrawn = false;
-    /// Set by the lost notice and a failed map load: no more notices, and early character events are dropped.
-    bool connectionLost = false;
-    /// Set while the session reconnects: the next notice shows again and the next map change clears the lost
-    /// flag.
-    bool connectionRearmed = false;
-    // 10. The tick accumulator in units of 1/600000 s.
-    std::int64_t tickAccumulator = 0;
-    // 11. The bone scratch list of every model drawn in prepare.
-    std::vector<Matrix3x4> boneScratch;
-    std::vector<Matrix3x4> worldBoneScratch; ///< the same poses placed in the world, for glow sprites
-    // 12. Particles, glow textures, ambient creatures, water and ambient effects.
-    Particles particles;
-    ParticleTextures particleTextures;
-    ObjectGlowTextures objectGlowTextures;
-    AmbientCreatures ambientCreatures;
-    WaterTextures waterTextures;
-    AmbientEffects ambientEffects;
-    AmbientEffectTextures ambientEffectTextures;
-    // 13. The world's spawn requests, the sand layers, the sprite list, the pending sounds and the rain.
-    std::vector<WorldObjectEvent> spawnRequests;
-    const Texture* sandTexture1 = nullptr;
-    const Texture* sandTexture2 = nullptr;
-    std::vector<Sprite> sprites;
-    std::vector<std::string_view> pendingSounds; ///< static texts or the scene's interned copies
-    std::int32_t rainLevel = 0;
-    std::int32_t rainTarget = 0;
-    // 14. The hero's interaction and combat state.
-    std::int32_t heroDeathState = 0; ///< non-zero while the hero is dead
-    EquipmentLook heroLook;
-    std::array<std::int16_t, 2> weaponIndexes{-1, -1};
-    HeroLift heroLift;
-    bool actionLock = false;      ///< the hero's attack, talk or skill action runs: move echoes are ignored
-    bool enteredGateZero = false; ///< the first gate-check flag
-    bool standingInGate = false;  ///< the second gate-check flag
-    double lastTeleportTime = 0.0;
-    DamageNumbers damageNumbers;
-    // 15. The overlay batch, two pictures, the HUD bar, the mouse and the window state.
-    std::unique_ptr<SpriteBatch> overlay;
-    const Texture* fontTestTexture = nullptr;
-    const Texture* attackCursor = nullptr;
-    HudBar hudBar;
-    bool leftHeldOnWorld = false;
-    bool rightHeldOnWorld = false;
-    bool leftClickOnWorld = false; ///< a left click on the world that the hero step has not taken yet
-    bool rightClickOnWorld = false;
-    bool pointerOverInterface = false;
-    bool worldStepReached = false; ///< the input routing got as far as the world this frame
-    bool acceptBoxPressLatch = false;
-    bool ctrlHeld = false;
-    bool shiftHeld = false;
-    /// The chat line had the keyboard at some point of this frame (open when it began, or opened or sent by its
-    /// Enter): the frame's letters were typed for it and are no hot keys.
-    bool chatLineHadKeys = false;
-    /// The box of the modal chain that took this frame's input: the views and the later boxes that would stand over
-    /// it are not drawn.
-    ModalBox boxHoldingInput = ModalBox::None;
-    std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
-    WorldMouseLatches mouseLatches;
-    std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
-    std::vector<MapMarker> mapMarkers;
-    // 16. The skill bar and the pending skill effects.
-    const Texture* skillBarTexture = nullptr;
-    SkillList skillList;
-    /// Set by a reconnect once the server's option block had come: the block the server sends on re-entry is its
-    /// copy from before the loss, older than the keys the player set since, so the scene keeps its own and sends
-    /// it back in its place.
-    bool resendOptionBlock = false;
-    /// The option block as the server holds it, as far as the scene knows: the one it sent, or the last save.
-    std::optional<std::array<std::uint8_t, SkillList::kOptionBlockBytes>> serverOptionBlock;
-    /// Ticks left, once the hero is back in the world after a reconnect, for the option block that entry brings;
-    /// the mark above ends when they run out, so that a server that brings none on re-entry has a later block of its
-    /// own taken as such.
-    int reentryBlockTicks = 0;
-    bool skillBarOpen = false;
-    double holdStartTime = 0.0;    ///< scene time when the skill button was last seen released
-    bool teleportInFlight = false; ///< a teleport request awaits its answer
-    bool teleportFadeOut = false;  ///< the hero fades out: its own teleport's skill event came
-    // 17. State effects and shock effects by character id.
-    StateEffectTable stateEffects;
-    std::unordered_map<std::uint16_t, std::int32_t> shockEffects; ///< ticks left
-    // 18. Joints, the joint-chain list and the equipment effect requests.
-    Joints joints;
-    JointTextures jointTextures;
-    std::vector<JointChain> jointChains;
-    EffectRequests equipmentRequests;
-    // 19. Skill effects, the camera shake and the tick counter.
-    SkillEffects skillEffects;
-    CameraShake shake;
-    std::int32_t tickCounter = 0;
-    // 20. The loading pictures, two cursors and the modal message box.
-    std::array<const Texture*, 3> loadingTextures{};
-    const Texture* cursor = nullptr;
-    const Texture* cursorPushed = nullptr;
-    MessageBox messageBox;
-    // 21. The inventory window.
-    InventoryWindow inventory;
-    // 22. The ground items and their random angles, the tick's sparkle points, the pick-up waiting for its
-    // answer, the order to walk to an item, the hovered item and the Alt keys that show every label.
-    GroundItems groundItems;
-    std::array<std::int32_t, kGroundItemAngles> groundItemAngles{};
-    std::vector<SparklePoint> groundSparkles;
-    std::optional<std::uint16_t> pickUpRequest; ///< the item whose pick-up answer is awaited
-    std::uint16_t hoveredItemId = 0;            ///< the hovered item while groundItemHovered is set
-    bool altToggle = false;
-    bool altAlone = false; ///< an Alt is down and no other key or click has joined it: its release flips altToggle
-    // 23. Character window, information panel, options and the maps.
-    CharacterWindow characterWindow;
-    CharacterInfo characterInfo; ///< refilled before every use
-    CharacterInfoTextCache characterInfoCache;
-    InfoPanel infoPanel;
-    OptionsWindow optionsWindow;
-    MapView miniMap;
-    // 24. The quest log and the quest windows.
-    QuestLog questLog;
-    QuestProgress questProgress;
-    QuestWindows questWindows;
-    /// The kill-quest table; without `questKillTableLoaded` the scene has none.
-    QuestKillTable questKillTable;
-    bool questKillTableLoaded = false;
-    /// Kill quests whose completion the chat has told, until they leave the completed state.
-    std::vector<std::int32_t> announcedQuests;
-    // 25. The NPC block; the three windows keep a pointer to the prices.
-    ItemPrices itemPrices;
-    NpcWindow npcWindow;
-    ChaosMixWindow chaosMix;
-    ItemMessageBox itemMessageBox;
-    // 26. The interaction cursors.
-    const Texture* talkCursor = nullptr;
-    const Texture* repairCursor = nullptr;
-    const Texture* sitCursor = nullptr;
-    const Texture* leanCursor = nullptr;
-    const Texture* getCursor = nullptr;
-    // 27. The social block.
-    PartyWindow partyWindow;
-    GuildWindow guildWindow;
-    TradeWindow tradeWindow;
-    SocialBoxes socialBoxes;
-    GuildRegistry guildRegistry;
-    GuildMarkCache guildMarks;
-    SocialWindows socialWindows;
-    TradeFlow tradeFlow;
-    // 28. The game menu.
-    MenuBox gameMenu;
-    // 29. Sky, clear colour, sky timer, quit flag, tray notice and the scene time.
-    Vec3 skyColour;
-    ClearColor clearColour{0.0f, 0.0f, 0.0f, 1.0f};
-    double skyTimer = 0.0;
-    bool quitFlag = false;
-    bool characterSelect = false; ///< the logout answer leads to the character scene
-    bool serverSelect = false;    ///< the logout answer leads to the login scene
-    bool quitAsked = false;       ///< the menu's quit waits for the server's logout answer
-    int exitCountdown = 0;        ///< ticks left before the game ends after that answer; 0 when not counting
-    std::string countdownLine;    ///< the countdown's last line in the chat; empty before its first
-    int logoutWait = 0;           ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
-    /// Ticks left to wait for the first map; 0 once the wait ran out.
-    int mapWait = kMapAnswerTicks;
-    std::optional<std::string> trayNotice;
-    double sceneTime = 0.0;
-    /// The game's clock (the frame's time, seconds) of the frame being handled: unlike sceneTime it loses nothing
-    /// while a long frame (a map load) drops its steps, so the event timer counts with the servers' clock.
-    double frameClock = 0.0;
-    // The window title and the values it was made from: made again only when they change.
-    mutable std::string titleText;
-    mutable WindowTitleInfo titleValues;
-    // 30-31. The event windows; their schedule holds the event level ranges.
-    EventWindows eventWindows;
-    RivaruVadiviWindow archerWindow;
-    TeleportWindow teleportWindow;
-    EventTimerWindow eventTimer;
-    AcceptBox acceptBox;
-    // 32. The castle gate.
-    CastleGateEffect castleGate;
-    // 33. Fireworks, status markers, event monsters, map effects, the map event state and the camera.
-    Fireworks fireworks;
-    StatusMarkers statusMarkers;
-    EventMonsterEffects eventMonsters;
-    MapEffects mapEffects;
-    std::int32_t mapEventState = 0;
-    GuildWarBoard warBoard;
-    CameraController cameraController;
-    // 34. The camera step's state and the recent whisper senders.
-    Camera3DState camera3D;
-    double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
-    FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
-    RecentWhisperers recentWhisperers;
-    // The hot keys: auto-click, cast pacing and the area casts' serial.
-    bool autoclickOn = false;
-    bool autoclickLatch = false;
-    bool autoclickFiring = false;
-    double autoclickLastStep = 0.0; ///< seconds of frame time
-    double lastCastTime = 0.0;
-    std::uint8_t areaSkillSerial = 0;
-    // The hero control: the selection, what the mouse hovers and the five pending orders.
-    std::uint16_t selectedCharacter = 0;
-    bool characterSelected = false;
-    bool groundItemHovered = false;
-    bool restSpotHovered = false;
-    bool attackPending = false;
-    std::uint16_t pendingAttackTarget = 0;
-    PendingCast pendingCast;
-    bool pickUpPending = false;
-    std::uint16_t pendingPickUp = 0;
-    bool npcTalkPending = false;
-    std::optional<WorldRay> pickRay; ///< the ray of this frame's pick; none outside the 3D view
-    bool altHeld = false;            ///< Alt held for the ground items (set by the ground-item input)
-    RestSpots restSpots;
-    const Texture* dontMoveCursor = nullptr; ///< loaded on first use
-    std::int32_t talkedNpcType = -1;         ///< the NPC last talked to; its type decides whether the shop repairs
-    std::uint16_t pendingNpcTalk = 0;
-    std::optional<RestSpotInfo> pendingRest;
-    std::int32_t runCounter = 0;      ///< 0 to 40: the hero runs from 40 on
-    std::int32_t idleTurnCounter = 0; ///< ticks standing still
-    double lastIdleTime = 0.0;        ///< the scene time of the last tick without a pending click
-    bool clickedCellUnwalkable = false;
-    // The hero's attack.
-    std::int32_t attackMode = 0;  ///< 0 none, 1 melee auto-attack, 2 skill repeat
-    std::int32_t attackTicks = 0; ///< 0: no attack animation runs
-    float attackProgress = 0.0f;
-    float attackProgressStep = 0.0f;
-    std::uint16_t attackTarget = 0;
-    bool hitPending = false;
-    std::int32_t attackCounter = 0;
-    // The death state: the dying counter is heroDeathState; the timer, the edge fall and the kill-hit target.
-    float deathTimer = 0.0f;
-    bool heroFalling = false;
-    FallMotion heroFall;
-    std::uint16_t killHitTarget = 0;
-    bool killHitPending = false;
-    /// The castle event's state {0 none, else the event's state + 1; three values}; a death on an edge map
-    /// resets it, and the event clock follows it.
-    std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
-    /// How often the terrain mesh was built again after the map changed its cells.
-    std::int32_t terrainRebuilds = 0;
-    // The skill hits waiting for their moment, in arrival order.
-    std::vector<PendingHit> pendingHits;
-    std::vector<PendingHit> firedHits; ///< the hits of the running step, kept so that a step allocates nothing
-
-    // Per-frame state of the view (not built in the member order above: plain values).
-    FrustumPlanes frustum{};
-    Vec3 frameHeroPosition; ///< the hero's current position, for the distance tests of the frame
-    std::function<bool(const Vec3&)> visibilityTest;
-    std::vector<std::string_view> worldSounds;  ///< the world tick's sounds
-    std::vector<std::string_view> effectSounds; ///< the skill effects' sounds
-    // The view test in the characters' form, and the castle gates' shadow poses.
-    CharacterVisibilityTest characterVisibility;
-    std::vector<Matrix3x4> objectExtrasScratch;
-
 private:
-    std::uint32_t nextSeed();
     Vec3 currentSkyColour() const;
 };
 

@@ -3,6 +3,7 @@
 
 #include "data/Inventory.hpp"
 #include "windows/WindowTexts.hpp"
+#include "world/ParticleKinds.hpp"
 
 #include <array>
 #include <cstddef>
@@ -44,7 +45,7 @@ inline constexpr std::string_view kLeavingText = "Leaving the game...";
 
 // The sparks of a blow.
 inline constexpr std::int32_t kHitParticles = 10;
-inline constexpr std::int32_t kHitParticleType = 4;
+inline constexpr std::int32_t kHitParticleType = ParticleBlood;
 
 /// Seconds of holding a mouse button after which the hold is dropped until release.
 inline constexpr double kHoldLimit = 3600.0;

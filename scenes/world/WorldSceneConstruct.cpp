@@ -32,8 +32,9 @@ const std::array<std::string_view, 7> WorldScene::kAmbientLoops{
     "Sound/aWater.wav", "Sound/desert.wav", "Sound/aHeaven.wav",
 };
 
-// Steps 1 to 18 build the members in their declared order; the body runs steps 15 and 19 to 27.
-WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& chosen, WorldSceneSeams sceneSeams)
+// Steps 1 to 18: the members in their declared order.
+WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterListEntry& chosen,
+                                 WorldSceneSeams sceneSeams)
     : services(sceneServices), character(chosen), seams(std::move(sceneSeams)), engine(nextSeed()),
       playerModels(&services.modelLibrary, services.textureCache, &services.gameData),
       characters(&services.modelLibrary, &playerModels, &services.gameData, &services.textureCache),
@@ -67,6 +68,14 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache)
+{
+}
+
+WorldSceneState::~WorldSceneState() = default;
+
+// The state builds the members (steps 1 to 18); the body runs steps 15 and 19 to 27.
+WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& chosen, WorldSceneSeams sceneSeams)
+    : WorldSceneState(sceneServices, chosen, std::move(sceneSeams))
 {
     heroMovement.slideFactor = 0.2f;
     skillEffects.gameData = &services.gameData;
@@ -148,7 +157,7 @@ WorldScene::~WorldScene()
     audio.stopAll();
 }
 
-std::uint32_t WorldScene::nextSeed()
+std::uint32_t WorldSceneState::nextSeed()
 {
     // The engine is seeded first and the particles second; a fixed seed gives both from one value.
     if (seams.seed)

@@ -31,10 +31,10 @@ constexpr float kEventHeading = 180.0f;
 constexpr std::uint8_t kNoGroundBit = 8;
 constexpr int kFlashMap = 9;
 
-EventMenuContext eventMenuContext(const WorldScene& scene)
+EventMenuContext eventMenuContext(const WorldSceneState& scene, int level)
 {
     EventMenuContext context;
-    context.level = scene.heroLevel();
+    context.level = level;
     context.classThree = (scene.character.classCode & 7) == 3;
     context.holdingItem = scene.inventory.hand.has_value();
     context.inventory = &scene.inventory.inventory;
@@ -247,7 +247,7 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& mouse, const Input& input)
         eventWindows.menu.mode = 0;
     }
     const EventMenuOutcome menu =
-        eventWindows.handleMenu(mouse, eventMenuContext(*this), gameData, modalBoxOpen(), services.session, audio);
+        eventWindows.handleMenu(mouse, eventMenuContext(*this, heroLevel()), gameData, modalBoxOpen(), services.session, audio);
     if (menu.closeInventory)
     {
         inventory.close();
@@ -374,7 +374,7 @@ void WorldScene::eventMapTick()
 void WorldScene::prepareEventWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     UiCanvas& canvas = services.uiCanvas;
-    eventWindows.menu.prepare(canvas, mouse, services.gameData, eventWindows.schedule, eventMenuContext(*this));
+    eventWindows.menu.prepare(canvas, mouse, services.gameData, eventWindows.schedule, eventMenuContext(*this, heroLevel()));
     archerWindow.prepare(canvas, mouse, archerOwned(), services.gameData, sceneTime);
 }
 

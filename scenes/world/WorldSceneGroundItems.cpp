@@ -211,7 +211,8 @@ void WorldScene::groundItemsTick()
     {
         for (const std::int32_t subtype : {0, 1})
         {
-            particles.spawn(3, point.position, point.rotation, white, subtype, 1.0f, currentClockMs, engine, {});
+            particles.spawn(ParticleShine, point.position, point.rotation, white, subtype, 1.0f, currentClockMs, engine,
+                            {});
         }
     }
 }

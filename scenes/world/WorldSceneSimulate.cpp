@@ -294,7 +294,7 @@ void WorldScene::spawnWorldRequests()
             spawnShards(skillEffects, request.a, request.b, request.c, engine);
             break;
         case 3:
-            joints.spawn(8, 0, request.a, request.b, JointLink{}, request.a, 10.0f, engine);
+            joints.spawn(JointSpark, SparkPlain, request.a, request.b, JointLink{}, request.a, 10.0f, engine);
             break;
         default:
             break; // no other kind is spawned
@@ -337,7 +337,7 @@ void WorldScene::playerVisualsTick()
             }
             for (const Vec3 point : body.randomBodyPoints(10, {-15.0f, 0.0f, 0.0f}, engine))
             {
-                particles.spawn(0, point, {}, {1.0f, 1.0f, 1.0f}, 0, 1.0f, currentClockMs, engine, Vec3{});
+                particles.spawn(ParticleFire, point, {}, {1.0f, 1.0f, 1.0f}, 0, 1.0f, currentClockMs, engine, Vec3{});
             }
         });
 
@@ -376,8 +376,8 @@ void WorldScene::playerVisualsTick()
             {
                 if (std::fmod(currentClockMs, 10000.0f) < 1000.0f)
                 {
-                    particles.spawn(15, body.bonePoint(20, {0.0f, 20.0f, -10.0f}), body.angles, {1.0f, 1.0f, 1.0f}, 0,
-                                    1.0f, currentClockMs, engine, Vec3{});
+                    particles.spawn(ParticleBubble, body.bonePoint(20, {0.0f, 20.0f, -10.0f}), body.angles,
+                                    {1.0f, 1.0f, 1.0f}, 0, 1.0f, currentClockMs, engine, Vec3{});
                 }
                 return;
             }
@@ -447,7 +447,7 @@ void WorldScene::shockEffectsTick()
         {
             const Vec3 from = pairs[i] + Vec3{jitter(), jitter(), jitter()};
             const Vec3 to = pairs[i + 1] + Vec3{jitter(), jitter(), jitter()};
-            joints.spawn(0, 7, from, to, JointLink{}, colour, 20.0f, engine);
+            joints.spawn(JointBolt, BoltArc, from, to, JointLink{}, colour, 20.0f, engine);
         }
         --it->second;
         ++it;

@@ -18,15 +18,15 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kOrbitJointKind = 3;
-constexpr std::int32_t kOrbitJointSubtype = 4;
+constexpr std::int32_t kOrbitJointKind = JointOrbit;
+constexpr std::int32_t kOrbitJointSubtype = OrbitStateFlag;
 constexpr std::int32_t kOrbitJoints = 5;
 constexpr float kOrbitJointScale = 20.0f;
 constexpr std::uint8_t kSkullMarker = 0;
 constexpr std::uint8_t kFlameMarker = 1;
 constexpr std::string_view kSkullSound = "Sound/eBloodAttack.wav";
 constexpr std::int32_t kUnderwaterMap = 7;
-constexpr std::int32_t kBubbleParticle = 15;
+constexpr std::int32_t kBubbleParticle = ParticleBubble;
 constexpr std::int32_t kBubbles = 4;
 
 } // namespace

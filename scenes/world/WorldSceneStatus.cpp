@@ -415,10 +415,10 @@ void WorldScene::levelUpBurst(std::uint16_t id, bool secondRing)
     const Vec3 raised{p.x, p.y, p.z + 200.0f};
     for (int i = 0; i < 15; ++i)
     {
-        joints.spawn(5, 0, p, facing, owner, p, 40.0f, engine);
+        joints.spawn(JointFlareSpark, FlareRiser, p, facing, owner, p, 40.0f, engine);
         if (secondRing)
         {
-            joints.spawn(5, 10, raised, facing, owner, raised, 40.0f, engine);
+            joints.spawn(JointFlareSpark, FlareSinker, raised, facing, owner, raised, 40.0f, engine);
         }
     }
     skillEffects.spawnLinked(p, facing);

@@ -139,7 +139,7 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
             // Monsters of several kinds, melee and shooters, on the cells around the hero.
             populated = true;
             // A staff in the hand: its sparks are item effects of every step.
-            scene.hero->equipment.rightHand.type = 166;
+            scene.testState().hero->equipment.rightHand.type = 166;
             for (int i = 0; i < kMonsters; ++i)
             {
                 zq::ViewportEntry entry;
@@ -148,7 +148,8 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
                 entry.x = entry.targetX = static_cast<std::uint8_t>(119 + i % 12);
                 entry.y = entry.targetY = static_cast<std::uint8_t>(122 + i / 12 * 3);
                 entry.type = kTypes[static_cast<std::size_t>(i) % kTypes.size()];
-                scene.characters.add(*scene.world, entry, scene.pathFinder, scene.attributeCopy);
+                scene.testState().characters.add(*scene.testState().world, entry, scene.testState().pathFinder,
+                                                 scene.testState().attributeCopy);
             }
         }
         if (populated && frame % 6 == 0)
@@ -156,14 +157,14 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
             // Bolts of fixed lives and no offspring, so that the number alive repeats itself.
             const zq::Vec3 at = scene.heroPositionAt(1.0f) + zq::Vec3{0.0f, 0.0f, 100.0f};
             const zq::Vec3 angles{0.0f, 0.0f, static_cast<float>(frame % 360)};
-            scene.joints.spawn(0, 2, at, angles, zq::JointLink{}, at + zq::Vec3{0.0f, 400.0f, 0.0f}, 50.0f,
-                               scene.engine);
-            scene.joints.spawn(0, 2, at, angles, zq::JointLink{}, at + zq::Vec3{400.0f, 0.0f, 0.0f}, 50.0f,
-                               scene.engine);
-            scene.joints.spawn(0, 3, at, angles, zq::JointLink{}, at + zq::Vec3{300.0f, 0.0f, 0.0f}, 10.0f,
-                               scene.engine);
-            scene.joints.spawn(0, 7, at, at + zq::Vec3{0.0f, 0.0f, 120.0f}, zq::JointLink{}, zq::Vec3{0.4f, 0.4f, 1.0f},
-                               20.0f, scene.engine);
+            scene.testState().joints.spawn(0, 2, at, angles, zq::JointLink{}, at + zq::Vec3{0.0f, 400.0f, 0.0f}, 50.0f,
+                                           scene.testState().engine);
+            scene.testState().joints.spawn(0, 2, at, angles, zq::JointLink{}, at + zq::Vec3{400.0f, 0.0f, 0.0f}, 50.0f,
+                                           scene.testState().engine);
+            scene.testState().joints.spawn(0, 3, at, angles, zq::JointLink{}, at + zq::Vec3{300.0f, 0.0f, 0.0f}, 10.0f,
+                                           scene.testState().engine);
+            scene.testState().joints.spawn(0, 7, at, at + zq::Vec3{0.0f, 0.0f, 120.0f}, zq::JointLink{},
+                                           zq::Vec3{0.4f, 0.4f, 1.0f}, 20.0f, scene.testState().engine);
         }
         if (frame == kWarmFrames)
         {
@@ -190,8 +191,8 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
         ASSERT_TRUE(populated);
         ASSERT_EQ(frame, kWarmFrames + kCountedFrames);
         const auto& scene = dynamic_cast<zq::WorldScene&>(app.scene());
-        EXPECT_GT(scene.characters.characters.size(), 50u);
-        EXPECT_FALSE(scene.joints.active.empty());
+        EXPECT_GT(scene.testState().characters.characters.size(), 50u);
+        EXPECT_FALSE(scene.testState().joints.active.empty());
     }
     EXPECT_EQ(allocations, 0u) << "allocations on the main thread in " << kCountedFrames << " warm frames";
 }

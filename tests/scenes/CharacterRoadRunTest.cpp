@@ -266,8 +266,8 @@ void characterRoad(const fs::path& folder)
         ASSERT_TRUE(run.press(keys::kReturn));
         ASSERT_TRUE(run.runUntil([&] { return run.sceneAs<WorldScene>() != nullptr; }));
         auto* world = run.sceneAs<WorldScene>();
-        EXPECT_EQ(world->character.name, kNewName);
-        EXPECT_EQ(world->character.classCode, 2);
+        EXPECT_EQ(world->testState().character.name, kNewName);
+        EXPECT_EQ(world->testState().character.classCode, 2);
         const Image loading = run.shot();
         save(folder, "8-loading.png", loading);
         int lit = 0;
@@ -294,10 +294,13 @@ void characterRoad(const fs::path& folder)
         // 6. The enter-world answer: the demo map with the hero in the middle of the view and the HUD below.
         ASSERT_TRUE(run.runUntil(
             [&]
-            { return world->mapLoaded() && world->hero != nullptr && world->hero->equipment.rightHand.type == 0; }));
-        EXPECT_EQ(world->hero->bodyKind(), 2);
-        EXPECT_EQ(world->heroMovement.targetCellX, 130);
-        EXPECT_EQ(world->heroMovement.targetCellY, 125);
+            {
+                return world->mapLoaded() && world->testState().hero != nullptr &&
+                       world->testState().hero->equipment.rightHand.type == 0;
+            }));
+        EXPECT_EQ(world->testState().hero->bodyKind(), 2);
+        EXPECT_EQ(world->testState().heroMovement.targetCellX, 130);
+        EXPECT_EQ(world->testState().heroMovement.targetCellY, 125);
         const Image map = run.shot();
         save(folder, "9-world.png", map);
         FrameInfo frame;
@@ -314,8 +317,9 @@ void characterRoad(const fs::path& folder)
         EXPECT_LT(pixelsNear(map, 0, 436, 640, 44, {0, 0, 0}, 4), 640 * 44 / 4) << "the HUD bar";
         // The hero's swords stand where it is; faded out, it leaves only the ground there.
         EXPECT_GT(greyPixels(map, heroX, heroY, 40), 150) << "the hero at " << heroX << "," << heroY;
-        world->teleportFadeOut = true;
-        ASSERT_TRUE(run.runUntil([&] { return world->heroFade == 0.0f && world->previousHeroFade == 0.0f; }, 200));
+        world->testState().teleportFadeOut = true;
+        ASSERT_TRUE(run.runUntil(
+            [&] { return world->testState().heroFade == 0.0f && world->testState().previousHeroFade == 0.0f; }, 200));
         const Image faded = run.shot();
         save(folder, "10-world-without-hero.png", faded);
         EXPECT_LT(greyPixels(faded, heroX, heroY, 40), 10);

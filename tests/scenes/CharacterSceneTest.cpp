@@ -807,8 +807,8 @@ TEST_F(CharacterSceneTest, aClickSelectsAndSlidesTheButtonsOutAndBackInAndEnterL
     const std::unique_ptr<Scene> world = scene->nextScene();
     auto* worldScene = dynamic_cast<WorldScene*>(world.get());
     ASSERT_NE(worldScene, nullptr);
-    EXPECT_EQ(worldScene->character.name, "Bravo");
-    EXPECT_EQ(worldScene->character.level, 30);
+    EXPECT_EQ(worldScene->testState().character.name, "Bravo");
+    EXPECT_EQ(worldScene->testState().character.level, 30);
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(std::vector<std::uint8_t>(sent[0].begin(), sent[0].begin() + 4),

@@ -59,21 +59,21 @@ TEST(SkillBar, theListAndOptionBlockEventsReachTheListTheInventoryAndTheChatView
     SessionEvent list(SessionEventKind::SkillList, 0, {});
     list.skills = {{0, 1, 0}, {5, 2, 0}, {70, 3, 0}};
     s.scene->handleSkillEvent(list);
-    EXPECT_EQ(s.scene->skillList.usedSlots(), (std::vector<int>{0, 5}));
+    EXPECT_EQ(s.scene->testState().skillList.usedSlots(), (std::vector<int>{0, 5}));
 
     SessionEvent removed(SessionEventKind::SkillList, 0, {});
     removed.skillListMode = kSkillListRemoved;
     removed.skills = {{0, 0, 0}};
     s.scene->handleSkillEvent(removed);
-    EXPECT_EQ(s.scene->skillList.usedSlots(), (std::vector<int>{5}));
+    EXPECT_EQ(s.scene->testState().skillList.usedSlots(), (std::vector<int>{5}));
 
     SessionEvent block(SessionEventKind::SkillBar, 0, {});
     block.skillBar.bytes = {2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 4, 5, 8, 0x13};
     s.scene->handleSkillEvent(block);
-    EXPECT_EQ(s.scene->skillList.optionBlock, block.skillBar.bytes);
-    EXPECT_TRUE(s.scene->skillList.optionsReceived);
-    EXPECT_EQ(s.scene->inventory.quickUseItems, (QuickSlotTypes{452, 453, 456}));
-    EXPECT_EQ(s.scene->chatWindow.log.viewByte(), 0x13);
+    EXPECT_EQ(s.scene->testState().skillList.optionBlock, block.skillBar.bytes);
+    EXPECT_TRUE(s.scene->testState().skillList.optionsReceived);
+    EXPECT_EQ(s.scene->testState().inventory.quickUseItems, (QuickSlotTypes{452, 453, 456}));
+    EXPECT_EQ(s.scene->testState().chatWindow.log.viewByte(), 0x13);
     EXPECT_TRUE(s.scene->whisperBeepOn()) << "bit 2 of byte 10";
 }
 
@@ -86,9 +86,9 @@ TEST(SkillBar, theOptionBlockIsSavedOnlyAfterTheServersBlockWithTheCurrentQuickU
     SessionEvent block(SessionEventKind::SkillBar, 0, {});
     block.skillBar.bytes = {2, 0xFF, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x06, 0, 0, 0, 0x24};
     s.scene->handleSkillEvent(block);
-    s.scene->inventory.quickUseItems = {449, 456, 452};
-    s.scene->chatWindow.log.setViewByte(0x35);
-    s.scene->skillList.optionBlock[1] = 7;
+    s.scene->testState().inventory.quickUseItems = {449, 456, 452};
+    s.scene->testState().chatWindow.log.setViewByte(0x35);
+    s.scene->testState().skillList.optionBlock[1] = 7;
     s.scene->saveSkillBar();
 
     const std::vector<SentRequest> sent = s.sent();
@@ -96,7 +96,7 @@ TEST(SkillBar, theOptionBlockIsSavedOnlyAfterTheServersBlockWithTheCurrentQuickU
     EXPECT_EQ(sent[0].code, 0xF330);
     EXPECT_EQ(sent[0].body,
               (std::vector<std::uint8_t>{2, 7, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x06, 1, 8, 4, 0x35}));
-    EXPECT_EQ(s.scene->skillList.optionBlock[14], 0x24) << "the stored block keeps its own bytes";
+    EXPECT_EQ(s.scene->testState().skillList.optionBlock[14], 0x24) << "the stored block keeps its own bytes";
 }
 
 // The server sends its option block on every entry into the world; after a reconnect that is its copy from before
@@ -119,10 +119,10 @@ TEST(SkillBar, aReconnectKeepsTheKeysThePlayerSetAndSendsThemToTheServer)
     };
     const auto heldBlock = [](SkillScene& s)
     {
-        Block block = s.scene->skillList.optionBlock;
-        const std::array<std::uint8_t, 3> quickUse = s.scene->inventory.hotkeyBytes();
+        Block block = s.scene->testState().skillList.optionBlock;
+        const std::array<std::uint8_t, 3> quickUse = s.scene->testState().inventory.hotkeyBytes();
         std::copy(quickUse.begin(), quickUse.end(), block.begin() + 11);
-        block[14] = s.scene->chatWindow.log.viewByte();
+        block[14] = s.scene->testState().chatWindow.log.viewByte();
         return block;
     };
     for (const bool blockBeforeTheLoss : {true, false})
@@ -135,10 +135,10 @@ TEST(SkillBar, aReconnectKeepsTheKeysThePlayerSetAndSendsThemToTheServer)
             serverBlock(s);
         }
         WorldScene& scene = *s.scene;
-        scene.skillList.assignHotkey(2, 5);
-        scene.inventory.quickUseItems[2] = 456;
+        scene.testState().skillList.assignHotkey(2, 5);
+        scene.testState().inventory.quickUseItems[2] = 456;
         scene.storeOptionByte(0x06);
-        scene.chatWindow.log.setViewByte(0x13);
+        scene.testState().chatWindow.log.setViewByte(0x13);
         const Block beforeTheLoss = heldBlock(s);
         s.kit.session.pushEvent(SessionEvent(SessionEventKind::Reconnecting, 0, {}));
         scene.handleSessionEvents();
@@ -175,14 +175,14 @@ TEST(SkillBar, theEndOfTheGameSendsWhatThePlayerSetSinceTheServerLastHadIt)
         std::function<void(SkillScene&)> play;
         bool saved;
     };
-    const auto setKey = [](SkillScene& s) { s.scene->skillList.assignHotkey(2, 5); };
+    const auto setKey = [](SkillScene& s) { s.scene->testState().skillList.assignHotkey(2, 5); };
     const Case cases[] = {
         {"a skill key set in play", setKey, true},
         {"a quick-use item and the chat view set in play",
          [](SkillScene& s)
          {
-             s.scene->inventory.quickUseItems[2] = 456;
-             s.scene->chatWindow.log.setViewByte(0x13);
+             s.scene->testState().inventory.quickUseItems[2] = 456;
+             s.scene->testState().chatWindow.log.setViewByte(0x13);
          },
          true},
         {"nothing set since the server's block", [](SkillScene&) {}, false},
@@ -277,7 +277,7 @@ TEST(SkillBar, theReentrysBlockIsAnsweredWithThePlayersAndALaterOneIsTheServers)
             deliver(std::move(event));
         };
         serverBlock();
-        scene.skillList.assignHotkey(2, 5);
+        scene.testState().skillList.assignHotkey(2, 5);
         for (const Step step : c.steps)
         {
             switch (step)
@@ -306,7 +306,7 @@ TEST(SkillBar, theReentrysBlockIsAnsweredWithThePlayersAndALaterOneIsTheServers)
         serverBlock();
         const std::vector<SentRequest> saved = SkillScene::only(s.sent(), 0xF330);
         EXPECT_EQ(saved.size(), c.answered ? 1u : 0u);
-        EXPECT_EQ(scene.skillList.optionBlock[5], c.answered ? 19 : 0xFF) << "key 5, set by the player";
+        EXPECT_EQ(scene.testState().skillList.optionBlock[5], c.answered ? 19 : 0xFF) << "key 5, set by the player";
     }
 }
 
@@ -327,11 +327,11 @@ TEST(SkillBar, theButtonOpensTheRowAndARowClickSelectsAndCloses)
         UiMouse hover = mouseAt(x, y);
         EXPECT_EQ(s.scene->skillBarInput(hover, input), over) << x << "," << y;
     }
-    EXPECT_FALSE(s.scene->skillBarOpen);
+    EXPECT_FALSE(s.scene->testState().skillBarOpen);
 
     UiMouse click = mouseAt(320.0f, 460.0f, true);
     EXPECT_TRUE(s.scene->skillBarInput(click, input));
-    EXPECT_TRUE(s.scene->skillBarOpen);
+    EXPECT_TRUE(s.scene->testState().skillBarOpen);
     EXPECT_FALSE(click.clicked) << "the bar used the click";
     const std::vector<Audio::SoundRequest> sounds = s.kit.audio.takeRecorded();
     ASSERT_EQ(sounds.size(), 1u);
@@ -340,8 +340,8 @@ TEST(SkillBar, theButtonOpensTheRowAndARowClickSelectsAndCloses)
     // Three skills: the row starts at 320 - 3 x 16 = 272; the third cell is 336..368.
     UiMouse third = mouseAt(340.0f, 380.0f, true);
     EXPECT_TRUE(s.scene->skillBarInput(third, input));
-    EXPECT_EQ(s.scene->skillList.selectedSlot, 2);
-    EXPECT_FALSE(s.scene->skillBarOpen);
+    EXPECT_EQ(s.scene->testState().skillList.selectedSlot, 2);
+    EXPECT_FALSE(s.scene->testState().skillBarOpen);
     EXPECT_EQ(s.kit.audio.takeRecorded().size(), 1u);
 
     UiMouse overClosedRow = mouseAt(340.0f, 380.0f);
@@ -352,9 +352,9 @@ TEST(SkillBar, ctrlWithHeldDigitsBindsTheSkillUnderTheMouse)
 {
     SkillScene s;
     s.learn({1, 2, 19});
-    s.scene->skillList.optionBlock[7] = 2;
-    s.scene->skillBarOpen = true;
-    s.scene->ctrlHeld = true;
+    s.scene->testState().skillList.optionBlock[7] = 2;
+    s.scene->testState().skillBarOpen = true;
+    s.scene->testState().ctrlHeld = true;
     Input input;
     input.held[static_cast<std::size_t>(digitKey(3))] = true;
     input.held[static_cast<std::size_t>(digitKey(0))] = true;
@@ -362,15 +362,15 @@ TEST(SkillBar, ctrlWithHeldDigitsBindsTheSkillUnderTheMouse)
     UiMouse second = mouseAt(310.0f, 400.0f); // the cell 304..336
     EXPECT_TRUE(s.scene->skillBarInput(second, input));
     // Keys 0 and 3 are both held: 0 binds first, then 3 takes the skill from it.
-    EXPECT_EQ(s.scene->skillList.optionBlock[3], 2);
-    EXPECT_EQ(s.scene->skillList.optionBlock[0], SkillList::kUnbound);
-    EXPECT_EQ(s.scene->skillList.optionBlock[7], SkillList::kUnbound);
+    EXPECT_EQ(s.scene->testState().skillList.optionBlock[3], 2);
+    EXPECT_EQ(s.scene->testState().skillList.optionBlock[0], SkillList::kUnbound);
+    EXPECT_EQ(s.scene->testState().skillList.optionBlock[7], SkillList::kUnbound);
 
-    s.scene->ctrlHeld = false;
+    s.scene->testState().ctrlHeld = false;
     input.held[static_cast<std::size_t>(digitKey(5))] = true;
     UiMouse first = mouseAt(290.0f, 400.0f);
     s.scene->skillBarInput(first, input);
-    EXPECT_EQ(s.scene->skillList.optionBlock[5], SkillList::kUnbound) << "no binding without Ctrl";
+    EXPECT_EQ(s.scene->testState().skillList.optionBlock[5], SkillList::kUnbound) << "no binding without Ctrl";
 }
 
 // A digit typed into any text field (the chat line, the money field, the archer's code) is text, not a skill key.
@@ -378,8 +378,8 @@ TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrATextFieldTakesTheKeys
 {
     SkillScene s;
     s.learn({1, 2, 19});
-    s.scene->skillList.optionBlock[1] = 19;
-    s.scene->skillList.optionBlock[2] = 40; // a skill the list does not show
+    s.scene->testState().skillList.optionBlock[1] = 19;
+    s.scene->testState().skillList.optionBlock[2] = 40; // a skill the list does not show
     UiMouse mouse = mouseAt(10.0f, 10.0f);
     WorldScene& scene = *s.scene;
 
@@ -410,16 +410,16 @@ TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrATextFieldTakesTheKeys
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        scene.skillList.selectedSlot = 0;
-        scene.chatInput.open = c.field == Field::chatLine;
-        scene.npcWindow.moneyDialogOpen = c.field == Field::moneyField;
-        scene.archerWindow.state.mode = c.field == Field::archerCode ? kArcherCodeEntry : 0;
+        scene.testState().skillList.selectedSlot = 0;
+        scene.testState().chatInput.open = c.field == Field::chatLine;
+        scene.testState().npcWindow.moneyDialogOpen = c.field == Field::moneyField;
+        scene.testState().archerWindow.state.mode = c.field == Field::archerCode ? kArcherCodeEntry : 0;
         Input input;
         input.pressed[static_cast<std::size_t>(digitKey(c.digit))] = true;
         input.held[static_cast<std::size_t>(digitKey(c.digit))] = true;
         input.held[keys::kLeftAlt] = c.alt;
         EXPECT_FALSE(scene.skillBarInput(mouse, input));
-        EXPECT_EQ(scene.skillList.selectedSlot, c.selected);
+        EXPECT_EQ(scene.testState().skillList.selectedSlot, c.selected);
     }
 }
 
@@ -429,7 +429,7 @@ TEST(SkillBar, escapeClosesTheOpenRowFirstAndDigitsWaitWhileTheMenuIsOpen)
 {
     SkillScene s;
     s.learn({1, 2, 19});
-    s.scene->skillList.optionBlock[1] = 19;
+    s.scene->testState().skillList.optionBlock[1] = 19;
     WorldScene& scene = *s.scene;
     const auto press = [&](std::size_t key)
     {
@@ -441,38 +441,38 @@ TEST(SkillBar, escapeClosesTheOpenRowFirstAndDigitsWaitWhileTheMenuIsOpen)
 
     // With the interface switched off the row is not seen: the first Escape opens the menu and the row waits.
     s.kit.settings.antilag[kDeleteInterface] = true;
-    scene.skillBarOpen = true;
+    scene.testState().skillBarOpen = true;
     press(keys::kEscape);
-    EXPECT_TRUE(scene.skillBarOpen);
-    EXPECT_TRUE(scene.gameMenu.visible);
+    EXPECT_TRUE(scene.testState().skillBarOpen);
+    EXPECT_TRUE(scene.testState().gameMenu.visible);
     press(keys::kEscape);
-    ASSERT_FALSE(scene.gameMenu.visible);
+    ASSERT_FALSE(scene.testState().gameMenu.visible);
     s.kit.settings.antilag[kDeleteInterface] = false;
     s.kit.audio.takeRecorded();
 
     press(keys::kEscape);
-    EXPECT_FALSE(scene.skillBarOpen);
-    EXPECT_FALSE(scene.gameMenu.visible);
+    EXPECT_FALSE(scene.testState().skillBarOpen);
+    EXPECT_FALSE(scene.testState().gameMenu.visible);
     EXPECT_EQ(s.kit.audio.takeRecorded().size(), 1u) << "the click of a closing";
 
     press(keys::kEscape);
-    ASSERT_TRUE(scene.gameMenu.visible);
+    ASSERT_TRUE(scene.testState().gameMenu.visible);
     press(static_cast<std::size_t>(digitKey(1)));
-    EXPECT_EQ(scene.skillList.selectedSlot, 0) << "a digit behind the menu";
+    EXPECT_EQ(scene.testState().skillList.selectedSlot, 0) << "a digit behind the menu";
     press(keys::kEscape);
-    ASSERT_FALSE(scene.gameMenu.visible);
+    ASSERT_FALSE(scene.testState().gameMenu.visible);
     press(static_cast<std::size_t>(digitKey(1)));
-    EXPECT_EQ(scene.skillList.selectedSlot, 2);
+    EXPECT_EQ(scene.testState().skillList.selectedSlot, 2);
 }
 
 TEST(SkillBar, drawsTheCurrentIconWithItsDigitAndTheOpenRow)
 {
     SkillScene s;
     s.learn({10, 47, 19});
-    s.scene->skillList.optionBlock[4] = 10;
-    s.scene->skillList.optionBlock[6] = 19;
-    const Texture* atlas = s.scene->skillBarTexture;
-    const Texture* digits = s.scene->hudBar.textures[HudBar::kTextureCount - 1];
+    s.scene->testState().skillList.optionBlock[4] = 10;
+    s.scene->testState().skillList.optionBlock[6] = 19;
+    const Texture* atlas = s.scene->testState().skillBarTexture;
+    const Texture* digits = s.scene->testState().hudBar.textures[HudBar::kTextureCount - 1];
     ASSERT_NE(digits, nullptr);
 
     std::vector<UiCall> images = ofKind(calls(s, mouseAt(10.0f, 10.0f)), UiCall::Kind::Image);
@@ -485,8 +485,8 @@ TEST(SkillBar, drawsTheCurrentIconWithItsDigitAndTheOpenRow)
     EXPECT_EQ(images[1].rect, (UiRect{308.0f, 470.0f, 9.0f, 10.0f}));
 
     // The open row: 320 - 3 x 16 = 272, then 304 and 336 at y 370; skill 47 tinted without a mount.
-    s.scene->skillBarOpen = true;
-    s.scene->skillList.select(2);
+    s.scene->testState().skillBarOpen = true;
+    s.scene->testState().skillList.select(2);
     images = ofKind(calls(s, mouseAt(10.0f, 10.0f)), UiCall::Kind::Image);
     std::vector<UiCall> icons;
     std::copy_if(images.begin(), images.end(), std::back_inserter(icons),
@@ -515,7 +515,7 @@ TEST(SkillBar, drawsTheCurrentIconWithItsDigitAndTheOpenRow)
 
     for (const int pet : {418, 419})
     {
-        s.scene->heroLook.helperType = pet;
+        s.scene->testState().heroLook.helperType = pet;
         images = ofKind(calls(s, mouseAt(10.0f, 10.0f)), UiCall::Kind::Image);
         const auto lance = std::find_if(images.begin(), images.end(),
                                         [](const UiCall& c) {
@@ -540,12 +540,12 @@ TEST(SkillBar, theTooltipNeedsTheHerosBodyAndTheRowWinsOverTheButton)
     EXPECT_EQ(texts[0].text, "Fire Bolt");
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const UiCall& c) { return c.text == "Mana 10"; }));
 
-    s.scene->skillBarOpen = true;
+    s.scene->testState().skillBarOpen = true;
     texts = ofKind(calls(s, mouseAt(330.0f, 380.0f)), UiCall::Kind::Text); // the second cell, 320..352
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0].text, "Ice Lance");
 
-    s.scene->hero.reset();
+    s.scene->testState().hero.reset();
     EXPECT_TRUE(ofKind(calls(s, mouseAt(320.0f, 460.0f)), UiCall::Kind::Text).empty());
 }
 
@@ -599,20 +599,22 @@ TEST(SkillBarFrame, theOpenBarAndATooltipInARealFrame)
     ASSERT_NE(kit.device, nullptr);
     const auto scene = makeScene(kit);
     scene->adoptWorld(kit.demoWorld());
-    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroCellX, kHeroCellY, 0.0f);
-    scene->hero = std::make_unique<Hero>(
-        scene->playerModels, 0, Vec3{scene->heroMovement.x, scene->heroMovement.y, 0.0f}, Vec3{}, playerScale(0), 0);
+    scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), kHeroCellX,
+                                          kHeroCellY, 0.0f);
+    scene->testState().hero = std::make_unique<Hero>(
+        scene->testState().playerModels, 0,
+        Vec3{scene->testState().heroMovement.x, scene->testState().heroMovement.y, 0.0f}, Vec3{}, playerScale(0), 0);
     scene->refreshSkyColour();
     SkillListUpdate update;
     update.skills = {{0, 1, 0}, {1, 2, 0}, {2, 19, 0}};
-    scene->skillList.apply(update);
-    scene->skillList.optionBlock[1] = 2;
+    scene->testState().skillList.apply(update);
+    scene->testState().skillList.optionBlock[1] = 2;
     FrameInfo frame = kit.frame(0.5f);
     frame.mouseX = 600.0f;
     frame.mouseY = 20.0f;
     const auto closed = kit.drawFrame(*scene, frame, true);
 
-    scene->skillBarOpen = true;
+    scene->testState().skillBarOpen = true;
     frame.mouseX = 320.0f; // over the second cell of the row (304..336, 370..412)
     frame.mouseY = 390.0f;
     const auto open = kit.drawFrame(*scene, frame, true);

@@ -34,19 +34,19 @@ std::vector<std::uint8_t> castBody(int skill, std::uint16_t target)
 
 int heroAction(const SkillScene& s)
 {
-    return s.scene->hero->animation().current.action;
+    return s.scene->testState().hero->animation().current.action;
 }
 
 void pointAt(SkillScene& s, int x, int y)
 {
-    s.scene->mouseCell = GroundCell{x, y};
+    s.scene->testState().mouseCell = GroundCell{x, y};
 }
 
 TEST(SkillCasting, holdingTheButtonCastsTheCurrentSkillAndNothingWithoutOne)
 {
     SkillScene s(2);
     pointAt(s, kHeroCellX + 2, kHeroCellY);
-    s.scene->rightHeldOnWorld = true;
+    s.scene->testState().rightHeldOnWorld = true;
     s.scene->holdCastTick();
     EXPECT_TRUE(s.sent().empty()) << "no skill learned: skill 0";
 
@@ -60,28 +60,28 @@ TEST(SkillCasting, holdingTheButtonCastsTheCurrentSkillAndNothingWithoutOne)
     EXPECT_EQ(heroAction(s), 86);
 
     // Released: the hold timer follows the clock and a right click alone also casts (once).
-    s.scene->rightHeldOnWorld = false;
-    s.scene->sceneTime += 1.0;
+    s.scene->testState().rightHeldOnWorld = false;
+    s.scene->testState().sceneTime += 1.0;
     s.scene->holdCastTick();
-    EXPECT_EQ(s.scene->holdStartTime, s.scene->sceneTime);
-    s.scene->hero->startAction(2);
-    s.scene->rightClickOnWorld = true;
+    EXPECT_EQ(s.scene->testState().holdStartTime, s.scene->testState().sceneTime);
+    s.scene->testState().hero->startAction(2);
+    s.scene->testState().rightClickOnWorld = true;
     s.scene->holdCastTick();
-    EXPECT_FALSE(s.scene->rightClickOnWorld);
+    EXPECT_FALSE(s.scene->testState().rightClickOnWorld);
     EXPECT_EQ(SkillScene::only(s.sent(), kCastSkill).size(), 1u);
 
     // A safe zone allows no skill off the castle maps; a fading teleport and a dead hero cast nothing.
-    s.scene->hero->startAction(2);
-    s.scene->rightHeldOnWorld = true;
-    s.scene->sceneTime += 1.0;
-    s.scene->attributeCopy[static_cast<std::size_t>(kHeroCellY * 256 + kHeroCellX)] |= 0x01;
-    s.scene->world->attributes.cells[static_cast<std::size_t>(kHeroCellY * 256 + kHeroCellX)] |= 0x01;
+    s.scene->testState().hero->startAction(2);
+    s.scene->testState().rightHeldOnWorld = true;
+    s.scene->testState().sceneTime += 1.0;
+    s.scene->testState().attributeCopy[static_cast<std::size_t>(kHeroCellY * 256 + kHeroCellX)] |= 0x01;
+    s.scene->testState().world->attributes.cells[static_cast<std::size_t>(kHeroCellY * 256 + kHeroCellX)] |= 0x01;
     s.scene->holdCastTick();
-    s.scene->world->attributes.cells[static_cast<std::size_t>(kHeroCellY * 256 + kHeroCellX)] &= 0xFE;
-    s.scene->teleportFadeOut = true;
+    s.scene->testState().world->attributes.cells[static_cast<std::size_t>(kHeroCellY * 256 + kHeroCellX)] &= 0xFE;
+    s.scene->testState().teleportFadeOut = true;
     s.scene->holdCastTick();
-    s.scene->teleportFadeOut = false;
-    s.scene->heroDeathState = 1;
+    s.scene->testState().teleportFadeOut = false;
+    s.scene->testState().heroDeathState = 1;
     s.scene->holdCastTick();
     EXPECT_TRUE(s.sent().empty());
 }
@@ -92,25 +92,25 @@ TEST(SkillCasting, afterAnHourOfHoldingNothingIsCastUntilTheButtonIsReleased)
     s.learn({26});
     pointAt(s, kHeroCellX + 2, kHeroCellY);
     s.scene->holdCastTick(); // released: the timer starts now
-    const double start = s.scene->sceneTime;
+    const double start = s.scene->testState().sceneTime;
 
-    s.scene->rightHeldOnWorld = true;
-    s.scene->sceneTime = start + 3599.9;
+    s.scene->testState().rightHeldOnWorld = true;
+    s.scene->testState().sceneTime = start + 3599.9;
     s.scene->holdCastTick();
     EXPECT_EQ(SkillScene::only(s.sent(), kCastSkill).size(), 1u);
 
-    s.scene->hero->startAction(2);
-    s.scene->sceneTime = start + 3600.0;
+    s.scene->testState().hero->startAction(2);
+    s.scene->testState().sceneTime = start + 3600.0;
     s.scene->holdCastTick();
-    EXPECT_FALSE(s.scene->rightHeldOnWorld);
+    EXPECT_FALSE(s.scene->testState().rightHeldOnWorld);
     // The button is still down: the input steps that follow leave the hold dropped.
     Input held;
     held.buttonHeld[2] = true;
     for (int frame = 0; frame < 3; ++frame)
     {
         s.scene->handleInput(held, s.kit.frame());
-        EXPECT_FALSE(s.scene->rightHeldOnWorld) << frame;
-        s.scene->sceneTime += 50.0;
+        EXPECT_FALSE(s.scene->testState().rightHeldOnWorld) << frame;
+        s.scene->testState().sceneTime += 50.0;
         s.scene->holdCastTick();
     }
     EXPECT_TRUE(s.sent().empty());
@@ -121,7 +121,7 @@ TEST(SkillCasting, afterAnHourOfHoldingNothingIsCastUntilTheButtonIsReleased)
     Input pressed = held;
     pressed.buttonPressed[2] = true;
     s.scene->handleInput(pressed, s.kit.frame());
-    EXPECT_TRUE(s.scene->rightHeldOnWorld);
+    EXPECT_TRUE(s.scene->testState().rightHeldOnWorld);
     pointAt(s, kHeroCellX + 2, kHeroCellY); // the input step took the cell under the frame's mouse
     s.scene->holdCastTick();
     EXPECT_EQ(SkillScene::only(s.sent(), kCastSkill).size(), 1u) << "released and pressed again";
@@ -135,13 +135,13 @@ TEST(SkillCasting, twoCastsWithinAHundredthOfASecondSendOneRequestButAnimateTwic
     s.scene->useSkill(26, SkillTarget{});
     EXPECT_EQ(heroAction(s), 86);
 
-    s.scene->hero->startAction(2);
-    s.scene->sceneTime += 0.005;
+    s.scene->testState().hero->startAction(2);
+    s.scene->testState().sceneTime += 0.005;
     s.scene->useSkill(26, SkillTarget{});
     EXPECT_EQ(heroAction(s), 86) << "the second cast animates too";
     EXPECT_EQ(SkillScene::only(s.sent(), kCastSkill).size(), 1u);
 
-    s.scene->sceneTime += 0.006;
+    s.scene->testState().sceneTime += 0.006;
     s.scene->useSkill(26, SkillTarget{});
     EXPECT_EQ(SkillScene::only(s.sent(), kCastSkill).size(), 1u) << "0.011 s after the first";
 }
@@ -154,10 +154,10 @@ TEST(SkillCasting, partyBuffsGoOnTheHeroOrOnAPartyMemberOnly)
     s.addCharacter(player, CharacterPlayer, kHeroCellX + 2, kHeroCellY, "Stranger");
     pointAt(s, kHeroCellX + 1, kHeroCellY + 1);
 
-    s.scene->selectedCharacter = player;
-    s.scene->characterSelected = true;
-    s.scene->partyWindow.memberCount = 1;
-    s.scene->partyWindow.members[0].name = "Friend";
+    s.scene->testState().selectedCharacter = player;
+    s.scene->testState().characterSelected = true;
+    s.scene->testState().partyWindow.memberCount = 1;
+    s.scene->testState().partyWindow.members[0].name = "Friend";
     s.scene->useSkill(27, SkillTarget{});
     std::vector<SentRequest> sent = s.sent();
     EXPECT_TRUE(SkillScene::only(sent, kCastSkill).empty()) << "a picked player outside the party gets nothing";
@@ -165,21 +165,21 @@ TEST(SkillCasting, partyBuffsGoOnTheHeroOrOnAPartyMemberOnly)
     EXPECT_FALSE(SkillScene::only(sent, kPosition)[0].encrypt);
 
     // Out of range the hero walks up to him and keeps the cast for the end of the walk.
-    s.scene->characters.find(player)->movement.place(CharacterMovement::groundOf(*s.scene->world), kHeroCellX + 10,
-                                                     kHeroCellY, 0.0f);
+    s.scene->testState().characters.find(player)->movement.place(
+        CharacterMovement::groundOf(*s.scene->testState().world), kHeroCellX + 10, kHeroCellY, 0.0f);
     s.scene->useSkill(27, SkillTarget{});
     EXPECT_TRUE(SkillScene::only(s.sent(), kCastSkill).empty());
-    EXPECT_TRUE(s.scene->pendingCast.set);
-    EXPECT_EQ(s.scene->pendingCast.target, player);
-    EXPECT_EQ(s.scene->pendingCast.skill, 27);
+    EXPECT_TRUE(s.scene->testState().pendingCast.set);
+    EXPECT_EQ(s.scene->testState().pendingCast.target, player);
+    EXPECT_EQ(s.scene->testState().pendingCast.skill, 27);
 
-    s.scene->characterSelected = false;
-    s.scene->sceneTime += 1.0;
+    s.scene->testState().characterSelected = false;
+    s.scene->testState().sceneTime += 1.0;
     s.scene->useSkill(27, SkillTarget{});
     sent = SkillScene::only(s.sent(), kCastSkill);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, castBody(27, kOwnIndex));
-    EXPECT_FALSE(s.scene->pendingCast.set) << "a new cast replaces the waiting one";
+    EXPECT_FALSE(s.scene->testState().pendingCast.set) << "a new cast replaces the waiting one";
 }
 
 TEST(SkillCasting, buffsOnAPartyMemberGoOutAQuarterSecondApart)
@@ -188,11 +188,11 @@ TEST(SkillCasting, buffsOnAPartyMemberGoOutAQuarterSecondApart)
     s.learn({27});
     const std::uint16_t member = 300;
     s.addCharacter(member, CharacterPlayer, kHeroCellX + 2, kHeroCellY, "Friend");
-    s.scene->selectedCharacter = member;
-    s.scene->characterSelected = true;
-    s.scene->partyWindow.memberCount = 1;
-    s.scene->partyWindow.members[0].name = "Friend";
-    const double first = s.scene->sceneTime;
+    s.scene->testState().selectedCharacter = member;
+    s.scene->testState().characterSelected = true;
+    s.scene->testState().partyWindow.memberCount = 1;
+    s.scene->testState().partyWindow.members[0].name = "Friend";
+    const double first = s.scene->testState().sceneTime;
     s.scene->useSkill(27, SkillTarget{});
     std::vector<SentRequest> sent = SkillScene::only(s.sent(), kCastSkill);
     ASSERT_EQ(sent.size(), 1u);
@@ -201,8 +201,8 @@ TEST(SkillCasting, buffsOnAPartyMemberGoOutAQuarterSecondApart)
     for (const auto& [after, goes] : {std::pair{0.2, false}, std::pair{0.3, true}})
     {
         SCOPED_TRACE(after);
-        s.scene->hero->startAction(2);
-        s.scene->sceneTime = first + after;
+        s.scene->testState().hero->startAction(2);
+        s.scene->testState().sceneTime = first + after;
         s.scene->useSkill(27, SkillTarget{});
         EXPECT_EQ(SkillScene::only(s.sent(), kCastSkill).size(), goes ? 1u : 0u);
         EXPECT_EQ(heroAction(s), 86);
@@ -226,13 +226,13 @@ TEST(SkillCasting, theTeleportLandsOnlyOnPlainCellsAndWaitsThreeSecondsAfterAnAn
     for (const Case& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.attribute));
-        s.scene->hero->startAction(1);
-        s.scene->teleportInFlight = false;
-        s.scene->attributeCopy[static_cast<std::size_t>(y * 256 + x)] = c.attribute;
+        s.scene->testState().hero->startAction(1);
+        s.scene->testState().teleportInFlight = false;
+        s.scene->testState().attributeCopy[static_cast<std::size_t>(y * 256 + x)] = c.attribute;
         s.scene->useSkill(6, SkillTarget{});
         const std::vector<SentRequest> sent = SkillScene::only(s.sent(), kTeleport);
         EXPECT_EQ(sent.size(), c.sent ? 1u : 0u);
-        EXPECT_EQ(s.scene->teleportInFlight, c.sent);
+        EXPECT_EQ(s.scene->testState().teleportInFlight, c.sent);
         if (c.sent && !sent.empty())
         {
             EXPECT_EQ(sent[0].body,
@@ -242,24 +242,24 @@ TEST(SkillCasting, theTeleportLandsOnlyOnPlainCellsAndWaitsThreeSecondsAfterAnAn
         }
     }
 
-    s.scene->attributeCopy[static_cast<std::size_t>(y * 256 + x)] = 0;
+    s.scene->testState().attributeCopy[static_cast<std::size_t>(y * 256 + x)] = 0;
     const auto attempt = [&](double sinceAnswer)
     {
-        s.scene->hero->startAction(1);
-        s.scene->teleportInFlight = false;
-        s.scene->lastTeleportTime = s.scene->sceneTime - sinceAnswer;
+        s.scene->testState().hero->startAction(1);
+        s.scene->testState().teleportInFlight = false;
+        s.scene->testState().lastTeleportTime = s.scene->testState().sceneTime - sinceAnswer;
         s.scene->useSkill(6, SkillTarget{});
         return SkillScene::only(s.sent(), kTeleport).size();
     };
     EXPECT_EQ(attempt(2.9), 0u);
     EXPECT_EQ(attempt(3.0), 1u);
-    s.scene->hero->startAction(1);
+    s.scene->testState().hero->startAction(1);
     s.scene->useSkill(6, SkillTarget{});
     EXPECT_TRUE(s.sent().empty()) << "an answer is still awaited";
-    s.scene->inventory.waiting = true;
+    s.scene->testState().inventory.waiting = true;
     EXPECT_EQ(attempt(10.0), 0u) << "an item move awaits its answer";
-    s.scene->inventory.waiting = false;
-    s.scene->standingInGate = true;
+    s.scene->testState().inventory.waiting = false;
+    s.scene->testState().standingInGate = true;
     EXPECT_EQ(attempt(10.0), 0u) << "a gate warp is under way";
 }
 
@@ -282,7 +282,7 @@ TEST(SkillCasting, aClassThreeHeroTriesTheClassOneHandlerWhichTakesKinds12To16On
         SCOPED_TRACE(std::to_string(c.bodyKind) + "/" + std::to_string(c.skill) + "/" + std::to_string(c.rightHand));
         s.setBody(c.bodyKind);
         s.learn({c.skill});
-        s.scene->heroLook.rightHand.type = c.rightHand;
+        s.scene->testState().heroLook.rightHand.type = c.rightHand;
         pointAt(s, kHeroCellX + 1, kHeroCellY);
         s.scene->useSkill(c.skill, SkillTarget{});
         const std::vector<SentRequest> sent = s.sent();
@@ -304,13 +304,13 @@ TEST(SkillCasting, theLanceNeedsTheFirstMountOnAGivenTargetButTheWeaponCheckTake
     {
         SkillScene s(1);
         s.addCharacter(monster, CharacterMonster, kHeroCellX + 1, kHeroCellY);
-        s.scene->heroLook.rightHand.type = kSpear;
-        s.scene->heroLook.helperType = 419;
+        s.scene->testState().heroLook.rightHand.type = kSpear;
+        s.scene->testState().heroLook.helperType = 419;
         s.scene->useSkill(47, SkillTarget{monster, true});
         EXPECT_TRUE(s.sent().empty());
-        EXPECT_FALSE(s.scene->pendingCast.set);
+        EXPECT_FALSE(s.scene->testState().pendingCast.set);
 
-        s.scene->heroLook.helperType = 418;
+        s.scene->testState().heroLook.helperType = 418;
         s.scene->useSkill(47, SkillTarget{monster, true});
         const std::vector<SentRequest> sent = s.sent();
         ASSERT_EQ(sent.size(), 2u) << "facing, then the cast; the lance sends no cell";
@@ -326,24 +326,24 @@ TEST(SkillCasting, theLanceNeedsTheFirstMountOnAGivenTargetButTheWeaponCheckTake
         s.kit.gameData.items[kManaPotion].name = "Mana Potion";
         s.kit.gameData.items[kManaPotion].width = 1;
         s.kit.gameData.items[kManaPotion].height = 1;
-        ASSERT_TRUE(s.scene->inventory.inventory.put(20, testkit::packItem({kManaPotion, 0, 1})));
-        s.scene->inventory.otherWindow = 2;
+        ASSERT_TRUE(s.scene->testState().inventory.inventory.put(20, testkit::packItem({kManaPotion, 0, 1})));
+        s.scene->testState().inventory.otherWindow = 2;
         s.addCharacter(monster, CharacterMonster, kHeroCellX + 1, kHeroCellY);
         s.learn({47});
-        s.scene->heroLook.rightHand.type = kSpear;
-        s.scene->heroLook.helperType = 419;
-        s.scene->selectedCharacter = monster;
-        s.scene->characterSelected = true;
+        s.scene->testState().heroLook.rightHand.type = kSpear;
+        s.scene->testState().heroLook.helperType = 419;
+        s.scene->testState().selectedCharacter = monster;
+        s.scene->testState().characterSelected = true;
         s.setMana(5);
-        const std::size_t linesBefore = s.scene->chatWindow.log.lines.size();
+        const std::size_t linesBefore = s.scene->testState().chatWindow.log.lines.size();
 
         s.scene->useSkill(47, SkillTarget{monster, true});
-        EXPECT_EQ(s.scene->chatWindow.log.lines.size(), linesBefore);
+        EXPECT_EQ(s.scene->testState().chatWindow.log.lines.size(), linesBefore);
 
         s.scene->useSkill(47, SkillTarget{});
-        ASSERT_EQ(s.scene->chatWindow.log.lines.size(), linesBefore + 1);
-        EXPECT_EQ(s.scene->chatWindow.log.lines.front().text, "Text 474");
-        EXPECT_EQ(s.scene->chatWindow.log.lines.front().kind, 2);
+        ASSERT_EQ(s.scene->testState().chatWindow.log.lines.size(), linesBefore + 1);
+        EXPECT_EQ(s.scene->testState().chatWindow.log.lines.front().text, "Text 474");
+        EXPECT_EQ(s.scene->testState().chatWindow.log.lines.front().kind, 2);
         EXPECT_TRUE(s.sent().empty());
     }
 }
@@ -373,18 +373,18 @@ TEST(SkillCasting, notEnoughManaDrinksAManaPotionWhenItemsMayBeUsed)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        s.scene->inventory.inventory.take(30);
+        s.scene->testState().inventory.inventory.take(30);
         if (c.potion)
         {
-            ASSERT_TRUE(s.scene->inventory.inventory.put(30, testkit::packItem({kManaPotion, 0, 1})));
+            ASSERT_TRUE(s.scene->testState().inventory.inventory.put(30, testkit::packItem({kManaPotion, 0, 1})));
         }
-        s.scene->inventory.trading = c.trading;
-        const std::size_t linesBefore = s.scene->chatWindow.log.lines.size();
+        s.scene->testState().inventory.trading = c.trading;
+        const std::size_t linesBefore = s.scene->testState().chatWindow.log.lines.size();
         s.scene->useSkill(26, SkillTarget{});
         const std::vector<SentRequest> sent = s.sent();
         EXPECT_TRUE(SkillScene::only(sent, kCastSkill).empty());
         EXPECT_EQ(SkillScene::only(sent, 0x26).size(), c.uses);
-        EXPECT_EQ(s.scene->chatWindow.log.lines.size() - linesBefore, c.chatLines);
+        EXPECT_EQ(s.scene->testState().chatWindow.log.lines.size() - linesBefore, c.chatLines);
     }
 }
 
@@ -410,11 +410,11 @@ TEST(SkillCasting, meleeSkillHitsStepOntoTheTargetsCellUnlessItIsWalled)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        s.scene->world->mapNumber = c.map;
-        s.scene->sceneTime += 1.0;
-        s.scene->pendingSounds.clear();
-        s.scene->skillEffects.clear();
-        s.scene->attributeCopy[static_cast<std::size_t>(kHeroCellY * 256 + targetX)] = c.attribute;
+        s.scene->testState().world->mapNumber = c.map;
+        s.scene->testState().sceneTime += 1.0;
+        s.scene->testState().pendingSounds.clear();
+        s.scene->testState().skillEffects.clear();
+        s.scene->testState().attributeCopy[static_cast<std::size_t>(kHeroCellY * 256 + targetX)] = c.attribute;
         s.scene->useSkill(19, SkillTarget{monster, true});
         const std::vector<SentRequest> sent = s.sent();
         ASSERT_GE(sent.size(), 2u);
@@ -429,21 +429,23 @@ TEST(SkillCasting, meleeSkillHitsStepOntoTheTargetsCellUnlessItIsWalled)
             EXPECT_FALSE(steps[0].encrypt);
         }
         EXPECT_EQ(heroAction(s), 56);
-        EXPECT_EQ(s.scene->skillEffects.active.size() + s.scene->skillEffects.pending.size(), 1u)
+        EXPECT_EQ(s.scene->testState().skillEffects.active.size() + s.scene->testState().skillEffects.pending.size(),
+                  1u)
             << "the glow in the hero's hand";
-        const auto swing = std::find_if(s.scene->pendingSounds.begin(), s.scene->pendingSounds.end(),
-                                        [](std::string_view p) { return p.starts_with("Sound/eSwingWeapon"); });
-        EXPECT_NE(swing, s.scene->pendingSounds.end());
+        const auto swing =
+            std::find_if(s.scene->testState().pendingSounds.begin(), s.scene->testState().pendingSounds.end(),
+                         [](std::string_view p) { return p.starts_with("Sound/eSwingWeapon"); });
+        EXPECT_NE(swing, s.scene->testState().pendingSounds.end());
     }
 
     // Out of reach (3 cells x 1.2) the hero takes a path without a walk request and keeps the cast.
-    s.scene->world->mapNumber = 0;
+    s.scene->testState().world->mapNumber = 0;
     s.addCharacter(502, CharacterMonster, kHeroCellX + 8, kHeroCellY);
     s.scene->useSkill(19, SkillTarget{502, true});
     EXPECT_TRUE(s.sent().empty());
-    EXPECT_TRUE(s.scene->heroMovement.following);
-    EXPECT_TRUE(s.scene->pendingCast.set);
-    EXPECT_EQ(s.scene->pendingCast.skill, 19);
+    EXPECT_TRUE(s.scene->testState().heroMovement.following);
+    EXPECT_TRUE(s.scene->testState().pendingCast.set);
+    EXPECT_EQ(s.scene->testState().pendingCast.skill, 19);
 }
 
 TEST(SkillCasting, aMeleeSkillOnAGivenTargetReachesAFifthBeyondItsRange)
@@ -457,11 +459,11 @@ TEST(SkillCasting, aMeleeSkillOnAGivenTargetReachesAFifthBeyondItsRange)
     {
         SCOPED_TRACE(distance);
         const float heroX = targetCentre - distance;
-        s.scene->heroMovement.place(CharacterMovement::groundOf(*s.scene->world), static_cast<int>(heroX / 100.0f),
-                                    kHeroCellY, 0.0f);
-        s.scene->heroMovement.x = heroX;
-        s.scene->pendingCast = {};
-        s.scene->sceneTime += 1.0;
+        s.scene->testState().heroMovement.place(CharacterMovement::groundOf(*s.scene->testState().world),
+                                                static_cast<int>(heroX / 100.0f), kHeroCellY, 0.0f);
+        s.scene->testState().heroMovement.x = heroX;
+        s.scene->testState().pendingCast = {};
+        s.scene->testState().sceneTime += 1.0;
         s.scene->useSkill(19, SkillTarget{monster, true});
         const std::vector<SentRequest> cast = SkillScene::only(s.sent(), kCastSkill);
         ASSERT_EQ(cast.size(), hits ? 1u : 0u);
@@ -469,21 +471,21 @@ TEST(SkillCasting, aMeleeSkillOnAGivenTargetReachesAFifthBeyondItsRange)
         {
             EXPECT_EQ(cast[0].body, castBody(19, monster));
         }
-        EXPECT_EQ(s.scene->pendingCast.set, !hits) << "out of reach the cast waits for the walk's end";
+        EXPECT_EQ(s.scene->testState().pendingCast.set, !hits) << "out of reach the cast waits for the walk's end";
     }
 }
 
 TEST(SkillCasting, rangedSkillsPlayTheWeaponsShotAndTheHitWaitsForTheAnimation)
 {
     SkillScene s(2);
-    s.scene->heroLook.rightHand.type = kCrossbow;
+    s.scene->testState().heroLook.rightHand.type = kCrossbow;
     s.scene->playSkillAction(24);
     EXPECT_EQ(heroAction(s), 47) << "the crossbow's shot replaces the table's action 46";
-    EXPECT_EQ(s.scene->runCounter, 0);
+    EXPECT_EQ(s.scene->testState().runCounter, 0);
 
     // Attack speed 250: speed 1.3 a step, from frame 0 to 5 in four steps; a step later one fewer.
     EXPECT_EQ(s.scene->hitDelaySteps(24, kOwnIndex), 4);
-    s.scene->hero->tick(WorldScene::kTickSeconds, s.scene->engine);
+    s.scene->testState().hero->tick(WorldScene::kTickSeconds, s.scene->testState().engine);
     EXPECT_EQ(s.scene->hitDelaySteps(24, kOwnIndex), 3);
     EXPECT_EQ(s.scene->hitDelaySteps(1, kOwnIndex), 1);
     EXPECT_EQ(s.scene->hitDelaySteps(24, 999), 4) << "another caster counts from frame 0";
@@ -491,7 +493,7 @@ TEST(SkillCasting, rangedSkillsPlayTheWeaponsShotAndTheHitWaitsForTheAnimation)
     int action = 46;
     s.scene->skillActionOverride(1, kOwnIndex, action);
     EXPECT_EQ(action, 46);
-    s.scene->heroLook.rightHand.type = kSword;
+    s.scene->testState().heroLook.rightHand.type = kSword;
     s.scene->skillActionOverride(24, kOwnIndex, action);
     EXPECT_EQ(action, 46) << "without a ranged weapon";
 }
@@ -499,9 +501,9 @@ TEST(SkillCasting, rangedSkillsPlayTheWeaponsShotAndTheHitWaitsForTheAnimation)
 /// The lines of one text and kind in the chat log.
 std::size_t chatLines(const SkillScene& s, std::string_view text, int kind)
 {
-    return static_cast<std::size_t>(
-        std::count_if(s.scene->chatWindow.log.lines.begin(), s.scene->chatWindow.log.lines.end(),
-                      [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
+    return static_cast<std::size_t>(std::count_if(
+        s.scene->testState().chatWindow.log.lines.begin(), s.scene->testState().chatWindow.log.lines.end(),
+        [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
 }
 
 TEST(SkillCasting, theRangedSkillsShootOnlyWithAmmunitionOnEveryRoad)
@@ -526,10 +528,10 @@ TEST(SkillCasting, theRangedSkillsShootOnlyWithAmmunitionOnEveryRoad)
     s.kit.gameData.items[kCrossbow].width = 2;
     s.kit.gameData.items[kCrossbow].height = 2;
     s.addCharacter(monster, CharacterMonster, kHeroCellX + 3, kHeroCellY);
-    s.scene->selectedCharacter = monster;
-    s.scene->characterSelected = true;
-    s.scene->heroLook.rightHand.type = kCrossbow;
-    ASSERT_TRUE(s.scene->inventory.inventory.put(0, testkit::packItem({kCrossbow, 0, 20})));
+    s.scene->testState().selectedCharacter = monster;
+    s.scene->testState().characterSelected = true;
+    s.scene->testState().heroLook.rightHand.type = kCrossbow;
+    ASSERT_TRUE(s.scene->testState().inventory.inventory.put(0, testkit::packItem({kCrossbow, 0, 20})));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.road);
@@ -537,16 +539,16 @@ TEST(SkillCasting, theRangedSkillsShootOnlyWithAmmunitionOnEveryRoad)
         const std::size_t told = chatLines(s, "Text 251", 2);
 
         // No bolts in the other hand: nothing flies and the chat says why.
-        s.scene->inventory.inventory.take(1);
-        s.scene->hero->startAction(1);
-        s.scene->sceneTime += 1.0;
+        s.scene->testState().inventory.inventory.take(1);
+        s.scene->testState().hero->startAction(1);
+        s.scene->testState().sceneTime += 1.0;
         s.scene->useSkill(c.skill, target);
         EXPECT_TRUE(SkillScene::only(s.sent(), c.request).empty());
         EXPECT_EQ(chatLines(s, "Text 251", 2), told + 1);
 
-        s.scene->hero->startAction(1);
-        s.scene->sceneTime += 1.0;
-        ASSERT_TRUE(s.scene->inventory.inventory.put(1, testkit::packItem({kBolts, 0, 5})));
+        s.scene->testState().hero->startAction(1);
+        s.scene->testState().sceneTime += 1.0;
+        ASSERT_TRUE(s.scene->testState().inventory.inventory.put(1, testkit::packItem({kBolts, 0, 5})));
         s.scene->useSkill(c.skill, target);
         const std::vector<SentRequest> shots = SkillScene::only(s.sent(), c.request);
         ASSERT_EQ(shots.size(), 1u);
@@ -558,18 +560,18 @@ TEST(SkillCasting, theRangedSkillsShootOnlyWithAmmunitionOnEveryRoad)
 TEST(SkillCasting, anArcherOutOfBoltsTakesTheLastColumnsBoltsIntoTheEmptyHand)
 {
     SkillScene s(2);
-    s.scene->character.classCode = 2;
+    s.scene->testState().character.classCode = 2;
     s.kit.gameData.items[kBolts].width = 1;
     s.kit.gameData.items[kBolts].height = 1;
     s.kit.gameData.items[kCrossbow].width = 2;
     s.kit.gameData.items[kCrossbow].height = 2;
     pointAt(s, kHeroCellX + 3, kHeroCellY);
-    s.scene->heroLook.rightHand.type = kCrossbow;
-    ASSERT_TRUE(s.scene->inventory.inventory.put(0, testkit::packItem({kCrossbow, 0, 20})));
+    s.scene->testState().heroLook.rightHand.type = kCrossbow;
+    ASSERT_TRUE(s.scene->testState().inventory.inventory.put(0, testkit::packItem({kCrossbow, 0, 20})));
     const ItemBytes late = testkit::packItem({kBolts, 0, 7});
     // Row 7 of column 0 and row 0 of column 7: the search runs from the last column back.
-    ASSERT_TRUE(s.scene->inventory.inventory.put(12 + 7 * 8 + 0, testkit::packItem({kBolts, 0, 9})));
-    ASSERT_TRUE(s.scene->inventory.inventory.put(12 + 0 * 8 + 7, late));
+    ASSERT_TRUE(s.scene->testState().inventory.inventory.put(12 + 7 * 8 + 0, testkit::packItem({kBolts, 0, 9})));
+    ASSERT_TRUE(s.scene->testState().inventory.inventory.put(12 + 0 * 8 + 7, late));
 
     s.scene->useSkill(52, SkillTarget{});
     const std::vector<SentRequest> sent = s.sent();
@@ -581,8 +583,8 @@ TEST(SkillCasting, anArcherOutOfBoltsTakesTheLastColumnsBoltsIntoTheEmptyHand)
     EXPECT_EQ(chatLines(s, "Text 250", 1), 1u);
 
     // While that move awaits its answer the archer is only told.
-    s.scene->hero->startAction(1);
-    s.scene->sceneTime += 1.0;
+    s.scene->testState().hero->startAction(1);
+    s.scene->testState().sceneTime += 1.0;
     s.scene->useSkill(52, SkillTarget{});
     EXPECT_TRUE(SkillScene::only(s.sent(), 0x24).empty());
     EXPECT_EQ(chatLines(s, "Text 251", 2), 2u);

@@ -36,10 +36,11 @@ struct SkillScene
         World loaded = kit.demoWorld();
         loaded.mapNumber = map;
         scene->adoptWorld(std::move(loaded));
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroCellX, kHeroCellY, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), kHeroCellX,
+                                              kHeroCellY, 0.0f);
         scene->refreshAttributeCopy();
         setBody(bodyKind);
-        scene->sceneTime = 100.0;
+        scene->testState().sceneTime = 100.0;
         SessionTestAccess::setObjectIndex(kit.session, kOwnIndex);
         HeroStats stats;
         stats.mana = 500;
@@ -54,9 +55,10 @@ struct SkillScene
     /// A fresh hero body of a kind (its class), standing idle.
     void setBody(int bodyKind)
     {
-        scene->hero = std::make_unique<Hero>(scene->playerModels, bodyKind,
-                                             Vec3{scene->heroMovement.x, scene->heroMovement.y, 0.0f}, Vec3{},
-                                             playerScale(bodyKind), 0);
+        scene->testState().hero =
+            std::make_unique<Hero>(scene->testState().playerModels, bodyKind,
+                                   Vec3{scene->testState().heroMovement.x, scene->testState().heroMovement.y, 0.0f},
+                                   Vec3{}, playerScale(bodyKind), 0);
     }
 
     /// The skills in slots 0, 1, ... with the first selected.
@@ -67,7 +69,7 @@ struct SkillScene
         {
             update.skills.push_back(SkillEntry{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(skills[i]), 0});
         }
-        scene->skillList.apply(update);
+        scene->testState().skillList.apply(update);
     }
 
     /// A character standing on a cell: kind 0 a player, 1 a monster.
@@ -78,9 +80,9 @@ struct SkillScene
         character->kind = kind;
         character->type = kind == CharacterPlayer ? 0 : 1;
         character->name = std::move(name);
-        character->movement.place(CharacterMovement::groundOf(*scene->world), cellX, cellY, 0.0f);
-        scene->characters.characters.push_back(std::move(character));
-        return *scene->characters.characters.back();
+        character->movement.place(CharacterMovement::groundOf(*scene->testState().world), cellX, cellY, 0.0f);
+        scene->testState().characters.characters.push_back(std::move(character));
+        return *scene->testState().characters.characters.back();
     }
 
     void setMana(int mana)

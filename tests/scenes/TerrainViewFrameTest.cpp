@@ -32,10 +32,10 @@ protected:
         ASSERT_NE(kit.device, nullptr);
         scene = makeScene(kit);
         scene->adoptWorld(kit.demoWorld());
-        ASSERT_FALSE(scene->terrain.batches().empty());
-        scene->world->blendLights(0.0f);
-        scene->terrain.setLight(scene->world->blendedLight);
-        scene->terrain.uploadLight();
+        ASSERT_FALSE(scene->testState().terrain.batches().empty());
+        scene->testState().world->blendLights(0.0f);
+        scene->testState().terrain.setLight(scene->testState().world->blendedLight);
+        scene->testState().terrain.uploadLight();
     }
 
     std::optional<Image> terrainFrame(TerrainRenderer& terrain, const RenderView& view)
@@ -55,10 +55,11 @@ protected:
     void expectSameFrame(const RenderView& view, const std::string& name, TerrainRenderer* reference = nullptr)
     {
         SCOPED_TRACE(name);
-        scene->terrain.setBlockTest(true);
-        const std::optional<Image> culled = terrainFrame(scene->terrain, view);
-        scene->terrain.setBlockTest(reference != nullptr);
-        const std::optional<Image> whole = terrainFrame(reference != nullptr ? *reference : scene->terrain, view);
+        scene->testState().terrain.setBlockTest(true);
+        const std::optional<Image> culled = terrainFrame(scene->testState().terrain, view);
+        scene->testState().terrain.setBlockTest(reference != nullptr);
+        const std::optional<Image> whole =
+            terrainFrame(reference != nullptr ? *reference : scene->testState().terrain, view);
         ASSERT_TRUE(culled && whole);
         ASSERT_EQ(culled->pixels.size(), whole->pixels.size());
         // Raw bytes: the tests compile unoptimised, where a call per pixel took most of this suite's time.
@@ -110,7 +111,8 @@ TEST_F(TerrainViewFrameTest, theWorldCameraSeesTheSameGroundInTownAtTheCornersAn
     const FrameInfo frame = kit.frame(0.5f);
     for (const Place& place : places)
     {
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), place.x, place.y, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), place.x, place.y,
+                                              0.0f);
         expectSameFrame(scene->camera(frame), std::string("world-") + place.name);
     }
 }
@@ -118,8 +120,8 @@ TEST_F(TerrainViewFrameTest, theWorldCameraSeesTheSameGroundInTownAtTheCornersAn
 TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTheCutOff)
 {
     TerrainRenderer everyTriangle;
-    everyTriangle.build(scene->world->terrainSource(), true);
-    everyTriangle.setLight(scene->world->blendedLight);
+    everyTriangle.build(scene->testState().world->terrainSource(), true);
+    everyTriangle.setLight(scene->testState().world->blendedLight);
     everyTriangle.uploadLight();
     const auto blendIndices = [](const TerrainRenderer& terrain)
     {
@@ -132,7 +134,7 @@ TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTh
         return count;
     };
     // The demo map's blend alpha runs in waves: a good part of its blended triangles is clear.
-    EXPECT_LT(blendIndices(scene->terrain), blendIndices(everyTriangle) * 9 / 10);
+    EXPECT_LT(blendIndices(scene->testState().terrain), blendIndices(everyTriangle) * 9 / 10);
 
     const FrameInfo frame = kit.frame(0.5f);
     for (const auto& [name, x, y] : {std::tuple{"town", 125, 127},
@@ -141,7 +143,7 @@ TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTh
                                      {"south-west", 1, 1},
                                      {"north-east", 254, 254}})
     {
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), x, y, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), x, y, 0.0f);
         expectSameFrame(scene->camera(frame), std::string("clear-") + name, &everyTriangle);
     }
 }
@@ -153,16 +155,16 @@ TEST_F(TerrainViewFrameTest, theGroundIsTheSameWithoutTheBlendedTrianglesBelowTh
 TEST_F(TerrainViewFrameTest, theMixedGroundIsTheGroundOfTheTwoPassesToTheByte)
 {
     TerrainRenderer twoPasses;
-    twoPasses.build(scene->world->terrainSource(), false, true);
-    twoPasses.setLight(scene->world->blendedLight);
+    twoPasses.build(scene->testState().world->terrainSource(), false, true);
+    twoPasses.setLight(scene->testState().world->blendedLight);
     twoPasses.uploadLight();
     const auto passes = [](const TerrainRenderer& terrain, TerrainPass pass)
     {
         return std::count_if(terrain.batches().begin(), terrain.batches().end(),
                              [pass](const TerrainBatch& batch) { return batch.pass == pass; });
     };
-    ASSERT_GT(passes(scene->terrain, TerrainPass::Mixed), 0);
-    ASSERT_EQ(passes(scene->terrain, TerrainPass::Blend), 0);
+    ASSERT_GT(passes(scene->testState().terrain, TerrainPass::Mixed), 0);
+    ASSERT_EQ(passes(scene->testState().terrain, TerrainPass::Blend), 0);
     ASSERT_EQ(passes(twoPasses, TerrainPass::Mixed), 0);
 
     const FrameInfo frame = kit.frame(0.5f);
@@ -173,7 +175,7 @@ TEST_F(TerrainViewFrameTest, theMixedGroundIsTheGroundOfTheTwoPassesToTheByte)
                                      {"hill", 64, 190},
                                      {"grass", 40, 60}})
     {
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), x, y, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), x, y, 0.0f);
         const RenderView view = scene->camera(frame);
         ASSERT_GT(view.fogEnd, 0.0f);
         expectSameFrame(view, std::string("mixed-") + name, &twoPasses);
@@ -188,16 +190,16 @@ TEST_F(TerrainViewFrameTest, theMixedGroundIsTheGroundOfTheTwoPassesToTheByte)
 
     // Under the blended south edge, looking up and along it.
     const auto ground = [this](float cx, float cy) {
-        return Vec3{cx * 100.0f, cy * 100.0f, scene->world->heightAt(cx * 100.0f, cy * 100.0f)};
+        return Vec3{cx * 100.0f, cy * 100.0f, scene->testState().world->heightAt(cx * 100.0f, cy * 100.0f)};
     };
     RenderView below = scene->camera(frame);
     below.view = lookAt(ground(128.0f, 2.0f) - Vec3{0.0f, 0.0f, 400.0f}, ground(128.0f, 12.0f), {0.0f, 0.0f, 1.0f});
     expectSameFrame(below, "mixed-below", &twoPasses);
 
-    const std::vector<CameraKey> keys = buildCameraKeys(launcherPlaces[0].keys, 0, *scene->world);
+    const std::vector<CameraKey> keys = buildCameraKeys(launcherPlaces[0].keys, 0, *scene->testState().world);
     for (double time = 0.0; time < placeCycleSeconds(); time += 10.0)
     {
-        const CameraPose pose = groundedPose(cameraPoseAt(keys, 0, time), &*scene->world);
+        const CameraPose pose = groundedPose(cameraPoseAt(keys, 0, time), &*scene->testState().world);
         expectSameFrame(launcherView(pose, kViewWidth, kViewHeight, {0.5f, 0.6f, 0.8f}),
                         "mixed-launcher-" + std::to_string(static_cast<int>(time * 100.0)), &twoPasses);
     }
@@ -211,7 +213,7 @@ TEST_F(TerrainViewFrameTest, theMixedGroundIsTheGroundOfTheTwoPassesToTheByte)
 TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
 {
     // Monsters from the red kit model.
-    scene->characters.catalog = kitMonsterCatalog(1.0f);
+    scene->testState().characters.catalog = kitMonsterCatalog(1.0f);
     const FrameInfo frame = kit.frame(0.5f);
     std::uint16_t id = 1000;
     struct Place
@@ -231,7 +233,8 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
                                {"hill", 64, 190, true, false}})
     {
         SCOPED_TRACE(place.name);
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), place.x, place.y, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), place.x, place.y,
+                                              0.0f);
         for (int i = 0; i < 36; ++i)
         {
             ViewportEntry entry;
@@ -240,8 +243,9 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
             entry.x = entry.targetX = static_cast<std::uint8_t>(std::clamp(place.x + (i % 6 - 3) * 2, 0, 255));
             entry.y = entry.targetY = static_cast<std::uint8_t>(std::clamp(place.y + (i / 6 - 3) * 2, 0, 255));
             entry.type = 1;
-            scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
-            ASSERT_NE(scene->characters.find(entry.id), nullptr);
+            scene->testState().characters.add(*scene->testState().world, entry, scene->testState().pathFinder,
+                                              scene->testState().attributeCopy);
+            ASSERT_NE(scene->testState().characters.find(entry.id), nullptr);
         }
         for (int i = 0; i < 5; ++i)
         {
@@ -251,13 +255,13 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
         std::array<std::optional<Image>, 3> frames;
         for (std::size_t f = 0; f < frames.size(); ++f)
         {
-            scene->bodiesBeforeGround = f != 1;
+            scene->testState().bodiesBeforeGround = f != 1;
             if (f == 2)
             {
-                scene->terrain.build(scene->world->terrainSource(), false, true);
+                scene->testState().terrain.build(scene->testState().world->terrainSource(), false, true);
             }
             scene->prepare(frame);
-            ASSERT_EQ(scene->terrain.drawsGrass(scene->camera(frame)), place.grass);
+            ASSERT_EQ(scene->testState().terrain.drawsGrass(scene->camera(frame)), place.grass);
             if (f == 0)
             {
                 // Bodies went first, and on the grass some stayed after the ground.
@@ -279,7 +283,7 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
             frames[f] = kit.device->takeCapture();
             ASSERT_TRUE(frames[f].has_value());
         }
-        scene->terrain.build(scene->world->terrainSource());
+        scene->testState().terrain.build(scene->testState().world->terrainSource());
         for (const std::size_t f : {1, 2})
         {
             std::size_t differing = 0;
@@ -302,7 +306,7 @@ TEST_F(TerrainViewFrameTest, bodiesDrawnBeforeTheGroundLeaveTheFrameAsItWas)
 
 TEST_F(TerrainViewFrameTest, theLauncherPathSeesTheSameGroundAlongItsKeysAndTurns)
 {
-    const std::vector<CameraKey> keys = buildCameraKeys(launcherPlaces[0].keys, 0, *scene->world);
+    const std::vector<CameraKey> keys = buildCameraKeys(launcherPlaces[0].keys, 0, *scene->testState().world);
     ASSERT_FALSE(keys.empty());
     // The first place's path, the turn away from it and the turn back into it at the end of the cycle.
     int views = 0;
@@ -313,7 +317,7 @@ TEST_F(TerrainViewFrameTest, theLauncherPathSeesTheSameGroundAlongItsKeysAndTurn
         {
             continue;
         }
-        const CameraPose pose = groundedPose(cameraPoseAt(keys, 0, time), &*scene->world);
+        const CameraPose pose = groundedPose(cameraPoseAt(keys, 0, time), &*scene->testState().world);
         expectSameFrame(launcherView(pose, kViewWidth, kViewHeight, {0.5f, 0.6f, 0.8f}),
                         "launcher-" + std::to_string(static_cast<int>(time * 100.0)));
         ++views;

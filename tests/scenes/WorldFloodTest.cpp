@@ -99,7 +99,8 @@ public:
             if (map)
             {
                 scene->adoptWorld(std::move(*map));
-                scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), 125, 127, 0.0f);
+                scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), 125, 127,
+                                                      0.0f);
                 scene->refreshAttributeCopy();
             }
             services.session.connectToGameServer({"127.0.0.1", server.port()});
@@ -155,9 +156,9 @@ public:
         const std::uint64_t readings = mEventClockReadings - before;
         mostHandled = std::max(mostHandled, readings > 0 ? readings - 1 : 0);
         WorldScene& view = scene();
-        mostCharacters = std::max(mostCharacters, view.characters.characters.size());
-        longestBacklog = std::max(longestBacklog, view.eventBacklog.size());
-        framesWithBacklog += view.eventBacklog.empty() ? 0 : 1;
+        mostCharacters = std::max(mostCharacters, view.testState().characters.characters.size());
+        longestBacklog = std::max(longestBacklog, view.testState().eventBacklog.size());
+        framesWithBacklog += view.testState().eventBacklog.empty() ? 0 : 1;
         return running;
     }
 
@@ -207,7 +208,8 @@ std::vector<QuitWay> quitWays()
          }},
         {"SIGTERM", [](Application&) { std::raise(SIGTERM); }},
         {"SIGINT", [](Application&) { std::raise(SIGINT); }},
-        {"the scene's own quit", [](Application& app) { dynamic_cast<WorldScene&>(app.scene()).quitFlag = true; }},
+        {"the scene's own quit",
+         [](Application& app) { dynamic_cast<WorldScene&>(app.scene()).testState().quitFlag = true; }},
     };
 }
 
@@ -247,9 +249,9 @@ TEST(WorldFlood, aFloodIsHandledOverFramesInOrderWithABoundedShareAndBoundedChar
     const int lastY = 100 + kWalks / 40;
     const auto arrived = [&]
     {
-        const WorldCharacter* walker = game.scene().characters.find(kWalker);
+        const WorldCharacter* walker = game.scene().testState().characters.find(kWalker);
         return game.serverDone() && walker != nullptr && walker->targetX == lastX && walker->targetY == lastY &&
-               game.scene().eventBacklog.empty();
+               game.scene().testState().eventBacklog.empty();
     };
     int frames = 0;
     while (!arrived() && frames < 2000 && game.frame())
@@ -290,15 +292,15 @@ TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
         // The quit comes once the scene holds more events than a frame's share: they cannot all be handled in
         // the frame the quit comes in.
         int frames = 0;
-        while (game.scene().eventBacklog.size() <= kEventsPerFrame && frames < 500)
+        while (game.scene().testState().eventBacklog.size() <= kEventsPerFrame && frames < 500)
         {
             ASSERT_TRUE(game.frame());
             ++frames;
         }
-        ASSERT_GT(game.scene().eventBacklog.size(), kEventsPerFrame) << "after " << frames << " frames";
+        ASSERT_GT(game.scene().testState().eventBacklog.size(), kEventsPerFrame) << "after " << frames << " frames";
         c.quit(game.app());
         EXPECT_FALSE(game.frame()) << "the frame the quit came in was the last";
-        EXPECT_FALSE(game.scene().eventBacklog.empty());
+        EXPECT_FALSE(game.scene().testState().eventBacklog.empty());
         EXPECT_LE(game.mostHandled, kEventsPerFrame);
         EXPECT_LE(game.mostCharacters, constants::kMaxWorldCharacters);
         EXPECT_FALSE(game.serverDone());
@@ -324,15 +326,15 @@ TEST(WorldFlood, theKeysSetInPlayReachTheServerWhenTheGameEnds)
         ASSERT_TRUE(game.app().start());
         ASSERT_TRUE(game.server.acceptClient());
         ASSERT_TRUE(game.server.sendFrame(testserver::optionBlockFrame(stored)));
-        for (int frames = 0; frames < 500 && !game.scene().skillList.optionsReceived; ++frames)
+        for (int frames = 0; frames < 500 && !game.scene().testState().skillList.optionsReceived; ++frames)
         {
             ASSERT_TRUE(game.frame());
         }
-        ASSERT_TRUE(game.scene().skillList.optionsReceived);
+        ASSERT_TRUE(game.scene().testState().skillList.optionsReceived);
         SkillListUpdate learnt;
         learnt.skills = {{0, 1, 0}, {1, 2, 0}, {2, 19, 0}};
-        game.scene().skillList.apply(learnt);
-        game.scene().skillList.assignHotkey(2, 5);
+        game.scene().testState().skillList.apply(learnt);
+        game.scene().testState().skillList.assignHotkey(2, 5);
         const std::array<std::uint8_t, 15> own = game.scene().optionBlockToSave();
         ASSERT_EQ(own[5], 19);
 

@@ -44,9 +44,9 @@ TEST(WorldLightFrameTest, theGroundUnderAChangingLightIsTheGroundOfALightUploade
     ASSERT_NE(kit.device, nullptr);
     std::unique_ptr<WorldScene> scene = makeScene(kit);
     scene->adoptWorld(kit.demoWorld());
-    ASSERT_FALSE(scene->terrain.batches().empty());
+    ASSERT_FALSE(scene->testState().terrain.batches().empty());
     // Out on the grass, away from the town's fires: only the added light changes the ground here.
-    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), 40, 60, 0.0f);
+    scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), 40, 60, 0.0f);
     const FrameInfo frame = kit.frame(0.5f);
     constexpr int kLitStep = 2;
     std::optional<Image> unlit;
@@ -56,12 +56,12 @@ TEST(WorldLightFrameTest, theGroundUnderAChangingLightIsTheGroundOfALightUploade
         scene->simulate(WorldScene::kTickSeconds);
         if (step == kLitStep)
         {
-            scene->world->addLight({4050.0f, 6050.0f, 0.0f}, {0.8f, 0.5f, 0.1f}, 6);
+            scene->testState().world->addLight({4050.0f, 6050.0f, 0.0f}, {0.8f, 0.5f, 0.1f}, 6);
         }
         scene->prepare(frame);
 
         const float t = scene->interpolationFactor(frame);
-        const World& world = *scene->world;
+        const World& world = *scene->testState().world;
         std::vector<Vec3> blended(kMapCells);
         for (std::size_t i = 0; i < kMapCells; ++i)
         {
@@ -73,7 +73,7 @@ TEST(WorldLightFrameTest, theGroundUnderAChangingLightIsTheGroundOfALightUploade
         whole.uploadLight();
 
         const RenderView view = scene->camera(frame);
-        const std::optional<Image> kept = terrainFrame(kit, scene->terrain, view);
+        const std::optional<Image> kept = terrainFrame(kit, scene->testState().terrain, view);
         const std::optional<Image> reference = terrainFrame(kit, whole, view);
         ASSERT_TRUE(kept && reference);
         const std::size_t differing = differingBytes(*kept, *reference);

@@ -29,7 +29,8 @@ struct BridgeScene
     BridgeScene() : scene(makeScene(kit)), own(kit.session.objectIndex())
     {
         scene->adoptWorld(kit.demoWorld());
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), kHeroX, kHeroY,
+                                              0.0f);
         kit.session.takeRecordedRequests();
         kit.audio.takeRecorded();
     }
@@ -37,7 +38,7 @@ struct BridgeScene
     /// A character two cells from the hero; `numbered` gives it a model of the numbered monster set.
     WorldCharacter& add(std::uint16_t id, int kind, int type, bool numbered)
     {
-        scene->characters.catalog = [numbered](std::int32_t, const ClientInfo&, std::int32_t)
+        scene->testState().characters.catalog = [numbered](std::int32_t, const ClientInfo&, std::int32_t)
         {
             CharacterModelInfo info;
             info.kind = numbered ? 0 : 5;
@@ -53,13 +54,18 @@ struct BridgeScene
         entry.type = type;
         entry.x = entry.targetX = kHeroX - 2;
         entry.y = entry.targetY = kHeroY + 2;
-        scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
-        WorldCharacter* added = scene->characters.find(id);
+        scene->testState().characters.add(*scene->testState().world, entry, scene->testState().pathFinder,
+                                          scene->testState().attributeCopy);
+        WorldCharacter* added = scene->testState().characters.find(id);
         EXPECT_NE(added, nullptr);
         return *added;
     }
 
-    Vec3 heroAt() const { return {scene->heroMovement.x, scene->heroMovement.y, scene->heroMovement.z}; }
+    Vec3 heroAt() const
+    {
+        return {scene->testState().heroMovement.x, scene->testState().heroMovement.y,
+                scene->testState().heroMovement.z};
+    }
 
     SceneKit kit{false};
     std::unique_ptr<WorldScene> scene;
@@ -70,7 +76,7 @@ struct BridgeScene
 std::size_t effectsOfKind(const WorldScene& scene, std::int32_t kind)
 {
     std::size_t n = 0;
-    for (const auto* list : {&scene.skillEffects.active, &scene.skillEffects.pending})
+    for (const auto* list : {&scene.testState().skillEffects.active, &scene.testState().skillEffects.pending})
     {
         n += static_cast<std::size_t>(
             std::count_if(list->begin(), list->end(), [kind](const SkillEffect& e) { return e.kind == kind; }));
@@ -97,7 +103,7 @@ TEST(WorldSceneBridges, aKeyThatIsGoneAnswersNoneFalseAndZero)
     EXPECT_FALSE(joints.position(kGone).has_value());
     EXPECT_FALSE(joints.action);
     EXPECT_EQ(joints.groundHeight(kHeroX * 100.0f, kHeroY * 100.0f),
-              on.scene->world->heightAt(kHeroX * 100.0f, kHeroY * 100.0f));
+              on.scene->testState().world->heightAt(kHeroX * 100.0f, kHeroY * 100.0f));
 }
 
 TEST(WorldSceneBridges, everyCallableLooksItsKeyUpWhenCalled)
@@ -127,7 +133,7 @@ TEST(WorldSceneBridges, everyCallableLooksItsKeyUpWhenCalled)
     monster.movement.x += 250.0f;
     EXPECT_EQ(bridge.position(kMonster)->x, first.x + 250.0f);
 
-    scene.characters.remove(kMonster);
+    scene.testState().characters.remove(kMonster);
     EXPECT_FALSE(bridge.position(kMonster).has_value());
     EXPECT_FALSE(joints.position(kMonster).has_value());
     EXPECT_FALSE(bridge.busy(kMonster));
@@ -140,7 +146,7 @@ TEST(WorldSceneBridges, theHerosKeyIsAnsweredFromTheHeroNotTheCharacterList)
     // A stale character with the hero's key stands elsewhere.
     WorldCharacter& stale = on.add(on.own, kViewportMonster, 53, true);
     stale.movement.heading = 10.0f;
-    scene.heroMovement.heading = 225.0f;
+    scene.testState().heroMovement.heading = 225.0f;
     const SkillEffectWorld bridge = scene.effectWorld();
 
     EXPECT_EQ(bridge.position(on.own), on.heroAt());
@@ -151,15 +157,16 @@ TEST(WorldSceneBridges, theHerosKeyIsAnsweredFromTheHeroNotTheCharacterList)
     EXPECT_EQ(bridge.mountHeight(on.own), 0.0f);
 
     // With a body, the bone point follows where the scene's hero stands now, not the body's last step.
-    scene.hero = std::make_unique<Hero>(scene.playerModels, 0, on.heroAt(), Vec3{}, 1.0f, 0);
-    scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), kHeroX + 3, kHeroY - 1, 0.0f);
-    scene.heroMovement.heading = 225.0f;
+    scene.testState().hero = std::make_unique<Hero>(scene.testState().playerModels, 0, on.heroAt(), Vec3{}, 1.0f, 0);
+    scene.testState().heroMovement.place(CharacterMovement::groundOf(*scene.testState().world), kHeroX + 3, kHeroY - 1,
+                                         0.0f);
+    scene.testState().heroMovement.heading = 225.0f;
     const std::optional<Vec3> bone = bridge.bonePoint(on.own, 0, {});
     ASSERT_TRUE(bone.has_value());
-    EXPECT_NEAR(bone->x, scene.heroMovement.x, 200.0f);
-    EXPECT_NEAR(bone->y, scene.heroMovement.y, 200.0f);
-    EXPECT_TRUE(scene.hero->hasTickPlacement);
-    EXPECT_EQ(scene.hero->tickAngles.z, 225.0f);
+    EXPECT_NEAR(bone->x, scene.testState().heroMovement.x, 200.0f);
+    EXPECT_NEAR(bone->y, scene.testState().heroMovement.y, 200.0f);
+    EXPECT_TRUE(scene.testState().hero->hasTickPlacement);
+    EXPECT_EQ(scene.testState().hero->tickAngles.z, 225.0f);
 }
 
 TEST(WorldSceneBridges, typeInfoNamesTheMonsterModelOnlyForTheNumberedSet)
@@ -187,19 +194,19 @@ TEST(WorldSceneBridges, shocksAndStateFlagsBelongToKnownKeys)
     const SkillEffectWorld bridge = scene.effectWorld();
 
     bridge.startShock(kGone);
-    EXPECT_EQ(scene.shockEffects.count(kGone), 0u);
+    EXPECT_EQ(scene.testState().shockEffects.count(kGone), 0u);
     bridge.startShock(on.own);
-    EXPECT_EQ(scene.shockEffects.at(on.own), 35) << "the hero is not in the character list";
-    scene.shockEffects[kMonster] = 3;
+    EXPECT_EQ(scene.testState().shockEffects.at(on.own), 35) << "the hero is not in the character list";
+    scene.testState().shockEffects[kMonster] = 3;
     bridge.startShock(kMonster);
-    EXPECT_EQ(scene.shockEffects.at(kMonster), 35);
+    EXPECT_EQ(scene.testState().shockEffects.at(kMonster), 35);
 
-    scene.stateEffects[kMonster] = 0x0022;
+    scene.testState().stateEffects[kMonster] = 0x0022;
     EXPECT_TRUE(bridge.hasStateFlags(kMonster, 0x0020));
     EXPECT_TRUE(bridge.hasStateFlags(kMonster, 0x0022));
     EXPECT_FALSE(bridge.hasStateFlags(kMonster, 0x0021)) << "every bit of the mask";
     EXPECT_FALSE(bridge.hasStateFlags(on.own, 0x0020));
-    scene.stateEffects[on.own] = 0x0020;
+    scene.testState().stateEffects[on.own] = 0x0020;
     EXPECT_TRUE(bridge.hasStateFlags(on.own, 0x0020));
 }
 
@@ -213,8 +220,8 @@ TEST(WorldSceneBridges, anAreaHitMarksTheTargetsAndSendsThePointsCellAndTheByteI
     const std::vector<std::uint16_t> targets{kMonster, kPlainModel, kGone};
 
     bridge.areaHit(9, {12345.0f, 6789.0f, 300.0f}, 0xA7, targets);
-    EXPECT_EQ(scene.characters.find(kMonster)->hitTicks, 10);
-    EXPECT_EQ(scene.characters.find(kPlainModel)->hitTicks, 0);
+    EXPECT_EQ(scene.testState().characters.find(kMonster)->hitTicks, 10);
+    EXPECT_EQ(scene.testState().characters.find(kPlainModel)->hitTicks, 0);
     const auto sent = on.kit.session.takeRecordedRequests();
     ASSERT_EQ(sent.size(), 1u);
     const OutgoingPacket expected = buildCastAreaSkill(9, 123, 67, 0xA7, targets);
@@ -222,9 +229,9 @@ TEST(WorldSceneBridges, anAreaHitMarksTheTargetsAndSendsThePointsCellAndTheByteI
     EXPECT_TRUE(sent[0].encrypt) << "the area hit is enciphered";
 
     // A skill that does not spin its targets still sends.
-    scene.characters.find(kMonster)->hitTicks = 0;
+    scene.testState().characters.find(kMonster)->hitTicks = 0;
     bridge.areaHit(3, {100.0f, 250.0f, 0.0f}, 0, {kMonster});
-    EXPECT_EQ(scene.characters.find(kMonster)->hitTicks, 0);
+    EXPECT_EQ(scene.testState().characters.find(kMonster)->hitTicks, 0);
     const auto second = on.kit.session.takeRecordedRequests();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].bytes, buildCastAreaSkill(3, 1, 2, 0, std::vector<std::uint16_t>{kMonster}).bytes);
@@ -236,13 +243,13 @@ TEST(WorldSceneBridges, theMonsterStepTurnsAMonstersSkillIntoEffectsAndSounds)
     WorldScene& scene = *on.scene;
     on.add(kMonster, kViewportMonster, 53, true);
     // A skill that runs its steps: on its first step a monster of type 53 asks for a ring of stones.
-    scene.characters.startSkillAction(kMonster, 3, 1.0f, std::nullopt, 43, std::nullopt);
-    ASSERT_EQ(scene.characters.find(kMonster)->effectState.pending.step, 1);
+    scene.testState().characters.startSkillAction(kMonster, 3, 1.0f, std::nullopt, 43, std::nullopt);
+    ASSERT_EQ(scene.testState().characters.find(kMonster)->effectState.pending.step, 1);
     const auto count = [&scene](std::int32_t kind) { return effectsOfKind(scene, kind); };
     const std::size_t before = count(7);
 
     scene.simulate(0.04f);
-    EXPECT_EQ(scene.characters.find(kMonster)->effectState.pending.step, 2);
+    EXPECT_EQ(scene.testState().characters.find(kMonster)->effectState.pending.step, 2);
     EXPECT_EQ(count(7), before + 16) << "eight explosions, two stone shards each";
     std::size_t explosions = 0;
     for (const auto& request : on.kit.audio.takeRecorded())
@@ -253,7 +260,7 @@ TEST(WorldSceneBridges, theMonsterStepTurnsAMonstersSkillIntoEffectsAndSounds)
         }
     }
     EXPECT_EQ(explosions, 8u) << "played at the end of the tick";
-    EXPECT_TRUE(scene.effectSounds.empty());
+    EXPECT_TRUE(scene.testState().effectSounds.empty());
 }
 
 TEST(WorldSceneBridges, theInputStepThrowsFragmentsFromTheBuildingsPointsOnceAndEmptiesTheLists)
@@ -265,16 +272,16 @@ TEST(WorldSceneBridges, theInputStepThrowsFragmentsFromTheBuildingsPointsOnceAnd
     for (int i = 0; i < 40; ++i)
     {
         const Vec3 point = on.heroAt() + Vec3{static_cast<float>(i), 0.0f, 50.0f};
-        scene.characters.gatePoints.push(point);
-        scene.characters.gatePointsKind60.push(point);
+        scene.testState().characters.gatePoints.push(point);
+        scene.testState().characters.gatePointsKind60.push(point);
     }
     scene.handleInput(Input{}, on.kit.frame());
     const std::size_t gatePieces = count(50);
     const std::size_t coffinPieces = count(49);
     EXPECT_GT(gatePieces, 0u);
     EXPECT_GT(coffinPieces, 0u);
-    EXPECT_TRUE(scene.characters.gatePoints.pending().empty());
-    EXPECT_TRUE(scene.characters.gatePointsKind60.pending().empty());
+    EXPECT_TRUE(scene.testState().characters.gatePoints.pending().empty());
+    EXPECT_TRUE(scene.testState().characters.gatePointsKind60.pending().empty());
 
     scene.handleInput(Input{}, on.kit.frame());
     EXPECT_EQ(count(50), gatePieces) << "each point throws once";
@@ -286,9 +293,9 @@ TEST(WorldSceneBridges, specialObjectsDrawTheirOwnPassesInTheFrame)
     BridgeScene on;
     WorldScene& scene = *on.scene;
     const FrameInfo frame = on.kit.frame();
-    const auto bonfire = std::find_if(scene.world->objects.begin(), scene.world->objects.end(),
+    const auto bonfire = std::find_if(scene.testState().world->objects.begin(), scene.testState().world->objects.end(),
                                       [](const WorldObject& o) { return o.type == 52; });
-    ASSERT_NE(bonfire, scene.world->objects.end());
+    ASSERT_NE(bonfire, scene.testState().world->objects.end());
     const Texture* chrome = on.kit.body.chromeTexture();
     ASSERT_NE(chrome, nullptr);
     const auto chromed = [&]
@@ -300,7 +307,7 @@ TEST(WorldSceneBridges, specialObjectsDrawTheirOwnPassesInTheFrame)
     };
 
     // On the tower map type 19 wears a chrome coat over its plain draw; another type is drawn plainly.
-    scene.world->mapNumber = 4;
+    scene.testState().world->mapNumber = 4;
     bonfire->type = 19;
     EXPECT_GT(chromed(), 0);
     bonfire->type = 5;

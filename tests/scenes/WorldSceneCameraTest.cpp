@@ -21,21 +21,21 @@ TEST(CameraStep, theFirstStepTakesATenthOfASecondAndLaterOnesTheFrameTime)
     FrameInfo frame = s.kit.frame(0.5f);
     frame.time = 1000.0; // far from any earlier time: only the first-step rule keeps it small
     s.scene->cameraTick(frame);
-    EXPECT_FLOAT_EQ(s.scene->cameraController.smoothing, 1.0f - std::exp(-15.0f * 0.1f));
+    EXPECT_FLOAT_EQ(s.scene->testState().cameraController.smoothing, 1.0f - std::exp(-15.0f * 0.1f));
     frame.time = 1000.02;
     s.scene->cameraTick(frame);
-    EXPECT_NEAR(s.scene->cameraController.smoothing, 1.0f - std::exp(-15.0f * 0.02f), 1e-4f);
-    EXPECT_DOUBLE_EQ(s.scene->lastCameraTime, 1000.02);
+    EXPECT_NEAR(s.scene->testState().cameraController.smoothing, 1.0f - std::exp(-15.0f * 0.02f), 1e-4f);
+    EXPECT_DOUBLE_EQ(s.scene->testState().lastCameraTime, 1000.02);
 }
 
 TEST(CameraStep, theStepLeavesTheEyeBehindTheHeroForTheFrame)
 {
     SkillScene s;
-    EXPECT_FALSE(s.scene->camera3D.valid);
-    s.scene->cameraController.setYaw(-45.0f);
+    EXPECT_FALSE(s.scene->testState().camera3D.valid);
+    s.scene->testState().cameraController.setYaw(-45.0f);
     FrameInfo frame = s.kit.frame(0.0f);
     s.scene->cameraTick(frame);
-    const Camera3DState& camera = s.scene->camera3D;
+    const Camera3DState& camera = s.scene->testState().camera3D;
     ASSERT_TRUE(camera.valid);
     const Vec3 hero = s.scene->heroPositionAt(s.scene->interpolationFactor(frame));
     EXPECT_FLOAT_EQ(camera.target.x, hero.x);
@@ -55,13 +55,14 @@ struct AllyScene : SkillScene
     AllyScene()
     {
         WorldCharacter& ally = addCharacter(kAlly, CharacterPlayer, kHeroCellX + 3, kHeroCellY, "Ally");
-        ally.body = std::make_unique<Hero>(
-            scene->playerModels, 0, Vec3{ally.movement.x, ally.movement.y, ally.movement.z}, Vec3{}, playerScale(0), 0);
-        scene->partyWindow.memberCount = 2;
-        scene->partyWindow.members[0].name = "Tester";
-        scene->partyWindow.members[1].name = "Ally";
+        ally.body =
+            std::make_unique<Hero>(scene->testState().playerModels, 0,
+                                   Vec3{ally.movement.x, ally.movement.y, ally.movement.z}, Vec3{}, playerScale(0), 0);
+        scene->testState().partyWindow.memberCount = 2;
+        scene->testState().partyWindow.members[0].name = "Tester";
+        scene->testState().partyWindow.members[1].name = "Ally";
     }
-    WorldCharacter& ally() { return *scene->characters.find(kAlly); }
+    WorldCharacter& ally() { return *scene->testState().characters.find(kAlly); }
 };
 
 TEST(AllyTeleport, aPartyMemberIsCalledToAFreeCellBesideTheHero)
@@ -78,7 +79,7 @@ TEST(AllyTeleport, aPartyMemberIsCalledToAFreeCellBesideTheHero)
     EXPECT_LE(std::abs(dx), 1);
     EXPECT_LE(std::abs(dy), 1);
     EXPECT_FALSE(dx == 0 && dy == 0) << "never the hero's own cell";
-    EXPECT_TRUE(s.scene->teleportInFlight);
+    EXPECT_TRUE(s.scene->testState().teleportInFlight);
 
     const HeroStats& stats = s.kit.session.heroStats();
     const SkillActionSpeed played = skillAction(6, false, stats.attackSpeed, stats.magicSpeed, 0, false);
@@ -89,13 +90,13 @@ TEST(AllyTeleport, aPartyMemberIsCalledToAFreeCellBesideTheHero)
 TEST(AllyTeleport, anAttemptInFlightOnlyClearsTheMarkAndTheNextOneSends)
 {
     AllyScene s;
-    s.scene->teleportInFlight = true;
+    s.scene->testState().teleportInFlight = true;
     s.scene->castTeleportAlly(kAlly);
     EXPECT_TRUE(s.sent().empty());
-    EXPECT_FALSE(s.scene->teleportInFlight);
+    EXPECT_FALSE(s.scene->testState().teleportInFlight);
     s.scene->castTeleportAlly(kAlly);
     EXPECT_EQ(SkillScene::only(s.sent(), kTeleportAlly).size(), 1u);
-    EXPECT_TRUE(s.scene->teleportInFlight);
+    EXPECT_TRUE(s.scene->testState().teleportInFlight);
 }
 
 TEST(AllyTeleport, refusedTargetsAndBlockedSurroundingsSendNothing)
@@ -106,12 +107,12 @@ TEST(AllyTeleport, refusedTargetsAndBlockedSurroundingsSendNothing)
         void (*arrange)(AllyScene&);
     };
     const std::vector<Case> cases{
-        {"not in the party", [](AllyScene& s) { s.scene->partyWindow.members[1].name = "Stranger"; }},
+        {"not in the party", [](AllyScene& s) { s.scene->testState().partyWindow.members[1].name = "Stranger"; }},
         {"a monster", [](AllyScene& s) { s.ally().kind = CharacterMonster; }},
-        {"an absent key", [](AllyScene& s) { s.scene->characters.remove(kAlly); }},
+        {"an absent key", [](AllyScene& s) { s.scene->testState().characters.remove(kAlly); }},
         {"still fading in", [](AllyScene& s) { s.ally().alpha = 0.6f; }},
         {"already teleporting", [](AllyScene& s) { s.ally().body->startAction(87); }},
-        {"an inventory move waits", [](AllyScene& s) { s.scene->inventory.waiting = true; }},
+        {"an inventory move waits", [](AllyScene& s) { s.scene->testState().inventory.waiting = true; }},
         {"no free cell beside the hero",
          [](AllyScene& s)
          {
@@ -119,7 +120,7 @@ TEST(AllyTeleport, refusedTargetsAndBlockedSurroundingsSendNothing)
              {
                  for (int x = kHeroCellX - 1; x <= kHeroCellX + 1; ++x)
                  {
-                     s.scene->attributeCopy[static_cast<std::size_t>(y * 256 + x)] |= 0x04;
+                     s.scene->testState().attributeCopy[static_cast<std::size_t>(y * 256 + x)] |= 0x04;
                  }
              }
          }},
@@ -130,7 +131,7 @@ TEST(AllyTeleport, refusedTargetsAndBlockedSurroundingsSendNothing)
         c.arrange(s);
         s.scene->castTeleportAlly(kAlly);
         EXPECT_TRUE(s.sent().empty()) << c.what;
-        EXPECT_FALSE(s.scene->teleportInFlight) << c.what;
+        EXPECT_FALSE(s.scene->testState().teleportInFlight) << c.what;
     }
 
     // A cell marked only teleportable (0x20) is free.
@@ -139,7 +140,7 @@ TEST(AllyTeleport, refusedTargetsAndBlockedSurroundingsSendNothing)
     {
         for (int x = kHeroCellX - 1; x <= kHeroCellX + 1; ++x)
         {
-            s.scene->attributeCopy[static_cast<std::size_t>(y * 256 + x)] = 0x20;
+            s.scene->testState().attributeCopy[static_cast<std::size_t>(y * 256 + x)] = 0x20;
         }
     }
     s.scene->castTeleportAlly(kAlly);

@@ -44,7 +44,7 @@ struct CharacterInfoScene : SocialScene
         texts[211] = "Life %d / %d";
         texts[213] = "Mana %d / %d";
         texts[217] = "Points %d";
-        scene->character.classCode = 9; // class 1 at stage 1
+        scene->testState().character.classCode = 9; // class 1 at stage 1
         HeroStats stats;
         stats.level = 30;
         stats.experience = 500;
@@ -55,9 +55,9 @@ struct CharacterInfoScene : SocialScene
         const std::vector<std::uint8_t> values = heroValuesMessage(100);
         SessionTestAccess::dispatch(kit->session, values);
         // Two swords in the hands: the class's weapon pair.
-        scene->inventory.inventory.slots[0] = {{10, 0, 255, 0}, true};
-        scene->inventory.inventory.slots[1] = {{20, 0, 255, 0}, true};
-        scene->characterWindow.open = true;
+        scene->testState().inventory.inventory.slots[0] = {{10, 0, 255, 0}, true};
+        scene->testState().inventory.inventory.slots[1] = {{20, 0, 255, 0}, true};
+        scene->testState().characterWindow.open = true;
         kit->canvas.recording = true;
     }
 
@@ -103,13 +103,13 @@ TEST(CharacterInfoScene, theOpenWindowShowsTheSheetOfTheSessionsHero)
     EXPECT_EQ(weapon->colour, kHighlight);
 
     // Without the left sword the pair is gone.
-    on.scene->inventory.inventory.slots[1] = {};
+    on.scene->testState().inventory.inventory.slots[1] = {};
     on.draw();
     weapon = on.textCall("Damage 108~109 (113)");
     ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->colour, kWhite);
 
-    on.scene->characterWindow.open = false;
+    on.scene->testState().characterWindow.open = false;
     on.draw();
     EXPECT_EQ(on.textCall("Tester"), nullptr);
 }
@@ -119,17 +119,17 @@ TEST(CharacterInfoScene, theSheetIsMadeAgainOnlyWhenTheHeroOrTheTextsChanged)
     CharacterInfoScene on;
     on.draw();
     on.draw();
-    EXPECT_EQ(on.scene->characterInfoCache.builds(), 1);
+    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 1);
 
     on.setLevel(31);
     on.draw();
-    EXPECT_EQ(on.scene->characterInfoCache.builds(), 2);
+    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 2);
     EXPECT_NE(on.textCall("Level 31"), nullptr);
 
     const std::vector<std::uint8_t> values = heroValuesMessage(200);
     SessionTestAccess::dispatch(on.kit->session, values);
     on.draw();
-    EXPECT_EQ(on.scene->characterInfoCache.builds(), 3);
+    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 3);
     EXPECT_NE(on.textCall("Damage 208~209 (213)"), nullptr);
     EXPECT_NE(on.textCall("Life 200 / 201"), nullptr);
 
@@ -137,7 +137,7 @@ TEST(CharacterInfoScene, theSheetIsMadeAgainOnlyWhenTheHeroOrTheTextsChanged)
     const std::vector<std::uint8_t> lifeUpdate{0xC1, 12, 0x26, 0xFF, 0, 0, 0, 0, 150, 0, 0, 0};
     SessionTestAccess::dispatch(on.kit->session, lifeUpdate);
     on.draw();
-    EXPECT_EQ(on.scene->characterInfoCache.builds(), 4);
+    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 4);
     EXPECT_NE(on.textCall("Life 150 / 201"), nullptr);
 
     // A language change replaces the table.
@@ -145,10 +145,10 @@ TEST(CharacterInfoScene, theSheetIsMadeAgainOnlyWhenTheHeroOrTheTextsChanged)
     other[200] = "Lv %d";
     on.kit->gameData.texts = std::move(other);
     on.draw();
-    EXPECT_EQ(on.scene->characterInfoCache.builds(), 5);
+    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 5);
     EXPECT_NE(on.textCall("Lv 31"), nullptr);
     on.draw();
-    EXPECT_EQ(on.scene->characterInfoCache.builds(), 5);
+    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 5);
 }
 
 TEST(CharacterInfoScene, theStatChangeCountersFillTheirLineFromLevelSixOn)
@@ -185,15 +185,15 @@ TEST(CharacterInfoScene, aPlusButtonClickIsTheWindowsAndNotTheWorlds)
     on.draw();
     on.kit->audio.takeRecorded();
     on.click(595.0f, 180.0f); // the second row's button
-    EXPECT_FALSE(on.scene->leftClickOnWorld);
+    EXPECT_FALSE(on.scene->testState().leftClickOnWorld);
     const std::vector<Audio::SoundRequest> sounds = on.kit->audio.takeRecorded();
     EXPECT_TRUE(std::any_of(sounds.begin(), sounds.end(),
                             [](const Audio::SoundRequest& s) { return s.path == "Sound/iButtonClick.wav"; }));
 
     // The same click with the window closed goes to the world.
-    on.scene->characterWindow.open = false;
+    on.scene->testState().characterWindow.open = false;
     on.click(595.0f, 180.0f);
-    EXPECT_TRUE(on.scene->leftClickOnWorld);
+    EXPECT_TRUE(on.scene->testState().leftClickOnWorld);
 }
 
 } // namespace

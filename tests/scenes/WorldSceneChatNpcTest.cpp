@@ -36,7 +36,7 @@ bool sent(const std::vector<Request>& requests, const OutgoingPacket& packet)
 
 int linesWith(const WorldScene& scene, const std::string& text, int kind)
 {
-    const auto& lines = scene.chatWindow.log.lines;
+    const auto& lines = scene.testState().chatWindow.log.lines;
     return static_cast<int>(std::count_if(
         lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
 }
@@ -138,10 +138,10 @@ TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoonAndSaysSo)
         on.say(c.first);
         ASSERT_EQ(sent(on.requests(), buildChat("Tester", c.first)), c.firstSent);
         on.tick(c.ticksApart);
-        const std::size_t linesBefore = on.scene->chatWindow.log.lines.size();
+        const std::size_t linesBefore = on.scene->testState().chatWindow.log.lines.size();
         on.say(c.second);
         EXPECT_EQ(sent(on.requests(), buildChat("Tester", c.second)), c.said.empty());
-        const auto& lines = on.scene->chatWindow.log.lines;
+        const auto& lines = on.scene->testState().chatWindow.log.lines;
         std::vector<std::string> added;
         for (auto line = lines.begin(); line != lines.end() - static_cast<std::ptrdiff_t>(linesBefore); ++line)
         {
@@ -195,10 +195,10 @@ TEST(ChatLines, escapeDiscardsTheChatLineSoTheNextLineGoesOutAlone)
     frame(keys::kReturn, {});
     frame(0, "abc");
     frame(keys::kEscape, {});
-    EXPECT_FALSE(on.scene->chatInput.open);
-    EXPECT_FALSE(on.scene->gameMenu.visible) << "the first Escape is the line's";
+    EXPECT_FALSE(on.scene->testState().chatInput.open);
+    EXPECT_FALSE(on.scene->testState().gameMenu.visible) << "the first Escape is the line's";
     frame(keys::kReturn, {});
-    EXPECT_EQ(on.scene->chatInput.message.text, "");
+    EXPECT_EQ(on.scene->testState().chatInput.message.text, "");
     frame(0, "~party hello");
     frame(keys::kReturn, {});
     const std::vector<Request> requests = on.requests();
@@ -209,7 +209,7 @@ TEST(ChatLines, escapeDiscardsTheChatLineSoTheNextLineGoesOutAlone)
 TEST(ChatLines, whispersSkipTheFloodGuardAndLowLevelsWhisperOnlyToRecentSenders)
 {
     ChatScene on;
-    on.scene->character.level = 5;
+    on.scene->testState().character.level = 5;
     on.event(Kind::Whisper, "Friend", "hi there");
     EXPECT_EQ(linesWith(*on.scene, "hi there", ChatWhisper), 1);
     on.say("public");
@@ -252,16 +252,16 @@ TEST(ChatLines, localCommandsForbiddenWordsEmptyLinesAndTheFilter)
     // "/filter" acts locally and is sent too.
     on.say("/filter apple");
     EXPECT_TRUE(sent(on.requests(), buildChat("Tester", "/filter apple")));
-    EXPECT_EQ(on.scene->chatWindow.log.filter[0], "apple");
+    EXPECT_EQ(on.scene->testState().chatWindow.log.filter[0], "apple");
     on.tick(70);
     // Refusal on: not sent, a notice; a whisper then leaves neither line nor sound.
-    on.scene->skillList.optionBlock[zq::SkillList::kOptionBitsByte] = 0x04;
+    on.scene->testState().skillList.optionBlock[zq::SkillList::kOptionBitsByte] = 0x04;
     on.say("/refuse on");
     EXPECT_TRUE(on.requests().empty());
     EXPECT_EQ(linesWith(*on.scene, "Whispers refused", ChatNotice), 1);
-    const std::size_t linesBefore = on.scene->chatWindow.log.lines.size();
+    const std::size_t linesBefore = on.scene->testState().chatWindow.log.lines.size();
     on.event(Kind::Whisper, "Friend", "hello?");
-    EXPECT_EQ(on.scene->chatWindow.log.lines.size(), linesBefore);
+    EXPECT_EQ(on.scene->testState().chatWindow.log.lines.size(), linesBefore);
     EXPECT_EQ(on.played("Sound/iWhisper.wav"), 0);
     on.tick(70);
     on.say("/refuse off");
@@ -276,24 +276,24 @@ TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
     WorldScene& scene = *on.scene;
     // "/" and an item's name opens its level table and sends nothing.
     on.say("/Short Sword");
-    EXPECT_EQ(scene.infoPanel.state, 3);
-    EXPECT_EQ(scene.infoPanel.itemType, 0);
+    EXPECT_EQ(scene.testState().infoPanel.state, 3);
+    EXPECT_EQ(scene.testState().infoPanel.itemType, 0);
     EXPECT_TRUE(on.requests().empty());
     EXPECT_EQ(on.played("Sound/iButtonClick.wav"), 1);
 
     // While dead, only lines beginning with text 260 stay back.
     on.kit->gameData.texts[260] = "!help";
-    scene.heroDeathState = 1;
+    scene.testState().heroDeathState = 1;
     on.say("!help me");
     EXPECT_TRUE(on.requests().empty());
     on.tick(70);
     on.say("/refuse on");
     EXPECT_TRUE(sent(on.requests(), buildChat("Tester", "/refuse on")));
-    EXPECT_FALSE(scene.whisperRefusal);
-    scene.heroDeathState = 0;
+    EXPECT_FALSE(scene.testState().whisperRefusal);
+    scene.testState().heroDeathState = 0;
 
     // A publisher name sends only lines beginning with "!" or a backslash, and never a whisper (the echo stays).
-    scene.character.name = "korventA";
+    scene.testState().character.name = "korventA";
     on.tick(70);
     on.requests();
     on.say("hello");
@@ -301,7 +301,7 @@ TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
     on.tick(70);
     on.say("!hello");
     EXPECT_TRUE(sent(on.requests(), buildChat("korventA", "!hello")));
-    scene.character.level = 20;
+    scene.testState().character.level = 20;
     on.say("psst", "Someone");
     EXPECT_TRUE(on.requests().empty());
     EXPECT_EQ(linesWith(scene, "psst", ChatWhisper), 1);
@@ -323,10 +323,10 @@ TEST(ChatLines, aCommandTextMissingFromTheTableMatchesNoLine)
         ChatScene on;
         WorldScene& scene = *on.scene;
         on.kit->gameData.texts[static_cast<std::size_t>(c.missing)].clear();
-        scene.heroDeathState = c.deathState;
-        scene.whisperRefusal = c.refusing;
+        scene.testState().heroDeathState = c.deathState;
+        scene.testState().whisperRefusal = c.refusing;
         EXPECT_TRUE(scene.chatCommand(c.line)) << c.missing << ": the line is sent";
-        EXPECT_EQ(scene.whisperRefusal, c.refusing) << c.missing;
+        EXPECT_EQ(scene.testState().whisperRefusal, c.refusing) << c.missing;
     }
 }
 
@@ -368,19 +368,20 @@ TEST(ChatEvents, theNumberNoticeReadsLikeStrtoll)
 TEST(ChatEvents, aScreenshotThatWasNotWrittenSaysWhyWithinTheTwoLinesOfAMessage)
 {
     ChatScene on;
-    const std::int64_t firstNew = on.scene->chatWindow.log.nextSerial;
+    const std::int64_t firstNew = on.scene->testState().chatWindow.log.nextSerial;
     on.scene->screenshotFailed("Screen(03_07-09_05)-0000.jpg", "the folder cannot be written");
-    // The newest line comes first; a message wraps anywhere over two lines at most and loses what does not fit.
-    std::string said;
-    for (const ChatLine& line : on.scene->chatWindow.log.lines)
+    // The newest line comes first; a message wraps at blanks (dropped there) over two lines at most.
+    std::vector<std::string> rows;
+    for (const ChatLine& line : on.scene->testState().chatWindow.log.lines)
     {
         if (line.serial >= firstNew)
         {
             EXPECT_EQ(line.kind, ChatNotice);
-            said = line.text + said;
+            rows.insert(rows.begin(), line.text);
         }
     }
-    EXPECT_EQ(said, "Screenshot not saved: the folder cannot be written");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0] + " " + rows[1], "Screenshot not saved: the folder cannot be written");
 }
 
 TEST(ChatEvents, theGuildNoticeGoesToTheBoardAndIntoTheGuildWindowsTwoLines)
@@ -388,20 +389,20 @@ TEST(ChatEvents, theGuildNoticeGoesToTheBoardAndIntoTheGuildWindowsTwoLines)
     ChatScene on;
     on.kit->gameData.texts[483] = "Guild notice: %s";
     on.event(Kind::Notice, {}, "Meet at the castle", 2);
-    ASSERT_FALSE(on.scene->noticeBoard.lines.empty());
-    EXPECT_EQ(on.scene->noticeBoard.lines.back().text, "Guild notice: Meet at the castle");
-    EXPECT_EQ(on.scene->guildWindow.notice[0], "Meet at");
-    EXPECT_EQ(on.scene->guildWindow.notice[1], " the castle");
+    ASSERT_FALSE(on.scene->testState().noticeBoard.lines.empty());
+    EXPECT_EQ(on.scene->testState().noticeBoard.lines.back().text, "Guild notice: Meet at the castle");
+    EXPECT_EQ(on.scene->testState().guildWindow.notice[0], "Meet at");
+    EXPECT_EQ(on.scene->testState().guildWindow.notice[1], " the castle");
 }
 
 TEST(ChatEvents, noticesStandAboveTheFramedChatPanel)
 {
     ChatScene on;
-    on.scene->noticeBoard.add("Camera 3D Enabled", false);
+    on.scene->testState().noticeBoard.add("Camera 3D Enabled", false);
     UiCanvas& canvas = on.kit->canvas;
     for (const auto& [framed, top] : {std::pair{false, 300.0f}, std::pair{true, 20.0f}})
     {
-        on.scene->chatWindow.log.framed = framed;
+        on.scene->testState().chatWindow.log.framed = framed;
         canvas.recording = true;
         canvas.calls.clear();
         on.kit->drawFrame(*on.scene, on.kit->frame());
@@ -430,9 +431,9 @@ TEST(ChatEvents, theVaultWindowStandsOverTheCentredNotices)
     ChatScene on;
     WorldScene& scene = *on.scene;
     on.event(Kind::Notice, {}, "Welcome to the demo world!", 0);
-    scene.npcWindow.open(2, false);
-    scene.inventory.otherWindow = 2;
-    scene.inventory.open(on.kit->audio, false);
+    scene.testState().npcWindow.open(2, false);
+    scene.testState().inventory.otherWindow = 2;
+    scene.testState().inventory.open(on.kit->audio, false);
     const std::vector<UiCall> calls = recordFrame(on);
     const auto notice = std::find_if(calls.begin(), calls.end(),
                                      [](const UiCall& call) { return call.text == "Welcome to the demo world!"; });
@@ -457,7 +458,7 @@ TEST(ChatLines, theOpenChatLineHidesTheExperienceBarAndItsNumber)
     for (const bool open : {false, true})
     {
         SCOPED_TRACE(open ? "open" : "closed");
-        on.scene->chatInput.open = open;
+        on.scene->testState().chatInput.open = open;
         const std::vector<UiCall> calls = recordFrame(on);
         const auto bar = std::count_if(calls.begin(), calls.end(),
                                        [](const UiCall& call)
@@ -480,12 +481,13 @@ TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeftOnlyWhereTheyMeetIt)
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
     for (int i = 0; i < 40; ++i)
     {
-        scene.chatWindow.addMessage("Olle", "Row " + std::to_string(i) + " of the chat beside the window", ChatNormal);
-        scene.chatWindow.addMessage({}, "Row " + std::to_string(i) + " pinned", ChatNotice);
+        scene.testState().chatWindow.addMessage("Olle", "Row " + std::to_string(i) + " of the chat beside the window",
+                                                ChatNormal);
+        scene.testState().chatWindow.addMessage({}, "Row " + std::to_string(i) + " pinned", ChatNotice);
     }
-    scene.teleportWindow.enabled = true;
-    scene.teleportWindow.setEntries({MoveListEntry{1, "Town", {-1, -1, -1, -1, 0}, 0, true},
-                                     MoveListEntry{2, "Vale", {10, -1, -1, -1, 0}, 100, true}});
+    scene.testState().teleportWindow.enabled = true;
+    scene.testState().teleportWindow.setEntries({MoveListEntry{1, "Town", {-1, -1, -1, -1, 0}, 0, true},
+                                                 MoveListEntry{2, "Vale", {10, -1, -1, -1, 0}, 100, true}});
     const struct
     {
         const char* what;
@@ -493,10 +495,10 @@ TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeftOnlyWhereTheyMeetIt)
         float right;
         std::function<float()> bottom;
     } lists[] = {
-        {"move list", [&](bool open) { scene.teleportWindow.open = open; }, 5.0f + TeleportWindow::kWidth,
-         [&] { return 5.0f + scene.teleportWindow.height; }},
-        {"event timer", [&](bool open) { scene.eventTimer.open = open; }, 5.0f + EventTimerWindow::kWidth,
-         [&] { return 5.0f + scene.eventTimer.height(); }},
+        {"move list", [&](bool open) { scene.testState().teleportWindow.open = open; }, 5.0f + TeleportWindow::kWidth,
+         [&] { return 5.0f + scene.testState().teleportWindow.height; }},
+        {"event timer", [&](bool open) { scene.testState().eventTimer.open = open; }, 5.0f + EventTimerWindow::kWidth,
+         [&] { return 5.0f + scene.testState().eventTimer.height(); }},
     };
     for (const auto& list : lists)
     {
@@ -504,7 +506,7 @@ TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeftOnlyWhereTheyMeetIt)
         for (const std::uint8_t view : {std::uint8_t{0x00}, std::uint8_t{0xA4}})
         {
             SCOPED_TRACE(std::string(list.what) + (view != 0 ? ", framed" : ", unframed"));
-            scene.chatWindow.log.setViewByte(view);
+            scene.testState().chatWindow.log.setViewByte(view);
             const auto rows = [&](const std::vector<UiCall>& calls, bool under)
             {
                 return std::count_if(calls.begin(), calls.end(),
@@ -565,9 +567,9 @@ TEST(ChatEmotes, keywordsPickTheFirstRowAndMountsOutsideTownPlayNothing)
     {
         ChatScene riding;
         WorldScene& scene = *riding.scene;
-        scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), c.x, c.y, 0.0f);
+        scene.testState().heroMovement.place(CharacterMovement::groundOf(*scene.testState().world), c.x, c.y, 0.0f);
         ASSERT_EQ(scene.heroInSafeZone(), c.x == 125) << c.x;
-        scene.heroLook.helperType = c.helper;
+        scene.testState().heroLook.helperType = c.helper;
         riding.say("^^");
         const std::vector<Request> requests = riding.requests();
         ASSERT_TRUE(sent(requests, buildChat("Tester", "^^"))) << c.helper << " at " << int{c.x};
@@ -636,14 +638,14 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
     const std::string line = "The mix worked, and the gate opens at dawn";
     for (int i = 0; i < 3; ++i)
     {
-        scene.chatWindow.addMessage("", line, ChatSystem);
+        scene.testState().chatWindow.addMessage("", line, ChatSystem);
     }
     UiCanvas& canvas = on.kit->canvas;
     // The log's rows in the unframed view, the pinned lines in the framed one: both at the top left.
     for (const bool framed : {false, true})
     {
-        scene.chatWindow.log.framed = framed;
-        ASSERT_TRUE(scene.balloons.say(310, "Archer Vadi", 0, "Who will try the targets?", false));
+        scene.testState().chatWindow.log.framed = framed;
+        ASSERT_TRUE(scene.testState().balloons.say(310, "Archer Vadi", 0, "Who will try the targets?", false));
         canvas.recording = true;
         canvas.calls.clear();
         on.kit->drawFrame(*on.scene, on.kit->frame());
@@ -678,18 +680,18 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
     ASSERT_LT(high->first, 100.0f);
     ASSERT_LT(high->second, 40.0f);
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
-    scene.teleportWindow.enabled = true;
-    scene.teleportWindow.open = true;
-    scene.chatWindow.log.framed = false;
-    scene.chatWindow.log.lines.clear();
-    ASSERT_TRUE(scene.balloons.say(311, "Archer Vadi", 0, "Who will try the targets?", false));
+    scene.testState().teleportWindow.enabled = true;
+    scene.testState().teleportWindow.open = true;
+    scene.testState().chatWindow.log.framed = false;
+    scene.testState().chatWindow.log.lines.clear();
+    ASSERT_TRUE(scene.testState().balloons.say(311, "Archer Vadi", 0, "Who will try the targets?", false));
     canvas.recording = true;
     canvas.calls.clear();
     on.kit->drawFrame(*on.scene, on.kit->frame());
     canvas.recording = false;
     const std::vector<UiRect> bands = balloonBands(canvas.calls);
     ASSERT_GE(bands.size(), 3u) << "the high speaker's name and two halves of its line, and the first speaker's";
-    const UiRect list{0.0f, 0.0f, 5.0f + TeleportWindow::kWidth, 5.0f + scene.teleportWindow.height};
+    const UiRect list{0.0f, 0.0f, 5.0f + TeleportWindow::kWidth, 5.0f + scene.testState().teleportWindow.height};
     for (const UiRect& band : bands)
     {
         EXPECT_FALSE(overlap(band, list)) << "a balloon band at " << band.x << ", " << band.y;
@@ -704,7 +706,7 @@ TEST(ChatEvents, speechBalloonsAndNamesStayInTheViewTheSideWindowsLeave)
     WorldScene& scene = *on.scene;
     on.addNpc(320, 229, 105, 100);
     on.addNpc(321, 229, 106, 100);
-    scene.inventory.open(on.kit->audio, false);
+    scene.testState().inventory.open(on.kit->audio, false);
     ASSERT_EQ(scene.viewWidth(), 450.0f);
     on.kit->drawFrame(*on.scene, on.kit->frame());
     for (const std::uint16_t id : {std::uint16_t{320}, std::uint16_t{321}})
@@ -713,8 +715,8 @@ TEST(ChatEvents, speechBalloonsAndNamesStayInTheViewTheSideWindowsLeave)
         ASSERT_TRUE(anchor.has_value());
         EXPECT_GT(anchor->first, 400.0f) << "by the window's edge or under it";
     }
-    ASSERT_TRUE(scene.balloons.say(320, "Archer Vadi", 0, "Who will try the targets?", false));
-    scene.balloons.showName(321, "Vaultkeeper Tov", 0);
+    ASSERT_TRUE(scene.testState().balloons.say(320, "Archer Vadi", 0, "Who will try the targets?", false));
+    scene.testState().balloons.showName(321, "Vaultkeeper Tov", 0);
     const std::vector<UiRect> bands = balloonBands(recordFrame(on));
     ASSERT_EQ(bands.size(), 4u) << "the speaker's name and two halves of its line, and the other's name";
     for (const UiRect& band : bands)
@@ -734,7 +736,7 @@ TEST(NpcTalk, onlyTalkableTypesGetATalkRequest)
     EXPECT_FALSE(sent(on.requests(), buildTalkToNpc(300)));
     on.scene->talkToNpc(301);
     EXPECT_TRUE(sent(on.requests(), buildTalkToNpc(301)));
-    EXPECT_EQ(on.scene->orderDelay, 12);
+    EXPECT_EQ(on.scene->testState().orderDelay, 12);
     // Listed with flag 0, type 229 may be talked to.
     on.kit->gameData.talkableNpcs = {{229, 0}};
     on.scene->talkToNpc(300);
@@ -766,7 +768,7 @@ TEST(NpcTalk, theQuestStatesAreAskedForFirstOnlyUntilTheyCame)
     states.questStates = {0x00};
     on.kit->session.pushEvent(std::move(states));
     scene.handleSessionEvents();
-    ASSERT_TRUE(scene.questLog.statesReceived());
+    ASSERT_TRUE(scene.testState().questLog.statesReceived());
     scene.talkToNpc(301);
     EXPECT_EQ(frames(), std::vector<std::vector<std::uint8_t>>{talk});
 }
@@ -781,63 +783,63 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
 
     // Kind 0 shop of a repairing NPC: the NPC window in shop mode with repair, the inventory, two sounds.
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 0));
-    EXPECT_EQ(scene.npcWindow.mode(), 1);
-    EXPECT_TRUE(scene.npcWindow.canRepair);
-    EXPECT_TRUE(scene.inventory.isOpen);
+    EXPECT_EQ(scene.testState().npcWindow.mode(), 1);
+    EXPECT_TRUE(scene.testState().npcWindow.canRepair);
+    EXPECT_TRUE(scene.testState().inventory.isOpen);
     EXPECT_GE(on.played("Sound/iCreateWindow.wav"), 1);
 
     // Refused buy: only the pending flag clears.
-    scene.npcWindow.buyPending = true;
+    scene.testState().npcWindow.buyPending = true;
     on.npcEvent(npcOf(NpcEventKind::BuyAnswer, 255));
-    EXPECT_FALSE(scene.npcWindow.buyPending);
+    EXPECT_FALSE(scene.testState().npcWindow.buyPending);
     EXPECT_EQ(on.played("Sound/pGetItem.wav"), 0);
 
     // A sale: the chat says what the item fetched, in the form a pick-up counts money in.
-    scene.inventory.money = 100;
-    scene.inventory.hand = HeldItem{{0, 3 << 3, 20, 0}, 20, ItemBoxKind::Inventory};
-    scene.inventory.waiting = true;
+    scene.testState().inventory.money = 100;
+    scene.testState().inventory.hand = HeldItem{{0, 3 << 3, 20, 0}, 20, ItemBoxKind::Inventory};
+    scene.testState().inventory.waiting = true;
     on.npcEvent(npcOf(NpcEventKind::SellAnswer, 1, 1350));
     EXPECT_EQ(linesWith(scene, "Short Sword +3 sold for 1,250 " + on.kit->gameData.text(224) + ".", ChatNotice), 1);
-    EXPECT_FALSE(scene.inventory.hand.has_value());
+    EXPECT_FALSE(scene.testState().inventory.hand.has_value());
 
     // Repair answer with money.
     on.npcEvent(npcOf(NpcEventKind::RepairAnswer, 0, 500));
-    EXPECT_EQ(scene.inventory.money, 500u);
+    EXPECT_EQ(scene.testState().inventory.money, 500u);
     EXPECT_EQ(on.played("Sound/iRepair.wav"), 1);
 
     // Closing the shop sends the close request and closes both windows.
     on.requests();
     scene.closeNpcWindow();
     EXPECT_TRUE(sent(on.requests(), buildCloseNpcDialog()));
-    EXPECT_EQ(scene.npcWindow.mode(), 0);
-    EXPECT_FALSE(scene.inventory.isOpen);
+    EXPECT_EQ(scene.testState().npcWindow.mode(), 0);
+    EXPECT_FALSE(scene.testState().inventory.isOpen);
 
     // Kind 3 opens the chaos mix window, kind 4 the event menu, kind 5 the accept box.
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 3));
-    EXPECT_TRUE(scene.chaosMix.isOpen);
-    EXPECT_EQ(scene.inventory.otherWindow, 4);
+    EXPECT_TRUE(scene.testState().chaosMix.isOpen);
+    EXPECT_EQ(scene.testState().inventory.otherWindow, 4);
     on.npcEvent(npcOf(NpcEventKind::MixClosed));
-    EXPECT_FALSE(scene.chaosMix.isOpen);
-    scene.characterWindow.open = true;
+    EXPECT_FALSE(scene.testState().chaosMix.isOpen);
+    scene.testState().characterWindow.open = true;
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 4));
-    EXPECT_EQ(scene.eventWindows.menu.mode, 1);
-    EXPECT_FALSE(scene.characterWindow.open) << "the event menu takes the character window's place";
-    EXPECT_TRUE(scene.inventory.isOpen);
+    EXPECT_EQ(scene.testState().eventWindows.menu.mode, 1);
+    EXPECT_FALSE(scene.testState().characterWindow.open) << "the event menu takes the character window's place";
+    EXPECT_TRUE(scene.testState().inventory.isOpen);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 6));
-    EXPECT_EQ(scene.eventWindows.menu.mode, 2);
+    EXPECT_EQ(scene.testState().eventWindows.menu.mode, 2);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 5));
-    EXPECT_TRUE(scene.acceptBox.isOpen);
+    EXPECT_TRUE(scene.testState().acceptBox.isOpen);
 
     // Kind 2 opens the vault; the price list replaces the scene's prices; other sub-kinds do nothing.
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 2));
-    EXPECT_EQ(scene.npcWindow.mode(), 2);
+    EXPECT_EQ(scene.testState().npcWindow.mode(), 2);
     NpcEvent prices = npcOf(NpcEventKind::PriceList);
     prices.prices.resize(2);
     on.npcEvent(prices);
-    EXPECT_EQ(scene.itemPrices.prices.size(), 2u);
+    EXPECT_EQ(scene.testState().itemPrices.prices.size(), 2u);
     on.npcEvent(npcOf(NpcEventKind::VaultClosed));
-    EXPECT_EQ(scene.npcWindow.mode(), 0);
-    EXPECT_FALSE(scene.inventory.isOpen);
+    EXPECT_EQ(scene.testState().npcWindow.mode(), 0);
+    EXPECT_FALSE(scene.testState().inventory.isOpen);
 }
 
 TEST(RepairKeys, rOutsideAShopTogglesOnlyFromLevel80)
@@ -846,18 +848,18 @@ TEST(RepairKeys, rOutsideAShopTogglesOnlyFromLevel80)
     WorldScene& scene = *on.scene;
     Input r;
     r.pressed[keys::letter('R')] = true;
-    scene.inventory.isOpen = true;
-    scene.character.level = 79;
+    scene.testState().inventory.isOpen = true;
+    scene.testState().character.level = 79;
     scene.toggleRepairMode(r);
-    EXPECT_FALSE(scene.inventory.repairMode);
-    scene.character.level = 80;
+    EXPECT_FALSE(scene.testState().inventory.repairMode);
+    scene.testState().character.level = 80;
     scene.toggleRepairMode(r);
-    EXPECT_TRUE(scene.inventory.repairMode);
+    EXPECT_TRUE(scene.testState().inventory.repairMode);
     // B toggles only inside a repairing shop.
     Input b;
     b.pressed[keys::letter('B')] = true;
     scene.toggleRepairMode(b);
-    EXPECT_TRUE(scene.inventory.repairMode);
+    EXPECT_TRUE(scene.testState().inventory.repairMode);
 }
 
 TEST(TargetCursor, theTalkCursorCyclesSixFramesAtTenASecond)
@@ -875,20 +877,20 @@ TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAnd
 {
     NpcScene on;
     WorldScene& scene = *on.scene;
-    ASSERT_NE(scene.getCursor, scene.cursor);
+    ASSERT_NE(scene.testState().getCursor, scene.testState().cursor);
     const FrameInfo frame = on.kit->frame();
     const UiMouse mouse{320.0f, 200.0f, false, false, false};
     const auto cursorDrawn = [&]
     {
         on.kit->canvas.recording = true;
         on.kit->canvas.calls.clear();
-        scene.pointerOverInterface = false;
-        scene.groundItemHovered = true;
+        scene.testState().pointerOverInterface = false;
+        scene.testState().groundItemHovered = true;
         scene.drawCursor(mouse, frame);
         on.kit->canvas.recording = false;
         return on.kit->canvas.calls.empty() ? nullptr : on.kit->canvas.calls.back().texture;
     };
-    EXPECT_EQ(cursorDrawn(), scene.getCursor) << "a hovered ground item, with no dialog up";
+    EXPECT_EQ(cursorDrawn(), scene.testState().getCursor) << "a hovered ground item, with no dialog up";
 
     struct Case
     {
@@ -897,29 +899,29 @@ TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAnd
         bool npcDialog;
     };
     const Case cases[] = {
-        {"money dialog", [&](bool open) { scene.npcWindow.moneyDialogOpen = open; }, true},
-        {"sell confirmation", [&](bool open) { scene.npcWindow.sellConfirmOpen = open; }, true},
-        {"number pad", [&](bool open) { scene.npcWindow.pad.purpose = open ? 1 : 0; }, true},
-        {"event message box", [&](bool open) { scene.eventWindows.dialog.box.mode = open ? 1 : 0; }, false},
+        {"money dialog", [&](bool open) { scene.testState().npcWindow.moneyDialogOpen = open; }, true},
+        {"sell confirmation", [&](bool open) { scene.testState().npcWindow.sellConfirmOpen = open; }, true},
+        {"number pad", [&](bool open) { scene.testState().npcWindow.pad.purpose = open ? 1 : 0; }, true},
+        {"event message box", [&](bool open) { scene.testState().eventWindows.dialog.box.mode = open ? 1 : 0; }, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         c.set(true);
-        EXPECT_EQ(cursorDrawn(), scene.cursor);
+        EXPECT_EQ(cursorDrawn(), scene.testState().cursor);
         c.set(false);
-        EXPECT_EQ(cursorDrawn(), scene.getCursor);
+        EXPECT_EQ(cursorDrawn(), scene.testState().getCursor);
     }
 
     // With an NPC dialog up, Escape (nothing in the hand) passes the dialog by and opens the game menu.
     Input escape;
     escape.pressed[keys::kEscape] = true;
     escape.held[keys::kEscape] = true;
-    scene.npcWindow.moneyDialogOpen = true;
-    ASSERT_FALSE(scene.gameMenu.visible);
+    scene.testState().npcWindow.moneyDialogOpen = true;
+    ASSERT_FALSE(scene.testState().gameMenu.visible);
     scene.handleInput(escape, frame);
-    EXPECT_TRUE(scene.gameMenu.visible);
-    EXPECT_TRUE(scene.npcWindow.moneyDialogOpen);
+    EXPECT_TRUE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().npcWindow.moneyDialogOpen);
 }
 
 TEST(TargetSelection, aLockedMonsterSurvivesMouseMovesUntilAButtonOrItsDeath)
@@ -927,44 +929,44 @@ TEST(TargetSelection, aLockedMonsterSurvivesMouseMovesUntilAButtonOrItsDeath)
     NpcScene on;
     WorldScene& scene = *on.scene;
     WorldCharacter& monster = on.addNpc(400, 2, 103, 100);
-    scene.skillList.optionBlock[zq::SkillList::kOptionBitsByte] = 0x01; // auto-attack
-    scene.selectedCharacter = 400;
-    scene.characterSelected = true;
-    scene.attackMode = 1;
+    scene.testState().skillList.optionBlock[zq::SkillList::kOptionBitsByte] = 0x01; // auto-attack
+    scene.testState().selectedCharacter = 400;
+    scene.testState().characterSelected = true;
+    scene.testState().attackMode = 1;
     FrameInfo frame = on.kit->frame();
     for (const float x : {50.0f, 400.0f, 600.0f})
     {
         frame.mouseX = x;
         scene.pickUnderMouse(frame);
-        EXPECT_TRUE(scene.characterSelected) << x;
+        EXPECT_TRUE(scene.testState().characterSelected) << x;
     }
-    scene.leftClickOnWorld = true;
+    scene.testState().leftClickOnWorld = true;
     scene.pickUnderMouse(frame);
-    scene.leftClickOnWorld = false;
-    EXPECT_FALSE(scene.characterSelected);
-    scene.characterSelected = true;
-    scene.attackMode = 1;
+    scene.testState().leftClickOnWorld = false;
+    EXPECT_FALSE(scene.testState().characterSelected);
+    scene.testState().characterSelected = true;
+    scene.testState().attackMode = 1;
     monster.dying = 1;
     scene.pickUnderMouse(frame);
-    EXPECT_FALSE(scene.characterSelected);
-    EXPECT_EQ(scene.attackMode, 0);
+    EXPECT_FALSE(scene.testState().characterSelected);
+    EXPECT_EQ(scene.testState().attackMode, 0);
 }
 
 TEST(PartyQueries, aMemberMatchesByTheBeginningOfItsName)
 {
     ChatScene on;
     WorldScene& scene = *on.scene;
-    scene.partyWindow.members[0].name = "Alpha";
-    scene.partyWindow.members[1].name = "Beta";
+    scene.testState().partyWindow.members[0].name = "Alpha";
+    scene.testState().partyWindow.members[1].name = "Beta";
     EXPECT_FALSE(scene.isPartyMember("Alpha")); // no members counted yet
-    scene.partyWindow.memberCount = 2;
+    scene.testState().partyWindow.memberCount = 2;
     for (const auto& [name, member] : {std::pair{"Alpha", true}, std::pair{"Alp", true}, std::pair{"Bet", true},
                                        std::pair{"Alphas", false}, std::pair{"lpha", false}})
     {
         EXPECT_EQ(scene.isPartyMember(name), member) << name;
     }
     // Without a support skill chosen, the party list offers nobody to the pick.
-    scene.partyWindow.members[0].worldLink = 0x10000 | 300;
+    scene.testState().partyWindow.members[0].worldLink = 0x10000 | 300;
     EXPECT_FALSE(scene.partyMemberAt(620.0f, 10.0f).has_value());
 }
 

@@ -29,13 +29,14 @@ struct CombatScene
     CombatScene() : scene(makeScene(kit)), own(kit.session.objectIndex())
     {
         scene->adoptWorld(kit.demoWorld());
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), kHeroX, kHeroY,
+                                              0.0f);
     }
 
     /// A character near the hero (`dx` cells off); `npc` marks a kind-1 character as an NPC.
     WorldCharacter& add(std::uint16_t id, int kind, bool npc = false, int dx = -2, bool energyBalls = false)
     {
-        scene->characters.catalog = [npc, energyBalls](std::int32_t, const ClientInfo&, std::int32_t)
+        scene->testState().characters.catalog = [npc, energyBalls](std::int32_t, const ClientInfo&, std::int32_t)
         {
             CharacterModelInfo info;
             info.kind = 5;
@@ -51,8 +52,9 @@ struct CombatScene
         entry.type = 1;
         entry.x = entry.targetX = static_cast<std::uint8_t>(kHeroX + dx);
         entry.y = entry.targetY = kHeroY + 2;
-        scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
-        WorldCharacter* added = scene->characters.find(id);
+        scene->testState().characters.add(*scene->testState().world, entry, scene->testState().pathFinder,
+                                          scene->testState().attributeCopy);
+        WorldCharacter* added = scene->testState().characters.find(id);
         EXPECT_NE(added, nullptr);
         return *added;
     }
@@ -62,9 +64,10 @@ struct CombatScene
     /// The hero's body of a kind, standing where the hero movement is.
     void addHero(int bodyKind)
     {
-        scene->hero = std::make_unique<Hero>(scene->playerModels, bodyKind,
-                                             Vec3{scene->heroMovement.x, scene->heroMovement.y, 0.0f}, Vec3{},
-                                             playerScale(bodyKind), 0);
+        scene->testState().hero =
+            std::make_unique<Hero>(scene->testState().playerModels, bodyKind,
+                                   Vec3{scene->testState().heroMovement.x, scene->testState().heroMovement.y, 0.0f},
+                                   Vec3{}, playerScale(bodyKind), 0);
     }
 
     /// The paths of the sounds played since the last look.
@@ -87,7 +90,7 @@ struct CombatScene
 
     const ChatBubble* balloon(std::uint16_t id) const
     {
-        for (const ChatBubble& slot : scene->balloons.slots)
+        for (const ChatBubble& slot : scene->testState().balloons.slots)
         {
             if (slot.active && slot.id == id && slot.nameLife > 0)
             {
@@ -173,55 +176,57 @@ TEST(WorldSceneCombat, secondDeathDoesNotRestartAndTheHeroFadesAfterTheTimer)
     SessionEvent death(SessionEventKind::Death, 0, {});
     death.death.id = on.own;
     on.scene->handleCombatEvent(death);
-    EXPECT_EQ(on.scene->heroDeathState, 1);
+    EXPECT_EQ(on.scene->testState().heroDeathState, 1);
     EXPECT_TRUE(on.scene->takeTrayNotice().has_value());
     for (int i = 0; i < 10; ++i)
     {
         on.scene->dyingStep();
     }
     on.scene->handleCombatEvent(death);
-    EXPECT_EQ(on.scene->heroDeathState, 11);
+    EXPECT_EQ(on.scene->testState().heroDeathState, 11);
     EXPECT_FALSE(on.scene->takeTrayNotice().has_value());
-    on.scene->heroFade = 1.0f;
+    on.scene->testState().heroFade = 1.0f;
     for (int i = 0; i < 40; ++i)
     {
         on.scene->dyingStep();
     }
-    EXPECT_FLOAT_EQ(on.scene->heroFade, 1.0f);
+    EXPECT_FLOAT_EQ(on.scene->testState().heroFade, 1.0f);
     for (int i = 0; i < 25; ++i)
     {
         on.scene->dyingStep();
     }
-    EXPECT_GT(on.scene->heroFade, 0.0f);
-    EXPECT_LT(on.scene->heroFade, 1.0f);
+    EXPECT_GT(on.scene->testState().heroFade, 0.0f);
+    EXPECT_LT(on.scene->testState().heroFade, 1.0f);
     for (int i = 0; i < 30; ++i)
     {
         on.scene->dyingStep();
     }
-    EXPECT_FLOAT_EQ(on.scene->heroFade, 0.0f);
+    EXPECT_FLOAT_EQ(on.scene->testState().heroFade, 0.0f);
 }
 
 TEST(WorldSceneCombat, respawnOnTheSameMapEmptiesCharactersAndItems)
 {
     CombatScene on;
     on.addMonster(kMonster);
-    on.scene->groundItems.addFromRecord({3, 0, 120, 120, {}}, zq::CharacterMovement::groundOf(*on.scene->world));
-    ASSERT_FALSE(on.scene->groundItems.empty());
-    on.scene->pickUpRequest = 3; // its answer was lost with the death
-    on.scene->heroDeathState = 20;
+    on.scene->testState().groundItems.addFromRecord({3, 0, 120, 120, {}},
+                                                    zq::CharacterMovement::groundOf(*on.scene->testState().world));
+    ASSERT_FALSE(on.scene->testState().groundItems.empty());
+    on.scene->testState().pickUpRequest = 3; // its answer was lost with the death
+    on.scene->testState().heroDeathState = 20;
     SessionEvent respawn(SessionEventKind::Respawn, 0, {});
-    respawn.respawn.map = static_cast<std::uint8_t>(on.scene->world->mapNumber);
+    respawn.respawn.map = static_cast<std::uint8_t>(on.scene->testState().world->mapNumber);
     respawn.respawn.x = 120;
     respawn.respawn.y = 121;
     on.scene->handleCombatEvent(respawn);
-    EXPECT_EQ(on.scene->characters.find(kMonster), nullptr);
-    EXPECT_TRUE(on.scene->groundItems.empty());
-    EXPECT_EQ(on.scene->heroDeathState, 0);
-    EXPECT_EQ(on.scene->heroMovement.cellX(), 120);
-    EXPECT_EQ(on.scene->heroMovement.cellY(), 121);
+    EXPECT_EQ(on.scene->testState().characters.find(kMonster), nullptr);
+    EXPECT_TRUE(on.scene->testState().groundItems.empty());
+    EXPECT_EQ(on.scene->testState().heroDeathState, 0);
+    EXPECT_EQ(on.scene->testState().heroMovement.cellX(), 120);
+    EXPECT_EQ(on.scene->testState().heroMovement.cellY(), 121);
 
     // The next item beside the hero is asked for again.
-    on.scene->groundItems.addFromRecord({4, 0, 120, 121, {}}, zq::CharacterMovement::groundOf(*on.scene->world));
+    on.scene->testState().groundItems.addFromRecord({4, 0, 120, 121, {}},
+                                                    zq::CharacterMovement::groundOf(*on.scene->testState().world));
     on.kit.session.takeRecordedRequests();
     on.scene->pickUpItem(4);
     const auto requests = on.kit.session.takeRecordedRequests();
@@ -235,12 +240,12 @@ TEST(WorldSceneSkillEvents, secondCastDropsThePendingHitAndOthersReAim)
     on.addMonster(kMonster);
     on.scene->handleSkillEvent(on.skillOn(3, kMonster, on.own, false));
     on.scene->handleSkillEvent(on.skillOn(1, kMonster, on.own, false));
-    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
-    EXPECT_EQ(on.scene->pendingHits[0].cast.skill, 1);
+    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->testState().pendingHits[0].cast.skill, 1);
     on.scene->handleSkillEvent(on.skillOn(55, kMonster, kMonster, true));
-    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
-    EXPECT_EQ(on.scene->pendingHits[0].cast.skill, 55);
-    EXPECT_EQ(on.scene->pendingHits[0].cast.targetKey, kMonster);
+    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->testState().pendingHits[0].cast.skill, 55);
+    EXPECT_EQ(on.scene->testState().pendingHits[0].cast.targetKey, kMonster);
 }
 
 TEST(WorldSceneSkillEvents, skill43GivesAVisualAtOnceAndHitEffectsAfterTheDelay)
@@ -248,21 +253,21 @@ TEST(WorldSceneSkillEvents, skill43GivesAVisualAtOnceAndHitEffectsAfterTheDelay)
     CombatScene on;
     on.addMonster(kMonster);
     on.scene->handleSkillEvent(on.skillOn(43, on.own, kMonster, true));
-    ASSERT_EQ(on.scene->pendingHits.size(), 2u);
-    EXPECT_TRUE(on.scene->pendingHits[0].skillVisual);
-    EXPECT_FALSE(on.scene->pendingHits[0].hitEffects);
-    EXPECT_FALSE(on.scene->pendingHits[1].skillVisual);
-    EXPECT_TRUE(on.scene->pendingHits[1].hitEffects);
+    ASSERT_EQ(on.scene->testState().pendingHits.size(), 2u);
+    EXPECT_TRUE(on.scene->testState().pendingHits[0].skillVisual);
+    EXPECT_FALSE(on.scene->testState().pendingHits[0].hitEffects);
+    EXPECT_FALSE(on.scene->testState().pendingHits[1].skillVisual);
+    EXPECT_TRUE(on.scene->testState().pendingHits[1].hitEffects);
     on.scene->pendingHitsTick();
-    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
+    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
     const int delay = on.scene->hitDelaySteps(43, on.own) - 1;
     for (int i = 1; i < delay; ++i)
     {
         on.scene->pendingHitsTick();
     }
-    EXPECT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->testState().pendingHits.size(), 1u);
     on.scene->pendingHitsTick();
-    EXPECT_TRUE(on.scene->pendingHits.empty());
+    EXPECT_TRUE(on.scene->testState().pendingHits.empty());
 }
 
 TEST(WorldSceneSkillEvents, skill41AtAPointFiresAfterThirteenSteps)
@@ -271,30 +276,30 @@ TEST(WorldSceneSkillEvents, skill41AtAPointFiresAfterThirteenSteps)
     SessionEvent event(SessionEventKind::AreaSkillCast, 0, {});
     event.areaCast = {41, on.own, 100, 100, 0};
     on.scene->handleSkillEvent(event);
-    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
-    EXPECT_EQ(on.scene->pendingHits[0].delay, 13);
-    EXPECT_FLOAT_EQ(on.scene->pendingHits[0].hitFrame, 5.0f);
+    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->testState().pendingHits[0].delay, 13);
+    EXPECT_FLOAT_EQ(on.scene->testState().pendingHits[0].hitFrame, 5.0f);
     for (int i = 0; i < 13; ++i)
     {
         on.scene->pendingHitsTick();
     }
-    EXPECT_EQ(on.scene->pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->testState().pendingHits.size(), 1u);
     on.scene->pendingHitsTick();
-    EXPECT_TRUE(on.scene->pendingHits.empty());
+    EXPECT_TRUE(on.scene->testState().pendingHits.empty());
 }
 
 TEST(WorldSceneCombat, deathOnAnEdgeMapResetsTheEventStateEachTime)
 {
     CombatScene on;
-    on.scene->world->mapNumber = 12;
+    on.scene->testState().world->mapNumber = 12;
     SessionEvent death(SessionEventKind::Death, 0, {});
     death.death.id = on.own;
     on.scene->handleCombatEvent(death);
-    EXPECT_EQ(on.scene->edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
-    on.scene->edgeEventState = {3, 4, 5, 6};
+    EXPECT_EQ(on.scene->testState().edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
+    on.scene->testState().edgeEventState = {3, 4, 5, 6};
     on.scene->handleCombatEvent(death);
-    EXPECT_EQ(on.scene->edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
-    EXPECT_EQ(on.scene->heroDeathState, 1);
+    EXPECT_EQ(on.scene->testState().edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
+    EXPECT_EQ(on.scene->testState().heroDeathState, 1);
 }
 
 TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
@@ -306,27 +311,27 @@ TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
     reward.experience.value2 = 40;
     on.kit.gameData.texts[486] = "Gained %s and %d";
     on.scene->handleCombatEvent(reward);
-    EXPECT_TRUE(on.scene->damageNumbers.numbers.empty());
-    EXPECT_FALSE(on.scene->killHitPending);
-    ASSERT_FALSE(on.scene->chatWindow.log.lines.empty());
-    EXPECT_EQ(on.scene->chatWindow.log.lines.front().text, "Gained %s and 250");
+    EXPECT_TRUE(on.scene->testState().damageNumbers.numbers.empty());
+    EXPECT_FALSE(on.scene->testState().killHitPending);
+    ASSERT_FALSE(on.scene->testState().chatWindow.log.lines.empty());
+    EXPECT_EQ(on.scene->testState().chatWindow.log.lines.front().text, "Gained %s and 250");
 
     on.addMonster(kMonster);
     reward.experience.id = kMonster;
     // A killing blow of damage 0 shows no number, yet the kill still counts.
     reward.experience.value2 = 0;
     on.scene->handleCombatEvent(reward);
-    EXPECT_TRUE(on.scene->damageNumbers.numbers.empty());
-    EXPECT_TRUE(on.scene->killHitPending);
-    on.scene->killHitPending = false;
+    EXPECT_TRUE(on.scene->testState().damageNumbers.numbers.empty());
+    EXPECT_TRUE(on.scene->testState().killHitPending);
+    on.scene->testState().killHitPending = false;
 
     // The smallest damage shows its number.
     reward.experience.value2 = 1;
     on.scene->handleCombatEvent(reward);
-    ASSERT_EQ(on.scene->damageNumbers.numbers.size(), 1u);
-    EXPECT_EQ(on.scene->damageNumbers.numbers[0].value, 1);
-    EXPECT_TRUE(on.scene->killHitPending);
-    EXPECT_EQ(on.scene->killHitTarget, kMonster);
+    ASSERT_EQ(on.scene->testState().damageNumbers.numbers.size(), 1u);
+    EXPECT_EQ(on.scene->testState().damageNumbers.numbers[0].value, 1);
+    EXPECT_TRUE(on.scene->testState().killHitPending);
+    EXPECT_EQ(on.scene->testState().killHitTarget, kMonster);
 }
 
 TEST(WorldSceneOverlays, balloonsCarryThePkLevelOfPlayersAndLevelZeroForNpcs)
@@ -339,10 +344,10 @@ TEST(WorldSceneOverlays, balloonsCarryThePkLevelOfPlayersAndLevelZeroForNpcs)
     zq::WorldCharacter& npc = on.add(kMonster + 1, CharacterMonster, true, 2);
     npc.statusLevel = 6;
     npc.visible = true;
-    on.scene->characterSelected = true;
+    on.scene->testState().characterSelected = true;
     for (const auto& [id, level] : {std::pair<std::uint16_t, int>{kMonster, 6}, {kMonster + 1, 0}})
     {
-        on.scene->selectedCharacter = id;
+        on.scene->testState().selectedCharacter = id;
         on.overlayCalls();
         const ChatBubble* shown = on.balloon(id);
         ASSERT_NE(shown, nullptr);
@@ -354,8 +359,8 @@ TEST(WorldSceneOverlays, optionByteZeroDrawsOnlyTheTargetName)
 {
     CombatScene on;
     on.addMonster(kMonster);
-    on.scene->characterSelected = true;
-    on.scene->selectedCharacter = kMonster;
+    on.scene->testState().characterSelected = true;
+    on.scene->testState().selectedCharacter = kMonster;
     on.healthOf({{kMonster, 40}});
     on.kit.gameData.clientInfo.npcNameFlags = 0;
     const std::size_t plain = on.overlayCalls();
@@ -371,8 +376,8 @@ TEST(WorldSceneOverlays, theTargetBarFollowsTheHealthTheServerLastReported)
 {
     CombatScene on;
     on.addMonster(kMonster);
-    on.scene->characterSelected = true;
-    on.scene->selectedCharacter = kMonster;
+    on.scene->testState().characterSelected = true;
+    on.scene->testState().selectedCharacter = kMonster;
     on.kit.gameData.clientInfo.npcNameFlags = 2;
     // The bar's inner fill is 146 wide at 100 percent.
     const auto barWidth = [&on]() -> std::optional<float>
@@ -407,11 +412,11 @@ TEST(WorldSceneSkillEvents, energyBallsWithNobodyNearKeepTheAnnouncedDirection)
     CombatScene on;
     WorldCharacter& caster = on.add(kMonster, CharacterMonster, false, -20, true);
     EXPECT_FLOAT_EQ(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
-    EXPECT_TRUE(on.scene->pendingHits.empty());
+    EXPECT_TRUE(on.scene->testState().pendingHits.empty());
     on.add(kMonster + 1, CharacterPlayer, false, -18);
     EXPECT_NE(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
-    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
-    EXPECT_EQ(on.scene->pendingHits[0].cast.targetKey, kMonster + 1);
+    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->testState().pendingHits[0].cast.targetKey, kMonster + 1);
 }
 
 TEST(WorldSceneSkillEvents, thunderStandsARestingHeroUp)
@@ -421,8 +426,8 @@ TEST(WorldSceneSkillEvents, thunderStandsARestingHeroUp)
     on.addMonster(kMonster);
     const auto rest = [&on]
     {
-        on.scene->hero->setBaseAction(133, playerActionSpeed(133));
-        on.scene->hero->resetToBaseAction();
+        on.scene->testState().hero->setBaseAction(133, playerActionSpeed(133));
+        on.scene->testState().hero->resetToBaseAction();
         ASSERT_TRUE(isRestingPose(on.scene->heroCurrentAction()));
     };
     rest();
@@ -430,19 +435,19 @@ TEST(WorldSceneSkillEvents, thunderStandsARestingHeroUp)
     EXPECT_TRUE(isRestingPose(on.scene->heroCurrentAction())) << "only thunder wakes";
     on.scene->handleSkillEvent(on.skillOn(3, kMonster, on.own, true));
     EXPECT_FALSE(isRestingPose(on.scene->heroCurrentAction()));
-    EXPECT_FALSE(isRestingPose(on.scene->hero->baseAction()));
+    EXPECT_FALSE(isRestingPose(on.scene->testState().hero->baseAction()));
 }
 
 TEST(WorldSceneSkillEvents, theHerosOwnEventsOnlyQueueTheHit)
 {
     CombatScene on;
     on.addMonster(kMonster);
-    on.scene->heroMovement.heading = 33.0f;
+    on.scene->testState().heroMovement.heading = 33.0f;
     on.scene->handleSkillEvent(on.skillOn(19, on.own, kMonster, false));
     on.scene->handleSkillEvent(on.skillOn(19, on.own, kMonster, false));
-    ASSERT_EQ(on.scene->pendingHits.size(), 1u);
-    EXPECT_TRUE(on.scene->pendingHits[0].cast.ownCast);
-    EXPECT_FLOAT_EQ(on.scene->heroMovement.heading, 33.0f);
+    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
+    EXPECT_TRUE(on.scene->testState().pendingHits[0].cast.ownCast);
+    EXPECT_FLOAT_EQ(on.scene->testState().heroMovement.heading, 33.0f);
 }
 
 TEST(WorldSceneCombat, aHitOnTheHeroFlinchesItAndScreamsByItsBody)
@@ -471,8 +476,8 @@ TEST(WorldSceneCombat, aHitOnTheHeroFlinchesItAndScreamsByItsBody)
     {
         SCOPED_TRACE(c.what);
         on.addHero(c.bodyKind);
-        on.scene->heroDeathState = c.dying;
-        on.scene->heroMovement.following = true;
+        on.scene->testState().heroDeathState = c.dying;
+        on.scene->testState().heroMovement.following = true;
         on.sounds();
         SessionEvent hit(SessionEventKind::Hit, 0, {});
         hit.hit.targetId = on.own;
@@ -484,19 +489,19 @@ TEST(WorldSceneCombat, aHitOnTheHeroFlinchesItAndScreamsByItsBody)
         if (c.screams.empty())
         {
             EXPECT_TRUE(played.empty());
-            EXPECT_NE(on.scene->hero->animation().current.action, 130);
-            EXPECT_TRUE(on.scene->heroMovement.following);
+            EXPECT_NE(on.scene->testState().hero->animation().current.action, 130);
+            EXPECT_TRUE(on.scene->testState().heroMovement.following);
             continue;
         }
         ASSERT_EQ(played.size(), 1u);
         EXPECT_NE(std::find(c.screams.begin(), c.screams.end(), played[0]), c.screams.end()) << played[0];
-        EXPECT_EQ(on.scene->hero->animation().current.action, 130);
-        EXPECT_FALSE(on.scene->heroMovement.following) << "a flinch ends the walk";
+        EXPECT_EQ(on.scene->testState().hero->animation().current.action, 130);
+        EXPECT_FALSE(on.scene->testState().heroMovement.following) << "a flinch ends the walk";
     }
 
     // Over many hits the random pick reaches every scream of the body.
     on.addHero(0);
-    on.scene->heroDeathState = 0;
+    on.scene->testState().heroDeathState = 0;
     std::vector<std::string> heard;
     for (int i = 0; i < 60; ++i)
     {
@@ -532,29 +537,31 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.map) + (c.edgeSide > 0 ? " east" : " west"));
-        on.scene->world->mapNumber = c.map;
-        on.scene->heroMovement.place(CharacterMovement::groundOf(*on.scene->world), kHeroX, kHeroY, 0.0f);
-        on.scene->attributeCopy[cell(kHeroX, kHeroY)] = 0x20;
-        on.scene->attributeCopy[cell(kHeroX + 1, kHeroY)] = c.edgeSide > 0 ? 0x08 : 0x00;
-        on.scene->attributeCopy[cell(kHeroX - 1, kHeroY)] = c.edgeSide < 0 ? 0x08 : 0x00;
+        on.scene->testState().world->mapNumber = c.map;
+        on.scene->testState().heroMovement.place(CharacterMovement::groundOf(*on.scene->testState().world), kHeroX,
+                                                 kHeroY, 0.0f);
+        on.scene->testState().attributeCopy[cell(kHeroX, kHeroY)] = 0x20;
+        on.scene->testState().attributeCopy[cell(kHeroX + 1, kHeroY)] = c.edgeSide > 0 ? 0x08 : 0x00;
+        on.scene->testState().attributeCopy[cell(kHeroX - 1, kHeroY)] = c.edgeSide < 0 ? 0x08 : 0x00;
         on.addHero(0);
-        on.scene->heroDeathState = 0;
-        on.scene->heroFalling = false;
+        on.scene->testState().heroDeathState = 0;
+        on.scene->testState().heroFalling = false;
         on.sounds();
-        const Vec3 start{on.scene->heroMovement.x, on.scene->heroMovement.y, on.scene->heroMovement.z};
+        const Vec3 start{on.scene->testState().heroMovement.x, on.scene->testState().heroMovement.y,
+                         on.scene->testState().heroMovement.z};
 
         on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
-        ASSERT_EQ(on.scene->heroFalling, c.falls);
+        ASSERT_EQ(on.scene->testState().heroFalling, c.falls);
         on.scene->dyingStep();
         if (!c.falls)
         {
-            EXPECT_FALSE(on.scene->hero->locked()) << "no fall: the body falls down after 14 steps";
-            EXPECT_FLOAT_EQ(on.scene->heroMovement.x, start.x);
-            EXPECT_FLOAT_EQ(on.scene->heroMovement.z, start.z);
+            EXPECT_FALSE(on.scene->testState().hero->locked()) << "no fall: the body falls down after 14 steps";
+            EXPECT_FLOAT_EQ(on.scene->testState().heroMovement.x, start.x);
+            EXPECT_FLOAT_EQ(on.scene->testState().heroMovement.z, start.z);
             continue;
         }
         // Thrown sideways (85 to 94 degrees off north) toward the side without ground.
-        const float heading = on.scene->heroMovement.heading;
+        const float heading = on.scene->testState().heroMovement.heading;
         if (c.edgeSide > 0)
         {
             EXPECT_TRUE(heading >= 266.0f && heading <= 275.0f) << heading;
@@ -563,31 +570,32 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
         {
             EXPECT_TRUE(heading >= 85.0f && heading <= 94.0f) << heading;
         }
-        EXPECT_TRUE(on.scene->hero->locked()) << "a falling body dies at once";
+        EXPECT_TRUE(on.scene->testState().hero->locked()) << "a falling body dies at once";
         EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/pMaleDie.wav"});
-        EXPECT_GT(on.scene->heroMovement.z, start.z) << "the arc rises first";
-        float highest = on.scene->heroMovement.z;
+        EXPECT_GT(on.scene->testState().heroMovement.z, start.z) << "the arc rises first";
+        float highest = on.scene->testState().heroMovement.z;
         for (int i = 0; i < 30; ++i)
         {
             on.scene->dyingStep();
-            highest = std::max(highest, on.scene->heroMovement.z);
+            highest = std::max(highest, on.scene->testState().heroMovement.z);
         }
-        EXPECT_GT((on.scene->heroMovement.x - start.x) * static_cast<float>(c.edgeSide), 300.0f);
+        EXPECT_GT((on.scene->testState().heroMovement.x - start.x) * static_cast<float>(c.edgeSide), 300.0f);
 
         // The body tumbles with the throw, in its tick pose and between ticks.
-        const float tilt = on.scene->heroFall.tilt;
+        const float tilt = on.scene->testState().heroFall.tilt;
         ASSERT_LT(tilt, -100.0f);
         on.scene->placeHeroBody();
-        EXPECT_FLOAT_EQ(on.scene->hero->tickAngles.x, tilt);
+        EXPECT_FLOAT_EQ(on.scene->testState().hero->tickAngles.x, tilt);
         on.scene->prepareHero(0.5f, 1.0f);
-        EXPECT_FLOAT_EQ(on.scene->hero->angles.x, (on.scene->heroFall.previousTilt + tilt) * 0.5f);
-        EXPECT_NEAR(on.scene->heroMovement.y, start.y, 60.0f);
-        EXPECT_LT(on.scene->heroMovement.z, highest) << "then falls";
+        EXPECT_FLOAT_EQ(on.scene->testState().hero->angles.x,
+                        (on.scene->testState().heroFall.previousTilt + tilt) * 0.5f);
+        EXPECT_NEAR(on.scene->testState().heroMovement.y, start.y, 60.0f);
+        EXPECT_LT(on.scene->testState().heroMovement.z, highest) << "then falls";
 
         // Another death report while falling keeps the throw under way.
-        const FallMotion under = on.scene->heroFall;
+        const FallMotion under = on.scene->testState().heroFall;
         on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
-        EXPECT_EQ(on.scene->heroFall, under);
+        EXPECT_EQ(on.scene->testState().heroFall, under);
 
         // Respawned, the body stands upright again.
         SessionEvent respawn(SessionEventKind::Respawn, 0, {});
@@ -597,8 +605,8 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
         on.scene->handleCombatEvent(respawn);
         on.scene->placeHeroBody();
         on.scene->prepareHero(0.5f, 1.0f);
-        EXPECT_EQ(on.scene->hero->tickAngles.x, 0.0f);
-        EXPECT_EQ(on.scene->hero->angles.x, 0.0f);
+        EXPECT_EQ(on.scene->testState().hero->tickAngles.x, 0.0f);
+        EXPECT_EQ(on.scene->testState().hero->angles.x, 0.0f);
     }
 }
 
@@ -616,35 +624,36 @@ TEST(WorldSceneCombat, aRespawnOnAnotherMapLoadsItFirstAndAFailedLoadLeavesTheHe
     CombatScene on;
     on.addHero(0);
     on.addMonster(kMonster);
-    on.scene->heroDeathState = 30;
-    on.scene->heroFade = 0.0f;
+    on.scene->testState().heroDeathState = 30;
+    on.scene->testState().heroFade = 0.0f;
     SessionEvent respawn(SessionEventKind::Respawn, 0, {});
     respawn.respawn.map = 1;
     respawn.respawn.x = 60;
     respawn.respawn.y = 62;
     respawn.respawn.direction = 3;
     on.scene->handleCombatEvent(respawn);
-    ASSERT_TRUE(on.scene->world.has_value());
-    EXPECT_EQ(on.scene->world->mapNumber, 1);
-    EXPECT_EQ(on.scene->characters.find(kMonster), nullptr);
-    EXPECT_EQ(on.scene->heroDeathState, 0);
-    EXPECT_EQ(on.scene->heroMovement.cellX(), 60);
-    EXPECT_EQ(on.scene->heroMovement.cellY(), 62);
-    EXPECT_FLOAT_EQ(on.scene->heroMovement.heading, directionToAngle(3));
-    EXPECT_FLOAT_EQ(on.scene->heroMovement.z, on.scene->world->heightAt(60.5f * 100.0f, 62.5f * 100.0f));
-    EXPECT_FLOAT_EQ(on.scene->heroFade, 1.0f);
-    EXPECT_FLOAT_EQ(on.scene->hero->alpha, 1.0f);
+    ASSERT_TRUE(on.scene->testState().world.has_value());
+    EXPECT_EQ(on.scene->testState().world->mapNumber, 1);
+    EXPECT_EQ(on.scene->testState().characters.find(kMonster), nullptr);
+    EXPECT_EQ(on.scene->testState().heroDeathState, 0);
+    EXPECT_EQ(on.scene->testState().heroMovement.cellX(), 60);
+    EXPECT_EQ(on.scene->testState().heroMovement.cellY(), 62);
+    EXPECT_FLOAT_EQ(on.scene->testState().heroMovement.heading, directionToAngle(3));
+    EXPECT_FLOAT_EQ(on.scene->testState().heroMovement.z,
+                    on.scene->testState().world->heightAt(60.5f * 100.0f, 62.5f * 100.0f));
+    EXPECT_FLOAT_EQ(on.scene->testState().heroFade, 1.0f);
+    EXPECT_FLOAT_EQ(on.scene->testState().hero->alpha, 1.0f);
 
     // A map the Data folder lacks: the message box tells, and the hero stays where it died.
-    on.scene->heroDeathState = 30;
-    on.scene->heroFade = 0.0f;
+    on.scene->testState().heroDeathState = 30;
+    on.scene->testState().heroFade = 0.0f;
     respawn.respawn.map = 9;
     respawn.respawn.x = 20;
     on.scene->handleCombatEvent(respawn);
-    EXPECT_EQ(on.scene->world->mapNumber, 1);
-    EXPECT_TRUE(on.scene->messageBox.visible);
-    EXPECT_EQ(on.scene->heroMovement.cellX(), 60);
-    EXPECT_FLOAT_EQ(on.scene->heroFade, 0.0f);
+    EXPECT_EQ(on.scene->testState().world->mapNumber, 1);
+    EXPECT_TRUE(on.scene->testState().messageBox.visible);
+    EXPECT_EQ(on.scene->testState().heroMovement.cellX(), 60);
+    EXPECT_FLOAT_EQ(on.scene->testState().heroFade, 0.0f);
 }
 
 } // namespace

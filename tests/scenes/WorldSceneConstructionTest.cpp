@@ -51,23 +51,23 @@ TEST(WorldSceneConstruction, beforeAMapOnlyTheLoadingStripAndTheCursorAreDrawn)
         EXPECT_EQ(calls[i].rect, (UiRect{strip[i].x, 100, strip[i].width, 256}));
         EXPECT_EQ(calls[i].source, (UiRect{0, 0, strip[i].width, 256}));
         EXPECT_EQ(calls[i].colour, 0xFFFFFFFFu);
-        EXPECT_EQ(calls[i].texture, scene->loadingTextures[i]);
+        EXPECT_EQ(calls[i].texture, scene->testState().loadingTextures[i]);
     }
     EXPECT_EQ(calls[3].kind, UiCall::Kind::Image);
-    EXPECT_EQ(calls[3].texture, scene->cursor);
+    EXPECT_EQ(calls[3].texture, scene->testState().cursor);
     EXPECT_EQ(calls[3].rect.width, 24.0f);
     EXPECT_EQ(calls[3].blend, 1) << "blended: the pointer's clear pixels leave what is below it";
-    EXPECT_TRUE(scene->loadingScreenDrawn);
+    EXPECT_TRUE(scene->testState().loadingScreenDrawn);
 
     // The boxes and windows that show without a map come on top once open; the world's windows do not.
     kit.canvas.calls.clear();
-    scene->messageBox.show({"Lost"}, 0xFFFFFFFFu, true);
-    scene->gameMenu.visible = true;
-    scene->inventory.isOpen = true;
+    scene->testState().messageBox.show({"Lost"}, 0xFFFFFFFFu, true);
+    scene->testState().gameMenu.visible = true;
+    scene->testState().inventory.isOpen = true;
     kit.drawFrame(*scene, frame);
     EXPECT_GT(kit.canvas.calls.size(), 4u);
-    scene->messageBox.visible = false;
-    scene->gameMenu.visible = false;
+    scene->testState().messageBox.visible = false;
+    scene->testState().gameMenu.visible = false;
     kit.canvas.calls.clear();
     kit.drawFrame(*scene, frame);
     EXPECT_EQ(kit.canvas.calls.size(), 4u) << "the open inventory is not drawn before a map";
@@ -77,20 +77,20 @@ TEST(WorldSceneConstruction, theChatLogStartsWithBlankLinesThatStoreNothing)
 {
     SceneKit kit(false);
     const auto scene = makeScene(kit);
-    EXPECT_TRUE(scene->chatWindow.log.lines.empty());
+    EXPECT_TRUE(scene->testState().chatWindow.log.lines.empty());
     for (const auto& request : kit.audio.takeRecorded())
     {
         EXPECT_NE(request.kind, Kind::Play) << request.path;
     }
-    scene->chatWindow.addMessage("", "hello", 2);
-    EXPECT_EQ(scene->chatWindow.log.lines.size(), 1u);
+    scene->testState().chatWindow.addMessage("", "hello", 2);
+    EXPECT_EQ(scene->testState().chatWindow.log.lines.size(), 1u);
 }
 
 TEST(WorldSceneConstruction, eventTiersOfBothEventsAndOfClassThree)
 {
     SceneKit kit(false);
     const auto scene = makeScene(kit);
-    const EventSchedule& schedule = scene->eventWindows.schedule;
+    const EventSchedule& schedule = scene->testState().eventWindows.schedule;
     EXPECT_EQ(schedule.brackets[0], (LevelBracket{10, 99}));
     EXPECT_EQ(schedule.brackets[3], (LevelBracket{250, 99999}));
     const LevelBracket plain[6] = {{15, 80}, {81, 130}, {131, 180}, {181, 230}, {231, 280}, {281, 99999}};

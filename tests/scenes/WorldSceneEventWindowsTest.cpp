@@ -77,7 +77,7 @@ struct EventScene
         return notice;
     }
 
-    EventMessageBox& box() { return scene->eventWindows.dialog.box; }
+    EventMessageBox& box() { return scene->testState().eventWindows.dialog.box; }
 
     /// The box's first line, empty while it is closed.
     std::string shown() { return box().mode == EventMessageBox::kClosed || box().lines.empty() ? "" : box().lines[0]; }
@@ -96,7 +96,7 @@ struct EventScene
 
     std::uint8_t cell(int x, int y) const
     {
-        return scene->world->attributes.cells[static_cast<std::size_t>(y * 256 + x)];
+        return scene->testState().world->attributes.cells[static_cast<std::size_t>(y * 256 + x)];
     }
 
     std::unique_ptr<SceneKit> kit;
@@ -117,12 +117,12 @@ TEST(EventMessages, entryAnswersCloseTheEventWindowsAndShowOnlyKnownCodes)
     {
         on.box() = EventMessageBox{};
         on.scene->openEventWindow(c.kind == NoticeKind::Answer90);
-        ASSERT_NE(on.scene->eventWindows.menu.mode, 0);
-        ASSERT_TRUE(on.scene->inventory.isOpen);
+        ASSERT_NE(on.scene->testState().eventWindows.menu.mode, 0);
+        ASSERT_TRUE(on.scene->testState().inventory.isOpen);
         on.requests();
         on.notice(EventScene::record(c.kind, c.code));
-        EXPECT_EQ(on.scene->eventWindows.menu.mode, 0);
-        EXPECT_FALSE(on.scene->inventory.isOpen);
+        EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 0);
+        EXPECT_FALSE(on.scene->testState().inventory.isOpen);
         EXPECT_EQ(on.requests(), std::vector<Bytes>{kCloseNpcDialog});
         EXPECT_EQ(on.shown(), c.text) << c.code;
     }
@@ -171,7 +171,7 @@ TEST(EventMessages, tablesShowAtMostElevenRowsAndAnEmptyOwnScoreNothing)
 TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
 {
     EventScene on;
-    on.scene->optionsWindow.visible = true;
+    on.scene->testState().optionsWindow.visible = true;
     on.notice(EventScene::record(NoticeKind::Answer91, 1, 0));
     EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
 
@@ -180,7 +180,7 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
     EXPECT_FALSE(on.scene->handleEventMessageBox(mouse, input));
     EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
 
-    on.scene->optionsWindow.visible = false;
+    on.scene->testState().optionsWindow.visible = false;
     EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
     EXPECT_EQ(on.shown(), "The event opens");
 
@@ -197,7 +197,7 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
 TEST(EventTimer, theWindowCountsTheListDownByTheFramesClockAndANewListStartsAgain)
 {
     EventScene on;
-    on.scene->eventTimer.open = true;
+    on.scene->testState().eventTimer.open = true;
     UiCanvas& canvas = on.kit->canvas;
     const auto frameAt = [&](double seconds)
     {
@@ -233,14 +233,14 @@ TEST(EventMessageBox, theTimerStillTakesItsClickWhileTheBoxIsShown)
     EventScene on;
     on.scene->showEventText(902);
     ASSERT_NE(on.box().mode, EventMessageBox::kClosed);
-    on.scene->eventTimer.open = true;
+    on.scene->testState().eventTimer.open = true;
     Input input;
     UiMouse mouse;
     mouse.x = 100.0f;
-    mouse.y = on.scene->eventTimer.height() - 5.0f; // the timer's "Close" bar
+    mouse.y = on.scene->testState().eventTimer.height() - 5.0f; // the timer's "Close" bar
     mouse.clicked = true;
     EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
-    EXPECT_FALSE(on.scene->eventTimer.open);
+    EXPECT_FALSE(on.scene->testState().eventTimer.open);
     EXPECT_FALSE(mouse.clicked);
     EXPECT_NE(on.box().mode, EventMessageBox::kClosed) << "the click was not on the box";
 }
@@ -271,7 +271,7 @@ TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable
             box.showEntry(1, {"Hero", 1, 2, 3}, false);
         }
         ASSERT_EQ(box.mode, c.mode);
-        on.scene->archerWindow.state.mode = c.archerTyping ? 3 : 0;
+        on.scene->testState().archerWindow.state.mode = c.archerTyping ? 3 : 0;
         Input input;
         input.pressed[keys::kReturn] = true;
         UiMouse mouse;
@@ -279,7 +279,7 @@ TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable
         EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
         EXPECT_EQ(box.mode, EventMessageBox::kClosed);
         EXPECT_FALSE(mouse.clicked);
-        EXPECT_EQ(on.scene->chatInput.open, c.chatOpens) << c.mode << c.archerTyping;
+        EXPECT_EQ(on.scene->testState().chatInput.open, c.chatOpens) << c.mode << c.archerTyping;
     }
 }
 
@@ -316,13 +316,13 @@ TEST(EventMenu, anEntryGoesOutAs0x90WithTheBracketPlusTwelveForTheFirstKindElse0
         Bytes frame;
     };
     EventScene on;
-    ASSERT_TRUE(on.scene->inventory.inventory.put(40, testkit::packItem({467, 0, 1})));
-    ASSERT_TRUE(on.scene->inventory.inventory.put(41, testkit::packItem({434, 3, 1})));
+    ASSERT_TRUE(on.scene->testState().inventory.inventory.put(40, testkit::packItem({467, 0, 1})));
+    ASSERT_TRUE(on.scene->testState().inventory.inventory.put(41, testkit::packItem({434, 3, 1})));
     // The third row of the first kind (levels 250 and up) and the third of the second kind (131 to 180).
     for (const Case& c : {Case{true, 300, 362.0f, {0xC1, 0x05, 0x90, 0x28, 0x0F}},
                           Case{false, 150, 266.0f, {0xC1, 0x05, 0x9A, 0x29, 0x03}}})
     {
-        on.scene->character.level = c.level;
+        on.scene->testState().character.level = c.level;
         on.scene->openEventWindow(c.firstKind);
         on.requests();
         Input input;
@@ -339,22 +339,22 @@ TEST(EventMenu, closingClosesTheMenuWithTheInventoryAndTellsTheServer)
 {
     EventScene on;
     on.scene->openEventWindow(false);
-    EXPECT_EQ(on.scene->eventWindows.menu.mode, 2);
+    EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 2);
     on.scene->closeEventWindows(0.0);
-    EXPECT_EQ(on.scene->eventWindows.menu.mode, 0);
-    EXPECT_FALSE(on.scene->inventory.isOpen);
+    EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 0);
+    EXPECT_FALSE(on.scene->testState().inventory.isOpen);
     EXPECT_EQ(on.requests(), std::vector<Bytes>{kCloseNpcDialog});
 
     // Event 23 closes it silently; a menu whose inventory was closed closes at the next input step.
     on.scene->openEventWindow(true);
     on.scene->closeEventWindowOnEvent();
-    EXPECT_EQ(on.scene->eventWindows.menu.mode, 0);
+    EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 0);
     on.scene->openEventWindow(true);
-    on.scene->inventory.close();
+    on.scene->testState().inventory.close();
     Input input;
     UiMouse mouse;
     on.scene->handleEventWindowsMouse(mouse, input);
-    EXPECT_EQ(on.scene->eventWindows.menu.mode, 0);
+    EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 0);
     EXPECT_TRUE(on.requests().empty());
 }
 
@@ -366,8 +366,8 @@ TEST(CastleEvent, theStateFollowsTheMessagesAndADeathResetOnTheMap)
     on.notice(state);
     using State = std::array<std::int32_t, 4>;
     EXPECT_EQ(on.scene->castleState(), (State{1, 600, 3, 4}));
-    EXPECT_EQ(on.scene->hero->carriedQuestWeapon, 2);
-    EXPECT_FLOAT_EQ(on.scene->heroMovement.heading, 180.0f);
+    EXPECT_EQ(on.scene->testState().hero->carriedQuestWeapon, 2);
+    EXPECT_FLOAT_EQ(on.scene->testState().heroMovement.heading, 180.0f);
     const auto loops = on.sounds();
     EXPECT_TRUE(std::any_of(loops.begin(), loops.end(),
                             [](const Audio::SoundRequest& request)
@@ -377,15 +377,15 @@ TEST(CastleEvent, theStateFollowsTheMessagesAndADeathResetOnTheMap)
     state.stateValues.value5 = 255; // no mark: the mark stays
     on.notice(state);
     EXPECT_EQ(on.scene->castleState(), (State{5, 600, 3, 4}));
-    EXPECT_EQ(on.scene->hero->carriedQuestWeapon, 2);
+    EXPECT_EQ(on.scene->testState().hero->carriedQuestWeapon, 2);
 
     // A death on a castle map resets the state; the clock and a later gate message keep the reset.
-    on.scene->edgeEventState = {0, -1, -1, -1};
+    on.scene->testState().edgeEventState = {0, -1, -1, -1};
     state.state = 3;
     on.notice(state);
     EXPECT_EQ(on.scene->castleState(), (State{0, -1, -1, -1}));
-    EXPECT_EQ(on.scene->eventWindows.clock.state, 0);
-    EXPECT_EQ(on.scene->castleGate.countdown, 20);
+    EXPECT_EQ(on.scene->testState().eventWindows.clock.state, 0);
+    EXPECT_EQ(on.scene->testState().castleGate.countdown, 20);
 
     state.state = 1;
     on.notice(state);
@@ -411,9 +411,9 @@ EventNotice cells(std::uint8_t bits, bool clear, std::vector<CellRectangle> rect
 TEST(EventCells, rectanglesSetOrClearTheirCellsAndTheNoGroundBitRebuildsTheTerrainOnce)
 {
     EventScene on;
-    const int before = on.scene->terrainRebuilds;
+    const int before = on.scene->testState().terrainRebuilds;
     on.notice(cells(8, false, {{10, 10, 12, 11}, {20, 30, 20, 30}}));
-    EXPECT_EQ(on.scene->terrainRebuilds, before + 1);
+    EXPECT_EQ(on.scene->testState().terrainRebuilds, before + 1);
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{10, 10}, {12, 10}, {10, 11}, {12, 11}, {20, 30}})
     {
         EXPECT_NE(on.cell(x, y) & 8, 0) << x << "," << y;
@@ -423,12 +423,12 @@ TEST(EventCells, rectanglesSetOrClearTheirCellsAndTheNoGroundBitRebuildsTheTerra
     on.notice(cells(8, true, {{11, 10, 12, 11}}));
     EXPECT_NE(on.cell(10, 10) & 8, 0);
     EXPECT_EQ(on.cell(11, 10) & 8, 0);
-    EXPECT_EQ(on.scene->terrainRebuilds, before + 2);
+    EXPECT_EQ(on.scene->testState().terrainRebuilds, before + 2);
 
     // Other bits leave the terrain as it is.
     on.notice(cells(4, false, {{40, 40, 41, 41}}));
     EXPECT_NE(on.cell(41, 41) & 4, 0);
-    EXPECT_EQ(on.scene->terrainRebuilds, before + 2);
+    EXPECT_EQ(on.scene->testState().terrainRebuilds, before + 2);
 }
 
 TEST(EventCells, aRectangleUpToTheLastColumnEndsAndAReversedOneChangesNothing)
@@ -440,9 +440,9 @@ TEST(EventCells, aRectangleUpToTheLastColumnEndsAndAReversedOneChangesNothing)
         EXPECT_NE(on.cell(x, 5) & 4, 0) << x;
     }
 
-    const std::vector<std::uint8_t> attributes = on.scene->world->attributes.cells;
+    const std::vector<std::uint8_t> attributes = on.scene->testState().world->attributes.cells;
     on.notice(cells(4, false, {{30, 5, 20, 6}, {5, 9, 6, 8}}));
-    EXPECT_EQ(on.scene->world->attributes.cells, attributes);
+    EXPECT_EQ(on.scene->testState().world->attributes.cells, attributes);
 }
 
 TEST(EventCells, theGateOpensOnlyForSingleNoGroundCellsOnACastleMap)
@@ -457,10 +457,10 @@ TEST(EventCells, theGateOpensOnlyForSingleNoGroundCellsOnACastleMap)
     EventScene on;
     for (const Case c : {Case{12, 8, true, 0}, Case{12, 8, false, -1}, Case{12, 12, true, -1}, Case{0, 8, true, -1}})
     {
-        on.scene->castleGate.countdown = -1;
-        on.scene->world->mapNumber = c.map;
+        on.scene->testState().castleGate.countdown = -1;
+        on.scene->testState().world->mapNumber = c.map;
         on.notice(cells(c.bits, false, {{1, 1, 1, 1}}, c.oneByOne));
-        EXPECT_EQ(on.scene->castleGate.countdown, c.countdown) << c.map << " " << int{c.bits} << c.oneByOne;
+        EXPECT_EQ(on.scene->testState().castleGate.countdown, c.countdown) << c.map << " " << int{c.bits} << c.oneByOne;
     }
 }
 
@@ -471,7 +471,7 @@ TEST(EventCells, withoutAMapNothingChanges)
     SessionEvent event(Kind::EventNotice, 0, {});
     event.notice = cells(8, false, {{0, 0, 255, 255}});
     empty->handleEventMessage(event);
-    EXPECT_EQ(empty->terrainRebuilds, 0);
+    EXPECT_EQ(empty->testState().terrainRebuilds, 0);
     EXPECT_FALSE(empty->mapLoaded());
 }
 
@@ -483,7 +483,7 @@ TEST(CastleEvent, theClockShowsOnACastleMapUntilADeathResetsTheState)
     state.stateValues = {600, 0xFFFF, 0, -1, 0};
     on.notice(state);
     // The character window draws after the clock in the frame's first interface layer.
-    on.scene->characterWindow.open = true;
+    on.scene->testState().characterWindow.open = true;
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
     const auto indexOf = [&canvas](const std::string& text)
@@ -501,7 +501,7 @@ TEST(CastleEvent, theClockShowsOnACastleMapUntilADeathResetsTheState)
     on.kit->drawFrame(*on.scene, on.kit->frame());
     EXPECT_TRUE(indexOf("Time left").empty()); // map 0
 
-    on.scene->world->mapNumber = 12;
+    on.scene->testState().world->mapNumber = 12;
     on.kit->drawFrame(*on.scene, on.kit->frame());
     const std::vector<std::size_t> clock = indexOf("Time left");
     const std::vector<std::size_t> name = indexOf("Tester");
@@ -509,7 +509,7 @@ TEST(CastleEvent, theClockShowsOnACastleMapUntilADeathResetsTheState)
     ASSERT_FALSE(name.empty());
     EXPECT_LT(clock[0], name[0]);
 
-    on.scene->edgeEventState = {0, -1, -1, -1};
+    on.scene->testState().edgeEventState = {0, -1, -1, -1};
     on.scene->eventMapTick();
     on.kit->drawFrame(*on.scene, on.kit->frame());
     EXPECT_TRUE(indexOf("Time left").empty());
@@ -525,14 +525,14 @@ TEST(EventMapTick, map9FlashesOnlyInTheFirstSecondOfEveryFour)
         bool flashes;
     };
     EventScene on;
-    World& world = *on.scene->world;
+    World& world = *on.scene->testState().world;
     ASSERT_TRUE(std::any_of(world.objects.begin(), world.objects.end(),
                             [](const WorldObject& object) { return object.fullLight; }));
     for (const Case c : {Case{9, 8500.0f, true}, Case{9, 8999.0f, true}, Case{9, 9000.0f, false},
                          Case{9, 11999.0f, false}, Case{0, 500.0f, false}})
     {
         world.mapNumber = c.map;
-        on.scene->currentClockMs = c.clockMs;
+        on.scene->testState().currentClockMs = c.clockMs;
         const std::vector<Vec3> light = world.currentLight;
         // One object in a hundred flashes a tick: enough ticks that a flash is all but certain.
         for (int i = 0; i < 300 && world.currentLight == light; ++i)

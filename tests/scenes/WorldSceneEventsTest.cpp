@@ -120,7 +120,7 @@ bool sentMapReady(SceneKit& kit)
 
 int chatLinesWith(const WorldScene& scene, const std::string& text, int kind)
 {
-    const auto& lines = scene.chatWindow.log.lines;
+    const auto& lines = scene.testState().chatWindow.log.lines;
     return static_cast<int>(std::count_if(
         lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
 }
@@ -185,21 +185,21 @@ TEST(WorldSceneEvents, theEnterWorldEventLoadsTheMapAfterTheLoadingScreenAndSend
     EventScene on;
     WorldScene& scene = *on.scene;
     on.deliver({enterWorldEvent(0, 125, 127)});
-    EXPECT_TRUE(scene.mapChangePending);
+    EXPECT_TRUE(scene.testState().mapChangePending);
     EXPECT_FALSE(scene.mapLoaded());
-    EXPECT_EQ(scene.inventory.money, 500u);
+    EXPECT_EQ(scene.testState().inventory.money, 500u);
 
     on.kit->drawFrame(scene, on.kit->frame());
     EXPECT_FALSE(scene.mapLoaded()) << "the loading screen shows for one frame first";
     on.kit->drawFrame(scene, on.kit->frame());
     ASSERT_TRUE(scene.mapLoaded());
-    ASSERT_NE(scene.hero, nullptr);
-    EXPECT_FALSE(scene.mapChangePending);
-    EXPECT_EQ(scene.heroMovement.targetCellX, 125);
-    EXPECT_EQ(scene.heroMovement.targetCellY, 127);
-    EXPECT_EQ(scene.pkLevel, 5);
-    EXPECT_EQ(scene.hero->colour, (Vec3{1, 1, 1}));
-    EXPECT_EQ(scene.attributeCopy[127 * 256 + 125] & 0x02, 0x02) << "the hero's cell counts as occupied";
+    ASSERT_NE(scene.testState().hero, nullptr);
+    EXPECT_FALSE(scene.testState().mapChangePending);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellX, 125);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellY, 127);
+    EXPECT_EQ(scene.testState().pkLevel, 5);
+    EXPECT_EQ(scene.testState().hero->colour, (Vec3{1, 1, 1}));
+    EXPECT_EQ(scene.testState().attributeCopy[127 * 256 + 125] & 0x02, 0x02) << "the hero's cell counts as occupied";
     EXPECT_FALSE(sentMapReady(*on.kit)) << "only a teleport's own load tells the server";
 }
 
@@ -209,15 +209,15 @@ TEST(WorldSceneEvents, characterEventsBeforeTheMapApplyInOrderAfterIt)
     WorldScene& scene = *on.scene;
     on.deliver({appear({player(5, 120, 120), player(kOwnId, 125, 127)}), appear({player(6, 121, 121)}), disappear({5}),
                 walk(kOwnId, 126, 128)});
-    EXPECT_EQ(scene.queuedAppearances.size(), 4u);
+    EXPECT_EQ(scene.testState().queuedAppearances.size(), 4u);
 
     on.enterWorld();
-    EXPECT_TRUE(scene.queuedAppearances.empty());
-    EXPECT_EQ(scene.characters.find(5), nullptr) << "the disappearance came after the appearance";
-    EXPECT_NE(scene.characters.find(6), nullptr);
-    EXPECT_EQ(scene.characters.find(kOwnId), nullptr) << "the hero's own record adds nothing";
-    EXPECT_EQ(scene.heroMovement.targetCellX, 126) << "the hero's echo moves the new body";
-    EXPECT_EQ(scene.heroMovement.targetCellY, 128);
+    EXPECT_TRUE(scene.testState().queuedAppearances.empty());
+    EXPECT_EQ(scene.testState().characters.find(5), nullptr) << "the disappearance came after the appearance";
+    EXPECT_NE(scene.testState().characters.find(6), nullptr);
+    EXPECT_EQ(scene.testState().characters.find(kOwnId), nullptr) << "the hero's own record adds nothing";
+    EXPECT_EQ(scene.testState().heroMovement.targetCellX, 126) << "the hero's echo moves the new body";
+    EXPECT_EQ(scene.testState().heroMovement.targetCellY, 128);
 }
 
 TEST(WorldSceneEvents, aStreamOfCharacterEventsAheadOfTheMapKeepsABoundedQueue)
@@ -244,12 +244,12 @@ TEST(WorldSceneEvents, aStreamOfCharacterEventsAheadOfTheMapKeepsABoundedQueue)
         std::vector<SessionEvent> events{appear({player(5, 120, 120)})};
         events.insert(events.end(), kept + 100, event);
         on.deliver(std::move(events));
-        EXPECT_EQ(scene.queuedAppearances.size(), 1 + kept);
-        EXPECT_TRUE(scene.eventBacklog.empty());
+        EXPECT_EQ(scene.testState().queuedAppearances.size(), 1 + kept);
+        EXPECT_TRUE(scene.testState().eventBacklog.empty());
 
         on.enterWorld();
-        EXPECT_TRUE(scene.queuedAppearances.empty());
-        EXPECT_NE(scene.characters.find(5), nullptr);
+        EXPECT_TRUE(scene.testState().queuedAppearances.empty());
+        EXPECT_NE(scene.testState().characters.find(5), nullptr);
     }
 }
 
@@ -261,25 +261,25 @@ TEST(WorldSceneEvents, aLostConnectionShowsOneNoticeAndDropsLaterEarlyEvents)
     on.deliver({appear({player(5, 120, 120)}), SessionEvent(Kind::ConnectionLost, 0, {}),
                 SessionEvent(Kind::GameServerFailed, 0, {}), appear({player(6, 121, 121)})});
     EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 1);
-    ASSERT_TRUE(scene.messageBox.visible);
-    EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{data.text(402)});
-    EXPECT_EQ(scene.queuedAppearances.size(), 1u) << "events after the notice are dropped";
+    ASSERT_TRUE(scene.testState().messageBox.visible);
+    EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{data.text(402)});
+    EXPECT_EQ(scene.testState().queuedAppearances.size(), 1u) << "events after the notice are dropped";
 
     // Re-armed while the session reconnects, a new loss shows the notice again and uses up the re-arm.
-    scene.messageBox.visible = false;
-    scene.connectionRearmed = true;
+    scene.testState().messageBox.visible = false;
+    scene.testState().connectionRearmed = true;
     on.deliver({SessionEvent(Kind::ConnectionLost, 0, {})});
     EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 2);
-    EXPECT_TRUE(scene.messageBox.visible);
-    EXPECT_FALSE(scene.connectionRearmed);
+    EXPECT_TRUE(scene.testState().messageBox.visible);
+    EXPECT_FALSE(scene.testState().connectionRearmed);
     on.deliver({SessionEvent(Kind::ConnectionLost, 0, {})});
     EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 2);
 
     // A reconnect re-arms the notice; its map change ends the lost state.
-    scene.connectionRearmed = true;
+    scene.testState().connectionRearmed = true;
     on.deliver({enterWorldEvent(0, 125, 127)});
-    EXPECT_FALSE(scene.connectionLost);
-    EXPECT_FALSE(scene.messageBox.visible);
+    EXPECT_FALSE(scene.testState().connectionLost);
+    EXPECT_FALSE(scene.testState().messageBox.visible);
 }
 
 TEST(WorldSceneEvents, theHerosMoveEchoWaitsForTheActionLock)
@@ -287,19 +287,19 @@ TEST(WorldSceneEvents, theHerosMoveEchoWaitsForTheActionLock)
     EventScene on;
     WorldScene& scene = *on.scene;
     on.enterWorld();
-    scene.actionLock = true;
+    scene.testState().actionLock = true;
     on.deliver({walk(kOwnId, 100, 100)});
-    EXPECT_EQ(scene.heroMovement.targetCellX, 125);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellX, 125);
 
     SessionEvent position(Kind::CharacterPosition, 0, {});
     position.position = {kOwnId, 110, 111};
     on.deliver({std::move(position)});
-    EXPECT_FALSE(scene.actionLock) << "the server's position ends the lock";
-    EXPECT_EQ(scene.heroMovement.slideSteps > 0, true);
+    EXPECT_FALSE(scene.testState().actionLock) << "the server's position ends the lock";
+    EXPECT_EQ(scene.testState().heroMovement.slideSteps > 0, true);
 
     on.deliver({walk(kOwnId, 100, 101)});
-    EXPECT_EQ(scene.heroMovement.targetCellX, 100);
-    EXPECT_EQ(scene.heroMovement.targetCellY, 101);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellX, 100);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellY, 101);
 }
 
 TEST(WorldSceneEvents, resultCodesShowTheirTextsInTheItemBox)
@@ -324,12 +324,12 @@ TEST(WorldSceneEvents, resultCodesShowTheirTextsInTheItemBox)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.code);
-        scene.inventory.usePending = true;
+        scene.testState().inventory.usePending = true;
         on.deliver({SessionEvent(Kind::StatChangeResult, c.code, {})});
-        EXPECT_FALSE(scene.inventory.usePending);
-        EXPECT_EQ(scene.itemMessageBox.mode, 2);
-        ASSERT_FALSE(scene.itemMessageBox.lines.empty());
-        EXPECT_EQ(scene.itemMessageBox.lines[0], c.text);
+        EXPECT_FALSE(scene.testState().inventory.usePending);
+        EXPECT_EQ(scene.testState().itemMessageBox.mode, 2);
+        ASSERT_FALSE(scene.testState().itemMessageBox.lines.empty());
+        EXPECT_EQ(scene.testState().itemMessageBox.lines[0], c.text);
     }
 }
 
@@ -342,23 +342,23 @@ TEST(WorldSceneEvents, theInventoryAndTheMoveListReachTheirWindows)
     SessionEvent contents(Kind::Inventory, 0, {});
     contents.inventory = {{0, {1, 0, 0, 0}}};
     on.deliver({std::move(contents)});
-    EXPECT_TRUE(scene.inventory.inventory.slots[0].present);
-    EXPECT_EQ(scene.weaponIndexes[0], 1);
-    EXPECT_EQ(scene.weaponIndexes[1], -1);
-    EXPECT_EQ(scene.hero->equipment, scene.heroLook);
+    EXPECT_TRUE(scene.testState().inventory.inventory.slots[0].present);
+    EXPECT_EQ(scene.testState().weaponIndexes[0], 1);
+    EXPECT_EQ(scene.testState().weaponIndexes[1], -1);
+    EXPECT_EQ(scene.testState().hero->equipment, scene.testState().heroLook);
     // Bit 7 of byte 3 is the index's ninth bit; the rest of byte 3 is not part of it.
     SessionEvent weapons(Kind::Inventory, 0, {});
     weapons.inventory = {{0, {0x05, 0, 0, 0x80}}, {1, {0x01, 0, 0, 0x7F}}};
     on.deliver({std::move(weapons)});
-    EXPECT_EQ(scene.weaponIndexes[0], 0x105);
-    EXPECT_EQ(scene.weaponIndexes[1], 1);
+    EXPECT_EQ(scene.testState().weaponIndexes[0], 0x105);
+    EXPECT_EQ(scene.testState().weaponIndexes[1], 1);
 
     SessionEvent moves(Kind::MoveList, 0, {});
     moves.moveList.resize(2);
     on.deliver({std::move(moves), SessionEvent(Kind::Weather, 7, {})});
-    EXPECT_TRUE(scene.teleportWindow.enabled);
-    EXPECT_EQ(scene.teleportWindow.entries.size(), 2u);
-    EXPECT_EQ(scene.rainTarget, 7);
+    EXPECT_TRUE(scene.testState().teleportWindow.enabled);
+    EXPECT_EQ(scene.testState().teleportWindow.entries.size(), 2u);
+    EXPECT_EQ(scene.testState().rainTarget, 7);
 }
 
 TEST(WorldSceneEvents, aRespawnBringsTheMoneyAlong)
@@ -370,9 +370,9 @@ TEST(WorldSceneEvents, aRespawnBringsTheMoneyAlong)
     respawn.respawn = {120, 121, 0, 3};
     respawn.respawn.money = 123456;
     on.deliver({std::move(respawn)});
-    EXPECT_EQ(scene.inventory.money, 123456u);
-    EXPECT_EQ(scene.heroMovement.cellX(), 120);
-    EXPECT_EQ(scene.heroMovement.cellY(), 121);
+    EXPECT_EQ(scene.testState().inventory.money, 123456u);
+    EXPECT_EQ(scene.testState().heroMovement.cellX(), 120);
+    EXPECT_EQ(scene.testState().heroMovement.cellY(), 121);
 }
 
 TEST(WorldSceneEvents, aReconnectEmptiesTheHandAndForgetsTheAnswersItWillNeverGet)
@@ -383,36 +383,36 @@ TEST(WorldSceneEvents, aReconnectEmptiesTheHandAndForgetsTheAnswersItWillNeverGe
     const ItemBytes sword{1, 0, 20, 0};
     const auto holding = [&](std::uint8_t slot)
     {
-        scene.inventory.setContents(std::vector<SlotItem>{{slot, sword}});
-        scene.inventory.pickUp(slot, on.kit->audio);
+        scene.testState().inventory.setContents(std::vector<SlotItem>{{slot, sword}});
+        scene.testState().inventory.pickUp(slot, on.kit->audio);
     };
 
     // Picked up and nothing asked yet: back into its slot.
     holding(20);
     on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
-    EXPECT_FALSE(scene.inventory.hand.has_value());
-    EXPECT_TRUE(scene.inventory.inventory.slots[20].present);
+    EXPECT_FALSE(scene.testState().inventory.hand.has_value());
+    EXPECT_TRUE(scene.testState().inventory.inventory.slots[20].present);
 
     // A move, a drop and a use whose answers were lost with the connection no longer block the window.
     holding(20);
-    scene.inventory.waiting = true;
-    scene.inventory.dropPending = true;
-    scene.inventory.usePending = true;
+    scene.testState().inventory.waiting = true;
+    scene.testState().inventory.dropPending = true;
+    scene.testState().inventory.usePending = true;
     on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
-    EXPECT_FALSE(scene.inventory.hand.has_value());
-    EXPECT_FALSE(scene.inventory.waiting);
-    EXPECT_FALSE(scene.inventory.dropPending);
-    EXPECT_FALSE(scene.inventory.usePending);
+    EXPECT_FALSE(scene.testState().inventory.hand.has_value());
+    EXPECT_FALSE(scene.testState().inventory.waiting);
+    EXPECT_FALSE(scene.testState().inventory.dropPending);
+    EXPECT_FALSE(scene.testState().inventory.usePending);
 
     // An item held out of the vault goes back into the vault.
-    scene.inventory.setContents(std::vector<SlotItem>{});
-    scene.npcWindow.open(2, false);
-    scene.npcWindow.box.put(5, sword);
-    scene.npcWindow.pickUp(5, scene.inventory, on.kit->audio);
-    ASSERT_EQ(scene.npcWindow.box.item(5), nullptr);
+    scene.testState().inventory.setContents(std::vector<SlotItem>{});
+    scene.testState().npcWindow.open(2, false);
+    scene.testState().npcWindow.box.put(5, sword);
+    scene.testState().npcWindow.pickUp(5, scene.testState().inventory, on.kit->audio);
+    ASSERT_EQ(scene.testState().npcWindow.box.item(5), nullptr);
     on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
-    EXPECT_FALSE(scene.inventory.hand.has_value());
-    EXPECT_NE(scene.npcWindow.box.item(5), nullptr);
+    EXPECT_FALSE(scene.testState().inventory.hand.has_value());
+    EXPECT_NE(scene.testState().npcWindow.box.item(5), nullptr);
 }
 
 TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp)
@@ -426,26 +426,27 @@ TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp
     SessionEvent warp(Kind::Teleport, 0, {});
     warp.teleport = {1, 1, 100, 101, 1};
     on.deliver({std::move(warp)});
-    ASSERT_EQ(scene.world->mapNumber, 1);
+    ASSERT_EQ(scene.testState().world->mapNumber, 1);
     EXPECT_EQ(chatLinesWith(scene, "Field" + on.kit->gameData.text(484), ChatNotice), 1);
     EXPECT_TRUE(sentMapReady(*on.kit));
-    EXPECT_EQ(scene.warpCountdown, 30);
-    EXPECT_EQ(scene.heroFade, 0.0f);
-    EXPECT_EQ(scene.characters.find(5), nullptr);
-    EXPECT_EQ(scene.heroMovement.targetCellX, 100);
-    EXPECT_EQ(scene.heroMovement.targetCellY, 101);
+    EXPECT_EQ(scene.testState().warpCountdown, 30);
+    EXPECT_EQ(scene.testState().heroFade, 0.0f);
+    EXPECT_EQ(scene.testState().characters.find(5), nullptr);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellX, 100);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellY, 101);
 
     // Within the same place: a burst of light where the hero lands, and no reload.
     const std::int32_t generation = on.kit->textures.generation;
-    const std::size_t effects = scene.skillEffects.pending.size() + scene.skillEffects.active.size();
-    scene.warpCountdown = 0;
+    const std::size_t effects =
+        scene.testState().skillEffects.pending.size() + scene.testState().skillEffects.active.size();
+    scene.testState().warpCountdown = 0;
     SessionEvent hop(Kind::Teleport, 0, {});
     hop.teleport = {0, 1, 110, 111, 1};
     on.deliver({std::move(hop)});
     EXPECT_EQ(on.kit->textures.generation, generation);
-    EXPECT_GT(scene.skillEffects.pending.size() + scene.skillEffects.active.size(), effects);
-    EXPECT_EQ(scene.heroMovement.targetCellX, 110);
-    EXPECT_EQ(scene.warpCountdown, 0);
+    EXPECT_GT(scene.testState().skillEffects.pending.size() + scene.testState().skillEffects.active.size(), effects);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellX, 110);
+    EXPECT_EQ(scene.testState().warpCountdown, 0);
     EXPECT_FALSE(sentMapReady(*on.kit));
 }
 
@@ -454,31 +455,31 @@ TEST(WorldSceneTeleport, theHerosOwnTeleportFadesItUntilTheAnswerAndAMapChangeDr
     EventScene on;
     WorldScene& scene = *on.scene;
     on.enterWorld();
-    scene.teleportInFlight = true;
+    scene.testState().teleportInFlight = true;
     SessionEvent cast(Kind::SkillCast, 0, {});
     cast.skillCast = {6, kOwnId, kOwnId, 1};
     on.deliver({std::move(cast)});
-    EXPECT_TRUE(scene.teleportFadeOut);
+    EXPECT_TRUE(scene.testState().teleportFadeOut);
     scene.simulate(0.4f);
-    EXPECT_NEAR(scene.heroFade, 0.5f, 1e-5f) << "the hero fades while its teleport is under way";
+    EXPECT_NEAR(scene.testState().heroFade, 0.5f, 1e-5f) << "the hero fades while its teleport is under way";
 
     // The answer ends both marks: the next teleport may go, and the hero fades back in.
     SessionEvent hop(Kind::Teleport, 0, {});
     hop.teleport = {0, 1, 110, 111, 1};
     on.deliver({std::move(hop)});
-    EXPECT_FALSE(scene.teleportInFlight);
-    EXPECT_FALSE(scene.teleportFadeOut);
+    EXPECT_FALSE(scene.testState().teleportInFlight);
+    EXPECT_FALSE(scene.testState().teleportFadeOut);
     scene.simulate(0.4f);
-    EXPECT_NEAR(scene.heroFade, 1.0f, 1e-5f);
+    EXPECT_NEAR(scene.testState().heroFade, 1.0f, 1e-5f);
 
     // A map change drops them too, with a cast that waited for the end of a walk.
-    scene.teleportInFlight = true;
-    scene.teleportFadeOut = true;
-    scene.pendingCast = PendingCast{5, 27, true};
+    scene.testState().teleportInFlight = true;
+    scene.testState().teleportFadeOut = true;
+    scene.testState().pendingCast = PendingCast{5, 27, true};
     on.deliver({enterWorldEvent(0, 130, 130)});
-    EXPECT_FALSE(scene.teleportInFlight);
-    EXPECT_FALSE(scene.teleportFadeOut);
-    EXPECT_FALSE(scene.pendingCast.set);
+    EXPECT_FALSE(scene.testState().teleportInFlight);
+    EXPECT_FALSE(scene.testState().teleportFadeOut);
+    EXPECT_FALSE(scene.testState().pendingCast.set);
 }
 
 TEST(WorldSceneMapLoad, reloadingTheLoadedMapEmptiesItButKeepsTheHerosStateEffects)
@@ -487,22 +488,23 @@ TEST(WorldSceneMapLoad, reloadingTheLoadedMapEmptiesItButKeepsTheHerosStateEffec
     WorldScene& scene = *on.scene;
     on.enterWorld();
     on.deliver({appear({player(5, 120, 120)})});
-    ASSERT_NE(scene.characters.find(5), nullptr);
-    scene.groundItems.addFromRecord({3, 0, 120, 120, {}}, CharacterMovement::groundOf(*scene.world));
-    scene.shockEffects[5] = 4;
-    scene.skillEffects.addEffect(18, nullptr, {}, {}, {}, 0);
-    scene.stateEffects[kOwnId] = 0x0004;
-    scene.stateEffects[5] = 0x0002;
+    ASSERT_NE(scene.testState().characters.find(5), nullptr);
+    scene.testState().groundItems.addFromRecord({3, 0, 120, 120, {}},
+                                                CharacterMovement::groundOf(*scene.testState().world));
+    scene.testState().shockEffects[5] = 4;
+    scene.testState().skillEffects.addEffect(18, nullptr, {}, {}, {}, 0);
+    scene.testState().stateEffects[kOwnId] = 0x0004;
+    scene.testState().stateEffects[5] = 0x0002;
 
     on.deliver({enterWorldEvent(0, 130, 130)});
     ASSERT_TRUE(scene.mapLoaded());
-    EXPECT_TRUE(scene.characters.characters.empty());
-    EXPECT_TRUE(scene.groundItems.empty());
-    EXPECT_TRUE(scene.shockEffects.empty());
-    EXPECT_TRUE(scene.skillEffects.pending.empty());
-    EXPECT_EQ(scene.stateEffects.count(5), 0u);
-    EXPECT_EQ(scene.stateEffects[kOwnId], 0x0004);
-    EXPECT_EQ(scene.heroMovement.targetCellX, 130);
+    EXPECT_TRUE(scene.testState().characters.characters.empty());
+    EXPECT_TRUE(scene.testState().groundItems.empty());
+    EXPECT_TRUE(scene.testState().shockEffects.empty());
+    EXPECT_TRUE(scene.testState().skillEffects.pending.empty());
+    EXPECT_EQ(scene.testState().stateEffects.count(5), 0u);
+    EXPECT_EQ(scene.testState().stateEffects[kOwnId], 0x0004);
+    EXPECT_EQ(scene.testState().heroMovement.targetCellX, 130);
 }
 
 TEST(WorldSceneMapLoad, aFailedFirstLoadNamesTheFileDropsEventsAndConfirmingQuits)
@@ -512,17 +514,17 @@ TEST(WorldSceneMapLoad, aFailedFirstLoadNamesTheFileDropsEventsAndConfirmingQuit
     on.deliver({appear({player(5, 120, 120)})});
     on.enterWorld(30);
     EXPECT_FALSE(scene.mapLoaded());
-    EXPECT_EQ(scene.hero, nullptr);
-    ASSERT_TRUE(scene.messageBox.visible);
+    EXPECT_EQ(scene.testState().hero, nullptr);
+    ASSERT_TRUE(scene.testState().messageBox.visible);
     const std::string path = mapFilePaths(mapFolderNumber(30)).layers;
-    EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{"Data/" + path + " file not found."});
-    EXPECT_TRUE(scene.queuedAppearances.empty());
+    EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{"Data/" + path + " file not found."});
+    EXPECT_TRUE(scene.testState().queuedAppearances.empty());
     on.deliver({appear({player(6, 121, 121)})});
-    EXPECT_TRUE(scene.queuedAppearances.empty());
+    EXPECT_TRUE(scene.testState().queuedAppearances.empty());
 
     on.kit->canvas.recording = true;
     on.kit->drawFrame(scene, on.kit->frame());
-    EXPECT_EQ(on.kit->canvas.calls.front().texture, scene.loadingTextures[0]) << "the loading strip stays";
+    EXPECT_EQ(on.kit->canvas.calls.front().texture, scene.testState().loadingTextures[0]) << "the loading strip stays";
 
     EXPECT_FALSE(scene.quitRequested());
     on.input(keyPressed(keys::kReturn));
@@ -535,9 +537,9 @@ TEST(WorldSceneMapLoad, aMapFileThatIsThereButDamagedIsNamedAsDamagedNotMissing)
     WorldScene& scene = *on.scene;
     on.enterWorld(2);
     EXPECT_FALSE(scene.mapLoaded());
-    ASSERT_TRUE(scene.messageBox.visible);
+    ASSERT_TRUE(scene.testState().messageBox.visible);
     const std::string path = mapFilePaths(mapFolderNumber(2)).attributes;
-    EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{"Data/" + path + " is damaged."});
+    EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{"Data/" + path + " is damaged."});
 }
 
 TEST(WorldSceneMapLoad, picturesOfAnOlderMapGenerationArePurged)
@@ -565,11 +567,11 @@ TEST(WorldSceneInput, theLostBoxTakesEveryKeyAndConfirmingItDisconnectsAndQuits)
     on.enterWorld();
     on.kit->session.pushEvent(SessionEvent(Kind::ConnectionLost, 0, {}));
     on.input(keyPressed(keys::kEscape));
-    EXPECT_TRUE(scene.messageBox.visible);
-    EXPECT_FALSE(scene.gameMenu.visible) << "Escape never reaches the menu behind the box";
+    EXPECT_TRUE(scene.testState().messageBox.visible);
+    EXPECT_FALSE(scene.testState().gameMenu.visible) << "Escape never reaches the menu behind the box";
     EXPECT_FALSE(scene.quitRequested());
     on.input(keyPressed(keys::kReturn));
-    EXPECT_FALSE(scene.messageBox.visible);
+    EXPECT_FALSE(scene.testState().messageBox.visible);
     EXPECT_TRUE(scene.quitRequested());
     EXPECT_FALSE(on.kit->session.hasGameServer());
 }
@@ -579,19 +581,19 @@ TEST(WorldSceneInput, escapeOpensTheMenuOverAWindowUnlessAModalBoxTakesIt)
     EventScene on;
     WorldScene& scene = *on.scene;
     on.enterWorld();
-    scene.inventory.isOpen = true;
+    scene.testState().inventory.isOpen = true;
     on.kit->audio.takeRecorded();
     on.input(keyPressed(keys::kEscape));
-    EXPECT_TRUE(scene.gameMenu.visible);
+    EXPECT_TRUE(scene.testState().gameMenu.visible);
     const auto sounds = on.kit->audio.takeRecorded();
     ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.back().path, "Sound/iButtonClick.wav");
     on.input(keyPressed(keys::kEscape));
-    EXPECT_FALSE(scene.gameMenu.visible);
+    EXPECT_FALSE(scene.testState().gameMenu.visible);
 
-    scene.itemMessageBox.showText("A message");
+    scene.testState().itemMessageBox.showText("A message");
     on.input(keyPressed(keys::kEscape));
-    EXPECT_FALSE(scene.gameMenu.visible) << "the item box takes the key first";
+    EXPECT_FALSE(scene.testState().gameMenu.visible) << "the item box takes the key first";
 }
 
 TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
@@ -600,12 +602,12 @@ TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
     WorldScene& scene = *on.scene;
     on.enterWorld();
     on.input(keyPressed(keys::kEscape));
-    ASSERT_TRUE(scene.gameMenu.visible);
+    ASSERT_TRUE(scene.testState().gameMenu.visible);
     // Item 3 (text 385) is the button at y 60 + 3 x 30.
     on.input(Input{}, 300.0f, 60.0f + 3 * 30.0f + 5.0f, true);
-    EXPECT_FALSE(scene.gameMenu.visible);
-    EXPECT_TRUE(scene.optionsWindow.visible);
-    EXPECT_FALSE(scene.leftClickOnWorld) << "a click on the menu is not a walk";
+    EXPECT_FALSE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().optionsWindow.visible);
+    EXPECT_FALSE(scene.testState().leftClickOnWorld) << "a click on the menu is not a walk";
 }
 
 /// The canvas calls `draw` makes.
@@ -686,9 +688,9 @@ BoxStage worldBoxStage(bool enterWorld, const std::function<void(EventScene&)>& 
     };
     if (box != WorldBox::PartyRequest)
     {
-        return messageBoxLook(std::move(stage), on->scene->messageBox);
+        return messageBoxLook(std::move(stage), on->scene->testState().messageBox);
     }
-    const SocialBoxes& boxes = on->scene->socialBoxes;
+    const SocialBoxes& boxes = on->scene->testState().socialBoxes;
     stage.background = boxes.boxTexture;
     stage.buttons = {boxes.okButton, boxes.okButtonHover, boxes.cancelButton, boxes.cancelButtonHover};
     stage.ok = {240.0f, 105.0f};
@@ -784,7 +786,7 @@ std::vector<UiCall> drawnOverTheBox(const std::vector<UiCall>& calls, const BoxS
 TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
 {
     const auto escape = [](EventScene& on) { on.input(keyPressed(keys::kEscape)); };
-    const auto menuShown = [](const WorldScene& s) { return s.gameMenu.visible; };
+    const auto menuShown = [](const WorldScene& s) { return s.testState().gameMenu.visible; };
     const auto options = [&](EventScene& on)
     {
         escape(on);
@@ -803,7 +805,8 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          [&]
          {
              return worldBoxStage(
-                 true, options, [](const WorldScene& s) { return s.optionsWindow.visible; }, WorldBox::LostConnection);
+                 true, options, [](const WorldScene& s) { return s.testState().optionsWindow.visible; },
+                 WorldBox::LostConnection);
          },
          false},
         {"the world's game menu, then a party request",
@@ -813,7 +816,7 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          {
              return worldBoxStage(
                  true, [](EventScene& on) { on.input(keyPressed(keys::letter('H'))); },
-                 [](const WorldScene& s) { return s.eventTimer.open; }, WorldBox::PartyRequest);
+                 [](const WorldScene& s) { return s.testState().eventTimer.open; }, WorldBox::PartyRequest);
          },
          true},
         {"the help, then a party request",
@@ -821,7 +824,7 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          {
              return worldBoxStage(
                  true, [](EventScene& on) { on.input(keyPressed(keys::function(1))); },
-                 [](const WorldScene& s) { return s.infoPanel.state != 0; }, WorldBox::PartyRequest);
+                 [](const WorldScene& s) { return s.testState().infoPanel.state != 0; }, WorldBox::PartyRequest);
          },
          true},
         {"the loading screen's menu, then the wait for the map runs out",
@@ -862,15 +865,16 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
     const auto requestDrawn = [](const std::vector<UiCall>& calls, const WorldScene& s)
     {
         return std::any_of(calls.begin(), calls.end(),
-                           [&](const UiCall& call) { return call.texture == s.socialBoxes.boxTexture; });
+                           [&](const UiCall& call) { return call.texture == s.testState().socialBoxes.boxTexture; });
     };
-    const auto requestShown = [](const WorldScene& s) { return s.socialBoxes.isShown(); };
+    const auto requestShown = [](const WorldScene& s) { return s.testState().socialBoxes.isShown(); };
     // The OK of the item box's word and of a mix's result.
     const auto lowOk = [](const WorldScene&) { return std::pair{300.0f, 205.0f}; };
-    const auto eventBox = [](EventScene& on) { on.scene->eventWindows.dialog.box.showText("The gate opens.", false); };
-    const auto eventBoxShown = [](const WorldScene& s) { return s.eventWindows.dialog.box.mode != 0; };
+    const auto eventBox = [](EventScene& on)
+    { on.scene->testState().eventWindows.dialog.box.showText("The gate opens.", false); };
+    const auto eventBoxShown = [](const WorldScene& s) { return s.testState().eventWindows.dialog.box.mode != 0; };
     const auto eventBoxOk = [](const WorldScene& s) {
-        return std::pair{300.0f, s.eventWindows.dialog.box.height + 65.0f};
+        return std::pair{300.0f, s.testState().eventWindows.dialog.box.height + 65.0f};
     };
     struct Case
     {
@@ -886,8 +890,8 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
     };
     const Case cases[] = {
         {"the item box's word, then a party request",
-         [](EventScene& on) { on.scene->itemMessageBox.showText("Nothing to use here."); },
-         [](const WorldScene& s) { return s.itemMessageBox.mode != 0; },
+         [](EventScene& on) { on.scene->testState().itemMessageBox.showText("Nothing to use here."); },
+         [](const WorldScene& s) { return s.testState().itemMessageBox.mode != 0; },
          lowOk,
          partyRequest,
          requestDrawn,
@@ -896,10 +900,10 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
         {"a mix's result, then a party request",
          [](EventScene& on)
          {
-             on.scene->chaosMix.open();
-             on.scene->chaosMix.dialog = 3;
+             on.scene->testState().chaosMix.open();
+             on.scene->testState().chaosMix.dialog = 3;
          },
-         [](const WorldScene& s) { return s.chaosMix.dialog != 0; },
+         [](const WorldScene& s) { return s.testState().chaosMix.dialog != 0; },
          lowOk,
          partyRequest,
          requestDrawn,
@@ -912,8 +916,8 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
          [](EventScene& on)
          {
              on.scene->openAcceptBox();
-             on.scene->acceptBox.ticked = true;
-             on.scene->acceptBox.confirming = true;
+             on.scene->testState().acceptBox.ticked = true;
+             on.scene->testState().acceptBox.confirming = true;
          },
          [](const std::vector<UiCall>& calls, const WorldScene& s)
          {
@@ -921,12 +925,12 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
              return std::any_of(calls.begin(), calls.end(),
                                 [&](const UiCall& call)
                                 {
-                                    return (call.texture == s.acceptBox.ok ||
-                                            call.texture == s.acceptBox.okHighlighted) &&
+                                    return (call.texture == s.testState().acceptBox.ok ||
+                                            call.texture == s.testState().acceptBox.okHighlighted) &&
                                            call.rect.x == 234.0f && call.rect.y == 190.0f;
                                 });
          },
-         [](const WorldScene& s) { return s.acceptBox.confirming; },
+         [](const WorldScene& s) { return s.testState().acceptBox.confirming; },
          {260.0f, 195.0f}},
         {"the event timer beside an event's box",
          eventBox,
@@ -935,7 +939,7 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
          [](EventScene& on) { on.input(keyPressed(keys::letter('H'))); },
          [](const std::vector<UiCall>& calls, const WorldScene&)
          { return std::any_of(calls.begin(), calls.end(), [](const UiCall& call) { return call.text == "EVENT"; }); },
-         [](const WorldScene& s) { return s.eventTimer.open; },
+         [](const WorldScene& s) { return s.testState().eventTimer.open; },
          {0.0f, 0.0f},
          true},
     };
@@ -979,19 +983,19 @@ TEST(WorldSceneInput, clicksOnTheBarNeverReachTheWorldAndPressesOnItNeverBecomeH
     WorldScene& scene = *on.scene;
     on.enterWorld();
     on.input(Input{}, 320.0f, 440.0f, true);
-    EXPECT_FALSE(scene.leftClickOnWorld);
-    EXPECT_TRUE(scene.pointerOverInterface);
+    EXPECT_FALSE(scene.testState().leftClickOnWorld);
+    EXPECT_TRUE(scene.testState().pointerOverInterface);
 
     // Dragged from the bar onto the world, the press never holds there until it is released.
     on.input(Input{}, 320.0f, 200.0f, false, true);
-    EXPECT_FALSE(scene.leftHeldOnWorld);
+    EXPECT_FALSE(scene.testState().leftHeldOnWorld);
     on.input(Input{}, 320.0f, 200.0f);
     on.input(Input{}, 320.0f, 200.0f, true);
-    EXPECT_TRUE(scene.leftClickOnWorld);
+    EXPECT_TRUE(scene.testState().leftClickOnWorld);
     on.input(Input{}, 320.0f, 200.0f, false, true);
-    EXPECT_TRUE(scene.leftHeldOnWorld);
-    EXPECT_TRUE(scene.leftClickOnWorld) << "the click waits for the hero step";
-    ASSERT_TRUE(scene.mouseCell.has_value());
+    EXPECT_TRUE(scene.testState().leftHeldOnWorld);
+    EXPECT_TRUE(scene.testState().leftClickOnWorld) << "the click waits for the hero step";
+    ASSERT_TRUE(scene.testState().mouseCell.has_value());
 }
 
 TEST(WorldSceneInput, theInterfaceBeginsAtY432EvenWhereNoWidgetTakesTheClick)
@@ -1004,10 +1008,10 @@ TEST(WorldSceneInput, theInterfaceBeginsAtY432EvenWhereNoWidgetTakesTheClick)
     {
         SCOPED_TRACE(y);
         on.input(Input{}, 320.0f, y); // released: no press of the case before holds on
-        scene.leftClickOnWorld = false;
+        scene.testState().leftClickOnWorld = false;
         on.input(Input{}, 320.0f, y, true);
-        EXPECT_EQ(scene.leftClickOnWorld, reaches);
-        EXPECT_EQ(scene.pointerOverInterface, !reaches);
+        EXPECT_EQ(scene.testState().leftClickOnWorld, reaches);
+        EXPECT_EQ(scene.testState().pointerOverInterface, !reaches);
     }
 }
 
@@ -1020,12 +1024,12 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
     on.enterWorld();
     ASSERT_TRUE(scene.heroInSafeZone()) << "names are picked in town with the chat line open";
     on.deliver({appear({player(30, 127, 126), npc(31, 236, 122, 129)})});
-    scene.chatInput.open = true;
-    scene.chatWindow.log.framed = true; // a named system line then stays pinned at the top left
-    scene.chatWindow.addMessage("Olle", "over here", ChatSystem);
+    scene.testState().chatInput.open = true;
+    scene.testState().chatWindow.log.framed = true; // a named system line then stays pinned at the top left
+    scene.testState().chatWindow.addMessage("Olle", "over here", ChatSystem);
     on.kit->drawFrame(scene, on.kit->frame()); // the frame that finds the player in view
-    ASSERT_TRUE(scene.balloons.say(30, "Balloonist", 0, "hello", false));
-    ASSERT_TRUE(scene.balloons.say(31, "Archer Vadi", 0, "tokens wanted", false));
+    ASSERT_TRUE(scene.testState().balloons.say(30, "Balloonist", 0, "hello", false));
+    ASSERT_TRUE(scene.testState().balloons.say(31, "Archer Vadi", 0, "tokens wanted", false));
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
     canvas.calls.clear();
@@ -1035,12 +1039,13 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
                                      [](const UiCall& call)
                                      { return call.kind == UiCall::Kind::Text && call.text == "Olle: over here"; });
     ASSERT_NE(pinned, canvas.calls.end()) << "the pinned line is drawn";
-    const auto balloon = std::find_if(scene.balloons.slots.begin(), scene.balloons.slots.end(),
+    const auto balloon = std::find_if(scene.testState().balloons.slots.begin(), scene.testState().balloons.slots.end(),
                                       [](const ChatBubble& slot) { return slot.id == 30 && slot.placed; });
-    ASSERT_NE(balloon, scene.balloons.slots.end()) << "the balloon is laid out";
-    const auto npcBalloon = std::find_if(scene.balloons.slots.begin(), scene.balloons.slots.end(),
-                                         [](const ChatBubble& slot) { return slot.id == 31 && slot.placed; });
-    ASSERT_NE(npcBalloon, scene.balloons.slots.end()) << "the NPC's balloon is laid out";
+    ASSERT_NE(balloon, scene.testState().balloons.slots.end()) << "the balloon is laid out";
+    const auto npcBalloon =
+        std::find_if(scene.testState().balloons.slots.begin(), scene.testState().balloons.slots.end(),
+                     [](const ChatBubble& slot) { return slot.id == 31 && slot.placed; });
+    ASSERT_NE(npcBalloon, scene.testState().balloons.slots.end()) << "the NPC's balloon is laid out";
 
     Input right;
     right.buttonPressed[kRightButton] = true;
@@ -1060,12 +1065,12 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
                           Case{"the ground", 600.0f, 330.0f, "Before", true}})
     {
         SCOPED_TRACE(c.what);
-        scene.chatInput.whisperName.setText("Before");
+        scene.testState().chatInput.whisperName.setText("Before");
         on.input(Input{}, c.x, c.y); // released
-        scene.rightClickOnWorld = false;
+        scene.testState().rightClickOnWorld = false;
         on.input(right, c.x, c.y);
-        EXPECT_EQ(scene.chatInput.whisperName.text, c.whisperName);
-        EXPECT_EQ(scene.rightClickOnWorld, c.reachesWorld) << "a right click on the world may cast";
+        EXPECT_EQ(scene.testState().chatInput.whisperName.text, c.whisperName);
+        EXPECT_EQ(scene.testState().rightClickOnWorld, c.reachesWorld) << "a right click on the world may cast";
     }
 }
 
@@ -1076,7 +1081,7 @@ TEST(WorldSceneInput, aClickOnTheCompactPartyListNeverReachesTheWorld)
     EventScene on;
     WorldScene& scene = *on.scene;
     on.enterWorld();
-    scene.partyWindow.memberCount = 2; // rows at y 5 and 24, 19 high; the list from x 585 to 640, y 2 to 46
+    scene.testState().partyWindow.memberCount = 2; // rows at y 5 and 24, 19 high; the list from x 585 to 640, y 2 to 46
 
     struct Case
     {
@@ -1095,12 +1100,12 @@ TEST(WorldSceneInput, aClickOnTheCompactPartyListNeverReachesTheWorld)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        scene.partyWindow.memberCount = c.members;
-        scene.leftClickOnWorld = false;
+        scene.testState().partyWindow.memberCount = c.members;
+        scene.testState().leftClickOnWorld = false;
         on.input(Input{}, c.x, c.y);
         on.input(Input{}, c.x, c.y, true);
-        EXPECT_EQ(scene.leftClickOnWorld, c.walks);
-        EXPECT_EQ(scene.pointerOverInterface, !c.walks);
+        EXPECT_EQ(scene.testState().leftClickOnWorld, c.walks);
+        EXPECT_EQ(scene.testState().pointerOverInterface, !c.walks);
     }
 }
 
@@ -1113,15 +1118,15 @@ TEST(WorldSceneInput, theBarsButtonsIgnoreAPressThatASocialWindowTook)
     const float buttonY = 460.0f;
 
     // The guild list's thumb dragged down over the bar keeps the mouse; a press there is not the button's.
-    scene.guildWindow.open = true;
-    scene.guildWindow.draggingThumb = true;
+    scene.testState().guildWindow.open = true;
+    scene.testState().guildWindow.draggingThumb = true;
     on.input(Input{}, inventoryButtonX, buttonY, true);
-    EXPECT_FALSE(scene.inventory.isOpen);
+    EXPECT_FALSE(scene.testState().inventory.isOpen);
 
-    scene.guildWindow.open = false;
+    scene.testState().guildWindow.open = false;
     on.input(Input{}, inventoryButtonX, buttonY);
     on.input(Input{}, inventoryButtonX, buttonY, true);
-    EXPECT_TRUE(scene.inventory.isOpen) << "without the drag the press opens the inventory";
+    EXPECT_TRUE(scene.testState().inventory.isOpen) << "without the drag the press opens the inventory";
 }
 
 // With the interface switched off in the options, the HUD's buttons, skill bar and quick-use slots are not drawn:
@@ -1133,8 +1138,8 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
     on.enterWorld();
     SkillListUpdate skills;
     skills.skills = {{0, 1, 0}, {1, 2, 0}, {2, 19, 0}}; // the open row's icons from x 272, 32 wide, y 370 to 412
-    scene.skillList.apply(skills);
-    scene.inventory.setContents(std::vector<SlotItem>{{12, ItemBytes{448 & 0xFF, 0, 3, 0x80}}});
+    scene.testState().skillList.apply(skills);
+    scene.testState().inventory.setContents(std::vector<SlotItem>{{12, ItemBytes{448 & 0xFF, 0, 3, 0x80}}});
     Input right;
     right.buttonPressed[kRightButton] = true;
     right.buttonHeld[kRightButton] = true;
@@ -1150,19 +1155,20 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
         bool walksWhenHidden; ///< below y 432 nothing reaches the world, HUD or not
     };
     const Case cases[] = {
-        {"the party button", 360.0f, 464.0f, false, false, [](const WorldScene& s) { return s.partyWindow.open; },
-         false},
+        {"the party button", 360.0f, 464.0f, false, false,
+         [](const WorldScene& s) { return s.testState().partyWindow.open; }, false},
         {"the character button", 391.0f, 464.0f, false, false,
-         [](const WorldScene& s) { return s.characterWindow.open; }, false},
-        {"the inventory button", 422.0f, 464.0f, false, false, [](const WorldScene& s) { return s.inventory.isOpen; },
-         false},
-        {"the guild button", 600.0f, 468.0f, false, false, [](const WorldScene& s) { return s.guildWindow.open; },
-         false},
-        {"the skill button", 320.0f, 460.0f, false, false, [](const WorldScene& s) { return s.skillBarOpen; }, false},
+         [](const WorldScene& s) { return s.testState().characterWindow.open; }, false},
+        {"the inventory button", 422.0f, 464.0f, false, false,
+         [](const WorldScene& s) { return s.testState().inventory.isOpen; }, false},
+        {"the guild button", 600.0f, 468.0f, false, false,
+         [](const WorldScene& s) { return s.testState().guildWindow.open; }, false},
+        {"the skill button", 320.0f, 460.0f, false, false,
+         [](const WorldScene& s) { return s.testState().skillBarOpen; }, false},
         {"a skill of the open row", 310.0f, 390.0f, false, true,
-         [](const WorldScene& s) { return s.skillList.selectedSlot == 1; }, true},
+         [](const WorldScene& s) { return s.testState().skillList.selectedSlot == 1; }, true},
         {"a quick-use slot's potion, right button", 215.0f, 460.0f, true, false,
-         [](const WorldScene& s) { return s.inventory.usePending; }, false},
+         [](const WorldScene& s) { return s.testState().inventory.usePending; }, false},
     };
     for (const bool hidden : {false, true})
     {
@@ -1170,26 +1176,26 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.what) + (hidden ? ", interface off" : ", interface on"));
-            scene.partyWindow.open = false;
-            scene.characterWindow.open = false;
-            scene.inventory.isOpen = false;
-            scene.guildWindow.open = false;
-            scene.skillBarOpen = c.rowOpen;
-            scene.skillList.select(0);
-            scene.inventory.usePending = false;
+            scene.testState().partyWindow.open = false;
+            scene.testState().characterWindow.open = false;
+            scene.testState().inventory.isOpen = false;
+            scene.testState().guildWindow.open = false;
+            scene.testState().skillBarOpen = c.rowOpen;
+            scene.testState().skillList.select(0);
+            scene.testState().inventory.usePending = false;
             on.input(Input{}, c.x, c.y); // released: no press of the case before holds on
             on.kit->audio.takeRecorded();
             on.kit->session.takeRecordedRequests();
-            scene.leftClickOnWorld = false;
+            scene.testState().leftClickOnWorld = false;
 
             on.input(c.rightButton ? right : Input{}, c.x, c.y, !c.rightButton);
             EXPECT_EQ(c.acted(scene), !hidden);
-            EXPECT_EQ(scene.leftClickOnWorld, hidden && c.walksWhenHidden);
+            EXPECT_EQ(scene.testState().leftClickOnWorld, hidden && c.walksWhenHidden);
             if (hidden)
             {
                 EXPECT_TRUE(on.kit->audio.takeRecorded().empty()) << "no button sound";
                 EXPECT_TRUE(on.kit->session.takeRecordedRequests().empty());
-                EXPECT_EQ(scene.skillBarOpen, c.rowOpen) << "the hidden row stays as it was";
+                EXPECT_EQ(scene.testState().skillBarOpen, c.rowOpen) << "the hidden row stays as it was";
             }
         }
     }
@@ -1202,7 +1208,7 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheChatWindowsButtonsNeitherSho
     EventScene on;
     WorldScene& scene = *on.scene;
     on.enterWorld();
-    ChatLog& log = scene.chatWindow.log;
+    ChatLog& log = scene.testState().chatWindow.log;
     struct Case
     {
         const char* what;
@@ -1222,7 +1228,7 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheChatWindowsButtonsNeitherSho
         on.kit->canvas.recording = true;
         on.kit->drawFrame(scene, frame);
         on.kit->canvas.recording = false;
-        const ChatWindow& window = scene.chatWindow;
+        const ChatWindow& window = scene.testState().chatWindow;
         const auto& calls = on.kit->canvas.calls;
         return std::count_if(calls.begin(), calls.end(),
                              [&](const UiCall& call)
@@ -1251,11 +1257,11 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheChatWindowsButtonsNeitherSho
             on.input(Input{}, c.x, 424.0f);
             EXPECT_EQ(buttonsDrawn(c.x, 424.0f), hidden ? 0 : 3);
             on.kit->audio.takeRecorded();
-            scene.leftClickOnWorld = false;
+            scene.testState().leftClickOnWorld = false;
 
             on.input(Input{}, c.x, 424.0f, true);
             EXPECT_EQ(c.acted(log), !hidden);
-            EXPECT_EQ(scene.leftClickOnWorld, hidden) << "a click where no button shows walks";
+            EXPECT_EQ(scene.testState().leftClickOnWorld, hidden) << "a click where no button shows walks";
             EXPECT_EQ(on.kit->audio.takeRecorded().empty(), hidden) << "the button's sound";
             on.input(Input{}, c.x, 424.0f);
         }
@@ -1269,7 +1275,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     on.enterWorld();
     constexpr std::size_t kF3 = 60, kH = 11, kP = 19, kQ = 20;
     const ItemBytes potion{448 & 0xFF, 0, 3, 0x80};
-    scene.inventory.setContents(std::vector<SlotItem>{{12, potion}});
+    scene.testState().inventory.setContents(std::vector<SlotItem>{{12, potion}});
     const auto frameWith = [](std::initializer_list<std::size_t> keys, const std::string& text)
     {
         Input input;
@@ -1298,34 +1304,34 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
 
     // Sent with Enter, F3 and the next letters in one slow frame: the line goes, F3 flips the whisper switch, and
     // neither the party window, the quick-use potion nor the event timer answers the letters.
-    scene.chatInput.open = true;
-    scene.chatInput.message.setText("hi");
-    const bool whisper = scene.chatInput.whisperOn;
+    scene.testState().chatInput.open = true;
+    scene.testState().chatInput.message.setText("hi");
+    const bool whisper = scene.testState().chatInput.whisperOn;
     on.input(frameWith({keys::kReturn, kF3, kP, kQ, kH}, "pqh"));
-    EXPECT_FALSE(scene.chatInput.open);
-    EXPECT_NE(scene.chatInput.whisperOn, whisper);
-    EXPECT_FALSE(scene.partyWindow.open);
-    EXPECT_FALSE(scene.eventTimer.open);
+    EXPECT_FALSE(scene.testState().chatInput.open);
+    EXPECT_NE(scene.testState().chatInput.whisperOn, whisper);
+    EXPECT_FALSE(scene.testState().partyWindow.open);
+    EXPECT_FALSE(scene.testState().eventTimer.open);
     std::vector<std::uint8_t> opcodes = sentOpcodes();
     EXPECT_FALSE(sent(opcodes, kUseItem));
     EXPECT_FALSE(sent(opcodes, kPartyList));
 
     // Opened with Enter and the first letters in one frame: the same.
     on.input(frameWith({keys::kReturn, kP, kQ, kH}, "pqh"));
-    EXPECT_TRUE(scene.chatInput.open);
-    EXPECT_FALSE(scene.partyWindow.open);
-    EXPECT_FALSE(scene.eventTimer.open);
+    EXPECT_TRUE(scene.testState().chatInput.open);
+    EXPECT_FALSE(scene.testState().partyWindow.open);
+    EXPECT_FALSE(scene.testState().eventTimer.open);
     opcodes = sentOpcodes();
     EXPECT_FALSE(sent(opcodes, kUseItem));
     EXPECT_FALSE(sent(opcodes, kPartyList));
 
     // With the chat line closed and no Enter, the letters are hot keys again.
     on.input(frameWith({keys::kReturn}, ""));
-    ASSERT_FALSE(scene.chatInput.open);
+    ASSERT_FALSE(scene.testState().chatInput.open);
     on.input(frameWith({kH}, "h"));
-    EXPECT_TRUE(scene.eventTimer.open);
+    EXPECT_TRUE(scene.testState().eventTimer.open);
     on.input(frameWith({kP, kQ}, "pq"));
-    EXPECT_TRUE(scene.partyWindow.open);
+    EXPECT_TRUE(scene.testState().partyWindow.open);
     opcodes = sentOpcodes();
     EXPECT_TRUE(sent(opcodes, kUseItem));
     EXPECT_TRUE(sent(opcodes, kPartyList));
@@ -1345,8 +1351,8 @@ TEST(WorldSceneInput, noGroundCellBeyondSixThousandUnitsAlongTheRay)
     EXPECT_NEAR(near->y, 127, 12);
 
     // High above the ground, the ray's first 6000 units stay in the air.
-    scene.heroMovement.z += 9000.0f;
-    scene.heroMovement.previousZ = scene.heroMovement.z;
+    scene.testState().heroMovement.z += 9000.0f;
+    scene.testState().heroMovement.previousZ = scene.testState().heroMovement.z;
     EXPECT_FALSE(scene.groundCellUnderMouse(frame).has_value());
 
     frame.mouseY = static_cast<float>(frame.height) - 1.0f;
@@ -1377,7 +1383,7 @@ TEST(WorldSceneQueries, aTrayNoticeIsHandedOutOnce)
     EventScene on;
     WorldScene& scene = *on.scene;
     EXPECT_EQ(scene.takeTrayNotice(), std::nullopt);
-    scene.trayNotice = "The hero died";
+    scene.testState().trayNotice = "The hero died";
     EXPECT_EQ(scene.takeTrayNotice(), std::optional<std::string>("The hero died"));
     EXPECT_EQ(scene.takeTrayNotice(), std::nullopt);
 }
@@ -1393,7 +1399,7 @@ TEST(WorldSceneQueries, textInputIsOnInTheWorldAndTheKeyboardTypesWhileTheChatLi
     EXPECT_TRUE(scene.wantsTextInput());
     EXPECT_FALSE(scene.keyboardTyping());
     on.input(keyPressed(keys::kReturn));
-    EXPECT_TRUE(scene.chatInput.open);
+    EXPECT_TRUE(scene.testState().chatInput.open);
     EXPECT_TRUE(scene.keyboardTyping());
     on.input(keyPressed(keys::kReturn));
     EXPECT_FALSE(scene.keyboardTyping());

@@ -167,7 +167,7 @@ inline WorldCharacter* bringIntoView(SceneKit& kit, WorldScene& scene, std::uint
     event.viewport = {monsterEntry(id, type, x, y)};
     kit.session.pushEvent(std::move(event));
     scene.handleSessionEvents();
-    return scene.characters.find(id);
+    return scene.testState().characters.find(id);
 }
 
 /// A scene with a fixed seed and a noon sky, whose event clock stands still: every event handed to it is

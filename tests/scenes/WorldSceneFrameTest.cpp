@@ -59,26 +59,28 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     scene->adoptWorld(kit.demoWorld());
     constexpr int heroX = 125;
     constexpr int heroY = 127;
-    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), heroX, heroY, 0.0f);
+    scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), heroX, heroY, 0.0f);
     scene->refreshSkyColour();
 
     // A monster two cells from the hero, drawn from the red kit model.
-    scene->characters.catalog = kitMonsterCatalog(1.0f);
+    scene->testState().characters.catalog = kitMonsterCatalog(1.0f);
     ViewportEntry entry;
     entry.kind = kViewportMonster;
     entry.id = kMonsterId;
     entry.x = entry.targetX = heroX - 2;
     entry.y = entry.targetY = heroY + 2;
     entry.type = 1;
-    scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
-    ASSERT_NE(scene->characters.find(kMonsterId), nullptr);
-    ASSERT_NE(scene->characters.find(kMonsterId)->model, nullptr);
-    const Vec3 monster = scene->characters.find(kMonsterId)->movement.positionAt(1.0f);
+    scene->testState().characters.add(*scene->testState().world, entry, scene->testState().pathFinder,
+                                      scene->testState().attributeCopy);
+    ASSERT_NE(scene->testState().characters.find(kMonsterId), nullptr);
+    ASSERT_NE(scene->testState().characters.find(kMonsterId)->model, nullptr);
+    const Vec3 monster = scene->testState().characters.find(kMonsterId)->movement.positionAt(1.0f);
 
     // The bonfire in the town square, a post 40 high.
-    const auto bonfire = std::find_if(scene->world->objects.begin(), scene->world->objects.end(),
-                                      [](const WorldObject& o) { return o.type == 52; });
-    ASSERT_NE(bonfire, scene->world->objects.end());
+    const auto bonfire =
+        std::find_if(scene->testState().world->objects.begin(), scene->testState().world->objects.end(),
+                     [](const WorldObject& o) { return o.type == 52; });
+    ASSERT_NE(bonfire, scene->testState().world->objects.end());
     const Vec3 bonfireAt = bonfire->position;
 
     FrameInfo frame = kit.frame(0.5f);
@@ -95,14 +97,15 @@ TEST(WorldSceneFrame, theDemoMapShowsTerrainAnObjectAMonsterAndTheHud)
     kit.settings.antilag[2] = true; // DeleteObjects
     const auto withoutObjects = kit.drawFrame(*scene, frame, true);
     kit.settings.antilag[2] = false;
-    scene->characters.remove(kMonsterId);
+    scene->testState().characters.remove(kMonsterId);
     const auto withoutMonster = kit.drawFrame(*scene, frame, true);
     kit.settings.antilag[7] = true; // DeleteInterface
     const auto withoutHud = kit.drawFrame(*scene, frame, true);
     // A potion on the first quick-use key: its model stands in the bar's slot, and goes with the bar.
     constexpr int kPotion = 448;
-    scene->inventory.setContents(std::vector<SlotItem>{{Inventory::kFirstBagSlot, testkit::packItem({kPotion, 0, 5})}});
-    scene->inventory.quickUseItems = {kPotion, kPotion, kPotion};
+    scene->testState().inventory.setContents(
+        std::vector<SlotItem>{{Inventory::kFirstBagSlot, testkit::packItem({kPotion, 0, 5})}});
+    scene->testState().inventory.quickUseItems = {kPotion, kPotion, kPotion};
     const auto withoutHudWithPotion = kit.drawFrame(*scene, frame, true);
     kit.settings.antilag[7] = false;
     const auto withPotion = kit.drawFrame(*scene, frame, true);
@@ -167,7 +170,8 @@ TEST(WorldSceneFrame, aFixedSeedDrawsTheSameFrameTwice)
     {
         const auto scene = makeScene(kit);
         scene->adoptWorld(kit.demoWorld());
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), heroX, heroY, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), heroX, heroY,
+                                              0.0f);
         scene->refreshSkyColour();
         for (int i = 0; i < 16; ++i)
         {
@@ -177,7 +181,8 @@ TEST(WorldSceneFrame, aFixedSeedDrawsTheSameFrameTwice)
             entry.x = entry.targetX = static_cast<std::uint8_t>(heroX + (i % 4 - 2) * 2);
             entry.y = entry.targetY = static_cast<std::uint8_t>(heroY + (i / 4 - 1) * 2 + 1);
             entry.type = kTypes[static_cast<std::size_t>(i) % kTypes.size()];
-            scene->characters.add(*scene->world, entry, scene->pathFinder, scene->attributeCopy);
+            scene->testState().characters.add(*scene->testState().world, entry, scene->testState().pathFinder,
+                                              scene->testState().attributeCopy);
         }
         // The idle actions are chosen as frames are drawn.
         for (int frame = 0; frame < 60; ++frame)
@@ -239,14 +244,15 @@ TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteS
     const std::unique_ptr<WorldScene> entered = demoHeroScene(kit);
     WorldScene& scene = *entered;
     ASSERT_TRUE(scene.mapLoaded());
-    ASSERT_NE(scene.hero, nullptr);
+    ASSERT_NE(scene.testState().hero, nullptr);
 
     // Every body kind wears a whole set of parts.
     for (std::int32_t kind = 0; kind < 4; ++kind)
     {
         for (std::int32_t part = 0; part < 5; ++part)
         {
-            EXPECT_NE(scene.playerModels.partModel(part, kind, 0), nullptr) << "part " << part << " of kind " << kind;
+            EXPECT_NE(scene.testState().playerModels.partModel(part, kind, 0), nullptr)
+                << "part " << part << " of kind " << kind;
         }
     }
 
@@ -255,8 +261,8 @@ TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteS
     frame.mouseY = 470.0f;
     const auto shown = kit.drawFrame(scene, frame, true);
     const RenderView view = scene.camera(frame);
-    scene.heroFade = 0.0f;
-    scene.previousHeroFade = 0.0f;
+    scene.testState().heroFade = 0.0f;
+    scene.testState().previousHeroFade = 0.0f;
     const auto faded = kit.drawFrame(scene, frame, true);
     ASSERT_TRUE(shown && faded);
     const std::filesystem::path folder = demoDataFolder().parent_path();
@@ -288,7 +294,7 @@ TEST(WorldSceneFrame, theDemoHeroStandsInHisArmourAndNothingIsDrawnWithTheWhiteS
     // Nothing in the 3D view is drawn white: the falling leaves have their picture. Only in a fire's heart may the
     // flames, added up where they overlap, burn white: the boxes the town's fires burn in are left out.
     std::vector<std::array<int, 4>> fires; // left, top, right, bottom
-    for (const WorldObject& object : scene.world->objects)
+    for (const WorldObject& object : scene.testState().world->objects)
     {
         if (object.type != 50 && object.type != 52 && object.type != 55 && object.type != 130)
         {
@@ -338,15 +344,15 @@ TEST(WorldSceneFrame, theDemoHerosGuildMarkStandsOverHisHelm)
     SceneKit kit(true, kWidth, kHeight);
     ASSERT_NE(kit.device, nullptr);
     const std::unique_ptr<WorldScene> scene = demoHeroScene(kit);
-    ASSERT_NE(scene->hero, nullptr);
+    ASSERT_NE(scene->testState().hero, nullptr);
     FrameInfo frame = kit.frame(0.5f);
     frame.mouseX = 300.0f; // on the HUD bar, away from its buttons
     frame.mouseY = 470.0f;
     const auto plain = kit.drawFrame(*scene, frame, true);
     std::array<std::uint8_t, 32> white{};
     white.fill(0x33);
-    const int slot = scene->guildRegistry.putGuild(5, "Wayfarer", white);
-    scene->guildRegistry.setCharacterGuild(kDemoHeroId, slot, kDemoHeroId);
+    const int slot = scene->testState().guildRegistry.putGuild(5, "Wayfarer", white);
+    scene->testState().guildRegistry.setCharacterGuild(kDemoHeroId, slot, kDemoHeroId);
     const auto marked = kit.drawFrame(*scene, frame, true);
     ASSERT_TRUE(plain && marked);
     const std::filesystem::path folder = demoDataFolder().parent_path();
@@ -383,16 +389,16 @@ TEST(WorldSceneFrame, theWelcomeNoticeShowsWholeBesideAnOpenVault)
     ASSERT_NE(kit.device, nullptr);
     const std::unique_ptr<WorldScene> scene = demoHeroScene(kit);
     const std::string welcome = "Welcome to the demo world, Hero!";
-    scene->noticeBoard.add(welcome, true);
-    ASSERT_EQ(scene->noticeBoard.lines.size(), 1u);
-    scene->npcWindow.open(2, false);
-    scene->inventory.otherWindow = 2;
-    scene->inventory.open(kit.audio, false);
+    scene->testState().noticeBoard.add(welcome, true);
+    ASSERT_EQ(scene->testState().noticeBoard.lines.size(), 1u);
+    scene->testState().npcWindow.open(2, false);
+    scene->testState().inventory.otherWindow = 2;
+    scene->testState().inventory.open(kit.audio, false);
     FrameInfo frame = kit.frame(0.5f);
     frame.mouseX = 300.0f; // on the HUD bar, away from its buttons
     frame.mouseY = 470.0f;
     const auto withNotice = kit.drawFrame(*scene, frame, true);
-    scene->noticeBoard.lines.clear();
+    scene->testState().noticeBoard.lines.clear();
     const auto without = kit.drawFrame(*scene, frame, true);
     ASSERT_TRUE(withNotice && without);
     const std::filesystem::path folder = demoDataFolder().parent_path();

@@ -54,7 +54,8 @@ TEST(WorldSceneGroundItemsFrame, aCoinPileAndASwordWithItsGoldLabelShowWhereThey
     ASSERT_NE(kit.device, nullptr);
     const auto scene = makeScene(kit);
     scene->adoptWorld(kit.demoWorld());
-    scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kFrameHeroX, kFrameHeroY, 0.0f);
+    scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), kFrameHeroX,
+                                          kFrameHeroY, 0.0f);
     scene->refreshSkyColour();
 
     // 40,000 coins (80 coin models) to the hero's left, a +7 sword and a shield to its right.
@@ -63,9 +64,9 @@ TEST(WorldSceneGroundItemsFrame, aCoinPileAndASwordWithItsGoldLabelShowWhereThey
                           lyingAt(2, 0, kFrameHeroX + 2, kFrameHeroY - 1, 7 << 3),
                           lyingAt(3, 192, kFrameHeroX + 1, kFrameHeroY + 2, 0)};
     scene->handleItemEvent(appear);
-    ASSERT_EQ(scene->groundItems.size(), 3u);
-    ASSERT_EQ(scene->groundItems.find(1)->value, 40000u);
-    scene->altToggle = true; // every label
+    ASSERT_EQ(scene->testState().groundItems.size(), 3u);
+    ASSERT_EQ(scene->testState().groundItems.find(1)->value, 40000u);
+    scene->testState().altToggle = true; // every label
 
     FrameInfo frame = kit.frame(0.5f);
     frame.mouseX = 630.0f;
@@ -76,14 +77,14 @@ TEST(WorldSceneGroundItemsFrame, aCoinPileAndASwordWithItsGoldLabelShowWhereThey
     ASSERT_TRUE(full.has_value());
     const std::filesystem::path folder = demoDataFolder().parent_path();
     EXPECT_TRUE(writePng(folder / "ground-items.png", full->width, full->height, full->pixels));
-    for (const auto& [id, item] : scene->groundItems)
+    for (const auto& [id, item] : scene->testState().groundItems)
     {
         EXPECT_TRUE(item.visible) << id;
     }
 
-    const GroundItem coins = *scene->groundItems.find(1);
-    const GroundItem sword = *scene->groundItems.find(2);
-    scene->groundItems.clear();
+    const GroundItem coins = *scene->testState().groundItems.find(1);
+    const GroundItem sword = *scene->testState().groundItems.find(2);
+    scene->testState().groundItems.clear();
     const auto empty = kit.drawFrame(*scene, frame, true);
     ASSERT_TRUE(empty.has_value());
 

@@ -145,7 +145,7 @@ struct ItemScene
 
     int chatLines(const std::string& text, int kind) const
     {
-        const auto& lines = scene->chatWindow.log.lines;
+        const auto& lines = scene->testState().chatWindow.log.lines;
         return static_cast<int>(std::count_if(
             lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
     }
@@ -202,17 +202,17 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
 {
     ItemScene on;
     WorldScene& scene = *on.scene;
-    const float ground = scene.world->heightAt(12050.0f, 12050.0f);
+    const float ground = scene.testState().world->heightAt(12050.0f, 12050.0f);
 
     // 39: each item with its drop sound; the low display drop starts the item event effect.
-    const std::size_t effectsBefore = scene.skillEffects.pending.size();
+    const std::size_t effectsBefore = scene.testState().skillEffects.pending.size();
     on.deliver({appear({onGround(3, kMoney, 120, 120, 0x01, true, 0x86, 0xA0), onGround(9, kSword, kHeroX, kHeroY),
                         onGround(12, 459, 120, 120, level(5), true)})});
-    ASSERT_EQ(scene.groundItems.size(), 3u);
-    EXPECT_EQ(scene.groundItems.find(3)->value, 100000u);
+    ASSERT_EQ(scene.testState().groundItems.size(), 3u);
+    EXPECT_EQ(scene.testState().groundItems.find(3)->value, 100000u);
     EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/pDropMoney.wav", "Sound/pDropItem.wav"}));
-    ASSERT_EQ(scene.skillEffects.pending.size(), effectsBefore + 2);
-    EXPECT_FLOAT_EQ(scene.skillEffects.pending.back().position.z, ground + 3.0f);
+    ASSERT_EQ(scene.testState().skillEffects.pending.size(), effectsBefore + 2);
+    EXPECT_FLOAT_EQ(scene.testState().skillEffects.pending.back().position.z, ground + 3.0f);
 
     // 40: the listed ids go; an unknown one changes nothing.
     on.deliver(
@@ -222,16 +222,16 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
             event.removedIds = {12, 77};
             return std::vector<SessionEvent>{event};
         }());
-    EXPECT_EQ(scene.groundItems.size(), 2u);
-    EXPECT_EQ(scene.groundItems.find(12), nullptr);
+    EXPECT_EQ(scene.testState().groundItems.size(), 2u);
+    EXPECT_EQ(scene.testState().groundItems.find(12), nullptr);
 
     // 41: refused, the item stays and only the pending pick-up ends.
     scene.pickUpItem(9);
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
-    ASSERT_TRUE(scene.pickUpRequest.has_value());
+    ASSERT_TRUE(scene.testState().pickUpRequest.has_value());
     on.deliver({pickedUp(255, {})});
-    EXPECT_FALSE(scene.pickUpRequest.has_value());
-    EXPECT_NE(scene.groundItems.find(9), nullptr);
+    EXPECT_FALSE(scene.testState().pickUpRequest.has_value());
+    EXPECT_NE(scene.testState().groundItems.find(9), nullptr);
     EXPECT_TRUE(on.sounds().empty());
 
     // 41 money: less than before or the same sets it silently, more prints the increase.
@@ -246,12 +246,12 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
                                MoneyCase{{0, 0x12, 0xD8, 0x04}, 1234948, "1,234,547 Text 224 Text 918"}})
     {
         SCOPED_TRACE(c.money);
-        const std::size_t linesBefore = scene.chatWindow.log.lines.size();
+        const std::size_t linesBefore = scene.testState().chatWindow.log.lines.size();
         on.deliver({pickedUp(254, c.total)});
-        EXPECT_EQ(scene.inventory.money, c.money);
+        EXPECT_EQ(scene.testState().inventory.money, c.money);
         if (*c.line == '\0')
         {
-            EXPECT_EQ(scene.chatWindow.log.lines.size(), linesBefore);
+            EXPECT_EQ(scene.testState().chatWindow.log.lines.size(), linesBefore);
         }
         else
         {
@@ -262,8 +262,8 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
     // 41 items: into the slot, or nowhere for 253; the stone rings.
     const ItemBytes sword = bytesOf(kSword, level(2));
     on.deliver({pickedUp(12, sword), pickedUp(253, bytesOf(kStone))});
-    ASSERT_NE(scene.inventory.inventory.item(12), nullptr);
-    EXPECT_EQ(scene.inventory.inventory.item(12)->type, kSword);
+    ASSERT_NE(scene.testState().inventory.inventory.item(12), nullptr);
+    EXPECT_EQ(scene.testState().inventory.inventory.item(12)->type, kSword);
     EXPECT_EQ(on.chatLines("Short Sword +2 Text 918", ChatNotice), 1);
     EXPECT_EQ(on.chatLines("Sun Stone Text 918", ChatNotice), 1);
     std::vector<std::string> getSounds(6, "Sound/pGetItem.wav"); // four money answers and the sword
@@ -271,13 +271,13 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
     EXPECT_EQ(on.sounds(), getSounds);
 
     // 43, 46 and 47.
-    scene.inventory.usePending = true;
+    scene.testState().inventory.usePending = true;
     on.deliver({SessionEvent(Kind::ItemUseDone, 0, {})});
-    EXPECT_FALSE(scene.inventory.usePending);
+    EXPECT_FALSE(scene.testState().inventory.usePending);
     SessionEvent placed(Kind::ItemPlaced, 0, {});
     placed.placed = {20, bytesOf(kPotion)};
     on.deliver({placed});
-    ASSERT_NE(scene.inventory.inventory.item(20), nullptr);
+    ASSERT_NE(scene.testState().inventory.inventory.item(20), nullptr);
     EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/eGem.wav"});
     for (const auto& list : {std::vector<StackPriceEntry>{{kPotion, -1, 3}, {kStone, 0, 2}},
                              std::vector<StackPriceEntry>{{kTicket, 2, 5}}})
@@ -285,16 +285,16 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
         SessionEvent stacks(Kind::StackPrices, 0, {});
         stacks.stackPrices = list;
         on.deliver({stacks});
-        ASSERT_EQ(scene.itemPrices.stacks.size(), list.size());
-        EXPECT_EQ(scene.itemPrices.stacks.front(),
+        ASSERT_EQ(scene.testState().itemPrices.stacks.size(), list.size());
+        EXPECT_EQ(scene.testState().itemPrices.stacks.front(),
                   (StackEntry{list.front().itemType, list.front().level, list.front().value}));
-        EXPECT_EQ(scene.inventory.stackRules, scene.itemPrices.stacks);
+        EXPECT_EQ(scene.testState().inventory.stackRules, scene.testState().itemPrices.stacks);
     }
 
     // Without a map nothing lies on the ground.
-    scene.world.reset();
+    scene.testState().world.reset();
     scene.handleItemEvent(appear({onGround(30, kSword, 120, 120)}));
-    EXPECT_EQ(scene.groundItems.find(30), nullptr);
+    EXPECT_EQ(scene.testState().groundItems.find(30), nullptr);
 }
 
 TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheNearestInReach)
@@ -308,15 +308,15 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheNearestInReac
     on.kit->drawFrame(scene, on.kit->frame()); // the view test and the drawn positions
     for (const std::uint16_t id : {9, 5, 2})
     {
-        ASSERT_TRUE(scene.groundItems.find(id)->visible) << id;
+        ASSERT_TRUE(scene.testState().groundItems.find(id)->visible) << id;
     }
 
     // Beyond 150 units nothing happens; within, the request goes once until its answer.
     scene.pickUpItem(2);
     EXPECT_TRUE(on.requests().empty());
-    scene.orderDelay = 0;
+    scene.testState().orderDelay = 0;
     scene.pickUpItem(9);
-    EXPECT_EQ(scene.orderDelay, 6);
+    EXPECT_EQ(scene.testState().orderDelay, 6);
     scene.pickUpItem(5);
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
     on.deliver({pickedUp(255, {})});
@@ -325,10 +325,10 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheNearestInReac
     on.keys(pressed({44}));
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
     on.deliver({pickedUp(255, {})});
-    scene.pointerOverInterface = true;
+    scene.testState().pointerOverInterface = true;
     on.keys(pressed({44}));
     EXPECT_TRUE(on.requests().empty());
-    scene.pointerOverInterface = false;
+    scene.testState().pointerOverInterface = false;
 
     // A full bag: the item bounces and the server hears nothing; money still goes.
     std::vector<SlotItem> potions;
@@ -336,34 +336,34 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheNearestInReac
     {
         potions.push_back({static_cast<std::uint8_t>(slot), bytesOf(kPotion)});
     }
-    scene.inventory.setContents(potions);
-    const GroundItem& nine = *scene.groundItems.find(9);
+    scene.testState().inventory.setContents(potions);
+    const GroundItem& nine = *scene.testState().groundItems.find(9);
     scene.pickUpItem(9);
     EXPECT_TRUE(on.requests().empty());
     EXPECT_EQ(on.chatLines("Text 375", ChatNotice), 1);
-    EXPECT_FLOAT_EQ(nine.position.z, scene.world->heightAt(nine.position.x, nine.position.y) + 3.0f);
+    EXPECT_FLOAT_EQ(nine.position.z, scene.testState().world->heightAt(nine.position.x, nine.position.y) + 3.0f);
     EXPECT_FLOAT_EQ(nine.speed, 50.0f);
     scene.pickUpItem(6);
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(6)});
 
     // A walk order to an item beside the hero finds no path of more than one cell: it picks up at once.
     on.deliver({pickedUp(255, {})});
-    scene.inventory.setContents(std::vector<SlotItem>{});
-    scene.groundItemHovered = true;
-    scene.hoveredItemId = 9;
+    scene.testState().inventory.setContents(std::vector<SlotItem>{});
+    scene.testState().groundItemHovered = true;
+    scene.testState().hoveredItemId = 9;
     EXPECT_TRUE(scene.walkToItem());
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
-    EXPECT_FALSE(scene.pickUpPending) << "no walk, so no order waits for its end";
+    EXPECT_FALSE(scene.testState().pickUpPending) << "no walk, so no order waits for its end";
     on.deliver({pickedUp(255, {})});
     // Four cells away: the hero walks, and the pick-up waits for the path's end.
-    scene.hoveredItemId = 2;
+    scene.testState().hoveredItemId = 2;
     EXPECT_TRUE(scene.walkToItem());
-    EXPECT_TRUE(scene.pickUpPending);
-    EXPECT_EQ(scene.pendingPickUp, 2);
+    EXPECT_TRUE(scene.testState().pickUpPending);
+    EXPECT_EQ(scene.testState().pendingPickUp, 2);
     EXPECT_TRUE(on.requestsOf(0x22).empty());
-    scene.hoveredItemId = 400;
+    scene.testState().hoveredItemId = 400;
     EXPECT_TRUE(scene.walkToItem()) << "a vanished item ends the order";
-    EXPECT_FALSE(scene.pickUpPending);
+    EXPECT_FALSE(scene.testState().pickUpPending);
     EXPECT_TRUE(on.requestsOf(0x22).empty());
 }
 
@@ -377,9 +377,10 @@ TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
     on.kit->drawFrame(scene, on.kit->frame());
     for (const std::uint16_t id : {4, 8, 2})
     {
-        ASSERT_TRUE(scene.groundItems.find(id)->visible) << id;
+        ASSERT_TRUE(scene.testState().groundItems.find(id)->visible) << id;
     }
-    const Vec3 home{scene.heroMovement.x, scene.heroMovement.y, scene.heroMovement.z};
+    const Vec3 home{scene.testState().heroMovement.x, scene.testState().heroMovement.y,
+                    scene.testState().heroMovement.z};
     const float eastCentreX = (static_cast<float>(kHeroX + 1) + 0.5f) * 100.0f;
     // The hero stands on his cell's centre, so that the reach rows below measure along x alone.
     ASSERT_EQ(home.x, (static_cast<float>(kHeroX) + 0.5f) * 100.0f);
@@ -390,7 +391,7 @@ TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
     for (const auto& [distance, reaches] : {std::pair{149.0f, true}, std::pair{150.0f, true}, std::pair{151.0f, false}})
     {
         SCOPED_TRACE(distance);
-        scene.heroMovement.x = eastCentreX - distance;
+        scene.testState().heroMovement.x = eastCentreX - distance;
         scene.pickUpItem(4);
         EXPECT_EQ(on.requests(), reaches ? std::vector<Frame>{pickUpFrame(4)} : std::vector<Frame>{});
         on.deliver({pickedUp(255, {})});
@@ -413,10 +414,10 @@ TEST(WorldSceneGroundItems, aClickAndSpaceReach150UnitsToTheItemsCellCentre)
           Case{-51.0f, {8}, 0.0f, {}}, Case{0.0f, {8, 4}, 0.0f, {}}})
     {
         SCOPED_TRACE(testing::Message() << c.east << " east, " << c.hidden.size() << " hidden, lift " << c.lift);
-        scene.heroMovement.x = home.x + c.east;
+        scene.testState().heroMovement.x = home.x + c.east;
         for (const std::uint16_t id : {4, 8, 2})
         {
-            GroundItem& item = *scene.groundItems.find(id);
+            GroundItem& item = *scene.testState().groundItems.find(id);
             item.visible = std::find(c.hidden.begin(), c.hidden.end(), id) == c.hidden.end();
             item.drawnPosition = item.position + Vec3{0.0f, 0.0f, id == 4 ? c.lift : 0.0f};
         }
@@ -433,8 +434,8 @@ TEST(WorldSceneGroundItems, theWorldPickHoversTheItemUnderTheMouseUnlessTheHandH
     on.deliver({appear({onGround(4, kSword, kHeroX + 2, kHeroY), onGround(8, kSword, kHeroX - 3, kHeroY + 1)})});
     FrameInfo frame = on.kit->frame();
     on.kit->drawFrame(scene, frame); // the view test and the drawn positions
-    const GroundItem& sword = *scene.groundItems.find(4);
-    const GroundItem& other = *scene.groundItems.find(8);
+    const GroundItem& sword = *scene.testState().groundItems.find(4);
+    const GroundItem& other = *scene.testState().groundItems.find(8);
     ASSERT_TRUE(sword.visible);
     ASSERT_TRUE(other.visible);
     const RenderView view = scene.camera(frame);
@@ -444,17 +445,17 @@ TEST(WorldSceneGroundItems, theWorldPickHoversTheItemUnderTheMouseUnlessTheHandH
     frame.mouseY = static_cast<float>(at.y + view.viewportY);
 
     scene.pickUnderMouse(frame);
-    EXPECT_TRUE(scene.groundItemHovered);
-    EXPECT_EQ(scene.hoveredItemId, 4);
+    EXPECT_TRUE(scene.testState().groundItemHovered);
+    EXPECT_EQ(scene.testState().hoveredItemId, 4);
     EXPECT_FLOAT_EQ(sword.highlight, 1.5f);
     EXPECT_FALSE(sword.notHovered);
     EXPECT_FLOAT_EQ(other.highlight, 0.2f);
     EXPECT_TRUE(other.notHovered);
 
     // An item in the hand leaves the ground items out of the pick.
-    scene.inventory.hand = HeldItem{bytesOf(kPotion), 20, ItemBoxKind::Inventory};
+    scene.testState().inventory.hand = HeldItem{bytesOf(kPotion), 20, ItemBoxKind::Inventory};
     scene.pickUnderMouse(frame);
-    EXPECT_FALSE(scene.groundItemHovered);
+    EXPECT_FALSE(scene.testState().groundItemHovered);
 }
 
 TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefuseItAndUseNothing)
@@ -467,18 +468,18 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
     constexpr std::int32_t kBagItemSlot = 30;
     const Frame useQ{0xC1, 0x05, 0x26, 12, 0};
     const std::vector<SlotItem> worn{{kRightHand, bytesOf(kSword)}, {12, bytesOf(kPotion)}};
-    scene.inventory.setContents(worn);
-    scene.inventory.quickUseItems = {kPotion, 449, 450};
+    scene.testState().inventory.setContents(worn);
+    scene.testState().inventory.quickUseItems = {kPotion, 449, 450};
 
     // A right click on the first quick slot of the bar uses its potion.
     Input right;
     right.buttonPressed[2] = true;
     on.keys(right, 215.0f, 460.0f);
     EXPECT_EQ(on.requests(), (std::vector<Frame>{useQ}));
-    scene.inventory.usePending = false;
+    scene.testState().inventory.usePending = false;
 
     // What the inventory words itself (a jewel put back) reaches the chat as its game texts do.
-    scene.inventory.notes.push_back("The stone went back.");
+    scene.testState().inventory.notes.push_back("The stone went back.");
     on.keys(Input{});
     EXPECT_EQ(on.chatLines("The stone went back.", ChatSystem), 1);
 
@@ -532,7 +533,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
     };
     const auto slotAtOf = [&](const UiMouse& m) -> std::optional<int>
     {
-        const auto hit = scene.inventory.slotAt({m.x, m.y});
+        const auto hit = scene.testState().inventory.slotAt({m.x, m.y});
         return hit ? std::optional<int>(hit->slot) : std::nullopt;
     };
     for (const KeyCase& c : keyCases)
@@ -544,11 +545,11 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         {
             contents.push_back({kBagItemSlot, bytes});
         }
-        scene.inventory.setContents(contents);
-        scene.inventory.quickUseItems[0] = kPotion;
-        scene.inventory.open(audio, false);
+        scene.testState().inventory.setContents(contents);
+        scene.testState().inventory.quickUseItems[0] = kPotion;
+        scene.testState().inventory.open(audio, false);
         // What the input step tells the inventory of the other windows.
-        scene.inventory.otherWindow = 0;
+        scene.testState().inventory.otherWindow = 0;
         UiMouse at;
         at.x = 100.0f;
         at.y = 100.0f;
@@ -564,68 +565,69 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         case Place::PartnerTradeBox:
         {
             const bool partner = c.place == Place::PartnerTradeBox;
-            scene.tradeWindow.open("Partner", 10, 0);
-            (partner ? scene.tradeWindow.partnerBox : scene.tradeWindow.ownBox).put(0, bytes);
-            at = ItemScene::pointOver(0,
-                                      [&](const UiMouse& m) -> std::optional<int>
-                                      {
-                                          const auto hover = scene.tradeWindow.hovered(m, scene.inventory);
-                                          return hover && hover->partner == partner ? std::optional<int>(hover->slot)
-                                                                                    : std::nullopt;
-                                      });
+            scene.testState().tradeWindow.open("Partner", 10, 0);
+            (partner ? scene.testState().tradeWindow.partnerBox : scene.testState().tradeWindow.ownBox).put(0, bytes);
+            at = ItemScene::pointOver(
+                0,
+                [&](const UiMouse& m) -> std::optional<int>
+                {
+                    const auto hover = scene.testState().tradeWindow.hovered(m, scene.testState().inventory);
+                    return hover && hover->partner == partner ? std::optional<int>(hover->slot) : std::nullopt;
+                });
             break;
         }
         case Place::MixBox:
-            scene.chaosMix.open();
-            scene.chaosMix.dialog = 0;
-            scene.chaosMix.box.put(0, bytes);
-            scene.inventory.otherWindow = 4;
-            at = ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.chaosMix.slotUnder(m); });
+            scene.testState().chaosMix.open();
+            scene.testState().chaosMix.dialog = 0;
+            scene.testState().chaosMix.box.put(0, bytes);
+            scene.testState().inventory.otherWindow = 4;
+            at = ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.testState().chaosMix.slotUnder(m); });
             break;
         case Place::Vault:
         case Place::Shop:
-            scene.npcWindow.open(c.place == Place::Vault ? 2 : 1, false);
-            scene.npcWindow.box.put(0, bytes);
-            scene.inventory.otherWindow = scene.npcWindow.mode();
+            scene.testState().npcWindow.open(c.place == Place::Vault ? 2 : 1, false);
+            scene.testState().npcWindow.box.put(0, bytes);
+            scene.testState().inventory.otherWindow = scene.testState().npcWindow.mode();
             at = ItemScene::pointOver(0,
                                       [&](const UiMouse& m) -> std::optional<int>
                                       {
-                                          const auto hit = scene.npcWindow.itemUnderMouse(m, scene.inventory);
+                                          const auto hit = scene.testState().npcWindow.itemUnderMouse(
+                                              m, scene.testState().inventory);
                                           return hit ? std::optional<int>(hit->slot) : std::nullopt;
                                       });
             break;
         case Place::Hand:
-            scene.inventory.hand = HeldItem{bytes, 40, ItemBoxKind::Inventory};
+            scene.testState().inventory.hand = HeldItem{bytes, 40, ItemBoxKind::Inventory};
             break;
         case Place::Nothing:
             break;
         }
-        scene.inventory.waiting = c.moveWaiting;
+        scene.testState().inventory.waiting = c.moveWaiting;
         const int linesBefore = on.chatLines(std::string(kItemKeyRefused[0]), ChatSystem);
 
         on.keys(pressed({20}, {224}), at.x, at.y);
-        EXPECT_EQ(scene.inventory.quickUseItems[0], c.taken ? c.type : kPotion);
+        EXPECT_EQ(scene.testState().inventory.quickUseItems[0], c.taken ? c.type : kPotion);
         // The key drinks its highest potion first: the bag's own 449 where it lies there.
         const Frame use{0xC1, 0x05, 0x26, static_cast<std::uint8_t>(c.place == Place::Bag ? kBagItemSlot : 12), 0};
         EXPECT_EQ(on.requests(), c.used ? std::vector<Frame>{use} : std::vector<Frame>{});
         // The vault lets no potion be drunk: a key used there says so instead.
         const bool keyTriedInVault = c.place == Place::Vault && c.taken;
-        EXPECT_EQ(scene.inventory.takeMessages(),
+        EXPECT_EQ(scene.testState().inventory.takeMessages(),
                   keyTriedInVault ? std::vector<std::int32_t>{474} : std::vector<std::int32_t>{});
         const bool refused = !c.taken && c.place != Place::Nothing;
         EXPECT_EQ(on.chatLines(std::string(kItemKeyRefused[0]), ChatSystem), linesBefore + (refused ? 1 : 0));
 
-        scene.tradeWindow.close(0);
-        scene.chaosMix.close();
-        scene.npcWindow.close();
-        scene.inventory.usePending = false;
+        scene.testState().tradeWindow.close(0);
+        scene.testState().chaosMix.close();
+        scene.testState().npcWindow.close();
+        scene.testState().inventory.usePending = false;
     }
 
     // Typing into the chat line keeps the keys from the items.
-    scene.chatInput.open = true;
+    scene.testState().chatInput.open = true;
     on.keys(pressed({20}));
     EXPECT_TRUE(on.requests().empty());
-    scene.chatInput.open = false;
+    scene.testState().chatInput.open = false;
 
     // The counts above the quick slots, in their colour.
     on.kit->canvas.recording = true;
@@ -708,9 +710,9 @@ TEST(WorldSceneGroundItems, altShowsTheLabelsWhileHeldAndFlipsTheStandingChoiceO
                 input.handleEvent(event);
             }
             on.keys(input);
-            EXPECT_EQ(scene.altHeld, input.altHeld()) << "the labels show while Alt is held";
+            EXPECT_EQ(scene.testState().altHeld, input.altHeld()) << "the labels show while Alt is held";
         }
-        EXPECT_EQ(scene.altToggle, c.flipped);
+        EXPECT_EQ(scene.testState().altToggle, c.flipped);
     }
 }
 
@@ -729,33 +731,35 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
         std::function<std::optional<int>(const UiMouse&)> slotAt;
     };
     const Box boxes[] = {
-        {1, [&] { scene.tradeWindow.open("Partner", 10, 0); }, [&] { scene.tradeWindow.close(0); },
-         [&](const ItemBytes& b) { return scene.tradeWindow.ownBox.put(0, b); },
-         [&](const UiMouse& m) { return scene.tradeWindow.ownSlotUnder(m); }},
+        {1, [&] { scene.testState().tradeWindow.open("Partner", 10, 0); },
+         [&] { scene.testState().tradeWindow.close(0); },
+         [&](const ItemBytes& b) { return scene.testState().tradeWindow.ownBox.put(0, b); },
+         [&](const UiMouse& m) { return scene.testState().tradeWindow.ownSlotUnder(m); }},
         {3,
          [&]
          {
-             scene.chaosMix.open();
-             scene.chaosMix.dialog = 0; // past the mix-group choice
+             scene.testState().chaosMix.open();
+             scene.testState().chaosMix.dialog = 0; // past the mix-group choice
          },
-         [&] { scene.chaosMix.close(); }, [&](const ItemBytes& b) { return scene.chaosMix.box.put(0, b); },
-         [&](const UiMouse& m) { return scene.chaosMix.slotUnder(m); }},
-        {2, [&] { scene.npcWindow.open(2, false); }, [&] { scene.npcWindow.close(); },
-         [&](const ItemBytes& b) { return scene.npcWindow.box.put(0, b); },
-         [&](const UiMouse& m) { return scene.npcWindow.slotUnder(m, scene.inventory); }},
+         [&] { scene.testState().chaosMix.close(); },
+         [&](const ItemBytes& b) { return scene.testState().chaosMix.box.put(0, b); },
+         [&](const UiMouse& m) { return scene.testState().chaosMix.slotUnder(m); }},
+        {2, [&] { scene.testState().npcWindow.open(2, false); }, [&] { scene.testState().npcWindow.close(); },
+         [&](const ItemBytes& b) { return scene.testState().npcWindow.box.put(0, b); },
+         [&](const UiMouse& m) { return scene.testState().npcWindow.slotUnder(m, scene.testState().inventory); }},
     };
     for (const Box& box : boxes)
     {
         // Into the box: the inventory's right click on the bag item, the box's free place and its drop.
-        scene.inventory.setContents(std::vector<SlotItem>{{12, sword}});
-        scene.inventory.open(audio, false);
+        scene.testState().inventory.setContents(std::vector<SlotItem>{{12, sword}});
+        scene.testState().inventory.open(audio, false);
         box.open();
-        EXPECT_TRUE(scene.inventory.rightClickHook(12)) << box.kind;
+        EXPECT_TRUE(scene.testState().inventory.rightClickHook(12)) << box.kind;
         EXPECT_EQ(on.moves(), std::vector<Frame>{moveFrame(0, 12, sword, box.kind, 0)}) << box.kind;
-        EXPECT_TRUE(scene.inventory.waiting);
+        EXPECT_TRUE(scene.testState().inventory.waiting);
 
         // Out of the box: a right click on its item drops it on the bag's first free place.
-        scene.inventory.setContents(std::vector<SlotItem>{});
+        scene.testState().inventory.setContents(std::vector<SlotItem>{});
         ASSERT_TRUE(box.put(sword)) << box.kind;
         const UiMouse over = ItemScene::pointOver(0, box.slotAt);
         EXPECT_TRUE(scene.quickMoveFromBox(over)) << box.kind;
@@ -765,12 +769,12 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
     }
 
     // Nothing open, or the box full: the right click is not a quick move.
-    scene.inventory.setContents(std::vector<SlotItem>{{12, sword}});
+    scene.testState().inventory.setContents(std::vector<SlotItem>{{12, sword}});
     EXPECT_FALSE(scene.quickMoveToBox(12));
-    scene.tradeWindow.open("Partner", 10, 0);
+    scene.testState().tradeWindow.open("Partner", 10, 0);
     for (int slot = 0; slot < 32; ++slot)
     {
-        scene.tradeWindow.ownBox.put(slot, bytesOf(kPotion));
+        scene.testState().tradeWindow.ownBox.put(slot, bytesOf(kPotion));
     }
     EXPECT_FALSE(scene.quickMoveToBox(12));
     EXPECT_TRUE(on.moves().empty());
@@ -780,20 +784,20 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
     EXPECT_TRUE(scene.quickMoveFromBox(overTrade));
     EXPECT_EQ(on.chatLines("Text 474", ChatSystem), 1);
     EXPECT_TRUE(on.moves().empty());
-    scene.tradeWindow.close(0);
-    scene.inventory.setContents(std::vector<SlotItem>{});
+    scene.testState().tradeWindow.close(0);
+    scene.testState().inventory.setContents(std::vector<SlotItem>{});
     boxes[1].open();
-    scene.chaosMix.box.put(0, bytesOf(kPotion));
-    scene.chaosMix.box.put(1, bytesOf(kTicket, level(3)));
+    scene.testState().chaosMix.box.put(0, bytesOf(kPotion));
+    scene.testState().chaosMix.box.put(1, bytesOf(kTicket, level(3)));
     EXPECT_TRUE(scene.quickMoveFromBox(ItemScene::pointOver(0, boxes[1].slotAt)));
     EXPECT_EQ(on.moves(), std::vector<Frame>{moveFrame(3, 0, bytesOf(kPotion), 0, 12)});
-    scene.inventory.setContents(std::vector<SlotItem>{});
+    scene.testState().inventory.setContents(std::vector<SlotItem>{});
     EXPECT_TRUE(scene.quickMoveFromBox(ItemScene::pointOver(1, boxes[1].slotAt)));
     EXPECT_EQ(on.requests(), (std::vector<Frame>{{0xC1, 0x05, 0x91, 1, 3}}));
 
     // Nothing under the mouse, or the inventory closed: not taken.
     EXPECT_FALSE(scene.quickMoveFromBox(UiMouse{}));
-    scene.inventory.close();
+    scene.testState().inventory.close();
     EXPECT_FALSE(scene.quickMoveFromBox(ItemScene::pointOver(1, boxes[1].slotAt)));
 }
 
@@ -815,40 +819,40 @@ TEST(WorldSceneGroundItems, theInputStepLocksTheVaultAndTheEquipmentAndTheSellBo
     const Vec2 firstBagCell{467.0f, 202.0f}; // the panel at x 450, the bag from (465, 200)
 
     // A vault item dropped on the bag of a locked vault waits in the hand for the PIN.
-    scene.inventory.setContents(std::vector<SlotItem>{});
-    scene.inventory.open(audio, false);
-    scene.npcWindow.open(2, false);
-    scene.npcWindow.box.put(0, sword);
-    scene.npcWindow.onVaultEvent(1, scene.inventory, on.kit->session);
-    scene.npcWindow.pickUp(0, scene.inventory, audio);
+    scene.testState().inventory.setContents(std::vector<SlotItem>{});
+    scene.testState().inventory.open(audio, false);
+    scene.testState().npcWindow.open(2, false);
+    scene.testState().npcWindow.box.put(0, sword);
+    scene.testState().npcWindow.onVaultEvent(1, scene.testState().inventory, on.kit->session);
+    scene.testState().npcWindow.pickUp(0, scene.testState().inventory, audio);
     on.requests();
     click(firstBagCell);
     EXPECT_TRUE(on.moves().empty());
-    EXPECT_EQ(scene.npcWindow.pad.purpose, 1) << "the PIN pad opens for the withdrawal";
-    EXPECT_EQ(scene.inventory.hand, (HeldItem{sword, 0, ItemBoxKind::Vault}));
-    EXPECT_FALSE(scene.inventory.deferredMoveSlot.has_value());
-    scene.npcWindow.onVaultEvent(12, scene.inventory, on.kit->session);
+    EXPECT_EQ(scene.testState().npcWindow.pad.purpose, 1) << "the PIN pad opens for the withdrawal";
+    EXPECT_EQ(scene.testState().inventory.hand, (HeldItem{sword, 0, ItemBoxKind::Vault}));
+    EXPECT_FALSE(scene.testState().inventory.deferredMoveSlot.has_value());
+    scene.testState().npcWindow.onVaultEvent(12, scene.testState().inventory, on.kit->session);
     EXPECT_EQ(on.moves(), std::vector<Frame>{moveFrame(2, 0, sword, 0, 12)}) << "sent once the PIN is accepted";
-    scene.npcWindow.close();
-    scene.inventory.setContents(std::vector<SlotItem>{});
+    scene.testState().npcWindow.close();
+    scene.testState().inventory.setContents(std::vector<SlotItem>{});
 
     // While the hero fades out for a teleport the worn sword stays on; afterwards it comes off.
-    scene.inventory.setContents(std::vector<SlotItem>{{0, sword}});
+    scene.testState().inventory.setContents(std::vector<SlotItem>{{0, sword}});
     Vec2 rightHand{};
-    for (float y = 0.0f; y < 200.0f && scene.inventory.equipmentSlotAt(rightHand) != 0; y += 2.0f)
+    for (float y = 0.0f; y < 200.0f && scene.testState().inventory.equipmentSlotAt(rightHand) != 0; y += 2.0f)
     {
-        for (float x = 450.0f; x < 640.0f && scene.inventory.equipmentSlotAt(rightHand) != 0; x += 2.0f)
+        for (float x = 450.0f; x < 640.0f && scene.testState().inventory.equipmentSlotAt(rightHand) != 0; x += 2.0f)
         {
             rightHand = {x, y};
         }
     }
-    ASSERT_EQ(scene.inventory.equipmentSlotAt(rightHand), 0);
-    scene.teleportFadeOut = true;
+    ASSERT_EQ(scene.testState().inventory.equipmentSlotAt(rightHand), 0);
+    scene.testState().teleportFadeOut = true;
     click(rightHand);
-    EXPECT_FALSE(scene.inventory.hand.has_value());
-    scene.teleportFadeOut = false;
+    EXPECT_FALSE(scene.testState().inventory.hand.has_value());
+    scene.testState().teleportFadeOut = false;
     click(rightHand);
-    EXPECT_EQ(scene.inventory.hand, (HeldItem{sword, 0, ItemBoxKind::Inventory}));
+    EXPECT_EQ(scene.testState().inventory.hand, (HeldItem{sword, 0, ItemBoxKind::Inventory}));
 
     // The shop's sell confirmation draws the held item in its box (layer 3), and the hand no longer draws it at
     // the mouse (layer 2).
@@ -861,11 +865,11 @@ TEST(WorldSceneGroundItems, theInputStepLocksTheVaultAndTheEquipmentAndTheSellBo
     const auto atTheMouse = draws(2);
     ASSERT_GT(atTheMouse, 0);
     EXPECT_EQ(draws(3), 0);
-    scene.npcWindow.open(1, false);
-    scene.npcWindow.sellConfirmOpen = true;
+    scene.testState().npcWindow.open(1, false);
+    scene.testState().npcWindow.sellConfirmOpen = true;
     EXPECT_EQ(draws(3), atTheMouse);
     EXPECT_EQ(draws(2), 0);
-    scene.npcWindow.sellConfirmOpen = false;
+    scene.testState().npcWindow.sellConfirmOpen = false;
     EXPECT_EQ(draws(2), atTheMouse);
 }
 
@@ -890,14 +894,14 @@ TEST(WorldSceneGroundItems, labelsShowForTheHoveredItemAndWithAltForEveryItemInV
         return texts;
     };
     EXPECT_TRUE(labels().empty());
-    EXPECT_TRUE(scene.groundItems.find(1)->visible);
-    EXPECT_FALSE(scene.groundItems.find(3)->visible);
+    EXPECT_TRUE(scene.testState().groundItems.find(1)->visible);
+    EXPECT_FALSE(scene.testState().groundItems.find(3)->visible);
 
     // The hovered item's label at the mouse.
-    scene.groundItemHovered = true;
-    scene.hoveredItemId = 1;
-    scene.interfaceMouseX = 300.4f;
-    scene.interfaceMouseY = 200.7f;
+    scene.testState().groundItemHovered = true;
+    scene.testState().hoveredItemId = 1;
+    scene.testState().interfaceMouseX = 300.4f;
+    scene.testState().interfaceMouseY = 200.7f;
     auto shown = labels();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Short Sword +7");
@@ -906,21 +910,21 @@ TEST(WorldSceneGroundItems, labelsShowForTheHoveredItemAndWithAltForEveryItemInV
     EXPECT_FLOAT_EQ(shown[0].rect.y, 185.0f);
 
     // At the right edge it ends at 640; over the interface bar it ends at 444.75.
-    scene.interfaceMouseX = 636.0f;
-    scene.interfaceMouseY = 470.0f;
+    scene.testState().interfaceMouseX = 636.0f;
+    scene.testState().interfaceMouseY = 470.0f;
     shown = labels();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FLOAT_EQ(shown[0].rect.x + shown[0].rect.width, 640.0f);
     EXPECT_FLOAT_EQ(shown[0].rect.y + shown[0].rect.height, 444.75f);
 
     // With Alt: every other item in view above itself, the hidden one not at all.
-    scene.altToggle = true;
+    scene.testState().altToggle = true;
     shown = labels();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].text, "Short Sword +4");
     EXPECT_EQ(shown[1].colour, 0xFF337FFFu);
-    const std::optional<Vec2> above =
-        scene.interfacePoint(scene.groundItems.find(2)->position + Vec3{0, 0, 30}, scene.camera(on.kit->frame()));
+    const std::optional<Vec2> above = scene.interfacePoint(
+        scene.testState().groundItems.find(2)->position + Vec3{0, 0, 30}, scene.camera(on.kit->frame()));
     ASSERT_TRUE(above.has_value());
     EXPECT_NEAR(shown[1].rect.y, above->y - 15.0f, 1.0f);
     EXPECT_NEAR(shown[1].rect.x + shown[1].rect.width / 2.0f, above->x, 1.5f); // whole pixels, half the width

@@ -47,7 +47,7 @@ std::vector<Request> withOpcode(const std::vector<Request>& requests, std::uint8
 
 int chatLinesWith(const WorldScene& scene, const std::string& text, int kind)
 {
-    const auto& lines = scene.chatWindow.log.lines;
+    const auto& lines = scene.testState().chatWindow.log.lines;
     return static_cast<int>(std::count_if(
         lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text && line.kind == kind; }));
 }
@@ -89,7 +89,7 @@ struct HeroScene
         kit->gameData.texts[251] = "No arrows";
         kit->gameData.texts[350] = "Level %d needed";
         scene = makeScene(*kit);
-        scene->character.classCode = classCode;
+        scene->testState().character.classCode = classCode;
     }
 
     /// The map at (x, y), outside the town's safe zone by default; the scene clock well past any teleport.
@@ -105,7 +105,7 @@ struct HeroScene
         kit->drawFrame(*scene, kit->frame());
         kit->drawFrame(*scene, kit->frame());
         ASSERT_TRUE(scene->mapLoaded());
-        scene->sceneTime = 100.0;
+        scene->testState().sceneTime = 100.0;
         kit->session.takeRecordedRequests();
     }
 
@@ -128,10 +128,10 @@ struct HeroScene
     /// A left click on the ground cell with the button held, and the pacing run out.
     void clickCell(std::int32_t x, std::int32_t y)
     {
-        scene->mouseCell = GroundCell{x, y};
-        scene->leftClickOnWorld = true;
-        scene->leftHeldOnWorld = true;
-        scene->orderCounter = scene->orderDelay;
+        scene->testState().mouseCell = GroundCell{x, y};
+        scene->testState().leftClickOnWorld = true;
+        scene->testState().leftHeldOnWorld = true;
+        scene->testState().orderCounter = scene->testState().orderDelay;
     }
 
     /// One input step with the mouse over the world at the frame time given.
@@ -164,11 +164,11 @@ TEST(HeroControl, aClickWalksWithOneFrameAndAHeldButtonReplansWhenTheDelayRunsOu
     EXPECT_EQ(walks[0].bytes[3], 100);
     EXPECT_EQ(walks[0].bytes[4], 100);
     EXPECT_EQ(walks[0].bytes[5] & 0x0F, 4);
-    EXPECT_TRUE(scene.heroMovement.following);
-    EXPECT_EQ(scene.orderDelay, 19);
+    EXPECT_TRUE(scene.testState().heroMovement.following);
+    EXPECT_EQ(scene.testState().orderDelay, 19);
 
     // Held on another cell, the next plan waits for the delay.
-    scene.mouseCell = GroundCell{100, 104};
+    scene.testState().mouseCell = GroundCell{100, 104};
     int ticksToReplan = 0;
     while (ticksToReplan < 40 && withOpcode(on.requests(), kWalk).empty())
     {
@@ -180,11 +180,11 @@ TEST(HeroControl, aClickWalksWithOneFrameAndAHeldButtonReplansWhenTheDelayRunsOu
     // A far click: the path holds at most 15 cells and the frame at most 13 steps.
     on.tick(60);
     on.requests();
-    on.clickCell(scene.heroMovement.targetCellX - 30, scene.heroMovement.targetCellY);
+    on.clickCell(scene.testState().heroMovement.targetCellX - 30, scene.testState().heroMovement.targetCellY);
     on.tick();
     walks = withOpcode(on.requests(), kWalk);
     ASSERT_EQ(walks.size(), 1u);
-    EXPECT_LE(scene.heroMovement.pathCount, 15);
+    EXPECT_LE(scene.testState().heroMovement.pathCount, 15);
     EXPECT_LE(walks[0].bytes[5] & 0x0F, 13);
 }
 
@@ -193,12 +193,12 @@ TEST(HeroControl, aWalkClosesAnOpenQuestDialogAndEndsTheNpcTalk)
     HeroScene on;
     on.enterWorld();
     WorldScene& scene = *on.scene;
-    scene.questWindows.dialog.open = true;
+    scene.testState().questWindows.dialog.open = true;
     on.clickCell(104, 100);
     on.tick();
     const std::vector<Request> requests = on.requests();
     ASSERT_FALSE(withOpcode(requests, kWalk).empty());
-    EXPECT_FALSE(scene.questWindows.dialog.open);
+    EXPECT_FALSE(scene.testState().questWindows.dialog.open);
     EXPECT_EQ(requests.back().bytes, (std::vector<std::uint8_t>{0xC1, 0x03, 0x31})) << "after the walk";
 }
 
@@ -207,19 +207,20 @@ TEST(HeroControl, shiftStopsWalkingButNotAnAttack)
     HeroScene on;
     on.enterWorld();
     WorldScene& scene = *on.scene;
-    scene.shiftHeld = true;
+    scene.testState().shiftHeld = true;
     on.clickCell(104, 100);
     on.tick();
     EXPECT_TRUE(withOpcode(on.requests(), kWalk).empty());
-    EXPECT_FALSE(scene.heroMovement.following);
+    EXPECT_FALSE(scene.testState().heroMovement.following);
 
     on.addMonster(40, 101, 101);
-    scene.selectedCharacter = 40;
-    scene.characterSelected = true;
+    scene.testState().selectedCharacter = 40;
+    scene.testState().characterSelected = true;
     on.clickCell(101, 101);
     on.tick();
-    EXPECT_EQ(scene.attackMode, 1);
-    EXPECT_TRUE(scene.attackTicks > 0 || scene.attackPending) << "the click on the monster still attacks";
+    EXPECT_EQ(scene.testState().attackMode, 1);
+    EXPECT_TRUE(scene.testState().attackTicks > 0 || scene.testState().attackPending)
+        << "the click on the monster still attacks";
     EXPECT_FALSE(on.requests().empty());
 }
 
@@ -263,18 +264,18 @@ TEST(HeroControl, gatesTakeBodyKindThreeAtTwoThirdsOfTheLevelAndNotRightAfterATe
     // Level 40 right after a teleport answer: no warp until 3 s have passed.
     stats.level = 40;
     SessionTestAccess::setHeroStats(on.kit->session, stats);
-    scene.lastTeleportTime = scene.sceneTime - 1.0;
+    scene.testState().lastTeleportTime = scene.testState().sceneTime - 1.0;
     on.tick(20);
     EXPECT_TRUE(withOpcode(on.requests(), kGate).empty());
-    EXPECT_EQ(scene.warpCountdown, 0);
+    EXPECT_EQ(scene.testState().warpCountdown, 0);
 
-    scene.lastTeleportTime = scene.sceneTime - 3.5;
+    scene.testState().lastTeleportTime = scene.testState().sceneTime - 3.5;
     on.tick();
     const std::vector<Request> gates = withOpcode(on.requests(), kGate);
     ASSERT_EQ(gates.size(), 1u);
     EXPECT_EQ(gates[0].bytes[3], 7);
-    EXPECT_TRUE(scene.standingInGate);
-    EXPECT_GT(scene.warpCountdown, 30) << "the step waits for the teleport answer";
+    EXPECT_TRUE(scene.testState().standingInGate);
+    EXPECT_GT(scene.testState().warpCountdown, 30) << "the step waits for the teleport answer";
 }
 
 TEST(HeroControl, standingStillTurnsToTheMouseOnlyWhenTheDirectionChanges)
@@ -282,15 +283,15 @@ TEST(HeroControl, standingStillTurnsToTheMouseOnlyWhenTheDirectionChanges)
     HeroScene on;
     on.enterWorld();
     WorldScene& scene = *on.scene;
-    scene.interfaceMouseX = 320.0f;
-    scene.interfaceMouseY = 40.0f;
+    scene.testState().interfaceMouseX = 320.0f;
+    scene.testState().interfaceMouseY = 40.0f;
     on.tick(39);
     EXPECT_TRUE(withOpcode(on.requests(), kAction).empty());
     on.tick();
     std::vector<Request> turns = withOpcode(on.requests(), kAction);
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_EQ(turns[0].bytes[4], 102);
-    EXPECT_FLOAT_EQ(scene.heroMovement.heading, 225.0f);
+    EXPECT_FLOAT_EQ(scene.testState().heroMovement.heading, 225.0f);
 
     on.tick(80);
     EXPECT_TRUE(withOpcode(on.requests(), kAction).empty()) << "the same direction code";
@@ -301,10 +302,10 @@ TEST(HeroVisuals, glowingWeaponsLightTheGroundAroundTheHeroBelowPkLevelSix)
     HeroScene on;
     on.enterWorld();
     WorldScene& scene = *on.scene;
-    ASSERT_NE(scene.hero, nullptr);
+    ASSERT_NE(scene.testState().hero, nullptr);
     on.tick(); // the tick's light restarts from the map's own light
-    World& world = *scene.world;
-    const Vec3 at{scene.heroMovement.x, scene.heroMovement.y, scene.heroMovement.z};
+    World& world = *scene.testState().world;
+    const Vec3 at{scene.testState().heroMovement.x, scene.testState().heroMovement.y, scene.testState().heroMovement.z};
     struct Case
     {
         std::array<std::int16_t, 2> weapons; // right and left hand
@@ -325,8 +326,8 @@ TEST(HeroVisuals, glowingWeaponsLightTheGroundAroundTheHeroBelowPkLevelSix)
     {
         SCOPED_TRACE(testing::Message() << c.weapons[0] << ' ' << c.weapons[1] << " pk " << c.pkLevel);
         const std::vector<Vec3> before = world.currentLight;
-        scene.weaponIndexes = c.weapons;
-        scene.pkLevel = c.pkLevel;
+        scene.testState().weaponIndexes = c.weapons;
+        scene.testState().pkLevel = c.pkLevel;
         scene.playerVisualsTick();
         const std::vector<Vec3> lit = world.currentLight;
         world.currentLight = before;
@@ -363,8 +364,8 @@ TEST(HeroAttack, reachIsMeasuredToTheTargetCellsCentreByWeapon)
     for (const Case& c : cases)
     {
         on.addMonster(id, c.x, c.y);
-        scene.heroLook.rightHand.type = c.right;
-        scene.heroLook.leftHand.type = c.left;
+        scene.testState().heroLook.rightHand.type = c.right;
+        scene.testState().heroLook.leftHand.type = c.left;
         EXPECT_EQ(scene.attackCharacter(id), c.strikes) << c.right << " " << c.left << " " << int(c.x);
         ++id;
     }
@@ -382,24 +383,24 @@ TEST(HeroAttack, aStrikeSendsThePositionThenTheHitAndEndsWithABlowEvenOnAMiss)
     EXPECT_EQ(opcodeOf(sent[0]), kWalk);
     EXPECT_EQ(opcodeOf(sent[1]), kAttackHit);
     EXPECT_EQ(sent[1].bytes[5], 100) << "action 100";
-    EXPECT_FLOAT_EQ(scene.heroMovement.heading, 90.0f) << "facing east";
+    EXPECT_FLOAT_EQ(scene.testState().heroMovement.heading, 90.0f) << "facing east";
 
     // Speed 25 ends after 5 steps, a slow swing after 14; a blow each time, the target's last hit being 0.
     for (const auto& [step, ticks] : {std::pair{25.0f * 0.04f, 5}, std::pair{0.05f, 14}})
     {
-        scene.pendingSounds.clear();
+        scene.testState().pendingSounds.clear();
         ASSERT_TRUE(scene.attackCharacter(40));
-        scene.attackProgressStep = step;
+        scene.testState().attackProgressStep = step;
         int count = 0;
-        while (scene.attackTicks != 0 && count < 30)
+        while (scene.testState().attackTicks != 0 && count < 30)
         {
             scene.attackStep();
             ++count;
         }
         EXPECT_EQ(count, ticks);
-        EXPECT_FALSE(scene.hitPending);
-        ASSERT_FALSE(scene.pendingSounds.empty());
-        EXPECT_TRUE(isBlowSound(scene.pendingSounds.back())) << scene.pendingSounds.back();
+        EXPECT_FALSE(scene.testState().hitPending);
+        ASSERT_FALSE(scene.testState().pendingSounds.empty());
+        EXPECT_TRUE(isBlowSound(scene.testState().pendingSounds.back())) << scene.testState().pendingSounds.back();
     }
 }
 
@@ -412,8 +413,8 @@ TEST(HeroAttack, outOfRangeOnlyBodyKindTwoWalksFromTheAttack)
         WorldScene& scene = *on.scene;
         on.addMonster(40, 104, 100);
         EXPECT_FALSE(scene.attackCharacter(40));
-        EXPECT_EQ(scene.heroMovement.following, classCode == 2) << classCode;
-        EXPECT_EQ(scene.attackPending, classCode == 2) << classCode;
+        EXPECT_EQ(scene.testState().heroMovement.following, classCode == 2) << classCode;
+        EXPECT_EQ(scene.testState().attackPending, classCode == 2) << classCode;
         EXPECT_TRUE(withOpcode(on.requests(), kWalk).empty()) << "the walk into range sends nothing";
     }
 }
@@ -423,37 +424,38 @@ TEST(HeroAttack, aSwingThatCutsAWalkShortLetsAutomaticAttackReachATargetThatStep
     HeroScene on;
     on.enterWorld();
     WorldScene& scene = *on.scene;
-    scene.skillList.optionBlock[SkillList::kOptionBitsByte] = SkillList::kAutoAttackBit;
+    scene.testState().skillList.optionBlock[SkillList::kOptionBitsByte] = SkillList::kAutoAttackBit;
     on.clickCell(104, 100);
     on.tick();
-    while (scene.heroMovement.x < 10070.0f && scene.heroMovement.following)
+    while (scene.testState().heroMovement.x < 10070.0f && scene.testState().heroMovement.following)
     {
         on.tick();
     }
-    ASSERT_TRUE(scene.heroMovement.following);
-    ASSERT_EQ(scene.heroMovement.targetCellX, 101) << "between two cells, heading for the next";
+    ASSERT_TRUE(scene.testState().heroMovement.following);
+    ASSERT_EQ(scene.testState().heroMovement.targetCellX, 101) << "between two cells, heading for the next";
     on.requests();
 
     // In reach of the hero on his way: the swing stops the walk where he is.
     WorldCharacter& monster = on.addMonster(40, 102, 100);
     scene.refreshAttributeCopy();
-    scene.selectedCharacter = 40;
-    scene.characterSelected = true;
-    scene.leftClickOnWorld = false;
-    scene.leftHeldOnWorld = false;
+    scene.testState().selectedCharacter = 40;
+    scene.testState().characterSelected = true;
+    scene.testState().leftClickOnWorld = false;
+    scene.testState().leftHeldOnWorld = false;
     ASSERT_TRUE(scene.orderAttack(40));
     ASSERT_EQ(withOpcode(on.requests(), kAttackHit).size(), 1u);
 
     // The target steps beside the cell the hero stands in for the server, out of reach of where the swing caught
     // him: no path leads there (it is next to his cell), so only the hero settling into his cell lets the next
     // automatic swing reach it.
-    monster.movement.place(CharacterMovement::groundOf(*scene.world), 102, 101, 0.0f);
+    monster.movement.place(CharacterMovement::groundOf(*scene.testState().world), 102, 101, 0.0f);
     scene.refreshAttributeCopy();
     on.tick(80);
     EXPECT_FALSE(withOpcode(on.requests(), kAttackHit).empty())
-        << "pending " << scene.attackPending << ", hero at " << scene.heroMovement.x << ", " << scene.heroMovement.y;
-    EXPECT_NEAR(scene.heroMovement.x, 10150.0f, 5.0f);
-    EXPECT_NEAR(scene.heroMovement.y, 10050.0f, 5.0f);
+        << "pending " << scene.testState().attackPending << ", hero at " << scene.testState().heroMovement.x << ", "
+        << scene.testState().heroMovement.y;
+    EXPECT_NEAR(scene.testState().heroMovement.x, 10150.0f, 5.0f);
+    EXPECT_NEAR(scene.testState().heroMovement.y, 10050.0f, 5.0f);
 }
 
 TEST(HeroAttack, aBowWithoutArrowsRefusesAndAClassTwoHeroTakesArrowsFromTheBag)
@@ -463,14 +465,14 @@ TEST(HeroAttack, aBowWithoutArrowsRefusesAndAClassTwoHeroTakesArrowsFromTheBag)
         HeroScene on(classCode);
         on.enterWorld();
         WorldScene& scene = *on.scene;
-        InventoryWindow& inventory = scene.inventory;
+        InventoryWindow& inventory = scene.testState().inventory;
         ASSERT_TRUE(inventory.setSlot(1, {128, 0, 30, 0}));
         ASSERT_TRUE(inventory.setSlot(12 + 0 * 8 + 2, {143, 0, 20, 0}));
         ASSERT_TRUE(inventory.setSlot(12 + 3 * 8 + 5, {143, 0, 20, 0}));
         scene.refreshHeroLook();
         on.addMonster(40, 103, 100);
-        scene.characterSelected = true;
-        scene.selectedCharacter = 40;
+        scene.testState().characterSelected = true;
+        scene.testState().selectedCharacter = 40;
 
         EXPECT_FALSE(scene.orderAttack(40));
         EXPECT_EQ(chatLinesWith(scene, "No arrows", 2), 1) << classCode;
@@ -496,22 +498,22 @@ TEST(Hotkeys, autoclickAndCameraNoticesComeOnReleaseAndTheClickingStepsByATenth)
     on.enterWorld();
     WorldScene& scene = *on.scene;
     const auto lastNotice = [&scene]
-    { return scene.noticeBoard.lines.empty() ? "" : scene.noticeBoard.lines.back().text; };
+    { return scene.testState().noticeBoard.lines.empty() ? "" : scene.testState().noticeBoard.lines.back().text; };
 
     on.input(keys({keys::function(9)}), 10.0);
-    EXPECT_FALSE(scene.autoclickOn) << "nothing on the press";
+    EXPECT_FALSE(scene.testState().autoclickOn) << "nothing on the press";
     on.input(keys({}, {keys::function(9)}), 10.0);
-    EXPECT_TRUE(scene.autoclickOn);
+    EXPECT_TRUE(scene.testState().autoclickOn);
     EXPECT_EQ(lastNotice(), "Autoclick Enabled");
 
     // A gap of 0.35 s runs three steps; the first free one gives one fresh right click.
     on.input(Input{}, 10.35);
-    EXPECT_NEAR(scene.autoclickLastStep, 10.3, 1e-9);
-    EXPECT_TRUE(scene.autoclickFiring);
-    EXPECT_TRUE(scene.rightHeldOnWorld);
+    EXPECT_NEAR(scene.testState().autoclickLastStep, 10.3, 1e-9);
+    EXPECT_TRUE(scene.testState().autoclickFiring);
+    EXPECT_TRUE(scene.testState().rightHeldOnWorld);
 
     on.input(keys({}, {keys::function(9)}), 10.4);
-    EXPECT_FALSE(scene.autoclickOn);
+    EXPECT_FALSE(scene.testState().autoclickOn);
     EXPECT_EQ(lastNotice(), "Autoclick Disabled");
 
     on.input(keys({}, {keys::function(11)}), 10.5);
@@ -524,27 +526,27 @@ TEST(Hotkeys, theCharacterKeyIsRefusedWhileTheVaultWaitsOrTheMixWillNotCloseButT
     on.enterWorld();
     WorldScene& scene = *on.scene;
 
-    scene.npcWindow.open(2, false);
-    scene.inventory.waiting = true;
+    scene.testState().npcWindow.open(2, false);
+    scene.testState().inventory.waiting = true;
     on.input(keys({keys::letter('C')}));
-    EXPECT_FALSE(scene.characterWindow.open);
-    scene.inventory.waiting = false;
-    scene.npcWindow.close();
+    EXPECT_FALSE(scene.testState().characterWindow.open);
+    scene.testState().inventory.waiting = false;
+    scene.testState().npcWindow.close();
 
-    scene.chaosMix.isOpen = true;
-    scene.inventory.isOpen = true;
-    scene.inventory.hand = HeldItem{{0, 0, 1, 0}, 20, ItemBoxKind::Inventory};
+    scene.testState().chaosMix.isOpen = true;
+    scene.testState().inventory.isOpen = true;
+    scene.testState().inventory.hand = HeldItem{{0, 0, 1, 0}, 20, ItemBoxKind::Inventory};
     on.input(keys({keys::letter('C')}));
-    EXPECT_FALSE(scene.characterWindow.open) << "the mix window refuses to close while an item is held";
+    EXPECT_FALSE(scene.testState().characterWindow.open) << "the mix window refuses to close while an item is held";
     scene.toggleCharacterWindow(2);
-    EXPECT_TRUE(scene.characterWindow.open) << "the bar's button opens it all the same";
+    EXPECT_TRUE(scene.testState().characterWindow.open) << "the bar's button opens it all the same";
 
-    scene.chaosMix.isOpen = false;
-    scene.inventory.hand.reset();
+    scene.testState().chaosMix.isOpen = false;
+    scene.testState().inventory.hand.reset();
     on.input(keys({keys::letter('C')}));
-    EXPECT_FALSE(scene.characterWindow.open) << "C closes it";
+    EXPECT_FALSE(scene.testState().characterWindow.open) << "C closes it";
     on.input(keys({keys::letter('C')}));
-    EXPECT_TRUE(scene.characterWindow.open);
+    EXPECT_TRUE(scene.testState().characterWindow.open);
 }
 
 TEST(Hotkeys, theLetterAndHelpKeysReachTheirWindowsOncePerPress)
@@ -554,31 +556,31 @@ TEST(Hotkeys, theLetterAndHelpKeysReachTheirWindowsOncePerPress)
     WorldScene& scene = *on.scene;
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
 
-    scene.chatInput.open = true;
+    scene.testState().chatInput.open = true;
     on.input(keys({keys::letter('M')}));
-    EXPECT_FALSE(scene.teleportWindow.open) << "the chat line takes the typing";
-    scene.chatInput.open = false;
+    EXPECT_FALSE(scene.testState().teleportWindow.open) << "the chat line takes the typing";
+    scene.testState().chatInput.open = false;
 
     on.input(keys({keys::letter('M')}));
-    EXPECT_TRUE(scene.teleportWindow.open);
+    EXPECT_TRUE(scene.testState().teleportWindow.open);
     Input held;
     held.held[keys::letter('M')] = true;
     on.input(held);
-    EXPECT_TRUE(scene.teleportWindow.open) << "a held key does not toggle again";
+    EXPECT_TRUE(scene.testState().teleportWindow.open) << "a held key does not toggle again";
 
     on.input(keys({keys::letter('H')}));
-    EXPECT_TRUE(scene.eventTimer.open);
-    EXPECT_FALSE(scene.teleportWindow.open) << "the other toggle window closes";
+    EXPECT_TRUE(scene.testState().eventTimer.open);
+    EXPECT_FALSE(scene.testState().teleportWindow.open) << "the other toggle window closes";
 
     on.input(keys({keys::function(1)}));
-    EXPECT_EQ(scene.infoPanel.state, 1);
+    EXPECT_EQ(scene.testState().infoPanel.state, 1);
     on.input(keys({keys::function(1)}));
-    EXPECT_EQ(scene.infoPanel.state, 2);
+    EXPECT_EQ(scene.testState().infoPanel.state, 2);
 
     on.input(keys({keys::letter('T')}));
-    EXPECT_TRUE(scene.questWindows.list.open);
+    EXPECT_TRUE(scene.testState().questWindows.list.open);
     on.input(keys({keys::letter('T')}));
-    EXPECT_FALSE(scene.questWindows.list.open);
+    EXPECT_FALSE(scene.testState().questWindows.list.open);
 }
 
 // The keys the other tests leave out; M, H, T and C are above.
@@ -588,7 +590,7 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
     on.enterWorld();
     WorldScene& scene = *on.scene;
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
-    scene.miniMap.mode = 1;
+    scene.testState().miniMap.mode = 1;
 
     struct Case
     {
@@ -597,14 +599,16 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
         std::function<bool(const WorldScene&)> on;
     };
     const std::vector<Case> cases{
-        {"I, the inventory", keys::letter('I'), [](const WorldScene& s) { return s.inventory.isOpen; }},
-        {"V, the inventory", keys::letter('V'), [](const WorldScene& s) { return s.inventory.isOpen; }},
-        {"P, the party window", keys::letter('P'), [](const WorldScene& s) { return s.partyWindow.open; }},
-        {"G, the guild window", keys::letter('G'), [](const WorldScene& s) { return s.guildWindow.open; }},
-        {"Tab, the map", keys::kTab, [](const WorldScene& s) { return s.miniMap.visible; }},
-        {"F2, the players' chat", keys::function(2), [](const WorldScene& s) { return !s.chatWindow.log.showNormal; }},
-        {"F3, the whisper mark", keys::function(3), [](const WorldScene& s) { return !s.chatInput.whisperOn; }},
-        {"Escape, the game menu", keys::kEscape, [](const WorldScene& s) { return s.gameMenu.visible; }},
+        {"I, the inventory", keys::letter('I'), [](const WorldScene& s) { return s.testState().inventory.isOpen; }},
+        {"V, the inventory", keys::letter('V'), [](const WorldScene& s) { return s.testState().inventory.isOpen; }},
+        {"P, the party window", keys::letter('P'), [](const WorldScene& s) { return s.testState().partyWindow.open; }},
+        {"G, the guild window", keys::letter('G'), [](const WorldScene& s) { return s.testState().guildWindow.open; }},
+        {"Tab, the map", keys::kTab, [](const WorldScene& s) { return s.testState().miniMap.visible; }},
+        {"F2, the players' chat", keys::function(2),
+         [](const WorldScene& s) { return !s.testState().chatWindow.log.showNormal; }},
+        {"F3, the whisper mark", keys::function(3),
+         [](const WorldScene& s) { return !s.testState().chatInput.whisperOn; }},
+        {"Escape, the game menu", keys::kEscape, [](const WorldScene& s) { return s.testState().gameMenu.visible; }},
     };
     for (const Case& c : cases)
     {
@@ -617,19 +621,19 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
 
     // With a side window open the map, the move list and the timer stay closed.
     on.input(keys({keys::letter('I')}));
-    ASSERT_TRUE(scene.inventory.isOpen);
+    ASSERT_TRUE(scene.testState().inventory.isOpen);
     for (const std::size_t key : {keys::kTab, keys::letter('M'), keys::letter('H')})
     {
         on.input(keys({key}));
     }
-    EXPECT_FALSE(scene.miniMap.visible);
-    EXPECT_FALSE(scene.teleportWindow.open);
-    EXPECT_FALSE(scene.eventTimer.open);
+    EXPECT_FALSE(scene.testState().miniMap.visible);
+    EXPECT_FALSE(scene.testState().teleportWindow.open);
+    EXPECT_FALSE(scene.testState().eventTimer.open);
 
     // F4 steps the chat window's height.
-    const int rows = scene.chatWindow.log.visibleLines;
+    const int rows = scene.testState().chatWindow.log.visibleLines;
     on.input(keys({keys::function(4)}));
-    EXPECT_NE(scene.chatWindow.log.visibleLines, rows);
+    EXPECT_NE(scene.testState().chatWindow.log.visibleLines, rows);
 }
 
 // Escape puts away what the player has open in front of the world, as walking away would (and the guild master's
@@ -657,61 +661,69 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         {"the chat line, discarding what was typed",
          [&]
          {
-             scene.chatInput.open = true;
-             scene.chatInput.message.setText("half a line");
+             scene.testState().chatInput.open = true;
+             scene.testState().chatInput.message.setText("half a line");
          },
-         [&] { return !scene.chatInput.open && scene.chatInput.message.text.empty(); }},
+         [&] { return !scene.testState().chatInput.open && scene.testState().chatInput.message.text.empty(); }},
         {"the vault",
          [&]
          {
-             scene.npcWindow.open(2, false);
-             scene.inventory.isOpen = true;
+             scene.testState().npcWindow.open(2, false);
+             scene.testState().inventory.isOpen = true;
          },
-         [&] { return scene.npcWindow.mode() == 0 && !scene.inventory.isOpen && sent(buildCloseVault()); }},
+         [&] {
+             return scene.testState().npcWindow.mode() == 0 && !scene.testState().inventory.isOpen &&
+                    sent(buildCloseVault());
+         }},
         {"a shop",
          [&]
          {
-             scene.npcWindow.open(1, false);
-             scene.inventory.isOpen = true;
+             scene.testState().npcWindow.open(1, false);
+             scene.testState().inventory.isOpen = true;
          },
-         [&] { return scene.npcWindow.mode() == 0 && !scene.inventory.isOpen && sent(buildCloseNpcDialog()); }},
+         [&]
+         {
+             return scene.testState().npcWindow.mode() == 0 && !scene.testState().inventory.isOpen &&
+                    sent(buildCloseNpcDialog());
+         }},
         {"the chaos mix, its group chosen",
          [&]
          {
-             scene.chaosMix.open();
-             scene.chaosMix.dialog = 0;
-             scene.inventory.isOpen = true;
+             scene.testState().chaosMix.open();
+             scene.testState().chaosMix.dialog = 0;
+             scene.testState().inventory.isOpen = true;
          },
          [&] { return sent(buildCloseChaosMix()); }},
         {"the chaos mix on its group choice, which has no cancel button",
          [&]
          {
-             scene.chaosMix.open();
-             scene.inventory.isOpen = true;
+             scene.testState().chaosMix.open();
+             scene.testState().inventory.isOpen = true;
          },
          [&] { return sent(buildCloseChaosMix()); }},
         {"the archer's window",
          [&]
          {
-             scene.archerWindow.state.mode = 1;
-             scene.inventory.isOpen = true;
+             scene.testState().archerWindow.state.mode = 1;
+             scene.testState().inventory.isOpen = true;
          },
-         [&] { return scene.archerWindow.state.mode == 0 && sent(buildCloseNpcDialog()); }},
-        {"the event menu", [&] { scene.eventWindows.openMenu(1, on.kit->audio); },
-         [&] { return scene.eventWindows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
-        {"the guild master's question", [&] { scene.guildWindow.openDialog(0); },
-         [&] { return !scene.guildWindow.dialogOpen && sent(buildGuildMasterAnswer(0)); }},
+         [&] { return scene.testState().archerWindow.state.mode == 0 && sent(buildCloseNpcDialog()); }},
+        {"the event menu", [&] { scene.testState().eventWindows.openMenu(1, on.kit->audio); },
+         [&] { return scene.testState().eventWindows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
+        {"the guild master's question", [&] { scene.testState().guildWindow.openDialog(0); },
+         [&] { return !scene.testState().guildWindow.dialogOpen && sent(buildGuildMasterAnswer(0)); }},
         {"the guild creation form, a name half typed",
          [&]
          {
-             scene.guildWindow.openDialog(1);
-             scene.guildWindow.nameField.setText("Gui");
+             scene.testState().guildWindow.openDialog(1);
+             scene.testState().guildWindow.nameField.setText("Gui");
          },
-         [&] { return !scene.guildWindow.dialogOpen && sent(buildGuildCreateCancel()); }},
-        {"an NPC's quest dialog", [&] { scene.questWindows.dialog.open = true; },
-         [&] { return !scene.questWindows.dialog.open && sent(buildCloseNpcDialog()); }},
-        {"the accept box", [&] { scene.openAcceptBox(); }, [&] { return !scene.acceptBox.isOpen; }},
-        {"a trade", [&] { scene.tradeWindow.open("Partner", 10, 0); }, [&] { return sent(buildTradeCancel()); }},
+         [&] { return !scene.testState().guildWindow.dialogOpen && sent(buildGuildCreateCancel()); }},
+        {"an NPC's quest dialog", [&] { scene.testState().questWindows.dialog.open = true; },
+         [&] { return !scene.testState().questWindows.dialog.open && sent(buildCloseNpcDialog()); }},
+        {"the accept box", [&] { scene.openAcceptBox(); }, [&] { return !scene.testState().acceptBox.isOpen; }},
+        {"a trade", [&] { scene.testState().tradeWindow.open("Partner", 10, 0); },
+         [&] { return sent(buildTradeCancel()); }},
     };
     for (const Case& c : cases)
     {
@@ -720,21 +732,21 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         on.requests();
         on.input(keys({keys::kEscape}));
         EXPECT_TRUE(c.closed());
-        EXPECT_FALSE(scene.gameMenu.visible) << "the Escape went to the window";
-        scene.tradeWindow.isOpen = false; // the server's answer would close it
-        scene.chaosMix.isOpen = false;
-        scene.inventory.isOpen = false;
+        EXPECT_FALSE(scene.testState().gameMenu.visible) << "the Escape went to the window";
+        scene.testState().tradeWindow.isOpen = false; // the server's answer would close it
+        scene.testState().chaosMix.isOpen = false;
+        scene.testState().inventory.isOpen = false;
     }
 
     // Nothing of that open: the menu, even over the inventory; with the menu open, Escape closes the menu first.
-    scene.inventory.isOpen = true;
+    scene.testState().inventory.isOpen = true;
     on.input(keys({keys::kEscape}));
-    EXPECT_TRUE(scene.gameMenu.visible);
-    EXPECT_TRUE(scene.inventory.isOpen);
-    scene.chatInput.open = true;
+    EXPECT_TRUE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().inventory.isOpen);
+    scene.testState().chatInput.open = true;
     on.input(keys({keys::kEscape}));
-    EXPECT_FALSE(scene.gameMenu.visible);
-    EXPECT_TRUE(scene.chatInput.open);
+    EXPECT_FALSE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().chatInput.open);
 }
 
 TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveSerials)
@@ -748,7 +760,7 @@ TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveS
         on.addMonster(id, id < 24 ? 101 : 102, 100);
     }
     on.requests();
-    const std::uint8_t serial = scene.areaSkillSerial;
+    const std::uint8_t serial = scene.testState().areaSkillSerial;
     scene.castAreaSkillAt(30);
     scene.castAreaSkillAt(30);
     const std::vector<Request> casts = withOpcode(on.requests(), kAreaSkill);

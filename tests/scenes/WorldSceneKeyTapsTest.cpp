@@ -135,27 +135,27 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
     {
         return [line](SocialScene& on)
         {
-            EXPECT_EQ(on.scene->macroCooldown, 100);
-            EXPECT_EQ(on.scene->lastChatLine, line);
-            EXPECT_EQ(on.scene->skillList.selectedSlot, 0) << "Alt with a digit chooses no skill";
+            EXPECT_EQ(on.scene->testState().macroCooldown, 100);
+            EXPECT_EQ(on.scene->testState().lastChatLine, line);
+            EXPECT_EQ(on.scene->testState().skillList.selectedSlot, 0) << "Alt with a digit chooses no skill";
         };
     };
     const auto choseTheSkill = [](SocialScene& on)
     {
-        EXPECT_EQ(on.scene->skillList.selectedSlot, 2);
-        EXPECT_EQ(on.scene->macroCooldown, 0);
+        EXPECT_EQ(on.scene->testState().skillList.selectedSlot, 2);
+        EXPECT_EQ(on.scene->testState().macroCooldown, 0);
     };
     const auto usedTheBagsPotion = [](SocialScene& on)
     {
-        EXPECT_EQ(on.scene->inventory.quickUseItems[0], kTapPotion);
+        EXPECT_EQ(on.scene->testState().inventory.quickUseItems[0], kTapPotion);
         EXPECT_EQ(on.sent(), (std::vector<std::vector<std::uint8_t>>{
                                  {0xC1, 0x05, 0x26, static_cast<std::uint8_t>(kTapBagSlot), 0}}));
     };
     const auto potionInTheOpenBag = [](SocialScene& on)
     {
-        on.scene->inventory.setContents(
+        on.scene->testState().inventory.setContents(
             std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
-        on.scene->inventory.open(on.kit->audio, false);
+        on.scene->testState().inventory.open(on.kit->audio, false);
     };
     const Case cases[] = {
         {"Alt+1 says macro 1", chord(keys::kLeftAlt, keys::digit(1)), {}, saidMacro("first line")},
@@ -166,30 +166,30 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
          {},
          choseTheSkill},
         {"Ctrl+3 over the open skill row puts that skill on 3", chord(keys::kLeftCtrl, keys::digit(3)),
-         [](SocialScene& on) { on.scene->skillBarOpen = true; },
-         [](SocialScene& on) { EXPECT_EQ(on.scene->skillList.optionBlock[3], kRowSkill); }},
+         [](SocialScene& on) { on.scene->testState().skillBarOpen = true; },
+         [](SocialScene& on) { EXPECT_EQ(on.scene->testState().skillList.optionBlock[3], kRowSkill); }},
         {"Ctrl+Q sets the bag's item under the mouse on Q and uses it", chord(keys::kRightCtrl, keys::letter('Q')),
          [&](SocialScene& on)
          {
              potionInTheOpenBag(on);
-             on.scene->inventory.quickUseItems[0] = 449;
+             on.scene->testState().inventory.quickUseItems[0] = 449;
          },
          usedTheBagsPotion},
         {"Q alone uses its item", tap(keys::letter('Q')),
          [&](SocialScene& on)
          {
              potionInTheOpenBag(on);
-             on.scene->inventory.quickUseItems[0] = kTapPotion;
+             on.scene->testState().inventory.quickUseItems[0] = kTapPotion;
          },
          usedTheBagsPotion},
         {"I opens the inventory",
          tap(keys::letter('I')),
          {},
-         [](SocialScene& on) { EXPECT_TRUE(on.scene->inventory.isOpen); }},
+         [](SocialScene& on) { EXPECT_TRUE(on.scene->testState().inventory.isOpen); }},
         {"C opens the character window",
          tap(keys::letter('C')),
          {},
-         [](SocialScene& on) { EXPECT_TRUE(on.scene->characterWindow.open); }},
+         [](SocialScene& on) { EXPECT_TRUE(on.scene->testState().characterWindow.open); }},
     };
     for (const Case& c : cases)
     {
@@ -199,8 +199,8 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
         writeText(on.folder / "Macro.txt", "first line\n\n\n\n\n\n\n\n\ntenth line\n");
         SkillListUpdate learnt;
         learnt.skills = {{0, 1, 0}, {1, kRowSkill, 0}, {2, kTapSkill, 0}};
-        scene.skillList.apply(learnt);
-        scene.skillList.optionBlock[1] = kTapSkill;
+        scene.testState().skillList.apply(learnt);
+        scene.testState().skillList.optionBlock[1] = kTapSkill;
         if (c.setUp)
         {
             c.setUp(on);
@@ -209,9 +209,9 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
 
         // The mouse over the bag's slot while the bag is open, else over the open row's second cell.
         std::pair<float, float> mouse{310.0f, 390.0f};
-        if (scene.inventory.isOpen)
+        if (scene.testState().inventory.isOpen)
         {
-            const auto overSlot = overBagSlot(scene.inventory, kTapBagSlot);
+            const auto overSlot = overBagSlot(scene.testState().inventory, kTapBagSlot);
             ASSERT_TRUE(overSlot.has_value());
             mouse = *overSlot;
         }
@@ -374,28 +374,29 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         SCOPED_TRACE(c.what);
         SocialScene on;
         WorldScene& scene = *on.scene;
-        scene.chatInput.open = c.openBefore;
-        scene.chatInput.message.setText(c.messageBefore);
-        scene.chatInput.recentNames[1] = "amy"; // the name an Up picks
+        scene.testState().chatInput.open = c.openBefore;
+        scene.testState().chatInput.message.setText(c.messageBefore);
+        scene.testState().chatInput.recentNames[1] = "amy"; // the name an Up picks
         // A potion in the bag on all three item keys: a letter taken as an item key would drink it.
-        scene.inventory.setContents(
+        scene.testState().inventory.setContents(
             std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
-        scene.inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};
+        scene.testState().inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};
         for (int i = 0; i < 40; ++i)
         {
-            scene.chatWindow.addMessage({}, "older line " + std::to_string(i), ChatNotice);
+            scene.testState().chatWindow.addMessage({}, "older line " + std::to_string(i), ChatNotice);
         }
         scene.handleInput(typedWithinOneFrame(c.strokes), on.kit->frame());
-        EXPECT_EQ(scene.lastChatLine, c.sent);
-        EXPECT_EQ(scene.chatInput.open, c.openAfter);
-        EXPECT_EQ(scene.chatInput.message.text, c.messageAfter);
-        EXPECT_EQ(scene.chatInput.whisperName.text, c.nameAfter);
-        EXPECT_EQ(scene.gameMenu.visible, c.menuAfter);
-        EXPECT_EQ(scene.chatWindow.log.scrollOffset > 0, c.scrolledBack);
+        EXPECT_EQ(scene.testState().lastChatLine, c.sent);
+        EXPECT_EQ(scene.testState().chatInput.open, c.openAfter);
+        EXPECT_EQ(scene.testState().chatInput.message.text, c.messageAfter);
+        EXPECT_EQ(scene.testState().chatInput.whisperName.text, c.nameAfter);
+        EXPECT_EQ(scene.testState().gameMenu.visible, c.menuAfter);
+        EXPECT_EQ(scene.testState().chatWindow.log.scrollOffset > 0, c.scrolledBack);
         const std::vector<std::vector<std::uint8_t>> sent = on.sent();
         EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }))
             << "no letter (q, w, e) typed into the line or after an Escape uses a potion";
-        EXPECT_FALSE(scene.inventory.isOpen || scene.partyWindow.open) << "nor do its letters open windows";
+        EXPECT_FALSE(scene.testState().inventory.isOpen || scene.testState().partyWindow.open)
+            << "nor do its letters open windows";
     }
 }
 

@@ -52,7 +52,7 @@ TEST(WorldSceneMacros, commandsSetMacrosButNeverSocialWords)
     SocialScene on;
     WorldScene& scene = *on.scene;
     writeText(on.folder / "Macro.txt", "kept\n");
-    EXPECT_FALSE(scene.macrosLoaded);
+    EXPECT_FALSE(scene.testState().macrosLoaded);
 
     struct Case
     {
@@ -71,27 +71,27 @@ TEST(WorldSceneMacros, commandsSetMacrosButNeverSocialWords)
         EXPECT_EQ(scene.macroCommand(OutgoingChat{c.line, "whoever"}), c.consumed) << c.line;
         if (c.consumed)
         {
-            EXPECT_EQ(scene.macroTexts[static_cast<std::size_t>(c.slot)], c.macro) << c.line;
+            EXPECT_EQ(scene.testState().macroTexts[static_cast<std::size_t>(c.slot)], c.macro) << c.line;
         }
     }
-    EXPECT_TRUE(scene.macrosLoaded);
-    EXPECT_EQ(scene.macroTexts[0], "") << "set after the file was read";
-    EXPECT_EQ(scene.macroTexts[3], "/trade Bob");
+    EXPECT_TRUE(scene.testState().macrosLoaded);
+    EXPECT_EQ(scene.testState().macroTexts[0], "") << "set after the file was read";
+    EXPECT_EQ(scene.testState().macroTexts[3], "/trade Bob");
     EXPECT_EQ(on.sounds().size(), 6u) << "a click for each macro set";
 
     // A social word missing from the text table blocks nothing: the empty macro is still set.
     on.kit->gameData.texts[258] = "";
-    scene.macroTexts[0] = "before";
+    scene.testState().macroTexts[0] = "before";
     EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/1", {}}));
-    EXPECT_EQ(scene.macroTexts[0], "");
+    EXPECT_EQ(scene.testState().macroTexts[0], "");
 
     // Game texts block too, byte for byte; the text is cut to 255 bytes.
     EXPECT_FALSE(scene.macroCommand(OutgoingChat{"/6 " + on.text(254), {}}));
     EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/6 " + std::string(300, 'y'), {}}));
-    EXPECT_EQ(scene.macroTexts[5], std::string(255, 'y'));
+    EXPECT_EQ(scene.testState().macroTexts[5], std::string(255, 'y'));
     // UTF-8 lines become code-page macros.
     EXPECT_TRUE(scene.macroCommand(OutgoingChat{"/7 Caf\xc3\xa9", {}}));
-    EXPECT_EQ(scene.macroTexts[6], "Caf\xe9");
+    EXPECT_EQ(scene.testState().macroTexts[6], "Caf\xe9");
     EXPECT_EQ(readText(on.folder / "Macro.txt"), "kept\n") << "nothing is written before the save";
 }
 
@@ -103,24 +103,24 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
 
     // Without Alt, digits only.
     scene.fireMacro(keysHeld({keys::digit(0)}));
-    EXPECT_FALSE(scene.macrosLoaded);
-    EXPECT_EQ(scene.macroCooldown, 0);
+    EXPECT_FALSE(scene.testState().macrosLoaded);
+    EXPECT_EQ(scene.testState().macroCooldown, 0);
 
     // An item macro opens the item's level table and starts no cooldown.
     scene.fireMacro(keysHeld({keys::kRightAlt, keys::digit(3)}));
-    EXPECT_EQ(scene.infoPanel.state, 3);
-    EXPECT_EQ(scene.infoPanel.itemType, 0);
-    EXPECT_EQ(scene.macroCooldown, 0);
+    EXPECT_EQ(scene.testState().infoPanel.state, 3);
+    EXPECT_EQ(scene.testState().infoPanel.itemType, 0);
+    EXPECT_EQ(scene.testState().macroCooldown, 0);
     EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
 
     // A key without a macro says nothing and starts no cooldown; digit 0 fires macro 9.
     on.sent();
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
-    EXPECT_EQ(scene.macroCooldown, 0);
+    EXPECT_EQ(scene.testState().macroCooldown, 0);
     EXPECT_TRUE(on.sent().empty());
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
-    EXPECT_EQ(scene.macroCooldown, 100);
-    EXPECT_EQ(scene.lastChatLine, "ten");
+    EXPECT_EQ(scene.testState().macroCooldown, 100);
+    EXPECT_EQ(scene.testState().lastChatLine, "ten");
     EXPECT_EQ(on.sent().size(), 1u);
 
     // The bar: 50 units at once, 25 after 2 s of ticks, centred over the 3D view.
@@ -150,24 +150,24 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     {
         scene.simulate(WorldScene::kTickSeconds);
     }
-    EXPECT_EQ(scene.macroCooldown, 50);
+    EXPECT_EQ(scene.testState().macroCooldown, 50);
     EXPECT_EQ(litWidth(0.0f), 25.0f);
 
     // While it runs, held keys fire nothing; once it is out they fire again.
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
-    EXPECT_EQ(scene.macroCooldown, 50);
+    EXPECT_EQ(scene.testState().macroCooldown, 50);
     for (int i = 0; i < 50; ++i)
     {
         scene.simulate(WorldScene::kTickSeconds);
     }
-    EXPECT_EQ(scene.macroCooldown, 0);
+    EXPECT_EQ(scene.testState().macroCooldown, 0);
     EXPECT_EQ(litWidth(0.0f), std::nullopt);
     EXPECT_TRUE(canvas.calls.empty()) << "nothing drawn without a cooldown";
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
-    EXPECT_EQ(scene.macroCooldown, 100);
+    EXPECT_EQ(scene.testState().macroCooldown, 100);
 
     // With a side window open the bar centres over the narrower view.
-    scene.partyWindow.open = true;
+    scene.testState().partyWindow.open = true;
     canvas.calls.clear();
     scene.drawMacroTime(0.0f);
     ASSERT_FALSE(canvas.calls.empty());
@@ -215,10 +215,10 @@ TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOl
 
     // Without a file the macros read as empty and, once used, all ten lines are written.
     std::filesystem::remove(file);
-    scene.macrosLoaded = false;
+    scene.testState().macrosLoaded = false;
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(1)}));
-    EXPECT_TRUE(scene.macrosLoaded);
-    EXPECT_EQ(scene.macroTexts, MacroTexts{});
+    EXPECT_TRUE(scene.testState().macrosLoaded);
+    EXPECT_EQ(scene.testState().macroTexts, MacroTexts{});
     scene.saveMacros();
     EXPECT_EQ(readText(file), std::string(10, '\n'));
 }
@@ -241,14 +241,14 @@ TEST(WorldSceneMacros, aSaveThatFailedAtTheQuitStaysReadableUntilTheGameEnds)
     SessionEvent answer(SessionEventKind::ServerNotice, 0, {});
     answer.serverNotice = ServerNotice(ServerNoticeKind::ServerClose);
     on.deliver(std::move(answer));
-    ASSERT_GT(scene.exitCountdown, 0);
+    ASSERT_GT(scene.testState().exitCountdown, 0);
     for (int tick = 0; tick < kExitCountdownTicks && !scene.quitRequested(); ++tick)
     {
         scene.simulate(WorldScene::kTickSeconds);
     }
     ASSERT_TRUE(scene.quitRequested());
     EXPECT_NE(on.lastLine().text, failure) << "the countdown spoke last";
-    const auto& notices = scene.noticeBoard.lines;
+    const auto& notices = scene.testState().noticeBoard.lines;
     EXPECT_TRUE(std::any_of(notices.begin(), notices.end(),
                             [&](const NoticeBoard::Line& line) { return line.text == failure; }));
 }

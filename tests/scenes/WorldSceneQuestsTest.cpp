@@ -121,7 +121,7 @@ struct QuestScene
 
     int linesWith(const std::string& text) const
     {
-        const auto& lines = scene->chatWindow.log.lines;
+        const auto& lines = scene->testState().chatWindow.log.lines;
         return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                               [&](const ChatLine& line)
                                               { return line.text == text && line.kind == ChatNotice; }));
@@ -144,32 +144,32 @@ TEST(QuestEvents, aStateChangeBeforeTheStatesChangesNothingAfterThemItOpensTheDi
 {
     QuestScene on;
     WorldScene& scene = *on.scene;
-    scene.inventory.isOpen = true;
-    scene.characterWindow.open = true;
-    scene.miniMap.visible = true;
+    scene.testState().inventory.isOpen = true;
+    scene.testState().characterWindow.open = true;
+    scene.testState().miniMap.visible = true;
 
     on.stateChange(0, 1);
-    EXPECT_FALSE(scene.questLog.statesReceived());
-    EXPECT_FALSE(scene.questWindows.dialog.open);
-    EXPECT_EQ(scene.questLog.stateOf(0), 0);
-    EXPECT_TRUE(scene.inventory.isOpen);
-    EXPECT_TRUE(scene.characterWindow.open);
-    EXPECT_TRUE(scene.miniMap.visible);
+    EXPECT_FALSE(scene.testState().questLog.statesReceived());
+    EXPECT_FALSE(scene.testState().questWindows.dialog.open);
+    EXPECT_EQ(scene.testState().questLog.stateOf(0), 0);
+    EXPECT_TRUE(scene.testState().inventory.isOpen);
+    EXPECT_TRUE(scene.testState().characterWindow.open);
+    EXPECT_TRUE(scene.testState().miniMap.visible);
     // The quest files are read on every event until the states arrive.
-    EXPECT_EQ(scene.questLog.quests().size(), kQuestCount);
-    EXPECT_EQ(scene.questLog.quests()[0].name, "The Lost Sword");
+    EXPECT_EQ(scene.testState().questLog.quests().size(), kQuestCount);
+    EXPECT_EQ(scene.testState().questLog.quests()[0].name, "The Lost Sword");
 
     on.states({0x00});
-    EXPECT_TRUE(scene.questLog.statesReceived());
-    EXPECT_EQ(scene.questLog.heroClass(), SceneKit::hero().classCode & 7);
+    EXPECT_TRUE(scene.testState().questLog.statesReceived());
+    EXPECT_EQ(scene.testState().questLog.heroClass(), SceneKit::hero().classCode & 7);
 
     on.stateChange(0, 1);
-    EXPECT_EQ(scene.questLog.stateOf(0), 1);
-    EXPECT_TRUE(scene.questWindows.dialog.open);
-    EXPECT_FALSE(scene.inventory.isOpen);
-    EXPECT_FALSE(scene.characterWindow.open);
-    EXPECT_FALSE(scene.questWindows.list.open);
-    EXPECT_FALSE(scene.miniMap.visible);
+    EXPECT_EQ(scene.testState().questLog.stateOf(0), 1);
+    EXPECT_TRUE(scene.testState().questWindows.dialog.open);
+    EXPECT_FALSE(scene.testState().inventory.isOpen);
+    EXPECT_FALSE(scene.testState().characterWindow.open);
+    EXPECT_FALSE(scene.testState().questWindows.list.open);
+    EXPECT_FALSE(scene.testState().miniMap.visible);
     // Once the states are in, a talk asks for them no more.
     EXPECT_TRUE(scene.questTalkFlag());
     // The open dialog draws with the quest windows.
@@ -200,17 +200,17 @@ TEST(QuestEvents, aBagItemCountsOnlyAtItsLevel)
     {
         for (int slot = kFirstBagSlot; slot < kFirstBagSlot + 4; ++slot)
         {
-            scene.inventory.inventory.take(slot);
+            scene.testState().inventory.inventory.take(slot);
         }
         for (std::size_t i = 0; i < c.levels.size(); ++i)
         {
-            ASSERT_TRUE(
-                scene.inventory.setSlot(kFirstBagSlot + 2 * static_cast<int>(i), itemBytes(kSwordType, c.levels[i])));
+            ASSERT_TRUE(scene.testState().inventory.setSlot(kFirstBagSlot + 2 * static_cast<int>(i),
+                                                            itemBytes(kSwordType, c.levels[i])));
         }
         on.stateChange(0, 1);
         const QuestHero hero = scene.questHero();
-        EXPECT_EQ(scene.questLog.dialogNumber(), c.dialog) << c.levels.size();
-        const std::vector<QuestItemNeed> needs = scene.questLog.requiredItems(hero);
+        EXPECT_EQ(scene.testState().questLog.dialogNumber(), c.dialog) << c.levels.size();
+        const std::vector<QuestItemNeed> needs = scene.testState().questLog.requiredItems(hero);
         ASSERT_EQ(needs.size(), 1u);
         EXPECT_EQ(needs[0].missing, c.missing);
         EXPECT_EQ(hero.missingItems(kSwordType, 2), c.missingOfTwo);
@@ -219,7 +219,7 @@ TEST(QuestEvents, aBagItemCountsOnlyAtItsLevel)
         EXPECT_EQ(hero.level, SceneKit::hero().level);
     }
     // A ninth type bit counts: type 256 is not type 0.
-    ASSERT_TRUE(scene.inventory.setSlot(kFirstBagSlot + 6, itemBytes(256, 0)));
+    ASSERT_TRUE(scene.testState().inventory.setSlot(kFirstBagSlot + 6, itemBytes(256, 0)));
     EXPECT_EQ(scene.questHero().itemsAtLevel(256, 0), 1);
     EXPECT_EQ(scene.questHero().itemsAtLevel(kSwordType, 0), 1);
 }
@@ -230,8 +230,8 @@ TEST(QuestEvents, theOpenDialogQueuesTheModelsOfTheItemsItAsksFor)
     WorldScene& scene = *on.scene;
     on.states({0x01});
     on.stateChange(0, 1);
-    ASSERT_TRUE(scene.questWindows.dialog.open);
-    ASSERT_EQ(scene.questLog.questState(), 1) << "the dialog that lists what the quest asks for";
+    ASSERT_TRUE(scene.testState().questWindows.dialog.open);
+    ASSERT_EQ(scene.testState().questLog.questState(), 1) << "the dialog that lists what the quest asks for";
     const auto itemModels = [&]
     {
         on.kit->drawFrame(scene, on.kit->frame());
@@ -240,7 +240,7 @@ TEST(QuestEvents, theOpenDialogQueuesTheModelsOfTheItemsItAsksFor)
                              [](const ModelRenderer::Item& item) { return item.layer == 2; });
     };
     EXPECT_GT(itemModels(), 0) << "the sword the quest asks for";
-    scene.questWindows.dialog.open = false;
+    scene.testState().questWindows.dialog.open = false;
     EXPECT_EQ(itemModels(), 0);
 }
 
@@ -248,15 +248,15 @@ TEST(QuestKillTable, anotherLanguageFallsBackToTheEnglishFile)
 {
     QuestScene on("Spn");
     WorldScene& scene = *on.scene;
-    ASSERT_TRUE(scene.questKillTableLoaded);
-    ASSERT_FALSE(scene.questKillTable.names.empty());
-    EXPECT_EQ(scene.questKillTable.names[0], "Hunt");
-    EXPECT_EQ(scene.questLog.killTable(), &scene.questKillTable);
-    EXPECT_EQ(scene.questWindows.dialog.killTable, &scene.questKillTable);
+    ASSERT_TRUE(scene.testState().questKillTableLoaded);
+    ASSERT_FALSE(scene.testState().questKillTable.names.empty());
+    EXPECT_EQ(scene.testState().questKillTable.names[0], "Hunt");
+    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().questKillTable);
+    EXPECT_EQ(scene.testState().questWindows.dialog.killTable, &scene.testState().questKillTable);
     // The dialogs have no fallback: without "Dialog_Spn.bmd" the quests stand without dialogs.
     on.states({0x00});
-    EXPECT_EQ(scene.questLog.quests().size(), kQuestCount);
-    EXPECT_EQ(scene.questLog.dialogCount(), 0);
+    EXPECT_EQ(scene.testState().questLog.quests().size(), kQuestCount);
+    EXPECT_EQ(scene.testState().questLog.dialogCount(), 0);
 }
 
 TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo)
@@ -276,10 +276,10 @@ TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo
     std::filesystem::remove(chosen);
 
     WorldScene& scene = *on.scene;
-    ASSERT_TRUE(scene.questKillTableLoaded);
-    ASSERT_FALSE(scene.questKillTable.names.empty());
-    EXPECT_EQ(scene.questKillTable.names[0], "Hunt");
-    EXPECT_EQ(scene.questLog.killTable(), &scene.questKillTable);
+    ASSERT_TRUE(scene.testState().questKillTableLoaded);
+    ASSERT_FALSE(scene.testState().questKillTable.names.empty());
+    EXPECT_EQ(scene.testState().questKillTable.names[0], "Hunt");
+    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().questKillTable);
 }
 
 TEST(QuestKillTable, aValidFileInTheChosenLanguageIsKeptOverTheEnglishOne)
@@ -294,9 +294,9 @@ TEST(QuestKillTable, aValidFileInTheChosenLanguageIsKeptOverTheEnglishOne)
     std::filesystem::remove(chosen);
 
     WorldScene& scene = *on.scene;
-    ASSERT_TRUE(scene.questKillTableLoaded);
-    ASSERT_FALSE(scene.questKillTable.names.empty());
-    EXPECT_EQ(scene.questKillTable.names[0], "Jagd");
+    ASSERT_TRUE(scene.testState().questKillTableLoaded);
+    ASSERT_FALSE(scene.testState().questKillTable.names.empty());
+    EXPECT_EQ(scene.testState().questKillTable.names[0], "Jagd");
     on.progress({killEntry(1, 2, 3, 10)});
     ASSERT_TRUE(scene.questBarText().has_value());
     EXPECT_EQ(scene.questBarText()->text, "Jagd 3 / 10");
@@ -308,11 +308,11 @@ TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)
     WorldScene& scene = *on.scene;
     const std::string goBack = "Go back to Elder.";
     const std::string flagged = "Every target is down.";
-    scene.questWindows.list.requested = true;
+    scene.testState().questWindows.list.requested = true;
 
     on.progress({killEntry(1, 2, 5, 5)});
     EXPECT_EQ(on.linesWith(goBack), 1);
-    EXPECT_FALSE(scene.questWindows.list.requested); // the list may ask again
+    EXPECT_FALSE(scene.testState().questWindows.list.requested); // the list may ask again
 
     struct Step
     {
@@ -337,10 +337,10 @@ TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)
     // A flagged entry tells text 20; an unknown quest without the flag tells nothing.
     on.progress({killEntry(1, 2, 5, 5), killEntry(40, 2, 1, 1, true), killEntry(41, 2, 1, 1)});
     EXPECT_EQ(on.linesWith(flagged), 1);
-    EXPECT_EQ(scene.announcedQuests, (std::vector<std::int32_t>{1, 40, 41}));
+    EXPECT_EQ(scene.testState().announcedQuests, (std::vector<std::int32_t>{1, 40, 41}));
 
     // Without a kill table nothing is told.
-    scene.questKillTableLoaded = false;
+    scene.testState().questKillTableLoaded = false;
     on.progress({});
     on.progress({killEntry(1, 2, 5, 5)});
     EXPECT_EQ(on.linesWith(goBack), 3);
@@ -367,7 +367,7 @@ TEST(QuestBar, theFirstOpenKillConditionWithARequirement)
     UiCanvas& canvas = on.kit->canvas;
     for (const auto& [members, right] : {std::pair{0, 640.0f}, std::pair{1, 580.0f}, std::pair{2, 580.0f}})
     {
-        scene.partyWindow.memberCount = members;
+        scene.testState().partyWindow.memberCount = members;
         canvas.recording = true;
         canvas.calls.clear();
         scene.prepareQuestProgress();
@@ -377,9 +377,9 @@ TEST(QuestBar, theFirstOpenKillConditionWithARequirement)
         ASSERT_NE(label, canvas.calls.end()) << members;
         EXPECT_EQ(label->rect.x, std::floor(right - label->rect.width - 6.0f)) << members;
     }
-    scene.partyWindow.memberCount = 0;
+    scene.testState().partyWindow.memberCount = 0;
 
-    scene.questKillTableLoaded = false;
+    scene.testState().questKillTableLoaded = false;
     EXPECT_FALSE(scene.questBarText().has_value());
 }
 
@@ -431,23 +431,23 @@ TEST(MapMarkers, theHeroFirstThenEveryCharacterByKind)
             break;
         }
     }
-    EXPECT_EQ(scene.miniMap.map, 0);
-    EXPECT_EQ(scene.miniMap.mode, (viewMode == 1 || viewMode == 2) ? viewMode : 0);
+    EXPECT_EQ(scene.testState().miniMap.map, 0);
+    EXPECT_EQ(scene.testState().miniMap.mode, (viewMode == 1 || viewMode == 2) ? viewMode : 0);
 }
 
 TEST(SideWindows, aPickedDestinationIsAChatLineUnderTheFloodGuard)
 {
     QuestScene on;
     WorldScene& scene = *on.scene;
-    scene.teleportWindow.enabled = true;
-    scene.teleportWindow.setEntries({{0, "Town", {-1, -1, -1, -1, 0}, 0, true}});
+    scene.testState().teleportWindow.enabled = true;
+    scene.testState().teleportWindow.setEntries({{0, "Town", {-1, -1, -1, -1, 0}, 0, true}});
     const OutgoingPacket moveLine = buildChat("Tester", "/move Town");
 
     const auto pick = [&]
     {
-        scene.teleportWindow.open = true;
-        scene.orderCounter = 5;
-        scene.orderDelay = 2;
+        scene.testState().teleportWindow.open = true;
+        scene.testState().orderCounter = 5;
+        scene.testState().orderDelay = 2;
         UiMouse mouse;
         mouse.x = 20.0f;
         mouse.y = 42.0f;
@@ -455,8 +455,8 @@ TEST(SideWindows, aPickedDestinationIsAChatLineUnderTheFloodGuard)
         EXPECT_TRUE(scene.handleSideWindowMouse(mouse, 0.0f));
         EXPECT_FALSE(mouse.clicked);
         // The click does not also walk.
-        EXPECT_EQ(scene.orderCounter, 0);
-        EXPECT_EQ(scene.orderDelay, 6);
+        EXPECT_EQ(scene.testState().orderCounter, 0);
+        EXPECT_EQ(scene.testState().orderDelay, 6);
         return sent(on.requests(), moveLine);
     };
     EXPECT_TRUE(pick());
@@ -476,18 +476,18 @@ TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
     mouse.x = 320.0f;
     mouse.y = 200.0f;
 
-    scene.miniMap.visible = true;
-    scene.miniMap.mode = 2;
+    scene.testState().miniMap.visible = true;
+    scene.testState().miniMap.mode = 2;
     EXPECT_FALSE(scene.handleSideWindowMouse(mouse, 0.0f));
-    EXPECT_TRUE(scene.hudBar.sideWindowOpen);
-    EXPECT_TRUE(scene.hudBar.largeMapShown);
+    EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
+    EXPECT_TRUE(scene.testState().hudBar.largeMapShown);
 
-    scene.characterWindow.open = true;
+    scene.testState().characterWindow.open = true;
     scene.handleSideWindowMouse(mouse, 0.0f);
-    EXPECT_FALSE(scene.miniMap.visible);
-    EXPECT_TRUE(scene.hudBar.sideWindowOpen);
-    EXPECT_FALSE(scene.hudBar.largeMapShown);
-    EXPECT_TRUE(scene.inventory.leftPanel);
+    EXPECT_FALSE(scene.testState().miniMap.visible);
+    EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
+    EXPECT_FALSE(scene.testState().hudBar.largeMapShown);
+    EXPECT_TRUE(scene.testState().inventory.leftPanel);
     on.kit->drawFrame(scene, on.kit->frame());
 }
 
@@ -495,14 +495,14 @@ TEST(SideWindows, moveContextTakesLevelMoneyAndStatus)
 {
     QuestScene on;
     WorldScene& scene = *on.scene;
-    scene.pkLevel = 6;
-    scene.inventory.money = 2500;
+    scene.testState().pkLevel = 6;
+    scene.testState().inventory.money = 2500;
     MoveRequirements context = scene.moveContext();
     EXPECT_EQ(context.level, SceneKit::hero().level);
     EXPECT_EQ(context.money, 2500);
     EXPECT_EQ(context.statusLevel, 6);
     // Money beyond the field's range is held at its top rather than turning negative.
-    scene.inventory.money = std::numeric_limits<std::uint32_t>::max();
+    scene.testState().inventory.money = std::numeric_limits<std::uint32_t>::max();
     context = scene.moveContext();
     EXPECT_EQ(context.money, std::numeric_limits<std::int32_t>::max());
 }
@@ -522,13 +522,13 @@ TEST(AcceptBox, eachResultEndsTheTalkAndAnEnteredNumberMoves)
     for (const Case& c : cases)
     {
         scene.openAcceptBox();
-        scene.inventory.isOpen = true;
+        scene.testState().inventory.isOpen = true;
         on.requests();
         scene.handleAcceptBoxResult({c.kind, "1234567"});
         const std::vector<Request> requests = on.requests();
         EXPECT_EQ(sent(requests, buildCloseNpcDialog()), c.closes) << c.kind;
-        EXPECT_EQ(scene.acceptBox.isOpen, !c.closes) << c.kind;
-        EXPECT_EQ(scene.inventory.isOpen, !c.inventoryCloses) << c.kind;
+        EXPECT_EQ(scene.testState().acceptBox.isOpen, !c.closes) << c.kind;
+        EXPECT_EQ(scene.testState().inventory.isOpen, !c.inventoryCloses) << c.kind;
         EXPECT_EQ(sent(requests, buildMoveRequest("1234567")), c.moves) << c.kind;
         if (c.moves)
         {
@@ -543,21 +543,21 @@ TEST(AcceptBox, escapeCancelsTheConfirmationAndOpensNoMenuOverIt)
     QuestScene on;
     WorldScene& scene = *on.scene;
     scene.openAcceptBox();
-    scene.acceptBox.ticked = true;
-    scene.acceptBox.confirming = true;
+    scene.testState().acceptBox.ticked = true;
+    scene.testState().acceptBox.confirming = true;
     Input escape;
     escape.pressed[keys::kEscape] = true;
     escape.held[keys::kEscape] = true;
     scene.handleInput(escape, on.kit->frame());
-    EXPECT_FALSE(scene.acceptBox.confirming);
-    EXPECT_FALSE(scene.acceptBox.ticked) << "back to the unticked box";
-    EXPECT_TRUE(scene.acceptBox.isOpen);
-    EXPECT_FALSE(scene.gameMenu.visible);
+    EXPECT_FALSE(scene.testState().acceptBox.confirming);
+    EXPECT_FALSE(scene.testState().acceptBox.ticked) << "back to the unticked box";
+    EXPECT_TRUE(scene.testState().acceptBox.isOpen);
+    EXPECT_FALSE(scene.testState().gameMenu.visible);
 
     // With the box back to its own buttons, Escape closes it as walking away would.
     scene.handleInput(escape, on.kit->frame());
-    EXPECT_FALSE(scene.acceptBox.isOpen);
-    EXPECT_FALSE(scene.gameMenu.visible);
+    EXPECT_FALSE(scene.testState().acceptBox.isOpen);
+    EXPECT_FALSE(scene.testState().gameMenu.visible);
 }
 
 TEST(QuestEvents, theCharacterButtonGoesDarkWhenAQuestReportOrTheAcceptBoxClosesTheWindow)
@@ -569,21 +569,21 @@ TEST(QuestEvents, theCharacterButtonGoesDarkWhenAQuestReportOrTheAcceptBoxCloses
     const auto characterWindowOpen = [&]
     {
         scene.toggleCharacterWindow(kCharacterButton);
-        ASSERT_TRUE(scene.characterWindow.open);
-        ASSERT_TRUE(scene.hudBar.lit[kCharacterButton]);
+        ASSERT_TRUE(scene.testState().characterWindow.open);
+        ASSERT_TRUE(scene.testState().hudBar.lit[kCharacterButton]);
     };
 
     characterWindowOpen();
     on.stateChange(0, 1);
-    ASSERT_TRUE(scene.questWindows.dialog.open);
+    ASSERT_TRUE(scene.testState().questWindows.dialog.open);
     scene.handleInput(Input{}, on.kit->frame());
-    EXPECT_FALSE(scene.hudBar.lit[kCharacterButton]) << "while the quest dialog is open";
+    EXPECT_FALSE(scene.testState().hudBar.lit[kCharacterButton]) << "while the quest dialog is open";
 
-    scene.questWindows.dialog.open = false;
+    scene.testState().questWindows.dialog.open = false;
     characterWindowOpen();
     scene.openAcceptBox();
     scene.handleInput(Input{}, on.kit->frame());
-    EXPECT_FALSE(scene.hudBar.lit[kCharacterButton]) << "while the accept box is open";
+    EXPECT_FALSE(scene.testState().hudBar.lit[kCharacterButton]) << "while the accept box is open";
 }
 
 } // namespace

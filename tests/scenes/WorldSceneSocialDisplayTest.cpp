@@ -26,13 +26,13 @@ void joinGuilds(SocialScene& on)
     WorldScene& scene = *on.scene;
     Packed red{};
     red.fill(0x44);
-    scene.guildRegistry.putGuild(300, "Reds", red);
-    scene.guildRegistry.putGuild(301, "Blues", Packed{});
+    scene.testState().guildRegistry.putGuild(300, "Reds", red);
+    scene.testState().guildRegistry.putGuild(301, "Blues", Packed{});
     for (const std::uint16_t id : {kOwnId, std::uint16_t{30}, std::uint16_t{31}})
     {
-        scene.guildRegistry.setCharacterGuild(id, 0, kOwnId);
+        scene.testState().guildRegistry.setCharacterGuild(id, 0, kOwnId);
     }
-    scene.guildRegistry.setCharacterGuild(32, 1, kOwnId);
+    scene.testState().guildRegistry.setCharacterGuild(32, 1, kOwnId);
 }
 
 TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
@@ -42,7 +42,7 @@ TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
     on.addPlayer(30, kHeroX + 2, kHeroY, 0);
     on.addPlayer(32, kHeroX + 3, kHeroY, 0);
     joinGuilds(on);
-    scene.guildRegistry.setMarkedGuild("Blues", kOwnId);
+    scene.testState().guildRegistry.setMarkedGuild("Blues", kOwnId);
 
     struct Case
     {
@@ -54,7 +54,7 @@ TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
           Case{32, ChatBalloons::GuildTag{"[Blues] ", 2}}, Case{33, std::nullopt}})
     {
         // Through the callable the construction installed, as the balloons call it.
-        const std::optional<ChatBalloons::GuildTag> tag = scene.balloons.guildTagOf(c.id);
+        const std::optional<ChatBalloons::GuildTag> tag = scene.testState().balloons.guildTagOf(c.id);
         ASSERT_EQ(tag.has_value(), c.tag.has_value()) << c.id;
         if (tag)
         {
@@ -66,22 +66,22 @@ TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
     canvas.calls.clear();
-    scene.balloons.drawMark(canvas, 30, 100.0f, 50.0f);
-    scene.balloons.drawMark(canvas, 33, 100.0f, 50.0f);
+    scene.testState().balloons.drawMark(canvas, 30, 100.0f, 50.0f);
+    scene.testState().balloons.drawMark(canvas, 33, 100.0f, 50.0f);
     ASSERT_EQ(canvas.calls.size(), 1u) << "only a character with a guild gets a mark";
     const UiCall& mark = canvas.calls.front();
-    EXPECT_EQ(mark.texture, scene.guildMarks.get(scene.guildRegistry, 0, 1));
+    EXPECT_EQ(mark.texture, scene.testState().guildMarks.get(scene.testState().guildRegistry, 0, 1));
     EXPECT_EQ(mark.rect, (UiRect{79.0f, 50.0f, 16.0f, 16.0f}));
     EXPECT_EQ(mark.blend, 1);
     // Where the balloons keep the mark off the life bars: the box it is drawn in, beside the balloon's corner.
-    EXPECT_EQ(scene.balloons.markArea(30), (std::optional<UiRect>(UiRect{-21.0f, 0.0f, 16.0f, 16.0f})));
-    EXPECT_EQ(scene.balloons.markArea(33), std::nullopt);
+    EXPECT_EQ(scene.testState().balloons.markArea(30), (std::optional<UiRect>(UiRect{-21.0f, 0.0f, 16.0f, 16.0f})));
+    EXPECT_EQ(scene.testState().balloons.markArea(33), std::nullopt);
 
-    EXPECT_TRUE(scene.balloons.mayShow(kOwnId));
-    EXPECT_TRUE(scene.balloons.mayShow(30));
-    scene.characters.find(30)->visible = false;
-    EXPECT_FALSE(scene.balloons.mayShow(30));
-    EXPECT_FALSE(scene.balloons.mayShow(99));
+    EXPECT_TRUE(scene.testState().balloons.mayShow(kOwnId));
+    EXPECT_TRUE(scene.testState().balloons.mayShow(30));
+    scene.testState().characters.find(30)->visible = false;
+    EXPECT_FALSE(scene.testState().balloons.mayShow(30));
+    EXPECT_FALSE(scene.testState().balloons.mayShow(99));
 }
 
 TEST(WorldSceneSocialDisplay, guildMarksStandOverVisiblePlayersButNotAtAlphaZeroNorOnKindThree)
@@ -93,9 +93,9 @@ TEST(WorldSceneSocialDisplay, guildMarksStandOverVisiblePlayersButNotAtAlphaZero
     on.addPlayer(32, kHeroX, kHeroY + 1, 0);
     joinGuilds(on);
     on.kit->drawFrame(scene, on.kit->frame());
-    WorldCharacter& plain = *scene.characters.find(30);
-    WorldCharacter& faded = *scene.characters.find(31);
-    WorldCharacter& transformed = *scene.characters.find(32);
+    WorldCharacter& plain = *scene.testState().characters.find(30);
+    WorldCharacter& faded = *scene.testState().characters.find(31);
+    WorldCharacter& transformed = *scene.testState().characters.find(32);
     for (WorldCharacter* c : {&plain, &faded, &transformed})
     {
         c->visible = true;
@@ -112,7 +112,7 @@ TEST(WorldSceneSocialDisplay, guildMarksStandOverVisiblePlayersButNotAtAlphaZero
         return batch.quadCount();
     };
     EXPECT_EQ(marksNow(), 2) << "the hero's and player 30's";
-    const Texture* texture = scene.guildMarks.get(scene.guildRegistry, 0, 1);
+    const Texture* texture = scene.testState().guildMarks.get(scene.testState().guildRegistry, 0, 1);
     ASSERT_FALSE(batch.runs().empty());
     EXPECT_EQ(batch.runs().front().texture, texture);
     EXPECT_EQ(batch.runs().front().blend, 3);
@@ -141,7 +141,7 @@ TEST(WorldSceneSocialDisplay, guildMarksStandOverVisiblePlayersButNotAtAlphaZero
     expectCorners(true);
 
     // Without a guild, or invisible, no mark.
-    scene.guildRegistry.forgetCharacter(kOwnId);
+    scene.testState().guildRegistry.forgetCharacter(kOwnId);
     plain.visible = false;
     EXPECT_EQ(marksNow(), 0);
 }
@@ -152,9 +152,9 @@ TEST(WorldSceneSocialDisplay, partyBarsStandOverLinkedMembersOnly)
     WorldScene& scene = *on.scene;
     on.addPlayer(30, kHeroX + 2, kHeroY, 0, "Friend");
     on.addPlayer(31, kHeroX - 2, kHeroY, 0, "Hidden");
-    scene.characters.find(31)->visible = false;
-    scene.stateEffects[30] = 0x0008;
-    PartyWindow& party = scene.partyWindow;
+    scene.testState().characters.find(31)->visible = false;
+    scene.testState().stateEffects[30] = 0x0008;
+    PartyWindow& party = scene.testState().partyWindow;
     party.memberCount = 4;
     party.members[0].name = "Friend";
     party.members[1].name = "Tester";
@@ -187,8 +187,8 @@ TEST(WorldSceneSocialDisplay, partyBarsStandOverLinkedMembersOnly)
     EXPECT_EQ(party.members[3].worldLink, 0) << "out of view";
 
     // The hero's own bar goes while the hero is dead; a dying member's too.
-    scene.heroDeathState = 1;
-    scene.characters.find(30)->dying = 1;
+    scene.testState().heroDeathState = 1;
+    scene.testState().characters.find(30)->dying = 1;
     EXPECT_EQ(barsNow(), 0);
     EXPECT_EQ(party.members[1].worldLink, 0);
 }
@@ -201,7 +201,7 @@ TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
     WorldScene& scene = *on.scene;
     on.addPlayer(30, kHeroX + 1, kHeroY, 0, "Friend");
     joinGuilds(on);
-    PartyWindow& party = scene.partyWindow;
+    PartyWindow& party = scene.testState().partyWindow;
     party.memberCount = 2;
     party.members[0].name = "Friend";
     party.members[1].name = "Tester";
@@ -209,8 +209,8 @@ TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
     party.members[1].lifeTenths = 10;
     const FrameInfo frame = on.kit->frame();
     on.kit->drawFrame(scene, frame);
-    scene.balloons.showName(30, "Friend", 0);
-    ASSERT_TRUE(scene.balloons.say(kOwnId, "Tester", 0, "hello there my companion", false));
+    scene.testState().balloons.showName(30, "Friend", 0);
+    ASSERT_TRUE(scene.testState().balloons.say(kOwnId, "Tester", 0, "hello there my companion", false));
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
     canvas.calls.clear();
@@ -218,7 +218,7 @@ TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
     canvas.recording = false;
     std::vector<UiRect> bars;
     std::vector<UiRect> bands;
-    const Texture* mark = scene.guildMarks.get(scene.guildRegistry, 0, 1);
+    const Texture* mark = scene.testState().guildMarks.get(scene.testState().guildRegistry, 0, 1);
     ASSERT_NE(mark, nullptr);
     for (const UiCall& call : canvas.calls)
     {
@@ -252,8 +252,8 @@ TEST(WorldSceneSocialDisplay, theCompactPartyListStandsAtTheRightEdgeOfTheVisibl
 {
     SocialScene on;
     WorldScene& scene = *on.scene;
-    scene.partyWindow.memberCount = 1;
-    scene.partyWindow.members[0].name = "Tamsin";
+    scene.testState().partyWindow.memberCount = 1;
+    scene.testState().partyWindow.members[0].name = "Tamsin";
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
 
@@ -266,31 +266,31 @@ TEST(WorldSceneSocialDisplay, theCompactPartyListStandsAtTheRightEdgeOfTheVisibl
     };
     const Case cases[] = {
         {"nothing open", [](WorldScene&) {}, 640.0f},
-        {"quest dialog", [](WorldScene& s) { s.questWindows.dialog.open = true; }, 450.0f},
-        {"character window", [](WorldScene& s) { s.characterWindow.open = true; }, 450.0f},
-        {"inventory", [](WorldScene& s) { s.inventory.isOpen = true; }, 450.0f},
+        {"quest dialog", [](WorldScene& s) { s.testState().questWindows.dialog.open = true; }, 450.0f},
+        {"character window", [](WorldScene& s) { s.testState().characterWindow.open = true; }, 450.0f},
+        {"inventory", [](WorldScene& s) { s.testState().inventory.isOpen = true; }, 450.0f},
         {"inventory and vault",
          [](WorldScene& s)
          {
-             s.inventory.isOpen = true;
-             s.npcWindow.open(2, false);
+             s.testState().inventory.isOpen = true;
+             s.testState().npcWindow.open(2, false);
          },
          260.0f},
         {"inventory and character window",
          [](WorldScene& s)
          {
-             s.inventory.isOpen = true;
-             s.characterWindow.open = true;
+             s.testState().inventory.isOpen = true;
+             s.testState().characterWindow.open = true;
          },
          260.0f},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        scene.questWindows.dialog.open = false;
-        scene.characterWindow.open = false;
-        scene.inventory.isOpen = false;
-        scene.npcWindow.close();
+        scene.testState().questWindows.dialog.open = false;
+        scene.testState().characterWindow.open = false;
+        scene.testState().inventory.isOpen = false;
+        scene.testState().npcWindow.close();
         c.open(scene);
         ASSERT_EQ(scene.viewWidth(), c.edge);
         canvas.calls.clear();
@@ -324,10 +324,10 @@ TEST(WorldSceneSocialDisplay, thePartyWindowNamesMapsByTheMapListElseByGameTexts
     EXPECT_EQ(scene.mapNameOf(1), "Field");
 
     // The open window shows each member's map by that name.
-    scene.partyWindow.open = true;
-    scene.partyWindow.memberCount = 1;
-    scene.partyWindow.members[0].name = "Tester";
-    scene.partyWindow.members[0].map = 20;
+    scene.testState().partyWindow.open = true;
+    scene.testState().partyWindow.memberCount = 1;
+    scene.testState().partyWindow.members[0].name = "Tester";
+    scene.testState().partyWindow.members[0].map = 20;
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
     canvas.calls.clear();

@@ -70,7 +70,7 @@ struct SocialScene
         kit->drawFrame(*scene, kit->frame());
         kit->drawFrame(*scene, kit->frame());
         EXPECT_TRUE(scene->mapLoaded());
-        scene->heroMovement.heading = headingOf(0);
+        scene->testState().heroMovement.heading = headingOf(0);
         kit->session.takeRecordedRequests();
         kit->audio.takeRecorded();
     }
@@ -96,7 +96,7 @@ struct SocialScene
         SessionEvent event(SessionEventKind::CharactersInView, 0, {});
         event.viewport = {entry};
         deliver(std::move(event));
-        WorldCharacter* character = scene->characters.find(id);
+        WorldCharacter* character = scene->testState().characters.find(id);
         EXPECT_NE(character, nullptr);
         EXPECT_NE(character->body, nullptr);
         character->visible = true;
@@ -142,19 +142,20 @@ struct SocialScene
     const ChatLine& lastLine() const
     {
         static const ChatLine none;
-        if (scene->chatWindow.log.lines.empty())
+        if (scene->testState().chatWindow.log.lines.empty())
         {
             ADD_FAILURE() << "the chat holds no line";
             return none;
         }
-        return scene->chatWindow.log.lines.front();
+        return scene->testState().chatWindow.log.lines.front();
     }
     /// The newest chat line's serial; 0 while the chat holds none.
     std::int64_t newestSerial() const
     {
-        return scene->chatWindow.log.lines.empty() ? 0 : scene->chatWindow.log.lines.front().serial;
+        return scene->testState().chatWindow.log.lines.empty() ? 0
+                                                               : scene->testState().chatWindow.log.lines.front().serial;
     }
-    std::size_t lineCount() const { return scene->chatWindow.log.lines.size(); }
+    std::size_t lineCount() const { return scene->testState().chatWindow.log.lines.size(); }
     const std::string& text(int id) const { return kit->gameData.text(id); }
 
     std::unique_ptr<SceneKit> kit;

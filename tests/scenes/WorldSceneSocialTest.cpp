@@ -150,14 +150,14 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
     EXPECT_FALSE(scene.socialCommand("hello there"));
 
     // Refusals come before the partner: a guild with members, a party led by someone else.
-    scene.guildWindow.memberCount = 3;
+    scene.testState().guildWindow.memberCount = 3;
     EXPECT_TRUE(scene.socialCommand("/guild"));
     EXPECT_EQ(on.lastLine().text, on.text(255));
-    scene.partyWindow.memberCount = 2;
-    scene.partyWindow.members[0].name = "Leader";
+    scene.testState().partyWindow.memberCount = 2;
+    scene.testState().partyWindow.members[0].name = "Leader";
     EXPECT_TRUE(scene.socialCommand("/pt"));
     EXPECT_EQ(on.lastLine().text, on.text(257));
-    scene.partyWindow.members[0].name = "Tester"; // the hero leads: he may invite
+    scene.testState().partyWindow.members[0].name = "Tester"; // the hero leads: he may invite
     EXPECT_TRUE(scene.socialCommand("/pt"));
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x40, 0x00, 31}}));
 }
@@ -186,8 +186,8 @@ TEST(WorldSceneSocial, aSelectedTargetIsTheOnlyPartnerAskedAndMustBeInView)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.target);
-        scene.characterSelected = c.selected;
-        scene.selectedCharacter = c.target;
+        scene.testState().characterSelected = c.selected;
+        scene.testState().selectedCharacter = c.target;
         EXPECT_EQ(scene.selectedTarget(), c.selected ? std::optional<std::uint16_t>(c.target) : std::nullopt);
         const std::size_t lines = on.lineCount();
         EXPECT_TRUE(scene.socialCommand("/trade"));
@@ -214,8 +214,8 @@ TEST(WorldSceneSocial, theSelectedPlayerIsDrawnOutlinedAndNoOtherIs)
     for (const Case& c : {Case{true, 31, true, false}, Case{true, 32, false, true}, Case{false, 31, false, false}})
     {
         SCOPED_TRACE(c.target);
-        scene.characterSelected = c.selected;
-        scene.selectedCharacter = c.target;
+        scene.testState().characterSelected = c.selected;
+        scene.testState().selectedCharacter = c.target;
         on.kit->drawFrame(scene, on.kit->frame());
         ASSERT_TRUE(first.body && second.body);
         EXPECT_EQ(first.body->highlighted, c.firstOutlined);
@@ -232,8 +232,8 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
     SocialEvent party = socialRecord(SocialEventKind::PartyRequest);
     party.id = 40;
     on.social(party);
-    ASSERT_EQ(scene.socialBoxes.current.kind, 1);
-    EXPECT_EQ(scene.socialBoxes.current.texts.front(), on.kit->gameData.formatText(418, "Asker"));
+    ASSERT_EQ(scene.testState().socialBoxes.current.kind, 1);
+    EXPECT_EQ(scene.testState().socialBoxes.current.texts.front(), on.kit->gameData.formatText(418, "Asker"));
     SocialEvent guild = socialRecord(SocialEventKind::GuildRequest);
     guild.id = 40;
     on.social(guild);
@@ -243,10 +243,10 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
 
     answer(on, true);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x06, 0x51, 0x00, 0x00, 40}, {0xC1, 0x06, 0x41, 0x01, 0x00, 40}}));
-    ASSERT_EQ(scene.socialBoxes.current.kind, 3);
+    ASSERT_EQ(scene.testState().socialBoxes.current.kind, 3);
     answer(on, false);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x37, 0x00}}));
-    EXPECT_FALSE(scene.socialBoxes.isShown());
+    EXPECT_FALSE(scene.testState().socialBoxes.isShown());
     UiMouse mouse = click(240.0f, 105.0f);
     EXPECT_FALSE(scene.answerSocialBox(mouse, Input{})) << "no box, no input taken";
     EXPECT_TRUE(mouse.clicked);
@@ -259,7 +259,7 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
     on.social(party);
     const std::int64_t before = on.newestSerial();
     on.social(socialRecord(SocialEventKind::Party41, 6));
-    EXPECT_FALSE(scene.socialBoxes.isShown());
+    EXPECT_FALSE(scene.testState().socialBoxes.isShown());
     EXPECT_EQ(on.newestSerial(), before);
     on.social(socialRecord(SocialEventKind::Party41, 5));
     EXPECT_EQ(on.lastLine().text, on.text(535));
@@ -273,8 +273,8 @@ TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)
     SocialEvent open = socialRecord(SocialEventKind::TradeAnswer, 1);
     open.name = "Partner";
     on.social(open);
-    ASSERT_TRUE(scene.tradeWindow.isOpen);
-    EXPECT_TRUE(scene.inventory.isOpen);
+    ASSERT_TRUE(scene.testState().tradeWindow.isOpen);
+    EXPECT_TRUE(scene.testState().inventory.isOpen);
 
     struct Case
     {
@@ -287,17 +287,18 @@ TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)
          {Case{"2000000001", 4'000'000'000u, 0, 424}, Case{"1000", 600, 500, 0}, Case{"1101", 600, 500, 423},
           Case{"1000000000", 3'000'000'000u, 1'500'000'000u, 0}, Case{"", 0, 0, 0}})
     {
-        scene.inventory.money = c.money;
-        scene.tradeWindow.ownMoney = c.offered;
-        scene.socialBoxes.push(SocialBox{4, {on.text(422)}});
+        scene.testState().inventory.money = c.money;
+        scene.testState().tradeWindow.ownMoney = c.offered;
+        scene.testState().socialBoxes.push(SocialBox{4, {on.text(422)}});
         typeAndEnter(on, c.typed);
         const Frames sent = on.sent();
         if (c.refusal != 0)
         {
             EXPECT_TRUE(sent.empty()) << c.typed;
-            EXPECT_EQ(scene.socialBoxes.current.kind, 7) << c.typed;
-            EXPECT_EQ(scene.socialBoxes.current.texts, std::vector<std::string>{on.text(c.refusal)}) << c.typed;
-            scene.socialBoxes.cancel(7);
+            EXPECT_EQ(scene.testState().socialBoxes.current.kind, 7) << c.typed;
+            EXPECT_EQ(scene.testState().socialBoxes.current.texts, std::vector<std::string>{on.text(c.refusal)})
+                << c.typed;
+            scene.testState().socialBoxes.cancel(7);
             continue;
         }
         const std::uint32_t amount = c.typed[0] != '\0' ? static_cast<std::uint32_t>(std::stoul(c.typed)) : 0;
@@ -307,22 +308,22 @@ TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)
                                 static_cast<std::uint8_t>(amount >> 8), static_cast<std::uint8_t>(amount >> 16),
                                 static_cast<std::uint8_t>(amount >> 24)}))
             << c.typed;
-        EXPECT_EQ(scene.tradeWindow.requestedMoney, amount);
+        EXPECT_EQ(scene.testState().tradeWindow.requestedMoney, amount);
         // An offer already made locks accepting for 150 ticks.
-        EXPECT_EQ(scene.tradeWindow.acceptLock, c.offered != 0 ? 150 : 0) << c.typed;
-        scene.tradeWindow.acceptLock = 0;
+        EXPECT_EQ(scene.testState().tradeWindow.acceptLock, c.offered != 0 ? 150 : 0) << c.typed;
+        scene.testState().tradeWindow.acceptLock = 0;
     }
 
     // The server's answer takes the pending amount as the offer; the lock runs down with the ticks.
     on.social(socialRecord(SocialEventKind::Trade3A, 1));
-    EXPECT_EQ(scene.tradeWindow.ownMoney, scene.tradeWindow.requestedMoney);
-    scene.tradeWindow.lockAccept();
+    EXPECT_EQ(scene.testState().tradeWindow.ownMoney, scene.testState().tradeWindow.requestedMoney);
+    scene.testState().tradeWindow.lockAccept();
     for (int i = 0; i < 25; ++i)
     {
         scene.simulate(1.0f / 75.0f);
     }
-    EXPECT_LT(scene.tradeWindow.acceptLock, 150);
-    EXPECT_GT(scene.tradeWindow.acceptLock, 140);
+    EXPECT_LT(scene.testState().tradeWindow.acceptLock, 150);
+    EXPECT_GT(scene.testState().tradeWindow.acceptLock, 140);
 }
 
 TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothing)
@@ -339,36 +340,36 @@ TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothin
     put.amount2 =
         static_cast<int>(sword[0] | sword[1] << 8 | sword[2] << 16 | static_cast<std::uint32_t>(sword[3]) << 24);
     on.social(put);
-    ASSERT_NE(scene.tradeWindow.partnerBox.item(2), nullptr);
+    ASSERT_NE(scene.testState().tradeWindow.partnerBox.item(2), nullptr);
     on.sounds();
-    const auto slots = scene.tradeWindow.partnerBox.slots;
-    const auto owners = scene.tradeWindow.partnerBox.cellOwner;
-    const auto flagged = scene.tradeWindow.flaggedSlots;
+    const auto slots = scene.testState().tradeWindow.partnerBox.slots;
+    const auto owners = scene.testState().tradeWindow.partnerBox.cellOwner;
+    const auto flagged = scene.testState().tradeWindow.flaggedSlots;
     on.social(socialRecord(SocialEventKind::Trade38, 40));
-    EXPECT_EQ(scene.tradeWindow.partnerBox.slots, slots);
-    EXPECT_EQ(scene.tradeWindow.partnerBox.cellOwner, owners);
-    EXPECT_EQ(scene.tradeWindow.flaggedSlots, flagged);
+    EXPECT_EQ(scene.testState().tradeWindow.partnerBox.slots, slots);
+    EXPECT_EQ(scene.testState().tradeWindow.partnerBox.cellOwner, owners);
+    EXPECT_EQ(scene.testState().tradeWindow.flaggedSlots, flagged);
     EXPECT_TRUE(on.sounds().empty());
     on.social(socialRecord(SocialEventKind::Trade38, 2));
-    EXPECT_EQ(scene.tradeWindow.partnerBox.item(2), nullptr);
+    EXPECT_EQ(scene.testState().tradeWindow.partnerBox.item(2), nullptr);
 
     // An item from the bag is on its way into the trade box when the trade ends: the end waits for the answer.
-    scene.inventory.hand = HeldItem{sword, 5, ItemBoxKind::Inventory};
-    scene.inventory.waiting = true;
+    scene.testState().inventory.hand = HeldItem{sword, 5, ItemBoxKind::Inventory};
+    scene.testState().inventory.waiting = true;
     on.social(socialRecord(SocialEventKind::Trade3D, 0));
     on.social(socialRecord(SocialEventKind::Trade3D, 2)); // a second end meanwhile is dropped
-    EXPECT_TRUE(scene.tradeWindow.isOpen);
-    EXPECT_EQ(scene.tradeFlow.deferredEnd, 0);
+    EXPECT_TRUE(scene.testState().tradeWindow.isOpen);
+    EXPECT_EQ(scene.testState().tradeFlow.deferredEnd, 0);
 
     SessionEvent moved(SessionEventKind::ItemMoved, 0, {});
     moved.itemMoved.destination = 1;
     moved.itemMoved.slot = 4;
     moved.itemMoved.item = sword;
     on.deliver(std::move(moved));
-    EXPECT_FALSE(scene.tradeWindow.isOpen);
-    EXPECT_FALSE(scene.tradeFlow.deferredEnd.has_value());
-    EXPECT_FALSE(scene.inventory.isOpen);
-    EXPECT_FALSE(scene.inventory.trading);
+    EXPECT_FALSE(scene.testState().tradeWindow.isOpen);
+    EXPECT_FALSE(scene.testState().tradeFlow.deferredEnd.has_value());
+    EXPECT_FALSE(scene.testState().inventory.isOpen);
+    EXPECT_FALSE(scene.testState().inventory.trading);
     EXPECT_EQ(on.lastLine().text, on.text(494));
 }
 
@@ -379,7 +380,7 @@ TEST(WorldSceneSocial, moveAnswersWhileTradingChangeTheOwnOfferAndLockTheAccept)
     SocialEvent open = socialRecord(SocialEventKind::TradeAnswer, 1);
     open.name = "Partner";
     on.social(open);
-    ASSERT_TRUE(scene.tradeWindow.isOpen);
+    ASSERT_TRUE(scene.testState().tradeWindow.isOpen);
     const ItemBytes sword = testkit::packItem({0, 0, 0});
     const auto answer = [&](std::uint8_t destination, std::uint8_t slot)
     {
@@ -391,34 +392,34 @@ TEST(WorldSceneSocial, moveAnswersWhileTradingChangeTheOwnOfferAndLockTheAccept)
     };
 
     // A bag item the server takes into the offer lands at its slot, and accepting waits a while.
-    scene.inventory.hand = HeldItem{sword, 20, ItemBoxKind::Inventory};
-    scene.inventory.waiting = true;
+    scene.testState().inventory.hand = HeldItem{sword, 20, ItemBoxKind::Inventory};
+    scene.testState().inventory.waiting = true;
     answer(1, 3);
-    ASSERT_NE(scene.tradeWindow.ownBox.slotBytes(3), nullptr);
-    EXPECT_EQ(*scene.tradeWindow.ownBox.slotBytes(3), sword);
-    EXPECT_EQ(scene.tradeWindow.acceptLock, 150);
-    EXPECT_FALSE(scene.inventory.hand.has_value());
-    EXPECT_FALSE(scene.inventory.waiting);
+    ASSERT_NE(scene.testState().tradeWindow.ownBox.slotBytes(3), nullptr);
+    EXPECT_EQ(*scene.testState().tradeWindow.ownBox.slotBytes(3), sword);
+    EXPECT_EQ(scene.testState().tradeWindow.acceptLock, 150);
+    EXPECT_FALSE(scene.testState().inventory.hand.has_value());
+    EXPECT_FALSE(scene.testState().inventory.waiting);
 
     // Taken back out and refused by the server: it returns to the offer, locked again.
-    scene.tradeWindow.acceptLock = 0;
-    scene.tradeWindow.ownBox.take(3);
-    scene.inventory.hand = HeldItem{sword, 3, ItemBoxKind::TradeBox};
-    scene.inventory.sendMove(on.kit->session, ItemBoxKind::Inventory, 30);
+    scene.testState().tradeWindow.acceptLock = 0;
+    scene.testState().tradeWindow.ownBox.take(3);
+    scene.testState().inventory.hand = HeldItem{sword, 3, ItemBoxKind::TradeBox};
+    scene.testState().inventory.sendMove(on.kit->session, ItemBoxKind::Inventory, 30);
     answer(255, 0);
-    ASSERT_NE(scene.tradeWindow.ownBox.slotBytes(3), nullptr);
-    EXPECT_EQ(scene.tradeWindow.acceptLock, 150);
-    EXPECT_FALSE(scene.inventory.takeItemToReturn().has_value());
+    ASSERT_NE(scene.testState().tradeWindow.ownBox.slotBytes(3), nullptr);
+    EXPECT_EQ(scene.testState().tradeWindow.acceptLock, 150);
+    EXPECT_FALSE(scene.testState().inventory.takeItemToReturn().has_value());
 
     // Taken out for good: the offer is smaller, and again the accept waits.
-    scene.tradeWindow.acceptLock = 0;
-    scene.tradeWindow.ownBox.take(3);
-    scene.inventory.hand = HeldItem{sword, 3, ItemBoxKind::TradeBox};
-    scene.inventory.sendMove(on.kit->session, ItemBoxKind::Inventory, 30);
+    scene.testState().tradeWindow.acceptLock = 0;
+    scene.testState().tradeWindow.ownBox.take(3);
+    scene.testState().inventory.hand = HeldItem{sword, 3, ItemBoxKind::TradeBox};
+    scene.testState().inventory.sendMove(on.kit->session, ItemBoxKind::Inventory, 30);
     answer(0, 30);
-    EXPECT_EQ(scene.tradeWindow.ownBox.slotBytes(3), nullptr);
-    EXPECT_NE(scene.inventory.inventory.item(30), nullptr);
-    EXPECT_EQ(scene.tradeWindow.acceptLock, 150);
+    EXPECT_EQ(scene.testState().tradeWindow.ownBox.slotBytes(3), nullptr);
+    EXPECT_NE(scene.testState().inventory.inventory.item(30), nullptr);
+    EXPECT_EQ(scene.testState().tradeWindow.acceptLock, 150);
 }
 
 TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAndMark)
@@ -432,40 +433,40 @@ TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAnd
     marks.guilds = {GuildEntry{300, "Reds", {}}, GuildEntry{301, "Blues", {}}};
     marks.guilds[0].mark[0] = 0x45;
     on.social(marks);
-    ASSERT_EQ(scene.guildRegistry.slotByName("Reds"), 0);
-    EXPECT_EQ(scene.guildRegistry.slot(0).mark[0], 4);
+    ASSERT_EQ(scene.testState().guildRegistry.slotByName("Reds"), 0);
+    EXPECT_EQ(scene.testState().guildRegistry.slot(0).mark[0], 4);
 
     SocialEvent pairs = socialRecord(SocialEventKind::GuildPairs);
     pairs.idPairs = {{kOwnId, 300}, {50, 300}, {51, 301}};
     on.social(pairs);
-    EXPECT_EQ(scene.guildRegistry.relationOf(50), 1);
-    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(51), 1);
+    EXPECT_EQ(scene.testState().guildRegistry.relationOf(50), 1);
+    EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(51), 1);
     // A guild not registered keeps the character where it was.
     pairs.idPairs = {{51, 999}};
     on.social(pairs);
-    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(51), 1);
+    EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(51), 1);
 
     SocialEvent info = socialRecord(SocialEventKind::GuildInfo);
     info.id = 51;
     info.guilds = {GuildEntry{0, "Greens", {}}};
     on.social(info);
-    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(51), 2);
-    EXPECT_EQ(scene.guildRegistry.slot(2).id, -1);
+    EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(51), 2);
+    EXPECT_EQ(scene.testState().guildRegistry.slot(2).id, -1);
 
     // Leaving the view forgets the character; the server's removal of a member too.
     SessionEvent gone(SessionEventKind::CharactersOutOfView, 0, {});
     gone.removedIds = {50};
     on.deliver(std::move(gone));
-    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(50), -1);
+    EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(50), -1);
     SocialEvent removed = socialRecord(SocialEventKind::Guild5D);
     removed.id = 51;
     on.social(removed);
-    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(51), -1);
+    EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(51), -1);
 
     // The creation form: the hero stands in slot 999 while he fills it in.
     on.social(socialRecord(SocialEventKind::Guild55));
-    ASSERT_TRUE(scene.guildWindow.dialogOpen);
-    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(kOwnId), 999);
+    ASSERT_TRUE(scene.testState().guildWindow.dialogOpen);
+    EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(kOwnId), 999);
     EXPECT_TRUE(scene.guildTextEntryActive());
     EXPECT_TRUE(scene.socialTextEntryActive());
     const auto pressOk = [&]
@@ -473,50 +474,50 @@ TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAnd
         UiMouse mouse = click(480.0f, 360.0f);
         scene.socialWindowsInput(mouse, Input{});
     };
-    scene.guildWindow.nameField.setText("Ab cd");
-    scene.guildWindow.mark[9] = 4;
+    scene.testState().guildWindow.nameField.setText("Ab cd");
+    scene.testState().guildWindow.mark[9] = 4;
     pressOk();
     EXPECT_TRUE(on.sent().empty());
-    EXPECT_EQ(scene.socialBoxes.current.texts, std::vector<std::string>{on.text(391)});
-    scene.socialBoxes.cancel(7);
+    EXPECT_EQ(scene.testState().socialBoxes.current.texts, std::vector<std::string>{on.text(391)});
+    scene.testState().socialBoxes.cancel(7);
 
-    scene.guildWindow.nameField.setText("Abcd");
-    scene.guildWindow.mark = {};
+    scene.testState().guildWindow.nameField.setText("Abcd");
+    scene.testState().guildWindow.mark = {};
     pressOk();
     EXPECT_TRUE(on.sent().empty());
-    EXPECT_EQ(scene.socialBoxes.current.texts, std::vector<std::string>{on.text(426)});
-    scene.socialBoxes.cancel(7);
+    EXPECT_EQ(scene.testState().socialBoxes.current.texts, std::vector<std::string>{on.text(426)});
+    scene.testState().socialBoxes.cancel(7);
 
-    scene.guildWindow.mark[1] = 0x0F;
+    scene.testState().guildWindow.mark[1] = 0x0F;
     pressOk();
     Bytes create{0xC1, 0x2B, 0x55, 'A', 'b', 'c', 'd', 0, 0, 0, 0, 0x0F};
     create.resize(0x2B, 0);
     EXPECT_EQ(on.sent(), Frames{create});
-    EXPECT_TRUE(scene.guildWindow.dialogOpen) << "open until the server answers";
+    EXPECT_TRUE(scene.testState().guildWindow.dialogOpen) << "open until the server answers";
 
     // The server's yes closes the form and restarts the hero's order pacing.
-    scene.orderCounter = 4;
-    scene.orderDelay = 0;
+    scene.testState().orderCounter = 4;
+    scene.testState().orderDelay = 0;
     on.social(socialRecord(SocialEventKind::Guild56, 1));
-    EXPECT_FALSE(scene.guildWindow.dialogOpen);
-    EXPECT_EQ(scene.orderCounter, 0);
-    EXPECT_EQ(scene.orderDelay, 6);
+    EXPECT_FALSE(scene.testState().guildWindow.dialogOpen);
+    EXPECT_EQ(scene.testState().orderCounter, 0);
+    EXPECT_EQ(scene.testState().orderDelay, 6);
 
     // Cancel in a new form: 0x57, and the hero leaves the registry.
     on.social(socialRecord(SocialEventKind::Guild55));
     UiMouse cancel = click(560.0f, 360.0f);
     scene.socialWindowsInput(cancel, Input{});
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x03, 0x57}}));
-    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(kOwnId), -1);
+    EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(kOwnId), -1);
     EXPECT_FALSE(scene.guildTextEntryActive());
 
     // The master's question closes the character window and the inventory.
-    scene.characterWindow.open = true;
-    scene.inventory.isOpen = true;
+    scene.testState().characterWindow.open = true;
+    scene.testState().inventory.isOpen = true;
     on.social(socialRecord(SocialEventKind::Guild54));
-    EXPECT_FALSE(scene.characterWindow.open);
-    EXPECT_FALSE(scene.inventory.isOpen);
-    EXPECT_EQ(scene.guildWindow.dialogKind, 0);
+    EXPECT_FALSE(scene.testState().characterWindow.open);
+    EXPECT_FALSE(scene.testState().inventory.isOpen);
+    EXPECT_EQ(scene.testState().guildWindow.dialogKind, 0);
     UiMouse yes = click(480.0f, 360.0f);
     scene.socialWindowsInput(yes, Input{});
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x54, 0x01}}));
@@ -530,22 +531,22 @@ TEST(WorldSceneSocial, theHerosGuildLeavesWithTheRemovalAndMoneyTotalsReachTheIn
     info.id = kOwnId;
     info.guilds = {GuildEntry{0, "Mine", {}}};
     on.social(info);
-    ASSERT_EQ(scene.guildRegistry.slotOfCharacter(kOwnId), 0);
-    const std::uint64_t version = scene.guildRegistry.version();
+    ASSERT_EQ(scene.testState().guildRegistry.slotOfCharacter(kOwnId), 0);
+    const std::uint64_t version = scene.testState().guildRegistry.version();
 
-    scene.guildWindow.open = true;
+    scene.testState().guildWindow.open = true;
     on.social(socialRecord(SocialEventKind::Guild53, 4));
-    EXPECT_EQ(scene.guildRegistry.slot(0).name, "");
-    EXPECT_GT(scene.guildRegistry.version(), version);
-    EXPECT_EQ(scene.guildRegistry.slotOfCharacter(kOwnId), -1);
-    EXPECT_FALSE(scene.guildWindow.open);
-    EXPECT_EQ(scene.guildWindow.memberCount, -1);
+    EXPECT_EQ(scene.testState().guildRegistry.slot(0).name, "");
+    EXPECT_GT(scene.testState().guildRegistry.version(), version);
+    EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(kOwnId), -1);
+    EXPECT_FALSE(scene.testState().guildWindow.open);
+    EXPECT_EQ(scene.testState().guildWindow.memberCount, -1);
     EXPECT_EQ(on.lastLine().text, on.text(515));
 
     SocialEvent money = socialRecord(static_cast<SocialEventKind>(24));
     money.amount = 123456;
     on.social(money);
-    EXPECT_EQ(scene.inventory.money, 123456u);
+    EXPECT_EQ(scene.testState().inventory.money, 123456u);
 }
 
 // Servers restarted behind a reconnect may know the hero in no guild or in another one: after each entry into the
@@ -592,8 +593,8 @@ TEST(WorldSceneSocial, theHerosGuildIsWhatTheServerSaysAfterEachEntry)
         scene.handleSessionEvents();
         on.kit->drawFrame(scene, on.kit->frame());
 
-        const int slot = scene.guildRegistry.slotOfCharacter(kOwnId);
-        EXPECT_EQ(slot == -1 ? std::string() : scene.guildRegistry.slot(slot).name, c.saidAfter);
+        const int slot = scene.testState().guildRegistry.slotOfCharacter(kOwnId);
+        EXPECT_EQ(slot == -1 ? std::string() : scene.testState().guildRegistry.slot(slot).name, c.saidAfter);
         SpriteBatch& batch = on.kit->effects;
         batch.clear();
         scene.prepareGuildMarks();
@@ -602,8 +603,8 @@ TEST(WorldSceneSocial, theHerosGuildIsWhatTheServerSaysAfterEachEntry)
         UiCanvas& canvas = on.kit->canvas;
         canvas.recording = true;
         canvas.calls.clear();
-        scene.guildWindow.open = true;
-        scene.guildWindow.memberCount = 0;
+        scene.testState().guildWindow.open = true;
+        scene.testState().guildWindow.memberCount = 0;
         scene.prepareSocialWindows(UiMouse{}, on.kit->frame());
         const std::string title = c.saidAfter.empty() ? on.text(180) : c.saidAfter + " (Score:0)";
         EXPECT_TRUE(std::any_of(canvas.calls.begin(), canvas.calls.end(),
@@ -622,20 +623,20 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
 {
     SocialScene on;
     WorldScene& scene = *on.scene;
-    scene.guildWindow.setMembers({{"Leader", 0, 0x80}, {"Tester", 0, 0x80}}, 12, "Tester");
-    scene.guildWindow.open = true;
-    scene.guildWindow.notice = {"Meet at", " the gate"};
-    scene.guildWindow.openDialog(1);
-    scene.partyWindow.memberCount = 2;
-    scene.npcWindow.open(2, false);
-    scene.npcWindow.box.put(0, {0, 0, 20, 0});
-    scene.inventory.otherWindow = 2;
-    scene.inventory.open(on.kit->audio, false);
-    scene.tradeWindow.open("Partner", 80, 0);
-    scene.inventory.trading = true;
-    scene.questWindows.dialog.open = true;
-    scene.socialBoxes.push(SocialBox{2, {"May I join?"}, 0xffffffff});
-    scene.noticeBoard.add("Welcome to the demo world!", true);
+    scene.testState().guildWindow.setMembers({{"Leader", 0, 0x80}, {"Tester", 0, 0x80}}, 12, "Tester");
+    scene.testState().guildWindow.open = true;
+    scene.testState().guildWindow.notice = {"Meet at", " the gate"};
+    scene.testState().guildWindow.openDialog(1);
+    scene.testState().partyWindow.memberCount = 2;
+    scene.testState().npcWindow.open(2, false);
+    scene.testState().npcWindow.box.put(0, {0, 0, 20, 0});
+    scene.testState().inventory.otherWindow = 2;
+    scene.testState().inventory.open(on.kit->audio, false);
+    scene.testState().tradeWindow.open("Partner", 80, 0);
+    scene.testState().inventory.trading = true;
+    scene.testState().questWindows.dialog.open = true;
+    scene.testState().socialBoxes.push(SocialBox{2, {"May I join?"}, 0xffffffff});
+    scene.testState().noticeBoard.add("Welcome to the demo world!", true);
     on.kit->drawFrame(scene, on.kit->frame());
     on.sent();
 
@@ -645,20 +646,20 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
     enter.heroInfo.y = kHeroY;
     on.deliver(std::move(enter));
 
-    EXPECT_FALSE(scene.guildWindow.open);
-    EXPECT_EQ(scene.guildWindow.memberCount, -1);
-    EXPECT_TRUE(scene.guildWindow.members.empty());
-    EXPECT_EQ(scene.guildWindow.notice, (std::array<std::string, 2>{}));
-    EXPECT_FALSE(scene.guildWindow.dialogOpen);
-    EXPECT_EQ(scene.partyWindow.memberCount, 0);
-    EXPECT_EQ(scene.npcWindow.mode(), 0);
-    EXPECT_EQ(scene.npcWindow.box.item(0), nullptr);
-    EXPECT_EQ(scene.inventory.otherWindow, 0);
-    EXPECT_FALSE(scene.tradeWindow.isOpen);
-    EXPECT_FALSE(scene.inventory.trading);
-    EXPECT_FALSE(scene.questWindows.dialog.open);
-    EXPECT_FALSE(scene.socialBoxes.isShown());
-    EXPECT_TRUE(scene.noticeBoard.lines.empty());
+    EXPECT_FALSE(scene.testState().guildWindow.open);
+    EXPECT_EQ(scene.testState().guildWindow.memberCount, -1);
+    EXPECT_TRUE(scene.testState().guildWindow.members.empty());
+    EXPECT_EQ(scene.testState().guildWindow.notice, (std::array<std::string, 2>{}));
+    EXPECT_FALSE(scene.testState().guildWindow.dialogOpen);
+    EXPECT_EQ(scene.testState().partyWindow.memberCount, 0);
+    EXPECT_EQ(scene.testState().npcWindow.mode(), 0);
+    EXPECT_EQ(scene.testState().npcWindow.box.item(0), nullptr);
+    EXPECT_EQ(scene.testState().inventory.otherWindow, 0);
+    EXPECT_FALSE(scene.testState().tradeWindow.isOpen);
+    EXPECT_FALSE(scene.testState().inventory.trading);
+    EXPECT_FALSE(scene.testState().questWindows.dialog.open);
+    EXPECT_FALSE(scene.testState().socialBoxes.isShown());
+    EXPECT_TRUE(scene.testState().noticeBoard.lines.empty());
     EXPECT_EQ(on.lastLine().text, on.text(494)) << "the trade ended";
     EXPECT_TRUE(on.sent().empty());
 
@@ -671,7 +672,7 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
             notice.noticeText = "Welcome to the demo world!";
             return notice;
         }());
-    ASSERT_EQ(scene.noticeBoard.lines.size(), 1u) << "one welcome, not the old one beside the new";
+    ASSERT_EQ(scene.testState().noticeBoard.lines.size(), 1u) << "one welcome, not the old one beside the new";
 }
 
 TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
@@ -679,41 +680,41 @@ TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
     SocialScene on;
     WorldScene& scene = *on.scene;
     scene.socialWindowKeys(keysHeld({10}));
-    EXPECT_TRUE(scene.guildWindow.open);
-    EXPECT_EQ(scene.guildWindow.memberCount, -1);
+    EXPECT_TRUE(scene.testState().guildWindow.open);
+    EXPECT_EQ(scene.testState().guildWindow.memberCount, -1);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x03, 0x52}}));
 
     scene.socialWindowKeys(keysHeld({19}));
-    EXPECT_TRUE(scene.partyWindow.open);
-    EXPECT_FALSE(scene.guildWindow.open);
+    EXPECT_TRUE(scene.testState().partyWindow.open);
+    EXPECT_FALSE(scene.testState().guildWindow.open);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x03, 0x42}}));
     on.sounds();
     scene.socialWindowKeys(keysHeld({19}));
-    EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_FALSE(scene.testState().partyWindow.open);
     EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
     EXPECT_TRUE(on.sent().empty());
 
     // No keys while a trade runs; the interface bar's buttons still work. Opening makes room (closing the NPC-linked
     // windows, with their two sounds); closing by button is silent.
-    scene.tradeWindow.isOpen = true;
+    scene.testState().tradeWindow.isOpen = true;
     scene.socialWindowKeys(keysHeld({10, 19}));
-    EXPECT_FALSE(scene.guildWindow.open);
-    EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_FALSE(scene.testState().guildWindow.open);
+    EXPECT_FALSE(scene.testState().partyWindow.open);
     EXPECT_TRUE(on.sounds().empty());
     scene.toggleSocialWindow(1);
-    EXPECT_TRUE(scene.partyWindow.open);
+    EXPECT_TRUE(scene.testState().partyWindow.open);
     EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
     scene.toggleSocialWindow(1);
-    EXPECT_FALSE(scene.partyWindow.open);
+    EXPECT_FALSE(scene.testState().partyWindow.open);
     EXPECT_TRUE(on.sounds().empty());
 
     // A party kick from the open window.
     scene.toggleSocialWindow(1);
     on.sent();
-    scene.partyWindow.memberCount = 2;
-    scene.partyWindow.members[0].name = "Tester";
-    scene.partyWindow.members[1].name = "Friend";
-    scene.partyWindow.members[1].number = 1;
+    scene.testState().partyWindow.memberCount = 2;
+    scene.testState().partyWindow.members[0].name = "Tester";
+    scene.testState().partyWindow.members[1].name = "Friend";
+    scene.testState().partyWindow.members[1].number = 1;
     UiMouse kick = click(600.0f, 55.0f + 35.0f + 5.0f);
     EXPECT_TRUE(scene.socialWindowsInput(kick, Input{}));
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x43, 0x01}}));
@@ -728,20 +729,20 @@ TEST(WorldSceneSocial, pageKeysPageTheOpenGuildListOncePerPress)
     {
         members[i].name = "M" + std::to_string(i);
     }
-    scene.guildWindow.setMembers(members, 0, "Tester");
-    ASSERT_EQ(scene.guildWindow.scrollOffset, 36);
-    scene.guildWindow.open = true;
+    scene.testState().guildWindow.setMembers(members, 0, "Tester");
+    ASSERT_EQ(scene.testState().guildWindow.scrollOffset, 36);
+    scene.testState().guildWindow.open = true;
     constexpr std::size_t kPageUp = 75, kPageDown = 78;
 
     scene.handleInput(keysHeld({kPageUp}), on.kit->frame());
-    EXPECT_EQ(scene.guildWindow.scrollOffset, 12) << "one page of 24";
+    EXPECT_EQ(scene.testState().guildWindow.scrollOffset, 12) << "one page of 24";
     scene.handleInput(keysHeld({kPageDown}), on.kit->frame());
-    EXPECT_EQ(scene.guildWindow.scrollOffset, 36);
+    EXPECT_EQ(scene.testState().guildWindow.scrollOffset, 36);
 
     // Closed, the keys scroll the chat log and leave the list alone.
-    scene.guildWindow.open = false;
+    scene.testState().guildWindow.open = false;
     scene.handleInput(keysHeld({kPageUp}), on.kit->frame());
-    EXPECT_EQ(scene.guildWindow.scrollOffset, 36);
+    EXPECT_EQ(scene.testState().guildWindow.scrollOffset, 36);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ constexpr std::string_view kSkullSound = "Sound/eBloodAttack.wav";
 std::size_t ownedJoints(const WorldScene& scene, int kind, int subtype, std::uint16_t owner)
 {
     std::size_t count = 0;
-    for (const auto* list : {&scene.joints.active, &scene.joints.pending})
+    for (const auto* list : {&scene.testState().joints.active, &scene.testState().joints.pending})
     {
         count += static_cast<std::size_t>(std::count_if(list->begin(), list->end(),
                                                         [&](const Joint& joint) {
@@ -34,13 +34,13 @@ std::size_t ownedJoints(const WorldScene& scene, int kind, int subtype, std::uin
 
 std::size_t effectCount(const WorldScene& scene)
 {
-    return scene.skillEffects.active.size() + scene.skillEffects.pending.size();
+    return scene.testState().skillEffects.active.size() + scene.testState().skillEffects.pending.size();
 }
 
 std::vector<std::uint8_t> markerKinds(const WorldScene& scene, std::uint16_t key)
 {
     std::vector<std::uint8_t> kinds;
-    for (const StatusMarker& marker : scene.statusMarkers.markers)
+    for (const StatusMarker& marker : scene.testState().statusMarkers.markers)
     {
         if (marker.key == key)
         {
@@ -65,9 +65,9 @@ std::size_t playedCount(SceneKit& kit, std::string_view path)
 WorldCharacter& addPlayer(SkillScene& s, std::uint16_t id)
 {
     WorldCharacter& player = s.addCharacter(id, CharacterPlayer, kHeroCellX + 2, kHeroCellY, "Friend");
-    player.body =
-        std::make_unique<Hero>(s.scene->playerModels, 0, Vec3{player.movement.x, player.movement.y, player.movement.z},
-                               Vec3{}, playerScale(0), 0);
+    player.body = std::make_unique<Hero>(s.scene->testState().playerModels, 0,
+                                         Vec3{player.movement.x, player.movement.y, player.movement.z}, Vec3{},
+                                         playerScale(0), 0);
     return player;
 }
 
@@ -86,19 +86,19 @@ TEST(StateEffects, anAddOutOfViewKeepsTheBitsAndStartsOnlyTheVisualsOfLaterNewBi
 {
     SkillScene s;
     s.scene->addStateEffect(kAbsent, 0x0048);
-    EXPECT_EQ(s.scene->stateEffects.at(kAbsent), 0x0048);
-    EXPECT_TRUE(s.scene->statusMarkers.markers.empty());
+    EXPECT_EQ(s.scene->testState().stateEffects.at(kAbsent), 0x0048);
+    EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
     EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kAbsent), 0u);
     EXPECT_EQ(playedCount(s.kit, kSkullSound), 0u);
 
     // In view now: bits it already had start nothing, a new bit starts its own visual only.
     WorldCharacter& player = addPlayer(s, kAbsent);
     s.scene->addStateEffect(kAbsent, 0x0040);
-    EXPECT_TRUE(s.scene->statusMarkers.markers.empty());
+    EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
     s.scene->addStateEffect(kAbsent, 0x0080);
     EXPECT_EQ(markerKinds(*s.scene, kAbsent), std::vector<std::uint8_t>{1});
     EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kAbsent), 0u);
-    EXPECT_EQ(s.scene->stateEffects.at(kAbsent), 0x00C8);
+    EXPECT_EQ(s.scene->testState().stateEffects.at(kAbsent), 0x00C8);
     EXPECT_EQ(player.stateEffects, 0x00C8) << "the character list follows the table";
     EXPECT_EQ(player.body->stateEffects, 0x00C8);
 }
@@ -135,22 +135,22 @@ TEST(StateEffects, removingDropsTheBitsAndTheirVisualsEvenWithoutAnEntry)
     addPlayer(s, kPlayer);
     s.scene->addStateEffect(kPlayer, 0x01C8);
     s.scene->removeStateEffect(kPlayer, 0x0048);
-    EXPECT_EQ(s.scene->stateEffects.at(kPlayer), 0x0180);
+    EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0180);
     EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
     EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 0u);
-    EXPECT_EQ(s.scene->characters.find(kPlayer)->stateEffects, 0x0180);
+    EXPECT_EQ(s.scene->testState().characters.find(kPlayer)->stateEffects, 0x0180);
 
     // The table lost its entry (the character went out of view and came back), the barrier is still there.
-    s.scene->stateEffects.erase(kPlayer);
+    s.scene->testState().stateEffects.erase(kPlayer);
     ASSERT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 5u);
     s.scene->removeStateEffect(kPlayer, 0x0100);
     EXPECT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 0u);
-    EXPECT_FALSE(s.scene->stateEffects.contains(kPlayer)) << "no entry is made by a removal";
+    EXPECT_FALSE(s.scene->testState().stateEffects.contains(kPlayer)) << "no entry is made by a removal";
 
     // An unknown state number maps to no flag, and removing no flag changes nothing.
     s.scene->addStateEffect(kPlayer, 0x0080);
     s.scene->removeStateEffect(kPlayer, stateEffectFlag(99));
-    EXPECT_EQ(s.scene->stateEffects.at(kPlayer), 0x0080);
+    EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0080);
     EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
 }
 
@@ -159,13 +159,13 @@ TEST(StateEffects, aRefreshReplaysTheSkullTheIceAndTheBarrierButNotTheOrbits)
     SkillScene s;
     addPlayer(s, kPlayer);
     s.scene->refreshStateEffect(kPlayer, 0x0040);
-    ASSERT_EQ(s.scene->statusMarkers.markers.size(), 1u);
+    ASSERT_EQ(s.scene->testState().statusMarkers.markers.size(), 1u);
     EXPECT_EQ(playedCount(s.kit, kSkullSound), 1u);
 
-    s.scene->statusMarkers.markers[0].timer = 500;
+    s.scene->testState().statusMarkers.markers[0].timer = 500;
     s.scene->refreshStateEffect(kPlayer, 0x0040);
-    ASSERT_EQ(s.scene->statusMarkers.markers.size(), 1u);
-    EXPECT_EQ(s.scene->statusMarkers.markers[0].timer, StatusMarkers::kLifetime) << "the skull shows again";
+    ASSERT_EQ(s.scene->testState().statusMarkers.markers.size(), 1u);
+    EXPECT_EQ(s.scene->testState().statusMarkers.markers[0].timer, StatusMarkers::kLifetime) << "the skull shows again";
     EXPECT_EQ(playedCount(s.kit, kSkullSound), 1u) << "and its sound plays again";
 
     s.scene->refreshStateEffect(kPlayer, 0x0020);
@@ -175,15 +175,15 @@ TEST(StateEffects, aRefreshReplaysTheSkullTheIceAndTheBarrierButNotTheOrbits)
     EXPECT_GT(effectCount(*s.scene), iced) << "the crystals show again";
 
     s.scene->refreshStateEffect(kPlayer, 0x0100);
-    s.scene->joints.remove(3, 0, kPlayer);
+    s.scene->testState().joints.remove(3, 0, kPlayer);
     s.scene->refreshStateEffect(kPlayer, 0x0100);
     EXPECT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 5u) << "the barrier starts again";
 
     s.scene->refreshStateEffect(kPlayer, 0x0008);
-    s.scene->joints.remove(3, 4, kPlayer);
+    s.scene->testState().joints.remove(3, 4, kPlayer);
     s.scene->refreshStateEffect(kPlayer, 0x0008);
     EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 0u) << "only 0x100, 0x20 and 0x40 replay";
-    EXPECT_EQ(s.scene->stateEffects.at(kPlayer), 0x0168);
+    EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0168);
 }
 
 TEST(StateEffects, aSyncDropsTheMissingBitsThenAddsTheSet)
@@ -192,13 +192,13 @@ TEST(StateEffects, aSyncDropsTheMissingBitsThenAddsTheSet)
     addPlayer(s, kPlayer);
     s.scene->addStateEffect(kPlayer, 0x0048);
     s.scene->syncStateEffects(kPlayer, 0x0088);
-    EXPECT_EQ(s.scene->stateEffects.at(kPlayer), 0x0088);
+    EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0088);
     EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
     EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 5u) << "a kept bit keeps its joints";
 
     s.scene->syncStateEffects(kPlayer, 0);
-    EXPECT_EQ(s.scene->stateEffects.at(kPlayer), 0) << "the entry stays, empty";
-    EXPECT_TRUE(s.scene->statusMarkers.markers.empty());
+    EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0) << "the entry stays, empty";
+    EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
     EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 0u);
 }
 
@@ -212,15 +212,15 @@ TEST(StateEffects, theHerosEffectsSurviveAMapLoadAndOthersDoNot)
     ASSERT_EQ(ownedJoints(*s.scene, 3, 4, kOwnIndex), 5u);
 
     ASSERT_TRUE(s.scene->loadMap(0));
-    EXPECT_EQ(s.scene->stateEffects.size(), 1u);
-    EXPECT_EQ(s.scene->stateEffects.at(kOwnIndex), 0x0008);
+    EXPECT_EQ(s.scene->testState().stateEffects.size(), 1u);
+    EXPECT_EQ(s.scene->testState().stateEffects.at(kOwnIndex), 0x0008);
     EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kOwnIndex), 5u) << "the hero's visuals are built again for the map";
-    EXPECT_TRUE(s.scene->statusMarkers.markers.empty());
+    EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
 
-    s.scene->stateEffects[kPlayer] = 0x0040;
+    s.scene->testState().stateEffects[kPlayer] = 0x0040;
     s.scene->clearStateEffects();
-    EXPECT_EQ(s.scene->stateEffects.size(), 1u);
-    EXPECT_TRUE(s.scene->stateEffects.contains(kOwnIndex));
+    EXPECT_EQ(s.scene->testState().stateEffects.size(), 1u);
+    EXPECT_TRUE(s.scene->testState().stateEffects.contains(kOwnIndex));
 }
 
 TEST(StateEffects, markersHangOverTheLivingOnly)
@@ -233,17 +233,17 @@ TEST(StateEffects, markersHangOverTheLivingOnly)
     const auto hero = s.scene->markerPoint(kOwnIndex, 1.0f);
     ASSERT_TRUE(hero.has_value());
     EXPECT_FLOAT_EQ(hero->heightFactor, playerScale(2));
-    EXPECT_FLOAT_EQ(hero->position.x, s.scene->heroMovement.x);
+    EXPECT_FLOAT_EQ(hero->position.x, s.scene->testState().heroMovement.x);
     EXPECT_FLOAT_EQ(s.scene->markerPoint(kPlayer, 1.0f)->heightFactor, playerScale(0));
     EXPECT_FLOAT_EQ(s.scene->markerPoint(kMonster, 1.0f)->heightFactor, 1.7f);
     EXPECT_FALSE(s.scene->markerPoint(kAbsent, 1.0f).has_value());
 
     player.dying = 1;
     EXPECT_FALSE(s.scene->markerPoint(kPlayer, 1.0f).has_value());
-    s.scene->heroDeathState = 1;
+    s.scene->testState().heroDeathState = 1;
     EXPECT_FALSE(s.scene->markerPoint(kOwnIndex, 1.0f).has_value());
-    s.scene->heroDeathState = 0;
-    s.scene->hero.reset();
+    s.scene->testState().heroDeathState = 0;
+    s.scene->testState().hero.reset();
     EXPECT_FALSE(s.scene->markerPoint(kOwnIndex, 1.0f).has_value());
 }
 
@@ -253,35 +253,35 @@ TEST(StateEffects, theStateStepDropsAMarkerWhoseCharacterLeft)
     addPlayer(s, kPlayer);
     s.scene->addStateEffect(kPlayer, 0x0040);
     s.scene->stateEffectsTick(1000.0f);
-    EXPECT_EQ(s.scene->statusMarkers.markers.size(), 1u);
+    EXPECT_EQ(s.scene->testState().statusMarkers.markers.size(), 1u);
     // The frame draws the three skulls over the character, from the anchor at the frame's blend factor.
-    ASSERT_NE(s.scene->statusMarkers.skull, nullptr);
-    s.scene->sprites.clear();
+    ASSERT_NE(s.scene->testState().statusMarkers.skull, nullptr);
+    s.scene->testState().sprites.clear();
     s.scene->prepareStateEffects(0.5f, 1020.0f);
-    const Vec3 over = s.scene->characters.find(kPlayer)->movement.positionAt(0.5f);
+    const Vec3 over = s.scene->testState().characters.find(kPlayer)->movement.positionAt(0.5f);
     std::size_t skulls = 0;
-    for (const Sprite& sprite : s.scene->sprites)
+    for (const Sprite& sprite : s.scene->testState().sprites)
     {
-        if (sprite.texture == s.scene->statusMarkers.skull)
+        if (sprite.texture == s.scene->testState().statusMarkers.skull)
         {
             ++skulls;
             EXPECT_LT(std::hypot(sprite.position.x - over.x, sprite.position.y - over.y), 200.0f);
         }
     }
     EXPECT_GE(skulls, 3u) << "three skulls (the demo's sparks may share their picture)";
-    s.scene->characters.remove(kPlayer);
+    s.scene->testState().characters.remove(kPlayer);
     s.scene->stateEffectsTick(1040.0f);
-    EXPECT_TRUE(s.scene->statusMarkers.markers.empty());
+    EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
 }
 
 TEST(TownVisuals, footstepsNeedTheHerosBody)
 {
     SkillScene s;
-    s.scene->hero->startAction(15);
+    s.scene->testState().hero->startAction(15);
     bool stepped = false;
     for (int i = 0; i < 60 && !stepped; ++i)
     {
-        s.scene->hero->tick(WorldScene::kTickSeconds, s.scene->engine);
+        s.scene->testState().hero->tick(WorldScene::kTickSeconds, s.scene->testState().engine);
         s.scene->townVisualsTick();
         const auto sounds = s.kit.audio.takeRecorded();
         stepped = std::any_of(sounds.begin(), sounds.end(),
@@ -289,7 +289,7 @@ TEST(TownVisuals, footstepsNeedTheHerosBody)
     }
     EXPECT_TRUE(stepped) << "a walking hero steps";
 
-    s.scene->hero.reset();
+    s.scene->testState().hero.reset();
     for (int i = 0; i < 60; ++i)
     {
         s.scene->townVisualsTick();
@@ -305,10 +305,10 @@ TEST(TownVisuals, theDeadBubbleOnTheUnderwaterMapOnly)
         WorldCharacter& drowned = s.addCharacter(kMonster, CharacterMonster, kHeroCellX - 2, kHeroCellY);
         drowned.dying = 3;
         drowned.modelInfo.heightOffset = 500.0f;
-        s.scene->heroDeathState = 1;
-        s.scene->hero.reset(); // no footsteps in the way
+        s.scene->testState().heroDeathState = 1;
+        s.scene->testState().hero.reset(); // no footsteps in the way
         s.scene->townVisualsTick();
-        const std::vector<Particle>& bubbles = s.scene->particles.particles();
+        const std::vector<Particle>& bubbles = s.scene->testState().particles.particles();
         if (map != 7)
         {
             EXPECT_TRUE(bubbles.empty());
@@ -319,7 +319,8 @@ TEST(TownVisuals, theDeadBubbleOnTheUnderwaterMapOnly)
         {
             const Particle& bubble = bubbles[i];
             const bool overHero = i < 4;
-            const Vec3 base = overHero ? Vec3{s.scene->heroMovement.x, s.scene->heroMovement.y, s.scene->heroMovement.z}
+            const Vec3 base = overHero ? Vec3{s.scene->testState().heroMovement.x, s.scene->testState().heroMovement.y,
+                                              s.scene->testState().heroMovement.z}
                                        : Vec3{drowned.movement.x, drowned.movement.y, drowned.movement.z - 500.0f};
             EXPECT_EQ(bubble.type, 15);
             EXPECT_GE(bubble.position.x, base.x - 64.0f);

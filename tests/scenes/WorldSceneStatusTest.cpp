@@ -46,20 +46,20 @@ std::vector<std::uint8_t> actionFrame(int direction, int argument)
 
 std::size_t jointsOf(const WorldScene& scene, int kind, int subtype)
 {
-    return static_cast<std::size_t>(std::count_if(scene.joints.pending.begin(), scene.joints.pending.end(),
-                                                  [kind, subtype](const Joint& joint)
-                                                  { return joint.kind == kind && joint.subtype == subtype; }));
+    return static_cast<std::size_t>(
+        std::count_if(scene.testState().joints.pending.begin(), scene.testState().joints.pending.end(),
+                      [kind, subtype](const Joint& joint) { return joint.kind == kind && joint.subtype == subtype; }));
 }
 
 void giveGuild(WorldScene& scene, std::uint16_t id, const std::string& name)
 {
     const std::array<std::uint8_t, GuildRegistry::kPackedMarkBytes> mark{};
-    int slot = scene.guildRegistry.slotByName(name);
+    int slot = scene.testState().guildRegistry.slotByName(name);
     if (slot < 0)
     {
-        slot = scene.guildRegistry.putGuild(static_cast<std::int32_t>(name.size()), name, mark);
+        slot = scene.testState().guildRegistry.putGuild(static_cast<std::int32_t>(name.size()), name, mark);
     }
-    scene.guildRegistry.setCharacterGuild(id, slot, kOwnId);
+    scene.testState().guildRegistry.setCharacterGuild(id, slot, kOwnId);
 }
 
 TEST(GuildWarRules, timeTextRowsSidesAndTextIds)
@@ -129,7 +129,7 @@ TEST(WorldSceneStatus, aLevelUpBeforeTheWorldIsReadyOnlyPlaysTheSound)
     const auto played = kit.audio.takeRecorded();
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].path, "Sound/pLevelUp.wav");
-    EXPECT_TRUE(scene->joints.pending.empty());
+    EXPECT_TRUE(scene->testState().joints.pending.empty());
 
     // A class change and fireworks wait for the world too.
     event.serverNotice = notice(Sub::Points, kOwnId, 200);
@@ -137,7 +137,7 @@ TEST(WorldSceneStatus, aLevelUpBeforeTheWorldIsReadyOnlyPlaysTheSound)
     event.serverNotice = notice(Sub::ValuesF340, 0, 0, 10);
     kit.session.pushEvent(event);
     scene->handleSessionEvents();
-    EXPECT_TRUE(scene->joints.pending.empty());
+    EXPECT_TRUE(scene->testState().joints.pending.empty());
     EXPECT_TRUE(kit.audio.takeRecorded().empty());
 }
 
@@ -154,41 +154,41 @@ TEST(WorldSceneStatus, classChangesBurstAndRebuildOnlyForTheirValues)
 {
     SocialScene s;
     WorldScene& scene = *s.scene;
-    const Hero* before = scene.hero.get();
-    const std::uint8_t classBefore = scene.character.classCode;
+    const Hero* before = scene.testState().hero.get();
+    const std::uint8_t classBefore = scene.testState().character.classCode;
 
     status(s, notice(Sub::Points, kOwnId, 204, 0x20));
-    EXPECT_TRUE(scene.joints.pending.empty());
-    EXPECT_EQ(scene.hero.get(), before);
-    EXPECT_EQ(scene.character.classCode, classBefore);
+    EXPECT_TRUE(scene.testState().joints.pending.empty());
+    EXPECT_EQ(scene.testState().hero.get(), before);
+    EXPECT_EQ(scene.testState().character.classCode, classBefore);
 
     status(s, notice(Sub::Points, kOwnId, 200, 0x20));
     EXPECT_EQ(jointsOf(scene, 5, 0), 15u);
     EXPECT_EQ(jointsOf(scene, 5, 10), 0u);
-    EXPECT_EQ(scene.hero.get(), before) << "200 only shows the burst";
-    EXPECT_EQ(scene.character.classCode, classBefore);
+    EXPECT_EQ(scene.testState().hero.get(), before) << "200 only shows the burst";
+    EXPECT_EQ(scene.testState().character.classCode, classBefore);
 
-    scene.joints.pending.clear();
+    scene.testState().joints.pending.clear();
     status(s, notice(Sub::Points, kOwnId, 202, 0x30)); // class code 9: body kind 1 with the flag bit
     EXPECT_EQ(jointsOf(scene, 5, 0), 15u);
     EXPECT_EQ(jointsOf(scene, 5, 10), 15u);
-    EXPECT_EQ(scene.character.classCode, 9);
-    ASSERT_NE(scene.hero, nullptr);
-    EXPECT_NE(scene.hero.get(), before);
+    EXPECT_EQ(scene.testState().character.classCode, 9);
+    ASSERT_NE(scene.testState().hero, nullptr);
+    EXPECT_NE(scene.testState().hero.get(), before);
     EXPECT_EQ(scene.heroBodyKind(), 1);
     EXPECT_EQ(scene.heroCurrentAction(), 124) << "the new body plays the change";
 
     // Another player is rebuilt in place; an absent key changes nothing.
     WorldCharacter& other = s.addPlayer(30, kHeroX + 2, kHeroY, 0);
     const Hero* otherBefore = other.body.get();
-    scene.joints.pending.clear();
+    scene.testState().joints.pending.clear();
     status(s, notice(Sub::Points, 30, 201, 0x20));
-    EXPECT_NE(scene.characters.find(30)->body.get(), otherBefore);
-    EXPECT_EQ(scene.characters.find(30)->body->animation().current.action, 124);
+    EXPECT_NE(scene.testState().characters.find(30)->body.get(), otherBefore);
+    EXPECT_EQ(scene.testState().characters.find(30)->body->animation().current.action, 124);
     EXPECT_EQ(jointsOf(scene, 5, 10), 15u);
-    scene.joints.pending.clear();
+    scene.testState().joints.pending.clear();
     status(s, notice(Sub::Points, 31, 201, 0x20));
-    EXPECT_TRUE(scene.joints.pending.empty());
+    EXPECT_TRUE(scene.testState().joints.pending.empty());
 }
 
 TEST(WorldSceneStatus, theEventStateTakesOnlyStatesOneAndThree)
@@ -206,8 +206,8 @@ TEST(WorldSceneStatus, theEventStateTakesOnlyStatesOneAndThree)
     {
         SCOPED_TRACE(std::to_string(c.a) + "/" + std::to_string(c.b));
         status(s, notice(Sub::Flag0B, 0, c.a, c.b));
-        EXPECT_EQ(scene.mapEventState, c.state);
-        EXPECT_EQ(scene.eventMonsters.mode, c.state);
+        EXPECT_EQ(scene.testState().mapEventState, c.state);
+        EXPECT_EQ(scene.testState().eventMonsters.mode, c.state);
     }
 }
 
@@ -225,11 +225,11 @@ TEST(WorldSceneStatus, pkLevelsSetTheLevelAndTwoToSixAddTheirText)
             status(s, notice(Sub::ObjectF308, id, static_cast<std::uint8_t>(a)));
             if (id == kOwnId)
             {
-                EXPECT_EQ(scene.pkLevel, a);
+                EXPECT_EQ(scene.testState().pkLevel, a);
             }
             else
             {
-                EXPECT_EQ(scene.characters.find(30)->statusLevel, a);
+                EXPECT_EQ(scene.testState().characters.find(30)->statusLevel, a);
             }
             if (a >= 2 && a <= 6)
             {
@@ -264,19 +264,20 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     ServerNotice request = notice(Sub::NameAnnounce, 0, 1);
     request.text = "W\xF6lfe";
     status(s, request);
-    EXPECT_TRUE(scene.socialBoxes.isShown());
-    EXPECT_EQ(scene.socialBoxes.current.kind, 8);
-    EXPECT_EQ(scene.socialBoxes.current.texts, (std::vector<std::string>{"War with W\u00f6lfe?", s.text(432)}));
-    EXPECT_TRUE(scene.warBoard.involvesUs);
-    EXPECT_FALSE(scene.warBoard.active);
+    EXPECT_TRUE(scene.testState().socialBoxes.isShown());
+    EXPECT_EQ(scene.testState().socialBoxes.current.kind, 8);
+    EXPECT_EQ(scene.testState().socialBoxes.current.texts,
+              (std::vector<std::string>{"War with W\u00f6lfe?", s.text(432)}));
+    EXPECT_TRUE(scene.testState().warBoard.involvesUs);
+    EXPECT_FALSE(scene.testState().warBoard.active);
     // A refused result while no war runs forgets the name; the accepted one (1) keeps it.
     status(s, notice(Sub::Value60, 0, 1));
     EXPECT_EQ(s.lastLine().text, s.text(520));
     EXPECT_EQ(s.lastLine().kind, ChatSystem);
-    EXPECT_EQ(scene.warBoard.opponent, "W\xF6lfe");
+    EXPECT_EQ(scene.testState().warBoard.opponent, "W\xF6lfe");
     status(s, notice(Sub::Value60, 0, 3));
     EXPECT_EQ(s.lastLine().text, s.text(522));
-    EXPECT_TRUE(scene.warBoard.opponent.empty());
+    EXPECT_TRUE(scene.testState().warBoard.opponent.empty());
     const std::size_t lines = s.lineCount();
     status(s, notice(Sub::Value60, 0, 7));
     EXPECT_EQ(s.lineCount(), lines) << "results above 6 add no line";
@@ -286,11 +287,11 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     start.text = "Wolves";
     s.sent();
     status(s, start);
-    EXPECT_TRUE(scene.warBoard.active);
-    EXPECT_EQ(scene.warBoard.warType, 1);
-    EXPECT_EQ(scene.noticeBoard.lines.back().text, "War on Wolves");
-    EXPECT_EQ(scene.guildRegistry.markedGuild, std::optional<std::string>("Wolves"));
-    EXPECT_EQ(scene.guildRegistry.relationOf(30), 2);
+    EXPECT_TRUE(scene.testState().warBoard.active);
+    EXPECT_EQ(scene.testState().warBoard.warType, 1);
+    EXPECT_EQ(scene.testState().noticeBoard.lines.back().text, "War on Wolves");
+    EXPECT_EQ(scene.testState().guildRegistry.markedGuild, std::optional<std::string>("Wolves"));
+    EXPECT_EQ(scene.testState().guildRegistry.relationOf(30), 2);
     const auto salute = s.sent();
     ASSERT_FALSE(salute.empty());
     EXPECT_EQ(salute.back(), actionFrame(0, 128));
@@ -309,8 +310,9 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     sides.byteD = 255;
     sides.byteE = 2;
     status(s, sides);
-    EXPECT_FALSE(scene.warBoard.explicitSides);
-    EXPECT_EQ(scene.warBoard.rows("Lions"), (std::vector<WarBoardRow>{{"Lions", 255, true}, {"Wolves", 2, false}}));
+    EXPECT_FALSE(scene.testState().warBoard.explicitSides);
+    EXPECT_EQ(scene.testState().warBoard.rows("Lions"),
+              (std::vector<WarBoardRow>{{"Lions", 255, true}, {"Wolves", 2, false}}));
     s.kit->canvas.recording = true;
     s.kit->canvas.calls.clear();
     scene.drawWarBoard();
@@ -350,9 +352,9 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     EXPECT_EQ(marks[1].y, 19.0f);
 
     // The clock alone is drawn plain.
-    const GuildWarBoard kept = scene.warBoard;
-    scene.warBoard = GuildWarBoard{};
-    scene.warBoard.secondsLeft = 59;
+    const GuildWarBoard kept = scene.testState().warBoard;
+    scene.testState().warBoard = GuildWarBoard{};
+    scene.testState().warBoard.secondsLeft = 59;
     s.kit->canvas.calls.clear();
     scene.drawWarBoard();
     texts.clear();
@@ -368,28 +370,29 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     EXPECT_EQ(texts, (std::vector<Drawn>{{"Time", 0xFF96C8FFu, 400.0f, 4.0f, false},
                                          {"0:59", 0xFF96C8FFu, 400.0f, 17.0f, false}}));
     EXPECT_EQ(images, 0u);
-    scene.warBoard.secondsLeft = 0;
+    scene.testState().warBoard.secondsLeft = 0;
     s.kit->canvas.calls.clear();
     scene.drawWarBoard();
     EXPECT_TRUE(s.kit->canvas.calls.empty()) << "no rows, no clock: nothing";
-    scene.warBoard = kept;
+    scene.testState().warBoard = kept;
     s.kit->canvas.recording = false;
 
     sides.byteD = 5;
     status(s, sides);
-    EXPECT_TRUE(scene.warBoard.explicitSides);
-    EXPECT_EQ(scene.warBoard.rows("Lions"), (std::vector<WarBoardRow>{{"Bears", 5, false}, {"Owls", 2, true}}));
+    EXPECT_TRUE(scene.testState().warBoard.explicitSides);
+    EXPECT_EQ(scene.testState().warBoard.rows("Lions"),
+              (std::vector<WarBoardRow>{{"Bears", 5, false}, {"Owls", 2, true}}));
 
     // The end with result 6: text 480 and no emote; the board forgets the war and the mark.
     s.sent();
     status(s, notice(Sub::Text63, 0, 6));
-    EXPECT_EQ(scene.noticeBoard.lines.back().text, s.text(480));
+    EXPECT_EQ(scene.testState().noticeBoard.lines.back().text, s.text(480));
     EXPECT_TRUE(s.sent().empty());
-    EXPECT_FALSE(scene.warBoard.active);
-    EXPECT_FALSE(scene.warBoard.involvesUs);
-    EXPECT_TRUE(scene.warBoard.opponent.empty());
-    EXPECT_EQ(scene.guildRegistry.markedGuild, std::nullopt);
-    EXPECT_EQ(scene.guildRegistry.relationOf(30), 0);
+    EXPECT_FALSE(scene.testState().warBoard.active);
+    EXPECT_FALSE(scene.testState().warBoard.involvesUs);
+    EXPECT_TRUE(scene.testState().warBoard.opponent.empty());
+    EXPECT_EQ(scene.testState().guildRegistry.markedGuild, std::nullopt);
+    EXPECT_EQ(scene.testState().guildRegistry.relationOf(30), 0);
 }
 
 TEST(WorldSceneStatus, warEndsShowTheirTextAndPlayTheirEmote)
@@ -412,10 +415,10 @@ TEST(WorldSceneStatus, warEndsShowTheirTextAndPlayTheirEmote)
                                            {9, "", 117}})
     {
         SCOPED_TRACE(c.result);
-        scene.actionLock = true; // the emote is then only sent once
+        scene.testState().actionLock = true; // the emote is then only sent once
         s.sent();
         status(s, notice(Sub::Text63, 0, c.result));
-        EXPECT_EQ(scene.noticeBoard.lines.back().text, c.text);
+        EXPECT_EQ(scene.testState().noticeBoard.lines.back().text, c.text);
         const auto frames = s.sent();
         if (c.argument < 0)
         {
@@ -481,9 +484,9 @@ TEST(WorldSceneStatus, outsideAWarAPlayerIsAttackedAboveStatusLevelFiveOrWithCtr
         SCOPED_TRACE(testing::Message() << "status level " << c.statusLevel << ", Ctrl " << c.ctrl << ", option switch "
                                         << c.optionSwitch);
         other.statusLevel = c.statusLevel;
-        scene.optionSwitches[0] = c.optionSwitch;
+        scene.testState().optionSwitches[0] = c.optionSwitch;
         scene.handleInput(c.ctrl ? keysHeld({kLeftCtrl}) : Input{}, s.kit->frame());
-        ASSERT_EQ(scene.ctrlHeld, c.ctrl);
+        ASSERT_EQ(scene.testState().ctrlHeld, c.ctrl);
         EXPECT_EQ(scene.canAttack(30), c.attackable);
     }
 }
@@ -499,7 +502,7 @@ TEST(WorldSceneStatus, speechNamesPlayersByNameAndOthersByTheirType)
     const auto live = [&scene]
     {
         std::vector<const ChatBubble*> found;
-        for (const ChatBubble& slot : scene.balloons.slots)
+        for (const ChatBubble& slot : scene.testState().balloons.slots)
         {
             if (ChatBalloons::live(slot))
             {
@@ -512,7 +515,7 @@ TEST(WorldSceneStatus, speechNamesPlayersByNameAndOthersByTheirType)
     EXPECT_EQ(live()[0]->id, 30);
     EXPECT_EQ(live()[0]->name, "Caf\u00e9");
     EXPECT_EQ(live()[0]->line1, "Hall\u00f6");
-    EXPECT_EQ(live()[0]->nameColour, scene.characters.find(30)->statusLevel);
+    EXPECT_EQ(live()[0]->nameColour, scene.testState().characters.find(30)->statusLevel);
     // An unknown speaker says nothing.
     speech.id = 55;
     status(s, speech);
@@ -526,8 +529,9 @@ TEST(WorldSceneStatus, speechNamesPlayersByNameAndOthersByTheirType)
     entry.type = 249;
     entry.x = entry.targetX = kHeroX - 2;
     entry.y = entry.targetY = kHeroY + 2;
-    scene.characters.add(*scene.world, entry, scene.pathFinder, scene.attributeCopy);
-    WorldCharacter* npc = scene.characters.find(56);
+    scene.testState().characters.add(*scene.testState().world, entry, scene.testState().pathFinder,
+                                     scene.testState().attributeCopy);
+    WorldCharacter* npc = scene.testState().characters.find(56);
     ASSERT_NE(npc, nullptr);
     npc->modelInfo.isNpc = true;
     npc->statusLevel = 5;
@@ -544,13 +548,13 @@ TEST(WorldSceneStatus, aStateEndingClearsItsFlagOnlyForKnownNumbers)
 {
     SocialScene s;
     WorldScene& scene = *s.scene;
-    scene.stateEffects[30] = 0x0141;
+    scene.testState().stateEffects[30] = 0x0141;
     status(s, notice(Sub::Object1B, 30, 99));
-    EXPECT_EQ(scene.stateEffects[30], 0x0141);
+    EXPECT_EQ(scene.testState().stateEffects[30], 0x0141);
     status(s, notice(Sub::Object1B, 30, 55));
-    EXPECT_EQ(scene.stateEffects[30], 0x0101);
+    EXPECT_EQ(scene.testState().stateEffects[30], 0x0101);
     status(s, notice(Sub::Object1B, 30, 16));
-    EXPECT_EQ(scene.stateEffects[30], 0x0001);
+    EXPECT_EQ(scene.testState().stateEffects[30], 0x0001);
 }
 
 TEST(WorldSceneStatus, noticesLaunchFireworksPlayTheMedalOrShowTheirEventText)
@@ -561,13 +565,13 @@ TEST(WorldSceneStatus, noticesLaunchFireworksPlayTheMedalOrShowTheirEventText)
     ServerNotice fireworks = notice(Sub::ValuesF340, 0, 0, 120);
     fireworks.byteC = 130;
     status(s, fireworks);
-    ASSERT_EQ(scene.fireworks.launchers.size(), 1u);
-    EXPECT_FLOAT_EQ(scene.fireworks.launchers[0].position.x, 12050.0f);
-    EXPECT_FLOAT_EQ(scene.fireworks.launchers[0].position.y, 13050.0f);
+    ASSERT_EQ(scene.testState().fireworks.launchers.size(), 1u);
+    EXPECT_FLOAT_EQ(scene.testState().fireworks.launchers[0].position.x, 12050.0f);
+    EXPECT_FLOAT_EQ(scene.testState().fireworks.launchers[0].position.y, 13050.0f);
     EXPECT_TRUE(s.sounds().empty());
     status(s, notice(Sub::ValuesF340, 0, 2));
     EXPECT_EQ(s.sounds(), std::vector<std::string>{"Sound/eMedal.wav"});
-    EXPECT_EQ(scene.fireworks.launchers.size(), 1u);
+    EXPECT_EQ(scene.testState().fireworks.launchers.size(), 1u);
 
     // The other types show a game text in the event message box, or nothing.
     struct Case
@@ -584,16 +588,16 @@ TEST(WorldSceneStatus, noticesLaunchFireworksPlayTheMedalOrShowTheirEventText)
         {
             s.kit->gameData.texts[c.text] = "Event " + std::to_string(c.text);
         }
-        scene.eventWindows.dialog.box = EventMessageBox{};
+        scene.testState().eventWindows.dialog.box = EventMessageBox{};
         status(s, notice(Sub::ValuesF340, 0, c.a, c.b));
         if (c.text < 0)
         {
-            EXPECT_EQ(scene.eventWindows.dialog.box.mode, EventMessageBox::kClosed);
+            EXPECT_EQ(scene.testState().eventWindows.dialog.box.mode, EventMessageBox::kClosed);
             continue;
         }
-        EXPECT_EQ(scene.eventWindows.dialog.box.mode, EventMessageBox::kText);
-        ASSERT_FALSE(scene.eventWindows.dialog.box.lines.empty());
-        EXPECT_EQ(scene.eventWindows.dialog.box.lines[0], "Event " + std::to_string(c.text));
+        EXPECT_EQ(scene.testState().eventWindows.dialog.box.mode, EventMessageBox::kText);
+        ASSERT_FALSE(scene.testState().eventWindows.dialog.box.lines.empty());
+        EXPECT_EQ(scene.testState().eventWindows.dialog.box.lines[0], "Event " + std::to_string(c.text));
     }
 }
 
@@ -610,7 +614,7 @@ TEST(WorldSceneStatus, theStateStepMarksThePlayersOfTheGuildsAtWar)
     const auto marks = [&]
     {
         scene.stateEffectsTick(1000.0f);
-        return std::vector<bool>{scene.hero->wearsCape, wolf.body->wearsCape, bear.body->wearsCape,
+        return std::vector<bool>{scene.testState().hero->wearsCape, wolf.body->wearsCape, bear.body->wearsCape,
                                  loner.body->wearsCape};
     };
     EXPECT_EQ(marks(), (std::vector<bool>{false, false, false, false}));
@@ -642,12 +646,12 @@ TEST(WorldSceneStatus, anEmoteSendsTheActionTwiceAndABusyHeroOnce)
     const std::int32_t standing = scene.heroCurrentAction();
     ASSERT_GE(standing, 1);
     ASSERT_LE(standing, 12);
-    scene.heroMovement.heading = headingOf(3);
+    scene.testState().heroMovement.heading = headingOf(3);
     scene.heroAction(130, 42);
     EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{actionFrame(3, 42), actionFrame(3, 42)}));
     EXPECT_EQ(scene.heroCurrentAction(), 130);
 
-    scene.actionLock = true;
+    scene.testState().actionLock = true;
     scene.heroAction(131, 43);
     EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{actionFrame(3, 43)}));
     EXPECT_EQ(scene.heroCurrentAction(), 130);
@@ -676,17 +680,19 @@ TEST(WorldSceneStatus, anEmotePlaysTheNextActionOnAClass2BodyExceptTheOwnActions
         WorldScene& scene = *s.scene;
         if (c.bodyKind < 0)
         {
-            scene.hero.reset();
+            scene.testState().hero.reset();
         }
         else
         {
-            scene.hero = std::make_unique<Hero>(
-                scene.playerModels, c.bodyKind, Vec3{scene.heroMovement.x, scene.heroMovement.y, scene.heroMovement.z},
-                Vec3{0.0f, 0.0f, scene.heroMovement.heading}, playerScale(c.bodyKind), 0);
+            scene.testState().hero = std::make_unique<Hero>(
+                scene.testState().playerModels, c.bodyKind,
+                Vec3{scene.testState().heroMovement.x, scene.testState().heroMovement.y,
+                     scene.testState().heroMovement.z},
+                Vec3{0.0f, 0.0f, scene.testState().heroMovement.heading}, playerScale(c.bodyKind), 0);
             scene.setStandAction();
             if (!c.standing)
             {
-                scene.hero->startAction(124);
+                scene.testState().hero->startAction(124);
             }
         }
         const std::int32_t before = scene.heroCurrentAction();
@@ -703,10 +709,10 @@ TEST(WorldSceneStatus, aMenuLogoutWhileMixingSavesButSendsNoLogout)
     WorldScene& scene = *s.scene;
     testserver::TestServer game(testserver::Role::GameServer);
     s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
-    scene.skillList.optionsReceived = true;
-    scene.macroTexts[0] = "hello";
-    scene.macrosLoaded = true;
-    scene.chaosMix.isOpen = true;
+    scene.testState().skillList.optionsReceived = true;
+    scene.testState().macroTexts[0] = "hello";
+    scene.testState().macrosLoaded = true;
+    scene.testState().chaosMix.isOpen = true;
     s.sent();
     scene.requestLogout(381);
     const auto frames = s.sent();
@@ -743,7 +749,7 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
             EXPECT_EQ(frames, (std::vector<std::vector<std::uint8_t>>{
                                   {0xC1, 0x05, 0xF1, 0x02, static_cast<std::uint8_t>(type)}}));
         }
-        EXPECT_FALSE(scene.characterSelect || scene.serverSelect) << "the answer decides";
+        EXPECT_FALSE(scene.testState().characterSelect || scene.testState().serverSelect) << "the answer decides";
     }
 
     struct Answer
@@ -760,10 +766,10 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
                                                {3, false, false, false, true}})
     {
         SCOPED_TRACE(c.result);
-        scene.characterSelect = false;
-        scene.serverSelect = false;
-        scene.connectionLost = false;
-        scene.messageBox.visible = false;
+        scene.testState().characterSelect = false;
+        scene.testState().serverSelect = false;
+        scene.testState().connectionLost = false;
+        scene.testState().messageBox.visible = false;
         testserver::TestServer game(testserver::Role::GameServer);
         s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
         status(s, notice(Sub::ServerClose, 0, c.result));
@@ -771,10 +777,10 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
         const std::vector<std::vector<std::uint8_t>> listRequest{{0xC1, 0x04, 0xF3, 0x00}};
         EXPECT_EQ(frames == listRequest, c.characterList);
         EXPECT_EQ(s.kit->session.hasGameServer(), c.characterList) << "every other answer disconnects";
-        EXPECT_EQ(scene.characterSelect, c.characterSelect);
-        EXPECT_EQ(scene.serverSelect, c.serverSelect);
-        EXPECT_EQ(scene.connectionLost, c.lost);
-        EXPECT_EQ(scene.messageBox.visible, c.lost);
+        EXPECT_EQ(scene.testState().characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.testState().serverSelect, c.serverSelect);
+        EXPECT_EQ(scene.testState().connectionLost, c.lost);
+        EXPECT_EQ(scene.testState().messageBox.visible, c.lost);
     }
 }
 
@@ -814,13 +820,13 @@ TEST(WorldSceneStatus, aConnectionClosedAfterTheMenusQuitEndsTheGameWithNoLostNo
         s.kit->session.pushEvent(SessionEvent(SessionEventKind::ConnectionLost, 0, {}));
         scene.handleSessionEvents();
         scene.handleInput(Input{}, s.kit->frame());
-        EXPECT_EQ(scene.messageBox.visible, !c.quits);
-        EXPECT_EQ(scene.connectionLost, !c.quits);
-        const auto& lines = scene.chatWindow.log.lines;
+        EXPECT_EQ(scene.testState().messageBox.visible, !c.quits);
+        EXPECT_EQ(scene.testState().connectionLost, !c.quits);
+        const auto& lines = scene.testState().chatWindow.log.lines;
         EXPECT_EQ(
             std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == s.text(3); }),
             c.quits ? 0 : 1);
-        EXPECT_EQ(scene.exitCountdown, c.quits ? kExitCountdownTicks : 0);
+        EXPECT_EQ(scene.testState().exitCountdown, c.quits ? kExitCountdownTicks : 0);
         if (c.quits)
         {
             EXPECT_FALSE(s.kit->session.hasGameServer()) << "the quit's end lets the connection go";
@@ -837,7 +843,7 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
     WorldScene& scene = *s.scene;
     const auto linesWith = [&](const std::string& text)
     {
-        const auto& lines = scene.chatWindow.log.lines;
+        const auto& lines = scene.testState().chatWindow.log.lines;
         return std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text; });
     };
     const struct
@@ -855,8 +861,8 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        scene.connectionLost = false;
-        scene.messageBox.visible = false;
+        scene.testState().connectionLost = false;
+        scene.testState().messageBox.visible = false;
         testserver::TestServer game(testserver::Role::GameServer);
         s.kit->session.connectToGameServer({"127.0.0.1", game.port()});
         if (c.item != 0)
@@ -867,10 +873,10 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
         status(s, notice(Sub::ServerClose, 0, c.result));
         scene.handleInput(Input{}, s.kit->frame());
         EXPECT_FALSE(s.kit->session.hasGameServer());
-        EXPECT_EQ(scene.messageBox.visible, !c.quits);
-        EXPECT_EQ(scene.connectionLost, !c.quits);
+        EXPECT_EQ(scene.testState().messageBox.visible, !c.quits);
+        EXPECT_EQ(scene.testState().connectionLost, !c.quits);
         EXPECT_EQ(linesWith(s.text(3)) - lost, c.quits ? 0 : 1);
-        EXPECT_EQ(scene.exitCountdown, c.quits ? kExitCountdownTicks : 0);
+        EXPECT_EQ(scene.testState().exitCountdown, c.quits ? kExitCountdownTicks : 0);
         EXPECT_FALSE(scene.quitRequested());
     }
 
@@ -893,7 +899,7 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
         expected.push_back(replaceNumber(s.text(kExitCountdownText), n));
     }
     EXPECT_EQ(said, expected);
-    EXPECT_FALSE(scene.messageBox.visible);
+    EXPECT_FALSE(scene.testState().messageBox.visible);
 }
 
 // The chat that counts a quit down is not drawn on the loading screen: from the menu's choice on, a word stands
@@ -929,7 +935,7 @@ TEST(WorldSceneStatus, aQuitOnTheLoadingScreenSaysSoUnderThePictureUntilTheGameE
         EXPECT_GE(line.rect.y, 356.0f) << "under the picture";
         EXPECT_NEAR(line.rect.x + line.rect.width / 2.0f, 320.0f, 1.0f) << "centred";
         // The history keeps each message whole (the loading screen's chat has not been laid out).
-        const std::string& newest = scene.chatWindow.log.history.back().text;
+        const std::string& newest = scene.testState().chatWindow.log.history.back().text;
         EXPECT_EQ(line.text, newest.starts_with("Leaving in ") ? newest : std::string(kLeavingText)) << tick;
         if (said.empty() || said.back() != line.text)
         {
@@ -1000,7 +1006,7 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         // Counted in the history, which keeps each message whole (the loading screen's chat has not been laid out).
         const auto linesWith = [&](const std::string& text)
         {
-            const auto& history = scene.chatWindow.log.history;
+            const auto& history = scene.testState().chatWindow.log.history;
             return std::count_if(history.begin(), history.end(),
                                  [&](const ChatLog::HistoryEntry& entry) { return entry.text == text; });
         };
@@ -1058,8 +1064,8 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         }
         EXPECT_EQ(saysWord(), !word.empty()) << "said while the wait runs";
         ASSERT_TRUE(s.kit->session.hasGameServer()) << "still waiting";
-        ASSERT_EQ(scene.exitCountdown, 0);
-        ASSERT_FALSE(scene.messageBox.visible);
+        ASSERT_EQ(scene.testState().exitCountdown, 0);
+        ASSERT_FALSE(scene.testState().messageBox.visible);
         switch (c.during)
         {
         case During::Nothing:
@@ -1095,11 +1101,11 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         EXPECT_EQ(scene.quitRequested(), c.quits);
         EXPECT_EQ(linesWith(silentText), c.silent ? 1 : 0);
         EXPECT_EQ(linesWith(s.text(3)), c.lost ? 1 : 0);
-        EXPECT_EQ(scene.messageBox.visible, c.silent || c.lost);
+        EXPECT_EQ(scene.testState().messageBox.visible, c.silent || c.lost);
         if (c.silent)
         {
-            ASSERT_FALSE(scene.messageBox.lines.empty());
-            EXPECT_EQ(scene.messageBox.lines.front(), silentText);
+            ASSERT_FALSE(scene.testState().messageBox.lines.empty());
+            EXPECT_EQ(scene.testState().messageBox.lines.front(), silentText);
             EXPECT_FALSE(s.kit->session.hasGameServer()) << "a silent server's connection is let go";
         }
         if (c.quits && c.during == During::Nothing)
@@ -1109,14 +1115,14 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         }
         if (c.quits)
         {
-            EXPECT_FALSE(scene.quitAsked) << "a quit carried out leaves nothing armed";
+            EXPECT_FALSE(scene.testState().quitAsked) << "a quit carried out leaves nothing armed";
         }
         if (!c.quits && !c.silent && !c.lost && !c.characterSelect && !c.serverSelect)
         {
             EXPECT_TRUE(s.kit->session.hasGameServer()) << "nothing given up";
         }
-        EXPECT_EQ(scene.characterSelect, c.characterSelect);
-        EXPECT_EQ(scene.serverSelect, c.serverSelect);
+        EXPECT_EQ(scene.testState().characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.testState().serverSelect, c.serverSelect);
         if (c.silent)
         {
             // Its box ends the game as the lost connection's does.
@@ -1168,7 +1174,7 @@ TEST(WorldSceneStatus, theMapWaitSpeaksAtFifteenSecondsOnlyWhenNothingElseDoes)
         testserver::TestServer game(testserver::Role::GameServer);
         session.connectToGameServer({"127.0.0.1", game.port()});
         const std::string silentText(kSilentServerText);
-        const auto& history = scene.chatWindow.log.history;
+        const auto& history = scene.testState().chatWindow.log.history;
         int silentTick = 0;
         int quitTick = 0;
         for (int tick = 1; tick <= kLastTick && quitTick == 0; ++tick)
@@ -1190,7 +1196,7 @@ TEST(WorldSceneStatus, theMapWaitSpeaksAtFifteenSecondsOnlyWhenNothingElseDoes)
                             return session.reconnect().running();
                         }));
                     scene.handleInput(Input{}, s.kit->frame());
-                    ASSERT_TRUE(scene.messageBox.visible) << "the reconnect's box";
+                    ASSERT_TRUE(scene.testState().messageBox.visible) << "the reconnect's box";
                     break;
                 case Then::Quit:
                     scene.requestLogout(381);
@@ -1223,13 +1229,13 @@ TEST(WorldSceneStatus, theMapWaitSpeaksAtFifteenSecondsOnlyWhenNothingElseDoes)
         EXPECT_EQ(quitTick != 0, c.quits);
         if (c.silentTick != 0)
         {
-            ASSERT_TRUE(scene.messageBox.visible);
-            EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{silentText});
+            ASSERT_TRUE(scene.testState().messageBox.visible);
+            EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{silentText});
         }
         if (c.reconnects)
         {
             EXPECT_TRUE(session.reconnect().running());
-            EXPECT_EQ(scene.messageBox.lines, std::vector<std::string>{s.text(402)});
+            EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{s.text(402)});
         }
     }
 }
@@ -1256,17 +1262,17 @@ TEST(WorldSceneStatus, aQuitMetByAReconnectIsCarriedOutWithNoReconnectBox)
         }))
         << "the loss starts a reconnect";
     scene.handleInput(Input{}, s.kit->frame());
-    EXPECT_EQ(scene.exitCountdown, kExitCountdownTicks) << "the quit is carried out";
-    EXPECT_FALSE(scene.quitAsked);
+    EXPECT_EQ(scene.testState().exitCountdown, kExitCountdownTicks) << "the quit is carried out";
+    EXPECT_FALSE(scene.testState().quitAsked);
     for (int tick = 0; tick < kExitCountdownTicks; ++tick)
     {
         scene.handleInput(Input{}, s.kit->frame());
-        EXPECT_FALSE(scene.messageBox.visible) << tick;
+        EXPECT_FALSE(scene.testState().messageBox.visible) << tick;
         scene.simulate(WorldScene::kTickSeconds);
     }
     EXPECT_TRUE(scene.quitRequested());
     EXPECT_EQ(s.lastLine().text, replaceNumber(s.text(kExitCountdownText), 1));
-    const auto& lines = scene.chatWindow.log.lines;
+    const auto& lines = scene.testState().chatWindow.log.lines;
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == s.text(3); }),
               0);
 }
@@ -1283,12 +1289,12 @@ TEST(WorldSceneStatus, aRefusedWarRequestClearsTheBoard)
     s.sent();
     scene.answerWarRequest(true);
     EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{{0xC1, 0x04, 0x61, 0x01}}));
-    EXPECT_TRUE(scene.warBoard.active);
+    EXPECT_TRUE(scene.testState().warBoard.active);
     scene.answerWarRequest(false);
     EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{{0xC1, 0x04, 0x61, 0x00}}));
-    EXPECT_FALSE(scene.warBoard.active);
-    EXPECT_TRUE(scene.warBoard.opponent.empty());
-    EXPECT_EQ(scene.guildRegistry.markedGuild, std::nullopt);
+    EXPECT_FALSE(scene.testState().warBoard.active);
+    EXPECT_TRUE(scene.testState().warBoard.opponent.empty());
+    EXPECT_EQ(scene.testState().guildRegistry.markedGuild, std::nullopt);
 }
 
 } // namespace

@@ -21,7 +21,8 @@ struct SceneOnMap
         World loaded = kit.demoWorld();
         loaded.mapNumber = map;
         scene->adoptWorld(std::move(loaded));
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), cellX, cellY, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), cellX, cellY,
+                                              0.0f);
         kit.audio.takeRecorded();
     }
 
@@ -49,9 +50,9 @@ TEST(WorldSceneStep, runsWholeTicksOfItsOwnClockAndCarriesTheRest)
         for (std::size_t call = 0; call < c.ticksAfterEachCall.size(); ++call)
         {
             on.scene->simulate(c.dt);
-            EXPECT_EQ(on.scene->tickCounter, c.ticksAfterEachCall[call]) << "call " << call;
-            EXPECT_GE(on.scene->tickAccumulator, 0);
-            EXPECT_LT(on.scene->tickAccumulator, WorldScene::kTickUnits);
+            EXPECT_EQ(on.scene->testState().tickCounter, c.ticksAfterEachCall[call]) << "call " << call;
+            EXPECT_GE(on.scene->testState().tickAccumulator, 0);
+            EXPECT_LT(on.scene->testState().tickAccumulator, WorldScene::kTickUnits);
         }
     }
 }
@@ -61,42 +62,43 @@ TEST(WorldSceneStep, withoutAMapTheWorldDoesNotStep)
 {
     SceneKit kit(false);
     const auto scene = makeScene(kit);
-    scene->heroFade = 0.5f;
+    scene->testState().heroFade = 0.5f;
     for (int i = 0; i < 5; ++i)
     {
         scene->simulate(0.1f);
     }
-    EXPECT_NEAR(scene->sceneTime, 0.5, 1e-6);
-    EXPECT_EQ(scene->tickAccumulator, 12000) << "12.5 ticks: the whole ones went to the waits";
-    EXPECT_EQ(scene->mapWait, WorldScene::kMapAnswerTicks - 12);
-    EXPECT_EQ(scene->tickCounter, 0);
-    EXPECT_EQ(scene->heroFade, 0.5f);
-    EXPECT_EQ(scene->previousHeroFade, 0.5f);
-    EXPECT_EQ(scene->skyTimer, 0.0);
+    EXPECT_NEAR(scene->testState().sceneTime, 0.5, 1e-6);
+    EXPECT_EQ(scene->testState().tickAccumulator, 12000) << "12.5 ticks: the whole ones went to the waits";
+    EXPECT_EQ(scene->testState().mapWait, WorldScene::kMapAnswerTicks - 12);
+    EXPECT_EQ(scene->testState().tickCounter, 0);
+    EXPECT_EQ(scene->testState().heroFade, 0.5f);
+    EXPECT_EQ(scene->testState().previousHeroFade, 0.5f);
+    EXPECT_EQ(scene->testState().skyTimer, 0.0);
 }
 
 TEST(WorldSceneStep, spawnsTheWorldsRequestsByKindAndAlwaysEmptiesTheList)
 {
     SceneOnMap on;
     WorldScene& scene = *on.scene;
-    const std::size_t joints = scene.joints.pending.size();
-    const std::size_t effects = scene.skillEffects.pending.size() + scene.skillEffects.active.size();
+    const std::size_t joints = scene.testState().joints.pending.size();
+    const std::size_t effects =
+        scene.testState().skillEffects.pending.size() + scene.testState().skillEffects.active.size();
 
-    scene.spawnRequests.push_back({4, {100, 100, 0}, {}, {}});
-    scene.spawnRequests.push_back({-1, {100, 100, 0}, {}, {}});
+    scene.testState().spawnRequests.push_back({4, {100, 100, 0}, {}, {}});
+    scene.testState().spawnRequests.push_back({-1, {100, 100, 0}, {}, {}});
     scene.spawnWorldRequests();
-    EXPECT_TRUE(scene.spawnRequests.empty());
-    EXPECT_EQ(scene.joints.pending.size(), joints);
-    EXPECT_EQ(scene.skillEffects.pending.size() + scene.skillEffects.active.size(), effects);
+    EXPECT_TRUE(scene.testState().spawnRequests.empty());
+    EXPECT_EQ(scene.testState().joints.pending.size(), joints);
+    EXPECT_EQ(scene.testState().skillEffects.pending.size() + scene.testState().skillEffects.active.size(), effects);
 
-    scene.spawnRequests.push_back({3, {100, 100, 0}, {0, 0, 90}, {}});
-    scene.spawnRequests.push_back({2, {200, 100, 0}, {}, {1, 1, 1}});
+    scene.testState().spawnRequests.push_back({3, {100, 100, 0}, {0, 0, 90}, {}});
+    scene.testState().spawnRequests.push_back({2, {200, 100, 0}, {}, {1, 1, 1}});
     scene.spawnWorldRequests();
-    EXPECT_TRUE(scene.spawnRequests.empty());
-    ASSERT_EQ(scene.joints.pending.size(), joints + 1);
-    EXPECT_EQ(scene.joints.pending.back().kind, 8);
-    EXPECT_FALSE(scene.joints.pending.back().hasOwner);
-    EXPECT_GT(scene.skillEffects.pending.size() + scene.skillEffects.active.size(), effects);
+    EXPECT_TRUE(scene.testState().spawnRequests.empty());
+    ASSERT_EQ(scene.testState().joints.pending.size(), joints + 1);
+    EXPECT_EQ(scene.testState().joints.pending.back().kind, 8);
+    EXPECT_FALSE(scene.testState().joints.pending.back().hasOwner);
+    EXPECT_GT(scene.testState().skillEffects.pending.size() + scene.testState().skillEffects.active.size(), effects);
 }
 
 TEST(WorldSceneStep, theWorldsStoneAndBurningPatchRequestsBecomeTheirEffects)
@@ -116,14 +118,15 @@ TEST(WorldSceneStep, theWorldsStoneAndBurningPatchRequestsBecomeTheirEffects)
         SCOPED_TRACE(c.request);
         SceneOnMap on;
         WorldScene& scene = *on.scene;
-        scene.skillEffects.pending.clear();
-        scene.skillEffects.active.clear();
-        scene.spawnRequests.push_back({c.request, point, {0.0f, 0.0f, 90.0f}, light});
+        scene.testState().skillEffects.pending.clear();
+        scene.testState().skillEffects.active.clear();
+        scene.testState().spawnRequests.push_back({c.request, point, {0.0f, 0.0f, 90.0f}, light});
         scene.spawnWorldRequests();
-        EXPECT_TRUE(scene.spawnRequests.empty());
-        ASSERT_EQ(scene.skillEffects.pending.size() + scene.skillEffects.active.size(), 1u);
-        const SkillEffect& made =
-            scene.skillEffects.pending.empty() ? scene.skillEffects.active.front() : scene.skillEffects.pending.front();
+        EXPECT_TRUE(scene.testState().spawnRequests.empty());
+        ASSERT_EQ(scene.testState().skillEffects.pending.size() + scene.testState().skillEffects.active.size(), 1u);
+        const SkillEffect& made = scene.testState().skillEffects.pending.empty()
+                                      ? scene.testState().skillEffects.active.front()
+                                      : scene.testState().skillEffects.pending.front();
         EXPECT_EQ(made.kind, c.effect);
         EXPECT_EQ(made.position == point, c.atThePoint);
         EXPECT_EQ(made.angles, (Vec3{0.0f, 0.0f, 90.0f}));
@@ -148,45 +151,45 @@ TEST(WorldSceneStep, onMapTenTheRainClimbsTowardsAHundredOneStepATick)
     {
         heaven.scene->simulate(0.04f);
     }
-    EXPECT_EQ(heaven.scene->rainTarget, 100);
-    EXPECT_EQ(heaven.scene->rainLevel, 5);
+    EXPECT_EQ(heaven.scene->testState().rainTarget, 100);
+    EXPECT_EQ(heaven.scene->testState().rainLevel, 5);
 
     // On the first map the rain follows the weather's target, up and down.
     SceneOnMap town(0);
-    town.scene->rainTarget = 2;
+    town.scene->testState().rainTarget = 2;
     for (int i = 0; i < 5; ++i)
     {
         town.scene->simulate(0.04f);
     }
-    EXPECT_EQ(town.scene->rainLevel, 2);
-    town.scene->rainTarget = 0;
+    EXPECT_EQ(town.scene->testState().rainLevel, 2);
+    town.scene->testState().rainTarget = 0;
     town.scene->simulate(0.04f);
-    EXPECT_EQ(town.scene->rainLevel, 1);
+    EXPECT_EQ(town.scene->testState().rainLevel, 1);
 }
 
 TEST(WorldSceneStep, theHeroFadesOutWhileAskedAndBackInUnlessDead)
 {
     SceneOnMap on;
     WorldScene& scene = *on.scene;
-    scene.teleportFadeOut = true;
+    scene.testState().teleportFadeOut = true;
     scene.simulate(0.4f);
-    EXPECT_NEAR(scene.heroFade, 0.5f, 1e-5f);
-    EXPECT_EQ(scene.previousHeroFade, 1.0f);
+    EXPECT_NEAR(scene.testState().heroFade, 0.5f, 1e-5f);
+    EXPECT_EQ(scene.testState().previousHeroFade, 1.0f);
     scene.simulate(0.4f);
     scene.simulate(0.4f);
-    EXPECT_EQ(scene.heroFade, 0.0f);
+    EXPECT_EQ(scene.testState().heroFade, 0.0f);
 
-    scene.teleportFadeOut = false;
-    scene.heroDeathState = 1;
+    scene.testState().teleportFadeOut = false;
+    scene.testState().heroDeathState = 1;
     scene.simulate(0.4f);
-    EXPECT_EQ(scene.heroFade, 0.0f) << "a dead hero stays faded";
+    EXPECT_EQ(scene.testState().heroFade, 0.0f) << "a dead hero stays faded";
 
-    scene.heroDeathState = 0;
+    scene.testState().heroDeathState = 0;
     scene.simulate(0.4f);
-    EXPECT_NEAR(scene.heroFade, 0.5f, 1e-5f);
+    EXPECT_NEAR(scene.testState().heroFade, 0.5f, 1e-5f);
     scene.simulate(0.4f);
     scene.simulate(0.4f);
-    EXPECT_EQ(scene.heroFade, 1.0f);
+    EXPECT_EQ(scene.testState().heroFade, 1.0f);
 }
 
 TEST(WorldSceneStep, takesTheSkyColourEveryTenSecondsOfSceneTime)
@@ -199,10 +202,10 @@ TEST(WorldSceneStep, takesTheSkyColourEveryTenSecondsOfSceneTime)
     {
         scene.simulate(0.5f);
     }
-    EXPECT_EQ(scene.skyColour, Vec3{});
+    EXPECT_EQ(scene.testState().skyColour, Vec3{});
     scene.simulate(0.5f);
-    EXPECT_EQ(scene.skyColour, noonSky);
-    EXPECT_EQ(scene.skyTimer, 0.0);
+    EXPECT_EQ(scene.testState().skyColour, noonSky);
+    EXPECT_EQ(scene.testState().skyTimer, 0.0);
     EXPECT_EQ(scene.clearColor(), (ClearColor{0, 0, 0, 1}));
 }
 
@@ -210,8 +213,8 @@ TEST(WorldSceneStep, ambientLoopsFollowTheMap)
 {
     SceneOnMap on;
     WorldScene& scene = *on.scene;
-    const Vec3 at{scene.heroMovement.x, scene.heroMovement.y, 0};
-    ASSERT_NE(scene.world->tileAt(at.x, at.y), 4) << "the hero stands where the wind blows on map 0";
+    const Vec3 at{scene.testState().heroMovement.x, scene.testState().heroMovement.y, 0};
+    ASSERT_NE(scene.testState().world->tileAt(at.x, at.y), 4) << "the hero stands where the wind blows on map 0";
     struct Case
     {
         std::int32_t map;
@@ -228,8 +231,8 @@ TEST(WorldSceneStep, ambientLoopsFollowTheMap)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.map);
-        scene.world->mapNumber = c.map;
-        scene.rainLevel = c.rain;
+        scene.testState().world->mapNumber = c.map;
+        scene.testState().rainLevel = c.rain;
         on.kit.audio.takeRecorded();
         scene.ambientSoundTick();
         std::set<std::string> started;
@@ -260,8 +263,8 @@ TEST(WorldSceneStep, effectRequestsSpawnWithTheirOwnerWhenAsked)
 {
     SceneOnMap on;
     WorldScene& scene = *on.scene;
-    scene.particles.clear();
-    scene.joints.pending.clear();
+    scene.testState().particles.clear();
+    scene.testState().joints.pending.clear();
     EffectRequests requests;
     ParticleRequest owned;
     owned.type = 0;
@@ -278,12 +281,12 @@ TEST(WorldSceneStep, effectRequestsSpawnWithTheirOwnerWhenAsked)
     requests.joints = {joint};
 
     scene.emitEffectRequests(requests, 77);
-    ASSERT_EQ(scene.particles.size(), 2u);
-    EXPECT_EQ(scene.particles.particles()[0].owner, 77);
-    EXPECT_EQ(scene.particles.particles()[1].owner, Particles::kNoOwner);
-    ASSERT_EQ(scene.joints.pending.size(), 1u);
-    EXPECT_TRUE(scene.joints.pending[0].hasOwner);
-    EXPECT_EQ(scene.joints.pending[0].ownerKey, 77);
+    ASSERT_EQ(scene.testState().particles.size(), 2u);
+    EXPECT_EQ(scene.testState().particles.particles()[0].owner, 77);
+    EXPECT_EQ(scene.testState().particles.particles()[1].owner, Particles::kNoOwner);
+    ASSERT_EQ(scene.testState().joints.pending.size(), 1u);
+    EXPECT_TRUE(scene.testState().joints.pending[0].hasOwner);
+    EXPECT_EQ(scene.testState().joints.pending[0].ownerKey, 77);
 }
 
 TEST(WorldSceneStep, soundsOfATickPlayAtItsEndAndTheListEmpties)
@@ -294,7 +297,7 @@ TEST(WorldSceneStep, soundsOfATickPlayAtItsEndAndTheListEmpties)
     const std::string_view getItem[] = {"Sound/pGetItem.wav"};
     scene.queueSounds(getItem);
     scene.simulate(0.04f);
-    EXPECT_TRUE(scene.pendingSounds.empty());
+    EXPECT_TRUE(scene.testState().pendingSounds.empty());
     std::vector<std::string> played;
     for (const auto& request : on.kit.audio.takeRecorded())
     {

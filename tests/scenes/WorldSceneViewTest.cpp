@@ -24,7 +24,8 @@ struct ViewScene
     explicit ViewScene(int width = 640, int height = 480) : kit(false, width, height), scene(makeScene(kit))
     {
         scene->adoptWorld(kit.demoWorld());
-        scene->heroMovement.place(CharacterMovement::groundOf(*scene->world), kHeroX, kHeroY, 0.0f);
+        scene->testState().heroMovement.place(CharacterMovement::groundOf(*scene->testState().world), kHeroX, kHeroY,
+                                              0.0f);
         frame = kit.frame();
         kit.drawFrame(*scene, frame);
     }
@@ -63,9 +64,9 @@ TEST(WorldSceneView, theViewportNarrowsBesideSideWindowsAndKeepsItsAspect)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        scene.inventory.isOpen = c.inventory;
-        scene.characterWindow.open = c.character;
-        scene.partyWindow.open = c.party;
+        scene.testState().inventory.isOpen = c.inventory;
+        scene.testState().characterWindow.open = c.character;
+        scene.testState().partyWindow.open = c.party;
         EXPECT_EQ(scene.viewWidth(), c.width);
         EXPECT_EQ(scene.twoPanelsOpen(), c.inventory && c.character);
         const RenderView view = scene.camera(on.frame);
@@ -96,7 +97,7 @@ TEST(WorldSceneView, anObjectOutsideTheGroundAreaIsNotPosedEvenInTheFrustum)
 {
     ViewScene on;
     WorldScene& scene = *on.scene;
-    std::vector<WorldObject>& objects = scene.world->objects;
+    std::vector<WorldObject>& objects = scene.testState().world->objects;
     const auto nearby = std::find_if(objects.begin(), objects.end(), [](const WorldObject& o) { return o.type == 52; });
     ASSERT_NE(nearby, objects.end());
     WorldObject far = *nearby;
@@ -126,7 +127,7 @@ TEST(WorldSceneView, aSpritesOnlyObjectShowsItsGlowAndNoModel)
 {
     ViewScene on;
     WorldScene& scene = *on.scene;
-    std::vector<WorldObject>& objects = scene.world->objects;
+    std::vector<WorldObject>& objects = scene.testState().world->objects;
     const auto nearby = std::find_if(objects.begin(), objects.end(), [](const WorldObject& o) { return o.type == 52; });
     ASSERT_NE(nearby, objects.end());
     WorldObject lamp = *nearby;
@@ -136,16 +137,16 @@ TEST(WorldSceneView, aSpritesOnlyObjectShowsItsGlowAndNoModel)
     objects = {lamp};
 
     on.kit.renderer.beginFrame();
-    scene.sprites.clear();
+    scene.testState().sprites.clear();
     scene.prepareWorldObjects(on.frame, 0.0f);
-    EXPECT_FALSE(scene.sprites.empty());
+    EXPECT_FALSE(scene.testState().sprites.empty());
     EXPECT_EQ(on.kit.renderer.paletteTexelCount(), 0);
 
     // Without glow, a sprites-only object shows nothing; drawn normally, its model is posed.
     objects[0].type = 52;
-    scene.sprites.clear();
+    scene.testState().sprites.clear();
     scene.prepareWorldObjects(on.frame, 0.0f);
-    EXPECT_TRUE(scene.sprites.empty());
+    EXPECT_TRUE(scene.testState().sprites.empty());
     EXPECT_EQ(on.kit.renderer.paletteTexelCount(), 0);
     objects[0].hiddenMesh = -1;
     objects[0].visible = true;
@@ -183,7 +184,8 @@ TEST(WorldSceneView, aCharacterBehindTheCameraHasNoScreenAnchor)
     EXPECT_GT(anchor->second, 0.0f);
     EXPECT_LT(anchor->second, 432.0f);
 
-    scene.heroMovement.place(CharacterMovement::groundOf(*scene.world), kHeroX + 20, kHeroY - 20, 0.0f);
+    scene.testState().heroMovement.place(CharacterMovement::groundOf(*scene.testState().world), kHeroX + 20,
+                                         kHeroY - 20, 0.0f);
     EXPECT_FALSE(scene.screenAnchor(own, view, 0.0f).has_value());
     EXPECT_FALSE(scene.screenAnchor(4321, view, 0.0f).has_value()) << "an unknown character";
 }
@@ -208,24 +210,24 @@ TEST(WorldSceneView, antilagSwitchesTheFloorAndTheObjectsAndMapTenHasNoTerrain)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        scene.world->mapNumber = c.map;
+        scene.testState().world->mapNumber = c.map;
         on.kit.settings.antilag[3] = c.deleteFloor;
         // A light that differs from the last frame's in every cell.
         shade += 0.2f;
-        scene.world->previousLight.assign(kMapCells, Vec3{shade, shade, shade});
-        scene.world->currentLight = scene.world->previousLight;
-        scene.world->lightsRewritten();
+        scene.testState().world->previousLight.assign(kMapCells, Vec3{shade, shade, shade});
+        scene.testState().world->currentLight = scene.testState().world->previousLight;
+        scene.testState().world->lightsRewritten();
         gpu::clearDummyCalls();
         on.kit.drawFrame(scene, on.frame);
         EXPECT_EQ(on.dummyCalls("applyPipeline terrain") > 0, c.terrainDrawn);
         EXPECT_EQ(on.dummyCalls("updateImage terrain light"), 1u) << "the changed light is uploaded all the same";
     }
 
-    scene.world->mapNumber = 0;
+    scene.testState().world->mapNumber = 0;
     on.kit.settings.antilag[3] = false;
     on.kit.settings.antilag[2] = true; // DeleteObjects
     on.kit.drawFrame(scene, on.frame);
-    EXPECT_TRUE(std::none_of(scene.world->objects.begin(), scene.world->objects.end(),
+    EXPECT_TRUE(std::none_of(scene.testState().world->objects.begin(), scene.testState().world->objects.end(),
                              [](const WorldObject& o) { return o.active || o.visible; }));
 }
 
@@ -248,7 +250,7 @@ TEST(WorldSceneView, theFrameIsFlushedOnceRightAfterTheGroundAndBeforeTheRest)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        scene.midFrameFlush = c.midFrameFlush;
+        scene.testState().midFrameFlush = c.midFrameFlush;
         on.kit.settings.antilag[3] = c.deleteFloor;
         gpu::clearDummyCalls();
         on.kit.drawFrame(scene, on.frame);
@@ -276,7 +278,7 @@ TEST(WorldSceneView, skillEffectsDrawIntoTheFrameUnlessDeleteSkills)
 {
     ViewScene on;
     WorldScene& scene = *on.scene;
-    const Texture* flame = scene.skillEffects.flame01Texture;
+    const Texture* flame = scene.testState().skillEffects.flame01Texture;
     ASSERT_NE(flame, nullptr);
     const auto flameQuads = [&]
     {
@@ -290,7 +292,7 @@ TEST(WorldSceneView, skillEffectsDrawIntoTheFrameUnlessDeleteSkills)
     };
     EXPECT_EQ(flameQuads(), 0);
     // A burning patch on the ground beside the hero.
-    scene.skillEffects.spawnLinkedStep({kHeroX * 100.0f + 50.0f, kHeroY * 100.0f + 50.0f, 0.0f}, {});
+    scene.testState().skillEffects.spawnLinkedStep({kHeroX * 100.0f + 50.0f, kHeroY * 100.0f + 50.0f, 0.0f}, {});
     EXPECT_GT(flameQuads(), 0);
     on.kit.settings.antilag[4] = true; // DeleteSkills
     EXPECT_EQ(flameQuads(), 0);
@@ -302,9 +304,10 @@ TEST(WorldSceneView, deleteWingsDrawsTheBodiesWithoutTheirWings)
 {
     ViewScene on;
     WorldScene& scene = *on.scene;
-    scene.hero = std::make_unique<Hero>(scene.playerModels, 0, scene.heroPositionAt(1.0f), Vec3{}, playerScale(0), 0);
-    scene.hero->equipment.wingsType = 390;
-    const Model* wings = scene.playerModels.itemModel(390);
+    scene.testState().hero = std::make_unique<Hero>(scene.testState().playerModels, 0, scene.heroPositionAt(1.0f),
+                                                    Vec3{}, playerScale(0), 0);
+    scene.testState().hero->equipment.wingsType = 390;
+    const Model* wings = scene.testState().playerModels.itemModel(390);
     ASSERT_NE(wings, nullptr);
     const auto wingDraws = [&]
     {
@@ -324,15 +327,15 @@ TEST(WorldSceneView, rendersUnlessAWarpCountsDownOnAMapAndClearsToBlack)
 {
     SceneKit kit(false);
     const auto scene = makeScene(kit);
-    scene->warpCountdown = 40;
+    scene->testState().warpCountdown = 40;
     EXPECT_TRUE(scene->shouldRender()) << "no map";
     scene->adoptWorld(kit.demoWorld());
     EXPECT_FALSE(scene->shouldRender());
-    scene->warpCountdown = 31;
+    scene->testState().warpCountdown = 31;
     EXPECT_FALSE(scene->shouldRender());
-    scene->warpCountdown = 30;
+    scene->testState().warpCountdown = 30;
     EXPECT_TRUE(scene->shouldRender());
-    scene->skyColour = {0.5f, 0.7f, 1.0f};
+    scene->testState().skyColour = {0.5f, 0.7f, 1.0f};
     EXPECT_EQ(scene->clearColor(), (ClearColor{0, 0, 0, 1}));
 }
 
@@ -341,21 +344,21 @@ TEST(WorldSceneView, thePerFrameListsAreClearedNotFreed)
     ViewScene on;
     WorldScene& scene = *on.scene;
     // Sprites come from a glowing object; bones from every posed object.
-    WorldObject lamp = scene.world->objects.front();
+    WorldObject lamp = scene.testState().world->objects.front();
     lamp.type = 56;
     lamp.position = lamp.previousPosition = {kHeroX * 100.0f + 50.0f, kHeroY * 100.0f - 150.0f, 0.0f};
-    scene.world->objects.push_back(lamp);
+    scene.testState().world->objects.push_back(lamp);
     on.kit.drawFrame(scene, on.frame);
-    const std::size_t sprites = scene.sprites.capacity();
-    const std::size_t bones = scene.boneScratch.capacity();
-    const std::size_t worldBones = scene.worldBoneScratch.capacity();
+    const std::size_t sprites = scene.testState().sprites.capacity();
+    const std::size_t bones = scene.testState().boneScratch.capacity();
+    const std::size_t worldBones = scene.testState().worldBoneScratch.capacity();
     EXPECT_GT(sprites, 0u);
     EXPECT_GT(bones, 0u);
-    EXPECT_TRUE(scene.sprites.empty());
+    EXPECT_TRUE(scene.testState().sprites.empty());
     on.kit.drawFrame(scene, on.frame);
-    EXPECT_EQ(scene.sprites.capacity(), sprites);
-    EXPECT_EQ(scene.boneScratch.capacity(), bones);
-    EXPECT_EQ(scene.worldBoneScratch.capacity(), worldBones);
+    EXPECT_EQ(scene.testState().sprites.capacity(), sprites);
+    EXPECT_EQ(scene.testState().boneScratch.capacity(), bones);
+    EXPECT_EQ(scene.testState().worldBoneScratch.capacity(), worldBones);
 }
 
 } // namespace

@@ -111,6 +111,35 @@ TEST_F(ChatBalloonsTest, rowsAndLivesFollowTheTextLength)
     EXPECT_FALSE(ChatBalloons::live(longLine));
 }
 
+// A text of more than nineteen code points is halved at a blank: the one within two of the middle, else the one
+// nearest it; a text of one word (blanks only at its ends) is not cut inside it but stays one row.
+TEST_F(ChatBalloonsTest, longTextsAreHalvedBetweenWords)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text, line2, line1;
+    };
+    const Case cases[] = {
+        {"a blank by the middle", "aaaaaaaaa bbbbbbbbbb", "aaaaaaaaa", " bbbbbbbbbb"},
+        {"no blank within two of the middle", "I found a wonderful treasure", "I found a", " wonderful treasure"},
+        {"the nearest blank past the middle", "take this wonderfully heavy sword", "take this wonderfully",
+         " heavy sword"},
+        {"one word", std::string(25, 'h'), "", std::string(25, 'h')},
+        {"one word between blanks", "  " + std::string(22, 'h') + " ", "", "  " + std::string(22, 'h') + " "},
+    };
+    for (const Case& c : cases)
+    {
+        balloons = ChatBalloons{};
+        balloons.say(1, "Olle", 0, c.text, false);
+        const ChatBubble& slot = balloons.slots[0];
+        EXPECT_EQ(slot.line2, c.line2) << c.what;
+        EXPECT_EQ(slot.line1, c.line1) << c.what;
+        EXPECT_EQ(slot.life1, 2 * static_cast<int>(zq::chatCodePoints(c.text)) + 160) << c.what;
+        EXPECT_EQ(slot.life2, c.line2.empty() ? 0 : slot.life1) << c.what;
+    }
+}
+
 TEST_F(ChatBalloonsTest, quickLinesMoveUpAndTheThirdDropsTheFirst)
 {
     balloons.say(7, "Olle", 0, "one", false);

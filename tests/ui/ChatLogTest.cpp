@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,13 @@ TEST(ChatLogTest, shortMessagesStayWholeAndLongOnesWrapIntoTwoRows)
         {"20 code points, narrow", "Bob", letters(17), 2.0f, {letters(17)}},
         {"20 code points, wide", "Bob", letters(17), 20.0f, {letters(9), letters(17).substr(9)}},
         {"long", "Bob", letters(100), 6.0f, {letters(30), letters(100).substr(30, 30)}},
+        // Rows of 30 code points, cut between words: not "...archers belo" over "w the town gate".
+        {"words",
+         "Bob",
+         "you will find the archers below the town gate",
+         6.0f,
+         {"you will find the archers", "below the town gate"}},
+        {"a word wider than a row", "Bob", "see " + letters(40), 6.0f, {"see", letters(30)}},
     };
     for (const Case& c : cases)
     {
@@ -496,27 +504,65 @@ TEST(ChatWrapTest, endsForAnyWidthAndCutsOnlyBetweenCodePoints)
             {
                 const std::vector<std::string> wrapped = zq::wrapChatText(text, maxWidth, pieces, width);
                 EXPECT_LE(wrapped.size(), static_cast<std::size_t>(pieces));
-                std::string joined;
-                for (const std::string& piece : wrapped)
+                // The pieces follow one another in the text with nothing but the blanks at a cut between them.
+                std::size_t at = 0;
+                for (std::size_t i = 0; i < wrapped.size(); ++i)
                 {
-                    joined += piece;
+                    const std::string& piece = wrapped[i];
+                    if (i > 0 && !wrapped[i - 1].empty())
+                    {
+                        at = std::min(text.find_first_not_of(' ', at), text.size());
+                    }
+                    EXPECT_EQ(text.substr(at, piece.size()), piece);
+                    at += piece.size();
                     if (!piece.empty())
                     {
                         EXPECT_NE(static_cast<unsigned char>(piece[0]) & 0xC0, 0x80);
                     }
-                }
-                EXPECT_EQ(text.substr(0, joined.size()), joined);
-                if (joined.size() < text.size())
-                {
-                    EXPECT_NE(static_cast<unsigned char>(text[joined.size()]) & 0xC0, 0x80);
+                    if (at < text.size())
+                    {
+                        EXPECT_NE(static_cast<unsigned char>(text[at]) & 0xC0, 0x80);
+                    }
                 }
             }
         }
     }
-    // A text that fits is one piece; six units a code point make pieces of 30.
-    EXPECT_EQ(zq::wrapChatText("short", 180, 2, kSix), std::vector<std::string>{"short"});
-    EXPECT_EQ(zq::wrapChatText(letters(65), 180, 3, kSix),
-              (std::vector<std::string>{letters(30), letters(65).substr(30, 30), letters(65).substr(60)}));
+    // Six units a code point make rows of 30. A row ends at the last blank before the room runs out, the blanks at
+    // the cut dropped; inside a word only when no word ends before the room runs out.
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int pieces;
+        std::vector<std::string> wrapped;
+    };
+    const Case cases[] = {
+        {"a text that fits is one piece", "short", 2, {"short"}},
+        {"one word is cut where the room runs out",
+         letters(65),
+         3,
+         {letters(30), letters(65).substr(30, 30), letters(65).substr(60)}},
+        {"the room runs out inside a word: the cut goes back to the blank before it",
+         "you will find the archers below the town gate",
+         2,
+         {"you will find the archers", "below the town gate"}},
+        {"the room runs out at a blank: the next piece does not begin with it",
+         letters(30) + "  and the rest",
+         2,
+         {letters(30), "and the rest"}},
+        {"a word wider than a row after a short one starts the next piece",
+         "ok " + letters(40) + " end",
+         3,
+         {"ok", letters(30), letters(40).substr(30) + " end"}},
+        {"text past the last piece is still dropped",
+         "one two three four five six seven eight nine ten eleven",
+         1,
+         {"one two three four five six"}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(zq::wrapChatText(c.text, 180, c.pieces, kSix), c.wrapped) << c.what;
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The notice board and the login message list on the recorded canvas: the six-line cap and the split of wide
-// notices, the standing line, idle steps, the blink, the raised board, login fillers and the one cut of long login
-// messages.
+// notices, the standing line, idle steps, the blink, the raised board, login fillers and the one cut, at a blank, of
+// long login messages.
 #include "ui/chat/Notices.hpp"
 
 #include "app/core/Constants.hpp"
@@ -24,16 +24,6 @@ using zq::UiCall;
 class NoticesTest : public zq::test::UiTest
 {
 protected:
-    std::vector<std::string> drawnTexts()
-    {
-        std::vector<std::string> found;
-        for (const UiCall& call : callsOf(UiCall::Kind::Text))
-        {
-            found.push_back(call.text);
-        }
-        return found;
-    }
-
     std::vector<std::string> boardTexts() const
     {
         std::vector<std::string> found;
@@ -335,48 +325,78 @@ TEST_F(NoticesTest, loginFillerEveryHundredFiftyTicksMovesMessagesUp)
     EXPECT_EQ(login.entries.size(), 150u);
 }
 
-TEST_F(NoticesTest, loginMessagesAreCutOnceAndNeverBelowTwentyBytes)
+// A login message of fewer than 20 bytes is one row however wide. A wider one is cut once: its head fits 180 and ends
+// at the last blank before the room runs out, the blank dropped, inside a word only when no word ends before it; the
+// rest goes whole on the lower row, however wide.
+TEST_F(NoticesTest, loginMessagesAreCutOnceAtABlankAndNeverBelowTwentyBytes)
 {
+    const auto repeated = [](const std::string& word, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+        {
+            text += (i == 0 ? "" : " ") + word;
+        }
+        return text;
+    };
     const std::string nineteen(19, 'W');
     ASSERT_GT(canvas.textWidth(nineteen), 180.0f);
-    login.add("", nineteen, zq::ChatSystem);
-    login.draw(canvas);
-    EXPECT_EQ(drawnTexts(), (std::vector<std::string>{nineteen}));
-
-    // Far wider than two rows: the head fits 180, the rest is drawn whole on the lower row.
-    std::string longText;
-    for (int i = 0; i < 30; ++i)
+    const std::string word = "word\xC3\xA9";
+    struct Case
     {
-        longText += "word\xC3\xA9 ";
+        const char* what;
+        std::string name, text;
+        std::vector<std::string> rows; // top to bottom
+    };
+    const std::vector<Case> cases{
+        {"19 bytes stay whole", "", nineteen, {nineteen}},
+        {"20 bytes of one word are cut inside it", "", std::string(20, 'W'), {std::string(16, 'W'), "WWWW"}},
+        {"far wider than two rows",
+         "Stig",
+         repeated(word, 30) + " ",
+         {"Stig: " + repeated(word, 4), repeated(word, 26) + " "}},
+        {"the room runs out inside a word",
+         "",
+         "The server closed the connection below the gate",
+         {"The server closed the connection", "below the gate"}},
+        {"a word wider than a row after the name", "Stig", std::string(30, 'W'), {"Stig:", std::string(30, 'W')}},
+    };
+    for (const Case& c : cases)
+    {
+        LoginMessageLog log;
+        log.add(c.name, c.text, zq::ChatSystem);
+        canvas.calls.clear();
+        log.draw(canvas);
+        std::vector<std::string> rows;
+        for (const UiCall& call : callsOf(UiCall::Kind::Text))
+        {
+            EXPECT_FLOAT_EQ(call.rect.y, 65.0f - 13.0f * static_cast<float>(rows.size())) << c.what;
+            rows.insert(rows.begin(), call.text);
+        }
+        EXPECT_EQ(rows, c.rows) << c.what;
+        if (rows.size() == 2)
+        {
+            // The head fits; with the next word (or, inside a word, the next letter) it would not.
+            const std::string whole = c.name.empty() ? c.text : c.name + ": " + c.text;
+            const bool atBlank = whole == rows[0] + " " + rows[1];
+            EXPECT_TRUE(atBlank || whole == rows[0] + rows[1]) << c.what;
+            EXPECT_LE(canvas.textWidth(rows[0]), 180.0f) << c.what;
+            const std::string next = atBlank ? " " + rows[1].substr(0, rows[1].find(' ')) : rows[1].substr(0, 1);
+            EXPECT_GT(canvas.textWidth(rows[0] + next), 180.0f) << c.what;
+        }
     }
-    login.add("Stig", longText, zq::ChatWhisper);
+
+    // Rows stack upward from the newest message, in the colours of its kind.
+    login.add("", nineteen, zq::ChatSystem);
+    login.add("Stig", repeated(word, 30), zq::ChatWhisper);
     canvas.calls.clear();
     login.draw(canvas);
     const auto texts = callsOf(UiCall::Kind::Text);
     ASSERT_EQ(texts.size(), 3u);
-    const std::string whole = "Stig: " + longText;
-    EXPECT_FLOAT_EQ(texts[0].rect.y, 65);
-    EXPECT_FLOAT_EQ(texts[1].rect.y, 52);
-    EXPECT_EQ(texts[1].text + texts[0].text, whole);
-    EXPECT_LE(canvas.textWidth(texts[1].text), 180.0f);
-    EXPECT_GT(canvas.textWidth(texts[1].text + texts[0].text.substr(0, 1)), 180.0f);
-    EXPECT_GT(canvas.textWidth(texts[0].text), 180.0f);
-    EXPECT_EQ(zq::chatCodePoints(texts[1].text) + zq::chatCodePoints(texts[0].text), zq::chatCodePoints(whole));
     EXPECT_EQ(texts[0].colour, 0xff000000u);
     EXPECT_EQ(texts[0].background, 0x9632c8ffu);
     EXPECT_FLOAT_EQ(texts[2].rect.y, 39);
     EXPECT_EQ(texts[2].text, nineteen);
-
-    // Twenty bytes wider than the row are cut.
-    LoginMessageLog twentyBytes;
-    const std::string twenty(20, 'W');
-    twentyBytes.add("", twenty, zq::ChatSystem);
-    canvas.calls.clear();
-    twentyBytes.draw(canvas);
-    const auto pieces = callsOf(UiCall::Kind::Text);
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[1].text + pieces[0].text, twenty);
-    EXPECT_LE(canvas.textWidth(pieces[1].text), 180.0f);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ namespace
 {
 
 // The pillar of light a move within a map arrives in: its effect, and the sparks it leaves along its height.
-constexpr std::int32_t kMagicBurstKind = 18;
-constexpr std::int32_t kMagicBurstSparkType = 6;
+constexpr std::int32_t kMagicBurstKind = EffectLightPillar;
+constexpr std::int32_t kMagicBurstSparkType = ParticleBrightSpark;
 
 bool white(const Rgb& rgb)
 {
@@ -501,7 +501,7 @@ int runDemoRoad(const DemoRoadOptions& options)
                 [&]
                 {
                     view = run->sceneAs<WorldScene>();
-                    return view != nullptr && view->mapLoaded() && view->hero != nullptr;
+                    return view != nullptr && view->mapLoaded() && view->testState().hero != nullptr;
                 }))
         {
             return "the world did not come";
@@ -513,15 +513,17 @@ int runDemoRoad(const DemoRoadOptions& options)
         const auto cellText = [](int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
         const auto atStart = [&]
         {
-            return view->world->mapNumber == kTownMap && view->heroMovement.targetCellX == kTownStart.x &&
-                   view->heroMovement.targetCellY == kTownStart.y;
+            return view->testState().world->mapNumber == kTownMap &&
+                   view->testState().heroMovement.targetCellX == kTownStart.x &&
+                   view->testState().heroMovement.targetCellY == kTownStart.y;
         };
         if (!atStart())
         {
-            road.log().line("the hero entered at " +
-                            cellText(view->heroMovement.targetCellX, view->heroMovement.targetCellY) + " on map " +
-                            std::to_string(view->world->mapNumber) +
-                            ": the move command takes him to the town's start");
+            road.log().line(
+                "the hero entered at " +
+                cellText(view->testState().heroMovement.targetCellX, view->testState().heroMovement.targetCellY) +
+                " on map " + std::to_string(view->testState().world->mapNumber) +
+                ": the move command takes him to the town's start");
             run->press(keys::kReturn);
             run->type("/move Town");
             run->press(keys::kReturn);
@@ -529,8 +531,8 @@ int runDemoRoad(const DemoRoadOptions& options)
                     [&]
                     {
                         view = run->sceneAs<WorldScene>();
-                        return view != nullptr && view->mapLoaded() && view->hero != nullptr && atStart() &&
-                               view->heroFade >= 1.0f && view->warpCountdown == 0;
+                        return view != nullptr && view->mapLoaded() && view->testState().hero != nullptr && atStart() &&
+                               view->testState().heroFade >= 1.0f && view->testState().warpCountdown == 0;
                     },
                     1500))
             {
@@ -538,7 +540,9 @@ int runDemoRoad(const DemoRoadOptions& options)
                            ? std::string("the world went while the hero was moved to the town's start")
                            : "the move command did not take the hero to the town's start " +
                                  cellText(kTownStart.x, kTownStart.y) + " (he stands at " +
-                                 cellText(view->heroMovement.targetCellX, view->heroMovement.targetCellY) + ")";
+                                 cellText(view->testState().heroMovement.targetCellX,
+                                          view->testState().heroMovement.targetCellY) +
+                                 ")";
             }
             // A move within the town arrives in a pillar of light (a burst and its sparks over the hero), which
             // hides his armour from the pictures below: they wait for it to go.
@@ -551,8 +555,8 @@ int runDemoRoad(const DemoRoadOptions& options)
                     return p.type == kMagicBurstSparkType && std::abs(p.position.x - at.x) < 50.0f &&
                            std::abs(p.position.y - at.y) < 50.0f;
                 };
-                const SkillEffects& effects = view->skillEffects;
-                const std::vector<Particle>& particles = view->particles.particles();
+                const SkillEffects& effects = view->testState().skillEffects;
+                const std::vector<Particle>& particles = view->testState().particles.particles();
                 return std::none_of(effects.active.begin(), effects.active.end(), burst) &&
                        std::none_of(effects.pending.begin(), effects.pending.end(), burst) &&
                        std::none_of(particles.begin(), particles.end(), spark);
@@ -566,7 +570,10 @@ int runDemoRoad(const DemoRoadOptions& options)
         // place or the companion stand there, so the first of a few places where nothing lies under the pointer for
         // some frames is taken.
         const auto nothingUnder = [&]
-        { return !view->characterSelected && !view->groundItemHovered && !view->restSpotHovered; };
+        {
+            return !view->testState().characterSelected && !view->testState().groundItemHovered &&
+                   !view->testState().restSpotHovered;
+        };
         float pointX = 600.0f;
         float pointY = 200.0f;
         for (const auto& [x, y] :
@@ -615,10 +622,11 @@ int runDemoRoad(const DemoRoadOptions& options)
         }
         // The hero's pixels: what changes around him when he fades out.
         const Image with = run->shot();
-        view->teleportFadeOut = true;
-        road.waitFor([&] { return view->heroFade == 0.0f && view->previousHeroFade == 0.0f; }, 200);
+        view->testState().teleportFadeOut = true;
+        road.waitFor([&] { return view->testState().heroFade == 0.0f && view->testState().previousHeroFade == 0.0f; },
+                     200);
         const Image without = run->shot();
-        view->teleportFadeOut = false;
+        view->testState().teleportFadeOut = false;
         const int changed = changedAround(with, without, heroX, heroY, 40);
         if (changed < 40)
         {
@@ -638,7 +646,7 @@ int runDemoRoad(const DemoRoadOptions& options)
     const auto monster = [&]() -> std::string
     {
         WorldScene* view = run->sceneAs<WorldScene>();
-        if (view == nullptr || view->hero == nullptr)
+        if (view == nullptr || view->testState().hero == nullptr)
         {
             return "the world scene is gone";
         }
@@ -647,7 +655,7 @@ int runDemoRoad(const DemoRoadOptions& options)
             WorldCharacter* best = nullptr;
             float bestDistance = 0.0f;
             const Vec3 hero = view->heroPositionAt(1.0f);
-            for (const auto& c : view->characters.characters)
+            for (const auto& c : view->testState().characters.characters)
             {
                 if (c->kind != CharacterMonster || c->modelInfo.isNpc || c->dying > 0 || c->model == nullptr)
                 {
@@ -700,13 +708,26 @@ int runDemoRoad(const DemoRoadOptions& options)
             {
                 break;
             }
-            // A click on the ground part of the way there; the camera follows the hero.
+            // A click on the ground part of the way there; the camera follows the hero. Where a character stands on
+            // the way, a click on him would talk to him (an NPC's window then stays open over the tour) or strike:
+            // another part of the way is taken, and with none clear the next step looks again.
             const Vec3 hero = view->heroPositionAt(1.0f);
             const Vec3 there{target->movement.x, target->movement.y, target->movement.z};
-            const auto [x, y] = road.worldPoint(*view, hero + (there - hero) * 0.5f);
-            road.click(std::clamp(x, 20.0f, 620.0f), std::clamp(y, 40.0f, 400.0f));
+            for (const float part : {0.5f, 0.4f, 0.6f, 0.3f, 0.7f})
+            {
+                const auto [x, y] = road.worldPoint(*view, hero + (there - hero) * part);
+                const float clickX = std::clamp(x, 20.0f, 620.0f);
+                const float clickY = std::clamp(y, 40.0f, 400.0f);
+                road.pointAt(clickX, clickY);
+                run->frame();
+                if (!view->testState().characterSelected)
+                {
+                    road.click(clickX, clickY);
+                    break;
+                }
+            }
             road.waitFor([] { return false; }, 20);
-            target = view->characters.find(targetId);
+            target = view->testState().characters.find(targetId);
         }
         if (target == nullptr || !centred(pointOf(*target)))
         {
@@ -716,14 +737,14 @@ int runDemoRoad(const DemoRoadOptions& options)
         // spreads in one picture is measured again a few times, while a model that is wrong fails every time.
         const auto measure = [&]() -> std::string
         {
-            target = view->characters.find(targetId);
+            target = view->testState().characters.find(targetId);
             if (target == nullptr)
             {
                 return std::string("the monster went out of view");
             }
             // Without shadows and health bars (the player's own options) the silhouette is the body alone; a weapon
             // held out sideways (a goblin's spear as it walks or strikes) is put away until the pictures are taken.
-            std::array<bool, 9>& antilag = view->services.settings.antilag;
+            std::array<bool, 9>& antilag = view->testState().services.settings.antilag;
             const std::array<bool, 9> playerOptions = antilag;
             antilag[1] = true; // shadows off
             antilag[8] = true; // health bars off
@@ -738,7 +759,7 @@ int runDemoRoad(const DemoRoadOptions& options)
             road.waitFor(
                 [&]
                 {
-                    target = view->characters.find(targetId);
+                    target = view->testState().characters.find(targetId);
                     if (target == nullptr)
                     {
                         return true;
@@ -759,14 +780,14 @@ int runDemoRoad(const DemoRoadOptions& options)
             const std::uint16_t id = targetId;
             const auto hidden = [&]
             {
-                WorldCharacter* c = view->characters.find(id);
+                WorldCharacter* c = view->testState().characters.find(id);
                 return c == nullptr || (c->alpha == 0.0f && c->previousAlpha == 0.0f);
             };
             // Gone at once rather than faded out over many frames: the grass sways and the others move meanwhile, and
             // what changed beside the monster would join its silhouette.
             const auto hide = [&]
             {
-                if (WorldCharacter* c = view->characters.find(id))
+                if (WorldCharacter* c = view->testState().characters.find(id))
                 {
                     c->alpha = 0.0f;
                     c->previousAlpha = 0.0f;
@@ -782,7 +803,7 @@ int runDemoRoad(const DemoRoadOptions& options)
                 },
                 200);
             const Image without = run->shot();
-            if (WorldCharacter* c = view->characters.find(id))
+            if (WorldCharacter* c = view->testState().characters.find(id))
             {
                 c->targetAlpha = 1.0f;
                 c->heldWeapons.right = weapons.right;
@@ -820,7 +841,7 @@ int runDemoRoad(const DemoRoadOptions& options)
         for (int attempt = 1; attempt <= 4 && !run->ended(); ++attempt)
         {
             failure = measure();
-            if (failure.empty() || view->characters.find(targetId) == nullptr)
+            if (failure.empty() || view->testState().characters.find(targetId) == nullptr)
             {
                 break;
             }
@@ -830,7 +851,7 @@ int runDemoRoad(const DemoRoadOptions& options)
             road.waitFor(
                 [&]
                 {
-                    const WorldCharacter* c = view->characters.find(targetId);
+                    const WorldCharacter* c = view->testState().characters.find(targetId);
                     return c == nullptr || c->movement.following;
                 },
                 600);

@@ -231,7 +231,7 @@ std::string attackStep(Tour& tour)
     WorldScene& v = *tour.view();
     const auto numberOverMonster = [&]() -> const DamageNumber*
     {
-        for (const DamageNumber& n : v.damageNumbers.numbers)
+        for (const DamageNumber& n : v.testState().damageNumbers.numbers)
         {
             if (n.value > 0 && n.colour.x > 0.9f && n.colour.y > 0.5f && n.colour.y < 0.7f)
             {
@@ -255,7 +255,7 @@ std::string attackStep(Tour& tour)
     tour.state().afterAttack = tour.run().shot();
     // The number is a few pixels high and stands just above the monster, whose selection outline is orange too:
     // count only the warm pixels that go when the numbers are taken away.
-    v.damageNumbers.numbers.clear();
+    v.testState().damageNumbers.numbers.clear();
     const Image without = tour.run().shot();
     const int shown = changedAround(tour.state().afterAttack, without, x, y, 10, warm);
     if (shown < 3)
@@ -274,7 +274,7 @@ std::string killStep(Tour& tour)
     // level starts with the experience of that level.
     const auto killed = [&]
     {
-        const WorldCharacter* monster = v.characters.find(target);
+        const WorldCharacter* monster = v.testState().characters.find(target);
         return tour.hero().experience > state.experienceBefore && (monster == nullptr || monster->dying != 0);
     };
     if (!tour.road().waitFor(killed, 3000))
@@ -311,10 +311,10 @@ std::string effectShown(Tour& tour, const std::string& file, const std::string& 
     WorldScene& v = *tour.view();
     const Image with = tour.restingShot();
     const auto [hx, hy] = tour.road().heroPoint(v);
-    v.joints.active.clear();
-    v.joints.pending.clear();
-    v.skillEffects.active.clear();
-    v.skillEffects.pending.clear();
+    v.testState().joints.active.clear();
+    v.testState().joints.pending.clear();
+    v.testState().skillEffects.active.clear();
+    v.testState().skillEffects.pending.clear();
     const Image without = tour.run().shot();
     const int changed = changedAround(with, without, hx, hy, 90);
     if (changed < 300)
@@ -329,13 +329,13 @@ std::string skillStep(Tour& tour)
     WorldScene& v = *tour.view();
     // Key 3 holds the self skill; a right click on the world casts it.
     tour.run().press(keys::digit(3));
-    if (!tour.road().waitFor([&] { return v.skillList.currentSkill() == kSelfSkill; }, 60))
+    if (!tour.road().waitFor([&] { return v.testState().skillList.currentSkill() == kSelfSkill; }, 60))
     {
         return "key 3 did not choose the skill " + std::to_string(kSelfSkill) + " (current " +
-               std::to_string(v.skillList.currentSkill()) + ")";
+               std::to_string(v.testState().skillList.currentSkill()) + ")";
     }
     const std::size_t mark = tour.mark();
-    const auto effectShows = [&] { return !v.joints.active.empty(); };
+    const auto effectShows = [&] { return !v.testState().joints.active.empty(); };
     for (int attempt = 0; attempt < 5 && !tour.sawSince(mark, Kind::SkillCast); ++attempt)
     {
         if (!tour.waitUntilReady())
@@ -367,14 +367,14 @@ std::string skillRowStep(Tour& tour)
     WorldScene& v = *tour.view();
     const Image before = tour.restingShot();
     tour.road().click(kSkillButtonX, kSkillButtonY);
-    if (!tour.road().waitFor([&] { return v.skillBarOpen; }, 60))
+    if (!tour.road().waitFor([&] { return v.testState().skillBarOpen; }, 60))
     {
         return "the skill bar's button opened no row";
     }
     tour.pass(5);
     const Image open = tour.restingShot();
     // The row: a cell of 32 x 36 for each skill, side by side around the middle.
-    const float half = std::min(16.0f * static_cast<float>(v.skillList.count()), kSkillRowMiddleHalf);
+    const float half = std::min(16.0f * static_cast<float>(v.testState().skillList.count()), kSkillRowMiddleHalf);
     const int shown = changedAround(before, open, kButtonMiddleX, kSkillRowMiddleY, half);
     const int all = pixelsAround(open, kButtonMiddleX, kSkillRowMiddleY, half);
     if (shown * 2 < all)
@@ -382,12 +382,12 @@ std::string skillRowStep(Tour& tour)
         return "only " + std::to_string(shown) + " of " + std::to_string(all) + " pixels changed where the row shows";
     }
     tour.run().press(keys::kEscape);
-    if (!tour.road().waitFor([&] { return !v.skillBarOpen; }, 60))
+    if (!tour.road().waitFor([&] { return !v.testState().skillBarOpen; }, 60))
     {
         return "Escape left the skill row open";
     }
     tour.pass(5);
-    if (v.gameMenu.visible)
+    if (v.testState().gameMenu.visible)
     {
         return "Escape opened the game menu as it put the skill row away";
     }
@@ -398,17 +398,17 @@ std::string skillRowStep(Tour& tour)
         return "the row's place still differs in " + std::to_string(left) + " of " + std::to_string(all) +
                " pixels after Escape";
     }
-    const int skill = v.skillList.currentSkill();
+    const int skill = v.testState().skillList.currentSkill();
     tour.run().press(keys::kEscape);
-    if (!tour.road().waitFor([&] { return v.gameMenu.visible; }, 60))
+    if (!tour.road().waitFor([&] { return v.testState().gameMenu.visible; }, 60))
     {
         return "the second Escape did not open the game menu";
     }
     tour.run().press(keys::digit(1));
     tour.pass(5);
-    const int behindMenu = v.skillList.currentSkill();
+    const int behindMenu = v.testState().skillList.currentSkill();
     tour.run().press(keys::kEscape);
-    if (!tour.road().waitFor([&] { return !v.gameMenu.visible; }, 60))
+    if (!tour.road().waitFor([&] { return !v.testState().gameMenu.visible; }, 60))
     {
         return "Escape did not close the game menu";
     }
@@ -438,7 +438,7 @@ std::string pickupStep(Tour& tour)
     {
         for (int slot = kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
         {
-            const ItemStats* item = v.inventory.inventory.item(slot);
+            const ItemStats* item = v.testState().inventory.inventory.item(slot);
             if (item != nullptr && item->type == 6 * 32)
             {
                 tour.state().shieldSlot = slot;
@@ -450,7 +450,7 @@ std::string pickupStep(Tour& tour)
     // The shield on the ground (a second kill may have left money beside it).
     const auto shieldOnGround = [&]() -> const GroundItem*
     {
-        for (const auto& [id, item] : v.groundItems)
+        for (const auto& [id, item] : v.testState().groundItems)
         {
             if (item.type == 6 * 32)
             {
@@ -467,7 +467,7 @@ std::string pickupStep(Tour& tour)
     {
         const Vec3 middle = tour.groundPoint(shield);
         const Vec3 at = v.heroPositionAt(1.0f);
-        return !v.heroMovement.following && std::hypot(middle.x - at.x, middle.y - at.y) <= kPickUpReach;
+        return !v.testState().heroMovement.following && std::hypot(middle.x - at.x, middle.y - at.y) <= kPickUpReach;
     };
     // A cell beside the shield (or its own) for the hero to walk to: free, with no living monster on or beside it
     // (a click there would strike the monster), not the cell the hero's last walk went to (a click there moves
@@ -483,16 +483,18 @@ std::string pickupStep(Tour& tour)
             {
                 const Cell c{shield.x + dx, shield.y + dy};
                 const std::size_t index = static_cast<std::size_t>(c.y) * 256 + static_cast<std::size_t>(c.x);
-                const bool free = c.x > 0 && c.x < 255 && c.y > 0 && c.y < 255 && index < v.attributeCopy.size() &&
-                                  (v.attributeCopy[index] & ~0x20) < 2 && !(c.x == to.x && c.y == to.y);
+                const bool free = c.x > 0 && c.x < 255 && c.y > 0 && c.y < 255 &&
+                                  index < v.testState().attributeCopy.size() &&
+                                  (v.testState().attributeCopy[index] & ~0x20) < 2 && !(c.x == to.x && c.y == to.y);
                 const Vec3 p = tour.groundPoint(c);
-                const bool monsterNear = std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
-                                                     [&](const auto& m)
-                                                     {
-                                                         const Vec3 mp = m->movement.positionAt(1.0f);
-                                                         return m->kind == CharacterMonster && m->dying == 0 &&
-                                                                std::hypot(mp.x - p.x, mp.y - p.y) < 160.0f;
-                                                     });
+                const bool monsterNear =
+                    std::any_of(v.testState().characters.characters.begin(), v.testState().characters.characters.end(),
+                                [&](const auto& m)
+                                {
+                                    const Vec3 mp = m->movement.positionAt(1.0f);
+                                    return m->kind == CharacterMonster && m->dying == 0 &&
+                                           std::hypot(mp.x - p.x, mp.y - p.y) < 160.0f;
+                                });
                 if (free && !monsterNear && (!best || cellDistance(c, at) < cellDistance(*best, at)))
                 {
                     best = c;
@@ -544,7 +546,7 @@ std::string pickupStep(Tour& tour)
         tour.road().pointAt(kRestX, kRestY);
         tour.run().press(keys::kSpace);
         const auto answered = [&] { return tour.sawSince(before, Kind::ItemPickedUp) || inBag(); };
-        if (!v.pickUpRequest && !answered())
+        if (!v.testState().pickUpRequest && !answered())
         {
             tour.note("pick-up: Space took nothing (" + where + ")");
             continue;
@@ -563,7 +565,7 @@ std::string pickupStep(Tour& tour)
                since;
     }
     tour.run().press(keys::letter('I'));
-    if (!tour.road().waitFor([&] { return v.inventory.isOpen; }, 60))
+    if (!tour.road().waitFor([&] { return v.testState().inventory.isOpen; }, 60))
     {
         return "the inventory did not open";
     }
@@ -591,14 +593,15 @@ std::string equipStep(Tour& tour)
     {
         return failure;
     }
-    if (!v.inventory.isOpen)
+    if (!v.testState().inventory.isOpen)
     {
         tour.run().press(keys::letter('I'));
     }
     tour.pass(20);
     const Image before = tour.restingShot();
     const std::size_t mark = tour.mark();
-    const auto worn = [&] { return v.inventory.inventory.item(kLeftHand) != nullptr && !v.inventory.waiting; };
+    const auto worn = [&]
+    { return v.testState().inventory.inventory.item(kLeftHand) != nullptr && !v.testState().inventory.waiting; };
     for (int attempt = 0; attempt < 5 && !tour.sawSince(mark, Kind::ItemMoved); ++attempt)
     {
         if (attempt > 0)
@@ -627,7 +630,7 @@ std::string equipStep(Tour& tour)
 std::string potionStep(Tour& tour)
 {
     WorldScene& v = *tour.view();
-    if (v.inventory.isOpen)
+    if (v.testState().inventory.isOpen)
     {
         tour.run().press(keys::letter('I'));
     }
@@ -641,11 +644,12 @@ std::string potionStep(Tour& tour)
     for (int drink = 0; drink < 3 && tour.hero().life < tour.hero().maxLife; ++drink)
     {
         const int life = tour.hero().life;
-        tour.road().waitFor([&] { return !v.inventory.usePending; }, 120);
+        tour.road().waitFor([&] { return !v.testState().inventory.usePending; }, 120);
         tour.run().press(keys::letter('Q'));
-        tour.road().waitFor([&] { return tour.hero().life > life && !v.inventory.usePending; }, 300);
+        tour.road().waitFor([&] { return tour.hero().life > life && !v.testState().inventory.usePending; }, 300);
         tour.note("potion: life " + std::to_string(life) + " to " + std::to_string(tour.hero().life) + " of " +
-                  std::to_string(tour.hero().maxLife) + (v.inventory.usePending ? ", the use still pending" : ""));
+                  std::to_string(tour.hero().maxLife) +
+                  (v.testState().inventory.usePending ? ", the use still pending" : ""));
     }
     if (tour.hero().life < tour.hero().maxLife)
     {
@@ -711,7 +715,7 @@ std::string levelUpStep(Tour& tour)
     }
     const std::size_t mark = tour.mark();
     WorldScene& v = *tour.view();
-    const auto levelled = [&] { return tour.hero().level > level && !v.joints.active.empty(); };
+    const auto levelled = [&] { return tour.hero().level > level && !v.testState().joints.active.empty(); };
     std::uint16_t target = 0;
     // Fights until the level rises. One kill is not always enough: a roaming monster may step under a click of an
     // earlier walk and fall to the hero, or one may walk off in a fight, which then ends without a kill.
@@ -724,8 +728,8 @@ std::string levelUpStep(Tour& tour)
         }
         const auto over = [&]
         {
-            const WorldCharacter* m = v.characters.find(target);
-            return levelled() || m == nullptr || m->dying != 0 || v.attackMode == 0;
+            const WorldCharacter* m = v.testState().characters.find(target);
+            return levelled() || m == nullptr || m->dying != 0 || v.testState().attackMode == 0;
         };
         tour.road().waitFor(over, 3000);
         // The level comes with the kill's reward.
@@ -761,7 +765,7 @@ std::string statPointStep(Tour& tour)
                " wanted for the next point of damage";
     }
     tour.run().press(keys::letter('C'));
-    if (!tour.road().waitFor([&] { return v.characterWindow.open; }, 60))
+    if (!tour.road().waitFor([&] { return v.testState().characterWindow.open; }, 60))
     {
         return "the C key did not open the character window";
     }
@@ -799,7 +803,7 @@ std::string statPointStep(Tour& tour)
         return "only " + std::to_string(changed) + " pixels of the damage line changed";
     }
     tour.run().press(keys::letter('C'));
-    if (!tour.road().waitFor([&] { return !v.characterWindow.open; }, 60))
+    if (!tour.road().waitFor([&] { return !v.testState().characterWindow.open; }, 60))
     {
         return "the C key did not close the character window";
     }
@@ -834,13 +838,17 @@ std::string secondMapStep(Tour& tour)
     }
     WorldScene* v = tour.view();
     const Cell from = tour.heroCell();
-    const auto [x, y] = tour.screenPoint(tour.groundPoint({kGateX, kGateY}));
-    tour.clickWorld(x, y);
+    const std::optional<std::pair<float, float>> gate = tour.clearPoint({kGateX, kGateY});
+    if (!gate)
+    {
+        return "no point of the gate's cell " + cellText({kGateX, kGateY}) + " lay clear to click";
+    }
+    tour.clickWorld(gate->first, gate->second);
     const auto arrived = [&]
     {
         v = tour.view();
-        return v != nullptr && v->mapLoaded() && v->world->mapNumber == kSecondMap && v->heroFade >= 1.0f &&
-               v->warpCountdown == 0;
+        return v != nullptr && v->mapLoaded() && v->testState().world->mapNumber == kSecondMap &&
+               v->testState().heroFade >= 1.0f && v->testState().warpCountdown == 0;
     };
     if (!tour.road().waitFor(arrived, 1500))
     {
@@ -867,8 +875,13 @@ struct HeroAsKept
 HeroAsKept heroAsKept(Tour& tour)
 {
     WorldScene& v = *tour.view();
-    return {tour.hero().level,           tour.hero().experience, tour.hero().freePoints, v.inventory.money,
-            v.inventory.inventory.slots, v.world->mapNumber,     tour.heroCell()};
+    return {tour.hero().level,
+            tour.hero().experience,
+            tour.hero().freePoints,
+            v.testState().inventory.money,
+            v.testState().inventory.inventory.slots,
+            v.testState().world->mapNumber,
+            tour.heroCell()};
 }
 
 // Empty when the hero came back as it was, else what differs.
@@ -916,14 +929,16 @@ std::string reconnectStep(Tour& tour)
     const Image before = tour.restingShot();
     const HeroAsKept was = heroAsKept(tour);
     tour.road().log().line("reconnect: stop the game server");
-    if (!tour.road().waitFor([&] { return session.reconnect().running() && v->messageBox.visible; }, kScriptFrames))
+    if (!tour.road().waitFor([&] { return session.reconnect().running() && v->testState().messageBox.visible; },
+                             kScriptFrames))
     {
         return "the game did not start to reconnect (is the game server still up?)";
     }
     const std::vector<std::string> message{tour.run().services().gameData.text(kReconnectText)};
-    if (v->messageBox.lines != message)
+    if (v->testState().messageBox.lines != message)
     {
-        return "the box says \"" + (v->messageBox.lines.empty() ? std::string() : v->messageBox.lines[0]) +
+        return "the box says \"" +
+               (v->testState().messageBox.lines.empty() ? std::string() : v->testState().messageBox.lines[0]) +
                "\", not the reconnect message";
     }
     const Image reconnecting = tour.restingShot();
@@ -957,7 +972,7 @@ std::string reconnectStep(Tour& tour)
         [&]
         {
             return tour.sawSince(mark, Kind::EnterWorld) && !session.reconnect().running() && session.enteredWorld() &&
-                   v->mapLoaded() && v->hero != nullptr && !v->messageBox.visible;
+                   v->mapLoaded() && v->testState().hero != nullptr && !v->testState().messageBox.visible;
         },
         400);
     tour.run().setFrameStep(test::ScriptedRun::kFrameNs);

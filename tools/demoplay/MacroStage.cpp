@@ -22,12 +22,14 @@ TourStep macroStage(Road& road, std::string line)
                 const std::string text = line.size() > 3 ? line.substr(3) : std::string();
                 road.run().press(keys::kReturn);
                 road.run().type(line);
-                const std::string typed = view->chatInput.message.text;
+                const std::string typed = view->testState().chatInput.message.text;
                 road.run().press(keys::kReturn);
-                if (!road.waitFor([&] { return view->macroTexts[static_cast<std::size_t>(slot)] == text; }, 120))
+                if (!road.waitFor([&] { return view->testState().macroTexts[static_cast<std::size_t>(slot)] == text; },
+                                  120))
                 {
                     return "the chat line \"" + line + "\" did not set the macro (the line held \"" + typed +
-                           "\", the macro holds \"" + view->macroTexts[static_cast<std::size_t>(slot)] + "\")";
+                           "\", the macro holds \"" + view->testState().macroTexts[static_cast<std::size_t>(slot)] +
+                           "\")";
                 }
                 road.log().line("macro set: " + line);
                 return std::string();

@@ -159,7 +159,7 @@ public:
     {
         for (int slot = Inventory::kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
         {
-            const ItemStats* item = view().inventory.inventory.item(slot);
+            const ItemStats* item = view().testState().inventory.inventory.item(slot);
             if (item != nullptr && item->type == type)
             {
                 return slot;
@@ -173,7 +173,7 @@ public:
         int count = 0;
         for (int slot = Inventory::kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
         {
-            const ItemStats* item = view().inventory.inventory.item(slot);
+            const ItemStats* item = view().testState().inventory.inventory.item(slot);
             count += item != nullptr && item->type == type ? 1 : 0;
         }
         return count;
@@ -182,13 +182,13 @@ public:
     // Where a held item of the type drops into the bag's first free place.
     std::optional<std::pair<float, float>> bagPlaceFor(int type)
     {
-        const std::optional<Vec2> at = view().inventory.freePlace(type);
+        const std::optional<Vec2> at = view().testState().inventory.freePlace(type);
         return at ? std::optional<std::pair<float, float>>({at->x, at->y}) : std::nullopt;
     }
 
     const WorldCharacter* characterOfType(std::int32_t type)
     {
-        for (const auto& c : view().characters.characters)
+        for (const auto& c : view().testState().characters.characters)
         {
             if (c->type == type && c->kind != CharacterPlayer)
             {
@@ -200,7 +200,7 @@ public:
 
     const WorldCharacter* companion()
     {
-        for (const auto& c : view().characters.characters)
+        for (const auto& c : view().testState().characters.characters)
         {
             if (c->kind == CharacterPlayer && c->name == kCompanion)
             {
@@ -247,19 +247,23 @@ public:
             WorldScene& v = view();
             const std::uint16_t id = npc->id;
             road().pointAt(x, y);
-            waitFor([&] { return v.characterSelected && v.selectedCharacter == id; }, 30);
+            waitFor([&] { return v.testState().characterSelected && v.testState().selectedCharacter == id; }, 30);
             mTour.note("talk to the " + what + ": a click at " + std::to_string(static_cast<int>(x)) + "," +
                        std::to_string(static_cast<int>(y)));
             const std::string before = orderState(id);
             mTour.clickWorld(x, y);
             const std::string at = orderState(id);
             // The hero walks up to the NPC and talks; the answer opens the window.
-            if (!waitFor([&] { return opened() || v.heroMovement.following || v.npcTalkPending; }, 30))
+            if (!waitFor([&]
+                         { return opened() || v.testState().heroMovement.following || v.testState().npcTalkPending; },
+                         30))
             {
                 mTour.note("the click on the " + what + " gave no order; before it " + before + "; at it " + at +
                            "; now " + orderState(id));
             }
-            waitFor([&] { return opened() || (!v.heroMovement.following && !v.npcTalkPending); }, 600);
+            waitFor([&]
+                    { return opened() || (!v.testState().heroMovement.following && !v.testState().npcTalkPending); },
+                    600);
             waitFor(opened, 120);
         }
         return opened() ? std::string() : "talking to the " + what + " opened nothing";
@@ -269,18 +273,20 @@ public:
     std::string orderState(std::uint16_t id)
     {
         WorldScene& v = view();
-        return "selected " + std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter == id) +
-               ", over interface " + std::to_string(v.pointerOverInterface) + ", order " +
-               std::to_string(v.orderCounter) + "/" + std::to_string(v.orderDelay) + ", click " +
-               std::to_string(v.leftClickOnWorld) + ", busy " + std::to_string(v.heroBusy()) + ", npc window " +
-               std::to_string(v.npcWindow.mode()) + ", latch " + std::to_string(v.mouseLatches.left) + ", view width " +
+        return "selected " + std::to_string(v.testState().characterSelected) + "/" +
+               std::to_string(v.testState().selectedCharacter == id) + ", over interface " +
+               std::to_string(v.testState().pointerOverInterface) + ", order " +
+               std::to_string(v.testState().orderCounter) + "/" + std::to_string(v.testState().orderDelay) +
+               ", click " + std::to_string(v.testState().leftClickOnWorld) + ", busy " + std::to_string(v.heroBusy()) +
+               ", npc window " + std::to_string(v.testState().npcWindow.mode()) + ", latch " +
+               std::to_string(v.testState().mouseLatches.left) + ", view width " +
                std::to_string(static_cast<int>(v.viewWidth()));
     }
 
     // How many lines without a speaker (the game's own notices) the chat's history holds with the text in them.
     int noticesWith(const std::string& text)
     {
-        const auto& history = view().chatWindow.log.history;
+        const auto& history = view().testState().chatWindow.log.history;
         return static_cast<int>(std::count_if(history.begin(), history.end(),
                                               [&](const ChatLog::HistoryEntry& e)
                                               { return e.name.empty() && e.text.find(text) != std::string::npos; }));
@@ -290,7 +296,7 @@ public:
     // first carries the name).
     bool saidSince(std::int64_t serial, const std::string& speaker)
     {
-        const auto& lines = view().chatWindow.log.lines;
+        const auto& lines = view().testState().chatWindow.log.lines;
         return std::any_of(lines.begin(), lines.end(),
                            [&](const ChatLine& line) { return line.serial >= serial && line.name == speaker; });
     }
@@ -336,7 +342,9 @@ public:
             const auto [x, y] = bodyPoint(*companion());
             road().pointAt(x, y);
             WorldScene& v = view();
-            waitFor([&] { return v.characterSelected && v.selectedCharacter == companion()->id; }, 60);
+            waitFor([&]
+                    { return v.testState().characterSelected && v.testState().selectedCharacter == companion()->id; },
+                    60);
             say(command);
             waitFor(done, 300);
         }
@@ -349,12 +357,13 @@ public:
         WorldScene& v = view();
         const auto [bx, by] = bagCell(v, slot);
         road().click(bx, by);
-        if (!waitFor([&] { return v.inventory.hand.has_value(); }, 60))
+        if (!waitFor([&] { return v.testState().inventory.hand.has_value(); }, 60))
         {
             return "the bag item of slot " + std::to_string(slot) + " did not come into the hand";
         }
         road().click(to.first, to.second);
-        if (!waitFor([&] { return arrived() && !v.inventory.waiting && !v.inventory.hand; }, 300))
+        if (!waitFor([&] { return arrived() && !v.testState().inventory.waiting && !v.testState().inventory.hand; },
+                     300))
         {
             return "the item of slot " + std::to_string(slot) + " did not arrive";
         }
@@ -403,21 +412,21 @@ public:
         {
             return "the world scene is gone";
         }
-        if (v->world->mapNumber != kTownMap)
+        if (v->testState().world->mapNumber != kTownMap)
         {
             say("/move Town");
             const auto arrived = [&]
             {
                 v = mTour.view();
-                return v != nullptr && v->mapLoaded() && v->world->mapNumber == kTownMap && v->heroFade >= 1.0f &&
-                       v->warpCountdown == 0;
+                return v != nullptr && v->mapLoaded() && v->testState().world->mapNumber == kTownMap &&
+                       v->testState().heroFade >= 1.0f && v->testState().warpCountdown == 0;
             };
             if (!waitFor(arrived, 1500))
             {
                 return "the move command did not take the hero back to town";
             }
         }
-        if (view().inventory.isOpen)
+        if (view().testState().inventory.isOpen)
         {
             mTour.run().press(keys::letter('I'));
         }
@@ -428,10 +437,10 @@ public:
     void closeInventory()
     {
         WorldScene& v = view();
-        if (v.inventory.isOpen)
+        if (v.testState().inventory.isOpen)
         {
             mTour.run().press(keys::letter('I'));
-            waitFor([&] { return !v.inventory.isOpen; }, 60);
+            waitFor([&] { return !v.testState().inventory.isOpen; }, 60);
         }
     }
 
@@ -444,8 +453,9 @@ public:
             return failure;
         }
         WorldScene& v = view();
-        failure = talkTo(kMerchant, "merchant",
-                         [&] { return v.npcWindow.mode() == 1 && v.npcWindow.box.item(0) != nullptr; });
+        failure = talkTo(
+            kMerchant, "merchant",
+            [&] { return v.testState().npcWindow.mode() == 1 && v.testState().npcWindow.box.item(0) != nullptr; });
         if (!failure.empty())
         {
             return failure;
@@ -470,7 +480,8 @@ public:
             const std::size_t mark = mTour.mark();
             const auto [x, y] = boxCell(kNpcBoxTop, slot);
             road().click(x, y);
-            if (!waitFor([&] { return mTour.sawSince(mark, Kind::NpcEvent) && !v.npcWindow.buyPending; }, 300))
+            if (!waitFor([&] { return mTour.sawSince(mark, Kind::NpcEvent) && !v.testState().npcWindow.buyPending; },
+                         300))
             {
                 return "no answer to the purchase of the good in slot " + std::to_string(slot);
             }
@@ -481,21 +492,22 @@ public:
     std::string buy()
     {
         WorldScene& v = view();
-        const std::uint32_t money = v.inventory.money;
+        const std::uint32_t money = v.testState().inventory.money;
         const Image before = mTour.restingShot();
         const std::string failure = buyGoods({kShopStoneSlot, kShopShardSlot, kShopTokenSlot});
         if (!failure.empty())
         {
             return failure;
         }
-        const auto bought = [&] {
+        const auto bought = [&]
+        {
             return bagSlotOf(kChaosStone) && bagSlotOf(kSpiritShard) && bagSlotOf(kArcherToken) &&
-                   v.inventory.money < money;
+                   v.testState().inventory.money < money;
         };
         if (!waitFor(bought, 300))
         {
             return "the stone, the shard and the token are not in the bag, or the money is the same (" +
-                   std::to_string(v.inventory.money) + " of " + std::to_string(money) + ")";
+                   std::to_string(v.testState().inventory.money) + " of " + std::to_string(money) + ")";
         }
         settle(10);
         const Image after = mTour.restingShot();
@@ -512,16 +524,16 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        const std::string failure =
-            talkTo(kVaultKeeper, "vault keeper",
-                   [&] { return v.npcWindow.mode() == 2 && v.npcWindow.box.item(0) != nullptr; });
+        const std::string failure = talkTo(
+            kVaultKeeper, "vault keeper",
+            [&] { return v.testState().npcWindow.mode() == 2 && v.testState().npcWindow.box.item(0) != nullptr; });
         if (!failure.empty())
         {
             return failure;
         }
         settle(20);
         const Image shot = mTour.restingShot();
-        if (v.npcWindow.vaultMoney == 0)
+        if (v.testState().npcWindow.vaultMoney == 0)
         {
             return "the vault shows no money";
         }
@@ -540,8 +552,9 @@ public:
         std::vector<std::array<int, 3>> worn;
         for (int slot = 0; slot < Inventory::kSlotCount; ++slot)
         {
-            const ItemStats* item = v.inventory.inventory.item(slot);
-            const ItemDefinition* definition = item ? v.inventory.inventory.items.find(item->type) : nullptr;
+            const ItemStats* item = v.testState().inventory.inventory.item(slot);
+            const ItemDefinition* definition =
+                item ? v.testState().inventory.inventory.items.find(item->type) : nullptr;
             if (definition != nullptr && showsDurability(item->type) &&
                 item->durability < item->maxDurability(*definition))
             {
@@ -562,18 +575,18 @@ public:
         {
             return "nothing the hero has is worn: the vault's cap came out whole";
         }
-        std::string failure = talkTo(kMerchant, "merchant", [&] { return v.npcWindow.mode() == 1; });
+        std::string failure = talkTo(kMerchant, "merchant", [&] { return v.testState().npcWindow.mode() == 1; });
         if (!failure.empty())
         {
             return failure;
         }
-        if (!v.npcWindow.canRepair)
+        if (!v.testState().npcWindow.canRepair)
         {
             return "the smith's shop offers no repair";
         }
         settle(20);
-        const std::uint32_t money = v.inventory.money;
-        const std::int64_t quote = repairAllCost(v.inventory.inventory, v.itemPrices, false);
+        const std::uint32_t money = v.testState().inventory.money;
+        const std::int64_t quote = repairAllCost(v.testState().inventory.inventory, v.testState().itemPrices, false);
         std::string pieces;
         for (const auto& [slot, durability, most] : worn)
         {
@@ -589,12 +602,12 @@ public:
         // The repair-all button, right of the repair button under the goods.
         road().click(387.0f, 377.0f);
         const auto repaired = [&]
-        { return wornPieces().empty() && v.inventory.money == money - static_cast<std::uint32_t>(quote); };
+        { return wornPieces().empty() && v.testState().inventory.money == money - static_cast<std::uint32_t>(quote); };
         if (!waitFor(repaired, 300))
         {
             return std::to_string(wornPieces().size()) + " pieces are still worn and the money is " +
-                   std::to_string(v.inventory.money) + " (" + std::to_string(money) + " less " + std::to_string(quote) +
-                   " expected)";
+                   std::to_string(v.testState().inventory.money) + " (" + std::to_string(money) + " less " +
+                   std::to_string(quote) + " expected)";
         }
         settle(10);
         const Image after = mTour.restingShot();
@@ -627,7 +640,7 @@ public:
     std::string vaultPin()
     {
         WorldScene& v = view();
-        NumberPad& pad = v.npcWindow.pad;
+        NumberPad& pad = v.testState().npcWindow.pad;
         // The lock button: a new PIN, its confirmation and the seven digits.
         road().click(398.0f, 402.0f);
         if (!waitFor([&] { return pad.purpose == 4; }, 60))
@@ -639,7 +652,7 @@ public:
         enterOnPad(pad, kPin);
         waitFor([&] { return pad.purpose == 2; }, 60);
         enterOnPad(pad, kLockNumber);
-        if (!waitFor([&] { return v.npcWindow.locked && pad.purpose == 0; }, 300))
+        if (!waitFor([&] { return v.testState().npcWindow.locked && pad.purpose == 0; }, 300))
         {
             return "the vault did not lock (pad purpose " + std::to_string(pad.purpose) + ")";
         }
@@ -652,7 +665,7 @@ public:
         }
         const auto [cx, cy] = boxCell(kNpcBoxTop, 0);
         road().click(cx, cy);
-        if (!waitFor([&] { return v.inventory.hand.has_value(); }, 60))
+        if (!waitFor([&] { return v.testState().inventory.hand.has_value(); }, 60))
         {
             return "the vault's cap did not come into the hand";
         }
@@ -663,21 +676,21 @@ public:
         }
         settle(10);
         const Image shot = mTour.restingShot();
-        if (bagCount(kLeatherCap) != caps || !v.inventory.hand)
+        if (bagCount(kLeatherCap) != caps || !v.testState().inventory.hand)
         {
             return "the cap left the locked vault before the PIN";
         }
         // The PIN: the withdrawal goes out and the cap comes into the bag, for the fee the window shows.
-        const std::uint32_t money = v.inventory.money;
-        const auto fee = static_cast<std::uint32_t>(storageFee(mTour.hero().level, v.npcWindow.locked));
+        const std::uint32_t money = v.testState().inventory.money;
+        const auto fee = static_cast<std::uint32_t>(storageFee(mTour.hero().level, v.testState().npcWindow.locked));
         enterOnPad(pad, kPin);
-        if (!waitFor([&] { return bagCount(kLeatherCap) == caps + 1 && !v.inventory.hand; }, 300))
+        if (!waitFor([&] { return bagCount(kLeatherCap) == caps + 1 && !v.testState().inventory.hand; }, 300))
         {
             return "the cap did not come out of the vault after the PIN";
         }
-        if (!waitFor([&] { return v.inventory.money == money - fee; }, 60))
+        if (!waitFor([&] { return v.testState().inventory.money == money - fee; }, 60))
         {
-            return "the money is " + std::to_string(v.inventory.money) + " after the cap came out, not " +
+            return "the money is " + std::to_string(v.testState().inventory.money) + " after the cap came out, not " +
                    std::to_string(money) + " less the fee of " + std::to_string(fee);
         }
         return road().keep("npc-vault-pin.png", shot, {});
@@ -688,7 +701,7 @@ public:
     std::string fillTicketMix()
     {
         closeInventory();
-        ChaosMixWindow& mixer = view().chaosMix;
+        ChaosMixWindow& mixer = view().testState().chaosMix;
         std::string failure = talkTo(kAlchemist, "alchemist", [&] { return mixer.isOpen; });
         if (!failure.empty())
         {
@@ -725,7 +738,7 @@ public:
     void startMix()
     {
         road().click(357.0f, 316.0f);
-        waitFor([&] { return view().chaosMix.dialog == 2; }, 60);
+        waitFor([&] { return view().testState().chaosMix.dialog == 2; }, 60);
         road().click(269.0f, 200.0f);
     }
 
@@ -735,7 +748,7 @@ public:
         WorldScene& v = view();
         const auto [x, y] = boxCell(kMixBoxTop, slot);
         road().click(x, y);
-        waitFor([&] { return v.inventory.hand.has_value(); }, 60);
+        waitFor([&] { return v.testState().inventory.hand.has_value(); }, 60);
         const std::optional<std::pair<float, float>> place = bagPlaceFor(type);
         if (!place)
         {
@@ -743,12 +756,12 @@ public:
         }
         const int before = bagCount(type);
         road().click(place->first, place->second);
-        if (!waitFor([&] { return bagCount(type) == before + 1 && !v.inventory.waiting; }, 300))
+        if (!waitFor([&] { return bagCount(type) == before + 1 && !v.testState().inventory.waiting; }, 300))
         {
             return "the mix box's item did not come into the bag";
         }
         closeInventory();
-        if (!waitFor([&] { return !v.chaosMix.isOpen; }, 300))
+        if (!waitFor([&] { return !v.testState().chaosMix.isOpen; }, 300))
         {
             return "the mixing window did not close";
         }
@@ -762,7 +775,7 @@ public:
         {
             return failure;
         }
-        ChaosMixWindow& mixer = view().chaosMix;
+        ChaosMixWindow& mixer = view().testState().chaosMix;
         const Image before = mTour.restingShot();
         startMix();
         const auto made = [&]
@@ -794,8 +807,9 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        std::string failure = talkTo(kMerchant, "merchant",
-                                     [&] { return v.npcWindow.mode() == 1 && v.npcWindow.box.item(0) != nullptr; });
+        std::string failure = talkTo(
+            kMerchant, "merchant",
+            [&] { return v.testState().npcWindow.mode() == 1 && v.testState().npcWindow.box.item(0) != nullptr; });
         failure = failure.empty() ? buyGoods({kShopStoneSlot, kShopShardSlot}) : failure;
         if (!failure.empty())
         {
@@ -803,16 +817,17 @@ public:
         }
         if (!waitFor([&] { return bagSlotOf(kChaosStone) && bagSlotOf(kSpiritShard); }, 300))
         {
-            return "the second stone and shard are not in the bag (money " + std::to_string(v.inventory.money) + ")";
+            return "the second stone and shard are not in the bag (money " +
+                   std::to_string(v.testState().inventory.money) + ")";
         }
         failure = fillTicketMix();
         if (!failure.empty())
         {
             return failure;
         }
-        ChaosMixWindow& mixer = v.chaosMix;
+        ChaosMixWindow& mixer = v.testState().chaosMix;
         const Image before = mTour.restingShot();
-        const std::string said = v.services.gameData.text(kMixFailedText);
+        const std::string said = v.testState().services.gameData.text(kMixFailedText);
         const int saidBefore = noticesWith(said);
         startMix();
         const auto failed = [&]
@@ -846,7 +861,8 @@ public:
     std::string quest()
     {
         WorldScene& v = view();
-        const std::string failure = talkTo(kQuestGiver, "quest giver", [&] { return v.questWindows.dialog.open; });
+        const std::string failure =
+            talkTo(kQuestGiver, "quest giver", [&] { return v.testState().questWindows.dialog.open; });
         if (!failure.empty())
         {
             return failure;
@@ -859,16 +875,17 @@ public:
             return onRows;
         }
         // The offer: the kill quest's text and its answers.
-        if (v.questLog.answerLines().size() < 2)
+        if (v.testState().questLog.answerLines().size() < 2)
         {
-            return "the quest dialog offers " + std::to_string(v.questLog.answerLines().size()) + " answers";
+            return "the quest dialog offers " + std::to_string(v.testState().questLog.answerLines().size()) +
+                   " answers";
         }
         const std::size_t mark = mTour.mark();
         answerQuest(0);
         // Under way: the progress list has the kill quest in its second state.
         const auto taken = [&]
         {
-            const QuestProgress::Entry* hunt = v.questProgress.find(kKillQuest);
+            const QuestProgress::Entry* hunt = v.testState().questProgress.find(kKillQuest);
             return hunt != nullptr && hunt->state == 2;
         };
         if (!waitFor(taken, 300))
@@ -881,15 +898,15 @@ public:
             return "the quest was not taken (" +
                    std::string(mTour.sawSince(mark, Kind::QuestStateChange) ? "a state came" : "no state came") +
                    ", events since:" + kinds + ", mark " + std::to_string(mark) + ", dialog " +
-                   std::to_string(v.questWindows.dialog.open) + ", quest " +
-                   std::to_string(v.questLog.currentQuestNumber()) + ", mode " +
-                   std::to_string(v.questLog.questState()) + ", " + std::to_string(v.questLog.answerLines().size()) +
-                   " answers)";
+                   std::to_string(v.testState().questWindows.dialog.open) + ", quest " +
+                   std::to_string(v.testState().questLog.currentQuestNumber()) + ", mode " +
+                   std::to_string(v.testState().questLog.questState()) + ", " +
+                   std::to_string(v.testState().questLog.answerLines().size()) + " answers)";
         }
         settle(5);
         // Under way: its dialog closes with its one answer.
         answerQuest(0);
-        waitFor([&] { return !v.questWindows.dialog.open; }, 120);
+        waitFor([&] { return !v.testState().questWindows.dialog.open; }, 120);
         return road().keep("npc-quest.png", shot, balloonNames);
     }
 
@@ -898,14 +915,14 @@ public:
     std::string balloonsClearOfTheChat(std::vector<Region>& names)
     {
         WorldScene& v = view();
-        for (const ChatBubble& balloon : v.balloons.slots)
+        for (const ChatBubble& balloon : v.testState().balloons.slots)
         {
             if (!balloon.placed || !ChatBalloons::live(balloon))
             {
                 continue;
             }
-            const UiRect at = v.balloons.drawnExtent(balloon);
-            for (const UiRect& row : v.chatRows)
+            const UiRect at = v.testState().balloons.drawnExtent(balloon);
+            for (const UiRect& row : v.testState().chatRows)
             {
                 if (overlap(at, row))
                 {
@@ -914,7 +931,7 @@ public:
                 }
             }
             const bool moved = std::any_of(
-                v.chatRows.begin(), v.chatRows.end(),
+                v.testState().chatRows.begin(), v.testState().chatRows.end(),
                 [&](const UiRect& row) { return at.y == std::ceil(row.y + row.height) && at.x < row.x + row.width; });
             if (moved)
             {
@@ -936,7 +953,7 @@ public:
         // The quest's monster nearest the square: east of the town, past no one.
         std::optional<std::uint16_t> target;
         float nearest = 0.0f;
-        for (const auto& c : v.characters.characters)
+        for (const auto& c : v.testState().characters.characters)
         {
             const Cell at = cellOf(*c);
             const auto d = static_cast<float>(std::hypot(at.x - kSquare.x, at.y - kSquare.y));
@@ -950,7 +967,7 @@ public:
         {
             return "no monster of the quest is in view";
         }
-        const Cell at = cellOf(*v.characters.find(*target));
+        const Cell at = cellOf(*v.testState().characters.find(*target));
         std::string failure = mTour.walkTo(kSquare);
         if (failure.empty())
         {
@@ -962,10 +979,11 @@ public:
         {
             return failure;
         }
-        const std::string notice = v.questKillTable.names.size() > 20 ? v.questKillTable.names[20] : std::string();
+        const std::string notice =
+            v.testState().questKillTable.names.size() > 20 ? v.testState().questKillTable.names[20] : std::string();
         const auto told = [&]
         {
-            return std::any_of(v.chatWindow.log.lines.begin(), v.chatWindow.log.lines.end(),
+            return std::any_of(v.testState().chatWindow.log.lines.begin(), v.testState().chatWindow.log.lines.end(),
                                [&](const ChatLine& line) { return !notice.empty() && line.text == notice; });
         };
         const Image before = mTour.restingShot();
@@ -976,12 +994,13 @@ public:
         }
         if (!waitFor(told, 3000))
         {
-            const WorldCharacter* m = v.characters.find(*target);
-            return "no completion notice came for the quest (attack mode " + std::to_string(v.attackMode) +
-                   ", selected " + std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter) +
-                   ", busy " + std::to_string(v.heroBusy()) + ", safe " + std::to_string(v.heroInSafeZone()) +
-                   ", auto " + std::to_string(v.autoAttackEnabled()) + ", hero at " + cellText(mTour.heroCell()) +
-                   ", monster " + (m ? cellText(cellOf(*m)) + " dying " + std::to_string(m->dying) : "gone") + ")";
+            const WorldCharacter* m = v.testState().characters.find(*target);
+            return "no completion notice came for the quest (attack mode " + std::to_string(v.testState().attackMode) +
+                   ", selected " + std::to_string(v.testState().characterSelected) + "/" +
+                   std::to_string(v.testState().selectedCharacter) + ", busy " + std::to_string(v.heroBusy()) +
+                   ", safe " + std::to_string(v.heroInSafeZone()) + ", auto " + std::to_string(v.autoAttackEnabled()) +
+                   ", hero at " + cellText(mTour.heroCell()) + ", monster " +
+                   (m ? cellText(cellOf(*m)) + " dying " + std::to_string(m->dying) : "gone") + ")";
         }
         settle(5);
         const Image shot = mTour.restingShot();
@@ -991,7 +1010,7 @@ public:
             return "only " + std::to_string(chat) + " pixels of the chat window changed with the notice";
         }
         // Back to the quest giver for the reward.
-        failure = talkTo(kQuestGiver, "quest giver", [&] { return v.questWindows.dialog.open; });
+        failure = talkTo(kQuestGiver, "quest giver", [&] { return v.testState().questWindows.dialog.open; });
         if (!failure.empty())
         {
             return failure;
@@ -1004,7 +1023,7 @@ public:
         {
             const HeroStats& h = mTour.hero();
             return h.experience > unrewarded.experience && h.experience < h.nextExperience &&
-                   (h.level == unrewarded.level || !v.joints.active.empty());
+                   (h.level == unrewarded.level || !v.testState().joints.active.empty());
         };
         if (!waitFor(rewarded, 600))
         {
@@ -1020,10 +1039,10 @@ public:
         mTour.note("quest: the reward took the hero from level " + std::to_string(unrewarded.level) + " to " +
                    std::to_string(mTour.hero().level));
         settle(10);
-        if (v.questWindows.dialog.open)
+        if (v.testState().questWindows.dialog.open)
         {
             answerQuest(0);
-            waitFor([&] { return !v.questWindows.dialog.open; }, 120);
+            waitFor([&] { return !v.testState().questWindows.dialog.open; }, 120);
         }
         return road().keep("npc-quest-done.png", shot, {});
     }
@@ -1032,7 +1051,8 @@ public:
     {
         WorldScene& v = view();
         const std::string failure =
-            talkTo(kHerald, "herald", [&] { return v.eventWindows.menu.mode == 1 && v.inventory.isOpen; });
+            talkTo(kHerald, "herald",
+                   [&] { return v.testState().eventWindows.menu.mode == 1 && v.testState().inventory.isOpen; });
         if (!failure.empty())
         {
             return failure;
@@ -1044,7 +1064,7 @@ public:
     std::string eventEntered()
     {
         WorldScene& v = view();
-        if (v.eventWindows.menu.mode != 1 || !bagSlotOf(kEventTicket))
+        if (v.testState().eventWindows.menu.mode != 1 || !bagSlotOf(kEventTicket))
         {
             return "the event menu is not open with the mixed ticket in the bag";
         }
@@ -1054,9 +1074,9 @@ public:
         // ticket fits every bracket): the ticket is taken, the menu closes with the inventory, and the server's
         // notice says that the hero entered.
         int bracket = 0;
-        for (int i = 0; i < static_cast<int>(v.eventWindows.schedule.brackets.size()); ++i)
+        for (int i = 0; i < static_cast<int>(v.testState().eventWindows.schedule.brackets.size()); ++i)
         {
-            if (v.eventWindows.schedule.compare(i, mTour.hero().level) == 0)
+            if (v.testState().eventWindows.schedule.compare(i, mTour.hero().level) == 0)
             {
                 bracket = i;
                 break;
@@ -1065,7 +1085,7 @@ public:
         road().click(kEventRowX, kEventRowY + kEventRowStep * static_cast<float>(bracket));
         const auto notice = [&]() -> std::optional<std::size_t>
         {
-            const auto& lines = v.noticeBoard.lines;
+            const auto& lines = v.testState().noticeBoard.lines;
             for (std::size_t i = 0; i < lines.size(); ++i)
             {
                 if (lines[i].text.starts_with(kEnteredNotice))
@@ -1077,18 +1097,18 @@ public:
         };
         const auto entered = [&]
         {
-            return mTour.sawSince(mark, Kind::EventNotice) && v.eventWindows.menu.mode == 0 && !v.inventory.isOpen &&
-                   !bagSlotOf(kEventTicket) && notice().has_value();
+            return mTour.sawSince(mark, Kind::EventNotice) && v.testState().eventWindows.menu.mode == 0 &&
+                   !v.testState().inventory.isOpen && !bagSlotOf(kEventTicket) && notice().has_value();
         };
         if (!waitFor(entered, 300))
         {
             return std::string("the event was not entered (") +
                    (mTour.sawSince(mark, Kind::EventNotice) ? "an answer came" : "no answer came") + ", menu " +
-                   std::to_string(v.eventWindows.menu.mode) + ", ticket " +
+                   std::to_string(v.testState().eventWindows.menu.mode) + ", ticket " +
                    (bagSlotOf(kEventTicket) ? "kept" : "taken") + ", notice " + (notice() ? "shown" : "missing") +
-                   (v.eventWindows.dialog.box.mode != 0 ? ", a message box instead" : "") + ")";
+                   (v.testState().eventWindows.dialog.box.mode != 0 ? ", a message box instead" : "") + ")";
         }
-        if (v.eventWindows.dialog.box.mode != 0)
+        if (v.testState().eventWindows.dialog.box.mode != 0)
         {
             return "the accepted entry opened the event message box";
         }
@@ -1101,8 +1121,8 @@ public:
             return "the notice left the board before its picture";
         }
         // The board stands higher while the chat sits in its framed panel.
-        const float lineTop =
-            kNoticeTop + kNoticeRow * static_cast<float>(*row) - (v.chatWindow.log.framed ? kNoticeRaise : 0.0f);
+        const float lineTop = kNoticeTop + kNoticeRow * static_cast<float>(*row) -
+                              (v.testState().chatWindow.log.framed ? kNoticeRaise : 0.0f);
         const int menu = changedAround(before, shot, kEventRowX, kEventRowY + 23.0f, 60);
         if (menu < 400)
         {
@@ -1119,7 +1139,7 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        EventTimerWindow& timer = v.eventTimer;
+        EventTimerWindow& timer = v.testState().eventTimer;
         // Entering the world brought the list with the schedule, and the herald's talk brought it again.
         if (timer.entries.size() != kEventTimers)
         {
@@ -1157,7 +1177,7 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        RivaruVadiviState& archer = v.archerWindow.state;
+        RivaruVadiviState& archer = v.testState().archerWindow.state;
         if (!bagSlotOf(kArcherToken))
         {
             return "no archer token in the bag";
@@ -1191,7 +1211,7 @@ public:
     std::string closeArcher(const std::string& file, const Image& shot, bool shows, const std::string& otherwise)
     {
         road().click(487.0f, 407.0f);
-        if (!waitFor([&] { return view().archerWindow.state.mode == 0; }, 120))
+        if (!waitFor([&] { return view().testState().archerWindow.state.mode == 0; }, 120))
         {
             return "the archer's window did not close";
         }
@@ -1203,9 +1223,9 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        RivaruVadiviState& archer = v.archerWindow.state;
-        const EventMessageBox& box = v.eventWindows.dialog.box;
-        const std::int64_t serial = v.chatWindow.log.nextSerial;
+        RivaruVadiviState& archer = v.testState().archerWindow.state;
+        const EventMessageBox& box = v.testState().eventWindows.dialog.box;
+        const std::int64_t serial = v.testState().chatWindow.log.nextSerial;
         const std::string failure = talkTo(kArcher, "archer", [&] { return archer.mode == 3; });
         if (!failure.empty())
         {
@@ -1217,14 +1237,15 @@ public:
         }
         const auto send = [&](const char* code, int result)
         {
-            for (std::size_t typed = v.archerWindow.codeField.length; typed > 0; --typed)
+            for (std::size_t typed = v.testState().archerWindow.codeField.length; typed > 0; --typed)
             {
                 mTour.run().press(keys::kBackspace);
             }
             mTour.run().type(code);
-            if (v.archerWindow.codeField.text != code)
+            if (v.testState().archerWindow.codeField.text != code)
             {
-                return std::string("the code field holds \"") + v.archerWindow.codeField.text + "\", not " + code;
+                return std::string("the code field holds \"") + v.testState().archerWindow.codeField.text + "\", not " +
+                       code;
             }
             road().click(545.0f, 251.0f);
             // The answer shows under the button and in the event message box, which holds the keys until closed.
@@ -1249,15 +1270,15 @@ public:
         {
             return "Enter did not close the message box of the wrong code";
         }
-        const std::uint32_t money = v.inventory.money;
+        const std::uint32_t money = v.testState().inventory.money;
         const std::string paid = send(kArcherCode, kCodeAccepted);
         if (!paid.empty())
         {
             return paid;
         }
-        if (!waitFor([&] { return v.inventory.money == money + kArcherCodeReward; }, 120))
+        if (!waitFor([&] { return v.testState().inventory.money == money + kArcherCodeReward; }, 120))
         {
-            return "the code paid " + std::to_string(v.inventory.money - money) + " coins";
+            return "the code paid " + std::to_string(v.testState().inventory.money - money) + " coins";
         }
         settle(10);
         const Image shot = mTour.restingShot();
@@ -1278,7 +1299,7 @@ public:
     {
         closeInventory();
         const std::size_t mark = mTour.mark();
-        const std::int64_t serial = view().chatWindow.log.nextSerial;
+        const std::int64_t serial = view().testState().chatWindow.log.nextSerial;
         const Image before = mTour.restingShot();
         const std::string failure =
             talkTo(kGatekeeper, "gatekeeper", [&] { return saidSince(serial, kGatekeeperSpeaker); });
@@ -1307,7 +1328,9 @@ public:
         WorldScene& v = view();
         const Image before = mTour.restingShot();
         mTour.run().press(keys::letter('M'));
-        if (!waitFor([&] { return v.teleportWindow.open && v.teleportWindow.entries.size() >= 2; }, 60))
+        if (!waitFor([&]
+                     { return v.testState().teleportWindow.open && v.testState().teleportWindow.entries.size() >= 2; },
+                     60))
         {
             return "the teleport window did not open with the move list";
         }
@@ -1325,7 +1348,7 @@ public:
     std::string trade()
     {
         WorldScene& v = view();
-        TradeWindow& t = v.tradeWindow;
+        TradeWindow& t = v.testState().tradeWindow;
         if (mTour.hero().level < kTradeLevel)
         {
             return "the hero is below level " + std::to_string(kTradeLevel) + " and may not trade";
@@ -1377,7 +1400,7 @@ public:
     std::string tradeGuard()
     {
         WorldScene& v = view();
-        TradeWindow& t = v.tradeWindow;
+        TradeWindow& t = v.testState().tradeWindow;
         std::string failure = askCompanion("/trade", [&] { return t.isOpen; });
         if (!failure.empty())
         {
@@ -1427,15 +1450,15 @@ public:
     {
         WorldScene& v = view();
         // Asked once: asked again, a party already formed answers that the companion is in one.
-        const std::string failure = askCompanion("/party", [&] { return v.partyWindow.memberCount == 2; });
+        const std::string failure = askCompanion("/party", [&] { return v.testState().partyWindow.memberCount == 2; });
         if (!failure.empty())
         {
             return failure;
         }
-        if (!waitFor([&] { return v.partyWindow.members[1].lifeTenths == 10; }, 300))
+        if (!waitFor([&] { return v.testState().partyWindow.members[1].lifeTenths == 10; }, 300))
         {
             return "the companion's life did not come with the party (" +
-                   std::to_string(v.partyWindow.members[1].lifeTenths) + " tenths)";
+                   std::to_string(v.testState().partyWindow.members[1].lifeTenths) + " tenths)";
         }
         settle(20);
         const Image shot = mTour.restingShot();
@@ -1452,14 +1475,14 @@ public:
     {
         WorldScene& v = view();
         mTour.run().press(keys::letter('C'));
-        if (!waitFor([&] { return v.characterWindow.open; }, 60))
+        if (!waitFor([&] { return v.testState().characterWindow.open; }, 60))
         {
             return "the C key did not open the character window";
         }
         settle(10);
         const Image shot = mTour.restingShot();
         mTour.run().press(keys::letter('C'));
-        if (!waitFor([&] { return !v.characterWindow.open; }, 60))
+        if (!waitFor([&] { return !v.testState().characterWindow.open; }, 60))
         {
             return "the C key did not close the character window";
         }
@@ -1479,7 +1502,7 @@ public:
     std::string partyList()
     {
         WorldScene& v = view();
-        if (v.partyWindow.open || v.partyWindow.memberCount == 0)
+        if (v.testState().partyWindow.open || v.testState().partyWindow.memberCount == 0)
         {
             return "the party list is not shown";
         }
@@ -1489,16 +1512,16 @@ public:
         }
         // The last click's order pacing runs out while the pointer is over the world: a walk would start at once.
         road().pointAt(kRestX, kRestY);
-        waitFor([&] { return v.orderCounter >= v.orderDelay; }, 120);
+        waitFor([&] { return v.testState().orderCounter >= v.testState().orderDelay; }, 120);
         const Cell cell = mTour.heroCell();
-        const Vec3 stood = v.heroMovement.positionAt(1.0f);
+        const Vec3 stood = v.testState().heroMovement.positionAt(1.0f);
         const float left = v.viewWidth() - kPartyListInset;
         road().click(left + 20.0f, kPartyRowTop + 7.0f);
         settle(40);
         const Cell now = mTour.heroCell();
-        const Vec3 at = v.heroMovement.positionAt(1.0f);
+        const Vec3 at = v.testState().heroMovement.positionAt(1.0f);
         if (now.x != cell.x || now.y != cell.y || std::abs(at.x - stood.x) > 1.0f || std::abs(at.y - stood.y) > 1.0f ||
-            v.heroMovement.following)
+            v.testState().heroMovement.following)
         {
             return "the click on the party list walked the hero from " + cellText(cell) + " to " + cellText(now);
         }
@@ -1514,7 +1537,8 @@ public:
     {
         WorldScene& v = view();
         const std::uint16_t self = mTour.run().services().session.objectIndex();
-        std::string failure = askCompanion("/guild", [&] { return v.guildRegistry.slotOfCharacter(self) != -1; });
+        std::string failure =
+            askCompanion("/guild", [&] { return v.testState().guildRegistry.slotOfCharacter(self) != -1; });
         if (!failure.empty())
         {
             return failure;
@@ -1558,8 +1582,8 @@ public:
         const Image joined = mTour.restingShot();
         // The hero's mark is the gold that goes with his balloon. A count against the first picture tells nothing:
         // the companion's name shows only while the pointer rests on it, and the hero's balloon may take its place.
-        const auto kept = v.balloons.slots;
-        for (ChatBubble& balloon : v.balloons.slots)
+        const auto kept = v.testState().balloons.slots;
+        for (ChatBubble& balloon : v.testState().balloons.slots)
         {
             if (balloon.id == self)
             {
@@ -1567,14 +1591,14 @@ public:
             }
         }
         const int heroMark = markPixels(joined, hx, hy) - markPixels(mTour.run().shot(), hx, hy);
-        v.balloons.slots = kept;
+        v.testState().balloons.slots = kept;
         if (before < kMarkPixels || heroMark < kMarkPixels)
         {
             return "the guild marks over the heads show " + std::to_string(before) +
                    " gold pixels for the companion and " + std::to_string(heroMark) + " for the hero";
         }
         mTour.run().press(keys::letter('G'));
-        if (!waitFor([&] { return v.guildWindow.open && v.guildWindow.memberCount == 2; }, 300))
+        if (!waitFor([&] { return v.testState().guildWindow.open && v.testState().guildWindow.memberCount == 2; }, 300))
         {
             return "the guild window did not show both members";
         }
@@ -1615,7 +1639,7 @@ public:
     std::string guildFounded()
     {
         WorldScene& v = view();
-        GuildWindow& g = v.guildWindow;
+        GuildWindow& g = v.testState().guildWindow;
         const std::uint16_t self = mTour.run().services().session.objectIndex();
         std::string failure = leaveGuild();
         if (!failure.empty())
@@ -1650,14 +1674,14 @@ public:
         road().click(kGuildOkX, kGuildOkY);
         const auto founded = [&]
         {
-            const int slot = v.guildRegistry.slotOfCharacter(self);
+            const int slot = v.testState().guildRegistry.slotOfCharacter(self);
             return !g.dialogOpen && slot >= 0 && slot != kFoundingSlot &&
-                   v.guildRegistry.slot(slot).name == kFoundedGuild;
+                   v.testState().guildRegistry.slot(slot).name == kFoundedGuild;
         };
         if (!waitFor(founded, 600))
         {
             return "the guild was not founded (the dialog " + std::string(g.dialogOpen ? "open" : "closed") +
-                   ", the hero's guild slot " + std::to_string(v.guildRegistry.slotOfCharacter(self)) + ")";
+                   ", the hero's guild slot " + std::to_string(v.testState().guildRegistry.slotOfCharacter(self)) + ")";
         }
         mTour.run().press(keys::letter('G'));
         if (!waitFor([&] { return g.open && g.memberCount == 1 && g.heroIsMaster; }, 300))
@@ -1675,9 +1699,9 @@ public:
     std::string leaveGuild()
     {
         WorldScene& v = view();
-        GuildWindow& g = v.guildWindow;
+        GuildWindow& g = v.testState().guildWindow;
         const std::uint16_t self = mTour.run().services().session.objectIndex();
-        if (v.guildRegistry.slotOfCharacter(self) == -1)
+        if (v.testState().guildRegistry.slotOfCharacter(self) == -1)
         {
             return {};
         }
@@ -1691,7 +1715,9 @@ public:
         int row = -1;
         for (int m = 0; m < n; ++m)
         {
-            row = g.members[static_cast<std::size_t>(m)].name == v.character.name ? n - g.scrollOffset - m - 1 : row;
+            row = g.members[static_cast<std::size_t>(m)].name == v.testState().character.name
+                      ? n - g.scrollOffset - m - 1
+                      : row;
         }
         if (row < 0)
         {
@@ -1702,7 +1728,7 @@ public:
         const auto leaveWith = [&](const char* code) -> std::string
         {
             road().click(604.0f, y + 5.0f);
-            if (!waitFor([&] { return v.socialBoxes.current.kind == 5; }, 60))
+            if (!waitFor([&] { return v.testState().socialBoxes.current.kind == 5; }, 60))
             {
                 return "the leave button asked for no code";
             }
@@ -1714,7 +1740,7 @@ public:
         const std::string refusal = mTour.run().services().gameData.text(kWrongCodeText);
         const auto refused = [&]
         {
-            const auto& lines = v.chatWindow.log.lines;
+            const auto& lines = v.testState().chatWindow.log.lines;
             return std::any_of(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == refusal; });
         };
         std::string failure = leaveWith("7654321");
@@ -1722,12 +1748,13 @@ public:
         {
             failure = "a wrong code to leave the guild was not refused in words";
         }
-        if (failure.empty() && v.guildRegistry.slotOfCharacter(self) == -1)
+        if (failure.empty() && v.testState().guildRegistry.slotOfCharacter(self) == -1)
         {
             failure = "the hero left the guild with a wrong code";
         }
         failure = failure.empty() ? leaveWith("1234567") : failure;
-        if (failure.empty() && !waitFor([&] { return v.guildRegistry.slotOfCharacter(self) == -1 && !g.open; }, 300))
+        if (failure.empty() &&
+            !waitFor([&] { return v.testState().guildRegistry.slotOfCharacter(self) == -1 && !g.open; }, 300))
         {
             failure = "the hero did not leave the companion's guild";
         }
@@ -1741,20 +1768,20 @@ public:
         const std::size_t mark = mTour.mark();
         mTour.run().press(keys::kReturn);
         // The name part of the chat line, as the player fills it.
-        v.chatInput.setWhisperTarget(kCompanion);
+        v.testState().chatInput.setWhisperTarget(kCompanion);
         mTour.run().type("Hello there!");
         mTour.run().press(keys::kReturn);
         const auto answered = [&]
         {
             return mTour.sawSince(mark, Kind::Whisper) &&
-                   std::any_of(v.chatWindow.log.lines.begin(), v.chatWindow.log.lines.end(),
+                   std::any_of(v.testState().chatWindow.log.lines.begin(), v.testState().chatWindow.log.lines.end(),
                                [](const ChatLine& line) { return line.name == kCompanion; });
         };
         if (!waitFor(answered, 600))
         {
             return "no whisper came back from the companion";
         }
-        v.chatInput.setWhisperTarget("");
+        v.testState().chatInput.setWhisperTarget("");
         settle(10);
         const Image shot = mTour.restingShot();
         const int chat = changedAround(before, shot, kChatX, kChatY, kChatHalf);

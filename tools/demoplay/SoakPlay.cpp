@@ -287,7 +287,7 @@ std::string Soak::enterAgain()
             [&]
             {
                 WorldScene* v = view();
-                return v != nullptr && v->mapLoaded() && v->hero != nullptr;
+                return v != nullptr && v->mapLoaded() && v->testState().hero != nullptr;
             },
             1500))
     {
@@ -349,7 +349,7 @@ void Soak::walkSomewhere()
 
 const WorldCharacter* Soak::anyCharacter()
 {
-    const auto& characters = view()->characters.characters;
+    const auto& characters = view()->testState().characters.characters;
     if (characters.empty())
     {
         return nullptr;
@@ -390,14 +390,14 @@ void Soak::clickCharacter(bool rightButton)
 void Soak::clickGroundItem()
 {
     WorldScene& v = *view();
-    if (v.groundItems.empty())
+    if (v.testState().groundItems.empty())
     {
         say("no item on the ground: Space");
         run().press(keys::kSpace);
         return;
     }
-    auto it = v.groundItems.begin();
-    std::advance(it, pick(static_cast<int>(v.groundItems.size())));
+    auto it = v.testState().groundItems.begin();
+    std::advance(it, pick(static_cast<int>(v.testState().groundItems.size())));
     const auto [x, y] = screenPoint(it->second.drawnPosition);
     say("click on ground item " + std::to_string(it->first) + " type " + std::to_string(it->second.type) + " at " +
         std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
@@ -411,7 +411,7 @@ void Soak::clickGroundItem()
 void Soak::pressKey()
 {
     const auto& [code, name] = kKeys[static_cast<std::size_t>(pick(static_cast<int>(kKeys.size())))];
-    if (code == keys::kEscape && view()->gameMenu.visible)
+    if (code == keys::kEscape && view()->testState().gameMenu.visible)
     {
         // A second Escape closes the menu; the menu's own buttons are useMenu's.
         say("key Escape (menu open)");
@@ -430,11 +430,11 @@ void Soak::clickAnywhere()
     // as useMenu does.
     float x = within(0.0f, kInterfaceWidth - 1.0f);
     float y = within(0.0f, kInterfaceHeight - 1.0f);
-    if (view()->gameMenu.visible && x >= 260.0f && x < 380.0f && y >= 60.0f && y < 112.0f)
+    if (view()->testState().gameMenu.visible && x >= 260.0f && x < 380.0f && y >= 60.0f && y < 112.0f)
     {
         y += 60.0f;
     }
-    if (view()->gameMenu.visible && x >= 260.0f && x < 380.0f && y >= 120.0f && y < 142.0f)
+    if (view()->testState().gameMenu.visible && x >= 260.0f && x < 380.0f && y >= 120.0f && y < 142.0f)
     {
         say("click on the menu's another character");
         mLeaving = true;
@@ -456,7 +456,7 @@ void Soak::clickAnywhere()
 void Soak::bagPlay()
 {
     WorldScene& v = *view();
-    if (!v.inventory.isOpen)
+    if (!v.testState().inventory.isOpen)
     {
         say("bag: key I");
         run().press(letter('i'));
@@ -468,7 +468,7 @@ void Soak::bagPlay()
         std::vector<int> held;
         for (int slot = 0; slot < Inventory::kSlotCount; ++slot)
         {
-            if (v.inventory.inventory.item(slot) != nullptr)
+            if (v.testState().inventory.inventory.item(slot) != nullptr)
             {
                 held.push_back(slot);
             }
@@ -487,7 +487,7 @@ void Soak::bagPlay()
             return;
         }
         say("bag: right click on slot " + std::to_string(slot) + " (item type " +
-            std::to_string(v.inventory.inventory.item(slot)->type) + ")");
+            std::to_string(v.testState().inventory.inventory.item(slot)->type) + ")");
         road().rightClick(at->first, at->second);
         pass(20 + pick(40));
         return;
@@ -510,7 +510,7 @@ void Soak::bagPlay()
     }
     case 1:
     {
-        const float x = v.inventory.panelLeft() + within(5.0f, 185.0f);
+        const float x = v.testState().inventory.panelLeft() + within(5.0f, 185.0f);
         const float y = within(50.0f, 195.0f);
         say("bag: put on the equipment at " + std::to_string(static_cast<int>(x)) + "," +
             std::to_string(static_cast<int>(y)));
@@ -542,7 +542,7 @@ void Soak::chatLine()
         const char* name = std::array{
             "Tamsin", "Nobody", "Hero", "", "averyveryverylongname", "Tämsin"}[static_cast<std::size_t>(pick(6))];
         say(std::string("chat: whisper to \"") + name + "\"");
-        if (!view()->chatInput.whisperOn)
+        if (!view()->testState().chatInput.whisperOn)
         {
             run().press(function(3));
         }
@@ -554,7 +554,7 @@ void Soak::chatLine()
         run().type(name);
         run().press(keys::kTab);
     }
-    else if (view()->chatInput.whisperOn && pick(2) == 0)
+    else if (view()->testState().chatInput.whisperOn && pick(2) == 0)
     {
         say("chat: F3 back to the open line");
         run().press(function(3));
@@ -563,13 +563,13 @@ void Soak::chatLine()
     run().press(keys::kReturn);
     pass(30 + pick(90));
     WorldScene& v = *view();
-    if (v.chatInput.open)
+    if (v.testState().chatInput.open)
     {
         // The line was open already (Enter closed it and the second one opened it again), or a window took an
         // Enter: Enter on the empty line closes it, as a player would (Escape is the game menu's).
         say("chat: the line stayed open; Enter");
         run().press(keys::kReturn);
-        if (v.chatInput.open)
+        if (v.testState().chatInput.open)
         {
             say("chat: the line is still open");
         }
@@ -579,11 +579,11 @@ void Soak::chatLine()
 void Soak::useMenu()
 {
     WorldScene& v = *view();
-    if (!v.gameMenu.visible)
+    if (!v.testState().gameMenu.visible)
     {
         run().press(keys::kEscape);
     }
-    if (!v.gameMenu.visible)
+    if (!v.testState().gameMenu.visible)
     {
         say("menu: Escape did not open the menu");
         return;
@@ -603,12 +603,12 @@ void Soak::useMenu()
 void Soak::leaveByMenu(int item)
 {
     WorldScene& v = *view();
-    if (!v.gameMenu.visible)
+    if (!v.testState().gameMenu.visible)
     {
         run().press(keys::kEscape);
     }
     say("menu: button " + std::to_string(item));
-    mLeaving = v.gameMenu.visible;
+    mLeaving = v.testState().gameMenu.visible;
     road().click(kMenuX, kMenuTop + kMenuStep * static_cast<float>(item));
     pass(30);
 }
@@ -625,9 +625,10 @@ void Soak::options()
         fullScreen();
         return;
     }
-    for (int i = 0, n = 4 + pick(8); i < n && v.optionsWindow.visible; ++i)
+    for (int i = 0, n = 4 + pick(8); i < n && v.testState().optionsWindow.visible; ++i)
     {
-        const std::vector<OptionsWindow::Row> rows = v.optionsWindow.rows(run().services().settings, nullptr, 60.0f);
+        const std::vector<OptionsWindow::Row> rows =
+            v.testState().optionsWindow.rows(run().services().settings, nullptr, 60.0f);
         const OptionsWindow::Row& row = rows[static_cast<std::size_t>(pick(static_cast<int>(rows.size())))];
         float x = kOptionsLeft + kOptionsWidth / 2.0f;
         switch (pick(4))
@@ -645,12 +646,13 @@ void Soak::options()
             break;
         }
         const float y = row.y + 11.0f;
-        say("options: page " + std::to_string(v.optionsWindow.page) + " row of kind " + std::to_string(row.kind) +
-            " at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+        say("options: page " + std::to_string(v.testState().optionsWindow.page) + " row of kind " +
+            std::to_string(row.kind) + " at " + std::to_string(static_cast<int>(x)) + "," +
+            std::to_string(static_cast<int>(y)));
         road().click(x, y);
         pass(5 + pick(20));
     }
-    if (v.optionsWindow.visible)
+    if (v.testState().optionsWindow.visible)
     {
         say("options: Escape");
         run().press(keys::kEscape);
@@ -678,7 +680,7 @@ void Soak::fullScreen()
     Settings& settings = run().services().settings;
     const auto rowOf = [&](int kind, int value) -> std::optional<float>
     {
-        for (const OptionsWindow::Row& row : v.optionsWindow.rows(settings, nullptr, 60.0f))
+        for (const OptionsWindow::Row& row : v.testState().optionsWindow.rows(settings, nullptr, 60.0f))
         {
             if (row.kind == kind && (kind != OptionsWindow::Row::kLink || row.value == value))
             {
@@ -698,7 +700,7 @@ void Soak::fullScreen()
     const std::optional<float> row = rowOf(OptionsWindow::Row::kFullScreen, 0);
     if (!row || settings.window.fullscreen)
     {
-        say("options: no full-screen row on page " + std::to_string(v.optionsWindow.page));
+        say("options: no full-screen row on page " + std::to_string(v.testState().optionsWindow.page));
     }
     else
     {
@@ -720,7 +722,7 @@ void Soak::fullScreen()
             }
         }
     }
-    if (v.optionsWindow.visible)
+    if (v.testState().optionsWindow.visible)
     {
         say("options: Escape");
         run().press(keys::kEscape);
@@ -761,27 +763,27 @@ void Soak::fullScreen()
 void Soak::skillBar()
 {
     WorldScene& v = *view();
-    const std::vector<int> used = v.skillList.usedSlots();
+    const std::vector<int> used = v.testState().skillList.usedSlots();
     if (used.empty())
     {
         say("skill bar: no skills");
         return;
     }
-    if (!v.skillBarOpen)
+    if (!v.testState().skillBarOpen)
     {
         say("skill bar: open");
         road().click(kSkillBarX, kSkillBarY);
         pass(5);
     }
-    if (!v.skillBarOpen)
+    if (!v.testState().skillBarOpen)
     {
         say("skill bar: the row did not open");
         return;
     }
     const int icon = pick(static_cast<int>(used.size()));
-    const float x = kSkillBarX - static_cast<float>(v.skillList.count()) * kSkillIcon / 2.0f +
+    const float x = kSkillBarX - static_cast<float>(v.testState().skillList.count()) * kSkillIcon / 2.0f +
                     kSkillIcon * (static_cast<float>(icon) + 0.5f);
-    const int skill = v.skillList.skillAt(used[static_cast<std::size_t>(icon)]);
+    const int skill = v.testState().skillList.skillAt(used[static_cast<std::size_t>(icon)]);
     if (pick(3) == 0)
     {
         // Ctrl with a digit held over an icon puts the skill on that digit; the digit then chooses it.
@@ -795,7 +797,7 @@ void Soak::skillBar()
         hold(keys::kLeftCtrl, false);
         const int key = (digit + 1) % 10;
         say("skill bar: digit " + std::to_string(key) + " holds skill " +
-            std::to_string(v.skillList.optionBlock[static_cast<std::size_t>(key)]));
+            std::to_string(v.testState().skillList.optionBlock[static_cast<std::size_t>(key)]));
         road().click(kSkillBarX, kSkillBarY);
         pass(5);
         run().press(kDigitOne + digit);
@@ -806,12 +808,12 @@ void Soak::skillBar()
         road().click(x, kSkillRowY);
     }
     pass(5);
-    say("skill bar: the chosen skill is " + std::to_string(v.skillList.currentSkill()));
+    say("skill bar: the chosen skill is " + std::to_string(v.testState().skillList.currentSkill()));
     // Used on the nearest monster where it stands on the screen, else on the ground.
     std::pair<float, float> at{within(60.0f, 580.0f), within(60.0f, kViewBottom - 40.0f)};
     if (const std::optional<std::uint16_t> target = nearestMonster())
     {
-        if (const WorldCharacter* m = v.characters.find(*target))
+        if (const WorldCharacter* m = v.testState().characters.find(*target))
         {
             const std::pair<float, float> p = screenPoint(m->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
             if (p.first >= 0.0f && p.first < kInterfaceWidth && p.second >= 0.0f && p.second < kViewBottom)
@@ -862,14 +864,14 @@ void Soak::chord()
         const std::string line = "/" + std::to_string(n) + " " + text;
         say("chord: macro \"" + line + "\", then Alt " + std::to_string(n));
         run().press(keys::kReturn);
-        if (v.chatInput.whisperOn)
+        if (v.testState().chatInput.whisperOn)
         {
             run().press(function(3));
         }
         run().type(line);
         run().press(keys::kReturn);
         pass(10);
-        if (v.chatInput.open)
+        if (v.testState().chatInput.open)
         {
             run().press(keys::kReturn);
         }
@@ -919,7 +921,7 @@ void Soak::chord()
     default:
     {
         // Ctrl with Q, W or E sets the bag item under the pointer to that quick-use slot.
-        if (!v.inventory.isOpen)
+        if (!v.testState().inventory.isOpen)
         {
             run().press(letter('i'));
             pass(5);
@@ -941,20 +943,20 @@ void Soak::chord()
 void Soak::clearView()
 {
     WorldScene& v = *view();
-    if (v.chaosMix.isOpen && !v.chaosMix.isMixing())
+    if (v.testState().chaosMix.isOpen && !v.testState().chaosMix.isMixing())
     {
         // The mixing window closes only with its box empty: the items go back into the bag first, as a player
         // takes them out when the game says so.
-        if (v.chaosMix.dialog != 0)
+        if (v.testState().chaosMix.dialog != 0)
         {
             say("mix: the first group of mixes");
             road().click(320.0f, 197.0f);
             pass(5);
         }
         handToBag();
-        for (int slot = 0; slot < ItemGrid32::kSlotCount && !v.inventory.hand; ++slot)
+        for (int slot = 0; slot < ItemGrid32::kSlotCount && !v.testState().inventory.hand; ++slot)
         {
-            if (v.chaosMix.box.item(slot) != nullptr)
+            if (v.testState().chaosMix.box.item(slot) != nullptr)
             {
                 const auto [x, y] = boxCell(kMixBoxTop, slot);
                 say("mix: box slot " + std::to_string(slot) + " back into the bag");
@@ -964,7 +966,8 @@ void Soak::clearView()
             }
         }
     }
-    for (const auto& [open, key] : {std::pair{v.inventory.isOpen, 'i'}, std::pair{v.characterWindow.open, 'c'}})
+    for (const auto& [open, key] :
+         {std::pair{v.testState().inventory.isOpen, 'i'}, std::pair{v.testState().characterWindow.open, 'c'}})
     {
         if (open)
         {
@@ -978,11 +981,12 @@ void Soak::clearView()
 void Soak::handToBag()
 {
     WorldScene& v = *view();
-    if (!v.inventory.hand)
+    if (!v.testState().inventory.hand)
     {
         return;
     }
-    const std::optional<Vec2> place = v.inventory.freePlace(itemTypeOf(v.inventory.hand->bytes));
+    const std::optional<Vec2> place =
+        v.testState().inventory.freePlace(itemTypeOf(v.testState().inventory.hand->bytes));
     if (place)
     {
         say("hand: into the bag at " + std::to_string(static_cast<int>(place->x)) + "," +
@@ -1009,13 +1013,13 @@ void Soak::bagItemTo(int from, std::pair<float, float> place)
 std::optional<std::pair<float, float>> Soak::equipmentPoint(int slot)
 {
     const WorldScene& v = *view();
-    const float left = v.inventory.panelLeft();
+    const float left = v.testState().inventory.panelLeft();
     for (float y = 40.0f; y < 200.0f; y += 3.0f)
     {
         for (float x = left; x < left + 190.0f; x += 3.0f)
         {
-            if (v.inventory.equipmentSlotAt({x, y}) == slot &&
-                v.inventory.equipmentSlotAt({x + 8.0f, y + 8.0f}) == slot)
+            if (v.testState().inventory.equipmentSlotAt({x, y}) == slot &&
+                v.testState().inventory.equipmentSlotAt({x + 8.0f, y + 8.0f}) == slot)
             {
                 return std::pair{x + 4.0f, y + 4.0f};
             }
@@ -1028,13 +1032,13 @@ void Soak::equip()
 {
     // A bag item onto the equipment slot it is made for, or something worn back into the bag.
     WorldScene& v = *view();
-    if (!v.inventory.isOpen)
+    if (!v.testState().inventory.isOpen)
     {
         say("equip: key I");
         run().press(letter('i'));
         pass(5);
     }
-    if (v.inventory.hand || !v.inventory.isOpen)
+    if (v.testState().inventory.hand || !v.testState().inventory.isOpen)
     {
         say("equip: the hand is full or the bag closed");
         handToBag();
@@ -1044,7 +1048,7 @@ void Soak::equip()
     {
         const int slot = pick(12);
         const std::optional<std::pair<float, float>> at = equipmentPoint(slot);
-        if (v.inventory.inventory.item(slot) == nullptr || !at)
+        if (v.testState().inventory.inventory.item(slot) == nullptr || !at)
         {
             say("equip: nothing worn in slot " + std::to_string(slot));
             return;
@@ -1059,7 +1063,7 @@ void Soak::equip()
     std::vector<std::pair<int, int>> wearable;
     for (int slot = Inventory::kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
     {
-        const ItemStats* item = v.inventory.inventory.item(slot);
+        const ItemStats* item = v.testState().inventory.inventory.item(slot);
         const int target = item != nullptr ? equipSlotOf(item->type, info) : -1;
         if (target >= 0)
         {
@@ -1084,7 +1088,7 @@ void Soak::equip()
     pass(5);
     road().click(at->first, at->second);
     pass(30);
-    if (v.inventory.hand && !v.inventory.waiting)
+    if (v.testState().inventory.hand && !v.testState().inventory.waiting)
     {
         say("equip: the item stayed in the hand");
         handToBag();
@@ -1098,7 +1102,7 @@ void Soak::visitNpc()
     const auto& [type, name] = kTownNpcs[static_cast<std::size_t>(pick(static_cast<int>(kTownNpcs.size())))];
     const auto find = [&v, wanted = type]() -> const WorldCharacter*
     {
-        for (const auto& c : v.characters.characters)
+        for (const auto& c : v.testState().characters.characters)
         {
             if (c->type == wanted && c->kind != CharacterPlayer)
             {
@@ -1140,8 +1144,8 @@ void Soak::visitNpc()
     const auto opened = [&]
     {
         const std::array<bool, 8> open = v.openInteractionWindows();
-        return std::any_of(open.begin(), open.end(), [](bool b) { return b; }) || v.questWindows.dialog.open ||
-               v.teleportWindow.open;
+        return std::any_of(open.begin(), open.end(), [](bool b) { return b; }) ||
+               v.testState().questWindows.dialog.open || v.testState().teleportWindow.open;
     };
     road().waitFor(opened, 600);
     if (!opened())
@@ -1151,11 +1155,11 @@ void Soak::visitNpc()
     }
     // An Escape in the window may open the game menu instead of closing the window; the window's clicks then
     // stop, since they would land on the menu's buttons and leave the world unasked.
-    for (int i = 0, n = 2 + pick(6); i < n && opened() && !v.gameMenu.visible; ++i)
+    for (int i = 0, n = 2 + pick(6); i < n && opened() && !v.testState().gameMenu.visible; ++i)
     {
         windowPlay();
     }
-    if (v.gameMenu.visible)
+    if (v.testState().gameMenu.visible)
     {
         say("npc: the game menu opened over the window");
     }
@@ -1166,9 +1170,9 @@ void Soak::windowPlay()
     // What a player does in an NPC's window: a quest's answers; the box's cells (buy, take out), a bag item into
     // the box (sell, keep, mix), a right click on a bag item, the window's buttons, Enter and Escape.
     WorldScene& v = *view();
-    if (v.questWindows.dialog.open)
+    if (v.testState().questWindows.dialog.open)
     {
-        const int answers = std::max(1, static_cast<int>(v.questLog.answerLines().size()));
+        const int answers = std::max(1, static_cast<int>(v.testState().questLog.answerLines().size()));
         const int answer = pick(answers);
         const auto [x, y] = questAnswerPoint(v, answer);
         say("window: quest answer " + std::to_string(answer) + " of " + std::to_string(answers));
@@ -1176,13 +1180,13 @@ void Soak::windowPlay()
         pass(30);
         return;
     }
-    const float top = v.chaosMix.isOpen ? kMixBoxTop : kNpcBoxTop;
+    const float top = v.testState().chaosMix.isOpen ? kMixBoxTop : kNpcBoxTop;
     switch (pick(7))
     {
     case 0:
     case 1:
     {
-        const int slot = pick(v.chaosMix.isOpen ? 32 : 120);
+        const int slot = pick(v.testState().chaosMix.isOpen ? 32 : 120);
         const auto [x, y] = boxCell(top, slot);
         say("window: box slot " + std::to_string(slot));
         road().click(x, y);
@@ -1195,18 +1199,18 @@ void Soak::windowPlay()
         std::vector<int> held;
         for (int slot = Inventory::kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
         {
-            if (v.inventory.inventory.item(slot) != nullptr)
+            if (v.testState().inventory.inventory.item(slot) != nullptr)
             {
                 held.push_back(slot);
             }
         }
-        if (held.empty() || !v.inventory.isOpen || v.inventory.hand)
+        if (held.empty() || !v.testState().inventory.isOpen || v.testState().inventory.hand)
         {
             say("window: no bag item to give");
             break;
         }
         const int from = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
-        const int to = pick(v.chaosMix.isOpen ? 32 : 120);
+        const int to = pick(v.testState().chaosMix.isOpen ? 32 : 120);
         say("window: bag slot " + std::to_string(from) + " to box slot " + std::to_string(to));
         bagItemTo(from, boxCell(top, to));
         break;
@@ -1259,7 +1263,7 @@ void Soak::windowPlay()
 void Soak::travel()
 {
     WorldScene& v = *view();
-    const bool inTown = v.world.has_value() && v.world->mapNumber == kTownMap;
+    const bool inTown = v.testState().world.has_value() && v.testState().world->mapNumber == kTownMap;
     const int where = pick(3);
     if (where == 0 && inTown)
     {
@@ -1281,7 +1285,7 @@ void Soak::travel()
     {
         say("travel: /move Town");
         run().press(keys::kReturn);
-        if (v.chatInput.whisperOn)
+        if (v.testState().chatInput.whisperOn)
         {
             // A whispered command goes to the whisper's name as words, not to the server's command.
             say("travel: F3 back to the open line");
@@ -1314,8 +1318,8 @@ void Soak::fight()
     // falls, or a while has passed.
     for (int round = 0; round < 8; ++round)
     {
-        const WorldCharacter* m = v.characters.find(*target);
-        if (m == nullptr || m->dying != 0 || v.heroDeathState != 0)
+        const WorldCharacter* m = v.testState().characters.find(*target);
+        if (m == nullptr || m->dying != 0 || v.testState().heroDeathState != 0)
         {
             break;
         }
@@ -1358,7 +1362,7 @@ void Soak::fight()
         }
         pass(60);
     }
-    if (v.heroDeathState != 0)
+    if (v.testState().heroDeathState != 0)
     {
         say("fight: the hero fell");
     }
@@ -1440,7 +1444,7 @@ void Soak::companion()
     // Up to the companion, facing it, then what one does with another player: trade, party, guild, whisper.
     WorldScene& v = *view();
     const WorldCharacter* found = nullptr;
-    for (const auto& c : v.characters.characters)
+    for (const auto& c : v.testState().characters.characters)
     {
         if (c->kind == CharacterPlayer && c->dying == 0)
         {
@@ -1462,7 +1466,7 @@ void Soak::companion()
         say("companion: " + failure);
     }
     // Found again: after the walk it may have left the view.
-    found = v.characters.find(id);
+    found = v.testState().characters.find(id);
     if (found == nullptr)
     {
         say("companion: it left the view");
@@ -1482,9 +1486,9 @@ void Soak::companion()
     run().type(command);
     run().press(keys::kReturn);
     pass(120);
-    if (v.tradeWindow.isOpen)
+    if (v.testState().tradeWindow.isOpen)
     {
-        for (int i = 0, n = 3 + pick(5); i < n && v.tradeWindow.isOpen; ++i)
+        for (int i = 0, n = 3 + pick(5); i < n && v.testState().tradeWindow.isOpen; ++i)
         {
             tradePlay();
         }
@@ -1504,7 +1508,7 @@ void Soak::companion()
 void Soak::tradePlay()
 {
     WorldScene& v = *view();
-    TradeWindow& t = v.tradeWindow;
+    TradeWindow& t = v.testState().tradeWindow;
     switch (pick(6))
     {
     case 0:
@@ -1513,12 +1517,12 @@ void Soak::tradePlay()
         std::vector<int> held;
         for (int slot = kFirstBagSlot; slot < Inventory::kSlotCount; ++slot)
         {
-            if (v.inventory.inventory.item(slot) != nullptr)
+            if (v.testState().inventory.inventory.item(slot) != nullptr)
             {
                 held.push_back(slot);
             }
         }
-        if (held.empty() || !v.inventory.isOpen || v.inventory.hand)
+        if (held.empty() || !v.testState().inventory.isOpen || v.testState().inventory.hand)
         {
             say("trade: no bag item to offer");
             handToBag();
@@ -1527,7 +1531,8 @@ void Soak::tradePlay()
         const int from = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
         const int to = pick(32);
         say("trade: bag slot " + std::to_string(from) + " (item type " +
-            std::to_string(v.inventory.inventory.item(from)->type) + ") to the offer's cell " + std::to_string(to));
+            std::to_string(v.testState().inventory.inventory.item(from)->type) + ") to the offer's cell " +
+            std::to_string(to));
         bagItemTo(from, boxCell(kOwnTradeTop, to));
         break;
     }
@@ -1588,17 +1593,17 @@ std::string Soak::pictureNewWindows()
         {"event-menu", interaction[5]},
         {"quest-dialog", interaction[6]},
         {"accept", interaction[7]},
-        {"inventory", v->inventory.isOpen},
-        {"character", v->characterWindow.open},
-        {"party", v->partyWindow.open},
-        {"guild", v->guildWindow.open},
-        {"teleport", v->teleportWindow.open},
-        {"event-timer", v->eventTimer.open},
-        {"message", v->messageBox.visible},
-        {"options", v->optionsWindow.visible},
-        {"map", v->miniMap.visible},
-        {"menu", v->gameMenu.visible},
-        {"quest-list", v->questWindows.list.open},
+        {"inventory", v->testState().inventory.isOpen},
+        {"character", v->testState().characterWindow.open},
+        {"party", v->testState().partyWindow.open},
+        {"guild", v->testState().guildWindow.open},
+        {"teleport", v->testState().teleportWindow.open},
+        {"event-timer", v->testState().eventTimer.open},
+        {"message", v->testState().messageBox.visible},
+        {"options", v->testState().optionsWindow.visible},
+        {"map", v->testState().miniMap.visible},
+        {"menu", v->testState().gameMenu.visible},
+        {"quest-list", v->testState().questWindows.list.open},
     };
     for (const auto& [name, open] : windows)
     {
@@ -1640,7 +1645,7 @@ std::string Soak::step()
         mLeaving = false;
     }
     WorldScene* v = view();
-    if (v == nullptr || !v->mapLoaded() || v->hero == nullptr)
+    if (v == nullptr || !v->mapLoaded() || v->testState().hero == nullptr)
     {
         say("waiting for the world");
         road().waitFor(
@@ -1648,7 +1653,7 @@ std::string Soak::step()
             {
                 WorldScene* w = view();
                 return run().sceneAs<CharacterScene>() != nullptr ||
-                       (w != nullptr && w->mapLoaded() && w->hero != nullptr);
+                       (w != nullptr && w->mapLoaded() && w->testState().hero != nullptr);
             },
             kSettleFrames * 5);
         return {};
@@ -1705,7 +1710,7 @@ std::string Soak::step()
         roll -= weight;
     }
     // The menu takes every click while it is open; only clicks meant for it (or anywhere) go to it.
-    if (v->gameMenu.visible && act != Act::Anywhere && act != Act::Menu && act != Act::Key)
+    if (v->testState().gameMenu.visible && act != Act::Anywhere && act != Act::Menu && act != Act::Key)
     {
         say("menu open: Escape");
         run().press(keys::kEscape);

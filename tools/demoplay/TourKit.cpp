@@ -30,7 +30,7 @@ std::string cellText(Cell c)
 std::pair<float, float> bagCell(const WorldScene& v, int slot)
 {
     const int cell = slot - kFirstBagSlot;
-    return {v.inventory.panelLeft() + kBagInset + static_cast<float>(cell % 8) * kCell + kCell / 2.0f,
+    return {v.testState().inventory.panelLeft() + kBagInset + static_cast<float>(cell % 8) * kCell + kCell / 2.0f,
             kBagTop + static_cast<float>(cell / 8) * kCell + kCell / 2.0f};
 }
 
@@ -41,7 +41,7 @@ std::pair<float, float> boxCell(float top, int slot)
 
 std::pair<float, float> questAnswerPoint(const WorldScene& v, int index)
 {
-    const QuestLog& log = v.questLog;
+    const QuestLog& log = v.testState().questLog;
     const auto n = static_cast<float>(log.textLines().size());
     const auto m = static_cast<float>(log.answerLines().size());
     const float top = log.questState() == 1 ? 129.0f + 9.0f * (n - m) : 250.0f;
@@ -86,7 +86,7 @@ const HeroStats& TourDriver::hero()
 
 Cell TourDriver::heroCell()
 {
-    return {view()->heroMovement.targetCellX, view()->heroMovement.targetCellY};
+    return {view()->testState().heroMovement.targetCellX, view()->testState().heroMovement.targetCellY};
 }
 
 void TourDriver::note(const std::string& text)
@@ -111,7 +111,7 @@ Vec3 TourDriver::groundPoint(Cell c)
 {
     const float x = (static_cast<float>(c.x) + 0.5f) * 100.0f;
     const float y = (static_cast<float>(c.y) + 0.5f) * 100.0f;
-    return {x, y, view()->world ? view()->world->heightAt(x, y) : 0.0f};
+    return {x, y, view()->testState().world ? view()->testState().world->heightAt(x, y) : 0.0f};
 }
 
 std::pair<float, float> TourDriver::screenPoint(Vec3 p)
@@ -122,12 +122,13 @@ std::pair<float, float> TourDriver::screenPoint(Vec3 p)
 bool TourDriver::waitUntilReady()
 {
     WorldScene& v = *view();
-    if (mRoad.waitFor([&] { return !v.heroBusy() && v.heroFade >= 1.0f; }, 300))
+    if (mRoad.waitFor([&] { return !v.heroBusy() && v.testState().heroFade >= 1.0f; }, 300))
     {
         return true;
     }
-    note("not ready: action " + std::to_string(v.heroCurrentAction()) + ", fade " + std::to_string(v.heroFade) +
-         ", dying " + std::to_string(v.heroDeathState) + ", life " + std::to_string(hero().life));
+    note("not ready: action " + std::to_string(v.heroCurrentAction()) + ", fade " +
+         std::to_string(v.testState().heroFade) + ", dying " + std::to_string(v.testState().heroDeathState) +
+         ", life " + std::to_string(hero().life));
     return false;
 }
 
@@ -140,14 +141,14 @@ bool TourDriver::clickWorld(float x, float y)
 {
     WorldScene& v = *view();
     mRoad.pointAt(x, y);
-    mRoad.waitFor([&] { return v.orderCounter >= v.orderDelay; }, 60);
+    mRoad.waitFor([&] { return v.testState().orderCounter >= v.testState().orderDelay; }, 60);
     return mRoad.click(x, y);
 }
 
 bool TourDriver::someoneStandsOn(Cell at)
 {
     WorldScene& v = *view();
-    return std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
+    return std::any_of(v.testState().characters.characters.begin(), v.testState().characters.characters.end(),
                        [&](const auto& c)
                        { return c->dying == 0 && c->movement.targetCellX == at.x && c->movement.targetCellY == at.y; });
 }
@@ -155,11 +156,11 @@ bool TourDriver::someoneStandsOn(Cell at)
 bool TourDriver::closed(Cell at)
 {
     const WorldScene& v = *view();
-    if (!v.world || at.x < 0 || at.x > 255 || at.y < 0 || at.y > 255)
+    if (!v.testState().world || at.x < 0 || at.x > 255 || at.y < 0 || at.y > 255)
     {
         return false;
     }
-    return (v.world->attributes.cells[static_cast<std::size_t>(at.y * 256 + at.x)] & kCellBlocked) != 0;
+    return (v.testState().world->attributes.cells[static_cast<std::size_t>(at.y * 256 + at.x)] & kCellBlocked) != 0;
 }
 
 Image TourDriver::restingShot()
@@ -208,7 +209,7 @@ std::optional<std::uint16_t> TourDriver::nearestMonster()
     const Vec3 at = v.heroPositionAt(1.0f);
     std::optional<std::uint16_t> best;
     float bestDistance = 0.0f;
-    for (const auto& c : v.characters.characters)
+    for (const auto& c : v.testState().characters.characters)
     {
         if (c->kind != CharacterMonster || c->dying != 0 || !v.canAttack(c->id))
         {
@@ -228,18 +229,18 @@ std::optional<std::uint16_t> TourDriver::nearestMonster()
 std::string TourDriver::fightText(std::uint16_t id)
 {
     WorldScene& v = *view();
-    const WorldCharacter* m = v.characters.find(id);
+    const WorldCharacter* m = v.testState().characters.find(id);
     const Cell at = heroCell();
     std::string text = "the hero at " + cellText(at) + (v.heroInSafeZone() ? " in the safe zone" : "") +
-                       ", attack mode " + std::to_string(v.attackMode) + ", pending " +
-                       std::to_string(v.attackPending) + ", busy " + std::to_string(v.heroBusy());
+                       ", attack mode " + std::to_string(v.testState().attackMode) + ", pending " +
+                       std::to_string(v.testState().attackPending) + ", busy " + std::to_string(v.heroBusy());
     if (m == nullptr)
     {
         return text + ", the monster gone";
     }
     const Cell mc{m->movement.cellX(), m->movement.cellY()};
     return text + ", the monster at " + cellText(mc) +
-           (lineOfSight(v.attributeCopy, at.x, at.y, mc.x, mc.y) ? "" : " out of sight") +
+           (lineOfSight(v.testState().attributeCopy, at.x, at.y, mc.x, mc.y) ? "" : " out of sight") +
            (m->dying != 0 ? " dying" : "");
 }
 
@@ -250,10 +251,13 @@ std::string TourDriver::orderAttack(std::uint16_t id)
     {
         return "the hero stands in the safe zone, where he strikes no one (" + fightText(id) + ")";
     }
-    const auto attacking = [&] { return v.attackMode != 0 && v.characterSelected && v.selectedCharacter == id; };
+    const auto attacking = [&] {
+        return v.testState().attackMode != 0 && v.testState().characterSelected &&
+               v.testState().selectedCharacter == id;
+    };
     for (int attempt = 0; attempt < 8 && !attacking(); ++attempt)
     {
-        const WorldCharacter* monster = v.characters.find(id);
+        const WorldCharacter* monster = v.testState().characters.find(id);
         if (monster == nullptr || monster->dying != 0)
         {
             return "the monster " + std::to_string(id) + " went before the hero could attack it";
@@ -284,7 +288,7 @@ std::optional<std::pair<float, float>> TourDriver::pointAtCharacter(std::uint16_
     WorldScene& v = *view();
     for (int aim = 0; aim < 30; ++aim)
     {
-        const WorldCharacter* c = v.characters.find(id);
+        const WorldCharacter* c = v.testState().characters.find(id);
         if (c == nullptr || c->dying != 0)
         {
             return std::nullopt;
@@ -292,7 +296,7 @@ std::optional<std::pair<float, float>> TourDriver::pointAtCharacter(std::uint16_
         const auto [x, y] = screenPoint(c->movement.positionAt(1.0f) + Vec3{0.0f, 0.0f, 60.0f});
         mRoad.pointAt(x, y);
         run().frame();
-        if (v.characterSelected && v.selectedCharacter == id)
+        if (v.testState().characterSelected && v.testState().selectedCharacter == id)
         {
             return std::pair{x, y};
         }
@@ -303,7 +307,7 @@ std::optional<std::pair<float, float>> TourDriver::pointAtCharacter(std::uint16_
 bool TourDriver::characterOver(float x, float y)
 {
     WorldScene& v = *view();
-    return std::any_of(v.characters.characters.begin(), v.characters.characters.end(),
+    return std::any_of(v.testState().characters.characters.begin(), v.testState().characters.characters.end(),
                        [&](const auto& c)
                        {
                            if (c->dying != 0)
@@ -343,7 +347,7 @@ std::optional<std::pair<float, float>> TourDriver::clearPoint(Cell to)
             }
             mRoad.pointAt(x, y);
             run().frame();
-            if (!v.characterSelected)
+            if (!v.testState().characterSelected)
             {
                 return std::pair{x, y};
             }
@@ -363,7 +367,7 @@ std::string TourDriver::walkLeg(Cell to)
     const auto arrived = [&]
     {
         const Cell at = heroCell();
-        return !v.heroMovement.following && at.x == to.x && at.y == to.y;
+        return !v.testState().heroMovement.following && at.x == to.x && at.y == to.y;
     };
     // A click the hero could not take is gone, and a walk stops short where a roaming monster steps into the path:
     // click again until the hero stands on the cell.
@@ -385,10 +389,10 @@ std::string TourDriver::walkLeg(Cell to)
             return "the cell " + cellText(to) + " is off the screen or behind a character";
         }
         clickWorld(point->first, point->second);
-        if (mRoad.waitFor([&] { return v.heroMovement.following || arrived(); }, 60))
+        if (mRoad.waitFor([&] { return v.testState().heroMovement.following || arrived(); }, 60))
         {
             walked = true;
-            mRoad.waitFor([&] { return !v.heroMovement.following; }, 900);
+            mRoad.waitFor([&] { return !v.testState().heroMovement.following; }, 900);
         }
     }
     if (arrived())
@@ -398,15 +402,16 @@ std::string TourDriver::walkLeg(Cell to)
     if (!walked)
     {
         return "clicks on " + cellText(to) + " started no walk (the hero at " + cellText(heroCell()) +
-               ", attack mode " + std::to_string(v.attackMode) + ", selected " + std::to_string(v.characterSelected) +
-               ", over the interface " + std::to_string(v.pointerOverInterface) + ")";
+               ", attack mode " + std::to_string(v.testState().attackMode) + ", selected " +
+               std::to_string(v.testState().characterSelected) + ", over the interface " +
+               std::to_string(v.testState().pointerOverInterface) + ")";
     }
     return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) +
            (sawSince(start, Kind::CharacterPosition) ? ", the server put him back" : "") + ", following " +
-           std::to_string(v.heroMovement.following) + ", attack mode " + std::to_string(v.attackMode) + ", selected " +
-           std::to_string(v.characterSelected) + "/" + std::to_string(v.selectedCharacter) + ", action " +
-           std::to_string(v.heroCurrentAction()) + ", busy " + std::to_string(v.heroBusy()) + ", pending " +
-           std::to_string(v.attackPending) + ")";
+           std::to_string(v.testState().heroMovement.following) + ", attack mode " +
+           std::to_string(v.testState().attackMode) + ", selected " + std::to_string(v.testState().characterSelected) +
+           "/" + std::to_string(v.testState().selectedCharacter) + ", action " + std::to_string(v.heroCurrentAction()) +
+           ", busy " + std::to_string(v.heroBusy()) + ", pending " + std::to_string(v.testState().attackPending) + ")";
 }
 
 } // namespace zq::demo

@@ -106,6 +106,9 @@ public:
     /// before it has run out is dropped unless the button stays held (a player's pointer takes that long to come
     /// from a window to the world, the road's jumps there at once). False when the click could not be given.
     bool clickWorld(float x, float y);
+    /// A point over the cell (or just beside its middle) where the pointer picks no character, so that a click there
+    /// walks onto the cell; empty when the cell is off the screen or stays covered.
+    std::optional<std::pair<float, float>> clearPoint(Cell to);
     /// The picture of the next frame, with the pointer out of the way.
     Image restingShot();
 
@@ -129,7 +132,6 @@ private:
     bool someoneStandsOn(Cell at);
     /// Whether an object of the map closes the cell to walking.
     bool closed(Cell at);
-    std::optional<std::pair<float, float>> clearPoint(Cell to);
 
     Road& mRoad;
     Road::Clock::time_point mStarted = Road::Clock::now();

@@ -119,7 +119,7 @@ std::string mapViewStep(TourDriver& tour, const std::string& name, Cell cell)
     {
         return failure;
     }
-    MapView& map = v->miniMap;
+    MapView& map = v->testState().miniMap;
     const Image before = tour.restingShot();
     tour.run().press(keys::kTab);
     if (!tour.road().waitFor([&] { return map.visible && map.picture() != nullptr; }, 60))
@@ -128,7 +128,7 @@ std::string mapViewStep(TourDriver& tour, const std::string& name, Cell cell)
     }
     tour.pass(5);
     const Image shot = tour.restingShot();
-    const Vec3 hero = v->heroMovement.positionAt(1.0f) * 0.01f;
+    const Vec3 hero = v->testState().heroMovement.positionAt(1.0f) * 0.01f;
     const int zoom = tour.run().services().settings.miniMapZoom;
     tour.run().press(keys::kTab);
     if (!tour.road().waitFor([&] { return !map.visible; }, 60))
@@ -179,7 +179,7 @@ std::string optionsStep(TourDriver& tour)
 
     // The menu, left once by its last button.
     tour.run().press(keys::kEscape);
-    if (!road.waitFor([&] { return v->gameMenu.visible; }, 60))
+    if (!road.waitFor([&] { return v->testState().gameMenu.visible; }, 60))
     {
         return "Escape did not open the game menu";
     }
@@ -194,17 +194,17 @@ std::string optionsStep(TourDriver& tour)
         }
     }
     road.click(kButtonMiddle, menuButton(kMenuBack));
-    if (!road.waitFor([&] { return !v->gameMenu.visible; }, 60) || v->optionsWindow.visible)
+    if (!road.waitFor([&] { return !v->testState().gameMenu.visible; }, 60) || v->testState().optionsWindow.visible)
     {
         return "the menu's last button did not lead back to the game";
     }
 
     // Again, to the options, their performance page, and the interface switched off.
     tour.run().press(keys::kEscape);
-    road.waitFor([&] { return v->gameMenu.visible; }, 60);
+    road.waitFor([&] { return v->testState().gameMenu.visible; }, 60);
     road.click(kButtonMiddle, menuButton(kMenuOptions));
-    OptionsWindow& options = v->optionsWindow;
-    if (!road.waitFor([&] { return options.visible && !v->gameMenu.visible; }, 60))
+    OptionsWindow& options = v->testState().optionsWindow;
+    if (!road.waitFor([&] { return options.visible && !v->testState().gameMenu.visible; }, 60))
     {
         return "the menu's options button opened no options window";
     }
@@ -246,9 +246,9 @@ std::string optionsStep(TourDriver& tour)
         failure = bareFailure;
     }
     tour.run().press(keys::kEscape);
-    road.waitFor([&] { return v->gameMenu.visible; }, 60);
+    road.waitFor([&] { return v->testState().gameMenu.visible; }, 60);
     road.click(kButtonMiddle, menuButton(kMenuOptions));
-    road.waitFor([&] { return options.visible && !v->gameMenu.visible; }, 60);
+    road.waitFor([&] { return options.visible && !v->testState().gameMenu.visible; }, 60);
     road.click(kButtonMiddle, optionsRow(kPerformanceLink));
     if (!road.waitFor([&] { return options.page == kPerformancePage; }, 60))
     {
@@ -279,7 +279,7 @@ std::string optionsStep(TourDriver& tour)
 // The chat lines that read a text, in the order they came.
 int chatLinesReading(const WorldScene& v, const std::string& text)
 {
-    const auto& lines = v.chatWindow.log.lines;
+    const auto& lines = v.testState().chatWindow.log.lines;
     return static_cast<int>(
         std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == text; }));
 }
@@ -298,7 +298,7 @@ std::string quitStep(TourDriver& tour)
     const std::string lostLine = data.text(kLostChatText);
     const int lostBefore = chatLinesReading(*v, lostLine);
     tour.run().press(keys::kEscape);
-    if (!road.waitFor([&] { return v->gameMenu.visible; }, 60))
+    if (!road.waitFor([&] { return v->testState().gameMenu.visible; }, 60))
     {
         return "Escape did not open the game menu";
     }
@@ -309,7 +309,7 @@ std::string quitStep(TourDriver& tour)
     {
         return [&, done]
         {
-            boxShown = boxShown || v->messageBox.visible;
+            boxShown = boxShown || v->testState().messageBox.visible;
             return done();
         };
     };
@@ -323,13 +323,13 @@ std::string quitStep(TourDriver& tour)
     const Image counting = tour.restingShot();
     // What the picture would show without the chat's lines, and with the lost connection's box: the lines must
     // show, and the box must not (so showing it changes its place).
-    ChatLog& log = v->chatWindow.log;
+    ChatLog& log = v->testState().chatWindow.log;
     const std::deque<ChatLine> lines = std::exchange(log.lines, {});
     const Image withoutLines = tour.run().shot();
     log.lines = lines;
-    v->messageBox.show({data.text(kLostBoxText)}, 0xFFFFFFFFu, true);
+    v->testState().messageBox.show({data.text(kLostBoxText)}, 0xFFFFFFFFu, true);
     const Image withBox = tour.run().shot();
-    v->messageBox.visible = false;
+    v->testState().messageBox.visible = false;
     const int boxPixels = pixelsAround(counting, kMessageBoxX, kMessageBoxY, kMessageBoxHalf);
     const int boxChanged = changedAround(counting, withBox, kMessageBoxX, kMessageBoxY, kMessageBoxHalf);
     const int chatChanged = changedAround(counting, withoutLines, kChatX, kChatY, kChatHalf);

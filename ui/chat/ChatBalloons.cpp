@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace zq
 {
@@ -160,11 +162,17 @@ void ChatBalloons::setText(ChatBubble& slot, std::string_view text, bool longLin
 {
     const auto n = static_cast<int>(chatCodePoints(text));
     const int life = longLine ? kLongLife : 2 * n + 160;
+    // Halves meet at a blank; a text of one word is not cut inside it but stays one row (the band's rows take a
+    // word wider than the band).
+    std::optional<std::pair<std::string, std::string>> halves;
     if (n > 19)
     {
-        auto [head, tail] = splitInHalves(text);
-        slot.line2 = std::move(head);
-        slot.line1 = std::move(tail);
+        halves = halvesAtBlank(text);
+    }
+    if (halves)
+    {
+        slot.line2 = std::move(halves->first);
+        slot.line1 = std::move(halves->second);
         slot.life1 = life;
         slot.life2 = life;
     }

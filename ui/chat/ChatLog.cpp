@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace zq
 {
@@ -489,9 +490,7 @@ std::vector<std::string> wrapChatText(std::string_view text, int maxWidth, int m
                 break;
             }
         }
-        const std::size_t cut = codePointOffset(rest, k);
-        pieces.emplace_back(rest.substr(0, cut));
-        rest.remove_prefix(cut);
+        pieces.emplace_back(takeRowBackToBlank(rest, codePointOffset(rest, k)));
     }
     return pieces;
 }
@@ -524,6 +523,43 @@ std::pair<std::string, std::string> splitInHalves(std::string_view text)
     return {std::string(text.substr(0, cut)), std::string(text.substr(cut))};
 }
 
+std::optional<std::pair<std::string, std::string>> halvesAtBlank(std::string_view text)
+{
+    std::pair<std::string, std::string> halves = splitInHalves(text);
+    if (!halves.first.empty() && halves.second.front() == ' ')
+    {
+        return halves;
+    }
+    // splitInHalves cuts inside a word when no blank stands within two code points of the middle: the blank nearest
+    // the middle instead.
+    const auto middle = static_cast<std::int64_t>(chatCodePoints(text) / 2);
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    std::optional<std::size_t> best;
+    std::int64_t bestDistance = 0;
+    std::int64_t j = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+    {
+        if (isContinuation(text[at]))
+        {
+            continue;
+        }
+        const std::int64_t distance = std::abs(j - middle);
+        if (text[at] == ' ' && first != std::string_view::npos && at > first && at < last &&
+            (!best || distance < bestDistance))
+        {
+            best = at;
+            bestDistance = distance;
+        }
+        ++j;
+    }
+    if (!best)
+    {
+        return std::nullopt;
+    }
+    return std::pair{std::string(text.substr(0, *best)), std::string(text.substr(*best))};
+}
+
 std::string_view headOfWidth(std::string_view text, float maxWidth, const ChatTextWidth& width)
 {
     if (width(text) <= maxWidth)
@@ -548,9 +584,9 @@ std::string_view headOfWidth(std::string_view text, float maxWidth, const ChatTe
     return text.substr(0, codePointOffset(text, fits));
 }
 
-std::string_view takeRowAtBlank(std::string_view& rest, float maxWidth, const ChatTextWidth& width)
+std::string_view takeRowBackToBlank(std::string_view& rest, std::size_t end)
 {
-    std::string_view row = headOfWidth(rest, maxWidth, width);
+    std::string_view row = rest.substr(0, end);
     if (row.size() < rest.size() && rest[row.size()] != ' ')
     {
         // The width runs out inside a word: the row ends at the blank before it, unless nothing but blanks
@@ -572,6 +608,11 @@ std::string_view takeRowAtBlank(std::string_view& rest, float maxWidth, const Ch
         row = row.substr(0, last + 1);
     }
     return row;
+}
+
+std::string_view takeRowAtBlank(std::string_view& rest, float maxWidth, const ChatTextWidth& width)
+{
+    return takeRowBackToBlank(rest, headOfWidth(rest, maxWidth, width).size());
 }
 
 std::vector<std::string_view> rowsAtBlanks(std::string_view text, float maxWidth, const ChatTextWidth& width)

@@ -133,14 +133,23 @@ private:
     void clampScroll();
 };
 
-/// At most maxPieces pieces of the text, each at most maxWidth (+4) wide, cut only before code points; text
-/// past the last piece is dropped.
+/// At most maxPieces pieces of the text, each at most maxWidth (+4) wide, cut only before code points and, as
+/// takeRowBackToBlank cuts, at blanks (dropped there) unless one word fills the row; text past the last piece is
+/// dropped.
 std::vector<std::string> wrapChatText(std::string_view text, int maxWidth, int maxPieces, const ChatTextWidth& width);
 /// Cut at the first blank from half the code points less two, else two past half; head and tail.
 std::pair<std::string, std::string> splitInHalves(std::string_view text);
+/// The halves of splitInHalves when it cuts at a blank, else cut before the blank nearest the middle (the tail begins
+/// with it); none when no blank stands between two words (the text is one word).
+std::optional<std::pair<std::string, std::string>> halvesAtBlank(std::string_view text);
 /// The longest run of the text's first code points that measures at most maxWidth: the whole text when it fits, one
 /// code point when even that is wider, nothing for an empty text.
 std::string_view headOfWidth(std::string_view text, float maxWidth, const ChatTextWidth& width);
+/// The next row of `rest` when the room for it runs out `end` bytes in (a code point's start): there when a blank
+/// or the text's end stands there, else back at the end of the last word before it; inside the word only when no
+/// word ends before it (one word fills the row). `rest` moves past the row and the blanks at the cut; the row keeps
+/// no blank at its end but one the text began with. The row views the text.
+std::string_view takeRowBackToBlank(std::string_view& rest, std::size_t end);
 /// The next row of a text laid into rows of at most maxWidth: the longest head of `rest` that fits and ends at a
 /// blank or at the text's end; inside a word only when that word alone is wider than a row (then where the width
 /// runs out). `rest` moves past the row and the blanks at the cut; the row keeps no blank at its end but one the

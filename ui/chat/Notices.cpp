@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -33,44 +32,6 @@ constexpr float kNoticeRowHeight = 13.0f;
 constexpr float kLoginWrapWidth = 180.0f;
 
 using utf8bytes::isContinuation;
-
-// Halves cut at a blank: those of splitInHalves, whose cut falls inside a word when no blank stands within two code
-// points of the middle; then before the blank nearest the middle instead. None when no blank stands between two
-// words (the text is one word).
-std::optional<std::pair<std::string, std::string>> halvesAtBlank(std::string_view text)
-{
-    std::pair<std::string, std::string> halves = splitInHalves(text);
-    if (!halves.first.empty() && halves.second.front() == ' ')
-    {
-        return halves;
-    }
-    const auto middle = static_cast<std::int64_t>(chatCodePoints(text) / 2);
-    const std::size_t first = text.find_first_not_of(' ');
-    const std::size_t last = text.find_last_not_of(' ');
-    std::optional<std::size_t> best;
-    std::int64_t bestDistance = 0;
-    std::int64_t j = 0;
-    for (std::size_t at = 0; at < text.size(); ++at)
-    {
-        if (isContinuation(text[at]))
-        {
-            continue;
-        }
-        const std::int64_t distance = std::abs(j - middle);
-        if (text[at] == ' ' && first != std::string_view::npos && at > first && at < last &&
-            (!best || distance < bestDistance))
-        {
-            best = at;
-            bestDistance = distance;
-        }
-        ++j;
-    }
-    if (!best)
-    {
-        return std::nullopt;
-    }
-    return std::pair{std::string(text.substr(0, *best)), std::string(text.substr(*best))};
-}
 
 } // namespace
 
@@ -192,10 +153,13 @@ void LoginMessageLog::draw(UiCanvas& canvas)
         }
         lineBuffer = entry->name.empty() ? entry->text : entry->name + ": " + entry->text;
         const ChatLineColours colours = chatLineColours(entry->kind, kLoginTextColour, false);
-        std::size_t cut = lineBuffer.size();
+        std::string_view rest = lineBuffer;
+        std::string_view head = rest;
         if (lineBuffer.size() >= 20 && canvas.textWidth(lineBuffer) > kLoginWrapWidth)
         {
-            // Back from the end one code point at a time until the head fits; the rest goes whole below it.
+            // Back from the end one code point at a time until the head fits, then back to the blank before the
+            // word it ends in; the rest goes whole below it.
+            std::size_t cut = lineBuffer.size();
             while (cut > 0)
             {
                 do
@@ -207,16 +171,18 @@ void LoginMessageLog::draw(UiCanvas& canvas)
                     break;
                 }
             }
-            canvas.drawText(0.0f, rowTop(row), std::string_view(lineBuffer).substr(cut), colours.text,
-                            colours.background);
-            ++row;
-            if (row >= kLoginRows)
+            head = takeRowBackToBlank(rest, cut);
+            if (!rest.empty())
             {
-                break;
+                canvas.drawText(0.0f, rowTop(row), rest, colours.text, colours.background);
+                ++row;
+                if (row >= kLoginRows)
+                {
+                    break;
+                }
             }
         }
-        canvas.drawText(0.0f, rowTop(row), std::string_view(lineBuffer).substr(0, cut), colours.text,
-                        colours.background);
+        canvas.drawText(0.0f, rowTop(row), head, colours.text, colours.background);
         ++row;
     }
 }

@@ -96,9 +96,10 @@ enum SparkSubtype : std::int32_t
 /// Subtypes of the wandering bolts.
 enum WanderingSubtype : std::int32_t
 {
-    WanderingWhite = 0,   ///< keeps the white of its spawn
-    WanderingRed = 1,     ///< a red light (warm bolts only)
-    WanderingUnowned = 2, ///< never follows its owner
+    WanderingWhite = 0,    ///< keeps the white of its spawn
+    WanderingRed = 1,      ///< a red light (warm bolts only)
+    WanderingDeepBlue = 1, ///< a deeper blue (blue bolts only)
+    WanderingUnowned = 2,  ///< never follows its owner
 };
 
 } // namespace zq
