@@ -44,6 +44,10 @@ constexpr std::int32_t kFloodHoldTicks = 50; ///< above this (0.8 s) no line at 
 
 void WorldScene::submitChatLine(const OutgoingChat& line)
 {
+    // Social commands, setting a macro and the item table are answered here and send no chat line (a social
+    // command sends a request of its own), so the flood guard, which only spaces the public lines, never holds
+    // them; whispers skip it too. The filter command goes on as a public line. The whisper refusal commands are
+    // told apart behind the guard (chatCommand), so they start its wait like a line sent.
     chatWindow.log.scroll(100);
     if (socialCommand(line.text) || macroCommand(line))
     {
