@@ -37,13 +37,13 @@ std::array<TailQuad, 10> buildChainQuads(const JointChain& chain)
     const Vec3 d = (chain.end - chain.start) * 0.1f;
     const float h = chain.width * 0.5f;
     std::array<TailQuad, 10> quads{};
-    if (chain.type == 6)
+    if (chain.type == ChainDark)
     {
         for (int n = 10; n >= 1; --n)
             quads[static_cast<std::size_t>(10 - n)] = axisQuad(chain.start + d * static_cast<float>(n), h);
         return quads;
     }
-    const bool jitter = chain.type == 0 && chain.subtype == 10;
+    const bool jitter = chain.type == ChainLightning && chain.subtype == kChainCrackling;
     std::uint32_t s = chain.seed | 1u;
     for (int i = 0; i < 10; ++i)
     {
@@ -119,16 +119,18 @@ void drawJointChains(SpriteBatch& batch, const JointTextures& textures, float ti
     const float q = ribbonScroll(timeMs);
     for (const JointChain& chain : chains)
     {
-        const bool dark = chain.type == 6;
+        const bool dark = chain.type == ChainDark;
         SpriteQuad quadTemplate;
-        quadTemplate.texture = dark ? textures.flare02 : (chain.type == 1 ? textures.spirit : textures.thunder);
+        quadTemplate.texture =
+            dark ? textures.flare02 : (chain.type == ChainSpirit ? textures.spirit : textures.thunder);
         quadTemplate.samplerKind = 1;
         quadTemplate.blend = dark ? 3 : 2;
         const std::uint8_t rg = dark ? 255 : 77;
         const std::array<std::uint8_t, 4> colour{rg, rg, 255, 255};
         const bool clip = !dark;
-        const RibbonUv uv =
-            chain.type != 0 ? RibbonUv::Stretched : (chain.subtype == 10 ? RibbonUv::Squeezed : RibbonUv::Scrolling);
+        const RibbonUv uv = chain.type != ChainLightning
+                                ? RibbonUv::Stretched
+                                : (chain.subtype == kChainCrackling ? RibbonUv::Squeezed : RibbonUv::Scrolling);
 
         const std::array<TailQuad, 10> quads = buildChainQuads(chain);
         const int n = static_cast<int>(quads.size()) - 1;

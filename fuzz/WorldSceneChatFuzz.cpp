@@ -22,6 +22,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneChat.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider in(bytes, size);
     for (int step = 0; step < 16 && in.remaining_bytes() > 0; ++step)
     {
-        scene.testState().chatFloodGuard = in.ConsumeIntegralInRange<std::int32_t>(0, 80);
+        scene.testState().chatLine->floodGuard = in.ConsumeIntegralInRange<std::int32_t>(0, 80);
         scene.testState().heroDeathState = in.ConsumeIntegralInRange<std::int32_t>(0, 1);
         if (in.ConsumeBool())
         {

@@ -12,6 +12,7 @@
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneChat.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "world/World.hpp"
@@ -74,8 +75,8 @@ struct WorldSceneSnapshot
         : heroMovement(scene.testState().heroMovement), orderDelay(scene.testState().orderDelay),
           chatWindow(scene.testState().chatWindow), chatInput(scene.testState().chatInput),
           noticeBoard(scene.testState().noticeBoard), balloons(scene.testState().balloons),
-          chatFloodGuard(scene.testState().chatFloodGuard), lastChatLine(scene.testState().lastChatLine),
-          whisperRefusal(scene.testState().whisperRefusal), macroCooldown(scene.testState().macroCooldown),
+          chatFloodGuard(scene.testState().chatLine->floodGuard), lastChatLine(scene.testState().chatLine->lastLine),
+          whisperRefusal(scene.testState().chatLine->whisperRefusal), macroCooldown(scene.testState().macroCooldown),
           macroTexts(scene.testState().macroTexts), inventory(scene.testState().inventory),
           groundItems(scene.testState().groundItems), pickUpRequest(scene.testState().pickUpRequest),
           hoveredItemId(scene.testState().hoveredItemId), altToggle(scene.testState().altToggle),
@@ -86,7 +87,7 @@ struct WorldSceneSnapshot
           guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow),
           socialBoxes(scene.testState().socialBoxes), guildRegistry(scene.testState().guildRegistry),
           socialWindows(scene.testState().socialWindows), tradeFlow(scene.testState().tradeFlow),
-          recentWhisperers(scene.testState().recentWhisperers)
+          recentWhisperers(scene.testState().chatLine->recentWhisperers)
     {
     }
 
@@ -104,9 +105,9 @@ struct WorldSceneSnapshot
         restore(scene.testState().chatInput, chatInput);
         restore(scene.testState().noticeBoard, noticeBoard);
         restore(scene.testState().balloons, balloons);
-        scene.testState().chatFloodGuard = chatFloodGuard;
-        scene.testState().lastChatLine = lastChatLine;
-        scene.testState().whisperRefusal = whisperRefusal;
+        scene.testState().chatLine->floodGuard = chatFloodGuard;
+        scene.testState().chatLine->lastLine = lastChatLine;
+        scene.testState().chatLine->whisperRefusal = whisperRefusal;
         scene.testState().macroCooldown = macroCooldown;
         scene.testState().macroTexts = macroTexts;
         restore(scene.testState().inventory, inventory);
@@ -128,7 +129,7 @@ struct WorldSceneSnapshot
         restore(scene.testState().guildRegistry, guildRegistry);
         restore(scene.testState().socialWindows, socialWindows);
         restore(scene.testState().tradeFlow, tradeFlow);
-        restore(scene.testState().recentWhisperers, recentWhisperers);
+        restore(scene.testState().chatLine->recentWhisperers, recentWhisperers);
         scene.testState().guildMarks = zq::GuildMarkCache(); // its pictures follow the registry set back above
         // The occupied cells follow the hero's place and the characters.
         scene.refreshAttributeCopy();

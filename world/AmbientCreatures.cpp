@@ -769,7 +769,7 @@ void AmbientCreatures::tickMotes(const World& world, const AmbientTickInput& inp
                 m.position.z = ground + 10.0f;
                 if (input.ambientEffects != nullptr)
                 {
-                    const std::int32_t type = chance(engine, 4) ? 1 : 0;
+                    const std::int32_t type = chance(engine, 4) ? AmbientRain : AmbientRainScattered;
                     input.ambientEffects->spawn(type, m.position, m.rotation, m.colour, 0, 1.0f, engine, -1);
                 }
             }

@@ -60,18 +60,18 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
     e.owner = owner;
     switch (type)
     {
-    case 0:
-    case 1:
+    case AmbientRainScattered:
+    case AmbientRain:
         e.lifetime = 20;
         e.scale = 0.1f * f(8 + randomBelow(engine, 6));
-        if (type == 0)
+        if (type == AmbientRainScattered)
         {
             e.position.x += f(randomBelow(engine, 10) - 5);
             e.position.y += f(randomBelow(engine, 10) - 5);
             e.position.z += f(randomBelow(engine, 10) - 5);
         }
         break;
-    case 2:
+    case AmbientFire:
         e.lifetime = 20 + randomBelow(engine, 5);
         if (subtype == 0)
         {
@@ -88,10 +88,10 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
             e.velocity.z = 0.1f * f(randomBelow(engine, 10) + 5);
         }
         break;
-    case 3:
+    case AmbientSmoke:
         spawnPuff(e, 0.5f, engine);
         break;
-    case 4:
+    case AmbientCloud:
         if (subtype == 6)
         {
             spawnPuff(e, 0.2f, engine);
@@ -109,7 +109,7 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
         mAlternate = !mAlternate;
         e.spin = 0.01f * f(randomBelow(engine, 30)) + scale;
         break;
-    case 5:
+    case AmbientGlow:
         if (subtype == 6)
         {
             e.lifetime = 30;
@@ -136,7 +136,7 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
             e.rotation = f(randomBelow(engine, 360));
         }
         break;
-    case 6:
+    case AmbientFlare:
         if (subtype == 4)
         {
             e.lifetime = 40;
@@ -152,7 +152,7 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
         e.scale += 0.01f * f(randomBelow(engine, 6));
         e.rotation = f(randomBelow(engine, 360));
         break;
-    case 7:
+    case AmbientRisingMote:
         e.lifetime = 10 + randomBelow(engine, 10);
         e.scale = 0.01f * f(50 + randomBelow(engine, 50)) * scale;
         break;
@@ -197,12 +197,12 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
     const float life = f(e.lifetime);
     switch (e.type)
     {
-    case 0:
-    case 1:
+    case AmbientRainScattered:
+    case AmbientRain:
         e.scale += 0.03f;
         e.light = e.light - grey(0.05f);
         break;
-    case 2:
+    case AmbientFire:
         e.position = e.position + e.velocity;
         e.velocity.x *= 0.95f;
         e.velocity.y *= 0.95f;
@@ -210,9 +210,9 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
         e.velocity.z += 0.3f;
         e.scale += e.subtype == 0 ? 0.07f : 0.09f;
         break;
-    case 3:
-    case 4:
-        if (e.type == 3 || e.subtype == 6)
+    case AmbientSmoke:
+    case AmbientCloud:
+        if (e.type == AmbientSmoke || e.subtype == 6)
         {
             e.position = e.position + e.velocity;
             e.velocity.x *= 0.95f;
@@ -222,7 +222,7 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
             e.position.y += f(randomBelow(engine, 4) - 2);
             e.position.z += 0.8f * f(randomBelow(engine, 4) - 2);
             e.scale += 0.05f;
-            e.light = grey(life * (e.type == 3 ? 0.04f : 0.02f));
+            e.light = grey(life * (e.type == AmbientSmoke ? 0.04f : 0.02f));
             e.rotation += f(1 + randomBelow(engine, 2));
             break;
         }
@@ -251,7 +251,7 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
             e.rotation = backwards ? e.spinBase - turn : e.spinBase + turn;
         }
         break;
-    case 5:
+    case AmbientGlow:
         if (e.subtype == 6)
         {
             e.lifetime = 10; // lives until the list is emptied
@@ -290,7 +290,7 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
             }
         }
         break;
-    case 6:
+    case AmbientFlare:
     {
         const float u = 0.1f * (life + e.phase);
         e.position.x = e.startPosition.x + 40.0f * std::sin(u);
@@ -304,7 +304,7 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
         }
         break;
     }
-    case 7:
+    case AmbientRisingMote:
         e.scale -= 0.05f;
         e.position.x += 0.5f * (0.0004f * f(randomBelow(engine, 2001) - 1000) + mWindOffset.x);
         e.position.y += 0.5f * (0.0004f * f(randomBelow(engine, 2001) - 1000) + mWindOffset.y);
@@ -325,7 +325,7 @@ void AmbientEffects::draw(const AmbientEffectTextures& textures, float alpha, st
     const float a = alpha;
     for (const AmbientEffect& e : mEffects)
     {
-        if (e.type == 6 && e.subtype != 4 && e.lifetime == 60)
+        if (e.type == AmbientFlare && e.subtype != 4 && e.lifetime == 60)
         {
             continue; // not stepped yet: it would show at its centre before the spiral places it
         }
@@ -342,9 +342,10 @@ void AmbientEffects::draw(const AmbientEffectTextures& textures, float alpha, st
             continue;
         }
         const Vec3 colour = lerp(e.previousLight, e.light, a);
-        Sprite sprite = makeSprite(
-            texture, lerp(e.previousPosition, e.position, a), size, colour,
-            (e.type == 5 && e.subtype == 6) ? 0.0f : e.previousRotation + (e.rotation - e.previousRotation) * a);
+        Sprite sprite = makeSprite(texture, lerp(e.previousPosition, e.position, a), size, colour,
+                                   (e.type == AmbientGlow && e.subtype == 6)
+                                       ? 0.0f
+                                       : e.previousRotation + (e.rotation - e.previousRotation) * a);
         sprite.stretch = stretch;
         sprite.blend = texture->hasAlpha ? 1 : 2;
         out.push_back(sprite);

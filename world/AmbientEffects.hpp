@@ -16,10 +16,23 @@ namespace zq
 class AmbientEffectTextures;
 struct Sprite;
 
+/// What an ambient effect is (AmbientEffect::type); any other type only lives two steps.
+enum AmbientEffectType : std::int32_t
+{
+    AmbientRainScattered = 0, ///< a rain streak that grows and dims, scattered a little around its point
+    AmbientRain = 1,          ///< a rain streak from the second sheet that grows and dims where it was spawned
+    AmbientFire = 2,          ///< fire rising and fading; any subtype but 0 larger and slower
+    AmbientSmoke = 3,         ///< a puff of smoke rising and turning
+    AmbientCloud = 4,         ///< a bobbing, turning cloud kept alive by its object; subtype 6 a thin puff of smoke
+    AmbientGlow = 5,          ///< subtype 6 a hanging, pulsing glow, 7 a falling ember, 8 a rising, swelling glow
+    AmbientFlare = 6,         ///< a flare spiralling upwards
+    AmbientRisingMote = 7,    ///< a mote rising on the wind as it shrinks
+};
+
 /// One ambient effect. Velocity is in the effect's own frame, turned by the angles every tick.
 struct AmbientEffect
 {
-    std::int32_t type = 0; ///< 0..7
+    std::int32_t type = AmbientRainScattered; ///< an AmbientEffectType
     std::int32_t subtype = 0;
     Vec3 position;
     Vec3 previousPosition;
@@ -32,13 +45,13 @@ struct AmbientEffect
     float previousScale = 0.0f;
     float rotation = 0.0f; ///< degrees
     float previousRotation = 0.0f;
-    float rise = 0.0f;  ///< vertical speed of type 6 and type 5 subtype 8; fall of type 5 subtype 7
-    float phase = 0.0f; ///< time or phase offset of types 4, 6 and type 5 subtype 6
-    float spin = 0.0f;  ///< turning rate of type 4
+    float rise = 0.0f;  ///< vertical speed of a flare and a rising glow; fall of an ember
+    float phase = 0.0f; ///< time or phase offset of clouds, flares and hanging glows
+    float spin = 0.0f;  ///< turning rate of a cloud
     float spinBase = 0.0f;
     std::int32_t lifetime = 0;
     std::int32_t owner = -1; ///< index of the owning world object, -1 for none
-    bool flip = false;       ///< turning direction of type 4 subtypes other than 1, 2, 4 and 5
+    bool flip = false;       ///< turning direction of cloud subtypes other than 1, 2, 4 and 5
 };
 
 /// What the scene hands to one tick.
@@ -47,7 +60,7 @@ struct AmbientEffectsTick
     float timeMs = 0.0f;
     /// Whether world object `index` exists and is active (within drawing distance). May be empty.
     std::function<bool(std::int32_t index)> ownerActive;
-    /// Told once when an owned cloud (type 4) expires, so that its object spawns its effects again. May be empty.
+    /// Told once when an owned cloud expires, so that its object spawns its effects again. May be empty.
     std::function<void(std::int32_t index)> ownerExpired;
 };
 
@@ -60,7 +73,7 @@ public:
     static constexpr float kWindOffsetLimit = 1.7f;
 
     /// Appends one effect built by its type's rule and returns it, or null (nothing drawn from the engine,
-    /// nothing changed) when the container is full or the type is outside 0..7. `owner` is a world object
+    /// nothing changed) when the container is full or the type is no AmbientEffectType. `owner` is a world object
     /// index or -1. The pointer is valid until the next spawn, tick or clear.
     AmbientEffect* spawn(std::int32_t type, const Vec3& position, const Vec3& angles, const Vec3& light,
                          std::int32_t subtype, float scale, std::mt19937& engine, std::int32_t owner);

@@ -87,8 +87,8 @@ void addWingJointChains(std::int32_t itemType, std::span<const Matrix3x4> itemPo
         const Vec3 b = placedBonePoint(itemPose, pair[1], {}, placement);
         if (chains != nullptr)
         {
-            chains->push_back(JointChain{0, 14, b, a, w, 0});
-            chains->push_back(JointChain{1, 4, a, b, w + 5.0f, 0});
+            chains->push_back(JointChain{ChainLightning, 14, b, a, w, 0});
+            chains->push_back(JointChain{ChainSpirit, 4, a, b, w + 5.0f, 0});
         }
         addGlowSprite(sink, flare, a, w / 28.0f, Vec3{0.6f, 0.3f, 0.8f}, 0.0f);
     }
@@ -101,8 +101,8 @@ void addWeaponJointChains(std::int32_t itemType, const Matrix3x4& handBone, cons
     if (itemType == 17)
     {
         const float w = std::sin(timeMs * 0.004f) * 10.0f + 20.0f;
-        chains.push_back(JointChain{6, 4, at(0.0f, -20.0f, -40.0f), at(0.0f, -160.0f, -10.0f), w, 0});
-        chains.push_back(JointChain{6, 4, at(0.0f, -10.0f, 28.0f), at(0.0f, -145.0f, 18.0f), w, 0});
+        chains.push_back(JointChain{ChainDark, 4, at(0.0f, -20.0f, -40.0f), at(0.0f, -160.0f, -10.0f), w, 0});
+        chains.push_back(JointChain{ChainDark, 4, at(0.0f, -10.0f, 28.0f), at(0.0f, -145.0f, 18.0f), w, 0});
     }
     else if (itemType == 18)
     {
@@ -110,7 +110,8 @@ void addWeaponJointChains(std::int32_t itemType, const Matrix3x4& handBone, cons
         for (int i = 0; i < 3; ++i)
         {
             const auto seed = static_cast<std::uint32_t>(nextRandom(state, 0x7FFFFFFF)) + 1u;
-            chains.push_back(JointChain{0, 10, at(0.0f, -20.0f, 15.0f), at(0.0f, -133.0f, 7.0f), w, seed});
+            chains.push_back(
+                JointChain{ChainLightning, kChainCrackling, at(0.0f, -20.0f, 15.0f), at(0.0f, -133.0f, 7.0f), w, seed});
         }
     }
 }

@@ -80,7 +80,7 @@ CharacterScene::CharacterScene(SceneServices& sceneServices, CharacterSceneSeams
     }
     for (int i = 0; i < kBlankChatLines; ++i)
     {
-        chatWindow.addMessage({}, {}, 0);
+        chatWindow.addMessage({}, {}, ChatWhisper); // the kind no view hides
     }
 }
 
@@ -216,9 +216,9 @@ void CharacterScene::simulate(float dt)
         tickLogoutWait();
         tickListWait();
         tickCreateWait();
-        if (tickExitCountdown(
-                exitCountdown, [this](int n)
-                { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), 1); }))
+        const auto countdownLine = [this](int n)
+        { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), ChatNotice); };
+        if (tickExitCountdown(exitCountdown, countdownLine))
         {
             quit = true;
         }
@@ -376,7 +376,7 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     case SessionEventKind::Notice:
         if (event.noticeType == 1)
         {
-            chatWindow.addMessage({}, codePageToUtf8(event.noticeText), 1);
+            chatWindow.addMessage({}, codePageToUtf8(event.noticeText), ChatNotice);
         }
         break;
     case SessionEventKind::ServerNotice:

@@ -511,6 +511,8 @@ public:
     bool guildTextEntryActive() const;
     bool socialTextEntryActive() const;
     void submitChatLine(const OutgoingChat& line);
+    /// Counts the flood guard down, once a tick.
+    void tickChatLine();
     /// The keys the chat line answers besides its letters and Enter: Page Up and Down scroll the chat (or the guild
     /// window's list), Up and Down pick the whisper's name among the recent ones. The input step hands them over in
     /// the order they were typed among the Enters.

@@ -26,8 +26,6 @@ constexpr std::int32_t kMaxAttackTicks = 15;
 constexpr int kBagColumns = 8;
 constexpr int kNoAmmunitionText = 251;
 constexpr int kAmmunitionTakenText = 250;
-constexpr int kChatNotice = 1;
-constexpr int kChatSystem = 2;
 
 constexpr std::array<const char*, 7> kBlowSounds{
     "Sound/eShortBlow1.wav", "Sound/eShortBlow2.wav", "Sound/eShortBlow3.wav", "Sound/eBlow1.wav",
@@ -306,7 +304,7 @@ bool WorldScene::checkAmmunition()
     {
         return true;
     }
-    chatWindow.addMessage({}, services.gameData.text(kNoAmmunitionText), kChatSystem);
+    chatWindow.addMessage({}, services.gameData.text(kNoAmmunitionText), ChatSystem);
     if ((character.classCode & 7) != 2 || inventory.waiting)
     {
         return false;
@@ -332,7 +330,7 @@ bool WorldScene::checkAmmunition()
     if (const std::optional<std::int32_t> hand = emptyHand(bowLeft, crossbowRight, right, left))
     {
         inventory.equipFromBag(*found, *hand, services.session);
-        chatWindow.addMessage({}, services.gameData.text(kAmmunitionTakenText), kChatNotice);
+        chatWindow.addMessage({}, services.gameData.text(kAmmunitionTakenText), ChatNotice);
     }
     return false;
 }

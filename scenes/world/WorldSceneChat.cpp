@@ -1,6 +1,8 @@
 // The world scene's chat: the typed line (social, macro, filter and item commands, whispers, public lines with
 // their flood guard and local commands), the chat events of the session, the screenshot notice, the chat keys
 // and the chat window's glue, and the hero's emote for a public line.
+#include "scenes/world/WorldSceneChat.hpp"
+
 #include "app/core/Audio.hpp"
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
@@ -14,7 +16,6 @@
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
-#include "ui/chat/ChatRules.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -26,7 +27,6 @@ namespace
 
 constexpr std::string_view kWhisperSound = "Sound/iWhisper.wav";
 
-constexpr int kForbiddenLineText = 570;
 constexpr int kWhisperRefusedText = 479;
 constexpr int kDeadLineText = 260;
 constexpr int kRefusalOnCommand = 264;
@@ -35,7 +35,6 @@ constexpr int kRefusalOnText = 267;
 constexpr int kRefusalOffText = 268;
 constexpr int kWhisperFailedText = 482;
 constexpr int kGuildNoticeText = 483;
-constexpr int kNumberNoticeText = 486;
 constexpr int kScreenshotText = 459;
 
 constexpr std::int32_t kFloodTicks = 70;     ///< 2.8 s: the same line again
@@ -45,6 +44,10 @@ constexpr std::int32_t kFloodHoldTicks = 50; ///< above this (0.8 s) no line at 
 
 void WorldScene::submitChatLine(const OutgoingChat& line)
 {
+    // Social commands, setting a macro and the item table are answered here and send no chat line (a social
+    // command sends a request of its own), so the flood guard, which only spaces the public lines, never holds
+    // them; whispers skip it too. The filter command goes on as a public line. The whisper refusal commands are
+    // told apart behind the guard (chatCommand), so they start its wait like a line sent.
     chatWindow.log.scroll(100);
     if (socialCommand(line.text) || macroCommand(line))
     {
@@ -59,13 +62,13 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
     std::string text = utf8ToCodePage(line.text);
     if (containsFilteredWord(text, services.gameData.filterWords))
     {
-        text = utf8ToCodePage(services.gameData.text(kForbiddenLineText));
+        text = utf8ToCodePage(services.gameData.text(kFilteredLineText));
     }
 
     if (!line.whisperTarget.empty())
     {
         const std::string target = utf8ToCodePage(line.whisperTarget);
-        if (!recentWhisperers.mayWhisper(heroLevel(), target))
+        if (!chatLine->recentWhisperers.mayWhisper(heroLevel(), target))
         {
             chatWindow.addMessage({}, services.gameData.text(kWhisperRefusedText), ChatNotice);
             return;
@@ -85,21 +88,29 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
 void WorldScene::sendChatLine(const std::string& line)
 {
     // A held-back line says so: gone without a word, the player takes it for sent.
-    if (chatFloodGuard > kFloodHoldTicks)
+    if (chatLine->floodGuard > kFloodHoldTicks)
     {
         chatWindow.addMessage({}, std::string(kChatLineTooSoon), ChatSystem);
         return;
     }
-    if (chatFloodGuard > 0 && line == lastChatLine)
+    if (chatLine->floodGuard > 0 && line == chatLine->lastLine)
     {
         chatWindow.addMessage({}, std::string(kChatLineRepeated), ChatSystem);
         return;
     }
-    lastChatLine = line;
-    chatFloodGuard = kFloodTicks;
+    chatLine->lastLine = line;
+    chatLine->floodGuard = kFloodTicks;
     if (chatCommand(line))
     {
         services.session.chat(character.name, line);
+    }
+}
+
+void WorldScene::tickChatLine()
+{
+    if (chatLine->floodGuard > 0)
+    {
+        --chatLine->floodGuard;
     }
 }
 
@@ -127,13 +138,13 @@ bool WorldScene::chatCommand(const std::string& line)
     {
         if (startsWithText(kRefusalOnCommand))
         {
-            whisperRefusal = true;
+            chatLine->whisperRefusal = true;
             chatWindow.addMessage({}, services.gameData.text(kRefusalOnText), ChatNotice);
             return false;
         }
         if (startsWithText(kRefusalOffCommand))
         {
-            whisperRefusal = false;
+            chatLine->whisperRefusal = false;
             chatWindow.addMessage({}, services.gameData.text(kRefusalOffText), ChatNotice);
             return false;
         }
@@ -177,11 +188,11 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
         return;
     }
     case SessionEventKind::Whisper:
-        if (whisperRefusal)
+        if (chatLine->whisperRefusal)
         {
             return;
         }
-        recentWhisperers.remember(heroLevel(), event.chatName);
+        chatLine->recentWhisperers.remember(heroLevel(), event.chatName);
         if (whisperBeepOn())
         {
             services.audio.play(kWhisperSound);
@@ -208,7 +219,7 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
             return;
         case 3:
             chatWindow.addMessage({},
-                                  fillFirstPlaceholder(services.gameData.text(kNumberNoticeText),
+                                  fillFirstPlaceholder(services.gameData.text(kExperienceText),
                                                        std::to_string(readNoticeNumber(event.noticeText))),
                                   ChatNotice);
             return;

@@ -8,6 +8,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneChat.hpp"
 
 #include <exception>
 #include <random>
@@ -39,8 +40,8 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       playerModels(&services.modelLibrary, services.textureCache, &services.gameData),
       characters(&services.modelLibrary, &playerModels, &services.gameData, &services.textureCache),
       chatWindow(services.textureCache, services.uiCanvas, services.audio, services.gameData),
-      chatInput(services.textureCache), particles(nextSeed()), particleTextures(services.textureCache),
-      objectGlowTextures(services.textureCache),
+      chatInput(services.textureCache), chatLine(std::make_unique<ChatLineState>()), particles(nextSeed()),
+      particleTextures(services.textureCache), objectGlowTextures(services.textureCache),
       ambientCreatures(services.dataFolder, services.modelLibrary, services.textureCache),
       waterTextures(services.textureCache), ambientEffectTextures(services.textureCache),
       sandTexture1(services.textureCache.get("Object9/sand01.jpg", true)),
@@ -130,7 +131,7 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
     // 27. The chat log starts with blank lines.
     for (int i = 0; i < kBlankChatLines; ++i)
     {
-        chatWindow.addMessage({}, {}, 0);
+        chatWindow.addMessage({}, {}, ChatWhisper); // the kind no view hides
     }
 }
 

@@ -246,8 +246,8 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& mouse, const Input& input)
     {
         eventWindows.menu.mode = 0;
     }
-    const EventMenuOutcome menu =
-        eventWindows.handleMenu(mouse, eventMenuContext(*this, heroLevel()), gameData, modalBoxOpen(), services.session, audio);
+    const EventMenuOutcome menu = eventWindows.handleMenu(mouse, eventMenuContext(*this, heroLevel()), gameData,
+                                                          modalBoxOpen(), services.session, audio);
     if (menu.closeInventory)
     {
         inventory.close();
@@ -374,7 +374,8 @@ void WorldScene::eventMapTick()
 void WorldScene::prepareEventWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     UiCanvas& canvas = services.uiCanvas;
-    eventWindows.menu.prepare(canvas, mouse, services.gameData, eventWindows.schedule, eventMenuContext(*this, heroLevel()));
+    eventWindows.menu.prepare(canvas, mouse, services.gameData, eventWindows.schedule,
+                              eventMenuContext(*this, heroLevel()));
     archerWindow.prepare(canvas, mouse, archerOwned(), services.gameData, sceneTime);
 }
 

@@ -32,7 +32,6 @@ constexpr std::uint16_t kSlowFlag = 0x0002;
 constexpr double kTeleportCalm = 3.0;
 constexpr float kViewCentreY = 180.0f;
 constexpr int kWingsSlot = 7;
-constexpr std::int32_t kMessageKind = 2;
 
 /// A heading in 0..360.
 float normalisedDegrees(float degrees)
@@ -430,7 +429,7 @@ void WorldScene::checkGates()
     {
         const std::string& text = services.gameData.text(message.textId);
         chatWindow.addMessage({}, message.value >= 0 ? fillFirstPlaceholder(text, std::to_string(message.value)) : text,
-                              kMessageKind);
+                              ChatSystem);
     }
     warpCountdown = result.counter;
     enteredGateZero = result.enteredGateZero;

@@ -15,6 +15,7 @@
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/chat/ChatRules.hpp"
 
@@ -33,7 +34,8 @@ constexpr std::string_view kMacroFileName = "Macro.txt";
 /// A macro file is ten short lines; anything far larger is not one and reads as empty.
 constexpr std::size_t kMacroFileLimit = 1u << 20;
 constexpr std::int32_t kMacroCooldownTicks = 100;
-constexpr int kFilteredLineText = 570;
+constexpr int kWarWordText = 248;
+constexpr int kMatchWordText = 249;
 
 } // namespace
 
@@ -85,7 +87,7 @@ bool WorldScene::macroCommand(const OutgoingChat& line)
 
     // Social commands are not stored: they go on as chat lines.
     const GameData& data = services.gameData;
-    for (const int id : {258, 259, 256, 254, 248, 249})
+    for (const int id : {kTradeWordText, kTradeWord2Text, kPartyWordText, kGuildWordText, kWarWordText, kMatchWordText})
     {
         // A text missing from the table blocks nothing (an empty text would otherwise block the empty macro).
         const std::string word = utf8ToCodePage(data.text(id));

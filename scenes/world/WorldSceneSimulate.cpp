@@ -176,10 +176,7 @@ void WorldScene::runTick(float dt, std::int32_t tickIndex, std::int32_t tickCoun
     chatWindow.tick();
     noticeBoard.tick();
     balloons.tick();
-    if (chatFloodGuard > 0)
-    {
-        --chatFloodGuard;
-    }
+    tickChatLine();
     if (macroCooldown > 0)
     {
         --macroCooldown;
@@ -385,8 +382,8 @@ void WorldScene::playerVisualsTick()
             {
                 if ((engine() & 3u) == 0)
                 {
-                    ambientEffects.spawn(0, body.bonePoint(bone, {-15.0f, 0.0f, 0.0f}), {}, {1.0f, 1.0f, 1.0f}, 0, 1.0f,
-                                         engine, -1);
+                    ambientEffects.spawn(AmbientRainScattered, body.bonePoint(bone, {-15.0f, 0.0f, 0.0f}), {},
+                                         {1.0f, 1.0f, 1.0f}, 0, 1.0f, engine, -1);
                 }
             }
         });

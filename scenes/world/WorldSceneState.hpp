@@ -43,7 +43,6 @@
 #include "ui/OptionsWindow.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
-#include "ui/chat/ChatRules.hpp"
 #include "ui/chat/ChatWindow.hpp"
 #include "ui/chat/Notices.hpp"
 #include "windows/AcceptBox.hpp"
@@ -233,9 +232,9 @@ struct WorldSceneState
     ChatBalloons balloons;
     std::vector<UiRect> chatRows; ///< the chat's rows at the top left, which the balloons keep clear of, each frame
     // 9. Chat and macro countdowns, the macros, the pending map change and the loading-screen flag.
-    std::int32_t chatFloodGuard = 0;
-    std::string lastChatLine;
-    bool whisperRefusal = false;      ///< while set, incoming whispers are dropped
+    /// The chat line's flood guard, last line, whisper refusal and recent whisper senders (WorldSceneChat.hpp).
+    struct ChatLineState;
+    std::unique_ptr<ChatLineState> chatLine;
     mutable std::string heroNameUtf8; ///< rebuilt by balloonHero on every call
     std::int32_t macroCooldown = 0;
     MacroTexts macroTexts;
@@ -424,11 +423,10 @@ struct WorldSceneState
     std::int32_t mapEventState = 0;
     GuildWarBoard warBoard;
     CameraController cameraController;
-    // 34. The camera step's state and the recent whisper senders.
+    // 34. The camera step's state.
     Camera3DState camera3D;
     double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
     FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
-    RecentWhisperers recentWhisperers;
     // The hot keys: auto-click, cast pacing and the area casts' serial.
     bool autoclickOn = false;
     bool autoclickLatch = false;

@@ -29,6 +29,12 @@ namespace
 using Sub = ServerNoticeKind;
 
 constexpr int kClassChangeAction = 124;
+constexpr int kFirstStatusLevelText = 487; ///< levels 2 to 6 in order
+constexpr int kFirstWarResultText = 519;   ///< results 0 to 6 in order
+constexpr int kWarRequestText = 430;
+constexpr int kWarRequestToOthersText = 431;
+constexpr int kWarRequestToUsText = 432;
+constexpr int kCloseMixFirstText = 592;
 constexpr std::uint32_t kWarRowColour = 0xFFFF9600u;
 constexpr std::uint32_t kWarOtherRowColour = 0xFF003CFFu;
 constexpr std::uint32_t kWarTimeColour = 0xFF96C8FFu;
@@ -152,7 +158,7 @@ void WorldScene::pkLevelEvent(const ServerNotice& notice)
     }
     if (level >= 2 && level <= 6)
     {
-        chatWindow.addMessage(codePageToUtf8(name), services.gameData.text(485 + level),
+        chatWindow.addMessage(codePageToUtf8(name), services.gameData.text(kFirstStatusLevelText + level - 2),
                               level >= 4 ? ChatSystem : ChatNotice);
     }
 }
@@ -244,7 +250,7 @@ void WorldScene::warBoardEvent(const ServerNotice& notice)
         const int result = notice.byteA;
         if (result <= 6)
         {
-            chatWindow.addMessage({}, data.text(519 + result), ChatSystem);
+            chatWindow.addMessage({}, data.text(kFirstWarResultText + result), ChatSystem);
         }
         if (result != 1 && !board.active)
         {
@@ -258,7 +264,8 @@ void WorldScene::warBoardEvent(const ServerNotice& notice)
         board.involvesUs = notice.byteA == 1;
         SocialBox box;
         box.kind = kWarRequestBox;
-        box.texts = {data.formatText(430, codePageToUtf8(board.opponent)), data.text(board.involvesUs ? 432 : 431)};
+        box.texts = {data.formatText(kWarRequestText, codePageToUtf8(board.opponent)),
+                     data.text(board.involvesUs ? kWarRequestToUsText : kWarRequestToOthersText)};
         socialBoxes.push(std::move(box));
         break;
     }
@@ -490,7 +497,7 @@ void WorldScene::requestLogout(int item)
     }
     if (chaosMix.isOpen)
     {
-        chatWindow.addMessage({}, services.gameData.text(592), ChatSystem);
+        chatWindow.addMessage({}, services.gameData.text(kCloseMixFirstText), ChatSystem);
         return;
     }
     switch (item)

@@ -6,6 +6,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/QuestStage.hpp"
 #include "scenes/world/ChatNumbers.hpp"
+#include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -289,7 +290,7 @@ TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
     on.tick(70);
     on.say("/refuse on");
     EXPECT_TRUE(sent(on.requests(), buildChat("Tester", "/refuse on")));
-    EXPECT_FALSE(scene.testState().whisperRefusal);
+    EXPECT_FALSE(scene.testState().chatLine->whisperRefusal);
     scene.testState().heroDeathState = 0;
 
     // A publisher name sends only lines beginning with "!" or a backslash, and never a whisper (the echo stays).
@@ -324,9 +325,9 @@ TEST(ChatLines, aCommandTextMissingFromTheTableMatchesNoLine)
         WorldScene& scene = *on.scene;
         on.kit->gameData.texts[static_cast<std::size_t>(c.missing)].clear();
         scene.testState().heroDeathState = c.deathState;
-        scene.testState().whisperRefusal = c.refusing;
+        scene.testState().chatLine->whisperRefusal = c.refusing;
         EXPECT_TRUE(scene.chatCommand(c.line)) << c.missing << ": the line is sent";
-        EXPECT_EQ(scene.testState().whisperRefusal, c.refusing) << c.missing;
+        EXPECT_EQ(scene.testState().chatLine->whisperRefusal, c.refusing) << c.missing;
     }
 }
 

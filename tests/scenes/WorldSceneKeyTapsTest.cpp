@@ -2,6 +2,7 @@
 // events go through the input state into the world scene's whole input step, and each action acts as it does for
 // a held key, with the modifiers that were down when its key went down; letters typed in the frame of an Enter, a
 // Tab or an Escape land in the chat line where and when they were typed.
+#include "scenes/world/WorldSceneChat.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 #include <SDL.h>
@@ -136,7 +137,7 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
         return [line](SocialScene& on)
         {
             EXPECT_EQ(on.scene->testState().macroCooldown, 100);
-            EXPECT_EQ(on.scene->testState().lastChatLine, line);
+            EXPECT_EQ(on.scene->testState().chatLine->lastLine, line);
             EXPECT_EQ(on.scene->testState().skillList.selectedSlot, 0) << "Alt with a digit chooses no skill";
         };
     };
@@ -386,7 +387,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
             scene.testState().chatWindow.addMessage({}, "older line " + std::to_string(i), ChatNotice);
         }
         scene.handleInput(typedWithinOneFrame(c.strokes), on.kit->frame());
-        EXPECT_EQ(scene.testState().lastChatLine, c.sent);
+        EXPECT_EQ(scene.testState().chatLine->lastLine, c.sent);
         EXPECT_EQ(scene.testState().chatInput.open, c.openAfter);
         EXPECT_EQ(scene.testState().chatInput.message.text, c.messageAfter);
         EXPECT_EQ(scene.testState().chatInput.whisperName.text, c.nameAfter);

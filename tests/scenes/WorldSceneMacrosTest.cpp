@@ -3,6 +3,7 @@
 // menu's ways out and at the scene's end, however it comes.
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/world/MacroFile.hpp"
+#include "scenes/world/WorldSceneChat.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/LogCapture.hpp"
@@ -120,7 +121,7 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     EXPECT_TRUE(on.sent().empty());
     scene.fireMacro(keysHeld({keys::kLeftAlt, keys::digit(0)}));
     EXPECT_EQ(scene.testState().macroCooldown, 100);
-    EXPECT_EQ(scene.testState().lastChatLine, "ten");
+    EXPECT_EQ(scene.testState().chatLine->lastLine, "ten");
     EXPECT_EQ(on.sent().size(), 1u);
 
     // The bar: 50 units at once, 25 after 2 s of ticks, centred over the 3D view.

@@ -80,7 +80,7 @@ public:
         int kind = 0;
     };
 
-    /// Stores a message; true when the caller is to play the alert sound (a kind-3 line that passed an active
+    /// Stores a message; true when the caller is to play the alert sound (a normal line that passed an active
     /// filter, with alertSound). Empty name and text make an ageing step.
     bool add(std::string_view name, std::string_view text, int kind, const ChatTextWidth& width, bool alertSound);
     /// Once per world tick: the 151st tick after the last message (or ageing step) ages the view.
