@@ -10,10 +10,9 @@
 #include "graphics/gpu/Gpu.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "net/MachineId.hpp"
+#include "platform/Log.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/LogoScene.hpp"
-
-#include <SDL_log.h>
 
 #include <chrono>
 #include <filesystem>
@@ -194,7 +193,7 @@ void Application::saveSettingsAtExit()
     }
     const std::string text = "The settings could not be saved to " + mPaths.configPath + ": " + outcome.reason +
                              ". The changes made to them in this session are lost.";
-    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "%s", text.c_str());
+    platform::logError("%s", text.c_str());
     if (mWindow.quitFromOutside())
     {
         // Asked to end by a signal or the session: a box would wait for an answer nobody may give.

@@ -1,6 +1,13 @@
 # Helpers that give every library, test, benchmark and fuzz target the same flags and layout.
 
 set(ZQ_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
+# GCC's -Wshadow also reports a lambda's parameter or local that shadows a local the lambda does not capture, and a
+# constructor's parameter that shadows a member; clang's -Wshadow reports neither, its -Wshadow-all both (and a
+# member that shadows one of a base class). With it a clang build fails on most of what GCC's would; a local over a
+# member of a base class GCC alone reports (scripts/gcc-warnings.sh has GCC check every file in CI).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND ZQ_WARNINGS -Wshadow-all)
+endif()
 # GCC 12 warns of overlapping copies inside libstdc++'s own "literal + std::string" when optimising (GCC bug
 # 105651, fixed in GCC 13): the warning is the compiler's fault, so it is off for that compiler alone.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
@@ -222,6 +229,10 @@ function(zq_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZQ_UNITY_TESTS})
+    # As for the libraries (zq_compile_together): GCC takes a batch's files for headers.
+    if(ZQ_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     # GoogleTest's headers are most of what a test file costs to parse: they are compiled once for every test.
     if(ARG_FIXTURE)

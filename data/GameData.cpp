@@ -2,8 +2,7 @@
 #include "data/GameData.hpp"
 
 #include "app/core/DataFolder.hpp"
-
-#include <SDL_log.h>
+#include "platform/Log.hpp"
 
 #include <bitset>
 #include <mutex>
@@ -45,8 +44,8 @@ void loadOptional(const DataFolder& folder, const OptionalTable& table, Member& 
     {
         if (folder.contains(table.path))
         {
-            SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s cannot be read; the game goes on without it",
-                        static_cast<int>(table.path.size()), table.path.data());
+            platform::logWarning("Data/%.*s cannot be read; the game goes on without it",
+                                 static_cast<int>(table.path.size()), table.path.data());
         }
         return;
     }
@@ -62,8 +61,8 @@ void loadOptional(const DataFolder& folder, const OptionalTable& table, Member& 
     {
         why = "its records cannot be read";
     }
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s is damaged (%s); the game goes on without it",
-                static_cast<int>(table.path.size()), table.path.data(), why.c_str());
+    platform::logWarning("Data/%.*s is damaged (%s); the game goes on without it", static_cast<int>(table.path.size()),
+                         table.path.data(), why.c_str());
 }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
@@ -126,7 +125,7 @@ void reportMissingText(std::span<const std::string> texts, int id)
             return;
         }
     }
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Game text %d is missing from the text table", id);
+    platform::logWarning("Game text %d is missing from the text table", id);
 }
 
 const std::string& emptyText()

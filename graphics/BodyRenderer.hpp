@@ -88,8 +88,6 @@ public:
         mCurrentColour = colour;
         mCurrentAlpha = alpha >= 0.99f ? 1.0f : alpha;
     }
-    const std::array<float, 3>& currentColour() const { return mCurrentColour; }
-    float currentAlpha() const { return mCurrentAlpha; }
 
 private:
     ModelRenderer& mRenderer;

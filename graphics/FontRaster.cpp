@@ -145,11 +145,6 @@ std::int32_t decodeUtf8(std::string_view text, std::size_t& position)
     return value;
 }
 
-std::span<const std::int32_t> fontCodePoints()
-{
-    return codePointList();
-}
-
 FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight)
 {
     if (!(pixelHeight > 0.0f) || !std::isfinite(pixelHeight) || !isReadableFont(bytes, codePointList()))

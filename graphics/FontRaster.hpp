@@ -42,13 +42,10 @@ struct FontRaster
     std::vector<std::uint8_t> coverage; ///< side x side bytes, rows from the top
 };
 
-/// The code points every atlas holds (440), ascending.
-std::span<const std::int32_t> fontCodePoints();
-
-/// Rasterises the code points into the smallest square atlas (from 256, doubling up to 4096) that holds all of
-/// them with one texel between glyphs. Throws std::runtime_error "The font file cannot be read" for bytes that are
-/// not a readable TrueType font, and "The font is too large for its texture" when 4096 is not enough. Bytes are
-/// checked before the rasteriser sees them, since it trusts every offset in the file.
+/// Rasterises the code points every atlas holds (440) into the smallest square atlas (from 256, doubling up to 4096)
+/// that holds all of them with one texel between glyphs. Throws std::runtime_error "The font file cannot be read" for
+/// bytes that are not a readable TrueType font, and "The font is too large for its texture" when 4096 is not enough.
+/// Bytes are checked before the rasteriser sees them, since it trusts every offset in the file.
 FontRaster rasteriseFont(std::span<const std::uint8_t> bytes, float pixelHeight);
 
 } // namespace zq

@@ -1,7 +1,7 @@
 // Set-up of the graphics layer with the program's pool sizes and its error log.
 #include "graphics/GraphicsContext.hpp"
 
-#include <SDL.h>
+#include "platform/Log.hpp"
 
 #include <stdexcept>
 
@@ -10,14 +10,13 @@ namespace zq
 namespace
 {
 
-void logToSdl(const char*, std::uint32_t level, std::uint32_t itemId, const char* message, std::uint32_t line,
-              const char*, void*)
+void logGpuMessage(const char*, std::uint32_t level, std::uint32_t itemId, const char* message, std::uint32_t line,
+                   const char*, void*)
 {
     // Panics (0) and errors (1) only; warnings and information are dropped.
     if (level <= 1)
     {
-        SDL_LogError(SDL_LOG_CATEGORY_RENDER, "sokol_gfx error %u (line %u): %s", itemId, line,
-                     message != nullptr ? message : "");
+        platform::logRenderError("sokol_gfx error %u (line %u): %s", itemId, line, message != nullptr ? message : "");
     }
 }
 
@@ -25,11 +24,8 @@ void logToSdl(const char*, std::uint32_t level, std::uint32_t itemId, const char
 
 GraphicsContext::GraphicsContext(const gpu::Environment& environment, gpu::Backend backend)
 {
-    // SDL2 keeps only critical messages of this category by default; errors must reach the log.
-    if (SDL_LogGetPriority(SDL_LOG_CATEGORY_RENDER) > SDL_LOG_PRIORITY_ERROR)
-    {
-        SDL_LogSetPriority(SDL_LOG_CATEGORY_RENDER, SDL_LOG_PRIORITY_ERROR);
-    }
+    // Errors of the graphics layer must reach the log.
+    platform::showRenderErrors();
     gpu::Desc desc;
     desc.bufferPoolSize = 8192;
     desc.imagePoolSize = 8192;
@@ -38,7 +34,7 @@ GraphicsContext::GraphicsContext(const gpu::Environment& environment, gpu::Backe
     desc.pipelinePoolSize = 2048;
     desc.viewPoolSize = 8192;
     desc.uniformBufferSize = 0x2000000;
-    desc.logger.func = logToSdl;
+    desc.logger.func = logGpuMessage;
     desc.environment = environment;
     desc.backend = backend;
     gpu::setup(desc);

@@ -3,8 +3,7 @@
 
 #include "graphics/GameImage.hpp"
 #include "graphics/TextureCache.hpp"
-
-#include <SDL_log.h>
+#include "platform/Log.hpp"
 
 #include <algorithm>
 
@@ -56,8 +55,8 @@ std::unique_ptr<Model> ModelLibrary::loadModel(std::string_view path, std::strin
     {
         if (mData.contains(path))
         {
-            SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s cannot be read; the model is not shown",
-                        static_cast<int>(path.size()), path.data());
+            platform::logWarning("Data/%.*s cannot be read; the model is not shown", static_cast<int>(path.size()),
+                                 path.data());
         }
         else if (mData.fileCount() > 0)
         {
@@ -68,8 +67,8 @@ std::unique_ptr<Model> ModelLibrary::loadModel(std::string_view path, std::strin
     std::optional<BmdModel> parsed = readBmd(*bytes);
     if (!parsed)
     {
-        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data/%.*s is damaged; the model is not shown",
-                    static_cast<int>(path.size()), path.data());
+        platform::logWarning("Data/%.*s is damaged; the model is not shown", static_cast<int>(path.size()),
+                             path.data());
         return nullptr;
     }
     auto model = std::make_unique<Model>(std::string(path), std::move(*parsed));

@@ -198,7 +198,6 @@ public:
     // Read-only views of the frame, for tests and tools.
     const std::vector<Item>& items() const { return mItems; }
     const std::vector<std::int32_t>& drawingOrder() const { return mOrder; }
-    const std::vector<bool>& sortable() const { return mSortable; }
     const std::vector<LayerRange>& layerRanges() const { return mLayerRanges; }
     const std::vector<ModelInstance>& drawingInstances() const { return mDrawInstances; }
     std::int32_t instanceCapacity() const { return mInstanceCapacity; }

@@ -71,7 +71,6 @@ public:
 
     std::size_t boneCount() const { return mParents.size(); }
     std::size_t actionCount() const { return mActions.size(); }
-    const std::vector<std::int16_t>& parents() const { return mParents; }
     const std::vector<SkeletonAction>& actions() const { return mActions; }
     /// Whether a bone has animation keys (dummy bones have none); false for an index outside the bones.
     bool hasKeys(std::size_t bone) const { return bone < mBoneKeys.size() && !mBoneKeys[bone].empty(); }

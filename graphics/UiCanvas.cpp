@@ -4,8 +4,7 @@
 #include "graphics/FontFiles.hpp"
 #include "graphics/Samplers.hpp"
 #include "graphics/Texture.hpp"
-
-#include <SDL.h>
+#include "platform/Log.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -130,12 +129,11 @@ void UiCanvas::rebuild(std::unique_ptr<Font>& face, const std::vector<std::uint8
     }
     catch (const std::exception& error)
     {
-        SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "The %s font at %g px: %s", name, static_cast<double>(size), error.what());
+        platform::logRenderWarning("The %s font at %g px: %s", name, static_cast<double>(size), error.what());
     }
     if (face != nullptr)
     {
-        SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "Keeping the %s font at %g px", name,
-                    static_cast<double>(face->pixelHeight()));
+        platform::logRenderWarning("Keeping the %s font at %g px", name, static_cast<double>(face->pixelHeight()));
         return;
     }
     for (float smaller = std::floor(size * 0.5f); smaller >= kSmallestFallbackSize;
@@ -144,7 +142,7 @@ void UiCanvas::rebuild(std::unique_ptr<Font>& face, const std::vector<std::uint8
         try
         {
             face = std::make_unique<Font>(bytes, smaller);
-            SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "The %s font is drawn at %g px", name, static_cast<double>(smaller));
+            platform::logRenderWarning("The %s font is drawn at %g px", name, static_cast<double>(smaller));
             return;
         }
         catch (const std::exception&)
@@ -155,11 +153,11 @@ void UiCanvas::rebuild(std::unique_ptr<Font>& face, const std::vector<std::uint8
     {
         const std::vector<std::uint8_t> fallback = defaultFont();
         face = std::make_unique<Font>(fallback, size);
-        SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "The %s font falls back to the default font", name);
+        platform::logRenderWarning("The %s font falls back to the default font", name);
     }
     catch (const std::exception& error)
     {
-        SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "The %s font is left out: %s", name, error.what());
+        platform::logRenderWarning("The %s font is left out: %s", name, error.what());
     }
 }
 

@@ -42,11 +42,6 @@ void parseCommandLine(int argc, char** argv)
     gFlags.play = gFlags.play || flags.play;
 }
 
-const CommandLineFlags& commandLineFlags()
-{
-    return gFlags;
-}
-
 bool startedSelfUpdated()
 {
     return gFlags.selfUpdated;

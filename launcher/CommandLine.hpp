@@ -18,9 +18,6 @@ void parseCommandLine(int argc, char** argv);
 /// The flags the arguments after the program name carry (the reading parseCommandLine does).
 CommandLineFlags readCommandLine(int argc, char** argv);
 
-/// The flags read so far.
-const CommandLineFlags& commandLineFlags();
-
 /// The program was started with "--self-updated".
 bool startedSelfUpdated();
 

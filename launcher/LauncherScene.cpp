@@ -17,9 +17,8 @@
 #include "launcher/updater/DeploymentSettings.hpp"
 #include "launcher/updater/HttpClient.hpp"
 #include "launcher/updater/UpdateSource.hpp"
+#include "platform/Log.hpp"
 #include "platform/ProgramNames.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -126,7 +125,7 @@ void LauncherScene::startUpdate()
     config.platform = mSetup.platform;
     // The updater's own client, apart from the feeds', so that cancelling one never touches the other.
     config.source = httpUpdateSource(std::make_shared<HttpClient>(std::string(kLauncherUserAgent), mSetup.http),
-                                     mSetup.siteAddress + "patches/");
+                                     updateBaseUrl(mSetup.siteAddress));
     config.publisherKey = *mPublisherKey;
     config.workerThreads = 4;
     config.downloadAttempts = 4;
@@ -335,8 +334,7 @@ void LauncherScene::handleInput(const Input& /*input*/, const FrameInfo& frame)
             std::string reason;
             if (!mSetup.openUrl(url, reason))
             {
-                SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The news page %s could not be opened: %s", url.c_str(),
-                            reason.c_str());
+                platform::logWarning("The news page %s could not be opened: %s", url.c_str(), reason.c_str());
                 mPassingNotice = "The news page could not be opened.";
                 mPassingNoticeUntil = mClock + kPassingNoticeSeconds;
             }

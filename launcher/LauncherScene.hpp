@@ -137,7 +137,6 @@ public:
     double clock() const { return mClock; }
     bool statusFetching() const { return mStatusTask.valid(); }
     bool newsFetching() const { return mNewsTask.valid(); }
-    const HoverRect& playButton() const { return mPlayButton; }
     const std::vector<HoverRect>& newsLinks() const { return mNewsLinks; }
 
 private:

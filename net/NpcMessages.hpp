@@ -40,8 +40,9 @@ struct NpcEvent
     int amount = 0;
     int amount2 = 0;
     std::uint32_t itemBytes = 0; ///< packed item bytes as one little-endian number: byte 0 in the low bits
-    std::vector<InventorySlot> items;
-    std::vector<PriceEntry> prices; ///< the item price table's own rows
+    // With initializers of their own: GCC warns of a member without one that a designated initializer leaves out.
+    std::vector<InventorySlot> items{};
+    std::vector<PriceEntry> prices{}; ///< the item price table's own rows
 
     /// `itemBytes` as the four bytes in their order on the wire.
     ItemBytes itemByteArray() const

@@ -1,5 +1,5 @@
-// The quest and hero-value messages of the game server, read from whole plain frames, and the three quest
-// and stat-point requests.
+// The quest and hero-value messages of the game server, read from whole plain frames (QuestStage.hpp turns them
+// into the session's values and events and builds the three quest and stat-point requests).
 #pragma once
 
 #include "data/QuestProgress.hpp"

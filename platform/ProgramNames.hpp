@@ -21,7 +21,4 @@ inline constexpr std::string_view kGameExecutable = "main";
 /// Title of the program's own windows and of its error message box.
 inline constexpr std::string_view kProgramTitle = "VO Vovivi";
 
-/// The executable file name that starts the given role.
-std::string_view executableFor(Role role);
-
 } // namespace zq::platform

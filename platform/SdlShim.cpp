@@ -101,11 +101,6 @@ std::uint64_t ticksNs()
     return monotonicNs() - programStartNs() + 1;
 }
 
-std::uint64_t ticksMs()
-{
-    return ticksNs() / 1'000'000ull;
-}
-
 void delayPrecise(std::uint64_t ns)
 {
     const std::uint64_t deadline = monotonicNs() + ns;
@@ -230,6 +225,28 @@ bool openUrl(const std::string& url, std::string& reason)
 void showCursor(bool visible)
 {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+HandCursor::~HandCursor()
+{
+    if (mHand != nullptr)
+    {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_FreeCursor(mHand);
+    }
+}
+
+void HandCursor::show(bool hand)
+{
+    if (hand && mHand == nullptr)
+    {
+        mHand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    }
+    SDL_Cursor* cursor = hand ? mHand : SDL_GetDefaultCursor();
+    if (cursor != nullptr)
+    {
+        SDL_SetCursor(cursor);
+    }
 }
 
 void requestOpenGlContext()

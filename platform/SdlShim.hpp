@@ -1,11 +1,13 @@
 // SDL calls with the meaning the program expects of them (success as true, nanosecond ticks, precise delay,
-// owned path strings, error box mirrored on stderr), implemented over SDL2.
+// owned path strings, error box mirrored on stderr, the cursors), implemented over SDL2.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+struct SDL_Cursor;
 
 namespace zq::platform
 {
@@ -22,8 +24,6 @@ std::string sdlError();
 
 /// Monotonic clock in nanoseconds since the program's start; never 0, never goes back.
 std::uint64_t ticksNs();
-/// The same clock in milliseconds.
-std::uint64_t ticksMs();
 /// Sleeps until ns nanoseconds have passed: the OS sleep to about 1 ms before the deadline, then a spin on the
 /// monotonic clock, so the wake-up is precise to a few microseconds.
 void delayPrecise(std::uint64_t ns);
@@ -54,6 +54,25 @@ bool openUrl(const std::string& url, std::string& reason);
 
 /// Shows or hides the mouse cursor over the program's windows.
 void showCursor(bool visible);
+
+/// The system's hand (pointer) cursor over the program's windows, or the default one. The hand is made on first
+/// use and released with this object, which must end before SDL stops (SDL frees its cursors when it quits, so
+/// one kept past that would dangle in a later run).
+class HandCursor
+{
+public:
+    HandCursor() = default;
+    HandCursor(const HandCursor&) = delete;
+    HandCursor& operator=(const HandCursor&) = delete;
+    /// Puts the default cursor back when the hand was made.
+    ~HandCursor();
+
+    /// The hand when true, the default cursor when false.
+    void show(bool hand);
+
+private:
+    SDL_Cursor* mHand = nullptr;
+};
 
 /// Asks for an OpenGL 3.3 core context with 24-bit depth and 8-bit stencil for the windows created after
 /// this call. SDL must be started.

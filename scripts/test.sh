@@ -4,9 +4,9 @@
 # all come from it), the tests, the SHA-256 code of arm64 builds (cross-compiled, run under the emulator), each
 # benchmark once, the fuzz targets within one shared time budget (ZQ_FUZZ_BUDGET seconds, 120 by default,
 # shared as fuzz/fuzz-settings.txt weighs them), and the threaded tests again under ThreadSanitizer (a GCC
-# build, so GCC's warnings are checked too), and the demo's road from the launcher to the world and on through
-# the world tour twice (scripts/demo.sh --check on the clang build; the first run in a 640 x 480 window, the second
-# in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher).
+# build, which checks GCC's warnings in every file too), and the demo's road from the launcher to the world and on
+# through the world tour twice (scripts/demo.sh --check on the clang build; the first run in a 640 x 480 window,
+# the second in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher).
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -65,14 +65,15 @@ if [ ${#sources[@]} -gt 0 ]; then
 fi
 
 stage "build (clang: address + undefined sanitizers, fuzzer hooks; tests, benchmarks, fuzz targets)"
-# The libraries compile against precompiled standard headers here, and each library's files and each test program's
-# files compile together (cmake/ZqHelpers.cmake, ZQ_UNITY_LIBRARIES and ZQ_UNITY_TESTS). Debug information is line
-# tables only: the sanitizers' reports name files and lines from them, and the build is a quarter cheaper than with -g.
-CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" -DZQ_DEBUG_INFO_FLAG=-gline-tables-only \
-    -DZQ_SANITIZE=address,undefined -DZQ_WERROR=ON -DZQ_BUILD_BENCH=ON -DZQ_BUILD_FUZZ=ON \
-    -DZQ_PRECOMPILED_HEADERS=ON -DZQ_UNITY_LIBRARIES=ON -DZQ_UNITY_TESTS=ON >/dev/null
-cmake --build build/ci -j "$jobs"
+# The preset "ci" of CMakePresets.json, in build/ci. The libraries compile against precompiled standard headers
+# there, and each library's files and each test program's files compile together (cmake/ZqHelpers.cmake,
+# ZQ_UNITY_LIBRARIES and ZQ_UNITY_TESTS). Debug information is line tables only: the sanitizers' reports name files
+# and lines from them, and the build is a quarter cheaper than with -g.
+# Warnings are errors in every build (ZQ_WERROR). Clang reports here what GCC's -Wshadow does for a lambda's
+# parameter or local over a local it does not capture and a constructor's parameter over a member (-Wshadow-all,
+# cmake/ZqHelpers.cmake); what GCC alone reports it reports in the thread-sanitizer stage below, for every program.
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
 
 stage "tests (address + undefined sanitizers)"
 # One program more than there are cores: the tests wait on their servers, sockets and child processes for about a
@@ -100,26 +101,27 @@ grep -v '^$' build/ci/bench-targets.txt |
 
 stage "fuzz targets (libFuzzer), and the thread-sanitizer build beside them"
 # The fuzz targets run one at a time for a fixed time each, which leaves the other cores idle: the thread-sanitizer
-# build (GCC) compiles there, at the lowest priority, and its own stage below builds what is left. Beside the
-# tests, the benchmarks or the demo it took more from them than it gained: their time grew by half or more.
-# Without debug information: GCC compiles a fifth faster, and the race reports still name every function. Each
-# library's files and each test program's compile together, as in the clang build, which halves the build. The
-# libraries compile in the same batches as the demo's release build and, like it, without precompiled headers: a file
-# that does not include what it uses fails here as it would there.
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" \
-    -DZQ_SANITIZE=thread -DZQ_SANITIZE_DEBUG_INFO=OFF -DZQ_WERROR=ON -DZQ_UNITY_LIBRARIES=ON -DZQ_UNITY_TESTS=ON \
-    >/dev/null
+# build (GCC; the preset "tsan", in build/tsan) compiles there, at the lowest priority, and its own stage below
+# builds what is left. Beside the tests, the benchmarks or the demo it took more from them than it gained: their
+# time grew by half or more. Without debug information: GCC compiles a fifth faster, and the race reports still name
+# every function. Each library's files and each test program's compile together, as in the clang build, which
+# halves the build. The libraries compile in the same batches as the demo's release build and, like it, without
+# precompiled headers: a file that does not include what it uses fails here as it would there.
+cmake --preset tsan >/dev/null
 tsan_build_log="$root/build/tsan-build.log"
 # In a process group of its own, so that a failed fuzz target stops the whole build with it; not in a session of its
 # own, where the kernel's per-session scheduling groups would weigh it equal to this script whatever its nice value.
 set -m
-nice -n 19 cmake --build build/tsan -j "$jobs" --target threaded_tests </dev/null >"$tsan_build_log" 2>&1 &
+# Then GCC reads every other file of the build for its warnings alone (scripts/gcc-warnings.sh): a warning only
+# GCC gives fails CI whichever program holds it, for a third of what compiling all of them there would cost.
+nice -n 19 sh -c 'cmake --build --preset tsan -j "$1" && bash scripts/gcc-warnings.sh build/tsan "$1"' sh "$jobs" \
+    </dev/null >"$tsan_build_log" 2>&1 &
 tsan_build=$!
 set +m
 trap 'kill -- "-$tsan_build" 2>/dev/null || true' EXIT
 bash scripts/fuzz.sh build/ci "${ZQ_FUZZ_BUDGET:-120}"
 
-stage "build (GCC, thread sanitizer, threaded tests only; what is left of it)"
+stage "build (GCC, thread sanitizer, threaded tests; the other files read for warnings; what is left of it)"
 if ! wait "$tsan_build"; then
     tail -n 100 "$tsan_build_log"
     echo "the thread-sanitizer build failed (all of its output: $tsan_build_log)"

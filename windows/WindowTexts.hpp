@@ -15,6 +15,9 @@ namespace zq
 inline constexpr std::int32_t kTextNotNow = 474;
 /// The text id of the money's name after an amount ("1,500 Coins").
 inline constexpr std::int32_t kTextMoneyName = 224;
+/// The text ids of the two words that no chosen name may contain (the guild's and the character's).
+inline constexpr std::int32_t kTextNameWord1 = 457;
+inline constexpr std::int32_t kTextNameWord2 = 458;
 
 /// An amount of money as every line shows it, on the ground and in the chat: "1,500 Coins" (the amount with
 /// thousands separators, a space, text kTextMoneyName).

@@ -150,15 +150,11 @@ public:
     bool allowedOnTile(std::int32_t tile) const;
 
     std::int32_t mapNumber() const { return mMap; }
-    std::int32_t currentTile() const { return mTile; }
     const Model* flyerModel() const { return mFlyerModel; }
     const Model* walkerModel() const { return mWalkerModel; }
-    std::int32_t flyerKind() const { return mFlyerKind; }
-    std::int32_t walkerKind() const { return mWalkerKind; }
     const Texture* leafTexture() const { return mLeaf; }
     const Texture* bigLeafTexture() const { return mBigLeaf; }
     const Texture* rainTexture() const { return mRain; }
-    bool flyersSuppressed() const { return mFlyersSuppressed; }
 
     // The pools, open to the owner's tests and tools.
     std::array<AmbientCreature, kFlyerSlots> flyers;

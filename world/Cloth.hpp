@@ -148,10 +148,8 @@ public:
     std::size_t pointCount() const { return mPositions.size(); }
     float wind() const { return mWind; }
     const std::vector<Vec3>& positions() const { return mPositions; }
-    const std::vector<Vec3>& velocities() const { return mVelocities; }
     const std::vector<Vec3>& restOffsets() const { return mRestOffsets; }
     const std::vector<std::uint8_t>& pinned() const { return mPinned; }
-    const std::vector<ClothBinding>& binding() const { return mBinding; }
     const std::vector<ClothSpring>& springs() const { return mSprings; }
     const std::vector<ClothSphere>& spheres() const { return mSpheres; }
     /// The local point of column j's pin on the pin bone.

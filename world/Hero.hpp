@@ -178,17 +178,13 @@ public:
     float baseSpeed() const { return mBaseSpeed; }
     float timedSpeed() const { return mTimedSpeed; }
     float holdRemaining() const { return mHoldRemaining; }
-    float holdElapsed() const { return mHoldElapsed; }
     bool repeated() const { return mRepeated; }
     bool locked() const { return mLocked; }
     bool riding() const { return mRiding; }
     bool smoothKeys() const { return mSmoothKeys; }
-    void setSmoothKeys(bool smooth) { mSmoothKeys = smooth; }
     const std::vector<Matrix3x4>& tickPose() const { return mTickPose; }
     const std::vector<Matrix3x4>& drawPose() const { return mDrawPose; }
     bool drawPoseReady() const { return mDrawPoseReady; }
-    /// Cleared by the owner once the frame is drawn.
-    void clearDrawPoseReady() { mDrawPoseReady = false; }
     const AnimationState& rightWeaponAnimation() const { return mRightWeaponAnimation; }
     const AnimationState& leftWeaponAnimation() const { return mLeftWeaponAnimation; }
     const AnimationState& wingsAnimation() const { return mWingsAnimation; }

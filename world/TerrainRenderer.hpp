@@ -203,7 +203,6 @@ public:
     void visibleGrassBlades(const RenderView& view, std::vector<TerrainBlockBounds>& out);
 
     const std::vector<TerrainBatch>& batches() const { return mBatches; }
-    const std::vector<TerrainBlockRange>& blockRanges() const { return mRanges; }
     std::span<const std::uint8_t> lightBytes() const { return mLight; }
 
 private:

@@ -1,7 +1,7 @@
 // Index of the Data folder by normalised relative path, and whole-file reads through it.
 #include "app/core/DataFolder.hpp"
 
-#include <SDL_log.h>
+#include "platform/Log.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -114,7 +114,7 @@ void reportMissingDataFile(std::string_view path)
     }
     std::string shown(path);
     std::replace(shown.begin(), shown.end(), '\\', '/');
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Data file %s is missing", shown.c_str());
+    platform::logWarning("Data file %s is missing", shown.c_str());
 }
 
 bool DataFolder::contains(std::string_view path) const

@@ -117,12 +117,6 @@ std::string IniFile::text() const
     return out;
 }
 
-const IniFile::Section* IniFile::findSection(std::string_view name) const
-{
-    const auto it = mSectionIndex.find(lowered(name));
-    return it == mSectionIndex.end() ? nullptr : &mSections[it->second];
-}
-
 IniFile::Section& IniFile::sectionFor(std::string_view name)
 {
     const auto [it, added] = mSectionIndex.try_emplace(lowered(name), mSections.size());

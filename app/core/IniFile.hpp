@@ -62,7 +62,6 @@ public:
     const std::vector<Section>& sections() const { return mSections; }
 
 private:
-    const Section* findSection(std::string_view name) const;
     Section& sectionFor(std::string_view name);
 
     std::vector<Section> mSections;

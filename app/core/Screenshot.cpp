@@ -4,9 +4,8 @@
 #include "app/core/Constants.hpp"
 #include "app/core/JpegEncoder.hpp"
 #include "app/core/WorkerPool.hpp"
+#include "platform/Log.hpp"
 #include "platform/SaveFile.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,7 +66,7 @@ namespace
 /// A picture not saved, for `reason`: logged, and the outcome the scene is told.
 ScreenshotOutcome notSaved(const std::filesystem::path& target, std::string reason)
 {
-    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "Screenshot %s not saved: %s", target.c_str(), reason.c_str());
+    platform::logError("Screenshot %s not saved: %s", target.c_str(), reason.c_str());
     return ScreenshotOutcome{false, std::move(reason), target.filename().string()};
 }
 

@@ -510,19 +510,9 @@ bool isValid()
     return g.valid;
 }
 
-Backend queryBackend()
-{
-    return g.backend;
-}
-
 bool usesClipControl()
 {
     return g.valid && g.info.clipControl;
-}
-
-std::uint64_t frameIndex()
-{
-    return g.frame;
 }
 
 // >>creation
@@ -748,11 +738,6 @@ ResourceState queryImageState(Image image)
 ResourceState queryViewState(View view)
 {
     return stateIn(g.views, view.id);
-}
-
-ResourceState querySamplerState(Sampler sampler)
-{
-    return stateIn(g.samplers, sampler.id);
 }
 
 ResourceState queryShaderState(Shader shader)

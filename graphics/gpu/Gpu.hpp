@@ -590,7 +590,6 @@ void setup(const Desc& desc);
 /// Destroys every resource still alive and the pools.
 void shutdown();
 bool isValid();
-Backend queryBackend();
 /// True when depth 0..1 comes from glClipControl, false when the vertex shaders remap it.
 bool usesClipControl();
 /// True when the current OpenGL context draws with a software rasteriser.
@@ -614,7 +613,6 @@ void destroyPipeline(Pipeline pipeline);
 ResourceState queryBufferState(Buffer buffer);
 ResourceState queryImageState(Image image);
 ResourceState queryViewState(View view);
-ResourceState querySamplerState(Sampler sampler);
 ResourceState queryShaderState(Shader shader);
 ResourceState queryPipelineState(Pipeline pipeline);
 
@@ -644,9 +642,6 @@ void commit();
 /// Hands the commands issued so far to the device, inside a pass or outside, without waiting for them: a
 /// device that draws on threads of its own can start on them while the caller issues the rest.
 void flush();
-
-/// Number of commits since setup.
-std::uint64_t frameIndex();
 
 /// Dummy backend only: one line per call that passed validation, in call order, resources named by label.
 const std::vector<std::string>& dummyCalls();

@@ -1,7 +1,6 @@
 // The HTTP-backed update source.
 #include "launcher/updater/UpdateSource.hpp"
 
-#include "launcher/updater/DeploymentSettings.hpp"
 #include "launcher/updater/HttpClient.hpp"
 
 namespace zq
@@ -21,9 +20,9 @@ UpdateSource httpUpdateSource(std::shared_ptr<HttpClient> client, std::string ba
     return source;
 }
 
-std::string updateBaseUrl()
+std::string updateBaseUrl(std::string_view siteAddress)
 {
-    return std::string(siteAddress()) + "patches/";
+    return std::string(siteAddress) + "patches/";
 }
 
 } // namespace zq

@@ -54,7 +54,7 @@ struct UpdateSource
 /// callable holds its own share of the client, so the client lives as long as either does.
 UpdateSource httpUpdateSource(std::shared_ptr<HttpClient> client, std::string baseUrl);
 
-/// The update site of this build: the publisher's site address followed by "patches/".
-std::string updateBaseUrl();
+/// The update site under the publisher's site address (which ends in "/"): its "patches/" folder.
+std::string updateBaseUrl(std::string_view siteAddress);
 
 } // namespace zq

@@ -13,6 +13,7 @@
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
+#include "platform/Log.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SceneSounds.hpp"
@@ -23,8 +24,6 @@
 #include "ui/UiMouse.hpp"
 #include "world/Cloth.hpp"
 #include "world/StanceRules.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -286,8 +285,8 @@ void CharacterScene::tickLogoutWait()
     {
         return;
     }
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the logout in %.0f s",
-                ticksToSeconds(WorldScene::kWayBackAnswerTicks));
+    platform::logWarning("The game server did not answer the logout in %.0f s",
+                         ticksToSeconds(WorldScene::kWayBackAnswerTicks));
     letSilentServerGo();
 }
 
@@ -298,8 +297,7 @@ void CharacterScene::tickListWait()
     {
         return;
     }
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not send the character list in %.0f s",
-                ticksToSeconds(kListAnswerTicks));
+    platform::logWarning("The game server did not send the character list in %.0f s", ticksToSeconds(kListAnswerTicks));
     letSilentServerGo();
 }
 
@@ -314,8 +312,8 @@ void CharacterScene::tickCreateWait()
         createWait = 1; // said once the box in view is closed: a delete prompt and its typed code are not swept away
         return;
     }
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the new character in %.0f s",
-                ticksToSeconds(kCreateAnswerTicks));
+    platform::logWarning("The game server did not answer the new character in %.0f s",
+                         ticksToSeconds(kCreateAnswerTicks));
     // The dialog has long slid out and waits for the answer: the panel comes back as after one. The player may have
     // chosen a character meanwhile; those panels stay as they are.
     if (panelPhase == kDialogOut)

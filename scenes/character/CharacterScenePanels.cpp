@@ -14,6 +14,7 @@
 #include "scenes/SceneSounds.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "ui/UiMouse.hpp"
+#include "windows/WindowTexts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -263,8 +264,8 @@ void CharacterScene::handleCreateInput(const Input& input, UiMouse& mouse)
     NameRules rules;
     rules.nameWords = data.filterNames;
     rules.generalWords = data.filterWords;
-    rules.firstTextWord = data.text(457);
-    rules.secondTextWord = data.text(458);
+    rules.firstTextWord = data.text(kTextNameWord1);
+    rules.secondTextWord = data.text(kTextNameWord2);
     rules.anyCharactersInNames = data.clientInfo.anyCharactersInNames;
     switch (checkCharacterName(name, rules))
     {

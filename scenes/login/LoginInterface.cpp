@@ -9,14 +9,13 @@
 #include "graphics/Sprite.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
+#include "platform/Log.hpp"
 #include "platform/SecureWipe.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/SilentServer.hpp"
 #include "ui/UiMouse.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -606,8 +605,8 @@ void LoginInterface::tickLoginWait()
     }
     // A joined server that never answers the login. Once the box says so the login is given up in fact, as Cancel
     // gives it up: a late answer must not log the player in behind a box that said the server is gone.
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the login in %.0f s",
-                static_cast<double>(kLoginAnswerTicks) * 0.04);
+    platform::logWarning("The game server did not answer the login in %.0f s",
+                         static_cast<double>(kLoginAnswerTicks) * 0.04);
     restartConnection(std::string(kSilentServerText));
 }
 

@@ -94,9 +94,7 @@ public:
     std::mt19937& random() { return mRandom; }
     const SceneCamera& camera() const { return mCamera; }
     const std::vector<LoginBackdropModel>& backdropModels() const { return mBackdropModels; }
-    const std::vector<LoginBackdropHero>& backdropHeroes() const { return mBackdropHeroes; }
     const std::vector<Sprite>& sprites() const { return mSprites; }
-    const std::string& versionLine() const { return mVersionLine; }
     double elapsed() const { return mElapsed; }
     int preloadIndex() const { return mPreloadIndex; }
     /// The title brightness of the frame at interpolation factor alpha.

@@ -27,7 +27,6 @@ namespace
 
 constexpr std::string_view kWhisperSound = "Sound/iWhisper.wav";
 
-constexpr int kForbiddenLineText = 570;
 constexpr int kWhisperRefusedText = 479;
 constexpr int kDeadLineText = 260;
 constexpr int kRefusalOnCommand = 264;
@@ -36,7 +35,6 @@ constexpr int kRefusalOnText = 267;
 constexpr int kRefusalOffText = 268;
 constexpr int kWhisperFailedText = 482;
 constexpr int kGuildNoticeText = 483;
-constexpr int kNumberNoticeText = 486;
 constexpr int kScreenshotText = 459;
 
 constexpr std::int32_t kFloodTicks = 70;     ///< 2.8 s: the same line again
@@ -46,6 +44,10 @@ constexpr std::int32_t kFloodHoldTicks = 50; ///< above this (0.8 s) no line at 
 
 void WorldScene::submitChatLine(const OutgoingChat& line)
 {
+    // Social commands, setting a macro and the item table are answered here and send no chat line (a social
+    // command sends a request of its own), so the flood guard, which only spaces the public lines, never holds
+    // them; whispers skip it too. The filter command goes on as a public line. The whisper refusal commands are
+    // told apart behind the guard (chatCommand), so they start its wait like a line sent.
     chatWindow.log.scroll(100);
     if (socialCommand(line.text) || macroCommand(line))
     {
@@ -60,7 +62,7 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
     std::string text = utf8ToCodePage(line.text);
     if (containsFilteredWord(text, services.gameData.filterWords))
     {
-        text = utf8ToCodePage(services.gameData.text(kForbiddenLineText));
+        text = utf8ToCodePage(services.gameData.text(kFilteredLineText));
     }
 
     if (!line.whisperTarget.empty())
@@ -217,7 +219,7 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
             return;
         case 3:
             chatWindow.addMessage({},
-                                  fillFirstPlaceholder(services.gameData.text(kNumberNoticeText),
+                                  fillFirstPlaceholder(services.gameData.text(kExperienceText),
                                                        std::to_string(readNoticeNumber(event.noticeText))),
                                   ChatNotice);
             return;

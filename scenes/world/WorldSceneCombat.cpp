@@ -8,6 +8,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +26,6 @@ constexpr std::int32_t kFlinchAction = 130;
 constexpr float kFlinchDuration = 10.0f;
 constexpr std::int32_t kDeathLockAfter = 14;
 constexpr float kDeathTimerStep = 0.02f;
-constexpr std::int32_t kExperienceText = 486;
 constexpr std::int32_t kFemaleBody = 2;
 
 constexpr std::array<std::string_view, 2> kFemaleScreams{"Sound/pFemaleScream1.wav", "Sound/pFemaleScream2.wav"};

@@ -27,6 +27,15 @@ inline constexpr int kGuildButton = 4;
 inline constexpr int kShopMode = 1;
 inline constexpr int kVaultMode = 2;
 
+// The text ids of the social commands' words, besides the fixed English ones.
+inline constexpr int kTradeWordText = 258;
+inline constexpr int kTradeWord2Text = 259;
+inline constexpr int kGuildWordText = 254;
+inline constexpr int kPartyWordText = 256;
+/// The text id of the line that stands in for a chat line holding a filtered word.
+inline constexpr int kFilteredLineText = 570;
+/// The text id of the experience gained, with the number.
+inline constexpr int kExperienceText = 486;
 /// The social box kind of a guild war request.
 inline constexpr int kWarRequestBox = 8;
 /// The chat's answer to a trade, party or guild command that finds nobody to ask (one row of the chat).

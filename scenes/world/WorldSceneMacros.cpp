@@ -11,15 +11,15 @@
 #include "data/ItemStats.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "platform/Log.hpp"
 #include "platform/SaveFile.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/chat/ChatRules.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,7 +36,8 @@ constexpr std::string_view kMacroFileName = "Macro.txt";
 /// A macro file is ten short lines; anything far larger is not one and reads as empty.
 constexpr std::size_t kMacroFileLimit = 1u << 20;
 constexpr std::int32_t kMacroCooldownTicks = 100;
-constexpr int kFilteredLineText = 570;
+constexpr int kWarWordText = 248;
+constexpr int kMatchWordText = 249;
 
 } // namespace
 
@@ -88,7 +89,7 @@ bool WorldScene::macroCommand(const OutgoingChat& line)
 
     // Social commands are not stored: they go on as chat lines.
     const GameData& data = services.gameData;
-    for (const int id : {258, 259, 256, 254, 248, 249})
+    for (const int id : {kTradeWordText, kTradeWord2Text, kPartyWordText, kGuildWordText, kWarWordText, kMatchWordText})
     {
         // A text missing from the table blocks nothing (an empty text would otherwise block the empty macro).
         const std::string word = utf8ToCodePage(data.text(id));
@@ -190,8 +191,7 @@ std::string WorldScene::saveMacros()
         return {};
     }
     std::string reason = platform::saveFailureText(result, errno);
-    SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The chat macros could not be saved to %s: %s", target.c_str(),
-                 reason.c_str());
+    platform::logError("The chat macros could not be saved to %s: %s", target.c_str(), reason.c_str());
     return reason;
 }
 

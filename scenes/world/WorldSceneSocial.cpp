@@ -24,6 +24,13 @@ namespace zq
 namespace
 {
 
+constexpr int kTradeLevelText = 478;
+constexpr int kInGuildText = 255;
+constexpr int kNotPartyLeaderText = 257;
+constexpr int kTradeAskedText = 475;
+constexpr int kPartyAskedText = 476;
+constexpr int kGuildAskedText = 477;
+
 constexpr int kPartyRoom = 1;
 constexpr int kGuildRoom = 4;
 /// The slot the hero stands in while he fills in the guild creation form.
@@ -110,8 +117,8 @@ void WorldScene::applySocialResults()
 bool WorldScene::socialCommand(const std::string& text)
 {
     const GameData& data = services.gameData;
-    const SocialCommand kind =
-        socialCommandKind(text, {data.text(258), data.text(259), data.text(254), data.text(256)});
+    const SocialCommand kind = socialCommandKind(text, {data.text(kTradeWordText), data.text(kTradeWord2Text),
+                                                        data.text(kGuildWordText), data.text(kPartyWordText)});
     if (kind == NoSocialCommand)
     {
         return false;
@@ -119,17 +126,17 @@ bool WorldScene::socialCommand(const std::string& text)
     const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), ChatNotice); };
     if (kind == TradeCommand && heroLevel() < kTradeLevel)
     {
-        notice(478);
+        notice(kTradeLevelText);
         return true;
     }
     if (kind == GuildCommand && guildWindow.memberCount > 0)
     {
-        notice(255);
+        notice(kInGuildText);
         return true;
     }
     if (kind == PartyCommand && partyWindow.memberCount > 0 && !partyWindow.isLeader(character.name))
     {
-        notice(257);
+        notice(kNotPartyLeaderText);
         return true;
     }
 
@@ -163,15 +170,15 @@ bool WorldScene::socialCommand(const std::string& text)
     {
     case TradeCommand:
         services.session.send(buildTradeRequest(*partner));
-        told = 475;
+        told = kTradeAskedText;
         break;
     case PartyCommand:
         socialWindows.inviteToParty(*partner, context);
-        told = 476;
+        told = kPartyAskedText;
         break;
     case GuildCommand:
         socialWindows.inviteToGuild(*partner, context);
-        told = 477;
+        told = kGuildAskedText;
         break;
     default:
         break;
@@ -362,7 +369,7 @@ void WorldScene::applyGuildResult(const GuildWindow::MouseResult& result, Social
     const GameData& data = services.gameData;
     const bool dialogWasOpen = guildWindow.dialogOpen;
     const std::int32_t dialogKind = guildWindow.dialogKind;
-    const NameRules rules{data.filterNames, data.filterWords, data.text(457), data.text(458),
+    const NameRules rules{data.filterNames, data.filterWords, data.text(kTextNameWord1), data.text(kTextNameWord2),
                           data.clientInfo.anyCharactersInNames};
     socialWindows.onGuildMouse(result, rules, context);
     if (result.cancelPressed && dialogWasOpen)

@@ -18,6 +18,10 @@ namespace
 {
 
 constexpr std::size_t kMarkBone = 26;
+constexpr int kFirstMapNameText = 30; ///< maps 0 to 9 in order
+constexpr int kMap10NameText = 55;
+constexpr int kMaps11To16NameText = 56;
+constexpr int kLaterMapNameOffset = 40; ///< map 17 and on: text map + 40
 /// Worn as the armour part, this item stands tall around the head: the mark sits lower on it.
 constexpr int kTallArmourType = 276;
 constexpr std::uint8_t kTransparentMark = 1;
@@ -240,17 +244,17 @@ std::string WorldScene::mapNameOf(std::int32_t map) const
     }
     if (map <= 9)
     {
-        return data.text(30 + map);
+        return data.text(kFirstMapNameText + map);
     }
     if (map == 10)
     {
-        return data.text(55);
+        return data.text(kMap10NameText);
     }
     if (map <= 16)
     {
-        return data.text(56);
+        return data.text(kMaps11To16NameText);
     }
-    return data.text(map + 40);
+    return data.text(map + kLaterMapNameOffset);
 }
 
 } // namespace zq

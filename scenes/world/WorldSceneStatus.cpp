@@ -8,6 +8,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
+#include "platform/Log.hpp"
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/SilentServer.hpp"
 #include "scenes/world/StateEffects.hpp"
@@ -15,8 +16,6 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
-
-#include <SDL_log.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +29,12 @@ namespace
 using Sub = ServerNoticeKind;
 
 constexpr int kClassChangeAction = 124;
+constexpr int kFirstStatusLevelText = 487; ///< levels 2 to 6 in order
+constexpr int kFirstWarResultText = 519;   ///< results 0 to 6 in order
+constexpr int kWarRequestText = 430;
+constexpr int kWarRequestToOthersText = 431;
+constexpr int kWarRequestToUsText = 432;
+constexpr int kCloseMixFirstText = 592;
 constexpr std::uint32_t kWarRowColour = 0xFFFF9600u;
 constexpr std::uint32_t kWarOtherRowColour = 0xFF003CFFu;
 constexpr std::uint32_t kWarTimeColour = 0xFF96C8FFu;
@@ -153,7 +158,7 @@ void WorldScene::pkLevelEvent(const ServerNotice& notice)
     }
     if (level >= 2 && level <= 6)
     {
-        chatWindow.addMessage(codePageToUtf8(name), services.gameData.text(485 + level),
+        chatWindow.addMessage(codePageToUtf8(name), services.gameData.text(kFirstStatusLevelText + level - 2),
                               level >= 4 ? ChatSystem : ChatNotice);
     }
 }
@@ -193,8 +198,8 @@ void WorldScene::tickLogoutWait()
     }
     // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
     const int waited = quitAsked ? kQuitAnswerTicks : kWayBackAnswerTicks;
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not answer the logout in %.0f s",
-                static_cast<double>(static_cast<float>(waited) * kTickSeconds));
+    platform::logWarning("The game server did not answer the logout in %.0f s",
+                         static_cast<double>(static_cast<float>(waited) * kTickSeconds));
     if (quitAsked)
     {
         logoutAnswer(0);
@@ -221,8 +226,8 @@ void WorldScene::tickMapWait()
     {
         return;
     }
-    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "The game server did not put the hero into the world in %.0f s",
-                static_cast<double>(static_cast<float>(kMapAnswerTicks) * kTickSeconds));
+    platform::logWarning("The game server did not put the hero into the world in %.0f s",
+                         static_cast<double>(static_cast<float>(kMapAnswerTicks) * kTickSeconds));
     services.session.disconnect();
     showConnectionLost(std::string(kSilentServerText), std::string(kSilentServerText));
 }
@@ -245,7 +250,7 @@ void WorldScene::warBoardEvent(const ServerNotice& notice)
         const int result = notice.byteA;
         if (result <= 6)
         {
-            chatWindow.addMessage({}, data.text(519 + result), ChatSystem);
+            chatWindow.addMessage({}, data.text(kFirstWarResultText + result), ChatSystem);
         }
         if (result != 1 && !board.active)
         {
@@ -259,7 +264,8 @@ void WorldScene::warBoardEvent(const ServerNotice& notice)
         board.involvesUs = notice.byteA == 1;
         SocialBox box;
         box.kind = kWarRequestBox;
-        box.texts = {data.formatText(430, codePageToUtf8(board.opponent)), data.text(board.involvesUs ? 432 : 431)};
+        box.texts = {data.formatText(kWarRequestText, codePageToUtf8(board.opponent)),
+                     data.text(board.involvesUs ? kWarRequestToUsText : kWarRequestToOthersText)};
         socialBoxes.push(std::move(box));
         break;
     }
@@ -491,7 +497,7 @@ void WorldScene::requestLogout(int item)
     }
     if (chaosMix.isOpen)
     {
-        chatWindow.addMessage({}, services.gameData.text(592), ChatSystem);
+        chatWindow.addMessage({}, services.gameData.text(kCloseMixFirstText), ChatSystem);
         return;
     }
     switch (item)

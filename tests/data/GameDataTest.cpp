@@ -6,7 +6,7 @@
 #include "data/GameTables.hpp"
 #include "tests/support/LogCapture.hpp"
 #include "tests/support/TestFolders.hpp"
-#include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoGameData.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
 

@@ -5,7 +5,7 @@
 #include "app/core/DataFolder.hpp"
 #include "tests/data/QuestTestHero.hpp"
 #include "tests/support/TestFolders.hpp"
-#include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoGameData.hpp"
 
 #include <gtest/gtest.h>
 

@@ -100,7 +100,9 @@ TEST_F(CharacterSkillsTest, EachKindCreatesItsEffects)
         const std::string label = "kind " + std::to_string(c.kind) + " subtype " + std::to_string(c.subtype);
         EXPECT_EQ(kinds(), c.effects) << label;
         if (!rig.effects.pending.empty())
+        {
             EXPECT_EQ(modelPath(rig.effects.pending.front()), c.model) << label;
+        }
         EXPECT_EQ(scene.joints.pending.size(), c.joints) << label;
         EXPECT_EQ(scene.sounds, c.sounds) << label;
     }

@@ -216,9 +216,13 @@ TEST(DemoSkillModels, eachEffectModelShowsInItsColoursAndShape)
         EXPECT_GT(lit.count, 400) << c.path << " (see " << png << ")";
         EXPECT_GT(lit.ofHue * 2, lit.count) << c.path << " shows in other colours (see " << png << ")";
         if (c.shape == Shape::Flat)
+        {
             EXPECT_GT(lit.wide * 2, lit.high * 3) << c.path << " (see " << png << ")";
+        }
         if (c.shape == Shape::Tall)
+        {
             EXPECT_GT(lit.high, lit.wide * 2) << c.path << " (see " << png << ")";
+        }
     }
 }
 

@@ -194,9 +194,13 @@ TEST(SkillSteps, GroundFiresReportOnTheirBeat)
         fx.tick(scene.record());
         ASSERT_EQ(scene.areaHits.size(), c.reports ? 1u : 0u) << c.kind << " " << c.life;
         if (c.reports)
+        {
             EXPECT_EQ(scene.areaHits[0].radius, 150.0f);
+        }
         if (c.kind == 9)
+        {
             EXPECT_EQ(fx.active.at(0).position.z, 12.0f); // sits on the ground
+        }
     }
 }
 
@@ -435,7 +439,9 @@ TEST(MeteorStorm, StagesShareTwentyFiveMeteors)
         fx.meteorStormStep(kSpot, 30.0f, stage, scene.record());
         const int made = static_cast<int>(scene.joints.pending.size());
         if (stage == 22)
+        {
             EXPECT_EQ(made, 0);
+        }
         joints += made;
         for (const Joint& j : scene.joints.pending)
         {
@@ -454,7 +460,9 @@ TEST(MeteorStorm, StagesShareTwentyFiveMeteors)
         EXPECT_GE(ring, 235.0f - 35.5f);
         EXPECT_LE(ring, 235.0f + 35.5f);
         if (e.kind == 7)
+        {
             EXPECT_TRUE(e.noTrail);
+        }
     }
     EXPECT_EQ(countParticles(scene.particles, 1), 50);
 
@@ -585,11 +593,17 @@ TEST(FlyingKinds, RidingSpearTimeline)
         for (const SkillEffect& e : fx.pending)
         {
             if (e.kind == 36)
+            {
                 EXPECT_EQ(e.life, 9);
+            }
             if (e.kind == 37)
+            {
                 EXPECT_EQ(e.life, 4);
+            }
             if (e.kind == 38)
+            {
                 EXPECT_NEAR(e.velocity.y, 5.0f, 1e-4f); // heading 180 faces +y
+            }
         }
     }
     SkillEffects alone;

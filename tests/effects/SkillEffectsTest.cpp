@@ -167,7 +167,9 @@ TEST(SkillEffects, FlickerFadesAtTheEnd)
             EXPECT_LE(f, top + 1e-5f) << life;
             EXPECT_GE(f, 0.0f);
             if (life == 10)
+            {
                 EXPECT_GE(f, 0.7f - 1e-5f);
+            }
         }
     }
 }

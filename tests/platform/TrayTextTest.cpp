@@ -47,6 +47,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, TrayTextTest,
                                            // Encoded correctly, but refused inside a bus string.
                                            Case{"surrogate", "\xED\xA0\x80", 63, kFffd},
                                            Case{"nonCharacter", "x\xEF\xBF\xBE", 63, "x" + kFffd}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

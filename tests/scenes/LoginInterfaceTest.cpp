@@ -598,11 +598,11 @@ TEST_F(LoginInterfaceTest, aCancelledLoginLetsItsConnectionGoAndTheNextLoginGets
         input.pressed[keys::kReturn] = true;
         frame(time);
         ASSERT_EQ(ui.state, LoginInterface::kWaiting);
-        std::optional<zq::testserver::ReceivedFrame> login;
-        while ((login = game.receiveFrame()) && !LoginInterfaceTest::is(*login, 0xF1, 0x01))
+        std::optional<zq::testserver::ReceivedFrame> loginFrame;
+        while ((loginFrame = game.receiveFrame()) && !LoginInterfaceTest::is(*loginFrame, 0xF1, 0x01))
         {
         }
-        ASSERT_TRUE(login.has_value()) << "the login reached the server";
+        ASSERT_TRUE(loginFrame.has_value()) << "the login reached the server";
     };
 
     ASSERT_NO_FATAL_FAILURE(throughTheList());

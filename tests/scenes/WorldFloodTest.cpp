@@ -79,7 +79,12 @@ public:
         {
             WorldSceneSeams seams;
             seams.seed = 7;
-            seams.localTime = [] { return std::tm{.tm_hour = 12}; };
+            seams.localTime = []
+            {
+                std::tm noon{};
+                noon.tm_hour = 12;
+                return noon;
+            };
             seams.eventClock = [this]
             {
                 ++mEventClockReadings;

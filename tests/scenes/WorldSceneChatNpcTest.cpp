@@ -900,10 +900,10 @@ TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAnd
         bool npcDialog;
     };
     const Case cases[] = {
-        {"money dialog", [&](bool on) { scene.testState().npcWindow.moneyDialogOpen = on; }, true},
-        {"sell confirmation", [&](bool on) { scene.testState().npcWindow.sellConfirmOpen = on; }, true},
-        {"number pad", [&](bool on) { scene.testState().npcWindow.pad.purpose = on ? 1 : 0; }, true},
-        {"event message box", [&](bool on) { scene.testState().eventWindows.dialog.box.mode = on ? 1 : 0; }, false},
+        {"money dialog", [&](bool open) { scene.testState().npcWindow.moneyDialogOpen = open; }, true},
+        {"sell confirmation", [&](bool open) { scene.testState().npcWindow.sellConfirmOpen = open; }, true},
+        {"number pad", [&](bool open) { scene.testState().npcWindow.pad.purpose = open ? 1 : 0; }, true},
+        {"event message box", [&](bool open) { scene.testState().eventWindows.dialog.box.mode = open ? 1 : 0; }, false},
     };
     for (const Case& c : cases)
     {

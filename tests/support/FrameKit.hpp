@@ -106,7 +106,7 @@ struct FrameCamera
 class FrameKit
 {
 public:
-    FrameKit(int width, int height) : width(width), height(height), gl(width, height) {}
+    FrameKit(int frameWidth, int frameHeight) : width(frameWidth), height(frameHeight), gl(frameWidth, frameHeight) {}
 
     /// Makes the device and the context; false when there is no window (the failure is recorded).
     [[nodiscard]] bool start()

@@ -991,9 +991,9 @@ TEST_F(NpcFixture, theEventsTimerTicketAndEntryNoticeAgreeAndANewRoundSendsTheTi
         EXPECT_EQ(eventNotice(send(buildEventTicketQuery(1, 0)), EventNoticeKind::Answer91)->value2,
                   static_cast<int>(m.minutes));
         dealingsOf(*world, heroState()).eventRound.reset();
-        const std::vector<SessionEvent> entered = send(buildEventEntry90(kNpcBag + 2, 12));
-        ASSERT_NE(findEvent(entered, Kind::Notice), nullptr);
-        EXPECT_EQ(findEvent(entered, Kind::Notice)->noticeText,
+        const std::vector<SessionEvent> entryEvents = send(buildEventEntry90(kNpcBag + 2, 12));
+        ASSERT_NE(findEvent(entryEvents, Kind::Notice), nullptr);
+        EXPECT_EQ(findEvent(entryEvents, Kind::Notice)->noticeText,
                   "You entered the Goblin Hunt: it opens in " + std::to_string(m.minutes) + " minutes.");
     }
 

@@ -60,7 +60,7 @@ protected:
         return paths;
     }
 
-    GraphicsContext context{gpu::Environment{}, gpu::Backend::Dummy};
+    GraphicsContext graphicsContext{gpu::Environment{}, gpu::Backend::Dummy};
     DataFolder data{zq::test::outputFolder() / "no-such-data-folder"};
     TextureCache textures{data};
     UiCanvas canvas{embeddedFont(1), 12.0f};

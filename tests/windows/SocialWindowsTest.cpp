@@ -82,10 +82,10 @@ TEST_F(SocialWindowsTest, theDemoTextsOfThePartyAndGuildWindowsFitTheirPlaces)
         game->calls.clear();
         return found;
     };
-    const zq::ClientInfo info = zq::demodata::demoClientInfo();
+    const zq::ClientInfo clientInfo = zq::demodata::demoClientInfo();
     const auto mapName = [&](std::int32_t map)
     {
-        for (const zq::MapInfo& m : info.maps)
+        for (const zq::MapInfo& m : clientInfo.maps)
         {
             if (static_cast<std::int32_t>(m.mapNumber) == map)
             {
@@ -111,7 +111,7 @@ TEST_F(SocialWindowsTest, theDemoTextsOfThePartyAndGuildWindowsFitTheirPlaces)
     EXPECT_EQ(outside, std::vector<std::string>{});
 
     std::vector<zq::PartyMember> members;
-    for (const zq::MapInfo& m : info.maps)
+    for (const zq::MapInfo& m : clientInfo.maps)
     {
         zq::PartyMember member;
         member.name = "Member";
@@ -123,7 +123,7 @@ TEST_F(SocialWindowsTest, theDemoTextsOfThePartyAndGuildWindowsFitTheirPlaces)
     party.setMembers(members);
     party.prepare(*game, tables.gameData(), zq::UiMouse{}, "Hero", 640, mapName);
     const std::vector<zq::UiCall> rows = texts();
-    for (const zq::MapInfo& m : info.maps)
+    for (const zq::MapInfo& m : clientInfo.maps)
     {
         const auto name = std::find_if(rows.begin(), rows.end(), [&](const zq::UiCall& c) { return c.text == m.name; });
         ASSERT_NE(name, rows.end()) << m.name;

@@ -190,9 +190,13 @@ TEST_F(HeroDraw, MountStandsOnTheGroundAndTheBodyRidesAbove)
         for (const auto& item : g.renderer->items())
         {
             if (item.draw.mesh == mount->mesh.get())
+            {
                 EXPECT_FLOAT_EQ(item.draw.position.z, c.mount);
+            }
             if (item.draw.mesh == models.partModel(1, 0, 0)->mesh.get())
+            {
                 EXPECT_FLOAT_EQ(item.draw.position.z, c.bodyHeight);
+            }
         }
         EXPECT_EQ(drawsOf(models.shadow()), 0u);
     }
@@ -343,8 +347,10 @@ TEST_F(HeroDraw, AHighlightedBodyDrawsEachPartTwiceMoreAdditiveAndEnlarged)
         EXPECT_FLOAT_EQ(passes[i]->skinScale, wants[i].enlarge) << i;
         EXPECT_EQ(passes[i]->blend == static_cast<std::int32_t>(BlendType::Additive), wants[i].additive) << i;
         if (wants[i].additive)
+        {
             for (std::size_t c = 0; c < 3; ++c)
                 EXPECT_FLOAT_EQ(passes[i]->colour[c], wants[i].colour[c]) << i;
+        }
     }
 }
 

@@ -102,17 +102,6 @@ template <auto Whole, int X, int Y, typename Entry> Picture cut(const Entry& d)
     return paintedOnce<Whole>(rgb(d.rgb)).crop(X, Y, d.width, d.height);
 }
 
-/// The entries of a picture table (each an entry with a `picture`, which names its `path`), for a public list.
-template <typename Art> auto tablePictures(const std::vector<Art>& table)
-{
-    std::vector<decltype(Art::picture)> all;
-    for (const Art& art : table)
-    {
-        all.push_back(art.picture);
-    }
-    return all;
-}
-
 /// Writes the pictures of a table under `folder`, each as `paint` draws its entry. They are drawn and stored once
 /// a process (tests write the demo Data many times), so one table per entry type.
 template <typename Art, typename Paint>
@@ -153,10 +142,7 @@ template <typename Icon> Picture iconButton(int size, Rgba body, State state, Ic
 namespace zq::demodata
 {
 
-struct DemoInterfacePicture;
-
-/// The HUD's part of the interface pictures (DemoHud.cpp), for the interface's list and writer.
-std::span<const DemoInterfacePicture> demoHudPictures();
+/// The HUD's part of the interface pictures (DemoHud.cpp), for the interface's writer.
 Picture demoHudPicture(std::string_view path);
 void writeDemoHud(const std::filesystem::path& folder);
 

@@ -461,12 +461,6 @@ const std::vector<EffectArt>& effectArt()
 
 } // namespace
 
-std::span<const DemoEffectPicture> demoEffectPictures()
-{
-    static const std::vector<DemoEffectPicture> pictures = art::tablePictures(effectArt());
-    return pictures;
-}
-
 void writeDemoEffects(const std::filesystem::path& folder)
 {
     art::writeTable(folder, effectArt(), [](const EffectArt& a) { return paint(a); });

@@ -403,12 +403,6 @@ const std::vector<HudArt>& hudArt()
 
 } // namespace
 
-std::span<const DemoInterfacePicture> demoHudPictures()
-{
-    static const std::vector<DemoInterfacePicture> pictures = tablePictures(hudArt());
-    return pictures;
-}
-
 Picture demoHudPicture(std::string_view path)
 {
     for (const HudArt& art : hudArt())

@@ -973,20 +973,6 @@ const std::vector<InterfaceArt>& interfaceArt()
 
 } // namespace
 
-std::span<const DemoInterfacePicture> demoInterfacePictures()
-{
-    static const std::vector<DemoInterfacePicture> pictures = []
-    {
-        std::vector<DemoInterfacePicture> all = tablePictures(interfaceArt());
-        for (const DemoInterfacePicture& hud : demoHudPictures())
-        {
-            all.push_back(hud);
-        }
-        return all;
-    }();
-    return pictures;
-}
-
 Picture demoInterfacePicture(std::string_view path)
 {
     for (const InterfaceArt& art : interfaceArt())

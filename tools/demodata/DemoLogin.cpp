@@ -437,12 +437,6 @@ const std::vector<LoginArt>& loginArt()
 
 } // namespace
 
-std::span<const DemoLoginPicture> demoLoginPictures()
-{
-    static const std::vector<DemoLoginPicture> pictures = tablePictures(loginArt());
-    return pictures;
-}
-
 namespace
 {
 

@@ -1,6 +1,6 @@
 // What the town's NPCs and the companion need in the demo Data: the goods they deal in, their models, the NPCs'
 // names and the archer's town chatter.
-#include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoGameData.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/KitModels.hpp"

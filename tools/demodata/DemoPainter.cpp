@@ -393,31 +393,6 @@ void Picture::grain(float x, float y, float w, float h, float amount, std::uint3
     }
 }
 
-void Picture::clipToEllipse(float cx, float cy, float rx, float ry)
-{
-    for (int y = 0; y < mHeight; ++y)
-    {
-        for (int x = 0; x < mWidth; ++x)
-        {
-            int hits = 0;
-            for (int sy = 0; sy < kPainterSamples; ++sy)
-            {
-                for (int sx = 0; sx < kPainterSamples; ++sx)
-                {
-                    const float u =
-                        (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kPainterSamples - cx) / rx;
-                    const float v =
-                        (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kPainterSamples - cy) / ry;
-                    hits += u * u + v * v <= 1.0f ? 1 : 0;
-                }
-            }
-            Rgba c = at(x, y);
-            c.a = clampByte(static_cast<float>(c.a) * static_cast<float>(hits) / (kPainterSamples * kPainterSamples));
-            set(x, y, c);
-        }
-    }
-}
-
 void Picture::paste(const Picture& other, int x, int y)
 {
     for (int py = 0; py < other.height(); ++py)

@@ -75,8 +75,6 @@ public:
     /// Darkens and lightens the pixels inside the rectangle a little, pixel by pixel (a grain that a seed makes
     /// the same every time); `amount` is the largest change as a fraction.
     void grain(float x, float y, float w, float h, float amount, std::uint32_t seed);
-    /// Multiplies the alpha of every pixel outside the ellipse by 0 and of those on its edge by their coverage.
-    void clipToEllipse(float cx, float cy, float rx, float ry);
     /// Copies another picture in at (x, y), blended over.
     void paste(const Picture& other, int x, int y);
     /// A part of the picture.

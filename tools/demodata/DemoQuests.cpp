@@ -1,5 +1,5 @@
 // The demo quests: a dialog quest that asks for an item, a kill quest with its texts, and a quest done by talking.
-#include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoGameData.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/QuestWriters.hpp"
 

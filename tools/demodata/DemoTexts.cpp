@@ -1,7 +1,7 @@
 // The demo's English text table: every text the client asks for by number, in plain game English, with the
 // placeholders ("%d", "%s") where the client fills values in. Numbers the client never asks for stay empty.
 #include "data/DataTables.hpp"
-#include "tools/demodata/DemoData.hpp"
+#include "tools/demodata/DemoGameData.hpp"
 
 #include <array>
 #include <string>

@@ -179,18 +179,6 @@ Monster* GameWorld::monster(std::uint16_t id)
     return found != monsters.end() ? &*found : nullptr;
 }
 
-WorldPlayer* GameWorld::playerOfHero(const HeroState& hero)
-{
-    for (auto& [id, p] : players)
-    {
-        if (p.hero == &hero)
-        {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
 WorldPlayer* GameWorld::playerNamed(const std::string& name)
 {
     for (auto& [id, p] : players)

@@ -173,7 +173,6 @@ public:
     /// view: a map change or a respawn).
     void resetView(WorldPlayer& player);
     Monster* monster(std::uint16_t id);
-    WorldPlayer* playerOfHero(const HeroState& hero);
     WorldPlayer* playerNamed(const std::string& name);
     /// The hero's values in the long form, from its state.
     HeroValues& values(WorldPlayer& player) { return player.hero->values; }

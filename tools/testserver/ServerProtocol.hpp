@@ -30,8 +30,8 @@ std::optional<DecipheredFrame> decipherFrame(std::span<const std::uint8_t> frame
 /// Undoes the XOR step the client applies to every frame it sends to a game server.
 void undoXorStep(std::span<std::uint8_t> frame);
 
-/// The game connection's stream transform as the server applies it: `toClient` so that the client's receive
-/// transform restores the bytes, `fromClient` to restore what the client's send transform produced.
+/// The game connection's stream transform as the server applies it: `streamToClient` so that the client's receive
+/// transform restores the bytes, `streamFromClient` to restore what the client's send transform produced.
 void streamToClient(const std::array<std::uint8_t, 2>& key, std::span<std::uint8_t> bytes);
 void streamFromClient(const std::array<std::uint8_t, 2>& key, std::span<std::uint8_t> bytes);
 

@@ -101,11 +101,6 @@ Bytes vaultMoneyFrame(bool done, std::uint32_t vaultMoney, std::uint32_t money)
     return c1Frame(0x81, fields.data());
 }
 
-Bytes vaultClosedFrame()
-{
-    return c1Frame(0x82);
-}
-
 Bytes vaultStateFrame(VaultCode code)
 {
     return c1Frame(0x83, std::array{static_cast<std::uint8_t>(code)});
@@ -244,11 +239,6 @@ Bytes archerExchangeFrame(std::uint8_t result)
     testkit::ByteWriter fields;
     fields.u8(0x03).u8(result);
     return c1Frame(0x97, fields.data());
-}
-
-Bytes archerClosedFrame()
-{
-    return c1Frame(0x97, std::array<std::uint8_t, 1>{0x04});
 }
 
 Bytes archerCodeFrame(std::uint8_t result)

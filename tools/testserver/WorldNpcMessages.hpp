@@ -59,8 +59,6 @@ Bytes sellAnswerFrame(bool sold, std::uint32_t money);
 Bytes repairAnswerFrame(std::uint32_t money);
 /// C1 81: a vault money move answered, with the vault's money and the hero's after it.
 Bytes vaultMoneyFrame(bool done, std::uint32_t vaultMoney, std::uint32_t money);
-/// C1 82: the vault closed.
-Bytes vaultClosedFrame();
 /// The codes of the vault state message: its lock, and the answers to the number pad.
 enum class VaultCode : std::uint8_t
 {
@@ -138,8 +136,6 @@ Bytes archerCountFrame(std::uint16_t count);
 Bytes archerValuesFrame(const std::array<std::uint32_t, 11>& values);
 /// C1 97 03: the archer's answer to an exchange (0 to 3).
 Bytes archerExchangeFrame(std::uint8_t result);
-/// C1 97 04: the archer's window closes.
-Bytes archerClosedFrame();
 /// C1 9D: the archer's answer to a typed code (0 to 3).
 Bytes archerCodeFrame(std::uint8_t result);
 

@@ -82,11 +82,6 @@ bool excellent(const ItemCode& item)
 
 } // namespace
 
-std::span<const MonsterKind> monsterKinds()
-{
-    return kKinds;
-}
-
 const MonsterKind* monsterKind(std::uint8_t type)
 {
     const auto found =

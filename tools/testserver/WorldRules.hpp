@@ -79,8 +79,7 @@ struct MonsterKind
     std::uint64_t respawnMs = 0; ///< back this long after dying
 };
 
-/// The kinds, by the type the client shows.
-std::span<const MonsterKind> monsterKinds();
+/// The kind of the type the client shows; none for a type the world has no kind of.
 const MonsterKind* monsterKind(std::uint8_t type);
 
 struct MonsterSpawn

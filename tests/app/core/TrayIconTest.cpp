@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, TrayIconWithoutTrayTest,
                                            MissingPiece{"busGone", {}, true, false},
                                            MissingPiece{"noWatcher", {false, true, true}, false, false},
                                            MissingPiece{"watcherWithoutHost", {true, false, true}, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TrayIconTest, withoutANotificationServerTheIconStillHidesAndNoticesAreDropped)
 {

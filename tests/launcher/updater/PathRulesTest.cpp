@@ -8,7 +8,7 @@
 namespace
 {
 
-struct Case
+struct PathCase
 {
     std::string path;
     bool expected;
@@ -25,7 +25,7 @@ TEST(PathRulesTest, safePaths)
         }
         return s;
     }();
-    const Case cases[] = {
+    const PathCase cases[] = {
         {"a", true},
         {"a/b", true},
         {"Data/Local/Eng/Text.bmd", true},
@@ -69,7 +69,7 @@ TEST(PathRulesTest, safePaths)
         {"console", true},
         {"connect.ini", true},
     };
-    for (const Case& c : cases)
+    for (const PathCase& c : cases)
     {
         EXPECT_EQ(zq::isSafePath(c.path), c.expected) << '"' << c.path << '"';
     }
@@ -77,12 +77,12 @@ TEST(PathRulesTest, safePaths)
 
 TEST(PathRulesTest, deviceNames)
 {
-    const Case cases[] = {
+    const PathCase cases[] = {
         {"con", true},    {"PRN", true},   {"Aux.txt", true}, {"nul.", true},   {"com1", true},
         {"COM9.x", true}, {"lpt1", true},  {"com0", false},   {"com10", false}, {"lpt", false},
         {"comx", false},  {"con_", false}, {"xcon", false},   {".con", false},  {"", false},
     };
-    for (const Case& c : cases)
+    for (const PathCase& c : cases)
     {
         EXPECT_EQ(zq::isDeviceName(c.path), c.expected) << '"' << c.path << '"';
     }
@@ -90,7 +90,7 @@ TEST(PathRulesTest, deviceNames)
 
 TEST(PathRulesTest, protectedPaths)
 {
-    const Case cases[] = {
+    const PathCase cases[] = {
         {"Config.ini", true},
         {"MACRO.TXT", true},
         {"launcher-state.json", true},
@@ -120,7 +120,7 @@ TEST(PathRulesTest, protectedPaths)
         {"a.parts", false},
         {"main", false},
     };
-    for (const Case& c : cases)
+    for (const PathCase& c : cases)
     {
         EXPECT_EQ(zq::isProtectedPath(c.path), c.expected) << '"' << c.path << '"';
         EXPECT_EQ(zq::isProtectedPath(c.path, ""), c.expected) << '"' << c.path << '"';
