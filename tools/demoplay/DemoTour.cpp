@@ -471,12 +471,12 @@ std::string pickupStep(Tour& tour)
     };
     // A cell beside the shield (or its own) for the hero to walk to: free, with no living monster on or beside it
     // (a click there would strike the monster), not the cell the hero's last walk went to (a click there moves
-    // him nowhere), the nearest to the hero.
+    // him nowhere), where a walk may end (the companion may stand on it or in front of it), the nearest to the hero.
     const auto besideShield = [&](Cell shield) -> std::optional<Cell>
     {
         const Cell to = tour.heroCell();
         const Cell at = cellAt(v.heroPositionAt(1.0f));
-        std::optional<Cell> best;
+        std::vector<Cell> cells;
         for (int dy = -1; dy <= 1; ++dy)
         {
             for (int dx = -1; dx <= 1; ++dx)
@@ -495,13 +495,16 @@ std::string pickupStep(Tour& tour)
                                     return m->kind == CharacterMonster && m->dying == 0 &&
                                            std::hypot(mp.x - p.x, mp.y - p.y) < 160.0f;
                                 });
-                if (free && !monsterNear && (!best || cellDistance(c, at) < cellDistance(*best, at)))
+                if (free && !monsterNear)
                 {
-                    best = c;
+                    cells.push_back(c);
                 }
             }
         }
-        return best;
+        std::stable_sort(cells.begin(), cells.end(),
+                         [&](Cell one, Cell other) { return cellDistance(one, at) < cellDistance(other, at); });
+        const auto walkable = std::find_if(cells.begin(), cells.end(), [&](Cell cell) { return tour.open(cell); });
+        return walkable == cells.end() ? std::nullopt : std::optional<Cell>(*walkable);
     };
     if (shieldOnGround() == nullptr)
     {

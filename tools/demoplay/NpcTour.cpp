@@ -16,6 +16,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace zq::demo
 {
@@ -972,8 +973,20 @@ public:
         if (failure.empty())
         {
             // West of it, but outside the safe zone, where the hero strikes no one: a monster that roamed to the
-            // zone's edge has the hero beside it.
-            failure = mTour.walkTo({std::max(at.x - 2, demodata::DemoMapLayout::townHigh + 1), at.y});
+            // zone's edge has the hero beside it. The NPCs at the square's east edge stand there too: a cell one
+            // stands on or hides from the camera gives way to one beside it, outside the zone as well.
+            const Cell west{std::max(at.x - 2, demodata::DemoMapLayout::townHigh + 1), at.y};
+            Cell stand = west;
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {0, 1}, {0, -1}, {1, 0}, {1, 1}, {1, -1}, {0, 2}, {0, -2}})
+            {
+                const Cell other{west.x + dx, west.y + dy};
+                if ((other.x != at.x || other.y != at.y) && mTour.open(other))
+                {
+                    stand = other;
+                    break;
+                }
+            }
+            failure = mTour.walkTo(stand);
         }
         if (!failure.empty())
         {

@@ -19,6 +19,8 @@ using Kind = SessionEventKind;
 
 // A walk goes in legs this long (cells), so that its end is on the screen to be clicked.
 constexpr int kLeg = 4;
+// The points of a cell's ground a click on it may take: its middle, and four just beside it.
+constexpr float kCellPoints[][2] = {{0.0f, 0.0f}, {35.0f, 35.0f}, {-35.0f, -35.0f}, {35.0f, -35.0f}, {-35.0f, 35.0f}};
 
 } // namespace
 
@@ -179,15 +181,16 @@ std::string TourDriver::walkTo(Cell to)
             return {};
         }
         Cell next{from.x + std::clamp(to.x - from.x, -kLeg, kLeg), from.y + std::clamp(to.y - from.y, -kLeg, kLeg)};
-        // A leg's end is only a stop on the way: where an NPC stands on it, or an object closes it (the cask behind
-        // an NPC), a cell beside it serves as well.
+        // A leg's end is only a stop on the way: where an NPC stands on it, an object closes it (the cask behind an
+        // NPC) or a body in front of it hides it from the camera (a click there would talk to that NPC), a cell
+        // beside it serves as well.
         if (next.x != to.x || next.y != to.y)
         {
             constexpr int kBeside[][2] = {{0, 0}, {0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, -1}};
             for (const auto& [dx, dy] : kBeside)
             {
                 const Cell other{next.x + dx, next.y + dy};
-                if (!someoneStandsOn(other) && !closed(other))
+                if (open(other))
                 {
                     next = other;
                     break;
@@ -304,57 +307,90 @@ std::optional<std::pair<float, float>> TourDriver::pointAtCharacter(std::uint16_
     return std::nullopt;
 }
 
+bool TourDriver::bodyOver(const WorldCharacter& c, float x, float y)
+{
+    if (c.dying != 0)
+    {
+        return false;
+    }
+    const Vec3 feet = c.movement.positionAt(1.0f);
+    const auto [fx, fy] = screenPoint(feet);
+    const auto [hx, hy] = screenPoint(feet + Vec3{0.0f, 0.0f, 150.0f});
+    return std::abs(x - fx) < 30.0f && y > hy - 10.0f && y < fy + 15.0f;
+}
+
 bool TourDriver::characterOver(float x, float y)
 {
     WorldScene& v = *view();
     return std::any_of(v.testState().characters.characters.begin(), v.testState().characters.characters.end(),
-                       [&](const auto& c)
-                       {
-                           if (c->dying != 0)
-                           {
-                               return false;
-                           }
-                           const Vec3 feet = c->movement.positionAt(1.0f);
-                           const auto [fx, fy] = screenPoint(feet);
-                           const auto [hx, hy] = screenPoint(feet + Vec3{0.0f, 0.0f, 150.0f});
-                           return std::abs(x - fx) < 30.0f && y > hy - 10.0f && y < fy + 15.0f;
-                       });
+                       [&](const auto& c) { return bodyOver(*c, x, y); });
 }
 
-// A point over the cell (or just beside its middle) that no character's body covers and where the pointer picks
-// no one, so that a click there walks: a body in front of the ground takes the click for an attack or a talk.
+bool TourDriver::hidden(Cell at)
+{
+    bool onScreen = false;
+    return !freePoint(at, onScreen) && onScreen;
+}
+
+bool TourDriver::open(Cell at)
+{
+    return !someoneStandsOn(at) && !closed(at) && !hidden(at);
+}
+
+std::string TourDriver::coverText(Cell at)
+{
+    const auto [x, y] = screenPoint(groundPoint(at));
+    std::string text;
+    for (const auto& c : view()->testState().characters.characters)
+    {
+        if (bodyOver(*c, x, y))
+        {
+            text += (text.empty() ? "" : ", ") + c->name + " (" + std::to_string(c->id) + ", kind " +
+                    std::to_string(c->kind) + ", type " + std::to_string(c->type) + ") at " +
+                    cellText({c->movement.targetCellX, c->movement.targetCellY});
+        }
+    }
+    return text.empty() ? "no one" : text;
+}
+
+std::optional<std::pair<float, float>> TourDriver::freePoint(Cell to, bool& onScreen)
+{
+    WorldScene& v = *view();
+    for (const auto& [dx, dy] : kCellPoints)
+    {
+        const auto [x, y] = screenPoint(groundPoint(to) + Vec3{dx, dy, 0.0f});
+        if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
+        {
+            continue;
+        }
+        onScreen = true;
+        if (characterOver(x, y))
+        {
+            continue;
+        }
+        // The world picks a character a little beyond where his body is drawn.
+        mRoad.pointAt(x, y);
+        run().frame();
+        if (!v.testState().characterSelected)
+        {
+            return std::pair{x, y};
+        }
+    }
+    return std::nullopt;
+}
+
 // An NPC or the companion stands still, so another point of the cell is taken; a roaming monster that covers every
 // point walks on within a few seconds of game time (its pauses between steps), which the wait here outlasts; a
 // check once gave up after 400 frames with a monster still standing there, so the wait is 1500 frames.
 std::optional<std::pair<float, float>> TourDriver::clearPoint(Cell to)
 {
-    WorldScene& v = *view();
-    constexpr float kOffsets[][2] = {{0.0f, 0.0f}, {35.0f, 35.0f}, {-35.0f, -35.0f}, {35.0f, -35.0f}, {-35.0f, 35.0f}};
     bool onScreen = false;
     for (int wait = 0; wait < 150; ++wait)
     {
-        for (const auto& [dx, dy] : kOffsets)
+        const std::optional<std::pair<float, float>> point = freePoint(to, onScreen);
+        if (point || !onScreen)
         {
-            const auto [x, y] = screenPoint(groundPoint(to) + Vec3{dx, dy, 0.0f});
-            if (x < 0.0f || x >= kInterfaceWidth || y < 0.0f || y >= kViewBottom)
-            {
-                continue;
-            }
-            onScreen = true;
-            if (characterOver(x, y))
-            {
-                continue;
-            }
-            mRoad.pointAt(x, y);
-            run().frame();
-            if (!v.testState().characterSelected)
-            {
-                return std::pair{x, y};
-            }
-        }
-        if (!onScreen)
-        {
-            return std::nullopt;
+            return point;
         }
         pass(10);
     }
@@ -386,7 +422,12 @@ std::string TourDriver::walkLeg(Cell to)
         const std::optional<std::pair<float, float>> point = clearPoint(to);
         if (!point)
         {
-            return "the cell " + cellText(to) + " is off the screen or behind a character";
+            return "the cell " + cellText(to) +
+                   " is off the screen or behind a character (over its middle: " + coverText(to) +
+                   (v.testState().characterSelected
+                        ? ", the pointer picks " + std::to_string(v.testState().selectedCharacter)
+                        : std::string()) +
+                   ")";
         }
         clickWorld(point->first, point->second);
         if (mRoad.waitFor([&] { return v.testState().heroMovement.following || arrived(); }, 60))

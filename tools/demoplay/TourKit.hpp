@@ -13,6 +13,11 @@
 #include <string>
 #include <utility>
 
+namespace zq
+{
+struct WorldCharacter;
+} // namespace zq
+
 namespace zq::demo
 {
 
@@ -114,6 +119,9 @@ public:
 
     /// Walks to a cell in legs short enough to click on the screen; empty when the hero arrived.
     std::string walkTo(Cell to);
+    /// Whether a walk may end on the cell: no one stands on it, no object closes it, and no character's body hides
+    /// all of its ground on the screen (a click there would reach that character).
+    bool open(Cell at);
     /// The living monster the hero may fight that stands nearest.
     std::optional<std::uint16_t> nearestMonster();
     /// Where the hero and a monster stand, and what keeps the hero from striking it: for a stage's failure.
@@ -125,6 +133,8 @@ private:
     /// Whether a living character's body (a monster's, an NPC's, another player's) covers a point of the screen
     /// (interface units): from its feet up to its head, a little wider than the body.
     bool characterOver(float x, float y);
+    /// Whether one living character's body covers that point.
+    bool bodyOver(const WorldCharacter& c, float x, float y);
     /// Points at a living character's body until the world picks it; where, or empty when it never did.
     std::optional<std::pair<float, float>> pointAtCharacter(std::uint16_t id);
     std::string walkLeg(Cell to);
@@ -132,6 +142,13 @@ private:
     bool someoneStandsOn(Cell at);
     /// Whether an object of the map closes the cell to walking.
     bool closed(Cell at);
+    /// One look over the points of the cell's ground a click may take: the first that no character's body covers
+    /// and where the pointer picks no one. `onScreen` tells whether any of them is on the screen.
+    std::optional<std::pair<float, float>> freePoint(Cell to, bool& onScreen);
+    /// Whether the cell is on the screen with every point a click may take covered by a character.
+    bool hidden(Cell at);
+    /// The living characters whose bodies cover the middle of the cell on the screen: for a walk's failure.
+    std::string coverText(Cell at);
 
     Road& mRoad;
     Road::Clock::time_point mStarted = Road::Clock::now();
