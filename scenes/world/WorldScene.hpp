@@ -299,10 +299,6 @@ public:
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
-    /// The modal chain of the input step: the message box, the event message box, the options, the accept box, the
-    /// NPC window's dialogs, the item box, the mix window's dialogs and the request boxes; the one that took the
-    /// frame's input, None when none did.
-    ModalBox routeModalBoxes(UiMouse& mouse, const Input& input, bool mapLoaded);
     /// A box before `box` in the chain holds the input: `box`, drawn later than some of them, waits unseen.
     bool boxBefore(ModalBox box) const { return boxHoldingInput != ModalBox::None && boxHoldingInput < box; }
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
