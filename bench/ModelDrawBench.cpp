@@ -104,15 +104,15 @@ struct Stage : zq::bench::GlStage
         view.fogEnd = 2000.0f;
     }
 
-    static void writeData(const std::filesystem::path& folder)
+    static void writeData(const std::filesystem::path& dataFolder)
     {
-        std::filesystem::create_directories(folder / "Npc");
+        std::filesystem::create_directories(dataFolder / "Npc");
         const std::vector<std::uint8_t> modelBytes = characterFile();
-        std::ofstream(folder / "Npc/Bench.bmd", std::ios::binary)
+        std::ofstream(dataFolder / "Npc/Bench.bmd", std::ios::binary)
             .write(reinterpret_cast<const char*>(modelBytes.data()), static_cast<std::streamsize>(modelBytes.size()));
         const std::vector<std::uint8_t> rgb(32 * 32 * 3, 150);
         const std::vector<std::uint8_t> picture = tk::ozjFromRgb(32, 32, rgb);
-        std::ofstream(folder / "Npc/body.OZJ", std::ios::binary)
+        std::ofstream(dataFolder / "Npc/body.OZJ", std::ios::binary)
             .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
     }
 
