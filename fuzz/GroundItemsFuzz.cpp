@@ -9,6 +9,7 @@
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -183,7 +184,7 @@ void fuzzScene(FuzzedDataProvider& in)
             break;
         case 3:
             scene.testState().groundItemHovered = in.ConsumeBool();
-            scene.testState().hoveredItemId = in.ConsumeIntegralInRange<std::uint16_t>(0, 40);
+            scene.testState().groundItemState->hoveredItemId = in.ConsumeIntegralInRange<std::uint16_t>(0, 40);
             scene.walkToItem();
             break;
         case 4:
@@ -217,7 +218,7 @@ void fuzzScene(FuzzedDataProvider& in)
             scene.groundItemsTick();
             break;
         default:
-            scene.testState().altToggle = in.ConsumeBool();
+            scene.testState().groundItemState->altToggle = in.ConsumeBool();
             zq::fuzzkit::renderFrame(env, scene, zq::fuzzkit::randomFrame(in));
             break;
         }

@@ -13,6 +13,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/SceneServicesStage.hpp"
@@ -80,10 +81,11 @@ struct WorldSceneSnapshot
           whisperRefusal(scene.testState().chatLine->whisperRefusal),
           macroCooldown(scene.testState().chatMacros->cooldown), macroTexts(scene.testState().chatMacros->texts),
           inventory(scene.testState().inventory), groundItems(scene.testState().groundItems),
-          pickUpRequest(scene.testState().pickUpRequest), hoveredItemId(scene.testState().hoveredItemId),
-          altToggle(scene.testState().altToggle), groundItemHovered(scene.testState().groundItemHovered),
-          pickUpPending(scene.testState().pickUpPending), pendingPickUp(scene.testState().pendingPickUp),
-          selectedCharacter(scene.testState().selectedCharacter),
+          pickUpRequest(scene.testState().groundItemState->pickUpRequest),
+          hoveredItemId(scene.testState().groundItemState->hoveredItemId),
+          altToggle(scene.testState().groundItemState->altToggle),
+          groundItemHovered(scene.testState().groundItemHovered), pickUpPending(scene.testState().pickUpPending),
+          pendingPickUp(scene.testState().pendingPickUp), selectedCharacter(scene.testState().selectedCharacter),
           characterSelected(scene.testState().characterSelected), messageBox(scene.testState().messageBox),
           itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
           guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow),
@@ -100,7 +102,7 @@ struct WorldSceneSnapshot
         scene.testState().queuedAppearanceRecords = 0;
         scene.testState().spawnRequests.clear();
         scene.testState().pendingSounds.clear();
-        scene.testState().groundSparkles.clear();
+        scene.testState().groundItemState->sparkles.clear();
         restore(scene.testState().heroMovement, heroMovement);
         scene.testState().orderDelay = orderDelay;
         restore(scene.testState().chatWindow, chatWindow);
@@ -114,9 +116,9 @@ struct WorldSceneSnapshot
         scene.testState().chatMacros->texts = macroTexts;
         restore(scene.testState().inventory, inventory);
         restore(scene.testState().groundItems, groundItems);
-        scene.testState().pickUpRequest = pickUpRequest;
-        scene.testState().hoveredItemId = hoveredItemId;
-        scene.testState().altToggle = altToggle;
+        scene.testState().groundItemState->pickUpRequest = pickUpRequest;
+        scene.testState().groundItemState->hoveredItemId = hoveredItemId;
+        scene.testState().groundItemState->altToggle = altToggle;
         scene.testState().groundItemHovered = groundItemHovered;
         scene.testState().pickUpPending = pickUpPending;
         scene.testState().pendingPickUp = pendingPickUp;

@@ -683,6 +683,8 @@ public:
     // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
     /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
     void pickUpItem(std::uint16_t id);
+    /// Forgets the pick-up whose answer is awaited: none will come (the hero died and came back on the same map).
+    void forgetPickUpRequest();
     /// How far the hero stands from the centre of the item's cell, across the ground: the pick-up's reach.
     float reachDistance(const GroundItem& item) const;
     /// The order to go and take the hovered item: walks there and picks it up at the path's end, or at once.

@@ -218,7 +218,7 @@ void WorldScene::onRespawn(const RespawnRecord& respawn)
         characters.clear();
         clearStateEffects();
         groundItems.clear();
-        pickUpRequest.reset();
+        forgetPickUpRequest();
     }
     else if (!loadMap(respawn.map))
     {

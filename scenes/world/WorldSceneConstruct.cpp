@@ -9,6 +9,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 
 #include <exception>
@@ -55,8 +56,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       cursor(services.textureCache.get("Interface/Cursor.tga", false)),
       cursorPushed(services.textureCache.get("Interface/CursorPush.tga", false)), messageBox(services.textureCache),
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
-      characterWindow(services.textureCache, services.gameData), optionsWindow(services.textureCache),
-      miniMap(services.textureCache), questWindows(services.textureCache, services.gameData),
+      groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
+      optionsWindow(services.textureCache), miniMap(services.textureCache),
+      questWindows(services.textureCache, services.gameData),
       npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),
       itemMessageBox(services.textureCache, services.gameData),
@@ -112,7 +114,7 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
     };
 
     // 24. The ground items' random angles.
-    for (std::int32_t& angle : groundItemAngles)
+    for (std::int32_t& angle : groundItemState->angles)
     {
         angle = static_cast<std::int32_t>(engine() % 360u);
     }

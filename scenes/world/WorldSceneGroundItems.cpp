@@ -1,6 +1,8 @@
 // The world scene's ground items: their session events, the tick's fall and sparkles, hover, walking to an item
 // and picking it up, the item keys (Alt, the quick-use slots and keys, Space) and the quick moves between the
 // bag and an open trade, chaos mix or vault box.
+#include "scenes/world/WorldSceneGroundItems.hpp"
+
 #include "app/core/Audio.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
@@ -130,7 +132,7 @@ void WorldScene::handleItemEvent(const SessionEvent& event)
         break;
     case Kind::ItemPickedUp:
     {
-        pickUpRequest.reset();
+        groundItemState->pickUpRequest.reset();
         const PickUpAnswer& answer = event.pickUp;
         if (answer.position == PickUpAnswer::kNothing)
         {
@@ -205,9 +207,9 @@ void WorldScene::groundItemsTick()
     {
         return;
     }
-    groundItems.tick(CharacterMovement::groundOf(*world), engine, groundSparkles);
+    groundItems.tick(CharacterMovement::groundOf(*world), engine, groundItemState->sparkles);
     const Vec3 white{1.0f, 1.0f, 1.0f};
-    for (const SparklePoint& point : groundSparkles)
+    for (const SparklePoint& point : groundItemState->sparkles)
     {
         for (const std::int32_t subtype : {0, 1})
         {
@@ -235,7 +237,7 @@ bool WorldScene::hoverGroundItem(const WorldRay& ray)
     {
         return false;
     }
-    hoveredItemId = *hit;
+    groundItemState->hoveredItemId = *hit;
     GroundItem* item = groundItems.find(*hit);
     item->highlight = 1.5f;
     item->notHovered = false;
@@ -245,7 +247,7 @@ bool WorldScene::hoverGroundItem(const WorldRay& ray)
 bool WorldScene::walkToItem()
 {
     clearPendingOrders();
-    const std::uint16_t id = hoveredItemId;
+    const std::uint16_t id = groundItemState->hoveredItemId;
     const GroundItem* item = groundItemHovered ? groundItems.find(id) : nullptr;
     if (item == nullptr || !world)
     {
@@ -266,6 +268,11 @@ bool WorldScene::walkToItem()
         pickUpItem(id);
     }
     return true;
+}
+
+void WorldScene::forgetPickUpRequest()
+{
+    groundItemState->pickUpRequest.reset();
 }
 
 float WorldScene::reachDistance(const GroundItem& item) const
@@ -289,9 +296,9 @@ void WorldScene::pickUpItem(std::uint16_t id)
     orderDelay = kPickUpDelay;
     if (isMoney(item->type) || hasBagPlaceFor(inventory.inventory, item->type))
     {
-        if (!pickUpRequest)
+        if (!groundItemState->pickUpRequest)
         {
-            pickUpRequest = id;
+            groundItemState->pickUpRequest = id;
             services.session.pickUpItem(id);
         }
         return;
@@ -309,19 +316,20 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
 
     // 1. Alt shows every label while held; pressed and released alone it flips the standing choice. Alt with
     // another key or a click (a chat macro, Alt+Enter, an item picked first) leaves the choice as it was.
-    altHeld = input.altHeld();
+    GroundItemState& ground = *groundItemState;
+    ground.altHeld = input.altHeld();
     if (input.focusChanged)
     {
         // Alt+Tab: the Alt let go as the focus leaves, or still down as it comes back, is no tap of the player's.
-        altAlone = false;
+        ground.altAlone = false;
     }
     else if (input.pressed[keys::kLeftAlt] || input.pressed[keys::kRightAlt])
     {
-        altAlone = true;
+        ground.altAlone = true;
     }
-    if (altAlone)
+    if (ground.altAlone)
     {
-        for (int key = 0; key < Input::kKeyCount && altAlone; ++key)
+        for (int key = 0; key < Input::kKeyCount && ground.altAlone; ++key)
         {
             if (key == keys::kLeftAlt || key == keys::kRightAlt)
             {
@@ -329,17 +337,17 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
             }
             // A key that went down with Alt, or one down together with it now (a digit held, then Alt).
             const auto i = static_cast<std::size_t>(key);
-            altAlone = !input.pressedWith(key, Input::kAlt) && !(altHeld && input.held[i]);
+            ground.altAlone = !input.pressedWith(key, Input::kAlt) && !(ground.altHeld && input.held[i]);
         }
-        for (std::size_t button = 0; button < input.buttonPressed.size() && altAlone; ++button)
+        for (std::size_t button = 0; button < input.buttonPressed.size() && ground.altAlone; ++button)
         {
-            altAlone = !input.buttonPressed[button];
+            ground.altAlone = !input.buttonPressed[button];
         }
     }
-    if (altAlone && !altHeld && (input.released[keys::kLeftAlt] || input.released[keys::kRightAlt]))
+    if (ground.altAlone && !ground.altHeld && (input.released[keys::kLeftAlt] || input.released[keys::kRightAlt]))
     {
-        altToggle = !altToggle;
-        altAlone = false;
+        ground.altToggle = !ground.altToggle;
+        ground.altAlone = false;
     }
 
     // 2. What the inventory has to say.

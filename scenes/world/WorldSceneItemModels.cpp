@@ -11,6 +11,7 @@
 #include "scenes/world/GroundItemDraw.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "windows/ItemModels.hpp"
 #include "world/ItemEffects.hpp"
 #include "world/ItemGlowSprites.hpp"
@@ -114,7 +115,8 @@ void WorldScene::prepareItemModels(const RenderView& view, float t, float clockM
             const int coins = coinCount(item.value);
             for (int i = 1; i < coins; ++i)
             {
-                const auto table = [this](std::size_t index) { return groundItemAngles[index % kGroundItemAngles]; };
+                const auto table = [this](std::size_t index)
+                { return groundItemState->angles[index % GroundItemState::kAngles]; };
                 const float distance = static_cast<float>(table(id + static_cast<std::size_t>(i)) % (coins + 20));
                 const auto turn = static_cast<float>(table(20u * id + static_cast<std::size_t>(i)));
                 const Vec3 offset = rotate(rotationFromAngles({0.0f, 0.0f, turn}), {distance, 0.0f, 0.0f});
@@ -189,13 +191,13 @@ void WorldScene::prepareItemLabels(const RenderView& view, float t)
         return;
     }
     // 1. The hovered item's label follows the mouse, unless a character is selected.
-    const GroundItem* hovered = groundItemHovered ? groundItems.find(hoveredItemId) : nullptr;
+    const GroundItem* hovered = groundItemHovered ? groundItems.find(groundItemState->hoveredItemId) : nullptr;
     if (hovered != nullptr && !characterSelected)
     {
         drawItemLabel(*hovered, std::floor(interfaceMouseX), std::floor(interfaceMouseY));
     }
     // 2. With Alt, every other item in view shows its label above it.
-    if (!altHeld && !altToggle)
+    if (!groundItemState->altHeld && !groundItemState->altToggle)
     {
         return;
     }

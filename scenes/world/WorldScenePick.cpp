@@ -11,6 +11,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "ui/UiMouse.hpp"
 #include "world/PlayerModels.hpp"
 
@@ -73,7 +74,7 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
     // 4.
     if (pickRay && !pointerOverInterface && !messageBox.visible)
     {
-        if (!altHeld)
+        if (!groundItemState->altHeld)
         {
             if (const std::optional<std::uint16_t> member = partyMemberAt(interfaceMouseX, interfaceMouseY))
             {
@@ -89,7 +90,7 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
         const std::int32_t skill = currentSkill();
         const std::int32_t body = heroBodyKind();
         const bool healer = (body == 0 || body == 2) && (skill == 26 || skill == 27 || skill == 28);
-        const PickOrder order = pickOrder(altHeld, healer, inventory.hand.has_value());
+        const PickOrder order = pickOrder(groundItemState->altHeld, healer, inventory.hand.has_value());
         for (const std::int32_t kind : order.list())
         {
             std::optional<std::uint16_t> hit;

@@ -154,7 +154,6 @@ struct WorldRay
 /// destructor's.
 struct WorldSceneState
 {
-    static constexpr int kGroundItemAngles = 100; ///< random angles the ground items draw from
     /// Ticks the loading screen waits for the server to put the hero into the world (the answer to the enter-world
     /// request the constructor sends): as long as the login road waits for a silent server's first answer.
     static constexpr int kMapAnswerTicks = 375;
@@ -341,12 +340,10 @@ struct WorldSceneState
     // 22. The ground items and their random angles, the tick's sparkle points, the pick-up waiting for its
     // answer, the order to walk to an item, the hovered item and the Alt keys that show every label.
     GroundItems groundItems;
-    std::array<std::int32_t, kGroundItemAngles> groundItemAngles{};
-    std::vector<SparklePoint> groundSparkles;
-    std::optional<std::uint16_t> pickUpRequest; ///< the item whose pick-up answer is awaited
-    std::uint16_t hoveredItemId = 0;            ///< the hovered item while groundItemHovered is set
-    bool altToggle = false;
-    bool altAlone = false; ///< an Alt is down and no other key or click has joined it: its release flips altToggle
+    /// The random angles, the sparkle points, the awaited pick-up, the hovered item and the Alt keys
+    /// (WorldSceneGroundItems.hpp).
+    struct GroundItemState;
+    std::unique_ptr<GroundItemState> groundItemState;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
     CharacterInfo characterInfo; ///< refilled before every use
@@ -445,7 +442,6 @@ struct WorldSceneState
     std::uint16_t pendingPickUp = 0;
     bool npcTalkPending = false;
     std::optional<WorldRay> pickRay; ///< the ray of this frame's pick; none outside the 3D view
-    bool altHeld = false;            ///< Alt held for the ground items (set by the ground-item input)
     RestSpots restSpots;
     const Texture* dontMoveCursor = nullptr; ///< loaded on first use
     std::int32_t talkedNpcType = -1;         ///< the NPC last talked to; its type decides whether the shop repairs

@@ -3,6 +3,7 @@
 #include "data/RestSpots.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testkit/MapWriters.hpp"
@@ -211,7 +212,7 @@ TEST(WorldSceneCombat, respawnOnTheSameMapEmptiesCharactersAndItems)
     on.scene->testState().groundItems.addFromRecord({3, 0, 120, 120, {}},
                                                     zq::CharacterMovement::groundOf(*on.scene->testState().world));
     ASSERT_FALSE(on.scene->testState().groundItems.empty());
-    on.scene->testState().pickUpRequest = 3; // its answer was lost with the death
+    on.scene->testState().groundItemState->pickUpRequest = 3; // its answer was lost with the death
     on.scene->testState().heroDeathState = 20;
     SessionEvent respawn(SessionEventKind::Respawn, 0, {});
     respawn.respawn.map = static_cast<std::uint8_t>(on.scene->testState().world->mapNumber);

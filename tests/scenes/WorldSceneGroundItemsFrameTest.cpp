@@ -1,5 +1,6 @@
 // A real frame of three ground items on the demo map under the offscreen driver, read back: the coin pile and a
 // +7 sword drawn in their projected boxes and the sword's gold name label above it; saved as PNG for a look.
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
@@ -66,7 +67,7 @@ TEST(WorldSceneGroundItemsFrame, aCoinPileAndASwordWithItsGoldLabelShowWhereThey
     scene->handleItemEvent(appear);
     ASSERT_EQ(scene->testState().groundItems.size(), 3u);
     ASSERT_EQ(scene->testState().groundItems.find(1)->value, 40000u);
-    scene->testState().altToggle = true; // every label
+    scene->testState().groundItemState->altToggle = true; // every label
 
     FrameInfo frame = kit.frame(0.5f);
     frame.mouseX = 630.0f;

@@ -2,6 +2,8 @@
 // a recording session, the pick-up and its checks, the item keys, the quick moves into and out of the trade,
 // chaos mix and vault boxes through synthetic clicks, the world pick's hover, and the name labels on the recording
 // canvas.
+#include "scenes/world/WorldSceneGroundItems.hpp"
+
 #include "app/core/Input.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
@@ -228,9 +230,9 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
     // 41: refused, the item stays and only the pending pick-up ends.
     scene.pickUpItem(9);
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
-    ASSERT_TRUE(scene.testState().pickUpRequest.has_value());
+    ASSERT_TRUE(scene.testState().groundItemState->pickUpRequest.has_value());
     on.deliver({pickedUp(255, {})});
-    EXPECT_FALSE(scene.testState().pickUpRequest.has_value());
+    EXPECT_FALSE(scene.testState().groundItemState->pickUpRequest.has_value());
     EXPECT_NE(scene.testState().groundItems.find(9), nullptr);
     EXPECT_TRUE(on.sounds().empty());
 
@@ -350,18 +352,18 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheNearestInReac
     on.deliver({pickedUp(255, {})});
     scene.testState().inventory.setContents(std::vector<SlotItem>{});
     scene.testState().groundItemHovered = true;
-    scene.testState().hoveredItemId = 9;
+    scene.testState().groundItemState->hoveredItemId = 9;
     EXPECT_TRUE(scene.walkToItem());
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
     EXPECT_FALSE(scene.testState().pickUpPending) << "no walk, so no order waits for its end";
     on.deliver({pickedUp(255, {})});
     // Four cells away: the hero walks, and the pick-up waits for the path's end.
-    scene.testState().hoveredItemId = 2;
+    scene.testState().groundItemState->hoveredItemId = 2;
     EXPECT_TRUE(scene.walkToItem());
     EXPECT_TRUE(scene.testState().pickUpPending);
     EXPECT_EQ(scene.testState().pendingPickUp, 2);
     EXPECT_TRUE(on.requestsOf(0x22).empty());
-    scene.testState().hoveredItemId = 400;
+    scene.testState().groundItemState->hoveredItemId = 400;
     EXPECT_TRUE(scene.walkToItem()) << "a vanished item ends the order";
     EXPECT_FALSE(scene.testState().pickUpPending);
     EXPECT_TRUE(on.requestsOf(0x22).empty());
@@ -446,7 +448,7 @@ TEST(WorldSceneGroundItems, theWorldPickHoversTheItemUnderTheMouseUnlessTheHandH
 
     scene.pickUnderMouse(frame);
     EXPECT_TRUE(scene.testState().groundItemHovered);
-    EXPECT_EQ(scene.testState().hoveredItemId, 4);
+    EXPECT_EQ(scene.testState().groundItemState->hoveredItemId, 4);
     EXPECT_FLOAT_EQ(sword.highlight, 1.5f);
     EXPECT_FALSE(sword.notHovered);
     EXPECT_FLOAT_EQ(other.highlight, 0.2f);
@@ -710,9 +712,10 @@ TEST(WorldSceneGroundItems, altShowsTheLabelsWhileHeldAndFlipsTheStandingChoiceO
                 input.handleEvent(event);
             }
             on.keys(input);
-            EXPECT_EQ(scene.testState().altHeld, input.altHeld()) << "the labels show while Alt is held";
+            EXPECT_EQ(scene.testState().groundItemState->altHeld, input.altHeld())
+                << "the labels show while Alt is held";
         }
-        EXPECT_EQ(scene.testState().altToggle, c.flipped);
+        EXPECT_EQ(scene.testState().groundItemState->altToggle, c.flipped);
     }
 }
 
@@ -899,7 +902,7 @@ TEST(WorldSceneGroundItems, labelsShowForTheHoveredItemAndWithAltForEveryItemInV
 
     // The hovered item's label at the mouse.
     scene.testState().groundItemHovered = true;
-    scene.testState().hoveredItemId = 1;
+    scene.testState().groundItemState->hoveredItemId = 1;
     scene.testState().interfaceMouseX = 300.4f;
     scene.testState().interfaceMouseY = 200.7f;
     auto shown = labels();
@@ -918,7 +921,7 @@ TEST(WorldSceneGroundItems, labelsShowForTheHoveredItemAndWithAltForEveryItemInV
     EXPECT_FLOAT_EQ(shown[0].rect.y + shown[0].rect.height, 444.75f);
 
     // With Alt: every other item in view above itself, the hidden one not at all.
-    scene.testState().altToggle = true;
+    scene.testState().groundItemState->altToggle = true;
     shown = labels();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].text, "Short Sword +4");

@@ -3,6 +3,7 @@
 
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -549,7 +550,7 @@ std::string pickupStep(Tour& tour)
         tour.road().pointAt(kRestX, kRestY);
         tour.run().press(keys::kSpace);
         const auto answered = [&] { return tour.sawSince(before, Kind::ItemPickedUp) || inBag(); };
-        if (!v.testState().pickUpRequest && !answered())
+        if (!v.testState().groundItemState->pickUpRequest && !answered())
         {
             tour.note("pick-up: Space took nothing (" + where + ")");
             continue;
