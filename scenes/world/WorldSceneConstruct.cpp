@@ -11,6 +11,7 @@
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneQuests.hpp"
 
 #include <exception>
 #include <random>
@@ -58,7 +59,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
       groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
       optionsWindow(services.textureCache), miniMap(services.textureCache),
-      questWindows(services.textureCache, services.gameData),
+      questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
       npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),
       itemMessageBox(services.textureCache, services.gameData),

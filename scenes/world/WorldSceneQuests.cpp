@@ -1,6 +1,8 @@
 // The world scene's quests and map markers: the quest files, the quest events, the completion notices, what
 // the quest code may ask about the hero, the quest bar text, the map markers, the move context, the side
 // windows' mouse, the accept box's results and the drawing of the map, quest and information windows.
+#include "scenes/world/WorldSceneQuests.hpp"
+
 #include "app/core/Audio.hpp"
 #include "app/core/DataFolder.hpp"
 #include "app/core/FrameInfo.hpp"
@@ -61,8 +63,8 @@ std::string killTableText(const std::vector<std::string>& names, int id)
 // >> The kill-quest table and the quest events
 void WorldScene::loadQuestKillTable()
 {
-    questKillTableLoaded = false;
-    questKillTable = QuestKillTable{};
+    killQuests->tableLoaded = false;
+    killQuests->table = QuestKillTable{};
     for (const std::string& language : {services.settings.language, std::string("Eng")})
     {
         const std::optional<std::vector<std::uint8_t>> bytes =
@@ -74,13 +76,13 @@ void WorldScene::loadQuestKillTable()
         QuestKillTable parsed = parseQuestKillFile(*bytes);
         if (parsed.valid)
         {
-            questKillTable = std::move(parsed);
-            questKillTableLoaded = true;
+            killQuests->table = std::move(parsed);
+            killQuests->tableLoaded = true;
             break;
         }
-        questKillTable = QuestKillTable{};
+        killQuests->table = QuestKillTable{};
     }
-    const QuestKillTable* table = questKillTableLoaded ? &questKillTable : nullptr;
+    const QuestKillTable* table = killQuests->tableLoaded ? &killQuests->table : nullptr;
     questLog.attachKillTables(table, &questProgress);
     questWindows.dialog.killTable = table;
 }
@@ -132,7 +134,7 @@ void WorldScene::handleQuestProgress(const SessionEvent& event)
 
 void WorldScene::announceCompletedKills()
 {
-    if (!questKillTableLoaded)
+    if (!killQuests->tableLoaded)
     {
         return;
     }
@@ -140,28 +142,28 @@ void WorldScene::announceCompletedKills()
     for (const QuestProgressEntry& entry : questProgress.entries())
     {
         const std::int32_t quest = entry.quest;
-        const auto told = std::find(announcedQuests.begin(), announcedQuests.end(), quest);
+        const auto told = std::find(killQuests->announced.begin(), killQuests->announced.end(), quest);
         if (entry.state != kCompletedState || !entry.allKillsMet(asked))
         {
-            if (told != announcedQuests.end())
+            if (told != killQuests->announced.end())
             {
-                announcedQuests.erase(told);
+                killQuests->announced.erase(told);
             }
             continue;
         }
-        if (told != announcedQuests.end())
+        if (told != killQuests->announced.end())
         {
             continue;
         }
-        announcedQuests.push_back(quest);
-        const std::vector<std::string>& texts = questKillTable.names;
+        killQuests->announced.push_back(quest);
+        const std::vector<std::string>& texts = killQuests->table.names;
         if (entry.active)
         {
             const std::string text = killTableText(texts, kAllTargetsDownText);
             chatWindow.addMessage({}, codePageToUtf8(text), ChatNotice);
             continue;
         }
-        const QuestKillEntry* kill = questKillTable.find(quest);
+        const QuestKillEntry* kill = killQuests->table.find(quest);
         if (kill == nullptr)
         {
             continue;
@@ -219,7 +221,7 @@ bool WorldScene::questTalkFlag() const
 
 std::optional<QuestProgressLine> WorldScene::questBarText() const
 {
-    if (!questKillTableLoaded)
+    if (!killQuests->tableLoaded)
     {
         return std::nullopt;
     }
@@ -229,7 +231,7 @@ std::optional<QuestProgressLine> WorldScene::questBarText() const
         return std::nullopt;
     }
     QuestProgressLine line;
-    line.text = codePageToUtf8(killTableText(questKillTable.names, kBarLabelText)) + " " +
+    line.text = codePageToUtf8(killTableText(killQuests->table.names, kBarLabelText)) + " " +
                 std::to_string(open->current) + " / " + std::to_string(open->required);
     line.progress = static_cast<float>(open->current) / static_cast<float>(open->required);
     return line;
@@ -409,8 +411,8 @@ void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*fr
     prepareCharacterWindow(mouse);
     const QuestHero asked = questHero();
     questWindows.dialog.prepare(canvas, mouse, questLog, asked);
-    questWindows.list.prepare(canvas, mouse, questProgress, questKillTableLoaded ? &questKillTable : nullptr, questLog,
-                              asked);
+    questWindows.list.prepare(canvas, mouse, questProgress, killQuests->tableLoaded ? &killQuests->table : nullptr,
+                              questLog, asked);
     acceptBox.prepare(canvas);
 }
 

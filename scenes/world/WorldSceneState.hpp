@@ -355,11 +355,9 @@ struct WorldSceneState
     QuestLog questLog;
     QuestProgress questProgress;
     QuestWindows questWindows;
-    /// The kill-quest table; without `questKillTableLoaded` the scene has none.
-    QuestKillTable questKillTable;
-    bool questKillTableLoaded = false;
-    /// Kill quests whose completion the chat has told, until they leave the completed state.
-    std::vector<std::int32_t> announcedQuests;
+    /// The kill-quest table and the kill quests whose completion the chat has told (WorldSceneQuests.hpp).
+    struct KillQuestState;
+    std::unique_ptr<KillQuestState> killQuests;
     // 25. The NPC block; the three windows keep a pointer to the prices.
     ItemPrices itemPrices;
     NpcWindow npcWindow;

@@ -1,6 +1,8 @@
 // The world scene's quests and map markers on the demo Data with its quest files, a recording session and
 // injected events: the quest events, the kill-quest table's language fallback, the completion notices, the
 // quest bar, the map markers, the "/move " line of the move list, the side windows' mouse and the accept box.
+#include "scenes/world/WorldSceneQuests.hpp"
+
 #include "app/core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
@@ -248,11 +250,11 @@ TEST(QuestKillTable, anotherLanguageFallsBackToTheEnglishFile)
 {
     QuestScene on("Spn");
     WorldScene& scene = *on.scene;
-    ASSERT_TRUE(scene.testState().questKillTableLoaded);
-    ASSERT_FALSE(scene.testState().questKillTable.names.empty());
-    EXPECT_EQ(scene.testState().questKillTable.names[0], "Hunt");
-    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().questKillTable);
-    EXPECT_EQ(scene.testState().questWindows.dialog.killTable, &scene.testState().questKillTable);
+    ASSERT_TRUE(scene.testState().killQuests->tableLoaded);
+    ASSERT_FALSE(scene.testState().killQuests->table.names.empty());
+    EXPECT_EQ(scene.testState().killQuests->table.names[0], "Hunt");
+    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().killQuests->table);
+    EXPECT_EQ(scene.testState().questWindows.dialog.killTable, &scene.testState().killQuests->table);
     // The dialogs have no fallback: without "Dialog_Spn.bmd" the quests stand without dialogs.
     on.states({0x00});
     EXPECT_EQ(scene.testState().questLog.quests().size(), kQuestCount);
@@ -276,10 +278,10 @@ TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo
     std::filesystem::remove(chosen);
 
     WorldScene& scene = *on.scene;
-    ASSERT_TRUE(scene.testState().questKillTableLoaded);
-    ASSERT_FALSE(scene.testState().questKillTable.names.empty());
-    EXPECT_EQ(scene.testState().questKillTable.names[0], "Hunt");
-    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().questKillTable);
+    ASSERT_TRUE(scene.testState().killQuests->tableLoaded);
+    ASSERT_FALSE(scene.testState().killQuests->table.names.empty());
+    EXPECT_EQ(scene.testState().killQuests->table.names[0], "Hunt");
+    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().killQuests->table);
 }
 
 TEST(QuestKillTable, aValidFileInTheChosenLanguageIsKeptOverTheEnglishOne)
@@ -294,9 +296,9 @@ TEST(QuestKillTable, aValidFileInTheChosenLanguageIsKeptOverTheEnglishOne)
     std::filesystem::remove(chosen);
 
     WorldScene& scene = *on.scene;
-    ASSERT_TRUE(scene.testState().questKillTableLoaded);
-    ASSERT_FALSE(scene.testState().questKillTable.names.empty());
-    EXPECT_EQ(scene.testState().questKillTable.names[0], "Jagd");
+    ASSERT_TRUE(scene.testState().killQuests->tableLoaded);
+    ASSERT_FALSE(scene.testState().killQuests->table.names.empty());
+    EXPECT_EQ(scene.testState().killQuests->table.names[0], "Jagd");
     on.progress({killEntry(1, 2, 3, 10)});
     ASSERT_TRUE(scene.questBarText().has_value());
     EXPECT_EQ(scene.questBarText()->text, "Jagd 3 / 10");
@@ -337,10 +339,10 @@ TEST(KillNotices, aCompletionIsToldAgainOnlyAfterLeavingCompletion)
     // A flagged entry tells text 20; an unknown quest without the flag tells nothing.
     on.progress({killEntry(1, 2, 5, 5), killEntry(40, 2, 1, 1, true), killEntry(41, 2, 1, 1)});
     EXPECT_EQ(on.linesWith(flagged), 1);
-    EXPECT_EQ(scene.testState().announcedQuests, (std::vector<std::int32_t>{1, 40, 41}));
+    EXPECT_EQ(scene.testState().killQuests->announced, (std::vector<std::int32_t>{1, 40, 41}));
 
     // Without a kill table nothing is told.
-    scene.testState().questKillTableLoaded = false;
+    scene.testState().killQuests->tableLoaded = false;
     on.progress({});
     on.progress({killEntry(1, 2, 5, 5)});
     EXPECT_EQ(on.linesWith(goBack), 3);
@@ -379,7 +381,7 @@ TEST(QuestBar, theFirstOpenKillConditionWithARequirement)
     }
     scene.testState().partyWindow.memberCount = 0;
 
-    scene.testState().questKillTableLoaded = false;
+    scene.testState().killQuests->tableLoaded = false;
     EXPECT_FALSE(scene.questBarText().has_value());
 }
 

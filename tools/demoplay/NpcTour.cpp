@@ -8,6 +8,7 @@
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneQuests.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
@@ -992,8 +993,9 @@ public:
         {
             return failure;
         }
-        const std::string notice =
-            v.testState().questKillTable.names.size() > 20 ? v.testState().questKillTable.names[20] : std::string();
+        const std::string notice = v.testState().killQuests->table.names.size() > 20
+                                       ? v.testState().killQuests->table.names[20]
+                                       : std::string();
         const auto told = [&]
         {
             return std::any_of(v.testState().chatWindow.log.lines.begin(), v.testState().chatWindow.log.lines.end(),
