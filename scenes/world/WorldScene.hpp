@@ -218,6 +218,17 @@ public:
     void saveSkillBar();
     /// The option block as a save sends it: the stored block with the inventory's quick-use keys and the chat view.
     std::array<std::uint8_t, SkillList::kOptionBlockBytes> optionBlockToSave() const;
+    /// The hero is back in the world: after a reconnect the block this entry brings is still answered with ours.
+    void markReentryOptionBlock();
+    /// The connection is lost: the keys set since the last save go to the server on re-entry, and the re-entry's
+    /// mark waits for the next entry.
+    void keepOptionBlockOverLoss();
+    /// Counts the re-entry's wait for the server's block down, once a tick; when it runs out a block is the
+    /// server's own again.
+    void tickReentryBlock();
+    /// The row of icons is open, and the player sees it: the bar is shown and has skills.
+    bool skillBarRowShown() const;
+    void closeSkillBarRow();
 
     // Skill casting (WorldSceneSkillCasting.cpp).
     /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.

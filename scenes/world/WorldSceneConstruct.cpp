@@ -12,6 +12,7 @@
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
+#include "scenes/world/WorldSceneSkillBar.hpp"
 
 #include <exception>
 #include <random>
@@ -52,7 +53,8 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       sandTexture2(services.textureCache.get("Object9/sand02.jpg", true)),
       fontTestTexture(services.textureCache.get("Interface/FontTest.tga", false)),
       attackCursor(services.textureCache.get("Interface/CursorAttack.tga", false)), hudBar(services.textureCache),
-      skillBarTexture(services.textureCache.get("Interface/Skill.jpg", false)), jointTextures(services.textureCache),
+      skillBarTexture(services.textureCache.get("Interface/Skill.jpg", false)),
+      skillBar(std::make_unique<SkillBarState>()), jointTextures(services.textureCache),
       skillEffects(services.modelLibrary, services.textureCache),
       cursor(services.textureCache.get("Interface/Cursor.tga", false)),
       cursorPushed(services.textureCache.get("Interface/CursorPush.tga", false)), messageBox(services.textureCache),

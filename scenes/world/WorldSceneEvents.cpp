@@ -99,10 +99,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         connectionRearmed = false;
         // Back in the world after a reconnect: the block this entry brings is still answered with ours, a later one
         // is the server's own.
-        if (resendOptionBlock)
-        {
-            reentryBlockTicks = kReentryBlockTicks;
-        }
+        markReentryOptionBlock();
         inventory.money = event.heroInfo.money;
         if (loaded)
         {
@@ -273,8 +270,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         clearStateEffects();
         partyWindow.memberCount = 0;
         // The keys the player set since the last save live only here until the re-entry sends them.
-        resendOptionBlock = resendOptionBlock || skillList.optionsReceived;
-        reentryBlockTicks = 0; // the mark waits for the next entry
+        keepOptionBlockOverLoss();
         // No answer to a request sent before the loss will come: an item nothing was asked for goes back, and the
         // hand and its pending flags start afresh (the inventory the server sends on re-entry settles the rest).
         if (!inventory.waiting && !inventory.dropPending)

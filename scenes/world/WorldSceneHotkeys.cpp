@@ -449,10 +449,10 @@ void WorldScene::escapeKey()
     {
         chatInput.close();
     }
-    else if (skillBarOpen && !hudHidden() && skillList.count() > 0)
+    else if (skillBarRowShown())
     {
         // Only a row the player sees: with the interface switched off the first Escape opens the menu.
-        skillBarOpen = false;
+        closeSkillBarRow();
     }
     else if (action != 0)
     {

@@ -52,10 +52,7 @@ void WorldScene::simulate(float dt)
     {
         tickLogoutWait();
         tickMapWait();
-        if (reentryBlockTicks > 0 && --reentryBlockTicks == 0)
-        {
-            resendOptionBlock = false;
-        }
+        tickReentryBlock();
         if (tickExitCountdown(exitCountdown,
                               [this](int n)
                               {

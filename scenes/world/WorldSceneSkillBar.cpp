@@ -1,5 +1,7 @@
 // The skill list's session events, the skill bar at the bottom of the screen with its open row of icons,
 // the digit hot keys and their Ctrl bindings, the skill tooltip, and saving the option block.
+#include "scenes/world/WorldSceneSkillBar.hpp"
+
 #include "app/core/Audio.hpp"
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
@@ -74,7 +76,7 @@ void WorldScene::handleSkillEvent(const SessionEvent& event)
     {
         // Back in the world after a reconnect: the player's keys, the quick-use items and the chat view stand
         // over the server's old copy, and go to the server as the menu's logout would send them.
-        if (std::exchange(resendOptionBlock, false))
+        if (std::exchange(skillBar->resendOptionBlock, false))
         {
             saveSkillBar();
             return;
@@ -83,7 +85,7 @@ void WorldScene::handleSkillEvent(const SessionEvent& event)
         inventory.setHotkeyItems(std::span<const std::uint8_t, 3>(bytes.data() + 11, 3));
         skillList.setOptionBlock(bytes);
         chatWindow.log.setViewByte(bytes[14]);
-        serverOptionBlock = bytes;
+        skillBar->serverOptionBlock = bytes;
     }
     else if (event.kind == SessionEventKind::SkillCast || event.kind == SessionEventKind::AreaSkillCast)
     {
@@ -107,11 +109,11 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
         if (mouse.clicked)
         {
             mouse.clicked = false;
-            skillBarOpen = !skillBarOpen;
+            skillBar->open = !skillBar->open;
             services.audio.play(kClickSound, 1.0f);
         }
     }
-    if (skillBarOpen)
+    if (skillBar->open)
     {
         const std::vector<int> used = skillList.usedSlots();
         const float x0 = rowLeft(n);
@@ -127,7 +129,7 @@ bool WorldScene::skillBarInput(UiMouse& mouse, const Input& input)
             {
                 mouse.clicked = false;
                 skillList.select(used[i]);
-                skillBarOpen = false;
+                skillBar->open = false;
                 services.audio.play(kClickSound, 1.0f);
             }
             for (int key = 0; key < SkillList::kHotkeyCount; ++key)
@@ -213,7 +215,7 @@ void WorldScene::prepareSkillBar(const UiMouse& mouse)
     {
         tooltip = Tooltip{current, 320.0f, kButtonTop};
     }
-    if (skillBarOpen)
+    if (skillBar->open)
     {
         const std::vector<int> used = skillList.usedSlots();
         const float x0 = rowLeft(n);
@@ -264,14 +266,46 @@ void WorldScene::saveSkillBar()
     }
     const std::array<std::uint8_t, SkillList::kOptionBlockBytes> block = optionBlockToSave();
     services.session.saveSkillBar(block);
-    serverOptionBlock = block;
+    skillBar->serverOptionBlock = block;
+}
+
+void WorldScene::markReentryOptionBlock()
+{
+    if (skillBar->resendOptionBlock)
+    {
+        skillBar->reentryBlockTicks = kReentryBlockTicks;
+    }
+}
+
+void WorldScene::keepOptionBlockOverLoss()
+{
+    skillBar->resendOptionBlock = skillBar->resendOptionBlock || skillList.optionsReceived;
+    skillBar->reentryBlockTicks = 0;
+}
+
+void WorldScene::tickReentryBlock()
+{
+    if (skillBar->reentryBlockTicks > 0 && --skillBar->reentryBlockTicks == 0)
+    {
+        skillBar->resendOptionBlock = false;
+    }
+}
+
+bool WorldScene::skillBarRowShown() const
+{
+    return skillBar->open && !hudHidden() && skillList.count() > 0;
+}
+
+void WorldScene::closeSkillBarRow()
+{
+    skillBar->open = false;
 }
 
 void WorldScene::finishGame()
 {
     // Only a connection that is back in the world takes the save: a reconnect's new one is not yet.
     if (services.session.reconnect().running() || !skillList.optionsReceived ||
-        serverOptionBlock == optionBlockToSave())
+        skillBar->serverOptionBlock == optionBlockToSave())
     {
         return;
     }

@@ -304,17 +304,9 @@ struct WorldSceneState
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
     SkillList skillList;
-    /// Set by a reconnect once the server's option block had come: the block the server sends on re-entry is its
-    /// copy from before the loss, older than the keys the player set since, so the scene keeps its own and sends
-    /// it back in its place.
-    bool resendOptionBlock = false;
-    /// The option block as the server holds it, as far as the scene knows: the one it sent, or the last save.
-    std::optional<std::array<std::uint8_t, SkillList::kOptionBlockBytes>> serverOptionBlock;
-    /// Ticks left, once the hero is back in the world after a reconnect, for the option block that entry brings;
-    /// the mark above ends when they run out, so that a server that brings none on re-entry has a later block of its
-    /// own taken as such.
-    int reentryBlockTicks = 0;
-    bool skillBarOpen = false;
+    /// The open row of icons and the option block's way through a reconnect (WorldSceneSkillBar.hpp).
+    struct SkillBarState;
+    std::unique_ptr<SkillBarState> skillBar;
     double holdStartTime = 0.0;    ///< scene time when the skill button was last seen released
     bool teleportInFlight = false; ///< a teleport request awaits its answer
     bool teleportFadeOut = false;  ///< the hero fades out: its own teleport's skill event came

@@ -4,6 +4,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "scenes/world/SkillTooltip.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
@@ -327,11 +328,11 @@ TEST(SkillBar, theButtonOpensTheRowAndARowClickSelectsAndCloses)
         UiMouse hover = mouseAt(x, y);
         EXPECT_EQ(s.scene->skillBarInput(hover, input), over) << x << "," << y;
     }
-    EXPECT_FALSE(s.scene->testState().skillBarOpen);
+    EXPECT_FALSE(s.scene->testState().skillBar->open);
 
     UiMouse click = mouseAt(320.0f, 460.0f, true);
     EXPECT_TRUE(s.scene->skillBarInput(click, input));
-    EXPECT_TRUE(s.scene->testState().skillBarOpen);
+    EXPECT_TRUE(s.scene->testState().skillBar->open);
     EXPECT_FALSE(click.clicked) << "the bar used the click";
     const std::vector<Audio::SoundRequest> sounds = s.kit.audio.takeRecorded();
     ASSERT_EQ(sounds.size(), 1u);
@@ -341,7 +342,7 @@ TEST(SkillBar, theButtonOpensTheRowAndARowClickSelectsAndCloses)
     UiMouse third = mouseAt(340.0f, 380.0f, true);
     EXPECT_TRUE(s.scene->skillBarInput(third, input));
     EXPECT_EQ(s.scene->testState().skillList.selectedSlot, 2);
-    EXPECT_FALSE(s.scene->testState().skillBarOpen);
+    EXPECT_FALSE(s.scene->testState().skillBar->open);
     EXPECT_EQ(s.kit.audio.takeRecorded().size(), 1u);
 
     UiMouse overClosedRow = mouseAt(340.0f, 380.0f);
@@ -353,7 +354,7 @@ TEST(SkillBar, ctrlWithHeldDigitsBindsTheSkillUnderTheMouse)
     SkillScene s;
     s.learn({1, 2, 19});
     s.scene->testState().skillList.optionBlock[7] = 2;
-    s.scene->testState().skillBarOpen = true;
+    s.scene->testState().skillBar->open = true;
     s.scene->testState().ctrlHeld = true;
     Input input;
     input.held[static_cast<std::size_t>(digitKey(3))] = true;
@@ -441,9 +442,9 @@ TEST(SkillBar, escapeClosesTheOpenRowFirstAndDigitsWaitWhileTheMenuIsOpen)
 
     // With the interface switched off the row is not seen: the first Escape opens the menu and the row waits.
     s.kit.settings.antilag[kDeleteInterface] = true;
-    scene.testState().skillBarOpen = true;
+    scene.testState().skillBar->open = true;
     press(keys::kEscape);
-    EXPECT_TRUE(scene.testState().skillBarOpen);
+    EXPECT_TRUE(scene.testState().skillBar->open);
     EXPECT_TRUE(scene.testState().gameMenu.visible);
     press(keys::kEscape);
     ASSERT_FALSE(scene.testState().gameMenu.visible);
@@ -451,7 +452,7 @@ TEST(SkillBar, escapeClosesTheOpenRowFirstAndDigitsWaitWhileTheMenuIsOpen)
     s.kit.audio.takeRecorded();
 
     press(keys::kEscape);
-    EXPECT_FALSE(scene.testState().skillBarOpen);
+    EXPECT_FALSE(scene.testState().skillBar->open);
     EXPECT_FALSE(scene.testState().gameMenu.visible);
     EXPECT_EQ(s.kit.audio.takeRecorded().size(), 1u) << "the click of a closing";
 
@@ -485,7 +486,7 @@ TEST(SkillBar, drawsTheCurrentIconWithItsDigitAndTheOpenRow)
     EXPECT_EQ(images[1].rect, (UiRect{308.0f, 470.0f, 9.0f, 10.0f}));
 
     // The open row: 320 - 3 x 16 = 272, then 304 and 336 at y 370; skill 47 tinted without a mount.
-    s.scene->testState().skillBarOpen = true;
+    s.scene->testState().skillBar->open = true;
     s.scene->testState().skillList.select(2);
     images = ofKind(calls(s, mouseAt(10.0f, 10.0f)), UiCall::Kind::Image);
     std::vector<UiCall> icons;
@@ -540,7 +541,7 @@ TEST(SkillBar, theTooltipNeedsTheHerosBodyAndTheRowWinsOverTheButton)
     EXPECT_EQ(texts[0].text, "Fire Bolt");
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const UiCall& c) { return c.text == "Mana 10"; }));
 
-    s.scene->testState().skillBarOpen = true;
+    s.scene->testState().skillBar->open = true;
     texts = ofKind(calls(s, mouseAt(330.0f, 380.0f)), UiCall::Kind::Text); // the second cell, 320..352
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0].text, "Ice Lance");
@@ -614,7 +615,7 @@ TEST(SkillBarFrame, theOpenBarAndATooltipInARealFrame)
     frame.mouseY = 20.0f;
     const auto closed = kit.drawFrame(*scene, frame, true);
 
-    scene->testState().skillBarOpen = true;
+    scene->testState().skillBar->open = true;
     frame.mouseX = 320.0f; // over the second cell of the row (304..336, 370..412)
     frame.mouseY = 390.0f;
     const auto open = kit.drawFrame(*scene, frame, true);

@@ -7,6 +7,7 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "ui/MessageBox.hpp"
@@ -1164,7 +1165,7 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
         {"the guild button", 600.0f, 468.0f, false, false,
          [](const WorldScene& s) { return s.testState().guildWindow.open; }, false},
         {"the skill button", 320.0f, 460.0f, false, false,
-         [](const WorldScene& s) { return s.testState().skillBarOpen; }, false},
+         [](const WorldScene& s) { return s.testState().skillBar->open; }, false},
         {"a skill of the open row", 310.0f, 390.0f, false, true,
          [](const WorldScene& s) { return s.testState().skillList.selectedSlot == 1; }, true},
         {"a quick-use slot's potion, right button", 215.0f, 460.0f, true, false,
@@ -1180,7 +1181,7 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
             scene.testState().characterWindow.open = false;
             scene.testState().inventory.isOpen = false;
             scene.testState().guildWindow.open = false;
-            scene.testState().skillBarOpen = c.rowOpen;
+            scene.testState().skillBar->open = c.rowOpen;
             scene.testState().skillList.select(0);
             scene.testState().inventory.usePending = false;
             on.input(Input{}, c.x, c.y); // released: no press of the case before holds on
@@ -1195,7 +1196,7 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
             {
                 EXPECT_TRUE(on.kit->audio.takeRecorded().empty()) << "no button sound";
                 EXPECT_TRUE(on.kit->session.takeRecordedRequests().empty());
-                EXPECT_EQ(scene.testState().skillBarOpen, c.rowOpen) << "the hidden row stays as it was";
+                EXPECT_EQ(scene.testState().skillBar->open, c.rowOpen) << "the hidden row stays as it was";
             }
         }
     }

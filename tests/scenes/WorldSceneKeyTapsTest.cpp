@@ -4,6 +4,7 @@
 // Tab or an Escape land in the chat line where and when they were typed.
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 #include <SDL.h>
@@ -168,7 +169,7 @@ TEST(WorldSceneKeyTaps, aTapWithinOneFrameActsWithTheModifiersItsKeyWentDownWith
          {},
          choseTheSkill},
         {"Ctrl+3 over the open skill row puts that skill on 3", chord(keys::kLeftCtrl, keys::digit(3)),
-         [](SocialScene& on) { on.scene->testState().skillBarOpen = true; },
+         [](SocialScene& on) { on.scene->testState().skillBar->open = true; },
          [](SocialScene& on) { EXPECT_EQ(on.scene->testState().skillList.optionBlock[3], kRowSkill); }},
         {"Ctrl+Q sets the bag's item under the mouse on Q and uses it", chord(keys::kRightCtrl, keys::letter('Q')),
          [&](SocialScene& on)

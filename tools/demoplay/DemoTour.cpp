@@ -4,6 +4,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
+#include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -368,7 +369,7 @@ std::string skillRowStep(Tour& tour)
     WorldScene& v = *tour.view();
     const Image before = tour.restingShot();
     tour.road().click(kSkillButtonX, kSkillButtonY);
-    if (!tour.road().waitFor([&] { return v.testState().skillBarOpen; }, 60))
+    if (!tour.road().waitFor([&] { return v.testState().skillBar->open; }, 60))
     {
         return "the skill bar's button opened no row";
     }
@@ -383,7 +384,7 @@ std::string skillRowStep(Tour& tour)
         return "only " + std::to_string(shown) + " of " + std::to_string(all) + " pixels changed where the row shows";
     }
     tour.run().press(keys::kEscape);
-    if (!tour.road().waitFor([&] { return !v.testState().skillBarOpen; }, 60))
+    if (!tour.road().waitFor([&] { return !v.testState().skillBar->open; }, 60))
     {
         return "Escape left the skill row open";
     }

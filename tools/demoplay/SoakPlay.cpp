@@ -8,6 +8,7 @@
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -769,13 +770,13 @@ void Soak::skillBar()
         say("skill bar: no skills");
         return;
     }
-    if (!v.testState().skillBarOpen)
+    if (!v.testState().skillBar->open)
     {
         say("skill bar: open");
         road().click(kSkillBarX, kSkillBarY);
         pass(5);
     }
-    if (!v.testState().skillBarOpen)
+    if (!v.testState().skillBar->open)
     {
         say("skill bar: the row did not open");
         return;
