@@ -1,5 +1,7 @@
 // The camera step of every frame, which advances the camera controller and places the eye behind the hero, and
 // the ally teleport, which asks the server to move a party member next to the hero.
+#include "scenes/world/WorldSceneCamera.hpp"
+
 #include "app/core/FrameInfo.hpp"
 #include "app/core/SceneServices.hpp"
 #include "net/ServerSession.hpp"
@@ -23,18 +25,18 @@ constexpr float kAllyFadeNeeded = 0.7f; // the ally must have faded in this far
 
 void WorldScene::cameraTick(const FrameInfo& frame)
 {
-    const double dt = lastCameraTime < 0.0 ? kFirstCameraStep : frame.time - lastCameraTime;
-    lastCameraTime = frame.time;
+    const double dt = cameraStep->lastTime < 0.0 ? kFirstCameraStep : frame.time - cameraStep->lastTime;
+    cameraStep->lastTime = frame.time;
     cameraController.tick(static_cast<float>(dt));
     const float alpha = interpolationFactor(frame);
     const Vec3 focus = heroPositionAt(alpha);
     const GroundHeight ground = [this](float x, float y) { return world ? world->heightAt(x, y) : 0.0f; };
     const CameraEye eye = cameraController.eyePosition(focus, ground);
-    camera3D.valid = true;
-    camera3D.target = focus;
-    camera3D.eye = eye.position;
-    camera3D.pitch = eye.viewPitch;
-    camera3D.yaw = eye.yaw;
+    cameraStep->camera3D.valid = true;
+    cameraStep->camera3D.target = focus;
+    cameraStep->camera3D.eye = eye.position;
+    cameraStep->camera3D.pitch = eye.viewPitch;
+    cameraStep->camera3D.yaw = eye.yaw;
 }
 
 void WorldScene::castTeleportAlly(std::uint16_t target)

@@ -8,6 +8,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCamera.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
@@ -75,7 +76,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
-      mapEffects(services.modelLibrary, services.textureCache)
+      mapEffects(services.modelLibrary, services.textureCache), cameraStep(std::make_unique<CameraStepState>())
 {
 }
 

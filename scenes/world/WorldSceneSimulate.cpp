@@ -9,6 +9,7 @@
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCamera.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "world/Cloth.hpp"
 #include "world/MonsterEffectsTick.hpp"
@@ -559,9 +560,9 @@ Vec3 WorldScene::currentSkyColour() const
 
 Vec3 WorldScene::eyePosition(Vec3 target) const
 {
-    if (camera3D.valid)
+    if (cameraStep->camera3D.valid)
     {
-        return target + (camera3D.eye - camera3D.target);
+        return target + (cameraStep->camera3D.eye - cameraStep->camera3D.target);
     }
     const float yaw = -45.0f * kDegrees;
     return {target.x - std::sin(yaw) * 1000.0f, target.y - std::cos(yaw) * 1000.0f, target.z + 1000.0f - 150.0f};

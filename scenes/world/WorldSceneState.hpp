@@ -117,16 +117,6 @@ struct WorldSceneSeams
     std::function<std::uint64_t()> eventClock;
 };
 
-/// The 3D camera that the camera step leaves for the frame; invalid until that step runs.
-struct Camera3DState
-{
-    bool valid = false;
-    Vec3 eye;
-    Vec3 target;
-    float pitch = 0.0f; ///< degrees
-    float yaw = 0.0f;   ///< degrees
-};
-
 /// The lift of the hero between two heights (a teleport's rise), interpolated by the frame.
 struct HeroLift
 {
@@ -410,9 +400,10 @@ struct WorldSceneState
     GuildWarBoard warBoard;
     CameraController cameraController;
     // 34. The camera step's state.
-    Camera3DState camera3D;
-    double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
-    FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
+    /// The 3D camera the step leaves for the frame and the frame time it last ran at (WorldSceneCamera.hpp).
+    struct CameraStepState;
+    std::unique_ptr<CameraStepState> cameraStep;
+    FootstepTimer footsteps; ///< the hero's footsteps of the town visuals
     // The hot keys: auto-click, cast pacing and the area casts' serial.
     bool autoclickOn = false;
     bool autoclickLatch = false;

@@ -9,6 +9,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/GroundArea.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCamera.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "world/CharacterTypes.hpp"
 #include "world/ObjectExtras.hpp"
@@ -81,8 +82,8 @@ RenderView WorldScene::camera(const FrameInfo& frame) const
     const Vec3 target = heroMovement.positionAt(t);
     const Vec3 eye = eyePosition(target);
     const float shakeNow = shake.previous + (shake.current - shake.previous) * t;
-    const float yaw = camera3D.valid ? camera3D.yaw : kDefaultYaw;
-    const float pitch = camera3D.valid ? camera3D.pitch : kDefaultPitch;
+    const float yaw = cameraStep->camera3D.valid ? cameraStep->camera3D.yaw : kDefaultYaw;
+    const float pitch = cameraStep->camera3D.valid ? cameraStep->camera3D.pitch : kDefaultPitch;
     const double clockMs = (static_cast<double>(frame.alpha * frame.step) + sceneTime) * 1000.0;
     const Vec2 sway = swayOffset(world ? world->mapNumber : -1, clockMs);
 

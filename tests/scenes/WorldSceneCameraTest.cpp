@@ -1,5 +1,7 @@
 // The camera step (its first step and the eye it leaves for the frame) and the ally teleport (who may be moved,
 // where to, the in-flight toggle and the ally's animation), on the demo map with a recording session.
+#include "scenes/world/WorldSceneCamera.hpp"
+
 #include "app/core/FrameInfo.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
@@ -25,17 +27,17 @@ TEST(CameraStep, theFirstStepTakesATenthOfASecondAndLaterOnesTheFrameTime)
     frame.time = 1000.02;
     s.scene->cameraTick(frame);
     EXPECT_NEAR(s.scene->testState().cameraController.smoothing, 1.0f - std::exp(-15.0f * 0.02f), 1e-4f);
-    EXPECT_DOUBLE_EQ(s.scene->testState().lastCameraTime, 1000.02);
+    EXPECT_DOUBLE_EQ(s.scene->testState().cameraStep->lastTime, 1000.02);
 }
 
 TEST(CameraStep, theStepLeavesTheEyeBehindTheHeroForTheFrame)
 {
     SkillScene s;
-    EXPECT_FALSE(s.scene->testState().camera3D.valid);
+    EXPECT_FALSE(s.scene->testState().cameraStep->camera3D.valid);
     s.scene->testState().cameraController.setYaw(-45.0f);
     FrameInfo frame = s.kit.frame(0.0f);
     s.scene->cameraTick(frame);
-    const Camera3DState& camera = s.scene->testState().camera3D;
+    const Camera3DState& camera = s.scene->testState().cameraStep->camera3D;
     ASSERT_TRUE(camera.valid);
     const Vec3 hero = s.scene->heroPositionAt(s.scene->interpolationFactor(frame));
     EXPECT_FLOAT_EQ(camera.target.x, hero.x);
