@@ -426,13 +426,9 @@ struct WorldSceneState
     Camera3DState camera3D;
     double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
     FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
-    // The hot keys: auto-click, cast pacing and the area casts' serial.
-    bool autoclickOn = false;
-    bool autoclickLatch = false;
-    bool autoclickFiring = false;
-    double autoclickLastStep = 0.0; ///< seconds of frame time
-    double lastCastTime = 0.0;
-    std::uint8_t areaSkillSerial = 0;
+    /// The hot keys: auto-click, cast pacing and the area casts' serial (WorldSceneHotkeys.hpp).
+    struct HotKeyState;
+    std::unique_ptr<HotKeyState> hotKeys;
     // The hero control: the selection, what the mouse hovers and the five pending orders.
     std::uint16_t selectedCharacter = 0;
     bool characterSelected = false;

@@ -5,6 +5,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
+#include "scenes/world/WorldSceneHotkeys.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/MonsterEffectsTick.hpp"
@@ -501,19 +502,19 @@ TEST(Hotkeys, autoclickAndCameraNoticesComeOnReleaseAndTheClickingStepsByATenth)
     { return scene.testState().noticeBoard.lines.empty() ? "" : scene.testState().noticeBoard.lines.back().text; };
 
     on.input(keys({keys::function(9)}), 10.0);
-    EXPECT_FALSE(scene.testState().autoclickOn) << "nothing on the press";
+    EXPECT_FALSE(scene.testState().hotKeys->autoclickOn) << "nothing on the press";
     on.input(keys({}, {keys::function(9)}), 10.0);
-    EXPECT_TRUE(scene.testState().autoclickOn);
+    EXPECT_TRUE(scene.testState().hotKeys->autoclickOn);
     EXPECT_EQ(lastNotice(), "Autoclick Enabled");
 
     // A gap of 0.35 s runs three steps; the first free one gives one fresh right click.
     on.input(Input{}, 10.35);
-    EXPECT_NEAR(scene.testState().autoclickLastStep, 10.3, 1e-9);
-    EXPECT_TRUE(scene.testState().autoclickFiring);
+    EXPECT_NEAR(scene.testState().hotKeys->autoclickLastStep, 10.3, 1e-9);
+    EXPECT_TRUE(scene.testState().hotKeys->autoclickFiring);
     EXPECT_TRUE(scene.testState().rightHeldOnWorld);
 
     on.input(keys({}, {keys::function(9)}), 10.4);
-    EXPECT_FALSE(scene.testState().autoclickOn);
+    EXPECT_FALSE(scene.testState().hotKeys->autoclickOn);
     EXPECT_EQ(lastNotice(), "Autoclick Disabled");
 
     on.input(keys({}, {keys::function(11)}), 10.5);
@@ -760,7 +761,7 @@ TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveS
         on.addMonster(id, id < 24 ? 101 : 102, 100);
     }
     on.requests();
-    const std::uint8_t serial = scene.testState().areaSkillSerial;
+    const std::uint8_t serial = scene.testState().hotKeys->areaSkillSerial;
     scene.castAreaSkillAt(30);
     scene.castAreaSkillAt(30);
     const std::vector<Request> casts = withOpcode(on.requests(), kAreaSkill);
