@@ -9,6 +9,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 
 #include <array>
 #include <cmath>
@@ -119,7 +120,8 @@ bool WorldScene::orderAttack(std::uint16_t id)
     {
         return true;
     }
-    const bool anyPending = attackPending || pendingCast.set || pickUpPending || npcTalkPending || pendingRest;
+    const bool anyPending = heroOrders->attackPending || heroOrders->cast.set || heroOrders->pickUpPending ||
+                            heroOrders->npcTalkPending || heroOrders->rest;
     if (heroMovement.following && !anyPending && heroBodyKind() == 2 && heroHasRangedWeapon())
     {
         services.session.sendCell(static_cast<std::uint8_t>(heroMovement.targetCellX),
@@ -127,8 +129,8 @@ bool WorldScene::orderAttack(std::uint16_t id)
     }
     // 3.
     clearPendingOrders();
-    pendingAttackTarget = id;
-    attackPending = true;
+    heroOrders->attackTarget = id;
+    heroOrders->attackPending = true;
     attackMode = 1;
     // 4-5. In sight: strike from here (ranged, or no way there), else walk up and strike at the path's end.
     const std::int32_t targetX = target->movement.cellX();
@@ -160,7 +162,7 @@ bool WorldScene::attackCharacter(std::uint16_t id)
     const WorldCharacter* target = characters.find(id);
     if (target == nullptr || target->dying != 0 || !hero)
     {
-        attackPending = false;
+        heroOrders->attackPending = false;
         return false;
     }
     if (heroCurrentAction() == kStaggerAction || heroInSafeZone())
@@ -183,8 +185,8 @@ bool WorldScene::attackCharacter(std::uint16_t id)
                                     path, range))
             {
                 heroMovement.setPath(path);
-                pendingAttackTarget = id;
-                attackPending = true;
+                heroOrders->attackTarget = id;
+                heroOrders->attackPending = true;
             }
         }
         return false;
@@ -223,7 +225,7 @@ bool WorldScene::attackCharacter(std::uint16_t id)
     attackProgressStep = speed * kTickSeconds;
     attackTarget = id;
     hitPending = true;
-    attackPending = false;
+    heroOrders->attackPending = false;
 
     const float heading = headingTowards(target->movement.x - heroMovement.x, target->movement.y - heroMovement.y);
     // A swing that cuts a walk short leaves the hero between two cells, while the next order's path and the server

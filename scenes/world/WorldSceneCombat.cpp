@@ -9,6 +9,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 
 #include <algorithm>
 #include <array>
@@ -144,9 +145,9 @@ void WorldScene::onDeath(std::uint16_t id)
     if (id != services.session.objectIndex())
     {
         characters.startDeath(id, false, world ? &*world : nullptr);
-        if (attackPending && pendingAttackTarget == id)
+        if (heroOrders->attackPending && heroOrders->attackTarget == id)
         {
-            attackPending = false;
+            heroOrders->attackPending = false;
         }
         return;
     }
@@ -161,7 +162,7 @@ void WorldScene::onDeath(std::uint16_t id)
         trayNotice = codePageToUtf8(character.name);
         deathTimer = 0.0f;
         heroMovement.following = false;
-        attackPending = false;
+        heroOrders->attackPending = false;
     }
     if (edgeMap && !heroFalling)
     {
@@ -211,7 +212,7 @@ void WorldScene::onRespawn(const RespawnRecord& respawn)
     heroDeathState = 0;
     deathTimer = 0.0f;
     heroFalling = false;
-    attackPending = false;
+    heroOrders->attackPending = false;
     attackTicks = 0;
     if (world && world->mapNumber == respawn.map)
     {

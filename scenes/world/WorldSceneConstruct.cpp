@@ -9,6 +9,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 
@@ -71,7 +72,8 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
-      mapEffects(services.modelLibrary, services.textureCache), hotKeys(std::make_unique<HotKeyState>())
+      mapEffects(services.modelLibrary, services.textureCache), hotKeys(std::make_unique<HotKeyState>()),
+      heroOrders(std::make_unique<HeroOrderState>())
 {
 }
 

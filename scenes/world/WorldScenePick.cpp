@@ -11,6 +11,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "ui/UiMouse.hpp"
 #include "world/PlayerModels.hpp"
 
@@ -228,11 +229,11 @@ void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& frame)
         }
         else
         {
-            if (clickedCellUnwalkable && dontMoveCursor == nullptr)
+            if (heroOrders->clickedCellUnwalkable && dontMoveCursor == nullptr)
             {
                 dontMoveCursor = services.textureCache.get("Interface/CursorDontMove.tga", false);
             }
-            draw(clickedCellUnwalkable ? dontMoveCursor : cursorPushed, x, y);
+            draw(heroOrders->clickedCellUnwalkable ? dontMoveCursor : cursorPushed, x, y);
         }
         return;
     }
@@ -287,7 +288,7 @@ bool WorldScene::operateRestSpot()
     if (pathFinder.findPath(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, spot.cellX, spot.cellY,
                             path, 0.0f))
     {
-        pendingRest = spot;
+        heroOrders->rest = spot;
         walkAlongPath(path, spot.cellX, spot.cellY);
     }
     else if (isAdjacentCell(heroMovement.targetCellX, heroMovement.targetCellY, spot.cellX, spot.cellY))

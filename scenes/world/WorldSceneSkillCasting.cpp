@@ -12,6 +12,7 @@
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "world/PlayerModels.hpp"
 #include "world/StanceRules.hpp"
 
@@ -176,7 +177,7 @@ bool WorldScene::walkToCast(std::int32_t skill, std::uint16_t target, std::int32
     }
     walkAlongPath(path, cellX, cellY);
     clearPendingOrders();
-    pendingCast = PendingCast{target, skill, true};
+    heroOrders->cast = PendingCast{target, skill, true};
     return true;
 }
 
@@ -234,7 +235,7 @@ void WorldScene::useSkill(std::int32_t skill, SkillTarget target)
         castOnTarget(skill, target.id);
         return;
     }
-    pendingCast.set = false;
+    heroOrders->cast.set = false;
     if (castWeaponSkill(skill))
     {
         return;
@@ -325,7 +326,7 @@ void WorldScene::castOnTarget(std::int32_t skill, std::uint16_t target)
                             limit))
     {
         heroMovement.setPath(path);
-        pendingCast = PendingCast{target, skill, true};
+        heroOrders->cast = PendingCast{target, skill, true};
     }
 }
 
@@ -412,7 +413,7 @@ void WorldScene::meleeSkillHit(std::int32_t skill, std::uint16_t target)
         const int action = world && (world->mapNumber == 8 || world->mapNumber == 10) ? 65 : 64;
         const HeroStats& stats = services.session.heroStats();
         hero->playTimedAction(action, attackActionSpeed(action, stats.attackSpeed, stats.magicSpeed), 0.0f);
-        runCounter = 0;
+        heroOrders->runCounter = 0;
     }
     else
     {
@@ -819,7 +820,7 @@ void WorldScene::playSkillAction(std::int32_t skill)
     skillActionOverride(skill, services.session.objectIndex(), played.action);
     actionLock = false;
     hero->playTimedAction(played.action, played.speed * 25.0f, inFrameTickTime);
-    runCounter = 0;
+    heroOrders->runCounter = 0;
 }
 
 void WorldScene::skillActionOverride(std::int32_t skill, std::uint16_t id, std::int32_t& action) const

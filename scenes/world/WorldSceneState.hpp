@@ -434,23 +434,15 @@ struct WorldSceneState
     bool characterSelected = false;
     bool groundItemHovered = false;
     bool restSpotHovered = false;
-    bool attackPending = false;
-    std::uint16_t pendingAttackTarget = 0;
-    PendingCast pendingCast;
-    bool pickUpPending = false;
-    std::uint16_t pendingPickUp = 0;
-    bool npcTalkPending = false;
+    /// The attack, cast, pick-up, talk and rest waiting for the walk, the run and idle counters and the last click's
+    /// unwalkable cell (WorldSceneHeroOrders.hpp).
+    struct HeroOrderState;
+    std::unique_ptr<HeroOrderState> heroOrders;
     std::optional<WorldRay> pickRay; ///< the ray of this frame's pick; none outside the 3D view
     bool altHeld = false;            ///< Alt held for the ground items (set by the ground-item input)
     RestSpots restSpots;
     const Texture* dontMoveCursor = nullptr; ///< loaded on first use
     std::int32_t talkedNpcType = -1;         ///< the NPC last talked to; its type decides whether the shop repairs
-    std::uint16_t pendingNpcTalk = 0;
-    std::optional<RestSpotInfo> pendingRest;
-    std::int32_t runCounter = 0;      ///< 0 to 40: the hero runs from 40 on
-    std::int32_t idleTurnCounter = 0; ///< ticks standing still
-    double lastIdleTime = 0.0;        ///< the scene time of the last tick without a pending click
-    bool clickedCellUnwalkable = false;
     // The hero's attack.
     std::int32_t attackMode = 0;  ///< 0 none, 1 melee auto-attack, 2 skill repeat
     std::int32_t attackTicks = 0; ///< 0: no attack animation runs

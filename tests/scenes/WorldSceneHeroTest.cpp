@@ -5,6 +5,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -220,7 +221,7 @@ TEST(HeroControl, shiftStopsWalkingButNotAnAttack)
     on.clickCell(101, 101);
     on.tick();
     EXPECT_EQ(scene.testState().attackMode, 1);
-    EXPECT_TRUE(scene.testState().attackTicks > 0 || scene.testState().attackPending)
+    EXPECT_TRUE(scene.testState().attackTicks > 0 || scene.testState().heroOrders->attackPending)
         << "the click on the monster still attacks";
     EXPECT_FALSE(on.requests().empty());
 }
@@ -415,7 +416,7 @@ TEST(HeroAttack, outOfRangeOnlyBodyKindTwoWalksFromTheAttack)
         on.addMonster(40, 104, 100);
         EXPECT_FALSE(scene.attackCharacter(40));
         EXPECT_EQ(scene.testState().heroMovement.following, classCode == 2) << classCode;
-        EXPECT_EQ(scene.testState().attackPending, classCode == 2) << classCode;
+        EXPECT_EQ(scene.testState().heroOrders->attackPending, classCode == 2) << classCode;
         EXPECT_TRUE(withOpcode(on.requests(), kWalk).empty()) << "the walk into range sends nothing";
     }
 }
@@ -453,8 +454,8 @@ TEST(HeroAttack, aSwingThatCutsAWalkShortLetsAutomaticAttackReachATargetThatStep
     scene.refreshAttributeCopy();
     on.tick(80);
     EXPECT_FALSE(withOpcode(on.requests(), kAttackHit).empty())
-        << "pending " << scene.testState().attackPending << ", hero at " << scene.testState().heroMovement.x << ", "
-        << scene.testState().heroMovement.y;
+        << "pending " << scene.testState().heroOrders->attackPending << ", hero at " << scene.testState().heroMovement.x
+        << ", " << scene.testState().heroMovement.y;
     EXPECT_NEAR(scene.testState().heroMovement.x, 10150.0f, 5.0f);
     EXPECT_NEAR(scene.testState().heroMovement.y, 10050.0f, 5.0f);
 }

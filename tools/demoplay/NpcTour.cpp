@@ -8,6 +8,7 @@
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
@@ -255,16 +256,22 @@ public:
             mTour.clickWorld(x, y);
             const std::string at = orderState(id);
             // The hero walks up to the NPC and talks; the answer opens the window.
-            if (!waitFor([&]
-                         { return opened() || v.testState().heroMovement.following || v.testState().npcTalkPending; },
-                         30))
+            if (!waitFor(
+                    [&] {
+                        return opened() || v.testState().heroMovement.following ||
+                               v.testState().heroOrders->npcTalkPending;
+                    },
+                    30))
             {
                 mTour.note("the click on the " + what + " gave no order; before it " + before + "; at it " + at +
                            "; now " + orderState(id));
             }
-            waitFor([&]
-                    { return opened() || (!v.testState().heroMovement.following && !v.testState().npcTalkPending); },
-                    600);
+            waitFor(
+                [&] {
+                    return opened() ||
+                           (!v.testState().heroMovement.following && !v.testState().heroOrders->npcTalkPending);
+                },
+                600);
             waitFor(opened, 120);
         }
         return opened() ? std::string() : "talking to the " + what + " opened nothing";

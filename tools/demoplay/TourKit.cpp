@@ -2,6 +2,7 @@
 #include "tools/demoplay/TourKit.hpp"
 
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "world/CellAttributes.hpp"
 #include "world/PathFinder.hpp"
 
@@ -236,7 +237,8 @@ std::string TourDriver::fightText(std::uint16_t id)
     const Cell at = heroCell();
     std::string text = "the hero at " + cellText(at) + (v.heroInSafeZone() ? " in the safe zone" : "") +
                        ", attack mode " + std::to_string(v.testState().attackMode) + ", pending " +
-                       std::to_string(v.testState().attackPending) + ", busy " + std::to_string(v.heroBusy());
+                       std::to_string(v.testState().heroOrders->attackPending) + ", busy " +
+                       std::to_string(v.heroBusy());
     if (m == nullptr)
     {
         return text + ", the monster gone";
@@ -452,7 +454,8 @@ std::string TourDriver::walkLeg(Cell to)
            std::to_string(v.testState().heroMovement.following) + ", attack mode " +
            std::to_string(v.testState().attackMode) + ", selected " + std::to_string(v.testState().characterSelected) +
            "/" + std::to_string(v.testState().selectedCharacter) + ", action " + std::to_string(v.heroCurrentAction()) +
-           ", busy " + std::to_string(v.heroBusy()) + ", pending " + std::to_string(v.testState().attackPending) + ")";
+           ", busy " + std::to_string(v.heroBusy()) + ", pending " +
+           std::to_string(v.testState().heroOrders->attackPending) + ")";
 }
 
 } // namespace zq::demo
