@@ -1,6 +1,8 @@
 // The hero's attacks: the attack order walks into range or strikes, the swing runs its ticks and ends with the
 // hit moment's arrow, sparks and blow sound; the rules of who may be attacked; the ammunition check; the arrows
 // of other characters' ranged attacks.
+#include "scenes/world/WorldSceneAttack.hpp"
+
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "net/ActionRequests.hpp"
@@ -69,7 +71,7 @@ bool WorldScene::autoAttackEnabled() const
 
 bool WorldScene::heroHasAttackOrder() const
 {
-    return attackMode != 0 && characterSelected;
+    return heroAttack->mode != 0 && characterSelected;
 }
 
 bool WorldScene::heroHasRangedWeapon() const
@@ -131,7 +133,7 @@ bool WorldScene::orderAttack(std::uint16_t id)
     clearPendingOrders();
     heroOrders->attackTarget = id;
     heroOrders->attackPending = true;
-    attackMode = 1;
+    heroAttack->mode = 1;
     // 4-5. In sight: strike from here (ranged, or no way there), else walk up and strike at the path's end.
     const std::int32_t targetX = target->movement.cellX();
     const std::int32_t targetY = target->movement.cellY();
@@ -195,7 +197,7 @@ bool WorldScene::attackCharacter(std::uint16_t id)
     // 5. The swing.
     orderCounter = orderDelay;
     const std::uint32_t r = engine();
-    const std::int32_t n = attackCounter++;
+    const std::int32_t n = heroAttack->counter++;
     const std::int32_t action = heroStance().attackAction(n, static_cast<int>(r & 1u));
     const HeroStats& stats = services.session.heroStats();
     const float speed = attackActionSpeed(action, stats.attackSpeed, stats.magicSpeed);
@@ -220,11 +222,11 @@ bool WorldScene::attackCharacter(std::uint16_t id)
         queueSound((engine() & 1u) != 0 ? "Sound/eSwingWeapon2.wav" : "Sound/eSwingWeapon1.wav");
     }
 
-    attackTicks = 1;
-    attackProgress = 0.0f;
-    attackProgressStep = speed * kTickSeconds;
-    attackTarget = id;
-    hitPending = true;
+    heroAttack->ticks = 1;
+    heroAttack->progress = 0.0f;
+    heroAttack->progressStep = speed * kTickSeconds;
+    heroAttack->target = id;
+    heroAttack->hitPending = true;
     heroOrders->attackPending = false;
 
     const float heading = headingTowards(target->movement.x - heroMovement.x, target->movement.y - heroMovement.y);
@@ -245,24 +247,24 @@ bool WorldScene::attackCharacter(std::uint16_t id)
 
 void WorldScene::attackStep()
 {
-    if (attackTicks == 0)
+    if (heroAttack->ticks == 0)
     {
         return;
     }
-    ++attackTicks;
-    attackProgress += attackProgressStep;
-    if (attackProgress < kProgressEnd && attackTicks < kMaxAttackTicks)
+    ++heroAttack->ticks;
+    heroAttack->progress += heroAttack->progressStep;
+    if (heroAttack->progress < kProgressEnd && heroAttack->ticks < kMaxAttackTicks)
     {
         return;
     }
-    attackTicks = 0;
+    heroAttack->ticks = 0;
     runPendingSkillHit();
 
-    if (hitPending && heroHasRangedWeapon())
+    if (heroAttack->hitPending && heroHasRangedWeapon())
     {
         SkillCast shot;
         shot.casterKey = services.session.objectIndex();
-        shot.targetKey = attackTarget;
+        shot.targetKey = heroAttack->target;
         shot.hasTarget = true;
         shot.ownCast = true;
         shot.rightItem = heroLook.rightHand.type;
@@ -272,9 +274,9 @@ void WorldScene::attackStep()
         queueSounds(effectSounds);
         effectSounds.clear();
     }
-    if (hitPending)
+    if (heroAttack->hitPending)
     {
-        const WorldCharacter* target = characters.find(attackTarget);
+        const WorldCharacter* target = characters.find(heroAttack->target);
         if (target != nullptr && target->lastHitValue != 0)
         {
             const Vec3 at{target->movement.x, target->movement.y, target->movement.z};
@@ -292,7 +294,7 @@ void WorldScene::attackStep()
     }
     // Every swing ends with a blow, a miss too.
     queueSound(kBlowSounds[engine() % kBlowSounds.size()]);
-    hitPending = false;
+    heroAttack->hitPending = false;
 }
 
 bool WorldScene::checkAmmunition()

@@ -8,6 +8,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 
@@ -213,7 +214,7 @@ void WorldScene::onRespawn(const RespawnRecord& respawn)
     deathTimer = 0.0f;
     heroFalling = false;
     heroOrders->attackPending = false;
-    attackTicks = 0;
+    heroAttack->ticks = 0;
     if (world && world->mapNumber == respawn.map)
     {
         characters.clear();

@@ -8,6 +8,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
@@ -73,7 +74,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache), hotKeys(std::make_unique<HotKeyState>()),
-      heroOrders(std::make_unique<HeroOrderState>())
+      heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>())
 {
 }
 

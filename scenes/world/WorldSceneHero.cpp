@@ -9,6 +9,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 
@@ -138,7 +139,7 @@ void WorldScene::turnHead()
     {
         return;
     }
-    if ((attackMode != 0 && autoAttackEnabled()) || heroCurrentAction() == kStandStillAction)
+    if ((heroAttack->mode != 0 && autoAttackEnabled()) || heroCurrentAction() == kStandStillAction)
     {
         hero->headTarget.x = 0.0f;
         hero->headTarget.y = 0.0f;
@@ -169,8 +170,8 @@ void WorldScene::idleTurn()
         return;
     }
     const bool busy = eventWindows.dialog.box.mode == 1 || pointerOverInterface || messageBox.visible || !hero ||
-                      isRestingPose(action) || action == kStandStillAction || attackTicks != 0;
-    const bool attacking = currentSkill() != kNoTurnSkill && attackMode != 0 && autoAttackEnabled();
+                      isRestingPose(action) || action == kStandStillAction || heroAttack->ticks != 0;
+    const bool attacking = currentSkill() != kNoTurnSkill && heroAttack->mode != 0 && autoAttackEnabled();
     if (busy || attacking)
     {
         return;
@@ -197,7 +198,7 @@ bool WorldScene::executeOrders()
         return true;
     }
     // 2. Nothing to do.
-    if (!leftClickOnWorld && !leftHeldOnWorld && !(attackMode == 1 && characterSelected && autoAttackEnabled()))
+    if (!leftClickOnWorld && !leftHeldOnWorld && !(heroAttack->mode == 1 && characterSelected && autoAttackEnabled()))
     {
         heroOrders->lastIdleTime = sceneTime;
         ++orderCounter;
@@ -335,7 +336,7 @@ void WorldScene::forgetTargetsOnWarp()
     characterSelected = false;
     groundItemHovered = false;
     restSpotHovered = false;
-    attackMode = 0;
+    heroAttack->mode = 0;
 }
 
 // >> Stance
@@ -441,7 +442,7 @@ void WorldScene::checkGates()
         characterSelected = false;
         groundItemHovered = false;
         restSpotHovered = false;
-        attackMode = 0;
+        heroAttack->mode = 0;
         heroOrders->idleTurnCounter = 0;
     }
 }

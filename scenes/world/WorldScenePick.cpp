@@ -11,6 +11,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "ui/UiMouse.hpp"
 #include "world/PlayerModels.hpp"
@@ -58,12 +59,12 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
         !selected->modelInfo.isNpc)
     {
         const bool buttonBusy = leftHeldOnWorld || leftClickOnWorld || rightHeldOnWorld || rightClickOnWorld;
-        locked = attackMode != 0 && !buttonBusy && heroDeathState == 0;
+        locked = heroAttack->mode != 0 && !buttonBusy && heroDeathState == 0;
         characterSelected = locked;
     }
     else
     {
-        attackMode = 0;
+        heroAttack->mode = 0;
         characterSelected = false;
     }
 
@@ -128,7 +129,7 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
     // 5.
     if (!characterSelected)
     {
-        attackMode = 0;
+        heroAttack->mode = 0;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "world/PlayerModels.hpp"
@@ -187,7 +188,7 @@ void WorldScene::holdCastTick()
 {
     const bool pressed = rightHeldOnWorld || rightClickOnWorld;
     rightClickOnWorld = false;
-    const bool repeating = attackMode == 2 && characterSelected && autoAttackEnabled();
+    const bool repeating = heroAttack->mode == 2 && characterSelected && autoAttackEnabled();
     if (!pressed && !repeating)
     {
         holdStartTime = sceneTime;
@@ -211,7 +212,7 @@ void WorldScene::holdCastTick()
     }
     if (autoAttackEnabled())
     {
-        attackMode = skillRepeatsOnTarget(skill, heroBodyKind() == 2, heroBodyKind() == 1) ? 2 : 0;
+        heroAttack->mode = skillRepeatsOnTarget(skill, heroBodyKind() == 2, heroBodyKind() == 1) ? 2 : 0;
     }
     if (heroBusy())
     {
@@ -662,7 +663,7 @@ void WorldScene::castSkillClass1(std::int32_t skill)
         {
             if (kind == 13)
             {
-                attackMode = 0;
+                heroAttack->mode = 0;
             }
             return;
         }
@@ -711,7 +712,7 @@ void WorldScene::castSkillClass0(std::int32_t skill)
             const WorldCharacter* selected = characters.find(selectedCharacter);
             if (selected == nullptr || selected->kind != CharacterPlayer)
             {
-                attackMode = 0;
+                heroAttack->mode = 0;
                 return;
             }
             if (!isPartyMember(selected->name))

@@ -443,14 +443,9 @@ struct WorldSceneState
     RestSpots restSpots;
     const Texture* dontMoveCursor = nullptr; ///< loaded on first use
     std::int32_t talkedNpcType = -1;         ///< the NPC last talked to; its type decides whether the shop repairs
-    // The hero's attack.
-    std::int32_t attackMode = 0;  ///< 0 none, 1 melee auto-attack, 2 skill repeat
-    std::int32_t attackTicks = 0; ///< 0: no attack animation runs
-    float attackProgress = 0.0f;
-    float attackProgressStep = 0.0f;
-    std::uint16_t attackTarget = 0;
-    bool hitPending = false;
-    std::int32_t attackCounter = 0;
+    /// The hero's attack: its mode and the running attack's animation, target and hit (WorldSceneAttack.hpp).
+    struct AttackState;
+    std::unique_ptr<AttackState> heroAttack;
     // The death state: the dying counter is heroDeathState; the timer, the edge fall and the kill-hit target.
     float deathTimer = 0.0f;
     bool heroFalling = false;

@@ -5,6 +5,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -220,8 +221,8 @@ TEST(HeroControl, shiftStopsWalkingButNotAnAttack)
     scene.testState().characterSelected = true;
     on.clickCell(101, 101);
     on.tick();
-    EXPECT_EQ(scene.testState().attackMode, 1);
-    EXPECT_TRUE(scene.testState().attackTicks > 0 || scene.testState().heroOrders->attackPending)
+    EXPECT_EQ(scene.testState().heroAttack->mode, 1);
+    EXPECT_TRUE(scene.testState().heroAttack->ticks > 0 || scene.testState().heroOrders->attackPending)
         << "the click on the monster still attacks";
     EXPECT_FALSE(on.requests().empty());
 }
@@ -392,15 +393,15 @@ TEST(HeroAttack, aStrikeSendsThePositionThenTheHitAndEndsWithABlowEvenOnAMiss)
     {
         scene.testState().pendingSounds.clear();
         ASSERT_TRUE(scene.attackCharacter(40));
-        scene.testState().attackProgressStep = step;
+        scene.testState().heroAttack->progressStep = step;
         int count = 0;
-        while (scene.testState().attackTicks != 0 && count < 30)
+        while (scene.testState().heroAttack->ticks != 0 && count < 30)
         {
             scene.attackStep();
             ++count;
         }
         EXPECT_EQ(count, ticks);
-        EXPECT_FALSE(scene.testState().hitPending);
+        EXPECT_FALSE(scene.testState().heroAttack->hitPending);
         ASSERT_FALSE(scene.testState().pendingSounds.empty());
         EXPECT_TRUE(isBlowSound(scene.testState().pendingSounds.back())) << scene.testState().pendingSounds.back();
     }

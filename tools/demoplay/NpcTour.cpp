@@ -8,6 +8,7 @@
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -1015,8 +1016,9 @@ public:
         if (!waitFor(told, 3000))
         {
             const WorldCharacter* m = v.testState().characters.find(*target);
-            return "no completion notice came for the quest (attack mode " + std::to_string(v.testState().attackMode) +
-                   ", selected " + std::to_string(v.testState().characterSelected) + "/" +
+            return "no completion notice came for the quest (attack mode " +
+                   std::to_string(v.testState().heroAttack->mode) + ", selected " +
+                   std::to_string(v.testState().characterSelected) + "/" +
                    std::to_string(v.testState().selectedCharacter) + ", busy " + std::to_string(v.heroBusy()) +
                    ", safe " + std::to_string(v.heroInSafeZone()) + ", auto " + std::to_string(v.autoAttackEnabled()) +
                    ", hero at " + cellText(mTour.heroCell()) + ", monster " +
