@@ -10,6 +10,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 
 #include <algorithm>
@@ -161,17 +162,17 @@ void WorldScene::onDeath(std::uint16_t id)
     {
         heroDeathState = 1;
         trayNotice = codePageToUtf8(character.name);
-        deathTimer = 0.0f;
+        heroDeath->timer = 0.0f;
         heroMovement.following = false;
         heroOrders->attackPending = false;
     }
-    if (edgeMap && !heroFalling)
+    if (edgeMap && !heroDeath->falling)
     {
         const FallMotion fall = edgeFallMotion(attributeCopy, {heroMovement.x, heroMovement.y, heroMovement.z}, engine);
         if (fall.valid)
         {
-            heroFall = fall;
-            heroFalling = true;
+            heroDeath->fall = fall;
+            heroDeath->falling = true;
             heroMovement.heading = std::fmod(fall.angle + 360.0f, 360.0f);
         }
     }
@@ -211,8 +212,8 @@ void WorldScene::onRespawn(const RespawnRecord& respawn)
     leftHeldOnWorld = false;
     enteredGateZero = false;
     heroDeathState = 0;
-    deathTimer = 0.0f;
-    heroFalling = false;
+    heroDeath->timer = 0.0f;
+    heroDeath->falling = false;
     heroOrders->attackPending = false;
     heroAttack->ticks = 0;
     if (world && world->mapNumber == respawn.map)
@@ -240,19 +241,19 @@ void WorldScene::onRespawn(const RespawnRecord& respawn)
 void WorldScene::dyingStep()
 {
     ++heroDeathState;
-    if (hero && !hero->locked() && (heroDeathState > kDeathLockAfter || heroFalling))
+    if (hero && !hero->locked() && (heroDeathState > kDeathLockAfter || heroDeath->falling))
     {
         hero->startDeath();
         services.audio.play(heroBodyKind() == kFemaleBody ? "Sound/pFemaleScream2.wav" : "Sound/pMaleDie.wav");
     }
-    deathTimer += kDeathTimerStep;
-    if (deathTimer >= 1.0f)
+    heroDeath->timer += kDeathTimerStep;
+    if (heroDeath->timer >= 1.0f)
     {
-        heroFade = std::max(0.0f, std::min(heroFade, 2.0f - deathTimer));
+        heroFade = std::max(0.0f, std::min(heroFade, 2.0f - heroDeath->timer));
     }
-    if (heroFalling)
+    if (heroDeath->falling)
     {
-        const Vec3 point = advanceArc(heroFall);
+        const Vec3 point = advanceArc(heroDeath->fall);
         heroMovement.x = point.x;
         heroMovement.y = point.y;
         heroMovement.z = point.z;

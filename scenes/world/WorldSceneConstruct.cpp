@@ -10,6 +10,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
@@ -74,7 +75,8 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache), hotKeys(std::make_unique<HotKeyState>()),
-      heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>())
+      heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>()),
+      heroDeath(std::make_unique<DeathState>())
 {
 }
 

@@ -446,10 +446,9 @@ struct WorldSceneState
     /// The hero's attack: its mode and the running attack's animation, target and hit (WorldSceneAttack.hpp).
     struct AttackState;
     std::unique_ptr<AttackState> heroAttack;
-    // The death state: the dying counter is heroDeathState; the timer, the edge fall and the kill-hit target.
-    float deathTimer = 0.0f;
-    bool heroFalling = false;
-    FallMotion heroFall;
+    /// The death state, whose dying counter is heroDeathState: the timer and the edge fall (WorldSceneHeroDeath.hpp).
+    struct DeathState;
+    std::unique_ptr<DeathState> heroDeath;
     std::uint16_t killHitTarget = 0;
     bool killHitPending = false;
     /// The castle event's state {0 none, else the event's state + 1; three values}; a death on an edge map

@@ -3,6 +3,7 @@
 #include "data/RestSpots.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testkit/MapWriters.hpp"
@@ -545,13 +546,13 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
         on.scene->testState().attributeCopy[cell(kHeroX - 1, kHeroY)] = c.edgeSide < 0 ? 0x08 : 0x00;
         on.addHero(0);
         on.scene->testState().heroDeathState = 0;
-        on.scene->testState().heroFalling = false;
+        on.scene->testState().heroDeath->falling = false;
         on.sounds();
         const Vec3 start{on.scene->testState().heroMovement.x, on.scene->testState().heroMovement.y,
                          on.scene->testState().heroMovement.z};
 
         on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
-        ASSERT_EQ(on.scene->testState().heroFalling, c.falls);
+        ASSERT_EQ(on.scene->testState().heroDeath->falling, c.falls);
         on.scene->dyingStep();
         if (!c.falls)
         {
@@ -582,20 +583,20 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
         EXPECT_GT((on.scene->testState().heroMovement.x - start.x) * static_cast<float>(c.edgeSide), 300.0f);
 
         // The body tumbles with the throw, in its tick pose and between ticks.
-        const float tilt = on.scene->testState().heroFall.tilt;
+        const float tilt = on.scene->testState().heroDeath->fall.tilt;
         ASSERT_LT(tilt, -100.0f);
         on.scene->placeHeroBody();
         EXPECT_FLOAT_EQ(on.scene->testState().hero->tickAngles.x, tilt);
         on.scene->prepareHero(0.5f, 1.0f);
         EXPECT_FLOAT_EQ(on.scene->testState().hero->angles.x,
-                        (on.scene->testState().heroFall.previousTilt + tilt) * 0.5f);
+                        (on.scene->testState().heroDeath->fall.previousTilt + tilt) * 0.5f);
         EXPECT_NEAR(on.scene->testState().heroMovement.y, start.y, 60.0f);
         EXPECT_LT(on.scene->testState().heroMovement.z, highest) << "then falls";
 
         // Another death report while falling keeps the throw under way.
-        const FallMotion under = on.scene->testState().heroFall;
+        const FallMotion under = on.scene->testState().heroDeath->fall;
         on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
-        EXPECT_EQ(on.scene->testState().heroFall, under);
+        EXPECT_EQ(on.scene->testState().heroDeath->fall, under);
 
         // Respawned, the body stands upright again.
         SessionEvent respawn(SessionEventKind::Respawn, 0, {});
