@@ -12,6 +12,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 
 #include <algorithm>
 #include <array>
@@ -195,8 +196,8 @@ void WorldScene::onKillReward(const ExperienceRecord& reward)
         }
         if (reward.flag == 0)
         {
-            killHitTarget = reward.id;
-            killHitPending = true;
+            skillHits->killHitTarget = reward.id;
+            skillHits->killHitPending = true;
         }
         characters.startDeath(reward.id, reward.flag != 0, nullptr);
     }

@@ -14,6 +14,7 @@
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 
 #include <exception>
 #include <random>
@@ -76,7 +77,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache), hotKeys(std::make_unique<HotKeyState>()),
       heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>()),
-      heroDeath(std::make_unique<DeathState>())
+      heroDeath(std::make_unique<DeathState>()), skillHits(std::make_unique<SkillHitState>())
 {
 }
 

@@ -8,6 +8,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -46,7 +47,7 @@ bool WorldScene::loadMap(std::int32_t map)
     joints.active.clear();
     joints.pending.clear();
     skillEffects.clear();
-    pendingHits.clear();
+    skillHits->pending.clear();
     fireworks.clear();
     statusMarkers.clear();
     shockEffects.clear();

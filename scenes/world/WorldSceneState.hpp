@@ -449,16 +449,14 @@ struct WorldSceneState
     /// The death state, whose dying counter is heroDeathState: the timer and the edge fall (WorldSceneHeroDeath.hpp).
     struct DeathState;
     std::unique_ptr<DeathState> heroDeath;
-    std::uint16_t killHitTarget = 0;
-    bool killHitPending = false;
+    /// The kill-hit target and the skill hits waiting for their moment, in arrival order (WorldSceneSkillHits.hpp).
+    struct SkillHitState;
+    std::unique_ptr<SkillHitState> skillHits;
     /// The castle event's state {0 none, else the event's state + 1; three values}; a death on an edge map
     /// resets it, and the event clock follows it.
     std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
     /// How often the terrain mesh was built again after the map changed its cells.
     std::int32_t terrainRebuilds = 0;
-    // The skill hits waiting for their moment, in arrival order.
-    std::vector<PendingHit> pendingHits;
-    std::vector<PendingHit> firedHits; ///< the hits of the running step, kept so that a step allocates nothing
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};
