@@ -3,6 +3,7 @@
 
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -734,7 +735,7 @@ std::string levelUpStep(Tour& tour)
         const auto over = [&]
         {
             const WorldCharacter* m = v.testState().characters.find(target);
-            return levelled() || m == nullptr || m->dying != 0 || v.testState().attackMode == 0;
+            return levelled() || m == nullptr || m->dying != 0 || v.testState().heroAttack->mode == 0;
         };
         tour.road().waitFor(over, 3000);
         // The level comes with the kill's reward.
