@@ -568,9 +568,9 @@ void WorldScene::takeWhisperName()
     {
         return;
     }
-    const std::string& name =
-        clicked->kind == CharacterPlayer ? clicked->name : services.gameData.npcName(clicked->type);
-    chatInput.whisperName.setText(codePageToUtf8(name));
+    chatInput.whisperName.setText(clicked->kind == CharacterPlayer
+                                      ? clicked->displayName
+                                      : codePageToUtf8(services.gameData.npcName(clicked->type)));
     services.audio.play(kClickSound);
 }
 

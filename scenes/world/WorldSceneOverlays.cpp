@@ -88,13 +88,12 @@ void WorldScene::prepareNameLabel(const WorldCharacter& shown)
     const GameData& data = services.gameData;
     if (selected->kind == CharacterPlayer)
     {
-        balloons.showName(selected->id, codePageToUtf8(selected->name), selected->statusLevel);
+        balloons.showName(selected->id, selected->displayName, selected->statusLevel);
     }
     else if (selected->kind == CharacterSummon)
     {
         balloons.showName(selected->id,
-                          codePageToUtf8(selected->name) + data.text(kSummonText) +
-                              codePageToUtf8(data.npcName(selected->type)),
+                          selected->displayName + data.text(kSummonText) + codePageToUtf8(data.npcName(selected->type)),
                           selected->statusLevel);
     }
     else if (selected->kind == CharacterMonster && !selected->modelInfo.isNpc)
