@@ -6,7 +6,6 @@
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
 #include "app/core/Window.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -568,9 +567,8 @@ void WorldScene::takeWhisperName()
     {
         return;
     }
-    chatInput.whisperName.setText(clicked->kind == CharacterPlayer
-                                      ? clicked->displayName
-                                      : codePageToUtf8(services.gameData.npcName(clicked->type)));
+    chatInput.whisperName.setText(clicked->kind == CharacterPlayer ? clicked->displayName
+                                                                   : services.gameData.npcName(clicked->type));
     services.audio.play(kClickSound);
 }
 

@@ -118,9 +118,8 @@ void WorldScene::speechEvent(const ServerNotice& notice)
     {
         return;
     }
-    // NPC names come from the data files in the same code page as player names.
-    const std::string name = speaker->kind != CharacterPlayer ? codePageToUtf8(services.gameData.npcName(speaker->type))
-                                                              : speaker->displayName;
+    const std::string& name =
+        speaker->kind != CharacterPlayer ? services.gameData.npcName(speaker->type) : speaker->displayName;
     const int colour = speaker->modelInfo.isNpc ? 0 : speaker->statusLevel;
     balloons.say(notice.id, name, colour, codePageToUtf8(notice.text), false);
 }
