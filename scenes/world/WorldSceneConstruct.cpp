@@ -9,6 +9,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 
 #include <exception>
@@ -67,7 +68,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
       socialBoxes(services.textureCache), gameMenu(services.textureCache, {381, 382, 383, 385, 384}),
-      eventWindows(services.textureCache), archerWindow(services.textureCache),
+      leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache)

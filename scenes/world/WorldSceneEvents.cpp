@@ -9,6 +9,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "world/ObjectGlow.hpp"
 
 #include <utility>
@@ -72,14 +73,14 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
     case Kind::GameServerFailed:
     case Kind::ConnectionLost:
         // The loss is told (or ends the quit) here: no logout answer is waited for any more.
-        logoutWait = 0;
+        leaving->logoutWait = 0;
         // A server may close the connection in place of answering the player's own quit (or right after the
         // answer): the game then ends as the answer ends it, with no word of a lost connection.
-        if (exitCountdown > 0)
+        if (leaving->exitCountdown > 0)
         {
             return;
         }
-        if (quitAsked)
+        if (leaving->quitAsked)
         {
             logoutAnswer(0);
             return;
@@ -264,8 +265,8 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
     case Kind::Reconnecting:
         // The old connection can no longer answer a logout. The player's own quit is carried out as at a close:
         // the game counts down and ends. A way back is forgotten: the reconnect box tells the player what goes on.
-        logoutWait = 0;
-        if (quitAsked)
+        leaving->logoutWait = 0;
+        if (leaving->quitAsked)
         {
             logoutAnswer(0);
         }

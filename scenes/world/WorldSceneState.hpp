@@ -385,19 +385,15 @@ struct WorldSceneState
     TradeFlow tradeFlow;
     // 28. The game menu.
     MenuBox gameMenu;
-    // 29. Sky, clear colour, sky timer, quit flag, tray notice and the scene time.
+    // 29. Sky, clear colour, sky timer, quit flag, the ways out, tray notice and the scene time.
     Vec3 skyColour;
     ClearColor clearColour{0.0f, 0.0f, 0.0f, 1.0f};
     double skyTimer = 0.0;
     bool quitFlag = false;
-    bool characterSelect = false; ///< the logout answer leads to the character scene
-    bool serverSelect = false;    ///< the logout answer leads to the login scene
-    bool quitAsked = false;       ///< the menu's quit waits for the server's logout answer
-    int exitCountdown = 0;        ///< ticks left before the game ends after that answer; 0 when not counting
-    std::string countdownLine;    ///< the countdown's last line in the chat; empty before its first
-    int logoutWait = 0;           ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
-    /// Ticks left to wait for the first map; 0 once the wait ran out.
-    int mapWait = kMapAnswerTicks;
+    /// Where the logout's answer leads, the quit's wait and countdown, the logout's wait and the wait for the first
+    /// map (WorldSceneLeave.hpp).
+    struct LeaveState;
+    std::unique_ptr<LeaveState> leaving;
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
     /// The game's clock (the frame's time, seconds) of the frame being handled: unlike sceneTime it loses nothing

@@ -14,6 +14,7 @@
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
 
@@ -167,22 +168,22 @@ void WorldScene::logoutAnswer(std::uint8_t result)
 {
     // The answer to the player's own quit ends the game as the character scene's quit does; the same answer that
     // nobody asked for means the server dropped the hero, and says so.
-    const bool quitting = std::exchange(quitAsked, false) && result == 0;
-    logoutWait = 0;
+    const bool quitting = std::exchange(leaving->quitAsked, false) && result == 0;
+    leaving->logoutWait = 0;
     if (result == 1)
     {
         services.session.requestCharacterList();
-        characterSelect = true;
+        leaving->characterSelect = true;
         return;
     }
     services.session.disconnect();
     if (result == 2)
     {
-        serverSelect = true;
+        leaving->serverSelect = true;
     }
     else if (quitting)
     {
-        exitCountdown = kExitCountdownTicks;
+        leaving->exitCountdown = kExitCountdownTicks;
     }
     else
     {
@@ -192,20 +193,20 @@ void WorldScene::logoutAnswer(std::uint8_t result)
 
 void WorldScene::tickLogoutWait()
 {
-    if (logoutWait <= 0 || --logoutWait > 0)
+    if (leaving->logoutWait <= 0 || --leaving->logoutWait > 0)
     {
         return;
     }
     // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
-    const int waited = quitAsked ? kQuitAnswerTicks : kWayBackAnswerTicks;
+    const int waited = leaving->quitAsked ? kQuitAnswerTicks : kWayBackAnswerTicks;
     platform::logWarning("The game server did not answer the logout in %.0f s",
                          static_cast<double>(static_cast<float>(waited) * kTickSeconds));
-    if (quitAsked)
+    if (leaving->quitAsked)
     {
         logoutAnswer(0);
         return;
     }
-    if (exitCountdown > 0)
+    if (leaving->exitCountdown > 0)
     {
         return; // the game ends anyway
     }
@@ -215,14 +216,14 @@ void WorldScene::tickLogoutWait()
 
 void WorldScene::tickMapWait()
 {
-    if (world || mapChangePending || mapWait <= 0 || --mapWait > 0)
+    if (world || mapChangePending || leaving->mapWait <= 0 || --leaving->mapWait > 0)
     {
         return;
     }
     // A server that joined and then never puts the hero into the world must not leave the loading screen up for
     // ever. What else is under way speaks for itself: a quit or a way back waits for its own answer, and a lost
     // connection or a failed map load has said so already.
-    if (quitAsked || logoutWait > 0 || exitCountdown > 0 || connectionLost)
+    if (leaving->quitAsked || leaving->logoutWait > 0 || leaving->exitCountdown > 0 || connectionLost)
     {
         return;
     }
@@ -504,16 +505,16 @@ void WorldScene::requestLogout(int item)
     {
     case 381:
         services.session.logout(0);
-        quitAsked = true;
-        logoutWait = kQuitAnswerTicks;
+        leaving->quitAsked = true;
+        leaving->logoutWait = kQuitAnswerTicks;
         break;
     case 382:
         services.session.logout(2);
-        logoutWait = kWayBackAnswerTicks;
+        leaving->logoutWait = kWayBackAnswerTicks;
         break;
     case 383:
         services.session.logout(1);
-        logoutWait = kWayBackAnswerTicks;
+        leaving->logoutWait = kWayBackAnswerTicks;
         break;
     default:
         break;

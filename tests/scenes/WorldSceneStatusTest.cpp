@@ -6,6 +6,7 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
@@ -750,7 +751,8 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
             EXPECT_EQ(frames, (std::vector<std::vector<std::uint8_t>>{
                                   {0xC1, 0x05, 0xF1, 0x02, static_cast<std::uint8_t>(type)}}));
         }
-        EXPECT_FALSE(scene.testState().characterSelect || scene.testState().serverSelect) << "the answer decides";
+        EXPECT_FALSE(scene.testState().leaving->characterSelect || scene.testState().leaving->serverSelect)
+            << "the answer decides";
     }
 
     struct Answer
@@ -767,8 +769,8 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
                                                {3, false, false, false, true}})
     {
         SCOPED_TRACE(c.result);
-        scene.testState().characterSelect = false;
-        scene.testState().serverSelect = false;
+        scene.testState().leaving->characterSelect = false;
+        scene.testState().leaving->serverSelect = false;
         scene.testState().connectionLost = false;
         scene.testState().messageBox.visible = false;
         testserver::TestServer game(testserver::Role::GameServer);
@@ -778,8 +780,8 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
         const std::vector<std::vector<std::uint8_t>> listRequest{{0xC1, 0x04, 0xF3, 0x00}};
         EXPECT_EQ(frames == listRequest, c.characterList);
         EXPECT_EQ(s.kit->session.hasGameServer(), c.characterList) << "every other answer disconnects";
-        EXPECT_EQ(scene.testState().characterSelect, c.characterSelect);
-        EXPECT_EQ(scene.testState().serverSelect, c.serverSelect);
+        EXPECT_EQ(scene.testState().leaving->characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.testState().leaving->serverSelect, c.serverSelect);
         EXPECT_EQ(scene.testState().connectionLost, c.lost);
         EXPECT_EQ(scene.testState().messageBox.visible, c.lost);
     }
@@ -827,7 +829,7 @@ TEST(WorldSceneStatus, aConnectionClosedAfterTheMenusQuitEndsTheGameWithNoLostNo
         EXPECT_EQ(
             std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == s.text(3); }),
             c.quits ? 0 : 1);
-        EXPECT_EQ(scene.testState().exitCountdown, c.quits ? kExitCountdownTicks : 0);
+        EXPECT_EQ(scene.testState().leaving->exitCountdown, c.quits ? kExitCountdownTicks : 0);
         if (c.quits)
         {
             EXPECT_FALSE(s.kit->session.hasGameServer()) << "the quit's end lets the connection go";
@@ -877,7 +879,7 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
         EXPECT_EQ(scene.testState().messageBox.visible, !c.quits);
         EXPECT_EQ(scene.testState().connectionLost, !c.quits);
         EXPECT_EQ(linesWith(s.text(3)) - lost, c.quits ? 0 : 1);
-        EXPECT_EQ(scene.testState().exitCountdown, c.quits ? kExitCountdownTicks : 0);
+        EXPECT_EQ(scene.testState().leaving->exitCountdown, c.quits ? kExitCountdownTicks : 0);
         EXPECT_FALSE(scene.quitRequested());
     }
 
@@ -1065,7 +1067,7 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         }
         EXPECT_EQ(saysWord(), !word.empty()) << "said while the wait runs";
         ASSERT_TRUE(s.kit->session.hasGameServer()) << "still waiting";
-        ASSERT_EQ(scene.testState().exitCountdown, 0);
+        ASSERT_EQ(scene.testState().leaving->exitCountdown, 0);
         ASSERT_FALSE(scene.testState().messageBox.visible);
         switch (c.during)
         {
@@ -1116,14 +1118,14 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         }
         if (c.quits)
         {
-            EXPECT_FALSE(scene.testState().quitAsked) << "a quit carried out leaves nothing armed";
+            EXPECT_FALSE(scene.testState().leaving->quitAsked) << "a quit carried out leaves nothing armed";
         }
         if (!c.quits && !c.silent && !c.lost && !c.characterSelect && !c.serverSelect)
         {
             EXPECT_TRUE(s.kit->session.hasGameServer()) << "nothing given up";
         }
-        EXPECT_EQ(scene.testState().characterSelect, c.characterSelect);
-        EXPECT_EQ(scene.testState().serverSelect, c.serverSelect);
+        EXPECT_EQ(scene.testState().leaving->characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.testState().leaving->serverSelect, c.serverSelect);
         if (c.silent)
         {
             // Its box ends the game as the lost connection's does.
@@ -1263,8 +1265,8 @@ TEST(WorldSceneStatus, aQuitMetByAReconnectIsCarriedOutWithNoReconnectBox)
         }))
         << "the loss starts a reconnect";
     scene.handleInput(Input{}, s.kit->frame());
-    EXPECT_EQ(scene.testState().exitCountdown, kExitCountdownTicks) << "the quit is carried out";
-    EXPECT_FALSE(scene.testState().quitAsked);
+    EXPECT_EQ(scene.testState().leaving->exitCountdown, kExitCountdownTicks) << "the quit is carried out";
+    EXPECT_FALSE(scene.testState().leaving->quitAsked);
     for (int tick = 0; tick < kExitCountdownTicks; ++tick)
     {
         scene.handleInput(Input{}, s.kit->frame());
