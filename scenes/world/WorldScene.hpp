@@ -272,7 +272,7 @@ public:
 
     // The session events (WorldSceneEvents.cpp).
     /// Takes the session's events once the earlier ones are all handled, and dispatches them in order on their
-    /// kind until the frame's share of time for them is spent; the rest wait in `eventBacklog`.
+    /// kind until the frame's share of time for them is spent; the rest wait in `eventQueue->backlog`.
     void handleSessionEvents();
     void dispatchSessionEvent(SessionEvent& event);
     /// Kinds 14-18, 39 and 40 with a map loaded.

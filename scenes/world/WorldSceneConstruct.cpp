@@ -9,6 +9,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 
@@ -41,6 +42,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
     : services(sceneServices), character(chosen), seams(std::move(sceneSeams)), engine(nextSeed()),
       playerModels(&services.modelLibrary, services.textureCache, &services.gameData),
       characters(&services.modelLibrary, &playerModels, &services.gameData, &services.textureCache),
+      eventQueue(std::make_unique<EventQueueState>()),
       chatWindow(services.textureCache, services.uiCanvas, services.audio, services.gameData),
       chatInput(services.textureCache), chatLine(std::make_unique<ChatLineState>()),
       chatMacros(std::make_unique<MacroState>()), particles(nextSeed()), particleTextures(services.textureCache),

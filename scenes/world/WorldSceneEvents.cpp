@@ -9,6 +9,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "world/ObjectGlow.hpp"
 
@@ -47,15 +48,15 @@ void WorldScene::handleSessionEvents()
 {
     // New events are taken only once the older ones are handled, so that the session (and behind it the
     // connection) holds a flood back instead of this list growing without end.
-    if (eventBacklog.empty())
+    if (eventQueue->backlog.empty())
     {
-        eventBacklog.refill(services.session);
+        eventQueue->backlog.refill(services.session);
     }
     const auto now = [this] { return seams.eventClock ? seams.eventClock() : platform::ticksNs(); };
     const std::uint64_t start = now();
-    while (!eventBacklog.empty())
+    while (!eventQueue->backlog.empty())
     {
-        SessionEvent event = eventBacklog.take();
+        SessionEvent event = eventQueue->backlog.take();
         dispatchSessionEvent(event);
         if (now() - start >= constants::kWorldEventBudgetNs)
         {
@@ -298,10 +299,10 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         {
             // Past the limit the list stops growing: a server can stream these ahead of the map for ever.
             const std::size_t records = 1 + event.viewport.size() + event.removedIds.size() + event.groundItems.size();
-            if (queuedAppearanceRecords + records <= constants::kMaxEarlyCharacterRecords)
+            if (eventQueue->appearanceRecords + records <= constants::kMaxEarlyCharacterRecords)
             {
-                queuedAppearanceRecords += records;
-                queuedAppearances.push_back(std::move(event));
+                eventQueue->appearanceRecords += records;
+                eventQueue->appearances.push_back(std::move(event));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -31,8 +32,8 @@ bool WorldScene::loadMap(std::int32_t map)
         // A file that is there but broken would send the player looking for one that is missing.
         messageBox.show({"Data/" + failingPath + (damaged ? " is damaged." : " file not found.")}, 0xFFFFFFFFu, true);
         connectionLost = true;
-        queuedAppearances.clear();
-        queuedAppearanceRecords = 0;
+        eventQueue->appearances.clear();
+        eventQueue->appearanceRecords = 0;
         return false;
     }
 
@@ -98,8 +99,8 @@ void WorldScene::changeMap(const SessionEvent& event)
 
     // The events that came before the map, in their order; the list is taken first so that nothing they do can
     // add to it while it is walked.
-    std::vector<SessionEvent> early = std::exchange(queuedAppearances, {});
-    queuedAppearanceRecords = 0;
+    std::vector<SessionEvent> early = std::exchange(eventQueue->appearances, {});
+    eventQueue->appearanceRecords = 0;
     for (const SessionEvent& queued : early)
     {
         handleCharacterEvent(queued);

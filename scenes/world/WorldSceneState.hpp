@@ -27,7 +27,6 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/CharacterInfoText.hpp"
-#include "scenes/world/EventBacklog.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/MacroFile.hpp"
@@ -206,12 +205,11 @@ struct WorldSceneState
     CharacterMovement heroMovement;
     // 5. The characters around the hero.
     WorldCharacters characters;
-    // 6. Character events that arrived before the map (replayed in order by the map change) with the records
-    // they count against constants::kMaxEarlyCharacterRecords, and the path finder.
-    std::vector<SessionEvent> queuedAppearances;
-    std::size_t queuedAppearanceRecords = 0;
-    /// Session events taken but not handled yet (a flood is handled over several frames), oldest first.
-    EventBacklog eventBacklog;
+    // 6. The session events' queue and the path finder.
+    /// The character events that arrived before the map with the records they count, and the session events taken
+    /// but not handled yet (WorldSceneEventQueue.hpp).
+    struct EventQueueState;
+    std::unique_ptr<EventQueueState> eventQueue;
     PathFinder pathFinder;
     // 7. The hero state block.
     std::vector<std::uint8_t> attributeCopy; ///< the map's attributes with 0x02 on occupied cells
