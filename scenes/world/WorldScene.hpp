@@ -639,7 +639,7 @@ public:
     RivaruVadiviState::Owned archerOwned() const;
     /// The four castle values (state, three values): the event clock shows them, a death on a castle map
     /// resets them.
-    const std::array<std::int32_t, 4>& castleState() const { return edgeEventState; }
+    const std::array<std::int32_t, 4>& castleState() const;
     /// The terrain mesh built again from the map, counted.
     void rebuildTerrain();
 

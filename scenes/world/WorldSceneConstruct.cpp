@@ -9,6 +9,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
@@ -73,7 +74,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
-      mapEffects(services.modelLibrary, services.textureCache)
+      mapEffects(services.modelLibrary, services.textureCache), eventMaps(std::make_unique<EventMapState>())
 {
 }
 

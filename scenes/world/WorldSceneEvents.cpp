@@ -9,6 +9,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "world/ObjectGlow.hpp"
@@ -421,7 +422,7 @@ void WorldScene::handleTeleport(const TeleportRecord& record)
         groundItems.clear();
         clearStateEffects();
         forgetOtherGuildCharacters();
-        mapEventState = 0;
+        eventMaps->mapState = 0;
         eventMonsters.clear();
         ambientCreatures.reset(false);
         mapEffects.setEventState(false);

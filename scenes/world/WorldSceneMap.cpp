@@ -7,6 +7,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 
 #include <algorithm>
@@ -61,8 +62,8 @@ bool WorldScene::loadMap(std::int32_t map)
     }
 
     castleGate.reset(*world);
-    ambientCreatures.reset(mapEventState != 0);
-    mapEffects.setEventState(mapEventState != 0);
+    ambientCreatures.reset(eventMaps->mapState != 0);
+    mapEffects.setEventState(eventMaps->mapState != 0);
     refreshSkyColour();
     services.modelLibrary.purgeUnused();
     refreshAttributeCopy();

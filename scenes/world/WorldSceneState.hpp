@@ -28,7 +28,6 @@
 #include "net/SessionEvent.hpp"
 #include "scenes/world/CharacterInfoText.hpp"
 #include "scenes/world/GroundItems.hpp"
-#include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/PendingHit.hpp"
 #include "scenes/world/SkillCastTypes.hpp"
@@ -408,13 +407,15 @@ struct WorldSceneState
     AcceptBox acceptBox;
     // 32. The castle gate.
     CastleGateEffect castleGate;
-    // 33. Fireworks, status markers, event monsters, map effects, the map event state and the camera.
+    // 33. Fireworks, status markers, event monsters, map effects, the map events and the camera.
     Fireworks fireworks;
     StatusMarkers statusMarkers;
     EventMonsterEffects eventMonsters;
     MapEffects mapEffects;
-    std::int32_t mapEventState = 0;
-    GuildWarBoard warBoard;
+    /// The map's event state, the castle event's values on the edge maps and the guild war board
+    /// (WorldSceneEventMaps.hpp).
+    struct EventMapState;
+    std::unique_ptr<EventMapState> eventMaps;
     CameraController cameraController;
     // 34. The camera step's state.
     Camera3DState camera3D;
@@ -463,9 +464,6 @@ struct WorldSceneState
     FallMotion heroFall;
     std::uint16_t killHitTarget = 0;
     bool killHitPending = false;
-    /// The castle event's state {0 none, else the event's state + 1; three values}; a death on an edge map
-    /// resets it, and the event clock follows it.
-    std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
     /// How often the terrain mesh was built again after the map changed its cells.
     std::int32_t terrainRebuilds = 0;
     // The skill hits waiting for their moment, in arrival order.

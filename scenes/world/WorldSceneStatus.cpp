@@ -14,6 +14,7 @@
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
@@ -131,11 +132,11 @@ void WorldScene::eventStateEvent(const ServerNotice& notice)
     const int state = notice.byteA;
     if (state == 1 || state == 3)
     {
-        mapEventState = notice.byteB != 0 ? state : 0;
+        eventMaps->mapState = notice.byteB != 0 ? state : 0;
     }
-    eventMonsters.setMode(mapEventState);
-    ambientCreatures.reset(mapEventState != 0);
-    mapEffects.setEventState(mapEventState != 0);
+    eventMonsters.setMode(eventMaps->mapState);
+    ambientCreatures.reset(eventMaps->mapState != 0);
+    mapEffects.setEventState(eventMaps->mapState != 0);
 }
 
 void WorldScene::pkLevelEvent(const ServerNotice& notice)
@@ -242,7 +243,7 @@ std::string WorldScene::ownGuildName() const
 
 void WorldScene::warBoardEvent(const ServerNotice& notice)
 {
-    GuildWarBoard& board = warBoard;
+    GuildWarBoard& board = eventMaps->warBoard;
     const GameData& data = services.gameData;
     switch (notice.kind)
     {
@@ -323,9 +324,9 @@ void WorldScene::warBoardEvent(const ServerNotice& notice)
 void WorldScene::refreshWarBoard()
 {
     std::optional<std::string> marked;
-    if (warBoard.active && !warBoard.opponent.empty())
+    if (eventMaps->warBoard.active && !eventMaps->warBoard.opponent.empty())
     {
-        marked = warBoard.opponent;
+        marked = eventMaps->warBoard.opponent;
     }
     guildRegistry.setMarkedGuild(std::move(marked), services.session.objectIndex());
 }
@@ -335,15 +336,15 @@ void WorldScene::answerWarRequest(bool accept)
     services.session.answerRequest61(accept ? 1 : 0);
     if (!accept)
     {
-        warBoard.active = false;
-        warBoard.opponent.clear();
+        eventMaps->warBoard.active = false;
+        eventMaps->warBoard.opponent.clear();
         refreshWarBoard();
     }
 }
 
 std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& target) const
 {
-    if (!warBoard.active)
+    if (!eventMaps->warBoard.active)
     {
         return std::nullopt;
     }
@@ -367,8 +368,8 @@ std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& target) cons
 void WorldScene::drawWarBoard()
 {
     const std::string own = ownGuildName();
-    const std::vector<WarBoardRow> rows = warBoard.rows(own);
-    const std::optional<std::string> time = warBoard.timeText();
+    const std::vector<WarBoardRow> rows = eventMaps->warBoard.rows(own);
+    const std::optional<std::string> time = eventMaps->warBoard.timeText();
     if (rows.empty() && !time)
     {
         return;
