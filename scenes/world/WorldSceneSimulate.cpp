@@ -10,6 +10,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneCamera.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "world/Cloth.hpp"
 #include "world/MonsterEffectsTick.hpp"
 
@@ -53,11 +54,11 @@ void WorldScene::simulate(float dt)
         tickLogoutWait();
         tickMapWait();
         tickReentryBlock();
-        if (tickExitCountdown(exitCountdown,
+        if (tickExitCountdown(leaving->exitCountdown,
                               [this](int n)
                               {
-                                  countdownLine = replaceNumber(services.gameData.text(kExitCountdownText), n);
-                                  chatWindow.addMessage({}, countdownLine, ChatNotice);
+                                  leaving->countdownLine = replaceNumber(services.gameData.text(kExitCountdownText), n);
+                                  chatWindow.addMessage({}, leaving->countdownLine, ChatNotice);
                               }))
         {
             quitFlag = true;
