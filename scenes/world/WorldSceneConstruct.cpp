@@ -2,14 +2,20 @@
 // loaded world handed in.
 #include "app/core/Audio.hpp"
 #include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 
 #include <exception>
 #include <random>
@@ -37,7 +43,8 @@ const std::array<std::string_view, 7> WorldScene::kAmbientLoops{
 // Steps 1 to 18: the members in their declared order.
 WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterListEntry& chosen,
                                  WorldSceneSeams sceneSeams)
-    : services(sceneServices), character(chosen), seams(std::move(sceneSeams)), engine(nextSeed()),
+    : services(sceneServices), character(chosen), heroDisplayName(codePageToUtf8(chosen.name)),
+      seams(std::move(sceneSeams)), engine(nextSeed()),
       playerModels(&services.modelLibrary, services.textureCache, &services.gameData),
       characters(&services.modelLibrary, &playerModels, &services.gameData, &services.textureCache),
       chatWindow(services.textureCache, services.uiCanvas, services.audio, services.gameData),
@@ -70,7 +77,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
-      mapEffects(services.modelLibrary, services.textureCache)
+      mapEffects(services.modelLibrary, services.textureCache), hotKeys(std::make_unique<HotKeyState>()),
+      heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>()),
+      heroDeath(std::make_unique<DeathState>()), skillHits(std::make_unique<SkillHitState>())
 {
 }
 

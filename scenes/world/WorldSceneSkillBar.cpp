@@ -10,6 +10,7 @@
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/SkillTooltip.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
@@ -162,7 +163,7 @@ void WorldScene::skillHotkeys(const Input& input)
         if (autoAttackEnabled() && (skill == SkillTeleport || skill == SkillTeleportAlly))
         {
             characterSelected = false;
-            attackMode = 0;
+            heroAttack->mode = 0;
         }
     }
 }
