@@ -272,7 +272,7 @@ public:
 
     // The session events (WorldSceneEvents.cpp).
     /// Takes the session's events once the earlier ones are all handled, and dispatches them in order on their
-    /// kind until the frame's share of time for them is spent; the rest wait in `eventBacklog`.
+    /// kind until the frame's share of time for them is spent; the rest wait in `eventQueue->backlog`.
     void handleSessionEvents();
     void dispatchSessionEvent(SessionEvent& event);
     /// Kinds 14-18, 39 and 40 with a map loaded.
@@ -639,7 +639,7 @@ public:
     RivaruVadiviState::Owned archerOwned() const;
     /// The four castle values (state, three values): the event clock shows them, a death on a castle map
     /// resets them.
-    const std::array<std::int32_t, 4>& castleState() const { return edgeEventState; }
+    const std::array<std::int32_t, 4>& castleState() const;
     /// The terrain mesh built again from the map, counted.
     void rebuildTerrain();
 
