@@ -17,9 +17,18 @@ class SpriteBatch;
 class Texture;
 class TextureCache;
 
+/// What a beam is (MapBeam::type): how it moves, which texture it wears and how its sections are laid.
+enum MapBeamType : int
+{
+    BeamObjectBolt = 0,    ///< a grey bolt wandering off a map object
+    BeamSkyBolt = 1,       ///< a bolt from the storm sky down to its aim
+    BeamCreatureTrail = 2, ///< follows a creature, dropping the sections it leaves
+    BeamSpiritChain = 3,   ///< a chain drawn after a creature towards its aim
+};
+
 struct MapBeam
 {
-    int type = 0; ///< 0 object bolt, 1 sky bolt, 2 creature trail, 3 spirit chain
+    int type = BeamObjectBolt; ///< a MapBeamType
     int slot = 0;
     int owner = -1;
     float width = 0.0f;
@@ -57,7 +66,7 @@ struct MapBeamTextures
 using BeamOwnerPosition = std::function<std::optional<Vec3>(int)>;
 
 /// Null when all 500 slot numbers are taken. The pointer is valid until the list changes.
-MapBeam* addMapBeam(MapBeamList& list, int type, Vec3 position, Vec3 angles, float width);
+MapBeam* addMapBeam(MapBeamList& list, MapBeamType type, Vec3 position, Vec3 angles, float width);
 MapBeam* addObjectBolt(MapBeamList& list, Vec3 position, Vec3 angles, float width, std::mt19937& engine);
 MapBeam* addSkyBolt(MapBeamList& list, Vec3 from, Vec3 to, float width, std::mt19937& engine);
 MapBeam* addCreatureTrail(MapBeamList& list, int owner, Vec3 position);

@@ -12,14 +12,14 @@ namespace zq
 namespace
 {
 
-constexpr std::uint32_t kKind0Flag = 0x40;
-constexpr std::uint32_t kKind1Flag = 0x80;
+constexpr std::uint32_t kSkullRemoveFlag = 0x40;
+constexpr std::uint32_t kFlameRemoveFlag = 0x80;
 constexpr float kSparkFade = 0.05f;
 constexpr std::int32_t kSparkLife = 4;
 
 Vec3 sparkColour(std::uint8_t kind)
 {
-    return kind == 1 ? Vec3{0.1f, 1.0f, 1.0f} : Vec3{0.65f, 0.65f, 0.65f};
+    return kind == MarkerFlame ? Vec3{0.1f, 1.0f, 1.0f} : Vec3{0.65f, 0.65f, 0.65f};
 }
 
 } // namespace
@@ -37,10 +37,10 @@ void StatusMarkers::set(std::uint16_t key, std::uint8_t kind, float heading)
 
 void StatusMarkers::removeByFlags(std::uint16_t key, std::uint32_t flags)
 {
-    const bool kind0 = (flags & kKind0Flag) != 0;
-    const bool kind1 = (flags & kKind1Flag) != 0;
+    const bool skulls = (flags & kSkullRemoveFlag) != 0;
+    const bool flames = (flags & kFlameRemoveFlag) != 0;
     std::erase_if(markers, [&](const StatusMarker& m)
-                  { return m.key == key && ((m.kind == 0 && kind0) || (m.kind == 1 && kind1)); });
+                  { return m.key == key && ((m.kind == MarkerSkull && skulls) || (m.kind == MarkerFlame && flames)); });
 }
 
 void StatusMarkers::clear()
@@ -120,13 +120,13 @@ void StatusMarkers::draw(const MarkerAnchorLookup& anchor, float time, float alp
 
 std::array<Vec3, 3> markerPoints(const StatusMarker& marker, Vec3 centre, float heightFactor, float phase, float time)
 {
-    const float height = marker.kind == 1 ? 250.0f : 200.0f;
+    const float height = marker.kind == MarkerFlame ? 250.0f : 200.0f;
     std::array<Vec3, 3> points{};
     for (int i = 0; i < 3; ++i)
     {
         const auto fi = static_cast<float>(i);
         float angle = fi * 2.0943952f + 0.17f * phase;
-        if (marker.kind == 1)
+        if (marker.kind == MarkerFlame)
         {
             angle = -angle;
         }

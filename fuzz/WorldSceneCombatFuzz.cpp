@@ -3,6 +3,7 @@
 // fired skill hit never stays pending.
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->dyingStep();
             scene->pendingHitsTick();
             scene->heartbeatTick();
-            for (const zq::PendingHit& hit : scene->testState().pendingHits)
+            for (const zq::PendingHit& hit : scene->testState().skillHits->pending)
             {
                 check(hit.delay >= 0 || hit.hitFrame > 0.0f);
             }

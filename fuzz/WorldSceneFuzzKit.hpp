@@ -13,6 +13,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/SceneServicesStage.hpp"
@@ -82,8 +83,8 @@ struct WorldSceneSnapshot
           inventory(scene.testState().inventory), groundItems(scene.testState().groundItems),
           pickUpRequest(scene.testState().pickUpRequest), hoveredItemId(scene.testState().hoveredItemId),
           altToggle(scene.testState().altToggle), groundItemHovered(scene.testState().groundItemHovered),
-          pickUpPending(scene.testState().pickUpPending), pendingPickUp(scene.testState().pendingPickUp),
-          selectedCharacter(scene.testState().selectedCharacter),
+          pickUpPending(scene.testState().heroOrders->pickUpPending),
+          pendingPickUp(scene.testState().heroOrders->pickUp), selectedCharacter(scene.testState().selectedCharacter),
           characterSelected(scene.testState().characterSelected), messageBox(scene.testState().messageBox),
           itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
           guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow),
@@ -118,8 +119,8 @@ struct WorldSceneSnapshot
         scene.testState().hoveredItemId = hoveredItemId;
         scene.testState().altToggle = altToggle;
         scene.testState().groundItemHovered = groundItemHovered;
-        scene.testState().pickUpPending = pickUpPending;
-        scene.testState().pendingPickUp = pendingPickUp;
+        scene.testState().heroOrders->pickUpPending = pickUpPending;
+        scene.testState().heroOrders->pickUp = pendingPickUp;
         scene.testState().selectedCharacter = selectedCharacter;
         scene.testState().characterSelected = characterSelected;
         restore(scene.testState().messageBox, messageBox);

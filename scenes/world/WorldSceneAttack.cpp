@@ -1,6 +1,8 @@
 // The hero's attacks: the attack order walks into range or strikes, the swing runs its ticks and ends with the
 // hit moment's arrow, sparks and blow sound; the rules of who may be attacked; the ammunition check; the arrows
 // of other characters' ranged attacks.
+#include "scenes/world/WorldSceneAttack.hpp"
+
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "net/ActionRequests.hpp"
@@ -9,6 +11,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 
 #include <array>
 #include <cmath>
@@ -68,7 +71,7 @@ bool WorldScene::autoAttackEnabled() const
 
 bool WorldScene::heroHasAttackOrder() const
 {
-    return attackMode != 0 && characterSelected;
+    return heroAttack->mode != 0 && characterSelected;
 }
 
 bool WorldScene::heroHasRangedWeapon() const
@@ -119,7 +122,8 @@ bool WorldScene::orderAttack(std::uint16_t id)
     {
         return true;
     }
-    const bool anyPending = attackPending || pendingCast.set || pickUpPending || npcTalkPending || pendingRest;
+    const bool anyPending = heroOrders->attackPending || heroOrders->cast.set || heroOrders->pickUpPending ||
+                            heroOrders->npcTalkPending || heroOrders->rest;
     if (heroMovement.following && !anyPending && heroBodyKind() == 2 && heroHasRangedWeapon())
     {
         services.session.sendCell(static_cast<std::uint8_t>(heroMovement.targetCellX),
@@ -127,9 +131,9 @@ bool WorldScene::orderAttack(std::uint16_t id)
     }
     // 3.
     clearPendingOrders();
-    pendingAttackTarget = id;
-    attackPending = true;
-    attackMode = 1;
+    heroOrders->attackTarget = id;
+    heroOrders->attackPending = true;
+    heroAttack->mode = 1;
     // 4-5. In sight: strike from here (ranged, or no way there), else walk up and strike at the path's end.
     const std::int32_t targetX = target->movement.cellX();
     const std::int32_t targetY = target->movement.cellY();
@@ -160,7 +164,7 @@ bool WorldScene::attackCharacter(std::uint16_t id)
     const WorldCharacter* target = characters.find(id);
     if (target == nullptr || target->dying != 0 || !hero)
     {
-        attackPending = false;
+        heroOrders->attackPending = false;
         return false;
     }
     if (heroCurrentAction() == kStaggerAction || heroInSafeZone())
@@ -183,8 +187,8 @@ bool WorldScene::attackCharacter(std::uint16_t id)
                                     path, range))
             {
                 heroMovement.setPath(path);
-                pendingAttackTarget = id;
-                attackPending = true;
+                heroOrders->attackTarget = id;
+                heroOrders->attackPending = true;
             }
         }
         return false;
@@ -193,7 +197,7 @@ bool WorldScene::attackCharacter(std::uint16_t id)
     // 5. The swing.
     orderCounter = orderDelay;
     const std::uint32_t r = engine();
-    const std::int32_t n = attackCounter++;
+    const std::int32_t n = heroAttack->counter++;
     const std::int32_t action = heroStance().attackAction(n, static_cast<int>(r & 1u));
     const HeroStats& stats = services.session.heroStats();
     const float speed = attackActionSpeed(action, stats.attackSpeed, stats.magicSpeed);
@@ -218,12 +222,12 @@ bool WorldScene::attackCharacter(std::uint16_t id)
         queueSound((engine() & 1u) != 0 ? "Sound/eSwingWeapon2.wav" : "Sound/eSwingWeapon1.wav");
     }
 
-    attackTicks = 1;
-    attackProgress = 0.0f;
-    attackProgressStep = speed * kTickSeconds;
-    attackTarget = id;
-    hitPending = true;
-    attackPending = false;
+    heroAttack->ticks = 1;
+    heroAttack->progress = 0.0f;
+    heroAttack->progressStep = speed * kTickSeconds;
+    heroAttack->target = id;
+    heroAttack->hitPending = true;
+    heroOrders->attackPending = false;
 
     const float heading = headingTowards(target->movement.x - heroMovement.x, target->movement.y - heroMovement.y);
     // A swing that cuts a walk short leaves the hero between two cells, while the next order's path and the server
@@ -243,24 +247,24 @@ bool WorldScene::attackCharacter(std::uint16_t id)
 
 void WorldScene::attackStep()
 {
-    if (attackTicks == 0)
+    if (heroAttack->ticks == 0)
     {
         return;
     }
-    ++attackTicks;
-    attackProgress += attackProgressStep;
-    if (attackProgress < kProgressEnd && attackTicks < kMaxAttackTicks)
+    ++heroAttack->ticks;
+    heroAttack->progress += heroAttack->progressStep;
+    if (heroAttack->progress < kProgressEnd && heroAttack->ticks < kMaxAttackTicks)
     {
         return;
     }
-    attackTicks = 0;
+    heroAttack->ticks = 0;
     runPendingSkillHit();
 
-    if (hitPending && heroHasRangedWeapon())
+    if (heroAttack->hitPending && heroHasRangedWeapon())
     {
         SkillCast shot;
         shot.casterKey = services.session.objectIndex();
-        shot.targetKey = attackTarget;
+        shot.targetKey = heroAttack->target;
         shot.hasTarget = true;
         shot.ownCast = true;
         shot.rightItem = heroLook.rightHand.type;
@@ -270,9 +274,9 @@ void WorldScene::attackStep()
         queueSounds(effectSounds);
         effectSounds.clear();
     }
-    if (hitPending)
+    if (heroAttack->hitPending)
     {
-        const WorldCharacter* target = characters.find(attackTarget);
+        const WorldCharacter* target = characters.find(heroAttack->target);
         if (target != nullptr && target->lastHitValue != 0)
         {
             const Vec3 at{target->movement.x, target->movement.y, target->movement.z};
@@ -290,7 +294,7 @@ void WorldScene::attackStep()
     }
     // Every swing ends with a blow, a miss too.
     queueSound(kBlowSounds[engine() % kBlowSounds.size()]);
-    hitPending = false;
+    heroAttack->hitPending = false;
 }
 
 bool WorldScene::checkAmmunition()

@@ -8,7 +8,11 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 
 #include <algorithm>
 #include <array>
@@ -144,9 +148,9 @@ void WorldScene::onDeath(std::uint16_t id)
     if (id != services.session.objectIndex())
     {
         characters.startDeath(id, false, world ? &*world : nullptr);
-        if (attackPending && pendingAttackTarget == id)
+        if (heroOrders->attackPending && heroOrders->attackTarget == id)
         {
-            attackPending = false;
+            heroOrders->attackPending = false;
         }
         return;
     }
@@ -159,17 +163,17 @@ void WorldScene::onDeath(std::uint16_t id)
     {
         heroDeathState = 1;
         trayNotice = codePageToUtf8(character.name);
-        deathTimer = 0.0f;
+        heroDeath->timer = 0.0f;
         heroMovement.following = false;
-        attackPending = false;
+        heroOrders->attackPending = false;
     }
-    if (edgeMap && !heroFalling)
+    if (edgeMap && !heroDeath->falling)
     {
         const FallMotion fall = edgeFallMotion(attributeCopy, {heroMovement.x, heroMovement.y, heroMovement.z}, engine);
         if (fall.valid)
         {
-            heroFall = fall;
-            heroFalling = true;
+            heroDeath->fall = fall;
+            heroDeath->falling = true;
             heroMovement.heading = std::fmod(fall.angle + 360.0f, 360.0f);
         }
     }
@@ -192,8 +196,8 @@ void WorldScene::onKillReward(const ExperienceRecord& reward)
         }
         if (reward.flag == 0)
         {
-            killHitTarget = reward.id;
-            killHitPending = true;
+            skillHits->killHitTarget = reward.id;
+            skillHits->killHitPending = true;
         }
         characters.startDeath(reward.id, reward.flag != 0, nullptr);
     }
@@ -209,10 +213,10 @@ void WorldScene::onRespawn(const RespawnRecord& respawn)
     leftHeldOnWorld = false;
     enteredGateZero = false;
     heroDeathState = 0;
-    deathTimer = 0.0f;
-    heroFalling = false;
-    attackPending = false;
-    attackTicks = 0;
+    heroDeath->timer = 0.0f;
+    heroDeath->falling = false;
+    heroOrders->attackPending = false;
+    heroAttack->ticks = 0;
     if (world && world->mapNumber == respawn.map)
     {
         characters.clear();
@@ -238,19 +242,19 @@ void WorldScene::onRespawn(const RespawnRecord& respawn)
 void WorldScene::dyingStep()
 {
     ++heroDeathState;
-    if (hero && !hero->locked() && (heroDeathState > kDeathLockAfter || heroFalling))
+    if (hero && !hero->locked() && (heroDeathState > kDeathLockAfter || heroDeath->falling))
     {
         hero->startDeath();
         services.audio.play(heroBodyKind() == kFemaleBody ? "Sound/pFemaleScream2.wav" : "Sound/pMaleDie.wav");
     }
-    deathTimer += kDeathTimerStep;
-    if (deathTimer >= 1.0f)
+    heroDeath->timer += kDeathTimerStep;
+    if (heroDeath->timer >= 1.0f)
     {
-        heroFade = std::max(0.0f, std::min(heroFade, 2.0f - deathTimer));
+        heroFade = std::max(0.0f, std::min(heroFade, 2.0f - heroDeath->timer));
     }
-    if (heroFalling)
+    if (heroDeath->falling)
     {
-        const Vec3 point = advanceArc(heroFall);
+        const Vec3 point = advanceArc(heroDeath->fall);
         heroMovement.x = point.x;
         heroMovement.y = point.y;
         heroMovement.z = point.z;

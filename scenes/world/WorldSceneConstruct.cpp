@@ -8,8 +8,13 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 
 #include <exception>
 #include <random>
@@ -70,7 +75,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
-      mapEffects(services.modelLibrary, services.textureCache)
+      mapEffects(services.modelLibrary, services.textureCache), hotKeys(std::make_unique<HotKeyState>()),
+      heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>()),
+      heroDeath(std::make_unique<DeathState>()), skillHits(std::make_unique<SkillHitState>())
 {
 }
 

@@ -14,6 +14,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/WindowSounds.hpp"
@@ -257,8 +258,8 @@ bool WorldScene::walkToItem()
     if (pathFinder.findPath(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, cellX, cellY, path,
                             0.0f))
     {
-        pickUpPending = true;
-        pendingPickUp = id;
+        heroOrders->pickUpPending = true;
+        heroOrders->pickUp = id;
         walkAlongPath(path, cellX, cellY);
     }
     else

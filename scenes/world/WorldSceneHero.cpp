@@ -9,7 +9,9 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -77,30 +79,30 @@ void WorldScene::heroStep()
             // 7. Along the path; at its end the first pending order fires.
             setMoveAction();
             const float factor = heroSlowed() ? 0.5f : 1.0f;
-            const float speed = heroStance().moveSpeed(runCounter, kRunTicks);
+            const float speed = heroStance().moveSpeed(heroOrders->runCounter, kRunTicks);
             if (heroMovement.followPath(ground, speed * factor))
             {
                 setStandAction();
-                idleTurnCounter = 0;
-                const std::optional<RestSpotInfo> rest = std::exchange(pendingRest, std::nullopt);
-                if (attackPending)
+                heroOrders->idleTurnCounter = 0;
+                const std::optional<RestSpotInfo> rest = std::exchange(heroOrders->rest, std::nullopt);
+                if (heroOrders->attackPending)
                 {
-                    attackCharacter(pendingAttackTarget);
+                    attackCharacter(heroOrders->attackTarget);
                 }
-                else if (pendingCast.set)
+                else if (heroOrders->cast.set)
                 {
-                    const PendingCast cast = pendingCast;
-                    pendingCast.set = false;
+                    const PendingCast cast = heroOrders->cast;
+                    heroOrders->cast.set = false;
                     castPendingSkill(cast);
                 }
-                else if (pickUpPending)
+                else if (heroOrders->pickUpPending)
                 {
-                    pickUpPending = false;
-                    pickUpItem(pendingPickUp);
+                    heroOrders->pickUpPending = false;
+                    pickUpItem(heroOrders->pickUp);
                 }
-                else if (npcTalkPending)
+                else if (heroOrders->npcTalkPending)
                 {
-                    talkToNpc(pendingNpcTalk);
+                    talkToNpc(heroOrders->npcTalk);
                 }
                 else if (rest)
                 {
@@ -137,7 +139,7 @@ void WorldScene::turnHead()
     {
         return;
     }
-    if ((attackMode != 0 && autoAttackEnabled()) || heroCurrentAction() == kStandStillAction)
+    if ((heroAttack->mode != 0 && autoAttackEnabled()) || heroCurrentAction() == kStandStillAction)
     {
         hero->headTarget.x = 0.0f;
         hero->headTarget.y = 0.0f;
@@ -162,19 +164,19 @@ void WorldScene::idleTurn()
     {
         setStandAction();
     }
-    ++idleTurnCounter;
-    if (idleTurnCounter < kIdleTurnTicks)
+    ++heroOrders->idleTurnCounter;
+    if (heroOrders->idleTurnCounter < kIdleTurnTicks)
     {
         return;
     }
     const bool busy = eventWindows.dialog.box.mode == 1 || pointerOverInterface || messageBox.visible || !hero ||
-                      isRestingPose(action) || action == kStandStillAction || attackTicks != 0;
-    const bool attacking = currentSkill() != kNoTurnSkill && attackMode != 0 && autoAttackEnabled();
+                      isRestingPose(action) || action == kStandStillAction || heroAttack->ticks != 0;
+    const bool attacking = currentSkill() != kNoTurnSkill && heroAttack->mode != 0 && autoAttackEnabled();
     if (busy || attacking)
     {
         return;
     }
-    idleTurnCounter = 0;
+    heroOrders->idleTurnCounter = 0;
     const float a = facingAngle(interfaceMouseX, interfaceMouseY, viewWidth() * 0.5f, kViewCentreY);
     const std::int32_t g = ((405 - static_cast<std::int32_t>(a)) % 360 + 360) % 360;
     const std::uint8_t direction = angleToDirection(static_cast<float>(g));
@@ -196,16 +198,16 @@ bool WorldScene::executeOrders()
         return true;
     }
     // 2. Nothing to do.
-    if (!leftClickOnWorld && !leftHeldOnWorld && !(attackMode == 1 && characterSelected && autoAttackEnabled()))
+    if (!leftClickOnWorld && !leftHeldOnWorld && !(heroAttack->mode == 1 && characterSelected && autoAttackEnabled()))
     {
-        lastIdleTime = sceneTime;
+        heroOrders->lastIdleTime = sceneTime;
         ++orderCounter;
         leftClickOnWorld = false;
         return true;
     }
     leftClickOnWorld = false;
     // 3. An hour of holding drops the hold until the button is let go.
-    if (sceneTime - lastIdleTime >= kHoldLimit)
+    if (sceneTime - heroOrders->lastIdleTime >= kHoldLimit)
     {
         ++orderCounter;
         leftHeldOnWorld = false;
@@ -264,7 +266,7 @@ bool WorldScene::walkToClickedCell()
         return true;
     }
     const CellPoint clicked{mouseCell->x, mouseCell->y};
-    clickedCellUnwalkable = isUnwalkableCell(attributeCopy, clicked);
+    heroOrders->clickedCellUnwalkable = isUnwalkableCell(attributeCopy, clicked);
     const CellPoint target{heroMovement.targetCellX, heroMovement.targetCellY};
     const CellPoint current{heroMovement.cellX(), heroMovement.cellY()};
     const std::int32_t relation = stepRelation(heroMovement.following, target, current, clicked);
@@ -301,11 +303,11 @@ void WorldScene::walkAlongPath(const Path& path, std::int32_t targetX, std::int3
 
 void WorldScene::clearPendingOrders()
 {
-    attackPending = false;
-    pendingCast.set = false;
-    pickUpPending = false;
-    npcTalkPending = false;
-    pendingRest.reset();
+    heroOrders->attackPending = false;
+    heroOrders->cast.set = false;
+    heroOrders->pickUpPending = false;
+    heroOrders->npcTalkPending = false;
+    heroOrders->rest.reset();
 }
 
 bool WorldScene::heroBusy() const
@@ -316,16 +318,16 @@ bool WorldScene::heroBusy() const
 void WorldScene::resetOrdersOnMapChange()
 {
     characterSelected = false;
-    pickUpPending = false;
-    pendingCast.set = false;
+    heroOrders->pickUpPending = false;
+    heroOrders->cast.set = false;
     groundItemHovered = false;
     restSpotHovered = false;
 }
 
 void WorldScene::resetOrdersOnTeleport()
 {
-    attackPending = false;
-    pendingCast.set = false;
+    heroOrders->attackPending = false;
+    heroOrders->cast.set = false;
     heroMovement.following = false;
 }
 
@@ -334,7 +336,7 @@ void WorldScene::forgetTargetsOnWarp()
     characterSelected = false;
     groundItemHovered = false;
     restSpotHovered = false;
-    attackMode = 0;
+    heroAttack->mode = 0;
 }
 
 // >> Stance
@@ -371,7 +373,7 @@ StanceContext WorldScene::heroStance() const
 
 void WorldScene::setStandAction()
 {
-    runCounter = 0;
+    heroOrders->runCounter = 0;
     if (!hero)
     {
         return;
@@ -385,15 +387,15 @@ void WorldScene::setMoveAction()
     const StanceContext stance = heroStance();
     if (stance.safeZone)
     {
-        runCounter = 0;
+        heroOrders->runCounter = 0;
     }
-    else if (hero && runCounter < kRunTicks &&
+    else if (hero && heroOrders->runCounter < kRunTicks &&
              equipmentSlotReady(stance, heroBodyKind() == 3, world && world->mapNumber == 7))
     {
-        ++runCounter;
+        ++heroOrders->runCounter;
     }
     bool flying = false;
-    const std::int32_t action = stance.moveAction(runCounter > kRunTicks - 1, flying);
+    const std::int32_t action = stance.moveAction(heroOrders->runCounter > kRunTicks - 1, flying);
     if (hero && !flying)
     {
         hero->setBaseAction(action, playerActionSpeed(action) * (heroSlowed() ? 0.5f : 1.0f));
@@ -440,8 +442,8 @@ void WorldScene::checkGates()
         characterSelected = false;
         groundItemHovered = false;
         restSpotHovered = false;
-        attackMode = 0;
-        idleTurnCounter = 0;
+        heroAttack->mode = 0;
+        heroOrders->idleTurnCounter = 0;
     }
 }
 

@@ -2,6 +2,8 @@
 // character window and the quest list with the room they make, the options window's world toggles, the window
 // tests, and the small actions the hero control and the skills call (cast pacing, the weapon swap, the targets
 // of an area skill, the whisper name).
+#include "scenes/world/WorldSceneHotkeys.hpp"
+
 #include "app/core/Audio.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
@@ -92,11 +94,11 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
     // 1-2. The function keys act on their release.
     if (input.released[keys::function(9)])
     {
-        const bool wasOn = autoclickOn;
-        autoclickOn = !autoclickOn;
-        autoclickLastStep = frame.time;
-        autoclickLatch = false;
-        autoclickFiring = false;
+        const bool wasOn = hotKeys->autoclickOn;
+        hotKeys->autoclickOn = !hotKeys->autoclickOn;
+        hotKeys->autoclickLastStep = frame.time;
+        hotKeys->autoclickLatch = false;
+        hotKeys->autoclickFiring = false;
         rightClickOnWorld = false;
         mouseLatches.right = true;
         noticeBoard.add(wasOn ? "Autoclick Disabled" : "Autoclick Enabled", false);
@@ -126,33 +128,33 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
     cameraController.zoom(input.wheel);
 
     // 4. A left press stops the clicking.
-    if (frame.leftPressed != 0 && autoclickFiring)
+    if (frame.leftPressed != 0 && hotKeys->autoclickFiring)
     {
-        autoclickLatch = false;
-        autoclickFiring = false;
+        hotKeys->autoclickLatch = false;
+        hotKeys->autoclickFiring = false;
         rightClickOnWorld = false;
     }
 
     // 5. Steps of exactly 0.1 s; the first free step after a busy one gives one fresh right click.
-    if (autoclickOn)
+    if (hotKeys->autoclickOn)
     {
-        while (frame.time - autoclickLastStep >= kAutoclickStep)
+        while (frame.time - hotKeys->autoclickLastStep >= kAutoclickStep)
         {
-            autoclickLastStep += kAutoclickStep;
+            hotKeys->autoclickLastStep += kAutoclickStep;
             const bool free = !pointerOverInterface && frame.leftHeld == 0 && frame.leftPressed == 0;
             if (free)
             {
-                autoclickFiring = true;
-                if (!autoclickLatch)
+                hotKeys->autoclickFiring = true;
+                if (!hotKeys->autoclickLatch)
                 {
-                    autoclickLatch = true;
+                    hotKeys->autoclickLatch = true;
                     rightClickOnWorld = true;
                 }
             }
             else
             {
-                autoclickLatch = false;
-                autoclickFiring = false;
+                hotKeys->autoclickLatch = false;
+                hotKeys->autoclickFiring = false;
                 rightClickOnWorld = false;
                 mouseLatches.right = true;
             }
@@ -163,11 +165,11 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
     mouseLatches.right = mouseLatches.right && !input.buttonPressed[kRightButton] && input.buttonHeld[kRightButton];
     if (mouseLatches.right)
     {
-        rightHeldOnWorld = autoclickFiring;
+        rightHeldOnWorld = hotKeys->autoclickFiring;
     }
     else
     {
-        rightHeldOnWorld = rightHeldOnWorld || autoclickFiring;
+        rightHeldOnWorld = rightHeldOnWorld || hotKeys->autoclickFiring;
     }
 }
 
@@ -505,9 +507,9 @@ void WorldScene::tradeAndGuildTick()
 // >> Actions for the hero control and the skills
 bool WorldScene::castReady(double interval)
 {
-    if (std::abs(sceneTime - lastCastTime) > interval)
+    if (std::abs(sceneTime - hotKeys->lastCastTime) > interval)
     {
-        lastCastTime = sceneTime;
+        hotKeys->lastCastTime = sceneTime;
         return true;
     }
     return false;
@@ -553,7 +555,8 @@ void WorldScene::castAreaSkillAt(std::uint16_t id)
     const Vec3& far = points[1];
     const auto cellX = static_cast<std::uint8_t>(static_cast<std::int32_t>(far.x / 100.0f));
     const auto cellY = static_cast<std::uint8_t>(static_cast<std::int32_t>(far.y / 100.0f));
-    services.session.castAreaSkill(static_cast<std::uint8_t>(currentSkill()), cellX, cellY, areaSkillSerial++, targets);
+    services.session.castAreaSkill(static_cast<std::uint8_t>(currentSkill()), cellX, cellY, hotKeys->areaSkillSerial++,
+                                   targets);
 }
 
 void WorldScene::takeWhisperName()

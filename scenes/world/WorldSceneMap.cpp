@@ -7,6 +7,8 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -45,7 +47,7 @@ bool WorldScene::loadMap(std::int32_t map)
     joints.active.clear();
     joints.pending.clear();
     skillEffects.clear();
-    pendingHits.clear();
+    skillHits->pending.clear();
     fireworks.clear();
     statusMarkers.clear();
     shockEffects.clear();
@@ -120,7 +122,7 @@ void WorldScene::placeHeroBody()
     const float lift = heroLift.active ? heroLift.target : 0.0f;
     hero->tickPosition = {heroMovement.x, heroMovement.y, heroMovement.z + lift};
     // Thrown off an edge, the body tumbles as it falls.
-    hero->tickAngles = {heroFalling ? heroFall.tilt : 0.0f, 0.0f, heroMovement.heading};
+    hero->tickAngles = {heroDeath->falling ? heroDeath->fall.tilt : 0.0f, 0.0f, heroMovement.heading};
     hero->hasTickPlacement = true;
 }
 

@@ -10,6 +10,7 @@
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -55,8 +56,8 @@ bool WorldScene::talkToSelected()
     if (pathFinder.findPath(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, targetX, targetY, path,
                             0.0f))
     {
-        pendingNpcTalk = selectedCharacter;
-        npcTalkPending = true;
+        heroOrders->npcTalk = selectedCharacter;
+        heroOrders->npcTalkPending = true;
         walkAlongPath(path, targetX, targetY);
     }
     else
@@ -69,7 +70,7 @@ bool WorldScene::talkToSelected()
 void WorldScene::talkToNpc(std::uint16_t id)
 {
     orderDelay = kTalkOrderDelay;
-    npcTalkPending = false;
+    heroOrders->npcTalkPending = false;
     const WorldCharacter* npc = characters.find(id);
     if (npc == nullptr)
     {

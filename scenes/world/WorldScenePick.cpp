@@ -11,6 +11,8 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "ui/UiMouse.hpp"
 #include "world/PlayerModels.hpp"
 
@@ -57,12 +59,12 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
         !selected->modelInfo.isNpc)
     {
         const bool buttonBusy = leftHeldOnWorld || leftClickOnWorld || rightHeldOnWorld || rightClickOnWorld;
-        locked = attackMode != 0 && !buttonBusy && heroDeathState == 0;
+        locked = heroAttack->mode != 0 && !buttonBusy && heroDeathState == 0;
         characterSelected = locked;
     }
     else
     {
-        attackMode = 0;
+        heroAttack->mode = 0;
         characterSelected = false;
     }
 
@@ -127,7 +129,7 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
     // 5.
     if (!characterSelected)
     {
-        attackMode = 0;
+        heroAttack->mode = 0;
     }
 }
 
@@ -228,11 +230,11 @@ void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& frame)
         }
         else
         {
-            if (clickedCellUnwalkable && dontMoveCursor == nullptr)
+            if (heroOrders->clickedCellUnwalkable && dontMoveCursor == nullptr)
             {
                 dontMoveCursor = services.textureCache.get("Interface/CursorDontMove.tga", false);
             }
-            draw(clickedCellUnwalkable ? dontMoveCursor : cursorPushed, x, y);
+            draw(heroOrders->clickedCellUnwalkable ? dontMoveCursor : cursorPushed, x, y);
         }
         return;
     }
@@ -287,7 +289,7 @@ bool WorldScene::operateRestSpot()
     if (pathFinder.findPath(attributeCopy, heroMovement.targetCellX, heroMovement.targetCellY, spot.cellX, spot.cellY,
                             path, 0.0f))
     {
-        pendingRest = spot;
+        heroOrders->rest = spot;
         walkAlongPath(path, spot.cellX, spot.cellY);
     }
     else if (isAdjacentCell(heroMovement.targetCellX, heroMovement.targetCellY, spot.cellX, spot.cellY))

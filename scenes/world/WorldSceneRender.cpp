@@ -16,6 +16,7 @@
 #include "scenes/SilentServer.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ItemModels.hpp"
@@ -277,7 +278,9 @@ void WorldScene::prepareHero(float t, float frameAlpha)
         position.z += heroLift.previous + (heroLift.target - heroLift.previous) * t;
     }
     hero->position = position;
-    hero->angles.x = heroFalling ? heroFall.previousTilt + (heroFall.tilt - heroFall.previousTilt) * t : 0.0f;
+    hero->angles.x = heroDeath->falling
+                         ? heroDeath->fall.previousTilt + (heroDeath->fall.tilt - heroDeath->fall.previousTilt) * t
+                         : 0.0f;
     hero->angles.z = heroMovement.angleAt(t);
     hero->alpha = previousHeroFade + (heroFade - previousHeroFade) * frameAlpha;
     hero->lightColour = world->lightAt(position.x, position.y);

@@ -9,6 +9,7 @@
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/SkillTooltip.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
@@ -164,7 +165,7 @@ void WorldScene::skillHotkeys(const Input& input)
         if (autoAttackEnabled() && (skill == kTeleportSkill || skill == kTeleportAllySkill))
         {
             characterSelected = false;
-            attackMode = 0;
+            heroAttack->mode = 0;
         }
     }
 }

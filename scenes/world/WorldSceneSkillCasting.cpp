@@ -11,7 +11,9 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "world/PlayerModels.hpp"
 #include "world/StanceRules.hpp"
 
@@ -176,7 +178,7 @@ bool WorldScene::walkToCast(std::int32_t skill, std::uint16_t target, std::int32
     }
     walkAlongPath(path, cellX, cellY);
     clearPendingOrders();
-    pendingCast = PendingCast{target, skill, true};
+    heroOrders->cast = PendingCast{target, skill, true};
     return true;
 }
 
@@ -186,7 +188,7 @@ void WorldScene::holdCastTick()
 {
     const bool pressed = rightHeldOnWorld || rightClickOnWorld;
     rightClickOnWorld = false;
-    const bool repeating = attackMode == 2 && characterSelected && autoAttackEnabled();
+    const bool repeating = heroAttack->mode == 2 && characterSelected && autoAttackEnabled();
     if (!pressed && !repeating)
     {
         holdStartTime = sceneTime;
@@ -210,7 +212,7 @@ void WorldScene::holdCastTick()
     }
     if (autoAttackEnabled())
     {
-        attackMode = skillRepeatsOnTarget(skill, heroBodyKind() == 2, heroBodyKind() == 1) ? 2 : 0;
+        heroAttack->mode = skillRepeatsOnTarget(skill, heroBodyKind() == 2, heroBodyKind() == 1) ? 2 : 0;
     }
     if (heroBusy())
     {
@@ -234,7 +236,7 @@ void WorldScene::useSkill(std::int32_t skill, SkillTarget target)
         castOnTarget(skill, target.id);
         return;
     }
-    pendingCast.set = false;
+    heroOrders->cast.set = false;
     if (castWeaponSkill(skill))
     {
         return;
@@ -325,7 +327,7 @@ void WorldScene::castOnTarget(std::int32_t skill, std::uint16_t target)
                             limit))
     {
         heroMovement.setPath(path);
-        pendingCast = PendingCast{target, skill, true};
+        heroOrders->cast = PendingCast{target, skill, true};
     }
 }
 
@@ -412,7 +414,7 @@ void WorldScene::meleeSkillHit(std::int32_t skill, std::uint16_t target)
         const int action = world && (world->mapNumber == 8 || world->mapNumber == 10) ? 65 : 64;
         const HeroStats& stats = services.session.heroStats();
         hero->playTimedAction(action, attackActionSpeed(action, stats.attackSpeed, stats.magicSpeed), 0.0f);
-        runCounter = 0;
+        heroOrders->runCounter = 0;
     }
     else
     {
@@ -661,7 +663,7 @@ void WorldScene::castSkillClass1(std::int32_t skill)
         {
             if (kind == 13)
             {
-                attackMode = 0;
+                heroAttack->mode = 0;
             }
             return;
         }
@@ -710,7 +712,7 @@ void WorldScene::castSkillClass0(std::int32_t skill)
             const WorldCharacter* selected = characters.find(selectedCharacter);
             if (selected == nullptr || selected->kind != CharacterPlayer)
             {
-                attackMode = 0;
+                heroAttack->mode = 0;
                 return;
             }
             if (!isPartyMember(selected->name))
@@ -819,7 +821,7 @@ void WorldScene::playSkillAction(std::int32_t skill)
     skillActionOverride(skill, services.session.objectIndex(), played.action);
     actionLock = false;
     hero->playTimedAction(played.action, played.speed * 25.0f, inFrameTickTime);
-    runCounter = 0;
+    heroOrders->runCounter = 0;
 }
 
 void WorldScene::skillActionOverride(std::int32_t skill, std::uint16_t id, std::int32_t& action) const

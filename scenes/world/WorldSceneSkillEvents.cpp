@@ -9,6 +9,7 @@
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 #include "world/ObjectGlow.hpp"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ void WorldScene::fillHitLook(SkillCast& record) const
 
 void WorldScene::dropPendingHits(std::uint16_t source)
 {
-    std::erase_if(pendingHits, [source](const PendingHit& hit) { return hit.cast.casterKey == source; });
+    std::erase_if(skillHits->pending, [source](const PendingHit& hit) { return hit.cast.casterKey == source; });
 }
 
 void WorldScene::queuePendingHit(PendingHit hit)
@@ -115,10 +116,10 @@ void WorldScene::queuePendingHit(PendingHit hit)
         first.delay = 0;
         first.hitEffects = false;
         first.heroJoint = false;
-        pendingHits.push_back(first);
+        skillHits->pending.push_back(first);
         hit.skillVisual = false;
     }
-    pendingHits.push_back(hit);
+    skillHits->pending.push_back(hit);
 }
 
 void WorldScene::refreshStateFlag(std::uint16_t id, std::uint16_t flag)
@@ -201,7 +202,7 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
         characters.startSkillAction(a, played.action, played.speed * 25.0f, facing, s, b);
         return;
     }
-    for (PendingHit& hit : pendingHits)
+    for (PendingHit& hit : skillHits->pending)
     {
         if (hit.cast.casterKey == a && hit.heroJoint)
         {
@@ -349,7 +350,7 @@ float WorldScene::throwAreaEnergyBalls(const WorldCharacter& caster, float angle
         fillHitLook(hit.cast);
         hit.skillVisual = true;
         hit.delay = delay - 1;
-        pendingHits.push_back(hit);
+        skillHits->pending.push_back(hit);
     }
     if (!targets.empty())
     {
@@ -363,12 +364,12 @@ float WorldScene::throwAreaEnergyBalls(const WorldCharacter& caster, float angle
 
 void WorldScene::flushHitJoint()
 {
-    if (!killHitPending)
+    if (!skillHits->killHitPending)
     {
         return;
     }
-    killHitPending = false;
-    const WorldCharacter* target = characters.find(killHitTarget);
+    skillHits->killHitPending = false;
+    const WorldCharacter* target = characters.find(skillHits->killHitTarget);
     if (target == nullptr)
     {
         return;
@@ -386,9 +387,9 @@ void WorldScene::runPendingSkillHit()
 void WorldScene::pendingHitsTick()
 {
     const std::uint16_t own = services.session.objectIndex();
-    std::vector<PendingHit>& fired = firedHits;
+    std::vector<PendingHit>& fired = skillHits->fired;
     fired.clear();
-    for (PendingHit& hit : pendingHits)
+    for (PendingHit& hit : skillHits->pending)
     {
         Hero* body = nullptr;
         if (hit.cast.casterKey == own)
@@ -416,7 +417,7 @@ void WorldScene::pendingHitsTick()
             }
         }
     }
-    std::erase_if(pendingHits, [](const PendingHit& hit) { return hit.delay < 0; });
+    std::erase_if(skillHits->pending, [](const PendingHit& hit) { return hit.delay < 0; });
     if (fired.empty())
     {
         return;
@@ -433,7 +434,7 @@ void WorldScene::pendingHitsTick()
 void WorldScene::fireHit(const PendingHit& hit, const SkillEffectWorld& effects)
 {
     const SkillCast& cast = hit.cast;
-    if (cast.casterKey == services.session.objectIndex() && hit.heroJoint && killHitPending)
+    if (cast.casterKey == services.session.objectIndex() && hit.heroJoint && skillHits->killHitPending)
     {
         flushHitJoint();
     }

@@ -426,57 +426,37 @@ struct WorldSceneState
     Camera3DState camera3D;
     double lastCameraTime = -1.0; ///< frame time of the last camera step in seconds; negative before the first
     FootstepTimer footsteps;      ///< the hero's footsteps of the town visuals
-    // The hot keys: auto-click, cast pacing and the area casts' serial.
-    bool autoclickOn = false;
-    bool autoclickLatch = false;
-    bool autoclickFiring = false;
-    double autoclickLastStep = 0.0; ///< seconds of frame time
-    double lastCastTime = 0.0;
-    std::uint8_t areaSkillSerial = 0;
+    /// The hot keys: auto-click, cast pacing and the area casts' serial (WorldSceneHotkeys.hpp).
+    struct HotKeyState;
+    std::unique_ptr<HotKeyState> hotKeys;
     // The hero control: the selection, what the mouse hovers and the five pending orders.
     std::uint16_t selectedCharacter = 0;
     bool characterSelected = false;
     bool groundItemHovered = false;
     bool restSpotHovered = false;
-    bool attackPending = false;
-    std::uint16_t pendingAttackTarget = 0;
-    PendingCast pendingCast;
-    bool pickUpPending = false;
-    std::uint16_t pendingPickUp = 0;
-    bool npcTalkPending = false;
+    /// The attack, cast, pick-up, talk and rest waiting for the walk, the run and idle counters and the last click's
+    /// unwalkable cell (WorldSceneHeroOrders.hpp).
+    struct HeroOrderState;
+    std::unique_ptr<HeroOrderState> heroOrders;
     std::optional<WorldRay> pickRay; ///< the ray of this frame's pick; none outside the 3D view
     bool altHeld = false;            ///< Alt held for the ground items (set by the ground-item input)
     RestSpots restSpots;
     const Texture* dontMoveCursor = nullptr; ///< loaded on first use
     std::int32_t talkedNpcType = -1;         ///< the NPC last talked to; its type decides whether the shop repairs
-    std::uint16_t pendingNpcTalk = 0;
-    std::optional<RestSpotInfo> pendingRest;
-    std::int32_t runCounter = 0;      ///< 0 to 40: the hero runs from 40 on
-    std::int32_t idleTurnCounter = 0; ///< ticks standing still
-    double lastIdleTime = 0.0;        ///< the scene time of the last tick without a pending click
-    bool clickedCellUnwalkable = false;
-    // The hero's attack.
-    std::int32_t attackMode = 0;  ///< 0 none, 1 melee auto-attack, 2 skill repeat
-    std::int32_t attackTicks = 0; ///< 0: no attack animation runs
-    float attackProgress = 0.0f;
-    float attackProgressStep = 0.0f;
-    std::uint16_t attackTarget = 0;
-    bool hitPending = false;
-    std::int32_t attackCounter = 0;
-    // The death state: the dying counter is heroDeathState; the timer, the edge fall and the kill-hit target.
-    float deathTimer = 0.0f;
-    bool heroFalling = false;
-    FallMotion heroFall;
-    std::uint16_t killHitTarget = 0;
-    bool killHitPending = false;
+    /// The hero's attack: its mode and the running attack's animation, target and hit (WorldSceneAttack.hpp).
+    struct AttackState;
+    std::unique_ptr<AttackState> heroAttack;
+    /// The death state, whose dying counter is heroDeathState: the timer and the edge fall (WorldSceneHeroDeath.hpp).
+    struct DeathState;
+    std::unique_ptr<DeathState> heroDeath;
+    /// The kill-hit target and the skill hits waiting for their moment, in arrival order (WorldSceneSkillHits.hpp).
+    struct SkillHitState;
+    std::unique_ptr<SkillHitState> skillHits;
     /// The castle event's state {0 none, else the event's state + 1; three values}; a death on an edge map
     /// resets it, and the event clock follows it.
     std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
     /// How often the terrain mesh was built again after the map changed its cells.
     std::int32_t terrainRebuilds = 0;
-    // The skill hits waiting for their moment, in arrival order.
-    std::vector<PendingHit> pendingHits;
-    std::vector<PendingHit> firedHits; ///< the hits of the running step, kept so that a step allocates nothing
 
     // Per-frame state of the view (not built in the member order above: plain values).
     FrustumPlanes frustum{};

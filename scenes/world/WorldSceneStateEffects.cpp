@@ -22,8 +22,6 @@ constexpr std::int32_t kOrbitJointKind = JointOrbit;
 constexpr std::int32_t kOrbitJointSubtype = OrbitStateFlag;
 constexpr std::int32_t kOrbitJoints = 5;
 constexpr float kOrbitJointScale = 20.0f;
-constexpr std::uint8_t kSkullMarker = 0;
-constexpr std::uint8_t kFlameMarker = 1;
 constexpr std::string_view kSkullSound = "Sound/eBloodAttack.wav";
 constexpr std::int32_t kUnderwaterMap = 7;
 constexpr std::int32_t kBubbleParticle = ParticleBubble;
@@ -172,12 +170,12 @@ void WorldScene::stateVisuals(std::uint16_t id, Vec3 position, std::uint16_t fla
     }
     if ((flags & kStateSkull) != 0)
     {
-        statusMarkers.set(id, kSkullMarker, facing);
+        statusMarkers.set(id, MarkerSkull, facing);
         services.audio.play(kSkullSound, 1.0f);
     }
     if ((flags & kStateFlame) != 0)
     {
-        statusMarkers.set(id, kFlameMarker, facing);
+        statusMarkers.set(id, MarkerFlame, facing);
     }
 }
 

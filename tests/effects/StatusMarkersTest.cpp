@@ -61,15 +61,15 @@ TEST(StatusMarkers, OneMarkerPerKeyAndKindAndTwoKindsCircleAtTheirHeights)
 {
     MarkerRig rig;
     rig.present[5] = MarkerAnchor{Vec3{1000.0f, 2000.0f, 50.0f}, 1.5f};
-    rig.markers.set(5, 0, 10.0f);
+    rig.markers.set(5, MarkerSkull, 10.0f);
     rig.tick();
     rig.tick();
-    rig.markers.set(5, 0, 20.0f); // restarts the timer with the new heading
+    rig.markers.set(5, MarkerSkull, 20.0f); // restarts the timer with the new heading
     ASSERT_EQ(rig.markers.markers.size(), 1u);
     EXPECT_EQ(rig.markers.markers[0].timer, 1000);
     EXPECT_FLOAT_EQ(rig.markers.markers[0].heading, 20.0f);
 
-    rig.markers.set(5, 1, 0.0f);
+    rig.markers.set(5, MarkerFlame, 0.0f);
     ASSERT_EQ(rig.markers.markers.size(), 2u);
     const std::vector<Sprite> skulls = rig.skulls(0.0f, 1.0f);
     ASSERT_EQ(skulls.size(), 6u);
@@ -102,10 +102,10 @@ TEST(StatusMarkers, RemoveByFlagsDropsTheFlaggedKindsOfThatKeyOnly)
     for (const Case& c : cases)
     {
         MarkerRig rig;
-        rig.markers.set(5, 0, 0.0f);
-        rig.markers.set(6, 0, 0.0f);
-        rig.markers.set(5, 1, 0.0f);
-        rig.markers.set(6, 1, 0.0f);
+        rig.markers.set(5, MarkerSkull, 0.0f);
+        rig.markers.set(6, MarkerSkull, 0.0f);
+        rig.markers.set(5, MarkerFlame, 0.0f);
+        rig.markers.set(6, MarkerFlame, 0.0f);
         rig.markers.removeByFlags(5, c.flags);
         std::vector<std::pair<std::uint16_t, std::uint8_t>> left;
         for (const StatusMarker& m : rig.markers.markers)
@@ -118,8 +118,8 @@ TEST(StatusMarkers, ADyingCharactersMarkerDrawsNothingAndGoesAtTheNextTick)
 {
     MarkerRig rig;
     rig.present[5] = MarkerAnchor{Vec3{}, 1.0f};
-    rig.markers.set(5, 0, 0.0f);
-    rig.markers.set(9, 1, 0.0f); // never present
+    rig.markers.set(5, MarkerSkull, 0.0f);
+    rig.markers.set(9, MarkerFlame, 0.0f); // never present
     EXPECT_EQ(rig.skulls(0.0f, 1.0f).size(), 3u);
 
     rig.present.clear();
@@ -131,14 +131,14 @@ TEST(StatusMarkers, ADyingCharactersMarkerDrawsNothingAndGoesAtTheNextTick)
 
 TEST(StatusMarkers, SparksFlyAlongTheHeadingFadeAndVanishAfterFourSteps)
 {
-    for (std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}})
+    for (std::uint8_t kind : {std::uint8_t{MarkerSkull}, std::uint8_t{MarkerFlame}})
     {
         MarkerRig rig;
         rig.present[5] = MarkerAnchor{Vec3{100.0f, 100.0f, 0.0f}, 1.0f};
         rig.markers.set(5, kind, 90.0f);
         rig.tick();
         rig.present.clear(); // sheds no more; the marker goes in the next tick
-        const Vec3 start = kind == 0 ? Vec3{0.65f, 0.65f, 0.65f} : Vec3{0.1f, 1.0f, 1.0f};
+        const Vec3 start = kind == MarkerSkull ? Vec3{0.65f, 0.65f, 0.65f} : Vec3{0.1f, 1.0f, 1.0f};
         ASSERT_EQ(rig.markers.sparks.size(), 3u);
         for (int step = 1; step <= 3; ++step)
         {
@@ -170,7 +170,7 @@ TEST(StatusMarkers, SparksDrawInterpolatedAtTheFlameSize)
 {
     MarkerRig rig;
     rig.present[5] = MarkerAnchor{Vec3{}, 1.0f};
-    rig.markers.set(5, 0, 0.0f);
+    rig.markers.set(5, MarkerSkull, 0.0f);
     rig.tick();
     rig.present.clear();
     const MarkerSpark spark = rig.markers.sparks[0];
@@ -190,7 +190,7 @@ TEST(StatusMarkers, AMarkerLastsAThousandSteps)
 {
     MarkerRig rig;
     rig.present[5] = MarkerAnchor{Vec3{}, 1.0f};
-    rig.markers.set(5, 0, 0.0f);
+    rig.markers.set(5, MarkerSkull, 0.0f);
     for (int i = 0; i < 999; ++i)
         rig.tick(static_cast<float>(i) * 40.0f);
     ASSERT_EQ(rig.markers.markers.size(), 1u);
@@ -198,7 +198,7 @@ TEST(StatusMarkers, AMarkerLastsAThousandSteps)
     EXPECT_EQ(rig.markers.sparks.size(), 9u) << "three sparks a step, each living three more";
     rig.tick();
     EXPECT_TRUE(rig.markers.markers.empty());
-    rig.markers.set(5, 1, 0.0f);
+    rig.markers.set(5, MarkerFlame, 0.0f);
     rig.markers.clear();
     EXPECT_TRUE(rig.markers.markers.empty());
     EXPECT_TRUE(rig.markers.sparks.empty());
@@ -239,7 +239,7 @@ TEST(StatusMarkers, DrawTurnsTheSkullsBackByOneStepAtAlphaZero)
     MarkerRig rig;
     const Vec3 centre{100.0f, 200.0f, 0.0f};
     rig.present[5] = MarkerAnchor{centre, 1.0f};
-    rig.markers.set(5, 0, 0.0f);
+    rig.markers.set(5, MarkerSkull, 0.0f);
     rig.tick(40.0f);
     const StatusMarker marker = rig.markers.markers[0];
     ASSERT_EQ(marker.timer, 999);

@@ -3,6 +3,7 @@
 // the ranged skills, and the cast animation with its hit delay. The requests are read back from the recording session.
 #include "app/core/Input.hpp"
 #include "scenes/world/SkillRules.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 
@@ -169,9 +170,9 @@ TEST(SkillCasting, partyBuffsGoOnTheHeroOrOnAPartyMemberOnly)
         CharacterMovement::groundOf(*s.scene->testState().world), kHeroCellX + 10, kHeroCellY, 0.0f);
     s.scene->useSkill(27, SkillTarget{});
     EXPECT_TRUE(SkillScene::only(s.sent(), kCastSkill).empty());
-    EXPECT_TRUE(s.scene->testState().pendingCast.set);
-    EXPECT_EQ(s.scene->testState().pendingCast.target, player);
-    EXPECT_EQ(s.scene->testState().pendingCast.skill, 27);
+    EXPECT_TRUE(s.scene->testState().heroOrders->cast.set);
+    EXPECT_EQ(s.scene->testState().heroOrders->cast.target, player);
+    EXPECT_EQ(s.scene->testState().heroOrders->cast.skill, 27);
 
     s.scene->testState().characterSelected = false;
     s.scene->testState().sceneTime += 1.0;
@@ -179,7 +180,7 @@ TEST(SkillCasting, partyBuffsGoOnTheHeroOrOnAPartyMemberOnly)
     sent = SkillScene::only(s.sent(), kCastSkill);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, castBody(27, kOwnIndex));
-    EXPECT_FALSE(s.scene->testState().pendingCast.set) << "a new cast replaces the waiting one";
+    EXPECT_FALSE(s.scene->testState().heroOrders->cast.set) << "a new cast replaces the waiting one";
 }
 
 TEST(SkillCasting, buffsOnAPartyMemberGoOutAQuarterSecondApart)
@@ -308,7 +309,7 @@ TEST(SkillCasting, theLanceNeedsTheFirstMountOnAGivenTargetButTheWeaponCheckTake
         s.scene->testState().heroLook.helperType = 419;
         s.scene->useSkill(47, SkillTarget{monster, true});
         EXPECT_TRUE(s.sent().empty());
-        EXPECT_FALSE(s.scene->testState().pendingCast.set);
+        EXPECT_FALSE(s.scene->testState().heroOrders->cast.set);
 
         s.scene->testState().heroLook.helperType = 418;
         s.scene->useSkill(47, SkillTarget{monster, true});
@@ -444,8 +445,8 @@ TEST(SkillCasting, meleeSkillHitsStepOntoTheTargetsCellUnlessItIsWalled)
     s.scene->useSkill(19, SkillTarget{502, true});
     EXPECT_TRUE(s.sent().empty());
     EXPECT_TRUE(s.scene->testState().heroMovement.following);
-    EXPECT_TRUE(s.scene->testState().pendingCast.set);
-    EXPECT_EQ(s.scene->testState().pendingCast.skill, 19);
+    EXPECT_TRUE(s.scene->testState().heroOrders->cast.set);
+    EXPECT_EQ(s.scene->testState().heroOrders->cast.skill, 19);
 }
 
 TEST(SkillCasting, aMeleeSkillOnAGivenTargetReachesAFifthBeyondItsRange)
@@ -462,7 +463,7 @@ TEST(SkillCasting, aMeleeSkillOnAGivenTargetReachesAFifthBeyondItsRange)
         s.scene->testState().heroMovement.place(CharacterMovement::groundOf(*s.scene->testState().world),
                                                 static_cast<int>(heroX / 100.0f), kHeroCellY, 0.0f);
         s.scene->testState().heroMovement.x = heroX;
-        s.scene->testState().pendingCast = {};
+        s.scene->testState().heroOrders->cast = {};
         s.scene->testState().sceneTime += 1.0;
         s.scene->useSkill(19, SkillTarget{monster, true});
         const std::vector<SentRequest> cast = SkillScene::only(s.sent(), kCastSkill);
@@ -471,7 +472,7 @@ TEST(SkillCasting, aMeleeSkillOnAGivenTargetReachesAFifthBeyondItsRange)
         {
             EXPECT_EQ(cast[0].body, castBody(19, monster));
         }
-        EXPECT_EQ(s.scene->testState().pendingCast.set, !hits) << "out of reach the cast waits for the walk's end";
+        EXPECT_EQ(s.scene->testState().heroOrders->cast.set, !hits) << "out of reach the cast waits for the walk's end";
     }
 }
 
@@ -481,7 +482,7 @@ TEST(SkillCasting, rangedSkillsPlayTheWeaponsShotAndTheHitWaitsForTheAnimation)
     s.scene->testState().heroLook.rightHand.type = kCrossbow;
     s.scene->playSkillAction(24);
     EXPECT_EQ(heroAction(s), 47) << "the crossbow's shot replaces the table's action 46";
-    EXPECT_EQ(s.scene->testState().runCounter, 0);
+    EXPECT_EQ(s.scene->testState().heroOrders->runCounter, 0);
 
     // Attack speed 250: speed 1.3 a step, from frame 0 to 5 in four steps; a step later one fewer.
     EXPECT_EQ(s.scene->hitDelaySteps(24, kOwnIndex), 4);

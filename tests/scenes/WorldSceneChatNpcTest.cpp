@@ -6,6 +6,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/QuestStage.hpp"
 #include "scenes/world/ChatNumbers.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -933,7 +934,7 @@ TEST(TargetSelection, aLockedMonsterSurvivesMouseMovesUntilAButtonOrItsDeath)
     scene.testState().skillList.optionBlock[zq::SkillList::kOptionBitsByte] = 0x01; // auto-attack
     scene.testState().selectedCharacter = 400;
     scene.testState().characterSelected = true;
-    scene.testState().attackMode = 1;
+    scene.testState().heroAttack->mode = 1;
     FrameInfo frame = on.kit->frame();
     for (const float x : {50.0f, 400.0f, 600.0f})
     {
@@ -946,11 +947,11 @@ TEST(TargetSelection, aLockedMonsterSurvivesMouseMovesUntilAButtonOrItsDeath)
     scene.testState().leftClickOnWorld = false;
     EXPECT_FALSE(scene.testState().characterSelected);
     scene.testState().characterSelected = true;
-    scene.testState().attackMode = 1;
+    scene.testState().heroAttack->mode = 1;
     monster.dying = 1;
     scene.pickUnderMouse(frame);
     EXPECT_FALSE(scene.testState().characterSelected);
-    EXPECT_EQ(scene.testState().attackMode, 0);
+    EXPECT_EQ(scene.testState().heroAttack->mode, 0);
 }
 
 TEST(PartyQueries, aMemberMatchesByTheBeginningOfItsName)

@@ -3,6 +3,8 @@
 #include "data/RestSpots.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
+#include "scenes/world/WorldSceneHeroDeath.hpp"
+#include "scenes/world/WorldSceneSkillHits.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testkit/MapWriters.hpp"
@@ -240,12 +242,12 @@ TEST(WorldSceneSkillEvents, secondCastDropsThePendingHitAndOthersReAim)
     on.addMonster(kMonster);
     on.scene->handleSkillEvent(on.skillOn(3, kMonster, on.own, false));
     on.scene->handleSkillEvent(on.skillOn(1, kMonster, on.own, false));
-    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
-    EXPECT_EQ(on.scene->testState().pendingHits[0].cast.skill, 1);
+    ASSERT_EQ(on.scene->testState().skillHits->pending.size(), 1u);
+    EXPECT_EQ(on.scene->testState().skillHits->pending[0].cast.skill, 1);
     on.scene->handleSkillEvent(on.skillOn(55, kMonster, kMonster, true));
-    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
-    EXPECT_EQ(on.scene->testState().pendingHits[0].cast.skill, 55);
-    EXPECT_EQ(on.scene->testState().pendingHits[0].cast.targetKey, kMonster);
+    ASSERT_EQ(on.scene->testState().skillHits->pending.size(), 1u);
+    EXPECT_EQ(on.scene->testState().skillHits->pending[0].cast.skill, 55);
+    EXPECT_EQ(on.scene->testState().skillHits->pending[0].cast.targetKey, kMonster);
 }
 
 TEST(WorldSceneSkillEvents, skill43GivesAVisualAtOnceAndHitEffectsAfterTheDelay)
@@ -253,21 +255,21 @@ TEST(WorldSceneSkillEvents, skill43GivesAVisualAtOnceAndHitEffectsAfterTheDelay)
     CombatScene on;
     on.addMonster(kMonster);
     on.scene->handleSkillEvent(on.skillOn(43, on.own, kMonster, true));
-    ASSERT_EQ(on.scene->testState().pendingHits.size(), 2u);
-    EXPECT_TRUE(on.scene->testState().pendingHits[0].skillVisual);
-    EXPECT_FALSE(on.scene->testState().pendingHits[0].hitEffects);
-    EXPECT_FALSE(on.scene->testState().pendingHits[1].skillVisual);
-    EXPECT_TRUE(on.scene->testState().pendingHits[1].hitEffects);
+    ASSERT_EQ(on.scene->testState().skillHits->pending.size(), 2u);
+    EXPECT_TRUE(on.scene->testState().skillHits->pending[0].skillVisual);
+    EXPECT_FALSE(on.scene->testState().skillHits->pending[0].hitEffects);
+    EXPECT_FALSE(on.scene->testState().skillHits->pending[1].skillVisual);
+    EXPECT_TRUE(on.scene->testState().skillHits->pending[1].hitEffects);
     on.scene->pendingHitsTick();
-    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
+    ASSERT_EQ(on.scene->testState().skillHits->pending.size(), 1u);
     const int delay = on.scene->hitDelaySteps(43, on.own) - 1;
     for (int i = 1; i < delay; ++i)
     {
         on.scene->pendingHitsTick();
     }
-    EXPECT_EQ(on.scene->testState().pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->testState().skillHits->pending.size(), 1u);
     on.scene->pendingHitsTick();
-    EXPECT_TRUE(on.scene->testState().pendingHits.empty());
+    EXPECT_TRUE(on.scene->testState().skillHits->pending.empty());
 }
 
 TEST(WorldSceneSkillEvents, skill41AtAPointFiresAfterThirteenSteps)
@@ -276,16 +278,16 @@ TEST(WorldSceneSkillEvents, skill41AtAPointFiresAfterThirteenSteps)
     SessionEvent event(SessionEventKind::AreaSkillCast, 0, {});
     event.areaCast = {41, on.own, 100, 100, 0};
     on.scene->handleSkillEvent(event);
-    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
-    EXPECT_EQ(on.scene->testState().pendingHits[0].delay, 13);
-    EXPECT_FLOAT_EQ(on.scene->testState().pendingHits[0].hitFrame, 5.0f);
+    ASSERT_EQ(on.scene->testState().skillHits->pending.size(), 1u);
+    EXPECT_EQ(on.scene->testState().skillHits->pending[0].delay, 13);
+    EXPECT_FLOAT_EQ(on.scene->testState().skillHits->pending[0].hitFrame, 5.0f);
     for (int i = 0; i < 13; ++i)
     {
         on.scene->pendingHitsTick();
     }
-    EXPECT_EQ(on.scene->testState().pendingHits.size(), 1u);
+    EXPECT_EQ(on.scene->testState().skillHits->pending.size(), 1u);
     on.scene->pendingHitsTick();
-    EXPECT_TRUE(on.scene->testState().pendingHits.empty());
+    EXPECT_TRUE(on.scene->testState().skillHits->pending.empty());
 }
 
 TEST(WorldSceneCombat, deathOnAnEdgeMapResetsTheEventStateEachTime)
@@ -312,7 +314,7 @@ TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
     on.kit.gameData.texts[486] = "Gained %s and %d";
     on.scene->handleCombatEvent(reward);
     EXPECT_TRUE(on.scene->testState().damageNumbers.numbers.empty());
-    EXPECT_FALSE(on.scene->testState().killHitPending);
+    EXPECT_FALSE(on.scene->testState().skillHits->killHitPending);
     ASSERT_FALSE(on.scene->testState().chatWindow.log.lines.empty());
     EXPECT_EQ(on.scene->testState().chatWindow.log.lines.front().text, "Gained %s and 250");
 
@@ -322,16 +324,16 @@ TEST(WorldSceneCombat, killRewardWithoutAKilledIdOnlyPrintsTheExperience)
     reward.experience.value2 = 0;
     on.scene->handleCombatEvent(reward);
     EXPECT_TRUE(on.scene->testState().damageNumbers.numbers.empty());
-    EXPECT_TRUE(on.scene->testState().killHitPending);
-    on.scene->testState().killHitPending = false;
+    EXPECT_TRUE(on.scene->testState().skillHits->killHitPending);
+    on.scene->testState().skillHits->killHitPending = false;
 
     // The smallest damage shows its number.
     reward.experience.value2 = 1;
     on.scene->handleCombatEvent(reward);
     ASSERT_EQ(on.scene->testState().damageNumbers.numbers.size(), 1u);
     EXPECT_EQ(on.scene->testState().damageNumbers.numbers[0].value, 1);
-    EXPECT_TRUE(on.scene->testState().killHitPending);
-    EXPECT_EQ(on.scene->testState().killHitTarget, kMonster);
+    EXPECT_TRUE(on.scene->testState().skillHits->killHitPending);
+    EXPECT_EQ(on.scene->testState().skillHits->killHitTarget, kMonster);
 }
 
 TEST(WorldSceneOverlays, balloonsCarryThePkLevelOfPlayersAndLevelZeroForNpcs)
@@ -412,11 +414,11 @@ TEST(WorldSceneSkillEvents, energyBallsWithNobodyNearKeepTheAnnouncedDirection)
     CombatScene on;
     WorldCharacter& caster = on.add(kMonster, CharacterMonster, false, -20, true);
     EXPECT_FLOAT_EQ(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
-    EXPECT_TRUE(on.scene->testState().pendingHits.empty());
+    EXPECT_TRUE(on.scene->testState().skillHits->pending.empty());
     on.add(kMonster + 1, CharacterPlayer, false, -18);
     EXPECT_NE(on.scene->throwAreaEnergyBalls(caster, 77.0f), 77.0f);
-    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
-    EXPECT_EQ(on.scene->testState().pendingHits[0].cast.targetKey, kMonster + 1);
+    ASSERT_EQ(on.scene->testState().skillHits->pending.size(), 1u);
+    EXPECT_EQ(on.scene->testState().skillHits->pending[0].cast.targetKey, kMonster + 1);
 }
 
 TEST(WorldSceneSkillEvents, thunderStandsARestingHeroUp)
@@ -445,8 +447,8 @@ TEST(WorldSceneSkillEvents, theHerosOwnEventsOnlyQueueTheHit)
     on.scene->testState().heroMovement.heading = 33.0f;
     on.scene->handleSkillEvent(on.skillOn(19, on.own, kMonster, false));
     on.scene->handleSkillEvent(on.skillOn(19, on.own, kMonster, false));
-    ASSERT_EQ(on.scene->testState().pendingHits.size(), 1u);
-    EXPECT_TRUE(on.scene->testState().pendingHits[0].cast.ownCast);
+    ASSERT_EQ(on.scene->testState().skillHits->pending.size(), 1u);
+    EXPECT_TRUE(on.scene->testState().skillHits->pending[0].cast.ownCast);
     EXPECT_FLOAT_EQ(on.scene->testState().heroMovement.heading, 33.0f);
 }
 
@@ -545,13 +547,13 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
         on.scene->testState().attributeCopy[cell(kHeroX - 1, kHeroY)] = c.edgeSide < 0 ? 0x08 : 0x00;
         on.addHero(0);
         on.scene->testState().heroDeathState = 0;
-        on.scene->testState().heroFalling = false;
+        on.scene->testState().heroDeath->falling = false;
         on.sounds();
         const Vec3 start{on.scene->testState().heroMovement.x, on.scene->testState().heroMovement.y,
                          on.scene->testState().heroMovement.z};
 
         on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
-        ASSERT_EQ(on.scene->testState().heroFalling, c.falls);
+        ASSERT_EQ(on.scene->testState().heroDeath->falling, c.falls);
         on.scene->dyingStep();
         if (!c.falls)
         {
@@ -582,20 +584,20 @@ TEST(WorldSceneCombat, onTheEdgeMapsADeathThrowsTheHeroOffTheSideWithoutGround)
         EXPECT_GT((on.scene->testState().heroMovement.x - start.x) * static_cast<float>(c.edgeSide), 300.0f);
 
         // The body tumbles with the throw, in its tick pose and between ticks.
-        const float tilt = on.scene->testState().heroFall.tilt;
+        const float tilt = on.scene->testState().heroDeath->fall.tilt;
         ASSERT_LT(tilt, -100.0f);
         on.scene->placeHeroBody();
         EXPECT_FLOAT_EQ(on.scene->testState().hero->tickAngles.x, tilt);
         on.scene->prepareHero(0.5f, 1.0f);
         EXPECT_FLOAT_EQ(on.scene->testState().hero->angles.x,
-                        (on.scene->testState().heroFall.previousTilt + tilt) * 0.5f);
+                        (on.scene->testState().heroDeath->fall.previousTilt + tilt) * 0.5f);
         EXPECT_NEAR(on.scene->testState().heroMovement.y, start.y, 60.0f);
         EXPECT_LT(on.scene->testState().heroMovement.z, highest) << "then falls";
 
         // Another death report while falling keeps the throw under way.
-        const FallMotion under = on.scene->testState().heroFall;
+        const FallMotion under = on.scene->testState().heroDeath->fall;
         on.scene->handleCombatEvent(on.heroEvent(SessionEventKind::Death));
-        EXPECT_EQ(on.scene->testState().heroFall, under);
+        EXPECT_EQ(on.scene->testState().heroDeath->fall, under);
 
         // Respawned, the body stands upright again.
         SessionEvent respawn(SessionEventKind::Respawn, 0, {});

@@ -7,6 +7,7 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "ui/MessageBox.hpp"
@@ -475,11 +476,11 @@ TEST(WorldSceneTeleport, theHerosOwnTeleportFadesItUntilTheAnswerAndAMapChangeDr
     // A map change drops them too, with a cast that waited for the end of a walk.
     scene.testState().teleportInFlight = true;
     scene.testState().teleportFadeOut = true;
-    scene.testState().pendingCast = PendingCast{5, 27, true};
+    scene.testState().heroOrders->cast = PendingCast{5, 27, true};
     on.deliver({enterWorldEvent(0, 130, 130)});
     EXPECT_FALSE(scene.testState().teleportInFlight);
     EXPECT_FALSE(scene.testState().teleportFadeOut);
-    EXPECT_FALSE(scene.testState().pendingCast.set);
+    EXPECT_FALSE(scene.testState().heroOrders->cast.set);
 }
 
 TEST(WorldSceneMapLoad, reloadingTheLoadedMapEmptiesItButKeepsTheHerosStateEffects)

@@ -5,6 +5,7 @@
 #include "app/core/Input.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
@@ -353,17 +354,17 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheNearestInReac
     scene.testState().hoveredItemId = 9;
     EXPECT_TRUE(scene.walkToItem());
     EXPECT_EQ(on.requests(), std::vector<Frame>{pickUpFrame(9)});
-    EXPECT_FALSE(scene.testState().pickUpPending) << "no walk, so no order waits for its end";
+    EXPECT_FALSE(scene.testState().heroOrders->pickUpPending) << "no walk, so no order waits for its end";
     on.deliver({pickedUp(255, {})});
     // Four cells away: the hero walks, and the pick-up waits for the path's end.
     scene.testState().hoveredItemId = 2;
     EXPECT_TRUE(scene.walkToItem());
-    EXPECT_TRUE(scene.testState().pickUpPending);
-    EXPECT_EQ(scene.testState().pendingPickUp, 2);
+    EXPECT_TRUE(scene.testState().heroOrders->pickUpPending);
+    EXPECT_EQ(scene.testState().heroOrders->pickUp, 2);
     EXPECT_TRUE(on.requestsOf(0x22).empty());
     scene.testState().hoveredItemId = 400;
     EXPECT_TRUE(scene.walkToItem()) << "a vanished item ends the order";
-    EXPECT_FALSE(scene.testState().pickUpPending);
+    EXPECT_FALSE(scene.testState().heroOrders->pickUpPending);
     EXPECT_TRUE(on.requestsOf(0x22).empty());
 }
 

@@ -5,6 +5,9 @@
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneHotkeys.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/MonsterEffectsTick.hpp"
@@ -218,8 +221,8 @@ TEST(HeroControl, shiftStopsWalkingButNotAnAttack)
     scene.testState().characterSelected = true;
     on.clickCell(101, 101);
     on.tick();
-    EXPECT_EQ(scene.testState().attackMode, 1);
-    EXPECT_TRUE(scene.testState().attackTicks > 0 || scene.testState().attackPending)
+    EXPECT_EQ(scene.testState().heroAttack->mode, 1);
+    EXPECT_TRUE(scene.testState().heroAttack->ticks > 0 || scene.testState().heroOrders->attackPending)
         << "the click on the monster still attacks";
     EXPECT_FALSE(on.requests().empty());
 }
@@ -390,15 +393,15 @@ TEST(HeroAttack, aStrikeSendsThePositionThenTheHitAndEndsWithABlowEvenOnAMiss)
     {
         scene.testState().pendingSounds.clear();
         ASSERT_TRUE(scene.attackCharacter(40));
-        scene.testState().attackProgressStep = step;
+        scene.testState().heroAttack->progressStep = step;
         int count = 0;
-        while (scene.testState().attackTicks != 0 && count < 30)
+        while (scene.testState().heroAttack->ticks != 0 && count < 30)
         {
             scene.attackStep();
             ++count;
         }
         EXPECT_EQ(count, ticks);
-        EXPECT_FALSE(scene.testState().hitPending);
+        EXPECT_FALSE(scene.testState().heroAttack->hitPending);
         ASSERT_FALSE(scene.testState().pendingSounds.empty());
         EXPECT_TRUE(isBlowSound(scene.testState().pendingSounds.back())) << scene.testState().pendingSounds.back();
     }
@@ -414,7 +417,7 @@ TEST(HeroAttack, outOfRangeOnlyBodyKindTwoWalksFromTheAttack)
         on.addMonster(40, 104, 100);
         EXPECT_FALSE(scene.attackCharacter(40));
         EXPECT_EQ(scene.testState().heroMovement.following, classCode == 2) << classCode;
-        EXPECT_EQ(scene.testState().attackPending, classCode == 2) << classCode;
+        EXPECT_EQ(scene.testState().heroOrders->attackPending, classCode == 2) << classCode;
         EXPECT_TRUE(withOpcode(on.requests(), kWalk).empty()) << "the walk into range sends nothing";
     }
 }
@@ -452,8 +455,8 @@ TEST(HeroAttack, aSwingThatCutsAWalkShortLetsAutomaticAttackReachATargetThatStep
     scene.refreshAttributeCopy();
     on.tick(80);
     EXPECT_FALSE(withOpcode(on.requests(), kAttackHit).empty())
-        << "pending " << scene.testState().attackPending << ", hero at " << scene.testState().heroMovement.x << ", "
-        << scene.testState().heroMovement.y;
+        << "pending " << scene.testState().heroOrders->attackPending << ", hero at " << scene.testState().heroMovement.x
+        << ", " << scene.testState().heroMovement.y;
     EXPECT_NEAR(scene.testState().heroMovement.x, 10150.0f, 5.0f);
     EXPECT_NEAR(scene.testState().heroMovement.y, 10050.0f, 5.0f);
 }
@@ -501,19 +504,19 @@ TEST(Hotkeys, autoclickAndCameraNoticesComeOnReleaseAndTheClickingStepsByATenth)
     { return scene.testState().noticeBoard.lines.empty() ? "" : scene.testState().noticeBoard.lines.back().text; };
 
     on.input(keys({keys::function(9)}), 10.0);
-    EXPECT_FALSE(scene.testState().autoclickOn) << "nothing on the press";
+    EXPECT_FALSE(scene.testState().hotKeys->autoclickOn) << "nothing on the press";
     on.input(keys({}, {keys::function(9)}), 10.0);
-    EXPECT_TRUE(scene.testState().autoclickOn);
+    EXPECT_TRUE(scene.testState().hotKeys->autoclickOn);
     EXPECT_EQ(lastNotice(), "Autoclick Enabled");
 
     // A gap of 0.35 s runs three steps; the first free one gives one fresh right click.
     on.input(Input{}, 10.35);
-    EXPECT_NEAR(scene.testState().autoclickLastStep, 10.3, 1e-9);
-    EXPECT_TRUE(scene.testState().autoclickFiring);
+    EXPECT_NEAR(scene.testState().hotKeys->autoclickLastStep, 10.3, 1e-9);
+    EXPECT_TRUE(scene.testState().hotKeys->autoclickFiring);
     EXPECT_TRUE(scene.testState().rightHeldOnWorld);
 
     on.input(keys({}, {keys::function(9)}), 10.4);
-    EXPECT_FALSE(scene.testState().autoclickOn);
+    EXPECT_FALSE(scene.testState().hotKeys->autoclickOn);
     EXPECT_EQ(lastNotice(), "Autoclick Disabled");
 
     on.input(keys({}, {keys::function(11)}), 10.5);
@@ -760,7 +763,7 @@ TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveS
         on.addMonster(id, id < 24 ? 101 : 102, 100);
     }
     on.requests();
-    const std::uint8_t serial = scene.testState().areaSkillSerial;
+    const std::uint8_t serial = scene.testState().hotKeys->areaSkillSerial;
     scene.castAreaSkillAt(30);
     scene.castAreaSkillAt(30);
     const std::vector<Request> casts = withOpcode(on.requests(), kAreaSkill);

@@ -3,6 +3,7 @@
 
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -732,7 +733,7 @@ std::string levelUpStep(Tour& tour)
         const auto over = [&]
         {
             const WorldCharacter* m = v.testState().characters.find(target);
-            return levelled() || m == nullptr || m->dying != 0 || v.testState().attackMode == 0;
+            return levelled() || m == nullptr || m->dying != 0 || v.testState().heroAttack->mode == 0;
         };
         tour.road().waitFor(over, 3000);
         // The level comes with the kill's reward.

@@ -8,6 +8,8 @@
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
@@ -255,16 +257,22 @@ public:
             mTour.clickWorld(x, y);
             const std::string at = orderState(id);
             // The hero walks up to the NPC and talks; the answer opens the window.
-            if (!waitFor([&]
-                         { return opened() || v.testState().heroMovement.following || v.testState().npcTalkPending; },
-                         30))
+            if (!waitFor(
+                    [&] {
+                        return opened() || v.testState().heroMovement.following ||
+                               v.testState().heroOrders->npcTalkPending;
+                    },
+                    30))
             {
                 mTour.note("the click on the " + what + " gave no order; before it " + before + "; at it " + at +
                            "; now " + orderState(id));
             }
-            waitFor([&]
-                    { return opened() || (!v.testState().heroMovement.following && !v.testState().npcTalkPending); },
-                    600);
+            waitFor(
+                [&] {
+                    return opened() ||
+                           (!v.testState().heroMovement.following && !v.testState().heroOrders->npcTalkPending);
+                },
+                600);
             waitFor(opened, 120);
         }
         return opened() ? std::string() : "talking to the " + what + " opened nothing";
@@ -1008,8 +1016,9 @@ public:
         if (!waitFor(told, 3000))
         {
             const WorldCharacter* m = v.testState().characters.find(*target);
-            return "no completion notice came for the quest (attack mode " + std::to_string(v.testState().attackMode) +
-                   ", selected " + std::to_string(v.testState().characterSelected) + "/" +
+            return "no completion notice came for the quest (attack mode " +
+                   std::to_string(v.testState().heroAttack->mode) + ", selected " +
+                   std::to_string(v.testState().characterSelected) + "/" +
                    std::to_string(v.testState().selectedCharacter) + ", busy " + std::to_string(v.heroBusy()) +
                    ", safe " + std::to_string(v.heroInSafeZone()) + ", auto " + std::to_string(v.autoAttackEnabled()) +
                    ", hero at " + cellText(mTour.heroCell()) + ", monster " +

@@ -2,6 +2,8 @@
 #include "tools/demoplay/TourKit.hpp"
 
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "world/CellAttributes.hpp"
 #include "world/PathFinder.hpp"
 
@@ -235,8 +237,9 @@ std::string TourDriver::fightText(std::uint16_t id)
     const WorldCharacter* m = v.testState().characters.find(id);
     const Cell at = heroCell();
     std::string text = "the hero at " + cellText(at) + (v.heroInSafeZone() ? " in the safe zone" : "") +
-                       ", attack mode " + std::to_string(v.testState().attackMode) + ", pending " +
-                       std::to_string(v.testState().attackPending) + ", busy " + std::to_string(v.heroBusy());
+                       ", attack mode " + std::to_string(v.testState().heroAttack->mode) + ", pending " +
+                       std::to_string(v.testState().heroOrders->attackPending) + ", busy " +
+                       std::to_string(v.heroBusy());
     if (m == nullptr)
     {
         return text + ", the monster gone";
@@ -254,8 +257,9 @@ std::string TourDriver::orderAttack(std::uint16_t id)
     {
         return "the hero stands in the safe zone, where he strikes no one (" + fightText(id) + ")";
     }
-    const auto attacking = [&] {
-        return v.testState().attackMode != 0 && v.testState().characterSelected &&
+    const auto attacking = [&]
+    {
+        return v.testState().heroAttack->mode != 0 && v.testState().characterSelected &&
                v.testState().selectedCharacter == id;
     };
     for (int attempt = 0; attempt < 8 && !attacking(); ++attempt)
@@ -443,16 +447,17 @@ std::string TourDriver::walkLeg(Cell to)
     if (!walked)
     {
         return "clicks on " + cellText(to) + " started no walk (the hero at " + cellText(heroCell()) +
-               ", attack mode " + std::to_string(v.testState().attackMode) + ", selected " +
+               ", attack mode " + std::to_string(v.testState().heroAttack->mode) + ", selected " +
                std::to_string(v.testState().characterSelected) + ", over the interface " +
                std::to_string(v.testState().pointerOverInterface) + ")";
     }
     return "the hero did not walk to " + cellText(to) + " (at " + cellText(heroCell()) +
            (sawSince(start, Kind::CharacterPosition) ? ", the server put him back" : "") + ", following " +
            std::to_string(v.testState().heroMovement.following) + ", attack mode " +
-           std::to_string(v.testState().attackMode) + ", selected " + std::to_string(v.testState().characterSelected) +
-           "/" + std::to_string(v.testState().selectedCharacter) + ", action " + std::to_string(v.heroCurrentAction()) +
-           ", busy " + std::to_string(v.heroBusy()) + ", pending " + std::to_string(v.testState().attackPending) + ")";
+           std::to_string(v.testState().heroAttack->mode) + ", selected " +
+           std::to_string(v.testState().characterSelected) + "/" + std::to_string(v.testState().selectedCharacter) +
+           ", action " + std::to_string(v.heroCurrentAction()) + ", busy " + std::to_string(v.heroBusy()) +
+           ", pending " + std::to_string(v.testState().heroOrders->attackPending) + ")";
 }
 
 } // namespace zq::demo
