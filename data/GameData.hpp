@@ -46,7 +46,7 @@ public:
     const ItemDefinition* item(int type) const;
     /// Skill definition of a skill number, or null.
     const SkillDefinition* skill(int number) const;
-    /// The NPC name of a character type, or the shared empty string.
+    /// The NPC name of a character type in UTF-8 (converted from the code page at load), or the shared empty string.
     const std::string& npcName(int type) const;
     /// Reads "Local/Text_" + language + ".bmd"; on success replaces `texts` and returns true, otherwise
     /// leaves them and returns false.

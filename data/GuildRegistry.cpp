@@ -1,6 +1,8 @@
 // The guild slots and the mark palette.
 #include "data/GuildRegistry.hpp"
 
+#include "app/core/Text.hpp"
+
 #include <algorithm>
 
 namespace zq
@@ -77,6 +79,7 @@ void GuildRegistry::setSlot(int slot, std::int32_t id, std::string_view name,
     GuildSlot& target = slots[static_cast<std::size_t>(slot)];
     target.id = id;
     target.name = cutName(name);
+    target.displayName = codePageToUtf8(target.name);
     target.mark = unpackMark(packedMark);
     ++changeCounter;
 }
@@ -90,6 +93,7 @@ void GuildRegistry::clearSlot(int slot)
     GuildSlot& target = slots[static_cast<std::size_t>(slot)];
     target.id = -1;
     target.name.clear();
+    target.displayName.clear();
     ++changeCounter;
 }
 

@@ -24,7 +24,8 @@ using GuildMark = std::array<std::uint8_t, 64>;
 struct GuildSlot
 {
     std::int32_t id = -1;
-    std::string name; ///< code-page bytes, at most 8
+    std::string name;        ///< code-page bytes, at most 8
+    std::string displayName; ///< `name` in UTF-8 for the screen, converted when the slot is written
     GuildMark mark{};
 };
 

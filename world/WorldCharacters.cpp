@@ -1,6 +1,7 @@
 #include "world/WorldCharacters.hpp"
 
 #include "app/core/Constants.hpp"
+#include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -107,6 +108,7 @@ void WorldCharacters::add(const World& world, const ViewportEntry& entry, PathFi
     character.id = entry.id;
     character.kind = entry.kind;
     character.name = entry.name;
+    character.displayName = codePageToUtf8(entry.name);
     character.statusLevel = entry.stateNibble;
     character.movement.place(ground, entry.x, entry.y, heading);
     character.targetX = entry.targetX;

@@ -115,7 +115,8 @@ struct WorldCharacter
     std::uint16_t id = 0;
     std::int32_t kind = CharacterMonster;
     std::int32_t type = -1;
-    std::string name;
+    std::string name;             ///< code-page bytes, as the server sends and compares them
+    std::string displayName;      ///< `name` in UTF-8 for the screen, converted once when the character is added
     std::int32_t statusLevel = 3; ///< above 5 the character shows as hostile
     CharacterModelInfo modelInfo;
     Model* model = nullptr;

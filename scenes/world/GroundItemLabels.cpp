@@ -9,7 +9,9 @@
 #include "windows/WindowTexts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 namespace zq
 {
@@ -34,7 +36,61 @@ constexpr std::uint32_t kOptionBits = 0x03;
 constexpr std::uint8_t kHighOptionBit = 0x40;
 constexpr int kPetType = 419;
 
+// Item numbers with labels of their own.
+/// Wings from here to the last take the option byte's bits as options of their own: no excellent colour.
+constexpr int kFirstOptionWingType = 387;
+constexpr int kLastWingType = 390;
+/// Labelled with their name alone, bold in gold.
+constexpr std::array<int, 6> kGoldNameTypes{399, 430, 461, 462, 464, 470};
+/// Labelled with their name and level, bold in gold.
+constexpr std::array<int, 3> kGoldLevelledTypes{465, 466, 467};
+/// The scroll whose level picks the town, the castle or the old map, and the two event models labelled alike.
+constexpr int kTownScrollType = 460;
+constexpr int kEventView02 = 1000;
+constexpr int kEventView03 = 1001;
+/// Its level picks the word before its name.
+constexpr int kLockedScrollType = 431;
+/// Its level plus kScrollSkillBase is the skill it teaches.
+constexpr int kSkillScrollType = 395;
+constexpr int kScrollSkillBase = 30;
+/// Its level picks the monster it shows.
+constexpr int kFigureType = 426;
+constexpr std::array<int, 6> kFigureMonsters{2, 7, 14, 8, 9, 41};
+/// At its top level (kGoldenTicketLevel) the golden ticket; its lower levels show as the ticket views.
+constexpr int kTicketType = 459;
+constexpr int kGoldenTicketLevel = 7;
+constexpr int kFirstTicketView = 1004;
+constexpr int kLastTicketView = 1009;
+constexpr int kValourMarkView = 1010;
+constexpr int kRealmHornView = 1011;
+/// Besides the pet, the items whose labels take the special colour.
+constexpr std::array<int, 3> kSpecialColourTypes{19, 146, 170};
+/// View types from here on are display models, not items of the table.
+constexpr int kFirstModelView = 1000;
+
+// Game text ids of the labels.
+constexpr int kTownScrollText = 100;
+constexpr int kCastleScrollText = 101;
+constexpr int kSkillScrollText = 102;
+constexpr int kFigureText = 103;
+constexpr int kOldMapText = 104;
+constexpr int kFirstTicketText = 105; ///< the first ticket view's; the others follow in order
+constexpr int kGoldenTicketText = 111;
+constexpr int kValourMarkText = 115;
+/// The words before the locked scroll's name, by its level.
+constexpr std::array<int, 4> kLockedScrollTexts{168, 169, 167, 166};
+constexpr int kSkillSuffixText = 176;
+constexpr int kOptionSuffixText = 177;
+constexpr int kLuckSuffixText = 178;
+constexpr int kPetSkillText = 179;
+constexpr int kRealmHornText = 810;
+
 using scenes::between;
+
+bool isOneOf(int type, std::span<const int> types)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
 
 ItemLabel label(std::string text, Colour colour, bool bold = false)
 {
@@ -44,7 +100,7 @@ ItemLabel label(std::string text, Colour colour, bool bold = false)
 // The colour of an ordinary item: excellent first, then the level and the options.
 Colour generalColour(const GroundItem& item, int level, const ClientInfo* info)
 {
-    const bool wings = between(item.viewType, 387, 390) || isCustomWing(item.viewType, info);
+    const bool wings = between(item.viewType, kFirstOptionWingType, kLastWingType) || isCustomWing(item.viewType, info);
     if ((item.optionByte & 0x3F) != 0 && !wings)
     {
         return kExcellent;
@@ -73,20 +129,20 @@ std::string generalText(const GroundItem& item, const std::string& name, int lev
         if (item.viewType == kPetType)
         {
             text += " +";
-            text += tables.text(179);
+            text += tables.text(kPetSkillText);
         }
         else
         {
-            text += tables.text(176);
+            text += tables.text(kSkillSuffixText);
         }
     }
     if ((item.value & kOptionBits) != 0 || (item.optionByte & kHighOptionBit) != 0)
     {
-        text += tables.text(177);
+        text += tables.text(kOptionSuffixText);
     }
     if ((item.value & kLuckBit) != 0)
     {
-        text += tables.text(178);
+        text += tables.text(kLuckSuffixText);
     }
     return text;
 }
@@ -97,76 +153,73 @@ ItemLabel buildItemLabel(const GroundItem& item, const GameTables& tables)
 {
     const int view = item.viewType;
     const int level = static_cast<int>((item.value >> 3) & 15);
-    const ItemDefinition* definition = view < 1000 ? tables.items.find(view) : nullptr;
+    const ItemDefinition* definition = view < kFirstModelView ? tables.items.find(view) : nullptr;
     const std::string name = definition != nullptr ? definition->name : std::string();
     const auto text = [&tables](int id) { return tables.text(id); };
 
+    if (isOneOf(view, kGoldNameTypes))
+    {
+        return label(name, kGold, true);
+    }
+    if (isOneOf(view, kGoldLevelledTypes))
+    {
+        return label(levelledName(name, level), kGold, true);
+    }
     switch (view)
     {
     case kMoneyType:
         // As the chat counts it when picked up: "1,500 Coins".
         return label(moneyText(item.value, tables.text(kTextMoneyName)), kGold);
-    case 399:
-    case 430:
-    case 461:
-    case 462:
-    case 464:
-    case 470:
-        return label(name, kGold, true);
-    case 465:
-    case 466:
-    case 467:
-        return label(levelledName(name, level), kGold, true);
-    case 460:
-    case 1000:
-    case 1001:
-        return label(level == 0   ? text(100)
-                     : level == 1 ? text(101)
-                     : level == 2 ? text(104)
+    case kTownScrollType:
+    case kEventView02:
+    case kEventView03:
+        return label(level == 0   ? text(kTownScrollText)
+                     : level == 1 ? text(kCastleScrollText)
+                     : level == 2 ? text(kOldMapText)
                                   : std::string(),
                      kLabelWhite);
-    case 431:
+    case kLockedScrollType:
+        return label(level < static_cast<int>(kLockedScrollTexts.size())
+                         ? text(kLockedScrollTexts[static_cast<std::size_t>(level)]) + " " + name
+                         : std::string(),
+                     kGold);
+    case kSkillScrollType:
     {
-        static constexpr std::array<int, 4> kTexts{168, 169, 167, 166};
-        return label(level <= 3 ? text(kTexts[static_cast<std::size_t>(level)]) + " " + name : std::string(), kGold);
+        const SkillDefinition* skill = tables.skill(level + kScrollSkillBase);
+        return label((skill != nullptr ? skill->name : std::string()) + " " + text(kSkillScrollText), kLabelWhite);
     }
-    case 395:
+    case kFigureType:
     {
-        const SkillDefinition* skill = tables.skill(level + 30);
-        return label((skill != nullptr ? skill->name : std::string()) + " " + text(102), kLabelWhite);
-    }
-    case 426:
-    {
-        static constexpr std::array<int, 6> kMonsters{2, 7, 14, 8, 9, 41};
-        if (level > 5)
+        if (level >= static_cast<int>(kFigureMonsters.size()))
         {
             return label({}, kLabelWhite);
         }
-        const std::string monster = tables.npcName ? tables.npcName(kMonsters[static_cast<std::size_t>(level)]) : "";
-        return label(monster + " " + text(103), kLabelWhite);
+        const std::string monster =
+            tables.npcName ? tables.npcName(kFigureMonsters[static_cast<std::size_t>(level)]) : "";
+        return label(monster + " " + text(kFigureText), kLabelWhite);
     }
-    case 1010:
-        return label(text(115) + " +" + std::to_string(level - 7), kLabelWhite);
-    case 1011:
-        return label(text(810), kGold);
+    case kValourMarkView:
+        return label(text(kValourMarkText) + " +" + std::to_string(level - 7), kLabelWhite);
+    case kRealmHornView:
+        return label(text(kRealmHornText), kGold);
     default:
         break;
     }
-    if (view == 459 && level == 7)
+    if (view == kTicketType && level == kGoldenTicketLevel)
     {
-        return label(text(111), kGold);
+        return label(text(kGoldenTicketText), kGold);
     }
-    if (between(view, 1004, 1009))
+    if (between(view, kFirstTicketView, kLastTicketView))
     {
-        return label(text(105 + view - 1004), kLabelWhite);
+        return label(text(kFirstTicketText + view - kFirstTicketView), kLabelWhite);
     }
-    if (view >= 1000)
+    if (view >= kFirstModelView)
     {
         return label({}, kLabelWhite);
     }
 
     const ClientInfo* info = tables.gameData != nullptr ? &tables.gameData->clientInfo : nullptr;
-    const bool special = view == 19 || view == 146 || view == 170 || view == kPetType;
+    const bool special = isOneOf(view, kSpecialColourTypes) || view == kPetType;
     return label(generalText(item, name, level, tables), special ? kSpecial : generalColour(item, level, info));
 }
 

@@ -576,8 +576,8 @@ private:
     /// After the windows took an item move's answer: the trade box's item, the item going back to its box and a
     /// trade end that waited for the answer.
     void afterItemMoveAnswer(const ItemMoveAnswer& answer);
-    /// The hero's name for the hero's key, else the name of that character in view, else empty (code page).
-    std::string characterName(std::uint16_t id) const;
+    /// The hero's name for the hero's key, else the name of that character in view, else empty (UTF-8).
+    std::string displayNameOf(std::uint16_t id) const;
     void playWindowSounds();
     /// The windows and services the party, guild and trade adapters work on.
     SocialContext socialContext();

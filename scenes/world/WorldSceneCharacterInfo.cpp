@@ -1,7 +1,6 @@
 // The character window's sheet: the hero's values gathered from the scene, the session, the game data and the
 // inventory each time the window is drawn or gets the mouse, and made into texts only when they changed.
 #include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -24,7 +23,7 @@ void WorldScene::refillCharacterInfo()
     const ServerSession& session = services.session;
     const HeroStats& stats = session.heroStats();
     CharacterInfo& info = characterInfo;
-    info.name = codePageToUtf8(character.name);
+    info.name = heroDisplayName;
     info.heroClass = character.classCode & 7;
     info.classStage = character.classCode >> 3;
     info.serverName = session.serverName();

@@ -77,7 +77,7 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
         {
             services.session.whisper(target, text);
         }
-        chatWindow.addMessage(codePageToUtf8(character.name), codePageToUtf8(text), ChatWhisper);
+        chatWindow.addMessage(heroDisplayName, codePageToUtf8(text), ChatWhisper);
         return;
     }
 
@@ -236,7 +236,7 @@ void WorldScene::screenshotTaken(const std::string& fileName)
 {
     chatWindow.addMessage({},
                           services.gameData.formatText(kScreenshotText, fileName) + " [" +
-                              services.session.serverName() + " / " + codePageToUtf8(character.name) + "]",
+                              services.session.serverName() + " / " + heroDisplayName + "]",
                           ChatNotice);
 }
 
@@ -327,8 +327,7 @@ void WorldScene::preparePinnedChatLines()
 
 ChatBalloons::Hero WorldScene::balloonHero() const
 {
-    heroNameUtf8 = codePageToUtf8(character.name);
-    return {chatInput.open, heroInSafeZone(), heroNameUtf8};
+    return {chatInput.open, heroInSafeZone(), heroDisplayName};
 }
 
 void WorldScene::chatLineEmote(const std::string& line)

@@ -3,7 +3,6 @@
 // edge of the edge maps.
 #include "app/core/Audio.hpp"
 #include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
@@ -162,7 +161,7 @@ void WorldScene::onDeath(std::uint16_t id)
     if (heroDeathState == 0)
     {
         heroDeathState = 1;
-        trayNotice = codePageToUtf8(character.name);
+        trayNotice = heroDisplayName;
         heroDeath->timer = 0.0f;
         heroMovement.following = false;
         heroOrders->attackPending = false;

@@ -2,6 +2,7 @@
 // loaded world handed in.
 #include "app/core/Audio.hpp"
 #include "app/core/SceneServices.hpp"
+#include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/TextureCache.hpp"
@@ -42,7 +43,8 @@ const std::array<std::string_view, 7> WorldScene::kAmbientLoops{
 // Steps 1 to 18: the members in their declared order.
 WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterListEntry& chosen,
                                  WorldSceneSeams sceneSeams)
-    : services(sceneServices), character(chosen), seams(std::move(sceneSeams)), engine(nextSeed()),
+    : services(sceneServices), character(chosen), heroDisplayName(codePageToUtf8(chosen.name)),
+      seams(std::move(sceneSeams)), engine(nextSeed()),
       playerModels(&services.modelLibrary, services.textureCache, &services.gameData),
       characters(&services.modelLibrary, &playerModels, &services.gameData, &services.textureCache),
       chatWindow(services.textureCache, services.uiCanvas, services.audio, services.gameData),

@@ -8,7 +8,6 @@
 #include "app/core/FrameInfo.hpp"
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
 #include "app/core/Window.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -571,9 +570,8 @@ void WorldScene::takeWhisperName()
     {
         return;
     }
-    const std::string& name =
-        clicked->kind == CharacterPlayer ? clicked->name : services.gameData.npcName(clicked->type);
-    chatInput.whisperName.setText(codePageToUtf8(name));
+    chatInput.whisperName.setText(clicked->kind == CharacterPlayer ? clicked->displayName
+                                                                   : services.gameData.npcName(clicked->type));
     services.audio.play(kClickSound);
 }
 

@@ -3,7 +3,6 @@
 // desert map.
 #include "app/core/SceneServices.hpp"
 #include "app/core/Settings.hpp"
-#include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -88,13 +87,11 @@ void WorldScene::prepareNameLabel(const WorldCharacter& shown)
     const GameData& data = services.gameData;
     if (selected->kind == CharacterPlayer)
     {
-        balloons.showName(selected->id, codePageToUtf8(selected->name), selected->statusLevel);
+        balloons.showName(selected->id, selected->displayName, selected->statusLevel);
     }
     else if (selected->kind == CharacterSummon)
     {
-        balloons.showName(selected->id,
-                          codePageToUtf8(selected->name) + data.text(kSummonText) +
-                              codePageToUtf8(data.npcName(selected->type)),
+        balloons.showName(selected->id, selected->displayName + data.text(kSummonText) + data.npcName(selected->type),
                           selected->statusLevel);
     }
     else if (selected->kind == CharacterMonster && !selected->modelInfo.isNpc)
@@ -103,7 +100,7 @@ void WorldScene::prepareNameLabel(const WorldCharacter& shown)
     }
     else
     {
-        balloons.showName(selected->id, codePageToUtf8(data.npcName(selected->type)), 0);
+        balloons.showName(selected->id, data.npcName(selected->type), 0);
     }
 }
 
@@ -113,7 +110,7 @@ void WorldScene::prepareTargetLabel(const WorldCharacter& monster)
     {
         return;
     }
-    const std::string name = codePageToUtf8(services.gameData.npcName(monster.type));
+    const std::string& name = services.gameData.npcName(monster.type);
     if ((services.gameData.clientInfo.npcNameFlags & kTargetBarBit) != 0)
     {
         // The session's monster labels carry the health percent in their last byte.
@@ -159,8 +156,7 @@ void WorldScene::prepareMonsterHealthLabels(const RenderView& view, float t)
         {
             continue;
         }
-        drawHpBarLabel(services.uiCanvas, at->x, at->y, codePageToUtf8(services.gameData.npcName(monster->type)),
-                       entry.style, mouse);
+        drawHpBarLabel(services.uiCanvas, at->x, at->y, services.gameData.npcName(monster->type), entry.style, mouse);
     }
 }
 

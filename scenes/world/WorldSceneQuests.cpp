@@ -166,12 +166,13 @@ void WorldScene::announceCompletedKills()
         {
             continue;
         }
-        // Every placeholder of the text takes the NPC's name.
-        const std::string format = killTableText(texts, kKilledNpcText);
+        // Every placeholder of the text takes the NPC's name. The kill-quest file's text is in the code page and
+        // the name in UTF-8 already: the text is converted before the name goes in (placeholders are ASCII).
+        const std::string format = codePageToUtf8(killTableText(texts, kKilledNpcText));
         const std::vector<std::string_view> names(
             static_cast<std::size_t>(std::count(format.begin(), format.end(), '%')),
             services.gameData.npcName(kill->shownNumber));
-        chatWindow.addMessage({}, codePageToUtf8(formatStrings(format, names)), ChatNotice);
+        chatWindow.addMessage({}, formatStrings(format, names), ChatNotice);
     }
 }
 
@@ -251,7 +252,7 @@ std::vector<MapMarker> WorldScene::mapMarkersAt(float alpha) const
         else if (shown->modelInfo.isNpc)
         {
             marker.type = 3;
-            marker.label = codePageToUtf8(services.gameData.npcName(shown->type));
+            marker.label = services.gameData.npcName(shown->type);
         }
         else
         {

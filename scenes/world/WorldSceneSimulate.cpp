@@ -2,7 +2,6 @@
 // per-call steps in their order, and the scene's own per-tick pieces.
 #include "app/core/Audio.hpp"
 #include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "effects/EffectBridges.hpp"
 #include "net/ServerSession.hpp"
@@ -196,7 +195,7 @@ void WorldScene::runTick(float dt, std::int32_t tickIndex, std::int32_t tickCoun
     {
         if (const WorldCharacter* speaker = characters.find(speech.id))
         {
-            balloons.say(speech.id, codePageToUtf8(services.gameData.npcName(speaker->type)), speaker->statusLevel,
+            balloons.say(speech.id, services.gameData.npcName(speaker->type), speaker->statusLevel,
                          services.gameData.text(speech.textId), false);
         }
     }

@@ -60,7 +60,7 @@ SocialContext WorldScene::socialContext()
                          services.gameData,
                          character.name,
                          guildRegistry.slotOfCharacter(own),
-                         [this](std::uint16_t id) { return codePageToUtf8(characterName(id)); }};
+                         [this](std::uint16_t id) { return displayNameOf(id); }};
 }
 
 TradeContext WorldScene::tradeContext()
@@ -68,14 +68,14 @@ TradeContext WorldScene::tradeContext()
     return TradeContext{tradeWindow, socialBoxes, inventory, services.session, services.audio, services.gameData};
 }
 
-std::string WorldScene::characterName(std::uint16_t id) const
+std::string WorldScene::displayNameOf(std::uint16_t id) const
 {
     if (id == services.session.objectIndex())
     {
-        return character.name;
+        return heroDisplayName;
     }
     const WorldCharacter* other = characters.find(id);
-    return other != nullptr ? other->name : std::string();
+    return other != nullptr ? other->displayName : std::string();
 }
 
 void WorldScene::playWindowSounds()
@@ -184,7 +184,7 @@ bool WorldScene::socialCommand(const std::string& text)
         break;
     }
     applySocialResults();
-    chatWindow.addMessage({}, data.formatText(told, codePageToUtf8(characterName(*partner))), ChatNotice);
+    chatWindow.addMessage({}, data.formatText(told, displayNameOf(*partner)), ChatNotice);
     return true;
 }
 

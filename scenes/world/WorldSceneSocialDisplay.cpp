@@ -2,7 +2,6 @@
 // guild marks over the heads, the life bars over the party members and the social windows' drawing.
 #include "app/core/FrameInfo.hpp"
 #include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/SpriteBatch.hpp"
@@ -69,8 +68,8 @@ std::optional<ChatBalloons::GuildTag> WorldScene::guildTagOf(std::uint16_t id) c
     {
         return std::nullopt;
     }
-    const std::string name = validSlot(slot) ? guildRegistry.slot(slot).name : std::string();
-    return ChatBalloons::GuildTag{"[" + codePageToUtf8(name) + "] ", guildRegistry.relationOf(id)};
+    const std::string name = validSlot(slot) ? guildRegistry.slot(slot).displayName : std::string();
+    return ChatBalloons::GuildTag{"[" + name + "] ", guildRegistry.relationOf(id)};
 }
 
 void WorldScene::drawBalloonGuildMark(UiCanvas& canvas, std::uint16_t id, float x, float y)

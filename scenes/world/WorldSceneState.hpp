@@ -184,6 +184,9 @@ struct WorldSceneState
     // 1. The services and the chosen character.
     SceneServices& services;
     CharacterListEntry character;
+    /// The character's name in UTF-8 for the screen, converted once here: `character.name` stays in the code page,
+    /// which the server speaks and compares, and does not change while the scene lives.
+    std::string heroDisplayName;
     WorldSceneSeams seams;
     // 2. The scene's engine.
     std::mt19937 engine;
@@ -235,7 +238,6 @@ struct WorldSceneState
     /// The chat line's flood guard, last line, whisper refusal and recent whisper senders (WorldSceneChat.hpp).
     struct ChatLineState;
     std::unique_ptr<ChatLineState> chatLine;
-    mutable std::string heroNameUtf8; ///< rebuilt by balloonHero on every call
     /// The chat macros' texts, their file's state and the cooldown between two (WorldSceneMacros.hpp).
     struct MacroState;
     std::unique_ptr<MacroState> chatMacros;

@@ -118,9 +118,8 @@ void WorldScene::speechEvent(const ServerNotice& notice)
     {
         return;
     }
-    // NPC names come from the data files in the same code page as player names.
-    const std::string name =
-        codePageToUtf8(speaker->kind != CharacterPlayer ? services.gameData.npcName(speaker->type) : speaker->name);
+    const std::string& name =
+        speaker->kind != CharacterPlayer ? services.gameData.npcName(speaker->type) : speaker->displayName;
     const int colour = speaker->modelInfo.isNpc ? 0 : speaker->statusLevel;
     balloons.say(notice.id, name, colour, codePageToUtf8(notice.text), false);
 }
@@ -144,7 +143,7 @@ void WorldScene::pkLevelEvent(const ServerNotice& notice)
     if (notice.id == services.session.objectIndex())
     {
         pkLevel = level;
-        name = character.name;
+        name = heroDisplayName;
     }
     else
     {
@@ -154,11 +153,11 @@ void WorldScene::pkLevelEvent(const ServerNotice& notice)
             return;
         }
         characters.setStatusLevel(notice.id, level);
-        name = found->name;
+        name = found->displayName;
     }
     if (level >= 2 && level <= 6)
     {
-        chatWindow.addMessage(codePageToUtf8(name), services.gameData.text(kFirstStatusLevelText + level - 2),
+        chatWindow.addMessage(std::move(name), services.gameData.text(kFirstStatusLevelText + level - 2),
                               level >= 4 ? ChatSystem : ChatNotice);
     }
 }
@@ -379,11 +378,8 @@ void WorldScene::drawWarBoard()
     {
         const WarBoardRow& row = rows[i];
         const float y = i == 0 ? 4.0f : 19.0f;
-        int slot = row.name == own ? ownSlot : guildRegistry.slotByName(row.name);
-        if (slot < 0)
-        {
-            slot = 0;
-        }
+        const int found = row.name == own ? ownSlot : guildRegistry.slotByName(row.name);
+        const int slot = std::max(found, 0);
         if (const Texture* mark = guildMarks.get(guildRegistry, slot, 1))
         {
             UiRect whole;
@@ -391,7 +387,10 @@ void WorldScene::drawWarBoard()
         }
         const TextStyle style{row.flag ? kWarRowColour : kWarOtherRowColour, kWarLabelBackground, true};
         drawLabel(canvas, x0 + 13.0f, y, std::to_string(row.score), 0.0f, 0, style);
-        drawLabel(canvas, x0 + 30.0f, y, codePageToUtf8(row.name), 0.0f, 0, style);
+        // A guild of the registry has its name in UTF-8 there; a side the registry does not know is converted here.
+        const bool registered = found >= 0 && found < GuildRegistry::kSlotCount;
+        drawLabel(canvas, x0 + 30.0f, y, registered ? guildRegistry.slot(found).displayName : codePageToUtf8(row.name),
+                  0.0f, 0, style);
     }
     if (time)
     {

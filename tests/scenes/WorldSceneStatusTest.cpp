@@ -522,8 +522,9 @@ TEST(WorldSceneStatus, speechNamesPlayersByNameAndOthersByTheirType)
     status(s, speech);
     EXPECT_EQ(live().size(), 1u);
 
-    // An NPC speaks under the name of its type, read from the data files in the code page, in colour 0.
-    s.kit->gameData.npcNames[249] = "M\xF6nch";
+    // An NPC speaks under the name of its type, in colour 0; the data files' code page ("M\xF6nch") is converted
+    // when they are loaded.
+    s.kit->gameData.npcNames[249] = "M\u00f6nch";
     ViewportEntry entry;
     entry.kind = kViewportMonster;
     entry.id = 56;
