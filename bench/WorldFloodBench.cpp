@@ -19,6 +19,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/DemoServers.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
@@ -260,7 +261,7 @@ int main(int argc, char** argv)
             std::printf("world_flood press=%d %s latency_ms=%.0f frames=%d last_frame_ms=%.0f backlog=%zu "
                         "characters=%zu\n",
                         (press + 1) / 2, wasOpen ? "close" : "open", latency, frames, frameMs.back(),
-                        scene.testState().eventBacklog.size(), scene.testState().characters.characters.size());
+                        scene.testState().eventQueue->backlog.size(), scene.testState().characters.characters.size());
             std::fflush(stdout);
             // Half a second of flood between presses.
             const std::uint64_t pause = platform::ticksNs();

@@ -5,6 +5,7 @@
 #include "app/core/Input.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -179,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->prepare(randomFrame(in));
             break;
         }
-        check(!scene->mapLoaded() || scene->testState().queuedAppearances.empty());
+        check(!scene->mapLoaded() || scene->testState().eventQueue->appearances.empty());
         check(scene->mapLoaded() == (scene->testState().hero != nullptr) || scene->testState().hero == nullptr);
     }
     env.endInput();

@@ -13,6 +13,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/support/DemoDataCopy.hpp"
@@ -97,8 +98,8 @@ struct WorldSceneSnapshot
     void reset(zq::WorldScene& scene) const
     {
         scene.testState().characters.clear();
-        scene.testState().queuedAppearances.clear();
-        scene.testState().queuedAppearanceRecords = 0;
+        scene.testState().eventQueue->appearances.clear();
+        scene.testState().eventQueue->appearanceRecords = 0;
         scene.testState().spawnRequests.clear();
         scene.testState().pendingSounds.clear();
         scene.testState().groundSparkles.clear();

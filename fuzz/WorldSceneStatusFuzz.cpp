@@ -5,6 +5,7 @@
 #include "app/core/FrameInfo.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -160,9 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
-        const int state = scene->testState().mapEventState;
+        const int state = scene->testState().eventMaps->mapState;
         check(state == 0 || state == 1 || state == 3);
-        const zq::GuildWarBoard& board = scene->testState().warBoard;
+        const zq::GuildWarBoard& board = scene->testState().eventMaps->warBoard;
         const std::optional<std::string>& marked = scene->testState().guildRegistry.markedGuild;
         check(marked.has_value() == (board.active && !board.opponent.empty()));
         check(!marked || *marked == board.opponent);
@@ -173,9 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene->testState().joints.pending.clear();
     // The next run starts from the scene as built: what this one added would otherwise grow run after run.
     scenes.setBack(withMap);
-    scene->testState().warBoard = {};
+    scene->testState().eventMaps->warBoard = {};
     scene->testState().fireworks.clear();
-    scene->testState().mapEventState = 0;
+    scene->testState().eventMaps->mapState = 0;
     env.endInput();
     return 0;
 }

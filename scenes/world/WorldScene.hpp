@@ -213,7 +213,7 @@ public:
 
     // The session events (WorldSceneEvents.cpp).
     /// Takes the session's events once the earlier ones are all handled, and dispatches them in order on their
-    /// kind until the frame's share of time for them is spent; the rest wait in `eventBacklog`.
+    /// kind until the frame's share of time for them is spent; the rest wait in `eventQueue->backlog`.
     void handleSessionEvents();
     /// The hero's equipment look and weapon indexes from the inventory's equipment slots.
     void refreshHeroLook();
@@ -377,7 +377,7 @@ public:
     void openEventWindow(bool firstKind);
     /// The four castle values (state, three values): the event clock shows them, a death on a castle map
     /// resets them.
-    const std::array<std::int32_t, 4>& castleState() const { return edgeEventState; }
+    const std::array<std::int32_t, 4>& castleState() const;
 
     // Skill events and hit effects (WorldSceneSkillEvents.cpp).
     float throwAreaEnergyBalls(const WorldCharacter& caster, float angle);

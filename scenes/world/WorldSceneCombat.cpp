@@ -9,6 +9,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneSkillHits.hpp"
@@ -156,7 +157,7 @@ void WorldScene::onDeath(std::uint16_t id)
     const bool edgeMap = world && isEdgeMap(world->mapNumber);
     if (edgeMap)
     {
-        edgeEventState = {0, -1, -1, -1};
+        eventMaps->edgeState = {0, -1, -1, -1};
     }
     if (heroDeathState == 0)
     {

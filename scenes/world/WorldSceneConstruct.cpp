@@ -11,9 +11,12 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldSceneSkillHits.hpp"
 
@@ -47,6 +50,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       seams(std::move(sceneSeams)), engine(nextSeed()),
       playerModels(&services.modelLibrary, services.textureCache, &services.gameData),
       characters(&services.modelLibrary, &playerModels, &services.gameData, &services.textureCache),
+      eventQueue(std::make_unique<EventQueueState>()),
       chatWindow(services.textureCache, services.uiCanvas, services.audio, services.gameData),
       chatInput(services.textureCache), chatLine(std::make_unique<ChatLineState>()),
       chatMacros(std::make_unique<MacroState>()), particles(nextSeed()), particleTextures(services.textureCache),
@@ -74,12 +78,13 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
       socialBoxes(services.textureCache), gameMenu(services.textureCache, {381, 382, 383, 385, 384}),
-      eventWindows(services.textureCache), archerWindow(services.textureCache),
+      leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
-      mapEffects(services.modelLibrary, services.textureCache), hotKeys(std::make_unique<HotKeyState>()),
-      heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>()),
-      heroDeath(std::make_unique<DeathState>()), skillHits(std::make_unique<SkillHitState>())
+      mapEffects(services.modelLibrary, services.textureCache), eventMaps(std::make_unique<EventMapState>()),
+      hotKeys(std::make_unique<HotKeyState>()), heroOrders(std::make_unique<HeroOrderState>()),
+      heroAttack(std::make_unique<AttackState>()), heroDeath(std::make_unique<DeathState>()),
+      skillHits(std::make_unique<SkillHitState>())
 {
 }
 

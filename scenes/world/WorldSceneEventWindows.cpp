@@ -12,6 +12,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 
@@ -69,6 +70,11 @@ void WorldScene::showEventText(int textId)
     {
         eventWindows.dialog.box.showText(services.gameData.text(textId), modalBoxOpen());
     }
+}
+
+const std::array<std::int32_t, 4>& WorldScene::castleState() const
+{
+    return eventMaps->edgeState;
 }
 
 void WorldScene::rebuildTerrain()
@@ -144,13 +150,13 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
 
     // The clock keeps its own copy of the castle values: start it from the scene's, which a death may have reset.
     EventClock& clock = eventWindows.clock;
-    clock.state = edgeEventState[0];
-    clock.secondsLeft = edgeEventState[1];
-    clock.countA = edgeEventState[2];
-    clock.countB = edgeEventState[3];
+    clock.state = eventMaps->edgeState[0];
+    clock.secondsLeft = eventMaps->edgeState[1];
+    clock.countA = eventMaps->edgeState[2];
+    clock.countB = eventMaps->edgeState[3];
     const EventNoticeOutcome outcome =
         eventWindows.onEvent(notice, gameData, sceneTime, modalBoxOpen(), session, audio);
-    edgeEventState = {clock.state, clock.secondsLeft, clock.countA, clock.countB};
+    eventMaps->edgeState = {clock.state, clock.secondsLeft, clock.countA, clock.countB};
     if (outcome.closeInventory)
     {
         inventory.close();
@@ -334,10 +340,10 @@ void WorldScene::eventMapTick()
     }
     // The clock shows the castle values; a death on a castle map may have reset them since the last message.
     EventClock& clock = eventWindows.clock;
-    clock.state = edgeEventState[0];
-    clock.secondsLeft = edgeEventState[1];
-    clock.countA = edgeEventState[2];
-    clock.countB = edgeEventState[3];
+    clock.state = eventMaps->edgeState[0];
+    clock.secondsLeft = eventMaps->edgeState[1];
+    clock.countA = eventMaps->edgeState[2];
+    clock.countB = eventMaps->edgeState[3];
 
     if (castleGate.tick(*world, particles, engine, currentClockMs, worldSounds))
     {

@@ -9,6 +9,9 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "world/ObjectGlow.hpp"
 
 #include <utility>
@@ -46,15 +49,15 @@ void WorldScene::handleSessionEvents()
 {
     // New events are taken only once the older ones are handled, so that the session (and behind it the
     // connection) holds a flood back instead of this list growing without end.
-    if (eventBacklog.empty())
+    if (eventQueue->backlog.empty())
     {
-        eventBacklog.refill(services.session);
+        eventQueue->backlog.refill(services.session);
     }
     const auto now = [this] { return seams.eventClock ? seams.eventClock() : platform::ticksNs(); };
     const std::uint64_t start = now();
-    while (!eventBacklog.empty())
+    while (!eventQueue->backlog.empty())
     {
-        SessionEvent event = eventBacklog.take();
+        SessionEvent event = eventQueue->backlog.take();
         dispatchSessionEvent(event);
         if (now() - start >= constants::kWorldEventBudgetNs)
         {
@@ -72,14 +75,14 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
     case Kind::GameServerFailed:
     case Kind::ConnectionLost:
         // The loss is told (or ends the quit) here: no logout answer is waited for any more.
-        logoutWait = 0;
+        leaving->logoutWait = 0;
         // A server may close the connection in place of answering the player's own quit (or right after the
         // answer): the game then ends as the answer ends it, with no word of a lost connection.
-        if (exitCountdown > 0)
+        if (leaving->exitCountdown > 0)
         {
             return;
         }
-        if (quitAsked)
+        if (leaving->quitAsked)
         {
             logoutAnswer(0);
             return;
@@ -264,8 +267,8 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
     case Kind::Reconnecting:
         // The old connection can no longer answer a logout. The player's own quit is carried out as at a close:
         // the game counts down and ends. A way back is forgotten: the reconnect box tells the player what goes on.
-        logoutWait = 0;
-        if (quitAsked)
+        leaving->logoutWait = 0;
+        if (leaving->quitAsked)
         {
             logoutAnswer(0);
         }
@@ -297,10 +300,10 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         {
             // Past the limit the list stops growing: a server can stream these ahead of the map for ever.
             const std::size_t records = 1 + event.viewport.size() + event.removedIds.size() + event.groundItems.size();
-            if (queuedAppearanceRecords + records <= constants::kMaxEarlyCharacterRecords)
+            if (eventQueue->appearanceRecords + records <= constants::kMaxEarlyCharacterRecords)
             {
-                queuedAppearanceRecords += records;
-                queuedAppearances.push_back(std::move(event));
+                eventQueue->appearanceRecords += records;
+                eventQueue->appearances.push_back(std::move(event));
             }
         }
     }
@@ -419,7 +422,7 @@ void WorldScene::handleTeleport(const TeleportRecord& record)
         groundItems.clear();
         clearStateEffects();
         forgetOtherGuildCharacters();
-        mapEventState = 0;
+        eventMaps->mapState = 0;
         eventMonsters.clear();
         ambientCreatures.reset(false);
         mapEffects.setEventState(false);

@@ -13,6 +13,7 @@
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <array>
@@ -161,7 +162,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
 
     // 3. While the session reconnects, the box says so and a map change ends the lost state; not while the game
     // counts down to its end (a quit carried out at the loss).
-    if (services.session.reconnect().running() && !messageBox.visible && exitCountdown <= 0)
+    if (services.session.reconnect().running() && !messageBox.visible && leaving->exitCountdown <= 0)
     {
         messageBox.show({services.gameData.text(kReconnectText)}, 0xFFFFFFFFu, false);
         connectionLost = true;

@@ -7,6 +7,8 @@
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneSkillHits.hpp"
 
@@ -33,8 +35,8 @@ bool WorldScene::loadMap(std::int32_t map)
         // A file that is there but broken would send the player looking for one that is missing.
         messageBox.show({"Data/" + failingPath + (damaged ? " is damaged." : " file not found.")}, 0xFFFFFFFFu, true);
         connectionLost = true;
-        queuedAppearances.clear();
-        queuedAppearanceRecords = 0;
+        eventQueue->appearances.clear();
+        eventQueue->appearanceRecords = 0;
         return false;
     }
 
@@ -62,8 +64,8 @@ bool WorldScene::loadMap(std::int32_t map)
     }
 
     castleGate.reset(*world);
-    ambientCreatures.reset(mapEventState != 0);
-    mapEffects.setEventState(mapEventState != 0);
+    ambientCreatures.reset(eventMaps->mapState != 0);
+    mapEffects.setEventState(eventMaps->mapState != 0);
     refreshSkyColour();
     services.modelLibrary.purgeUnused();
     refreshAttributeCopy();
@@ -100,8 +102,8 @@ void WorldScene::changeMap(const SessionEvent& event)
 
     // The events that came before the map, in their order; the list is taken first so that nothing they do can
     // add to it while it is walked.
-    std::vector<SessionEvent> early = std::exchange(queuedAppearances, {});
-    queuedAppearanceRecords = 0;
+    std::vector<SessionEvent> early = std::exchange(eventQueue->appearances, {});
+    eventQueue->appearanceRecords = 0;
     for (const SessionEvent& queued : early)
     {
         handleCharacterEvent(queued);

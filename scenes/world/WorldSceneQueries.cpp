@@ -7,6 +7,7 @@
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 
 #include <utility>
 
@@ -67,17 +68,17 @@ bool WorldScene::keyboardTyping() const
 
 void WorldScene::selectNextScene(bool toCharacters, bool toServers)
 {
-    characterSelect = toCharacters;
-    serverSelect = toServers;
+    leaving->characterSelect = toCharacters;
+    leaving->serverSelect = toServers;
 }
 
 std::unique_ptr<Scene> WorldScene::nextScene()
 {
-    if (characterSelect)
+    if (leaving->characterSelect)
     {
         return std::make_unique<CharacterScene>(services);
     }
-    if (serverSelect)
+    if (leaving->serverSelect)
     {
         return std::make_unique<LoginScene>(services);
     }

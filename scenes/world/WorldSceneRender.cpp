@@ -17,6 +17,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ItemModels.hpp"
@@ -108,7 +109,7 @@ void WorldScene::prepare(const FrameInfo& frame)
     gameMenu.draw(canvas, mouse, services.gameData);
     messageBox.draw(canvas, mouse, sceneTime);
     const ReconnectState& reconnect = services.session.reconnect();
-    if (reconnect.running() && exitCountdown <= 0)
+    if (reconnect.running() && leaving->exitCountdown <= 0)
     {
         drawConnectionStatus(canvas, static_cast<int>(reconnect.phase),
                              reconnect.progress(static_cast<std::uint32_t>(frame.time * 1000.0)));
@@ -155,10 +156,11 @@ void WorldScene::prepareLoadingScreen()
     loadingScreenDrawn = true;
     // The chat that counts a quit down is not drawn here: its count (or, while the server's answer is awaited, a
     // word) stands under the picture, so that the quit shows at once. A way back's wait is said there as well.
-    std::string_view line = logoutWaitWord(logoutWait, quitAsked, exitCountdown > 0, services.gameData);
-    if (quitAsked || exitCountdown > 0)
+    std::string_view line =
+        logoutWaitWord(leaving->logoutWait, leaving->quitAsked, leaving->exitCountdown > 0, services.gameData);
+    if (leaving->quitAsked || leaving->exitCountdown > 0)
     {
-        line = countdownLine.empty() ? kLeavingText : std::string_view(countdownLine);
+        line = leaving->countdownLine.empty() ? kLeavingText : std::string_view(leaving->countdownLine);
     }
     if (!line.empty())
     {
@@ -332,8 +334,9 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     // stands over them, as do the boxes and menus of layer 1, and they are centred over the view the side windows
     // leave. Raised over the framed chat panel's rows. The menu's logout says there that it waits for the server,
     // for as long as it waits: the player may play on meanwhile.
-    noticeBoard.draw(canvas, chatWindow.log.framed, viewWidth(),
-                     logoutWaitWord(logoutWait, quitAsked, exitCountdown > 0, services.gameData));
+    noticeBoard.draw(
+        canvas, chatWindow.log.framed, viewWidth(),
+        logoutWaitWord(leaving->logoutWait, leaving->quitAsked, leaving->exitCountdown > 0, services.gameData));
     prepareQuestWindows(mouse, frame);
     prepareSocialWindows(mouse, frame);
     inventory.prepare(canvas, mousePoint);

@@ -9,6 +9,7 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "world/Cloth.hpp"
 #include "world/MonsterEffectsTick.hpp"
 
@@ -55,11 +56,11 @@ void WorldScene::simulate(float dt)
         {
             resendOptionBlock = false;
         }
-        if (tickExitCountdown(exitCountdown,
+        if (tickExitCountdown(leaving->exitCountdown,
                               [this](int n)
                               {
-                                  countdownLine = replaceNumber(services.gameData.text(kExitCountdownText), n);
-                                  chatWindow.addMessage({}, countdownLine, ChatNotice);
+                                  leaving->countdownLine = replaceNumber(services.gameData.text(kExitCountdownText), n);
+                                  chatWindow.addMessage({}, leaving->countdownLine, ChatNotice);
                               }))
         {
             quitFlag = true;

@@ -27,9 +27,7 @@
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
 #include "scenes/world/CharacterInfoText.hpp"
-#include "scenes/world/EventBacklog.hpp"
 #include "scenes/world/GroundItems.hpp"
-#include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/PendingHit.hpp"
 #include "scenes/world/SkillCastTypes.hpp"
@@ -209,12 +207,11 @@ struct WorldSceneState
     CharacterMovement heroMovement;
     // 5. The characters around the hero.
     WorldCharacters characters;
-    // 6. Character events that arrived before the map (replayed in order by the map change) with the records
-    // they count against constants::kMaxEarlyCharacterRecords, and the path finder.
-    std::vector<SessionEvent> queuedAppearances;
-    std::size_t queuedAppearanceRecords = 0;
-    /// Session events taken but not handled yet (a flood is handled over several frames), oldest first.
-    EventBacklog eventBacklog;
+    // 6. The session events' queue and the path finder.
+    /// The character events that arrived before the map with the records they count, and the session events taken
+    /// but not handled yet (WorldSceneEventQueue.hpp).
+    struct EventQueueState;
+    std::unique_ptr<EventQueueState> eventQueue;
     PathFinder pathFinder;
     // 7. The hero state block.
     std::vector<std::uint8_t> attributeCopy; ///< the map's attributes with 0x02 on occupied cells
@@ -387,19 +384,15 @@ struct WorldSceneState
     TradeFlow tradeFlow;
     // 28. The game menu.
     MenuBox gameMenu;
-    // 29. Sky, clear colour, sky timer, quit flag, tray notice and the scene time.
+    // 29. Sky, clear colour, sky timer, quit flag, the ways out, tray notice and the scene time.
     Vec3 skyColour;
     ClearColor clearColour{0.0f, 0.0f, 0.0f, 1.0f};
     double skyTimer = 0.0;
     bool quitFlag = false;
-    bool characterSelect = false; ///< the logout answer leads to the character scene
-    bool serverSelect = false;    ///< the logout answer leads to the login scene
-    bool quitAsked = false;       ///< the menu's quit waits for the server's logout answer
-    int exitCountdown = 0;        ///< ticks left before the game ends after that answer; 0 when not counting
-    std::string countdownLine;    ///< the countdown's last line in the chat; empty before its first
-    int logoutWait = 0;           ///< ticks left to wait for the answer to the menu's logout; 0 when none is due
-    /// Ticks left to wait for the first map; 0 once the wait ran out.
-    int mapWait = kMapAnswerTicks;
+    /// Where the logout's answer leads, the quit's wait and countdown, the logout's wait and the wait for the first
+    /// map (WorldSceneLeave.hpp).
+    struct LeaveState;
+    std::unique_ptr<LeaveState> leaving;
     std::optional<std::string> trayNotice;
     double sceneTime = 0.0;
     /// The game's clock (the frame's time, seconds) of the frame being handled: unlike sceneTime it loses nothing
@@ -416,13 +409,15 @@ struct WorldSceneState
     AcceptBox acceptBox;
     // 32. The castle gate.
     CastleGateEffect castleGate;
-    // 33. Fireworks, status markers, event monsters, map effects, the map event state and the camera.
+    // 33. Fireworks, status markers, event monsters, map effects, the map events and the camera.
     Fireworks fireworks;
     StatusMarkers statusMarkers;
     EventMonsterEffects eventMonsters;
     MapEffects mapEffects;
-    std::int32_t mapEventState = 0;
-    GuildWarBoard warBoard;
+    /// The map's event state, the castle event's values on the edge maps and the guild war board
+    /// (WorldSceneEventMaps.hpp).
+    struct EventMapState;
+    std::unique_ptr<EventMapState> eventMaps;
     CameraController cameraController;
     // 34. The camera step's state.
     Camera3DState camera3D;
@@ -454,9 +449,6 @@ struct WorldSceneState
     /// The kill-hit target and the skill hits waiting for their moment, in arrival order (WorldSceneSkillHits.hpp).
     struct SkillHitState;
     std::unique_ptr<SkillHitState> skillHits;
-    /// The castle event's state {0 none, else the event's state + 1; three values}; a death on an edge map
-    /// resets it, and the event clock follows it.
-    std::array<std::int32_t, 4> edgeEventState{0, -1, -1, -1};
     /// How often the terrain mesh was built again after the map changed its cells.
     std::int32_t terrainRebuilds = 0;
 

@@ -8,6 +8,7 @@
 #include "effects/JointCallbacks.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "world/CharacterMovement.hpp"
 #include "world/PlayerModels.hpp"
 #include "world/StanceRules.hpp"
@@ -215,7 +216,7 @@ void WorldScene::stateEffectsTick(float clockMs)
     const std::string ownGuild = ownGuildName();
     if (hero)
     {
-        hero->wearsCape = warBoard.concerns(ownGuild, ownGuild);
+        hero->wearsCape = eventMaps->warBoard.concerns(ownGuild, ownGuild);
     }
     for (const std::unique_ptr<WorldCharacter>& other : characters.characters)
     {
@@ -224,7 +225,7 @@ void WorldScene::stateEffectsTick(float clockMs)
             continue;
         }
         const int slot = guildRegistry.slotOfCharacter(other->id);
-        const bool marked = slot >= 0 && warBoard.concerns(guildRegistry.slot(slot).name, ownGuild);
+        const bool marked = slot >= 0 && eventMaps->warBoard.concerns(guildRegistry.slot(slot).name, ownGuild);
         characters.setBodyEffect(other->id, marked ? 1 : 0);
     }
 }

@@ -14,6 +14,8 @@
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
 
@@ -129,11 +131,11 @@ void WorldScene::eventStateEvent(const ServerNotice& notice)
     const int state = notice.byteA;
     if (state == 1 || state == 3)
     {
-        mapEventState = notice.byteB != 0 ? state : 0;
+        eventMaps->mapState = notice.byteB != 0 ? state : 0;
     }
-    eventMonsters.setMode(mapEventState);
-    ambientCreatures.reset(mapEventState != 0);
-    mapEffects.setEventState(mapEventState != 0);
+    eventMonsters.setMode(eventMaps->mapState);
+    ambientCreatures.reset(eventMaps->mapState != 0);
+    mapEffects.setEventState(eventMaps->mapState != 0);
 }
 
 void WorldScene::pkLevelEvent(const ServerNotice& notice)
@@ -166,22 +168,22 @@ void WorldScene::logoutAnswer(std::uint8_t result)
 {
     // The answer to the player's own quit ends the game as the character scene's quit does; the same answer that
     // nobody asked for means the server dropped the hero, and says so.
-    const bool quitting = std::exchange(quitAsked, false) && result == 0;
-    logoutWait = 0;
+    const bool quitting = std::exchange(leaving->quitAsked, false) && result == 0;
+    leaving->logoutWait = 0;
     if (result == 1)
     {
         services.session.requestCharacterList();
-        characterSelect = true;
+        leaving->characterSelect = true;
         return;
     }
     services.session.disconnect();
     if (result == 2)
     {
-        serverSelect = true;
+        leaving->serverSelect = true;
     }
     else if (quitting)
     {
-        exitCountdown = kExitCountdownTicks;
+        leaving->exitCountdown = kExitCountdownTicks;
     }
     else
     {
@@ -191,20 +193,20 @@ void WorldScene::logoutAnswer(std::uint8_t result)
 
 void WorldScene::tickLogoutWait()
 {
-    if (logoutWait <= 0 || --logoutWait > 0)
+    if (leaving->logoutWait <= 0 || --leaving->logoutWait > 0)
     {
         return;
     }
     // A server that keeps the connection open and says nothing must not keep the player waiting for ever.
-    const int waited = quitAsked ? kQuitAnswerTicks : kWayBackAnswerTicks;
+    const int waited = leaving->quitAsked ? kQuitAnswerTicks : kWayBackAnswerTicks;
     platform::logWarning("The game server did not answer the logout in %.0f s",
                          static_cast<double>(static_cast<float>(waited) * kTickSeconds));
-    if (quitAsked)
+    if (leaving->quitAsked)
     {
         logoutAnswer(0);
         return;
     }
-    if (exitCountdown > 0)
+    if (leaving->exitCountdown > 0)
     {
         return; // the game ends anyway
     }
@@ -214,14 +216,14 @@ void WorldScene::tickLogoutWait()
 
 void WorldScene::tickMapWait()
 {
-    if (world || mapChangePending || mapWait <= 0 || --mapWait > 0)
+    if (world || mapChangePending || leaving->mapWait <= 0 || --leaving->mapWait > 0)
     {
         return;
     }
     // A server that joined and then never puts the hero into the world must not leave the loading screen up for
     // ever. What else is under way speaks for itself: a quit or a way back waits for its own answer, and a lost
     // connection or a failed map load has said so already.
-    if (quitAsked || logoutWait > 0 || exitCountdown > 0 || connectionLost)
+    if (leaving->quitAsked || leaving->logoutWait > 0 || leaving->exitCountdown > 0 || connectionLost)
     {
         return;
     }
@@ -240,7 +242,7 @@ std::string WorldScene::ownGuildName() const
 
 void WorldScene::warBoardEvent(const ServerNotice& notice)
 {
-    GuildWarBoard& board = warBoard;
+    GuildWarBoard& board = eventMaps->warBoard;
     const GameData& data = services.gameData;
     switch (notice.kind)
     {
@@ -321,9 +323,9 @@ void WorldScene::warBoardEvent(const ServerNotice& notice)
 void WorldScene::refreshWarBoard()
 {
     std::optional<std::string> marked;
-    if (warBoard.active && !warBoard.opponent.empty())
+    if (eventMaps->warBoard.active && !eventMaps->warBoard.opponent.empty())
     {
-        marked = warBoard.opponent;
+        marked = eventMaps->warBoard.opponent;
     }
     guildRegistry.setMarkedGuild(std::move(marked), services.session.objectIndex());
 }
@@ -333,15 +335,15 @@ void WorldScene::answerWarRequest(bool accept)
     services.session.answerRequest61(accept ? 1 : 0);
     if (!accept)
     {
-        warBoard.active = false;
-        warBoard.opponent.clear();
+        eventMaps->warBoard.active = false;
+        eventMaps->warBoard.opponent.clear();
         refreshWarBoard();
     }
 }
 
 std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& target) const
 {
-    if (!warBoard.active)
+    if (!eventMaps->warBoard.active)
     {
         return std::nullopt;
     }
@@ -365,8 +367,8 @@ std::optional<bool> WorldScene::warAttackRule(const WorldCharacter& target) cons
 void WorldScene::drawWarBoard()
 {
     const std::string own = ownGuildName();
-    const std::vector<WarBoardRow> rows = warBoard.rows(own);
-    const std::optional<std::string> time = warBoard.timeText();
+    const std::vector<WarBoardRow> rows = eventMaps->warBoard.rows(own);
+    const std::optional<std::string> time = eventMaps->warBoard.timeText();
     if (rows.empty() && !time)
     {
         return;
@@ -503,16 +505,16 @@ void WorldScene::requestLogout(int item)
     {
     case 381:
         services.session.logout(0);
-        quitAsked = true;
-        logoutWait = kQuitAnswerTicks;
+        leaving->quitAsked = true;
+        leaving->logoutWait = kQuitAnswerTicks;
         break;
     case 382:
         services.session.logout(2);
-        logoutWait = kWayBackAnswerTicks;
+        leaving->logoutWait = kWayBackAnswerTicks;
         break;
     case 383:
         services.session.logout(1);
-        logoutWait = kWayBackAnswerTicks;
+        leaving->logoutWait = kWayBackAnswerTicks;
         break;
     default:
         break;

@@ -8,6 +8,7 @@
 #include "app/core/Constants.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -157,8 +158,8 @@ public:
         mostHandled = std::max(mostHandled, readings > 0 ? readings - 1 : 0);
         WorldScene& view = scene();
         mostCharacters = std::max(mostCharacters, view.testState().characters.characters.size());
-        longestBacklog = std::max(longestBacklog, view.testState().eventBacklog.size());
-        framesWithBacklog += view.testState().eventBacklog.empty() ? 0 : 1;
+        longestBacklog = std::max(longestBacklog, view.testState().eventQueue->backlog.size());
+        framesWithBacklog += view.testState().eventQueue->backlog.empty() ? 0 : 1;
         return running;
     }
 
@@ -251,7 +252,7 @@ TEST(WorldFlood, aFloodIsHandledOverFramesInOrderWithABoundedShareAndBoundedChar
     {
         const WorldCharacter* walker = game.scene().testState().characters.find(kWalker);
         return game.serverDone() && walker != nullptr && walker->targetX == lastX && walker->targetY == lastY &&
-               game.scene().testState().eventBacklog.empty();
+               game.scene().testState().eventQueue->backlog.empty();
     };
     int frames = 0;
     while (!arrived() && frames < 2000 && game.frame())
@@ -292,15 +293,16 @@ TEST(WorldFlood, aQuitEndsTheGameInTheFrameItComesInDuringAFlood)
         // The quit comes once the scene holds more events than a frame's share: they cannot all be handled in
         // the frame the quit comes in.
         int frames = 0;
-        while (game.scene().testState().eventBacklog.size() <= kEventsPerFrame && frames < 500)
+        while (game.scene().testState().eventQueue->backlog.size() <= kEventsPerFrame && frames < 500)
         {
             ASSERT_TRUE(game.frame());
             ++frames;
         }
-        ASSERT_GT(game.scene().testState().eventBacklog.size(), kEventsPerFrame) << "after " << frames << " frames";
+        ASSERT_GT(game.scene().testState().eventQueue->backlog.size(), kEventsPerFrame)
+            << "after " << frames << " frames";
         c.quit(game.app());
         EXPECT_FALSE(game.frame()) << "the frame the quit came in was the last";
-        EXPECT_FALSE(game.scene().testState().eventBacklog.empty());
+        EXPECT_FALSE(game.scene().testState().eventQueue->backlog.empty());
         EXPECT_LE(game.mostHandled, kEventsPerFrame);
         EXPECT_LE(game.mostCharacters, constants::kMaxWorldCharacters);
         EXPECT_FALSE(game.serverDone());

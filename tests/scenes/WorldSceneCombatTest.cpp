@@ -3,6 +3,7 @@
 #include "data/RestSpots.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneSkillHits.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -297,10 +298,10 @@ TEST(WorldSceneCombat, deathOnAnEdgeMapResetsTheEventStateEachTime)
     SessionEvent death(SessionEventKind::Death, 0, {});
     death.death.id = on.own;
     on.scene->handleCombatEvent(death);
-    EXPECT_EQ(on.scene->testState().edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
-    on.scene->testState().edgeEventState = {3, 4, 5, 6};
+    EXPECT_EQ(on.scene->testState().eventMaps->edgeState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
+    on.scene->testState().eventMaps->edgeState = {3, 4, 5, 6};
     on.scene->handleCombatEvent(death);
-    EXPECT_EQ(on.scene->testState().edgeEventState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
+    EXPECT_EQ(on.scene->testState().eventMaps->edgeState, (std::array<std::int32_t, 4>{0, -1, -1, -1}));
     EXPECT_EQ(on.scene->testState().heroDeathState, 1);
 }
 

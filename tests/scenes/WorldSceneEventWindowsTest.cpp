@@ -2,6 +2,7 @@
 // recording session and audio: which texts the box shows, what is sent, which cells and windows change.
 #include "app/core/Input.hpp"
 #include "net/EventMessages.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testkit/TableBuilders.hpp"
@@ -380,7 +381,7 @@ TEST(CastleEvent, theStateFollowsTheMessagesAndADeathResetOnTheMap)
     EXPECT_EQ(on.scene->testState().hero->carriedQuestWeapon, 2);
 
     // A death on a castle map resets the state; the clock and a later gate message keep the reset.
-    on.scene->testState().edgeEventState = {0, -1, -1, -1};
+    on.scene->testState().eventMaps->edgeState = {0, -1, -1, -1};
     state.state = 3;
     on.notice(state);
     EXPECT_EQ(on.scene->castleState(), (State{0, -1, -1, -1}));
@@ -509,7 +510,7 @@ TEST(CastleEvent, theClockShowsOnACastleMapUntilADeathResetsTheState)
     ASSERT_FALSE(name.empty());
     EXPECT_LT(clock[0], name[0]);
 
-    on.scene->testState().edgeEventState = {0, -1, -1, -1};
+    on.scene->testState().eventMaps->edgeState = {0, -1, -1, -1};
     on.scene->eventMapTick();
     on.kit->drawFrame(*on.scene, on.kit->frame());
     EXPECT_TRUE(indexOf("Time left").empty());

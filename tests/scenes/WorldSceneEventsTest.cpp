@@ -7,6 +7,7 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -210,10 +211,10 @@ TEST(WorldSceneEvents, characterEventsBeforeTheMapApplyInOrderAfterIt)
     WorldScene& scene = *on.scene;
     on.deliver({appear({player(5, 120, 120), player(kOwnId, 125, 127)}), appear({player(6, 121, 121)}), disappear({5}),
                 walk(kOwnId, 126, 128)});
-    EXPECT_EQ(scene.testState().queuedAppearances.size(), 4u);
+    EXPECT_EQ(scene.testState().eventQueue->appearances.size(), 4u);
 
     on.enterWorld();
-    EXPECT_TRUE(scene.testState().queuedAppearances.empty());
+    EXPECT_TRUE(scene.testState().eventQueue->appearances.empty());
     EXPECT_EQ(scene.testState().characters.find(5), nullptr) << "the disappearance came after the appearance";
     EXPECT_NE(scene.testState().characters.find(6), nullptr);
     EXPECT_EQ(scene.testState().characters.find(kOwnId), nullptr) << "the hero's own record adds nothing";
@@ -245,11 +246,11 @@ TEST(WorldSceneEvents, aStreamOfCharacterEventsAheadOfTheMapKeepsABoundedQueue)
         std::vector<SessionEvent> events{appear({player(5, 120, 120)})};
         events.insert(events.end(), kept + 100, event);
         on.deliver(std::move(events));
-        EXPECT_EQ(scene.testState().queuedAppearances.size(), 1 + kept);
-        EXPECT_TRUE(scene.testState().eventBacklog.empty());
+        EXPECT_EQ(scene.testState().eventQueue->appearances.size(), 1 + kept);
+        EXPECT_TRUE(scene.testState().eventQueue->backlog.empty());
 
         on.enterWorld();
-        EXPECT_TRUE(scene.testState().queuedAppearances.empty());
+        EXPECT_TRUE(scene.testState().eventQueue->appearances.empty());
         EXPECT_NE(scene.testState().characters.find(5), nullptr);
     }
 }
@@ -264,7 +265,7 @@ TEST(WorldSceneEvents, aLostConnectionShowsOneNoticeAndDropsLaterEarlyEvents)
     EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 1);
     ASSERT_TRUE(scene.testState().messageBox.visible);
     EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{data.text(402)});
-    EXPECT_EQ(scene.testState().queuedAppearances.size(), 1u) << "events after the notice are dropped";
+    EXPECT_EQ(scene.testState().eventQueue->appearances.size(), 1u) << "events after the notice are dropped";
 
     // Re-armed while the session reconnects, a new loss shows the notice again and uses up the re-arm.
     scene.testState().messageBox.visible = false;
@@ -519,9 +520,9 @@ TEST(WorldSceneMapLoad, aFailedFirstLoadNamesTheFileDropsEventsAndConfirmingQuit
     ASSERT_TRUE(scene.testState().messageBox.visible);
     const std::string path = mapFilePaths(mapFolderNumber(30)).layers;
     EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{"Data/" + path + " file not found."});
-    EXPECT_TRUE(scene.testState().queuedAppearances.empty());
+    EXPECT_TRUE(scene.testState().eventQueue->appearances.empty());
     on.deliver({appear({player(6, 121, 121)})});
-    EXPECT_TRUE(scene.testState().queuedAppearances.empty());
+    EXPECT_TRUE(scene.testState().eventQueue->appearances.empty());
 
     on.kit->canvas.recording = true;
     on.kit->drawFrame(scene, on.kit->frame());

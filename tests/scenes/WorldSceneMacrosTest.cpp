@@ -6,6 +6,7 @@
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/LogCapture.hpp"
@@ -244,7 +245,7 @@ TEST(WorldSceneMacros, aSaveThatFailedAtTheQuitStaysReadableUntilTheGameEnds)
     SessionEvent answer(SessionEventKind::ServerNotice, 0, {});
     answer.serverNotice = ServerNotice(ServerNoticeKind::ServerClose);
     on.deliver(std::move(answer));
-    ASSERT_GT(scene.testState().exitCountdown, 0);
+    ASSERT_GT(scene.testState().leaving->exitCountdown, 0);
     for (int tick = 0; tick < kExitCountdownTicks && !scene.quitRequested(); ++tick)
     {
         scene.simulate(WorldScene::kTickSeconds);

@@ -6,6 +6,8 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
@@ -207,7 +209,7 @@ TEST(WorldSceneStatus, theEventStateTakesOnlyStatesOneAndThree)
     {
         SCOPED_TRACE(std::to_string(c.a) + "/" + std::to_string(c.b));
         status(s, notice(Sub::Flag0B, 0, c.a, c.b));
-        EXPECT_EQ(scene.testState().mapEventState, c.state);
+        EXPECT_EQ(scene.testState().eventMaps->mapState, c.state);
         EXPECT_EQ(scene.testState().eventMonsters.mode, c.state);
     }
 }
@@ -269,16 +271,16 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     EXPECT_EQ(scene.testState().socialBoxes.current.kind, 8);
     EXPECT_EQ(scene.testState().socialBoxes.current.texts,
               (std::vector<std::string>{"War with W\u00f6lfe?", s.text(432)}));
-    EXPECT_TRUE(scene.testState().warBoard.involvesUs);
-    EXPECT_FALSE(scene.testState().warBoard.active);
+    EXPECT_TRUE(scene.testState().eventMaps->warBoard.involvesUs);
+    EXPECT_FALSE(scene.testState().eventMaps->warBoard.active);
     // A refused result while no war runs forgets the name; the accepted one (1) keeps it.
     status(s, notice(Sub::Value60, 0, 1));
     EXPECT_EQ(s.lastLine().text, s.text(520));
     EXPECT_EQ(s.lastLine().kind, ChatSystem);
-    EXPECT_EQ(scene.testState().warBoard.opponent, "W\xF6lfe");
+    EXPECT_EQ(scene.testState().eventMaps->warBoard.opponent, "W\xF6lfe");
     status(s, notice(Sub::Value60, 0, 3));
     EXPECT_EQ(s.lastLine().text, s.text(522));
-    EXPECT_TRUE(scene.testState().warBoard.opponent.empty());
+    EXPECT_TRUE(scene.testState().eventMaps->warBoard.opponent.empty());
     const std::size_t lines = s.lineCount();
     status(s, notice(Sub::Value60, 0, 7));
     EXPECT_EQ(s.lineCount(), lines) << "results above 6 add no line";
@@ -288,8 +290,8 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     start.text = "Wolves";
     s.sent();
     status(s, start);
-    EXPECT_TRUE(scene.testState().warBoard.active);
-    EXPECT_EQ(scene.testState().warBoard.warType, 1);
+    EXPECT_TRUE(scene.testState().eventMaps->warBoard.active);
+    EXPECT_EQ(scene.testState().eventMaps->warBoard.warType, 1);
     EXPECT_EQ(scene.testState().noticeBoard.lines.back().text, "War on Wolves");
     EXPECT_EQ(scene.testState().guildRegistry.markedGuild, std::optional<std::string>("Wolves"));
     EXPECT_EQ(scene.testState().guildRegistry.relationOf(30), 2);
@@ -311,8 +313,8 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     sides.byteD = 255;
     sides.byteE = 2;
     status(s, sides);
-    EXPECT_FALSE(scene.testState().warBoard.explicitSides);
-    EXPECT_EQ(scene.testState().warBoard.rows("Lions"),
+    EXPECT_FALSE(scene.testState().eventMaps->warBoard.explicitSides);
+    EXPECT_EQ(scene.testState().eventMaps->warBoard.rows("Lions"),
               (std::vector<WarBoardRow>{{"Lions", 255, true}, {"Wolves", 2, false}}));
     s.kit->canvas.recording = true;
     s.kit->canvas.calls.clear();
@@ -353,9 +355,9 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     EXPECT_EQ(marks[1].y, 19.0f);
 
     // The clock alone is drawn plain.
-    const GuildWarBoard kept = scene.testState().warBoard;
-    scene.testState().warBoard = GuildWarBoard{};
-    scene.testState().warBoard.secondsLeft = 59;
+    const GuildWarBoard kept = scene.testState().eventMaps->warBoard;
+    scene.testState().eventMaps->warBoard = GuildWarBoard{};
+    scene.testState().eventMaps->warBoard.secondsLeft = 59;
     s.kit->canvas.calls.clear();
     scene.drawWarBoard();
     texts.clear();
@@ -371,17 +373,17 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     EXPECT_EQ(texts, (std::vector<Drawn>{{"Time", 0xFF96C8FFu, 400.0f, 4.0f, false},
                                          {"0:59", 0xFF96C8FFu, 400.0f, 17.0f, false}}));
     EXPECT_EQ(images, 0u);
-    scene.testState().warBoard.secondsLeft = 0;
+    scene.testState().eventMaps->warBoard.secondsLeft = 0;
     s.kit->canvas.calls.clear();
     scene.drawWarBoard();
     EXPECT_TRUE(s.kit->canvas.calls.empty()) << "no rows, no clock: nothing";
-    scene.testState().warBoard = kept;
+    scene.testState().eventMaps->warBoard = kept;
     s.kit->canvas.recording = false;
 
     sides.byteD = 5;
     status(s, sides);
-    EXPECT_TRUE(scene.testState().warBoard.explicitSides);
-    EXPECT_EQ(scene.testState().warBoard.rows("Lions"),
+    EXPECT_TRUE(scene.testState().eventMaps->warBoard.explicitSides);
+    EXPECT_EQ(scene.testState().eventMaps->warBoard.rows("Lions"),
               (std::vector<WarBoardRow>{{"Bears", 5, false}, {"Owls", 2, true}}));
 
     // The end with result 6: text 480 and no emote; the board forgets the war and the mark.
@@ -389,9 +391,9 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     status(s, notice(Sub::Text63, 0, 6));
     EXPECT_EQ(scene.testState().noticeBoard.lines.back().text, s.text(480));
     EXPECT_TRUE(s.sent().empty());
-    EXPECT_FALSE(scene.testState().warBoard.active);
-    EXPECT_FALSE(scene.testState().warBoard.involvesUs);
-    EXPECT_TRUE(scene.testState().warBoard.opponent.empty());
+    EXPECT_FALSE(scene.testState().eventMaps->warBoard.active);
+    EXPECT_FALSE(scene.testState().eventMaps->warBoard.involvesUs);
+    EXPECT_TRUE(scene.testState().eventMaps->warBoard.opponent.empty());
     EXPECT_EQ(scene.testState().guildRegistry.markedGuild, std::nullopt);
     EXPECT_EQ(scene.testState().guildRegistry.relationOf(30), 0);
 }
@@ -751,7 +753,8 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
             EXPECT_EQ(frames, (std::vector<std::vector<std::uint8_t>>{
                                   {0xC1, 0x05, 0xF1, 0x02, static_cast<std::uint8_t>(type)}}));
         }
-        EXPECT_FALSE(scene.testState().characterSelect || scene.testState().serverSelect) << "the answer decides";
+        EXPECT_FALSE(scene.testState().leaving->characterSelect || scene.testState().leaving->serverSelect)
+            << "the answer decides";
     }
 
     struct Answer
@@ -768,8 +771,8 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
                                                {3, false, false, false, true}})
     {
         SCOPED_TRACE(c.result);
-        scene.testState().characterSelect = false;
-        scene.testState().serverSelect = false;
+        scene.testState().leaving->characterSelect = false;
+        scene.testState().leaving->serverSelect = false;
         scene.testState().connectionLost = false;
         scene.testState().messageBox.visible = false;
         testserver::TestServer game(testserver::Role::GameServer);
@@ -779,8 +782,8 @@ TEST(WorldSceneStatus, theLogoutRoadSendsItsTypeAndFollowsTheAnswer)
         const std::vector<std::vector<std::uint8_t>> listRequest{{0xC1, 0x04, 0xF3, 0x00}};
         EXPECT_EQ(frames == listRequest, c.characterList);
         EXPECT_EQ(s.kit->session.hasGameServer(), c.characterList) << "every other answer disconnects";
-        EXPECT_EQ(scene.testState().characterSelect, c.characterSelect);
-        EXPECT_EQ(scene.testState().serverSelect, c.serverSelect);
+        EXPECT_EQ(scene.testState().leaving->characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.testState().leaving->serverSelect, c.serverSelect);
         EXPECT_EQ(scene.testState().connectionLost, c.lost);
         EXPECT_EQ(scene.testState().messageBox.visible, c.lost);
     }
@@ -828,7 +831,7 @@ TEST(WorldSceneStatus, aConnectionClosedAfterTheMenusQuitEndsTheGameWithNoLostNo
         EXPECT_EQ(
             std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == s.text(3); }),
             c.quits ? 0 : 1);
-        EXPECT_EQ(scene.testState().exitCountdown, c.quits ? kExitCountdownTicks : 0);
+        EXPECT_EQ(scene.testState().leaving->exitCountdown, c.quits ? kExitCountdownTicks : 0);
         if (c.quits)
         {
             EXPECT_FALSE(s.kit->session.hasGameServer()) << "the quit's end lets the connection go";
@@ -878,7 +881,7 @@ TEST(WorldSceneStatus, theAnswerToTheMenusQuitCountsDownAndEndsTheGameWithNoLost
         EXPECT_EQ(scene.testState().messageBox.visible, !c.quits);
         EXPECT_EQ(scene.testState().connectionLost, !c.quits);
         EXPECT_EQ(linesWith(s.text(3)) - lost, c.quits ? 0 : 1);
-        EXPECT_EQ(scene.testState().exitCountdown, c.quits ? kExitCountdownTicks : 0);
+        EXPECT_EQ(scene.testState().leaving->exitCountdown, c.quits ? kExitCountdownTicks : 0);
         EXPECT_FALSE(scene.quitRequested());
     }
 
@@ -1066,7 +1069,7 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         }
         EXPECT_EQ(saysWord(), !word.empty()) << "said while the wait runs";
         ASSERT_TRUE(s.kit->session.hasGameServer()) << "still waiting";
-        ASSERT_EQ(scene.testState().exitCountdown, 0);
+        ASSERT_EQ(scene.testState().leaving->exitCountdown, 0);
         ASSERT_FALSE(scene.testState().messageBox.visible);
         switch (c.during)
         {
@@ -1117,14 +1120,14 @@ TEST(WorldSceneStatus, aLogoutTheServerNeverAnswersEndsTheQuitOrSaysSoOnTheWaysB
         }
         if (c.quits)
         {
-            EXPECT_FALSE(scene.testState().quitAsked) << "a quit carried out leaves nothing armed";
+            EXPECT_FALSE(scene.testState().leaving->quitAsked) << "a quit carried out leaves nothing armed";
         }
         if (!c.quits && !c.silent && !c.lost && !c.characterSelect && !c.serverSelect)
         {
             EXPECT_TRUE(s.kit->session.hasGameServer()) << "nothing given up";
         }
-        EXPECT_EQ(scene.testState().characterSelect, c.characterSelect);
-        EXPECT_EQ(scene.testState().serverSelect, c.serverSelect);
+        EXPECT_EQ(scene.testState().leaving->characterSelect, c.characterSelect);
+        EXPECT_EQ(scene.testState().leaving->serverSelect, c.serverSelect);
         if (c.silent)
         {
             // Its box ends the game as the lost connection's does.
@@ -1264,8 +1267,8 @@ TEST(WorldSceneStatus, aQuitMetByAReconnectIsCarriedOutWithNoReconnectBox)
         }))
         << "the loss starts a reconnect";
     scene.handleInput(Input{}, s.kit->frame());
-    EXPECT_EQ(scene.testState().exitCountdown, kExitCountdownTicks) << "the quit is carried out";
-    EXPECT_FALSE(scene.testState().quitAsked);
+    EXPECT_EQ(scene.testState().leaving->exitCountdown, kExitCountdownTicks) << "the quit is carried out";
+    EXPECT_FALSE(scene.testState().leaving->quitAsked);
     for (int tick = 0; tick < kExitCountdownTicks; ++tick)
     {
         scene.handleInput(Input{}, s.kit->frame());
@@ -1291,11 +1294,11 @@ TEST(WorldSceneStatus, aRefusedWarRequestClearsTheBoard)
     s.sent();
     scene.answerWarRequest(true);
     EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{{0xC1, 0x04, 0x61, 0x01}}));
-    EXPECT_TRUE(scene.testState().warBoard.active);
+    EXPECT_TRUE(scene.testState().eventMaps->warBoard.active);
     scene.answerWarRequest(false);
     EXPECT_EQ(s.sent(), (std::vector<std::vector<std::uint8_t>>{{0xC1, 0x04, 0x61, 0x00}}));
-    EXPECT_FALSE(scene.testState().warBoard.active);
-    EXPECT_TRUE(scene.testState().warBoard.opponent.empty());
+    EXPECT_FALSE(scene.testState().eventMaps->warBoard.active);
+    EXPECT_TRUE(scene.testState().eventMaps->warBoard.opponent.empty());
     EXPECT_EQ(scene.testState().guildRegistry.markedGuild, std::nullopt);
 }
 

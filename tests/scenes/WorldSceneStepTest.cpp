@@ -1,5 +1,6 @@
 // The world scene's fixed step: its own tick clock inside the application's steps, the world's requests, the
 // rain, the hero's fade, the sky, the ambient loops and the effect requests.
+#include "scenes/world/WorldSceneLeave.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/ViewHelpers.hpp"
 
@@ -69,7 +70,7 @@ TEST(WorldSceneStep, withoutAMapTheWorldDoesNotStep)
     }
     EXPECT_NEAR(scene->testState().sceneTime, 0.5, 1e-6);
     EXPECT_EQ(scene->testState().tickAccumulator, 12000) << "12.5 ticks: the whole ones went to the waits";
-    EXPECT_EQ(scene->testState().mapWait, WorldScene::kMapAnswerTicks - 12);
+    EXPECT_EQ(scene->testState().leaving->mapWait, WorldScene::kMapAnswerTicks - 12);
     EXPECT_EQ(scene->testState().tickCounter, 0);
     EXPECT_EQ(scene->testState().heroFade, 0.5f);
     EXPECT_EQ(scene->testState().previousHeroFade, 0.5f);
