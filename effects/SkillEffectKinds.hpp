@@ -1,6 +1,8 @@
-// What a skill effect does (SkillEffect::kind), the variants its step and drawing tell apart (SkillEffect::subtype),
-// and the skill numbers whose casts show something.
+// What a skill effect does (SkillEffect::kind) and the variants its step and drawing tell apart
+// (SkillEffect::subtype). The skill numbers come with it: the spawning and the steps choose by them.
 #pragma once
+
+#include "data/SkillNumbers.hpp"
 
 #include <cstdint>
 
@@ -149,42 +151,6 @@ enum FragmentSubtype : std::int32_t
 {
     FragmentPlain = 0,
     FragmentRising = 1, ///< thrown higher and slowed less
-};
-
-/// The skill numbers whose casts show something; any other cast shows nothing.
-enum SkillNumber : std::int32_t
-{
-    SkillPoison = 1,
-    SkillMeteor = 2,
-    SkillLightning = 3,
-    SkillFireBall = 4,
-    SkillFlame = 5,
-    SkillIce = 7,
-    SkillTornado = 8,
-    SkillEvilSpirit = 9,
-    SkillHellFire = 10,
-    SkillMagicBalls = 11,
-    SkillAquaFlash = 12,
-    SkillBlast = 13,
-    SkillInferno = 14,
-    SkillGlowBall = 17,
-    SkillSpreadShot = 24,
-    SkillBlueRing = 26,   ///< on the target, or on the caster without one
-    SkillGreenRing = 27,  ///< likewise, only when the cast carries its event flag
-    SkillOrangeRing = 28, ///< likewise
-    SkillCasterRingFirst = 30,
-    SkillCasterRingLast = 36,
-    SkillWeaponSweep = 41,
-    SkillWeaponThrow = 42,
-    SkillCharge = 43,
-    SkillRidingSpear = 47,
-    SkillSwellLife = 48,
-    SkillRingBlast = 49,
-    SkillIceArrow = 51,
-    SkillPiercingShot = 52,
-    SkillMeteorStorm = 54,
-    SkillStrike = 55,
-    SkillMagicFan = 56,
 };
 
 } // namespace zq

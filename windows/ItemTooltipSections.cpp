@@ -1,6 +1,7 @@
 // The larger tooltip sections: name line, the block of type 435, special lines, durability, classes and
 // options.
 #include "data/GameData.hpp"
+#include "data/SkillNumbers.hpp"
 #include "data/TextFormat.hpp"
 #include "windows/ItemTooltip.hpp"
 #include "windows/WindowRanges.hpp"
@@ -135,7 +136,7 @@ int ItemTooltip::addNameLine(const ItemStats& item, const ItemDefinition& defini
     }
     else if (type == 395)
     {
-        if (const SkillDefinition* skill = gameTables.skill(level + 30))
+        if (const SkillDefinition* skill = gameTables.skill(SkillCasterRingFirst + level))
         {
             name = skill->name;
         }
@@ -185,7 +186,7 @@ void ItemTooltip::addType435Lines(int level)
     }
     else if (level == 1 || level == 2)
     {
-        const int skill = level == 1 ? 22 : 24;
+        const int skill = level == 1 ? SkillSwing4 : SkillSpreadShot;
         addFormatted(skill + 62, {wideNumber(skillValue(*tables, skill))}, 1, false);
         addFormatted(629, {wideNumber(20)}, 1, false);
         addFormatted(630, {wideNumber(2)}, 1, false);
@@ -403,15 +404,16 @@ void ItemTooltip::addOptionLines(const ItemStats& item, const GameTables& gameTa
         auto withSkill = [&](int id)
         { return formatStrings(gameTables.text(id), {wideNumber(skillValue(gameTables, kind))}); };
         std::string line;
-        if (between(kind, 18, 24))
+        // The skill options: the option kind is the skill number.
+        if (between(kind, SkillShieldDefense, SkillSpreadShot))
         {
             line = withSkill(kind + 62);
         }
-        else if (kind == 49)
+        else if (kind == SkillRingBlast)
         {
             line = withSkill(745);
         }
-        else if (kind == 56)
+        else if (kind == SkillMagicFan)
         {
             line = withSkill(98);
         }
@@ -447,7 +449,7 @@ void ItemTooltip::addOptionLines(const ItemStats& item, const GameTables& gameTa
         {
             addLine(withValue(94), 1, false);
         }
-        else if (kind == 49)
+        else if (kind == SkillRingBlast)
         {
             addLine(formatStrings(gameTables.text(179), {}), 5, false);
         }

@@ -1,6 +1,7 @@
 // A body's frame: shadow or mount, armour parts, glow outline, items in the hands or on the back, wings,
 // helper, state sprites and the companion.
 #include "data/GameData.hpp"
+#include "data/SkillNumbers.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelRenderer.hpp"
@@ -313,7 +314,8 @@ void Hero::draw(ModelRenderer& renderer, BodyRenderer& body, float factor, float
 
     // Items in the hands.
     const std::int32_t action = mAnimation.current.action;
-    const bool rightHidden = (action == 62 && mAnimation.current.frame <= 4.0f) || (action == 61 && skill == 41);
+    const bool rightHidden =
+        (action == 62 && mAnimation.current.frame <= 4.0f) || (action == 61 && skill == SkillWeaponSweep);
     struct Hand
     {
         const EquipmentLook::Part& item;

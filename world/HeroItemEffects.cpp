@@ -1,4 +1,5 @@
 // The per-step effects of a body's equipment: hand item sparks, full set sparkles and mount dust.
+#include "data/SkillNumbers.hpp"
 #include "graphics/Model.hpp"
 #include "world/Hero.hpp"
 #include "world/ItemEffects.hpp"
@@ -47,7 +48,8 @@ void Hero::emitItemEffects(std::int32_t map, std::mt19937& engine, EffectRequest
         const Model* item = mModels->itemModel(type);
         if (item == nullptr || quiver(type) || (holster && type < 224))
             continue;
-        if (hand == 0 && ((action == 62 && mAnimation.current.frame <= 4.0f) || (action == 61 && skill == 41)))
+        if (hand == 0 &&
+            ((action == 62 && mAnimation.current.frame <= 4.0f) || (action == 61 && skill == SkillWeaponSweep)))
             continue;
         const std::int32_t handBone = hand == 0 ? kRightHandBone : kLeftHandBone;
         if (static_cast<std::size_t>(handBone) >= effectPose.size())

@@ -1,6 +1,7 @@
 #include "world/MonsterSkills.hpp"
 
 #include "data/CharacterModels.hpp"
+#include "data/SkillNumbers.hpp"
 #include "world/CharacterTypes.hpp"
 #include "world/JointKinds.hpp"
 #include "world/WorldConstants.hpp"
@@ -40,13 +41,15 @@ bool isThunderType(std::int32_t type)
 /// monster model plays an attack.
 std::int32_t forcedStep(const MonsterPose& pose, std::int32_t skill, std::int32_t step)
 {
-    const bool shortSkill =
-        (skill >= 1 && skill <= 5) || (skill >= 7 && skill <= 9) || (skill >= 11 && skill <= 14) || skill == 17;
+    const bool shortSkill = (skill >= SkillPoison && skill <= SkillFlame) ||
+                            (skill >= SkillIce && skill <= SkillEvilSpirit) ||
+                            (skill >= SkillMagicBalls && skill <= SkillInferno) || skill == SkillGlowBall;
     if (shortSkill)
     {
         return kForcedStep;
     }
-    if (oneOf(skill, {43, 47, 48, 49, 52, 55, 56}))
+    if (oneOf(skill, {SkillCharge, SkillRidingSpear, SkillSwellLife, SkillRingBlast, SkillPiercingShot, SkillStrike,
+                      SkillMagicFan}))
     {
         return step;
     }
@@ -220,12 +223,12 @@ void MonsterSkillContext::byType(std::int32_t skill)
     const std::int32_t type = pose->type;
     const Vec3 p = pose->position;
     const float f = pose->heading;
-    const bool skill50 = skill == 50;
+    const bool energyBalls = skill == SkillAreaEnergyBalls;
 
     switch (type)
     {
     case 35:
-        if (skill50 && step == 1)
+        if (energyBalls && step == 1)
         {
             for (int i = 0; i < 18; ++i)
             {
@@ -240,7 +243,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         break;
     case 38:
     case 67:
-        if (skill50)
+        if (energyBalls)
         {
             if (step == 1)
             {
@@ -251,7 +254,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         }
         break;
     case 42:
-        if (skill50)
+        if (energyBalls)
         {
             if (step == 1)
             {
@@ -298,7 +301,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
             bolt.subtype = 1;
             add(bolt);
         }
-        if (skill50 && step == 1)
+        if (energyBalls && step == 1)
         {
             for (int k = 0; k < 9; ++k)
             {
@@ -316,7 +319,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             add(request(SkillRequestStoneRing));
         }
-        if (type == 59 && step == 14 && skill50)
+        if (type == 59 && step == 14 && energyBalls)
         {
             staffRing();
         }
@@ -351,7 +354,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
             add(request(SkillRequestStoneRing));
             addInferno(0);
         }
-        if (skill50)
+        if (energyBalls)
         {
             SkillEffectRequest blast = request(SkillRequestBlast);
             const float x = p.x - 400.0f + below(800);
@@ -365,7 +368,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         }
         break;
     case 66:
-        if (skill50 && step == 1)
+        if (energyBalls && step == 1)
         {
             addInferno(1);
         }
@@ -391,7 +394,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         }
         break;
     case 72:
-        if (skill50 && step == 14)
+        if (energyBalls && step == 14)
         {
             for (int i = 0; i < 36; ++i)
             {
@@ -431,7 +434,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         }
         break;
     case 77:
-        if (skill50 && (step == 2 || step == 6))
+        if (energyBalls && (step == 2 || step == 6))
         {
             for (int i = 0; i < 40; ++i)
             {
@@ -444,13 +447,13 @@ void MonsterSkillContext::byType(std::int32_t skill)
         }
         break;
     case 103:
-        if (skill50)
+        if (energyBalls)
         {
             addRandomMeteor();
         }
         break;
     default:
-        if (isThunderType(type) && skill50)
+        if (isThunderType(type) && energyBalls)
         {
             if ((draw() & 1U) != 0)
             {
@@ -474,7 +477,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
         return;
     }
     const std::int32_t type = pose->type;
-    if (skill == 17)
+    if (skill == SkillGlowBall)
     {
         switch (type)
         {
@@ -505,7 +508,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
         }
         return;
     }
-    if (skill != 3)
+    if (skill != SkillLightning)
     {
         return;
     }

@@ -3,6 +3,7 @@
 #include "data/CharacterModels.hpp"
 #include "data/GameData.hpp"
 #include "data/RestSpots.hpp"
+#include "data/SkillNumbers.hpp"
 #include "graphics/Model.hpp"
 #include "net/ActionRequests.hpp"
 #include "world/CharacterTypes.hpp"
@@ -676,7 +677,7 @@ void WorldCharacters::startSkillAction(std::uint16_t id, std::int32_t action, fl
     character.effectState.pending.set(skill, target);
     character.look.targetId = target;
     character.look.targetIsHero = false;
-    if (skeletonOf(character) == nullptr || (skill == 50 && !character.modelInfo.flag4))
+    if (skeletonOf(character) == nullptr || (skill == SkillAreaEnergyBalls && !character.modelInfo.flag4))
     {
         return;
     }
@@ -807,9 +808,9 @@ void WorldCharacters::startDeath(std::uint16_t id, bool immediateEffect, const W
     }
 }
 
-void WorldCharacters::markHit(std::span<const std::uint16_t> ids, std::int32_t skillKind)
+void WorldCharacters::markHit(std::span<const std::uint16_t> ids, std::int32_t skill)
 {
-    if (skillKind != 8 && skillKind != 9)
+    if (skill != SkillTornado && skill != SkillEvilSpirit)
     {
         return;
     }

@@ -328,7 +328,7 @@ public:
                           std::int32_t skill, std::optional<std::uint16_t> target);
     void onHit(std::uint16_t id, std::int32_t value, bool reaction);
     void startDeath(std::uint16_t id, bool immediateEffect, const World* world);
-    void markHit(std::span<const std::uint16_t> ids, std::int32_t skillKind);
+    void markHit(std::span<const std::uint16_t> ids, std::int32_t skill);
     void standUp(const World& world, std::uint16_t id);
     void startActionForAllPlayers(std::int32_t action);
 

@@ -1,6 +1,7 @@
 // The gameplay rules of the world scene.
 #include "scenes/world/GameplayRules.hpp"
 
+#include "data/SkillNumbers.hpp"
 #include "scenes/SceneHelpers.hpp"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ namespace
 {
 
 constexpr std::int32_t kGridSide = 256;
-// Skills 16, 26, 27, 28 and 48: the ones a castle map lets through its safe zones.
-constexpr std::uint64_t kSafeZoneSkills = 0x100001C010000ull;
 constexpr std::int32_t kMaxNeighbourTries = 11;
 
 using scenes::within;
@@ -37,7 +36,7 @@ float attackRange(bool spear, bool crossbow, bool bow, bool bonus)
 
 float skillReach(std::int32_t skill, float range, bool meleeFlag)
 {
-    if (meleeFlag && within(skill, 19, 23))
+    if (meleeFlag && within(skill, SkillSwingFirst, SkillSwingLast))
     {
         return 1.8f;
     }
@@ -71,16 +70,18 @@ bool isStandAction(std::int32_t action)
 
 bool skillRepeatsOnTarget(std::int32_t skill, bool bodyKind2, bool bodyKind1)
 {
-    if (bodyKind2 && skill != 24 && skill != 25 && skill != 52)
+    if (bodyKind2 && skill != SkillSpreadShot && skill != SkillRangedRepeat && skill != SkillPiercingShot)
     {
         return false;
     }
-    return !(bodyKind1 && skill == 48);
+    return !(bodyKind1 && skill == SkillSwellLife);
 }
 
 bool safeZoneSkillAllowed(std::int32_t skill, bool castleMap)
 {
-    return castleMap && within(skill, 0, 48) && ((kSafeZoneSkills >> skill) & 1u) != 0;
+    // The barrier, the party buffs and the life swell: the ones a castle map lets through its safe zones.
+    return castleMap &&
+           (skill == SkillSoulBarrier || within(skill, SkillBlueRing, SkillOrangeRing) || skill == SkillSwellLife);
 }
 
 bool ammunitionMissing(bool crossbowRight, bool bowLeft, std::int32_t rightType, std::int32_t rightCount,

@@ -29,7 +29,7 @@ struct CellPoint
 
 /// Cells: 6 with a bow or crossbow (7 with the bonus), else 7 with the bonus, 2.2 with a spear, 1.8 bare.
 float attackRange(bool spear, bool crossbow, bool bow, bool bonus);
-/// 1.8 for skills 19 to 23 when `meleeFlag` is set, else range x 1.2.
+/// 1.8 for the swings (SkillSwingFirst to SkillSwingLast) when `meleeFlag` is set, else range x 1.2.
 float skillReach(std::int32_t skill, float range, bool meleeFlag);
 float extendedRange(float range);
 /// (a + b) / a; 1 when either is not positive.
@@ -39,9 +39,11 @@ float speedRatio(float a, float b);
 bool actionBlocksOrders(std::int32_t action, bool locked, float progress);
 /// Actions 1 to 12 and 78.
 bool isStandAction(std::int32_t action);
-/// False for body kind 2 with a skill other than 24, 25 and 52, and for body kind 1 with skill 48.
+/// False for body kind 2 with a skill other than SkillSpreadShot, SkillRangedRepeat and SkillPiercingShot, and for
+/// body kind 1 with SkillSwellLife.
 bool skillRepeatsOnTarget(std::int32_t skill, bool bodyKind2, bool bodyKind1);
-/// Only on the castle maps, and only skills 16, 26, 27, 28 and 48, may a skill be cast in a safe zone.
+/// Only on the castle maps, and only SkillSoulBarrier, the party buffs (SkillBlueRing to SkillOrangeRing) and
+/// SkillSwellLife, may a skill be cast in a safe zone.
 bool safeZoneSkillAllowed(std::int32_t skill, bool castleMap);
 /// A crossbow in the right hand needs bolts (135) in the left, a bow in the left hand arrows (143) in the
 /// right, each with a count of at least 1.

@@ -1,5 +1,6 @@
 #include "scenes/world/SkillRules.hpp"
 
+#include "data/SkillNumbers.hpp"
 #include "net/ActionRequests.hpp"
 #include "scenes/SceneHelpers.hpp"
 
@@ -19,60 +20,61 @@ constexpr int kMaxHitSteps = 14;
 
 int skillCastKind(int skill)
 {
-    if (between(skill, 1, 4) || skill == 7 || skill == 11 || skill == 17)
+    if (between(skill, SkillPoison, SkillFireBall) || skill == SkillIce || skill == SkillMagicBalls ||
+        skill == SkillGlowBall)
     {
         return 1;
     }
-    if (between(skill, 19, 23) || skill == 43)
+    if (between(skill, SkillSwingFirst, SkillSwingLast) || skill == SkillCharge)
     {
         return 10;
     }
-    if (between(skill, 26, 28))
+    if (between(skill, SkillBlueRing, SkillOrangeRing))
     {
         return 20;
     }
-    if (between(skill, 30, 36))
+    if (between(skill, SkillCasterRingFirst, SkillCasterRingLast))
     {
         return 21;
     }
     switch (skill)
     {
-    case 5:
+    case SkillFlame:
         return 3;
-    case 6:
+    case SkillTeleport:
         return 7;
-    case 8:
-    case 9:
+    case SkillTornado:
+    case SkillEvilSpirit:
         return 4;
-    case 10:
-    case 14:
-    case 54:
+    case SkillHellFire:
+    case SkillInferno:
+    case SkillMeteorStorm:
         return 6;
-    case 12:
+    case SkillAquaFlash:
         return 5;
-    case 13:
+    case SkillBlast:
         return 2;
-    case 15:
+    case SkillTeleportAlly:
         return 8;
-    case 16:
+    case SkillSoulBarrier:
         return 9;
-    case 18:
+    case SkillShieldDefense:
         return 11;
-    case 24:
+    case SkillSpreadShot:
         return 17;
-    case 41:
+    case SkillWeaponSweep:
         return 12;
-    case 42:
+    case SkillWeaponThrow:
         return 13;
-    case 48:
+    case SkillSwellLife:
         return 14;
-    case 51:
+    case SkillIceArrow:
         return 19;
-    case 52:
+    case SkillPiercingShot:
         return 18;
-    case 55:
+    case SkillStrike:
         return 15;
-    case 56:
+    case SkillMagicFan:
         return 16;
     default:
         return 0;
@@ -85,44 +87,44 @@ SkillActionSpeed skillAction(int skill, bool classIs2, int attackSpeed, int magi
     const float m = static_cast<float>(magicSpeed) * 0.002f;
     switch (skill)
     {
-    case 6:
+    case SkillTeleport:
         return {87, m + 0.3f};
-    case 10:
+    case SkillHellFire:
         return {90, m + 0.5f};
-    case 12:
+    case SkillAquaFlash:
         return {88, m + 0.4f};
-    case 14:
+    case SkillInferno:
         return {89, m + 0.6f};
-    case 18:
+    case SkillShieldDefense:
         return {92, 0.32f};
-    case 19:
-    case 20:
-    case 22:
+    case SkillSwing1:
+    case SkillSwing2:
+    case SkillSwing4:
         return {skill + 37, a + 0.3f};
-    case 21:
+    case SkillSwing3:
         return {58, a + 0.27f};
-    case 23:
+    case SkillSwing5:
         return {60, a + 0.24f};
-    case 24:
-    case 51:
-    case 52:
+    case SkillSpreadShot:
+    case SkillIceArrow:
+    case SkillPiercingShot:
         return {46, a + 0.3f};
-    case 41:
-    case 55:
+    case SkillWeaponSweep:
+    case SkillStrike:
         return {61, a + 0.24f};
-    case 42:
+    case SkillWeaponThrow:
         return {62, 0.38f};
-    case 43:
+    case SkillCharge:
         return {67, a + 0.25f};
-    case 47:
+    case SkillRidingSpear:
         return {66, a + 0.3f};
-    case 48:
+    case SkillSwellLife:
         return {63, 0.34f};
-    case 49:
+    case SkillRingBlast:
         return {flyingMap ? 65 : 64, a + 0.3f};
-    case 54:
+    case SkillMeteorStorm:
         return {82, m + 0.29f};
-    case 56:
+    case SkillMagicFan:
         return {81, a + 0.25f};
     default:
         if (classIs2)
@@ -135,20 +137,21 @@ SkillActionSpeed skillAction(int skill, bool classIs2, int attackSpeed, int magi
 
 int skillHitDelay(int skill, float frame, float speed)
 {
-    if (between(skill, 1, 5) || between(skill, 7, 9) || between(skill, 11, 14) || skill == 17 || skill == 52 ||
-        skill == 54 || skill == 56)
+    if (between(skill, SkillPoison, SkillFlame) || between(skill, SkillIce, SkillEvilSpirit) ||
+        between(skill, SkillMagicBalls, SkillInferno) || skill == SkillGlowBall || skill == SkillPiercingShot ||
+        skill == SkillMeteorStorm || skill == SkillMagicFan)
     {
         return 1;
     }
-    if (skill == 43 || skill == 47)
+    if (skill == SkillCharge || skill == SkillRidingSpear)
     {
         return kMaxHitSteps;
     }
-    if (skill == 48)
+    if (skill == SkillSwellLife)
     {
         return 10;
     }
-    const float threshold = skill == 42 ? 1.0f : skill == 55 ? 3.0f : 5.0f;
+    const float threshold = skill == SkillWeaponThrow ? 1.0f : skill == SkillStrike ? 3.0f : 5.0f;
     int steps = 0;
     do
     {
@@ -177,25 +180,29 @@ std::uint8_t packTileOffset(int x0, int y0, int x1, int y1)
 
 bool skillInCastSet(int skill)
 {
-    return between(skill, 1, 4) || skill == 7 || skill == 11 || skill == 16 || skill == 17 || between(skill, 19, 24) ||
-           between(skill, 26, 28) || between(skill, 30, 36) || skill == 43 || between(skill, 47, 49) || skill == 51 ||
-           skill == 52 || skill == 56;
+    return between(skill, SkillPoison, SkillFireBall) || skill == SkillIce || skill == SkillMagicBalls ||
+           skill == SkillSoulBarrier || skill == SkillGlowBall || between(skill, SkillSwingFirst, SkillSpreadShot) ||
+           between(skill, SkillBlueRing, SkillOrangeRing) ||
+           between(skill, SkillCasterRingFirst, SkillCasterRingLast) || skill == SkillCharge ||
+           between(skill, SkillRidingSpear, SkillRingBlast) || skill == SkillIceArrow || skill == SkillPiercingShot ||
+           skill == SkillMagicFan;
 }
 
 bool skillHasHitEffect(int skill)
 {
-    return !(skill == 16 || between(skill, 26, 28) || between(skill, 30, 36) || skill == 43 || skill == 47 ||
-             skill == 48);
+    return !(skill == SkillSoulBarrier || between(skill, SkillBlueRing, SkillOrangeRing) ||
+             between(skill, SkillCasterRingFirst, SkillCasterRingLast) || skill == SkillCharge ||
+             skill == SkillRidingSpear || skill == SkillSwellLife);
 }
 
 bool skillInSet24_51_52(int skill)
 {
-    return skill == 24 || skill == 51 || skill == 52;
+    return skill == SkillSpreadShot || skill == SkillIceArrow || skill == SkillPiercingShot;
 }
 
 bool skillInSet18to23_55_56(int skill)
 {
-    return between(skill, 18, 23) || skill == 55 || skill == 56;
+    return between(skill, SkillShieldDefense, SkillSwingLast) || skill == SkillStrike || skill == SkillMagicFan;
 }
 
 } // namespace zq

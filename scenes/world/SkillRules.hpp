@@ -38,9 +38,9 @@ std::uint8_t packTileOffset(int x0, int y0, int x1, int y1);
 bool skillInCastSet(int skill);
 /// False for the skills whose hits carry no hit effect.
 bool skillHasHitEffect(int skill);
-/// The ranged skills 24, 51 and 52.
+/// The bow shots: SkillSpreadShot, SkillIceArrow and SkillPiercingShot.
 bool skillInSet24_51_52(int skill);
-/// Skills 18 to 23, 55 and 56.
+/// SkillShieldDefense, the swings, SkillStrike and SkillMagicFan: the ones a class-0 cast never handles.
 bool skillInSet18to23_55_56(int skill);
 
 } // namespace zq

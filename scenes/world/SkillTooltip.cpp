@@ -1,6 +1,7 @@
 #include "scenes/world/SkillTooltip.hpp"
 
 #include "data/GameData.hpp"
+#include "data/SkillNumbers.hpp"
 #include "data/TextFormat.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/HeroStats.hpp"
@@ -68,7 +69,7 @@ std::vector<SkillTooltipLine> skillTooltipLines(const GameData& data, int skill,
     const int damage = definition->damage;
     if (heroClass == 0)
     {
-        if (skill == 16)
+        if (skill == SkillSoulBarrier)
         {
             const int defence = std::min(stats->energy / 200 + stats->dexterity / 50 + 10, 80);
             appendTooltipText(lines, data, kTextSoulBarrierDefence, {defence});
@@ -84,13 +85,13 @@ std::vector<SkillTooltipLine> skillTooltipLines(const GameData& data, int skill,
     {
         switch (skill)
         {
-        case 26:
+        case SkillBlueRing:
             appendTooltipText(lines, data, kTextDefenceBonus, {stats->energy / 5 + 5});
             break;
-        case 27:
+        case SkillGreenRing:
             appendTooltipText(lines, data, kTextAttackBonus, {stats->energy / 8 + 2});
             break;
-        case 28:
+        case SkillOrangeRing:
             appendTooltipText(lines, data, kTextHealAmount, {stats->energy / 7 + 3});
             break;
         default:
@@ -106,7 +107,7 @@ std::vector<SkillTooltipLine> skillTooltipLines(const GameData& data, int skill,
     {
         appendTooltipText(lines, data, kTextAgCost, {definition->agCost});
     }
-    if (heroClass == 1 && skill == 47)
+    if (heroClass == 1 && skill == SkillRidingSpear)
     {
         lines.push_back(SkillTooltipLine{data.text(kTextWeaponNote), 0xFFFFFFFF, true, false});
         lines.push_back(SkillTooltipLine{"Requires a spear", 0xFFFFFFFF, true, false});

@@ -2,6 +2,7 @@
 // the ally teleport, which asks the server to move a party member next to the hero.
 #include "app/core/FrameInfo.hpp"
 #include "app/core/SceneServices.hpp"
+#include "data/SkillNumbers.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/SkillRules.hpp"
@@ -76,9 +77,8 @@ void WorldScene::castTeleportAlly(std::uint16_t target)
                                       static_cast<std::uint8_t>(destination->y));
     const HeroStats& stats = services.session.heroStats();
     const SkillActionSpeed played =
-        skillAction(kTeleportSkill, isClass2Body(target), stats.attackSpeed, stats.magicSpeed, 0, false);
-    characters.startSkillAction(target, played.action, played.speed * 25.0f, std::nullopt, kTeleportSkill,
-                                std::nullopt);
+        skillAction(SkillTeleport, isClass2Body(target), stats.attackSpeed, stats.magicSpeed, 0, false);
+    characters.startSkillAction(target, played.action, played.speed * 25.0f, std::nullopt, SkillTeleport, std::nullopt);
 }
 
 } // namespace zq

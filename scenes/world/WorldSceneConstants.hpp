@@ -62,8 +62,6 @@ inline constexpr std::int32_t kMount418 = 418;
 inline constexpr std::int32_t kMount419 = 419;
 
 inline constexpr std::uint8_t kAttributeTeleportable = 0x20; // the only attribute bit a teleport may land on
-/// The teleport skill; the ally teleport plays its animation too.
-inline constexpr std::int32_t kTeleportSkill = 6;
 
 // The scene's bag: the slots after the twelve equipment slots.
 inline constexpr int kFirstBagSlot = Inventory::kFirstBagSlot;

@@ -4,6 +4,7 @@
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemStats.hpp"
+#include "data/SkillNumbers.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/GameplayRules.hpp"
@@ -29,7 +30,6 @@ constexpr std::int32_t kIdleTurnTicks = 40;
 constexpr std::int32_t kFrozenAbove = 30;
 constexpr std::int32_t kStandStillAction = 62;
 constexpr std::uint8_t kTurnAction = 102;
-constexpr std::int32_t kNoTurnSkill = 54;
 constexpr std::uint16_t kSlowFlag = 0x0002;
 constexpr double kTeleportCalm = 3.0;
 constexpr float kViewCentreY = 180.0f;
@@ -171,7 +171,8 @@ void WorldScene::idleTurn()
     }
     const bool busy = eventWindows.dialog.box.mode == 1 || pointerOverInterface || messageBox.visible || !hero ||
                       isRestingPose(action) || action == kStandStillAction || heroAttack->ticks != 0;
-    const bool attacking = currentSkill() != kNoTurnSkill && heroAttack->mode != 0 && autoAttackEnabled();
+    // With the meteor storm chosen the hero idles as if it were not attacking.
+    const bool attacking = currentSkill() != SkillMeteorStorm && heroAttack->mode != 0 && autoAttackEnabled();
     if (busy || attacking)
     {
         return;

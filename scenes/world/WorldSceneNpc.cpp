@@ -6,6 +6,7 @@
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/RestSpots.hpp"
+#include "data/SkillNumbers.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -241,7 +242,8 @@ bool WorldScene::isPartyMember(const std::string& name) const
 std::optional<std::uint16_t> WorldScene::partyMemberAt(float x, float y) const
 {
     const std::int32_t skill = currentSkill();
-    const bool supportSkill = skill == 15 || skill == 16 || skill == 26 || skill == 27 || skill == 28;
+    const bool supportSkill = skill == SkillTeleportAlly || skill == SkillSoulBarrier || skill == SkillBlueRing ||
+                              skill == SkillGreenRing || skill == SkillOrangeRing;
     if (partyWindow.open || partyMembers().empty() || (character.classCode & 0x05) != 0 || !supportSkill)
     {
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "app/core/Audio.hpp"
 #include "app/core/FrameInfo.hpp"
 #include "app/core/SceneServices.hpp"
+#include "data/SkillNumbers.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"
@@ -90,7 +91,8 @@ void WorldScene::pickUnderMouse(const FrameInfo& frame)
         }
         const std::int32_t skill = currentSkill();
         const std::int32_t body = heroBodyKind();
-        const bool healer = (body == 0 || body == 2) && (skill == 26 || skill == 27 || skill == 28);
+        const bool healer =
+            (body == 0 || body == 2) && (skill == SkillBlueRing || skill == SkillGreenRing || skill == SkillOrangeRing);
         const PickOrder order = pickOrder(altHeld, healer, inventory.hand.has_value());
         for (const std::int32_t kind : order.list())
         {

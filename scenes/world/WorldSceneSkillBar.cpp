@@ -4,6 +4,7 @@
 #include "app/core/Input.hpp"
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
+#include "data/SkillNumbers.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/SceneSounds.hpp"
@@ -48,9 +49,6 @@ constexpr std::uint32_t kTintColour = 0xFF8080FF;
 
 // The HUD bar's pictures end with its digit strip, which the hot-key digits share.
 constexpr std::size_t kHudDigitStrip = HudBar::kTextureCount - 1;
-
-constexpr int kTeleportAllySkill = 15;
-constexpr int kLanceSkill = 47;
 
 bool inRect(const UiMouse& mouse, float left, float top, float right, float bottom)
 {
@@ -162,7 +160,7 @@ void WorldScene::skillHotkeys(const Input& input)
         }
         skillList.selectByHotkey(key);
         const int skill = skillList.currentSkill();
-        if (autoAttackEnabled() && (skill == kTeleportSkill || skill == kTeleportAllySkill))
+        if (autoAttackEnabled() && (skill == SkillTeleport || skill == SkillTeleportAlly))
         {
             characterSelected = false;
             heroAttack->mode = 0;
@@ -182,7 +180,7 @@ void WorldScene::prepareSkillBar(const UiMouse& mouse)
     const bool riding = heroLook.helperType == 418 || heroLook.helperType == 419;
     const auto drawIcon = [&](int skill, float x, float y, std::uint32_t colour, int key)
     {
-        if (skill == kLanceSkill && !riding)
+        if (skill == SkillRidingSpear && !riding)
         {
             colour = kTintColour;
         }

@@ -5,6 +5,7 @@
 #include "app/core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
+#include "data/SkillNumbers.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
@@ -53,7 +54,7 @@ bool isShield(int type)
 
 bool isPartyBuff(int skill)
 {
-    return between(skill, 26, 28);
+    return between(skill, SkillBlueRing, SkillOrangeRing);
 }
 
 float cellCentreCoordinate(std::int32_t cell)
@@ -227,7 +228,7 @@ void WorldScene::holdCastTick()
 
 void WorldScene::useSkill(std::int32_t skill, SkillTarget target)
 {
-    if (services.gameData.skill(skill) == nullptr || !hero || (skill == 54 && heroBodyKind() != 3))
+    if (services.gameData.skill(skill) == nullptr || !hero || (skill == SkillMeteorStorm && heroBodyKind() != 3))
     {
         return;
     }
@@ -272,7 +273,7 @@ void WorldScene::castOnTarget(std::int32_t skill, std::uint16_t target)
         {
             kind = 2;
         }
-        else if (skill == 47)
+        else if (skill == SkillRidingSpear)
         {
             // The lance charge needs the mount that carries it.
             if (heroLook.helperType != 418)
@@ -281,7 +282,8 @@ void WorldScene::castOnTarget(std::int32_t skill, std::uint16_t target)
             }
             kind = 3;
         }
-        else if (between(skill, 19, 23) || skill == 43 || skill == 49 || skill == 56)
+        else if (between(skill, SkillSwingFirst, SkillSwingLast) || skill == SkillCharge || skill == SkillRingBlast ||
+                 skill == SkillMagicFan)
         {
             kind = 3;
         }
@@ -333,7 +335,7 @@ void WorldScene::castOnTarget(std::int32_t skill, std::uint16_t target)
 
 void WorldScene::castTargeted(std::int32_t skill, std::uint16_t target)
 {
-    if (skill == 43 || skill == 47)
+    if (skill == SkillCharge || skill == SkillRidingSpear)
     {
         return;
     }
@@ -342,7 +344,7 @@ void WorldScene::castTargeted(std::int32_t skill, std::uint16_t target)
     {
         return;
     }
-    if (skill != 15)
+    if (skill != SkillTeleportAlly)
     {
         sendFacing();
     }
@@ -368,13 +370,13 @@ void WorldScene::castTargeted(std::int32_t skill, std::uint16_t target)
 void WorldScene::castOnCharacter(std::int32_t skill, std::uint16_t target)
 {
     const WorldCharacter* aim = characters.find(target);
-    if (aim == nullptr || !(skill == 51 || isPartyBuff(skill)))
+    if (aim == nullptr || !(skill == SkillIceArrow || isPartyBuff(skill)))
     {
         return;
     }
     sendFacing();
     faceTowards(aim->movement.x, aim->movement.y);
-    if (skill == 51)
+    if (skill == SkillIceArrow)
     {
         if (!checkAmmunition())
         {
@@ -408,7 +410,7 @@ void WorldScene::meleeSkillHit(std::int32_t skill, std::uint16_t target)
         return;
     }
     sendFacing();
-    if (skill == 49)
+    if (skill == SkillRingBlast)
     {
         actionLock = false;
         const int action = world && (world->mapNumber == 8 || world->mapNumber == 10) ? 65 : 64;
@@ -424,7 +426,7 @@ void WorldScene::meleeSkillHit(std::int32_t skill, std::uint16_t target)
     skillEffects.spawnCastEffect(own);
     queueSound((engine() & 1) == 0 ? "Sound/eSwingWeapon1.wav" : "Sound/eSwingWeapon2.wav");
     faceTowards(aim->movement.x, aim->movement.y);
-    if (skill == 43)
+    if (skill == SkillCharge)
     {
         services.session.castSkill(static_cast<std::uint8_t>(skill), target);
         castAreaSkillAt(target);
@@ -444,7 +446,8 @@ void WorldScene::meleeSkillHit(std::int32_t skill, std::uint16_t target)
     }
     const bool onGrid = cellX >= 0 && cellX < 256 && cellY >= 0 && cellY < 256 && attributeCopy.size() == 65536;
     const std::uint8_t attribute = onGrid ? attributeCopy[static_cast<std::size_t>(cellY * 256 + cellX)] : 0;
-    if (onGrid && (attribute & kAttributeNoStep) == 0 && skill != 43 && skill != 47 && skill != 49)
+    if (onGrid && (attribute & kAttributeNoStep) == 0 && skill != SkillCharge && skill != SkillRidingSpear &&
+        skill != SkillRingBlast)
     {
         services.session.sendCell(cellByte(cellX), cellByte(cellY));
     }
@@ -489,7 +492,7 @@ bool WorldScene::castWeaponSkill(std::int32_t skill)
     if (heroKind == 1 || heroKind == 3)
     {
         const bool riding = heroLook.helperType == 418 || heroLook.helperType == 419;
-        if (riding && skill != 43 && skill != 47 && skill != 49)
+        if (riding && skill != SkillCharge && skill != SkillRidingSpear && skill != SkillRingBlast)
         {
             return false;
         }
@@ -498,7 +501,8 @@ bool WorldScene::castWeaponSkill(std::int32_t skill)
         {
             return false;
         }
-        if ((skill == 47 && riding && isSpear(right)) || skill == 49 || (skill == 43 && right != -1 && !isStaff(right)))
+        if ((skill == SkillRidingSpear && riding && isSpear(right)) || skill == SkillRingBlast ||
+            (skill == SkillCharge && right != -1 && !isStaff(right)))
         {
             if (!skillCostsMet(skill, true))
             {
@@ -506,13 +510,13 @@ bool WorldScene::castWeaponSkill(std::int32_t skill)
             }
             return attackable && castWeaponSkillAt(skill, pick);
         }
-        if ((skill == 18 && isShield(left)) || between(skill, 19, 23))
+        if ((skill == SkillShieldDefense && isShield(left)) || between(skill, SkillSwingFirst, SkillSwingLast))
         {
             if (!skillCostsMet(skill, false))
             {
                 return true;
             }
-            if (skill == 18)
+            if (skill == SkillShieldDefense)
             {
                 playSkillAction(skill);
                 if (castReady(kCastPeriod))
@@ -525,7 +529,7 @@ bool WorldScene::castWeaponSkill(std::int32_t skill)
         }
         return false;
     }
-    if (heroKind == 2 && skill == 24 && heroHasRangedWeapon())
+    if (heroKind == 2 && skill == SkillSpreadShot && heroHasRangedWeapon())
     {
         if (!skillCostsMet(skill, true) || !checkAmmunition())
         {
@@ -556,7 +560,7 @@ void WorldScene::castSkillClass2(std::int32_t skill)
         return;
     }
     const std::uint16_t own = services.session.objectIndex();
-    if (between(skill, 30, 36))
+    if (between(skill, SkillCasterRingFirst, SkillCasterRingLast))
     {
         if (!(world && world->mapNumber == 10))
         {
@@ -574,7 +578,7 @@ void WorldScene::castSkillClass2(std::int32_t skill)
         return;
     }
     const bool inRange = skillInRange(skill, pick.cellX, pick.cellY, 1.0f);
-    if (skill == 52 && heroHasRangedWeapon() && checkAmmunition() && inRange)
+    if (skill == SkillPiercingShot && heroHasRangedWeapon() && checkAmmunition() && inRange)
     {
         faceTowards(pick.position.x, pick.position.y);
         services.session.castSkillAt(static_cast<std::uint8_t>(skill), cellByte(heroMovement.targetCellX),
@@ -599,7 +603,7 @@ void WorldScene::castSkillClass2(std::int32_t skill)
             castOnCharacter(skill, pick.id);
             return;
         }
-        if (skill == 51 && canAttack(pick.id))
+        if (skill == SkillIceArrow && canAttack(pick.id))
         {
             if (heroHasRangedWeapon())
             {
@@ -696,7 +700,7 @@ void WorldScene::castSkillClass0(std::int32_t skill)
 
     if (kind == 6)
     {
-        if (skill == 54 && pick.valid)
+        if (skill == SkillMeteorStorm && pick.valid)
         {
             faceTowards(pick.position.x, pick.position.y);
         }

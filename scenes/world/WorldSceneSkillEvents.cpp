@@ -4,6 +4,7 @@
 #include "app/core/Audio.hpp"
 #include "app/core/SceneServices.hpp"
 #include "data/CharacterModels.hpp"
+#include "data/SkillNumbers.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/SkillRules.hpp"
@@ -24,8 +25,6 @@ namespace
 
 constexpr std::uint16_t kNone = 0xFFFF;
 constexpr std::int32_t kCoffinModel = 60;
-constexpr std::int32_t kEnergyBallSkill = 50;
-constexpr std::int32_t kEnergyBallHit = 17;
 
 constexpr std::array<std::string_view, 7> kHitSounds{
     "Sound/eShortBlow1.wav", "Sound/eShortBlow2.wav", "Sound/eShortBlow3.wav", "Sound/eBlow1.wav",
@@ -36,24 +35,25 @@ std::string_view castSound(std::int32_t skill)
 {
     switch (skill)
     {
-    case 3:
+    case SkillLightning:
         return "Sound/eThunder.wav";
-    case 15:
+    case SkillTeleportAlly:
         return "Sound/eTelekinesis.wav";
-    case 19:
+    case SkillSwing1:
         return "Sound/sKnightSkill1.wav";
-    case 20:
+    case SkillSwing2:
         return "Sound/sKnightSkill2.wav";
-    case 21:
+    case SkillSwing3:
         return "Sound/sKnightSkill3.wav";
-    case 22:
-    case 23:
-    case 56:
+    case SkillSwing4:
+    case SkillSwing5:
+    case SkillMagicFan:
         return "Sound/sKnightSkill4.wav";
     default:
         break;
     }
-    if ((skill >= 26 && skill <= 28) || (skill >= 30 && skill <= 36))
+    if ((skill >= SkillBlueRing && skill <= SkillOrangeRing) ||
+        (skill >= SkillCasterRingFirst && skill <= SkillCasterRingLast))
     {
         return "Sound/sKnightDefense.wav";
     }
@@ -110,7 +110,7 @@ void WorldScene::queuePendingHit(PendingHit hit)
 {
     // These two strike twice: at once without the hit effects and the hero's joint, then when due without the
     // skill's look.
-    if (hit.cast.skill == 43 || hit.cast.skill == 47)
+    if (hit.cast.skill == SkillCharge || hit.cast.skill == SkillRidingSpear)
     {
         PendingHit first = hit;
         first.delay = 0;
@@ -138,7 +138,7 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
     {
         services.audio.play(sound);
     }
-    if (s == 3)
+    if (s == SkillLightning)
     {
         standUp(b);
     }
@@ -151,11 +151,11 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
         {
             hero->skill = s;
         }
-        if (s == 48)
+        if (s == SkillSwellLife)
         {
             addStateEffect(b, 0x10);
         }
-        if (s == 51 && flag)
+        if (s == SkillIceArrow && flag)
         {
             refreshStateFlag(b, 0x20);
         }
@@ -171,9 +171,9 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
         hit.hitEffects = true;
         hit.skillVisual = true;
         hit.heroJoint = true;
-        hit.soulBarrier = s == 16;
+        hit.soulBarrier = s == SkillSoulBarrier;
         hit.delay = hitDelaySteps(s, a) - 1;
-        if (s == 17)
+        if (s == SkillGlowBall)
         {
             const WorldCharacter* target = characters.find(b);
             if (target != nullptr && target->kind == CharacterMonster && !target->body &&
@@ -213,17 +213,17 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
             hit.hitEffects = true;
         }
     }
-    if (s == 55 && flag)
+    if (s == SkillStrike && flag)
     {
         refreshStateFlag(b, 0x40);
     }
-    if (s == 6 || s == 15)
+    if (s == SkillTeleport || s == SkillTeleportAlly)
     {
-        if (const std::optional<Vec3> at = positions.position(s == 6 ? a : b))
+        if (const std::optional<Vec3> at = positions.position(s == SkillTeleport ? a : b))
         {
             skillEffects.spawnMagicBurst(*at, positions);
         }
-        if (s == 15)
+        if (s == SkillTeleportAlly)
         {
             if (const std::optional<Vec3> at = positions.position(a))
             {
@@ -234,7 +234,7 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
         effectSounds.clear();
         if (isHero)
         {
-            if (s == 15)
+            if (s == SkillTeleportAlly)
             {
                 teleportInFlight = false;
             }
@@ -248,19 +248,20 @@ void WorldScene::onSkillOnTarget(const SkillCastRecord& event)
     {
         return;
     }
-    if (s != 6)
+    if (s != SkillTeleport)
     {
         const std::optional<Vec3> from = positions.position(a);
         const std::optional<Vec3> to = positions.position(b);
-        if (from && to && a != b && s != 15)
+        if (from && to && a != b && s != SkillTeleportAlly)
         {
             characters.setHeading(a, facingAngle(from->x, from->y, to->x, to->y));
         }
         return;
     }
     const HeroStats& stats = services.session.heroStats();
-    const SkillActionSpeed played = skillAction(6, isClass2Body(a), stats.attackSpeed, stats.magicSpeed, 0, false);
-    characters.startSkillAction(a, played.action, played.speed * 25.0f, std::nullopt, 6, std::nullopt);
+    const SkillActionSpeed played =
+        skillAction(SkillTeleport, isClass2Body(a), stats.attackSpeed, stats.magicSpeed, 0, false);
+    characters.startSkillAction(a, played.action, played.speed * 25.0f, std::nullopt, SkillTeleport, std::nullopt);
 }
 
 void WorldScene::onSkillAtPoint(const AreaCastRecord& event)
@@ -309,7 +310,7 @@ void WorldScene::onSkillAtPoint(const AreaCastRecord& event)
     }
     float angle = static_cast<float>(event.byte8) * 360.0f / 256.0f;
     const WorldCharacter* caster = characters.find(a);
-    if (s == kEnergyBallSkill && caster != nullptr && caster->modelInfo.flag4)
+    if (s == SkillAreaEnergyBalls && caster != nullptr && caster->modelInfo.flag4)
     {
         angle = throwAreaEnergyBalls(*caster, angle);
     }
@@ -338,11 +339,11 @@ float WorldScene::throwAreaEnergyBalls(const WorldCharacter& caster, float angle
             targets.push_back(other->id);
         }
     }
-    const std::int32_t delay = hitDelaySteps(kEnergyBallHit, caster.id);
+    const std::int32_t delay = hitDelaySteps(SkillGlowBall, caster.id);
     for (const std::uint16_t target : targets)
     {
         PendingHit hit;
-        hit.cast.skill = kEnergyBallHit;
+        hit.cast.skill = SkillGlowBall;
         hit.cast.casterKey = caster.id;
         hit.cast.targetKey = target;
         hit.cast.hasTarget = true;
@@ -455,16 +456,16 @@ void WorldScene::fireHit(const PendingHit& hit, const SkillEffectWorld& effects)
     {
         switch (cast.skill)
         {
-        case 1:
+        case SkillPoison:
             refreshStateFlag(cast.targetKey, 0x01);
             break;
-        case 7:
+        case SkillIce:
             refreshStateFlag(cast.targetKey, 0x02);
             break;
-        case 27:
+        case SkillGreenRing:
             refreshStateFlag(cast.targetKey, 0x08);
             break;
-        case 28:
+        case SkillOrangeRing:
             refreshStateFlag(cast.targetKey, 0x04);
             break;
         default:
@@ -493,7 +494,7 @@ void WorldScene::fireHit(const PendingHit& hit, const SkillEffectWorld& effects)
                 queueSound("Sound/eHitCristal.wav");
             }
         }
-        if (cast.skill >= 19 && cast.skill <= 23)
+        if (cast.skill >= SkillSwingFirst && cast.skill <= SkillSwingLast)
         {
             spawnHitParticles(at, {0.0f, 0.0f, t}, effects);
         }
