@@ -77,17 +77,16 @@ DamageLook damageLook(bool overHero, bool hitFlag, std::uint8_t typeFlags, std::
 class WorldScene : public Scene, private WorldSceneState
 {
 public:
+    // Public: the scene's operations (the Scene overrides, construction, testState) and what tests, fuzz targets,
+    // benchmarks, the demo driver and the character scene call. The scene's other steps, handlers and helpers,
+    // which only its own sources call, are private below, grouped by concern in the same order.
+
     /// The first map's wait, which tests and tools count in.
     using WorldSceneState::kMapAnswerTicks;
 
     /// One tick in units of 1/600000 s (0.04 s).
     static constexpr std::int64_t kTickUnits = 24000;
-    static constexpr std::int64_t kUnitsPerSecond = 600000;
     static constexpr float kTickSeconds = 0.04f;
-    static constexpr float kFadeSpeed = 1.25f;  ///< hero fade per second
-    static constexpr double kSkyRefresh = 10.0; ///< seconds between sky colour refreshes
-    static constexpr int kBlankChatLines = 120; ///< the chat log starts with this many blank lines
-    static constexpr std::uint16_t kNoOwner = 0xFFFF;
     /// Ticks the menu's quit waits for the server's answer before it counts down without it: the game ends either
     /// way, so a short wait loses nothing.
     static constexpr int kQuitAnswerTicks = 75;
@@ -98,10 +97,7 @@ public:
     /// copy from before the loss: the server sends it with the entry itself, so the wait covers only a slow link
     /// or a busy frame.
     static constexpr int kReentryBlockTicks = 125;
-
-    /// The eight music tracks and seven ambient loops the scene silences when it ends; the loops are also the
-    /// table the ambient sound step walks.
-    static const std::array<std::string_view, 8> kMusicTracks;
+    /// The seven ambient loops the scene silences when it ends, also the table the ambient sound step walks.
     static const std::array<std::string_view, 7> kAmbientLoops;
 
     /// Builds every member and asks the server to enter the world with the chosen character.
@@ -125,8 +121,6 @@ public:
     ClearColor clearColor() const override;
     /// False only while a map is loaded and the warp countdown is above 30.
     bool shouldRender() const override;
-    /// Whether the frame draws the ground: a map with ground, the option that leaves it out off.
-    bool drawsGround() const;
     void handleInput(const Input& input, const FrameInfo& frame) override;
     /// True in the world, so that the letters typed right after the Enter that opens the chat line, which come
     /// in the same frame, arrive as text; before the first map only while a field takes typing.
@@ -160,22 +154,13 @@ public:
     bool mapLoaded() const { return world.has_value(); }
 
     // The fixed step (WorldSceneSimulate.cpp).
-    void runTick(float dt, std::int32_t tickIndex, std::int32_t tickCount, float clockMs);
-    void runPerCallSteps(float dt);
     void spawnWorldRequests();
     void emitEffectRequests(const EffectRequests& requests, std::uint16_t owner);
     void playerVisualsTick();
-    void equipmentEffectsTick();
-    void shockEffectsTick();
     void ambientSoundTick();
-    void musicTick();
     void refreshSkyColour();
     /// The camera eye for a target point: the 3D camera's offset when valid, else (707.1, -707.1, 850).
     Vec3 eyePosition(Vec3 target) const;
-    /// The action the hero plays for the world: the base action while the animation runs, else the current.
-    std::int32_t heroAction() const;
-    /// The action of a character's body by key (the hero's for the own key), none without one.
-    std::optional<std::int32_t> bodyActionOf(std::uint16_t key) const;
     /// The records through which skill effects and joints call back into the scene; built fresh per use.
     SkillEffectWorld effectWorld();
     JointWorld jointWorld(const SkillEffectWorld& effects);
@@ -189,35 +174,267 @@ public:
     RenderView camera(const FrameInfo& frame) const;
     float interpolationFactor(const FrameInfo& frame) const;
     Vec3 heroPositionAt(float t) const { return heroMovement.positionAt(t); }
-    int heroLevel() const;
     bool heroInSafeZone() const;
     /// The visible ground area and the world objects' visible and in-view marks of this frame.
     void markWorldObjects(const RenderView& view, float t);
-    /// The frustum of this frame and the test handed to the creature, event monster, effect and character
-    /// drawing.
-    void rebuildVisibility(const RenderView& view);
-    bool pointVisible(Vec3 point) const;
     void prepareWorldObjects(const FrameInfo& frame, float clockMs);
     /// The interface point above a character, none when it is unknown or behind the camera.
     std::optional<std::pair<float, float>> screenAnchor(std::uint16_t id, const RenderView& view, float t) const;
-    /// The top of a character's head: the hero's 120 above his feet, another's its label height; none when unknown.
-    std::optional<Vec3> headPoint(std::uint16_t id, float t) const;
-    std::optional<Vec3> characterPosition(std::uint16_t id, float t) const;
     /// 640, 450 or 260 interface units: the width of the 3D view beside the open side windows.
     float viewWidth() const;
     bool twoPanelsOpen() const;
-    /// The options switched the HUD off: its bar, quick-use slots and skill bar are neither drawn nor clicked.
-    bool hudHidden() const;
 
     // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
-    /// The digit keys select the skills bound to them, unless a text field takes the keys or Alt is down with the
-    /// digit (held, or down when the digit went down).
-    void skillHotkeys(const Input& input);
     /// Sends the option block with the inventory's quick-use keys and the chat view, once the server has sent
     /// a block of its own.
     void saveSkillBar();
     /// The option block as a save sends it: the stored block with the inventory's quick-use keys and the chat view.
     std::array<std::uint8_t, SkillList::kOptionBlockBytes> optionBlockToSave() const;
+
+    // Skill casting (WorldSceneSkillCasting.cpp).
+    /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.
+    void useSkill(std::int32_t skill, SkillTarget target);
+    /// The hero's own cast animation.
+    void playSkillAction(std::int32_t skill);
+    /// Skills 24, 51 and 52: the ranged attack action of the caster's weapon in place of the table's.
+    void skillActionOverride(std::int32_t skill, std::uint16_t id, std::int32_t& action) const;
+    /// Steps until the hit of a skill cast by `source` lands.
+    std::int32_t hitDelaySteps(std::int32_t skill, std::uint16_t source) const;
+    /// A map of 11 to 16 is loaded.
+    bool inEventCastle() const;
+
+    // The party test and the ally teleport the casting calls (WorldSceneNpc.cpp, WorldSceneCamera.cpp).
+    /// A party member whose name begins with `name` (code-page bytes).
+    bool isPartyMember(const std::string& name) const;
+    void castTeleportAlly(std::uint16_t target);
+
+    // prepare and render (WorldSceneRender.cpp).
+    void prepareHero(float t, float frameAlpha);
+
+    // The session events (WorldSceneEvents.cpp).
+    /// Takes the session's events once the earlier ones are all handled, and dispatches them in order on their
+    /// kind until the frame's share of time for them is spent; the rest wait in `eventQueue->backlog`.
+    void handleSessionEvents();
+    /// The hero's equipment look and weapon indexes from the inventory's equipment slots.
+    void refreshHeroLook();
+
+    // The map load and the map change (WorldSceneMap.cpp).
+    /// Loads the map into a new world and, on success, makes it the scene's map and empties everything that
+    /// belonged to the old one; on failure shows the missing file and keeps the old map.
+    bool loadMap(std::int32_t map);
+    /// The hero movement's place for the body's tick pose.
+    void placeHeroBody();
+
+    // The input step (WorldSceneInput.cpp).
+    /// The world ray under the mouse; none when the mouse is outside the 3D view.
+    std::optional<WorldRay> mouseRay(const FrameInfo& frame) const;
+    /// The terrain cell the mouse ray meets within 6000 units; none without a map or a crossing.
+    std::optional<GroundCell> groundCellUnderMouse(const FrameInfo& frame) const;
+
+    // The chat (WorldSceneChat.cpp).
+    /// The local chat commands; true when the line goes to the server.
+    bool chatCommand(const std::string& line);
+
+    // NPC interaction and the party queries (WorldSceneNpc.cpp).
+    /// The linked character of the party list's row under the point, while a support skill is chosen.
+    std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
+
+    // Quests and map markers (WorldSceneQuests.cpp).
+    /// The hero as the quest code may ask about it: level, money and two bag queries over slots 12 to 75.
+    QuestHero questHero() const;
+    /// The progress bar's text and fill for the first open kill condition; none without a kill table.
+    std::optional<QuestProgressLine> questBarText() const;
+    /// The hero, then every character in list order, at the interpolation factor.
+    std::vector<MapMarker> mapMarkersAt(float alpha) const;
+    /// What the teleport window checks its destinations against.
+    MoveRequirements moveContext() const;
+
+    // What the chat line and the NPC talk ask of the social, macro, quest and status pieces (their own sources).
+    /// A quest talk flag of the scene: set, the talk sends no quest state request first.
+    bool questTalkFlag() const;
+    /// A trade, party or guild chat command; true when the line was one and is consumed.
+    bool socialCommand(const std::string& text);
+    bool macroCommand(const OutgoingChat& line);
+    /// The hero's emote: played when the hero stands free, and its request sent twice then (WorldSceneStatus.cpp).
+    void heroAction(std::uint32_t animation, int action);
+
+    // Status events, the war board, level-up and class change (WorldSceneStatus.cpp).
+    void drawWarBoard();
+    /// The own guild's name (code-page bytes), empty when the hero has none.
+    std::string ownGuildName() const;
+
+    // Steps of the tick and the frame that the gameplay pieces own, each in its piece's source.
+    void groundItemsTick();
+    void townVisualsTick();
+    void eventMapTick();
+    void heartbeatTick();
+    void pendingHitsTick();
+    void stateEffectsTick(float clockMs);
+    bool autoAttackEnabled() const;
+    bool quickMoveToBox(std::int32_t slot);
+    void cameraTick(const FrameInfo& frame);
+    void prepareItemModels(const RenderView& view, float t, float clockMs);
+    void prepareGuildMarks();
+    void prepareStateEffects(float t, float clockMs);
+    void prepareSelectionLabel(const RenderView& view, float t);
+    void preparePartyHpBars(const RenderView& view, float alpha, const UiMouse& mouse);
+    void prepareMonsterHealthLabels(const RenderView& view, float t);
+    void prepareQuestProgress();
+    void drawMacroTime(float alpha);
+    void prepareSocialWindows(const UiMouse& mouse, const FrameInfo& frame);
+    void prepareEventWindows(const UiMouse& mouse, const FrameInfo& frame);
+    HudValues hudStatus() const;
+    void prepareSkillBar(const UiMouse& mouse);
+    void prepareEventOverlay(const UiMouse& mouse, const FrameInfo& frame);
+    void drawCursor(const UiMouse& mouse, const FrameInfo& frame);
+
+    // Guild marks and tags, party bars and the social windows' drawing (WorldSceneSocialDisplay.cpp).
+    /// The map list's name for the number, else the game text of the map.
+    std::string mapNameOf(std::int32_t map) const;
+
+    // Chat macros (WorldSceneMacros.cpp).
+    /// Writes "Macro.txt" when the macros were read or set in this scene and the file does not hold them as they
+    /// stand yet. A failed save is logged; its reason comes back (empty when it was saved or not needed).
+    std::string saveMacros();
+
+    // What the social commands and the characters' draw ask of target selection and the war board
+    // (WorldScenePick.cpp, WorldSceneStatus.cpp).
+    /// The selected character, when one is selected.
+    std::optional<std::uint16_t> selectedTarget() const;
+    /// The answer of the guild war request box; a refusal clears the board (WorldSceneStatus.cpp).
+    void answerWarRequest(bool accept);
+
+    // Handlers of the session events and receivers of the input step, each in the source of its piece.
+    void handleChatEvent(const SessionEvent& event);
+    void handleCombatEvent(const SessionEvent& event);
+    void handleSkillEvent(const SessionEvent& event);
+    void handleItemEvent(const SessionEvent& event);
+    void handleNpcEvent(const SessionEvent& event);
+    void handleEventMessage(const SessionEvent& event);
+    void clearStateEffects();
+    void addStateEffect(std::uint16_t id, std::uint16_t flags);
+    void removeStateEffect(std::uint16_t id, std::uint16_t flags);
+    void syncStateEffects(std::uint16_t id, std::uint16_t state);
+    void closeEventWindowOnEvent();
+    void setStandAction();
+    bool handleEventMessageBox(UiMouse& mouse, const Input& input);
+    void handleAcceptBoxResult(const AcceptBoxResult& result);
+    bool answerSocialBox(UiMouse& mouse, const Input& input);
+    bool guildTextEntryActive() const;
+    bool socialTextEntryActive() const;
+    void submitChatLine(const OutgoingChat& line);
+    void fireMacro(const Input& input);
+    void toggleRepairMode(const Input& input);
+    void socialWindowKeys(const Input& input);
+    bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
+    bool handleSideWindowMouse(UiMouse& mouse, float wheel);
+    /// The character window's texts: the record refilled from the hero, made into texts when it changed.
+    const CharacterSheet& characterInfoText();
+    bool socialWindowsInput(UiMouse& mouse, const Input& input);
+    bool quickMoveFromBox(const UiMouse& mouse);
+    void itemInput(const Input& input, const FrameInfo& frame);
+    void closeNpcWindow();
+    void toggleCharacterWindow(int button);
+    void toggleSocialWindow(int button);
+    /// Whether the skill bar took the mouse.
+    bool skillBarInput(UiMouse& mouse, const Input& input);
+    void pickUnderMouse(const FrameInfo& frame);
+    void requestLogout(int item);
+
+    // Hot keys and window routing (WorldSceneHotkeys.cpp).
+    /// Trade, vault, chaos mix, archer window, shop, event menu, quest dialog, accept box: open or not.
+    std::array<bool, 8> openInteractionWindows() const;
+    void openAcceptBox();
+    void castAreaSkillAt(std::uint16_t id);
+    /// The option byte the options window changed; the skill list keeps it in its option block.
+    void storeOptionByte(std::uint8_t byte);
+
+    // The hero step and its orders (WorldSceneHero.cpp).
+    bool heroBusy() const;
+    /// The body kind of the hero (0 to 3), from its body or the character entry.
+    std::int32_t heroBodyKind() const;
+    /// The hero body's current action, 0 without a body.
+    std::int32_t heroCurrentAction() const;
+
+    // The hero's attacks (WorldSceneAttack.cpp).
+    bool orderAttack(std::uint16_t id);
+    bool attackCharacter(std::uint16_t id);
+    void attackStep();
+    bool canAttack(std::uint16_t id) const;
+
+    // What the hero control asks of the dying, casting, rest-spot, NPC, event-window and skill-hit pieces.
+    void dyingStep();
+    void holdCastTick();
+    void talkToNpc(std::uint16_t id);
+    void closeEventWindows(double time);
+    /// The battle rule of who may be attacked; none while no war runs (WorldSceneStatus.cpp).
+    std::optional<bool> warAttackRule(const WorldCharacter& target) const;
+
+    // Event NPCs and event windows (WorldSceneEventWindows.cpp).
+    /// A game text in the event message box (queued while another modal box is shown); none for a negative id.
+    void showEventText(int textId);
+    /// Opens the event menu of the first kind of event NPC, else of the second.
+    void openEventWindow(bool firstKind);
+    /// The four castle values (state, three values): the event clock shows them, a death on a castle map
+    /// resets them.
+    const std::array<std::int32_t, 4>& castleState() const;
+
+    // Skill events and hit effects (WorldSceneSkillEvents.cpp).
+    float throwAreaEnergyBalls(const WorldCharacter& caster, float angle);
+
+    // State effects and town visuals (WorldSceneStateEffects.cpp).
+    /// Replays the visual of a flag the key already holds (0x100, 0x20 and 0x40 only); otherwise adds it.
+    void refreshStateEffect(std::uint16_t id, std::uint16_t flag);
+    /// Where a marker above a character is drawn: none for a hero without a body or dead, or a character that
+    /// is absent or dying.
+    std::optional<MarkerAnchor> markerPoint(std::uint16_t id, float t) const;
+
+    // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
+    /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
+    void pickUpItem(std::uint16_t id);
+    /// The order to go and take the hovered item: walks there and picks it up at the path's end, or at once.
+    bool walkToItem();
+    /// Lights the visible items and the one under the ray; true when an item is hovered.
+    bool hoverGroundItem(const WorldRay& ray);
+    /// The interface point of a world point, none behind the camera.
+    std::optional<Vec2> interfacePoint(Vec3 point, const RenderView& view) const;
+
+private:
+    // The scene's own steps, handlers and helpers: only its sources call them.
+
+    static constexpr std::int64_t kUnitsPerSecond = 600000; ///< a second in tick units
+    static constexpr float kFadeSpeed = 1.25f;              ///< hero fade per second
+    static constexpr double kSkyRefresh = 10.0;             ///< seconds between sky colour refreshes
+    static constexpr int kBlankChatLines = 120;             ///< the chat log starts with this many blank lines
+    static constexpr std::uint16_t kNoOwner = 0xFFFF;
+    /// The eight music tracks the scene silences when it ends.
+    static const std::array<std::string_view, 8> kMusicTracks;
+
+    // The fixed step (WorldSceneSimulate.cpp).
+    void runTick(float dt, std::int32_t tickIndex, std::int32_t tickCount, float clockMs);
+    void runPerCallSteps(float dt);
+    void equipmentEffectsTick();
+    void shockEffectsTick();
+    void musicTick();
+    /// The action the hero plays for the world: the base action while the animation runs, else the current.
+    std::int32_t heroAction() const;
+    /// The action of a character's body by key (the hero's for the own key), none without one.
+    std::optional<std::int32_t> bodyActionOf(std::uint16_t key) const;
+    Vec3 currentSkyColour() const;
+
+    // Camera, visibility and world objects (WorldSceneView.cpp).
+    int heroLevel() const;
+    /// The frustum of this frame and the test handed to the creature, event monster, effect and character
+    /// drawing.
+    void rebuildVisibility(const RenderView& view);
+    bool pointVisible(Vec3 point) const;
+    /// The top of a character's head: the hero's 120 above his feet, another's its label height; none when unknown.
+    std::optional<Vec3> headPoint(std::uint16_t id, float t) const;
+    std::optional<Vec3> characterPosition(std::uint16_t id, float t) const;
+    /// The options switched the HUD off: its bar, quick-use slots and skill bar are neither drawn nor clicked.
+    bool hudHidden() const;
+
+    // The skill list, the skill bar and its hot keys (WorldSceneSkillBar.cpp).
     /// The hero is back in the world: after a reconnect the block this entry brings is still answered with ours.
     void markReentryOptionBlock();
     /// The connection is lost: the keys set since the last save go to the server on re-entry, and the re-entry's
@@ -229,10 +446,11 @@ public:
     /// The row of icons is open, and the player sees it: the bar is shown and has skills.
     bool skillBarRowShown() const;
     void closeSkillBarRow();
+    /// The digit keys select the skills bound to them, unless a text field takes the keys or Alt is down with the
+    /// digit (held, or down when the digit went down).
+    void skillHotkeys(const Input& input);
 
     // Skill casting (WorldSceneSkillCasting.cpp).
-    /// The cast entry: on a given target, else through the weapon-skill check and the class's casting.
-    void useSkill(std::int32_t skill, SkillTarget target);
     void castOnTarget(std::int32_t skill, std::uint16_t target);
     void castTargeted(std::int32_t skill, std::uint16_t target);
     void castOnCharacter(std::int32_t skill, std::uint16_t target);
@@ -244,12 +462,6 @@ public:
     void castSkillClass2(std::int32_t skill);
     void castSkillClass1(std::int32_t skill);
     void castSkillClass0(std::int32_t skill);
-    /// The hero's own cast animation.
-    void playSkillAction(std::int32_t skill);
-    /// Skills 24, 51 and 52: the ranged attack action of the caster's weapon in place of the table's.
-    void skillActionOverride(std::int32_t skill, std::uint16_t id, std::int32_t& action) const;
-    /// Steps until the hit of a skill cast by `source` lands.
-    std::int32_t hitDelaySteps(std::int32_t skill, std::uint16_t source) const;
     /// Whether the character's body (the hero's for the own key) is of kind 2.
     bool isClass2Body(std::uint16_t id) const;
     /// A mana potion from the bag, or game text 474 while items cannot be used.
@@ -268,45 +480,31 @@ public:
     std::uint16_t attackTargetOrNone() const;
     /// The mana test (with the not-enough-mana reaction) and, when `withAg`, the silent AG test.
     bool skillCostsMet(std::int32_t skill, bool withAg);
-    /// A map of 11 to 16 is loaded.
-    bool inEventCastle() const;
-    // The party test and the ally teleport the casting calls (WorldSceneNpc.cpp, WorldSceneCamera.cpp).
-    bool isPartyMember(const std::string& name) const;
-    void castTeleportAlly(std::uint16_t target);
 
     // prepare and render (WorldSceneRender.cpp).
+    /// Whether the frame draws the ground: a map with ground, the option that leaves it out off.
+    bool drawsGround() const;
     void prepareLoadingScreen();
     void prepareWorld(const FrameInfo& frame, const UiMouse& mouse);
-    void prepareHero(float t, float frameAlpha);
     void prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse);
     void prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse);
 
     // The session events (WorldSceneEvents.cpp).
-    /// Takes the session's events once the earlier ones are all handled, and dispatches them in order on their
-    /// kind until the frame's share of time for them is spent; the rest wait in `eventQueue->backlog`.
-    void handleSessionEvents();
     void dispatchSessionEvent(SessionEvent& event);
     /// Kinds 14-18, 39 and 40 with a map loaded.
     void handleCharacterEvent(const SessionEvent& event);
     void handleTeleport(const TeleportRecord& record);
-    /// The hero's equipment look and weapon indexes from the inventory's equipment slots.
-    void refreshHeroLook();
     /// The connection-lost notice in the chat and the message box, once until the session reconnects.
     void showConnectionLost();
     /// The same with other words for the chat line and the box; confirming the box ends the game as well.
     void showConnectionLost(const std::string& line, const std::string& box);
 
     // The map load and the map change (WorldSceneMap.cpp).
-    /// Loads the map into a new world and, on success, makes it the scene's map and empties everything that
-    /// belonged to the old one; on failure shows the missing file and keeps the old map.
-    bool loadMap(std::int32_t map);
     /// The map change of an enter-world event (kind 13): the map, then the hero's body rebuilt and placed, then
     /// the character events that arrived before the map.
     void changeMap(const SessionEvent& event);
     /// The tile under the hero, 0 without a map.
     std::int32_t heroTile() const;
-    /// The hero movement's place for the body's tick pose.
-    void placeHeroBody();
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
@@ -314,10 +512,6 @@ public:
     bool boxBefore(ModalBox box) const { return boxHoldingInput != ModalBox::None && boxHoldingInput < box; }
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
     void scatterBuildingPieces();
-    /// The world ray under the mouse; none when the mouse is outside the 3D view.
-    std::optional<WorldRay> mouseRay(const FrameInfo& frame) const;
-    /// The terrain cell the mouse ray meets within 6000 units; none without a map or a crossing.
-    std::optional<GroundCell> groundCellUnderMouse(const FrameInfo& frame) const;
     /// The game menu's answer to a click on one of its items.
     void handleGameMenu(UiMouse& mouse);
     /// The chaos mix window's steps work on these members.
@@ -330,10 +524,9 @@ public:
     // The chat (WorldSceneChat.cpp).
     /// A public line in the code page through the flood guard and the local commands, then to the server.
     void sendChatLine(const std::string& line);
-    /// The local chat commands; true when the line goes to the server.
-    bool chatCommand(const std::string& line);
     /// The hero's gesture for a public line in the code page.
     void chatLineEmote(const std::string& line);
+
     // Target selection, the cursor and the rest spots (WorldScenePick.cpp).
     /// The rest spot under the ray, highlighted.
     void selectOperate();
@@ -345,34 +538,12 @@ public:
     /// A resting character other than the hero stands up; the resting hero takes the stand action.
     void standUp(std::uint16_t id);
     std::span<const PartyMember> partyMembers() const;
-    /// A party member whose name begins with `name` (code-page bytes).
-    /// The linked character of the party list's row under the point, while a support skill is chosen.
-    std::optional<std::uint16_t> partyMemberAt(float x, float y) const;
-
-    // Quests and map markers (WorldSceneQuests.cpp).
-    /// The hero as the quest code may ask about it: level, money and two bag queries over slots 12 to 75.
-    QuestHero questHero() const;
-    /// The progress bar's text and fill for the first open kill condition; none without a kill table.
-    std::optional<QuestProgressLine> questBarText() const;
-    /// The hero, then every character in list order, at the interpolation factor.
-    std::vector<MapMarker> mapMarkersAt(float alpha) const;
-    /// What the teleport window checks its destinations against.
-    MoveRequirements moveContext() const;
-
-    // What the chat line and the NPC talk ask of the social, macro, quest and status pieces (their own sources).
-    /// A quest talk flag of the scene: set, the talk sends no quest state request first.
-    bool questTalkFlag() const;
-    bool socialCommand(const std::string& text);
-    bool macroCommand(const OutgoingChat& line);
-    /// The hero's emote: played when the hero stands free, and its request sent twice then (WorldSceneStatus.cpp).
-    void heroAction(std::uint32_t animation, int action);
 
     // Status events, the war board, level-up and class change (WorldSceneStatus.cpp).
     /// Sub-kinds 4 to 8, 10 and 11: the guild war's request, start, end, scores, time and sides.
     void warBoardEvent(const ServerNotice& notice);
     /// The opponent of a running war becomes the marked guild of the guild registry.
     void refreshWarBoard();
-    void drawWarBoard();
     /// The rising rings around a character (the hero's for the own key); nothing when it has no position.
     void levelUpBurst(std::uint16_t id, bool secondRing);
     void classChangeEvent(const ServerNotice& notice);
@@ -387,58 +558,32 @@ public:
     /// connection is let go and the chat and the box say that the server does not answer (as at a lost connection,
     /// confirming the box ends the game).
     void tickMapWait();
-    /// The own guild's name (code-page bytes), empty when the hero has none.
-    std::string ownGuildName() const;
 
     // Steps of the tick and the frame that the gameplay pieces own, each in its piece's source.
     void setUpSocial();
     void loadQuestKillTable();
     void heroStep();
-    void groundItemsTick();
-    void townVisualsTick();
     void tradeAndGuildTick();
-    void eventMapTick();
-    void heartbeatTick();
     void spawnRangedShot(std::uint16_t id);
-    void pendingHitsTick();
-    void stateEffectsTick(float clockMs);
     void monsterEffectsStep();
-    bool autoAttackEnabled() const;
     bool heroHasAttackOrder() const;
-    bool quickMoveToBox(std::int32_t slot);
-    void cameraTick(const FrameInfo& frame);
     void drawCharacters(const FrameInfo& frame, float t, float clockMs);
     void drawCharacterCloth(float t, float clockMs);
-    void prepareItemModels(const RenderView& view, float t, float clockMs);
-    void prepareGuildMarks();
-    void prepareStateEffects(float t, float clockMs);
-    void prepareSelectionLabel(const RenderView& view, float t);
     void prepareItemLabels(const RenderView& view, float t);
     void drawSandLayers(float clockMs);
     void prepareStateLabels(const RenderView& view, float t);
-    void preparePartyHpBars(const RenderView& view, float alpha, const UiMouse& mouse);
-    void prepareMonsterHealthLabels(const RenderView& view, float t);
-    void prepareQuestProgress();
-    void drawMacroTime(float alpha);
     void prepareQuestWindows(const UiMouse& mouse, const FrameInfo& frame);
     /// The character window, while open, with the sheet of characterInfoText.
     void prepareCharacterWindow(const UiMouse& mouse);
-    void prepareSocialWindows(const UiMouse& mouse, const FrameInfo& frame);
-    void prepareEventWindows(const UiMouse& mouse, const FrameInfo& frame);
     void prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame);
     void prepareChatWindow(const UiMouse& mouse, float t);
-    HudValues hudStatus() const;
     void drawHotkeyCounts();
-    void prepareSkillBar(const UiMouse& mouse);
     void prepareArcherItems(float clockMs);
-    void prepareEventOverlay(const UiMouse& mouse, const FrameInfo& frame);
     void preparePinnedChatLines();
     void prepareMapAndInfo(const UiMouse& mouse, float t);
-    void drawCursor(const UiMouse& mouse, const FrameInfo& frame);
     ChatBalloons::Hero balloonHero() const;
 
     // Party, guild and trade (WorldSceneSocial.cpp).
-    /// A trade, party or guild chat command; true when the line was one and is consumed.
     /// After the windows took an item move's answer: the trade box's item, the item going back to its box and a
     /// trade end that waited for the answer.
     void afterItemMoveAnswer(const ItemMoveAnswer& answer);
@@ -463,61 +608,31 @@ public:
     /// Whether a balloon of that speaker shows: the hero with a body, or a visible character in view.
     bool socialFlagOf(std::uint16_t id) const;
     void prepareGuildMark(std::uint16_t id, const Hero& body, float alpha);
-    /// The map list's name for the number, else the game text of the map.
-    std::string mapNameOf(std::int32_t map) const;
 
     // Chat macros (WorldSceneMacros.cpp).
     /// The ten macros, read from "Macro.txt" at the first call of the scene.
     const MacroTexts& macros();
     /// Empty when the settings folder cannot be had.
     std::string macroPath() const;
-    /// Writes "Macro.txt" when the macros were read or set in this scene and the file does not hold them as they
-    /// stand yet. A failed save is logged; its reason comes back (empty when it was saved or not needed).
-    std::string saveMacros();
-
-    // What the social commands and the characters' draw ask of target selection and the war board
-    // (WorldScenePick.cpp, WorldSceneStatus.cpp).
-    /// The selected character, when one is selected.
-    std::optional<std::uint16_t> selectedTarget() const;
-    /// The answer of the guild war request box; a refusal clears the board (WorldSceneStatus.cpp).
-    void answerWarRequest(bool accept);
 
     // Handlers of the session events and receivers of the input step, each in the source of its piece.
-    void handleChatEvent(const SessionEvent& event);
-    void handleCombatEvent(const SessionEvent& event);
-    void handleSkillEvent(const SessionEvent& event);
-    void handleItemEvent(const SessionEvent& event);
     void handleQuestStates(const SessionEvent& event);
     void handleQuestProgress(const SessionEvent& event);
-    void handleNpcEvent(const SessionEvent& event);
     void handleSocialEvent(const SessionEvent& event);
-    void handleEventMessage(const SessionEvent& event);
     void handleStatusEvent(const SessionEvent& event);
     void announceCompletedKills();
-    void clearStateEffects();
-    void addStateEffect(std::uint16_t id, std::uint16_t flags);
-    void removeStateEffect(std::uint16_t id, std::uint16_t flags);
-    void syncStateEffects(std::uint16_t id, std::uint16_t state);
     void forgetGuildCharacter(std::uint16_t id);
     void forgetOtherGuildCharacters();
-    void closeEventWindowOnEvent();
     void returnTakenItem();
-    void setStandAction();
     void listRestSpots();
     void resetOrdersOnMapChange();
     void resetOrdersOnTeleport();
     void forgetTargetsOnWarp();
     void handleCameraKeys(const Input& input, const FrameInfo& frame);
     void handleToggleKeys(const Input& input);
-    bool handleEventMessageBox(UiMouse& mouse, const Input& input);
     void handleOptionsInput(UiMouse& mouse, const Input& input);
-    void handleAcceptBoxResult(const AcceptBoxResult& result);
-    bool answerSocialBox(UiMouse& mouse, const Input& input);
     /// Sends what a request box's answer asks for.
     void sendSocialAnswer(const SocialBoxes::Answer& answer);
-    bool guildTextEntryActive() const;
-    bool socialTextEntryActive() const;
-    void submitChatLine(const OutgoingChat& line);
     /// Counts the flood guard down, once a tick.
     void tickChatLine();
     /// The keys the chat line answers besides its letters and Enter: Page Up and Down scroll the chat (or the guild
@@ -525,7 +640,6 @@ public:
     /// the order they were typed among the Enters.
     static bool isChatKey(int key);
     void chatKey(int key);
-    void fireMacro(const Input& input);
     /// Counts the cooldown between two macros down, once a tick.
     void tickMacros();
     /// Anchors the chat window beside the open windows and hides its view buttons with the interface bar.
@@ -541,39 +655,20 @@ public:
     /// (without requests, which the new connection would not understand), as the server sends what still holds.
     void closeLastEntryWindows();
     void handleWindowKeys(const Input& input);
-    void toggleRepairMode(const Input& input);
-    void socialWindowKeys(const Input& input);
-    bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
-    bool handleSideWindowMouse(UiMouse& mouse, float wheel);
     /// The character window's mouse while it is open; whether the mouse is over it.
     bool handleCharacterWindowMouse(UiMouse& mouse);
-    /// The character window's texts: the record refilled from the hero, made into texts when it changed.
-    const CharacterSheet& characterInfoText();
     void refillCharacterInfo();
-    bool socialWindowsInput(UiMouse& mouse, const Input& input);
-    bool quickMoveFromBox(const UiMouse& mouse);
-    void itemInput(const Input& input, const FrameInfo& frame);
-    void closeNpcWindow();
-    void toggleCharacterWindow(int button);
-    void toggleSocialWindow(int button);
-    /// Whether the skill bar took the mouse.
-    bool skillBarInput(UiMouse& mouse, const Input& input);
-    void pickUnderMouse(const FrameInfo& frame);
-    void requestLogout(int item);
 
     // Hot keys and window routing (WorldSceneHotkeys.cpp).
     /// The chat line is open or a social window takes a typed name.
     bool textEntryActive() const;
     bool sideWindowOpen() const;
-    /// Trade, vault, chaos mix, archer window, shop, event menu, quest dialog, accept box: open or not.
-    std::array<bool, 8> openInteractionWindows() const;
     /// The first options toggle, then bits 0 and 2 of the option byte.
     std::array<bool, 3> optionToggles() const;
     /// Closes what conflicts with a window about to open (mode 2: the character window; 0: the quest list and
     /// others); false when the vault waits for a move answer or the mix window will not close.
     bool makeRoomFor(int mode);
     void closeNpcLinkedWindows();
-    void openAcceptBox();
     /// Closes the window `action` names (firstFlagIndex of openInteractionWindows); with `flag` the press that
     /// walked is used up.
     void closeInteractionWindow(int action, bool flag, double time);
@@ -586,11 +681,8 @@ public:
     bool castReady(double interval);
     /// Moves a left-hand melee weapon into an empty right hand; true when the move was sent.
     bool swapWeaponBeforeAttack();
-    void castAreaSkillAt(std::uint16_t id);
     void takeWhisperName();
     float boldTextWidthUi(std::string_view text) const;
-    /// The option byte the options window changed; the skill list keeps it in its option block.
-    void storeOptionByte(std::uint8_t byte);
 
     // The hero step and its orders (WorldSceneHero.cpp).
     bool executeOrders();
@@ -598,22 +690,13 @@ public:
     void walkAlongPath(const Path& path, std::int32_t targetX, std::int32_t targetY);
     void setMoveAction();
     StanceContext heroStance() const;
-    bool heroBusy() const;
     void clearPendingOrders();
     void checkGates();
-    /// The body kind of the hero (0 to 3), from its body or the character entry.
-    std::int32_t heroBodyKind() const;
-    /// The hero body's current action, 0 without a body.
-    std::int32_t heroCurrentAction() const;
     bool heroSlowed() const;
     void turnHead();
     void idleTurn();
 
     // The hero's attacks (WorldSceneAttack.cpp).
-    bool orderAttack(std::uint16_t id);
-    bool attackCharacter(std::uint16_t id);
-    void attackStep();
-    bool canAttack(std::uint16_t id) const;
     bool heroHasRangedWeapon() const;
     float heroAttackRange() const;
     /// False, with text 251, when the ranged weapon lacks its ammunition; a class-2 hero then takes some from
@@ -623,34 +706,21 @@ public:
     std::uint16_t heroTargetPlayerOrNone() const;
 
     // What the hero control asks of the dying, casting, rest-spot, NPC, event-window and skill-hit pieces.
-    void dyingStep();
-    void holdCastTick();
     void castPendingSkill(const PendingCast& cast);
     std::int32_t currentSkill() const;
     bool restSpotBlocked() const;
     bool operateRestSpot();
     bool talkToSelected();
-    void talkToNpc(std::uint16_t id);
     void takeRestPose(const RestSpotInfo& spot);
-    void closeEventWindows(double time);
     void runPendingSkillHit();
-    /// The battle rule of who may be attacked; none while no war runs (WorldSceneStatus.cpp).
-    std::optional<bool> warAttackRule(const WorldCharacter& target) const;
 
     // Event NPCs and event windows (WorldSceneEventWindows.cpp).
     /// Whether a modal box other than the event message box is shown; a new event box then waits behind it.
     bool modalBoxOpen() const;
-    /// A game text in the event message box (queued while another modal box is shown); none for a negative id.
-    void showEventText(int textId);
-    /// Opens the event menu of the first kind of event NPC, else of the second.
-    void openEventWindow(bool firstKind);
     bool handleEventTimerMouse(UiMouse& mouse);
     void handleArcherAction(const RivaruVadiviAction& action);
     /// The bag's event items the archer window counts.
     RivaruVadiviState::Owned archerOwned() const;
-    /// The four castle values (state, three values): the event clock shows them, a death on a castle map
-    /// resets them.
-    const std::array<std::int32_t, 4>& castleState() const;
     /// The terrain mesh built again from the map, counted.
     void rebuildTerrain();
 
@@ -674,44 +744,29 @@ public:
     void queuePendingHit(PendingHit hit);
     void flushHitJoint();
     void fillHitLook(SkillCast& record) const;
-    float throwAreaEnergyBalls(const WorldCharacter& caster, float angle);
     void fireHit(const PendingHit& hit, const SkillEffectWorld& effects);
     /// A state flag refreshed on a character (the state effects' own call, until they are built).
     void refreshStateFlag(std::uint16_t id, std::uint16_t flag);
 
     // State effects and town visuals (WorldSceneStateEffects.cpp).
-    /// Replays the visual of a flag the key already holds (0x100, 0x20 and 0x40 only); otherwise adds it.
-    void refreshStateEffect(std::uint16_t id, std::uint16_t flag);
     /// The visuals of flags 0x20, 0x40 and 0x80 at a position.
     void stateVisuals(std::uint16_t id, Vec3 position, std::uint16_t flags);
-    /// Where a marker above a character is drawn: none for a hero without a body or dead, or a character that
-    /// is absent or dying.
-    std::optional<MarkerAnchor> markerPoint(std::uint16_t id, float t) const;
     /// Four rising bubbles around a point.
     void spawnBubbles(Vec3 position, float clockMs);
     /// The position of the hero or of a present character at the full step.
     std::optional<Vec3> stateEffectPosition(std::uint16_t id) const;
+
     // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
-    /// Picks the item up when it lies within reach and the bag has room for it; else tells and bounces it.
-    void pickUpItem(std::uint16_t id);
     /// Forgets the pick-up whose answer is awaited: none will come (the hero died and came back on the same map).
     void forgetPickUpRequest();
     /// How far the hero stands from the centre of the item's cell, across the ground: the pick-up's reach.
     float reachDistance(const GroundItem& item) const;
-    /// The order to go and take the hovered item: walks there and picks it up at the path's end, or at once.
-    bool walkToItem();
-    /// Lights the visible items and the one under the ray; true when an item is hovered.
-    bool hoverGroundItem(const WorldRay& ray);
-    /// The interface point of a world point, none behind the camera.
-    std::optional<Vec2> interfacePoint(Vec3 point, const RenderView& view) const;
-    /// The same with the view's projection times its view already made, for many points of one frame.
+    /// The interface point of a world point with the view's projection times its view already made, for many
+    /// points of one frame.
     std::optional<Vec2> interfacePoint(Vec3 point, const Matrix4x4& viewProjection, const RenderView& view) const;
     void drawGroundItem(const GroundItemDraw& draw);
     void addItemSparkles(int type, std::span<const Matrix3x4> bones, Vec3 position, float scale, float clockMs);
     void drawItemLabel(const GroundItem& item, float x, float y);
-
-private:
-    Vec3 currentSkyColour() const;
 };
 
 } // namespace zq
