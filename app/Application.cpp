@@ -1,11 +1,11 @@
 // Application object and main loop.
 #include "app/Application.hpp"
 
-#include "app/core/Constants.hpp"
-#include "app/core/FrameRate.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/Screenshot.hpp"
-#include "app/core/WindowTitle.hpp"
+#include "core/Constants.hpp"
+#include "core/FrameRate.hpp"
+#include "core/Input.hpp"
+#include "core/Screenshot.hpp"
+#include "core/WindowTitle.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/gpu/Gpu.hpp"
 #include "launcher/LauncherScene.hpp"

@@ -1,6 +1,6 @@
 // Ambient creatures on the recording backend: one tick and one draw of the rain maps with every raindrop slot
 // in use (200 on map 9, the 80 of map 10 at full rain), and of map 0 with its creatures and leaves.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"

@@ -1,7 +1,7 @@
 // One frame of the characters' drawing: 200 characters (kit monsters, skeleton-bodied characters and player
 // bodies from the demo Data) on the recording backend, with the poses in order and on a worker pool.
-#include "app/core/DataFolder.hpp"
-#include "app/core/WorkerPool.hpp"
+#include "core/DataFolder.hpp"
+#include "core/WorkerPool.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"

@@ -1,6 +1,6 @@
 // The characters' fixed tick plus their animation for 200 of the demo Data's kit shooters (type 29, found by
 // the real catalog): half walk back and forth, a quarter attack every few ticks.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/TextureCache.hpp"

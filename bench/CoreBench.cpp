@@ -1,8 +1,8 @@
 // Throughput of the hot core helpers: unscramblers and checksum over map-sized buffers, the Euler rotation and
 // point transforms the world and effects call per object, and code-page conversion.
-#include "app/core/DataScrambling.hpp"
-#include "app/core/Math.hpp"
-#include "app/core/Text.hpp"
+#include "core/DataScrambling.hpp"
+#include "core/Math.hpp"
+#include "core/Text.hpp"
 
 #include <benchmark/benchmark.h>
 

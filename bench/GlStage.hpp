@@ -3,7 +3,7 @@
 // samplers and a texture cache.
 #pragma once
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/RenderDevice.hpp"
 #include "graphics/Samplers.hpp"

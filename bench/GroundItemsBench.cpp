@@ -1,7 +1,7 @@
 // The world scene's ground items on the demo map: 300 items around the hero, 100 of them money piles of up to
 // 80 coins, through one tick (fall, rest and sparkles) and through the models of one frame (view test, poses,
 // coin piles, glow and sparkles) on the recording graphics backend.
-#include "app/core/FrameInfo.hpp"
+#include "core/FrameInfo.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "tools/demodata/DemoData.hpp"

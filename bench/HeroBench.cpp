@@ -1,6 +1,6 @@
 // Hero bodies on the demo Data's kit player skeleton: one main-loop step of 100 bodies swinging swords with
 // dense trails and wearing capes, and the draw pose of one body.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/TextureCache.hpp"

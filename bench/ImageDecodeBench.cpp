@@ -1,7 +1,7 @@
 // Time to decode a 1920x1080 JPEG picture to RGBA, as the texture cache does, next to libjpeg-turbo decoding
 // the same file into a new buffer of its own; and the former way (the system's decoder, then a copy of the
 // pixels into the picture) for comparison.
-#include "app/core/JpegEncoder.hpp"
+#include "core/JpegEncoder.hpp"
 #include "graphics/GameImage.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The inventory window's frame on the recording backend with a full bag and all equipment: the panel, the 76
 // item models with their poses and passes, the quick-use items, and the overlay with a tooltip.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"

@@ -1,6 +1,6 @@
 // Item drawing and model particles on the recording backend: collecting the passes of 1000 items of mixed
 // types, levels and excellent bits, and the sprites of a model whose emitters fill the 192-particle cap.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/BmdModel.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/GraphicsContext.hpp"

@@ -1,6 +1,6 @@
 // Frame drawing of effects and bodies: 500 full joints into the effects batch, and 100 demo bodies with swords
 // and wings into the model renderer.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "effects/Joints.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/GraphicsContext.hpp"

@@ -3,7 +3,7 @@
 // accurate integer DCT, which it uses at this quality anyway), also in turns with ours for the ratio of the two, and
 // as cjpeg with the float DCT, whose start-up cost is measured on its own (a 16x16 picture) for the reader to
 // subtract.
-#include "app/core/JpegEncoder.hpp"
+#include "core/JpegEncoder.hpp"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>

@@ -1,6 +1,6 @@
 // The map effects of map 10 on the recording backend with the puff list held at its cap of 3000: one tick
 // (lightning, flyers and spirits, comets, puffs and beams) and one draw with every effect shown.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "effects/MapEffects.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/GraphicsContext.hpp"

@@ -1,6 +1,6 @@
 // The monster effects tick of 200 of the demo Data's kit monsters standing in for the types with skill visuals,
 // all on screen and holding glowing weapons, a quarter of them casting every 20 ticks; the handler only counts.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/TextureCache.hpp"

@@ -1,6 +1,6 @@
 // The per-tick effects of 200 monsters and NPCs of mixed model kinds and types on 90-bone poses, and one
 // monster cloth tick per cloth kind on the kit monster (recording backend), with the draw preparation.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "data/CharacterModels.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"

@@ -1,6 +1,6 @@
 // Drawing a full skill effect container on the recording backend: 200 effects (posed models, chrome passes,
 // item sweeps, sprites, arrow trails, ground rings, flames and ring bands) and 100 blood stains on flat ground.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "effects/SkillEffects.hpp"
 #include "graphics/BmdModel.hpp"
 #include "graphics/BodyRenderer.hpp"

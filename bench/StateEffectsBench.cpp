@@ -1,6 +1,6 @@
 // The state effects on the recording backend: 100 damage numbers (ticked through their life, drawn as 1,000
 // glyph quads), 20 status markers with their sparks, and a full firework show from launch to the last spark.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "effects/DamageNumbers.hpp"
 #include "effects/Fireworks.hpp"
 #include "effects/StatusMarkers.hpp"

@@ -1,6 +1,6 @@
 // The world's map work: loading the demo map (files, static light, textures on the recording graphics
 // backend), and path searches and lines of sight per second on a maze.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/TextureCache.hpp"

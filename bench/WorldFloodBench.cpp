@@ -14,8 +14,8 @@
 //   taskset -c 6,7 world_flood_bench [--rate N (10000)] [--presses N (10)] [--warm-s S (3)] [--size WxH (640x480)]
 // under a display (SDL_VIDEODRIVER=x11 under Xvfb) or SDL's offscreen driver (the default here).
 #include "app/Application.hpp"
-#include "app/core/Constants.hpp"
 #include "bench/Percentile.hpp"
+#include "core/Constants.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"

@@ -65,9 +65,9 @@
 // anisotropic filtering costs much of a frame where the ground meets the view at a slant. (SDL's offscreen driver
 // unless SDL_VIDEODRIVER says otherwise). The smoke run of the test script, which passes --benchmark_min_time as to
 // every benchmark, draws two frames a case.
-#include "app/core/Screenshot.hpp"
 #include "bench/Percentile.hpp"
 #include "bench/WorldStage.hpp"
+#include "core/Screenshot.hpp"
 #include "tests/support/AllocationCounter.hpp"
 #include "tests/support/PngWriter.hpp"
 

@@ -1,6 +1,6 @@
 // World objects per tick and per frame: the tick step of every object of the demo map (fires, lamps, trees),
 // and the glow sprites of a frame's worth of glowing objects with their bones.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/Sprite.hpp"

@@ -4,7 +4,7 @@
 // render, present, the frame-latency wait).
 #pragma once
 
-#include "app/core/FrameInfo.hpp"
+#include "core/FrameInfo.hpp"
 #include "net/ViewMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "tests/support/KitMonster.hpp"

@@ -92,7 +92,7 @@ endfunction()
 
 # zq_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Builds the static library zq_<name> with the alias zq::<name>; headers are included from the repository root
-# ("app/core/BinaryReader.hpp").
+# ("core/BinaryReader.hpp").
 function(zq_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     add_library(zq_${name} STATIC ${ARG_SOURCES})

@@ -2,7 +2,7 @@
 // of a character type, with its picking box, animation speeds, sounds and effect vector.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/ClientInfo.hpp"
 
 #include <array>

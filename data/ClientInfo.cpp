@@ -1,9 +1,9 @@
 // "Local/ClientInfo.bmd": unscrambling, the header fields and the nine custom tables.
 #include "data/ClientInfo.hpp"
 
-#include "app/core/BinaryReader.hpp"
-#include "app/core/Constants.hpp"
-#include "app/core/Text.hpp"
+#include "core/BinaryReader.hpp"
+#include "core/Constants.hpp"
+#include "core/Text.hpp"
 
 #include <algorithm>
 #include <array>

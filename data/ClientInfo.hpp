@@ -2,7 +2,7 @@
 // server operator's custom tables.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,9 +1,9 @@
 // The fixed-record tables of the game data and the NPC-name tokenizer.
 #include "data/DataTables.hpp"
 
-#include "app/core/BinaryReader.hpp"
-#include "app/core/DataScrambling.hpp"
-#include "app/core/Text.hpp"
+#include "core/BinaryReader.hpp"
+#include "core/DataScrambling.hpp"
+#include "core/Text.hpp"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 // The fixed-record tables of the game data (texts, word filters, gates, items, skills) and the NPC names.
 #pragma once
 
-#include "app/core/Constants.hpp"
-#include "app/core/DataScrambling.hpp"
+#include "core/Constants.hpp"
+#include "core/DataScrambling.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The game's static tables: load order, required and optional files, lookups.
 #include "data/GameData.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "platform/Log.hpp"
 
 #include <bitset>

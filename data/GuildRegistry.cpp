@@ -1,7 +1,7 @@
 // The guild slots and the mark palette.
 #include "data/GuildRegistry.hpp"
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the hero's; the mark palette and the billboard of a mark over a character.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

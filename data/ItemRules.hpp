@@ -2,7 +2,7 @@
 // repair and storage costs, stacks, use and equip rules, bag places, quick-use potions, sounds and names.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/ClientInfo.hpp"
 #include "data/GameTables.hpp"
 #include "data/HeroProfile.hpp"

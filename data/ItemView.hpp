@@ -1,7 +1,7 @@
 // How an item's 3D model is shown inside a window cell or on the ground: view type, anchor, scale, angles.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/ClientInfo.hpp"
 
 #include <optional>

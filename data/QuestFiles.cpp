@@ -1,8 +1,8 @@
 // The quest and dialog files: fixed records, each unscrambled on its own, with every count clamped.
 #include "data/QuestFiles.hpp"
 
-#include "app/core/BinaryReader.hpp"
-#include "app/core/Text.hpp"
+#include "core/BinaryReader.hpp"
+#include "core/Text.hpp"
 #include "data/DataTables.hpp"
 
 #include <algorithm>

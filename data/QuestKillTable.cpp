@@ -1,9 +1,9 @@
 // The kill-quest file: checksum, unscrambling, header checks and the exact length before anything is read.
 #include "data/QuestKillTable.hpp"
 
-#include "app/core/BinaryReader.hpp"
-#include "app/core/Constants.hpp"
-#include "app/core/DataScrambling.hpp"
+#include "core/BinaryReader.hpp"
+#include "core/Constants.hpp"
+#include "core/DataScrambling.hpp"
 
 #include <vector>
 

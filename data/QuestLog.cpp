@@ -1,7 +1,7 @@
 // The quest log: quest states, the dialog walk through state, class, items and conditions, and answers.
 #include "data/QuestLog.hpp"
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "data/TextWrap.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Map objects the hero can rest on: the fixed table, the current map's list and the hover test over it.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <functional>

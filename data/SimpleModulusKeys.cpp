@@ -1,8 +1,8 @@
 // "Enc1.dat" and "Dec2.dat": the packet cipher's key sets.
 #include "data/SimpleModulusKeys.hpp"
 
-#include "app/core/BinaryReader.hpp"
-#include "app/core/Constants.hpp"
+#include "core/BinaryReader.hpp"
+#include "core/Constants.hpp"
 
 #include <algorithm>
 #include <bit>

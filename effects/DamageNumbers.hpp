@@ -1,7 +1,7 @@
 // The numbers that rise above a character when it is hit, and the miss glyph.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/SpriteBatch.hpp"
 
 #include <array>

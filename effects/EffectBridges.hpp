@@ -4,7 +4,7 @@
 // containers together without a scene.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "effects/Joints.hpp"
 #include "effects/SkillEffectWorld.hpp"
 

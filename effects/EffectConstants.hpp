@@ -2,7 +2,7 @@
 // by the sources of effects/ only.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <numbers>
 

@@ -1,7 +1,7 @@
 // Three vectors of a skill effect that effects circling it need.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 namespace zq
 {

@@ -1,7 +1,7 @@
 // Small geometry of flying effects and sweeps, shared by the skill effects and the world scene.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // monsters that cross the view breathing sparks.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/AnimationState.hpp"
 #include "graphics/Sprite.hpp"
 

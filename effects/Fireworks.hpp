@@ -1,7 +1,7 @@
 // Fireworks launched at a map cell: rockets that climb, light the ground and burst into falling sparks.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <functional>

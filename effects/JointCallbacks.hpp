@@ -1,7 +1,7 @@
 // The soul barrier around a character, and the particle bodies of the joints' callbacks into the scene.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 

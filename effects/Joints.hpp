@@ -1,7 +1,7 @@
 // Short-lived glowing ribbons of the world scene: a moving head that leaves a tail of cross-sections.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "effects/EffectFrame.hpp"
 #include "world/JointKinds.hpp"
 #include "world/TailQuad.hpp"

@@ -1,7 +1,7 @@
 // Ribbons of square cross-sections that the map effects keep: bolts, sky bolts, creature trails, spirit chains.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/TailQuad.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // and chain-dragging spirits on the storm map, and crawling bugs with glowing trails on the forest map.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "effects/MapBeams.hpp"
 #include "graphics/AnimationState.hpp"
 #include "graphics/Sprite.hpp"

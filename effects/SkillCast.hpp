@@ -1,7 +1,7 @@
 // The world scene's record of one skill cast or bow shot, as the spawners of the skill effects read it.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 

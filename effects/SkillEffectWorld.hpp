@@ -2,7 +2,7 @@
 // that the scene fills fresh for each use. An empty callable counts as "nothing there".
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <functional>

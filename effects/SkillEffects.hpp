@@ -2,7 +2,7 @@
 // `kind` (a SkillEffectKind) picks the behaviour, plus the blood stains on the ground.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "effects/EffectFrame.hpp"
 #include "effects/SkillCast.hpp"
 #include "effects/SkillEffectKinds.hpp"

@@ -2,7 +2,7 @@
 // and comets rising from below that leave trails of fading puffs.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "effects/MapBeams.hpp"
 #include "graphics/AnimationState.hpp"
 #include "graphics/Sprite.hpp"

@@ -1,7 +1,7 @@
 // Skulls that circle above a character under a timed condition from the server, shedding small sparks.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A texture laid on the terrain around a point, one quad per cell with its corners on the ground.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Random reads over random bytes: the reader must stay inside its span whatever the sequence.
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 
 #include <cstddef>
 #include <cstdint>

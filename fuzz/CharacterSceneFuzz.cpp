@@ -2,8 +2,8 @@
 // deletion results, limits, notices and the lost connection, with steps, clicks, keys and typed text, into the
 // character scene over the demo Data on the recording backend: the slots stay within 0..4, the indexes and the
 // panel phase within their ranges, the dialog's class within the offered ones, and prepare draws every state.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/character/CharacterScene.hpp"
 

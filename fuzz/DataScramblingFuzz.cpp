@@ -1,5 +1,5 @@
 // Random bytes through both unscramblers and the checksum: no crash, and the XOR pattern undoes itself.
-#include "app/core/DataScrambling.hpp"
+#include "core/DataScrambling.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Random bytes as OZT, OZJ and plain JPEG pictures, and random patches over a valid JPEG so that the decoder's
 // inner paths are reached: no crash, no huge allocation, and every picture that decodes has exactly
 // width x height RGBA pixels.
-#include "app/core/JpegEncoder.hpp"
+#include "core/JpegEncoder.hpp"
 #include "graphics/GameImage.hpp"
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 // erases, picking rays and labels) and check that a ticked item never lies below its rest and that a picked item
 // is one in view; the other half feed item events 39 to 47, pick-ups, item keys, quick moves, hover, ticks and
 // frames into a world scene over the demo Data folder, with and without a map.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
 #include "data/GameTables.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/GroundItemLabels.hpp"

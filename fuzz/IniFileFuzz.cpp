@@ -1,6 +1,6 @@
 // Random text through the INI reader and the settings table: no crash, clamped values, a stable normal form.
-#include "app/core/IniFile.hpp"
-#include "app/core/Settings.hpp"
+#include "core/IniFile.hpp"
+#include "core/Settings.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Random item bytes, definitions and client-information tables through the item decoder, the model catalog,
 // the equipment look and the view parameters: no crash, no overflow, and the decoder's bounds hold.
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 #include "data/EquipmentLook.hpp"
 #include "data/ItemModels.hpp"
 #include "data/ItemStats.hpp"

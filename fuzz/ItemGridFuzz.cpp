@@ -1,6 +1,6 @@
 // Random puts and takes in the inventory and both item boxes: afterwards every covered cell belongs to a
 // stored item whose rectangle covers it, and every stored item covers exactly its clipped rectangle.
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 #include "data/ChaosMix.hpp"
 #include "data/Inventory.hpp"
 #include "data/ItemGrid.hpp"

@@ -1,6 +1,6 @@
 // Random inventories, prices and texts through the item rules and the text helpers: no crash, no overflow,
 // and the wrapping and scrolling bounds hold.
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 #include "data/CharacterModels.hpp"
 #include "data/ItemRules.hpp"
 #include "data/RestSpots.hpp"

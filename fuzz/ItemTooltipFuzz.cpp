@@ -1,6 +1,6 @@
 // Random item bytes decoded against fixture definitions, with random options, texts and heroes, through both
 // tooltip builders: no crash, no read outside a table, and the hiding pass holds.
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 #include "data/GameData.hpp"
 #include "windows/ItemTooltip.hpp"
 

@@ -1,10 +1,10 @@
 // Random session events (server lists with odd codes, loads and names, login results, failures), ticks, clicks,
 // keys and typed text into the login interface: its state stays one of the four, the selected group exists,
 // the fields keep their limits, group 12 stays last, and no button leaves the 640x480 screen.
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/Settings.hpp"
+#include "core/Audio.hpp"
+#include "core/DataFolder.hpp"
+#include "core/Input.hpp"
+#include "core/Settings.hpp"
 #include "data/ClientInfo.hpp"
 #include "data/GameData.hpp"
 #include "fuzz/FuzzInput.hpp"

@@ -2,7 +2,7 @@
 // byte picks the parser; for checked tables the harness appends the right checksum so that the record
 // decoders are reached, not only the checksum test.
 #include "WholeTable.hpp"
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "data/DataTables.hpp"
 #include "data/SimpleModulusKeys.hpp"
 

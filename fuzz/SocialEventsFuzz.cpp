@@ -2,8 +2,8 @@
 // moves are pending, request box answers, social chat and macro commands, the social windows' mouse and keys,
 // ticks and frames, fed into a world scene on the demo map with players around the hero: nothing crashes or reads
 // out of bounds, guild names stay cut, the party stays within five members and macros within 255 bytes.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"

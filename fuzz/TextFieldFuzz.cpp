@@ -1,6 +1,6 @@
 // Random typed bytes, Backspace and setText frames into a text field: the length never passes the limit, and
 // the text is always valid UTF-8 of exactly that many code points.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "ui/TextField.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Shared by the table fuzz targets: one input stands for one whole fixed-size file.
 #pragma once
 
-#include "app/core/Constants.hpp"
-#include "app/core/DataScrambling.hpp"
+#include "core/Constants.hpp"
+#include "core/DataScrambling.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,13 +1,13 @@
 // Random Windows-1252 bytes as typed chat lines (public and whispered, through every local command) and as the
 // session's chat events (public chat, whispers, whisper failures, notices of any type), fed into one world scene
 // over the demo Data folder: nothing crashes, throws or reads out of bounds.
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Text.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
+#include "core/Audio.hpp"
+#include "core/DataFolder.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Settings.hpp"
+#include "core/Text.hpp"
+#include "core/Window.hpp"
+#include "core/WorkerPool.hpp"
 #include "data/GameData.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "graphics/BodyRenderer.hpp"

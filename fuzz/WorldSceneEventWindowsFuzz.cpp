@@ -2,8 +2,8 @@
 // interleaved with the event box's and event windows' input steps, the event map tick on the castle and flash
 // maps, and frames, fed into a world scene with and without a map: nothing crashes or reads out of bounds, the
 // box never holds more than its eleven rows, and the castle state and the clock stay the same.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "net/EventMessages.hpp"
 #include "scenes/world/WorldScene.hpp"

@@ -1,8 +1,8 @@
 // Random session events of every kind with random payloads, interleaved with input steps, frames and ticks, fed
 // into a world scene with and without a map over the demo Data folder: nothing crashes or reads out of bounds,
 // the early-event queue stays empty while a map is loaded, and the hero exists only with a map.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"

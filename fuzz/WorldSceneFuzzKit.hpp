@@ -3,9 +3,9 @@
 // runs and call endInput after each, so that nothing a run recorded outlives it.
 #pragma once
 
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "fuzz/FuzzInput.hpp"
 #include "graphics/UiCanvas.hpp"

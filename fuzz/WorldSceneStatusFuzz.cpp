@@ -2,7 +2,7 @@
 // war request's answer, the emote action, menu logouts, ticks and frames, fed into a world scene with and
 // without a map over the demo Data folder: nothing crashes or reads out of bounds, the map's event state is only
 // ever 0, 1 or 3, and the marked guild is the opponent exactly while a war runs.
-#include "app/core/FrameInfo.hpp"
+#include "core/FrameInfo.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"

@@ -1,8 +1,8 @@
 // The .bmd reader: one bounded pass over the body, with every count checked before it is trusted.
 #include "graphics/BmdModel.hpp"
 
-#include "app/core/BinaryReader.hpp"
-#include "app/core/DataScrambling.hpp"
+#include "core/BinaryReader.hpp"
+#include "core/DataScrambling.hpp"
 
 #include <cmath>
 #include <string_view>

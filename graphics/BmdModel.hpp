@@ -1,7 +1,7 @@
 // The parsed form of a .bmd model file: meshes, bone hierarchy with animation keys, and actions.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // instance's planar shadow.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

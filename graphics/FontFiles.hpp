@@ -2,7 +2,7 @@
 // in the program.
 #pragma once
 
-#include "app/core/WholeFile.hpp"
+#include "core/WholeFile.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Font atlases packed and rasterised by stb_truetype after a bounds check of the file; UTF-8 decoding.
 #include "graphics/FontRaster.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "graphics/FontCheck.hpp"
 
 // The packer's rectangles, which the glyph boxes are measured into and packed as.

@@ -1,7 +1,7 @@
 // Picture name rule and the OZJ/OZT decoders over stb_image (JPEG only) and the bounded reader.
 #include "graphics/GameImage.hpp"
 
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // (JPEG behind a head) and OZT (uncompressed TGA behind a head) decoders.
 #pragma once
 
-#include "app/core/Image.hpp"
+#include "core/Image.hpp"
 
 #include <cstdint>
 #include <optional>

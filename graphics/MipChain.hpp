@@ -1,7 +1,7 @@
 // Mip levels made on the CPU by halving a picture with a 2x2 box filter.
 #pragma once
 
-#include "app/core/Image.hpp"
+#include "core/Image.hpp"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The single owner of every loaded model, by .bmd path and texture folder, with map-generation purges.
 #pragma once
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/Model.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A model's GPU geometry: one vertex and one index buffer shared by all meshes, a range per mesh.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/gpu/Gpu.hpp"
 
 #include <cstdint>

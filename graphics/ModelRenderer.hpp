@@ -1,7 +1,7 @@
 // Collects the frame's skinned mesh draws with their bone poses and draws them per layer as instanced draws.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/ScreenBox.hpp"
 #include "graphics/gpu/Gpu.hpp"

@@ -1,7 +1,7 @@
 // Particle emitters attached to a model by its ".zqeffects.json" file: the format, defaults and limits.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <optional>

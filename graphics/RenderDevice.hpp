@@ -1,7 +1,7 @@
 // The window's OpenGL context: resize, present with vsync, frame-latency wait and back-buffer capture.
 #pragma once
 
-#include "app/core/Image.hpp"
+#include "core/Image.hpp"
 #include "graphics/gpu/Gpu.hpp"
 #include "graphics/gpu/WindowSurface.hpp"
 

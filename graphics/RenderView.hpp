@@ -1,7 +1,7 @@
 // The view a scene renders with: camera matrices, viewport and fog.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

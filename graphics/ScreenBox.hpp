@@ -2,7 +2,7 @@
 // conservative tests for drawing something earlier than its place in the frame.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <vector>

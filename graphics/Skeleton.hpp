@@ -1,7 +1,7 @@
 // A model's animation data in evaluation form, and the pose of any action and frame as bone matrices.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 // Camera-facing sprites of world objects, characters, effects and particles, and how they become batch quads.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/SpriteBatch.hpp"
 
 #include <array>

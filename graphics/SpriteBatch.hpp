@@ -1,7 +1,7 @@
 // Textured quads collected during a frame's preparation and drawn in order, merged into runs of equal state.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/gpu/Gpu.hpp"
 
 #include <array>

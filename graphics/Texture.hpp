@@ -1,7 +1,7 @@
 // One immutable GPU texture made from an RGBA picture, optionally with a CPU-made mip chain.
 #pragma once
 
-#include "app/core/Image.hpp"
+#include "core/Image.hpp"
 #include "graphics/gpu/Gpu.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // stand-in for pictures that cannot be loaded, map-generation tags and the purge of older maps' pictures.
 #pragma once
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/Texture.hpp"
 #include "graphics/TextureScale.hpp"
 

@@ -1,7 +1,7 @@
 // "TextureScale.txt": per folder, pictures stored larger than they are drawn, and by how much.
 #pragma once
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The interface's drawing surface: images, rectangles and text laid out in a 640x480 virtual screen.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/Font.hpp"
 #include "graphics/SpriteBatch.hpp"
 

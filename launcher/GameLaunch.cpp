@@ -1,8 +1,8 @@
 // Launch ticket file and game start.
 #include "launcher/GameLaunch.hpp"
 
-#include "app/core/BasePath.hpp"
-#include "app/core/Text.hpp"
+#include "core/BasePath.hpp"
+#include "core/Text.hpp"
 #include "platform/FreshFile.hpp"
 #include "platform/Process.hpp"
 #include "platform/ProgramNames.hpp"

@@ -3,7 +3,7 @@
 // frame's view and the wanderers' walk.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/RenderView.hpp"
 
 #include <array>

@@ -2,10 +2,10 @@
 // small scene operations.
 #include "launcher/LauncherScene.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/DataFolder.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/ModelRenderer.hpp"

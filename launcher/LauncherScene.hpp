@@ -2,7 +2,7 @@
 // the game or the launcher again.
 #pragma once
 
-#include "app/core/Scene.hpp"
+#include "core/Scene.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/Sprite.hpp"
 #include "launcher/LauncherInterface.hpp"

@@ -1,6 +1,6 @@
 // Launcher scene: drawing the interface each frame from the scene's state, the news links and the embers.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "launcher/LauncherScene.hpp"
 #include "platform/ProgramNames.hpp"

@@ -1,7 +1,7 @@
 // The running program's launcher setup, with the system calls it makes through the platform layer.
 #include "launcher/LauncherSetup.hpp"
 
-#include "app/core/BasePath.hpp"
+#include "core/BasePath.hpp"
 #include "launcher/CommandLine.hpp"
 #include "launcher/GameLaunch.hpp"
 #include "launcher/StartUp.hpp"

@@ -1,8 +1,8 @@
 // Launcher scene: the background world behind the interface. Showing a place, the camera, the 25 Hz world
 // tick, the world's part of a frame and its draw.
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/ModelRenderer.hpp"

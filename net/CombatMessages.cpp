@@ -1,7 +1,7 @@
 // Parsers of the combat and skill messages.
 #include "net/CombatMessages.hpp"
 
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 #include "net/MessageFrame.hpp"
 
 #include <algorithm>

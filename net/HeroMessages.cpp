@@ -1,7 +1,7 @@
 // Parsers of the hero-value messages.
 #include "net/HeroMessages.hpp"
 
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 #include "net/MessageFrame.hpp"
 #include "net/WireFields.hpp"
 

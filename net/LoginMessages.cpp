@@ -1,8 +1,8 @@
 // Login road: request builders and answer parsers.
 #include "net/LoginMessages.hpp"
 
-#include "app/core/BinaryReader.hpp"
-#include "app/core/DataScrambling.hpp"
+#include "core/BinaryReader.hpp"
+#include "core/DataScrambling.hpp"
 #include "net/MessageFrame.hpp"
 #include "net/WireFields.hpp"
 

@@ -1,7 +1,7 @@
 // Machine identifier from the platform's sources and the masks of the constants header.
 #include "net/MachineId.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Frame shape checks and bounded field readers for the server-message parsers.
 #include "net/MessageFrame.hpp"
 
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The XOR step, enciphered framing and the stream transform.
 #include "net/PacketTransforms.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "platform/SecureWipe.hpp"
 
 namespace zq

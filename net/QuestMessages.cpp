@@ -2,7 +2,7 @@
 // bounded reader.
 #include "net/QuestMessages.hpp"
 
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 #include "net/MessageFrame.hpp"
 #include "net/WireFields.hpp"
 

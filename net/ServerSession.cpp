@@ -1,7 +1,7 @@
 // Session core: connections, the per-frame update, the send path, the connection events and the login road.
 #include "net/ServerSession.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "data/ClientInfo.hpp"
 #include "net/Connection.hpp"
 #include "net/LoginMessages.hpp"

@@ -1,7 +1,7 @@
 // Block encryption and decryption of the protocol's cipher.
 #include "net/SimpleModulus.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Parsers of the characters-in-view and movement messages.
 #include "net/ViewMessages.hpp"
 
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 #include "net/MessageFrame.hpp"
 #include "net/WireFields.hpp"
 

@@ -2,7 +2,7 @@
 // frame. Included by the parser sources of net/ only.
 #pragma once
 
-#include "app/core/BinaryReader.hpp"
+#include "core/BinaryReader.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Logo scene.
 #include "scenes/LogoScene.hpp"
 
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "graphics/Samplers.hpp"
 #include "graphics/Texture.hpp"
 #include "graphics/TextureCache.hpp"

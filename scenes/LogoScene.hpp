@@ -1,7 +1,7 @@
 // The game role's first scene: the publisher logo and a loading picture for one drawn frame.
 #pragma once
 
-#include "app/core/Scene.hpp"
+#include "core/Scene.hpp"
 #include "graphics/UiCanvas.hpp"
 
 namespace zq

@@ -1,7 +1,7 @@
 // Small helpers that more than one scene file uses. Their names are common ones, hence their own namespace.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/Sprite.hpp"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // changes, plus the placeholder for a guild without a mark.
 #pragma once
 
-#include "app/core/Image.hpp"
+#include "core/Image.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // The map view: the map picture, the mini-map and the large map with markers, gates and their controls.
 #include "ui/MapView.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Texture.hpp"
 #include "graphics/TextureCache.hpp"

@@ -1,8 +1,8 @@
 // The map view: a corner mini-map or a large turned map of the current map, with markers and gates.
 #pragma once
 
-#include "app/core/Image.hpp"
-#include "app/core/Math.hpp"
+#include "core/Image.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The message box: drawing and its buttons, keys and sound.
 #include "ui/MessageBox.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiMouse.hpp"

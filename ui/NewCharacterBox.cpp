@@ -1,8 +1,8 @@
 // The character-creation dialog: panels, arrows, buttons, name field and class name.
 #include "ui/NewCharacterBox.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
 #include "data/GameData.hpp"
 #include "graphics/TextureCache.hpp"
 #include "ui/UiMouse.hpp"

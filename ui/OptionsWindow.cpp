@@ -1,9 +1,9 @@
 // The options window: its pages of rows, their drawing and their clicks.
 #include "ui/OptionsWindow.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/FrameRate.hpp"
-#include "app/core/Settings.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameRate.hpp"
+#include "core/Settings.hpp"
 #include "data/GameData.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/TextureCache.hpp"

@@ -1,7 +1,7 @@
 // The text field: typing, Backspace, setting and drawing.
 #include "ui/TextField.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "graphics/FontRaster.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/Utf8Bytes.hpp"

@@ -1,7 +1,7 @@
 // The interface mouse: the inclusive hit test and the per-frame record.
 #include "ui/UiMouse.hpp"
 
-#include "app/core/FrameInfo.hpp"
+#include "core/FrameInfo.hpp"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // The world scene's side of the archer window, the event timer and the move list.
 #include "windows/ArcherMoveSteps.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
 #include "data/GameData.hpp"
 #include "net/EventMessages.hpp"
 #include "net/ServerSession.hpp"

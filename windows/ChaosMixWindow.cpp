@@ -1,7 +1,7 @@
 #include "windows/ChaosMixWindow.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "data/TextFormat.hpp"

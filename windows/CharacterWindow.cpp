@@ -1,6 +1,6 @@
 #include "windows/CharacterWindow.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"

@@ -1,7 +1,7 @@
 // The event menu window and schedule: bracket rows, ticket look-up and the entry choice.
 #include "windows/EventMenuWindow.hpp"
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/Inventory.hpp"
 #include "data/TextWrap.hpp"

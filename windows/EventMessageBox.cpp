@@ -1,7 +1,7 @@
 // The event message box: the show operations with their one-place queue, the input step and the drawing.
 #include "windows/EventMessageBox.hpp"
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/TextWrap.hpp"
 #include "graphics/TextureCache.hpp"

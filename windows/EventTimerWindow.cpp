@@ -1,8 +1,8 @@
 // The event timer overlay: drawing, the "Close" bar and the toggle.
 #include "windows/EventTimerWindow.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Text.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/EventMessages.hpp"
 #include "ui/UiDrawing.hpp"

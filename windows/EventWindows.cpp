@@ -1,7 +1,7 @@
 // The world scene's side of the event windows.
 #include "windows/EventWindows.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "data/TextFormat.hpp"
 #include "net/EventMessages.hpp"

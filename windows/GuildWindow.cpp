@@ -1,8 +1,8 @@
 // The guild panel and the guild dialog: state, mouse and drawing.
 #include "windows/GuildWindow.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/GuildRegistry.hpp"
 #include "graphics/TextureCache.hpp"

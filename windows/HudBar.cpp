@@ -1,7 +1,7 @@
 // The HUD bar's pictures, buttons and values.
 #include "windows/HudBar.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "data/TextFormat.hpp"
 #include "graphics/TextureCache.hpp"

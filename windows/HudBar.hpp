@@ -2,7 +2,7 @@
 // position and the four menu buttons, with the two side pieces above the bar's ends.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

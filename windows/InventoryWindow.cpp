@@ -2,7 +2,7 @@
 // events and the quick-use keys.
 #include "windows/InventoryWindow.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ItemRequests.hpp"

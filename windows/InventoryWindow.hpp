@@ -2,7 +2,7 @@
 // hand until the server answers the move. Also the model context of every window's item models.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/GameTables.hpp"
 #include "data/HeroProfile.hpp"
 #include "data/Inventory.hpp"

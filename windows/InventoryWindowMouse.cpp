@@ -1,6 +1,6 @@
 // The inventory window's mouse: picking items up, dropping the held item into equipment, the bag, onto another
 // item or onto the ground, the close and repair buttons, and the right-click shortcuts.
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/EquipRules.hpp"
 #include "data/TextFormat.hpp"
 #include "net/ServerSession.hpp"

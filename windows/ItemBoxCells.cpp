@@ -1,6 +1,6 @@
 #include "windows/ItemBoxCells.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/ItemRules.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"

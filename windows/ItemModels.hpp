@@ -2,7 +2,7 @@
 // items that draw themselves, and the item camera that shows them in front of the world.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/ItemStats.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/UiCanvas.hpp"

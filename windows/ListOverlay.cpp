@@ -1,6 +1,6 @@
 #include "windows/ListOverlay.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 

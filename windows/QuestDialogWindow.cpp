@@ -2,7 +2,7 @@
 // answers, and the mouse.
 #include "windows/QuestDialogWindow.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "data/QuestKillTable.hpp"

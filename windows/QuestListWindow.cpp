@@ -1,8 +1,8 @@
 // The quest list: lines of the shown progress entry, wrapping, drawing, scroll bar and step button.
 #include "windows/QuestListWindow.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/QuestKillTable.hpp"
 #include "data/QuestLog.hpp"

@@ -1,7 +1,7 @@
 // Quest texts: names, condition progress and reward lines.
 #include "windows/QuestTexts.hpp"
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/GameTables.hpp"
 #include "data/ItemRules.hpp"

@@ -1,7 +1,7 @@
 // The world scene's side of the quest windows.
 #include "windows/QuestWindows.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "data/QuestLog.hpp"
 #include "data/QuestProgress.hpp"

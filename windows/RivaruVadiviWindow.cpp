@@ -1,8 +1,8 @@
 // The archer event window: state from the event messages, the button layout, drawing and the mouse.
 #include "windows/RivaruVadiviWindow.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemStats.hpp"
 #include "data/TextFormat.hpp"

@@ -1,8 +1,8 @@
 // The request boxes: queueing, the input step and the drawing.
 #include "windows/SocialBoxes.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"

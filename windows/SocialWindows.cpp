@@ -1,8 +1,8 @@
 // The party and guild windows as the world scene drives them.
 #include "windows/SocialWindows.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/GuildRegistry.hpp"
 #include "net/ServerSession.hpp"

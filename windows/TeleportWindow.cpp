@@ -1,8 +1,8 @@
 // The move list: requirements, drawing, picking and the toggle.
 #include "windows/TeleportWindow.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Text.hpp"
 #include "data/Inventory.hpp"
 #include "data/TextFormat.hpp"
 #include "graphics/UiCanvas.hpp"

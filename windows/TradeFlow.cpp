@@ -1,8 +1,8 @@
 // The trade as the world scene drives it: request, answer, the partner's changes, money, confirmation, end.
 #include "windows/TradeFlow.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialMessages.hpp"

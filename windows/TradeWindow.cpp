@@ -1,7 +1,7 @@
 // The trade window's state: opening and ending a trade, the partner's changes, accepts, money and the mouse.
 #include "windows/TradeWindow.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "data/GameTables.hpp"
 #include "data/ItemRules.hpp"

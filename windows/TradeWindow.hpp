@@ -2,7 +2,7 @@
 // accept states and the memory of valuable items a partner showed and took back.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/ItemComparison.hpp"
 #include "data/ItemGrid.hpp"
 #include "ui/WindowFrame.hpp"

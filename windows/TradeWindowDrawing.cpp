@@ -1,6 +1,6 @@
 // The trade window drawn: both boxes with their tints, the partner's guild, name and level, the buttons,
 // money lines, item models, stack counts, flagged offers and the tooltip.
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/GuildRegistry.hpp"
 #include "data/TextFormat.hpp"

@@ -1,6 +1,6 @@
 #include "world/AmbientCreatures.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"

@@ -2,7 +2,7 @@
 // bugs) and motes (leaves and raindrops), per map; never touching the characters.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/AnimationState.hpp"
 
 #include <array>

@@ -3,7 +3,7 @@
 // optionally kept alive by an owning world object.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <functional>

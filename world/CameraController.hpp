@@ -2,7 +2,7 @@
 // and tilted by dragging, the wheel zoom, smoothing over time, and keeping the eye above the ground.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // slide it may be making; with the facing rule many callers share and the own hero's footsteps.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/PathFinder.hpp"
 
 #include <array>

@@ -13,7 +13,7 @@
 //   value2 -> heldBone (0)        actionOverride -> attackAction   flag4 -> allowsSkillAction50
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/EquipmentLook.hpp"
 #include "world/ParticleRequest.hpp"
 

@@ -2,7 +2,7 @@
 // mesh, stepped by springs, collision spheres and pinned points, and the one wind state every cloth reads.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // falling sparks and a soft glow.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/AnimationState.hpp"
 
 #include <cstdint>

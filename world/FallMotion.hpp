@@ -1,7 +1,7 @@
 // The arc of a dying body thrown off a ledge toward the side without ground.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <random>

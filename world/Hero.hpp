@@ -2,7 +2,7 @@
 // timed, hold, death), weapon animations, cloth, swing trail, mount, companion and head movement.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/EquipmentLook.hpp"
 #include "graphics/AnimationState.hpp"
 #include "graphics/Sprite.hpp"

@@ -1,7 +1,7 @@
 // Helpers of a body's drawing that other bodies share: where an item sits on the back, and the weapon trail.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

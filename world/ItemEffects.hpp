@@ -2,7 +2,7 @@
 // per-frame light chains and glow sprites of wings, certain swords and full armour sets.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/ItemGlowSprites.hpp"
 #include "world/JointChain.hpp"
 #include "world/JointRequest.hpp"

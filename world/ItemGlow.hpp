@@ -2,7 +2,7 @@
 // pulse and sparkle values that ground items and held items share.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "data/EquipmentLook.hpp"
 
 #include <array>

@@ -2,7 +2,7 @@
 // two per-item recipes (weapon glow along a held blade, sparkles on an item's bones).
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/Sprite.hpp"
 
 #include <array>

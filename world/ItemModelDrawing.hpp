@@ -2,7 +2,7 @@
 // items, through the body renderer.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/ItemGlow.hpp"
 
 #include <cstdint>

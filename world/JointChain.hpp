@@ -1,7 +1,7 @@
 // A ribbon between two points that item effects append for one frame; the effects layer draws and forgets it.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // placements, heights and light.
 #include "world/MapFiles.hpp"
 
-#include "app/core/BinaryReader.hpp"
-#include "app/core/DataScrambling.hpp"
+#include "core/BinaryReader.hpp"
+#include "core/DataScrambling.hpp"
 
 #include <algorithm>
 

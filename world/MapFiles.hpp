@@ -2,8 +2,8 @@
 // placements, heights and light. The readers only parse; they never touch a world.
 #pragma once
 
-#include "app/core/Image.hpp"
-#include "app/core/Math.hpp"
+#include "core/Image.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <bitset>

@@ -1,7 +1,7 @@
 // Reading a map's files from the Data folder in their fixed order, and the tile textures.
 #include "world/MapLoad.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GameImage.hpp"
 #include "graphics/TextureCache.hpp"
 

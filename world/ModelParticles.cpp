@@ -2,7 +2,7 @@
 // index, and its age from the clock, so nothing is kept between frames.
 #include "world/ModelParticles.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/Model.hpp"
 
 #include <algorithm>

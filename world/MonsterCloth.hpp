@@ -2,7 +2,7 @@
 // extra model it carries), or one mesh of the monster's own model swinging as a cloth through a model copy.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/Skeleton.hpp"
 #include "world/Cloth.hpp"
 

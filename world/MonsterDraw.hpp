@@ -2,7 +2,7 @@
 // and aura passes of some models and types, and the overlay layers drawn over it.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The monster effects tick's small rules: the light of glowing weapons and the turning of a character's head.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // on the ground under two types, and the ribbons of the monsters' effect trails.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/Sprite.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // What one monster's effect step reads (its pose) and what it leaves for the scene (the tick output).
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/JointRequest.hpp"
 #include "world/ParticleRequest.hpp"
 #include "world/SkillEffectPieceRequest.hpp"

@@ -2,7 +2,7 @@
 // draw at a frame's blend factor, and the rules that decide whether an action leaves a trail and its look.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // storms and the requests they leave for the owning scene. World::tickObject runs them by map and type.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/WorldObject.hpp"
 #include "world/WorldTickContext.hpp"
 

@@ -2,7 +2,7 @@
 // castle gates' planar shadows.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // small per-type rules that the character code and the monster drawing consult.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/TailQuad.hpp"
 
 #include <array>

@@ -2,7 +2,7 @@
 // sparks and pulsing lights, appended as camera-facing sprites while the objects are drawn.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/Sprite.hpp"
 #include "world/WorldObject.hpp"
 

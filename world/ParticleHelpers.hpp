@@ -2,7 +2,7 @@
 // common ones, hence their own namespace; included by the sources of world/ only.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/Sprite.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A particle that a character or body asks the owning scene to spawn after the step.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/ParticleKinds.hpp"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // and turned into sprites every frame.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/ParticleKinds.hpp"
 
 #include <cstdint>

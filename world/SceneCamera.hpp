@@ -1,7 +1,7 @@
 // The slowly drifting camera of the login and character selection screens.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <random>

@@ -1,7 +1,7 @@
 // A request for one blood stain on the ground, filled by the monster emitters and handed to the skill effects.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 namespace zq
 {

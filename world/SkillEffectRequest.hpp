@@ -1,7 +1,7 @@
 // A skill visual that a monster's skill step asks the scene to spawn; copied by value into the tick output.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // One cross-section of a ribbon effect: four points around a centre, shared by joints, beams and trails.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // 256 x 256 light image refilled every frame so that dynamic lights need no rebuild.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/LitShader.hpp"
 #include "graphics/gpu/Gpu.hpp"
 #include "world/MapFiles.hpp"

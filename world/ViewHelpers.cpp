@@ -1,7 +1,7 @@
 // View helpers of the scenes: frustum planes and sphere culling, and a map's sky colour by the time of day.
 #include "world/ViewHelpers.hpp"
 
-#include "app/core/Screenshot.hpp"
+#include "core/Screenshot.hpp"
 #include "data/GameData.hpp"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // View helpers of the scenes: frustum planes and sphere culling, and a map's sky colour by the time of day.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // and the placed objects, with the queries everything in the world reads it through.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/AmbientEffects.hpp"
 #include "world/CellAttributes.hpp"
 #include "world/MapFiles.hpp"

@@ -1,7 +1,7 @@
 #include "world/WorldCharacters.hpp"
 
-#include "app/core/Constants.hpp"
-#include "app/core/Text.hpp"
+#include "core/Constants.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"

@@ -1,7 +1,7 @@
 // The characters' frame: the draw list, the poses (spread over the worker pool), and the submission of shadows,
 // outlines, bodies, overlays, glow sprites, extra models and held items; their cloth, trails and monster
 // sprites; and picking a character under a ray.
-#include "app/core/WorkerPool.hpp"
+#include "core/WorkerPool.hpp"
 #include "data/CharacterModels.hpp"
 #include "data/GameData.hpp"
 #include "graphics/BodyRenderer.hpp"

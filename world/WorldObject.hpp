@@ -1,7 +1,7 @@
 // One placed world object: its model, placement, interpolation values and drawing state.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/AnimationState.hpp"
 
 #include <cstdint>

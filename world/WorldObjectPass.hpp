@@ -3,7 +3,7 @@
 // palette, the light and the draw. What differs between the two owners comes in as parameters.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Sprite.hpp"
 

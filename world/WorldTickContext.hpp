@@ -1,7 +1,7 @@
 // What the owner of a world hands to one tick, and the requests world objects leave for it.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 #include <string>

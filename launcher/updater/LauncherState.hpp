@@ -1,7 +1,7 @@
 // The launcher's state files in the game folder: what was installed last, read and written whole.
 #pragma once
 
-#include "app/core/WholeFile.hpp"
+#include "core/WholeFile.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,12 +1,12 @@
 // The character scene's construction, its slots, the fixed step, the session events, input and the next scene.
 #include "scenes/character/CharacterScene.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
-#include "app/core/Window.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Text.hpp"
+#include "core/Window.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"

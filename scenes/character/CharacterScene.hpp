@@ -8,8 +8,8 @@
 //   CharacterSceneDraw.cpp    camera, picking, prepare, the creation preview and render
 #pragma once
 
-#include "app/core/Math.hpp"
-#include "app/core/Scene.hpp"
+#include "core/Math.hpp"
+#include "core/Scene.hpp"
 #include "graphics/AnimationState.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/Sprite.hpp"

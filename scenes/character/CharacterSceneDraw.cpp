@@ -1,9 +1,9 @@
 // The character scene's camera and picking, its prepare (platform, bodies, selection rings, particles, labels,
 // the creation dialog and its preview, panels, frame art, boxes, cursor) and render.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
-#include "app/core/Window.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Text.hpp"
+#include "core/Window.hpp"
 #include "data/GameData.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Model.hpp"

@@ -1,9 +1,9 @@
 // The character scene's panels (create, delete, enter) and their shared slide, the selection and creation
 // input, the delete prompt, and the server's answers to creation and deletion.
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/UiCanvas.hpp"

@@ -1,10 +1,10 @@
 // Login interface: server list, login form, waiting box, menu and exit countdown.
 #include "scenes/login/LoginInterface.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
+#include "core/Settings.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/TextureCache.hpp"

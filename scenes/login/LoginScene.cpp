@@ -1,9 +1,9 @@
 // Login scene: title backdrop, camera phases, warm-up and the frame around the login interface.
 #include "scenes/login/LoginScene.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Model.hpp"

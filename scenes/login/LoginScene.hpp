@@ -2,8 +2,8 @@
 // music, and the warm-up of the character scene's assets.
 #pragma once
 
-#include "app/core/Math.hpp"
-#include "app/core/Scene.hpp"
+#include "core/Math.hpp"
+#include "core/Scene.hpp"
 #include "graphics/AnimationState.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/Sprite.hpp"

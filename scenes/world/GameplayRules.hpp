@@ -3,7 +3,7 @@
 // caller passes in. Angles are degrees, positions world units (100 per cell).
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

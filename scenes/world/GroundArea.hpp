@@ -2,7 +2,7 @@
 // decides which world objects are worth posing.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The record of one posed ground item model that the world scene's frame hands to its drawing.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "world/ItemGlow.hpp"
 
 #include <cstdint>

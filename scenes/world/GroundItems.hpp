@@ -2,7 +2,7 @@
 // item is shown (view type and resting pose), and the fall, spin and sparkle of each tick.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "net/ItemMessages.hpp"
 #include "world/CharacterMovement.hpp"
 

@@ -1,7 +1,7 @@
 // The small records of the hero's skill casting: an explicit target and where a skill is aimed.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <cstdint>
 

@@ -43,7 +43,7 @@
 //   WorldSceneCamera.cpp     the camera step and the ally teleport
 #pragma once
 
-#include "app/core/Scene.hpp"
+#include "core/Scene.hpp"
 #include "scenes/world/WorldSceneState.hpp"
 
 namespace zq

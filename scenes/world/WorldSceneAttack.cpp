@@ -3,7 +3,7 @@
 // of other characters' ranged attacks.
 #include "scenes/world/WorldSceneAttack.hpp"
 
-#include "app/core/SceneServices.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"

@@ -2,8 +2,8 @@
 // the ally teleport, which asks the server to move a party member next to the hero.
 #include "scenes/world/WorldSceneCamera.hpp"
 
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "data/SkillNumbers.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/GameplayRules.hpp"

@@ -3,7 +3,7 @@
 // rebuilds those alone.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "scenes/world/WorldSceneState.hpp"
 
 namespace zq

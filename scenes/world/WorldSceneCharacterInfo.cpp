@@ -1,6 +1,6 @@
 // The character window's sheet: the hero's values gathered from the scene, the session, the game data and the
 // inventory each time the window is drawn or gets the mouse, and made into texts only when they changed.
-#include "app/core/SceneServices.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"

@@ -1,9 +1,9 @@
 // The characters' part of the frame: every character around the hero drawn through the character set, its
 // poses spread over the worker pool, with the scene's view test, scratch lists and the selected character; then
 // the cloth and the monsters' sprites from the points of that draw.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Settings.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 

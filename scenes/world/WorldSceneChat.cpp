@@ -3,10 +3,10 @@
 // and the chat window's glue, and the hero's emote for a public line.
 #include "scenes/world/WorldSceneChat.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemStats.hpp"
 #include "graphics/UiCanvas.hpp"

@@ -1,8 +1,8 @@
 // Combat events of the world scene: damage numbers with their colours, the hero's flinch and scream, deaths,
 // kill rewards with their experience line, the respawn, and the hero's own dying sequence with its fall off the
 // edge of the edge maps.
-#include "app/core/Audio.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"

@@ -1,8 +1,8 @@
 // The world scene's construction (its members in order and the steps around them), its destruction, and the
 // loaded world handed in.
-#include "app/core/Audio.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/TextureCache.hpp"

@@ -3,7 +3,7 @@
 // effects. Every callable looks its key up at the moment it is called, so a record built early in a step still
 // answers what the scene holds when it is asked; the hero's own key is always answered from the scene's hero
 // state, never from the character list.
-#include "app/core/SceneServices.hpp"
+#include "core/SceneServices.hpp"
 #include "effects/EffectBridges.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"

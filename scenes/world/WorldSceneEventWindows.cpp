@@ -2,10 +2,10 @@
 // messages and tables, the castle event, map cells, the timer list, the archer event), the event message box
 // with its wait behind other modal boxes, the event menu, timer and archer windows' input and drawing, and the
 // event maps' tick (castle gates, the flashes of light on map 9).
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/EventMessages.hpp"

@@ -1,8 +1,8 @@
 // The world scene's session events: the dispatch on the kind, the character events with their queue for the
 // time before the map, the teleport, the hero's look from the inventory and the connection-lost notice.
-#include "app/core/Audio.hpp"
-#include "app/core/Constants.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/Constants.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/RestSpots.hpp"
 #include "net/ActionRequests.hpp"

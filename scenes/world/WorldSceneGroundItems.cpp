@@ -3,10 +3,10 @@
 // bag and an open trade, chaos mix or vault box.
 #include "scenes/world/WorldSceneGroundItems.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "data/TextFormat.hpp"

@@ -1,7 +1,7 @@
 // The hero step: once per tick the hero turns the mouse orders into walks, attacks and talks, moves along its
 // path with the stance's actions, looks at the mouse, turns to it after standing still, and watches the
 // map's gates.
-#include "app/core/SceneServices.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemStats.hpp"
 #include "data/SkillNumbers.hpp"

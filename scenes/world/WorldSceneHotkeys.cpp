@@ -4,11 +4,11 @@
 // of an area skill, the whisper name).
 #include "scenes/world/WorldSceneHotkeys.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Window.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Window.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"

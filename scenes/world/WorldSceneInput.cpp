@@ -1,10 +1,10 @@
 // The world scene's input step: the session's events first, then the keyboard and the mouse offered to the
 // modal boxes, the windows, the chat line and the interface bar in a fixed order, and what none of them took
 // goes to the world view. A widget that uses the click clears it, so later receivers no longer see it.
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/UiCanvas.hpp"

@@ -1,6 +1,6 @@
 // The world scene's ground items in the frame: the view test, the posed models (money as a pile of coins), the
 // sparkles, wing strands and particles of the few items that have them, and the name labels.
-#include "app/core/SceneServices.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemView.hpp"
 #include "graphics/BodyRenderer.hpp"

@@ -2,11 +2,11 @@
 // bar under the hero, and the save when the player leaves through the game menu or the scene ends otherwise.
 #include "scenes/world/WorldSceneMacros.hpp"
 
-#include "app/core/AppPaths.hpp"
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
+#include "core/AppPaths.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemStats.hpp"
 #include "graphics/TextureCache.hpp"

@@ -1,7 +1,7 @@
 // The world scene's map load and map change: a new world from the Data folder with everything of the old map
 // emptied, the hero's body rebuilt and placed, the character events that came before the map replayed; and the
 // hero's tile and body placement.
-#include "app/core/SceneServices.hpp"
+#include "core/SceneServices.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ActionRequests.hpp"

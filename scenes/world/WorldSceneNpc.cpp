@@ -1,9 +1,9 @@
 // The world scene's NPC interaction: walking up to an NPC and talking to it, the server's NPC answers routed to
 // the shop and vault, chaos mix, event and accept-box windows, closing the NPC window, the repair keys, standing
 // up from a rest, and the party queries of the target selection.
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/RestSpots.hpp"
 #include "data/SkillNumbers.hpp"

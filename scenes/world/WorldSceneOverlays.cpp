@@ -1,8 +1,8 @@
 // Overlays of the world scene that follow the selection and the hero's numbers: the selected character's name
 // balloon or target label, the record the HUD bar draws, the low-health heartbeat and the sand layers of the
 // desert map.
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Settings.hpp"
 #include "data/GameData.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/UiCanvas.hpp"

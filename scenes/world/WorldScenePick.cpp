@@ -1,8 +1,8 @@
 // The world scene's target selection: what lies under the mouse each frame (a character, a ground item or a
 // rest spot), the cursor it gives, and the rest spots the hero can sit on or lean against.
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "data/SkillNumbers.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"

@@ -1,7 +1,7 @@
 // The world scene's answers to the application's questions of every frame: the window title, quitting, the tray
 // notice, text input and the next scene.
-#include "app/core/SceneServices.hpp"
-#include "app/core/WindowTitle.hpp"
+#include "core/SceneServices.hpp"
+#include "core/WindowTitle.hpp"
 #include "data/GameData.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/character/CharacterScene.hpp"

@@ -1,8 +1,8 @@
 // The world scene's frame: prepare collects the loading screen or the 3D scene and the three interface layers
 // and uploads them; render draws them layer by layer inside the open pass.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Settings.hpp"
 #include "data/GameData.hpp"
 #include "effects/JointChains.hpp"
 #include "graphics/BodyRenderer.hpp"

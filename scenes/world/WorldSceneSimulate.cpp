@@ -1,7 +1,7 @@
 // The world scene's fixed step: its own 0.04 s tick inside the application's steps, the tick steps and the
 // per-call steps in their order, and the scene's own per-tick pieces.
-#include "app/core/Audio.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "effects/EffectBridges.hpp"
 #include "net/ServerSession.hpp"

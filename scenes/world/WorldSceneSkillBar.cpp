@@ -2,9 +2,9 @@
 // the digit hot keys and their Ctrl bindings, the skill tooltip, and saving the option block.
 #include "scenes/world/WorldSceneSkillBar.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/SkillNumbers.hpp"
 #include "graphics/UiCanvas.hpp"

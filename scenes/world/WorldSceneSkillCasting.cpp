@@ -1,8 +1,8 @@
 // The hero's own skill casts: the hold-to-cast step, the choice of target, the mana, AG, weapon, range and
 // sight tests, the walk into range, the skill requests and the hero's cast animation. The server answers with
 // skill events that animate every caster, the hero included.
-#include "app/core/Audio.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "data/SkillNumbers.hpp"

@@ -1,8 +1,8 @@
 // Skill uses the server announces around the hero: the caster's action and facing, a pending hit that fires when
 // the caster's animation reaches its moment, and then the skill's visual, state flags, sparks and hit sounds.
 // The hero's own casts only queue their hit: the casting step already animated the hero.
-#include "app/core/Audio.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/SceneServices.hpp"
 #include "data/CharacterModels.hpp"
 #include "data/SkillNumbers.hpp"
 #include "net/ServerSession.hpp"

@@ -1,10 +1,10 @@
 // Party, guild and trade in the world scene: the chat commands that ask the character in front of the hero, the
 // request boxes and their answers, the social events of the server, the guild, party and trade windows' input
 // with the G and P keys, and the items that go back to their boxes after a move.
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"

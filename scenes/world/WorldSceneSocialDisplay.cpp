@@ -1,7 +1,7 @@
 // How the world scene shows the social state: the guild tag, mark and speaker test of the chat balloons, the
 // guild marks over the heads, the life bars over the party members and the social windows' drawing.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/SpriteBatch.hpp"

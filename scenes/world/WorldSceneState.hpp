@@ -3,9 +3,9 @@
 // targets, benchmarks and the demo driver through WorldScene::testState().
 #pragma once
 
-#include "app/core/Math.hpp"
-#include "app/core/Scene.hpp"
-#include "app/core/WindowTitle.hpp"
+#include "core/Math.hpp"
+#include "core/Scene.hpp"
+#include "core/WindowTitle.hpp"
 #include "data/EquipmentLook.hpp"
 #include "data/GuildRegistry.hpp"
 #include "data/ItemPrices.hpp"

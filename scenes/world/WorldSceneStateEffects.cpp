@@ -1,8 +1,8 @@
 // The state effects of the world scene: the table's changes forwarded to the character list with the visuals
 // that each new bit starts or each dropped bit stops, the state step (markers, fireworks, war marks), the marker
 // anchors, and the town visuals (the hero's footsteps and the bubbles of the underwater map).
-#include "app/core/Audio.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/SceneServices.hpp"
 #include "data/CharacterModels.hpp"
 #include "data/GameData.hpp"
 #include "effects/JointCallbacks.hpp"

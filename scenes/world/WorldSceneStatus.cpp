@@ -1,9 +1,9 @@
 // The status events of the world scene (session event 56): speech balloons, the map's event state, a state
 // ending, the guild war and its board, PK levels, fireworks and event texts, the class change, the level-up and
 // the logout answer; with the hero's emote action and the logout request from the game menu.
-#include "app/core/Audio.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"

@@ -1,8 +1,8 @@
 // The world scene's view: the camera of a frame, the visible ground area and the objects' marks, the world
 // objects' pass, the visibility test, the screen anchor of a character, and the width of the 3D view.
-#include "app/core/FrameInfo.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Settings.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"

@@ -2,7 +2,7 @@
 // game role only, settings and window following each other, the fonts text is written with, and F12 without a tray.
 #include "app/Application.hpp"
 #include "app/ProgramEntry.hpp"
-#include "app/core/IniFile.hpp"
+#include "core/IniFile.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "tests/support/LogCapture.hpp"

@@ -3,7 +3,7 @@
 #include "app/Application.hpp"
 
 #include "app/ProgramEntry.hpp"
-#include "app/core/FrameInfo.hpp"
+#include "core/FrameInfo.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/GameDataWriters.hpp"

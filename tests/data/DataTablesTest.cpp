@@ -1,7 +1,7 @@
 // Fixed-record tables: read-back, sizes and checksums, hand-built records, and the NPC-name tokenizer.
 #include "data/DataTables.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
 

@@ -2,7 +2,7 @@
 // lookups that never throw, the language change with the views made before it, and game-text copies.
 #include "data/GameData.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "data/GameTables.hpp"
 #include "tests/support/LogCapture.hpp"
 #include "tests/support/TestFolders.hpp"

@@ -1,7 +1,7 @@
 // The kill-quest file: read-back, the empty file, field offsets, and every way a file is refused.
 #include "data/QuestKillTable.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 #include "tools/testkit/QuestWriters.hpp"
 

@@ -2,7 +2,7 @@
 // level and money conditions, kill-quest dialogs, and the demo quests read from written files.
 #include "data/QuestLog.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "tests/data/QuestTestHero.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoGameData.hpp"

@@ -1,7 +1,7 @@
 // Key files: read-back, the header and length checks, and key words the cipher cannot work with.
 #include "data/SimpleModulusKeys.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "tools/testkit/CipherKeyGenerator.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
 

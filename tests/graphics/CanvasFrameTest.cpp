@@ -1,6 +1,6 @@
 // One frame drawn for real under the offscreen driver: a billboard in the effects batch, then the interface
 // canvas with an image, a rectangle and a line of text in each face; read back, checked, saved as PNG.
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/Sprite.hpp"

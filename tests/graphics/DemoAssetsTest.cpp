@@ -1,7 +1,7 @@
 // The demo Data folder's pictures and model read back through the data folder, and the box's lid opens; the NPCs
 // of human parts split a whole person between their parts; the event sky's flyer has its mouth bone and flight;
 // every model stores each face once.
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/BmdModel.hpp"
 #include "graphics/GameImage.hpp"
 #include "graphics/Skeleton.hpp"

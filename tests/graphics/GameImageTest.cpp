@@ -1,7 +1,7 @@
 // Picture name rule and the OZJ/OZT decoders against files written by the test kit from the byte layouts.
 #include "graphics/GameImage.hpp"
 
-#include "app/core/WholeFile.hpp"
+#include "core/WholeFile.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 

@@ -3,7 +3,7 @@
 // lists with their grammar.
 #include "graphics/TextureCache.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"

@@ -1,10 +1,10 @@
 // The launcher scene tests' application, site and recorded process calls.
 #include "tests/launcher/LauncherSceneFixture.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/Audio.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
 #include "tests/launcher/updater/TestSupport.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/TestFolders.hpp"

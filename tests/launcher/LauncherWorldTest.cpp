@@ -1,7 +1,7 @@
 // The launcher's background world in the scene: nothing without game data; with the demo places the wind and
 // the music, each place's characters and wanderers, the switch in the middle of a transition, the 25 Hz tick
 // and a place whose map does not load.
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "launcher/LauncherScene.hpp"

@@ -1,7 +1,7 @@
 // The machine identifier: its shape, the placement of each source, and the same text on every reading.
 #include "net/MachineId.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // server's own implementation of the server's side.
 #include "net/PacketTransforms.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "tests/net/NetTestKeys.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 

@@ -2,7 +2,7 @@
 // path, the address request's schedule on an injected clock, and the events for lost connections.
 #include "net/ServerSession.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "data/ClientInfo.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/support/TestClientInfo.hpp"

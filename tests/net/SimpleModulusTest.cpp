@@ -2,7 +2,7 @@
 // blocks, and agreement with the test server's separately written cipher.
 #include "net/SimpleModulus.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "tests/net/NetTestKeys.hpp"
 #include "tools/testserver/ServerProtocol.hpp"
 

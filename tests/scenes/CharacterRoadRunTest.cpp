@@ -4,7 +4,7 @@
 // and then the demo map with the hero; then a new login that lists the character with class 2. Shots of every
 // stage are checked by regions.
 // Also the loopback server's answers of the character scene, without a network.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"

@@ -3,8 +3,8 @@
 // panels, selection and entering, deletion, creation and their answers, and what prepare draws.
 #include "scenes/character/CharacterScene.hpp"
 
-#include "app/core/FixedStep.hpp"
-#include "app/core/Input.hpp"
+#include "core/FixedStep.hpp"
+#include "core/Input.hpp"
 #include "net/NoticeMessages.hpp"
 #include "scenes/SilentServer.hpp"
 #include "scenes/login/LoginScene.hpp"

@@ -3,8 +3,8 @@
 // countdown, and the reaction to every login event and result code.
 #include "scenes/login/LoginInterface.hpp"
 
-#include "app/core/Input.hpp"
-#include "app/core/Settings.hpp"
+#include "core/Input.hpp"
+#include "core/Settings.hpp"
 #include "data/ClientInfo.hpp"
 #include "data/GameData.hpp"
 #include "graphics/Sprite.hpp"

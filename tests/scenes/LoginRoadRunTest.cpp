@@ -1,7 +1,7 @@
 // End to end under Xvfb (the x11 driver, software GL): the game role on the demo Data against loopback connect
 // and game servers, driven by the scripted-run driver from the logo frame through the server list and the login
 // form to the character scene, with a shot of every stage checked at pixels.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"

@@ -4,9 +4,9 @@
 // rendered frame with the system's font and the carried one.
 #include "scenes/login/LoginScene.hpp"
 
-#include "app/core/FrameInfo.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/SceneServices.hpp"
+#include "core/FrameInfo.hpp"
+#include "core/Input.hpp"
+#include "core/SceneServices.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/TextureCache.hpp"
 #include "scenes/LogoScene.hpp"

@@ -2,7 +2,7 @@
 // the test, pixel helpers for the captured frames, and the re-run of a test under xvfb-run.
 #pragma once
 
-#include "app/core/Image.hpp"
+#include "core/Image.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/XvfbRun.hpp"
 #include "tools/demodata/DemoData.hpp"

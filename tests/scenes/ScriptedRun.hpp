@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/Application.hpp"
-#include "app/core/Image.hpp"
+#include "core/Image.hpp"
 #include "net/SessionEvent.hpp"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // The skill bar of the world scene: the list and option-block events, the bar button and its open row, the
 // digit keys and the Ctrl bindings, saving the option block, and what the bar draws on the canvas record.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "scenes/world/SkillTooltip.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"

@@ -1,7 +1,7 @@
 // The hero's skill casts on the demo map: hold to cast, the cast pacing, the party buffs, the teleport's cell
 // and time rules, the class handlers, the lance on its mount, melee skill hits, the mana reaction, the ammunition of
 // the ranged skills, and the cast animation with its hit delay. The requests are read back from the recording session.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"

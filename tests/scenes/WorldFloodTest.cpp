@@ -5,7 +5,7 @@
 // events, in order, the world keeps a bounded number of characters, and a window close, SIGTERM or SIGINT ends
 // the game in the frame it comes in while the server is still sending, with the keys the player set sent first.
 #include "app/Application.hpp"
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"

@@ -1,7 +1,7 @@
 // The world scene's effect bridges on the demo map with the recording backend: what the skill effect and joint
 // records answer for the hero, for characters and for keys that are gone; the area hit's request; the monsters'
 // effect step turning a monster's skill into effects and sounds; the special objects' own passes in a frame.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"

@@ -2,7 +2,7 @@
 // where to, the in-flight toggle and the ally's animation), on the demo map with a recording session.
 #include "scenes/world/WorldSceneCamera.hpp"
 
-#include "app/core/FrameInfo.hpp"
+#include "core/FrameInfo.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
 

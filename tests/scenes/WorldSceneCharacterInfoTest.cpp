@@ -1,7 +1,7 @@
 // The character window inside the world scene on the demo map: the sheet it draws comes from the session's
 // hero, the class value, the equipment and the text table; it is made again only when one of them changed;
 // its "+" buttons reach the session.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
 #include <gtest/gtest.h>

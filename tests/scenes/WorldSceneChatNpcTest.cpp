@@ -1,7 +1,7 @@
 // The world scene's chat, emotes, NPC talk and answers, repair keys and target selection on the demo Data, with
 // a recording session, canvas and audio: what is sent, what the chat shows, which sounds play.
-#include "app/core/Input.hpp"
-#include "app/core/Text.hpp"
+#include "core/Input.hpp"
+#include "core/Text.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "net/QuestStage.hpp"

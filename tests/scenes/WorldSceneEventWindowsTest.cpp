@@ -1,6 +1,6 @@
 // The world scene's event messages, event message box, event menu and castle state on the demo Data, with a
 // recording session and audio: which texts the box shows, what is sent, which cells and windows change.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/EventMessages.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "tests/net/SessionTestAccess.hpp"

@@ -1,7 +1,7 @@
 // The world scene's session events, map load and map change, input routing and its answers to the
 // application: events injected into a recording session over the demo Data folder.
-#include "app/core/Constants.hpp"
-#include "app/core/Input.hpp"
+#include "core/Constants.hpp"
+#include "core/Input.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginInterface.hpp"

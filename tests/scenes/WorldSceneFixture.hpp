@@ -2,7 +2,7 @@
 // (offscreen) OpenGL window, with the interface canvas, the audio and the session recording what they get.
 #pragma once
 
-#include "app/core/FrameInfo.hpp"
+#include "core/FrameInfo.hpp"
 #include "data/GameData.hpp"
 #include "graphics/RenderDevice.hpp"
 #include "net/CharacterListEntry.hpp"

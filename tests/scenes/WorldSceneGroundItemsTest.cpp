@@ -4,7 +4,7 @@
 // canvas.
 #include "scenes/world/WorldSceneGroundItems.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"

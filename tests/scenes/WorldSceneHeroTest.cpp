@@ -1,6 +1,6 @@
 // The world scene's hero control, hero attacks and hot keys on the demo map, with a recording session, canvas
 // and audio: the requests each order sends, the windows each key reaches, the texts and the sounds.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/ItemRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"

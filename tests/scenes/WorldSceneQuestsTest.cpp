@@ -3,7 +3,7 @@
 // quest bar, the map markers, the "/move " line of the move list, the side windows' mouse and the accept box.
 #include "scenes/world/WorldSceneQuests.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"

@@ -2,7 +2,7 @@
 // events injected through the session, and the request frames and chat lines it produced.
 #pragma once
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"

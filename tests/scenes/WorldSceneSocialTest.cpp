@@ -1,6 +1,6 @@
 // Party, guild and trade in the world scene: the command words and the partner in reach, the chat commands with the
 // frames they send, the request boxes' answers, the social events, the deferred trade end and the windows' keys.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/SocialRules.hpp"

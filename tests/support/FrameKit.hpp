@@ -4,7 +4,7 @@
 // test then reads as what it draws and what it checks.
 #pragma once
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/Samplers.hpp"

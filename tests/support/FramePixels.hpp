@@ -2,8 +2,8 @@
 // the frame tests.
 #pragma once
 
-#include "app/core/Image.hpp"
-#include "app/core/Math.hpp"
+#include "core/Image.hpp"
+#include "core/Math.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Scene pieces that several frame tests draw.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 #include "effects/Joints.hpp"
 
 namespace zq::test

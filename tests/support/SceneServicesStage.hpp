@@ -3,12 +3,12 @@
 // scene fuzz targets and the scene benchmarks drive a scene with.
 #pragma once
 
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
-#include "app/core/Window.hpp"
-#include "app/core/WorkerPool.hpp"
+#include "core/Audio.hpp"
+#include "core/DataFolder.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Settings.hpp"
+#include "core/Window.hpp"
+#include "core/WorkerPool.hpp"
 #include "data/GameData.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"

@@ -5,8 +5,8 @@
 // from the camera, no object stands where he stands, the cells he stops on to talk to an NPC are in view, and from
 // the town's start each character in view stands whole above the interface's bar, with each name in town and the
 // archer's balloon over their own character.
-#include "app/core/Math.hpp"
-#include "app/core/Settings.hpp"
+#include "core/Math.hpp"
+#include "core/Settings.hpp"
 #include "data/DataTables.hpp"
 #include "graphics/BmdModel.hpp"
 #include "graphics/FontFiles.hpp"

@@ -1,5 +1,5 @@
 // The message box in its plain and prompt modes, and the menu box: drawing, buttons, keys, sounds and clicks.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/TableBuilders.hpp"

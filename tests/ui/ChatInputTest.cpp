@@ -2,7 +2,7 @@
 // and the code-page filter, saved names, click zones, Tab and drawing.
 #include "ui/chat/ChatInput.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "ui/UiMouse.hpp"
 

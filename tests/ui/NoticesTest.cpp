@@ -3,7 +3,7 @@
 // long login messages.
 #include "ui/chat/Notices.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "ui/chat/ChatLog.hpp"
 

@@ -2,7 +2,7 @@
 // and the click that never passes the open window.
 #include "ui/OptionsWindow.hpp"
 
-#include "app/core/Settings.hpp"
+#include "core/Settings.hpp"
 #include "data/GameData.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "tools/demodata/DemoData.hpp"

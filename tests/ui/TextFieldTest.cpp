@@ -1,7 +1,7 @@
 // The text field: typing rules, Backspace, setText, moves and both ways of drawing with their carets.
 #include "ui/TextField.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 
 #include <SDL.h>

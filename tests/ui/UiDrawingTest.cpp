@@ -1,7 +1,7 @@
 // The mouse rule and the drawing helpers, checked on the canvas's call record.
 #include "ui/UiDrawing.hpp"
 
-#include "app/core/FrameInfo.hpp"
+#include "core/FrameInfo.hpp"
 #include "graphics/Texture.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "ui/UiMouse.hpp"

@@ -2,10 +2,10 @@
 // 640x480 window (one pixel per interface unit), flat textures and an audio system that records.
 #pragma once
 
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/Settings.hpp"
+#include "core/Audio.hpp"
+#include "core/DataFolder.hpp"
+#include "core/Input.hpp"
+#include "core/Settings.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/TextureCache.hpp"

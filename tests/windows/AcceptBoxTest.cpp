@@ -2,7 +2,7 @@
 // its greyed confirm button, the modal confirmation, the number pad and the requests of the two results.
 #include "windows/AcceptBox.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/NpcMessages.hpp"
 #include "tests/windows/CharacterFixture.hpp"
 #include "windows/CharacterPanels.hpp"

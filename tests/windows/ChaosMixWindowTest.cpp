@@ -3,7 +3,7 @@
 // over the recording session, audio and chat.
 #include "windows/ChaosMixWindow.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/ItemMessages.hpp"
 #include "net/NpcMessages.hpp"
 #include "tests/windows/ChaosMixFixture.hpp"

@@ -2,7 +2,7 @@
 // hit test, the keys, and the text helpers.
 #include "windows/EventMessageBox.hpp"
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "tests/windows/EventTestFixture.hpp"
 #include "ui/UiMouse.hpp"
 

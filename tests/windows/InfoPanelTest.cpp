@@ -2,7 +2,7 @@
 // "/" item line, the column drawer's box and gaps, the level rows, columns, colours and class lines.
 #include "windows/InfoPanel.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "data/DataTables.hpp"
 #include "tests/windows/CharacterFixture.hpp"
 #include "windows/CharacterPanels.hpp"

@@ -2,7 +2,7 @@
 // result texts of an item use, and the scene's side (use requests, results, OK into a use).
 #include "windows/ItemMessageBox.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "tests/windows/ChaosMixFixture.hpp"
 
 #include <gtest/gtest.h>

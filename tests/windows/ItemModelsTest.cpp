@@ -2,7 +2,7 @@
 // particle list it feeds, the item camera's depth band, and the own passes of the items that draw themselves.
 #include "windows/ItemModels.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/ItemView.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "tests/world/DummyGraphics.hpp"

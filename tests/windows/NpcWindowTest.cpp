@@ -2,7 +2,7 @@
 // answers and the PIN-deferred withdrawals, driven by scripted mouse frames over the recording session.
 #include "windows/NpcWindow.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "data/ItemRules.hpp"
 #include "data/TextFormat.hpp"
 #include "tests/windows/InventoryFixture.hpp"

@@ -1,6 +1,6 @@
 // The archer event window: messages into its state, the button layout shared by drawing and the mouse, the
 // code field, the page arrows, the click rule, groupCode, and the scene steps' requests, boxes and sounds.
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "net/EventMessages.hpp"
 #include "tests/windows/EventTestFixture.hpp"

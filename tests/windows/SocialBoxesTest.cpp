@@ -2,7 +2,7 @@
 // its own buttons and keys, and the lines are laid out by kind.
 #include "windows/SocialBoxes.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "ui/UiMouse.hpp"
 

@@ -1,7 +1,7 @@
 // The party and guild windows with their adapter over the recording canvas, audio and session.
 #pragma once
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "data/GuildRegistry.hpp"
 #include "tests/windows/InventoryFixture.hpp"
 #include "ui/GuildMarkCache.hpp"

@@ -2,7 +2,7 @@
 // keys and the chat line of a pick.
 #include "windows/TeleportWindow.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "tests/windows/EventTestFixture.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 #include "windows/EventTimerWindow.hpp"

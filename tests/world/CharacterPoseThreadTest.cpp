@@ -1,6 +1,6 @@
 // The characters' poses computed on a pool of two workers equal, bone for bone, those computed in order on the
 // calling thread: monsters, skeleton-bodied characters and player bodies, mid-blend, turning their heads.
-#include "app/core/WorkerPool.hpp"
+#include "core/WorkerPool.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "net/ViewMessages.hpp"

@@ -2,7 +2,7 @@
 // and models of numbered one-triangle meshes, for tests of what item drawing submits.
 #pragma once
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/Model.hpp"

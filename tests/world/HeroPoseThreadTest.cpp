@@ -1,5 +1,5 @@
 // Draw poses of many bodies computed on the worker pool equal, bone for bone, those computed on one thread.
-#include "app/core/WorkerPool.hpp"
+#include "core/WorkerPool.hpp"
 #include "tests/world/HeroFixture.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // light picture's flip), the load order with its failing path, and the tile textures.
 #include "world/MapFiles.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GameImage.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/TextureCache.hpp"

@@ -3,7 +3,7 @@
 // orders with their movement step, and a monster that walks round the demo map's yard wall.
 #include "world/WorldCharacters.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ViewMessages.hpp"

@@ -2,7 +2,7 @@
 // type, and the time-wave functions.
 #include "world/WorldObjects.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelLibrary.hpp"

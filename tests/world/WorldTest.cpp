@@ -3,7 +3,7 @@
 // and the demo map's layout.
 #include "world/World.hpp"
 
-#include "app/core/DataFolder.hpp"
+#include "core/DataFolder.hpp"
 #include "graphics/GraphicsContext.hpp"
 #include "graphics/ModelLibrary.hpp"
 #include "graphics/Texture.hpp"

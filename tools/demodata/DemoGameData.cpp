@@ -2,7 +2,7 @@
 // writers with our constants.
 #include "tools/demodata/DemoGameData.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "tools/demodata/DemoFiles.hpp"
 #include "tools/testkit/AssetWriters.hpp"
 #include "tools/testkit/ByteWriter.hpp"

@@ -6,7 +6,7 @@
 // in the world after the monster stage); with ZQ_DEMO_CLOCK=FILE it publishes its game time there every
 // frame, for the demo servers' world to follow.
 #include "app/ProgramEntry.hpp"
-#include "app/core/BasePath.hpp"
+#include "core/BasePath.hpp"
 #include "launcher/CommandLine.hpp"
 #include "tools/demodata/DemoClock.hpp"
 #include "tools/demoplay/DemoRoad.hpp"

@@ -1,10 +1,10 @@
 // The demo road on the scripted-run driver.
 #include "tools/demoplay/DemoRoad.hpp"
 
-#include "app/core/Input.hpp"
-#include "app/core/Math.hpp"
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
+#include "core/Input.hpp"
+#include "core/Math.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Settings.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "scenes/LogoScene.hpp"

@@ -1,7 +1,7 @@
 // The chat macros' stage of the road.
 #include "tools/demoplay/MacroStage.hpp"
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "tools/demoplay/RoadKit.hpp"

@@ -4,7 +4,7 @@
 // caught), a party, a guild (its marks over the names, and the companion's over its helm) and a whisper.
 #include "tools/demoplay/NpcTour.hpp"
 
-#include "app/core/SceneServices.hpp"
+#include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"

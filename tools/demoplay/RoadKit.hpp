@@ -3,8 +3,8 @@
 // The road's own stages (DemoRoad.cpp) and the world tour's (DemoTour.cpp) are built from these pieces.
 #pragma once
 
-#include "app/core/Image.hpp"
-#include "app/core/Math.hpp"
+#include "core/Image.hpp"
+#include "core/Math.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
 #include "tools/demoplay/DemoRoad.hpp"
 

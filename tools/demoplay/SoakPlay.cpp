@@ -1,8 +1,8 @@
 // The soak on the tour's driver.
 #include "tools/demoplay/SoakPlay.hpp"
 
-#include "app/core/Input.hpp"
-#include "app/core/Settings.hpp"
+#include "core/Input.hpp"
+#include "core/Settings.hpp"
 #include "data/ItemStats.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/character/CharacterScene.hpp"

@@ -3,7 +3,7 @@
 // seen since a mark. The tour's stages (DemoTour.cpp, NpcTour.cpp) are built on it.
 #pragma once
 
-#include "app/core/Input.hpp"
+#include "core/Input.hpp"
 #include "net/ServerSession.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 

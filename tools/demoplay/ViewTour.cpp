@@ -1,8 +1,8 @@
 // The world tour's stages of the map view and of the game menu with the options window.
 #include "tools/demoplay/ViewTour.hpp"
 
-#include "app/core/SceneServices.hpp"
-#include "app/core/Settings.hpp"
+#include "core/SceneServices.hpp"
+#include "core/Settings.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"

@@ -1,8 +1,8 @@
 // zq-fuzz-seeds <folder>: writes a few valid inputs per fuzz target into <folder>/<target>/, each under
 // 64 KiB, in the form the target's harness reads (a selector byte first where the harness has one). The
 // game files come from the demo data folder, which the test kit's writers make.
-#include "app/core/IniFile.hpp"
-#include "app/core/Settings.hpp"
+#include "core/IniFile.hpp"
+#include "core/Settings.hpp"
 #include "launcher/updater/LauncherState.hpp"
 #include "launcher/updater/UpdateChunk.hpp"
 #include "tools/demodata/DemoData.hpp"

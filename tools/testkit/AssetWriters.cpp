@@ -1,7 +1,7 @@
 // Writers of the picture and model files, from the byte layouts.
 #include "tools/testkit/AssetWriters.hpp"
 
-#include "app/core/JpegEncoder.hpp"
+#include "core/JpegEncoder.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 

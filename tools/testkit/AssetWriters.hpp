@@ -1,7 +1,7 @@
 // Writers of the picture (OZJ, OZT) and model (.bmd, plain and scrambled) files, made from the byte layouts.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstdint>

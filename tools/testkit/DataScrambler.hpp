@@ -1,7 +1,7 @@
 // The scrambling side of the data formats: what the game's tools would do to produce the stored bytes.
 #pragma once
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 
 #include <cstdint>
 #include <span>

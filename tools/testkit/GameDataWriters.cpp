@@ -1,7 +1,7 @@
 // Writers of the game-data files, made from the byte layouts.
 #include "tools/testkit/GameDataWriters.hpp"
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 

@@ -2,7 +2,7 @@
 // NPC names), made from the byte layouts so that a reader's mistake is not mirrored.
 #pragma once
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "data/ClientInfo.hpp"
 #include "data/DataTables.hpp"
 #include "data/SimpleModulusKeys.hpp"

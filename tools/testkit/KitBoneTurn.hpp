@@ -1,7 +1,7 @@
 // The turn the kit bodies' bones are given, shared by the kit body and the kit player's skeleton.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 namespace zq::testkit
 {

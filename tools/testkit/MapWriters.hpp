@@ -2,7 +2,7 @@
 // a whole map folder, made from the byte layouts.
 #pragma once
 
-#include "app/core/Math.hpp"
+#include "core/Math.hpp"
 
 #include <array>
 #include <cstddef>

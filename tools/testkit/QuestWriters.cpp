@@ -1,8 +1,8 @@
 // Writers of the quest files, made from the byte layouts.
 #include "tools/testkit/QuestWriters.hpp"
 
-#include "app/core/Constants.hpp"
-#include "app/core/Text.hpp"
+#include "core/Constants.hpp"
+#include "core/Text.hpp"
 #include "tools/testkit/ByteWriter.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 

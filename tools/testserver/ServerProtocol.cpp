@@ -1,7 +1,7 @@
 // Server-side cipher, XOR step and stream transform.
 #include "tools/testserver/ServerProtocol.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 
 namespace zq::testserver
 {

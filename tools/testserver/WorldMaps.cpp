@@ -1,7 +1,7 @@
 // The world's maps from the game's Data folder.
 #include "tools/testserver/WorldMaps.hpp"
 
-#include "app/core/DataScrambling.hpp"
+#include "core/DataScrambling.hpp"
 #include "tools/demodata/DemoData.hpp"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 // zq-ui-gallery <Data folder> <output folder> [width height]: renders every gallery page in a hidden window
 // (use the offscreen video driver without a display) and writes them as gallery-<page>.jpg.
-#include "app/core/JpegEncoder.hpp"
+#include "core/JpegEncoder.hpp"
 #include "tools/uigallery/UiGallery.hpp"
 
 #include <SDL.h>

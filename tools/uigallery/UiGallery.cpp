@@ -1,8 +1,8 @@
 // The interface gallery's pages and their rendering in a hidden window.
 #include "tools/uigallery/UiGallery.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/DataFolder.hpp"
+#include "core/Audio.hpp"
+#include "core/DataFolder.hpp"
 #include "data/GameData.hpp"
 #include "data/Inventory.hpp"
 #include "graphics/BodyRenderer.hpp"

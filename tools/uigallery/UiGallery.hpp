@@ -2,9 +2,9 @@
 // their look can be checked by eye and at pixels.
 #pragma once
 
-#include "app/core/Audio.hpp"
-#include "app/core/Image.hpp"
-#include "app/core/Settings.hpp"
+#include "core/Audio.hpp"
+#include "core/Image.hpp"
+#include "core/Settings.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"

@@ -3,7 +3,7 @@
 // are untouched and no temporary file is left. Repeats with alternating releases and damaged game folders.
 // Each release carries its own launcher build, so every round also replaces the launcher, and kills land in
 // its download and swap as well: the launcher path must always hold a whole launcher.
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 #include "launcher/updater/DigestHex.hpp"
 #include "launcher/updater/HttpClient.hpp"
 #include "launcher/updater/InstallPlan.hpp"

@@ -1,9 +1,9 @@
 // The chat entry line.
 #include "ui/chat/ChatInput.hpp"
 
-#include "app/core/Audio.hpp"
-#include "app/core/Input.hpp"
-#include "app/core/Text.hpp"
+#include "core/Audio.hpp"
+#include "core/Input.hpp"
+#include "core/Text.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiMouse.hpp"

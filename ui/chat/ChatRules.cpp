@@ -1,7 +1,7 @@
 // The chat rules and the emote table.
 #include "ui/chat/ChatRules.hpp"
 
-#include "app/core/Text.hpp"
+#include "core/Text.hpp"
 
 #include <algorithm>
 

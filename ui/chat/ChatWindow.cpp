@@ -1,7 +1,7 @@
 // The chat window.
 #include "ui/chat/ChatWindow.hpp"
 
-#include "app/core/Audio.hpp"
+#include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"

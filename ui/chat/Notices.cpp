@@ -1,7 +1,7 @@
 // Notices and login messages.
 #include "ui/chat/Notices.hpp"
 
-#include "app/core/Constants.hpp"
+#include "core/Constants.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/Utf8Bytes.hpp"
