@@ -146,7 +146,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.brightMesh = 0;
         e.scale = static_cast<float>(10 + masked(engine, 7)) * 0.1f;
         e.velocity = Vec3{0.0f, 0.0f, -50.0f - belowF(engine, 50)};
-        joint(world, JointEnergy, EnergyBeam, at, tilt, ownedByEffect(e.id), at, 100.0f);
+        joint(world, JointKind::Energy, EnergyBeam, at, tilt, ownedByEffect(e.id), at, 100.0f);
         break;
     }
     case SkillRequestFallingStar:

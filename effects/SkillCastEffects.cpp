@@ -249,8 +249,8 @@ const char* CastSpawn::lightning()
         link.ownerKey = cast.targetKey;
         link.hasOwner = cast.hasTarget;
         const Vec3 angles{-60.0f, 0.0f, facing};
-        joint(world, JointBolt, BoltHoming, hand, angles, link, end, 50.0f);
-        joint(world, JointBolt, BoltHoming, hand, angles, link, end, 10.0f);
+        joint(world, JointKind::Bolt, BoltHoming, hand, angles, link, end, 50.0f);
+        joint(world, JointKind::Bolt, BoltHoming, hand, angles, link, end, 10.0f);
         particle(world, ParticleThunder, 0, hand, facingAngles(), kWhite, 1.0f);
     }
     else if (value == kHandBeamCaster)
@@ -317,9 +317,9 @@ const char* CastSpawn::evilSpirit()
     for (const float a : {0.0f, 90.0f, 180.0f, 270.0f})
     {
         const Vec3 angles{0.0f, 0.0f, a};
-        if (Joint* wide = joint(world, JointSpirit, SpiritDark, from, angles, link, caster, 80.0f))
+        if (Joint* wide = joint(world, JointKind::Spirit, SpiritDark, from, angles, link, caster, 80.0f))
             carryHits(*wide);
-        joint(world, JointSpirit, SpiritDark, from, angles, link, caster, 20.0f);
+        joint(world, JointKind::Spirit, SpiritDark, from, angles, link, caster, 20.0f);
     }
     nextSerialIfOwn();
     return "Sound/sEvil.wav";
@@ -393,7 +393,7 @@ const char* CastSpawn::blast()
         falling.brightMesh = 0;
         falling.velocity = Vec3{0.0f, 0.0f, -(50.0f + belowF(engine, 50))};
         carryHits(falling);
-        joint(world, JointEnergy, EnergyBeam, start, angles, ownedByEffect(falling.id), start, 100.0f);
+        joint(world, JointKind::Energy, EnergyBeam, start, angles, ownedByEffect(falling.id), start, 100.0f);
     }
     nextSerialIfOwn();
     return nullptr;
@@ -529,8 +529,8 @@ const char* CastSpawn::swellLife()
     const Vec3 from = caster + Vec3{0.0f, 0.0f, 100.0f};
     const JointLink link = ownedByCharacter(cast.casterKey);
     for (int a = 0; a < 360; a += 10)
-        joint(world, JointSpirit, SpiritSpeedingFlare, from, Vec3{-10.0f, 0.0f, static_cast<float>(a)}, link, from,
-              60.0f);
+        joint(world, JointKind::Spirit, SpiritSpeedingFlare, from, Vec3{-10.0f, 0.0f, static_cast<float>(a)}, link,
+              from, 60.0f);
     for (const float z : {0.0f, 200.0f})
     {
         SkillEffect& glow = add(EffectGroundRing, nullptr, caster, Vec3{-10.0f, 0.0f, z}, Vec3{}, RingSwelling);

@@ -76,14 +76,15 @@ void SkillEffects::meteorStormStep(Vec3 centre, float heading, std::int32_t stag
         const Vec3 fall{90.0f, 0.0f, a};
         if (stage == 0)
         {
-            joint(world, JointBolt, BoltHoming, start, fall, JointLink{}, ground, 50.0f);
+            joint(world, JointKind::Bolt, BoltHoming, start, fall, JointLink{}, ground, 50.0f);
         }
         else
         {
             const float width = 42.0f + belowF(engine, 13);
-            joint(world, JointBolt, BoltHoming, start, fall, JointLink{}, ground, width);
+            joint(world, JointKind::Bolt, BoltHoming, start, fall, JointLink{}, ground, width);
             if (below(engine, 5) == 0)
-                joint(world, JointBolt, BoltHoming, start + Vec3{20.0f, 0.0f, 0.0f}, fall, JointLink{}, ground, width);
+                joint(world, JointKind::Bolt, BoltHoming, start + Vec3{20.0f, 0.0f, 0.0f}, fall, JointLink{}, ground,
+                      width);
         }
         addEffect(EffectMeteorGlow, nullptr, ground, Vec3{0.0f, 0.0f, a}, kStormLight, 0).life = 10;
         for (int i = 0; i < 2; ++i)
@@ -131,7 +132,7 @@ void SkillEffects::stepSweepTrail(SkillEffect& e, const SkillEffectWorld& world,
     const Vec3 q{e.position.x - 10.0f + belowF(engine, 20), e.position.y - 10.0f + belowF(engine, 20), e.position.z};
     const float pitch = e.angles.x - 30.0f + belowF(engine, 60);
     const Vec3 angles{pitch, e.angles.y, e.angles.z + 90.0f + belowF(engine, 30)};
-    joint(world, JointSpark, SparkPlain, q, angles, JointLink{}, q, 10.0f);
+    joint(world, JointKind::Spark, SparkPlain, q, angles, JointLink{}, q, 10.0f);
     particle(world, ParticleSpark, 0, q, angles, kWhite, 1.0f);
     if (e.subtype == 0 && e.life % 8 == 0)
         reportAreaHit(e, e.position, 150.0f, world);

@@ -246,7 +246,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         particle(world, ParticleSmoke, 3, p, Vec3{}, e.lightColour, 1.0f);
         for (const float offset : {-200.0f, 200.0f})
             if (masked(engine, 1) == 0)
-                joint(world, JointBolt, BoltHoming, Vec3{p.x + offset, p.y, p.z + 700.0f},
+                joint(world, JointKind::Bolt, BoltHoming, Vec3{p.x + offset, p.y, p.z + 700.0f},
                       Vec3{90.0f, 0.0f, e.angles.z}, ownedByEffect(e.id), p, 10.0f);
         p.z = groundAt(world, p.x, p.y);
         if (masked(engine, 3) == 0)
@@ -353,7 +353,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
                 const float b = belowF(engine, 360);
                 const Vec3 angles{a, 0.0f, b};
                 const Vec3 d = turned(angles, Vec3{0.0f, -200.0f, 0.0f});
-                joint(world, JointStreak, e.subtype, p - d + Vec3{0.0f, 0.0f, 120.0f}, angles,
+                joint(world, JointKind::Streak, e.subtype, p - d + Vec3{0.0f, 0.0f, 120.0f}, angles,
                       ownedByCharacter(e.characterKey), p, 5.0f);
             }
         break;
@@ -376,9 +376,9 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         break;
     case EffectFlareLoops:
         if (e.subtype == FlareLoopsSinking)
-            joint(world, JointFlareSpark, FlareSinkingLoop, p, e.angles, ownedByEffect(e.id), p, 100.0f);
+            joint(world, JointKind::FlareSpark, FlareSinkingLoop, p, e.angles, ownedByEffect(e.id), p, 100.0f);
         else
-            joint(world, JointFlareSpark, FlareLoop, p, e.angles, ownedByEffect(e.id), p, 50.0f);
+            joint(world, JointKind::FlareSpark, FlareLoop, p, e.angles, ownedByEffect(e.id), p, 50.0f);
         break;
     case EffectStreaks:
         for (int i = 0; i < 3; ++i)
@@ -387,7 +387,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             const float b = belowF(engine, 360);
             const Vec3 angles{a, 0.0f, b};
             const Vec3 d = turned(angles, Vec3{0.0f, -100.0f, 0.0f});
-            joint(world, JointStreak, StreakFlare, p - d, angles, JointLink{}, p, 5.0f);
+            joint(world, JointKind::Streak, StreakFlare, p - d, angles, JointLink{}, p, 5.0f);
         }
         break;
     case EffectSpear:
@@ -576,7 +576,7 @@ void SkillEffects::stepStrikeCountdown(SkillEffect& e, const SkillEffectWorld& w
     {
         sound(world, "Sound/sKnightSkill3.wav");
         const Vec3 angles{0.0f, 0.0f, facingOf(world, e.characterKey) + 45.0f};
-        if (Joint* strike = joint(world, JointSweep, 0, Vec3{p.x, p.y, p.z + 100.0f}, angles,
+        if (Joint* strike = joint(world, JointKind::Sweep, 0, Vec3{p.x, p.y, p.z + 100.0f}, angles,
                                   ownedByCharacter(e.characterKey), p, 150.0f))
         {
             strike->sendsHits = e.sendsHits;
@@ -606,7 +606,8 @@ void SkillEffects::stepOrbitSparks(SkillEffect& e, const SkillEffectWorld& world
             const float scale = (belowF(engine, 50) + 10.0f) * 0.01f;
             particle(world, ParticleBrightSpark, 2, from, angles, kWhite, scale, e.position);
         }
-        else if (Joint* bolt = joint(world, JointBolt, BoltSweepSpark, from, angles, JointLink{}, e.position, 10.0f))
+        else if (Joint* bolt =
+                     joint(world, JointKind::Bolt, BoltSweepSpark, from, angles, JointLink{}, e.position, 10.0f))
         {
             bolt->speed = 10.0f;
             bolt->life = 10;
@@ -646,7 +647,7 @@ void SkillEffects::tickCharge(SkillEffect& e, const SkillEffectWorld& world, flo
             const Vec3 point{p.x - 1400.0f * ahead.x + belowF(engine, 601) - 300.0f,
                              p.y - 1400.0f * ahead.y + belowF(engine, 601) - 300.0f,
                              p.z + 120.0f + belowF(engine, 601) - 300.0f};
-            joint(world, JointOrbit, OrbitConvergingSpirit, point, angles, ownedByEffect(e.id), point, 40.0f);
+            joint(world, JointKind::Orbit, OrbitConvergingSpirit, point, angles, ownedByEffect(e.id), point, 40.0f);
         }
     }
     if (e.stepCount >= 6)

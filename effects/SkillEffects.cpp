@@ -450,7 +450,7 @@ void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld&
             const float az = effect.angles.z + 90.0f + static_cast<float>(drawBelow(engine, 30));
             const Vec3 a{ax, effect.angles.y, az};
             if (world.joints != nullptr)
-                world.joints->spawn(JointSpark, SparkPlain, q, a, JointLink{}, q, 10.0f, engine);
+                world.joints->spawn(JointKind::Spark, SparkPlain, q, a, JointLink{}, q, 10.0f, engine);
             if (i == 0 && world.particles != nullptr)
                 world.particles->spawn(2, q, a, white, 0, 1.0f, world.clockMs, engine, Vec3{});
         }

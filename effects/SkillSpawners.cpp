@@ -232,8 +232,8 @@ void SkillEffects::spawnHandBeams(std::uint16_t casterKey, std::uint16_t targetK
         if (!hand)
             return;
         const Vec3 angles{0.0f, 0.0f, belowF(engine, 360)};
-        joint(world, JointBolt, BoltHoming, *hand, angles, link, anchor, 50.0f);
-        joint(world, JointBolt, BoltHoming, *hand, angles, link, anchor, 10.0f);
+        joint(world, JointKind::Bolt, BoltHoming, *hand, angles, link, anchor, 50.0f);
+        joint(world, JointKind::Bolt, BoltHoming, *hand, angles, link, anchor, 10.0f);
         particle(world, ParticleThunder, 0, *hand, angles, Vec3{1.0f, 1.0f, 1.0f}, 1.0f);
     }
 }
@@ -255,7 +255,7 @@ void SkillEffects::spawnRingBlast(const Vec3& position, const Vec3& angles, cons
         for (int s = 0; s < 360; s += 18)
         {
             const Vec3 sparkAngles{angles.x + 5.0f + belowF(engine, 20), angles.y + static_cast<float>(s), angles.z};
-            joint(world, JointSpark, SparkFading, centre, sparkAngles, JointLink{}, centre, 10.0f);
+            joint(world, JointKind::Spark, SparkFading, centre, sparkAngles, JointLink{}, centre, 10.0f);
         }
     }
 }

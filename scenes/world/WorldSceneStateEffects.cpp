@@ -19,7 +19,7 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kOrbitJointKind = JointOrbit;
+constexpr JointKind kOrbitJointKind = JointKind::Orbit;
 constexpr std::int32_t kOrbitJointSubtype = OrbitStateFlag;
 constexpr std::int32_t kOrbitJoints = 5;
 constexpr float kOrbitJointScale = 20.0f;

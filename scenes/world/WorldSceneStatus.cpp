@@ -423,10 +423,10 @@ void WorldScene::levelUpBurst(std::uint16_t id, bool secondRing)
     const Vec3 raised{p.x, p.y, p.z + 200.0f};
     for (int i = 0; i < 15; ++i)
     {
-        joints.spawn(JointFlareSpark, FlareRiser, p, facing, owner, p, 40.0f, engine);
+        joints.spawn(JointKind::FlareSpark, FlareRiser, p, facing, owner, p, 40.0f, engine);
         if (secondRing)
         {
-            joints.spawn(JointFlareSpark, FlareSinker, raised, facing, owner, raised, 40.0f, engine);
+            joints.spawn(JointKind::FlareSpark, FlareSinker, raised, facing, owner, raised, 40.0f, engine);
         }
     }
     skillEffects.spawnLinked(p, facing);

@@ -139,7 +139,7 @@ TEST(Shots, SkillFiftyTwoFliesOnAndWaits)
         EXPECT_EQ(s.life, c.life) << c.arrowKind; // flies on
         EXPECT_EQ(s.kindParameter, c.wait) << c.arrowKind << " " << c.life;
         ASSERT_FALSE(scene.joints.pending.empty());
-        EXPECT_EQ(scene.joints.pending.back().kind, 5);
+        EXPECT_EQ(scene.joints.pending.back().kind, JointKind::FlareSpark);
         EXPECT_EQ(scene.joints.pending.back().subtype, 6);
         EXPECT_EQ(scene.joints.pending.back().targetEffectId, s.id);
         // No query while it waits; the wait only counts down on the steps that pass the coin.
@@ -223,7 +223,7 @@ TEST(Arrows, SkillFiftyTwoAddsThePiercingFlash)
         ASSERT_EQ(scene.joints.pending.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i)
         {
-            EXPECT_EQ(scene.joints.pending[i].kind, 6);
+            EXPECT_EQ(scene.joints.pending[i].kind, JointKind::Spiral);
             EXPECT_EQ(scene.joints.pending[i].subtype, static_cast<std::int32_t>(i));
             EXPECT_EQ(scene.joints.pending[i].targetEffectId, flash.id);
         }
@@ -245,7 +245,7 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
     for (std::size_t i = 0; i < 4; ++i)
     {
         const Joint& j = scene.joints.pending[i];
-        EXPECT_EQ(j.kind, 9);
+        EXPECT_EQ(j.kind, JointKind::ConvergingFlare);
         EXPECT_EQ(j.subtype, 11);
         EXPECT_EQ(j.retargets, i == 1) << i;
         EXPECT_EQ(j.targetEffectId, bolt.id);
@@ -255,7 +255,7 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
     scene.joints.pending.clear();
     fx.spawnArrow(11, kArrowSpot, angles, shot, 0, scene.record());
     ASSERT_EQ(scene.joints.pending.size(), 1u);
-    EXPECT_EQ(scene.joints.pending[0].kind, 2);
+    EXPECT_EQ(scene.joints.pending[0].kind, JointKind::Energy);
     EXPECT_EQ(scene.joints.pending[0].subtype, 5);
     EXPECT_EQ(scene.joints.pending[0].targetEffectId, fx.pending.back().id);
 }

@@ -181,8 +181,8 @@ TEST_F(CharacterSkillsTest, FieldsOfTheFlyingKinds)
     spawn(requestOf(8));
     const SkillEffect& blast = rig.effects.pending.front();
     const Joint& trail = scene.joints.pending.front();
-    EXPECT_EQ(trail.kind, 2);
-    EXPECT_EQ(trail.subtype, 5);
+    EXPECT_EQ(trail.kind, JointKind::Energy);
+    EXPECT_EQ(trail.subtype, EnergyBeam);
     EXPECT_TRUE(trail.hasTargetEffect);
     EXPECT_EQ(trail.targetEffectId, blast.id);
     EXPECT_EQ(trail.position, blast.position);
@@ -229,7 +229,7 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
 
     // Kind 11: owned by its target; anchored above it when found, else at the request position.
     SkillEffectRequest beam = requestOf(11, 2);
-    beam.jointKind = 0;
+    beam.jointKind = JointKind::Bolt;
     beam.scale = 50.0f;
     beam.target = 41; // not in the scene
     spawn(beam);
@@ -239,8 +239,8 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
     spawn(beam);
     ASSERT_EQ(scene.joints.pending.size(), 3U);
     const Joint& lost = scene.joints.pending[0];
-    EXPECT_EQ(lost.kind, 0);
-    EXPECT_EQ(lost.subtype, 2);
+    EXPECT_EQ(lost.kind, JointKind::Bolt);
+    EXPECT_EQ(lost.subtype, BoltRed);
     EXPECT_EQ(lost.width, 50.0f);
     EXPECT_EQ(lost.anchor, kAt);
     EXPECT_TRUE(lost.hasOwner);

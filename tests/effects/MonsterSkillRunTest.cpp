@@ -212,7 +212,7 @@ protected:
         Checksum j;
         for (const Joint& joint : joints.active)
         {
-            j.add(joint.kind);
+            j.add(static_cast<std::int32_t>(joint.kind));
             j.add(joint.subtype);
             j.add(joint.life);
             j.add(joint.position);

@@ -397,7 +397,7 @@ TEST(SkillSteps, StrikeCountdownHandsItsHitToTheJoint)
     EXPECT_EQ(scene.count("Sound/sKnightSkill3.wav"), 1);
     ASSERT_EQ(scene.joints.pending.size(), 1u);
     const Joint& j = scene.joints.pending[0];
-    EXPECT_EQ(j.kind, 7);
+    EXPECT_EQ(j.kind, JointKind::Sweep);
     EXPECT_TRUE(j.hasOwner);
     EXPECT_EQ(j.ownerKey, 5);
     EXPECT_TRUE(j.sendsHits);

@@ -253,7 +253,7 @@ TEST(SupportingSpawners, HandBeamsStopAtTheFirstMissingBone)
     for (std::size_t i = 0; i < 4; ++i)
     {
         const Joint& j = scene.joints.pending[i];
-        EXPECT_EQ(j.kind, 0);
+        EXPECT_EQ(j.kind, JointKind::Bolt);
         EXPECT_EQ(j.width, i % 2 == 0 ? 50.0f : 10.0f);
         EXPECT_EQ(j.position, (Vec3{10, 20, 130}));
         EXPECT_EQ(j.anchor, (end + Vec3{0, 0, 80}));
@@ -293,8 +293,8 @@ TEST(SupportingSpawners, RingBlastAndSnowball)
     for (std::size_t i = 0; i < 40; ++i)
     {
         const Joint& j = scene.joints.pending[i];
-        EXPECT_EQ(j.kind, 8);
-        EXPECT_EQ(j.subtype, 1);
+        EXPECT_EQ(j.kind, JointKind::Spark);
+        EXPECT_EQ(j.subtype, SparkFading);
         EXPECT_FLOAT_EQ(j.angles.y, static_cast<float>(18 * (i % 20)));
         EXPECT_GE(j.angles.x, 5.0f);
         EXPECT_LT(j.angles.x, 25.0f);

@@ -175,12 +175,12 @@ TEST(StateEffects, aRefreshReplaysTheSkullTheIceAndTheBarrierButNotTheOrbits)
     EXPECT_GT(effectCount(*s.scene), iced) << "the crystals show again";
 
     s.scene->refreshStateEffect(kPlayer, 0x0100);
-    s.scene->testState().joints.remove(3, 0, kPlayer);
+    s.scene->testState().joints.remove(JointKind::Orbit, OrbitSoulBarrier, kPlayer);
     s.scene->refreshStateEffect(kPlayer, 0x0100);
     EXPECT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 5u) << "the barrier starts again";
 
     s.scene->refreshStateEffect(kPlayer, 0x0008);
-    s.scene->testState().joints.remove(3, 4, kPlayer);
+    s.scene->testState().joints.remove(JointKind::Orbit, OrbitStateFlag, kPlayer);
     s.scene->refreshStateEffect(kPlayer, 0x0008);
     EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 0u) << "only 0x100, 0x20 and 0x40 replay";
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0168);

@@ -97,7 +97,7 @@ TEST(WorldSceneStep, spawnsTheWorldsRequestsByKindAndAlwaysEmptiesTheList)
     scene.spawnWorldRequests();
     EXPECT_TRUE(scene.testState().spawnRequests.empty());
     ASSERT_EQ(scene.testState().joints.pending.size(), joints + 1);
-    EXPECT_EQ(scene.testState().joints.pending.back().kind, 8);
+    EXPECT_EQ(scene.testState().joints.pending.back().kind, JointKind::Spark);
     EXPECT_FALSE(scene.testState().joints.pending.back().hasOwner);
     EXPECT_GT(scene.testState().skillEffects.pending.size() + scene.testState().skillEffects.active.size(), effects);
 }
@@ -275,8 +275,8 @@ TEST(WorldSceneStep, effectRequestsSpawnWithTheirOwnerWhenAsked)
     loose.owned = false;
     requests.particles = {owned, loose};
     JointRequest joint;
-    joint.kind = 0;
-    joint.subtype = 7;
+    joint.kind = JointKind::Bolt;
+    joint.subtype = BoltArc;
     joint.width = 20.0f;
     joint.owned = true;
     requests.joints = {joint};

@@ -44,7 +44,7 @@ TEST(ItemEffects, SwingSparksOnAboutHalfTheStepsNeverOnTheSkyMap)
         ASSERT_EQ(out.particles.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i)
         {
-            EXPECT_EQ(out.joints[i].kind, 8);
+            EXPECT_EQ(out.joints[i].kind, JointKind::Spark);
             EXPECT_EQ(out.joints[i].anchor, out.joints[i].position);
             EXPECT_FLOAT_EQ(out.joints[i].position.z, 20.0f);
             EXPECT_NEAR(out.joints[i].position.x, 101.0f, 15.0f);
