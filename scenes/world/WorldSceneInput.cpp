@@ -28,9 +28,7 @@ namespace zq
 namespace
 {
 
-constexpr int kReconnectText = 402;
 constexpr int kInventoryButton = 3;
-constexpr int kMenuClose = 384;
 constexpr int kEventEntryMode = 3;
 constexpr int kMixGroupChoice = 1;      // the mix window's first dialog
 constexpr float kInterfaceTop = 432.0f; // the HUD bar starts here: nothing below reaches the world
@@ -551,7 +549,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // counts down to its end (a quit carried out at the loss).
     if (services.session.reconnect().running() && !messageBox.visible && leaving->exitCountdown <= 0)
     {
-        messageBox.show({services.gameData.text(kReconnectText)}, 0xFFFFFFFFu, false);
+        messageBox.show({services.gameData.text(kTextConnectionLostBox)}, 0xFFFFFFFFu, false);
         connectionLost = true;
         connectionRearmed = true;
     }
@@ -713,7 +711,7 @@ void WorldScene::handleGameMenu(UiMouse& mouse)
     {
         optionsWindow.open();
     }
-    else if (item != kMenuClose)
+    else if (item != kMenuBack)
     {
         requestLogout(item);
     }

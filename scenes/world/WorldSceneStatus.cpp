@@ -5,6 +5,7 @@
 #include "core/SceneServices.hpp"
 #include "core/Text.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
@@ -503,16 +504,16 @@ void WorldScene::requestLogout(int item)
     }
     switch (item)
     {
-    case 381:
+    case kMenuQuit:
         services.session.logout(0);
         leaving->quitAsked = true;
         leaving->logoutWait = kQuitAnswerTicks;
         break;
-    case 382:
+    case kMenuOtherServer:
         services.session.logout(2);
         leaving->logoutWait = kWayBackAnswerTicks;
         break;
-    case 383:
+    case kMenuOtherCharacter:
         services.session.logout(1);
         leaving->logoutWait = kWayBackAnswerTicks;
         break;
