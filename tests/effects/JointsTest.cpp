@@ -125,11 +125,11 @@ TEST(Joints, WarmContainerReusesExpiredJointsWithoutAllocating)
     const auto wave = [&](int n)
     {
         const Vec3 at{1000.0f + static_cast<float>(n % 7) * 50.0f, 2000.0f, 100.0f};
+        using Wave = std::pair<JointKind, std::int32_t>;
         for (const auto& [kind, subtype] :
-             {std::pair{JointKind::Bolt, BoltArc}, std::pair{JointKind::Bolt, BoltSplit},
-              std::pair{JointKind::Spirit, SpiritDark}, std::pair{JointKind::Energy, EnergyBall},
-              std::pair{JointKind::FlareSpark, FlareRiser}, std::pair{JointKind::Spark, SparkPlain},
-              std::pair{JointKind::ConvergingFlare, 0}})
+             {Wave{JointKind::Bolt, BoltArc}, Wave{JointKind::Bolt, BoltSplit}, Wave{JointKind::Spirit, SpiritDark},
+              Wave{JointKind::Energy, EnergyBall}, Wave{JointKind::FlareSpark, FlareRiser},
+              Wave{JointKind::Spark, SparkPlain}, Wave{JointKind::ConvergingFlare, 0}})
         {
             joints.spawn(kind, subtype, at, Vec3{150.0f, 0.0f, static_cast<float>(n)}, JointLink{},
                          at + Vec3{0.0f, 300.0f, 0.0f}, 10.0f, engine);
@@ -317,14 +317,14 @@ TEST(Joints, RemoveTakesOnlyTheOwnersJointsOfThatKindAndSubtype)
     rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{}, 10.0f);             // no owner
     rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{}, 10.0f, ownedBy(3)); // still pending
     rig.spawn(JointKind::Orbit, OrbitStateFlag, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
-    rig.joints.remove(3, 0, 3);
+    rig.joints.remove(JointKind::Orbit, OrbitSoulBarrier, 3);
     ASSERT_EQ(rig.joints.active.size(), 2u);
     EXPECT_EQ(rig.joints.active[0].id, 1);
     EXPECT_EQ(rig.joints.active[1].id, 2);
     ASSERT_EQ(rig.joints.pending.size(), 2u);
     EXPECT_EQ(rig.joints.pending[0].id, 3);
     EXPECT_EQ(rig.joints.pending[1].id, 5);
-    rig.joints.remove(9, 9, 3); // nothing matches
+    rig.joints.remove(JointKind::ConvergingFlare, 9, 3); // nothing matches
     EXPECT_EQ(rig.joints.active.size(), 2u);
     EXPECT_EQ(rig.joints.pending.size(), 2u);
 }

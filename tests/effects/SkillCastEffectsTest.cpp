@@ -153,7 +153,8 @@ TEST(SkillCasts, FallingBlastsDrawTheEngineInOrder)
         EXPECT_EQ(trail.targetEffectId, blast.id);
         EXPECT_TRUE(trail.hasTargetEffect);
         // The joint's own draws come between the two blasts.
-        replayJoints.spawn(2, 5, blast.position, Vec3{0, 20, 0}, JointLink{}, blast.position, 100.0f, replay);
+        replayJoints.spawn(JointKind::Energy, EnergyBeam, blast.position, Vec3{0, 20, 0}, JointLink{}, blast.position,
+                           100.0f, replay);
     }
     EXPECT_EQ(scene.rng, replay);
     EXPECT_EQ(scene.fx.castSerial, 1);

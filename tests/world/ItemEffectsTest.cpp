@@ -102,7 +102,7 @@ TEST(ItemEffects, SetSparklesByLevel)
         emitting += static_cast<int>(out.particles.size() + out.joints.size());
         joints += static_cast<int>(out.joints.size());
         for (const JointRequest& j : out.joints)
-            EXPECT_TRUE(j.kind == 5 && j.owned);
+            EXPECT_TRUE(j.kind == JointKind::FlareSpark && j.owned);
         for (const ParticleRequest& p : out.particles)
             EXPECT_TRUE(p.type == 13 && p.owned && p.scale == 0.19f);
     }
