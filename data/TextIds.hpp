@@ -7,7 +7,7 @@ namespace zq
 
 /// The chat line of a lost connection.
 inline constexpr int kTextConnectionLost = 3;
-/// The message box of a lost connection, in the world and at the character selection alike.
+/// The message box of a lost or failed connection: at the login, at the character selection and in the world.
 inline constexpr int kTextConnectionLostBox = 402;
 
 /// The Escape menus' items; a clicked item reports its text id.

@@ -1,5 +1,5 @@
-// Arrows and bolts (EffectShot): how each arrow kind is made, how it flies and lights the ground, what it hits,
-// and the piercing flash that rides on a shot.
+// Arrows and bolts (SkillEffectKind::Shot): how each arrow kind is made, how it flies and lights the ground, what it
+// hits, and the piercing flash that rides on a shot.
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 
@@ -216,8 +216,9 @@ void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, 
     const ArrowLook& look = kArrows[static_cast<std::size_t>(arrowKind)];
     const Vec3 start =
         look.fromAbove ? origin + Vec3{0.0f, 0.0f, 130.0f} : origin + turned(angles, Vec3{-10.0f, look.startY, 135.0f});
-    SkillEffect& arrow = addEffect(EffectShot, look.model != nullptr ? loadSkillModel(look.model) : nullptr, start,
-                                   angles, shot.colour, shot.skill == SkillPiercingShot ? ShotFliesOn : ShotPlain);
+    SkillEffect& arrow =
+        addEffect(SkillEffectKind::Shot, look.model != nullptr ? loadSkillModel(look.model) : nullptr, start, angles,
+                  shot.colour, shot.skill == SkillPiercingShot ? ShotFliesOn : ShotPlain);
     arrow.arrowKind = arrowKind;
     arrow.animationSpeed = 1.0f;
     arrow.characterKey = shot.casterKey;
@@ -259,7 +260,7 @@ void SkillEffects::spawnPiercing(std::int32_t parentId, Vec3 position, Vec3 angl
 {
     const bool isWide = wide != 0;
     SkillEffect& flash =
-        addEffect(EffectPiercingFlash, loadSkillModel("Skill/Piercing.bmd"), position, angles, colour, wide);
+        addEffect(SkillEffectKind::PiercingFlash, loadSkillModel("Skill/Piercing.bmd"), position, angles, colour, wide);
     flash.previousLightColour = colour;
     flash.brightMesh = 0;
     if (isWide)

@@ -47,8 +47,8 @@ void SkillEffects::spawnLaser(const Joint& source, const SkillEffectWorld& world
 {
     if (source.width != kLaserWidth)
         return;
-    SkillEffect& laser =
-        addEffect(EffectLaser, loadSkillModel("Skill/Laser01.bmd"), source.position, source.angles, source.colour, 0);
+    SkillEffect& laser = addEffect(SkillEffectKind::Laser, loadSkillModel("Skill/Laser01.bmd"), source.position,
+                                   source.angles, source.colour, 0);
     laser.previousPosition = source.previousPosition;
     laser.previousAngles = source.earlierAngles;
     laser.previousLightColour = source.colour;

@@ -493,7 +493,7 @@ std::string LoginInterface::failureText(const SessionEvent& event) const
     // A server given up for its silence is said as every other wait of the way in says it.
     const bool silent =
         event.kind == SessionEventKind::ServerAddressTimeout || event.text == ServerSession::kNoAnswerText;
-    return silent ? std::string(kSilentServerText) : text(402);
+    return silent ? std::string(kSilentServerText) : text(kTextConnectionLostBox);
 }
 
 void LoginInterface::handleSessionEvent(const SessionEvent& event)
@@ -501,7 +501,7 @@ void LoginInterface::handleSessionEvent(const SessionEvent& event)
     switch (event.kind)
     {
     case SessionEventKind::ConnectServerFailed:
-        showBox({text(402)});
+        showBox({text(kTextConnectionLostBox)});
         quitAfterBox = true;
         break;
     case SessionEventKind::ConnectServerClosed:

@@ -377,8 +377,8 @@ void WorldScene::playerVisualsTick()
             {
                 if ((engine() & 3u) == 0)
                 {
-                    ambientEffects.spawn(AmbientRainScattered, body.bonePoint(bone, {-15.0f, 0.0f, 0.0f}), {},
-                                         {1.0f, 1.0f, 1.0f}, 0, 1.0f, engine, -1);
+                    ambientEffects.spawn(AmbientEffectType::RainScattered, body.bonePoint(bone, {-15.0f, 0.0f, 0.0f}),
+                                         {}, {1.0f, 1.0f, 1.0f}, 0, 1.0f, engine, -1);
                 }
             }
         });

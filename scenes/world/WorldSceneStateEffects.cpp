@@ -171,12 +171,12 @@ void WorldScene::stateVisuals(std::uint16_t id, Vec3 position, std::uint16_t fla
     }
     if ((flags & kStateSkull) != 0)
     {
-        statusMarkers.set(id, MarkerSkull, facing);
+        statusMarkers.set(id, StatusMarkerKind::Skull, facing);
         services.audio.play(kSkullSound, 1.0f);
     }
     if ((flags & kStateFlame) != 0)
     {
-        statusMarkers.set(id, MarkerFlame, facing);
+        statusMarkers.set(id, StatusMarkerKind::Flame, facing);
     }
 }
 

@@ -91,7 +91,7 @@ TEST_F(JointCallbacksTest, LasersComeOnlyFromEightyWideJointsAndHitEveryFifteenS
     effects.spawnLaser(beam, world);
     ASSERT_EQ(effects.pending.size(), 1U);
     const SkillEffect& laser = effects.pending.front();
-    EXPECT_EQ(laser.kind, 12);
+    EXPECT_EQ(laser.kind, SkillEffectKind::Laser);
     EXPECT_EQ(laser.life, 1);
     EXPECT_EQ(laser.previousPosition, beam.previousPosition);
     EXPECT_EQ(laser.previousAngles, beam.earlierAngles);
@@ -127,7 +127,7 @@ TEST_F(JointCallbacksTest, LasersComeOnlyFromEightyWideJointsAndHitEveryFifteenS
 
 TEST_F(JointCallbacksTest, RetargetMovesOnlyALivingActiveEffect)
 {
-    SkillEffect& waiting = addAt(effects, 19, kCallbackAt, 10);
+    SkillEffect& waiting = addAt(effects, SkillEffectKind::Shot, kCallbackAt, 10);
     const std::int32_t waitingId = waiting.id;
     effects.retarget(waitingId, Vec3{}, world);
     EXPECT_EQ(effects.pending.front().position, kCallbackAt) << "pending effects are skipped";
@@ -178,7 +178,7 @@ TEST_F(JointCallbacksTest, TheBoundJointContextReachesTheLaser)
     const JointWorld bridge = boundJointWorld(effects, world);
     EXPECT_FALSE(bridge.action) << "slot 10 is the world step's";
     scene.joints.tick(bridge, scene.rng);
-    EXPECT_GE(countKind(effects.pending, 12), 1);
+    EXPECT_GE(countKind(effects.pending, SkillEffectKind::Laser), 1);
 }
 
 } // namespace

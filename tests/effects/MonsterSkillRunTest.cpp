@@ -205,7 +205,7 @@ protected:
             for (const SkillEffect& effect : *list)
             {
                 e.add(effect.id);
-                e.add(effect.kind);
+                e.add(static_cast<std::int32_t>(effect.kind));
                 e.add(effect.life);
                 e.add(effect.position);
             }

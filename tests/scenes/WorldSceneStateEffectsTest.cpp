@@ -37,9 +37,9 @@ std::size_t effectCount(const WorldScene& scene)
     return scene.testState().skillEffects.active.size() + scene.testState().skillEffects.pending.size();
 }
 
-std::vector<std::uint8_t> markerKinds(const WorldScene& scene, std::uint16_t key)
+std::vector<StatusMarkerKind> markerKinds(const WorldScene& scene, std::uint16_t key)
 {
-    std::vector<std::uint8_t> kinds;
+    std::vector<StatusMarkerKind> kinds;
     for (const StatusMarker& marker : scene.testState().statusMarkers.markers)
     {
         if (marker.key == key)
@@ -96,7 +96,7 @@ TEST(StateEffects, anAddOutOfViewKeepsTheBitsAndStartsOnlyTheVisualsOfLaterNewBi
     s.scene->addStateEffect(kAbsent, 0x0040);
     EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
     s.scene->addStateEffect(kAbsent, 0x0080);
-    EXPECT_EQ(markerKinds(*s.scene, kAbsent), std::vector<std::uint8_t>{1});
+    EXPECT_EQ(markerKinds(*s.scene, kAbsent), std::vector<StatusMarkerKind>{StatusMarkerKind::Flame});
     EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kAbsent), 0u);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kAbsent), 0x00C8);
     EXPECT_EQ(player.stateEffects, 0x00C8) << "the character list follows the table";
@@ -112,7 +112,7 @@ TEST(StateEffects, eachNewBitStartsItsVisualOnce)
     s.scene->addStateEffect(kPlayer, 0x0148);
     EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 5u) << "the orbiting joints";
     EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitSoulBarrier, kPlayer), 5u) << "the soul barrier";
-    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{0});
+    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<StatusMarkerKind>{StatusMarkerKind::Skull});
     EXPECT_EQ(playedCount(s.kit, kSkullSound), 1u);
 
     // Adding the same bits again starts nothing more.
@@ -136,7 +136,7 @@ TEST(StateEffects, removingDropsTheBitsAndTheirVisualsEvenWithoutAnEntry)
     s.scene->addStateEffect(kPlayer, 0x01C8);
     s.scene->removeStateEffect(kPlayer, 0x0048);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0180);
-    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
+    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<StatusMarkerKind>{StatusMarkerKind::Flame});
     EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 0u);
     EXPECT_EQ(s.scene->testState().characters.find(kPlayer)->stateEffects, 0x0180);
 
@@ -151,7 +151,7 @@ TEST(StateEffects, removingDropsTheBitsAndTheirVisualsEvenWithoutAnEntry)
     s.scene->addStateEffect(kPlayer, 0x0080);
     s.scene->removeStateEffect(kPlayer, stateEffectFlag(99));
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0080);
-    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
+    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<StatusMarkerKind>{StatusMarkerKind::Flame});
 }
 
 TEST(StateEffects, aRefreshReplaysTheSkullTheIceAndTheBarrierButNotTheOrbits)
@@ -194,7 +194,7 @@ TEST(StateEffects, aSyncDropsTheMissingBitsThenAddsTheSet)
     s.scene->addStateEffect(kPlayer, 0x0048);
     s.scene->syncStateEffects(kPlayer, 0x0088);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0088);
-    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
+    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<StatusMarkerKind>{StatusMarkerKind::Flame});
     EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 5u) << "a kept bit keeps its joints";
 
     s.scene->syncStateEffects(kPlayer, 0);

@@ -107,11 +107,11 @@ TEST(WorldSceneStep, theWorldsStoneAndBurningPatchRequestsBecomeTheirEffects)
     struct Case
     {
         std::int32_t request;
-        std::int32_t effect; // the kind of the effect it makes
-        bool atThePoint;     // the falling stone starts above and behind it
-        std::int32_t life;   // 0: drawn by the engine
+        SkillEffectKind effect; // the kind of the effect it makes
+        bool atThePoint;        // the falling stone starts above and behind it
+        std::int32_t life;      // 0: drawn by the engine
     };
-    const Case cases[] = {{0, 34, false, 0}, {1, 8, true, 40}};
+    const Case cases[] = {{0, SkillEffectKind::BouncingStone, false, 0}, {1, SkillEffectKind::Flames, true, 40}};
     const Vec3 point{12500.0f, 12700.0f, 30.0f};
     const Vec3 light{0.5f, 0.25f, 1.0f};
     for (const Case& c : cases)
