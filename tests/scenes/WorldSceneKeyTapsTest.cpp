@@ -451,6 +451,10 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
         {
             ways.push_back({cut, count - cut});
         }
+        // One scene for the burst's ways, set back before each to the world or the open menu.
+        SocialScene on;
+        WorldScene& scene = *on.scene;
+        WorldSceneState& state = scene.testState();
         for (const bool menuBefore : {false, true})
         {
             for (const std::vector<std::size_t>& frames : ways)
@@ -458,12 +462,15 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
                 SCOPED_TRACE(burst.sent + (menuBefore ? ", the menu open before" : "") + ", " +
                              std::to_string(frames.size()) + " frames, the first of " + std::to_string(frames[0]) +
                              " strokes");
-                SocialScene on;
-                WorldScene& scene = *on.scene;
-                scene.testState().gameMenu.visible = menuBefore;
-                scene.testState().inventory.setContents(
+                state.chatInput.close();
+                state.chatInput.whisperName.setText({});
+                state.chatLine->floodGuard = 0;
+                state.gameMenu.visible = menuBefore;
+                state.partyWindow.open = false;
+                state.inventory.setContents(
                     std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
-                scene.testState().inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};
+                state.inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};
+                on.sent();
                 std::size_t first = 0;
                 for (const std::size_t length : frames)
                 {
@@ -478,8 +485,8 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
                 EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
                                          [](const auto& frame) { return frame[2] == 0x26 || frame[2] == 0x42; }))
                     << "no potion used, no party list asked for";
-                EXPECT_FALSE(scene.testState().chatInput.open);
-                EXPECT_EQ(scene.testState().gameMenu.visible, menuBefore) << "the Escape went to the line";
+                EXPECT_FALSE(state.chatInput.open);
+                EXPECT_EQ(state.gameMenu.visible, menuBefore) << "the Escape went to the line";
             }
         }
     }
