@@ -18,7 +18,7 @@
 //                            windows' drawing; WorldSceneMacros.cpp the chat macros
 //   WorldSceneCharacters.cpp the characters' part of the frame
 //   WorldSceneEffectBridges.cpp the effect bridges' records and the monsters' effect step
-//   WorldSceneHotkeys.cpp    the hot keys, the window tests and routing, cast pacing, area-skill targets
+//   WorldSceneHotkeys.cpp    the hot keys and window keys, the window tests, cast pacing, area-skill targets
 //   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
 //   WorldSceneSkillBar.cpp   the skill list's events, the skill bar with its hot keys, its tooltip and saving
@@ -508,6 +508,8 @@ private:
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
+    /// The rows of routeInput's table, a function each.
+    struct InputRows;
     /// A box before `box` in the chain holds the input: `box`, drawn later than some of them, waits unseen.
     bool boxBefore(ModalBox box) const { return boxHoldingInput != ModalBox::None && boxHoldingInput < box; }
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
