@@ -550,10 +550,12 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     }
 
     // 3. While the session reconnects, the box says so and a map change ends the lost state; not while the game
-    // counts down to its end (a quit carried out at the loss).
+    // counts down to its end (a quit carried out at the loss). Its OK ends the game, the reconnect beneath with
+    // it: the box says that before it is pressed.
     if (services.session.reconnect().running() && !messageBox.visible && leaving->exitCountdown <= 0)
     {
-        messageBox.show({services.gameData.text(kReconnectText)}, 0xFFFFFFFFu, false);
+        messageBox.show({services.gameData.text(kReconnectText), std::string(kReconnectChoiceText)}, 0xFFFFFFFFu,
+                        false);
         connectionLost = true;
         connectionRearmed = true;
     }
