@@ -3,6 +3,7 @@
 
 #include "core/Input.hpp"
 #include "core/Math.hpp"
+#include "core/QuitWatch.hpp"
 #include "core/SceneServices.hpp"
 #include "core/Settings.hpp"
 #include "data/GameData.hpp"
@@ -242,6 +243,11 @@ int runDemoRoad(const DemoRoadOptions& options)
         setup.writeData = false;
         setup.writeConfig = false;
         run = std::make_unique<test::ScriptedRun>(setup);
+    }
+    catch (const QuitDuringLoad&)
+    {
+        // Asked to end while the game started, as the game itself ends then.
+        return 0;
     }
     catch (const std::exception& error)
     {
